@@ -1,0 +1,1 @@
+# One benchmark program per conversion path.

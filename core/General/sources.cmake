@@ -1,0 +1,3 @@
+# Sources of this folder, in order.
+list(APPEND VMR_SOURCES
+)

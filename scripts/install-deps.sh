@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the SDK builds, links and tests against.
+# Safe to run again: it only calls apt when something is missing, and stays quiet otherwise.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test frameworks
+  build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the SDK links against
+  libfreetype-dev libgd-dev libpoppler-private-dev libjpeg-dev libtiff-dev libpng-dev libgif-dev
+  libxml2-dev libossp-uuid-dev zlib1g-dev libperl-dev libzint-dev libssl-dev
+  # web service
+  libfcgi-dev libcgicc-dev libcurl4-openssl-dev liblog4cplus-dev
+  # HTML conversion programs (the web service calls them) and the checking tools of the tests
+  wkhtmltopdf qpdf poppler-utils libtiff-tools fop
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

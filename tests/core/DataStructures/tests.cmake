@@ -1,0 +1,3 @@
+# Tests of core/DataStructures, one file per class.
+vmr_test_suite(test_core_datastructures
+)
