@@ -1,0 +1,9 @@
+#include "zorGraphicObject.h"
+
+zorGraphicObject::zorGraphicObject() : sfObject(false)
+{
+}
+
+zorGraphicObject::~zorGraphicObject()
+{
+}

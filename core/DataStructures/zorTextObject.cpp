@@ -1,0 +1,9 @@
+#include "zorTextObject.h"
+
+zorTextObject::zorTextObject() : currentFontHeight(0)
+{
+}
+
+zorTextObject::~zorTextObject()
+{
+}
