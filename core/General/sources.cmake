@@ -1,4 +1,7 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorString.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMessageTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmora.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIni.cpp
 )
