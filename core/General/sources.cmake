@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorMessageTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmora.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIni.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorOpensslHandler.cpp
 )

@@ -1,0 +1,9 @@
+#include "zorGlobalAFPIndex.h"
+
+zorGlobalAFPIndex::zorGlobalAFPIndex()
+{
+}
+
+zorGlobalAFPIndex::~zorGlobalAFPIndex()
+{
+}

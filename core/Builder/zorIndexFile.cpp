@@ -1,0 +1,9 @@
+#include "zorIndexFile.h"
+
+zorIndexFile::zorIndexFile()
+{
+}
+
+zorIndexFile::~zorIndexFile()
+{
+}

@@ -1,0 +1,9 @@
+#include "zor2DDataMatrixBarcodeImplementor.h"
+
+zor2DDataMatrixBarcodeImplementor::zor2DDataMatrixBarcodeImplementor()
+{
+}
+
+zor2DDataMatrixBarcodeImplementor::~zor2DDataMatrixBarcodeImplementor()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorCODE128BarcodeImplementor.h"
+
+zorCODE128BarcodeImplementor::zorCODE128BarcodeImplementor()
+{
+}
+
+zorCODE128BarcodeImplementor::~zorCODE128BarcodeImplementor()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorCODE39BarcodeImplementor.h"
+
+zorCODE39BarcodeImplementor::zorCODE39BarcodeImplementor()
+{
+}
+
+zorCODE39BarcodeImplementor::~zorCODE39BarcodeImplementor()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorCoordinateSystem.h"
+
+zorCoordinateSystem::zorCoordinateSystem()
+{
+}
+
+zorCoordinateSystem::~zorCoordinateSystem()
+{
+}

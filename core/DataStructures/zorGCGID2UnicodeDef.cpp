@@ -1,0 +1,9 @@
+#include "zorGCGID2UnicodeDef.h"
+
+zorGCGID2UnicodeDef::zorGCGID2UnicodeDef()
+{
+}
+
+zorGCGID2UnicodeDef::~zorGCGID2UnicodeDef()
+{
+}

@@ -1,0 +1,315 @@
+// zorGlobalDSPool: the one registry through which the library reaches the
+// objects a run shares (option model, log, process-wide stores, font mappers,
+// one instance of every parser, bar code encoders, the AFP writer library's
+// spool and loggers, the OpenSSL handler) plus two named collections: input
+// streams over logical locations and parsed font representations.
+//
+// Each object is built by its getter on first use (or handed in through its
+// setter) and belongs to the registry until it is deleted by kind, replaced
+// through its setter or deleted with the registry. Callers never delete what
+// the registry hands out. The exported API deletes the registry at the end of
+// every call, so each call starts from a fresh one.
+//
+// The registry serves one thread and takes no locks: a held object costs one
+// pointer test, which matters for the option model and the log.
+#ifndef ZORGLOBALDSPOOL_H
+#define ZORGLOBALDSPOOL_H
+
+#include <cstdint>
+
+template <class T> class zorLinkedList;
+class zorIni;
+class zorLogStream;
+class zorCoordinateSystem;
+class zorIndexFile;
+class zorPageDefParser;
+class zorTiffParser;
+class zorGlobalRes;
+class zorGlobalNOP;
+class zorGlobalAFPIndex;
+class zorGlobalZFM;
+class zorResourceNameMapper;
+class zorPageOffset;
+class zorMappingDef;
+class zorGCGID2UnicodeDef;
+class zorArrayFontMapper;
+class zorFileFontMapper;
+class zorAEGParser;
+class zorCharSetParser;
+class zorCodePageParser;
+class zorCodedFontParser;
+class zorFormDefParser;
+class zorImImageParser;
+class zorIocaParser;
+class zorModcaParser;
+class zorGocaParser;
+class zorObjectContainerParser;
+class zorOverlayParser;
+class zorPSEGParser;
+class zorPageParser;
+class zorPresentationTextParser;
+class zorResGroupParser;
+class zorAFPDocumentIndexParser;
+class zorTripletParser;
+class zorBarcodeParser;
+class zorPageTextList;
+class zorCODE128BarcodeImplementor;
+class zorCODE39BarcodeImplementor;
+class zor2DDataMatrixBarcodeImplementor;
+class zorPDFDocumentParser;
+class zorMMDDataParser;
+class zorRASTERDocumentParser;
+class zorOpensslHandler;
+class zorIOStream;
+class zorFontRepresentation;
+namespace zor {
+class FileLogger;
+class ConsoleLogger;
+namespace afp {
+class Spool;
+}
+}
+
+class zorGlobalDSPool {
+public:
+    // Kind of a registry slot, for isInstanceCreated and deleteInstance. The
+    // values are fixed: callers across the library pass them. Every other
+    // value names no object.
+    enum zorDSType {
+        DS_INI = 1,
+        DS_LOGSTREAM = 3,
+        DS_GLOBALRES = 4,
+        DS_GLOBALAFPINDEX = 5,
+        DS_GLOBALNOP = 6,
+        DS_GLOBALZFM = 7,
+        DS_RESOURCENAMEMAPPER = 8,
+        DS_INDEXFILE = 9,
+        DS_PAGEOFFSET = 10,
+        DS_COORDINATESYSTEM = 11,
+        DS_MAPPINGDEF = 12,
+        DS_GCGID2UNICODEDEF = 13,
+        DS_ARRAYFONTMAPPER = 14,
+        DS_FILEFONTMAPPER = 15,
+        DS_AFPLIBRESOURCESPOOL = 16,
+        DS_AEGPARSER = 17,
+        DS_CHARSETPARSER = 18,
+        DS_CODEPAGEPARSER = 19,
+        DS_CODEDFONTPARSER = 20,
+        DS_FORMDEFPARSER = 21,
+        DS_IMIMAGEPARSER = 22,
+        DS_IOCAPARSER = 23,
+        DS_MODCAPARSER = 24,
+        DS_GOCAPARSER = 25,
+        DS_OBJECTCONTAINERPARSER = 26,
+        DS_OVERLAYPARSER = 27,
+        DS_PSEGPARSER = 28,
+        DS_PAGEPARSER = 29,
+        DS_PRESENTATIONTEXTPARSER = 30,
+        DS_RESGROUPPARSER = 31,
+        DS_DOCUMENTINDEXPARSER = 32,
+        DS_TIFFPARSER = 33,
+        DS_TRIPLETPARSER = 34,
+        DS_BARCODEPARSER = 36,
+        DS_PAGETEXTLIST = 37,
+        DS_CODE128BARCODEIMPLEMENTOR = 39,
+        DS_2DDATAMATRIXBARCODEIMPLEMENTOR = 40,
+        DS_CODE39BARCODEIMPLEMENTOR = 41,
+        DS_PDFDOCUMENTPARSER = 42,
+        DS_RASTERDOCUMENTPARSER = 43,
+        DS_PAGEDEFPARSER = 44,
+        DS_MMDDOCUMENTPARSER = 45,
+        DS_OPENSSLHANDLER = 48,
+    };
+
+    static zorGlobalDSPool* getSingleton();
+    // True while a registry exists; lets destructors that run after the end
+    // of a call tidy up without building a fresh registry.
+    static bool hasSingleton();
+    ~zorGlobalDSPool();
+
+    zorGlobalDSPool(const zorGlobalDSPool&) = delete;
+    zorGlobalDSPool& operator=(const zorGlobalDSPool&) = delete;
+
+    bool isInstanceCreated(zorDSType kind);
+    void deleteInstance(zorDSType kind);
+
+    // Getters build the object on first use (the AFP writer library's spool
+    // and loggers excepted: those are only handed in). While the registry is
+    // being destroyed nothing is built any more: a getter then returns what
+    // its slot still holds, possibly null.
+    // Setters delete the held object (unless it is the very object handed in)
+    // and take the new one over; null just empties the slot.
+    zorIni* getIni();
+    void setIni(zorIni* object);
+    zorLogStream* getLogStream();
+    void setLogStream(zorLogStream* object);
+    zorCoordinateSystem* getCoordinateSystem();
+    void setCoordinateSystem(zorCoordinateSystem* object);
+    zorIndexFile* getIndexFile();
+    void setIndexFile(zorIndexFile* object);
+    zorPageDefParser* getPageDefParser();
+    void setPageDefParser(zorPageDefParser* object);
+    zorTiffParser* getTiffParser();
+    void setTiffParser(zorTiffParser* object);
+    zorGlobalRes* getGlobalRes();
+    void setGlobalRes(zorGlobalRes* object);
+    zorGlobalNOP* getGlobalNOP();
+    void setGlobalNOP(zorGlobalNOP* object);
+    zorGlobalAFPIndex* getGlobalAFPIndex();
+    void setGlobalAFPIndex(zorGlobalAFPIndex* object);
+    zorGlobalZFM* getGlobalZFM();
+    void setGlobalZFM(zorGlobalZFM* object);
+    zorResourceNameMapper* getResourceNameMapper();
+    void setResourceNameMapper(zorResourceNameMapper* object);
+    zorPageOffset* getPageOffset();
+    void setPageOffset(zorPageOffset* object);
+    zorMappingDef* getMappingDef();
+    void setMappingDef(zorMappingDef* object);
+    zorGCGID2UnicodeDef* getGCGID2UnicodeDef();
+    void setGCGID2UnicodeDef(zorGCGID2UnicodeDef* object);
+    zorArrayFontMapper* getArrayFontMapper();
+    void setArrayFontMapper(zorArrayFontMapper* object);
+    zorFileFontMapper* getFileFontMapper();
+    void setFileFontMapper(zorFileFontMapper* object);
+    zorAEGParser* getAEGParser();
+    void setAEGParser(zorAEGParser* object);
+    zorCharSetParser* getCharSetParser();
+    void setCharSetParser(zorCharSetParser* object);
+    zorCodePageParser* getCodePageParser();
+    void setCodePageParser(zorCodePageParser* object);
+    zorCodedFontParser* getCodedFontParser();
+    void setCodedFontParser(zorCodedFontParser* object);
+    zorFormDefParser* getFormDefParser();
+    void setFormDefParser(zorFormDefParser* object);
+    zorImImageParser* getImImageParser();
+    void setImImageParser(zorImImageParser* object);
+    zorIocaParser* getIocaParser();
+    void setIocaParser(zorIocaParser* object);
+    zorModcaParser* getModcaParser();
+    void setModcaParser(zorModcaParser* object);
+    zorGocaParser* getGOCAParser();
+    void setGOCAParser(zorGocaParser* object);
+    zorObjectContainerParser* getObjectContainerParser();
+    void setObjectContainerParser(zorObjectContainerParser* object);
+    zorOverlayParser* getOverlayParser();
+    void setOverlayParser(zorOverlayParser* object);
+    zorPSEGParser* getPSEGParser();
+    void setPSEGParser(zorPSEGParser* object);
+    zorPageParser* getPageParser();
+    void setPageParser(zorPageParser* object);
+    zorPresentationTextParser* getPresentationTextParser();
+    void setPresentationTextParser(zorPresentationTextParser* object);
+    zorResGroupParser* getResGroupParser();
+    void setResGroupParser(zorResGroupParser* object);
+    zorAFPDocumentIndexParser* getDocumentIndexParser();
+    void setDocumentIndexParser(zorAFPDocumentIndexParser* object);
+    zorTripletParser* getTripletParser();
+    void setTripletParser(zorTripletParser* object);
+    zorBarcodeParser* getBarcodeParser();
+    void setBarcodeParser(zorBarcodeParser* object);
+    zorPageTextList* getPageTextList();
+    void setPageTextList(zorPageTextList* object);
+    zorCODE128BarcodeImplementor* getCODE128BarcodeImplementor();
+    void setCODE128BarcodeImplementor(zorCODE128BarcodeImplementor* object);
+    zorCODE39BarcodeImplementor* getCODE39BarcodeImplementor();
+    void setCODE39BarcodeImplementor(zorCODE39BarcodeImplementor* object);
+    zor2DDataMatrixBarcodeImplementor* get2DDataMatrixBarcodeImplementor();
+    void set2DDataMatrixBarcodeImplementor(zor2DDataMatrixBarcodeImplementor* object);
+    zorPDFDocumentParser* getPDFDocumentParser();
+    void setPDFDocumentParser(zorPDFDocumentParser* object);
+    zorMMDDataParser* getMMDDocumentParser();
+    void setMMDDocumentParser(zorMMDDataParser* object);
+    zorRASTERDocumentParser* getRASTERDocumentParser();
+    void setRASTERDocumentParser(zorRASTERDocumentParser* object);
+    zor::afp::Spool* getAFPLibResourceSpool();
+    void setAFPLibResourceSpool(zor::afp::Spool* object);
+    zor::FileLogger* getAFPLibFileLogger();
+    void setAFPLibFileLogger(zor::FileLogger* object);
+    zor::ConsoleLogger* getAFPLibConsoleLogger();
+    void setAFPLibConsoleLogger(zor::ConsoleLogger* object);
+    zorOpensslHandler* getOpensslHandler();
+    void setOpensslHandler(zorOpensslHandler* object);
+
+    // Named input streams over logical locations, found by name ignoring case.
+    zorIOStream* getIOStream(const char* name);
+    zorIOStream* createIOStream(const char* name);
+    void addIOStream(zorIOStream* stream);
+    void deleteIOStream(const char* name);
+
+    // Parsed font representations, found by unique id ignoring case.
+    zorFontRepresentation* getFontRep(const char* uniqueId);
+    void addFontRep(zorFontRepresentation* rep);
+
+    // Calendar times in seconds of the start and end of the run (0 until the
+    // kernel sets them).
+    void setStartTime(int64_t t) { startTime = t; }
+    void setEndTime(int64_t t) { endTime = t; }
+    int64_t getStartTime() { return startTime; }
+    int64_t getEndTime() { return endTime; }
+
+private:
+    zorGlobalDSPool();
+
+    template <class T> void dropSlot(T*& slot, int kind);
+    template <class T> void replaceSlot(T*& slot, T* object, int kind);
+
+    static zorGlobalDSPool* pmGlobalDSPool;
+
+    int64_t startTime;
+    int64_t endTime;
+    zorLinkedList<zorIOStream>* pmIOStreamList;
+    zorLinkedList<zorFontRepresentation>* pmFontRepList;
+    zorIni* pmIni;
+    zorLogStream* pmLogStream;
+    zorCoordinateSystem* pmCoordinateSystem;
+    zorIndexFile* pmIndexFile;
+    zorPageDefParser* pmPageDefParser;
+    zorTiffParser* pmTiffParser;
+    zorGlobalRes* pmGlobalRes;
+    zorGlobalNOP* pmGlobalNOP;
+    zorGlobalAFPIndex* pmGlobalAFPIndex;
+    zorGlobalZFM* pmGlobalZFM;
+    zorResourceNameMapper* pmResourceNameMapper;
+    zorPageOffset* pmPageOffset;
+    zorMappingDef* pmMappingDef;
+    zorGCGID2UnicodeDef* pmGCGID2UnicodeDef;
+    zorArrayFontMapper* pmArrayFontMapper;
+    zorFileFontMapper* pmFileFontMapper;
+    zorAEGParser* pmAEGParser;
+    zorCharSetParser* pmCharSetParser;
+    zorCodePageParser* pmCodePageParser;
+    zorCodedFontParser* pmCodedFontParser;
+    zorFormDefParser* pmFormDefParser;
+    zorImImageParser* pmImImageParser;
+    zorIocaParser* pmIocaParser;
+    zorModcaParser* pmModcaParser;
+    zorGocaParser* pmGocaParser;
+    zorObjectContainerParser* pmObjectContainerParser;
+    zorOverlayParser* pmOverlayParser;
+    zorPSEGParser* pmPSEGParser;
+    zorPageParser* pmPageParser;
+    zorPresentationTextParser* pmPresentationTextParser;
+    zorResGroupParser* pmResGroupParser;
+    zorAFPDocumentIndexParser* pmDocumentIndexParser;
+    zorTripletParser* pmTripletParser;
+    zorBarcodeParser* pmBarcodeParser;
+    zorPageTextList* pmPageTextList;
+    zorCODE128BarcodeImplementor* pmCODE128BarcodeImplementor;
+    zorCODE39BarcodeImplementor* pmCODE39BarcodeImplementor;
+    zor2DDataMatrixBarcodeImplementor* pm2DDataMatrixBarcodeImplementor;
+    zorPDFDocumentParser* pmPDFDocumentParser;
+    zorMMDDataParser* pmMMDDataParser;
+    zorRASTERDocumentParser* pmRASTERDocumentParser;
+    zor::afp::Spool* pmAFPLibResourceSpool;
+    zor::FileLogger* pmAFPLibFileLogger;
+    zor::ConsoleLogger* pmAFPLibConsoleLogger;
+    zorOpensslHandler* pmOpensslHandler;
+
+    // Set while the destructor runs: no getter builds anything then.
+    bool destroying;
+    // Kinds whose object is being deleted right now; a call-back that asks to
+    // delete the same kind again finds it here and does nothing.
+    uint64_t deletingKinds;
+};
+
+#endif

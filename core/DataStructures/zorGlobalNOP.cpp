@@ -1,0 +1,9 @@
+#include "zorGlobalNOP.h"
+
+zorGlobalNOP::zorGlobalNOP()
+{
+}
+
+zorGlobalNOP::~zorGlobalNOP()
+{
+}

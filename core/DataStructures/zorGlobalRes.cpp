@@ -1,0 +1,9 @@
+#include "zorGlobalRes.h"
+
+zorGlobalRes::zorGlobalRes()
+{
+}
+
+zorGlobalRes::~zorGlobalRes()
+{
+}

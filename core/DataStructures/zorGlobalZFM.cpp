@@ -1,0 +1,9 @@
+#include "zorGlobalZFM.h"
+
+zorGlobalZFM::zorGlobalZFM()
+{
+}
+
+zorGlobalZFM::~zorGlobalZFM()
+{
+}

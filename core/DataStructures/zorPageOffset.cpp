@@ -1,0 +1,9 @@
+#include "zorPageOffset.h"
+
+zorPageOffset::zorPageOffset()
+{
+}
+
+zorPageOffset::~zorPageOffset()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorPageTextList.h"
+
+zorPageTextList::zorPageTextList()
+{
+}
+
+zorPageTextList::~zorPageTextList()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorResourceNameMapper.h"
+
+zorResourceNameMapper::zorResourceNameMapper()
+{
+}
+
+zorResourceNameMapper::~zorResourceNameMapper()
+{
+}

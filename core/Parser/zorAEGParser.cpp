@@ -1,0 +1,9 @@
+#include "zorAEGParser.h"
+
+zorAEGParser::zorAEGParser()
+{
+}
+
+zorAEGParser::~zorAEGParser()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorAFPDocumentIndexParser.h"
+
+zorAFPDocumentIndexParser::zorAFPDocumentIndexParser()
+{
+}
+
+zorAFPDocumentIndexParser::~zorAFPDocumentIndexParser()
+{
+}

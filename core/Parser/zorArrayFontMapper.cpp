@@ -1,0 +1,9 @@
+#include "zorArrayFontMapper.h"
+
+zorArrayFontMapper::zorArrayFontMapper()
+{
+}
+
+zorArrayFontMapper::~zorArrayFontMapper()
+{
+}

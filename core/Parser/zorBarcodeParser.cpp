@@ -1,0 +1,9 @@
+#include "zorBarcodeParser.h"
+
+zorBarcodeParser::zorBarcodeParser()
+{
+}
+
+zorBarcodeParser::~zorBarcodeParser()
+{
+}

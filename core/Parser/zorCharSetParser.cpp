@@ -1,0 +1,9 @@
+#include "zorCharSetParser.h"
+
+zorCharSetParser::zorCharSetParser()
+{
+}
+
+zorCharSetParser::~zorCharSetParser()
+{
+}

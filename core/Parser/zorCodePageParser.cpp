@@ -1,0 +1,9 @@
+#include "zorCodePageParser.h"
+
+zorCodePageParser::zorCodePageParser()
+{
+}
+
+zorCodePageParser::~zorCodePageParser()
+{
+}

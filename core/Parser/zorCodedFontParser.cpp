@@ -1,0 +1,9 @@
+#include "zorCodedFontParser.h"
+
+zorCodedFontParser::zorCodedFontParser()
+{
+}
+
+zorCodedFontParser::~zorCodedFontParser()
+{
+}

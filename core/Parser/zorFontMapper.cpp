@@ -1,0 +1,9 @@
+#include "zorFontMapper.h"
+
+zorFontMapper::zorFontMapper()
+{
+}
+
+zorFontMapper::~zorFontMapper()
+{
+}

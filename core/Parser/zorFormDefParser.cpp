@@ -1,0 +1,9 @@
+#include "zorFormDefParser.h"
+
+zorFormDefParser::zorFormDefParser()
+{
+}
+
+zorFormDefParser::~zorFormDefParser()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorGocaParser.h"
+
+zorGocaParser::zorGocaParser()
+{
+}
+
+zorGocaParser::~zorGocaParser()
+{
+}

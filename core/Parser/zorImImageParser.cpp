@@ -1,0 +1,9 @@
+#include "zorImImageParser.h"
+
+zorImImageParser::zorImImageParser()
+{
+}
+
+zorImImageParser::~zorImImageParser()
+{
+}

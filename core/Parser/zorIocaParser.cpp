@@ -1,0 +1,9 @@
+#include "zorIocaParser.h"
+
+zorIocaParser::zorIocaParser()
+{
+}
+
+zorIocaParser::~zorIocaParser()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorMMDASADataParser.h"
+
+zorMMDASADataParser::zorMMDASADataParser()
+{
+}
+
+zorMMDASADataParser::~zorMMDASADataParser()
+{
+}

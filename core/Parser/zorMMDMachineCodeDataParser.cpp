@@ -1,0 +1,9 @@
+#include "zorMMDMachineCodeDataParser.h"
+
+zorMMDMachineCodeDataParser::zorMMDMachineCodeDataParser()
+{
+}
+
+zorMMDMachineCodeDataParser::~zorMMDMachineCodeDataParser()
+{
+}

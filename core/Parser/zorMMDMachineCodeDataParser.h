@@ -1,0 +1,13 @@
+// zorMMDMachineCodeDataParser: the mixed-mode parser for machine-code carriage controls.
+#ifndef ZORMMDMACHINECODEDATAPARSER_H
+#define ZORMMDMACHINECODEDATAPARSER_H
+
+#include "zorMMDDataParser.h"
+
+class zorMMDMachineCodeDataParser : public zorMMDDataParser {
+public:
+    zorMMDMachineCodeDataParser();
+    ~zorMMDMachineCodeDataParser() override;
+};
+
+#endif

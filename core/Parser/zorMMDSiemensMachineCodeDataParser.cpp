@@ -1,0 +1,9 @@
+#include "zorMMDSiemensMachineCodeDataParser.h"
+
+zorMMDSiemensMachineCodeDataParser::zorMMDSiemensMachineCodeDataParser()
+{
+}
+
+zorMMDSiemensMachineCodeDataParser::~zorMMDSiemensMachineCodeDataParser()
+{
+}

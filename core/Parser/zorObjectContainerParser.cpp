@@ -1,0 +1,9 @@
+#include "zorObjectContainerParser.h"
+
+zorObjectContainerParser::zorObjectContainerParser()
+{
+}
+
+zorObjectContainerParser::~zorObjectContainerParser()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorOverlayParser.h"
+
+zorOverlayParser::zorOverlayParser()
+{
+}
+
+zorOverlayParser::~zorOverlayParser()
+{
+}

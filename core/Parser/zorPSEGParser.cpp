@@ -1,0 +1,9 @@
+#include "zorPSEGParser.h"
+
+zorPSEGParser::zorPSEGParser()
+{
+}
+
+zorPSEGParser::~zorPSEGParser()
+{
+}

@@ -1,0 +1,9 @@
+#include "zorPageDefParser.h"
+
+zorPageDefParser::zorPageDefParser()
+{
+}
+
+zorPageDefParser::~zorPageDefParser()
+{
+}

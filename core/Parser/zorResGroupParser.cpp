@@ -1,0 +1,9 @@
+#include "zorResGroupParser.h"
+
+zorResGroupParser::zorResGroupParser()
+{
+}
+
+zorResGroupParser::~zorResGroupParser()
+{
+}

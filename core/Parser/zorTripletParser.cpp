@@ -1,0 +1,9 @@
+#include "zorTripletParser.h"
+
+zorTripletParser::zorTripletParser()
+{
+}
+
+zorTripletParser::~zorTripletParser()
+{
+}

@@ -1,0 +1,29 @@
+#include "Logger.h"
+
+namespace zor {
+
+Logger::Logger()
+{
+}
+
+Logger::~Logger()
+{
+}
+
+FileLogger::FileLogger()
+{
+}
+
+FileLogger::~FileLogger()
+{
+}
+
+ConsoleLogger::ConsoleLogger()
+{
+}
+
+ConsoleLogger::~ConsoleLogger()
+{
+}
+
+} // namespace zor

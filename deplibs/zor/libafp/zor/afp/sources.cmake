@@ -1,0 +1,5 @@
+# Sources of this folder, in order.
+list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Logger.cpp
+)
