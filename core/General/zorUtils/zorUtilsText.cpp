@@ -32,7 +32,7 @@ bool equalIgnoreCase(const char* a, const char* b, size_t n)
     return true;
 }
 
-inline bool isWhite(char c)
+inline bool isWhiteSpace(char c)
 {
     return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
@@ -163,7 +163,7 @@ char* zorUtils::stripLeadingSpaces(char* text)
     if (text == nullptr)
         return nullptr;
     size_t k = 0;
-    while (text[k] != 0 && isWhite(text[k]))
+    while (text[k] != 0 && isWhiteSpace(text[k]))
         ++k;
     if (k > 0)
         memmove(text, text + k, strlen(text + k) + 1);
@@ -175,7 +175,7 @@ char* zorUtils::stripTrailingSpaces(char* text)
     if (text == nullptr)
         return nullptr;
     size_t n = strlen(text);
-    while (n > 0 && isWhite(text[n - 1]))
+    while (n > 0 && isWhiteSpace(text[n - 1]))
         --n;
     text[n] = 0;
     return text;
