@@ -14,4 +14,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorCODE128BarcodeImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCODE39BarcodeImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zor2DDataMatrixBarcodeImplementor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCrypter.cpp
 )

@@ -1,3 +1,4 @@
 # Tests of core/DataStructures, one file per class.
 vmr_test_suite(test_core_datastructures
+  ${CMAKE_CURRENT_LIST_DIR}/zorCrypterTest.cpp
 )
