@@ -1,3 +1,4 @@
 # Tests of core/General, one file per class.
 vmr_test_suite(test_core_general
+  ${CMAKE_CURRENT_LIST_DIR}/zorStringTest.cpp
 )
