@@ -41,3 +41,82 @@ int zorImgUtils::getImageType(const unsigned char* data, long len)
         return IMG_TYPE_PNG;
     return IMG_TYPE_NONE;
 }
+
+// ---------------------------------------------------------------------------
+// Filter and encode type names
+// ---------------------------------------------------------------------------
+
+const char* const ZORIMG_IPM_Names[ZORIMG_IPM_LAST + 2] = {
+    "None",
+    "Nearest Neighbour",
+    "Bilinear",
+    "Bspline",
+    "Bicubic",
+    "Bicubic2",
+    "Lanczos",
+    "Box",
+    "Hermite",
+    "Hamming",
+    "Sinc",
+    "Blackman",
+    "Bessel",
+    "Gaussian",
+    "Quadratic",
+    "Mitchell",
+    "Catrom",
+    "NearestPixel",
+    "End",
+};
+
+namespace {
+
+const char* const kFilterNames[ZORIMG_IPM_LAST + 1] = {
+    "NONE",
+    "NEAREST_NEIGHBOUR",
+    "BILINEAR",
+    "BSPLINE",
+    "BICUBIC",
+    "BICUBIC2",
+    "LANCZOS",
+    "BOX",
+    "HERMITE",
+    "HAMMING",
+    "SINC",
+    "BLACKMAN",
+    "BESSEL",
+    "GAUSSIAN",
+    "QUADRATIC",
+    "MITCHELL",
+    "CATROM",
+    "NEARESTPIXEL",
+};
+
+} // namespace
+
+const char* zorImgUtils::getFilterName(int filter)
+{
+    if (filter < 0 || filter > ZORIMG_IPM_LAST)
+        return "";
+    return kFilterNames[filter];
+}
+
+const char* zorImgUtils::getEncodeTypeName(int encodeType)
+{
+    switch (encodeType) {
+    case ZORIMG_ENC_UNCOMPRESSED: return "TIFF UNCOMPRESSED";
+    case ZORIMG_ENC_HUFFMAN: return "TIFF HUFFMAN";
+    case ZORIMG_ENC_G3: return "TIFF G3 1D";
+    case ZORIMG_ENC_G3_2D: return "TIFF G3 2D";
+    case ZORIMG_ENC_G4: return "TIFF G4";
+    case ZORIMG_ENC_TIFF_JPEG: return "TIFF JPEG";
+    case ZORIMG_ENC_LZW: return "TIFF LZW";
+    case ZORIMG_ENC_PACKBITS: return "TIFF PACKBITS";
+    case ZORIMG_ENC_JPEG: return "JPEG";
+    case ZORIMG_ENC_BMP: return "BMP";
+    case ZORIMG_ENC_PNG: return "PNG";
+    case ZORIMG_ENC_GIF: return "GIF";
+    case ZORIMG_ENC_PCX: return "PCX";
+    case ZORIMG_ENC_BW: return "BW";
+    default: return "Unhandled";
+    }
+}
