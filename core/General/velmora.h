@@ -22,6 +22,17 @@ extern "C" {
 extern FILE* pSTDERR;
 
 /*
+ * A list of input file names or document ids (vmrFilenameList). A list made
+ * by the library (zorUtils::getFilenameList) has its nodes allocated with
+ * malloc and its names as new[] arrays; zorUtils::deleteFilenameList relies
+ * on exactly that split. A list the caller passes in stays the caller's.
+ */
+typedef struct _vmr_NameElement {
+    char* name;
+    struct _vmr_NameElement* next;
+} vmrFilenameList;
+
+/*
  * The numbered message tables. The row number is the message code: the
  * library reports an error to its caller as the negated row number of
  * achErrorMsg. Rows of the first three tables are printf formats beginning
