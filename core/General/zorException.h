@@ -18,7 +18,7 @@ class zorException
 public:
     // Which message table the code refers to. A negative code takes its text
     // from RZILErrorMsg whatever the type.
-    enum Type
+    enum Type : int
     {
         TYPE_ERROR = 0,    // achErrorMsg
         TYPE_WARNING = 1,  // achWarnMsg
@@ -26,7 +26,7 @@ public:
     };
 
     // Stored only; raise sites pass 0 or 1.
-    enum Severity
+    enum Severity : int
     {
         SEVERITY_ERROR = 0,
         SEVERITY_WARNING = 1
@@ -75,6 +75,9 @@ public:
         FONT_BITMAP_FAILED = 38,
         FONT_CONVERSION_UNSUPPORTED = 39,
         FONT_CONVERSION_FAILED = 40,
+        SF_TRUNCATED = 41,        // structured fields and triplets (zorIOStream)
+        SF_INVALID_HEADER = 42,
+        DATA_OVERRUN = 43,
         PREVIEW_FAILED = 44,
         EMPTY_IMAGE_BUFFER = 45,
         UNKNOWN_INPUT_FORMAT = 46,
@@ -102,6 +105,7 @@ public:
         SFI_NOT_5A = 74,
         STREAM_WRITE_ERROR = 75,
         NO_VALID_SFI = 76,
+        INVALID_TRIPLET = 77,
         FONT_LOAD_FAILED = 78,
         PIXMAP_FAILED = 79,
         IMAGE_STRETCH_ERROR = 80,
@@ -137,6 +141,7 @@ public:
         MAPPING_DUPLICATE_VALUE = 113,
         FONT_SET_ERROR = 114,
         INVALID_RECORD_FORMAT = 116,
+        NEGATIVE_BYTE_COUNT = 117,
         NULL_OUTPUT_FONT = 118,
         INVALID_PFM_FILE = 119,
         TRUETYPE_PARSE_ERROR = 120,

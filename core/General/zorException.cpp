@@ -1,0 +1,246 @@
+#include "zorException.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "velmora.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMessageTable.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+namespace
+{
+// Size of the buffer a message row is formatted into; longer messages are
+// cut to its size minus one byte.
+const size_t kMessageBufferSize = 2048;
+
+// Error row 17 reports a code without a row; it carries the code in its %d.
+const int kMessageMissing = zorException::MESSAGE_MISSING;
+
+bool hasRow(int type, int code)
+{
+    switch (type)
+    {
+    case zorException::TYPE_ERROR:
+        return code < ZOR_ERROR_MSG_COUNT;
+    case zorException::TYPE_WARNING:
+        return code < ZOR_WARN_MSG_COUNT;
+    case zorException::TYPE_INFO:
+        return code < ZOR_INFO_MSG_COUNT;
+    default:
+        return true; // other types have the empty text
+    }
+}
+
+zorIni* registryIni()
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    return pool != nullptr ? pool->getIni() : nullptr;
+}
+
+zorLogStream* registryLog()
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    return pool != nullptr ? pool->getLogStream() : nullptr;
+}
+} // namespace
+
+// One place builds the message, prints and logs it, for the three
+// constructor forms.
+static void reportException(zorException* e, int code, bool log, bool console, va_list args)
+{
+    char buffer[kMessageBufferSize] = {0};
+    int type = e->getExceptionType();
+    if (code < 0)
+    {
+        code = -code;
+        // Image-handling rows are used unchanged, never as a format.
+        const char* row = code < ZOR_RZIL_MSG_COUNT ? e->getRZILMessage(code) : nullptr;
+        if (row != nullptr)
+            std::snprintf(buffer, sizeof(buffer), "%s", row);
+        else
+            std::snprintf(buffer, sizeof(buffer), achErrorMsg[kMessageMissing], code);
+    }
+    else if (!hasRow(type, code))
+    {
+        std::snprintf(buffer, sizeof(buffer), achErrorMsg[kMessageMissing], code);
+    }
+    else
+    {
+        std::vsnprintf(buffer, sizeof(buffer), e->getMessage(code), args);
+    }
+    e->setExcMsg(buffer);
+    e->setErrorCode(code);
+
+    if (console)
+    {
+        bool print = false;
+        if (type == zorException::TYPE_ERROR || type == zorException::TYPE_WARNING)
+        {
+            print = true;
+        }
+        else if (type == zorException::TYPE_INFO && code != 0 && code != 1)
+        {
+            zorIni* ini = registryIni();
+            print = ini == nullptr || !ini->isQuiet2();
+        }
+        if (print)
+            std::fprintf(pSTDERR, "%s", e->getExceptionMessage());
+    }
+
+    if (log)
+    {
+        zorLogStream* logStream = registryLog();
+        if (logStream != nullptr && (logStream->logLevel & ZOR_LOG_EXCEPTION) != 0)
+            logStream->logInfo("%s", e->getExceptionMessage());
+    }
+}
+
+zorException::zorException(const char* file, int line, int code, Severity severity, bool log, ...)
+    : severity(severity), exceptionType(TYPE_ERROR), lineOfException(line), errorCode(0),
+      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
+      displayText(nullptr)
+{
+    setFileOfException(file);
+    va_list args;
+    va_start(args, log);
+    // Form 1 always prints, whatever the quiet options say.
+    reportException(this, code, log, true, args);
+    va_end(args);
+}
+
+zorException::zorException(const char* file, int line, Type type, int code, Severity severity,
+                           bool log, ...)
+    : severity(severity), exceptionType(type), lineOfException(line), errorCode(0),
+      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
+      displayText(nullptr)
+{
+    setFileOfException(file);
+    va_list args;
+    va_start(args, log);
+    reportException(this, code, log, true, args);
+    va_end(args);
+}
+
+zorException::zorException(const char* file, int line, Type type, int code, bool log, bool console,
+                           Severity severity, ...)
+    : severity(severity), exceptionType(type), lineOfException(line), errorCode(0),
+      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
+      displayText(nullptr)
+{
+    setFileOfException(file);
+    va_list args;
+    va_start(args, severity);
+    reportException(this, code, log, console, args);
+    va_end(args);
+}
+
+zorException::~zorException()
+{
+    delete fileOfException;
+    delete functionOfException;
+    delete exceptionMessage;
+    delete displayText;
+}
+
+char* zorException::getExceptionMessage()
+{
+    if (functionOfException != nullptr)
+        return getExcMsg();
+    if (displayText != nullptr)
+        return displayText->getValue();
+
+    displayText = new zorString(256);
+    zorIni* ini = registryIni();
+    if (ini != nullptr && ini->getExceptionLogLevel() == 2)
+    {
+        displayText->append("Exception occurred: File:");
+        if (fileOfException != nullptr)
+            displayText->append(fileOfException);
+        displayText->append(" Line:");
+        displayText->append(lineOfException, "%02d");
+        displayText->append(" Msg:");
+    }
+    if (exceptionMessage != nullptr)
+        displayText->append(exceptionMessage);
+    displayText->append("\r\n");
+    return displayText->getValue();
+}
+
+const char* zorException::getMessage(int code)
+{
+    if (code < 0)
+        return achErrorMsg[kMessageMissing];
+    switch (exceptionType)
+    {
+    case TYPE_ERROR:
+        return code < ZOR_ERROR_MSG_COUNT ? achErrorMsg[code] : achErrorMsg[kMessageMissing];
+    case TYPE_WARNING:
+        return code < ZOR_WARN_MSG_COUNT ? achWarnMsg[code] : achErrorMsg[kMessageMissing];
+    case TYPE_INFO:
+        return code < ZOR_INFO_MSG_COUNT ? achInfoMsg[code] : achErrorMsg[kMessageMissing];
+    default:
+        return "";
+    }
+}
+
+const char* zorException::getRZILMessage(int code)
+{
+    if (code >= 0 && code < ZOR_RZIL_MSG_COUNT)
+        return RZILErrorMsg[code];
+    return achErrorMsg[kMessageMissing];
+}
+
+void zorException::appendExceptionMessage(const char* text)
+{
+    if (text == nullptr)
+        return;
+    if (exceptionMessage == nullptr)
+        exceptionMessage = new zorString("");
+    exceptionMessage->append(text);
+}
+
+char* zorException::getFileOfException() const
+{
+    return fileOfException != nullptr ? fileOfException->getValue() : nullptr;
+}
+
+void zorException::setFileOfException(const char* path)
+{
+    delete fileOfException;
+    fileOfException = nullptr;
+    if (path == nullptr)
+        return;
+    // Only the last component of the raise site's source path, extension kept.
+    char* name = zorUtils::getFileNameOnly(path, true);
+    fileOfException = new zorString(name != nullptr ? name : path);
+    delete[] name;
+}
+
+char* zorException::getFunctionOfException() const
+{
+    return functionOfException != nullptr ? functionOfException->getValue() : nullptr;
+}
+
+void zorException::setFunctionOfException(const char* name)
+{
+    delete functionOfException;
+    functionOfException = name != nullptr ? new zorString(name) : nullptr;
+}
+
+char* zorException::getExcMsg() const
+{
+    return exceptionMessage != nullptr ? exceptionMessage->getValue() : nullptr;
+}
+
+void zorException::setExcMsg(const char* text)
+{
+    // The text may be our own message; copy before freeing it.
+    zorString* copy = text != nullptr ? new zorString(text) : nullptr;
+    delete exceptionMessage;
+    exceptionMessage = copy;
+}
