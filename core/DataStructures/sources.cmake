@@ -15,4 +15,11 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorCODE39BarcodeImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zor2DDataMatrixBarcodeImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCrypter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGlobalDSPool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLinkedList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMappingDef.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAliasFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFontRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUserText.cpp
 )

@@ -2,4 +2,5 @@
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Logger.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
 )

@@ -1,0 +1,40 @@
+// Plain records that the AFP parsers build and lists own: text chunks of
+// CID-keyed fonts and the overlay includes of page modification controls.
+#ifndef ZORAFPPARSERRECORDS_H
+#define ZORAFPPARSERRECORDS_H
+
+struct _cid_font_entity;
+
+// One run of consecutive double-byte code points of a CID-keyed font that
+// fall into the same font subset, with its translated text.
+struct _vmr_text_chunk {
+    unsigned char* codePoints; // owned copy of the two-byte code points
+    int codePointsLength;      // bytes
+    char* text;                // owned copy, zero-terminated
+    int textLength;            // characters
+    _cid_font_entity* fontEntity; // not owned
+    int fontSubsetId;             // -1 when no code point could be mapped
+
+    // Copies the code points and the text only when their pointer is set and
+    // their length positive; otherwise the member stays null with length 0.
+    _vmr_text_chunk(const unsigned char* codePoints, int length, const char* text, int textLength,
+                    int fontSubsetId, _cid_font_entity* entity);
+    ~_vmr_text_chunk();
+    _vmr_text_chunk(const _vmr_text_chunk&) = delete;
+    _vmr_text_chunk& operator=(const _vmr_text_chunk&) = delete;
+};
+
+// One overlay or page segment include of a page modification control.
+struct _zorResourceObjectInclude {
+    unsigned char objectType; // X'DF' overlay, X'5F' page segment
+    char name[9];             // at most 8 characters and a terminating zero
+    short xOrigin;
+    short yOrigin;
+    unsigned short orientation; // X'0000', X'2D00', X'5A00', X'8700'
+
+    _zorResourceObjectInclude();
+    // Owns nothing: only empties the name.
+    ~_zorResourceObjectInclude();
+};
+
+#endif

@@ -1,0 +1,13 @@
+#include "ResFont.h"
+
+namespace zor {
+
+ResFont::ResFont()
+{
+}
+
+ResFont::~ResFont()
+{
+}
+
+} // namespace zor
