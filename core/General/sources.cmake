@@ -3,6 +3,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorString.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMessageTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmora.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorException.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorOpensslHandler.cpp
 )

@@ -1,3 +1,5 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorLogStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLogInfoTable.cpp
 )
