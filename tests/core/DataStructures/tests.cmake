@@ -1,4 +1,7 @@
 # Tests of core/DataStructures, one file per class.
 vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorCrypterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLinkedListTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGlobalDSPoolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorListElementRecordsTest.cpp
 )
