@@ -22,4 +22,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorFontRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUserText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFileInfo.cpp
 )

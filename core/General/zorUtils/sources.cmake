@@ -2,4 +2,6 @@
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsCodePages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetect.cpp
 )

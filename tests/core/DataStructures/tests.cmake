@@ -4,4 +4,5 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorLinkedListTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalDSPoolTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorListElementRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFileInfoTest.cpp
 )
