@@ -15,6 +15,13 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorCODE39BarcodeImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zor2DDataMatrixBarcodeImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCrypter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorBufferStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFileStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCheckoutStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTriplet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSFIBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIOStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalDSPool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLinkedList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMappingDef.cpp

@@ -6,4 +6,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorException.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorOpensslHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckout.cpp
 )

@@ -33,6 +33,49 @@ typedef struct _vmr_NameElement {
 } vmrFilenameList;
 
 /*
+ * ---- Documents of the check-in and check-out families ----
+ *
+ * A name/value list (vmrPropertyList): the attribute list of every run call,
+ * a document's properties and, in a check-out run, a document's index list.
+ */
+typedef struct _vmr_AttributeKeyValue {
+    char* name;
+    char* value;
+    struct _vmr_AttributeKeyValue* next;
+} vmrPropertyList;
+
+/* One user-data item of a document. */
+typedef struct _vmr_UserDataElement {
+    char* id;
+    unsigned char* data;
+    long length;
+    struct _vmr_UserDataElement* next;
+} vmrUserDataList;
+
+/*
+ * A document handed between the library and the caller's document reader or
+ * writer. A record returned by a document reader, its buffer and the nodes
+ * of its index and user-data lists must be allocated with malloc: the library
+ * releases them with free once the document has been read. The name, the
+ * texts the nodes point to and the properties list stay the reader's.
+ */
+typedef struct _vmr_DocumentObject {
+    char* name;
+    unsigned char* buffer;
+    long length;
+    struct _vmr_AttributeKeyValue* indexList;
+    struct _vmr_UserDataElement* userDataList;
+    struct _vmr_AttributeKeyValue* properties;
+} vmrDocument;
+
+/* Returns a new document for the id, or null when there is none. */
+typedef vmrDocument* (*vmrDocumentReader)(char* id);
+
+/* Installs the document reader (null empties the slot); returns the previous
+ * one. Without a reader, documents are read from the file named by the id. */
+vmrDocumentReader velmora_setDocumentReader(vmrDocumentReader reader);
+
+/*
  * The numbered message tables. The row number is the message code: the
  * library reports an error to its caller as the negated row number of
  * achErrorMsg. Rows of the first three tables are printf formats beginning

@@ -1,0 +1,87 @@
+// zorBufferStream: a stream over a memory buffer (kind 1). It is the input
+// over a caller's memory buffer (a copy), the data holder of structured
+// fields and triplets, the window on the current document of a check-out run
+// (the caller's buffer itself), the growing output buffer of AFP output to
+// memory, and the read buffer of the file and FTP streams.
+//
+// The stream's data are the first data-length bytes of its buffer. An owned
+// buffer grows geometrically when written past its capacity; a caller's
+// buffer is never written, resized or released.
+#ifndef ZORBUFFERSTREAM_H
+#define ZORBUFFERSTREAM_H
+
+#include <cstdint>
+
+#include "zorStream.h"
+
+class zorBufferStream : public zorStream
+{
+public:
+    // An empty stream, then setData(data, length, attach).
+    zorBufferStream(unsigned char* data, long length, bool attach);
+    // An empty stream with an owned, zero-filled buffer of size bytes.
+    explicit zorBufferStream(long size);
+    // The same; the flag is not used.
+    zorBufferStream(bool flag, long size);
+    ~zorBufferStream() override;
+
+    // attach true: refer to the caller's buffer without copying it.
+    // attach false: take an owned copy of the length bytes.
+    // A null buffer or a length of 0 or less leaves the stream without data.
+    void setData(unsigned char* data, long length, bool attach);
+    using zorStream::setData;
+
+    Type getType() override { return STREAM_BUFFER; }
+    unsigned char getByte() override
+    {
+        if (offset >= dataLength || offset < 0)
+            throwBeyondBounds(__FILE__, __LINE__);
+        return buffer[offset++];
+    }
+    unsigned char* getData() override { return buffer; }
+    char* getName() override { return name; }
+    // The name becomes "0x%x:%ld" of the given address (its low 32 bits) and
+    // the current data length; null warns and leaves no name.
+    void setName(char* address) override;
+    void setIf5A() override;
+    void open() override { openFlag = true; }
+    void initialize() override;
+    void close() override { openFlag = false; }
+    void setIfResourceFile(bool resource) override { resourceFlag = resource; }
+    bool isResource() override { return resourceFlag; }
+    void write() override {}
+    // Writes at the offset, growing the buffer; the offset and the data
+    // length both become the end of what was written.
+    void write(unsigned char* data, unsigned long length) override;
+    void read() override {}
+    void setProperty(zorPropertyName, char*) override {}
+    void setProperty(zorPropertyName, unsigned long) override {}
+    int getProperty(zorPropertyName, char*&) override { return 0; }
+    int getProperty(zorPropertyName, unsigned long*) override { return 0; }
+    long readBytes(unsigned char* dst, long n) override;
+
+    // Makes the stream hold length bytes of its own, uninitialised, with the
+    // offset at 0, and returns them for the caller to fill. The buffer is
+    // reused when it is large enough, so a record that is refilled for every
+    // structured field allocates only when a field is larger than any before.
+    // No name is generated. Throws the allocation text on failure.
+    unsigned char* prepareData(long length);
+    // Empties the stream (data length 0, offset 0), keeping an owned buffer
+    // for later use and letting a caller's buffer go.
+    void clearData();
+    uint64_t getCapacity() const { return capacity; }
+    bool isCallerBuffer() const { return callerBuffer; }
+
+private:
+    void releaseBuffer();
+    // Grows the buffer to at least minCapacity, keeping its content; a
+    // caller's buffer is replaced by an owned copy.
+    void grow(uint64_t minCapacity);
+
+    unsigned char* buffer;
+    uint64_t capacity;
+    bool mallocAllocated;
+    bool callerBuffer;
+};
+
+#endif

@@ -1,0 +1,490 @@
+#include "zorFileStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/types.h>
+
+#include "velmora.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+namespace
+{
+bool consoleWarningsOn()
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    return ini == nullptr || !ini->isQuiet();
+}
+
+char* textOf(zorString* text)
+{
+    return text != nullptr ? text->getValue() : nullptr;
+}
+
+void replaceText(zorString*& slot, const char* text)
+{
+    delete slot;
+    slot = text != nullptr ? new zorString(text) : nullptr;
+}
+
+bool endsWithSlash(const char* text)
+{
+    size_t n = text != nullptr ? strlen(text) : 0;
+    return n > 0 && text[n - 1] == '/';
+}
+}
+
+zorFileStream::zorFileStream()
+    : operationType(OPERATION_WRITE),
+      fileHandle(nullptr),
+      readBuffer(nullptr),
+      dataBuffer(nullptr),
+      directory(nullptr),
+      extension(nullptr),
+      pathSuffix(nullptr)
+{
+    initialize();
+}
+
+zorFileStream::zorFileStream(char* fileName)
+    : operationType(OPERATION_READ),
+      fileHandle(nullptr),
+      readBuffer(nullptr),
+      dataBuffer(nullptr),
+      directory(nullptr),
+      extension(nullptr),
+      pathSuffix(nullptr)
+{
+    setName(fileName);
+    initialize();
+}
+
+zorFileStream::~zorFileStream()
+{
+    delete readBuffer;
+    readBuffer = nullptr;
+    delete[] dataBuffer;
+    dataBuffer = nullptr;
+    delete directory;
+    delete extension;
+    delete pathSuffix;
+    directory = extension = pathSuffix = nullptr;
+    try
+    {
+        close();
+    }
+    catch (zorException* e)
+    {
+        // Already reported by its constructor; a destructor must not throw.
+        delete e;
+    }
+}
+
+void zorFileStream::initialize()
+{
+    dataLength = name != nullptr ? (long)zorUtils::getFileSize(name) : 0;
+    if (dataLength < 0)
+        dataLength = 0;
+    emptyFlag = true;
+    resourceFlag = false;
+}
+
+void zorFileStream::setName(char* text)
+{
+    if (text == name && text != nullptr)
+        return;
+    delete[] name;
+    name = nullptr;
+    if (text == nullptr)
+    {
+        if (consoleWarningsOn())
+            fprintf(pSTDERR, "Warning! Null Input File Name");
+        return;
+    }
+    size_t n = strlen(text);
+    name = new char[n + 1];
+    memcpy(name, text, n + 1);
+}
+
+void zorFileStream::open()
+{
+    if (openFlag)
+        return;
+    if (operationType == OPERATION_READ)
+        openRead();
+    else if (operationType == OPERATION_WRITE)
+        openWrite();
+    else
+        return;
+    openFlag = true;
+}
+
+void zorFileStream::openRead()
+{
+    openFile(false);
+}
+
+void zorFileStream::openWrite()
+{
+    openFile(true);
+}
+
+void zorFileStream::openFile(bool forWriting)
+{
+    // The standard streams are named exactly so; "STDIN" is an ordinary file.
+    if (!forWriting && name != nullptr && strcmp(name, "stdin") == 0)
+    {
+        fileHandle = stdin;
+        return;
+    }
+    if (forWriting && name != nullptr && strcmp(name, "stdout") == 0)
+    {
+        fileHandle = stdout;
+        return;
+    }
+
+    const char* dir = textOf(directory);
+    if (dir != nullptr)
+    {
+        zorString full(dir);
+        if (!endsWithSlash(dir))
+            full.append("/");
+        const char* suffix = textOf(pathSuffix);
+        if (suffix != nullptr && *suffix != 0)
+        {
+            full.append(suffix);
+            if (!endsWithSlash(suffix))
+                full.append("/");
+            if (forWriting && !zorUtils::isDirectory(full.getValue()) && createOutputDirectory() < 0)
+                throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
+                                       zorException::SEVERITY_WARNING, false, nameOrNull("(null)"),
+                                       "Unable to make output sub directories");
+        }
+        if (name != nullptr)
+            full.append(name);
+        const char* ext = textOf(extension);
+        if (ext != nullptr)
+        {
+            full.append(".");
+            full.append(ext);
+        }
+        setName(full.getValue());
+    }
+
+    if (fileHandle != nullptr)
+    {
+        if (consoleWarningsOn())
+            fprintf(pSTDERR, "Warning! Input File %s already opened", nameOrNull("(null)"));
+        return;
+    }
+    if (name == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
+                               zorException::SEVERITY_WARNING, false, "(null)", strerror(ENOENT));
+    fileHandle = fopen(name, forWriting ? "wb" : "rb");
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
+                               zorException::SEVERITY_WARNING, false, name, strerror(errno));
+}
+
+int zorFileStream::createOutputDirectory()
+{
+    const char* suffix = textOf(pathSuffix);
+    const char* dir = textOf(directory);
+    if (suffix == nullptr || *suffix == 0)
+        return -1;
+    if (dir == nullptr || !zorUtils::isDirectory(dir) || !zorUtils::isWritable(dir))
+        return -1;
+    zorString path(dir);
+    if (!endsWithSlash(dir))
+        path.append("/");
+    const char* rest = suffix;
+    const char* slash;
+    while ((slash = strchr(rest, '/')) != nullptr && slash != rest)
+    {
+        path.append(rest, (int)(slash - rest));
+        path.append("/");
+        int rc = zorUtils::makeDirectory(path.getValue());
+        if (rc < 0)
+            return rc;
+        rest = slash + 1;
+    }
+    if (*rest == 0)
+        return 0;
+    path.append(rest);
+    path.append("/");
+    return zorUtils::makeDirectory(path.getValue());
+}
+
+void zorFileStream::close()
+{
+    if (fileHandle == nullptr)
+        return;
+    if (name != nullptr && (zorString::compare(name, "stdin", true) || zorString::compare(name, "stdout", true)))
+    {
+        // Borrowed from the process: never closed, and the stream stays open.
+        fileHandle = nullptr;
+        return;
+    }
+    FILE* file = fileHandle;
+    fileHandle = nullptr;
+    openFlag = false;
+    if (fclose(file) != 0)
+    {
+        // A failed close loses buffered output: an error, not the end of the
+        // spool.
+        int err = errno;
+        if (operationType == OPERATION_WRITE)
+            throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                   zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(err));
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(err));
+    }
+}
+
+bool zorFileStream::refill()
+{
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
+                               zorException::SEVERITY_ERROR, true);
+    if (readBuffer == nullptr)
+        readBuffer = new zorBufferStream((long)READ_BLOCK_SIZE);
+    unsigned char* block = readBuffer->prepareData(READ_BLOCK_SIZE);
+    readBuffer->setDataLen(0);
+    if (feof(fileHandle))
+        return false;
+    size_t got = fread(block, 1, READ_BLOCK_SIZE, fileHandle);
+    if (got < READ_BLOCK_SIZE && ferror(fileHandle))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+    readBuffer->setDataLen((long)got);
+    return got > 0;
+}
+
+void zorFileStream::fetchData()
+{
+    if (!refill())
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1,
+                               zorException::SEVERITY_WARNING, true, nameOrNull("(null)"));
+}
+
+long zorFileStream::readBytes(unsigned char* dst, long n)
+{
+    if (dst == nullptr || n <= 0)
+        return 0;
+    long got = 0;
+    while (got < n)
+    {
+        if (readBuffer != nullptr && readBuffer->getOffset() < readBuffer->getDataLen())
+        {
+            long count = readBuffer->zorBufferStream::readBytes(dst + got, n - got);
+            got += count;
+            offset += count;
+            continue;
+        }
+        if (fileHandle == nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
+                                   zorException::SEVERITY_ERROR, true);
+        if (n - got >= READ_BLOCK_SIZE)
+        {
+            // Large reads go straight from the file into the caller's memory,
+            // so the bytes are copied once.
+            if (feof(fileHandle))
+                break;
+            size_t direct = fread(dst + got, 1, (size_t)(n - got), fileHandle);
+            if (direct < (size_t)(n - got) && ferror(fileHandle))
+                throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
+                                       zorException::SEVERITY_ERROR, true, nameOrNull("(null)"),
+                                       strerror(errno));
+            got += (long)direct;
+            offset += (long)direct;
+            if (direct == 0)
+                break;
+            continue;
+        }
+        if (!refill())
+            break;
+    }
+    return got;
+}
+
+void zorFileStream::setOffset(long newOffset)
+{
+    if (newOffset < 0)
+        newOffset = 0;
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
+                               zorException::SEVERITY_ERROR, true);
+    if (fseeko(fileHandle, (off_t)newOffset, SEEK_SET) != 0)
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_SEEK_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("NULL"));
+    offset = newOffset;
+    if (operationType == OPERATION_READ)
+        refill();   // at the end of the file the buffer stays empty; getByte then ends the spool
+}
+
+void zorFileStream::setIf5A()
+{
+    if (operationType == OPERATION_WRITE)
+        return;
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::INPUT_STREAM_OPEN_FAILED,
+                               zorException::SEVERITY_ERROR, true);
+    if (fseeko(fileHandle, 0, SEEK_SET) != 0)
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_SEEK_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("NULL"));
+    // Compared as int: only a real end of file is empty; a first byte 0xFF is
+    // data.
+    int first = fgetc(fileHandle);
+    if (first == EOF)
+    {
+        if (ferror(fileHandle))
+            throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
+                                   zorException::SEVERITY_ERROR, true, nameOrNull("(null)"),
+                                   strerror(errno));
+        throw new zorException(__FILE__, __LINE__, zorException::EMPTY_FILE,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"));
+    }
+    flag5A = first == 0x5A;
+    setOffset(offset);
+}
+
+void zorFileStream::setData(unsigned char* data, long length)
+{
+    delete[] dataBuffer;
+    dataBuffer = nullptr;
+    dataLength = 0;
+    if (data == nullptr || length <= 0)
+        return;
+    dataBuffer = new unsigned char[length];
+    memcpy(dataBuffer, data, (size_t)length);
+    dataLength = length;
+    setOffset(0);
+}
+
+void zorFileStream::write()
+{
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
+                               zorException::SEVERITY_ERROR, true);
+    if (dataBuffer == nullptr || dataLength <= 0)
+        return;
+    size_t put = fwrite(dataBuffer, 1, (size_t)dataLength, fileHandle);
+    if (put < (size_t)dataLength && ferror(fileHandle))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+}
+
+void zorFileStream::write(unsigned char* data, unsigned long length)
+{
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
+                               zorException::SEVERITY_ERROR, true);
+    if (data == nullptr || length == 0)
+        return;
+    size_t put = fwrite(data, 1, length, fileHandle);
+    if (put < length && ferror(fileHandle))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+}
+
+void zorFileStream::read()
+{
+    if (fileHandle == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
+                               zorException::SEVERITY_ERROR, true);
+    delete[] dataBuffer;
+    dataBuffer = nullptr;
+    if (dataLength <= 0)
+        return;
+    if (feof(fileHandle))
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1,
+                               zorException::SEVERITY_WARNING, true, nameOrNull("(null)"));
+    unsigned char* bytes = new unsigned char[dataLength];
+    size_t got = fread(bytes, 1, (size_t)dataLength, fileHandle);
+    if (got < (size_t)dataLength && ferror(fileHandle))
+    {
+        delete[] bytes;
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
+                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+    }
+    if (got == 0)
+    {
+        delete[] bytes;
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1,
+                               zorException::SEVERITY_WARNING, true, nameOrNull("(null)"));
+    }
+    // A short read reports what came: the data length becomes the count, no
+    // zero padding stands in for missing bytes.
+    dataBuffer = bytes;
+    dataLength = (long)got;
+}
+
+void zorFileStream::setProperty(zorPropertyName property, char* value)
+{
+    switch (property)
+    {
+    case PROP_DIRECTORY:
+        replaceText(directory, value);
+        break;
+    case PROP_FILE_EXTENSION:
+        replaceText(extension, value);
+        break;
+    case PROP_PATH_SUFFIX:
+        replaceText(pathSuffix, value);
+        break;
+    default:
+        break;
+    }
+}
+
+int zorFileStream::getProperty(zorPropertyName property, char*& value)
+{
+    switch (property)
+    {
+    case PROP_DIRECTORY:
+        value = textOf(directory);
+        break;
+    case PROP_FILE_EXTENSION:
+        value = textOf(extension);
+        break;
+    case PROP_PATH_SUFFIX:
+        value = textOf(pathSuffix);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void zorFileStream::setFilePath(char* text)
+{
+    replaceText(directory, text);
+}
+
+void zorFileStream::setFileExtension(char* text)
+{
+    replaceText(extension, text);
+}
+
+void zorFileStream::setFilePathSuffix(char* text)
+{
+    replaceText(pathSuffix, text);
+}
+
+char* zorFileStream::getFilePath() const
+{
+    return textOf(directory);
+}
+
+char* zorFileStream::getFileExtension() const
+{
+    return textOf(extension);
+}
+
+char* zorFileStream::getFilePathSuffix() const
+{
+    return textOf(pathSuffix);
+}

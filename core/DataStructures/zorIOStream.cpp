@@ -1,0 +1,692 @@
+#include "zorIOStream.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "velmora.h"
+#include "zorBufferStream.h"
+#include "zorException.h"
+#include "zorFileStream.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorSFIBlock.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+namespace
+{
+const long kInfoBufferSize = 512;
+
+bool isEndOfInput(zorException* e)
+{
+    int code = e->getErrorCode();
+    return e->getExceptionType() == zorException::TYPE_INFO && (code == 1 || code == 199);
+}
+}
+
+zorIOStream::zorIOStream()
+    : introducerMode(false),
+      currentFieldOffset(0),
+      formatWarningGiven(false),
+      spoolInput(false),
+      record(new zorStructuredField()),
+      stream(nullptr),
+      resourceFile(false),
+      segmentDumper(nullptr),
+      pushBack(false)
+{
+    initialize();
+}
+
+zorIOStream::zorIOStream(zorStream* source) : zorIOStream()
+{
+    stream = source;
+}
+
+zorIOStream::zorIOStream(char* fileName) : zorIOStream()
+{
+    stream = new zorFileStream(fileName);
+    setIfResoutceFile();
+}
+
+zorIOStream::zorIOStream(unsigned char* data, long length) : zorIOStream()
+{
+    stream = new zorBufferStream(data, length, false);
+}
+
+zorIOStream::~zorIOStream()
+{
+    try
+    {
+        close();
+    }
+    catch (zorException* e)
+    {
+        // Reported when it was made; a destructor must not throw.
+        delete e;
+    }
+    releaseStream();
+    segmentDumper = nullptr;
+    delete record;
+}
+
+zorIOStream* zorIOStream::initialize()
+{
+    introducerMode = false;
+    currentFieldOffset = 0;
+    formatWarningGiven = false;
+    resourceFile = false;
+    spoolInput = false;
+    record->clear();
+    segmentDumper = nullptr;
+    pushBack = false;
+    return this;
+}
+
+void zorIOStream::releaseStream()
+{
+    // A caller's stream (kind 6) stays with its owner.
+    if (stream != nullptr && stream->getType() != zorStream::STREAM_CALLER)
+        delete stream;
+    stream = nullptr;
+}
+
+zorStream* zorIOStream::needStream()
+{
+    if (stream == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_DATA_BUFFER,
+                               zorException::SEVERITY_ERROR, true);
+    return stream;
+}
+
+// ---------------------------------------------------------------- opening
+
+void zorIOStream::open()
+{
+    zorStream* s = needStream();
+    if (s->getType() == zorStream::STREAM_FTP)
+        initialize();
+    s->open();
+    setIf5A();
+}
+
+void zorIOStream::open(char* path, bool forWriting)
+{
+    if (path == nullptr)
+        return;
+    releaseStream();
+    zorFileStream* file;
+    if (forWriting)
+    {
+        file = new zorFileStream();
+        stream = file;
+        file->setName(path);
+    }
+    else
+    {
+        file = new zorFileStream(path);
+        stream = file;
+    }
+    setIfResoutceFile();
+    stream->open();
+    setIf5A();
+}
+
+void zorIOStream::open(unsigned char* data, long length)
+{
+    releaseStream();
+    stream = new zorBufferStream(data, length, false);
+    initialize();
+    stream->open();
+    setIf5A();
+}
+
+void zorIOStream::open(zorStream* source)
+{
+    if (source != stream)
+        releaseStream();
+    stream = source;
+    initialize();
+    needStream()->open();
+    setIf5A();
+}
+
+void zorIOStream::setStream(zorStream* source)
+{
+    if (source != stream)
+        releaseStream();
+    stream = source;
+}
+
+void zorIOStream::close()
+{
+    if (stream != nullptr)
+        stream->close();
+}
+
+bool zorIOStream::setIf5A()
+{
+    if (stream == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_AFP_FILE,
+                               zorException::SEVERITY_ERROR, true);
+    stream->setIf5A();
+    introducerMode = stream->is5A();
+    return introducerMode;
+}
+
+bool zorIOStream::is5A()
+{
+    if (stream == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_AFP_FILE,
+                               zorException::SEVERITY_ERROR, true);
+    return stream->is5A();
+}
+
+// ------------------------------------------------------ structured fields
+
+void zorIOStream::giveFormatWarning(bool blanks, bool lineEnd)
+{
+    const char* logText;
+    const char* consoleText;
+    if (blanks && lineEnd)
+    {
+        logText = "Warning! This file has carriage return & spaces information";
+        consoleText = "Warning! This file has a carriage return and space information\n";
+    }
+    else if (blanks)
+    {
+        logText = "Warning! This file has space information";
+        consoleText = "Warning! This file has space information\n";
+    }
+    else
+    {
+        logText = "Warning! This file has carriage return information";
+        consoleText = "Warning! This file has carriage return information\n";
+    }
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorLogStream* log = pool->getLogStream();
+    if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
+        log->logInfo("%s", logText);
+    zorIni* ini = pool->getIni();
+    if (ini == nullptr || !ini->isQuiet())
+        fputs(consoleText, pSTDERR);
+    formatWarningGiven = true;
+}
+
+void zorIOStream::throwTruncated()
+{
+    char info[kInfoBufferSize] = {0};
+    getStreamInfoMsg(info);
+    long at = record->getOffsetInFile();
+    record->clear();
+    throw new zorException(__FILE__, __LINE__, zorException::SF_TRUNCATED, zorException::SEVERITY_ERROR,
+                           true, info, (unsigned int)at);
+}
+
+zorStructuredField* zorIOStream::getSFIBlock()
+{
+    if (pushBack)
+    {
+        pushBack = false;
+        return record;
+    }
+    zorStream* s = needStream();
+
+    currentFieldOffset += record->getSFLength();
+    record->clear();
+    record->setOffsetInFile(currentFieldOffset);
+    introducerMode = s->is5A();
+
+    if (introducerMode)
+    {
+        // An end of the input here, before the introducer, is the clean end
+        // of the spool: the stream's own exception passes through.
+        unsigned char b = s->getByte();
+        currentFieldOffset++;
+        bool blanks = false;
+        bool lineEnd = false;
+        if (b == 0x40)
+        {
+            blanks = true;
+            long run = 1;
+            while (b == 0x40)
+            {
+                if (run > SCAN_LIMIT)
+                {
+                    char info[kInfoBufferSize] = {0};
+                    getStreamInfoMsg(info);
+                    throw new zorException(__FILE__, __LINE__, zorException::NO_VALID_SFI,
+                                           zorException::SEVERITY_ERROR, true, info,
+                                           (unsigned int)record->getOffsetInFile());
+                }
+                b = s->getByte();
+                currentFieldOffset++;
+                run++;
+            }
+        }
+        if (b == 0x0D)
+        {
+            // A CR not followed by LF is consumed without being counted.
+            unsigned char next = s->getByte();
+            if (next == 0x0A)
+            {
+                currentFieldOffset++;
+                lineEnd = true;
+                b = s->getByte();
+                currentFieldOffset++;
+            }
+        }
+        if (b == 0x1A)
+        {
+            b = s->getByte();
+            currentFieldOffset++;
+        }
+        if (!formatWarningGiven && (blanks || lineEnd))
+            giveFormatWarning(blanks, lineEnd);
+        if (b != 0x5A)
+        {
+            char info[kInfoBufferSize] = {0};
+            getStreamInfoMsg(info);
+            long at = record->getOffsetInFile();
+            record->clear();
+            throw new zorException(__FILE__, __LINE__, zorException::SFI_NOT_5A, zorException::SEVERITY_ERROR,
+                                   true, info, (unsigned int)(at + 3));
+        }
+        record->setAfp(true);
+    }
+
+    // Length and class byte, then the rest of the 8 header bytes.
+    unsigned char header[8];
+    long got = s->readBytes(header, 3);
+    if (got < 3)
+    {
+        // Without introducer, an end before the first length byte (or after a
+        // lone trailing 0x1A end-of-file mark) is the clean end of the spool.
+        if (!introducerMode && (got == 0 || (got == 1 && header[0] == 0x1A)))
+            s->getByte();
+        throwTruncated();
+    }
+    unsigned int length = ((unsigned int)header[0] << 8) | header[1];
+    if (header[2] != zorStructuredField::byMODCAByte)
+    {
+        char info[kInfoBufferSize] = {0};
+        getStreamInfoMsg(info);
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 62,
+                               zorException::SEVERITY_ERROR, true, info,
+                               (unsigned int)getCurrentFileOffset());
+    }
+    if (s->readBytes(header + 3, 5) < 5)
+        throwTruncated();
+    unsigned int id = ((unsigned int)header[3] << 8) | header[4];
+    unsigned char flag = header[5];
+    short seqNo = (short)(((unsigned int)header[6] << 8) | header[7]);
+
+    if (length < 8)
+    {
+        char info[kInfoBufferSize] = {0};
+        getStreamInfoMsg(info);
+        char what[64];
+        snprintf(what, sizeof what, "length %u below 8", length);
+        long at = record->getOffsetInFile();
+        record->clear();
+        throw new zorException(__FILE__, __LINE__, zorException::SF_INVALID_HEADER,
+                               zorException::SEVERITY_ERROR, true, what, info, (unsigned int)at);
+    }
+    record->setSFLength(length);
+    record->setSFTypeID(id);
+
+    unsigned int headerLength = 8;
+    if (flag & 0x80)
+    {
+        unsigned char extLength = 0;
+        // The extension length byte must lie inside the field, and counts
+        // itself: 0 would make the data start one byte beyond the field.
+        if (length > 8 && s->readBytes(&extLength, 1) < 1)
+            throwTruncated();
+        if (extLength == 0)
+        {
+            char info[kInfoBufferSize] = {0};
+            getStreamInfoMsg(info);
+            long at = record->getOffsetInFile();
+            record->clear();
+            throw new zorException(__FILE__, __LINE__, zorException::SF_INVALID_HEADER,
+                                   zorException::SEVERITY_ERROR, true, "extension length 0", info,
+                                   (unsigned int)at);
+        }
+        if (extLength > length - 8)
+            extLength = (unsigned char)(length - 8);
+        unsigned int extCount = extLength - 1u;
+        if (extCount > 0)
+        {
+            unsigned char* ext = record->prepareExtData((unsigned char)extCount);
+            if (s->readBytes(ext, extCount) < (long)extCount)
+                throwTruncated();
+        }
+        headerLength += extLength;
+    }
+
+    record->setFlag(flag);
+    record->setSeqNo(seqNo);
+    unsigned int dataLength = length - headerLength;
+    unsigned char* data = record->prepareSFData(dataLength);
+    if (dataLength > 0 && s->readBytes(data, dataLength) < (long)dataLength)
+        throwTruncated();
+
+    if (!record->isValidSFType())
+    {
+        // The field is consumed and stored: the next read starts behind it.
+        char info[kInfoBufferSize] = {0};
+        getStreamInfoMsg(info);
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 60,
+                               zorException::SEVERITY_ERROR, true, info,
+                               (unsigned int)getCurrentFileOffset(), id);
+    }
+    return record;
+}
+
+unsigned int zorIOStream::getSFTypeID()
+{
+    zorStream* s = needStream();
+    unsigned char classByte = s->getByte();
+    if (classByte != zorStructuredField::byMODCAByte)
+    {
+        char info[kInfoBufferSize] = {0};
+        getStreamInfoMsg(info);
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 62,
+                               zorException::SEVERITY_ERROR, true, info,
+                               (unsigned int)getCurrentFileOffset());
+    }
+    return s->getShort();
+}
+
+long zorIOStream::getCurrentFileOffset() const
+{
+    long unread = record->getSFDataLength() > 0 ? record->getAvailableBytes() : 0;
+    return record->getOffsetInFile() + (long)(unsigned long)record->getSFLength() -
+           (long)(unsigned int)unread - 3;
+}
+
+void zorIOStream::skipToNextSFIBlock()
+{
+    zorStream* s = needStream();
+    long start = s->getOffset();
+    long scanned = 0;
+    long found = -1;
+    try
+    {
+        while (scanned < SCAN_LIMIT)
+        {
+            unsigned char b = s->getByte();
+            scanned++;
+            if (b == zorStructuredField::byMODCAByte)
+            {
+                found = s->getOffset() - 1;
+                break;
+            }
+        }
+    }
+    catch (zorException* e)
+    {
+        if (!isEndOfInput(e))
+            throw;
+        delete e;
+    }
+    if (found < 2)
+    {
+        char info[kInfoBufferSize] = {0};
+        getStreamInfoMsg(info);
+        throw new zorException(__FILE__, __LINE__, zorException::NO_VALID_SFI, zorException::SEVERITY_ERROR,
+                               true, info, (unsigned int)start);
+    }
+    // The field starts with its length, two bytes before the class byte, or
+    // with a 0x5A introducer just before that.
+    long fieldStart = found - 2;
+    if (found >= 3)
+    {
+        s->setOffset(found - 3);
+        if (s->getByte() == 0x5A)
+        {
+            fieldStart = found - 3;
+            set5A(true);
+        }
+    }
+    s->setOffset(fieldStart);
+    record->clear();
+    setCurSFOffset(s->getOffset());
+}
+
+void zorIOStream::setIfResoutceFile()
+{
+    bool resource = false;
+    const char* fileName = stream != nullptr ? stream->getName() : nullptr;
+    const char* ext = fileName != nullptr ? zorUtils::getFileExtension(fileName) : nullptr;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ext != nullptr && *ext != 0 && ini != nullptr)
+    {
+        const char* candidates[] = {
+            ini->getPageSegExtension(), ini->getOverLayExtension(),  ini->getFormDefExtension(),
+            ini->getCharSetExtension(), ini->getCodedFontExtension(), ini->getCodePageExtension(),
+        };
+        for (const char* candidate : candidates)
+        {
+            if (candidate != nullptr && zorString::compare(ext, candidate, true))
+            {
+                resource = true;
+                break;
+            }
+        }
+    }
+    resourceFile = resource;
+    if (stream != nullptr)
+        stream->setIfResourceFile(resource);
+}
+
+char* zorIOStream::getStreamInfoMsg(char* buffer)
+{
+    if (buffer == nullptr)
+        return buffer;
+    if (stream == nullptr)
+    {
+        buffer[0] = 0;
+        return buffer;
+    }
+    switch (stream->getType())
+    {
+    case zorStream::STREAM_BUFFER:
+        snprintf(buffer, kInfoBufferSize, "Name=BufferStream");
+        break;
+    case zorStream::STREAM_FILE:
+    {
+        const char* fileName = stream->getName();
+        snprintf(buffer, kInfoBufferSize, "Filename=%s", fileName != nullptr ? fileName : "NULL");
+        break;
+    }
+    case zorStream::STREAM_FTP:
+    {
+        char* host = nullptr;
+        char* file = nullptr;
+        stream->getProperty(zorStream::PROP_HOST_NAME, host);
+        stream->getProperty(zorStream::PROP_FILE_NAME, file);
+        snprintf(buffer, kInfoBufferSize, "Host Name=%s File Name=%s", host != nullptr ? host : "NULL",
+                 file != nullptr ? file : "NULL");
+        break;
+    }
+    default:
+        break;
+    }
+    return buffer;
+}
+
+// ----------------------------------------------------------- pass-through
+
+unsigned char zorIOStream::getByte()
+{
+    return needStream()->getByte();
+}
+
+unsigned short zorIOStream::getShort()
+{
+    return needStream()->getShort();
+}
+
+short zorIOStream::getSignedShort()
+{
+    return needStream()->getSignedShort();
+}
+
+unsigned int zorIOStream::getInt()
+{
+    return needStream()->getInt();
+}
+
+long zorIOStream::getLong()
+{
+    return needStream()->getLong();
+}
+
+unsigned char* zorIOStream::getBytes(int n)
+{
+    return needStream()->getBytes(n);
+}
+
+void zorIOStream::getChars(char* buffer, int n)
+{
+    needStream()->getChars(buffer, n);
+}
+
+int zorIOStream::getASCIIChars(char* buffer, int n)
+{
+    return needStream()->getASCIIChars(buffer, n);
+}
+
+int zorIOStream::getASCIICharsUptoCR(char* buffer, int n)
+{
+    return needStream()->getASCIICharsUptoCR(buffer, n);
+}
+
+int zorIOStream::getASCIICharsUptoLF(char* buffer, int n)
+{
+    return needStream()->getASCIICharsUptoLF(buffer, n);
+}
+
+int zorIOStream::getASCIICharsUptoCRLF(char* buffer, int n)
+{
+    return needStream()->getASCIICharsUptoCRLF(buffer, n);
+}
+
+void zorIOStream::skipBytes(int n)
+{
+    needStream()->skipBytes(n);
+}
+
+long zorIOStream::getOffset()
+{
+    return needStream()->getOffset();
+}
+
+void zorIOStream::setOffset(long offset)
+{
+    needStream()->setOffset(offset);
+}
+
+long zorIOStream::getAvailableBytes()
+{
+    return needStream()->getAvailableBytes();
+}
+
+bool zorIOStream::isEmpty()
+{
+    return needStream()->isEmpty();
+}
+
+void zorIOStream::setEmpty(bool empty)
+{
+    needStream()->setEmpty(empty);
+}
+
+bool zorIOStream::isOpen()
+{
+    return needStream()->isOpen();
+}
+
+unsigned char* zorIOStream::getData()
+{
+    return needStream()->getData();
+}
+
+void zorIOStream::setData(unsigned char* data, long length)
+{
+    needStream()->setData(data, length);
+}
+
+long zorIOStream::getDataLen()
+{
+    return needStream()->getDataLen();
+}
+
+void zorIOStream::setDataLen(long length)
+{
+    needStream()->setDataLen(length);
+}
+
+void zorIOStream::setName(char* name)
+{
+    if (stream == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_AFP_FILE,
+                               zorException::SEVERITY_ERROR, true);
+    stream->setName(name);
+}
+
+char* zorIOStream::getName()
+{
+    if (stream == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_AFP_FILE,
+                               zorException::SEVERITY_ERROR, true);
+    return stream->getName();
+}
+
+void zorIOStream::write()
+{
+    needStream()->write();
+}
+
+void zorIOStream::write(unsigned char* data, unsigned long length)
+{
+    needStream()->write(data, length);
+}
+
+void zorIOStream::read()
+{
+    needStream()->read();
+}
+
+void zorIOStream::setProperty(zorStream::zorPropertyName name, char* value)
+{
+    needStream()->setProperty(name, value);
+}
+
+void zorIOStream::setProperty(zorStream::zorPropertyName name, unsigned long value)
+{
+    needStream()->setProperty(name, value);
+}
+
+int zorIOStream::getProperty(zorStream::zorPropertyName name, char*& value)
+{
+    return needStream()->getProperty(name, value);
+}
+
+int zorIOStream::getProperty(zorStream::zorPropertyName name, unsigned long* value)
+{
+    return needStream()->getProperty(name, value);
+}
+
+void zorIOStream::setState(zorStreamState* state)
+{
+    needStream()->setState(state);
+}
+
+zorStreamState* zorIOStream::getState()
+{
+    return needStream()->getState();
+}

@@ -1,0 +1,299 @@
+#include "zorSFIBlock.h"
+
+#include <cstring>
+
+#include "zorBufferStream.h"
+#include "zorException.h"
+#include "zorTriplet.h"
+
+const unsigned char zorStructuredField::byMODCAByte = 0xD3;
+
+const unsigned char zorStructuredField::abySFTypeCodes[17] = {
+    0xAA, 0x8C, 0xA0, 0xA2, 0xA6, 0xA7, 0xA8, 0xA9, 0xAB,
+    0xAC, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB4, 0xEE,
+};
+
+const unsigned char zorStructuredField::abySFCategoryCodes[36] = {
+    0xCA, 0xE3, 0xE7, 0x5F, 0x6B, 0x77, 0x7B, 0x87, 0x89, 0x88, 0x8A, 0x90,
+    0x92, 0x9B, 0xA7, 0xA8, 0xAD, 0xAF, 0xBB, 0xC3, 0xC4, 0xC5, 0xCB, 0xCE,
+    0xC6, 0xC7, 0xC9, 0xCC, 0xCD, 0xD8, 0xDF, 0xEA, 0xEB, 0xEE, 0xFB, 0xEC,
+};
+
+zorStructuredField::zorStructuredField()
+    : length(0),
+      id(0),
+      flag(0),
+      seqNo(0),
+      extension(nullptr),
+      data(nullptr),
+      offsetInFile(0),
+      triplet(nullptr),
+      readWithIntroducer(false)
+{
+}
+
+zorStructuredField::~zorStructuredField()
+{
+    delete extension;
+    delete data;
+    delete triplet;
+}
+
+void zorStructuredField::setExtData(unsigned char* bytes, unsigned char count)
+{
+    if (bytes == nullptr || count == 0)
+    {
+        if (extension != nullptr)
+            extension->clearData();
+        delete[] bytes;
+        return;
+    }
+    if (extension == nullptr)
+        extension = new zorBufferStream(0L);
+    memcpy(extension->prepareData(count), bytes, count);
+    delete[] bytes;
+}
+
+unsigned char zorStructuredField::getExtLength() const
+{
+    return extension != nullptr ? (unsigned char)extension->getDataLen() : 0;
+}
+
+unsigned char* zorStructuredField::getExtensionData() const
+{
+    return extension != nullptr && extension->getDataLen() > 0 ? extension->getData() : nullptr;
+}
+
+void zorStructuredField::setExtLength(unsigned char count)
+{
+    if (extension == nullptr)
+        extension = new zorBufferStream(0L);
+    if ((long)count < extension->getDataLen())
+        extension->setDataLen(count);
+}
+
+unsigned char* zorStructuredField::prepareExtData(unsigned char count)
+{
+    if (extension == nullptr)
+        extension = new zorBufferStream(0L);
+    return extension->prepareData(count);
+}
+
+void zorStructuredField::setSFData(unsigned char* bytes, unsigned short count)
+{
+    if (bytes == nullptr || count == 0)
+    {
+        if (data != nullptr)
+            data->clearData();
+        delete[] bytes;
+        return;
+    }
+    memcpy(prepareSFData(count), bytes, count);
+    delete[] bytes;
+}
+
+unsigned char* zorStructuredField::prepareSFData(unsigned int count)
+{
+    if (data == nullptr)
+        data = new zorBufferStream(0L);
+    return data->prepareData((long)count);
+}
+
+unsigned char* zorStructuredField::getSFData() const
+{
+    return data != nullptr && data->getDataLen() > 0 ? data->getData() : nullptr;
+}
+
+unsigned int zorStructuredField::getSFDataLength() const
+{
+    return data != nullptr ? (unsigned int)data->getDataLen() : 0;
+}
+
+void zorStructuredField::setSFDataLength(unsigned int count)
+{
+    if (data == nullptr)
+        data = new zorBufferStream(0L);
+    if ((long)count < data->getDataLen())
+        data->setDataLen((long)count);
+}
+
+unsigned int zorStructuredField::getSFDataIndex()
+{
+    return (unsigned int)area()->getOffset();
+}
+
+void zorStructuredField::setSFDataIndex(unsigned int index)
+{
+    if (data == nullptr)
+        data = new zorBufferStream(0L);
+    data->setOffset((long)index);
+}
+
+long zorStructuredField::getLastDataFileOffset()
+{
+    return area()->getOffset() + offsetInFile + 8;
+}
+
+void zorStructuredField::clear()
+{
+    length = 0;
+    id = 0;
+    flag = 0;
+    seqNo = 0;
+    readWithIntroducer = false;
+    if (extension != nullptr)
+        extension->clearData();
+    if (data != nullptr)
+        data->clearData();
+}
+
+bool zorStructuredField::isValidSFType() const
+{
+    unsigned char type = (unsigned char)(id >> 8);
+    unsigned char category = (unsigned char)id;
+    if ((id >> 16) != 0)
+        return false;
+    return memchr(abySFTypeCodes, type, sizeof abySFTypeCodes) != nullptr &&
+           memchr(abySFCategoryCodes, category, sizeof abySFCategoryCodes) != nullptr;
+}
+
+zorTriplet* zorStructuredField::getTriplet()
+{
+    if (data == nullptr)
+        return nullptr;
+    long left = data->getAvailableBytes();
+    // A single byte cannot start a triplet; it is left unread.
+    if (left <= 1)
+        return nullptr;
+    if (triplet == nullptr)
+        triplet = new zorTriplet();
+    else
+        triplet->clear();
+    long start = data->getOffset();
+    unsigned char tripletLength = data->zorBufferStream::getByte();
+    // A zero length byte is padding after the last triplet.
+    if (tripletLength == 0)
+        return nullptr;
+    unsigned char tripletId = data->zorBufferStream::getByte();
+    left -= 2;
+    if (tripletLength == 2)
+        return nullptr;   // a triplet without data bytes ends the loop
+    if (tripletLength < 2 || tripletLength - 2 > left)
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_TRIPLET,
+                               zorException::SEVERITY_ERROR, true, (unsigned int)tripletId,
+                               (int)tripletLength, left, (unsigned int)(offsetInFile + 8 + start));
+    int n = tripletLength - 2;
+    long at = data->getOffset();
+    triplet->assign(tripletLength, tripletId, data->getData() + at, n);
+    data->setOffset(at + n);
+    return triplet;
+}
+
+zorStructuredField* zorStructuredField::storeSFIBlock(zorStructuredField* source)
+{
+    if (source == nullptr || source == this)
+        return this;
+    length = source->length;
+    id = source->id;
+    flag = source->flag;
+    seqNo = source->seqNo;
+    offsetInFile = source->offsetInFile;
+    readWithIntroducer = source->readWithIntroducer;
+    unsigned char extCount = source->getExtLength();
+    if (extCount > 0)
+    {
+        if (extension == nullptr)
+            extension = new zorBufferStream(0L);
+        memcpy(extension->prepareData(extCount), source->getExtensionData(), extCount);
+    }
+    else if (extension != nullptr)
+    {
+        extension->clearData();
+    }
+    unsigned int dataCount = source->getSFDataLength();
+    if (dataCount > 0)
+        memcpy(prepareSFData(dataCount), source->getSFData(), dataCount);
+    else if (data != nullptr)
+        data->clearData();
+    if (source->data != nullptr)
+        setSFDataIndex(source->getSFDataIndex());
+    return this;
+}
+
+zorBufferStream* zorStructuredField::area()
+{
+    if (data == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_SFI_DATA,
+                               zorException::SEVERITY_ERROR, true);
+    return data;
+}
+
+void zorStructuredField::need(long n)
+{
+    long left = area()->getAvailableBytes();
+    if (n > left)
+        throw new zorException(__FILE__, __LINE__, zorException::DATA_OVERRUN,
+                               zorException::SEVERITY_ERROR, true, "structured field", n, left);
+}
+
+unsigned char zorStructuredField::getByte()
+{
+    need(1);
+    return data->zorBufferStream::getByte();
+}
+
+unsigned short zorStructuredField::getShort()
+{
+    need(2);
+    return data->getShort();
+}
+
+short zorStructuredField::getSignedShort()
+{
+    need(2);
+    return data->getSignedShort();
+}
+
+unsigned int zorStructuredField::getInt()
+{
+    need(4);
+    return data->getInt();
+}
+
+long zorStructuredField::getLong()
+{
+    need(8);
+    return data->getLong();
+}
+
+unsigned char* zorStructuredField::getBytes(int n)
+{
+    if (n <= 0)
+        return nullptr;
+    need(n);
+    return data->zorStream::getBytes(n);
+}
+
+unsigned short zorStructuredField::getChars(char* buffer, int n)
+{
+    if (n <= 0)
+        return 0;
+    need(n);
+    data->getChars(buffer, n);
+    return (unsigned short)n;
+}
+
+void zorStructuredField::skipBytes(int n)
+{
+    area();
+    if (n < 0)
+        throw new zorException(__FILE__, __LINE__, zorException::NEGATIVE_BYTE_COUNT,
+                               zorException::SEVERITY_ERROR, true, n, "zorStructuredField::skipBytes");
+    need(n);
+    data->setOffset(data->getOffset() + n);
+}
+
+long zorStructuredField::getAvailableBytes()
+{
+    return area()->getAvailableBytes();
+}

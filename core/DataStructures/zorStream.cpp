@@ -1,0 +1,255 @@
+#include "zorStream.h"
+
+#include <cstdio>
+
+#include "velmora.h"
+#include "zorException.h"
+
+zorStream::zorStream()
+    : offset(0),
+      dataLength(0),
+      name(nullptr),
+      flag5A(false),
+      resourceFlag(false),
+      openFlag(false),
+      state(nullptr),
+      emptyFlag(false)
+{
+}
+
+zorStream::~zorStream()
+{
+    delete[] name;
+    name = nullptr;
+    delete state;
+    state = nullptr;
+}
+
+unsigned char* zorStream::getData()
+{
+    return nullptr;
+}
+
+void zorStream::setData(unsigned char*, long)
+{
+}
+
+void zorStream::setOffset(long newOffset)
+{
+    offset = newOffset;
+}
+
+long zorStream::getDataLen()
+{
+    return dataLength;
+}
+
+long zorStream::readBytes(unsigned char* buffer, long n)
+{
+    if (buffer == nullptr || n <= 0)
+        return 0;
+    long got = 0;
+    try
+    {
+        while (got < n)
+            buffer[got++] = getByte();
+    }
+    catch (zorException* e)
+    {
+        // Only the end of the data makes a short count; any other failure of
+        // the stream stays a failure.
+        int code = e->getErrorCode();
+        if (e->getExceptionType() != zorException::TYPE_INFO || (code != 1 && code != 199))
+            throw;
+        delete e;
+        // The byte that hit the end was not stored.
+        return got;
+    }
+    return got;
+}
+
+void zorStream::setState(zorStreamState* newState)
+{
+    if (state != newState)
+        delete state;
+    state = newState;
+}
+
+void zorStream::setDataLen(long length)
+{
+    dataLength = length > 0 ? length : 0;
+}
+
+void zorStream::throwBeyondBounds(const char* file, int line)
+{
+    throw new zorException(file, line, zorException::TYPE_INFO, 199,
+                           zorException::SEVERITY_WARNING, true);
+}
+
+unsigned short zorStream::getShort()
+{
+    unsigned int high = getByte();
+    unsigned int low = getByte();
+    return (unsigned short)((high << 8) | low);
+}
+
+short zorStream::getSignedShort()
+{
+    return (short)getShort();
+}
+
+unsigned int zorStream::getInt()
+{
+    unsigned int high = getShort();
+    unsigned int low = getShort();
+    return (high << 16) | low;
+}
+
+long zorStream::getLong()
+{
+    unsigned long high = getInt();
+    unsigned long low = getInt();
+    return (long)((high << 32) | low);
+}
+
+unsigned char* zorStream::getBytes(int n)
+{
+    if (n <= 0)
+        return nullptr;
+    unsigned char* bytes = new unsigned char[n];
+    try
+    {
+        getChars((char*)bytes, n);
+    }
+    catch (...)
+    {
+        delete[] bytes;
+        throw;
+    }
+    return bytes;
+}
+
+void zorStream::getChars(char* buffer, int n)
+{
+    if (n <= 0)
+        return;
+    if (buffer == nullptr)
+    {
+        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getChars\n");
+        return;
+    }
+    for (int i = 0; i < n; i++)
+        buffer[i] = (char)getByte();
+}
+
+int zorStream::getASCIIChars(char* buffer, int n)
+{
+    if (n <= 0)
+        return -1;
+    if (buffer == nullptr)
+    {
+        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIIChars");
+        return -1;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        unsigned char b = getByte();
+        if (b == 0x0A)
+        {
+            buffer[i] = 0;
+            return i + 1;
+        }
+        buffer[i] = b == 0x0D ? 0 : (char)b;
+    }
+    return n;
+}
+
+int zorStream::getASCIICharsUptoCR(char* buffer, int n)
+{
+    if (n <= 0)
+        return -1;
+    if (buffer == nullptr)
+    {
+        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIICharsUptoCR");
+        return -1;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        unsigned char b = getByte();
+        if (b == 0x0D)
+        {
+            buffer[i] = 0;
+            return i + 1;
+        }
+        buffer[i] = (char)b;
+    }
+    return n;
+}
+
+int zorStream::getASCIICharsUptoLF(char* buffer, int n)
+{
+    if (n <= 0)
+        return -1;
+    if (buffer == nullptr)
+    {
+        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIICharsUptoLF");
+        return -1;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        unsigned char b = getByte();
+        if (b == 0x0A)
+        {
+            buffer[i] = 0;
+            return i + 1;
+        }
+        buffer[i] = (char)b;
+    }
+    return n;
+}
+
+int zorStream::getASCIICharsUptoCRLF(char* buffer, int n)
+{
+    if (n <= 0)
+        return -1;
+    if (buffer == nullptr)
+    {
+        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIICharsUptoCRLF");
+        return -1;
+    }
+    // The CR must come in the same call: a CR that was the last byte of the
+    // previous call does not pair with this call's first LF.
+    for (int i = 0; i < n; i++)
+    {
+        unsigned char b = getByte();
+        if (b == 0x0A && i > 0 && (unsigned char)buffer[i - 1] == 0x0D)
+        {
+            buffer[i - 1] = 0;
+            return i;
+        }
+        buffer[i] = (char)b;
+    }
+    return n;
+}
+
+long zorStream::getAvailableBytes()
+{
+    long available = getDataLen() - offset;
+    return available > 0 ? available : 0;
+}
+
+void zorStream::skipBytes(int n)
+{
+    if (n < 0)
+        throw new zorException(__FILE__, __LINE__, zorException::NEGATIVE_BYTE_COUNT,
+                               zorException::SEVERITY_ERROR, true, n, "zorStream::skipBytes");
+    for (int i = 0; i < n; i++)
+        getByte();
+}
+
+bool zorStream::isEmpty()
+{
+    long length = getDataLen();
+    emptyFlag = length == 0 || offset >= length;
+    return emptyFlag;
+}
