@@ -2,8 +2,10 @@
 #include "zorUtils.h"
 
 #include "velmora.h"
+#include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorString.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,38 @@ TEST_F(zorUtilsFileTest, ReadsAndWritesWholeFiles)
     int k = 4;
     EXPECT_EQ(zorUtils::getBytes("b.bin", f, &k), nullptr);
     zorUtils::closeFile(f);
+
+    // A read error (a directory read as a file) is error 73.
+    FILE* d = fopen(dir.c_str(), "rb");
+    ASSERT_NE(d, nullptr);
+    captureConsole();
+    int j = 4;
+    try {
+        delete[] zorUtils::getBytes("dir", d, &j);
+        ADD_FAILURE() << "no exception";
+    } catch (zorException* e) {
+        EXPECT_EQ(e->getErrorCode(), 73);
+        EXPECT_EQ(e->getExceptionType(), zorException::TYPE_ERROR);
+        delete e;
+    }
+    fclose(d);
+    std::string expected = std::string("E073: Unable to read data from the stream: File Name: N/A, ErrorMsg: ") +
+                           strerror(EISDIR);
+    EXPECT_NE(consoleText().find(expected), std::string::npos) << consoleText();
+}
+
+TEST(zorUtilsPath, AddsASlashToAnObject)
+{
+    zorString dirText("out");
+    EXPECT_EQ(zorUtils::checkAndAddSlash(&dirText), &dirText);
+    EXPECT_STREQ(dirText.getValue(), "out/");
+    zorUtils::checkAndAddSlash(&dirText);
+    EXPECT_STREQ(dirText.getValue(), "out/");
+    zorString empty("");
+    EXPECT_STREQ(zorUtils::checkAndAddSlash(&empty)->getValue(), "/");
+    zorString none(static_cast<const char*>(nullptr));
+    EXPECT_EQ(zorUtils::checkAndAddSlash(&none)->getValue(), nullptr);
+    EXPECT_EQ(zorUtils::checkAndAddSlash(static_cast<zorString*>(nullptr)), nullptr);
 }
 
 TEST_F(zorUtilsFileTest, OpenFileWarnsUnlessQuiet)
