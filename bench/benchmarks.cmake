@@ -1,1 +1,2 @@
 # One benchmark program per conversion path.
+vmr_benchmark(bench_sfreader ${CMAKE_CURRENT_LIST_DIR}/bench_sfreader.cpp)

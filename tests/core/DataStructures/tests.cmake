@@ -5,4 +5,8 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalDSPoolTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorListElementRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileInfoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCheckoutStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSFIBlockTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIOStreamTest.cpp
 )

@@ -1,0 +1,129 @@
+// Cutting a 20 MB AFP print file into structured fields with the
+// structured-field reader, from a file and from memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIOStream.h"
+#include "zorSFIBlock.h"
+
+namespace
+{
+const size_t kFileSize = 20u * 1024u * 1024u;
+
+// A print file of the usual mix: page structure fields, short text runs and
+// long image data fields, each with its 0x5A introducer.
+std::vector<unsigned char> makeSpool()
+{
+    static const unsigned int ids[] = {0xA8AF, 0xEE9B, 0xEE9B, 0xEE9B, 0xEEFB, 0xEEFB, 0xA9AF, 0xEEEE};
+    std::vector<unsigned char> out;
+    out.reserve(kFileSize + 40000);
+    unsigned int seed = 12345;
+    unsigned short seq = 0;
+    while (out.size() < kFileSize)
+    {
+        seed = seed * 1103515245u + 12345u;
+        unsigned int id = ids[(seed >> 16) % 8];
+        unsigned int data = (id & 0xFF) == 0xFB ? 8192 + (seed >> 8) % 24000 : 16 + (seed >> 8) % 1500;
+        unsigned int length = 8 + data;
+        out.push_back(0x5A);
+        out.push_back((unsigned char)(length >> 8));
+        out.push_back((unsigned char)length);
+        out.push_back(0xD3);
+        out.push_back((unsigned char)(id >> 8));
+        out.push_back((unsigned char)id);
+        out.push_back(0x00);
+        out.push_back((unsigned char)(seq >> 8));
+        out.push_back((unsigned char)seq);
+        seq++;
+        for (unsigned int i = 0; i < data; i++)
+            out.push_back((unsigned char)(i * 31 + seq));
+    }
+    return out;
+}
+
+const std::vector<unsigned char>& spool()
+{
+    static const std::vector<unsigned char> bytes = makeSpool();
+    return bytes;
+}
+
+const std::string& spoolFile()
+{
+    static std::string name;
+    if (name.empty())
+    {
+        char path[] = "/tmp/bench_sfreaderXXXXXX";
+        int fd = mkstemp(path);
+        if (fd < 0)
+            std::abort();
+        const std::vector<unsigned char>& bytes = spool();
+        if (write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size())
+            std::abort();
+        close(fd);
+        name = path;
+        std::atexit([] { std::remove(name.c_str()); });
+    }
+    return name;
+}
+
+// Reads fields until the input ends; returns the number of fields.
+long cutIntoFields(zorIOStream& reader)
+{
+    long fields = 0;
+    try
+    {
+        for (;;)
+        {
+            zorStructuredField* sf = reader.getSFIBlock();
+            benchmark::DoNotOptimize(sf->getSFData());
+            fields++;
+        }
+    }
+    catch (zorException* e)
+    {
+        int code = e->getErrorCode();
+        delete e;
+        if (code != 1 && code != 199)
+            std::abort();
+    }
+    return fields;
+}
+
+void BM_SFReaderFile(benchmark::State& state)
+{
+    const std::string& file = spoolFile();
+    long fields = 0;
+    for (auto _ : state)
+    {
+        zorIOStream reader;
+        reader.open((char*)file.c_str(), false);
+        fields = cutIntoFields(reader);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)spool().size());
+    state.counters["fields"] = (double)fields;
+}
+BENCHMARK(BM_SFReaderFile)->Unit(benchmark::kMillisecond);
+
+void BM_SFReaderMemory(benchmark::State& state)
+{
+    const std::vector<unsigned char>& bytes = spool();
+    long fields = 0;
+    for (auto _ : state)
+    {
+        zorIOStream reader;
+        reader.open((unsigned char*)bytes.data(), (long)bytes.size());
+        fields = cutIntoFields(reader);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
+    state.counters["fields"] = (double)fields;
+}
+BENCHMARK(BM_SFReaderMemory)->Unit(benchmark::kMillisecond);
+}
