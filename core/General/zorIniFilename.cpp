@@ -1,0 +1,355 @@
+// zorIni: the output file-name pattern (option FilenamePattern).
+//
+// The pattern is a printf-like format in double quotes followed by a comma
+// list of words: "\"%s_%05d\",SPOOLNAME,PAGEID". The format is cut into
+// segments, each ending with one conversion; segment i is filled with the
+// value that word i names.
+//
+// The format comes from configuration and is never handed to printf. Each
+// conversion is checked against the documented forms (flags, a decimal width
+// and precision, a length modifier, one conversion letter) and the output is
+// built from the parsed pieces; '%n' and widths or precisions taken from the
+// arguments ('*') are refused.
+#include "zorIni.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+// Letters that end a conversion.
+const char* const kConversionLetters = "CEGSXcdefginopsux";
+
+// Working limits: a segment and a formatted value hold at most 511 characters.
+const size_t kMaxSegment = 511;
+
+bool isConversionLetter(char c)
+{
+    return c != '\0' && strchr(kConversionLetters, c) != nullptr;
+}
+
+// One segment: literal text, then at most one conversion at its end.
+struct Segment {
+    std::string literal;   // text before the conversion, "%%" already turned into "%"
+    bool hasConversion = false;
+    std::string flags;     // any of "-+ #0"
+    int width = -1;        // -1: none
+    int precision = -1;    // -1: none
+    char letter = 0;
+};
+
+// Parses a segment as the scan cut it. False (with a reason) for anything
+// outside the documented conversion syntax.
+bool parseSegment(const char* seg, Segment& out, char* why, int whySize)
+{
+    size_t len = strlen(seg);
+    size_t i = 0;
+    while (i < len) {
+        char c = seg[i];
+        if (c != '%') {
+            out.literal += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < len && seg[i + 1] == '%') {
+            out.literal += '%';
+            i += 2;
+            continue;
+        }
+        // A conversion: it must be the last thing in the segment.
+        size_t start = i++;
+        while (i < len && strchr("-+ #0", seg[i]) != nullptr)
+            out.flags += seg[i++];
+        if (i < len && seg[i] == '*') {
+            snprintf(why, whySize, "a width taken from the arguments (%s)", seg + start);
+            return false;
+        }
+        if (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
+            long w = 0;
+            while (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
+                w = w * 10 + (seg[i++] - '0');
+                if (w > static_cast<long>(kMaxSegment)) {
+                    snprintf(why, whySize, "a width above %zu (%s)", kMaxSegment, seg + start);
+                    return false;
+                }
+            }
+            out.width = static_cast<int>(w);
+        }
+        if (i < len && seg[i] == '.') {
+            ++i;
+            if (i < len && seg[i] == '*') {
+                snprintf(why, whySize, "a precision taken from the arguments (%s)", seg + start);
+                return false;
+            }
+            long p = 0;
+            while (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
+                p = p * 10 + (seg[i++] - '0');
+                if (p > static_cast<long>(kMaxSegment)) {
+                    snprintf(why, whySize, "a precision above %zu (%s)", kMaxSegment, seg + start);
+                    return false;
+                }
+            }
+            out.precision = static_cast<int>(p);
+        }
+        // Length modifiers are accepted and ignored: values are formatted
+        // at their own width.
+        while (i < len && strchr("hlLqjzt", seg[i]) != nullptr)
+            ++i;
+        if (i >= len || !isConversionLetter(seg[i])) {
+            snprintf(why, whySize, "an incomplete conversion (%s)", seg + start);
+            return false;
+        }
+        if (seg[i] == 'n') {
+            snprintf(why, whySize, "the conversion %%n");
+            return false;
+        }
+        if (i + 1 != len) {
+            snprintf(why, whySize, "more than one conversion in (%s)", seg);
+            return false;
+        }
+        out.hasConversion = true;
+        out.letter = seg[i];
+        ++i;
+    }
+    return true;
+}
+
+// The conversion rebuilt from validated pieces, with `length` as modifier.
+std::string conversionSpec(const Segment& s, const char* length, char letter)
+{
+    std::string spec = "%" + s.flags;
+    if (s.width >= 0)
+        spec += std::to_string(s.width);
+    if (s.precision >= 0)
+        spec += "." + std::to_string(s.precision);
+    spec += length;
+    spec += letter;
+    return spec;
+}
+
+std::string formatNumber(const Segment& s, int64_t value)
+{
+    char buf[kMaxSegment + 1];
+    std::string spec = conversionSpec(s, "ll", s.letter);
+    snprintf(buf, sizeof(buf), spec.c_str(), static_cast<long long>(value));
+    return s.literal + buf;
+}
+
+std::string formatText(const Segment& s, const char* value)
+{
+    char buf[kMaxSegment + 1];
+    // '%S' would read a wide string; the values are byte texts.
+    std::string spec = conversionSpec(s, "", 's');
+    snprintf(buf, sizeof(buf), spec.c_str(), value ? value : "");
+    return s.literal + buf;
+}
+
+// Splits the scanned format into segments (see the class comment).
+std::vector<std::string> cutSegments(const char* format)
+{
+    std::vector<std::string> segments;
+    std::string buffer;
+    char previous = 0;
+    int state = 0;
+    for (const char* p = format; *p; ++p) {
+        char c = *p;
+        if (c == '%' && previous != '%')
+            state = 1;
+        buffer += c;
+        if (state == 1 && isConversionLetter(c)) {
+            segments.push_back(buffer);
+            buffer.clear();
+            state = 0;
+        }
+        previous = c;
+    }
+    if (!buffer.empty())
+        segments.push_back(buffer);
+    return segments;
+}
+
+// The format part of a pattern without its enclosing quotes.
+std::string formatPart(const char* pattern)
+{
+    const char* comma = strchr(pattern, ',');
+    size_t len = (comma == nullptr || comma == pattern) ? strlen(pattern)
+                                                        : static_cast<size_t>(comma - pattern);
+    if (len < 2)
+        return std::string();
+    return std::string(pattern + 1, len - 2);
+}
+
+char* newText(const std::string& s)
+{
+    char* t = static_cast<char*>(malloc(s.size() + 1));
+    if (t != nullptr)
+        memcpy(t, s.c_str(), s.size() + 1);
+    return t;
+}
+
+}  // namespace
+
+bool zorIni::isFilenamePatternSafe(const char* pattern, char* why, int whySize)
+{
+    if (pattern == nullptr)
+        return true;
+    for (const std::string& seg : cutSegments(formatPart(pattern).c_str())) {
+        Segment parsed;
+        if (!parseSegment(seg.c_str(), parsed, why, whySize))
+            return false;
+    }
+    return true;
+}
+
+void zorIni::deleteLists(char** list, int count)
+{
+    if (list == nullptr || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        free(list[i]);
+    free(list);
+}
+
+void zorIni::freeFilenameLists()
+{
+    deleteLists(filenameFormatList, filenameFormatListCount);
+    filenameFormatList = nullptr;
+    deleteLists(filenameWordList, filenameWordListCount);
+    filenameWordList = nullptr;
+}
+
+void zorIni::setFilenamePattern(const char* pattern)
+{
+    if (pattern != nullptr) {
+        char why[256];
+        if (!isFilenamePatternSafe(pattern, why, sizeof(why))) {
+            console("Warning! Invalid FilenamePattern (%s): %s is not allowed. "
+                    "Pattern ignored.\n", pattern, why);
+            return;
+        }
+    }
+    free(filenameFormat);
+    filenameFormat = nullptr;
+    free(filenamePattern);
+    filenamePattern = nullptr;
+    if (pattern == nullptr)
+        return;
+    filenamePattern = strdup(pattern);
+    userDefinedBits |= 8;
+}
+
+int zorIni::parseFilenamePattern()
+{
+    if (filenamePattern == nullptr)
+        return -1;
+    const char* comma = strchr(filenamePattern, ',');
+    bool wordsFollow = comma != nullptr && comma != filenamePattern;
+    size_t formatLen = wordsFollow ? static_cast<size_t>(comma - filenamePattern)
+                                   : strlen(filenamePattern);
+    free(filenameFormat);
+    filenameFormat = strndup(filenamePattern, formatLen);
+    if (filenameFormat == nullptr || formatLen == 0)
+        return -2;
+
+    // A pattern set before this check existed (or changed in place) is
+    // checked again here; it never reaches a formatter unchecked.
+    char why[256];
+    if (!isFilenamePatternSafe(filenamePattern, why, sizeof(why))) {
+        console("Warning! Invalid FilenamePattern (%s): %s is not allowed.\n", filenamePattern, why);
+        return -4;
+    }
+
+    std::vector<std::string> segments = cutSegments(formatPart(filenamePattern).c_str());
+    deleteLists(filenameFormatList, filenameFormatListCount);
+    filenameFormatListCount = static_cast<int>(segments.size());
+    filenameFormatList = segments.empty()
+        ? nullptr
+        : static_cast<char**>(calloc(segments.size() + 1, sizeof(char*)));
+    for (size_t i = 0; i < segments.size() && filenameFormatList != nullptr; ++i)
+        filenameFormatList[i] = newText(segments[i]);
+
+    if (wordsFollow) {
+        std::vector<std::string> words;
+        const char* p = comma + 1;
+        while (*p) {
+            const char* end = strchr(p, ',');
+            size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
+            if (len > 0)
+                words.emplace_back(p, len);
+            if (end == nullptr)
+                break;
+            p = end + 1;
+        }
+        deleteLists(filenameWordList, filenameWordListCount);
+        filenameWordList = nullptr;
+        filenameWordListCount = 0;
+        if (words.empty())
+            return -3;
+        filenameWordListCount = static_cast<int>(words.size());
+        filenameWordList = static_cast<char**>(calloc(words.size() + 1, sizeof(char*)));
+        for (size_t i = 0; i < words.size() && filenameWordList != nullptr; ++i)
+            filenameWordList[i] = newText(words[i]);
+    }
+    return 0;
+}
+
+char* zorIni::buildFilename(int64_t pageId, int64_t docId, const char* pid, const char* spoolName)
+{
+    if (filenameFormat == nullptr && parseFilenamePattern() < 0)
+        return nullptr;
+    if (filenameFormatList == nullptr)
+        return newText(std::string());
+
+    std::string name;
+    for (int i = 0; i < filenameFormatListCount; ++i) {
+        const char* segText = filenameFormatList[i] ? filenameFormatList[i] : "";
+        Segment seg;
+        char why[256];
+        if (!parseSegment(segText, seg, why, sizeof(why)))
+            return nullptr;  // cannot happen: checked when parsed
+        if (filenameWordList == nullptr || i >= filenameWordListCount) {
+            // No word: the segment as it stands.
+            name += segText;
+            continue;
+        }
+        const char* word = filenameWordList[i] ? filenameWordList[i] : "";
+        char last = segText[0] ? segText[strlen(segText) - 1] : '\0';
+        if (strcasecmp(word, "PAGEID") == 0 || strcasecmp(word, "DOCID") == 0) {
+            int64_t value = strcasecmp(word, "PAGEID") == 0 ? pageId : docId;
+            if (last && strchr("Xdioux", last) != nullptr)
+                name += seg.hasConversion ? formatNumber(seg, value) : seg.literal;
+            else
+                name += std::to_string(value);
+        } else if (strcasecmp(word, "PID") == 0 || strcasecmp(word, "SPOOLNAME") == 0) {
+            const char* value = strcasecmp(word, "PID") == 0 ? pid : spoolName;
+            if (last == 's' || last == 'S')
+                name += seg.hasConversion ? formatText(seg, value) : seg.literal;
+            else
+                name += value ? value : "";
+        } else if (strcasecmp(word, "TIMESTAMP") == 0 || strncasecmp(word, "TIMESTAMP:", 10) == 0) {
+            const char* fmt = word[9] == ':' ? word + 10 : "";
+            if (*fmt == '\0')
+                fmt = "%y%m%d%H%M%S";
+            char stamp[kMaxSegment + 1];
+            time_t now = time(nullptr);
+            struct tm local;
+            localtime_r(&now, &local);
+            if (strftime(stamp, sizeof(stamp), fmt, &local) == 0)
+                stamp[0] = '\0';
+            if (!seg.hasConversion)
+                name += seg.literal;
+            else if (seg.letter == 's' || seg.letter == 'S')
+                name += formatText(seg, stamp);
+            else
+                name += seg.literal + stamp;
+        }
+        // Any other word leaves its segment out.
+    }
+    return newText(name);
+}

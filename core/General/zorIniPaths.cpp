@@ -1,0 +1,708 @@
+// zorIni: folder and file settings, folder lists, their resolution against the
+// INI file's folder and their verification.
+//
+// A path that starts with '@' names a logical location of the INI file (an FTP
+// location): it is never joined with a folder and never gets a '/' appended.
+#include "zorIni.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zorException.h"
+#include "zorLinkedList.h"
+
+namespace {
+
+const char* const kDefaultResourcePath = "samples/resource";
+const char* const kDefaultExtFontDir = "extfont";
+const char* const kDefaultZFMFontPath = "afpcp/zfm";
+const char* const kDefaultCodePagePath = "afpcp";
+
+// Bits of the paths-updated set, one per path setting.
+enum : uint64_t {
+    UPD_RESOURCE = 0x2,
+    UPD_CODEPAGE = 0x4,
+    UPD_OUTPUT = 0x8,
+    UPD_INDEX = 0x10,
+    UPD_FORMDEF_LIST = 0x20,
+    UPD_OVERLAY_LIST = 0x40,
+    UPD_PAGESEG_LIST = 0x80,
+    UPD_AFPFONT_LIST = 0x100,
+    UPD_PAGEDEF_LIST = 0x200,
+    UPD_LOG = 0x400,
+    UPD_ZFM = 0x800,
+    UPD_EXTFONT = 0x1000,
+    UPD_TEMP = 0x2000,
+    UPD_SCRIPT = 0x4000,
+    UPD_PDFPARSECONF = 0x8000,
+    UPD_SCRIPTWRITER = 0x20000,
+    UPD_OBJCONTAINER_LIST = 0x40000,
+};
+
+bool isDirectory(const char* path)
+{
+    struct stat st;
+    return path != nullptr && *path != '\0' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isOwnerWritableDirectory(const char* path)
+{
+    struct stat st;
+    return path != nullptr && *path != '\0' && stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & S_IWUSR) != 0;
+}
+
+bool isAbsolute(const char* path)
+{
+    return path[0] == '/' || (path[0] == '\\' && path[1] == '\\');
+}
+
+// New text: `text` with '/' appended when it does not end with one.
+char* withSlash(const char* text)
+{
+    size_t len = strlen(text);
+    bool add = len == 0 || text[len - 1] != '/';
+    char* out = static_cast<char*>(malloc(len + 2));
+    if (out == nullptr)
+        return nullptr;
+    memcpy(out, text, len);
+    if (add)
+        out[len++] = '/';
+    out[len] = '\0';
+    return out;
+}
+
+// Appends '/' in place to a text stored with room for it.
+void addSlashInPlace(char* text)
+{
+    if (text == nullptr)
+        return;
+    size_t len = strlen(text);
+    if (len == 0 || text[len - 1] != '/') {
+        text[len] = '/';
+        text[len + 1] = '\0';
+    }
+}
+
+// A copy made with new[], as owning lists of texts release with delete[].
+char* listText(const char* text, size_t len)
+{
+    char* copy = new char[len + 1];
+    memcpy(copy, text, len);
+    copy[len] = '\0';
+    return copy;
+}
+
+char* systemTempPath()
+{
+    const char* candidates[] = {getenv("TMP"), getenv("TMPDIR"), "/tmp"};
+    for (const char* c : candidates)
+        if (isOwnerWritableDirectory(c))
+            return withSlash(c);
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Setters
+
+void zorIni::setLogPath(const char* path)
+{
+    logPath = setMutator(logPath, path, 1);
+    pathsUpdatedFlag |= UPD_LOG;
+}
+
+void zorIni::setResourcePath(const char* path)
+{
+    resourcePath = setMutator(resourcePath, path, 1);
+    pathsUpdatedFlag |= UPD_RESOURCE;
+}
+
+void zorIni::setCodePagePath(const char* path)
+{
+    codePagePath = setMutator(codePagePath, path, 1);
+    pathsUpdatedFlag |= UPD_CODEPAGE;
+}
+
+void zorIni::setOutputFilePath(const char* path)
+{
+    outputFilePath = setMutator(outputFilePath, path, 1);
+    pathsUpdatedFlag |= UPD_OUTPUT;
+}
+
+void zorIni::setIndexFilePath(const char* path)
+{
+    indexFilePath = setMutator(indexFilePath, path, 1);
+    pathsUpdatedFlag |= UPD_INDEX;
+}
+
+void zorIni::setZFMFontPath(const char* path)
+{
+    zfmFontPath = setMutator(zfmFontPath, path, 1);
+    pathsUpdatedFlag |= UPD_ZFM;
+}
+
+void zorIni::setExtFontDir(const char* path)
+{
+    extFontDir = setMutator(extFontDir, path, 1);
+    pathsUpdatedFlag |= UPD_EXTFONT;
+}
+
+void zorIni::setTempPath(const char* path)
+{
+    tempPath = setMutator(tempPath, path, 1);
+    pathsUpdatedFlag |= UPD_TEMP;
+}
+
+void zorIni::setPDFParseConfFile(const char* file)
+{
+    pdfParseConfFile = setMutator(pdfParseConfFile, file, 1);
+    pathsUpdatedFlag |= UPD_PDFPARSECONF;
+}
+
+// Defaults are stored with room for, and with, their trailing '/'.
+void zorIni::setDefaultLogPath(const char* path)
+{
+    logPath = setMutator(logPath, path, 2);
+    addSlashInPlace(logPath);
+}
+
+void zorIni::setDefaultResourcePath(const char* path)
+{
+    resourcePath = setMutator(resourcePath, path, 2);
+    addSlashInPlace(resourcePath);
+}
+
+void zorIni::setDefaultCodePagePath(const char* path)
+{
+    codePagePath = setMutator(codePagePath, path, 2);
+    addSlashInPlace(codePagePath);
+}
+
+void zorIni::setDefaultOutputFilePath(const char* path)
+{
+    outputFilePath = setMutator(outputFilePath, path, 2);
+    addSlashInPlace(outputFilePath);
+}
+
+void zorIni::setDefaultIndexFilePath(const char* path)
+{
+    indexFilePath = setMutator(indexFilePath, path, 2);
+    addSlashInPlace(indexFilePath);
+}
+
+void zorIni::setDefaultZFMFontPath(const char* path)
+{
+    zfmFontPath = setMutator(zfmFontPath, path, 2);
+    addSlashInPlace(zfmFontPath);
+}
+
+void zorIni::setDefaultExtFontDir(const char* path)
+{
+    extFontDir = setMutator(extFontDir, path, 2);
+    addSlashInPlace(extFontDir);
+}
+
+void zorIni::setDefaultINIFilePath(const char* path)
+{
+    iniFilePath = setMutator(iniFilePath, path, 2);
+    addSlashInPlace(iniFilePath);
+}
+
+void zorIni::setDefaultTempPath()
+{
+    free(tempPath);
+    tempPath = systemTempPath();
+}
+
+void zorIni::setINIFilePath(const char* path)
+{
+    iniFilePath = setMutator(iniFilePath, path, 2);
+    if (pathsVerified && !isDirectory(iniFilePath))
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_INI_PATH,
+                               zorException::SEVERITY_ERROR, true,
+                               iniFilePath ? iniFilePath : "(null)");
+    addSlashInPlace(iniFilePath);
+    userDefinedBits |= 32;
+}
+
+void zorIni::setINIFileName(const char* name)
+{
+    if (name == nullptr)
+        return;
+    if (strcasecmp(name, "velmora.ini") == 0) {
+        iniFileName = setMutator(iniFileName, "velmora.ini", 1);
+        return;
+    }
+    const char* slash = strrchr(name, '/');
+    if (slash == nullptr) {
+        iniFileName = setMutator(iniFileName, name, 1);
+        return;
+    }
+    iniFileName = setMutator(iniFileName, slash + 1, 1);
+    char* folder = strndup(name, static_cast<size_t>(slash - name + 1));
+    if (folder != nullptr) {
+        try {
+            setINIFilePath(folder);
+        } catch (...) {
+            free(folder);
+            throw;
+        }
+        free(folder);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Folder lists
+
+zorLinkedList<char>* zorIni::setPathListMutator(zorLinkedList<char>* old, const char* text)
+{
+    delete old;
+    if (text == nullptr)
+        return nullptr;
+    zorLinkedList<char>* list = new zorLinkedList<char>(true);
+    // Split from the left while the next comma is past the first character;
+    // an empty entry (",,") therefore ends the splitting.
+    const char* p = text;
+    for (;;) {
+        const char* comma = strchr(p, ',');
+        size_t len = (comma != nullptr && comma > p) ? static_cast<size_t>(comma - p) : strlen(p);
+        bool last = !(comma != nullptr && comma > p);
+        bool addSlash = p[0] != '@' && (len == 0 || p[len - 1] != '/');
+        char* entry = new char[len + 2];
+        memcpy(entry, p, len);
+        if (addSlash)
+            entry[len++] = '/';
+        entry[len] = '\0';
+        list->add(entry);
+        if (last)
+            break;
+        p = comma + 1;
+    }
+    return list;
+}
+
+char* zorIni::getListPathAsString(zorLinkedList<char>* list)
+{
+    if (list == nullptr)
+        return nullptr;
+    size_t total = 0;
+    for (zorNode<char>* n = list->getFirst(); n != nullptr; n = list->getNext(n))
+        if (n->getInfo() != nullptr)
+            total += strlen(n->getInfo()) + 2;
+    if (total == 0)
+        return nullptr;
+    char* out = static_cast<char*>(malloc(total + 1));
+    if (out == nullptr)
+        return nullptr;
+    out[0] = '\0';
+    size_t pos = 0;
+    for (zorNode<char>* n = list->getFirst(); n != nullptr; n = list->getNext(n)) {
+        if (n->getInfo() == nullptr)
+            continue;
+        pos += static_cast<size_t>(snprintf(out + pos, total + 1 - pos, "%s, ", n->getInfo()));
+    }
+    return out;
+}
+
+namespace {
+
+struct PathListKind {
+    const char* kindName;
+    const char* label;
+    uint64_t bit;
+};
+
+// Index order is the order of the member tables in pathListFields.
+const PathListKind kPathListKinds[6] = {
+    {"Overlay", "Overlay Path List", UPD_OVERLAY_LIST},
+    {"Formdef", "Formdef Path List", UPD_FORMDEF_LIST},
+    {"PageSegment", "PageSegment Path List", UPD_PAGESEG_LIST},
+    {"Font", "Font Path List", UPD_AFPFONT_LIST},
+    {"ObjectContainer", "ObjectContainer Path List", UPD_OBJCONTAINER_LIST},
+    {"Pagedef", "Pagedef Path List", UPD_PAGEDEF_LIST},
+};
+
+}  // namespace
+
+void zorIni::setOverlayPathList(const char* text)
+{
+    pathsUpdatedFlag |= UPD_OVERLAY_LIST;
+    overlayPathList = setPathListMutator(overlayPathList, text);
+    overlayPathText = setMutator(overlayPathText, text, 1);
+    delete overlayPathsGiven;
+    overlayPathsGiven = nullptr;
+}
+
+void zorIni::setFormDefPathList(const char* text)
+{
+    pathsUpdatedFlag |= UPD_FORMDEF_LIST;
+    formDefPathList = setPathListMutator(formDefPathList, text);
+    formDefPathText = setMutator(formDefPathText, text, 1);
+    delete formDefPathsGiven;
+    formDefPathsGiven = nullptr;
+}
+
+void zorIni::setPageSegmentPathList(const char* text)
+{
+    pathsUpdatedFlag |= UPD_PAGESEG_LIST;
+    pageSegmentPathList = setPathListMutator(pageSegmentPathList, text);
+    pageSegmentPathText = setMutator(pageSegmentPathText, text, 1);
+    delete pageSegmentPathsGiven;
+    pageSegmentPathsGiven = nullptr;
+}
+
+void zorIni::setAFPFontPathList(const char* text)
+{
+    pathsUpdatedFlag |= UPD_AFPFONT_LIST;
+    afpFontPathList = setPathListMutator(afpFontPathList, text);
+    afpFontPathText = setMutator(afpFontPathText, text, 1);
+    delete afpFontPathsGiven;
+    afpFontPathsGiven = nullptr;
+}
+
+void zorIni::setObjectContainerPathList(const char* text)
+{
+    pathsUpdatedFlag |= UPD_OBJCONTAINER_LIST;
+    objectContainerPathList = setPathListMutator(objectContainerPathList, text);
+    objectContainerPathText = setMutator(objectContainerPathText, text, 1);
+    delete objectContainerPathsGiven;
+    objectContainerPathsGiven = nullptr;
+}
+
+void zorIni::setPageDefPathList(const char* text)
+{
+    pathsUpdatedFlag |= UPD_PAGEDEF_LIST;
+    pageDefPathList = setPathListMutator(pageDefPathList, text);
+    pageDefPathText = setMutator(pageDefPathText, text, 1);
+    delete pageDefPathsGiven;
+    pageDefPathsGiven = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Resolution
+
+char* zorIni::setPathMutator(char* old, const char* path, const char* label, bool check)
+{
+    free(old);
+    if (path == nullptr)
+        return nullptr;
+    if (path[0] == '@')
+        return strdup(path);
+
+    const char* base = iniFilePath ? iniFilePath : "";
+    size_t baseLen = strlen(base);
+    size_t pathLen = strlen(path);
+    // Room for base, separator, path, trailing '/' and terminator.
+    char* joined = static_cast<char*>(malloc(baseLen + pathLen + 3));
+    if (joined == nullptr)
+        return nullptr;
+    if (isAbsolute(path) || baseLen == 0) {
+        memcpy(joined, path, pathLen + 1);
+    } else {
+        memcpy(joined, base, baseLen);
+        size_t pos = baseLen;
+        if (base[baseLen - 1] != '/')
+            joined[pos++] = '/';
+        memcpy(joined + pos, path, pathLen + 1);
+    }
+    if (check && pathsVerified && !isDirectory(joined)) {
+        console("Warning! Invalid %s file path %s\n", label, joined);
+        console("Writing the %s file in the ini path (%s)", label, base);
+        free(joined);
+        joined = static_cast<char*>(malloc(baseLen + 2));
+        if (joined == nullptr)
+            return nullptr;
+        memcpy(joined, base, baseLen + 1);
+    }
+    addSlashInPlace(joined);
+    return joined;
+}
+
+void zorIni::createPathList(zorLinkedList<char>* list, const char* kindName)
+{
+    if (list == nullptr || kindName == nullptr)
+        return;
+    zorLinkedList<char>** resolvedFields[6] = {&overlayPathList, &formDefPathList,
+                                               &pageSegmentPathList, &afpFontPathList,
+                                               &objectContainerPathList, &pageDefPathList};
+    zorLinkedList<char>** givenFields[6] = {&overlayPathsGiven, &formDefPathsGiven,
+                                            &pageSegmentPathsGiven, &afpFontPathsGiven,
+                                            &objectContainerPathsGiven, &pageDefPathsGiven};
+    int k = -1;
+    for (int i = 0; i < 6; ++i)
+        if (strcasecmp(kindName, kPathListKinds[i].kindName) == 0)
+            k = i;
+    if (k < 0)
+        return;
+    zorLinkedList<char>*& resolved = *resolvedFields[k];
+    zorLinkedList<char>*& given = *givenFields[k];
+    // The first resolution keeps the entries as typed, so that a later one
+    // (after the script's initialize phase) starts from them again.
+    if (given == nullptr) {
+        given = list;
+        if (resolved == list)
+            resolved = nullptr;
+    } else {
+        if (resolved != given)
+            delete resolved;
+        resolved = nullptr;
+    }
+    zorLinkedList<char>* built = new zorLinkedList<char>(true);
+    for (zorNode<char>* n = given->getFirst(); n != nullptr; n = given->getNext(n)) {
+        if (n->getInfo() == nullptr)
+            continue;
+        char* entry = setPathMutator(nullptr, n->getInfo(), kPathListKinds[k].label, true);
+        if (entry == nullptr)
+            continue;
+        built->add(listText(entry, strlen(entry)));
+        free(entry);
+    }
+    resolved = built;
+}
+
+void zorIni::resolveFileSetting(char*& value, const char* label, const char* memoryMessage)
+{
+    const char* slash = strrchr(value, '/');
+    size_t folderLen = slash ? static_cast<size_t>(slash - value + 1) : 0;
+    char* folder = strndup(value, folderLen);
+    if (folder == nullptr)
+        throw memoryMessage;
+    char* resolvedFolder = setPathMutator(nullptr, folder, label, false);
+    free(folder);
+    if (resolvedFolder == nullptr)
+        throw memoryMessage;
+    const char* name = value + folderLen;
+    size_t len = strlen(resolvedFolder) + strlen(name) + 1;
+    char* joined = static_cast<char*>(malloc(len));
+    if (joined == nullptr) {
+        free(resolvedFolder);
+        throw memoryMessage;
+    }
+    snprintf(joined, len, "%s%s", resolvedFolder, name);
+    free(resolvedFolder);
+    free(value);
+    value = joined;
+}
+
+void zorIni::updatePathsWithIniBasePath(uint64_t bits)
+{
+    struct Single {
+        uint64_t bit;
+        char** field;
+        const char* label;
+    };
+    const Single singles[] = {
+        {UPD_LOG, &logPath, "Log"},
+        {UPD_RESOURCE, &resourcePath, "Resource"},
+        {UPD_CODEPAGE, &codePagePath, "CodePage"},
+        {UPD_OUTPUT, &outputFilePath, "Output"},
+        {UPD_INDEX, &indexFilePath, "Index"},
+        {UPD_ZFM, &zfmFontPath, "ZFM Font"},
+        {UPD_EXTFONT, &extFontDir, "Ext Font"},
+        {UPD_TEMP, &tempPath, "Temp Path"},
+    };
+    for (const Single& s : singles) {
+        if ((bits & s.bit) == 0 || *s.field == nullptr)
+            continue;
+        char* value = *s.field;
+        *s.field = setPathMutator(nullptr, value, s.label, false);
+        free(value);
+    }
+
+    if ((bits & UPD_SCRIPT) && scriptFilename != nullptr)
+        resolveFileSetting(scriptFilename, "ScriptFilePath",
+                           "Insufficient memory to allocate script filename ini attribute");
+    if ((bits & UPD_SCRIPTWRITER) && scriptWriter != nullptr)
+        resolveFileSetting(scriptWriter, "Perl output file path",
+                           "Insufficient memory to allocate perl output filename ini attribute");
+
+    struct ListStep {
+        uint64_t bit;
+        zorLinkedList<char>** resolved;
+        const char* kindName;
+    };
+    const ListStep lists[] = {
+        {UPD_FORMDEF_LIST, &formDefPathList, "Formdef"},
+        {UPD_PAGEDEF_LIST, &pageDefPathList, "Pagedef"},
+        {UPD_OVERLAY_LIST, &overlayPathList, "Overlay"},
+        {UPD_PAGESEG_LIST, &pageSegmentPathList, "PageSegment"},
+        {UPD_OBJCONTAINER_LIST, &objectContainerPathList, "ObjectContainer"},
+        {UPD_AFPFONT_LIST, &afpFontPathList, "Font"},
+    };
+    for (const ListStep& l : lists)
+        if (bits & l.bit)
+            createPathList(*l.resolved, l.kindName);
+
+    if ((bits & UPD_PDFPARSECONF) && pdfParseConfFile != nullptr)
+        resolveFileSetting(pdfParseConfFile, "PDFParseConfFile",
+                           "Insufficient memory to allocate PDF Parser Conf ini attribute");
+
+    if (devTestLevel & 0x1) {
+        auto show = [](const char* t) { return t ? t : ""; };
+        console("IniPath          : %s\n", show(iniFilePath));
+        console("LogPath          : %s\n", show(logPath));
+        console("ResPath          : %s\n", show(resourcePath));
+        console("Codepage         : %s\n", show(codePagePath));
+        console("OutputPath       : %s\n", show(outputFilePath));
+        console("ExtFontPath      : %s\n", show(extFontDir));
+        console("IndexPath        : %s\n", show(indexFilePath));
+        console("TempPath         : %s\n", show(tempPath));
+        console("ScriptFilename   : %s\n", show(scriptFilename));
+        console("ScriptArgs       : %s\n", show(scriptArgs));
+        console("ScriptWriter     : %s\n", show(scriptWriter));
+        console("ScriptWriterArgs : %s\n", show(scriptWriterArgs));
+        console("PDFParseConfFile : %s\n", show(pdfParseConfFile));
+        struct Listing {
+            const char* format;
+            zorLinkedList<char>* list;
+        };
+        const Listing listings[] = {
+            {"OverlayPathList  : %s\n", overlayPathList},
+            {"FormDefPathList  : %s\n", formDefPathList},
+            {"PageSegPathList  : %s\n", pageSegmentPathList},
+            {"FontPathList     : %s\n", afpFontPathList},
+            {"ObjectContainerPathList     : %s\n", objectContainerPathList},
+            {"PageDefPathList  : %s\n", pageDefPathList},
+        };
+        for (const Listing& l : listings) {
+            char* joined = getListPathAsString(l.list);
+            console(l.format, show(joined));
+            free(joined);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Verification
+
+char* zorIni::getResourcePath()
+{
+    if (pathValidityVerification & 1)
+        return resourcePath;
+    bool valid;
+    if (resourcePath != nullptr && resourcePath[0] == '@')
+        valid = getLogicalLocation(resourcePath + 1) != nullptr;
+    else
+        valid = isDirectory(resourcePath);
+    if (!valid) {
+        const char* shown = resourcePath ? resourcePath : "(null)";
+        if (resourcePath == nullptr || strcasecmp(resourcePath, kDefaultResourcePath) != 0) {
+            console("Warning! Invalid resource path %s, Using default (%s)\n", shown,
+                    kDefaultResourcePath);
+            logLine(0x10F, "Warning! Invalid resource path %s, Using default (%s)", shown,
+                    kDefaultResourcePath);
+            setResourcePath(kDefaultResourcePath);
+        }
+        if (!isDirectory(resourcePath)) {
+            console("Warning! Invalid resource path %s, Using current directory (./)\n",
+                    resourcePath);
+            logLine(0x10F, "Warning! Invalid resource path %s, Using current directory (./)",
+                    resourcePath);
+            resourcePath = setMutator(resourcePath, "./", 2);
+        }
+    }
+    pathValidityVerification |= 1;
+    return resourcePath;
+}
+
+char* zorIni::getExtFontDir()
+{
+    if (pathValidityVerification & 2)
+        return extFontDir;
+    if (!isDirectory(extFontDir)) {
+        const char* shown = extFontDir ? extFontDir : "(null)";
+        console("Warning! Invalid ext font Path %s, Using default (%s)\n", shown, kDefaultExtFontDir);
+        logLine(0x10F, "Warning! Invalid ext font Path %s, Using default (%s)", shown,
+                kDefaultExtFontDir);
+        setDefaultExtFontDir(kDefaultExtFontDir);
+        if (!isDirectory(extFontDir)) {
+            console("Warning! Invalid ext font Path %s, Using current directory (./)\n", extFontDir);
+            logLine(0x10F, "Warning! Invalid ext font Path %s, Using current directory (./)",
+                    extFontDir);
+            extFontDir = setMutator(extFontDir, "./", 2);
+        }
+    }
+    pathValidityVerification |= 2;
+    return extFontDir;
+}
+
+char* zorIni::getZFMFontPath()
+{
+    if (pathValidityVerification & 4)
+        return zfmFontPath;
+    if (!isDirectory(zfmFontPath)) {
+        const char* shown = zfmFontPath ? zfmFontPath : "(null)";
+        const char* out = outputFilePath ? outputFilePath : "(null)";
+        console("Warning! Invalid ZFM font Path %s, Using output directory (%s)\n", shown, out);
+        logLine(0x10F, "Warning! Invalid ZFM font Path %s, Using output directory (%s)", shown, out);
+        zfmFontPath = setMutator(zfmFontPath, outputFilePath, 2);
+        if (!isDirectory(zfmFontPath)) {
+            shown = zfmFontPath ? zfmFontPath : "(null)";
+            console("Warning! Invalid ZFM font Path %s, Using default directory (%s)\n", shown,
+                    kDefaultZFMFontPath);
+            logLine(0x10F, "Warning! Invalid ZFM font Path %s, Using default directory (%s)",
+                    shown, kDefaultZFMFontPath);
+            setDefaultZFMFontPath(kDefaultZFMFontPath);
+        }
+    }
+    pathValidityVerification |= 4;
+    return zfmFontPath;
+}
+
+void zorIni::verifyPaths()
+{
+    pathsVerified = true;
+    if (!isDirectory(iniFilePath))
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_INI_PATH,
+                               zorException::SEVERITY_ERROR, true,
+                               iniFilePath ? iniFilePath : "(null)");
+    if (!isDirectory(outputFilePath))
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_OUTPUT_PATH,
+                               zorException::SEVERITY_ERROR, true,
+                               outputFilePath ? outputFilePath : "(null)");
+
+    if ((logLevel == nullptr || strcmp(logLevel, "0") != 0) && !isDirectory(logPath)) {
+        console("Warning! Invalid Log File Path %s \n", logPath ? logPath : "(null)");
+        console("Writing the Log File in the output directory (%s)\n", outputFilePath);
+        logPath = setMutator(logPath, outputFilePath, 2);
+    }
+
+    if (!isDirectory(codePagePath)) {
+        console("Warning! Invalid Codepage Path %s, Using default (%s)\n",
+                codePagePath ? codePagePath : "(null)", kDefaultCodePagePath);
+        setCodePagePath(kDefaultCodePagePath);
+        if (!isDirectory(codePagePath)) {
+            console("Warning! Invalid Codepage Path %s, Using current directory (./)\n",
+                    codePagePath);
+            codePagePath = setMutator(codePagePath, "./", 2);
+        }
+    }
+
+    if (tempPath != nullptr && !isOwnerWritableDirectory(tempPath)) {
+        char* system = systemTempPath();
+        setTempPath(system);
+        if (system != nullptr)
+            console("Warning! Invalid Temporary Path, using System Temporary Path %s", system);
+        free(system);
+    }
+    if (tempPath == nullptr) {
+        console("Warning! System/Given Temporary Path is invalid, using output path %s",
+                outputFilePath);
+        setTempPath(outputFilePath);
+    }
+
+    if (fileCreationMode == FCM_DOC_INDEX || fileCreationMode == FCM_DOC_COLD) {
+        bool userSet = (userDefinedBits & 64) != 0;
+        if (userSet && isDirectory(indexFilePath))
+            return;
+        if (userSet)
+            console("Warning! Invalid Index Path %s", indexFilePath ? indexFilePath : "(null)");
+        setIndexFilePath(outputFilePath);
+    }
+}
