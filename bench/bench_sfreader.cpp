@@ -18,11 +18,12 @@ namespace
 {
 const size_t kFileSize = 20u * 1024u * 1024u;
 
-// A print file of the usual mix: page structure fields, short text runs and
-// long image data fields, each with its 0x5A introducer.
+// A print file of the usual mix, each field with its 0x5A introducer: mostly
+// page structure fields and short text runs, and now and then a long image
+// data field (one draw in 32).
 std::vector<unsigned char> makeSpool()
 {
-    static const unsigned int ids[] = {0xA8AF, 0xEE9B, 0xEE9B, 0xEE9B, 0xEEFB, 0xEEFB, 0xA9AF, 0xEEEE};
+    static const unsigned int ids[] = {0xA8AF, 0xEE9B, 0xEE9B, 0xEE9B, 0xA89B, 0xA99B, 0xA9AF, 0xEEEE};
     std::vector<unsigned char> out;
     out.reserve(kFileSize + 40000);
     unsigned int seed = 12345;
@@ -30,8 +31,9 @@ std::vector<unsigned char> makeSpool()
     while (out.size() < kFileSize)
     {
         seed = seed * 1103515245u + 12345u;
-        unsigned int id = ids[(seed >> 16) % 8];
-        unsigned int data = (id & 0xFF) == 0xFB ? 8192 + (seed >> 8) % 24000 : 16 + (seed >> 8) % 1500;
+        bool image = (seed >> 11) % 32 == 0;
+        unsigned int id = image ? 0xEEFB : ids[(seed >> 16) % 8];
+        unsigned int data = image ? 8192 + (seed >> 8) % 24000 : (seed >> 8) % 600;
         unsigned int length = 8 + data;
         out.push_back(0x5A);
         out.push_back((unsigned char)(length >> 8));

@@ -16,6 +16,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorSFIBlock.h"
+#include "zorUtils.h"
 
 namespace
 {
@@ -226,4 +227,20 @@ TEST_F(zorCheckoutStreamTest, DefaultReaderReadsTheFileNamedByTheId)
     delete e;
     EXPECT_EQ(2, fields);
     EXPECT_NE(std::string::npos, console.text().find("Error! Invalid file size for document /no/such/document.afp"));
+}
+
+TEST_F(zorCheckoutStreamTest, DetectionLeavesTheFirstShortDocumentWhole)
+{
+    // Both documents are shorter than the 80 bytes detection looks at.
+    documents["1"] = {0x5A, 0x00, 0x08, 0xD3, 0xA8, 0xA8, 0x00, 0x00, 0x00};
+    documents["2"] = {0x5A, 0x00, 0x08, 0xD3, 0xA9, 0xA8, 0x00, 0x00, 0x00};
+    IdList ids({"1", "2"});
+    zorCheckoutStream* stream = new zorCheckoutStream(ids.first());
+    EXPECT_EQ(1, zorUtils::getFileFormat(stream));
+    EXPECT_EQ(0, stream->getOffset());
+    zorIOStream reader;
+    reader.open(stream);
+    EXPECT_EQ(0xA8A8u, reader.getSFIBlock()->getSFTypeID());
+    EXPECT_EQ(0xA9A8u, reader.getSFIBlock()->getSFTypeID());
+    EXPECT_EQ(1, fetches["1"]);
 }

@@ -451,6 +451,9 @@ TEST_F(zorIOStreamTest, TruncatedFileIsAnErrorNotTheEndOfSpool)
     EXPECT_EQ(41, end->getErrorCode());
     std::string text = messageOf(end);
     EXPECT_NE(std::string::npos, text.find("Filename=" + cut)) << text;
+    // Nothing of the previous field shows through the cut one.
+    EXPECT_EQ(0u, reader.getCurrentSFIBlock()->getSFLength());
+    EXPECT_EQ(0u, reader.getCurrentSFIBlock()->getSFDataLength());
 }
 
 TEST_F(zorIOStreamTest, TrailingEndOfFileMarkIsACleanEnd)
