@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "velmora.h"
@@ -337,9 +338,66 @@ void zorIni::initialize()
 // ---------------------------------------------------------------------------
 // Plain setters with a rule of their own
 
+namespace {
+
+// The arguments text goes into error files, protocols and messages: the PDF
+// passwords of "-ps:" (owner and user fields) and the plain password of
+// "-epwd:" are masked there.
+std::string maskArgumentSecrets(const char* text)
+{
+    std::string out;
+    const char* p = text;
+    while (*p) {
+        bool wordStart = p == text || p[-1] == ' ';
+        size_t prefix = 0;
+        bool security = false;
+        if (wordStart && strncasecmp(p, "-ps:", 4) == 0) {
+            prefix = 4;
+            security = true;
+        } else if (wordStart && strncasecmp(p, "-epwd:", 6) == 0) {
+            prefix = 6;
+        }
+        if (prefix == 0) {
+            out += *p++;
+            continue;
+        }
+        out.append(p, prefix);
+        p += prefix;
+        const char* end = strchr(p, ' ');
+        std::string value(p, end ? static_cast<size_t>(end - p) : strlen(p));
+        p += value.size();
+        if (!security) {
+            out += "********";
+            continue;
+        }
+        size_t eq = value.find('=');
+        size_t start = eq == std::string::npos ? 0 : eq + 1;
+        out.append(value, 0, start);
+        for (int field = 1; start <= value.size(); ++field) {
+            size_t comma = value.find(',', start);
+            size_t len = (comma == std::string::npos ? value.size() : comma) - start;
+            if (field <= 2 && len > 0)
+                out += "********";
+            else
+                out.append(value, start, len);
+            if (comma == std::string::npos)
+                break;
+            out += ',';
+            start = comma + 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void zorIni::setCommandLineArguments(const char* v)
 {
-    commandLineArguments = setMutator(commandLineArguments, v, 1);
+    if (v == nullptr) {
+        commandLineArguments = setMutator(commandLineArguments, nullptr, 1);
+        return;
+    }
+    commandLineArguments = setMutator(commandLineArguments, maskArgumentSecrets(v).c_str(), 1);
 }
 
 bool zorIni::isAFPCodePageIniDefault() const
@@ -587,7 +645,7 @@ const char* zorIni::getOutputFormatAsText() const
     case 256: return "XML";
     case 512: return "PDF/A";
     case 2048: return "PCX";
-    case 4096: return "PDF/UA";
+    case 4096: return getPDFUAConformanceLevel() == 'R' ? "PDFA/UA" : "PDF/UA";
     default: return "";
     }
 }

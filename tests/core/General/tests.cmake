@@ -1,5 +1,6 @@
 # Tests of core/General, one file per class.
 vmr_test_suite(test_core_general
+  ${CMAKE_CURRENT_LIST_DIR}/zorIniTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorStringTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFileTest.cpp

@@ -674,6 +674,14 @@ TEST(zorIniTest, PDFSecurityFieldsAndPermissionWarnings)
     EXPECT_EQ("********,********,40,0|1", read);
 }
 
+TEST(zorIniTest, CommandLineArgumentsNeverCarryPasswords)
+{
+    auto ini = makeIni();
+    ini->setCommandLineArguments("-ps:own,usr,128,1|2 -EPWD:plain -ps:K=o,,40 -o:pdf in.afp ");
+    EXPECT_EQ("-ps:********,********,128,1|2 -EPWD:******** -ps:K=********,,40 -o:pdf in.afp ",
+              str(ini->getCommandLineArguments()));
+}
+
 TEST(zorIniTest, PasswordsAreCutAt255Characters)
 {
     auto ini = makeIni();
