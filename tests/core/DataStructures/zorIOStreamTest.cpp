@@ -661,3 +661,57 @@ TEST_F(zorIOStreamTest, FieldsOfARealFileAreTracedInTheLog)
     EXPECT_NE(std::string::npos, text.find("0x000000E2 : D3 EE 9B ")) << text;
     EXPECT_NE(std::string::npos, text.find("0x0000028D : D3 A9 A8 ")) << text;
 }
+
+TEST_F(zorIOStreamTest, DamagedInputOnlyEverRaisesNumberedMessages)
+{
+    // Real fields with bytes flipped at random: whatever comes, the reader and
+    // the records answer with zorExceptions, never a crash or an endless read.
+    Bytes base = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+    ASSERT_FALSE(base.empty());
+    vmrConsoleCapture console;
+    unsigned int seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 300; round++)
+    {
+        Bytes b = base;
+        int flips = 1 + (int)(next() % 6);
+        for (int i = 0; i < flips; i++)
+            b[next() % b.size()] = (unsigned char)next();
+        if (round % 3 == 0)
+            b.resize(next() % b.size() + 1);
+        zorIOStream reader;
+        reader.open(b.data(), (long)b.size());
+        for (int reads = 0; reads < 1000; reads++)
+        {
+            zorException* e = nullptr;
+            try
+            {
+                zorStructuredField* sf = reader.getSFIBlock();
+                while (sf->getTriplet() != nullptr)
+                {
+                }
+                continue;
+            }
+            catch (zorException* caught)
+            {
+                e = caught;
+            }
+            int code = e->getErrorCode();
+            zorException::Type type = e->getExceptionType();
+            delete e;
+            if (type == zorException::TYPE_WARNING && code == 60)
+                continue;
+            if (type == zorException::TYPE_WARNING && code == 62)
+            {
+                zorException* lost = thrown([&] { reader.skipToNextSFIBlock(); });
+                if (lost == nullptr)
+                    continue;
+                delete lost;
+            }
+            break;
+        }
+    }
+}
