@@ -715,3 +715,20 @@ TEST_F(zorIOStreamTest, DamagedInputOnlyEverRaisesNumberedMessages)
         }
     }
 }
+
+TEST_F(zorIOStreamTest, ResourceFileIsKnownByTheExtensionOptions)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->setOverLayExtension("ovl");
+    std::string overlay = path("O1TEST.OVL");
+    std::string document = path("doc.afp");
+    writeAll(overlay, hex({"5A 0008 D3A8DF 00 0000"}));
+    writeAll(document, hex({"5A 0008 D3A8A8 00 0000"}));
+    zorIOStream reader((char*)overlay.c_str());
+    EXPECT_TRUE(reader.isResource());
+    EXPECT_TRUE(reader.getStream()->isResource());
+    reader.open((char*)document.c_str(), false);
+    EXPECT_FALSE(reader.isResource());
+    char info[512] = {0};
+    EXPECT_EQ("Filename=" + document, std::string(reader.getStreamInfoMsg(info)));
+}
