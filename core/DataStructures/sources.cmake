@@ -30,4 +30,15 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUserText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorProcessInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLogicalLocation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorInet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorInetComposition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFTPStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCodePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMapCodedFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMappedRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontResource.cpp
 )

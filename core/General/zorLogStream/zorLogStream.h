@@ -25,6 +25,11 @@
 #include <cstdio>
 
 class zorString;
+// Used by the font logging.
+class zorTextObject;
+class zorMappedRes;
+class zorAFPFont;
+struct tagCODEPAGE_USEDCHAR;
 
 // Level mask bits, as set by setLogLevel from the LoggingLevel list.
 enum : uint32_t
@@ -143,6 +148,40 @@ public:
     void logParameterList(const char* parameters);
 
     // BEGIN font logging (owned by the font logging work)
+    // Source: zorFontLog.cpp. An output engine that writes a text object in
+    // another font than the last one logs the input font block ("\n==>": how
+    // the input named the font and how it was resolved) and, for outputs that
+    // carry fonts, the output font block ("\n-->": the font the output uses).
+    // Callers test ZOR_LOG_FONT first; the blocks only need a mask other than
+    // 0. Null pointers end a block or leave items out.
+    void logInputFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font);
+    void logOutputFontDetails(bool flag, zorTextObject* text, zorMappedRes* mapped,
+                              zorAFPFont* font, int defaultSize, const char* defaultFontName,
+                              const char* defaultTypeFace, const char* defaultKind,
+                              tagCODEPAGE_USEDCHAR* used);
+    void logInputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                      tagCODEPAGE_USEDCHAR* used, bool details);
+    void logAFPInputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                         tagCODEPAGE_USEDCHAR* used, bool details);
+    void logPDFInputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                         bool details);
+    void logLPDInputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                         tagCODEPAGE_USEDCHAR* used, bool details);
+    void logOutputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                       int defaultSize, const char* defaultFontName, const char* defaultTypeFace,
+                       const char* defaultKind, tagCODEPAGE_USEDCHAR* used);
+    void logAFPOutputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                          tagCODEPAGE_USEDCHAR* used);
+    void logPDFOutputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                          int defaultSize, const char* defaultFontName,
+                          const char* defaultTypeFace, const char* defaultKind,
+                          tagCODEPAGE_USEDCHAR* used);
+    void logRasterOutputFont(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                             int defaultSize, const char* defaultFontName,
+                             const char* defaultTypeFace, const char* defaultKind,
+                             tagCODEPAGE_USEDCHAR* used);
+    // ", W=<weight>, S=<size>" of a font; nothing for null.
+    void logFontWeightAndSlant(zorAFPFont* font);
     // END font logging
 
 private:

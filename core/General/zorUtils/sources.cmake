@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsIni.cpp
 )

@@ -14,9 +14,11 @@
 #include <sys/timeb.h>
 
 #include "zorFileFormat.h"
+#include "zorSize.h"   // tagSIZE, zorPaperSize
 
 class zorString;
 class zorStream;
+class zorColor;
 struct _vmr_NameElement;
 
 class zorUtils {
@@ -229,6 +231,69 @@ public:
     // INI lines, colours, MIME types and other helpers
     // (reserved for its own source file; add declarations below this line)
     // =====================================================================
+    // Source: zorUtilsIni.cpp. Colour spaces are zorGraphicObject::zorColorSpace
+    // values (1 RGB, 2 CMYK, 5 standard OCA); rotations are degrees.
+
+    // Next line (at most size - 1 bytes, line end kept) into buf; with
+    // skipComments, lines starting with ';' are read over. A longer line is
+    // cut and its rest read over. Null (buf[0] = 0) at the end of the file;
+    // a read error throws zorException 68.
+    static char* readLine(FILE*& file, char* buf, int size, bool skipComments);
+    // The same for a whole line of any length; false at the end of the file.
+    static bool readLine(FILE*& file, zorString* line, bool skipComments);
+    // Positions file after the header "[name]" (case ignored, blanks around
+    // the brackets allowed); false when there is none. Throws 70 when the file
+    // cannot be rewound.
+    static bool goToSection(const char* name, FILE* file, const char* fileName);
+    // Strip line in place; new text with the key (text before the first '=').
+    static char* fetchKeyOfLine(char* line);
+    static bool isKeyFound(char* line, const char* key);
+    // New text with field n (from 1) of the value after '=', split at sep;
+    // "a,,c" gives an empty field 2. Null when there is none.
+    static char* fetchValue(char* line, int n, char sep);
+    // The same for a line without key; an empty field gives null.
+    static char* fetchValueWithoutKey(char* line, int n, char sep);
+    static void getValue(char* line, int n, char* buf, int size, char sep);
+    static void getValueWithoutKey(char* line, int n, char* buf, int size, char sep);
+
+    // Packed RGB (red | green << 8 | blue << 16) of a value; only space 5 (OCA
+    // code) is converted, through the settings' [AFPColorTable] when it names
+    // the colour.
+    static unsigned long toRGB(int space, unsigned long value);
+    static bool doesAFPSOCAColorExist(unsigned long value, int space, unsigned long* code);
+    static bool isWhite(int space, unsigned long value);
+    static bool isMediumColor(int space, unsigned long value);
+    static bool isSOCAColor(int space, unsigned long value, bool tolerant);
+    // table: the 18 slots of zorIni::getAFPColorTable (null slots skipped).
+    static zorColor* getSpotColorFromRGB(zorColor** table, unsigned char r, unsigned char g,
+                                         unsigned char b, bool tolerant);
+    static zorColor* getSpotColorFromCMYK(zorColor** table, unsigned char c, unsigned char m,
+                                          unsigned char y, unsigned char k, bool tolerant);
+    // *distance is always set when an entry is returned.
+    static zorColor* getNearestSOCAColorFromRGB(zorColor** table, unsigned char r,
+                                                unsigned char g, unsigned char b,
+                                                double* distance);
+    static zorColor* getNearestSOCAColorFromCMYK(zorColor** table, unsigned char c,
+                                                 unsigned char m, unsigned char y,
+                                                 unsigned char k, double* distance);
+
+    // Registered MIME type of an output format name (static text; "" when
+    // unknown, "application/pdf" for null or empty).
+    static const char* getMimeType(const char* format);
+    // Standard paper size in inches (zorSize.h); 0 x 0 when unknown.
+    static zorPaperSize getPaperSize(const char* name);
+    // Pixel size of the part of an image inside its object area; (0, 0) when
+    // nothing has to be cut.
+    static tagSIZE getTrimSize(tagSIZE image, int resolution, tagSIZE area, int unitsPerInch,
+                               int rotation, unsigned short xOffset, unsigned short yOffset);
+    // New array with the top-left part of a bit-packed image; *size updated.
+    static unsigned char* trimDIBImage(unsigned char* data, int bitsPerPixel, tagSIZE* size,
+                                       tagSIZE trim);
+
+    // New text: a parameter list ("-name:value" / "name=value" words) with
+    // its secrets replaced by "****": the two passwords of PDFSecurity (-ps)
+    // and the value of every option whose name contains "pwd" or "password".
+    static char* maskPasswords(const char* parameters);
 };
 
 #endif

@@ -9,4 +9,8 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorCheckoutStreamTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFIBlockTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIOStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorColorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorProcessInfoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLogicalLocationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFTPStreamTest.cpp
 )

@@ -1,0 +1,77 @@
+#include "FontResource.h"
+
+#include <cstring>
+
+#include "zorUtils.h"
+
+namespace de {
+namespace tovi {
+namespace ips {
+
+GlyphCollection::GlyphCollection()
+{
+}
+
+GlyphCollection::~GlyphCollection()
+{
+}
+
+FileGlyphCollection::FileGlyphCollection() : filename(nullptr), deleteFile(false)
+{
+}
+
+FileGlyphCollection::~FileGlyphCollection()
+{
+    if (deleteFile && filename)
+        zorUtils::deleteFile(filename);
+    delete[] filename;
+}
+
+void FileGlyphCollection::setFilename(const char* name)
+{
+    delete[] filename;
+    filename = nullptr;
+    if (name) {
+        size_t n = strlen(name);
+        filename = new char[n + 1];
+        memcpy(filename, name, n + 1);
+    }
+}
+
+FontHeader::FontHeader() : fontType(0)
+{
+}
+
+FontHeader::~FontHeader()
+{
+}
+
+FontResource::FontResource() : glyphCollection(nullptr), header(nullptr)
+{
+}
+
+FontResource::~FontResource()
+{
+    delete glyphCollection;
+    delete header;
+}
+
+void FontResource::setGlyphCollection(GlyphCollection* c)
+{
+    if (c == glyphCollection)
+        return;
+    delete glyphCollection;
+    glyphCollection = c;
+}
+
+void FontResource::setHeader(FontHeader* h)
+{
+    if (h == header)
+        return;
+    delete header;
+    header = h;
+}
+
+} // namespace ips
+} // namespace tovi
+} // namespace de

@@ -1,0 +1,223 @@
+#include "zorLogicalLocation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "zorLinkedList.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+namespace {
+
+void setText(zorString*& member, const char* text)
+{
+    delete member;
+    member = text ? new zorString(text) : nullptr;
+}
+
+char* textOf(const zorString* member)
+{
+    return member ? member->getValue() : nullptr;
+}
+
+// Shown in place of a password: the display text is read by scripts and
+// written to logs, so the secret itself never appears there.
+const char* const kMaskedPassword = "****";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// zorLogicalLocation
+// ---------------------------------------------------------------------------
+
+zorLogicalLocation::zorLogicalLocation()
+    : displayText(nullptr), name(nullptr), userName(nullptr), password(nullptr)
+{
+}
+
+zorLogicalLocation::~zorLogicalLocation()
+{
+    delete displayText;
+    delete name;
+    delete userName;
+    if (password && password->getValue())
+        memset(password->getValue(), 0, static_cast<size_t>(password->getLength()));
+    delete password;
+}
+
+void zorLogicalLocation::setName(const char* t) { setText(name, t); }
+char* zorLogicalLocation::getName() const { return textOf(name); }
+void zorLogicalLocation::setUserName(const char* t) { setText(userName, t); }
+char* zorLogicalLocation::getUserName() const { return textOf(userName); }
+void zorLogicalLocation::setPassword(const char* t) { setText(password, t); }
+char* zorLogicalLocation::getPassword() const { return textOf(password); }
+void zorLogicalLocation::setToString(const char* t) { setText(displayText, t); }
+
+char* zorLogicalLocation::getToString()
+{
+    if (!displayText)
+        delete[] toString();
+    return textOf(displayText);
+}
+
+char* zorLogicalLocation::setMutator(char* old, const char* value, int reserve)
+{
+    delete[] old;
+    if (!value)
+        return nullptr;
+    size_t n = strlen(value);
+    const char* from = value;
+    if (n > 0 && from[0] == '"') {
+        ++from;
+        --n;
+    }
+    if (n > 0 && from[n - 1] == '"')
+        --n;
+    char* text = new char[n + (reserve > 0 ? static_cast<size_t>(reserve) : 1)];
+    memcpy(text, from, n);
+    text[n] = 0;
+    return text;
+}
+
+char* zorLogicalLocation::storeDisplayText(zorString* built)
+{
+    setToString(built->getValue() ? built->getValue() : "");
+    const char* shown = textOf(displayText);
+    size_t n = strlen(shown);
+    char* copy = new char[n + 3];
+    memcpy(copy, shown, n);
+    memcpy(copy + n, "\r\n", 3);
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// zorFTPLogicalLocation
+// ---------------------------------------------------------------------------
+
+zorFTPLogicalLocation::zorFTPLogicalLocation()
+    : hostName(nullptr), startDirectory(nullptr), port(21), initCommands(nullptr)
+{
+}
+
+zorFTPLogicalLocation::~zorFTPLogicalLocation()
+{
+    delete[] hostName;
+    delete[] startDirectory;
+    delete initCommands;
+}
+
+void zorFTPLogicalLocation::setHostName(const char* host)
+{
+    hostName = setMutator(hostName, host, 1);
+}
+
+void zorFTPLogicalLocation::setStartDirectory(const char* dir)
+{
+    startDirectory = setMutator(startDirectory, dir, 1);
+}
+
+void zorFTPLogicalLocation::addInitCommand(const char* command)
+{
+    if (!command)
+        return;
+    if (!initCommands)
+        initCommands = new zorLinkedList<char>(true);
+    size_t n = strlen(command);
+    char* copy = new char[n + 1];
+    memcpy(copy, command, n + 1);
+    initCommands->add(copy);
+}
+
+void zorFTPLogicalLocation::setInitCommands(zorLinkedList<char>* list)
+{
+    if (list == initCommands)
+        return;
+    delete initCommands;
+    initCommands = list;
+}
+
+char* zorFTPLogicalLocation::toString()
+{
+    zorString text("Type=FTP");
+    if (getName()) {
+        text.append(" Name=");
+        text.append(getName());
+    }
+    if (hostName) {
+        text.append(" HostName=");
+        text.append(hostName);
+    }
+    text.append(" Port=");
+    text.append(static_cast<int>(port), "%02d");
+    if (getUserName()) {
+        text.append(" UserName=");
+        text.append(getUserName());
+    }
+    if (getPassword()) {
+        text.append(" Password=");
+        text.append(kMaskedPassword);
+    }
+    if (startDirectory) {
+        text.append(" StartDir=");
+        text.append(startDirectory);
+    }
+    if (initCommands) {
+        text.append(" InitialCommands=");
+        for (zorNode<char>* n = initCommands->getFirst(); n; n = initCommands->getNext(n)) {
+            if (n->getInfo())
+                text.append(n->getInfo());
+            text.append(";");
+        }
+    }
+    return storeDisplayText(&text);
+}
+
+// ---------------------------------------------------------------------------
+// zorDIRLogicalLocation
+// ---------------------------------------------------------------------------
+
+zorDIRLogicalLocation::zorDIRLogicalLocation()
+    : fileCount(-1), directoryName(new zorString("../perl/data")),
+      pathSuffixPattern(new zorString("RequestId/MD5Id"))
+{
+}
+
+zorDIRLogicalLocation::~zorDIRLogicalLocation()
+{
+    delete directoryName;
+    delete pathSuffixPattern;
+}
+
+void zorDIRLogicalLocation::setDirectoryName(const char* t) { setText(directoryName, t); }
+char* zorDIRLogicalLocation::getDirectoryName() const { return textOf(directoryName); }
+
+void zorDIRLogicalLocation::setPathSuffixPattern(const char* t)
+{
+    setText(pathSuffixPattern, t);
+    if (pathSuffixPattern)
+        zorUtils::convertPath(pathSuffixPattern->getValue());
+}
+
+char* zorDIRLogicalLocation::getPathSuffixPattern() const { return textOf(pathSuffixPattern); }
+
+char* zorDIRLogicalLocation::toString()
+{
+    zorString text("Type=DIR");
+    if (getName()) {
+        text.append(" Name=");
+        text.append(getName());
+    }
+    if (getDirectoryName()) {
+        text.append(" DirectoryName=");
+        text.append(getDirectoryName());
+    }
+    if (getPathSuffixPattern()) {
+        text.append(" PathSuffixPattern=");
+        text.append(getPathSuffixPattern());
+    }
+    if (fileCount != -1) {
+        text.append(" FileCount=");
+        text.append(fileCount, "%d");
+    }
+    return storeDisplayText(&text);
+}
