@@ -4,5 +4,6 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorStringTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsIniTest.cpp
 )
