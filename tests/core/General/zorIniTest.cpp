@@ -118,6 +118,56 @@ TEST(zorIniTest, DefaultsAfterConstructionAndInitialize)
     EXPECT_EQ(nullptr, ini->getLogicalLocationList());
 }
 
+TEST(zorIniTest, OptionDefaultsReadBackAsTheOptionTableSays)
+{
+    struct Case {
+        const char* name;
+        const char* readBack;
+    } cases[] = {
+        {"Keywords", "AFP LPD PDF TIFF"}, {"Logging", "off"}, {"LoggingLevel", "0"},
+        {"ExceptionLoggingLevel", "1"}, {"DevTestLevel", "0"}, {"LogPath", "log/"},
+        {"ResPath", "samples/resource/"}, {"CpPath", "afpcp/"}, {"OutputFilePath", "pdf/"},
+        {"IndexPath", "pdf/"}, {"ExtFontPath", "extfont/"}, {"ZFMFontPath", "afpcp/zfm/"},
+        {"OverlayPath", nullptr}, {"IniFilename", "velmora.ini"}, {"IniFilePath", "./"},
+        {"MappingDefFilename", "mapping.def"}, {"PDFParserConfFile", "pdfparser.conf"},
+        {"ScriptProcedure", "velmora.pm"}, {"ScriptWriter", "scriptwriter.pm"},
+        {"FilenamePattern", "\"%s\",SPOOLNAME"}, {"FormdefExt", "*"}, {"CodedFontExt", "*"},
+        {"InputFormat", "AFP"}, {"OutputFormat", "PDF"}, {"FormatType", "G4_FAX"}, {"IOMode", nullptr},
+        {"SDK", nullptr}, {"FileCreationMode", "ALL"}, {"ColdFormat", nullptr},
+        {"TransformationProfile", nullptr}, {"StartingPage", "-1"}, {"EndingPage", "-1"},
+        {"PageParse", "-1"}, {"DocumentCount", "0"}, {"ScriptUnitBase", "Pixel"}, {"DSTBias", "-60"},
+        {"IndexFormat", "xml"},
+        {"IndexRecord", "PAGE_GROUP_NAME,PAGE_NAME,PAGE_COUNT,FILE_NAME,FILE_TYPE,INDEX,FILE_SIZE"},
+        {"Alias", "None"}, {"CodePage", "T1GIG500"}, {"CodePageDefaultChar", " "},
+        {"SkipObjectSize", "2048"}, {"SkipImageSize", "0.000000,0.000000"},
+        {"ImageMaxCacheSize", "5242880"}, {"Resolution", "240"}, {"PageLength", "100"},
+        {"MaxCols", "0"}, {"PageRotation", "0"}, {"OutputSize", "0.000000,0.000000"},
+        {"OutputScale", ""}, {"Color", "off"}, {"CMYKTORGB", "on"}, {"Colorspace", "RGB"},
+        {"JPEGQuality", "50"}, {"MarkerHeight", "0.100000"}, {"BarcodeWidth", "0.000000"},
+        {"LightColorLimit", "175,175,175"}, {"BWSampler", "Dither"},
+        {"ImageResizeFilter", "MITCHELL,LANCZOS"}, {"ImageRotationFilter", "NONE"},
+        {"ImageProcessFlags", "on"}, {"ImageProcessValues", "72.00"}, {"FontResolution", "300"},
+        {"FontAliasing", "off"}, {"TTFontInterpreter", "AutoHint"}, {"FontMetric", "off"},
+        {"SpaceGlyphNames", "space,nbspace,zorspace,sp010000"}, {"TextPresentationFidelity", "Char"},
+        {"CodedOutput", "on"}, {"RectangleThickness", "5.00"}, {"PDFCompression", "on"},
+        {"PDFDocLimits", "200"}, {"PDFUIOptions", "0"}, {"PDFWinOptions", "0"},
+        {"PDFFontHeightFactor", "1.000000"}, {"PDFSecurity", nullptr}, {"PDFALevel", "B"},
+        {"PDFAIdentifier", "1,0,0,0,0"}, {"PDFUALevel", ""}, {"PDFUAIdentifier", "1,0,0,0,0"},
+        {"PDFCustomFilterStream", "on,on"}, {"FlateParameters", "6"},
+        {"AFPComplianceLevel", "modcap"}, {"AFPIS2ComplianceFlags", "On,Off"},
+        {"AFPOutputFlags", "On,Off,On,On,Off"}, {"IOCAColorSpace", "YCbCr"}, {"ResourceGroup", "n"},
+        {"ColorTableEntry", ""}, {"MaxValueForSOCAResolve", "145"}, {"CurveSamplingFactor", "64"},
+        {"PrintableLineWidth", "1"}, {"GOCALineWidth", "1"}, {"GOCALineWidthFactor", "0.010000"},
+        {"MaxGraphicPrimitives", "100"}, {"MaxVectorObjects", "-1"}, {"ROGTolerance", "20"},
+        {"ClipTolerance", "5"}, {"ColorTolerance", nullptr}, {"IPSPageResolution", nullptr},
+        {"ColorMapPercentage", nullptr}, {"PDFAExtSchemaDefFile", nullptr}, {"ImagePassThrough", nullptr},
+    };
+    auto ini = makeIni();
+    for (const Case& c : cases)
+        EXPECT_EQ(str(c.readBack), str(ini->getAttribute(c.name))) << c.name;
+    EXPECT_NE(nullptr, ini->getAttribute("TempPath"));
+}
+
 TEST(zorIniTest, CommonTextSetterStripsOnePairOfQuotes)
 {
     struct Case {
