@@ -70,9 +70,19 @@ TEST(zorUtilsEbcdic, TranslatesTextBothWays)
 // AFP names and texts rely on the library's own values.
 TEST(zorUtilsEbcdic, ToAsciiAgreesWithIconvIBM500OutsideItsOwnPoints)
 {
-    std::map<int, int> own = {{0x27, 0xB7}, {0xB3, 0x00}, {0xFF, 0x20}};
-    for (int i = 0x00; i <= 0x3F; ++i)
-        own.emplace(i, 0x20);   // EBCDIC controls read as blanks (0x27 above)
+    struct OwnRange {
+        int first, last, ascii;
+    } ownRanges[] = {
+        {0x00, 0x26, 0x20},   // EBCDIC controls read as blanks
+        {0x27, 0x27, 0xB7},   // ESC stays visible as a middle dot
+        {0x28, 0x3F, 0x20},   // EBCDIC controls read as blanks
+        {0xB3, 0xB3, 0x00},   // IBM 500 has the middle dot 0xB7 here
+        {0xFF, 0xFF, 0x20},   // EO reads as a blank
+    };
+    std::map<int, int> own;
+    for (const OwnRange& r : ownRanges)
+        for (int i = r.first; i <= r.last; ++i)
+            own[i] = r.ascii;
 
     for (int i = 0; i < 256; ++i) {
         auto it = own.find(i);
