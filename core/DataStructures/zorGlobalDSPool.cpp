@@ -52,6 +52,8 @@
 #include "zorFontRepresentation.h"
 #include "zorLinkedList.h"
 #include "zorSpoolFileType.h"
+#include "zorIOStream.h"
+#include "zorLogicalLocation.h"
 #include "zorString.h"
 
 zorGlobalDSPool* zorGlobalDSPool::pmGlobalDSPool = nullptr;
@@ -951,6 +953,62 @@ void zorGlobalDSPool::deleteInstance(zorDSType kind)
     }
 }
 
+zorIOStream* zorGlobalDSPool::getIOStream(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (pmIOStreamList != nullptr) {
+        for (zorNode<zorIOStream>* node = pmIOStreamList->getFirst(); node != nullptr;
+             node = pmIOStreamList->getNext(node)) {
+            zorIOStream* stream = node->getInfo();
+            if (stream != nullptr && zorString::compare(stream->getName(), name, true))
+                return stream;
+        }
+    }
+    // Nothing is remembered of a name that no location carries: the next
+    // call asks the option model again.
+    zorIOStream* stream = createIOStream(name);
+    addIOStream(stream);
+    return stream;
+}
+
+zorIOStream* zorGlobalDSPool::createIOStream(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    zorIni* ini = getIni();
+    if (ini == nullptr)
+        return nullptr;
+    zorLogicalLocation* location = ini->getLogicalLocation(name);
+    if (location == nullptr)
+        return nullptr;
+    return new zorIOStream(location);
+}
+
+void zorGlobalDSPool::addIOStream(zorIOStream* stream)
+{
+    if (stream == nullptr)
+        return;
+    if (pmIOStreamList == nullptr)
+        pmIOStreamList = new zorLinkedList<zorIOStream>(true);
+    pmIOStreamList->add(stream);
+}
+
+void zorGlobalDSPool::deleteIOStream(const char* name)
+{
+    if (name == nullptr || pmIOStreamList == nullptr)
+        return;
+    zorNode<zorIOStream>* prev = nullptr;
+    for (zorNode<zorIOStream>* node = pmIOStreamList->getFirst(); node != nullptr;
+         prev = node, node = pmIOStreamList->getNext(node)) {
+        zorIOStream* stream = node->getInfo();
+        if (stream != nullptr && zorString::compare(stream->getName(), name, true)) {
+            pmIOStreamList->remove(prev, node);
+            return;
+        }
+    }
+}
+
 zorFontRepresentation* zorGlobalDSPool::getFontRep(const char* uniqueId)
 {
     if (uniqueId == nullptr || pmFontRepList == nullptr)
@@ -982,9 +1040,15 @@ zorGlobalDSPool::~zorGlobalDSPool()
     // asks for an object already deleted must not bring it back to life.
     destroying = true;
 
-    // IOSTREAMS
-    delete pmFontRepList;
+    // The two collections first. Each list is taken out of the registry
+    // before it is deleted, so a call-back from an element's destructor finds
+    // no half-deleted collection.
+    zorLinkedList<zorIOStream>* streams = pmIOStreamList;
+    pmIOStreamList = nullptr;
+    delete streams;
+    zorLinkedList<zorFontRepresentation>* reps = pmFontRepList;
     pmFontRepList = nullptr;
+    delete reps;
 
     // Each slot is read afresh at its step: destructors of earlier slots
     // delete later ones through the registry (document and AFP parsers).

@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "Logger.h"
+#include "vmrConsoleCapture.h"
 #include "Spool.h"
 #include "zorCoordinateSystem.h"
 #include "zorFontRepresentation.h"
 #include "zorGlobalDSPool.h"
 #include "zorGocaParser.h"
+#include "zorException.h"
 #include "zorIni.h"
+#include "zorIOStream.h"
+#include "zorLogicalLocation.h"
 #include "zorMMDASADataParser.h"
 #include "zorMMDMachineCodeDataParser.h"
 #include "zorMMDSiemensMachineCodeDataParser.h"
@@ -337,6 +341,65 @@ TEST_F(zorGlobalDSPoolTest, FontRepresentationsFoundByIdIgnoringCase)
     EXPECT_EQ(anonymous, pool->getFontRep(""));
     EXPECT_EQ(nullptr, pool->getFontRep("Helvetica"));
     EXPECT_EQ(nullptr, pool->getFontRep(nullptr));
+}
+
+TEST_F(zorGlobalDSPoolTest, NamedInputStreamsOverLogicalLocations)
+{
+    Pool* pool = Pool::getSingleton();
+    zorDIRLogicalLocation* location = new zorDIRLogicalLocation();
+    location->setName("Archive");
+    location->setDirectoryName("/tmp");
+    pool->getIni()->addLogicalLocation(location);
+
+    EXPECT_EQ(nullptr, pool->getIOStream(nullptr));
+    EXPECT_EQ(nullptr, pool->createIOStream(nullptr));
+    // A name no location carries gives null every time and registers nothing.
+    EXPECT_EQ(nullptr, pool->getIOStream("Elsewhere"));
+    EXPECT_EQ(nullptr, pool->getIOStream("Elsewhere"));
+
+    zorIOStream* stream = pool->getIOStream("archive");
+    ASSERT_NE(nullptr, stream);
+    EXPECT_STREQ("Archive", stream->getName());
+    EXPECT_EQ(stream, pool->getIOStream("ARCHIVE")); // registered once, found ignoring case
+
+    // createIOStream builds without registering: the caller owns the result.
+    zorIOStream* unregistered = pool->createIOStream("Archive");
+    ASSERT_NE(nullptr, unregistered);
+    EXPECT_NE(stream, unregistered);
+    delete unregistered;
+
+    pool->addIOStream(nullptr);
+    pool->deleteIOStream(nullptr);
+    pool->deleteIOStream("Elsewhere");
+    EXPECT_EQ(stream, pool->getIOStream("Archive"));
+    pool->deleteIOStream("ARCHive");
+    zorIOStream* again = pool->getIOStream("Archive"); // built anew
+    ASSERT_NE(nullptr, again);
+    EXPECT_STREQ("Archive", again->getName());
+}
+
+TEST_F(zorGlobalDSPoolTest, FtpLocationFailsWithError198AndRegistersNothing)
+{
+    // The system has no FTP client: building the stream raises error 198,
+    // which reaches the caller; nothing is left registered.
+    Pool* pool = Pool::getSingleton();
+    zorFTPLogicalLocation* location = new zorFTPLogicalLocation();
+    location->setName("PrintHost");
+    location->setHostName("print.example.com");
+    location->setUserName("spool");
+    pool->getIni()->addLogicalLocation(location);
+    vmrConsoleCapture console;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int code = 0;
+        try {
+            pool->getIOStream("PrintHost");
+        } catch (zorException* e) {
+            code = e->getErrorCode();
+            delete e;
+        }
+        EXPECT_EQ(198, code);
+    }
+    EXPECT_NE(std::string::npos, console.text().find("E198"));
 }
 
 TEST_F(zorGlobalDSPoolTest, StartAndEndTime)
