@@ -135,6 +135,9 @@ char* zorIni::formatAttribute(const char* format, ...)
 #define S(...) [](zorIni& o, const char* v, bool fromIni) { (void)o; (void)v; (void)fromIni; __VA_ARGS__; }
 #define G(...) [](zorIni& o) -> char* { (void)o; __VA_ARGS__; }
 #define TXT(...) return const_cast<char*>(static_cast<const char*>(__VA_ARGS__))
+// Fixed texts go through the read-back buffer, so callers never hold a
+// pointer into constant storage.
+#define FIX(...) return o.formatAttribute("%s", static_cast<const char*>(__VA_ARGS__))
 #define NOGET nullptr
 #define NOWARN nullptr, nullptr, nullptr
 
@@ -147,22 +150,22 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"Keywords", 1, 1, V_ANY, NOWARN, S(o.setKeywords(v)), G(TXT(o.getKeywords()))},
         {"Creator", 1, 1, V_ANY, NOWARN, S(o.setCreator(v)), G(TXT(o.getCreator()))},
         {"Logging", 1, 1, V_ANY, NOWARN, S(o.setLogging(v)),
-         G(TXT(onOff(o.getLogLevel() && strcasecmp(o.getLogLevel(), "Logging") == 0)))},
+         G(FIX(onOff(o.getLogLevel() && strcasecmp(o.getLogLevel(), "Logging") == 0)))},
         {"LoggingFont", 1, 1, V_ANY, NOWARN, S(o.setLoggingFonts(v)),
-         G(TXT(onOff(o.getLogLevel() && strcasecmp(o.getLogLevel(), "Font") == 0)))},
+         G(FIX(onOff(o.getLogLevel() && strcasecmp(o.getLogLevel(), "Font") == 0)))},
         {"LoggingLevel", 1, 1, V_ANY, NOWARN, S(o.setLogLevel(v)),
-         G(if (o.getLogLevel() && strcasecmp(o.getLogLevel(), "Logging") == 0) TXT("1,2,3,4,font");
+         G(if (o.getLogLevel() && strcasecmp(o.getLogLevel(), "Logging") == 0) FIX("1,2,3,4,font");
            TXT(o.getLogLevel()))},
         {"ExceptionLoggingLevel", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Exception Log Level Value (%s) in (%s), Using default(1)",
          "Warning! Exception Log Level Value (%s) to setAttribute function, Using default(1)\n", nullptr,
          S(o.setExceptionLogLevel(toInt(v))), G(return o.formatAttribute("%d", o.getExceptionLogLevel()))},
-        {"QuietMode", 1, 1, V_ANY, NOWARN, S(o.setQuiet(v)), G(TXT(onOff(o.isQuiet())))},
-        {"Quiet2Mode", 1, 1, V_ANY, NOWARN, S(o.setQuiet2(v)), G(TXT(onOff(o.isQuiet2())))},
-        {"Statistic", 1, 1, V_ANY, NOWARN, S(o.setStatistic(v)), G(TXT(onOff(o.isStatisticOn())))},
-        {"Protocol", 1, 1, V_ANY, NOWARN, S(o.setProtocol(v)), G(TXT(onOff(o.isProtocol())))},
-        {"Flush", 2, 2, V_ANY, NOWARN, S(o.setFlush(v)), G(TXT(onOff(o.isFlush())))},
-        {"DevTest", 1, 1, V_ANY, NOWARN, S(o.setDevTest(v)), G(TXT(onOff(o.isDevTest())))},
+        {"QuietMode", 1, 1, V_ANY, NOWARN, S(o.setQuiet(v)), G(FIX(onOff(o.isQuiet())))},
+        {"Quiet2Mode", 1, 1, V_ANY, NOWARN, S(o.setQuiet2(v)), G(FIX(onOff(o.isQuiet2())))},
+        {"Statistic", 1, 1, V_ANY, NOWARN, S(o.setStatistic(v)), G(FIX(onOff(o.isStatisticOn())))},
+        {"Protocol", 1, 1, V_ANY, NOWARN, S(o.setProtocol(v)), G(FIX(onOff(o.isProtocol())))},
+        {"Flush", 2, 2, V_ANY, NOWARN, S(o.setFlush(v)), G(FIX(onOff(o.isFlush())))},
+        {"DevTest", 1, 1, V_ANY, NOWARN, S(o.setDevTest(v)), G(FIX(onOff(o.isDevTest())))},
         {"DevTestLevel", 1, 1, V_INT, "Warning! Invalid DevTest Level (%s) to setAttribute function",
          "Warning! Invalid DevTest Level (%s) to setAttribute function", nullptr,
          S(o.setDevTestLevel(v)), G(return o.formatAttribute("%d", o.getDevTestLevel()))},
@@ -215,27 +218,27 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
          G(TXT(o.getCodedFontExtension()))},
 
         // Input, output and run control
-        {"InputFormat", 1, 1, V_ANY, NOWARN, S(o.setInputFormat(v)), G(TXT(o.getInputFormatAsText()))},
-        {"OutputFormat", 1, 1, V_ANY, NOWARN, S(o.setOutputFormat(v)), G(TXT(o.getOutputFormatAsText()))},
+        {"InputFormat", 1, 1, V_ANY, NOWARN, S(o.setInputFormat(v)), G(FIX(o.getInputFormatAsText()))},
+        {"OutputFormat", 1, 1, V_ANY, NOWARN, S(o.setOutputFormat(v)), G(FIX(o.getOutputFormatAsText()))},
         {"FormatType", 1, 1, V_ANY, NOWARN,
          S(o.setFormatType(v && strcasecmp(v, "JPEG") == 0 ? "JPG" : v)),
          G(switch (o.getFormatType()) {
-             case 0: TXT("UNCOMPRESSED");
-             case 1: TXT("HUFFMAN");
-             case 2: TXT(o.isApplyDither() ? "G3_FAX(Dithered Output)" : "G3_FAX");
-             case 4: TXT(o.isApplyDither() ? "G4_FAX(Dithered Output)" : "G4_FAX");
-             case 5: TXT("JPG");
-             case 6: TXT("LZW");
-             case 7: TXT("PACK");
-             case 8: TXT("JPEG");
-             case 27: TXT("PNG");
-             case 33: TXT("BW");
+             case 0: FIX("UNCOMPRESSED");
+             case 1: FIX("HUFFMAN");
+             case 2: FIX(o.isApplyDither() ? "G3_FAX(Dithered Output)" : "G3_FAX");
+             case 4: FIX(o.isApplyDither() ? "G4_FAX(Dithered Output)" : "G4_FAX");
+             case 5: FIX("JPG");
+             case 6: FIX("LZW");
+             case 7: FIX("PACK");
+             case 8: FIX("JPEG");
+             case 27: FIX("PNG");
+             case 33: FIX("BW");
              default: return nullptr;
          })},
         {"IOMode", 1, 1, V_ANY, NOWARN, S(o.setIOMode(v)),
-         G(if (o.isStdin() && o.isStdout()) TXT("std");
-           if (o.isStdin()) TXT("si");
-           if (o.isStdout()) TXT("so");
+         G(if (o.isStdin() && o.isStdout()) FIX("std");
+           if (o.isStdin()) FIX("si");
+           if (o.isStdout()) FIX("so");
            return nullptr)},
         {"SDK", 1, 1, V_ANY, NOWARN,
          S(if (v == nullptr) return;
@@ -244,27 +247,27 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
            else if (strcasecmp(v, "vmr") == 0) o.setVelmora(true);
            else if (strcasecmp(v, "t2p") == 0) o.setTIFF2PDF(true)),
          G(switch (o.frontEnd) {
-             case 1: TXT("CheckIn");
-             case 2: TXT("CheckOut");
-             case 4: TXT("velmora");
-             case 8: TXT("tiff2pdf");
+             case 1: FIX("CheckIn");
+             case 2: FIX("CheckOut");
+             case 4: FIX("velmora");
+             case 8: FIX("tiff2pdf");
              default: return nullptr;
          })},
         {"FileCreationMode", 1, 1, V_ANY, NOWARN, S(o.setOPFileCreationMode(v)),
          G(static const char* const kModes[] = {"ALL", "DOC", "PAGE", "DOC_INDEX", "DOC_COLD", "DOC_MERGE"};
            int m = o.getOPFileCreationMode();
            if (m < 0 || m > 5) return nullptr;
-           TXT(kModes[m]))},
+           FIX(kModes[m]))},
         {"ColdFormat", 1, 1, V_ANY, NOWARN, S(o.setCOLDFormat(v)),
-         G(if (o.getCOLDFormat() == 1) TXT("PERL");
-           if (o.getCOLDFormat() == 2) TXT("PHP");
+         G(if (o.getCOLDFormat() == 1) FIX("PERL");
+           if (o.getCOLDFormat() == 2) FIX("PHP");
            return nullptr)},
-        {"PageOutput", 1, 1, V_ANY, NOWARN, S(o.setSinglePageOutput(v)), G(TXT(onOff(o.isSinglePageOutput())))},
+        {"PageOutput", 1, 1, V_ANY, NOWARN, S(o.setSinglePageOutput(v)), G(FIX(onOff(o.isSinglePageOutput())))},
         {"MemoryOutputStream", 1, 1, V_ANY, NOWARN, S(o.setMemoryOutputStream(v)),
-         G(TXT(onOff(o.isMemoryOutputStream())))},
+         G(FIX(onOff(o.isMemoryOutputStream())))},
         {"GenerateUniqueFile", 1, 1, V_ANY, NOWARN, S(o.setUniqueFileName(v)),
-         G(TXT(onOff(o.isUniqueFileName())))},
-        {"AutoSplit", 1, 1, V_ANY, NOWARN, S(o.setAutoSplit(v)), G(TXT(onOff(o.isAutoSplit())))},
+         G(FIX(onOff(o.isUniqueFileName())))},
+        {"AutoSplit", 1, 1, V_ANY, NOWARN, S(o.setAutoSplit(v)), G(FIX(onOff(o.isAutoSplit())))},
         {"SpoolFileType", 1, 1, V_ANY, NOWARN, S(o.setSFTSectionName(v)), G(TXT(o.getSFTSectionName()))},
         {"TransformationProfile", 2, 2, V_ANY, NOWARN, S(o.setTransformationProfile(v)),
          G(TXT(o.getTransformationProfile()))},
@@ -292,14 +295,14 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
          "Warning! [Settings] Section: Invalid Page Parse Count (%s) in (%s), Using default",
          "Warning! Invalid page parse count (%s) to setAttribute function, Using default", nullptr,
          S(o.setPageParseCount(toInt(v))), G(return o.formatAttribute("%d", o.getPageParseCount()))},
-        {"SkipPage", 1, 1, V_ANY, NOWARN, S(o.setSkipPage(v)), G(TXT(onOff(o.isSkipPage())))},
-        {"Strict", 1, 1, V_ANY, NOWARN, S(o.setStrict(v)), G(TXT(onOff(o.isStrict())))},
-        {"LaunchPreview", 1, 1, V_ANY, NOWARN, S(o.setPreview(v)), G(TXT(onOff(o.isPreviewOn())))},
+        {"SkipPage", 1, 1, V_ANY, NOWARN, S(o.setSkipPage(v)), G(FIX(onOff(o.isSkipPage())))},
+        {"Strict", 1, 1, V_ANY, NOWARN, S(o.setStrict(v)), G(FIX(onOff(o.isStrict())))},
+        {"LaunchPreview", 1, 1, V_ANY, NOWARN, S(o.setPreview(v)), G(FIX(onOff(o.isPreviewOn())))},
         {"PKEY", 1, 1, V_ANY, NOWARN, S(o.setPrivateKey(v)), G(TXT(o.getPrivateKey()))},
         {"PKEYParam", 1, 1, V_ANY, NOWARN, S(o.setPKEYParam(v)), G(TXT(o.getPKEYParam()))},
-        {"ZORNOP", 1, 1, V_ANY, NOWARN, S(o.setZORNOP(v)), G(TXT(onOff(o.isZORNOP())))},
+        {"ZORNOP", 1, 1, V_ANY, NOWARN, S(o.setZORNOP(v)), G(FIX(onOff(o.isZORNOP())))},
         {"SaveOCDataOnDisk", 1, 1, V_ANY, NOWARN, S(o.setSaveOCDataOnDisk(v)),
-         G(TXT(onOff(o.isSaveOCDataOnDisk())))},
+         G(FIX(onOff(o.isSaveOCDataOnDisk())))},
         {"ScriptArgument", 1, 1, V_ANY, NOWARN, S(o.setScriptArgs(v)), G(TXT(o.getScriptArgs()))},
         {"ScriptWriterArgument", 2, 2, V_ANY, NOWARN, S(o.setScriptWriterArgs(v)),
          G(TXT(o.getScriptWriterArgs()))},
@@ -356,15 +359,15 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"ScaleToSize", 2, 2, V_ANY, NOWARN, S(o.setScaleToSize(mutableCopy(v).get())),
          G(return o.formatScaleToSize(o.attributeBuffer, sizeof(o.attributeBuffer)))},
         {"AutoRotateImage", 2, 2, V_ANY, NOWARN, S(o.setAutoRotateImage(v)),
-         G(TXT(onOff(o.isAutoRotateImage())))},
-        {"Color", 1, 1, V_ANY, NOWARN, S(o.setColor(v)), G(TXT(onOff(o.isColor())))},
+         G(FIX(onOff(o.isAutoRotateImage())))},
+        {"Color", 1, 1, V_ANY, NOWARN, S(o.setColor(v)), G(FIX(onOff(o.isColor())))},
         {"ColorTolerance", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Color Tolerance (%s) in (%s), Using default (0)",
          "Warning! [Settings] Section: Invalid Color Tolerance (%s), Using default (0)", nullptr,
          S(o.setColorTolerance(toInt(v))), NOGET},
-        {"CMYKTORGB", 1, 1, V_ANY, NOWARN, S(o.setCMYKTORGB(v)), G(TXT(onOff(o.isCMYKTORGB())))},
+        {"CMYKTORGB", 1, 1, V_ANY, NOWARN, S(o.setCMYKTORGB(v)), G(FIX(onOff(o.isCMYKTORGB())))},
         {"Colorspace", 2, 2, V_ANY, NOWARN, S(o.setColorspace(v)),
-         G(TXT(o.getColorspace() == 3 ? "YCbCr" : "RGB"))},
+         G(FIX(o.getColorspace() == 3 ? "YCbCr" : "RGB"))},
         {"JPEGQuality", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid JPEG Quality (%s) in (%s), Using default",
          "Warning! Invalid JPEG quality (%s) to setAttribute function", nullptr,
@@ -383,21 +386,21 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
          G(return o.formatAttribute("%f", o.getBarcodeHeight()))},
         {"LightColorLimit", 1, 1, V_ANY, NOWARN, S(o.setLightColorLimit(v)),
          G(zorColor* c = o.getLightColorLimit();
-           if (c == nullptr) TXT("");
+           if (c == nullptr) FIX("");
            return o.formatAttribute("%d,%d,%d", c->getComponent(0), c->getComponent(1), c->getComponent(2)))},
         {"BWSampler", 2, 2, V_ANY, NOWARN, S(o.setBWSampler(v, fromIni)),
-         G(if (o.isBWSamplerDither()) TXT("Dither");
-           if (o.isBWSamplerThresholdAdaptive()) TXT("Threshold:Adaptive");
+         G(if (o.isBWSamplerDither()) FIX("Dither");
+           if (o.isBWSamplerThresholdAdaptive()) FIX("Threshold:Adaptive");
            unsigned limit = o.getBWSamplerThresholdLimit();
            if (limit >= 1 && limit <= 100) return o.formatAttribute("Threshold:%u", limit);
-           TXT(""))},
+           FIX(""))},
         {"ImageResizeFilter", 2, 1, V_ANY, NOWARN, S(o.setResizeFilter(mutableCopy(v).get())),
          G(return o.formatAttribute("%s,%s", zorImgUtils::getFilterName(o.getStretchResizeFilter()),
                                     zorImgUtils::getFilterName(o.getShrinkResizeFilter())))},
         {"ImageRotationFilter", 2, 2, V_ANY, NOWARN, S(o.setRotationFilter(mutableCopy(v).get())),
-         G(TXT(zorImgUtils::getFilterName(o.getRotationFilter())))},
+         G(FIX(zorImgUtils::getFilterName(o.getRotationFilter())))},
         {"ImageProcessFlags", 2, 2, V_ANY, NOWARN, S(o.setImageProcessFlags(v)),
-         G(TXT(onOff(o.isIPFBestMatchAlgorithmEnabled())))},
+         G(FIX(onOff(o.isIPFBestMatchAlgorithmEnabled())))},
         {"ImageProcessValues", 2, 2, V_ANY, NOWARN, S(o.setImageProcessValues(v)),
          G(return o.formatAttribute("%0.2f", o.getDefaultInputImageResolution()))},
         {"InputResolutions", 2, 2, V_ANY, NOWARN, S(o.setInputResolutions(v)), G(TXT(o.getInputResolutions()))},
@@ -408,29 +411,29 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
          "Warning! Invalid raster font resolution value (%s) to setAttribute function, Using default (%d)",
          "300", S(o.setRasterFontResolution(toInt(v))),
          G(return o.formatAttribute("%d", o.getRasterFontResolution()))},
-        {"FontAliasing", 1, 1, V_ANY, NOWARN, S(o.setFontAntiAliasing(v)), G(TXT(onOff(o.getFontAntiAliasing())))},
+        {"FontAliasing", 1, 1, V_ANY, NOWARN, S(o.setFontAntiAliasing(v)), G(FIX(onOff(o.getFontAntiAliasing())))},
         {"TTFontInterpreter", 1, 1, V_ANY, NOWARN, S(o.setTTFFontInterpreter(v)),
          G(switch (o.getTTFFontInterpreter()) {
-             case zorIni::TTF_BYTECODE: TXT("ByteCode");
-             case zorIni::TTF_AUTOHINT: TXT("AutoHint");
-             default: TXT("");
+             case zorIni::TTF_BYTECODE: FIX("ByteCode");
+             case zorIni::TTF_AUTOHINT: FIX("AutoHint");
+             default: FIX("");
          })},
-        {"FontMetric", 1, 1, V_ANY, NOWARN, S(o.setZFM(v)), G(TXT("off"))},
+        {"FontMetric", 1, 1, V_ANY, NOWARN, S(o.setZFM(v)), G(FIX("off"))},
         {"SpaceGlyphNames", 2, 2, V_ANY, NOWARN, S(o.setSpaceGlyphNames(v)), G(TXT(o.getSpaceGlyphNames()))},
         {"TextPresentationFidelity", 2, 2, V_ANY, NOWARN, S(o.setTextPresentationFidelity(v)),
          G(switch (o.getTextPresentationFidelity()) {
-             case 0: TXT("Text");
-             case 2: TXT("OChar");
-             default: TXT("Char");
+             case 0: FIX("Text");
+             case 2: FIX("OChar");
+             default: FIX("Char");
          })},
-        {"CodedOutput", 2, 2, V_ANY, NOWARN, S(o.setCodedOutput(v)), G(TXT(onOff(o.isCodedOutput())))},
+        {"CodedOutput", 2, 2, V_ANY, NOWARN, S(o.setCodedOutput(v)), G(FIX(onOff(o.isCodedOutput())))},
         {"RectangleThickness", 2, 2, V_REAL,
          "Warning! Invalid Rectangle Thickness value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid Rectangle Thickness value (%s) to setAttribute function, Using default (%d)",
          "5", S(o.setRectMinSize(toReal(v))), G(return o.formatAttribute("%.2f", o.getRectMinSize()))},
 
         // PDF output
-        {"PDFCompression", 1, 1, V_ANY, NOWARN, S(o.setPDFCompression(v)), G(TXT(onOff(o.isPDFCompression())))},
+        {"PDFCompression", 1, 1, V_ANY, NOWARN, S(o.setPDFCompression(v)), G(FIX(onOff(o.isPDFCompression())))},
         {"PDFDocLimits", 1, 1, V_ANY, NOWARN, nullptr,
          G(if (!o.getFormat1() && o.getPDFDocumentLimits().limitsText) TXT(o.getPDFDocumentLimits().limitsText);
            return o.formatAttribute("%d", o.getPDFDocLimits()))},
@@ -438,7 +441,7 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
          G(return o.formatAttribute("%u", static_cast<unsigned>(o.getPDFUIOptions())))},
         {"PDFWinOptions", 1, 1, V_ANY, NOWARN, S(o.setPDFWinOptions(v)),
          G(return o.formatAttribute("%u", static_cast<unsigned>(o.getPDFWinOptions())))},
-        {"PDFBookMark", 1, 1, V_ANY, NOWARN, S(o.setPDFBookMark(v)), G(TXT(onOff(o.isPDFBookMarkOn())))},
+        {"PDFBookMark", 1, 1, V_ANY, NOWARN, S(o.setPDFBookMark(v)), G(FIX(onOff(o.isPDFBookMarkOn())))},
         {"PDFFontHeightFactor", 1, 1, V_REAL,
          "Warning! Invalid PDF Font Height Factor (%s) to setAttribute function, Using default(1.0)\n",
          "Warning! Invalid PDF Font Height Factor (%s) to setAttribute function, Using default(1.0)\n", nullptr,
@@ -451,7 +454,7 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
            return o.formatAttribute("%d,%d,%d,%d,%d", id.part, id.amendmentNumber, id.amendmentYear,
                                     id.corrigendumNumber, id.corrigendumYear))},
         {"PDFUALevel", 2, 2, V_ANY, NOWARN, S(o.setPDFUAConformanceLevel(v ? v[0] : '\0')),
-         G(TXT(o.getPDFUAConformanceLevel() == 'R' ? "R" : ""))},
+         G(FIX(o.getPDFUAConformanceLevel() == 'R' ? "R" : ""))},
         {"PDFUAIdentifier", 2, 2, V_ANY, NOWARN, S(o.setPDFUAIdentifier(v)),
          G(const _zorPDFAIdentifier& id = o.getPDFUAIdentifier();
            return o.formatAttribute("%d,%d,%d,%d,%d", id.part, id.amendmentNumber, id.amendmentYear,
@@ -468,7 +471,7 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"Attachments", 2, 2, V_ANY, NOWARN, S(o.getPDFOutConfig()->setAttachments(v)),
          G(TXT(o.getPDFOutConfig()->getAttachments()))},
         {"Sign", 2, 2, V_ANY, NOWARN, S(o.getPDFOutConfig()->setSign(v)),
-         G(TXT(onOff(o.getPDFOutConfig()->isSign())))},
+         G(FIX(onOff(o.getPDFOutConfig()->isSign())))},
         {"SignPassword", 2, 2, V_ANY, NOWARN, S(o.getPDFOutConfig()->setSignEncryptedPassword(v)),
          G(TXT(o.getPDFOutConfig()->getSignEncryptedPassword()))},
         {"SignCertificateFile", 2, 2, V_ANY, NOWARN, S(o.getPDFOutConfig()->setSignCerficateFile(v)),
@@ -492,14 +495,14 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
                                     onOffTitle(f & 8), onOffTitle(f & 16)))},
         {"IOCAColorSpace", 1, 1, V_ANY, NOWARN, S(o.setIOCAColorSpace(v)),
          G(switch (o.getIOCAColorSpace()) {
-             case 1: TXT("RGB");
-             case 2: TXT("CMYK");
-             case 4: TXT("CIELAB");
-             case 7: TXT("YCrCb");
-             default: TXT("YCbCr");
+             case 1: FIX("RGB");
+             case 2: FIX("CMYK");
+             case 4: FIX("CIELAB");
+             case 7: FIX("YCrCb");
+             default: FIX("YCbCr");
          })},
         {"ResourceGroup", 2, 1, V_ANY, NOWARN, S(o.setResourceGroup(v)), G(TXT(o.getResourceGroup()))},
-        {"ColorTableEntry", 1, 1, V_ANY, NOWARN, S(o.addAFPColorEntry(v)), G(TXT(""))},
+        {"ColorTableEntry", 1, 1, V_ANY, NOWARN, S(o.addAFPColorEntry(v)), G(FIX(""))},
         {"MaxValueForSOCAResolve", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid SOCA Color value (%s) in (%s), Using default (%d)",
          "Warning! [Settings] Section: Invalid SOCA Color value (%s), Using default (%d)", "145",
@@ -557,6 +560,7 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
 #undef S
 #undef G
 #undef TXT
+#undef FIX
 #undef NOGET
 #undef NOWARN
 
