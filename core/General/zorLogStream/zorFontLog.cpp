@@ -237,6 +237,19 @@ void zorLogStream::logFontWeightAndSlant(zorAFPFont* font)
     log(", S=%s", sizeText(font->getHeight()).c_str());
 }
 
+bool zorLogStream::logTextObjectFonts(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                                      int defaultSize, const char* defaultFontName,
+                                      const char* defaultTypeFace, const char* defaultKind,
+                                      tagCODEPAGE_USEDCHAR* used)
+{
+    if (!(logLevel & ZOR_LOG_FONT))
+        return false;
+    logInputFontDetails(text, mapped, font);
+    logOutputFontDetails(true, text, mapped, font, defaultSize, defaultFontName, defaultTypeFace,
+                         defaultKind, used);
+    return true;
+}
+
 void zorLogStream::logInputFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font)
 {
     setInputFont(true);

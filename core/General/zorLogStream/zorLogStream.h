@@ -182,6 +182,13 @@ public:
                              tagCODEPAGE_USEDCHAR* used);
     // ", W=<weight>, S=<size>" of a font; nothing for null.
     void logFontWeightAndSlant(zorAFPFont* font);
+    // For the output engines: when the mask has ZOR_LOG_FONT, writes the
+    // input font block and the output font block of a text object and returns
+    // true; otherwise writes nothing and returns false.
+    bool logTextObjectFonts(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                            int defaultSize, const char* defaultFontName,
+                            const char* defaultTypeFace, const char* defaultKind,
+                            tagCODEPAGE_USEDCHAR* used);
     // END font logging
 
 private:

@@ -6,4 +6,5 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsIniTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFontLogTest.cpp
 )

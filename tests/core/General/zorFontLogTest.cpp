@@ -1,0 +1,274 @@
+// Input and output font blocks of the log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "FontResource.h"
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMapCodedFont.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
+
+namespace {
+
+zorIPSFontRepresentation* rep(int kind, unsigned char patTech, const char* typeFace = nullptr)
+{
+    zorIPSFontRepresentation* r = new zorIPSFontRepresentation(kind);
+    r->setPatTechId(patTech);
+    r->setAFPTypeFaceName(typeFace);
+    return r;
+}
+
+class zorFontLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zorFontLogTestXXXXXX";
+        dir = mkdtemp(tmpl);
+        pool = zorGlobalDSPool::getSingleton();
+        ini = pool->getIni();
+        log = pool->getLogStream();
+        ini->setOutputFormat(32); // PDF
+        openLog("FONT");
+    }
+    void TearDown() override
+    {
+        delete zorGlobalDSPool::getSingleton();
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "cannot remove " << dir;
+    }
+
+    void openLog(const char* level)
+    {
+        log->close();
+        log->setLogLevel(level);
+        log->open("font.log", dir.c_str());
+    }
+
+    // Everything written since the log was opened.
+    std::string written()
+    {
+        log->close();
+        std::ifstream in(dir + "/font.log", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    // A coded font X0TIMES over the character set C0TIMES of the pool.
+    zorAFPFont* codedFont(bool charSetFound)
+    {
+        zorAFPFont* cs = new zorAFPFont();
+        cs->setName("C0TIMES");
+        cs->setCharacterSetName("C0TIMES");
+        cs->setCharSetFound(charSetFound);
+        cs->setOriginalFontHeight(120);
+        cs->setIPFontRepresentation(rep(0, 5, "Times"));
+        pool->getGlobalRes()->add(cs);
+
+        zorAFPFont* font = new zorAFPFont();
+        font->setCodedFontName("X0TIMES");
+        font->setCharacterSetName("C0TIMES");
+        font->setCodedFontFound(true);
+        font->setIPFontRepresentation(rep(0, 5));
+        owned.reset(font);
+        return font;
+    }
+
+    std::string dir;
+    zorGlobalDSPool* pool = nullptr;
+    zorIni* ini = nullptr;
+    zorLogStream* log = nullptr;
+    zorTextObject text;
+    std::unique_ptr<zorAFPFont> owned;
+};
+
+TEST_F(zorFontLogTest, AfpInputFontWithFoundCodedFontAndCharacterSet)
+{
+    log->logInputFontDetails(&text, nullptr, codedFont(true));
+    EXPECT_EQ(written(), "\n==>CF=X0TIMES, CS=C0TIMES, TF=Times, W=M, S=12.00, RF");
+    EXPECT_FALSE(log->isInputFont());
+}
+
+TEST_F(zorFontLogTest, AfpInputFontWithMissingCharacterSetIsMarked)
+{
+    zorAFPFont* font = codedFont(false);
+    font->setCodePageName("T1V10500");
+    log->logInputFontDetails(&text, nullptr, font);
+    EXPECT_EQ(written(),
+              "\n==>CF=X0TIMES, CS=C0TIMES(*), TF=Times, W=M, S=12.00, RF, CP=T1V10500(*)");
+}
+
+TEST_F(zorFontLogTest, AfpInputFontMappedByFgid)
+{
+    zorAFPFont* font = codedFont(true);
+    zorMappedRes mapped;
+    mapped.setFGIDFont(true);
+    zorMapCodedFont* mcf = new zorMapCodedFont();
+    mcf->setCPGID("500");
+    mcf->setFontHeight(-1);
+    mapped.setMapCodedFont(mcf);
+    log->logInputFontDetails(&text, &mapped, font);
+    EXPECT_EQ(written(), "\n==>TF=Times, W=M, S=10.00(D), RF, CPGID=500");
+}
+
+TEST_F(zorFontLogTest, AfpInputFontWithoutCharacterSetResource)
+{
+    zorAFPFont font;
+    font.setCodedFontName("X0NONE");
+    font.setCharacterSetName("C0NONE");
+    font.setIPFontRepresentation(rep(0, 5));
+    log->logInputFontDetails(&text, nullptr, &font);
+    log->logInputFontDetails(nullptr, nullptr, &font); // no text object: nothing
+    EXPECT_EQ(written(), "\n==>CharacterSet resource is NULL\n==>");
+}
+
+TEST_F(zorFontLogTest, WeightAndSizeRules)
+{
+    zorAFPFont font;
+    struct {
+        bool bold, light, italic;
+        int height;
+    } cases[] = {{false, false, false, 120}, {true, false, true, 0}, {true, true, true, -1}};
+    for (auto& c : cases) {
+        font.setBold(c.bold);
+        font.setLight(c.light);
+        font.setItalic(c.italic);
+        font.setHeight(c.height);
+        log->logFontWeightAndSlant(&font);
+    }
+    log->logFontWeightAndSlant(nullptr);
+    EXPECT_EQ(written(), ", W=M, S=12.00, W=BI, S=0.10, W=BLI, S=10.00(D)");
+}
+
+TEST_F(zorFontLogTest, PdfInputFont)
+{
+    zorAFPFont font;
+    font.setFontTypeFaceName("Arial");
+    font.setBold(true);
+    font.setFontType(zorAFPFont::FONT_TYPE_TRUETYPE);
+    font.setEncoding("WinAnsiEncoding");
+    font.setFontEmbeded(true);
+    font.setIPFontRepresentation(rep(9, 0));
+    text.setCurrentFontHeight(0);
+    log->logInputFontDetails(&text, nullptr, &font);
+    text.setCurrentFontHeight(-10);
+    font.setFontType(zorAFPFont::FONT_TYPE_TYPE3);
+    font.setFontEmbeded(false);
+    log->logInputFontDetails(&text, nullptr, &font);
+    EXPECT_EQ(written(), "\n==>TF=Arial, W=B, S=1.00, TrueType, ENC=WinAnsiEncoding, Emb"
+                         "\n==>TF=Arial, W=B, S=10.00(D), Type3");
+}
+
+TEST_F(zorFontLogTest, PdfOutputDefaultLineAndEmbeddedType1)
+{
+    log->logOutputFontDetails(true, &text, nullptr, nullptr, 100, "Helvetica", "Helvetica", "SF",
+                              nullptr);
+
+    zorAFPFont font;
+    font.setBold(true);
+    font.setHeight(120);
+    font.setEncoding("WinAnsiEncoding");
+    tagCODEPAGE_USEDCHAR used;
+    strcpy(used.usedFontName, "Arial");
+    strcpy(used.fontFileName, "/fonts/arial.pfb");
+    used.fontKind = 6;
+    used.embeddingMode = 2;
+    used.bold = 1;
+    log->logOutputFontDetails(true, &text, nullptr, &font, 100, nullptr, nullptr, nullptr, &used);
+    log->logOutputFontDetails(true, &text, nullptr, &font, 100, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(written(),
+              "\n-->UsedFont=Helvetica, TF=Helvetica(D), W=M, S=10.00, SF,  ACP=INI:, ENC=Ansi"
+              "\n-->UsedFont=/fonts/arial.pfb, TF=Arial, W=B, S=12.00, T1, Emb, "
+              "ACP=PG-DEF:500.cp, ENC=WinAnsiEncoding"
+              "\n-->");
+}
+
+TEST_F(zorFontLogTest, AfpOutputOutlineOrRasterByCharacterSetName)
+{
+    ini->setOutputFormat(1);
+    zorAFPFont font;
+    font.setHeight(100);
+    font.setFontTypeFaceName("Courier");
+    struct {
+        const char* cs;
+        const char* tech;
+    } cases[] = {{"CZH200", "OF"}, {"C0H200", "RF"}};
+    std::string expected;
+    for (auto& c : cases) {
+        tagZOR_PHYSICAL_FONT_FILE_NAME* pf = new tagZOR_PHYSICAL_FONT_FILE_NAME();
+        pf->size = 100.0f + (c.tech[0] == 'O' ? 0 : 1);
+        pf->charSetName = new char[8];
+        strcpy(pf->charSetName, c.cs);
+        pf->mappingKind = 0;
+        font.addPhysicalFileName(pf);
+    }
+    font.setCharSetFound(true);
+    log->logOutputFontDetails(true, &text, nullptr, &font, 0, nullptr, nullptr, nullptr, nullptr);
+    font.setHeight(101);
+    log->logOutputFontDetails(true, &text, nullptr, &font, 0, nullptr, nullptr, nullptr, nullptr);
+    log->logOutputFontDetails(true, &text, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(written(), "\n-->CS=CZH200, TF=Courier, W=M, S=10.00, OF, ACP=PG-DEF:500.cp"
+                         "\n-->CS=C0H200, TF=Courier, W=M, S=10.10, RF, ACP=PG-DEF:500.cp"
+                         "\n-->CS=Undefined, TF=Undefined, CP=Undefined");
+}
+
+TEST_F(zorFontLogTest, RasterOutputOfType3HasNoCodePageItems)
+{
+    ini->setOutputFormat(128); // TIFF
+    zorAFPFont font;
+    font.setFontType(zorAFPFont::FONT_TYPE_TYPE3);
+    font.setFontTypeFaceName("T3Font");
+    font.setHeight(80);
+    tagCODEPAGE_USEDCHAR used;
+    strcpy(used.usedFontName, "T3Font");
+    used.fontKind = 4;
+    used.embeddingMode = 0;
+    log->logOutputFontDetails(true, &text, nullptr, &font, 0, nullptr, nullptr, nullptr, &used);
+    EXPECT_EQ(written(), "\n-->UsedFont=T3Font, TF=T3Font, W=M, S=8.00, RF");
+}
+
+TEST_F(zorFontLogTest, OutputFormatsWithoutFontsWriteOnlyTheMarker)
+{
+    zorAFPFont font;
+    for (uint64_t format : {2u, 8u}) { // ASCII, HTML
+        ini->setOutputFormat(format);
+        log->logOutputFontDetails(true, &text, nullptr, &font, 0, nullptr, nullptr, nullptr,
+                                  nullptr);
+    }
+    EXPECT_EQ(written(), "\n-->\n-->");
+}
+
+TEST_F(zorFontLogTest, TextObjectFontsAreLoggedOnlyWhenTheMaskAsksForThem)
+{
+    zorAFPFont* font = codedFont(true);
+    tagCODEPAGE_USEDCHAR used;
+    strcpy(used.usedFontName, "Times");
+    used.fontKind = 0;
+    used.embeddingMode = 1;
+    EXPECT_TRUE(log->logTextObjectFonts(&text, nullptr, font, 100, nullptr, nullptr, nullptr, &used));
+    EXPECT_EQ(written(), "\n==>CF=X0TIMES, CS=C0TIMES, TF=Times, W=M, S=12.00, RF"
+                         "\n-->UsedFont=Times, TF=Times, W=M, S=0.10, SF, Ref, ACP=PG-DEF:500.cp, "
+                         "ENC=(null)");
+
+    openLog("1,2");
+    EXPECT_FALSE(log->logTextObjectFonts(&text, nullptr, font, 100, nullptr, nullptr, nullptr, &used));
+    EXPECT_EQ(written(), "");
+}
+
+} // namespace
