@@ -12,6 +12,7 @@
 
 #include "velmora.h"
 #include "vmrsfState.h"
+#include "zorImgUtils.h"
 #include "zorGlobalDSPool.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
@@ -180,7 +181,7 @@ zorIni::zorIni()
       pageSegExtension(nullptr), pageDefExtension(nullptr), formDef(nullptr), resourceFile(nullptr),
       pageDefFile(nullptr), documentIndexFile(nullptr), mappingDefFileName(nullptr),
       gcgid2UnicodeDef(nullptr), codePageDefaultCharacter(' '), spaceGlyphNames(nullptr), zfm(false),
-      inputFormat(IN_AFP), outputFormat(OUT_PDF), formatType(4), fileCreationMode(FCM_ALL),
+      inputFormat(IN_AFP), outputFormat(OUT_PDF), formatType(ZORIMG_ENC_G4), fileCreationMode(FCM_ALL),
       coldFormat(0), pageParseCount(-1), pageResolution(240), pageLength(100), pageXOffset(0),
       pageYOffset(0), widthAdjustment(0), heightAdjustment(0), maxColumn(0), maxRow(0),
       documentCount(0), startDocumentID(0), endDocumentID(0), startPageId(-1), endPageId(-1),
@@ -559,11 +560,23 @@ struct FormatTypeName {
 };
 
 const FormatTypeName kFormatTypeNames[] = {
-    {"HUFFMAN", 1, false}, {"G3_FAX", 2, false}, {"G3", 2, false},      {"G4_FAX", 4, false},
-    {"G4", 4, false},      {"G4_FAX_FO", 4, false}, {"G3D", 2, true},   {"G4D", 4, true},
-    {"PACK", 7, false},    {"UNCOMPRESSED", 0, false}, {"LZW", 6, false}, {"JPG", 5, false},
-    {"JPEG", 8, false},    {"BW", 33, false},   {"PNG", 27, false},     {"GIF", 28, false},
-    {"PCX", 29, false},
+    {"HUFFMAN", ZORIMG_ENC_HUFFMAN, false},
+    {"G3_FAX", ZORIMG_ENC_G3, false},
+    {"G3", ZORIMG_ENC_G3, false},
+    {"G4_FAX", ZORIMG_ENC_G4, false},
+    {"G4", ZORIMG_ENC_G4, false},
+    {"G4_FAX_FO", ZORIMG_ENC_G4, false},
+    {"G3D", ZORIMG_ENC_G3, true},
+    {"G4D", ZORIMG_ENC_G4, true},
+    {"PACK", ZORIMG_ENC_PACKBITS, false},
+    {"UNCOMPRESSED", ZORIMG_ENC_UNCOMPRESSED, false},
+    {"LZW", ZORIMG_ENC_LZW, false},
+    {"JPG", ZORIMG_ENC_TIFF_JPEG, false},
+    {"JPEG", ZORIMG_ENC_JPEG, false},
+    {"BW", ZORIMG_ENC_BW, false},
+    {"PNG", ZORIMG_ENC_PNG, false},
+    {"GIF", ZORIMG_ENC_GIF, false},
+    {"PCX", ZORIMG_ENC_PCX, false},
 };
 
 }  // namespace
@@ -682,7 +695,7 @@ void zorIni::setFormatType(const char* name)
             }
         }
     }
-    formatType = 4;
+    formatType = ZORIMG_ENC_G4;
     const char* shown = name ? name : "(null)";
     const char* format = outputFormat == OUT_TIFF
         ? "Warning! Invalid Format Type (%s), Using default Format G4_FAX\n"
