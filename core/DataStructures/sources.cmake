@@ -30,6 +30,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUserText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSpoolFileType.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutAttachment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorProcessInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLogicalLocation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorInet.cpp

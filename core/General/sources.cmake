@@ -11,4 +11,10 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIniLocations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorOpensslHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIniPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIniColor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIniImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIniOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutConfig.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraPassword.cpp
 )

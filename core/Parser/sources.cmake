@@ -34,4 +34,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorMMDMachineCodeDataParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMMDSiemensMachineCodeDataParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIniParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVMRIniParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSpoolFileTypeParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorOptionsParser.cpp
 )

@@ -1,0 +1,360 @@
+// The AFP colour table of the option model, and the validation of the
+// settings that runs once before a transformation.
+#include "zorIni.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "velmora.h"
+#include "zorColor.h"
+#include "zorException.h"
+#include "zorImgUtils.h"
+#include "zorLinkedList.h"
+#include "zorPDFOutConfig.h"
+#include "zorUtils.h"
+
+namespace {
+
+struct StandardColor {
+    const char* name;
+    unsigned char red, green, blue;
+    int slot;
+};
+
+// AFP's named colours. Slots 1 to 16 hold the standard OCA colour values 1 to
+// 16, slot 0 the default colour and slot 17 the colour of the medium.
+const StandardColor kStandardColors[] = {
+    {"Blue", 0, 0, 255, 1},
+    {"Red", 255, 0, 0, 2},
+    {"Magenta", 255, 0, 255, 3},
+    {"Green", 0, 255, 0, 4},
+    {"Cyan", 0, 255, 255, 5},
+    {"Yellow", 255, 255, 0, 6},
+    {"White", 255, 255, 255, 7},
+    {"Black", 0, 0, 0, 8},
+    {"DarkBlue", 0, 0, 170, 9},
+    {"Orange", 255, 128, 0, 10},
+    {"Purple", 170, 0, 170, 11},
+    {"DarkGreen", 0, 146, 0, 12},
+    {"DarkCyan", 0, 146, 170, 13},
+    {"Mustard", 196, 160, 32, 14},
+    {"Gray", 131, 131, 131, 15},
+    {"Brown", 144, 48, 0, 16},
+    {"Medium", 255, 255, 255, 17},
+    {"Default", 0, 0, 0, 0},
+};
+const int kTableSlots = 18;
+const unsigned char kMinShading = 20;
+const unsigned char kMaxShading = 235;
+
+// A numeric text as its low 8 bits; anything else 0.
+unsigned char colorByte(const char* text)
+{
+    if (text == nullptr || !zorUtils::isInt(text))
+        return 0;
+    return static_cast<unsigned char>(atoi(text) & 0xFF);
+}
+
+} // namespace
+
+void zorIni::addAFPColor(const char* name, unsigned char red, unsigned char green, unsigned char blue,
+                         unsigned char minimum, unsigned char maximum)
+{
+    if (name == nullptr)
+        return;
+    zorColor* color = getAFPColor(name);
+    if (color == nullptr) {
+        if (!afpColorList)
+            afpColorList.reset(new zorLinkedList<zorColor>(true));
+        color = new (std::nothrow) zorColor();
+        if (color == nullptr)
+            throw "Unable to allocate color table entry";
+        color->setName(name);
+        afpColorList->add(color);
+    }
+    color->setColorSpace(zorColor::SPACE_RGB);
+    color->setRGB(red, green, blue);
+    color->setMinShadingValue(minimum != 0 ? minimum : kMinShading);
+    color->setMaxShadingValue(maximum != 0 ? maximum : kMaxShading);
+}
+
+void zorIni::addAFPColor(const char* name, const char* red, const char* green, const char* blue,
+                         const char* minimum, const char* maximum)
+{
+    if (name == nullptr)
+        return;
+    addAFPColor(name, colorByte(red), colorByte(green), colorByte(blue), colorByte(minimum),
+                colorByte(maximum));
+}
+
+zorColor* zorIni::getAFPColor(const char* name) const
+{
+    if (name == nullptr || !afpColorList)
+        return nullptr;
+    for (zorNode<zorColor>* node = afpColorList->getFirst(); node != nullptr; node = afpColorList->getNext(node)) {
+        zorColor* color = node->getInfo();
+        if (color != nullptr && color->getName() != nullptr && strcasecmp(color->getName(), name) == 0)
+            return color;
+    }
+    return nullptr;
+}
+
+void zorIni::setAFPColorList(zorLinkedList<zorColor>* list)
+{
+    if (list == afpColorList.get())
+        return;
+    // The table points into the old list: it must not outlive it.
+    afpColorTable.reset();
+    afpColorList.reset(list);
+}
+
+void zorIni::setAFPColorTable(zorColor** table)
+{
+    if (table == afpColorTable.get())
+        return;
+    afpColorTable.reset(table);
+}
+
+void zorIni::initAFPColorList()
+{
+    afpColorTable.reset();
+    afpColorList.reset(new zorLinkedList<zorColor>(true));
+    for (const StandardColor& c : kStandardColors)
+        addAFPColor(c.name, c.red, c.green, c.blue, kMinShading, kMaxShading);
+}
+
+void zorIni::processAFPColors()
+{
+    if (!afpColorList || afpColorList->getCount() < kTableSlots)
+        return;
+    std::unique_ptr<zorColor*[]> table(new (std::nothrow) zorColor*[kTableSlots]);
+    if (!table)
+        throw "Unable to allocate AFP color table array";
+    for (int i = 0; i < kTableSlots; ++i)
+        table[i] = nullptr;
+    for (zorNode<zorColor>* node = afpColorList->getFirst(); node != nullptr; node = afpColorList->getNext(node)) {
+        zorColor* color = node->getInfo();
+        if (color == nullptr)
+            continue;
+        color->setTolerance(colorTolerance);
+        color->evaluateToleranceRange(colorTolerance);
+        const char* name = color->getName();
+        if (name == nullptr)
+            continue;
+        for (const StandardColor& c : kStandardColors) {
+            if (strcasecmp(name, c.name) == 0) {
+                table[c.slot] = color;
+                break;
+            }
+        }
+    }
+    afpColorTable = std::move(table);
+}
+
+// -------------------------------------------------------------- validation
+
+namespace {
+
+const char* fileCreationModeName(int mode)
+{
+    static const char* const kNames[6] = {"ALL", "DOC", "PAGE", "DOC_INDEX", "DOC_COLD", "DOC_MERGE"};
+    if (mode < 0 || mode > 5)
+        return "";
+    return kNames[mode];
+}
+
+} // namespace
+
+bool zorIni::validateSelf()
+{
+    const uint64_t output = getOutputFormat();
+
+    // 1. Line data is always read document by document with the COLD writer.
+    if (getInputFormat() == IN_LPD && getOPFileCreationMode() != FCM_DOC_COLD) {
+        fprintf(pSTDERR, "Warning! Invalid file creation mode (%s) for LPD, forcing DOC_COLD\n",
+                fileCreationModeName(getOPFileCreationMode()));
+        setOPFileCreationMode(FCM_DOC_COLD);
+    }
+
+    // 2. Single page output by output format.
+    if (output == OUT_JPEG || output == OUT_GIF || output == OUT_PNG || output == OUT_PCX) {
+        setSinglePageOutput(true);
+    } else if (output == OUT_TIFF) {
+        // TIFF holds one page or many: as the user chose.
+    } else if (output == OUT_HTML) {
+        if (isDefault(256)) {
+            setScriptWriter("html.pm");
+            resetUserDefinedIniAttributeFlag(256);
+        }
+    } else if (isSinglePageOutput()) {
+        setSinglePageOutput(false);
+        fprintf(pSTDERR, "Warning! Single page output is not allowed for requested output format. Option is ignored.\n");
+    }
+
+    // 3. Only AFP output can carry an inline resource group.
+    if (output != OUT_AFP)
+        setResourceGroup("0");
+
+    // 4.
+    processAFPColors();
+
+    // 5. By file creation mode.
+    switch (getOPFileCreationMode()) {
+    case FCM_DOC:
+    case FCM_PAGE:
+    case FCM_DOC_MERGE:
+        setUniqueFileName(true);
+        break;
+    case FCM_DOC_INDEX:
+        setUniqueFileName(true);
+        setImmediatePageWrite(false);
+        break;
+    case FCM_DOC_COLD:
+        setUniqueFileName(true);
+        setCOLDFormat(1u);
+        setImmediatePageWrite(false);
+        break;
+    default:
+        break;
+    }
+
+    // 6.
+    if (isProductType(1) && getOPFileCreationMode() != FCM_DOC_COLD && isMemoryOutputStream()) {
+        fprintf(pSTDERR, "Warning! Memory output stream is not allowed for file creation mode other than "
+                         "\"doc_cold\". Option is ignored.\n");
+        setMemoryOutputStream(false);
+    }
+
+    // 7. File names that do not overwrite each other, unless the user chose.
+    if (isUniqueFileName() && isDefault(8)) {
+        setFilenamePattern("\"%s_%s.%ld\",SPOOLNAME,PID,DOCID");
+        resetUserDefinedIniAttributeFlag(8);
+    }
+    if (isSinglePageOutput() && isDefault(8)) {
+        setFilenamePattern("\"%s_%s.%ld.%ld\",SPOOLNAME,PID,DOCID,PAGEID");
+        resetUserDefinedIniAttributeFlag(8);
+    }
+
+    // 8. Document range.
+    if (getStartDocumentID() != 0 || getEndDocumentID() != 0) {
+        if (getStartDocumentID() < 0) {
+            setStartDocumentID(0);
+            fprintf(pSTDERR, "Warning! Start Document Id value is negative. Option is ignored.\n");
+        }
+        if (getEndDocumentID() < 0) {
+            setEndDocumentID(0);
+            fprintf(pSTDERR, "Warning! End Document Id value is negative. Option is ignored.\n");
+        }
+        if (getEndDocumentID() != 0 && getEndDocumentID() < getStartDocumentID()) {
+            int start = getStartDocumentID();
+            setStartDocumentID(getEndDocumentID());
+            setEndDocumentID(start);
+            fprintf(pSTDERR, "Warning! Start Document Id value is greater than End Document Id value. Start Document "
+                             "Id and End Document Id values are swapped.\n");
+        }
+    }
+
+    // 9. Sub-formats by output format.
+    bool result = true;
+    switch (output) {
+    case OUT_JPEG:
+        setFormatType(ZORIMG_ENC_JPEG);
+        break;
+    case 1024:  // BMP
+        setFormatType(ZORIMG_ENC_BMP);
+        break;
+    case OUT_PCX:
+        setFormatType(ZORIMG_ENC_PCX);
+        break;
+    case OUT_GIF:
+        setFormatType(ZORIMG_ENC_GIF);
+        break;
+    case OUT_PNG:
+        setFormatType(ZORIMG_ENC_PNG);
+        if (!isCustomer("UseGD"))
+            addPrivateKey("UseGD");
+        break;
+    case OUT_ASCII:
+        if (isAsciiInfo())
+            setImmediatePageWrite(false);
+        if (!isCodedOutput()) {
+            if (!isQuiet())
+                fprintf(pSTDERR, "Warning! Non coded output is not valid for ASCII output. Ignoring option.\n");
+            setCodedOutput(true);
+        }
+        break;
+    case OUT_TIFF: {
+        if (isPreviewOn()) {
+            if (!isQuiet())
+                fprintf(pSTDERR, "Warning! Preview is not supported for this platform. Setting it Off\n");
+            setPreview(false);
+        }
+        int sub = getFormatType();
+        if (sub == ZORIMG_ENC_UNCOMPRESSED || sub == ZORIMG_ENC_TIFF_JPEG || sub == ZORIMG_ENC_LZW ||
+            sub == ZORIMG_ENC_PACKBITS) {
+            // accepted
+        } else if (sub == ZORIMG_ENC_HUFFMAN) {
+            fprintf(pSTDERR, "Error! Unsupported Tiff sub format type: HUFFMAN. Aborting...\n");
+            result = false;
+        } else if (sub == ZORIMG_ENC_G3 || sub == ZORIMG_ENC_G4) {
+            if (isColor()) {
+                if (!isQuiet())
+                    fprintf(pSTDERR, "Warning! Color is not supported for %s output format. Creating B/W pages... \n",
+                            zorImgUtils::getEncodeTypeName(sub));
+                setColor(false);
+            }
+        } else {
+            fprintf(pSTDERR, "Error! Unknown Tiff sub format type (%d). Aborting...\n", sub);
+            result = false;
+        }
+        break;
+    }
+    case OUT_AFP:
+        if (!isDefault(128)) {
+            int sub = getFormatType();
+            if (sub == ZORIMG_ENC_BW) {
+                if (isColor()) {
+                    if (!isQuiet())
+                        fprintf(pSTDERR, "Warning! Color is not supported for AFP BW output format. Ignoring color option.\n");
+                    setColor(false);
+                }
+            } else if (!isQuiet()) {
+                fprintf(pSTDERR, "Warning! Invalid AFP format type %s. Ignoring format type.\n",
+                        zorImgUtils::getEncodeTypeName(sub));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+
+    // 10. PDF/A (and PDF/UA level R) forbid encryption.
+    if (output == OUT_PDFA || (output == OUT_PDFUA && getPDFUAConformanceLevel() == 'R')) {
+        if (getPDFSecurityText() != nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "PDF Security", "-ps", "PDFSecurity", "PDF/A");
+        loadPDFAExtSchemaDefinition();
+    }
+
+    // 11. Paper size names into pixel sizes.
+    resolveOSMacro();
+    evaluateOutputSizeFromOutputScaleMacro();
+    validateScaleToSize();
+
+    // 12. The [PDFOutput] settings of the PDF outputs.
+    if (output == OUT_PDF || output == OUT_PDFA || output == OUT_PDFUA) {
+        zorPDFOutConfig* config = getPDFOutConfig();
+        config->setQuiet(isQuiet());
+        if (result)
+            result = config->validateSelf(getINIFilePath());
+    }
+
+    // 13.
+    if (inputResolutions && inputResolutionsCount <= 0)
+        parseInputResolutions();
+
+    return result;
+}

@@ -1,0 +1,347 @@
+#include "zorIniParser.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "velmora.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+namespace {
+
+const char* valueOf(const zorString* s) { return s != nullptr ? s->getValue() : nullptr; }
+
+// A new[] copy of text, trimmed.
+char* trimmed(char* text)
+{
+    if (text != nullptr)
+        zorString::stripSpaces(text);
+    return text;
+}
+
+} // namespace
+
+zorIniParser::zorIniParser()
+    : file(nullptr), iniFileName(nullptr), iniFilePath(nullptr), currentLine(nullptr), fullName(nullptr)
+{
+    // The INI readers log nothing of their own unless a derived reader sets
+    // a log stream.
+    pmLogStream = nullptr;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr) {
+        setINIFilePath(ini->getINIFilePath());
+        setINIFileName(ini->getINIFileName());
+    }
+}
+
+zorIniParser::~zorIniParser()
+{
+    // A reader deleted on an error path must not leave its file open.
+    close();
+    delete iniFileName;
+    delete iniFilePath;
+    delete fullName;
+    delete[] currentLine;
+}
+
+void zorIniParser::setINIFilePath(const char* folder)
+{
+    delete iniFilePath;
+    iniFilePath = nullptr;
+    if (folder == nullptr)
+        return;
+    iniFilePath = new zorString(folder);
+    if (!zorString::endsWith(folder, "/"))
+        iniFilePath->append("/");
+}
+
+void zorIniParser::setINIFileName(const char* name)
+{
+    delete iniFileName;
+    iniFileName = nullptr;
+    if (name == nullptr)
+        return;
+    std::unique_ptr<char[]> fileOnly(zorUtils::getFileNameOnly(name, true));
+    iniFileName = new zorString(fileOnly ? fileOnly.get() : name);
+    std::unique_ptr<char[]> folder(zorUtils::getPathString(name));
+    if (folder)
+        setINIFilePath(folder.get());
+}
+
+char* zorIniParser::getINIFileName() const { return iniFileName ? iniFileName->getValue() : nullptr; }
+char* zorIniParser::getINIFilePath() const { return iniFilePath ? iniFilePath->getValue() : nullptr; }
+
+const char* zorIniParser::getFullName()
+{
+    std::string full;
+    if (valueOf(iniFilePath) != nullptr)
+        full += valueOf(iniFilePath);
+    if (valueOf(iniFileName) != nullptr)
+        full += valueOf(iniFileName);
+    delete fullName;
+    fullName = new zorString(full.c_str());
+    return fullName->getValue();
+}
+
+void* zorIniParser::open()
+{
+    if (file != nullptr)
+        return nullptr;
+    const char* name = valueOf(iniFileName);
+    const char* folder = valueOf(iniFilePath);
+    if (name != nullptr && *name != '\0') {
+        std::string path = std::string(folder != nullptr ? folder : "") + name;
+        if (!zorUtils::isDirectory(path.c_str()))
+            file = zorUtils::openFile(path.c_str(), 'r');
+        if (file == nullptr) {
+            fprintf(pSTDERR, "Invalid ini file name (%s) or path (%s), Searching ini on default path (%s)\n", name,
+                    folder != nullptr ? folder : "", ".");
+            std::string local = std::string("./") + name;
+            if (!zorUtils::isDirectory(local.c_str()))
+                file = zorUtils::openFile(local.c_str(), 'r');
+        }
+    }
+    if (file != nullptr)
+        return nullptr;
+    std::string tried = std::string(folder != nullptr ? folder : "") + ",.";
+    throw new zorException(__FILE__, __LINE__, zorException::INI_FILE_NOT_FOUND, zorException::SEVERITY_ERROR, true,
+                           name != nullptr ? name : "", tried.c_str());
+}
+
+void zorIniParser::close()
+{
+    if (file != nullptr) {
+        zorUtils::closeFile(file);
+        file = nullptr;
+    }
+}
+
+bool zorIniParser::readRawLine(char* buf, bool skipComments)
+{
+    for (;;) {
+        size_t n = 0;
+        bool any = false;
+        bool tooLong = false;
+        int c = EOF;
+        while ((c = getc(file)) != EOF) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (n < MAX_LINE)
+                buf[n++] = static_cast<char>(c);
+            else
+                tooLong = true;
+        }
+        if (c == EOF && ferror(file))
+            throw new zorException(__FILE__, __LINE__, zorException::FILE_READ_ERROR, zorException::SEVERITY_ERROR,
+                                   true);
+        buf[n] = '\0';
+        if (!any)
+            return false;
+        if (tooLong) {
+            // Cutting the line would hand a different value (or the tail as
+            // an entry of its own) to the settings.
+            fprintf(pSTDERR, "Warning! Line longer than %d characters in INI file (%s) ignored: %.40s...\n",
+                    static_cast<int>(MAX_LINE), getFullName(), buf);
+            continue;
+        }
+        if (skipComments && buf[0] == ';')
+            continue;
+        return true;
+    }
+}
+
+bool zorIniParser::isSectionFound(const char* section)
+{
+    if (file != nullptr && section != nullptr && *section != '\0' &&
+        zorUtils::goToSection(section, file, getFullName()))
+        return true;
+    const char* name = valueOf(iniFileName);
+    throw new zorException(__FILE__, __LINE__, zorException::INI_SECTION_NOT_FOUND, zorException::SEVERITY_ERROR, true,
+                           section != nullptr ? section : "", name != nullptr ? name : "");
+}
+
+char* zorIniParser::readSingleEntry(const char* section, const char* key, char separator)
+{
+    if (file == nullptr || key == nullptr)
+        return nullptr;
+    char buf[LINE_BUFFER];
+    try {
+        isSectionFound(section);
+        while (readRawLine(buf, true)) {
+            if (buf[0] == '[')
+                break;
+            zorString::stripSpaces(buf);
+            if (zorUtils::isKeyFound(buf, key))
+                return trimmed(zorUtils::fetchValue(buf, 1, separator));
+        }
+    } catch (zorException* e) {
+        delete e;
+    }
+    return nullptr;
+}
+
+zorLinkedList<char>* zorIniParser::getKeyValuesList(const char* section, const char* key, char separator)
+{
+    if (file == nullptr || key == nullptr)
+        return nullptr;
+    char buf[LINE_BUFFER];
+    try {
+        isSectionFound(section);
+        while (readRawLine(buf, true)) {
+            if (buf[0] == '[')
+                break;
+            zorString::stripSpaces(buf);
+            if (!zorUtils::isKeyFound(buf, key))
+                continue;
+            zorLinkedList<char>* list = nullptr;
+            for (int n = 1;; ++n) {
+                char* field = trimmed(zorUtils::fetchValue(buf, n, separator));
+                if (field == nullptr)
+                    break;
+                if (list == nullptr)
+                    list = new zorLinkedList<char>(true);
+                list->add(field);
+            }
+            return list;
+        }
+    } catch (zorException* e) {
+        delete e;
+    }
+    return nullptr;
+}
+
+zorLinkedList<zorLinkedList<char> >* zorIniParser::getSection(const char* section, char /*separator*/)
+{
+    if (file == nullptr || section == nullptr)
+        return nullptr;
+    char buf[LINE_BUFFER];
+    std::unique_ptr<zorLinkedList<zorLinkedList<char> > > outer;
+    try {
+        isSectionFound(section);
+        while (readRawLine(buf, true)) {
+            if (buf[0] == '[')
+                break;
+            zorString::stripSpaces(buf);
+            if (buf[0] == '\0')
+                continue;
+            if (!outer)
+                outer.reset(new zorLinkedList<zorLinkedList<char> >(true));
+            char* key = zorUtils::fetchKeyOfLine(buf);
+            if (key == nullptr)
+                continue;
+            zorLinkedList<char>* inner = new zorLinkedList<char>(true);
+            inner->add(trimmed(key));
+            for (int n = 1;; ++n) {
+                char* field = trimmed(zorUtils::fetchValue(buf, n, ','));
+                if (field == nullptr)
+                    break;
+                inner->add(field);
+            }
+            outer->add(inner);
+        }
+    } catch (zorException* e) {
+        delete e;
+        return nullptr;
+    }
+    return outer.release();
+}
+
+zorLinkedList<char>** zorIniParser::getSectionList(const char* section, char /*separator*/)
+{
+    if (file == nullptr || section == nullptr)
+        return nullptr;
+    char buf[LINE_BUFFER];
+    zorLinkedList<char>** slots = nullptr;
+    int used = 0;
+    bool warned = false;
+    auto freeSlots = [&]() {
+        if (slots != nullptr) {
+            for (int i = 0; i < SECTION_LIST_SLOTS; ++i)
+                delete slots[i];
+            delete[] slots;
+            slots = nullptr;
+        }
+    };
+    try {
+        isSectionFound(section);
+        while (readRawLine(buf, true)) {
+            if (buf[0] == '[')
+                break;
+            zorString::stripSpaces(buf);
+            if (buf[0] == '\0')
+                continue;
+            if (slots == nullptr) {
+                slots = new zorLinkedList<char>*[SECTION_LIST_SLOTS];
+                for (int i = 0; i < SECTION_LIST_SLOTS; ++i)
+                    slots[i] = nullptr;
+            }
+            if (used >= SECTION_LIST_SLOTS) {
+                if (!warned)
+                    fprintf(pSTDERR, "Warning! More than %d lines in section [%s] of INI file (%s); the rest is ignored\n",
+                            static_cast<int>(SECTION_LIST_SLOTS), section, getFullName());
+                warned = true;
+                continue;
+            }
+            int slot = used++;
+            if (buf[0] == ';' || buf[0] == ',')
+                continue;
+            zorLinkedList<char>* list = nullptr;
+            for (int n = 1;; ++n) {
+                char* field = trimmed(zorUtils::fetchValueWithoutKey(buf, n, ','));
+                if (field == nullptr)
+                    break;
+                if (field[0] == '\0') {
+                    delete[] field;
+                    break;
+                }
+                if (list == nullptr)
+                    list = new zorLinkedList<char>(true);
+                list->add(field);
+            }
+            slots[slot] = list;
+        }
+    } catch (zorException* e) {
+        delete e;
+        freeSlots();
+        return nullptr;
+    }
+    return slots;
+}
+
+char* zorIniParser::readLine()
+{
+    std::unique_ptr<char[]> buf(new char[LINE_BUFFER]);
+    if (file == nullptr || !readRawLine(buf.get(), true)) {
+        delete[] currentLine;
+        currentLine = nullptr;
+        return nullptr;
+    }
+    zorString::stripSpaces(buf.get());
+    setCurrentLineBuffer(buf.get());
+    return currentLine;
+}
+
+void zorIniParser::setCurrentLineBuffer(const char* text)
+{
+    char* copy = nullptr;
+    if (text != nullptr) {
+        size_t n = strlen(text);
+        copy = new char[n + 1];
+        memcpy(copy, text, n + 1);
+    }
+    delete[] currentLine;
+    currentLine = copy;
+}
+
+void zorIniParser::writeLog(const char* text)
+{
+    if (pmLogStream != nullptr && text != nullptr && (pmLogStream->logLevel & ZOR_LOG_WARNINGS) != 0)
+        pmLogStream->logInfo("%s", text);
+}
