@@ -290,9 +290,10 @@ public:
     static unsigned char* trimDIBImage(unsigned char* data, int bitsPerPixel, tagSIZE* size,
                                        tagSIZE trim);
 
-    // New text: a parameter list ("-name:value" / "name=value" words) with
-    // its secrets replaced by "****": the two passwords of PDFSecurity (-ps)
-    // and the value of every option whose name contains "pwd" or "password".
+    // New text: a parameter list ("-name:value" / "name=value" words between
+    // blanks, ";" or "&") with its secrets replaced by "****": the two
+    // passwords of PDFSecurity (-ps) and the value of every option whose name
+    // contains "pwd", "passwd", "password" or "secret".
     static char* maskPasswords(const char* parameters);
 };
 

@@ -209,7 +209,7 @@ std::string maskWord(const std::string& word)
         return word.substr(0, sep + 1) + out;
     }
     if (name.find("pwd") != std::string::npos || name.find("password") != std::string::npos ||
-        name.find("passwd") != std::string::npos)
+        name.find("passwd") != std::string::npos || name.find("secret") != std::string::npos)
         return word.substr(0, sep + 1) + "****";
     return word;
 }
@@ -730,13 +730,18 @@ char* zorUtils::maskPasswords(const char* parameters)
         return nullptr;
     std::string in(parameters), out;
     size_t i = 0;
+    // Words are separated by white space, ";" and "&" (the forms in which
+    // the API's name/value parameters are joined).
+    auto separator = [](char c) {
+        return isspace(static_cast<unsigned char>(c)) || c == ';' || c == '&';
+    };
     while (i < in.size()) {
-        if (isspace(static_cast<unsigned char>(in[i]))) {
+        if (separator(in[i])) {
             out += in[i++];
             continue;
         }
         size_t j = i;
-        while (j < in.size() && !isspace(static_cast<unsigned char>(in[j])))
+        while (j < in.size() && !separator(in[j]))
             ++j;
         out += maskWord(in.substr(i, j - i));
         i = j;

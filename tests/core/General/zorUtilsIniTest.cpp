@@ -472,6 +472,7 @@ TEST_F(zorUtilsIniTest, PasswordsInParameterListsAreMasked)
         {"-spwd:A1B2 -epwd:secret", "-spwd:**** -epwd:****"},
         {"SignPassword=abc Password=pw UserName=bob", "SignPassword=**** Password=**** UserName=bob"},
         {"-of:pdf", "-of:pdf"},
+        {"OutputFormat=pdf;UserPwd=x&ClientSecret=y", "OutputFormat=pdf;UserPwd=****&ClientSecret=****"},
         {"", ""},
     };
     for (auto& c : cases)
