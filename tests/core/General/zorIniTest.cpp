@@ -14,6 +14,8 @@
 
 #include "zorException.h"
 #include "zorLinkedList.h"
+#include "zorLogicalLocation.h"
+#include "zorSpoolFileType.h"
 
 namespace {
 
@@ -682,6 +684,56 @@ TEST(zorIniTest, FormdefLinesFindTheFormDefinitionOfAMediumMap)
     }
 }
 
+TEST(zorIniTest, LogicalLocationsAndSpoolFileType)
+{
+    auto ini = makeIni();
+    EXPECT_EQ(nullptr, ini->getLogicalLocation("FTP1"));
+    ini->addLogicalLocation(nullptr);
+    EXPECT_EQ(nullptr, ini->getLogicalLocationList());
+    zorFTPLogicalLocation* ftp = new zorFTPLogicalLocation();
+    ftp->setName("FTP1");
+    ftp->setHostName("host");
+    ini->addLogicalLocation(ftp);
+    EXPECT_EQ(ftp, ini->getLogicalLocation("ftp1"));
+    EXPECT_EQ(nullptr, ini->getLogicalLocation("FTP2"));
+    EXPECT_EQ(nullptr, ini->getLogicalLocation(nullptr));
+    EXPECT_NE(nullptr, ini->getLogicalLocationAsString("Ftp1"));
+    EXPECT_EQ(nullptr, ini->getLogicalLocationAsString("none"));
+
+    // A resource path naming a defined location is valid as it stands.
+    ini->setResourcePath("@ftp1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("@ftp1", str(ini->getResourcePath()));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+
+    ini->setSpoolFileType(new zorSpoolFileType());
+    ini->setSpoolFileType(new zorSpoolFileType());  // the first one is deleted
+    EXPECT_NE(nullptr, ini->getSpoolFileType());
+    ini->setSpoolFileType(nullptr);
+    EXPECT_EQ(nullptr, ini->getSpoolFileType());
+    ini->setSpoolFileType(new zorSpoolFileType());  // released with the record
+}
+
+TEST(zorIniTest, FrontEndAndColourTableEntries)
+{
+    auto ini = makeIni();
+    ini->setAttribute("SDK", "vmr", false);
+    ini->setAttribute("SDK", "checkin", false);
+    EXPECT_EQ("CheckIn", str(ini->getAttribute("SDK")));
+    EXPECT_FALSE(ini->isVelmora());
+    ini->setAttribute("SDK", "other", false);
+    EXPECT_TRUE(ini->isCheckIn());
+
+    int before = ini->getAFPColorList()->getCount();
+    EXPECT_EQ(0, ini->setAttribute("ColorTableEntry", "Pink,255,192", false));
+    EXPECT_EQ(0, ini->setAttribute("ColorTableEntry", "Pink,1,2,3,4,5,6", false));
+    EXPECT_EQ(before, ini->getAFPColorList()->getCount());
+    EXPECT_EQ(nullptr, ini->getAFPColor("Pink"));
+    EXPECT_EQ(0, ini->setAttribute("ColorTableEntry", "Pink,,255,192,203,", false));
+    EXPECT_NE(nullptr, ini->getAFPColor("pink"));
+    EXPECT_EQ(before + 1, ini->getAFPColorList()->getCount());
+}
+
 TEST(zorIniTest, InputFileNames)
 {
     auto ini = makeIni();
@@ -865,6 +917,42 @@ TEST(zorIniTest, VerifyPathsFallsBackAndListsCheckEntries)
         FAIL() << "no exception";
     } catch (zorException* e) {
         delete e;
+    }
+}
+
+TEST(zorIniTest, VerifyPathsChoosesTheIndexFolderByFileCreationMode)
+{
+    TempDir dir;
+    std::string out = dir.sub("out") + "/";
+    std::string idx = dir.sub("idx") + "/";
+    struct Case {
+        const char* mode;
+        const char* indexPath;  // set by the user, or nullptr
+        std::string expected;
+        const char* warning;
+    } cases[] = {
+        {"DOC", "/no/such/index/", "/no/such/index/", nullptr},
+        {"DOC_INDEX", "/no/such/index/", out, "Warning! Invalid Index Path /no/such/index/"},
+        {"DOC_COLD", idx.c_str(), idx, nullptr},
+        {"DOC_INDEX", nullptr, out, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto ini = makeIni();
+        ini->setINIFilePath(dir.path.c_str());
+        ini->setOutputFilePath(out.c_str());
+        ini->setCodePagePath(dir.path.c_str());
+        ini->setTempPath(dir.path.c_str());
+        ini->setOPFileCreationMode(c.mode);
+        if (c.indexPath != nullptr)
+            ini->setAttribute("IndexPath", c.indexPath, true);
+        testing::internal::CaptureStderr();
+        ini->verifyPaths();
+        std::string console = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.expected, str(ini->getIndexFilePath())) << c.mode;
+        EXPECT_EQ(c.warning != nullptr, console.find("Invalid Index Path") != std::string::npos) << console;
+        if (c.warning != nullptr) {
+            EXPECT_NE(std::string::npos, console.find(c.warning));
+        }
     }
 }
 
