@@ -454,6 +454,9 @@ unsigned long zorUtils::toRGB(int space, unsigned long value)
     }
     zorIni* ini = getIni();
     zorColor* entry = ini ? ini->getAFPColor(name) : nullptr;
+    // Code 3 is "Pink" here and "Magenta" in the settings' standard list.
+    if (!entry && ini && (value == 0x0003 || value == 0xFF03))
+        entry = ini->getAFPColor("Magenta");
     if (entry) {
         unsigned char r, g, b;
         entryRGB(entry, r, g, b);

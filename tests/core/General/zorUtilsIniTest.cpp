@@ -266,6 +266,11 @@ TEST_F(zorUtilsIniTest, SettingsColourTableOverridesTheBuiltInValue)
     EXPECT_EQ(zorUtils::toRGB(5, 2), 0x0000C8u);
     ini->addAFPColor("default", (unsigned char)1, 2, 3, 0, 0);
     EXPECT_EQ(zorUtils::toRGB(5, 0xFF07), 0x030201u);
+    // Code 3 is found under either of its names.
+    ini->addAFPColor("Magenta", (unsigned char)200, 0, 100, 0, 0);
+    EXPECT_EQ(zorUtils::toRGB(5, 3), 0x6400C8u);
+    ini->addAFPColor("Pink", (unsigned char)10, 0, 10, 0, 0);
+    EXPECT_EQ(zorUtils::toRGB(5, 0xFF03), 0x0A000Au);
 }
 
 TEST_F(zorUtilsIniTest, RgbValuesMapBackToOcaCodes)
