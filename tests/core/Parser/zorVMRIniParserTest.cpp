@@ -157,6 +157,22 @@ TEST_F(VMRIniParserTest, SectionsLoadIntoTheOptionModel)
     EXPECT_EQ(get("Resolution"), "300");
 }
 
+TEST_F(VMRIniParserTest, SigningWithoutPasswordFailsTheValidation)
+{
+    write("[Settings]\nOutputFormat=PDF\n[PDFOutput]\nSign=on\nSignCertificateFile=cert.p12\n");
+    ASSERT_EQ(parse(), 0);
+    vmrConsoleCapture console;
+    try {
+        ini()->validateSelf();
+        FAIL() << "no exception";
+    } catch (zorException* e) {
+        EXPECT_EQ(e->getErrorCode(), 48);
+        delete e;
+    }
+    EXPECT_THAT(console.text(), HasSubstr("E048: Missing or invalid value for Velmora parameter. Section: PDFOutput, "
+                                          "Parameter Name: SignPassword, Value: <null>"));
+}
+
 TEST_F(VMRIniParserTest, MissingProfileIsError105)
 {
     write("[Settings]\nResolution=200\n");
