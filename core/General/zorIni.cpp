@@ -1025,7 +1025,12 @@ char* zorIni::getFormDefName(const char* mediumMapName)
         char* eq = strchr(line, '=');
         if (eq == nullptr)
             return nullptr;
-        return strndup(line, static_cast<size_t>(eq - line));
+        // "F1 = M1" names the form definition "F1": blanks before '=' are
+        // not part of the name.
+        size_t keyLen = static_cast<size_t>(eq - line);
+        while (keyLen > 0 && isspace(static_cast<unsigned char>(line[keyLen - 1])))
+            --keyLen;
+        return strndup(line, keyLen);
     }
     return nullptr;
 }

@@ -672,7 +672,7 @@ TEST(zorIniTest, FormdefLinesFindTheFormDefinitionOfAMediumMap)
     auto ini = makeIni();
     EXPECT_EQ(nullptr, ini->getFormDefName("M1"));
     ini->addFormdef(strdup("  F1=M1,M2, "));
-    ini->addFormdef(strdup("F2=M3,"));
+    ini->addFormdef(strdup("F2 = M3,"));
     struct Case {
         const char* map;
         const char* formdef;
