@@ -1,7 +1,8 @@
 #include "zorColor.h"
 
 #include <cstring>
-#include <strings.h>
+
+#include "zorString.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ unsigned zorColor::getSpotColorValue() const
     if (!name)
         return 0;
     for (const SpotName& s : kSpotNames)
-        if (strcasecmp(name, s.name) == 0)
+        if (zorString::compare(name, s.name, true))
             return s.code;
     return 0;
 }

@@ -62,21 +62,7 @@ char* zorLogicalLocation::getToString()
 
 char* zorLogicalLocation::setMutator(char* old, const char* value, int reserve)
 {
-    delete[] old;
-    if (!value)
-        return nullptr;
-    size_t n = strlen(value);
-    const char* from = value;
-    if (n > 0 && from[0] == '"') {
-        ++from;
-        --n;
-    }
-    if (n > 0 && from[n - 1] == '"')
-        --n;
-    char* text = new char[n + (reserve > 0 ? static_cast<size_t>(reserve) : 1)];
-    memcpy(text, from, n);
-    text[n] = 0;
-    return text;
+    return zorUtils::setMutator(old, value, reserve);
 }
 
 char* zorLogicalLocation::storeDisplayText(zorString* built)
