@@ -820,9 +820,10 @@ public:
     // Replaces the colour list by the 18 standard colours.
     void initAFPColorList();
     void processAFPColors();
-    // True when the settings allow the run; the caller must not start a run
-    // on false.
-    bool validateSelf();
+    // True when the settings allow the run. A false result (an "Aborting..."
+    // error was printed) must end the run with an error code: a run that goes
+    // on would report success and write nothing usable.
+    [[nodiscard]] bool validateSelf();
 
     // ---- image and colour values (zorIniImage.cpp)
     void setResizeFilter(char* value);

@@ -317,7 +317,7 @@ TEST_F(IniValuesTest, PDFAWithSecurityIsError50)
     set("PDFSecurity", "owner,user,128,1");
     vmrConsoleCapture console;
     try {
-        ini()->validateSelf();
+        (void)ini()->validateSelf();
         FAIL() << "no exception";
     } catch (zorException* e) {
         EXPECT_EQ(e->getErrorCode(), 50);
@@ -365,7 +365,7 @@ TEST_F(IniValuesTest, PDFOutputValidatesThePDFOutputRecord)
     ini()->setAttribute("PDFOutput", "Sign", "on", true);
     vmrConsoleCapture console;
     try {
-        ini()->validateSelf();
+        (void)ini()->validateSelf();
         FAIL() << "no exception";
     } catch (zorException* e) {
         EXPECT_EQ(e->getErrorCode(), 48);

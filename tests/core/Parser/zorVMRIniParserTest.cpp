@@ -163,7 +163,7 @@ TEST_F(VMRIniParserTest, SigningWithoutPasswordFailsTheValidation)
     ASSERT_EQ(parse(), 0);
     vmrConsoleCapture console;
     try {
-        ini()->validateSelf();
+        (void)ini()->validateSelf();
         FAIL() << "no exception";
     } catch (zorException* e) {
         EXPECT_EQ(e->getErrorCode(), 48);
