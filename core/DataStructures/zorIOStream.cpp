@@ -6,7 +6,10 @@
 #include "velmora.h"
 #include "zorBufferStream.h"
 #include "zorException.h"
+#include "zorFTPStream.h"
 #include "zorFileStream.h"
+#include "zorLinkedList.h"
+#include "zorLogicalLocation.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
@@ -53,6 +56,58 @@ zorIOStream::zorIOStream(char* fileName) : zorIOStream()
 zorIOStream::zorIOStream(unsigned char* data, long length) : zorIOStream()
 {
     stream = new zorBufferStream(data, length, false);
+}
+
+zorIOStream::zorIOStream(char* host, char* user, char* password, unsigned short port, char* remoteFileName)
+    : zorIOStream()
+{
+    stream = new zorFTPStream(host, user, password, port, remoteFileName);
+}
+
+zorIOStream::zorIOStream(zorLogicalLocation* location) : zorIOStream()
+{
+    stream = createStream(location, nullptr);
+}
+
+zorStream* zorIOStream::createStream(zorLogicalLocation* location, char* remoteFileName)
+{
+    if (location == nullptr || location->getName() == nullptr)
+        return nullptr;
+    zorStream* created = nullptr;
+    if (location->getType() == zorLogicalLocation::LOCATION_FTP)
+    {
+        zorFTPLogicalLocation* ftp = static_cast<zorFTPLogicalLocation*>(location);
+        created = new zorFTPStream(ftp->getHostName(), ftp->getUserName(), ftp->getPassword(), ftp->getPort(),
+                                   remoteFileName);
+        if (ftp->getStartDirectory() != nullptr)
+            created->setProperty(zorStream::PROP_DIRECTORY, ftp->getStartDirectory());
+        if (ftp->getInitCommands() != nullptr)
+        {
+            for (zorNode<char>* node = ftp->getInitCommands()->getFirst(); node != nullptr;
+                 node = node->getNextNodePtr())
+            {
+                if (node->getInfo() != nullptr)
+                    created->setProperty(zorStream::PROP_COMMAND, node->getInfo());
+            }
+        }
+    }
+    else if (location->getType() == zorLogicalLocation::LOCATION_DIR)
+    {
+        // A directory location is an input: the stream reads, so opening it
+        // never creates or empties a file.
+        zorFileStream* file = new zorFileStream();
+        file->setOperationType(zorFileStream::OPERATION_READ);
+        zorDIRLogicalLocation* dirLocation = static_cast<zorDIRLogicalLocation*>(location);
+        if (dirLocation->getDirectoryName() != nullptr)
+            file->setProperty(zorStream::PROP_DIRECTORY, dirLocation->getDirectoryName());
+        created = file;
+    }
+    else
+    {
+        return nullptr;
+    }
+    created->setName(location->getName());
+    return created;
 }
 
 zorIOStream::~zorIOStream()
@@ -149,6 +204,18 @@ void zorIOStream::open(zorStream* source)
     stream = source;
     initialize();
     needStream()->open();
+    setIf5A();
+}
+
+void zorIOStream::open(zorLogicalLocation* location, char* remoteFileName)
+{
+    if (location == nullptr || location->getName() == nullptr)
+        return;
+    releaseStream();
+    stream = createStream(location, remoteFileName);
+    if (stream == nullptr)
+        return;
+    stream->open();
     setIf5A();
 }
 

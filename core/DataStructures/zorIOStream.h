@@ -27,6 +27,7 @@
 
 #include "zorStream.h"
 
+class zorLogicalLocation;
 class zorStructuredField;
 
 class zorIOStream
@@ -43,6 +44,11 @@ public:
     explicit zorIOStream(char* fileName);
     // A memory stream holding a copy of the bytes.
     zorIOStream(unsigned char* data, long length);
+    // An FTP stream (host, user, password, port, remote file name).
+    zorIOStream(char* host, char* user, char* password, unsigned short port, char* remoteFileName);
+    // A stream built from a logical location, without remote file name; a
+    // null location or one without name leaves the reader without stream.
+    explicit zorIOStream(zorLogicalLocation* location);
     ~zorIOStream();
 
     zorIOStream(const zorIOStream&) = delete;
@@ -58,6 +64,9 @@ public:
     void open(char* path, bool forWriting);
     void open(unsigned char* data, long length);
     void open(zorStream* stream);
+    // (location, remote file name); a null location or one without name
+    // does nothing. The state is not reset.
+    void open(zorLogicalLocation* location, char* remoteFileName);
     void setStream(zorStream* stream);
     zorStream* getStream() const { return stream; }
     void close();
@@ -132,6 +141,7 @@ public:
 
 private:
     zorStream* needStream();
+    static zorStream* createStream(zorLogicalLocation* location, char* remoteFileName);
     // Lets the attached stream go under the ownership rule.
     void releaseStream();
     void giveFormatWarning(bool blanks, bool lineEnd);

@@ -18,6 +18,7 @@
 #include "zorIOStream.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorLogicalLocation.h"
 #include "zorSFIBlock.h"
 #include "zorTriplet.h"
 
@@ -731,4 +732,28 @@ TEST_F(zorIOStreamTest, ResourceFileIsKnownByTheExtensionOptions)
     EXPECT_FALSE(reader.isResource());
     char info[512] = {0};
     EXPECT_EQ("Filename=" + document, std::string(reader.getStreamInfoMsg(info)));
+}
+
+TEST_F(zorIOStreamTest, ReaderOverALogicalLocation)
+{
+    vmrConsoleCapture console;
+    zorIOStream none((zorLogicalLocation*)nullptr);
+    EXPECT_EQ(nullptr, none.getStream());
+    zorException* e = thrown([&] { none.getSFIBlock(); });
+    EXPECT_EQ(59, e != nullptr ? e->getErrorCode() : -1);
+    delete e;
+
+    // A directory location reads the file named after it below its folder,
+    // and never opens it for writing.
+    std::string file = path("LOC1");
+    writeAll(file, hex({"5A 0008 D3A8A8 00 0000"}));
+    zorDIRLogicalLocation location;
+    location.setName("LOC1");
+    location.setDirectoryName(dir);
+    zorIOStream reader(&location);
+    ASSERT_NE(nullptr, reader.getStream());
+    EXPECT_EQ(zorStream::STREAM_FILE, reader.getStream()->getType());
+    reader.open();
+    EXPECT_EQ(0xA8A8u, reader.getSFIBlock()->getSFTypeID());
+    EXPECT_EQ(9u, readAll(file).size());
 }
