@@ -16,6 +16,7 @@
 #include "zorLinkedList.h"
 #include "zorLogicalLocation.h"
 #include "zorSpoolFileType.h"
+#include "vmrsfState.h"
 
 namespace {
 
@@ -628,6 +629,20 @@ TEST(zorIniTest, ExceptionLogLevelAndIndexFormatWarnings)
     EXPECT_EQ("Warning! Invalid Index Format json - Using Default Format xml \n",
               testing::internal::GetCapturedStderr());
     EXPECT_EQ("xml", str(ini->getIndexFormat()));
+}
+
+TEST(zorIniTest, ScriptUnitBaseReachesTheScriptingFacility)
+{
+    auto ini = makeIni();
+    struct Case {
+        const char* text;
+        int unit;
+    } cases[] = {{"mm", 2}, {"INCH", 3}, {"points", 1}, {nullptr, 1}};
+    for (const Case& c : cases) {
+        ini->setScriptUnitBase(c.text);
+        EXPECT_EQ(c.unit, vmrsf_getUnitBase()) << str(c.text);
+        EXPECT_EQ(str(c.text), str(ini->getScriptUnitBase()));
+    }
 }
 
 TEST(zorIniTest, LoggingShortcuts)
