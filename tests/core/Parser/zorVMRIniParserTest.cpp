@@ -257,4 +257,61 @@ TEST_F(VMRIniParserTest, OverlongLineIsRefusedWhole)
     EXPECT_TRUE(title == nullptr || strstr(title, "yyy") == nullptr);
 }
 
+// Many small files put together from fragments of real and broken lines:
+// every run ends in a result or a numbered error, never in a crash.
+TEST_F(VMRIniParserTest, ScrambledFilesNeverCrash)
+{
+    const char* const fragments[] = {
+        "[Settings]", "[settings", "[PDFOutput]", "[FORMDEF]", "[AFPColorTable]", "[P1]", "[FTP1]", "[", "]", "=",
+        "Type=FTP", "Type=", "HostName=h:99999999", "HostName=:", "UserName=u", "InitCommands=;;;",
+        "Resolution=0", "Resolution=-", "TransformationProfile=P1", "ScaleToSize=,,,,,,,", "OutputScale=A4,lt",
+        "OutputSize=A0", "ColorTableEntry=a,1,2,3,4,5,6", "Red=1,,,,", "F1=M1,", "Sign=on", "Attachments=[{{{",
+        "Attachments={\"filename\":\"", "PDFVersion=1.", "AFPOutputFlags=,,,,,,", "BWSampler=threshold:",
+        "ImageResizeFilter=,", "LightColorLimit=;;", "InputResolutions=,", "PKEY=", "; comment", "   ", "\t[Settings]\t",
+    };
+    const size_t count = sizeof(fragments) / sizeof(fragments[0]);
+    unsigned state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string content;
+        int lines = 1 + next() % 12;
+        for (int i = 0; i < lines; ++i) {
+            unsigned pick = next() % (count + 2);
+            if (pick < count) {
+                content += fragments[pick];
+            } else if (pick == count) {
+                for (int b = 0; b < 20; ++b)
+                    content += static_cast<char>(next() & 0xFF);
+            } else {
+                content += std::string(1000 + next() % 100, 'z');
+            }
+            content += (next() % 5 == 0) ? "\r\n" : "\n";
+        }
+        SCOPED_TRACE(round);
+        delete zorGlobalDSPool::getSingleton();
+        ini()->setINIFilePath(dir.c_str());
+        write(content);
+        vmrConsoleCapture console;
+        try {
+            zorVMRIniParser parser;
+            parser.parse();
+            zorVMRIniParser profile;
+            profile.parseSection("P1");
+        } catch (zorException* e) {
+            EXPECT_TRUE(e->getErrorCode() == 105 || e->getErrorCode() == 104) << e->getErrorCode();
+            delete e;
+        }
+        try {
+            (void)ini()->validateSelf();
+        } catch (zorException* e) {
+            EXPECT_TRUE(e->getErrorCode() == 48 || e->getErrorCode() == 4 || e->getErrorCode() == 50)
+                << e->getErrorCode();
+            delete e;
+        }
+    }
+}
+
 } // namespace
