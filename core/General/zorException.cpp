@@ -1,6 +1,5 @@
 #include "zorException.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -14,10 +13,6 @@
 
 namespace
 {
-// Size of the buffer a message row is formatted into; longer messages are
-// cut to its size minus one byte.
-const size_t kMessageBufferSize = 2048;
-
 // Error row 17 reports a code without a row; it carries the code in its %d.
 const int kMessageMissing = zorException::MESSAGE_MISSING;
 
@@ -49,94 +44,66 @@ zorLogStream* registryLog()
 }
 } // namespace
 
-// One place builds the message, prints and logs it, for the three
-// constructor forms.
-static void reportException(zorException* e, int code, bool log, bool console, va_list args)
+zorException::zorException(Init, const char* file, int line, Type type, Severity severity)
+    : severity(severity), exceptionType(type), lineOfException(line), errorCode(0),
+      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
+      displayText(nullptr)
 {
-    char buffer[kMessageBufferSize] = {0};
-    int type = e->getExceptionType();
+    setFileOfException(file);
+}
+
+const char* zorException::prepareMessage(int code, char* buffer, size_t size)
+{
     if (code < 0)
     {
         code = -code;
-        // Image-handling rows are used unchanged, never as a format.
-        const char* row = code < ZOR_RZIL_MSG_COUNT ? e->getRZILMessage(code) : nullptr;
-        if (row != nullptr)
-            std::snprintf(buffer, sizeof(buffer), "%s", row);
+        // Image-library rows are used unchanged, never as a format.
+        if (code < ZOR_RZIL_MSG_COUNT)
+            std::snprintf(buffer, size, "%s", getRZILMessage(code));
         else
-            std::snprintf(buffer, sizeof(buffer), achErrorMsg[kMessageMissing], code);
+            std::snprintf(buffer, size, achErrorMsg[kMessageMissing], code);
+        return nullptr;
     }
-    else if (!hasRow(type, code))
+    if (!hasRow(exceptionType, code))
     {
-        std::snprintf(buffer, sizeof(buffer), achErrorMsg[kMessageMissing], code);
+        // The raise site's arguments belong to a row that does not exist.
+        std::snprintf(buffer, size, achErrorMsg[kMessageMissing], code);
+        return nullptr;
     }
-    else
-    {
-        std::vsnprintf(buffer, sizeof(buffer), e->getMessage(code), args);
-    }
-    e->setExcMsg(buffer);
-    e->setErrorCode(code);
+    return getMessage(code);
+}
+
+void zorException::report(int code, const char* message, bool log, bool console)
+{
+    if (code < 0)
+        code = -code;
+    setExcMsg(message);
+    errorCode = code;
 
     if (console)
     {
         bool print = false;
-        if (type == zorException::TYPE_ERROR || type == zorException::TYPE_WARNING)
+        if (exceptionType == TYPE_ERROR || exceptionType == TYPE_WARNING)
         {
             print = true;
         }
-        else if (type == zorException::TYPE_INFO && code != 0 && code != 1)
+        else if (exceptionType == TYPE_INFO && code != 0 && code != 1)
         {
+            // Information 0 and 1 are the ordinary ends of a run and of an
+            // input; the others are silenced by Quiet2Mode only.
             zorIni* ini = registryIni();
             print = ini == nullptr || !ini->isQuiet2();
         }
         if (print)
-            std::fprintf(pSTDERR, "%s", e->getExceptionMessage());
+            std::fprintf(pSTDERR, "%s", getExceptionMessage());
     }
 
     if (log)
     {
         zorLogStream* logStream = registryLog();
         if (logStream != nullptr && (logStream->logLevel & ZOR_LOG_EXCEPTION) != 0)
-            logStream->logInfo("%s", e->getExceptionMessage());
+            logStream->logInfo("%s", getExceptionMessage());
     }
-}
-
-zorException::zorException(const char* file, int line, int code, Severity severity, bool log, ...)
-    : severity(severity), exceptionType(TYPE_ERROR), lineOfException(line), errorCode(0),
-      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
-      displayText(nullptr)
-{
-    setFileOfException(file);
-    va_list args;
-    va_start(args, log);
-    // Form 1 always prints, whatever the quiet options say.
-    reportException(this, code, log, true, args);
-    va_end(args);
-}
-
-zorException::zorException(const char* file, int line, Type type, int code, Severity severity,
-                           bool log, ...)
-    : severity(severity), exceptionType(type), lineOfException(line), errorCode(0),
-      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
-      displayText(nullptr)
-{
-    setFileOfException(file);
-    va_list args;
-    va_start(args, log);
-    reportException(this, code, log, true, args);
-    va_end(args);
-}
-
-zorException::zorException(const char* file, int line, Type type, int code, bool log, bool console,
-                           Severity severity, ...)
-    : severity(severity), exceptionType(type), lineOfException(line), errorCode(0),
-      fileOfException(nullptr), functionOfException(nullptr), exceptionMessage(nullptr),
-      displayText(nullptr)
-{
-    setFileOfException(file);
-    va_list args;
-    va_start(args, severity);
-    reportException(this, code, log, console, args);
-    va_end(args);
 }
 
 zorException::~zorException()

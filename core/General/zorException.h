@@ -11,6 +11,9 @@
 //   throw new zorException(__FILE__, __LINE__, zorException::SFI_NOT_5A,
 //                          zorException::SEVERITY_ERROR, true, name, offset);
 
+#include <cstddef>
+#include <cstdio>
+
 class zorString;
 
 class zorException
@@ -197,13 +200,34 @@ public:
         TEXT_WIDTH_ERROR = 232
     };
 
+    // The printf arguments of the message row follow the named parameters.
+    // They are taken as a parameter pack and handed to the bounded formatter
+    // unchanged (the same promotions as a C variadic call), so no va_start
+    // runs on a parameter that promotes (bool, enum).
+
     // Form 1: an error (type 0); always printed on the console.
-    zorException(const char* file, int line, int code, Severity severity, bool log, ...);
+    template <class... Args>
+    zorException(const char* file, int line, int code, Severity severity, bool log, Args... args)
+        : zorException(Init(), file, line, TYPE_ERROR, severity)
+    {
+        raise(code, log, true, args...);
+    }
     // Form 2: a message of the given type; printed by the type rule.
-    zorException(const char* file, int line, Type type, int code, Severity severity, bool log, ...);
+    template <class... Args>
+    zorException(const char* file, int line, Type type, int code, Severity severity, bool log,
+                 Args... args)
+        : zorException(Init(), file, line, type, severity)
+    {
+        raise(code, log, true, args...);
+    }
     // Form 3: as form 2, printed only when console is true.
+    template <class... Args>
     zorException(const char* file, int line, Type type, int code, bool log, bool console,
-                 Severity severity, ...);
+                 Severity severity, Args... args)
+        : zorException(Init(), file, line, type, severity)
+    {
+        raise(code, log, console, args...);
+    }
     ~zorException();
 
     zorException(const zorException&) = delete;
@@ -234,6 +258,33 @@ public:
     void setExcMsg(const char* text);
 
 private:
+    enum
+    {
+        MESSAGE_BUFFER_SIZE = 2048 // a longer message is cut to 2047 bytes
+    };
+    struct Init
+    {
+    };
+    zorException(Init, const char* file, int line, Type type, Severity severity);
+
+    template <class... Args>
+    void raise(int code, bool log, bool console, Args... args)
+    {
+        char buffer[MESSAGE_BUFFER_SIZE] = {0};
+        const char* row = prepareMessage(code, buffer, sizeof(buffer));
+        // The trailing 0 is never consumed by a row; it keeps the call
+        // well-formed when the raise site passes no arguments.
+        if (row != nullptr)
+            std::snprintf(buffer, sizeof(buffer), row, args..., 0);
+        report(code, buffer, log, console);
+    }
+    // The row to format with the raise site's arguments, or null when the
+    // finished message (image-library row, or error 17 for a code without a
+    // row) has been written to buffer.
+    const char* prepareMessage(int code, char* buffer, size_t size);
+    // Stores the message and code, prints and logs it.
+    void report(int code, const char* message, bool log, bool console);
+
     Severity severity;
     Type exceptionType;
     int lineOfException;
