@@ -12,6 +12,7 @@
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
+#include "zorIni.h"
 #include "zorSFIBlock.h"
 
 namespace
@@ -76,6 +77,13 @@ const std::string& spoolFile()
     return name;
 }
 
+// The end of a memory input is information 199, which would otherwise be
+// printed on the console once per iteration.
+void quietInformation()
+{
+    zorGlobalDSPool::getSingleton()->getIni()->setQuiet2(true);
+}
+
 // Reads fields until the input ends; returns the number of fields.
 long cutIntoFields(zorIOStream& reader)
 {
@@ -102,6 +110,7 @@ long cutIntoFields(zorIOStream& reader)
 void BM_SFReaderFile(benchmark::State& state)
 {
     const std::string& file = spoolFile();
+    quietInformation();
     long fields = 0;
     for (auto _ : state)
     {
@@ -117,6 +126,7 @@ BENCHMARK(BM_SFReaderFile)->Unit(benchmark::kMillisecond);
 void BM_SFReaderMemory(benchmark::State& state)
 {
     const std::vector<unsigned char>& bytes = spool();
+    quietInformation();
     long fields = 0;
     for (auto _ : state)
     {
