@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "FontResource.h"
 #include "zorAFPFont.h"
@@ -226,6 +227,57 @@ TEST_F(zorFontLogTest, AfpOutputOutlineOrRasterByCharacterSetName)
     EXPECT_EQ(written(), "\n-->CS=CZH200, TF=Courier, W=M, S=10.00, OF, ACP=PG-DEF:500.cp"
                          "\n-->CS=C0H200, TF=Courier, W=M, S=10.10, RF, ACP=PG-DEF:500.cp"
                          "\n-->CS=Undefined, TF=Undefined, CP=Undefined");
+}
+
+TEST_F(zorFontLogTest, AfpOutputNamesWhereTheCodePageMappingCameFrom)
+{
+    ini->setOutputFormat(1);
+    const char* const expected[] = {", ACP=PG-DEF",         ", ACP=NC:T1V10500.cp",
+                                    ", ACP=MD:T1V10500.cp", ", ACP=CP-DSC:T1V10500.cp",
+                                    ", ACP=MD-DEF:T1V10500.cp", ", ACP=INI:T1V10500.cp",
+                                    ", ACP=HC:T1V10500.cp", ", ACP=PG-DEF"};
+    zorAFPFont font;
+    std::vector<std::unique_ptr<zorCodePage>> pages;
+    std::string want;
+    for (int loc = 0; loc < 8; ++loc) {
+        pages.emplace_back(new zorCodePage());
+        pages.back()->setMapFileLocation(loc);
+        pages.back()->setMapFileName("T1V10500.cp");
+        tagZOR_PHYSICAL_FONT_FILE_NAME* pf = new tagZOR_PHYSICAL_FONT_FILE_NAME();
+        pf->size = static_cast<float>(loc * 10);
+        pf->codePage = pages.back().get();
+        font.addPhysicalFileName(pf);
+    }
+    for (int loc = 0; loc < 8; ++loc) {
+        font.setHeight(loc * 10); // the entry of the font's height is used
+        log->logOutputFontDetails(true, &text, nullptr, &font, 0, nullptr, nullptr, nullptr,
+                                  nullptr);
+        char size[16];
+        snprintf(size, sizeof size, "%.2f", loc == 0 ? 0.1 : loc * 1.0);
+        want += std::string("\n-->TF= , W=M, S=") + size + ", RF" + expected[loc];
+    }
+    EXPECT_EQ(written(), want);
+}
+
+TEST_F(zorFontLogTest, AfpOutputOfAStructuredFieldFontUsesItsCharacterSetFont)
+{
+    ini->setOutputFormat(1);
+    zorAFPFont* cs = new zorAFPFont();
+    cs->setName("C0PDF001");
+    cs->setFontTypeFaceName("Helvetica");
+    cs->setCodePageName("T1PDF001");
+    cs->setCharSetFound(true);
+    cs->setBold(true);
+    cs->setHeight(90);
+    pool->getGlobalRes()->addResourceToSFDocumentList(cs);
+    zorAFPFont font;
+    font.setSFResource(true);
+    font.setCodedFontName("X0PDF001");
+    font.setCharacterSetName("C0PDF001");
+    log->logOutputFontDetails(true, &text, nullptr, &font, 0, nullptr, nullptr, nullptr, nullptr);
+    // No coded font item for structured-field fonts; the character set is
+    // found but has no mapping mark, so it shows no item either.
+    EXPECT_EQ(written(), "\n-->TF=Helvetica, W=B, S=9.00, RF, CP=T1PDF001(*), ACP=PG-DEF:500.cp");
 }
 
 TEST_F(zorFontLogTest, RasterOutputOfType3HasNoCodePageItems)
