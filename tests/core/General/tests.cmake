@@ -4,6 +4,7 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorStringTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorExceptionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLogStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetectTest.cpp
