@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "velmora.h"
 #include "zorColor.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
+#include "zorLogStream.h"
 #include "zorSize.h"
 #include "zorString.h"
 
@@ -156,6 +158,22 @@ const PaperSize stdPaperSize[37] = {
     {"Ledger", 11.0f, 17.0f},
 };
 
+bool quiet()
+{
+    zorIni* ini = getIni();
+    return ini && ini->isQuiet();
+}
+
+void warnLineCut(int limit, const char* line)
+{
+    if (!quiet())
+        fprintf(pSTDERR, "Warning! Line longer than %d characters cut: %.40s...\n", limit, line);
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorLogStream* log = pool ? pool->getLogStream() : nullptr;
+    if (log && (log->logLevel & ZOR_LOG_WARNINGS))
+        log->logInfo("Warning! Line longer than %d characters cut: %.40s...", limit, line);
+}
+
 // Reads one whole line (line end included) of any length into line.
 // Returns false at the end of the file with nothing read.
 bool readWhole(FILE* file, std::string& line)
@@ -233,15 +251,20 @@ char* zorUtils::readLine(FILE*& file, char* buf, int size, bool skipComments)
             return nullptr;
         }
         // A line longer than the buffer is cut here and the rest of it is read
-        // over, so that the rest never comes back as a line of its own.
+        // over, so that the rest never comes back as a line of its own; the
+        // cut is reported (readers that need whole lines use the zorString
+        // form).
         size_t n = strlen(buf);
         if (n > 0 && buf[n - 1] != '\n' && static_cast<int>(n) == size - 1) {
             int c;
-            while ((c = fgetc(file)) != EOF && c != '\n') {
-            }
+            bool more = false;
+            while ((c = fgetc(file)) != EOF && c != '\n')
+                more = more || c != '\r';
             if (c == EOF && ferror(file))
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_READ_ERROR,
                                        zorException::SEVERITY_ERROR, true);
+            if (more)
+                warnLineCut(size - 1, buf);
         }
         if (skipComments && buf[0] == ';')
             continue;

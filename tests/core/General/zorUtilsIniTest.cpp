@@ -173,7 +173,10 @@ TEST_F(zorUtilsIniTest, OverlongLineIsNotSplitIntoTwoLines)
     TempFile f(longValue);
     char buf[64];
     FILE* fp = f.file;
+    ::testing::internal::CaptureStderr();
     ASSERT_NE(zorUtils::readLine(fp, buf, sizeof buf, true), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning! Line longer than 63 characters cut: Path=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\n");
     EXPECT_EQ(strlen(buf), 63u);
     ASSERT_NE(zorUtils::readLine(fp, buf, sizeof buf, true), nullptr);
     EXPECT_STREQ(buf, "Next=1\n");
