@@ -146,9 +146,10 @@ bool zorIniParser::readRawLine(char* buf, bool skipComments)
             return false;
         if (tooLong) {
             // Cutting the line would hand a different value (or the tail as
-            // an entry of its own) to the settings.
-            fprintf(pSTDERR, "Warning! Line longer than %d characters in INI file (%s) ignored: %.40s...\n",
-                    static_cast<int>(MAX_LINE), getFullName(), buf);
+            // an entry of its own) to the settings. Its text is not shown: it
+            // may hold a password.
+            fprintf(pSTDERR, "Warning! Line longer than %d characters in INI file (%s) ignored\n",
+                    static_cast<int>(MAX_LINE), getFullName());
             continue;
         }
         if (skipComments && buf[0] == ';')
