@@ -271,7 +271,9 @@ unsigned char* zorStructuredField::getBytes(int n)
     if (n <= 0)
         return nullptr;
     need(n);
-    return data->zorStream::getBytes(n);
+    unsigned char* bytes = new unsigned char[n];
+    data->zorBufferStream::readBytes(bytes, n);
+    return bytes;
 }
 
 unsigned short zorStructuredField::getChars(char* buffer, int n)
@@ -279,7 +281,12 @@ unsigned short zorStructuredField::getChars(char* buffer, int n)
     if (n <= 0)
         return 0;
     need(n);
-    data->getChars(buffer, n);
+    if (buffer == nullptr)
+    {
+        data->getChars(buffer, n);   // warns about the missing buffer
+        return 0;
+    }
+    data->zorBufferStream::readBytes((unsigned char*)buffer, n);
     return (unsigned short)n;
 }
 

@@ -144,7 +144,9 @@ unsigned char* zorTriplet::getBytes(int n)
     if (n <= 0)
         return nullptr;
     need(n);
-    return data->zorStream::getBytes(n);
+    unsigned char* bytes = new unsigned char[n];
+    data->zorBufferStream::readBytes(bytes, n);
+    return bytes;
 }
 
 void zorTriplet::getChars(char* buffer, int n)
@@ -152,7 +154,12 @@ void zorTriplet::getChars(char* buffer, int n)
     if (n <= 0)
         return;
     need(n);
-    data->getChars(buffer, n);
+    if (buffer == nullptr)
+    {
+        data->getChars(buffer, n);   // warns about the missing buffer
+        return;
+    }
+    data->zorBufferStream::readBytes((unsigned char*)buffer, n);
 }
 
 void zorTriplet::skipBytes(int n)
