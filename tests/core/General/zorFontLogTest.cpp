@@ -139,6 +139,19 @@ TEST_F(zorFontLogTest, AfpInputFontWithoutCharacterSetResource)
     EXPECT_EQ(written(), "\n==>CharacterSet resource is NULL\n==>");
 }
 
+TEST_F(zorFontLogTest, DeveloperTraceLinesFrameTheAfpBlocks)
+{
+    ini->devTestLevel |= 1;
+    zorAFPFont* font = codedFont(true);
+    ::testing::internal::CaptureStderr();
+    log->logInputFontDetails(&text, nullptr, font);
+    log->logInputFontDetails(nullptr, nullptr, font); // ends before anything: no End line
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[zorLogStream]: (Begin): logAFPInputFont\n"
+              "[zorLogStream]: (End): logAFPInputFont\n"
+              "[zorLogStream]: (Begin): logAFPInputFont\n");
+}
+
 TEST_F(zorFontLogTest, WeightAndSizeRules)
 {
     zorAFPFont font;
