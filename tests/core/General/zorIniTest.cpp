@@ -318,7 +318,7 @@ const OptionCase kOptionCases[] = {
     {"PageRotation", "landscape", "363"},
     {"OutputSize", "100,200", "100.000000,200.000000"},
     {"OutputScale", "Letter,lt", "Letter,lt"},
-    {"ScaleToSize", "A4", nullptr},  // checked separately: its text comes from Part 3.111
+    {"ScaleToSize", "A4", "A4,gt,20,on"},
     {"AutoRotateImage", "on", "on"},
     {"Color", "yes", "on"},
     {"ColorTolerance", "12", nullptr},
@@ -405,8 +405,6 @@ TEST(zorIniTest, EveryOptionNameSetsAndReadsBackInAnyLetterCase)
             std::string console = testing::internal::GetCapturedStderr();
             EXPECT_EQ(0, rc) << spelling;
             EXPECT_EQ(std::string(c.value), value) << spelling << ": caller's text changed";
-            if (strcmp(c.name, "ScaleToSize") == 0)
-                continue;
             EXPECT_EQ(str(c.readBack), str(ini->getAttribute(spelling.c_str())))
                 << spelling << " = " << c.value << " (console: " << console << ")";
         }
