@@ -121,23 +121,23 @@ bool parseSegment(const char* seg, Segment& out, char* why, int whySize)
 }
 
 // The conversion rebuilt from validated pieces, with `length` as modifier.
-std::string conversionSpec(const Segment& s, const char* length, char letter)
+std::string conversionText(const Segment& s, const char* length, char letter)
 {
-    std::string spec = "%" + s.flags;
+    std::string text = "%" + s.flags;
     if (s.width >= 0)
-        spec += std::to_string(s.width);
+        text += std::to_string(s.width);
     if (s.precision >= 0)
-        spec += "." + std::to_string(s.precision);
-    spec += length;
-    spec += letter;
-    return spec;
+        text += "." + std::to_string(s.precision);
+    text += length;
+    text += letter;
+    return text;
 }
 
 std::string formatNumber(const Segment& s, int64_t value)
 {
     char buf[kMaxSegment + 1];
-    std::string spec = conversionSpec(s, "ll", s.letter);
-    snprintf(buf, sizeof(buf), spec.c_str(), static_cast<long long>(value));
+    std::string conversion = conversionText(s, "ll", s.letter);
+    snprintf(buf, sizeof(buf), conversion.c_str(), static_cast<long long>(value));
     return s.literal + buf;
 }
 
@@ -145,8 +145,8 @@ std::string formatText(const Segment& s, const char* value)
 {
     char buf[kMaxSegment + 1];
     // '%S' would read a wide string; the values are byte texts.
-    std::string spec = conversionSpec(s, "", 's');
-    snprintf(buf, sizeof(buf), spec.c_str(), value ? value : "");
+    std::string conversion = conversionText(s, "", 's');
+    snprintf(buf, sizeof(buf), conversion.c_str(), value ? value : "");
     return s.literal + buf;
 }
 
