@@ -1,39 +1,7 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/zorTripletParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorFontMapper.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorDocumentParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorAFPParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorModcaParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorFileFontMapper.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorAEGParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorOverlayParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorPSEGParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorPageParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorResGroupParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorAFPDocumentIndexParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorCharSetParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorCodePageParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorCodedFontParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorImImageParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorIocaParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorGocaParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorObjectContainerParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorPageDefParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorFormDefParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorTiffParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorPDFDocumentParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorRASTERDocumentParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorDataParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorMMDDataParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorMMDASADataParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorMMDMachineCodeDataParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorMMDSiemensMachineCodeDataParser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIniParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVMRIniParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSpoolFileTypeParser.cpp
