@@ -20,10 +20,6 @@ char* textOf(const zorString* member)
     return member ? member->getValue() : nullptr;
 }
 
-// Shown in place of a password: the display text is read by scripts and
-// written to logs, so the secret itself never appears there.
-const char* const kMaskedPassword = "****";
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,7 +137,7 @@ char* zorFTPLogicalLocation::toString()
     }
     if (getPassword()) {
         text.append(" Password=");
-        text.append(kMaskedPassword);
+        text.append(zorUtils::MASKED_SECRET);
     }
     if (startDirectory) {
         text.append(" StartDir=");

@@ -3,8 +3,9 @@
 // is an FTP server account with a start directory and initial commands;
 // zorDIRLogicalLocation is a directory.
 //
-// The display text (toString, getToString) never shows the password in the
-// clear: a set password appears as "Password=****".
+// The display text (toString, getToString) is read by scripts and written to
+// logs, so it never shows the password in the clear: a set password appears
+// as "Password=" and zorUtils::MASKED_SECRET.
 #ifndef ZORLOGICALLOCATION_H
 #define ZORLOGICALLOCATION_H
 

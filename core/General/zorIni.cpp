@@ -16,6 +16,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -339,66 +340,17 @@ void zorIni::initialize()
 // ---------------------------------------------------------------------------
 // Plain setters with a rule of their own
 
-namespace {
-
-// The arguments text goes into error files, protocols and messages: the PDF
-// passwords of "-ps:" (owner and user fields) and the plain password of
-// "-epwd:" are masked there.
-std::string maskArgumentSecrets(const char* text)
-{
-    std::string out;
-    const char* p = text;
-    while (*p) {
-        bool wordStart = p == text || p[-1] == ' ';
-        size_t prefix = 0;
-        bool security = false;
-        if (wordStart && strncasecmp(p, "-ps:", 4) == 0) {
-            prefix = 4;
-            security = true;
-        } else if (wordStart && strncasecmp(p, "-epwd:", 6) == 0) {
-            prefix = 6;
-        }
-        if (prefix == 0) {
-            out += *p++;
-            continue;
-        }
-        out.append(p, prefix);
-        p += prefix;
-        const char* end = strchr(p, ' ');
-        std::string value(p, end ? static_cast<size_t>(end - p) : strlen(p));
-        p += value.size();
-        if (!security) {
-            out += "********";
-            continue;
-        }
-        size_t eq = value.find('=');
-        size_t start = eq == std::string::npos ? 0 : eq + 1;
-        out.append(value, 0, start);
-        for (int field = 1; start <= value.size(); ++field) {
-            size_t comma = value.find(',', start);
-            size_t len = (comma == std::string::npos ? value.size() : comma) - start;
-            if (field <= 2 && len > 0)
-                out += "********";
-            else
-                out.append(value, start, len);
-            if (comma == std::string::npos)
-                break;
-            out += ',';
-            start = comma + 1;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 void zorIni::setCommandLineArguments(const char* v)
 {
     if (v == nullptr) {
         commandLineArguments = setMutator(commandLineArguments, nullptr, 1);
         return;
     }
-    commandLineArguments = setMutator(commandLineArguments, maskArgumentSecrets(v).c_str(), 1);
+    // The arguments text goes into error files, protocols and messages:
+    // never a password in the clear.
+    char* masked = zorUtils::maskPasswords(v);
+    commandLineArguments = setMutator(commandLineArguments, masked, 1);
+    delete[] masked;
 }
 
 bool zorIni::isAFPCodePageIniDefault() const

@@ -252,16 +252,6 @@ const NumberOption kNumberOptions[] = {
 
 bool equalsIgnoreCase(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
 
-// Whether a value option name carries a secret.
-bool isSecretName(const std::string& name)
-{
-    std::string n;
-    for (char c : name)
-        n += static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return n == "ps" || n == "pdfsecurity" || n.find("pwd") != std::string::npos ||
-           n.find("password") != std::string::npos || n.find("passwd") != std::string::npos;
-}
-
 // Usage lines: the switch, then the description from the 32nd character on.
 struct UsageLine {
     const char* option;
@@ -382,21 +372,6 @@ zorOptionsParser::~zorOptionsParser()
     ini = nullptr;
 }
 
-char* zorOptionsParser::maskSecrets(const char* argument)
-{
-    if (argument == nullptr)
-        return nullptr;
-    std::string word(argument);
-    size_t sep = std::string::npos;
-    if (!word.empty() && word[0] == '-')
-        sep = word.find(':');
-    if (sep != std::string::npos && isSecretName(word.substr(1, sep - 1)) && sep + 1 < word.size())
-        word = word.substr(0, sep + 1) + "****";
-    char* out = new char[word.size() + 1];
-    memcpy(out, word.c_str(), word.size() + 1);
-    return out;
-}
-
 long zorOptionsParser::parsePrimaryConfigOptions()
 {
     std::string all;
@@ -418,7 +393,7 @@ long zorOptionsParser::parsePrimaryConfigOptions()
             ini->setTransformationProfile(arg + 5);
         // The recorded arguments go to statistics and messages: never a
         // password in the clear.
-        std::unique_ptr<char[]> shown(maskSecrets(arg));
+        std::unique_ptr<char[]> shown(zorUtils::maskPasswords(arg, true));
         all += shown.get();
         all += ' ';
     }
@@ -494,7 +469,7 @@ void zorOptionsParser::reportUnknown(const char* body)
 {
     // The value of a mistyped password option is not echoed either.
     std::string shown = std::string("-") + body;
-    std::unique_ptr<char[]> masked(maskSecrets(shown.c_str()));
+    std::unique_ptr<char[]> masked(zorUtils::maskPasswords(shown.c_str(), true));
     fprintf(pSTDERR, "\n ==> Unknown or wrong use of Option: ");
     fprintf(pSTDERR, "%s\n\n", masked.get());
     usage();

@@ -43,10 +43,6 @@ public:
     void printEncryptedPassword(const char* plainPassword);
     void usage();
 
-    // The argument as it may be shown or recorded: the value of a password
-    // option ("-epwd:", "-spwd:", "-ps:" ...) replaced by "****".
-    static char* maskSecrets(const char* argument);
-
 private:
     int setNumberOption(const char* name, const char* value, bool& known);
     void reportUnknown(const char* body);

@@ -82,30 +82,6 @@ const LevelToken kLevelTokens[] = {
     {"OUTWARN,", ADD, 0x10000000},
 };
 
-// Parameter names whose values are secrets (passwords, PDF security with its
-// owner and user passwords). Command-line options are matched by their exact
-// name, settings by a part of theirs; case is ignored.
-const char* const kSecretOptions[] = {"ps", "spwd", "epwd"};
-const char* const kSecretNameParts[] = {"password", "passwd", "pwd", "secret", "pdfsecurity"};
-
-bool isSecretName(const std::string& name, bool commandLine)
-{
-    if (commandLine)
-    {
-        for (const char* option : kSecretOptions)
-            if (zorString::compare(name.c_str(), option, true, 0))
-                return true;
-    }
-    for (const char* part : kSecretNameParts)
-        if (zorString::subString(name.c_str(), part, false) != nullptr)
-            return true;
-    return false;
-}
-
-inline bool isParameterSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == '&';
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -498,54 +474,12 @@ void zorLogStream::logRaw(const char* text)
 // ---------------------------------------------------------------------------
 // Run parameters
 
-char* zorLogStream::maskSecretParameters(const char* parameters)
-{
-    if (parameters == nullptr)
-        return nullptr;
-    std::string out;
-    const char* p = parameters;
-    while (*p != '\0')
-    {
-        if (isParameterSeparator(*p))
-        {
-            out += *p++;
-            continue;
-        }
-        const char* end = p;
-        while (*end != '\0' && !isParameterSeparator(*end))
-            ++end;
-        std::string word(p, static_cast<size_t>(end - p));
-        // "-name:value" on the command line, "name=value" in settings.
-        size_t cut = std::string::npos;
-        bool commandLine = false;
-        if (word[0] == '-' && word.find(':') != std::string::npos)
-        {
-            cut = word.find(':');
-            commandLine = true;
-        }
-        else if (word.find('=') != std::string::npos)
-        {
-            cut = word.find('=');
-        }
-        if (cut != std::string::npos && cut + 1 < word.size())
-        {
-            std::string name = commandLine ? word.substr(1, cut - 1) : word.substr(0, cut);
-            if (isSecretName(name, commandLine))
-                word = word.substr(0, cut + 1) + "********";
-        }
-        out += word;
-        p = end;
-    }
-    char* result = new char[out.size() + 1];
-    std::memcpy(result, out.c_str(), out.size() + 1);
-    return result;
-}
-
 void zorLogStream::logParameterList(const char* parameters)
 {
     if (logLevel == 0 || outStreamHandle == nullptr)
         return;
-    char* masked = maskSecretParameters(parameters != nullptr ? parameters : "");
+    // The header must never show a password (-ps, -spwd, SignPassword ...).
+    char* masked = zorUtils::maskPasswords(parameters != nullptr ? parameters : "");
     try
     {
         log("List of Parameters : %s\r\n", masked);

@@ -139,12 +139,8 @@ public:
     void writeVariableArgumentList(va_list args, const char* format);
 
     // --- run parameters
-    // The parameter list of a run with the values of secret parameters
-    // (passwords, PDF security) replaced by "********": "-spwd:x" becomes
-    // "-spwd:********", "SignPassword=x" becomes "SignPassword=********".
-    // New text (delete[]); null for null.
-    static char* maskSecretParameters(const char* parameters);
-    // Writes "List of Parameters : %s\r\n" for the log header, secrets masked.
+    // Writes "List of Parameters : %s\r\n" for the log header, secrets masked
+    // by zorUtils::maskPasswords.
     void logParameterList(const char* parameters);
 
     // BEGIN font logging (owned by the font logging work)

@@ -290,11 +290,16 @@ public:
     static unsigned char* trimDIBImage(unsigned char* data, int bitsPerPixel, tagSIZE* size,
                                        tagSIZE trim);
 
+    // The text that stands for a secret wherever one is shown or recorded.
+    static const char* const MASKED_SECRET;
     // New text: a parameter list ("-name:value" / "name=value" words between
-    // blanks, ";" or "&") with its secrets replaced by "****": the two
-    // passwords of PDFSecurity (-ps) and the value of every option whose name
-    // contains "pwd", "passwd", "password" or "secret".
-    static char* maskPasswords(const char* parameters);
+    // white space, ";" or "&") with its secrets replaced by MASKED_SECRET:
+    // the two passwords of PDFSecurity / -ps (key length and permissions
+    // kept) and the whole value of every option whose name contains "pwd",
+    // "passwd", "password" or "secret" (-spwd, -epwd, SignPassword ...).
+    // With oneArgument the text is one command-line argument, blanks and
+    // all. Null for null; the caller deletes the result with delete[].
+    static char* maskPasswords(const char* parameters, bool oneArgument = false);
 };
 
 #endif

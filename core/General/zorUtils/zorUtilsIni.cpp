@@ -191,10 +191,11 @@ bool readWhole(FILE* file, std::string& line)
     return !line.empty();
 }
 
-// The value of a -name:value or name=value word of a parameter list, with the
-// secrets it carries replaced by "****".
+// A "-name:value" or "name=value" word of a parameter list with the secrets
+// it carries replaced by zorUtils::MASKED_SECRET.
 std::string maskWord(const std::string& word)
 {
+    const std::string masked(zorUtils::MASKED_SECRET);
     size_t nameStart = 0, sep;
     if (!word.empty() && word[0] == '-' && (sep = word.find(':')) != std::string::npos)
         nameStart = 1;
@@ -208,8 +209,9 @@ std::string maskWord(const std::string& word)
         return word;
 
     if (name == "ps" || name == "pdfsecurity") {
-        // owner,user,keylength,permissions after an optional "...=" prefix:
-        // the first two fields are passwords.
+        // [owner],[user],[key length],[permissions], after an optional
+        // "...=" prefix: only the two passwords are hidden, so that the key
+        // length and the permissions stay readable.
         size_t start = value.find('=');
         start = (start == std::string::npos) ? 0 : start + 1;
         std::string out = value.substr(0, start);
@@ -218,7 +220,7 @@ std::string maskWord(const std::string& word)
             size_t comma = value.find(',', pos);
             std::string f = value.substr(pos, comma == std::string::npos ? std::string::npos
                                                                          : comma - pos);
-            out += (field <= 2 && !f.empty()) ? "****" : f;
+            out += (field <= 2 && !f.empty()) ? masked : f;
             if (comma == std::string::npos)
                 break;
             out += ',';
@@ -228,7 +230,7 @@ std::string maskWord(const std::string& word)
     }
     if (name.find("pwd") != std::string::npos || name.find("password") != std::string::npos ||
         name.find("passwd") != std::string::npos || name.find("secret") != std::string::npos)
-        return word.substr(0, sep + 1) + "****";
+        return word.substr(0, sep + 1) + masked;
     return word;
 }
 
@@ -750,11 +752,18 @@ unsigned char* zorUtils::trimDIBImage(unsigned char* data, int bitsPerPixel, tag
 // Secrets in parameter lists
 // ---------------------------------------------------------------------------
 
-char* zorUtils::maskPasswords(const char* parameters)
+const char* const zorUtils::MASKED_SECRET = "********";
+
+char* zorUtils::maskPasswords(const char* parameters, bool oneArgument)
 {
     if (!parameters)
         return nullptr;
     std::string in(parameters), out;
+    if (oneArgument) {
+        // One command-line argument: its value may hold blanks.
+        out = maskWord(in);
+        return newText(out.c_str(), out.size());
+    }
     size_t i = 0;
     // Words are separated by white space, ";" and "&" (the forms in which
     // the API's name/value parameters are joined).

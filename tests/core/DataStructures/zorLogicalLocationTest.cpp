@@ -44,7 +44,7 @@ TEST(zorLogicalLocationTest, FtpDisplayTextMasksThePassword)
     EXPECT_STREQ(ftp.getPassword(), "s3cret"); // kept for the connection
     const std::string shown = take(ftp.toString());
     EXPECT_EQ(shown, "Type=FTP Name=ARCHIVE HostName=ftp.example.com Port=05 UserName=print "
-                     "Password=**** StartDir=/spool InitialCommands=CWD in;TYPE I;\r\n");
+                     "Password=******** StartDir=/spool InitialCommands=CWD in;TYPE I;\r\n");
     EXPECT_EQ(shown.find("s3cret"), std::string::npos);
     EXPECT_EQ(std::string(ftp.getToString()) + "\r\n", shown);
     EXPECT_EQ(ftp.getInitCommands()->getCount(), 2);

@@ -93,7 +93,7 @@ TEST_F(zorProcessInfoTest, ErrorFileHasItsNameAndColumnLayout)
               "Started at:                  05.03.2024 14:03:07\r\n\r\n"
               "Ended at:                    05.03.2024 14:03:10\r\n\r\n"
               "Elapsed time:                00:00:03\r\n\r\n"
-              "List of Parameters:          -if:run.ini -ps:****,****,128 -spwd:**** -of:pdf "
+              "List of Parameters:          -if:run.ini -ps:********,********,128 -spwd:******** -of:pdf "
               "\r\n\r\n"
               "Input File:                  in.afp\r\n\r\n"
               "E074: SFI does not begin with 5A. %s %d");
@@ -245,7 +245,7 @@ TEST_F(zorProcessInfoTest, ProtocolFileRecordsEachDocument)
     const std::string path = dir + "/protocol_20240305_140307.txt";
     ASSERT_STREQ(p.getFileName(), path.c_str());
     EXPECT_EQ(readAll(path),
-              "Running Velmora 5.0.0 at 14:03:07 on 05 March 2024 using : -ps:****,**** -of:pdf\r\n"
+              "Running Velmora 5.0.0 at 14:03:07 on 05 March 2024 using : -ps:********,******** -of:pdf\r\n"
               "\r\n"
               "Processing Spool File: in.afp\r\n"
               "[14:03:08] Processing Document Id : 1, /out/doc1.pdf : Ok\r\n"

@@ -474,18 +474,42 @@ TEST_F(zorUtilsIniTest, PasswordsInParameterListsAreMasked)
         const char* out;
     } cases[] = {
         {"-if:run.ini -ps:owner,user,128,1|2 in.afp ",
-         "-if:run.ini -ps:****,****,128,1|2 in.afp "},
-        {"-PS:owner,,40", "-PS:****,,40"},
-        {"PDFSecurity=x=own,usr,128", "PDFSecurity=x=****,****,128"},
-        {"-spwd:A1B2 -epwd:secret", "-spwd:**** -epwd:****"},
-        {"SignPassword=abc Password=pw UserName=bob", "SignPassword=**** Password=**** UserName=bob"},
+         "-if:run.ini -ps:********,********,128,1|2 in.afp "},
+        {"-PS:owner,,40", "-PS:********,,40"},
+        {"PDFSecurity=x=own,usr,128", "PDFSecurity=x=********,********,128"},
+        {"-spwd:A1B2 -epwd:secret", "-spwd:******** -epwd:********"},
+        {"SignPassword=abc Password=pw UserName=bob", "SignPassword=******** Password=******** UserName=bob"},
         {"-of:pdf", "-of:pdf"},
-        {"OutputFormat=pdf;UserPwd=x&ClientSecret=y", "OutputFormat=pdf;UserPwd=****&ClientSecret=****"},
+        {"OutputFormat=pdf;UserPwd=x&ClientSecret=y", "OutputFormat=pdf;UserPwd=********&ClientSecret=********"},
+        // The statistics, error-file and log headers and the command line
+        // share this one masking.
+        {"-if:run.ini -spwd:0A1B-2C3D -of:pdf ", "-if:run.ini -spwd:******** -of:pdf "},
+        {"-ps:owner,user,128,1|2 -EPWD:plain", "-ps:********,********,128,1|2 -EPWD:********"},
+        {"-ps:K=o,,40 -o:pdf in.afp", "-ps:K=********,,40 -o:pdf in.afp"},
+        {"SignPassword=secret;OutputFormat=PDF", "SignPassword=********;OutputFormat=PDF"},
+        {"PDFSecurity=o,u,40\tUserPasswd=x\r\nin.afp", "PDFSecurity=********,********,40\tUserPasswd=********\r\nin.afp"},
+        {"-xyzpwd:topsecret", "-xyzpwd:********"},
+        {"-pdfa -ps: -spwd:", "-pdfa -ps: -spwd:"},
+        {"in.afp -of:pdf", "in.afp -of:pdf"},
         {"", ""},
     };
     for (auto& c : cases)
-        EXPECT_EQ(take(zorUtils::maskPasswords(c.in)), c.out);
+        EXPECT_EQ(take(zorUtils::maskPasswords(c.in)), c.out) << c.in;
     EXPECT_EQ(zorUtils::maskPasswords(nullptr), nullptr);
+    // Masking a masked text changes nothing (the command-line reader masks
+    // each argument, the option model the joined text again).
+    const char* once = "-ps:********,********,128 -spwd:******** UserPwd=********";
+    EXPECT_EQ(take(zorUtils::maskPasswords(once)), once);
+}
+
+TEST_F(zorUtilsIniTest, OneArgumentIsMaskedWholeEvenWithBlanks)
+{
+    EXPECT_EQ(take(zorUtils::maskPasswords("-spwd:my long secret", true)), "-spwd:********");
+    EXPECT_EQ(take(zorUtils::maskPasswords("-ps:own er,us er,128,1", true)),
+              "-ps:********,********,128,1");
+    EXPECT_EQ(take(zorUtils::maskPasswords("my file.afp", true)), "my file.afp");
+    // Split into words, the same text would leave the rest of the value.
+    EXPECT_EQ(take(zorUtils::maskPasswords("-spwd:my long secret")), "-spwd:******** long secret");
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_F(OptionsParserTest, UnknownValueOptionMasksAPassword)
 {
     std::string console;
     EXPECT_EQ(run({"-xyzpwd:topsecret"}, &console), zorOptionsParser::RESULT_HELP);
-    EXPECT_THAT(console, StartsWith("\n ==> Unknown or wrong use of Option: -xyzpwd:****\n\n"));
+    EXPECT_THAT(console, StartsWith("\n ==> Unknown or wrong use of Option: -xyzpwd:********\n\n"));
     EXPECT_THAT(console, Not(HasSubstr("topsecret")));
 }
 
@@ -104,7 +104,7 @@ TEST_F(OptionsParserTest, RecordedArgumentsHideSecrets)
     EXPECT_EQ(parser.parsePrimaryConfigOptions(), 0);
     std::string recorded = ini()->getCommandLineArguments();
     EXPECT_THAT(recorded, StartsWith("-ps:*"));
-    EXPECT_THAT(recorded, HasSubstr(" -spwd:**** -q in.afp "));
+    EXPECT_THAT(recorded, HasSubstr(" -spwd:******** -q in.afp "));
     EXPECT_THAT(recorded, Not(HasSubstr("owner")));
     EXPECT_THAT(recorded, Not(HasSubstr("user")));
     EXPECT_THAT(recorded, Not(HasSubstr("ABCD")));
