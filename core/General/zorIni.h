@@ -577,6 +577,7 @@ private:
     // Writes a line to the log of the run when its level mask has any of `mask`.
     static void logLine(unsigned mask, const char* format, ...) __attribute__((format(printf, 2, 3)));
     void freeFilenameLists();
+    int parsePatternParts();
     char* maskedPDFSecurityText();
     void releaseLocationsAndSpoolType();
     void addAFPColorEntry(const char* value);

@@ -246,6 +246,18 @@ void zorIni::setFilenamePattern(const char* pattern)
 
 int zorIni::parseFilenamePattern()
 {
+    int result = parsePatternParts();
+    if (result < 0) {
+        // No format stays behind a failed parse: the next name is refused
+        // again instead of being built from the half-parsed pattern.
+        free(filenameFormat);
+        filenameFormat = nullptr;
+    }
+    return result;
+}
+
+int zorIni::parsePatternParts()
+{
     if (filenamePattern == nullptr)
         return -1;
     const char* comma = strchr(filenamePattern, ',');

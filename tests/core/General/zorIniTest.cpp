@@ -1028,9 +1028,13 @@ TEST(zorIniTest, FilenamePatternBuildsNames)
     for (const Case& c : cases) {
         auto ini = makeIni();
         ini->setFilenamePattern(c.pattern);
-        char* name = ini->buildFilename(c.page, c.doc, "P9", "ABC");
-        EXPECT_EQ(str(c.expected), str(name)) << c.pattern;
-        free(name);
+        // A second name from the same pattern is the same: a pattern that
+        // failed to parse keeps failing.
+        for (int round = 0; round < 2; ++round) {
+            char* name = ini->buildFilename(c.page, c.doc, "P9", "ABC");
+            EXPECT_EQ(str(c.expected), str(name)) << c.pattern << " round " << round;
+            free(name);
+        }
     }
 }
 
