@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 #include "velmora.h"
@@ -52,13 +53,6 @@ struct Entry {
         memcpy(value.get(), eq + 1, v + 1);
     }
 };
-
-// Option names whose values are secrets: never shown in the clear.
-bool isSecretKey(const char* key)
-{
-    return zorString::subString(key, "pwd", false) != nullptr || zorString::subString(key, "password", false) != nullptr ||
-           zorString::subString(key, "passwd", false) != nullptr || strcasecmp(key, "PDFSecurity") == 0;
-}
 
 } // namespace
 
@@ -330,8 +324,12 @@ int zorVMRIniParser::processSection(const char* /*section*/)
     while (line != nullptr && !isSectionHead(line)) {
         Entry entry(line);
         if (entry.key) {
-            if (ini->isDevTest())
-                fprintf(pSTDERR, "  %s=%s\n", entry.key.get(), isSecretKey(entry.key.get()) ? "****" : entry.value.get());
+            if (ini->isDevTest()) {
+                // Secrets are never shown in the clear.
+                std::string shown = std::string(entry.key.get()) + "=" + entry.value.get();
+                std::unique_ptr<char[]> masked(zorUtils::maskPasswords(shown.c_str(), true));
+                fprintf(pSTDERR, "  %s\n", masked.get());
+            }
             ini->setAttribute(entry.key.get(), entry.value.get(), true);
         }
         line = readNextLine();

@@ -200,7 +200,8 @@ TEST_F(VMRIniParserTest, ProfileWithSecretsInDevTestModeShowsNoPassword)
     std::string text = console.text();
     EXPECT_THAT(text, HasSubstr("Parsing Section: p1\n"));
     EXPECT_THAT(text, HasSubstr("  PageMode=UseNone\n"));
-    EXPECT_THAT(text, HasSubstr("  PDFSecurity=****\n"));
+    EXPECT_THAT(text, HasSubstr("  PDFSecurity=********,********,128,1\n"));
+    EXPECT_THAT(text, HasSubstr("  SignPassword=********\n"));
     EXPECT_THAT(text, Not(HasSubstr("owner1")));
     EXPECT_THAT(text, Not(HasSubstr("ABCDEF")));
 }
