@@ -16,6 +16,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorString.h"
 #include "zorUtils.h"
 
 namespace {
@@ -71,36 +72,6 @@ char* commaField(const char* text, int n, bool stripBlanks)
     return field;
 }
 
-// Optional '-', decimal digits and at most one '.'; a lone '-' counts.
-bool isNumericText(const char* text)
-{
-    if (text == nullptr || *text == '\0')
-        return false;
-    const char* p = text;
-    if (*p == '-')
-        ++p;
-    int dots = 0;
-    for (; *p; ++p) {
-        if (*p == '.') {
-            if (++dots > 1)
-                return false;
-        } else if (!isdigit(static_cast<unsigned char>(*p))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int toIntClamped(const char* text)
-{
-    long long v = strtoll(text, nullptr, 10);
-    if (v > 2147483647LL)
-        return 2147483647;
-    if (v < -2147483647LL - 1)
-        return static_cast<int>(-2147483647LL - 1);
-    return static_cast<int>(v);
-}
-
 // The part of a value after its first '=', or the whole value.
 const char* afterEquals(const char* text)
 {
@@ -109,6 +80,30 @@ const char* afterEquals(const char* text)
 }
 
 }  // namespace
+
+zorIniItems::zorIniItems(const char* text)
+{
+    count = zorString::tokenizeToArray(text, ",", item);
+    if (count < 0)
+        count = 0;
+}
+
+zorIniItems::~zorIniItems()
+{
+    for (int i = 0; i < count; ++i)
+        delete[] item[i];
+    delete[] item;
+}
+
+int zorIniToInt(const char* text)
+{
+    long long v = strtoll(text, nullptr, 10);
+    if (v > 2147483647LL)
+        return 2147483647;
+    if (v < -2147483647LL - 1)
+        return static_cast<int>(-2147483647LL - 1);
+    return static_cast<int>(v);
+}
 
 void zorIni::console(const char* format, ...)
 {
@@ -657,13 +652,18 @@ void zorIni::setFormatType(const char* name)
     logLine(0x2, format, shown);
 }
 
+const char* zorIni::getOPFileCreationModeName(int mode)
+{
+    static const char* const kModes[] = {"ALL", "DOC", "PAGE", "DOC_INDEX", "DOC_COLD", "DOC_MERGE"};
+    return (mode >= FCM_ALL && mode <= FCM_DOC_MERGE) ? kModes[mode] : nullptr;
+}
+
 void zorIni::setOPFileCreationMode(const char* name)
 {
     if (name == nullptr)
         return;
-    static const char* const kModes[] = {"ALL", "DOC", "PAGE", "DOC_INDEX", "DOC_COLD", "DOC_MERGE"};
-    for (int i = 0; i < 6; ++i) {
-        if (strcasecmp(name, kModes[i]) == 0) {
+    for (int i = FCM_ALL; i <= FCM_DOC_MERGE; ++i) {
+        if (strcasecmp(name, getOPFileCreationModeName(i)) == 0) {
             fileCreationMode = i;
             if (i == FCM_DOC_COLD)
                 coldFormat = 1;
@@ -1046,7 +1046,7 @@ void zorIni::loadPDFSecurityOptions(const char* text)
     if (user != nullptr)
         setPDFSecurityUserPwd(user);
     if (keyLength != nullptr)
-        pdfKeyLength = toIntClamped(keyLength);
+        pdfKeyLength = zorIniToInt(keyLength);
     if (permissions != nullptr) {
         static const int kPermissionBits[9] = {0, 0x4, 0x8, 0x10, 0x20, 0x100, 0x200, 0x400, 0x800};
         int flags = 0;
@@ -1060,7 +1060,7 @@ void zorIni::loadPDFSecurityOptions(const char* text)
                 if (!isspace(static_cast<unsigned char>(*c)))
                     digits[k++] = *c;
             digits[k] = '\0';
-            int number = toIntClamped(digits);
+            int number = zorIniToInt(digits);
             if (number < 0 || number > 8) {
                 if (!quiet)
                     console("Warning! Invalid Permission Flag %d in PDFSecurity Option. Option Ignored.\n",
@@ -1108,7 +1108,7 @@ void zorIni::setPDFDocLimits(const char* text)
                            &pdfDocumentLimits.maxObjects, &pdfDocumentLimits.maxPatterns};
     for (int i = 0; i < 6; ++i) {
         char* field = commaField(text, i + 1, true);
-        *limits[i] = isNumericText(field)
+        *limits[i] = zorUtils::isInt(field)
             ? static_cast<uint64_t>(static_cast<int64_t>(strtoll(field, nullptr, 10)))
             : 0;
         free(field);
@@ -1172,20 +1172,14 @@ void zorIni::setPDFAConformanceLevel(char letter)
 
 void zorIni::setPDFAIdentifier(const char* text)
 {
-    pdfaIdentifier.part = 1;
-    pdfaIdentifier.amendmentNumber = 0;
-    pdfaIdentifier.amendmentYear = 0;
-    pdfaIdentifier.corrigendumNumber = 0;
-    pdfaIdentifier.corrigendumYear = 0;
+    pdfaIdentifier.resetNumbers();
     if (text == nullptr)
         return;
-    int* numbers[5] = {&pdfaIdentifier.part, &pdfaIdentifier.amendmentNumber,
-                       &pdfaIdentifier.amendmentYear, &pdfaIdentifier.corrigendumNumber,
-                       &pdfaIdentifier.corrigendumYear};
+    // Fields by position: an empty field keeps its place.
     for (int i = 0; i < 5; ++i) {
         char* field = commaField(text, i + 1, false);
-        if (isNumericText(field))
-            *numbers[i] = toIntClamped(field);
+        if (zorUtils::isInt(field))
+            pdfaIdentifier.number(i) = zorIniToInt(field);
         free(field);
     }
 }
@@ -1228,7 +1222,7 @@ void zorIni::loadWaterMarkDetails(const char* text)
     for (int i = 0; i < 5; ++i) {
         field = commaField(value, i + 3, true);
         if (field != nullptr)
-            *numbers[i] = toIntClamped(field);
+            *numbers[i] = zorIniToInt(field);
         free(field);
     }
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 
 #include "zorIniValues.h"
 
@@ -48,6 +49,20 @@ struct _zorPDFAIdentifier {
     int amendmentYear;
     int corrigendumNumber;
     int corrigendumYear;
+
+    // The five numbers back to 1, 0, 0, 0, 0; the conformance letter stays.
+    void resetNumbers()
+    {
+        part = 1;
+        amendmentNumber = amendmentYear = corrigendumNumber = corrigendumYear = 0;
+    }
+    // Number i (0 to 4) in the order the options give them: part, amendment
+    // number and year, corrigendum number and year.
+    int& number(int i)
+    {
+        int* numbers[5] = {&part, &amendmentNumber, &amendmentYear, &corrigendumNumber, &corrigendumYear};
+        return *numbers[i];
+    }
 };
 
 // PDF document limits of the option PDFDocLimits. With `format1` set only the
@@ -249,6 +264,8 @@ public:
     int getOPFileCreationMode() const { return fileCreationMode; }
     void setOPFileCreationMode(int mode) { fileCreationMode = mode; }
     void setOPFileCreationMode(const char* name);
+    // "ALL" ... "DOC_MERGE" for the codes 0 to 5; null for another code.
+    static const char* getOPFileCreationModeName(int mode);
     unsigned getCOLDFormat() const { return coldFormat; }
     void setCOLDFormat(unsigned code) { coldFormat = code; }
     void setCOLDFormat(const char* name);
@@ -950,9 +967,9 @@ private:
     uint64_t afpOutputFlags = 13;
     unsigned iocaColorSpace = 6;  // YCbCr
     unsigned short pdfCustomFilterStream = 3;
-    zorIniText flateParams{zorIniDup("6")};
+    zorIniText flateParams{strdup("6")};
     int flateLevel = 6;
-    zorIniText pdfaExtSchemaDefFile{zorIniDup("vmrschema.xmp")};
+    zorIniText pdfaExtSchemaDefFile{strdup("vmrschema.xmp")};
     zorIniText pdfaExtSchemaDefinition{newDefaultPDFAExtSchemaDefinition()};
     _zorPDFAIdentifier pdfUAIdentifier = {0, 1, 0, 0, 0, 0};
     std::unique_ptr<zorPDFOutConfig, zorIniRecordDeleter> pdfOutConfig;

@@ -23,6 +23,7 @@
 #include "zorColor.h"
 #include "zorImgUtils.h"
 #include "zorPDFOutConfig.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -31,35 +32,6 @@ enum ValueKind : unsigned char {
     V_INT = 1,   // numeric text required; decimal integer part
     V_REAL = 2,  // numeric text required; floating point
 };
-
-bool isNumericText(const char* text)
-{
-    if (text == nullptr || *text == '\0')
-        return false;
-    const char* p = text;
-    if (*p == '-')
-        ++p;
-    int dots = 0;
-    for (; *p; ++p) {
-        if (*p == '.') {
-            if (++dots > 1)
-                return false;
-        } else if (!isdigit(static_cast<unsigned char>(*p))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int toInt(const char* text)
-{
-    long long v = strtoll(text, nullptr, 10);
-    if (v > 2147483647LL)
-        return 2147483647;
-    if (v < -2147483647LL - 1)
-        return static_cast<int>(-2147483647LL - 1);
-    return static_cast<int>(v);
-}
 
 float toReal(const char* text)
 {
@@ -159,7 +131,7 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"ExceptionLoggingLevel", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Exception Log Level Value (%s) in (%s), Using default(1)",
          "Warning! Exception Log Level Value (%s) to setAttribute function, Using default(1)\n", nullptr,
-         S(o.setExceptionLogLevel(toInt(v))), G(return o.formatAttribute("%d", o.getExceptionLogLevel()))},
+         S(o.setExceptionLogLevel(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getExceptionLogLevel()))},
         {"QuietMode", 1, 1, V_ANY, NOWARN, S(o.setQuiet(v)), G(FIX(onOff(o.isQuiet())))},
         {"Quiet2Mode", 1, 1, V_ANY, NOWARN, S(o.setQuiet2(v)), G(FIX(onOff(o.isQuiet2())))},
         {"Statistic", 1, 1, V_ANY, NOWARN, S(o.setStatistic(v)), G(FIX(onOff(o.isStatisticOn())))},
@@ -254,10 +226,9 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
              default: return nullptr;
          })},
         {"FileCreationMode", 1, 1, V_ANY, NOWARN, S(o.setOPFileCreationMode(v)),
-         G(static const char* const kModes[] = {"ALL", "DOC", "PAGE", "DOC_INDEX", "DOC_COLD", "DOC_MERGE"};
-           int m = o.getOPFileCreationMode();
-           if (m < 0 || m > 5) return nullptr;
-           FIX(kModes[m]))},
+         G(const char* mode = zorIni::getOPFileCreationModeName(o.getOPFileCreationMode());
+           if (mode == nullptr) return nullptr;
+           FIX(mode))},
         {"ColdFormat", 1, 1, V_ANY, NOWARN, S(o.setCOLDFormat(v)),
          G(if (o.getCOLDFormat() == 1) FIX("PERL");
            if (o.getCOLDFormat() == 2) FIX("PHP");
@@ -274,27 +245,27 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"DocumentCount", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Document Count Value (%s) in (%s), Using default",
          "Warning! Invalid document count value (%s) to setAttribute function, Using default", nullptr,
-         S(o.setDocumentCount(toInt(v))), G(return o.formatAttribute("%d", o.getDocumentCount()))},
+         S(o.setDocumentCount(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getDocumentCount()))},
         {"StartingDocument", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Starting Document ID (%s) in (%s), Using default",
          "Warning! Invalid starting document ID (%s) to setAttribute function", nullptr,
-         S(o.setStartDocumentID(toInt(v))), G(return o.formatAttribute("%d", o.getStartDocumentID()))},
+         S(o.setStartDocumentID(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getStartDocumentID()))},
         {"EndingDocument", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Ending Document ID (%s) in (%s), Using default",
          "Warning! Invalid ending document ID (%s) to setAttribute function", nullptr,
-         S(o.setEndDocumentID(toInt(v))), G(return o.formatAttribute("%d", o.getEndDocumentID()))},
+         S(o.setEndDocumentID(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getEndDocumentID()))},
         {"StartingPage", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Starting Page Id (%s) in (%s), Using default",
          "Warning! Invalid starting page id (%s) to setAttribute function", nullptr,
-         S(o.setStartPageId(toInt(v))), G(return o.formatAttribute("%d", o.getStartPageId()))},
+         S(o.setStartPageId(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getStartPageId()))},
         {"EndingPage", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Ending Page Id (%s) in (%s), Using default",
          "Warning! Invalid ending page id (%s) to setAttribute function", nullptr,
-         S(o.setEndPageId(toInt(v))), G(return o.formatAttribute("%d", o.getEndPageId()))},
+         S(o.setEndPageId(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getEndPageId()))},
         {"PageParse", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Page Parse Count (%s) in (%s), Using default",
          "Warning! Invalid page parse count (%s) to setAttribute function, Using default", nullptr,
-         S(o.setPageParseCount(toInt(v))), G(return o.formatAttribute("%d", o.getPageParseCount()))},
+         S(o.setPageParseCount(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getPageParseCount()))},
         {"SkipPage", 1, 1, V_ANY, NOWARN, S(o.setSkipPage(v)), G(FIX(onOff(o.isSkipPage())))},
         {"Strict", 1, 1, V_ANY, NOWARN, S(o.setStrict(v)), G(FIX(onOff(o.isStrict())))},
         {"LaunchPreview", 1, 1, V_ANY, NOWARN, S(o.setPreview(v)), G(FIX(onOff(o.isPreviewOn())))},
@@ -310,7 +281,7 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"DSTBias", 2, 2, V_INT,
          "Warning! [Settings] Section: Invalid DST Bias value (%s) in (%s), Using default(%d)",
          "Warning! Invalid DST Bias value (%s) to setAttribute function, Using default(%d)\n", "-60",
-         S(o.setDSTBias(toInt(v))), G(return o.formatAttribute("%d", o.getDSTBias()))},
+         S(o.setDSTBias(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getDSTBias()))},
         {"IndexFormat", 1, 1, V_ANY, NOWARN, S(o.setIndexFormat(v)), G(TXT(o.getIndexFormat()))},
         {"IndexRecord", 1, 1, V_ANY, NOWARN, S(o.setIndexRecordStructure(v)),
          G(TXT(o.getIndexRecordStructure()))},
@@ -337,19 +308,19 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"Resolution", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Page Resolution (%s) in (%s), Using default",
          "Warning! Invalid page resolution (%s) to setAttribute function, Using default", nullptr,
-         S(o.setPageResolution(toInt(v))), G(return o.formatAttribute("%d", o.getPageResolution()))},
+         S(o.setPageResolution(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getPageResolution()))},
         {"PageLength", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Page Length (%s) in (%s), Using default",
          "Warning! Invalid page length (%s) to setAttribute function, Using default", nullptr,
-         S(o.setPageLength(toInt(v))), G(return o.formatAttribute("%d", o.getPageLength()))},
+         S(o.setPageLength(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getPageLength()))},
         {"MaxCols", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid ASCII Page Maximum Column Limit (%s) in (%s), Using default",
          "Warning! Invalid Ascii page maximum column limit (%s) to setAttribute function, Using default",
-         nullptr, S(o.setMaxColumn(toInt(v))), G(return o.formatAttribute("%d", o.getMaxColumn()))},
+         nullptr, S(o.setMaxColumn(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getMaxColumn()))},
         {"MaxRows", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid ASCII Page Maximum Row Limit (%s) in (%s), Using default",
          "Warning! Invalid Ascii page maximum row limit (%s) to setAttribute function, Using default",
-         nullptr, S(o.setMaxRow(toInt(v))), G(return o.formatAttribute("%d", o.getMaxRow()))},
+         nullptr, S(o.setMaxRow(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getMaxRow()))},
         {"PageRotation", 1, 1, V_ANY, NOWARN, S(o.setPageRotation(v)),
          G(return o.formatAttribute("%d", static_cast<int>(o.getPageRotation())))},
         {"OutputSize", 1, 1, V_ANY, NOWARN, S(o.setOutputSize(mutableCopy(v).get())),
@@ -364,14 +335,14 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"ColorTolerance", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid Color Tolerance (%s) in (%s), Using default (0)",
          "Warning! [Settings] Section: Invalid Color Tolerance (%s), Using default (0)", nullptr,
-         S(o.setColorTolerance(toInt(v))), NOGET},
+         S(o.setColorTolerance(zorIniToInt(v))), NOGET},
         {"CMYKTORGB", 1, 1, V_ANY, NOWARN, S(o.setCMYKTORGB(v)), G(FIX(onOff(o.isCMYKTORGB())))},
         {"Colorspace", 2, 2, V_ANY, NOWARN, S(o.setColorspace(v)),
          G(FIX(o.getColorspace() == 3 ? "YCbCr" : "RGB"))},
         {"JPEGQuality", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid JPEG Quality (%s) in (%s), Using default",
          "Warning! Invalid JPEG quality (%s) to setAttribute function", nullptr,
-         S(o.setJPEGQuality(toInt(v))), G(return o.formatAttribute("%d", o.getJPEGQuality()))},
+         S(o.setJPEGQuality(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getJPEGQuality()))},
         {"MarkerHeight", 1, 1, V_REAL,
          "Warning! [Settings] Section: Invalid Marker Cell Height (%s) in (%s), Using default",
          "Warning! Invalid marker cell height (%s) to setAttribute function", nullptr,
@@ -404,12 +375,12 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"ImageProcessValues", 2, 2, V_ANY, NOWARN, S(o.setImageProcessValues(v)),
          G(return o.formatAttribute("%0.2f", o.getDefaultInputImageResolution()))},
         {"InputResolutions", 2, 2, V_ANY, NOWARN, S(o.setInputResolutions(v)), G(TXT(o.getInputResolutions()))},
-        {"IPSPageResolution", 2, 2, V_INT, NOWARN, S(o.setIPSPageResolution(toInt(v))), NOGET},
-        {"ColorMapPercentage", 2, 2, V_INT, NOWARN, S(o.setColorMapPercentage(toInt(v))), NOGET},
+        {"IPSPageResolution", 2, 2, V_INT, NOWARN, S(o.setIPSPageResolution(zorIniToInt(v))), NOGET},
+        {"ColorMapPercentage", 2, 2, V_INT, NOWARN, S(o.setColorMapPercentage(zorIniToInt(v))), NOGET},
         {"FontResolution", 1, 1, V_INT,
          "Warning! Invalid raster font resolution value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid raster font resolution value (%s) to setAttribute function, Using default (%d)",
-         "300", S(o.setRasterFontResolution(toInt(v))),
+         "300", S(o.setRasterFontResolution(zorIniToInt(v))),
          G(return o.formatAttribute("%d", o.getRasterFontResolution()))},
         {"FontAliasing", 1, 1, V_ANY, NOWARN, S(o.setFontAntiAliasing(v)), G(FIX(onOff(o.getFontAntiAliasing())))},
         {"TTFontInterpreter", 1, 1, V_ANY, NOWARN, S(o.setTTFFontInterpreter(v)),
@@ -506,22 +477,22 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"MaxValueForSOCAResolve", 1, 1, V_INT,
          "Warning! [Settings] Section: Invalid SOCA Color value (%s) in (%s), Using default (%d)",
          "Warning! [Settings] Section: Invalid SOCA Color value (%s), Using default (%d)", "145",
-         S(o.setMaxValueForSOCAResolve(toInt(v))),
+         S(o.setMaxValueForSOCAResolve(zorIniToInt(v))),
          G(return o.formatAttribute("%d", o.getMaxValueForSOCAResolve()))},
         {"CurveSamplingFactor", 1, 1, V_INT,
          "Warning! Invalid curve sampling factor value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid curve sampling factor value (%s) to setAttribute function, Using default (%d)",
-         "64", S(o.setCurveSamplingFactor(toInt(v))),
+         "64", S(o.setCurveSamplingFactor(zorIniToInt(v))),
          G(return o.formatAttribute("%d", o.getCurveSamplingFactor()))},
         {"PrintableLineWidth", 1, 1, V_INT,
          "Warning! Invalid printable line width value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid printable line width value (%s) to setAttribute function, Using default (%d)",
-         "1", S(o.setPrintableLineWidth(toInt(v))),
+         "1", S(o.setPrintableLineWidth(zorIniToInt(v))),
          G(return o.formatAttribute("%d", o.getPrintableLineWidth()))},
         {"GOCALineWidth", 1, 1, V_INT,
          "Warning! Invalid GOCA line width value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid GOCA line width value (%s) to setAttribute function, Using default (%d)",
-         "1", S(o.setGOCALineWidth(toInt(v))), G(return o.formatAttribute("%d", o.getGOCALineWidth()))},
+         "1", S(o.setGOCALineWidth(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getGOCALineWidth()))},
         {"GOCALineWidthFactor", 1, 1, V_REAL,
          "Warning! Invalid GOCA line width factor value (%s) to setAttribute function, Using default (%d inches)",
          "Warning! Invalid GOCA line width factor value (%s) to setAttribute function, Using default (%d inches)",
@@ -530,21 +501,21 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"MaxGraphicPrimitives", 1, 1, V_INT,
          "Warning! Invalid Max Graphic Primitives value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid Max Graphic Primitives value (%s) to setAttribute function, Using default (%d)",
-         "100", S(o.setMaxGraphicPrimitives(toInt(v))),
+         "100", S(o.setMaxGraphicPrimitives(zorIniToInt(v))),
          G(return o.formatAttribute("%d", o.getMaxGraphicPrimitives()))},
         {"MaxVectorObjects", 1, 1, V_INT,
          "Warning! Invalid Max Vector Objects value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid Max Vector Objects value (%s) to setAttribute function, Using default (%d)",
-         "-1", S(o.setMaxVectorObjects(toInt(v))),
+         "-1", S(o.setMaxVectorObjects(zorIniToInt(v))),
          G(return o.formatAttribute("%d", o.getMaxVectorObjects()))},
         {"ROGTolerance", 1, 1, V_INT,
          "Warning! Invalid ROG Tolerance value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid ROG Tolerance value (%s) to setAttribute function, Using default (%d)",
-         "20", S(o.setROGTolerance(toInt(v))), G(return o.formatAttribute("%d", o.getROGTolerance()))},
+         "20", S(o.setROGTolerance(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getROGTolerance()))},
         {"ClipTolerance", 1, 1, V_INT,
          "Warning! Invalid CLIP Tolerance value (%s) to setAttribute function, Using default (%d)",
          "Warning! Invalid CLIP Tolerance value (%s) to setAttribute function, Using default (%d)",
-         "5", S(o.setClipTolerance(toInt(v))), G(return o.formatAttribute("%d", o.getClipTolerance()))},
+         "5", S(o.setClipTolerance(zorIniToInt(v))), G(return o.formatAttribute("%d", o.getClipTolerance()))},
         {"ImagePassThrough", 2, 2, V_ANY, NOWARN, S(o.setImagePassThrough(v)),
          G(TXT(o.getImagePassThrough()->normalised))},
     };
@@ -602,8 +573,8 @@ int zorIni::setByTable(const char* name, const char* value, bool fromIni, int ha
             return 0;
         if (strchr(v, ',') != nullptr) {
             setPDFDocLimits(v);
-        } else if (isNumericText(v)) {
-            setPDFDocLimits(toInt(v));
+        } else if (zorUtils::isInt(v)) {
+            setPDFDocLimits(zorIniToInt(v));
         } else if (fromIni) {
             printWarning("Warning! [Settings] Section: Invalid PDF Document Limits (%s) in (%s), Using default",
                          v, iniFileName, nullptr);
@@ -613,7 +584,7 @@ int zorIni::setByTable(const char* name, const char* value, bool fromIni, int ha
         }
         return 0;
     }
-    if (row->kind != V_ANY && !isNumericText(v)) {
+    if (row->kind != V_ANY && !zorUtils::isInt(v)) {
         const char* warning = fromIni ? row->warnIni : row->warnApi;
         if (warning != nullptr)
             printWarning(warning, v, iniFileName, row->shown);

@@ -156,26 +156,15 @@ void zorIni::processAFPColors()
 
 // -------------------------------------------------------------- validation
 
-namespace {
-
-const char* fileCreationModeName(int mode)
-{
-    static const char* const kNames[6] = {"ALL", "DOC", "PAGE", "DOC_INDEX", "DOC_COLD", "DOC_MERGE"};
-    if (mode < 0 || mode > 5)
-        return "";
-    return kNames[mode];
-}
-
-} // namespace
-
 bool zorIni::validateSelf()
 {
     const uint64_t output = getOutputFormat();
 
     // 1. Line data is always read document by document with the COLD writer.
     if (getInputFormat() == IN_LPD && getOPFileCreationMode() != FCM_DOC_COLD) {
+        const char* mode = getOPFileCreationModeName(getOPFileCreationMode());
         fprintf(pSTDERR, "Warning! Invalid file creation mode (%s) for LPD, forcing DOC_COLD\n",
-                fileCreationModeName(getOPFileCreationMode()));
+                mode != nullptr ? mode : "");
         setOPFileCreationMode(FCM_DOC_COLD);
     }
 

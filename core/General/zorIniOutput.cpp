@@ -18,26 +18,6 @@
 
 namespace {
 
-// The items of a comma list, empty items dropped.
-struct Items {
-    char** item = nullptr;
-    int count = 0;
-    explicit Items(const char* text)
-    {
-        count = zorString::tokenizeToArray(text, ",", item);
-        if (count < 0)
-            count = 0;
-    }
-    ~Items()
-    {
-        for (int i = 0; i < count; ++i)
-            delete[] item[i];
-        delete[] item;
-    }
-    Items(const Items&) = delete;
-    Items& operator=(const Items&) = delete;
-};
-
 bool isOn(const char* text) { return text != nullptr && strcasecmp(text, "on") == 0; }
 bool isOff(const char* text) { return text != nullptr && strcasecmp(text, "off") == 0; }
 
@@ -122,7 +102,7 @@ void zorIni::setAFPIS2Flags(const char* value)
     afpIS2Flags = 1;
     if (value == nullptr || *value == '\0')
         return;
-    Items items(value);
+    zorIniItems items(value);
     const char* format = "Warning! Invalid token \" %s \"given for AFP IS2 compliance flag, Using default value (%s)\n";
     for (int i = 0; i < items.count && i < 4; ++i) {
         const char* item = items.item[i];
@@ -144,7 +124,7 @@ void zorIni::setAFPOutputFlags(const char* value)
     afpOutputFlags = 13;
     if (value == nullptr || *value == '\0')
         return;
-    Items items(value);
+    zorIniItems items(value);
     if (items.count > 5)
         return;
     static const char* const kWarnings[5] = {
@@ -194,7 +174,7 @@ void zorIni::setPDFCustomFilterStream(const char* value)
     pdfCustomFilterStream = 3;
     if (value == nullptr || *value == '\0')
         return;
-    Items items(value);
+    zorIniItems items(value);
     if (items.count == 1) {
         if (isOff(items.item[0]))
             pdfCustomFilterStream &= static_cast<unsigned short>(~1u);
@@ -235,7 +215,7 @@ void zorIni::setPDFAExtSchemaDefFile(const char* value)
         return;
     const char* folder = getINIFilePath();
     if (zorUtils::isAbsolutePath(value) || folder == nullptr) {
-        pdfaExtSchemaDefFile.reset(zorIniDup(value));
+        pdfaExtSchemaDefFile.reset(strdup(value));
         return;
     }
     size_t a = strlen(folder);
@@ -267,7 +247,7 @@ void zorIni::setPDFAExtSchemaDefinition(char* value, bool takeOver)
     pdfaExtSchemaDefinition.reset(value);
 }
 
-char* zorIni::newDefaultPDFAExtSchemaDefinition() { return zorIniDup(kDefaultSchemaDefinition); }
+char* zorIni::newDefaultPDFAExtSchemaDefinition() { return strdup(kDefaultSchemaDefinition); }
 
 void zorIni::setDefaultPDFAExtSchemaDefinition() { pdfaExtSchemaDefinition.reset(newDefaultPDFAExtSchemaDefinition()); }
 
@@ -314,21 +294,16 @@ void zorIni::setPDFUAConformanceLevel(char letter)
 
 void zorIni::setPDFUAIdentifier(const char* value)
 {
-    pdfUAIdentifier.part = 1;
-    pdfUAIdentifier.amendmentNumber = 0;
-    pdfUAIdentifier.amendmentYear = 0;
-    pdfUAIdentifier.corrigendumNumber = 0;
-    pdfUAIdentifier.corrigendumYear = 0;
+    pdfUAIdentifier.resetNumbers();
     if (value == nullptr)
         return;
-    Items items(value);
+    // Items among the non-empty ones; more than five set none.
+    zorIniItems items(value);
     if (items.count < 1 || items.count > 5)
         return;
-    int* fields[5] = {&pdfUAIdentifier.part, &pdfUAIdentifier.amendmentNumber, &pdfUAIdentifier.amendmentYear,
-                      &pdfUAIdentifier.corrigendumNumber, &pdfUAIdentifier.corrigendumYear};
     for (int i = 0; i < items.count; ++i) {
         if (zorUtils::isInt(items.item[i]))
-            *fields[i] = atoi(items.item[i]);
+            pdfUAIdentifier.number(i) = zorIniToInt(items.item[i]);
     }
 }
 

@@ -33,27 +33,6 @@ bool lookupPaperSize(const char* name, float& width, float& height)
     return width > 0 && height > 0;
 }
 
-// The items of a comma list, empty items dropped (two adjacent commas count
-// as one separator).
-struct Items {
-    char** item = nullptr;
-    int count = 0;
-    explicit Items(const char* text)
-    {
-        count = zorString::tokenizeToArray(text, ",", item);
-        if (count < 0)
-            count = 0;
-    }
-    ~Items()
-    {
-        for (int i = 0; i < count; ++i)
-            delete[] item[i];
-        delete[] item;
-    }
-    Items(const Items&) = delete;
-    Items& operator=(const Items&) = delete;
-};
-
 int scaleModeOf(const char* text)
 {
     if (strcasecmp(text, "gt") == 0)
@@ -142,7 +121,7 @@ void zorIni::setOSMacro(const char* name)
                             "Warning! Unknown Output Paper Size: %s. Output Paper Size value ignored.\n", name);
         return;
     }
-    osMacro.reset(zorIniDup(name));
+    osMacro.reset(strdup(name));
 }
 
 void zorIni::resolveOSMacro()
@@ -185,7 +164,7 @@ void zorIni::setOutputScale(char* value)
         return;
     // A value of the wrong shape leaves no output scale.
     outputScale.reset();
-    Items items(value);
+    zorIniItems items(value);
     if (items.count < 1 || items.count > 3)
         return;
     std::unique_ptr<_ScaleSize, zorIniRecordDeleter> record(new (std::nothrow) _ScaleSize);
@@ -235,7 +214,7 @@ void zorIni::setScaleToSize(char* value)
     if (value == nullptr)
         return;
     scaleToSize.reset();
-    Items items(value);
+    zorIniItems items(value);
     int n = items.count;
     if (n == 0) {
         reportOptionWarning(true, ZOR_LOG_DETAIL, "Warning! Invalid scale to size value (%s) ignored.\n", value);

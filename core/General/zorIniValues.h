@@ -70,20 +70,20 @@ struct zorIniFreeText {
 typedef std::unique_ptr<char, zorIniFreeText> zorIniText;
 
 // A malloc'ed copy of text (null for null), for zorIniText members.
-inline char* zorIniDup(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t n = 0;
-    while (text[n] != '\0')
-        ++n;
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (copy != nullptr) {
-        for (size_t i = 0; i <= n; ++i)
-            copy[i] = text[i];
-    }
-    return copy;
-}
+// The items of a comma list, empty items dropped (two adjacent commas count
+// as one separator), as the compound option values split them.
+struct zorIniItems {
+    char** item = nullptr;
+    int count = 0;
+    explicit zorIniItems(const char* text);
+    ~zorIniItems();
+    zorIniItems(const zorIniItems&) = delete;
+    zorIniItems& operator=(const zorIniItems&) = delete;
+};
+
+// A numeric option text (zorUtils::isInt) as an int: its leading integer
+// part, held to the int range.
+int zorIniToInt(const char* text);
 
 struct zorIniRecordDeleter {
     void operator()(_ScaleSize* p) const;
