@@ -76,6 +76,28 @@ typedef vmrDocument* (*vmrDocumentReader)(char* id);
 vmrDocumentReader velmora_setDocumentReader(vmrDocumentReader reader);
 
 /*
+ * ---- Passwords and versions ----
+ *
+ * A password encrypted with the library's password cipher (AES-256 in CFB
+ * mode with 128-bit feedback) as upper-case hexadecimal text in groups
+ * ("XXXXXXXX-XXXXXXXXX-..."): a new array the caller frees with delete[].
+ * Null for null or when no cipher is available.
+ *
+ * The cipher's key and initialisation vector are settings: the environment
+ * variables VMR_PASSWORD_KEY (32 printable ASCII characters) and
+ * VMR_PASSWORD_IV (16), read at every call. Unset, the built-in values are
+ * used; a value of the wrong form is refused with a console warning and the
+ * built-in value is used. Every component that reads a password must run
+ * with the same values as the one that encrypted it.
+ */
+char* velmora_encryptPassword(char* plain);
+/* The plain password of such a text (a new array, delete[]), or null. The
+ * '-' separators, blanks and the case of the digits do not matter. */
+char* velmora_decryptPassword(char* encrypted);
+/* The versions of the library and its components, one per line. */
+const char* velmora_getVersionAll(void);
+
+/*
  * The numbered message tables. The row number is the message code: the
  * library reports an error to its caller as the negated row number of
  * achErrorMsg. Rows of the first three tables are printf formats beginning

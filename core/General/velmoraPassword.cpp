@@ -1,93 +1,101 @@
-#include "velmoraPassword.h"
+// Password and version functions of the exported interface.
+
+#include "velmora.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorOpensslHandler.h"
-#include "zorUtils.h"
 
 namespace {
 
-// The cipher parameters are fixed for every build that must read the
-// passwords encrypted by another: 32 characters of key (AES-256) and 16 of
-// initialisation vector.
-const unsigned char kKey[33] = "Vm7q!R2x#Lp9@Zt4$Wc8^Hn3&Kd6*Jf1";
-const unsigned char kIV[17] = "Qb5%Ys0(Xe2)Ug7=";
+// The password cipher's key and initialisation vector are settings: every
+// component that reads a password must use the values it was encrypted with.
+// These built-in values are the defaults, so passwords encrypted before the
+// settings existed still decrypt.
+const char kKeySetting[] = "VMR_PASSWORD_KEY";
+const char kIVSetting[] = "VMR_PASSWORD_IV";
+const char kDefaultKey[] = "Vm7q!R2x#Lp9@Zt4$Wc8^Hn3&Kd6*Jf1";
+const char kDefaultIV[] = "Qb5%Ys0(Xe2)Ug7=";
+static_assert(sizeof kDefaultKey == zorOpensslHandler::KEY_LENGTH + 1, "key of 32 characters");
+static_assert(sizeof kDefaultIV == zorOpensslHandler::IV_LENGTH + 1, "vector of 16 characters");
 
-// AES-256 in CFB mode with 128-bit feedback over the whole text as one
-// stream; false when the cipher cannot be used.
-bool cfb128(const unsigned char* in, unsigned char* out, int len, bool encrypt)
+bool isPrintableAscii(const char* text, size_t length)
 {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    if (ctx == nullptr)
+    if (std::strlen(text) != length)
         return false;
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_cfb128(), nullptr, kKey, kIV, encrypt ? 1 : 0) == 1;
-    int outLen = 0, finalLen = 0;
-    if (ok && len > 0)
-        ok = EVP_CipherUpdate(ctx, out, &outLen, in, len) == 1;
-    if (ok)
-        ok = EVP_CipherFinal_ex(ctx, out + outLen, &finalLen) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    return ok && outLen + finalLen == len;
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7E)
+            return false;
+    return true;
 }
 
-bool cipherAvailable()
+// The setting's value, read now (length characters into out, which holds
+// length + 1 bytes), or the default when it is unset. A value of another
+// length or with other than printable ASCII characters is refused with a
+// console warning that does not show it, and the default is used.
+void readCipherSetting(const char* name, const char* fallback, size_t length, char* out)
 {
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    return pool != nullptr && pool->getOpensslHandler() != nullptr;
-}
-
-int hexDigits(const char* text)
-{
-    int n = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        char c = *p;
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
-            ++n;
+    const char* value = std::getenv(name);
+    if (value != nullptr && !isPrintableAscii(value, length)) {
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        if (ini == nullptr || !ini->isQuiet())
+            std::fprintf(pSTDERR,
+                         "Warning! %s must be %d printable ASCII characters; the built-in value is used.\n",
+                         name, static_cast<int>(length));
+        value = nullptr;
     }
-    return n;
+    std::memcpy(out, value != nullptr ? value : fallback, length);
+    out[length] = '\0';
 }
+
+// The key and vector of the current settings, wiped when they go.
+struct CipherParameters {
+    char key[zorOpensslHandler::KEY_LENGTH + 1];
+    char iv[zorOpensslHandler::IV_LENGTH + 1];
+
+    CipherParameters()
+    {
+        readCipherSetting(kKeySetting, kDefaultKey, zorOpensslHandler::KEY_LENGTH, key);
+        readCipherSetting(kIVSetting, kDefaultIV, zorOpensslHandler::IV_LENGTH, iv);
+    }
+    ~CipherParameters()
+    {
+        OPENSSL_cleanse(key, sizeof key);
+        OPENSSL_cleanse(iv, sizeof iv);
+    }
+    const unsigned char* keyBytes() const { return reinterpret_cast<const unsigned char*>(key); }
+    const unsigned char* ivBytes() const { return reinterpret_cast<const unsigned char*>(iv); }
+};
 
 } // namespace
 
 extern "C" char* velmora_encryptPassword(char* plain)
 {
-    if (plain == nullptr || !cipherAvailable())
+    if (plain == nullptr)
         return nullptr;
-    int len = static_cast<int>(strlen(plain));
-    std::unique_ptr<unsigned char[]> cipher(new unsigned char[len + 1]());
-    if (!cfb128(reinterpret_cast<const unsigned char*>(plain), cipher.get(), len, true))
+    zorOpensslHandler* handler = zorGlobalDSPool::getSingleton()->getOpensslHandler();
+    if (handler == nullptr)
         return nullptr;
-    char* hex = new char[2 * len + len / 4 + 2]();
-    zorUtils::bin2hex(reinterpret_cast<const char*>(cipher.get()), hex, len, true);
-    memset(cipher.get(), 0, static_cast<size_t>(len));
-    return hex;
+    CipherParameters cipher;
+    return handler->encryptAES(cipher.keyBytes(), cipher.ivBytes(), plain);
 }
 
 extern "C" char* velmora_decryptPassword(char* encrypted)
 {
-    if (encrypted == nullptr || !cipherAvailable())
+    if (encrypted == nullptr)
         return nullptr;
-    int textLen = static_cast<int>(strlen(encrypted));
-    int a = textLen / 2 + 1;
-    std::unique_ptr<char[]> bytes(new char[a + 1]());
-    zorUtils::hex2bin(encrypted, bytes.get(), textLen);
-    int n = hexDigits(encrypted) / 2;
-    char* plain = new char[a + 1]();
-    if (!cfb128(reinterpret_cast<const unsigned char*>(bytes.get()), reinterpret_cast<unsigned char*>(plain), n,
-                false)) {
-        delete[] plain;
+    zorOpensslHandler* handler = zorGlobalDSPool::getSingleton()->getOpensslHandler();
+    if (handler == nullptr)
         return nullptr;
-    }
-    plain[n] = '\0';
-    return plain;
+    CipherParameters cipher;
+    return handler->decryptAES(cipher.keyBytes(), cipher.ivBytes(), encrypted);
 }
 
 extern "C" const char* velmora_getVersionAll(void)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "vmrConsoleCapture.h"
 #include "velmora.h"
@@ -21,4 +23,160 @@ TEST(velmoraTest, ConsoleStreamIsStandardErrorAndRedirectable)
     EXPECT_EQ(stderr, pSTDERR);
     if (zorGlobalDSPool::hasSingleton())
         delete zorGlobalDSPool::getSingleton();
+}
+
+namespace
+{
+// Owns a new[] text returned by the library.
+std::string take(char* text)
+{
+    std::string out = text != nullptr ? text : "<null>";
+    delete[] text;
+    return out;
+}
+
+std::string encrypt(const char* plain)
+{
+    return take(velmora_encryptPassword(const_cast<char*>(plain)));
+}
+
+std::string decrypt(const char* hex)
+{
+    return take(velmora_decryptPassword(const_cast<char*>(hex)));
+}
+
+// Sets (or with null unsets) an environment variable for one test and puts
+// the old state back afterwards.
+class EnvSetting
+{
+public:
+    EnvSetting(const char* name, const char* value) : name(name)
+    {
+        const char* old = std::getenv(name);
+        hadOld = old != nullptr;
+        if (hadOld)
+            oldValue = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvSetting()
+    {
+        if (hadOld)
+            setenv(name, oldValue.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool hadOld = false;
+    std::string oldValue;
+};
+
+class PasswordTest : public ::testing::Test
+{
+protected:
+    EnvSetting key{"VMR_PASSWORD_KEY", nullptr};
+    EnvSetting iv{"VMR_PASSWORD_IV", nullptr};
+
+    void TearDown() override
+    {
+        if (zorGlobalDSPool::hasSingleton())
+            delete zorGlobalDSPool::getSingleton();
+    }
+};
+
+// The cipher text of this password under the built-in key and vector: the
+// passwords users stored before the settings existed must still decrypt.
+const char kPlain[] = "Password1234567!";
+const char kDefaultCipher[] = "CAAD825D-D0FA5E500-54463D429-34E43A";
+} // namespace
+
+TEST_F(PasswordTest, BuiltInKeyGivesGroupedUpperCaseHex)
+{
+    EXPECT_EQ(kDefaultCipher, encrypt(kPlain));
+    EXPECT_EQ("", encrypt(""));
+    EXPECT_EQ("<null>", encrypt(nullptr));
+    EXPECT_EQ("<null>", decrypt(nullptr));
+}
+
+TEST_F(PasswordTest, DecryptionIgnoresSeparatorsCaseAndBlanks)
+{
+    EXPECT_EQ(kPlain, decrypt(kDefaultCipher));
+    EXPECT_EQ(kPlain, decrypt("caad825dd0fa5e50054463d42934e43a"));
+    EXPECT_EQ(kPlain, decrypt("CAAD 825D-D0FA 5E500 54463D429 34E43A"));
+    EXPECT_EQ("", decrypt(""));
+}
+
+TEST_F(PasswordTest, PasswordWithZeroCipherByteDecryptsCompletely)
+{
+    // The first block's key stream does not depend on the text, so a probe
+    // reveals it: a password byte equal to its key stream byte enciphers to 0.
+    const std::string probe = "AAAAAAAA";
+    std::string hex = encrypt(probe.c_str());
+    hex.erase(8, 1); // the one separator
+    ASSERT_EQ(16u, hex.size());
+    for (size_t k = 0; k < probe.size(); ++k)
+    {
+        char stream = static_cast<char>(std::stoi(hex.substr(2 * k, 2), nullptr, 16) ^ 'A');
+        if (stream == '\0')
+            continue;
+        std::string plain = probe;
+        plain[k] = stream;
+        std::string cipher = encrypt(plain.c_str());
+        cipher.erase(8, 1);
+        ASSERT_EQ("00", cipher.substr(2 * k, 2));
+        EXPECT_EQ(plain, decrypt(cipher.c_str()));
+        return;
+    }
+    FAIL() << "no usable key stream byte";
+}
+
+TEST_F(PasswordTest, KeyAndVectorComeFromTheSettings)
+{
+    {
+        EnvSetting otherKey("VMR_PASSWORD_KEY", "abcdefghijklmnopqrstuvwxyz012345");
+        EXPECT_EQ("FD1A2272-BC1846CB8-8B79FAED4-4E12C7", encrypt(kPlain));
+        EXPECT_EQ(kPlain, decrypt("FD1A2272-BC1846CB8-8B79FAED4-4E12C7"));
+        EXPECT_NE(kPlain, decrypt(kDefaultCipher));
+    }
+    {
+        EnvSetting otherVector("VMR_PASSWORD_IV", "0123456789abcdef");
+        EXPECT_EQ("2412257C-7B173D2B4-820D55825-723F38", encrypt(kPlain));
+    }
+    // Read at every call: with the settings gone the built-in values count.
+    EXPECT_EQ(kDefaultCipher, encrypt(kPlain));
+}
+
+TEST_F(PasswordTest, BadSettingIsRefusedWithoutShowingItAndTheDefaultKept)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"VMR_PASSWORD_KEY", "tooShortSecret",
+         "Warning! VMR_PASSWORD_KEY must be 32 printable ASCII characters; the built-in value is used.\n"},
+        {"VMR_PASSWORD_KEY", "abcdefghijklmnopqrstuvwxyz0123456",
+         "Warning! VMR_PASSWORD_KEY must be 32 printable ASCII characters; the built-in value is used.\n"},
+        {"VMR_PASSWORD_KEY", "abcdefghijklmnop\tqrstuvwxyz01234",
+         "Warning! VMR_PASSWORD_KEY must be 32 printable ASCII characters; the built-in value is used.\n"},
+        {"VMR_PASSWORD_IV", "0123456789abcdeF0",
+         "Warning! VMR_PASSWORD_IV must be 16 printable ASCII characters; the built-in value is used.\n"},
+        {"VMR_PASSWORD_IV", "",
+         "Warning! VMR_PASSWORD_IV must be 16 printable ASCII characters; the built-in value is used.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name + std::string("=") + c.value);
+        EnvSetting bad(c.name, c.value);
+        vmrConsoleCapture console;
+        EXPECT_EQ(kDefaultCipher, encrypt(kPlain));
+        EXPECT_EQ(c.warning, console.text());
+        EXPECT_EQ(kPlain, decrypt(kDefaultCipher));
+    }
 }
