@@ -45,11 +45,6 @@ char* allocZeroed(size_t n, const char* failure)
     return p;
 }
 
-const char* findCaseSensitive(const char* text, const char* pattern)
-{
-    return std::strstr(text, pattern);
-}
-
 const char* findIgnoreCase(const char* text, const char* pattern)
 {
     size_t pl = std::strlen(pattern);
@@ -751,7 +746,7 @@ const char* zorString::subString(const char* text, const char* pattern, bool cas
         return text;
     if (std::strlen(text) < std::strlen(pattern))
         return nullptr;
-    return caseSensitive ? findCaseSensitive(text, pattern) : findIgnoreCase(text, pattern);
+    return caseSensitive ? std::strstr(text, pattern) : findIgnoreCase(text, pattern);
 }
 
 char* zorString::findAnyChar(char* text, const char* set)
@@ -857,11 +852,8 @@ char* zorString::replace(const char* text, const char* pattern, const char* repl
     if (text == nullptr || pattern == nullptr || replacement == nullptr)
         return nullptr;
     size_t tl = std::strlen(text);
-    const char* at = nullptr;
-    if (*pattern == '\0')
-        at = text; // the empty pattern occurs at position 0
-    else if (*text != '\0')
-        at = subString(text, pattern, true);
+    // The empty pattern occurs at position 0 of every text but the empty one.
+    const char* at = subString(text, pattern, true);
     if (at == nullptr)
     {
         char* copy = allocZeroed(tl + 1, kAllocExtract);

@@ -228,6 +228,9 @@ TEST(zorStringTest, ReplaceFirstOccurrence)
         {"abc", "B", "X", "abc"},
         {"abc", "abcd", "X", "abc"},
         {"", "a", "X", ""},
+        // The search finds nothing in the empty text, not even the empty
+        // pattern: the result is a copy of it.
+        {"", "", "X", ""},
     };
     for (const Case& c : cases)
     {
