@@ -5,18 +5,13 @@
 #include <new>
 
 #include "zorString.h"
+#include "zorUtils.h"
 
 // ---------------------------------------------------------------- zorCrypter
 
 int zorCrypter::charToHex(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
+    return zorUtils::charToHex(c);
 }
 
 int zorCrypter::strToHex(const char* text)
