@@ -179,7 +179,7 @@ public:
             node = node->getNextNodePtr();
         }
         unlink(prev, node);
-        release(node);
+        freeNode(node);
     }
 
     // Removes `node`, whose predecessor is `prev` (null for the first node).
@@ -188,7 +188,7 @@ public:
         if (node == nullptr)
             return;
         unlink(prev, node);
-        release(node);
+        freeNode(node);
     }
 
     // Keeps the first `from` elements and frees the nodes from index `from`
@@ -277,8 +277,6 @@ private:
         }
         --count;
     }
-
-    void release(zorNode<T>* node) { freeNode(node); }
 
     // Deletes the node's element when the list owns it (mode read now), then
     // frees the node.
