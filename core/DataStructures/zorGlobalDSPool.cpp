@@ -157,6 +157,17 @@ void zorGlobalDSPool::replaceSlot(T*& slot, T* object, int kind)
     slot = object;
 }
 
+// Builds the object of a slot on first use. While the registry is being
+// destroyed nothing is built any more: a held object's destructor that asks
+// for an object already deleted must not bring it back to life.
+template <class T>
+T* zorGlobalDSPool::buildSlot(T*& slot)
+{
+    if (slot == nullptr && !destroying)
+        slot = new T();
+    return slot;
+}
+
 zorIni* zorGlobalDSPool::getIni()
 {
     if (pmIni == nullptr && !destroying) {
@@ -175,9 +186,7 @@ void zorGlobalDSPool::setIni(zorIni* object)
 
 zorLogStream* zorGlobalDSPool::getLogStream()
 {
-    if (pmLogStream == nullptr && !destroying)
-        pmLogStream = new zorLogStream();
-    return pmLogStream;
+    return buildSlot(pmLogStream);
 }
 
 void zorGlobalDSPool::setLogStream(zorLogStream* object)
@@ -187,9 +196,7 @@ void zorGlobalDSPool::setLogStream(zorLogStream* object)
 
 zorCoordinateSystem* zorGlobalDSPool::getCoordinateSystem()
 {
-    if (pmCoordinateSystem == nullptr && !destroying)
-        pmCoordinateSystem = new zorCoordinateSystem();
-    return pmCoordinateSystem;
+    return buildSlot(pmCoordinateSystem);
 }
 
 void zorGlobalDSPool::setCoordinateSystem(zorCoordinateSystem* object)
@@ -199,9 +206,7 @@ void zorGlobalDSPool::setCoordinateSystem(zorCoordinateSystem* object)
 
 zorIndexFile* zorGlobalDSPool::getIndexFile()
 {
-    if (pmIndexFile == nullptr && !destroying)
-        pmIndexFile = new zorIndexFile();
-    return pmIndexFile;
+    return buildSlot(pmIndexFile);
 }
 
 void zorGlobalDSPool::setIndexFile(zorIndexFile* object)
@@ -211,9 +216,7 @@ void zorGlobalDSPool::setIndexFile(zorIndexFile* object)
 
 zorPageDefParser* zorGlobalDSPool::getPageDefParser()
 {
-    if (pmPageDefParser == nullptr && !destroying)
-        pmPageDefParser = new zorPageDefParser();
-    return pmPageDefParser;
+    return buildSlot(pmPageDefParser);
 }
 
 void zorGlobalDSPool::setPageDefParser(zorPageDefParser* object)
@@ -223,9 +226,7 @@ void zorGlobalDSPool::setPageDefParser(zorPageDefParser* object)
 
 zorTiffParser* zorGlobalDSPool::getTiffParser()
 {
-    if (pmTiffParser == nullptr && !destroying)
-        pmTiffParser = new zorTiffParser();
-    return pmTiffParser;
+    return buildSlot(pmTiffParser);
 }
 
 void zorGlobalDSPool::setTiffParser(zorTiffParser* object)
@@ -235,9 +236,7 @@ void zorGlobalDSPool::setTiffParser(zorTiffParser* object)
 
 zorGlobalRes* zorGlobalDSPool::getGlobalRes()
 {
-    if (pmGlobalRes == nullptr && !destroying)
-        pmGlobalRes = new zorGlobalRes();
-    return pmGlobalRes;
+    return buildSlot(pmGlobalRes);
 }
 
 void zorGlobalDSPool::setGlobalRes(zorGlobalRes* object)
@@ -247,9 +246,7 @@ void zorGlobalDSPool::setGlobalRes(zorGlobalRes* object)
 
 zorGlobalNOP* zorGlobalDSPool::getGlobalNOP()
 {
-    if (pmGlobalNOP == nullptr && !destroying)
-        pmGlobalNOP = new zorGlobalNOP();
-    return pmGlobalNOP;
+    return buildSlot(pmGlobalNOP);
 }
 
 void zorGlobalDSPool::setGlobalNOP(zorGlobalNOP* object)
@@ -259,9 +256,7 @@ void zorGlobalDSPool::setGlobalNOP(zorGlobalNOP* object)
 
 zorGlobalAFPIndex* zorGlobalDSPool::getGlobalAFPIndex()
 {
-    if (pmGlobalAFPIndex == nullptr && !destroying)
-        pmGlobalAFPIndex = new zorGlobalAFPIndex();
-    return pmGlobalAFPIndex;
+    return buildSlot(pmGlobalAFPIndex);
 }
 
 void zorGlobalDSPool::setGlobalAFPIndex(zorGlobalAFPIndex* object)
@@ -271,9 +266,7 @@ void zorGlobalDSPool::setGlobalAFPIndex(zorGlobalAFPIndex* object)
 
 zorGlobalZFM* zorGlobalDSPool::getGlobalZFM()
 {
-    if (pmGlobalZFM == nullptr && !destroying)
-        pmGlobalZFM = new zorGlobalZFM();
-    return pmGlobalZFM;
+    return buildSlot(pmGlobalZFM);
 }
 
 void zorGlobalDSPool::setGlobalZFM(zorGlobalZFM* object)
@@ -283,9 +276,7 @@ void zorGlobalDSPool::setGlobalZFM(zorGlobalZFM* object)
 
 zorResourceNameMapper* zorGlobalDSPool::getResourceNameMapper()
 {
-    if (pmResourceNameMapper == nullptr && !destroying)
-        pmResourceNameMapper = new zorResourceNameMapper();
-    return pmResourceNameMapper;
+    return buildSlot(pmResourceNameMapper);
 }
 
 void zorGlobalDSPool::setResourceNameMapper(zorResourceNameMapper* object)
@@ -295,9 +286,7 @@ void zorGlobalDSPool::setResourceNameMapper(zorResourceNameMapper* object)
 
 zorPageOffset* zorGlobalDSPool::getPageOffset()
 {
-    if (pmPageOffset == nullptr && !destroying)
-        pmPageOffset = new zorPageOffset();
-    return pmPageOffset;
+    return buildSlot(pmPageOffset);
 }
 
 void zorGlobalDSPool::setPageOffset(zorPageOffset* object)
@@ -307,9 +296,7 @@ void zorGlobalDSPool::setPageOffset(zorPageOffset* object)
 
 zorMappingDef* zorGlobalDSPool::getMappingDef()
 {
-    if (pmMappingDef == nullptr && !destroying)
-        pmMappingDef = new zorMappingDef();
-    return pmMappingDef;
+    return buildSlot(pmMappingDef);
 }
 
 void zorGlobalDSPool::setMappingDef(zorMappingDef* object)
@@ -319,9 +306,7 @@ void zorGlobalDSPool::setMappingDef(zorMappingDef* object)
 
 zorGCGID2UnicodeDef* zorGlobalDSPool::getGCGID2UnicodeDef()
 {
-    if (pmGCGID2UnicodeDef == nullptr && !destroying)
-        pmGCGID2UnicodeDef = new zorGCGID2UnicodeDef();
-    return pmGCGID2UnicodeDef;
+    return buildSlot(pmGCGID2UnicodeDef);
 }
 
 void zorGlobalDSPool::setGCGID2UnicodeDef(zorGCGID2UnicodeDef* object)
@@ -331,9 +316,7 @@ void zorGlobalDSPool::setGCGID2UnicodeDef(zorGCGID2UnicodeDef* object)
 
 zorArrayFontMapper* zorGlobalDSPool::getArrayFontMapper()
 {
-    if (pmArrayFontMapper == nullptr && !destroying)
-        pmArrayFontMapper = new zorArrayFontMapper();
-    return pmArrayFontMapper;
+    return buildSlot(pmArrayFontMapper);
 }
 
 void zorGlobalDSPool::setArrayFontMapper(zorArrayFontMapper* object)
@@ -343,9 +326,7 @@ void zorGlobalDSPool::setArrayFontMapper(zorArrayFontMapper* object)
 
 zorFileFontMapper* zorGlobalDSPool::getFileFontMapper()
 {
-    if (pmFileFontMapper == nullptr && !destroying)
-        pmFileFontMapper = new zorFileFontMapper();
-    return pmFileFontMapper;
+    return buildSlot(pmFileFontMapper);
 }
 
 void zorGlobalDSPool::setFileFontMapper(zorFileFontMapper* object)
@@ -355,9 +336,7 @@ void zorGlobalDSPool::setFileFontMapper(zorFileFontMapper* object)
 
 zorAEGParser* zorGlobalDSPool::getAEGParser()
 {
-    if (pmAEGParser == nullptr && !destroying)
-        pmAEGParser = new zorAEGParser();
-    return pmAEGParser;
+    return buildSlot(pmAEGParser);
 }
 
 void zorGlobalDSPool::setAEGParser(zorAEGParser* object)
@@ -367,9 +346,7 @@ void zorGlobalDSPool::setAEGParser(zorAEGParser* object)
 
 zorCharSetParser* zorGlobalDSPool::getCharSetParser()
 {
-    if (pmCharSetParser == nullptr && !destroying)
-        pmCharSetParser = new zorCharSetParser();
-    return pmCharSetParser;
+    return buildSlot(pmCharSetParser);
 }
 
 void zorGlobalDSPool::setCharSetParser(zorCharSetParser* object)
@@ -379,9 +356,7 @@ void zorGlobalDSPool::setCharSetParser(zorCharSetParser* object)
 
 zorCodePageParser* zorGlobalDSPool::getCodePageParser()
 {
-    if (pmCodePageParser == nullptr && !destroying)
-        pmCodePageParser = new zorCodePageParser();
-    return pmCodePageParser;
+    return buildSlot(pmCodePageParser);
 }
 
 void zorGlobalDSPool::setCodePageParser(zorCodePageParser* object)
@@ -391,9 +366,7 @@ void zorGlobalDSPool::setCodePageParser(zorCodePageParser* object)
 
 zorCodedFontParser* zorGlobalDSPool::getCodedFontParser()
 {
-    if (pmCodedFontParser == nullptr && !destroying)
-        pmCodedFontParser = new zorCodedFontParser();
-    return pmCodedFontParser;
+    return buildSlot(pmCodedFontParser);
 }
 
 void zorGlobalDSPool::setCodedFontParser(zorCodedFontParser* object)
@@ -403,9 +376,7 @@ void zorGlobalDSPool::setCodedFontParser(zorCodedFontParser* object)
 
 zorFormDefParser* zorGlobalDSPool::getFormDefParser()
 {
-    if (pmFormDefParser == nullptr && !destroying)
-        pmFormDefParser = new zorFormDefParser();
-    return pmFormDefParser;
+    return buildSlot(pmFormDefParser);
 }
 
 void zorGlobalDSPool::setFormDefParser(zorFormDefParser* object)
@@ -415,9 +386,7 @@ void zorGlobalDSPool::setFormDefParser(zorFormDefParser* object)
 
 zorImImageParser* zorGlobalDSPool::getImImageParser()
 {
-    if (pmImImageParser == nullptr && !destroying)
-        pmImImageParser = new zorImImageParser();
-    return pmImImageParser;
+    return buildSlot(pmImImageParser);
 }
 
 void zorGlobalDSPool::setImImageParser(zorImImageParser* object)
@@ -427,9 +396,7 @@ void zorGlobalDSPool::setImImageParser(zorImImageParser* object)
 
 zorIocaParser* zorGlobalDSPool::getIocaParser()
 {
-    if (pmIocaParser == nullptr && !destroying)
-        pmIocaParser = new zorIocaParser();
-    return pmIocaParser;
+    return buildSlot(pmIocaParser);
 }
 
 void zorGlobalDSPool::setIocaParser(zorIocaParser* object)
@@ -439,9 +406,7 @@ void zorGlobalDSPool::setIocaParser(zorIocaParser* object)
 
 zorModcaParser* zorGlobalDSPool::getModcaParser()
 {
-    if (pmModcaParser == nullptr && !destroying)
-        pmModcaParser = new zorModcaParser();
-    return pmModcaParser;
+    return buildSlot(pmModcaParser);
 }
 
 void zorGlobalDSPool::setModcaParser(zorModcaParser* object)
@@ -451,9 +416,7 @@ void zorGlobalDSPool::setModcaParser(zorModcaParser* object)
 
 zorGocaParser* zorGlobalDSPool::getGOCAParser()
 {
-    if (pmGocaParser == nullptr && !destroying)
-        pmGocaParser = new zorGocaParser();
-    return pmGocaParser;
+    return buildSlot(pmGocaParser);
 }
 
 void zorGlobalDSPool::setGOCAParser(zorGocaParser* object)
@@ -463,9 +426,7 @@ void zorGlobalDSPool::setGOCAParser(zorGocaParser* object)
 
 zorObjectContainerParser* zorGlobalDSPool::getObjectContainerParser()
 {
-    if (pmObjectContainerParser == nullptr && !destroying)
-        pmObjectContainerParser = new zorObjectContainerParser();
-    return pmObjectContainerParser;
+    return buildSlot(pmObjectContainerParser);
 }
 
 void zorGlobalDSPool::setObjectContainerParser(zorObjectContainerParser* object)
@@ -475,9 +436,7 @@ void zorGlobalDSPool::setObjectContainerParser(zorObjectContainerParser* object)
 
 zorOverlayParser* zorGlobalDSPool::getOverlayParser()
 {
-    if (pmOverlayParser == nullptr && !destroying)
-        pmOverlayParser = new zorOverlayParser();
-    return pmOverlayParser;
+    return buildSlot(pmOverlayParser);
 }
 
 void zorGlobalDSPool::setOverlayParser(zorOverlayParser* object)
@@ -487,9 +446,7 @@ void zorGlobalDSPool::setOverlayParser(zorOverlayParser* object)
 
 zorPSEGParser* zorGlobalDSPool::getPSEGParser()
 {
-    if (pmPSEGParser == nullptr && !destroying)
-        pmPSEGParser = new zorPSEGParser();
-    return pmPSEGParser;
+    return buildSlot(pmPSEGParser);
 }
 
 void zorGlobalDSPool::setPSEGParser(zorPSEGParser* object)
@@ -499,9 +456,7 @@ void zorGlobalDSPool::setPSEGParser(zorPSEGParser* object)
 
 zorPageParser* zorGlobalDSPool::getPageParser()
 {
-    if (pmPageParser == nullptr && !destroying)
-        pmPageParser = new zorPageParser();
-    return pmPageParser;
+    return buildSlot(pmPageParser);
 }
 
 void zorGlobalDSPool::setPageParser(zorPageParser* object)
@@ -511,9 +466,7 @@ void zorGlobalDSPool::setPageParser(zorPageParser* object)
 
 zorPresentationTextParser* zorGlobalDSPool::getPresentationTextParser()
 {
-    if (pmPresentationTextParser == nullptr && !destroying)
-        pmPresentationTextParser = new zorPresentationTextParser();
-    return pmPresentationTextParser;
+    return buildSlot(pmPresentationTextParser);
 }
 
 void zorGlobalDSPool::setPresentationTextParser(zorPresentationTextParser* object)
@@ -523,9 +476,7 @@ void zorGlobalDSPool::setPresentationTextParser(zorPresentationTextParser* objec
 
 zorResGroupParser* zorGlobalDSPool::getResGroupParser()
 {
-    if (pmResGroupParser == nullptr && !destroying)
-        pmResGroupParser = new zorResGroupParser();
-    return pmResGroupParser;
+    return buildSlot(pmResGroupParser);
 }
 
 void zorGlobalDSPool::setResGroupParser(zorResGroupParser* object)
@@ -535,9 +486,7 @@ void zorGlobalDSPool::setResGroupParser(zorResGroupParser* object)
 
 zorAFPDocumentIndexParser* zorGlobalDSPool::getDocumentIndexParser()
 {
-    if (pmDocumentIndexParser == nullptr && !destroying)
-        pmDocumentIndexParser = new zorAFPDocumentIndexParser();
-    return pmDocumentIndexParser;
+    return buildSlot(pmDocumentIndexParser);
 }
 
 void zorGlobalDSPool::setDocumentIndexParser(zorAFPDocumentIndexParser* object)
@@ -547,9 +496,7 @@ void zorGlobalDSPool::setDocumentIndexParser(zorAFPDocumentIndexParser* object)
 
 zorTripletParser* zorGlobalDSPool::getTripletParser()
 {
-    if (pmTripletParser == nullptr && !destroying)
-        pmTripletParser = new zorTripletParser();
-    return pmTripletParser;
+    return buildSlot(pmTripletParser);
 }
 
 void zorGlobalDSPool::setTripletParser(zorTripletParser* object)
@@ -559,9 +506,7 @@ void zorGlobalDSPool::setTripletParser(zorTripletParser* object)
 
 zorBarcodeParser* zorGlobalDSPool::getBarcodeParser()
 {
-    if (pmBarcodeParser == nullptr && !destroying)
-        pmBarcodeParser = new zorBarcodeParser();
-    return pmBarcodeParser;
+    return buildSlot(pmBarcodeParser);
 }
 
 void zorGlobalDSPool::setBarcodeParser(zorBarcodeParser* object)
@@ -571,9 +516,7 @@ void zorGlobalDSPool::setBarcodeParser(zorBarcodeParser* object)
 
 zorPageTextList* zorGlobalDSPool::getPageTextList()
 {
-    if (pmPageTextList == nullptr && !destroying)
-        pmPageTextList = new zorPageTextList();
-    return pmPageTextList;
+    return buildSlot(pmPageTextList);
 }
 
 void zorGlobalDSPool::setPageTextList(zorPageTextList* object)
@@ -583,9 +526,7 @@ void zorGlobalDSPool::setPageTextList(zorPageTextList* object)
 
 zorCODE128BarcodeImplementor* zorGlobalDSPool::getCODE128BarcodeImplementor()
 {
-    if (pmCODE128BarcodeImplementor == nullptr && !destroying)
-        pmCODE128BarcodeImplementor = new zorCODE128BarcodeImplementor();
-    return pmCODE128BarcodeImplementor;
+    return buildSlot(pmCODE128BarcodeImplementor);
 }
 
 void zorGlobalDSPool::setCODE128BarcodeImplementor(zorCODE128BarcodeImplementor* object)
@@ -595,9 +536,7 @@ void zorGlobalDSPool::setCODE128BarcodeImplementor(zorCODE128BarcodeImplementor*
 
 zorCODE39BarcodeImplementor* zorGlobalDSPool::getCODE39BarcodeImplementor()
 {
-    if (pmCODE39BarcodeImplementor == nullptr && !destroying)
-        pmCODE39BarcodeImplementor = new zorCODE39BarcodeImplementor();
-    return pmCODE39BarcodeImplementor;
+    return buildSlot(pmCODE39BarcodeImplementor);
 }
 
 void zorGlobalDSPool::setCODE39BarcodeImplementor(zorCODE39BarcodeImplementor* object)
@@ -607,9 +546,7 @@ void zorGlobalDSPool::setCODE39BarcodeImplementor(zorCODE39BarcodeImplementor* o
 
 zor2DDataMatrixBarcodeImplementor* zorGlobalDSPool::get2DDataMatrixBarcodeImplementor()
 {
-    if (pm2DDataMatrixBarcodeImplementor == nullptr && !destroying)
-        pm2DDataMatrixBarcodeImplementor = new zor2DDataMatrixBarcodeImplementor();
-    return pm2DDataMatrixBarcodeImplementor;
+    return buildSlot(pm2DDataMatrixBarcodeImplementor);
 }
 
 void zorGlobalDSPool::set2DDataMatrixBarcodeImplementor(zor2DDataMatrixBarcodeImplementor* object)
@@ -619,9 +556,7 @@ void zorGlobalDSPool::set2DDataMatrixBarcodeImplementor(zor2DDataMatrixBarcodeIm
 
 zorPDFDocumentParser* zorGlobalDSPool::getPDFDocumentParser()
 {
-    if (pmPDFDocumentParser == nullptr && !destroying)
-        pmPDFDocumentParser = new zorPDFDocumentParser();
-    return pmPDFDocumentParser;
+    return buildSlot(pmPDFDocumentParser);
 }
 
 void zorGlobalDSPool::setPDFDocumentParser(zorPDFDocumentParser* object)
@@ -671,9 +606,7 @@ void zorGlobalDSPool::setMMDDocumentParser(zorMMDDataParser* object)
 
 zorRASTERDocumentParser* zorGlobalDSPool::getRASTERDocumentParser()
 {
-    if (pmRASTERDocumentParser == nullptr && !destroying)
-        pmRASTERDocumentParser = new zorRASTERDocumentParser();
-    return pmRASTERDocumentParser;
+    return buildSlot(pmRASTERDocumentParser);
 }
 
 void zorGlobalDSPool::setRASTERDocumentParser(zorRASTERDocumentParser* object)
@@ -725,232 +658,154 @@ void zorGlobalDSPool::setOpensslHandler(zorOpensslHandler* object)
     replaceSlot(pmOpensslHandler, object, DS_OPENSSLHANDLER);
 }
 
-bool zorGlobalDSPool::isInstanceCreated(zorDSType kind)
+// Applies f to the slot of a kind; false for a value that names no slot.
+template <class F>
+bool zorGlobalDSPool::forSlot(zorDSType kind, F&& f)
 {
     switch (kind) {
     case DS_INI:
-        return pmIni != nullptr;
+        f(pmIni);
+        return true;
     case DS_LOGSTREAM:
-        return pmLogStream != nullptr;
+        f(pmLogStream);
+        return true;
     case DS_COORDINATESYSTEM:
-        return pmCoordinateSystem != nullptr;
+        f(pmCoordinateSystem);
+        return true;
     case DS_INDEXFILE:
-        return pmIndexFile != nullptr;
+        f(pmIndexFile);
+        return true;
     case DS_PAGEDEFPARSER:
-        return pmPageDefParser != nullptr;
+        f(pmPageDefParser);
+        return true;
     case DS_TIFFPARSER:
-        return pmTiffParser != nullptr;
+        f(pmTiffParser);
+        return true;
     case DS_GLOBALRES:
-        return pmGlobalRes != nullptr;
+        f(pmGlobalRes);
+        return true;
     case DS_GLOBALNOP:
-        return pmGlobalNOP != nullptr;
+        f(pmGlobalNOP);
+        return true;
     case DS_GLOBALAFPINDEX:
-        return pmGlobalAFPIndex != nullptr;
+        f(pmGlobalAFPIndex);
+        return true;
     case DS_GLOBALZFM:
-        return pmGlobalZFM != nullptr;
+        f(pmGlobalZFM);
+        return true;
     case DS_RESOURCENAMEMAPPER:
-        return pmResourceNameMapper != nullptr;
+        f(pmResourceNameMapper);
+        return true;
     case DS_PAGEOFFSET:
-        return pmPageOffset != nullptr;
+        f(pmPageOffset);
+        return true;
     case DS_MAPPINGDEF:
-        return pmMappingDef != nullptr;
+        f(pmMappingDef);
+        return true;
     case DS_GCGID2UNICODEDEF:
-        return pmGCGID2UnicodeDef != nullptr;
+        f(pmGCGID2UnicodeDef);
+        return true;
     case DS_ARRAYFONTMAPPER:
-        return pmArrayFontMapper != nullptr;
+        f(pmArrayFontMapper);
+        return true;
     case DS_FILEFONTMAPPER:
-        return pmFileFontMapper != nullptr;
+        f(pmFileFontMapper);
+        return true;
     case DS_AEGPARSER:
-        return pmAEGParser != nullptr;
+        f(pmAEGParser);
+        return true;
     case DS_CHARSETPARSER:
-        return pmCharSetParser != nullptr;
+        f(pmCharSetParser);
+        return true;
     case DS_CODEPAGEPARSER:
-        return pmCodePageParser != nullptr;
+        f(pmCodePageParser);
+        return true;
     case DS_CODEDFONTPARSER:
-        return pmCodedFontParser != nullptr;
+        f(pmCodedFontParser);
+        return true;
     case DS_FORMDEFPARSER:
-        return pmFormDefParser != nullptr;
+        f(pmFormDefParser);
+        return true;
     case DS_IMIMAGEPARSER:
-        return pmImImageParser != nullptr;
+        f(pmImImageParser);
+        return true;
     case DS_IOCAPARSER:
-        return pmIocaParser != nullptr;
+        f(pmIocaParser);
+        return true;
     case DS_MODCAPARSER:
-        return pmModcaParser != nullptr;
+        f(pmModcaParser);
+        return true;
     case DS_GOCAPARSER:
-        return pmGocaParser != nullptr;
+        f(pmGocaParser);
+        return true;
     case DS_OBJECTCONTAINERPARSER:
-        return pmObjectContainerParser != nullptr;
+        f(pmObjectContainerParser);
+        return true;
     case DS_OVERLAYPARSER:
-        return pmOverlayParser != nullptr;
+        f(pmOverlayParser);
+        return true;
     case DS_PSEGPARSER:
-        return pmPSEGParser != nullptr;
+        f(pmPSEGParser);
+        return true;
     case DS_PAGEPARSER:
-        return pmPageParser != nullptr;
+        f(pmPageParser);
+        return true;
     case DS_PRESENTATIONTEXTPARSER:
-        return pmPresentationTextParser != nullptr;
+        f(pmPresentationTextParser);
+        return true;
     case DS_RESGROUPPARSER:
-        return pmResGroupParser != nullptr;
+        f(pmResGroupParser);
+        return true;
     case DS_DOCUMENTINDEXPARSER:
-        return pmDocumentIndexParser != nullptr;
+        f(pmDocumentIndexParser);
+        return true;
     case DS_TRIPLETPARSER:
-        return pmTripletParser != nullptr;
+        f(pmTripletParser);
+        return true;
     case DS_BARCODEPARSER:
-        return pmBarcodeParser != nullptr;
+        f(pmBarcodeParser);
+        return true;
     case DS_PAGETEXTLIST:
-        return pmPageTextList != nullptr;
+        f(pmPageTextList);
+        return true;
     case DS_CODE128BARCODEIMPLEMENTOR:
-        return pmCODE128BarcodeImplementor != nullptr;
+        f(pmCODE128BarcodeImplementor);
+        return true;
     case DS_CODE39BARCODEIMPLEMENTOR:
-        return pmCODE39BarcodeImplementor != nullptr;
+        f(pmCODE39BarcodeImplementor);
+        return true;
     case DS_2DDATAMATRIXBARCODEIMPLEMENTOR:
-        return pm2DDataMatrixBarcodeImplementor != nullptr;
+        f(pm2DDataMatrixBarcodeImplementor);
+        return true;
     case DS_PDFDOCUMENTPARSER:
-        return pmPDFDocumentParser != nullptr;
+        f(pmPDFDocumentParser);
+        return true;
     case DS_MMDDOCUMENTPARSER:
-        return pmMMDDataParser != nullptr;
+        f(pmMMDDataParser);
+        return true;
     case DS_RASTERDOCUMENTPARSER:
-        return pmRASTERDocumentParser != nullptr;
+        f(pmRASTERDocumentParser);
+        return true;
     case DS_AFPLIBRESOURCESPOOL:
-        return pmAFPLibResourceSpool != nullptr;
+        f(pmAFPLibResourceSpool);
+        return true;
     case DS_OPENSSLHANDLER:
-        return pmOpensslHandler != nullptr;
+        f(pmOpensslHandler);
+        return true;
     }
     return false;
 }
 
+bool zorGlobalDSPool::isInstanceCreated(zorDSType kind)
+{
+    bool held = false;
+    forSlot(kind, [&held](auto*& slot) { held = slot != nullptr; });
+    return held;
+}
+
 void zorGlobalDSPool::deleteInstance(zorDSType kind)
 {
-    switch (kind) {
-    case DS_INI:
-        dropSlot(pmIni, DS_INI);
-        break;
-    case DS_LOGSTREAM:
-        dropSlot(pmLogStream, DS_LOGSTREAM);
-        break;
-    case DS_COORDINATESYSTEM:
-        dropSlot(pmCoordinateSystem, DS_COORDINATESYSTEM);
-        break;
-    case DS_INDEXFILE:
-        dropSlot(pmIndexFile, DS_INDEXFILE);
-        break;
-    case DS_PAGEDEFPARSER:
-        dropSlot(pmPageDefParser, DS_PAGEDEFPARSER);
-        break;
-    case DS_TIFFPARSER:
-        dropSlot(pmTiffParser, DS_TIFFPARSER);
-        break;
-    case DS_GLOBALRES:
-        dropSlot(pmGlobalRes, DS_GLOBALRES);
-        break;
-    case DS_GLOBALNOP:
-        dropSlot(pmGlobalNOP, DS_GLOBALNOP);
-        break;
-    case DS_GLOBALAFPINDEX:
-        dropSlot(pmGlobalAFPIndex, DS_GLOBALAFPINDEX);
-        break;
-    case DS_GLOBALZFM:
-        dropSlot(pmGlobalZFM, DS_GLOBALZFM);
-        break;
-    case DS_RESOURCENAMEMAPPER:
-        dropSlot(pmResourceNameMapper, DS_RESOURCENAMEMAPPER);
-        break;
-    case DS_PAGEOFFSET:
-        dropSlot(pmPageOffset, DS_PAGEOFFSET);
-        break;
-    case DS_MAPPINGDEF:
-        dropSlot(pmMappingDef, DS_MAPPINGDEF);
-        break;
-    case DS_GCGID2UNICODEDEF:
-        dropSlot(pmGCGID2UnicodeDef, DS_GCGID2UNICODEDEF);
-        break;
-    case DS_ARRAYFONTMAPPER:
-        dropSlot(pmArrayFontMapper, DS_ARRAYFONTMAPPER);
-        break;
-    case DS_FILEFONTMAPPER:
-        dropSlot(pmFileFontMapper, DS_FILEFONTMAPPER);
-        break;
-    case DS_AEGPARSER:
-        dropSlot(pmAEGParser, DS_AEGPARSER);
-        break;
-    case DS_CHARSETPARSER:
-        dropSlot(pmCharSetParser, DS_CHARSETPARSER);
-        break;
-    case DS_CODEPAGEPARSER:
-        dropSlot(pmCodePageParser, DS_CODEPAGEPARSER);
-        break;
-    case DS_CODEDFONTPARSER:
-        dropSlot(pmCodedFontParser, DS_CODEDFONTPARSER);
-        break;
-    case DS_FORMDEFPARSER:
-        dropSlot(pmFormDefParser, DS_FORMDEFPARSER);
-        break;
-    case DS_IMIMAGEPARSER:
-        dropSlot(pmImImageParser, DS_IMIMAGEPARSER);
-        break;
-    case DS_IOCAPARSER:
-        dropSlot(pmIocaParser, DS_IOCAPARSER);
-        break;
-    case DS_MODCAPARSER:
-        dropSlot(pmModcaParser, DS_MODCAPARSER);
-        break;
-    case DS_GOCAPARSER:
-        dropSlot(pmGocaParser, DS_GOCAPARSER);
-        break;
-    case DS_OBJECTCONTAINERPARSER:
-        dropSlot(pmObjectContainerParser, DS_OBJECTCONTAINERPARSER);
-        break;
-    case DS_OVERLAYPARSER:
-        dropSlot(pmOverlayParser, DS_OVERLAYPARSER);
-        break;
-    case DS_PSEGPARSER:
-        dropSlot(pmPSEGParser, DS_PSEGPARSER);
-        break;
-    case DS_PAGEPARSER:
-        dropSlot(pmPageParser, DS_PAGEPARSER);
-        break;
-    case DS_PRESENTATIONTEXTPARSER:
-        dropSlot(pmPresentationTextParser, DS_PRESENTATIONTEXTPARSER);
-        break;
-    case DS_RESGROUPPARSER:
-        dropSlot(pmResGroupParser, DS_RESGROUPPARSER);
-        break;
-    case DS_DOCUMENTINDEXPARSER:
-        dropSlot(pmDocumentIndexParser, DS_DOCUMENTINDEXPARSER);
-        break;
-    case DS_TRIPLETPARSER:
-        dropSlot(pmTripletParser, DS_TRIPLETPARSER);
-        break;
-    case DS_BARCODEPARSER:
-        dropSlot(pmBarcodeParser, DS_BARCODEPARSER);
-        break;
-    case DS_PAGETEXTLIST:
-        dropSlot(pmPageTextList, DS_PAGETEXTLIST);
-        break;
-    case DS_CODE128BARCODEIMPLEMENTOR:
-        dropSlot(pmCODE128BarcodeImplementor, DS_CODE128BARCODEIMPLEMENTOR);
-        break;
-    case DS_CODE39BARCODEIMPLEMENTOR:
-        dropSlot(pmCODE39BarcodeImplementor, DS_CODE39BARCODEIMPLEMENTOR);
-        break;
-    case DS_2DDATAMATRIXBARCODEIMPLEMENTOR:
-        dropSlot(pm2DDataMatrixBarcodeImplementor, DS_2DDATAMATRIXBARCODEIMPLEMENTOR);
-        break;
-    case DS_PDFDOCUMENTPARSER:
-        dropSlot(pmPDFDocumentParser, DS_PDFDOCUMENTPARSER);
-        break;
-    case DS_MMDDOCUMENTPARSER:
-        dropSlot(pmMMDDataParser, DS_MMDDOCUMENTPARSER);
-        break;
-    case DS_RASTERDOCUMENTPARSER:
-        dropSlot(pmRASTERDocumentParser, DS_RASTERDOCUMENTPARSER);
-        break;
-    case DS_AFPLIBRESOURCESPOOL:
-        dropSlot(pmAFPLibResourceSpool, DS_AFPLIBRESOURCESPOOL);
-        break;
-    case DS_OPENSSLHANDLER:
-        dropSlot(pmOpensslHandler, DS_OPENSSLHANDLER);
-        break;
-    }
+    forSlot(kind, [this, kind](auto*& slot) { dropSlot(slot, kind); });
 }
 
 zorIOStream* zorGlobalDSPool::getIOStream(const char* name)

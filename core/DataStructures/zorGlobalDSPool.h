@@ -250,7 +250,9 @@ public:
 private:
     zorGlobalDSPool();
 
+    template <class T> T* buildSlot(T*& slot);
     template <class T> void dropSlot(T*& slot, int kind);
+    template <class F> bool forSlot(zorDSType kind, F&& f);
     template <class T> void replaceSlot(T*& slot, T* object, int kind);
 
     static zorGlobalDSPool* pmGlobalDSPool;
