@@ -18,24 +18,8 @@ zorFTPStream::zorFTPStream(const char* host, const char* user, const char* passw
 zorFTPStream::zorFTPStream(zorInet* client, const char* host, const char* user,
                            const char* password, unsigned short port,
                            const char* remoteFileName)
-    : inet(nullptr), sizeNotReported(false), block(nullptr)
-{
-    inet = new zorInetComposition();
-    inet->setInet(client);
-    try {
-        inet->setHostName(host);
-        inet->setUserName(user);
-        inet->setPassword(password);
-        inet->setPort(port);
-    } catch (...) {
-        delete inet;
-        inet = nullptr;
-        throw;
-    }
-    construct(remoteFileName);
-}
-
-void zorFTPStream::construct(const char* remoteFileName)
+    : inet(new zorInetComposition(client, host, user, password, port)), sizeNotReported(false),
+      block(nullptr)
 {
     try {
         inet->setFileName(remoteFileName);

@@ -50,7 +50,6 @@ public:
     int sendCommand(const char* command);
 
 private:
-    void construct(const char* remoteFileName);
     void fetchBlock();
 
     zorInetComposition* inet;

@@ -9,12 +9,8 @@ zorInetComposition::zorInetComposition() : inet(nullptr)
 
 zorInetComposition::zorInetComposition(const char* host, const char* user,
                                        const char* password, unsigned short port)
-    : inet(nullptr)
+    : zorInetComposition(nullptr, host, user, password, port)
 {
-    setHostName(host);
-    setUserName(user);
-    setPassword(password);
-    setPort(port);
 }
 
 zorInetComposition::zorInetComposition(zorInet* c, const char* host, const char* user,
