@@ -324,11 +324,11 @@ void zorIni::initialize()
         free(pdfSecurityText);
         pdfSecurityText = nullptr;
     }
-    char** given[] = {&pageDefPathText, &formDefPathText, &overlayPathText,
-                      &pageSegmentPathText, &afpFontPathText, &objectContainerPathText};
-    for (char** t : given) {
-        free(*t);
-        *t = nullptr;
+    // The folder lists stay in force; only their given texts are dropped.
+    for (int kind = 0; kind < 6; ++kind) {
+        char** text = pathListFields(kind).text;
+        free(*text);
+        *text = nullptr;
     }
 }
 

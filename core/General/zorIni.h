@@ -595,6 +595,16 @@ private:
     static void logLine(unsigned mask, const char* format, ...) __attribute__((format(printf, 2, 3)));
     void freeFilenameLists();
     int parsePatternParts();
+    // The three fields of one folder list kind (0 overlays, 1 form
+    // definitions, 2 page segments, 3 AFP fonts, 4 object containers, 5 page
+    // definitions): the resolved list, the entries as given, the text.
+    struct PathListFields {
+        zorLinkedList<char>** resolved;
+        zorLinkedList<char>** given;
+        char** text;
+    };
+    PathListFields pathListFields(int kind);
+    void setPathListOfKind(int kind, const char* text);
     char* maskedPDFSecurityText();
     void releaseLocationsAndSpoolType();
     void addAFPColorEntry(const char* value);

@@ -330,59 +330,37 @@ const PathListKind kPathListKinds[6] = {
 
 }  // namespace
 
-void zorIni::setOverlayPathList(const char* text)
+zorIni::PathListFields zorIni::pathListFields(int kind)
 {
-    pathsUpdatedFlag |= UPD_OVERLAY_LIST;
-    overlayPathList = setPathListMutator(overlayPathList, text);
-    overlayPathText = setMutator(overlayPathText, text, 1);
-    delete overlayPathsGiven;
-    overlayPathsGiven = nullptr;
+    switch (kind) {
+    case 0: return {&overlayPathList, &overlayPathsGiven, &overlayPathText};
+    case 1: return {&formDefPathList, &formDefPathsGiven, &formDefPathText};
+    case 2: return {&pageSegmentPathList, &pageSegmentPathsGiven, &pageSegmentPathText};
+    case 3: return {&afpFontPathList, &afpFontPathsGiven, &afpFontPathText};
+    case 4: return {&objectContainerPathList, &objectContainerPathsGiven, &objectContainerPathText};
+    default: return {&pageDefPathList, &pageDefPathsGiven, &pageDefPathText};
+    }
 }
 
-void zorIni::setFormDefPathList(const char* text)
+// A new text for one folder list: the resolved list is built from it, the
+// text kept for reading back, and the entries of the last resolution dropped
+// so that the next one starts from the new entries.
+void zorIni::setPathListOfKind(int kind, const char* text)
 {
-    pathsUpdatedFlag |= UPD_FORMDEF_LIST;
-    formDefPathList = setPathListMutator(formDefPathList, text);
-    formDefPathText = setMutator(formDefPathText, text, 1);
-    delete formDefPathsGiven;
-    formDefPathsGiven = nullptr;
+    PathListFields f = pathListFields(kind);
+    pathsUpdatedFlag |= kPathListKinds[kind].bit;
+    *f.resolved = setPathListMutator(*f.resolved, text);
+    *f.text = setMutator(*f.text, text, 1);
+    delete *f.given;
+    *f.given = nullptr;
 }
 
-void zorIni::setPageSegmentPathList(const char* text)
-{
-    pathsUpdatedFlag |= UPD_PAGESEG_LIST;
-    pageSegmentPathList = setPathListMutator(pageSegmentPathList, text);
-    pageSegmentPathText = setMutator(pageSegmentPathText, text, 1);
-    delete pageSegmentPathsGiven;
-    pageSegmentPathsGiven = nullptr;
-}
-
-void zorIni::setAFPFontPathList(const char* text)
-{
-    pathsUpdatedFlag |= UPD_AFPFONT_LIST;
-    afpFontPathList = setPathListMutator(afpFontPathList, text);
-    afpFontPathText = setMutator(afpFontPathText, text, 1);
-    delete afpFontPathsGiven;
-    afpFontPathsGiven = nullptr;
-}
-
-void zorIni::setObjectContainerPathList(const char* text)
-{
-    pathsUpdatedFlag |= UPD_OBJCONTAINER_LIST;
-    objectContainerPathList = setPathListMutator(objectContainerPathList, text);
-    objectContainerPathText = setMutator(objectContainerPathText, text, 1);
-    delete objectContainerPathsGiven;
-    objectContainerPathsGiven = nullptr;
-}
-
-void zorIni::setPageDefPathList(const char* text)
-{
-    pathsUpdatedFlag |= UPD_PAGEDEF_LIST;
-    pageDefPathList = setPathListMutator(pageDefPathList, text);
-    pageDefPathText = setMutator(pageDefPathText, text, 1);
-    delete pageDefPathsGiven;
-    pageDefPathsGiven = nullptr;
-}
+void zorIni::setOverlayPathList(const char* text) { setPathListOfKind(0, text); }
+void zorIni::setFormDefPathList(const char* text) { setPathListOfKind(1, text); }
+void zorIni::setPageSegmentPathList(const char* text) { setPathListOfKind(2, text); }
+void zorIni::setAFPFontPathList(const char* text) { setPathListOfKind(3, text); }
+void zorIni::setObjectContainerPathList(const char* text) { setPathListOfKind(4, text); }
+void zorIni::setPageDefPathList(const char* text) { setPathListOfKind(5, text); }
 
 // ---------------------------------------------------------------------------
 // Resolution
@@ -428,20 +406,15 @@ void zorIni::createPathList(zorLinkedList<char>* list, const char* kindName)
 {
     if (list == nullptr || kindName == nullptr)
         return;
-    zorLinkedList<char>** resolvedFields[6] = {&overlayPathList, &formDefPathList,
-                                               &pageSegmentPathList, &afpFontPathList,
-                                               &objectContainerPathList, &pageDefPathList};
-    zorLinkedList<char>** givenFields[6] = {&overlayPathsGiven, &formDefPathsGiven,
-                                            &pageSegmentPathsGiven, &afpFontPathsGiven,
-                                            &objectContainerPathsGiven, &pageDefPathsGiven};
     int k = -1;
     for (int i = 0; i < 6; ++i)
         if (strcasecmp(kindName, kPathListKinds[i].kindName) == 0)
             k = i;
     if (k < 0)
         return;
-    zorLinkedList<char>*& resolved = *resolvedFields[k];
-    zorLinkedList<char>*& given = *givenFields[k];
+    PathListFields f = pathListFields(k);
+    zorLinkedList<char>*& resolved = *f.resolved;
+    zorLinkedList<char>*& given = *f.given;
     // The first resolution keeps the entries as typed, so that a later one
     // (after the script's initialize phase) starts from them again.
     if (given == nullptr) {
