@@ -241,7 +241,7 @@ zorString* zorString::append(const char* text)
 
 zorString* zorString::append(const char* text, int n)
 {
-    if (text == nullptr || n <= 0)
+    if (text == nullptr || n < 0)
         return this;
     size_t m = strnlen(text, static_cast<size_t>(n));
     std::string copy(text, m); // text may lie in our own buffer
@@ -257,13 +257,8 @@ zorString* zorString::append(zorString* other)
 {
     if (other == nullptr)
         return this;
-    std::string copy(other->value != nullptr ? other->value : "");
-    int otherLength = other->length;
-    size_t pos = value != nullptr ? std::strlen(value) : 0;
-    resize(length + otherLength);
-    std::memcpy(value + pos, copy.c_str(), copy.size() + 1);
-    offset = static_cast<int>(std::strlen(value));
-    return this;
+    // Grows by other's length field; its text is never longer than that.
+    return append(other->value != nullptr ? other->value : "", other->length);
 }
 
 zorString* zorString::append(int number, const char* format)

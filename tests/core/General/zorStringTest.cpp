@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zorString.h"
 
@@ -19,12 +20,23 @@ struct Text
     char* p;
 };
 
-void freeTokens(char** tokens, int n)
+// The tokens a splitter hands out, as strings; the arrays are freed.
+using Splitter = int (*)(const char*, const char*, char**&);
+std::vector<std::string> split(Splitter splitter, const char* text, const char* separators)
 {
+    char** tokens = nullptr;
+    int n = splitter(text, separators, tokens);
+    std::vector<std::string> out;
     for (int i = 0; i < n; ++i)
+    {
+        out.emplace_back(tokens[i]);
         delete[] tokens[i];
+    }
     delete[] tokens;
+    return out;
 }
+
+using Tokens = std::vector<std::string>;
 } // namespace
 
 TEST(zorStringTest, ObjectBufferKeepsLengthOffsetAndBinaryBytes)
@@ -108,6 +120,14 @@ TEST(zorStringTest, AppendOwnTextAndJoinOfTwo)
     EXPECT_STREQ("abab", s.getValue());
     s.append(&s);
     EXPECT_STREQ("abababab", s.getValue());
+
+    // Another object adds its length field, not the length of its text.
+    zorString padded(3);
+    zorString t("ab");
+    t.append(&padded);
+    EXPECT_EQ(5, t.getLength());
+    EXPECT_STREQ("ab", t.getValue());
+    EXPECT_EQ(2, t.getOffset());
 
     zorString a(4);
     a.append("x"); // length 5, text "x"
@@ -259,38 +279,18 @@ TEST(zorStringTest, ReplaceAllNeverRescansInsertedText)
 
 TEST(zorStringTest, TokenizeLikeStrtok)
 {
-    char** tokens = reinterpret_cast<char**>(1);
-    int n = zorString::tokenizeToArray(",a,,b,", ",", tokens);
-    ASSERT_EQ(2, n);
-    EXPECT_STREQ("a", tokens[0]);
-    EXPECT_STREQ("b", tokens[1]);
-    freeTokens(tokens, n);
+    EXPECT_EQ((Tokens{"a", "b"}), split(zorString::tokenizeToArray, ",a,,b,", ","));
 
-    n = zorString::tokenizeToArray(",,,", ",", tokens);
-    EXPECT_EQ(0, n);
+    char** tokens = reinterpret_cast<char**>(1);
+    EXPECT_EQ(0, zorString::tokenizeToArray(",,,", ",", tokens));
     EXPECT_EQ(nullptr, tokens);
 }
 
 TEST(zorStringTest, SplitKeepsSeparatorRuns)
 {
-    char** tokens = nullptr;
-    int n = zorString::splTokenizeArray("  a", " ", tokens);
-    ASSERT_EQ(2, n);
-    EXPECT_STREQ("  ", tokens[0]);
-    EXPECT_STREQ("a", tokens[1]);
-    freeTokens(tokens, n);
-
-    n = zorString::splTokenizeArray("a  b", " ", tokens);
-    ASSERT_EQ(3, n);
-    EXPECT_STREQ("a", tokens[0]);
-    EXPECT_STREQ("  ", tokens[1]);
-    EXPECT_STREQ("b", tokens[2]);
-    freeTokens(tokens, n);
-
-    n = zorString::splTokenizeArray("abc", ",", tokens);
-    ASSERT_EQ(1, n);
-    EXPECT_STREQ("abc", tokens[0]);
-    freeTokens(tokens, n);
+    EXPECT_EQ((Tokens{"  ", "a"}), split(zorString::splTokenizeArray, "  a", " "));
+    EXPECT_EQ((Tokens{"a", "  ", "b"}), split(zorString::splTokenizeArray, "a  b", " "));
+    EXPECT_EQ((Tokens{"abc"}), split(zorString::splTokenizeArray, "abc", ","));
 }
 
 TEST(zorStringTest, StripWhiteSpace)
