@@ -438,15 +438,7 @@ void zorLogStream::logSFInfo(int level, unsigned long offset, unsigned short cod
           name != nullptr ? name : "");
     if (text == nullptr)
         return;
-    if (std::strlen(text) > kMaxTraceText)
-    {
-        std::string cut(text, kMaxTraceText);
-        write(" %s", cut.c_str());
-    }
-    else
-    {
-        write(" %s", text);
-    }
+    write(" %.*s", static_cast<int>(kMaxTraceText), text);
 }
 
 void zorLogStream::logSFInfo(int level, unsigned long offset, unsigned short code, const char* text)
