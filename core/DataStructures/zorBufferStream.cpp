@@ -200,6 +200,17 @@ unsigned char* zorBufferStream::prepareData(long length)
     return buffer;
 }
 
+void zorBufferStream::copyInto(zorBufferStream*& area, const unsigned char* bytes, long n)
+{
+    if (bytes == nullptr || n <= 0)
+    {
+        if (area != nullptr)
+            area->clearData();
+        return;
+    }
+    memcpy(ensure(area)->prepareData(n), bytes, (size_t)n);
+}
+
 void zorBufferStream::clearData()
 {
     if (callerBuffer)
@@ -210,4 +221,51 @@ void zorBufferStream::clearData()
     }
     dataLength = 0;
     offset = 0;
+}
+
+void zorBufferStream::throwOverrun(long n, long left, const char* what)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::DATA_OVERRUN, zorException::SEVERITY_ERROR, true,
+                           what, n, left > 0 ? left : 0L);
+}
+
+long zorBufferStream::readLongChecked(const char* what)
+{
+    const unsigned char* p = take(8, what);
+    uint64_t value = 0;
+    for (int i = 0; i < 8; i++)
+        value = (value << 8) | p[i];
+    return (long)value;
+}
+
+unsigned char* zorBufferStream::readBytesChecked(int n, const char* what)
+{
+    if (n <= 0)
+        return nullptr;
+    const unsigned char* p = take(n, what);
+    unsigned char* bytes = new unsigned char[n];
+    memcpy(bytes, p, (size_t)n);
+    return bytes;
+}
+
+int zorBufferStream::readCharsChecked(char* buffer, int n, const char* what)
+{
+    if (n <= 0)
+        return 0;
+    if (buffer == nullptr)
+    {
+        need(n, what);
+        getChars(buffer, n);   // warns about the missing buffer, reads nothing
+        return 0;
+    }
+    memcpy(buffer, take(n, what), (size_t)n);
+    return n;
+}
+
+void zorBufferStream::skipChecked(int n, const char* what, const char* method)
+{
+    if (n < 0)
+        throw new zorException(__FILE__, __LINE__, zorException::NEGATIVE_BYTE_COUNT,
+                               zorException::SEVERITY_ERROR, true, n, method);
+    take(n, what);
 }

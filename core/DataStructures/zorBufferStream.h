@@ -70,9 +70,64 @@ public:
     // for later use and letting a caller's buffer go.
     void clearData();
     uint64_t getCapacity() const { return capacity; }
+
+    // The byte areas of the structured-field and triplet records. ensure
+    // returns the area, created empty when there is none. copyInto makes it
+    // hold a copy of the n bytes with the offset at 0 (creating it when
+    // needed); null bytes or n of 0 or less empty an area that exists and
+    // create none.
+    static zorBufferStream* ensure(zorBufferStream*& area)
+    {
+        if (area == nullptr)
+            area = new zorBufferStream(0L);
+        return area;
+    }
+    static void copyInto(zorBufferStream*& area, const unsigned char* bytes, long n);
+
+    // Checked reads for the structured-field and triplet records, whose data
+    // this stream holds. Each needs all its bytes before the end of the data
+    // and otherwise raises error 43 naming the record (what: "structured
+    // field", "triplet") without consuming anything: reading past a record's
+    // data is a fault of the record, never the end of the input. Numbers are
+    // big-endian.
+    unsigned char readByteChecked(const char* what) { return *take(1, what); }
+    unsigned short readShortChecked(const char* what)
+    {
+        const unsigned char* p = take(2, what);
+        return (unsigned short)((p[0] << 8) | p[1]);
+    }
+    unsigned int readIntChecked(const char* what)
+    {
+        const unsigned char* p = take(4, what);
+        return ((unsigned int)p[0] << 24) | ((unsigned int)p[1] << 16) | ((unsigned int)p[2] << 8) | p[3];
+    }
+    long readLongChecked(const char* what);
+    // A new array of n bytes (delete[]); null for n of 0 or less.
+    unsigned char* readBytesChecked(int n, const char* what);
+    // n bytes into buffer; a null buffer warns on the console and reads
+    // nothing. Returns the bytes copied.
+    int readCharsChecked(char* buffer, int n, const char* what);
+    // A negative count is error 117 naming method.
+    void skipChecked(int n, const char* what, const char* method);
     bool isCallerBuffer() const { return callerBuffer; }
 
 private:
+    // The n bytes at the offset, which then moves behind them; error 43
+    // when fewer are left.
+    void need(long n, const char* what) const
+    {
+        long left = dataLength - offset;
+        if (n > left || offset < 0)
+            throwOverrun(n, left, what);
+    }
+    const unsigned char* take(long n, const char* what)
+    {
+        need(n, what);
+        const unsigned char* p = buffer + offset;
+        offset += n;
+        return p;
+    }
+    [[noreturn]] static void throwOverrun(long n, long left, const char* what);
     void releaseBuffer();
     // Grows the buffer to at least minCapacity, keeping its content; a
     // caller's buffer is replaced by an owned copy.

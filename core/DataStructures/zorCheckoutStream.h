@@ -29,7 +29,6 @@ public:
 
     Type getType() override { return STREAM_CHECKOUT; }
     unsigned char getByte() override;
-    long getDataLen() override { return dataLength; }
     // A negative offset counts as 0; the offset is one in the current
     // document.
     void setOffset(long offset) override;

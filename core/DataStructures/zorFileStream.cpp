@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sys/types.h>
 
 #include "velmora.h"
@@ -222,7 +223,10 @@ void zorFileStream::close()
 {
     if (fileHandle == nullptr)
         return;
-    if (name != nullptr && (zorString::compare(name, "stdin", true) || zorString::compare(name, "stdout", true)))
+    // Judged by the handle, not the name: a regular file that happens to be
+    // called STDIN or Stdout is closed like any other, so its output is
+    // flushed and its descriptor released.
+    if (fileHandle == stdin || fileHandle == stdout)
     {
         // Borrowed from the process: never closed, and the stream stays open.
         fileHandle = nullptr;
@@ -237,28 +241,54 @@ void zorFileStream::close()
         // spool.
         int err = errno;
         if (operationType == OPERATION_WRITE)
-            throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
-                                   zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(err));
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(err));
+            throwStreamError(zorException::STREAM_WRITE_ERROR, err);
+        throwStreamError(zorException::STREAM_READ_ERROR, err);
     }
 }
 
-bool zorFileStream::refill()
+void zorFileStream::needFile() const
 {
     if (fileHandle == nullptr)
         throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
                                zorException::SEVERITY_ERROR, true);
+}
+
+void zorFileStream::throwStreamError(int code, int err) const
+{
+    throw new zorException(__FILE__, __LINE__, code, zorException::SEVERITY_ERROR, true, nameOrNull("(null)"),
+                           strerror(err));
+}
+
+void zorFileStream::throwEndOfSpool() const
+{
+    throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING, true,
+                           nameOrNull("(null)"));
+}
+
+void zorFileStream::throwSeekError() const
+{
+    throw new zorException(__FILE__, __LINE__, zorException::FILE_SEEK_ERROR, zorException::SEVERITY_ERROR, true,
+                           nameOrNull("NULL"));
+}
+
+size_t zorFileStream::readFromFile(unsigned char* dst, size_t n)
+{
+    size_t got = fread(dst, 1, n, fileHandle);
+    if (got < n && ferror(fileHandle))
+        throwStreamError(zorException::STREAM_READ_ERROR, errno);
+    return got;
+}
+
+bool zorFileStream::refill()
+{
+    needFile();
     if (readBuffer == nullptr)
         readBuffer = new zorBufferStream((long)READ_BLOCK_SIZE);
     unsigned char* block = readBuffer->prepareData(READ_BLOCK_SIZE);
     readBuffer->setDataLen(0);
     if (feof(fileHandle))
         return false;
-    size_t got = fread(block, 1, READ_BLOCK_SIZE, fileHandle);
-    if (got < READ_BLOCK_SIZE && ferror(fileHandle))
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+    size_t got = readFromFile(block, READ_BLOCK_SIZE);
     readBuffer->setDataLen((long)got);
     return got > 0;
 }
@@ -266,8 +296,7 @@ bool zorFileStream::refill()
 void zorFileStream::fetchData()
 {
     if (!refill())
-        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1,
-                               zorException::SEVERITY_WARNING, true, nameOrNull("(null)"));
+        throwEndOfSpool();
 }
 
 long zorFileStream::readBytes(unsigned char* dst, long n)
@@ -277,27 +306,21 @@ long zorFileStream::readBytes(unsigned char* dst, long n)
     long got = 0;
     while (got < n)
     {
-        if (readBuffer != nullptr && readBuffer->getOffset() < readBuffer->getDataLen())
+        if (readBuffer != nullptr && readBuffer->getOffset() < readBuffer->zorBufferStream::getDataLen())
         {
             long count = readBuffer->zorBufferStream::readBytes(dst + got, n - got);
             got += count;
             offset += count;
             continue;
         }
-        if (fileHandle == nullptr)
-            throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
-                                   zorException::SEVERITY_ERROR, true);
+        needFile();
         if (n - got >= READ_BLOCK_SIZE)
         {
             // Large reads go straight from the file into the caller's memory,
             // so the bytes are copied once.
             if (feof(fileHandle))
                 break;
-            size_t direct = fread(dst + got, 1, (size_t)(n - got), fileHandle);
-            if (direct < (size_t)(n - got) && ferror(fileHandle))
-                throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
-                                       zorException::SEVERITY_ERROR, true, nameOrNull("(null)"),
-                                       strerror(errno));
+            size_t direct = readFromFile(dst + got, (size_t)(n - got));
             got += (long)direct;
             offset += (long)direct;
             if (direct == 0)
@@ -314,12 +337,9 @@ void zorFileStream::setOffset(long newOffset)
 {
     if (newOffset < 0)
         newOffset = 0;
-    if (fileHandle == nullptr)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
-                               zorException::SEVERITY_ERROR, true);
+    needFile();
     if (fseeko(fileHandle, (off_t)newOffset, SEEK_SET) != 0)
-        throw new zorException(__FILE__, __LINE__, zorException::FILE_SEEK_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("NULL"));
+        throwSeekError();
     offset = newOffset;
     if (operationType == OPERATION_READ)
         refill();   // at the end of the file the buffer stays empty; getByte then ends the spool
@@ -333,17 +353,14 @@ void zorFileStream::setIf5A()
         throw new zorException(__FILE__, __LINE__, zorException::INPUT_STREAM_OPEN_FAILED,
                                zorException::SEVERITY_ERROR, true);
     if (fseeko(fileHandle, 0, SEEK_SET) != 0)
-        throw new zorException(__FILE__, __LINE__, zorException::FILE_SEEK_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("NULL"));
+        throwSeekError();
     // Compared as int: only a real end of file is empty; a first byte 0xFF is
     // data.
     int first = fgetc(fileHandle);
     if (first == EOF)
     {
         if (ferror(fileHandle))
-            throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
-                                   zorException::SEVERITY_ERROR, true, nameOrNull("(null)"),
-                                   strerror(errno));
+            throwStreamError(zorException::STREAM_READ_ERROR, errno);
         throw new zorException(__FILE__, __LINE__, zorException::EMPTY_FILE,
                                zorException::SEVERITY_ERROR, true, nameOrNull("(null)"));
     }
@@ -366,59 +383,37 @@ void zorFileStream::setData(unsigned char* data, long length)
 
 void zorFileStream::write()
 {
-    if (fileHandle == nullptr)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
-                               zorException::SEVERITY_ERROR, true);
-    if (dataBuffer == nullptr || dataLength <= 0)
-        return;
-    size_t put = fwrite(dataBuffer, 1, (size_t)dataLength, fileHandle);
-    if (put < (size_t)dataLength && ferror(fileHandle))
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+    needFile();
+    if (dataBuffer != nullptr && dataLength > 0)
+        zorFileStream::write(dataBuffer, (unsigned long)dataLength);
 }
 
 void zorFileStream::write(unsigned char* data, unsigned long length)
 {
-    if (fileHandle == nullptr)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
-                               zorException::SEVERITY_ERROR, true);
+    needFile();
     if (data == nullptr || length == 0)
         return;
     size_t put = fwrite(data, 1, length, fileHandle);
     if (put < length && ferror(fileHandle))
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
+        throwStreamError(zorException::STREAM_WRITE_ERROR, errno);
 }
 
 void zorFileStream::read()
 {
-    if (fileHandle == nullptr)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_POINTER,
-                               zorException::SEVERITY_ERROR, true);
+    needFile();
     delete[] dataBuffer;
     dataBuffer = nullptr;
     if (dataLength <= 0)
         return;
     if (feof(fileHandle))
-        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1,
-                               zorException::SEVERITY_WARNING, true, nameOrNull("(null)"));
-    unsigned char* bytes = new unsigned char[dataLength];
-    size_t got = fread(bytes, 1, (size_t)dataLength, fileHandle);
-    if (got < (size_t)dataLength && ferror(fileHandle))
-    {
-        delete[] bytes;
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR,
-                               zorException::SEVERITY_ERROR, true, nameOrNull("(null)"), strerror(errno));
-    }
+        throwEndOfSpool();
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[dataLength]);
+    size_t got = readFromFile(bytes.get(), (size_t)dataLength);
     if (got == 0)
-    {
-        delete[] bytes;
-        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1,
-                               zorException::SEVERITY_WARNING, true, nameOrNull("(null)"));
-    }
+        throwEndOfSpool();
     // A short read reports what came: the data length becomes the count, no
     // zero padding stands in for missing bytes.
-    dataBuffer = bytes;
+    dataBuffer = bytes.release();
     dataLength = (long)got;
 }
 

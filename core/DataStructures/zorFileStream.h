@@ -38,7 +38,9 @@ public:
     Type getType() override { return STREAM_FILE; }
     unsigned char getByte() override
     {
-        if (readBuffer == nullptr || readBuffer->getOffset() >= readBuffer->getDataLen())
+        // Qualified calls: the read buffer is always a memory stream, so the
+        // per-byte path makes no virtual call.
+        if (readBuffer == nullptr || readBuffer->getOffset() >= readBuffer->zorBufferStream::getDataLen())
             fetchData();
         offset++;
         return readBuffer->zorBufferStream::getByte();
@@ -91,6 +93,16 @@ private:
     bool refill();
     void openFile(bool forWriting);
     const char* nameOrNull(const char* fallback) const { return name != nullptr ? name : fallback; }
+    // Up to n bytes from the file's position; error 73 on a read error.
+    size_t readFromFile(unsigned char* dst, size_t n);
+    // Error 158 without an open file.
+    void needFile() const;
+    // Error 73 (read) or 75 (write) with the name and the system's text.
+    [[noreturn]] void throwStreamError(int code, int err) const;
+    // Information 1: the end of the file.
+    [[noreturn]] void throwEndOfSpool() const;
+    // Error 70: the file cannot be positioned.
+    [[noreturn]] void throwSeekError() const;
 
     unsigned char operationType;
     FILE* fileHandle;

@@ -41,16 +41,7 @@ zorStructuredField::~zorStructuredField()
 
 void zorStructuredField::setExtData(unsigned char* bytes, unsigned char count)
 {
-    if (bytes == nullptr || count == 0)
-    {
-        if (extension != nullptr)
-            extension->clearData();
-        delete[] bytes;
-        return;
-    }
-    if (extension == nullptr)
-        extension = new zorBufferStream(0L);
-    memcpy(extension->prepareData(count), bytes, count);
+    zorBufferStream::copyInto(extension, bytes, count);
     delete[] bytes;
 }
 
@@ -66,37 +57,25 @@ unsigned char* zorStructuredField::getExtensionData() const
 
 void zorStructuredField::setExtLength(unsigned char count)
 {
-    if (extension == nullptr)
-        extension = new zorBufferStream(0L);
-    if ((long)count < extension->getDataLen())
+    // Never above the bytes held.
+    if ((long)count < zorBufferStream::ensure(extension)->getDataLen())
         extension->setDataLen(count);
 }
 
 unsigned char* zorStructuredField::prepareExtData(unsigned char count)
 {
-    if (extension == nullptr)
-        extension = new zorBufferStream(0L);
-    return extension->prepareData(count);
+    return zorBufferStream::ensure(extension)->prepareData(count);
 }
 
 void zorStructuredField::setSFData(unsigned char* bytes, unsigned short count)
 {
-    if (bytes == nullptr || count == 0)
-    {
-        if (data != nullptr)
-            data->clearData();
-        delete[] bytes;
-        return;
-    }
-    memcpy(prepareSFData(count), bytes, count);
+    zorBufferStream::copyInto(data, bytes, count);
     delete[] bytes;
 }
 
 unsigned char* zorStructuredField::prepareSFData(unsigned int count)
 {
-    if (data == nullptr)
-        data = new zorBufferStream(0L);
-    return data->prepareData((long)count);
+    return zorBufferStream::ensure(data)->prepareData((long)count);
 }
 
 unsigned char* zorStructuredField::getSFData() const
@@ -111,9 +90,8 @@ unsigned int zorStructuredField::getSFDataLength() const
 
 void zorStructuredField::setSFDataLength(unsigned int count)
 {
-    if (data == nullptr)
-        data = new zorBufferStream(0L);
-    if ((long)count < data->getDataLen())
+    // Never above the bytes held.
+    if ((long)count < zorBufferStream::ensure(data)->getDataLen())
         data->setDataLen((long)count);
 }
 
@@ -124,9 +102,7 @@ unsigned int zorStructuredField::getSFDataIndex()
 
 void zorStructuredField::setSFDataIndex(unsigned int index)
 {
-    if (data == nullptr)
-        data = new zorBufferStream(0L);
-    data->setOffset((long)index);
+    zorBufferStream::ensure(data)->setOffset((long)index);
 }
 
 long zorStructuredField::getLastDataFileOffset()
@@ -199,22 +175,8 @@ zorStructuredField* zorStructuredField::storeSFIBlock(zorStructuredField* source
     seqNo = source->seqNo;
     offsetInFile = source->offsetInFile;
     readWithIntroducer = source->readWithIntroducer;
-    unsigned char extCount = source->getExtLength();
-    if (extCount > 0)
-    {
-        if (extension == nullptr)
-            extension = new zorBufferStream(0L);
-        memcpy(extension->prepareData(extCount), source->getExtensionData(), extCount);
-    }
-    else if (extension != nullptr)
-    {
-        extension->clearData();
-    }
-    unsigned int dataCount = source->getSFDataLength();
-    if (dataCount > 0)
-        memcpy(prepareSFData(dataCount), source->getSFData(), dataCount);
-    else if (data != nullptr)
-        data->clearData();
+    zorBufferStream::copyInto(extension, source->getExtensionData(), source->getExtLength());
+    zorBufferStream::copyInto(data, source->getSFData(), source->getSFDataLength());
     if (source->data != nullptr)
         setSFDataIndex(source->getSFDataIndex());
     return this;
@@ -228,76 +190,51 @@ zorBufferStream* zorStructuredField::area()
     return data;
 }
 
-void zorStructuredField::need(long n)
-{
-    long left = area()->getAvailableBytes();
-    if (n > left)
-        throw new zorException(__FILE__, __LINE__, zorException::DATA_OVERRUN,
-                               zorException::SEVERITY_ERROR, true, "structured field", n, left);
-}
+// The record's name in error 43.
+static const char* const kFieldData = "structured field";
 
 unsigned char zorStructuredField::getByte()
 {
-    need(1);
-    return data->zorBufferStream::getByte();
+    return area()->readByteChecked(kFieldData);
 }
 
 unsigned short zorStructuredField::getShort()
 {
-    need(2);
-    return data->getShort();
+    return area()->readShortChecked(kFieldData);
 }
 
 short zorStructuredField::getSignedShort()
 {
-    need(2);
-    return data->getSignedShort();
+    return (short)area()->readShortChecked(kFieldData);
 }
 
 unsigned int zorStructuredField::getInt()
 {
-    need(4);
-    return data->getInt();
+    return area()->readIntChecked(kFieldData);
 }
 
 long zorStructuredField::getLong()
 {
-    need(8);
-    return data->getLong();
+    return area()->readLongChecked(kFieldData);
 }
 
 unsigned char* zorStructuredField::getBytes(int n)
 {
     if (n <= 0)
         return nullptr;
-    need(n);
-    unsigned char* bytes = new unsigned char[n];
-    data->zorBufferStream::readBytes(bytes, n);
-    return bytes;
+    return area()->readBytesChecked(n, kFieldData);
 }
 
 unsigned short zorStructuredField::getChars(char* buffer, int n)
 {
     if (n <= 0)
         return 0;
-    need(n);
-    if (buffer == nullptr)
-    {
-        data->getChars(buffer, n);   // warns about the missing buffer
-        return 0;
-    }
-    data->zorBufferStream::readBytes((unsigned char*)buffer, n);
-    return (unsigned short)n;
+    return (unsigned short)area()->readCharsChecked(buffer, n, kFieldData);
 }
 
 void zorStructuredField::skipBytes(int n)
 {
-    area();
-    if (n < 0)
-        throw new zorException(__FILE__, __LINE__, zorException::NEGATIVE_BYTE_COUNT,
-                               zorException::SEVERITY_ERROR, true, n, "zorStructuredField::skipBytes");
-    need(n);
-    data->setOffset(data->getOffset() + n);
+    area()->skipChecked(n, kFieldData, "zorStructuredField::skipBytes");
 }
 
 long zorStructuredField::getAvailableBytes()

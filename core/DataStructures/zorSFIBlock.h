@@ -165,7 +165,6 @@ public:
 
 private:
     zorBufferStream* area();   // error 63 when absent
-    void need(long n);
 
     unsigned int length;
     unsigned int id;

@@ -142,94 +142,86 @@ void zorStream::getChars(char* buffer, int n)
         buffer[i] = (char)getByte();
 }
 
-int zorStream::getASCIIChars(char* buffer, int n)
+namespace
+{
+// How a text line reader treats the control bytes.
+enum LineEnd
+{
+    LINE_LF_CR_ZEROED,   // LF ends the line; every CR is stored as 0
+    LINE_CR,             // CR ends the line
+    LINE_LF,             // LF ends the line
+    LINE_CRLF            // an LF right after a CR of the same call ends it
+};
+}
+
+// One text line of at most n bytes from the start of buffer. The terminator
+// is stored as 0 and no other 0 is added, so a line cut off by n is not
+// terminated. Returns the bytes read (for CR LF one less: the LF is read but
+// not counted), n when no line end came, -1 for a null buffer or n <= 0.
+static int readLine(zorStream& stream, char* buffer, int n, LineEnd end, const char* method)
 {
     if (n <= 0)
         return -1;
     if (buffer == nullptr)
     {
-        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIIChars");
+        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::%s", method);
         return -1;
     }
     for (int i = 0; i < n; i++)
     {
-        unsigned char b = getByte();
-        if (b == 0x0A)
+        unsigned char b = stream.getByte();
+        switch (end)
         {
-            buffer[i] = 0;
-            return i + 1;
+        case LINE_LF_CR_ZEROED:
+        case LINE_LF:
+            if (b == 0x0A)
+            {
+                buffer[i] = 0;
+                return i + 1;
+            }
+            if (b == 0x0D && end == LINE_LF_CR_ZEROED)
+                b = 0;
+            break;
+        case LINE_CR:
+            if (b == 0x0D)
+            {
+                buffer[i] = 0;
+                return i + 1;
+            }
+            break;
+        case LINE_CRLF:
+            // The CR must come in the same call: a CR that was the last byte
+            // of the previous call does not pair with this call's first LF.
+            if (b == 0x0A && i > 0 && (unsigned char)buffer[i - 1] == 0x0D)
+            {
+                buffer[i - 1] = 0;
+                return i;
+            }
+            break;
         }
-        buffer[i] = b == 0x0D ? 0 : (char)b;
+        buffer[i] = (char)b;
     }
     return n;
+}
+
+int zorStream::getASCIIChars(char* buffer, int n)
+{
+    return readLine(*this, buffer, n, LINE_LF_CR_ZEROED, "getASCIIChars");
 }
 
 int zorStream::getASCIICharsUptoCR(char* buffer, int n)
 {
-    if (n <= 0)
-        return -1;
-    if (buffer == nullptr)
-    {
-        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIICharsUptoCR");
-        return -1;
-    }
-    for (int i = 0; i < n; i++)
-    {
-        unsigned char b = getByte();
-        if (b == 0x0D)
-        {
-            buffer[i] = 0;
-            return i + 1;
-        }
-        buffer[i] = (char)b;
-    }
-    return n;
+    return readLine(*this, buffer, n, LINE_CR, "getASCIICharsUptoCR");
 }
 
 int zorStream::getASCIICharsUptoLF(char* buffer, int n)
 {
-    if (n <= 0)
-        return -1;
-    if (buffer == nullptr)
-    {
-        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIICharsUptoLF");
-        return -1;
-    }
-    for (int i = 0; i < n; i++)
-    {
-        unsigned char b = getByte();
-        if (b == 0x0A)
-        {
-            buffer[i] = 0;
-            return i + 1;
-        }
-        buffer[i] = (char)b;
-    }
-    return n;
+    return readLine(*this, buffer, n, LINE_LF, "getASCIICharsUptoLF");
 }
 
 int zorStream::getASCIICharsUptoCRLF(char* buffer, int n)
 {
-    if (n <= 0)
-        return -1;
-    if (buffer == nullptr)
-    {
-        fprintf(pSTDERR, "Warning! Buffer is NULL at zorStream::getASCIICharsUptoCRLF");
-        return -1;
-    }
-    // The CR must come in the same call: a CR that was the last byte of the
-    // previous call does not pair with this call's first LF.
-    for (int i = 0; i < n; i++)
-    {
-        unsigned char b = getByte();
-        if (b == 0x0A && i > 0 && (unsigned char)buffer[i - 1] == 0x0D)
-        {
-            buffer[i - 1] = 0;
-            return i;
-        }
-        buffer[i] = (char)b;
-    }
-    return n;
+    return readLine(*this, buffer, n, LINE_CRLF, "getASCIICharsUptoCRLF");
 }
 
 long zorStream::getAvailableBytes()

@@ -42,28 +42,13 @@ void zorTriplet::assign(unsigned char tripletLength, unsigned char tripletId, co
 {
     length = tripletLength;
     id = tripletId;
-    if (data == nullptr)
-        data = new zorBufferStream(0L);
-    if (n <= 0 || bytes == nullptr)
-    {
-        data->clearData();
-        return;
-    }
-    memcpy(data->prepareData(n), bytes, (size_t)n);
+    zorBufferStream::ensure(data);
+    zorBufferStream::copyInto(data, bytes, n);
 }
 
 void zorTriplet::setTripletData(unsigned char* bytes, int n)
 {
-    if (bytes == nullptr || n <= 0)
-    {
-        if (data != nullptr)
-            data->clearData();
-        delete[] bytes;
-        return;
-    }
-    if (data == nullptr)
-        data = new zorBufferStream(0L);
-    memcpy(data->prepareData(n), bytes, (size_t)n);
+    zorBufferStream::copyInto(data, bytes, n);
     delete[] bytes;
 }
 
@@ -79,10 +64,8 @@ int zorTriplet::getTripletDataLength() const
 
 void zorTriplet::setTripletDataLength(unsigned char n)
 {
-    if (data == nullptr)
-        data = new zorBufferStream(0L);
     // Never above the bytes held.
-    if ((long)n < data->getDataLen())
+    if ((long)n < zorBufferStream::ensure(data)->getDataLen())
         data->setDataLen(n);
 }
 
@@ -107,69 +90,46 @@ zorBufferStream* zorTriplet::area()
     return data;
 }
 
-void zorTriplet::need(long n)
-{
-    long left = area()->getAvailableBytes();
-    if (n > left)
-        throw new zorException(__FILE__, __LINE__, zorException::DATA_OVERRUN,
-                               zorException::SEVERITY_ERROR, true, "triplet", n, left);
-}
+// The record's name in error 43.
+static const char* const kTripletData = "triplet";
 
 unsigned char zorTriplet::getByte()
 {
-    need(1);
-    return data->zorBufferStream::getByte();
+    return area()->readByteChecked(kTripletData);
 }
 
 unsigned short zorTriplet::getShort()
 {
-    need(2);
-    return data->getShort();
+    return area()->readShortChecked(kTripletData);
 }
 
 unsigned int zorTriplet::getInt()
 {
-    need(4);
-    return data->getInt();
+    return area()->readIntChecked(kTripletData);
 }
 
 long zorTriplet::getLong()
 {
-    need(8);
-    return data->getLong();
+    return area()->readLongChecked(kTripletData);
 }
 
 unsigned char* zorTriplet::getBytes(int n)
 {
     if (n <= 0)
         return nullptr;
-    need(n);
-    unsigned char* bytes = new unsigned char[n];
-    data->zorBufferStream::readBytes(bytes, n);
-    return bytes;
+    return area()->readBytesChecked(n, kTripletData);
 }
 
 void zorTriplet::getChars(char* buffer, int n)
 {
     if (n <= 0)
         return;
-    need(n);
-    if (buffer == nullptr)
-    {
-        data->getChars(buffer, n);   // warns about the missing buffer
-        return;
-    }
-    data->zorBufferStream::readBytes((unsigned char*)buffer, n);
+    area()->readCharsChecked(buffer, n, kTripletData);
 }
 
 void zorTriplet::skipBytes(int n)
 {
-    area();
-    if (n < 0)
-        throw new zorException(__FILE__, __LINE__, zorException::NEGATIVE_BYTE_COUNT,
-                               zorException::SEVERITY_ERROR, true, n, "zorTriplet::skipBytes");
-    need(n);
-    data->setOffset(data->getOffset() + n);
+    area()->skipChecked(n, kTripletData, "zorTriplet::skipBytes");
 }
 
 long zorTriplet::getAvailableBytes()

@@ -63,7 +63,6 @@ public:
 
 private:
     zorBufferStream* area();   // error 59 when absent
-    void need(long n);
 
     unsigned char length;
     unsigned char id;
