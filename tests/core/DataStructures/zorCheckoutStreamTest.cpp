@@ -11,6 +11,7 @@
 
 #include "velmora.h"
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorCheckoutStream.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -61,25 +62,12 @@ struct IdList
     _vmr_NameElement* first() { return nodes.empty() ? nullptr : &nodes[0]; }
 };
 
-template <class F> zorException* thrown(F body)
-{
-    try
-    {
-        body();
-    }
-    catch (zorException* e)
-    {
-        return e;
-    }
-    return nullptr;
-}
-
-class zorCheckoutStreamTest : public ::testing::Test
+class zorCheckoutStreamTest : public vmrRegistryTest
 {
 protected:
     void SetUp() override
     {
-        resetRegistry();
+        vmrRegistryTest::SetUp();
         documents.clear();
         fetches.clear();
         previous = velmora_setDocumentReader(testReader);
@@ -87,17 +75,12 @@ protected:
     void TearDown() override
     {
         velmora_setDocumentReader(previous);
-        resetRegistry();
-    }
-    static void resetRegistry()
-    {
-        if (zorGlobalDSPool::hasSingleton())
-            delete zorGlobalDSPool::getSingleton();
+        vmrRegistryTest::TearDown();
     }
     std::string readToEnd(zorStream& s, int* endCode)
     {
         std::string out;
-        zorException* e = thrown([&] {
+        zorException* e = vmrThrown([&] {
             for (;;)
                 out += (char)s.getByte();
         });
@@ -185,7 +168,7 @@ TEST_F(zorCheckoutStreamTest, FieldsSpanDocumentsThroughTheReader)
     reader.open(new zorCheckoutStream(ids.first()));
     EXPECT_EQ(0xA8A8u, reader.getSFIBlock()->getSFTypeID());
     EXPECT_EQ(0xA9A8u, reader.getSFIBlock()->getSFTypeID());
-    zorException* e = thrown([&] { reader.getSFIBlock(); });
+    zorException* e = vmrThrown([&] { reader.getSFIBlock(); });
     EXPECT_EQ(199, e != nullptr ? e->getErrorCode() : -1);
     delete e;
     char info[512] = {0};
@@ -202,7 +185,7 @@ TEST_F(zorCheckoutStreamTest, DocumentWithoutDataFailsTheIntroducerTest)
     s.open();
     s.setIf5A();
     s.getByte();
-    zorException* e = thrown([&] { s.getByte(); });
+    zorException* e = vmrThrown([&] { s.getByte(); });
     EXPECT_EQ(61, e != nullptr ? e->getErrorCode() : -1);
     delete e;
 }
@@ -216,7 +199,7 @@ TEST_F(zorCheckoutStreamTest, DefaultReaderReadsTheFileNamedByTheId)
     zorIOStream reader;
     reader.open(new zorCheckoutStream(ids.first()));
     int fields = 0;
-    zorException* e = thrown([&] {
+    zorException* e = vmrThrown([&] {
         for (;;)
         {
             reader.getSFIBlock();

@@ -1,6 +1,7 @@
 // Tests of zorFileInfo, the expansion of input file patterns.
 #include "zorFileInfo.h"
 
+#include "vmrTestSupport.h"
 #include "zorLinkedList.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,7 @@ protected:
         for (const char* name : {"in/a.AFP", "in/b.afp", "in/c.txt"})
             std::ofstream(dir + "/" + name) << "x";
     }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { vmrRemoveTree(dir); }
 
     std::vector<std::string> walk(zorFileInfo& info)
     {

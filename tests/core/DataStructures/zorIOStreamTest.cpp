@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorBufferStream.h"
 #include "zorException.h"
 #include "zorFileStream.h"
@@ -44,27 +45,8 @@ Bytes hex(std::initializer_list<const char*> lines)
 
 Bytes readAll(const std::string& path)
 {
-    Bytes out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return out;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    fclose(f);
-    return out;
-}
-
-void writeAll(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    if (!bytes.empty())
-    {
-        ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
-    }
-    fclose(f);
+    std::string text = vmrReadFile(path);
+    return Bytes(text.begin(), text.end());
 }
 
 std::vector<std::string> afpSamples()
@@ -161,32 +143,6 @@ Bytes withBlanksAndLineEnds(const Bytes& b)
 }
 
 // Runs the body and returns the exception it threw (the caller deletes it).
-template <class F> zorException* thrown(F body)
-{
-    try
-    {
-        body();
-    }
-    catch (zorException* e)
-    {
-        return e;
-    }
-    return nullptr;
-}
-
-std::string messageOf(zorException* e)
-{
-    std::string text = e != nullptr && e->getExcMsg() != nullptr ? e->getExcMsg() : "";
-    delete e;
-    return text;
-}
-
-bool isEndOfInput(zorException* e)
-{
-    return e != nullptr && e->getExceptionType() == zorException::TYPE_INFO &&
-           (e->getErrorCode() == 1 || e->getErrorCode() == 199);
-}
-
 // Reads every field; returns the fields and the exception that ended the read.
 std::vector<WalkedField> readAllFields(zorIOStream& reader, zorException** end)
 {
@@ -213,29 +169,8 @@ std::vector<WalkedField> readAllFields(zorIOStream& reader, zorException** end)
     }
 }
 
-class zorIOStreamTest : public ::testing::Test
+class zorIOStreamTest : public vmrTempDirTest
 {
-protected:
-    void SetUp() override
-    {
-        resetRegistry();
-        std::strcpy(dir, "/tmp/zorIOStreamTestXXXXXX");
-        ASSERT_NE(nullptr, mkdtemp(dir));
-    }
-    void TearDown() override
-    {
-        resetRegistry();
-        std::string cmd = std::string("rm -rf ") + dir;
-        ASSERT_EQ(0, std::system(cmd.c_str()));
-    }
-    static void resetRegistry()
-    {
-        if (zorGlobalDSPool::hasSingleton())
-            delete zorGlobalDSPool::getSingleton();
-    }
-    std::string path(const char* name) const { return std::string(dir) + "/" + name; }
-
-    char dir[64];
 };
 
 void expectSameFields(const std::vector<WalkedField>& want, const std::vector<WalkedField>& got,
@@ -271,7 +206,7 @@ TEST_F(zorIOStreamTest, EverySampleCutsIntoTheWalkersFields)
         EXPECT_TRUE(fromFile.is5A());
         zorException* end;
         std::vector<WalkedField> got = readAllFields(fromFile, &end);
-        EXPECT_TRUE(isEndOfInput(end)) << sample << ": " << (end ? end->getExcMsg() : "no end");
+        EXPECT_TRUE(vmrIsEndOfInput(end)) << sample << ": " << (end ? end->getExcMsg() : "no end");
         EXPECT_EQ(1, end ? end->getErrorCode() : -1) << sample;
         delete end;
         expectSameFields(want, got, sample + " (file)", true);
@@ -290,7 +225,7 @@ TEST_F(zorIOStreamTest, EverySampleCutsIntoTheWalkersFields)
         fromBare.open();
         EXPECT_FALSE(fromBare.is5A());
         got = readAllFields(fromBare, &end);
-        EXPECT_TRUE(isEndOfInput(end)) << sample;
+        EXPECT_TRUE(vmrIsEndOfInput(end)) << sample;
         delete end;
         expectSameFields(want, got, sample + " (without 0x5A)", false);
         long at = 0;
@@ -319,7 +254,7 @@ TEST_F(zorIOStreamTest, BlanksAndLineEndsBetweenFieldsWarnOncePerReader)
         files++;
         Bytes padded = withBlanksAndLineEnds(bytes);
         std::string copy = path("padded.afp");
-        writeAll(copy, padded);
+        ASSERT_TRUE(vmrWriteFile(copy, padded));
         zorIOStream reader;
         reader.open((char*)copy.c_str(), false);
         zorException* end;
@@ -376,11 +311,11 @@ TEST_F(zorIOStreamTest, UnknownIdentifierWarnsAndTheNextFieldFollows)
     zorIOStream reader;
     reader.open(b.data(), (long)b.size());
     vmrConsoleCapture console;
-    zorException* e = thrown([&] { reader.getSFIBlock(); });
+    zorException* e = vmrThrown([&] { reader.getSFIBlock(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(zorException::TYPE_WARNING, e->getExceptionType());
     EXPECT_EQ(60, e->getErrorCode());
-    std::string text = messageOf(e);
+    std::string text = vmrMessageOf(e);
     EXPECT_EQ(0u, text.find("W060: Invalid SFI. Name=BufferStream Offset=0x")) << text;
     EXPECT_NE(std::string::npos, text.find("SF ID=X'D3A8FF'")) << text;
     EXPECT_NE(std::string::npos, console.text().find("W060: Invalid SFI."));
@@ -429,7 +364,7 @@ TEST_F(zorIOStreamTest, CorruptFieldsGiveNumberedErrors)
         ASSERT_NE(nullptr, end) << c.name;
         EXPECT_EQ(c.type, end->getExceptionType()) << c.name;
         EXPECT_EQ(c.code, end->getErrorCode()) << c.name;
-        std::string text = messageOf(end);
+        std::string text = vmrMessageOf(end);
         EXPECT_EQ(0u, text.find(c.start)) << c.name << ": " << text;
         // Errors and warnings reach the console.
         EXPECT_NE(std::string::npos, console.text().find(c.start)) << c.name;
@@ -440,7 +375,7 @@ TEST_F(zorIOStreamTest, TruncatedFileIsAnErrorNotTheEndOfSpool)
 {
     Bytes whole = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/cs.afp");
     std::string cut = path("cut.afp");
-    writeAll(cut, Bytes(whole.begin(), whole.end() - 5));
+    ASSERT_TRUE(vmrWriteFile(cut, Bytes(whole.begin(), whole.end() - 5)));
     vmrConsoleCapture console;
     zorIOStream reader;
     reader.open((char*)cut.c_str(), false);
@@ -450,7 +385,7 @@ TEST_F(zorIOStreamTest, TruncatedFileIsAnErrorNotTheEndOfSpool)
     ASSERT_NE(nullptr, end);
     EXPECT_EQ(zorException::TYPE_ERROR, end->getExceptionType());
     EXPECT_EQ(41, end->getErrorCode());
-    std::string text = messageOf(end);
+    std::string text = vmrMessageOf(end);
     EXPECT_NE(std::string::npos, text.find("Filename=" + cut)) << text;
     // Nothing of the previous field shows through the cut one.
     EXPECT_EQ(0u, reader.getCurrentSFIBlock()->getSFLength());
@@ -482,10 +417,10 @@ TEST_F(zorIOStreamTest, LongRunOfBlanksGivesUpAfterFourKilobytes)
     zorIOStream reader;
     reader.open(b.data(), (long)b.size());
     reader.getSFIBlock();
-    zorException* e = thrown([&] { reader.getSFIBlock(); });
+    zorException* e = vmrThrown([&] { reader.getSFIBlock(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(76, e->getErrorCode());
-    EXPECT_EQ(0u, messageOf(e).find("E076: Not able to find a valid SFI within the 4 Kb of data. Name=BufferStream"));
+    EXPECT_EQ(0u, vmrMessageOf(e).find("E076: Not able to find a valid SFI within the 4 Kb of data. Name=BufferStream"));
 }
 
 TEST_F(zorIOStreamTest, SkipToNextFieldRecoversAfterABadClassByte)
@@ -500,7 +435,7 @@ TEST_F(zorIOStreamTest, SkipToNextFieldRecoversAfterABadClassByte)
     zorIOStream reader;
     reader.open(b.data(), (long)b.size());
     reader.getSFIBlock();
-    zorException* e = thrown([&] { reader.getSFIBlock(); });
+    zorException* e = vmrThrown([&] { reader.getSFIBlock(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(62, e->getErrorCode());
     delete e;
@@ -516,7 +451,7 @@ TEST_F(zorIOStreamTest, SkipToNextFieldRecoversAfterABadClassByte)
     Bytes junk(6000, 0x00);
     zorIOStream lost;
     lost.open(junk.data(), (long)junk.size());
-    e = thrown([&] { lost.skipToNextSFIBlock(); });
+    e = vmrThrown([&] { lost.skipToNextSFIBlock(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(76, e->getErrorCode());
     delete e;
@@ -566,7 +501,7 @@ TEST_F(zorIOStreamTest, ReopeningWithABufferRestartsTheCountAndAFileContinuesIt)
 {
     Bytes b = hex({"5A 0008 D3A8A8 00 0000", "5A 0008 D3A9A8 00 0000"});
     std::string file = path("two.afp");
-    writeAll(file, b);
+    ASSERT_TRUE(vmrWriteFile(file, b));
     zorIOStream reader;
     reader.open(b.data(), (long)b.size());
     reader.getSFIBlock();
@@ -584,15 +519,15 @@ TEST_F(zorIOStreamTest, MissingStreamAndMissingFile)
     zorIOStream empty;
     char info[512] = {0};
     EXPECT_STREQ("", empty.getStreamInfoMsg(info));
-    zorException* e = thrown([&] { empty.getSFIBlock(); });
-    EXPECT_EQ("E059: Null Data Buffer", messageOf(e));
-    e = thrown([&] { empty.getName(); });
-    EXPECT_EQ("E099: Invalid AFP file.", messageOf(e));
+    zorException* e = vmrThrown([&] { empty.getSFIBlock(); });
+    EXPECT_EQ("E059: Null Data Buffer", vmrMessageOf(e));
+    e = vmrThrown([&] { empty.getName(); });
+    EXPECT_EQ("E099: Invalid AFP file.", vmrMessageOf(e));
 
     std::string missing = path("missing.afp");
     zorIOStream reader;
-    e = thrown([&] { reader.open((char*)missing.c_str(), false); });
-    EXPECT_EQ("E098: Unable to open file (" + missing + "). Reason: No such file or directory", messageOf(e));
+    e = vmrThrown([&] { reader.open((char*)missing.c_str(), false); });
+    EXPECT_EQ("E098: Unable to open file (" + missing + "). Reason: No such file or directory", vmrMessageOf(e));
 }
 
 TEST_F(zorIOStreamTest, FileThatStartsWithFFIsReadNotEmpty)
@@ -600,7 +535,7 @@ TEST_F(zorIOStreamTest, FileThatStartsWithFFIsReadNotEmpty)
     // A first byte 0xFF is data: without introducer the reader gets to the
     // class byte, which is wrong here.
     std::string file = path("ff.afp");
-    writeAll(file, hex({"FF08 D3A8A8 00 0000"}));
+    ASSERT_TRUE(vmrWriteFile(file, hex({"FF08 D3A8A8 00 0000"})));
     vmrConsoleCapture console;
     zorIOStream reader;
     reader.open((char*)file.c_str(), false);
@@ -612,10 +547,10 @@ TEST_F(zorIOStreamTest, FileThatStartsWithFFIsReadNotEmpty)
     delete end;
 
     std::string empty = path("empty.afp");
-    writeAll(empty, Bytes());
+    ASSERT_TRUE(vmrWriteFile(empty, Bytes()));
     zorIOStream none;
-    zorException* e = thrown([&] { none.open((char*)empty.c_str(), false); });
-    EXPECT_EQ("E072: File (" + empty + ") is empty.", messageOf(e));
+    zorException* e = vmrThrown([&] { none.open((char*)empty.c_str(), false); });
+    EXPECT_EQ("E072: File (" + empty + ") is empty.", vmrMessageOf(e));
 }
 
 TEST_F(zorIOStreamTest, TripletsOfARealField)
@@ -707,7 +642,7 @@ TEST_F(zorIOStreamTest, DamagedInputOnlyEverRaisesNumberedMessages)
                 continue;
             if (type == zorException::TYPE_WARNING && code == 62)
             {
-                zorException* lost = thrown([&] { reader.skipToNextSFIBlock(); });
+                zorException* lost = vmrThrown([&] { reader.skipToNextSFIBlock(); });
                 if (lost == nullptr)
                     continue;
                 delete lost;
@@ -723,8 +658,8 @@ TEST_F(zorIOStreamTest, ResourceFileIsKnownByTheExtensionOptions)
     ini->setOverLayExtension("ovl");
     std::string overlay = path("O1TEST.OVL");
     std::string document = path("doc.afp");
-    writeAll(overlay, hex({"5A 0008 D3A8DF 00 0000"}));
-    writeAll(document, hex({"5A 0008 D3A8A8 00 0000"}));
+    ASSERT_TRUE(vmrWriteFile(overlay, hex({"5A 0008 D3A8DF 00 0000"})));
+    ASSERT_TRUE(vmrWriteFile(document, hex({"5A 0008 D3A8A8 00 0000"})));
     zorIOStream reader((char*)overlay.c_str());
     EXPECT_TRUE(reader.isResource());
     EXPECT_TRUE(reader.getStream()->isResource());
@@ -739,14 +674,14 @@ TEST_F(zorIOStreamTest, ReaderOverALogicalLocation)
     vmrConsoleCapture console;
     zorIOStream none((zorLogicalLocation*)nullptr);
     EXPECT_EQ(nullptr, none.getStream());
-    zorException* e = thrown([&] { none.getSFIBlock(); });
+    zorException* e = vmrThrown([&] { none.getSFIBlock(); });
     EXPECT_EQ(59, e != nullptr ? e->getErrorCode() : -1);
     delete e;
 
     // A directory location reads the file named after it below its folder,
     // and never opens it for writing.
     std::string file = path("LOC1");
-    writeAll(file, hex({"5A 0008 D3A8A8 00 0000"}));
+    ASSERT_TRUE(vmrWriteFile(file, hex({"5A 0008 D3A8A8 00 0000"})));
     zorDIRLogicalLocation location;
     location.setName("LOC1");
     location.setDirectoryName(dir);

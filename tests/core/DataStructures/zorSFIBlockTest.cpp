@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorSFIBlock.h"
@@ -24,36 +25,9 @@ unsigned char* newBytes(std::initializer_list<int> values)
     return out;
 }
 
-template <class F> zorException* thrown(F body)
-{
-    try
-    {
-        body();
-    }
-    catch (zorException* e)
-    {
-        return e;
-    }
-    return nullptr;
-}
-
-int codeOf(zorException* e)
-{
-    int code = e != nullptr ? e->getErrorCode() : -1;
-    delete e;
-    return code;
-}
-
-class zorSFIBlockTest : public ::testing::Test
+class zorSFIBlockTest : public vmrRegistryTest
 {
 protected:
-    void SetUp() override { resetRegistry(); }
-    void TearDown() override { resetRegistry(); }
-    static void resetRegistry()
-    {
-        if (zorGlobalDSPool::hasSingleton())
-            delete zorGlobalDSPool::getSingleton();
-    }
     vmrConsoleCapture console;
 };
 }
@@ -71,7 +45,7 @@ TEST_F(zorSFIBlockTest, CursorReadsAreBigEndianAndStopAtTheEndOfTheField)
     EXPECT_EQ(0, sf.getAvailableBytes());
 
     // Reading past the data is a fault of the field, not the end of input.
-    zorException* e = thrown([&] { sf.getByte(); });
+    zorException* e = vmrThrown([&] { sf.getByte(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(zorException::TYPE_ERROR, e->getExceptionType());
     EXPECT_EQ(43, e->getErrorCode());
@@ -81,11 +55,11 @@ TEST_F(zorSFIBlockTest, CursorReadsAreBigEndianAndStopAtTheEndOfTheField)
     EXPECT_NE(std::string::npos, console.text().find("E043: "));
 
     sf.setSFDataIndex(9);
-    EXPECT_EQ(43, codeOf(thrown([&] { sf.getShort(); })));
+    EXPECT_EQ(43, vmrCodeOf(vmrThrown([&] { sf.getShort(); })));
     EXPECT_EQ(9u, sf.getSFDataIndex()); // nothing consumed
-    EXPECT_EQ(43, codeOf(thrown([&] { sf.getBytes(2); })));
-    EXPECT_EQ(43, codeOf(thrown([&] { sf.skipBytes(2); })));
-    EXPECT_EQ(117, codeOf(thrown([&] { sf.skipBytes(-1); })));
+    EXPECT_EQ(43, vmrCodeOf(vmrThrown([&] { sf.getBytes(2); })));
+    EXPECT_EQ(43, vmrCodeOf(vmrThrown([&] { sf.skipBytes(2); })));
+    EXPECT_EQ(117, vmrCodeOf(vmrThrown([&] { sf.skipBytes(-1); })));
     EXPECT_EQ(nullptr, sf.getBytes(0));
     EXPECT_EQ(nullptr, sf.getBytes());
     EXPECT_EQ(9u, sf.getSFDataIndex());
@@ -112,12 +86,12 @@ TEST_F(zorSFIBlockTest, CursorKeepsItsFullWidth)
 TEST_F(zorSFIBlockTest, RecordWithoutDataArea)
 {
     zorStructuredField sf;
-    EXPECT_EQ(63, codeOf(thrown([&] { sf.getByte(); })));
-    EXPECT_EQ(63, codeOf(thrown([&] { sf.getAvailableBytes(); })));
+    EXPECT_EQ(63, vmrCodeOf(vmrThrown([&] { sf.getByte(); })));
+    EXPECT_EQ(63, vmrCodeOf(vmrThrown([&] { sf.getAvailableBytes(); })));
     EXPECT_EQ(nullptr, sf.getTriplet());
     zorTriplet t;
-    EXPECT_EQ(59, codeOf(thrown([&] { t.getByte(); })));
-    EXPECT_EQ(59, codeOf(thrown([&] { t.getTripletData(); })));
+    EXPECT_EQ(59, vmrCodeOf(vmrThrown([&] { t.getByte(); })));
+    EXPECT_EQ(59, vmrCodeOf(vmrThrown([&] { t.getTripletData(); })));
     EXPECT_EQ(0, t.getTripletDataLength());
 }
 
@@ -136,7 +110,7 @@ TEST_F(zorSFIBlockTest, TripletsAreCutUntilTheDataEnds)
     EXPECT_EQ(4, t->getTripletLength());
     EXPECT_EQ(0x01, t->getTripletID());
     EXPECT_EQ(7, t->getShort());
-    EXPECT_EQ(43, codeOf(thrown([&] { t->getByte(); })));
+    EXPECT_EQ(43, vmrCodeOf(vmrThrown([&] { t->getByte(); })));
     EXPECT_EQ(nullptr, sf.getTriplet());
 }
 
@@ -163,7 +137,7 @@ TEST_F(zorSFIBlockTest, ShortOrMalformedTriplets)
             bytes[i] = (unsigned char)c.data[i];
         sf.setSFData(bytes, (unsigned short)c.data.size());
         zorTriplet* t = nullptr;
-        zorException* e = thrown([&] { t = sf.getTriplet(); });
+        zorException* e = vmrThrown([&] { t = sf.getTriplet(); });
         EXPECT_EQ(nullptr, t) << c.name;
         if (c.code == 0)
         {
@@ -220,7 +194,7 @@ TEST_F(zorSFIBlockTest, ClearEmptiesTheFieldButKeepsTheOffset)
     EXPECT_EQ(nullptr, sf.getExtensionData());
     EXPECT_EQ(0u, sf.getSFDataLength());
     EXPECT_EQ(nullptr, sf.getSFData());
-    EXPECT_EQ(43, codeOf(thrown([&] { sf.getByte(); })));
+    EXPECT_EQ(43, vmrCodeOf(vmrThrown([&] { sf.getByte(); })));
 
     sf.setSFData(nullptr, 0);
     EXPECT_EQ(nullptr, sf.getTriplet());

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorBufferStream.h"
 #include "zorException.h"
 #include "zorFileStream.h"
@@ -19,70 +21,9 @@
 
 namespace
 {
-template <class F> zorException* thrown(F body)
-{
-    try
-    {
-        body();
-    }
-    catch (zorException* e)
-    {
-        return e;
-    }
-    return nullptr;
-}
-
-std::string messageOf(zorException* e)
-{
-    std::string text = e != nullptr && e->getExcMsg() != nullptr ? e->getExcMsg() : "(none)";
-    delete e;
-    return text;
-}
-
-class zorStreamTest : public ::testing::Test
+class zorStreamTest : public vmrTempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        resetRegistry();
-        std::strcpy(dir, "/tmp/zorStreamTestXXXXXX");
-        ASSERT_NE(nullptr, mkdtemp(dir));
-    }
-    void TearDown() override
-    {
-        resetRegistry();
-        std::string cmd = std::string("rm -rf ") + dir;
-        ASSERT_EQ(0, std::system(cmd.c_str()));
-    }
-    static void resetRegistry()
-    {
-        if (zorGlobalDSPool::hasSingleton())
-            delete zorGlobalDSPool::getSingleton();
-    }
-    std::string path(const char* name) const { return std::string(dir) + "/" + name; }
-    void writeFile(const std::string& name, const std::vector<unsigned char>& bytes)
-    {
-        FILE* f = fopen(name.c_str(), "wb");
-        ASSERT_NE(nullptr, f);
-        if (!bytes.empty())
-            fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    std::string readFile(const std::string& name)
-    {
-        std::string out;
-        FILE* f = fopen(name.c_str(), "rb");
-        if (f == nullptr)
-            return "(missing)";
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        fclose(f);
-        return out;
-    }
-
-    char dir[64];
     vmrConsoleCapture console;
 };
 }
@@ -98,10 +39,10 @@ TEST_F(zorStreamTest, BigEndianReaders)
     EXPECT_EQ((1L << 32) | 2L, s.getLong());
     EXPECT_EQ(0, s.getAvailableBytes());
     EXPECT_TRUE(s.isEmpty());
-    zorException* e = thrown([&] { s.getByte(); });
+    zorException* e = vmrThrown([&] { s.getByte(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(zorException::TYPE_INFO, e->getExceptionType());
-    EXPECT_EQ("I199: Reading bytes beyond the bounds.", messageOf(e));
+    EXPECT_EQ("I199: Reading bytes beyond the bounds.", vmrMessageOf(e));
 
     s.setOffset(100);
     EXPECT_EQ(0, s.getAvailableBytes());
@@ -136,13 +77,23 @@ TEST_F(zorStreamTest, TextLineReaders)
         EXPECT_EQ(c.result, (s.*c.read)(buffer, c.n)) << c.name;
         EXPECT_EQ(0, std::memcmp(buffer, c.buffer, c.bufferLength)) << c.name;
     }
+    // A CR that is the last of the n bytes does not pair with the LF that
+    // the next call reads: that LF is data.
+    {
+        zorBufferStream split((unsigned char*)"A\r\nB\r\n", 6, true);
+        char line[16];
+        EXPECT_EQ(2, split.getASCIICharsUptoCRLF(line, 2));
+        EXPECT_EQ(0, std::memcmp(line, "A\r", 2));
+        EXPECT_EQ(3, split.getASCIICharsUptoCRLF(line, 10));
+        EXPECT_EQ(0, std::memcmp(line, "\nB\0", 3));
+    }
     zorBufferStream s((unsigned char*)"A", 1, true);
     EXPECT_EQ(-1, s.getASCIIChars(nullptr, 4));
     EXPECT_EQ("Warning! Buffer is NULL at zorStream::getASCIIChars", console.text());
     EXPECT_EQ(-1, s.getASCIIChars(nullptr, 0));
     // Reading beyond the data ends with the stream's end exception.
     char buffer[8];
-    zorException* e = thrown([&] { s.getASCIICharsUptoLF(buffer, 8); });
+    zorException* e = vmrThrown([&] { s.getASCIICharsUptoLF(buffer, 8); });
     EXPECT_EQ(199, e ? e->getErrorCode() : -1);
     delete e;
 }
@@ -152,8 +103,8 @@ TEST_F(zorStreamTest, NegativeSkipIsAnError)
     zorBufferStream s((unsigned char*)"ABCDEF", 6, true);
     s.skipBytes(2);
     EXPECT_EQ(2, s.getOffset());
-    zorException* e = thrown([&] { s.skipBytes(-1); });
-    EXPECT_EQ("E117: Negative byte count (-1) passed to zorStream::skipBytes.", messageOf(e));
+    zorException* e = vmrThrown([&] { s.skipBytes(-1); });
+    EXPECT_EQ("E117: Negative byte count (-1) passed to zorStream::skipBytes.", vmrMessageOf(e));
     EXPECT_EQ(2, s.getOffset());
 }
 
@@ -224,7 +175,7 @@ TEST_F(zorStreamTest, MemoryStreamNameAnd5A)
     EXPECT_FALSE(s.is5A());
 
     zorBufferStream none(nullptr, 0, true);
-    EXPECT_EQ("E061: Input Stream Open Failed", messageOf(thrown([&] { none.setIf5A(); })));
+    EXPECT_EQ("E061: Input Stream Open Failed", vmrMessageOf(vmrThrown([&] { none.setIf5A(); })));
 }
 
 TEST_F(zorStreamTest, FileOf5000BytesEndsTheSpool)
@@ -233,7 +184,7 @@ TEST_F(zorStreamTest, FileOf5000BytesEndsTheSpool)
     for (size_t i = 0; i < bytes.size(); i++)
         bytes[i] = (unsigned char)(i * 7);
     std::string name = path("in.dat");
-    writeFile(name, bytes);
+    ASSERT_TRUE(vmrWriteFile(name, bytes));
     zorFileStream s((char*)name.c_str());
     EXPECT_EQ(5000, s.getDataLen());
     s.open();
@@ -253,7 +204,7 @@ TEST_F(zorStreamTest, FileOf5000BytesEndsTheSpool)
     EXPECT_EQ(5000, s.getOffset());
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(zorException::TYPE_INFO, e->getExceptionType());
-    EXPECT_EQ("I001: End of spool " + name + ".", messageOf(e));
+    EXPECT_EQ("I001: End of spool " + name + ".", vmrMessageOf(e));
 
     // The same through bulk reads: one short count, then the end.
     zorFileStream bulk((char*)name.c_str());
@@ -269,7 +220,7 @@ TEST_F(zorStreamTest, FileOf5000BytesEndsTheSpool)
 TEST_F(zorStreamTest, FirstByteFFIsDataAndOnlyAnEmptyFileIsEmpty)
 {
     std::string ff = path("ff.dat");
-    writeFile(ff, {0xFF, 0x5A});
+    ASSERT_TRUE(vmrWriteFile(ff, {0xFF, 0x5A}));
     zorFileStream s((char*)ff.c_str());
     s.open();
     s.setIf5A();
@@ -277,18 +228,18 @@ TEST_F(zorStreamTest, FirstByteFFIsDataAndOnlyAnEmptyFileIsEmpty)
     EXPECT_EQ(0xFF, s.getByte());
 
     std::string empty = path("empty.dat");
-    writeFile(empty, {});
+    ASSERT_TRUE(vmrWriteFile(empty, {}));
     zorFileStream e((char*)empty.c_str());
     e.open();
-    EXPECT_EQ("E072: File (" + empty + ") is empty.", messageOf(thrown([&] { e.setIf5A(); })));
+    EXPECT_EQ("E072: File (" + empty + ") is empty.", vmrMessageOf(vmrThrown([&] { e.setIf5A(); })));
 }
 
 TEST_F(zorStreamTest, ReadReportsTheBytesThatCame)
 {
     std::string name = path("grow.dat");
-    writeFile(name, std::vector<unsigned char>(100, 0x41));
+    ASSERT_TRUE(vmrWriteFile(name, std::vector<unsigned char>(100, 0x41)));
     zorFileStream s((char*)name.c_str());
-    writeFile(name, std::vector<unsigned char>(60, 0x42)); // shrinks after the size was taken
+    ASSERT_TRUE(vmrWriteFile(name, std::vector<unsigned char>(60, 0x42))); // shrinks after the size was taken
     s.open();
     EXPECT_EQ(100, s.getDataLen());
     s.read();
@@ -301,7 +252,7 @@ TEST_F(zorStreamTest, MissingFileAndStandardStreams)
     std::string missing = path("nothing.afp");
     zorFileStream s((char*)missing.c_str());
     EXPECT_EQ("E098: Unable to open file (" + missing + "). Reason: No such file or directory",
-              messageOf(thrown([&] { s.open(); })));
+              vmrMessageOf(vmrThrown([&] { s.open(); })));
     EXPECT_FALSE(s.isOpen());
 
     zorFileStream in((char*)"stdin");
@@ -313,7 +264,25 @@ TEST_F(zorStreamTest, MissingFileAndStandardStreams)
     // Only the exact lower-case name is standard input; STDIN is a file.
     zorFileStream upper((char*)"STDIN");
     EXPECT_EQ("E098: Unable to open file (STDIN). Reason: No such file or directory",
-              messageOf(thrown([&] { upper.open(); })));
+              vmrMessageOf(vmrThrown([&] { upper.open(); })));
+}
+
+TEST_F(zorStreamTest, AFileNamedLikeAStandardStreamIsClosed)
+{
+    // Only the handles of the process's standard streams are let go at
+    // close; a file called Stdout is closed, which flushes what was written.
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(0, chdir(dir));
+    zorFileStream out;
+    out.setName((char*)"Stdout");
+    out.open();
+    unsigned char bytes[] = {'a', 'b', 'c'};
+    out.write(bytes, 3);
+    out.close();
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_EQ("abc", vmrReadFile(path("Stdout")));
+    ASSERT_EQ(0, chdir(cwd));
 }
 
 TEST_F(zorStreamTest, WriteModeComposesThePathAndMakesDirectories)
@@ -328,7 +297,7 @@ TEST_F(zorStreamTest, WriteModeComposesThePathAndMakesDirectories)
     unsigned char bytes[] = {0x5A, 0x00, 0x08};
     out.write(bytes, 3);
     out.close();
-    EXPECT_EQ(std::string("\x5A\x00\x08", 3), readFile(path("a/b/doc.afp")));
+    EXPECT_EQ(std::string("\x5A\x00\x08", 3), vmrReadFile(path("a/b/doc.afp")));
     char* value = (char*)"unchanged";
     EXPECT_EQ(0, out.getProperty(zorStream::PROP_HOST_NAME, value));
     EXPECT_STREQ("unchanged", value);
@@ -346,10 +315,10 @@ TEST_F(zorStreamTest, FailedCloseOfAnOutputFileIsAnError)
     out.open();
     unsigned char bytes[100] = {0};
     out.write(bytes, sizeof bytes); // buffered: the failure shows at close
-    zorException* e = thrown([&] { out.close(); });
+    zorException* e = vmrThrown([&] { out.close(); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(zorException::TYPE_ERROR, e->getExceptionType());
     EXPECT_EQ("E075: Unable to write data into the stream: File /dev/full, ErrorMsg: No space left on device",
-              messageOf(e));
+              vmrMessageOf(e));
     EXPECT_FALSE(out.isOpen());
 }

@@ -2,6 +2,8 @@
 #include "zorUtils.h"
 
 #include "velmora.h"
+#include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -41,16 +43,12 @@ protected:
         char tmpl[] = "/tmp/zorUtilsFileTest.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        savedConsole = pSTDERR;
     }
     void TearDown() override
     {
-        pSTDERR = savedConsole;
-        if (console != nullptr)
-            fclose(console);
+        console.reset();
         zorGlobalDSPool::getSingleton()->deleteInstance(zorGlobalDSPool::DS_INI);
-        std::string cmd = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        vmrRemoveTree(dir);
     }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
@@ -67,27 +65,11 @@ protected:
     }
 
     // Points the console stream at a temporary file.
-    void captureConsole()
-    {
-        console = tmpfile();
-        ASSERT_NE(console, nullptr);
-        pSTDERR = console;
-    }
-    std::string consoleText()
-    {
-        fflush(console);
-        rewind(console);
-        std::string out;
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, console)) > 0)
-            out.append(buf, n);
-        return out;
-    }
+    void captureConsole() { console.reset(new vmrConsoleCapture()); }
+    std::string consoleText() { return console->text(); }
 
     std::string dir;
-    FILE* savedConsole = nullptr;
-    FILE* console = nullptr;
+    std::unique_ptr<vmrConsoleCapture> console;
 };
 
 } // namespace

@@ -1,0 +1,150 @@
+#ifndef VMRTESTSUPPORT_H
+#define VMRTESTSUPPORT_H
+
+// Helpers shared by the library's tests: exceptions, which the library throws
+// as pointers; a fresh registry for every test, as every exported API call
+// starts from one; a fresh temporary folder; whole-file reads and writes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+
+// Runs body and returns the zorException it threw, or null when it threw
+// none. The caller deletes the exception.
+template <class F> zorException* vmrThrown(F body)
+{
+    try
+    {
+        body();
+    }
+    catch (zorException* e)
+    {
+        return e;
+    }
+    return nullptr;
+}
+
+// The message of e (empty when there is none); deletes e.
+inline std::string vmrMessageOf(zorException* e)
+{
+    std::string text = e != nullptr && e->getExcMsg() != nullptr ? e->getExcMsg() : "";
+    delete e;
+    return text;
+}
+
+// The code of e (-1 for null); deletes e.
+inline int vmrCodeOf(zorException* e)
+{
+    int code = e != nullptr ? e->getErrorCode() : -1;
+    delete e;
+    return code;
+}
+
+// Information 1 or 199: the end of input that readers take as normal.
+inline bool vmrIsEndOfInput(zorException* e)
+{
+    return e != nullptr && e->getExceptionType() == zorException::TYPE_INFO &&
+           (e->getErrorCode() == 1 || e->getErrorCode() == 199);
+}
+
+// Deletes the registry, so the next use builds a fresh one.
+inline void vmrResetRegistry()
+{
+    if (zorGlobalDSPool::hasSingleton())
+        delete zorGlobalDSPool::getSingleton();
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string vmrReadFile(const std::string& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// Creates or empties the file and writes the bytes; false on failure.
+inline bool vmrWriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Removes a file, or a folder with everything below it, without following
+// links. Folders a test made unreadable or unwritable are opened up first.
+inline void vmrRemoveTree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode))
+    {
+        unlink(path.c_str());
+        return;
+    }
+    chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str()))
+    {
+        while (struct dirent* entry = readdir(d))
+        {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(d);
+    }
+    for (const std::string& name : names)
+        vmrRemoveTree(path + "/" + name);
+    rmdir(path.c_str());
+}
+
+// Fixture: a fresh registry before and after every test.
+class vmrRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { vmrResetRegistry(); }
+    void TearDown() override { vmrResetRegistry(); }
+};
+
+// Fixture: a fresh registry and a fresh temporary folder for every test; the
+// folder goes with everything in it.
+class vmrTempDirTest : public vmrRegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        vmrRegistryTest::SetUp();
+        std::snprintf(dir, sizeof dir, "/tmp/vmrTest.XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(dir));
+    }
+    void TearDown() override
+    {
+        vmrRegistryTest::TearDown();
+        if (dir[0] != 0)
+            vmrRemoveTree(dir);
+    }
+    std::string path(const std::string& name) const { return std::string(dir) + "/" + name; }
+
+    char dir[64] = {0};
+};
+
+#endif
