@@ -17,12 +17,26 @@ namespace {
 
 const char* valueOf(const zorString* s) { return s != nullptr ? s->getValue() : nullptr; }
 
-// A new[] copy of text, trimmed.
+// The text (a new[] field of a line) trimmed in place.
 char* trimmed(char* text)
 {
     if (text != nullptr)
         zorString::stripSpaces(text);
     return text;
+}
+
+// Appends fields 1, 2, ... of the line's value, trimmed, up to the first
+// missing one; the list is created with the first field when it is null.
+zorLinkedList<char>* appendValueFields(zorLinkedList<char>* list, char* line, char separator)
+{
+    for (int n = 1;; ++n) {
+        char* field = trimmed(zorUtils::fetchValue(line, n, separator));
+        if (field == nullptr)
+            return list;
+        if (list == nullptr)
+            list = new zorLinkedList<char>(true);
+        list->add(field);
+    }
 }
 
 } // namespace
@@ -168,54 +182,43 @@ bool zorIniParser::isSectionFound(const char* section)
                            section != nullptr ? section : "", name != nullptr ? name : "");
 }
 
-char* zorIniParser::readSingleEntry(const char* section, const char* key, char separator)
+bool zorIniParser::readSectionLine(char* buf)
+{
+    if (!readRawLine(buf, true) || buf[0] == '[')
+        return false;
+    zorString::stripSpaces(buf);
+    return true;
+}
+
+bool zorIniParser::findEntry(const char* section, const char* key, char* buf)
 {
     if (file == nullptr || key == nullptr)
-        return nullptr;
-    char buf[LINE_BUFFER];
+        return false;
     try {
         isSectionFound(section);
-        while (readRawLine(buf, true)) {
-            if (buf[0] == '[')
-                break;
-            zorString::stripSpaces(buf);
+        while (readSectionLine(buf))
             if (zorUtils::isKeyFound(buf, key))
-                return trimmed(zorUtils::fetchValue(buf, 1, separator));
-        }
+                return true;
     } catch (zorException* e) {
         delete e;
     }
-    return nullptr;
+    return false;
+}
+
+char* zorIniParser::readSingleEntry(const char* section, const char* key, char separator)
+{
+    char buf[LINE_BUFFER];
+    if (!findEntry(section, key, buf))
+        return nullptr;
+    return trimmed(zorUtils::fetchValue(buf, 1, separator));
 }
 
 zorLinkedList<char>* zorIniParser::getKeyValuesList(const char* section, const char* key, char separator)
 {
-    if (file == nullptr || key == nullptr)
-        return nullptr;
     char buf[LINE_BUFFER];
-    try {
-        isSectionFound(section);
-        while (readRawLine(buf, true)) {
-            if (buf[0] == '[')
-                break;
-            zorString::stripSpaces(buf);
-            if (!zorUtils::isKeyFound(buf, key))
-                continue;
-            zorLinkedList<char>* list = nullptr;
-            for (int n = 1;; ++n) {
-                char* field = trimmed(zorUtils::fetchValue(buf, n, separator));
-                if (field == nullptr)
-                    break;
-                if (list == nullptr)
-                    list = new zorLinkedList<char>(true);
-                list->add(field);
-            }
-            return list;
-        }
-    } catch (zorException* e) {
-        delete e;
-    }
-    return nullptr;
+    if (!findEntry(section, key, buf))
+        return nullptr;
+    return appendValueFields(nullptr, buf, separator);
 }
 
 zorLinkedList<zorLinkedList<char> >* zorIniParser::getSection(const char* section, char /*separator*/)
@@ -226,10 +229,7 @@ zorLinkedList<zorLinkedList<char> >* zorIniParser::getSection(const char* sectio
     std::unique_ptr<zorLinkedList<zorLinkedList<char> > > outer;
     try {
         isSectionFound(section);
-        while (readRawLine(buf, true)) {
-            if (buf[0] == '[')
-                break;
-            zorString::stripSpaces(buf);
+        while (readSectionLine(buf)) {
             if (buf[0] == '\0')
                 continue;
             if (!outer)
@@ -239,13 +239,7 @@ zorLinkedList<zorLinkedList<char> >* zorIniParser::getSection(const char* sectio
                 continue;
             zorLinkedList<char>* inner = new zorLinkedList<char>(true);
             inner->add(trimmed(key));
-            for (int n = 1;; ++n) {
-                char* field = trimmed(zorUtils::fetchValue(buf, n, ','));
-                if (field == nullptr)
-                    break;
-                inner->add(field);
-            }
-            outer->add(inner);
+            outer->add(appendValueFields(inner, buf, ','));
         }
     } catch (zorException* e) {
         delete e;
@@ -272,10 +266,7 @@ zorLinkedList<char>** zorIniParser::getSectionList(const char* section, char /*s
     };
     try {
         isSectionFound(section);
-        while (readRawLine(buf, true)) {
-            if (buf[0] == '[')
-                break;
-            zorString::stripSpaces(buf);
+        while (readSectionLine(buf)) {
             if (buf[0] == '\0')
                 continue;
             if (slots == nullptr) {

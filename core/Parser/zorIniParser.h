@@ -75,6 +75,14 @@ protected:
     bool readRawLine(char* buf, bool skipComments);
     // The INI file as "folder + name", for messages.
     const char* getFullName();
+    // The next line of the current section, trimmed, into buf (LINE_BUFFER
+    // bytes); false at the end of the section (a line whose first character
+    // is '[', indented heads do not count) or of the file.
+    bool readSectionLine(char* buf);
+    // Leaves the first entry of key in section in buf (trimmed); false when
+    // the file is not open or the section or the entry is missing. Errors of
+    // the lookup are caught: their message was printed when raised.
+    bool findEntry(const char* section, const char* key, char* buf);
 
     FILE* file;
     zorString* iniFileName;

@@ -54,6 +54,26 @@ struct Entry {
     }
 };
 
+// Calls f with each line of the section the reader stands in, up to the next
+// section head (left as the current line) or the end of the file.
+template <class F>
+void eachLine(zorIniParser& reader, F f)
+{
+    for (char* line = reader.readNextLine(); line != nullptr && !isSectionHead(line); line = reader.readNextLine())
+        f(line);
+}
+
+// The same for the lines that are entries (have a key).
+template <class F>
+void eachEntry(zorIniParser& reader, F f)
+{
+    eachLine(reader, [&](char* line) {
+        Entry entry(line);
+        if (entry.key)
+            f(entry, line);
+    });
+}
+
 } // namespace
 
 zorVMRIniParser::zorVMRIniParser() : ini(zorGlobalDSPool::getSingleton()->getIni()) {}
@@ -72,9 +92,7 @@ void zorVMRIniParser::reportUnreadable(zorException* /*e*/)
 
 void zorVMRIniParser::skipSection()
 {
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line))
-        line = readNextLine();
+    eachLine(*this, [](char*) {});
 }
 
 int zorVMRIniParser::parse()
@@ -143,72 +161,51 @@ int zorVMRIniParser::parse()
 int zorVMRIniParser::parseSettings()
 {
     ini->addSectionLoaded(1);
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line)) {
-        Entry entry(line);
-        if (entry.key)
-            ini->setAttribute(entry.key.get(), entry.value.get(), true);
-        line = readNextLine();
-    }
+    eachEntry(*this, [&](Entry& entry, char*) { ini->setAttribute(entry.key.get(), entry.value.get(), true); });
     return 0;
 }
 
 int zorVMRIniParser::parseFormDef()
 {
     ini->addSectionLoaded(2);
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line)) {
+    eachLine(*this, [&](char* line) {
         size_t n = strlen(line);
-        if (n > 0) {
-            char* copy = static_cast<char*>(malloc(n + 2));
-            if (copy != nullptr) {
-                memcpy(copy, line, n);
-                copy[n] = ',';
-                copy[n + 1] = '\0';
-                ini->addFormdef(copy);
-            }
-        }
-        line = readNextLine();
-    }
+        if (n == 0)
+            return;
+        char* copy = static_cast<char*>(malloc(n + 2));
+        if (copy == nullptr)
+            return;
+        memcpy(copy, line, n);
+        copy[n] = ',';
+        copy[n + 1] = '\0';
+        ini->addFormdef(copy);
+    });
     return 0;
 }
 
 int zorVMRIniParser::parseAFPColorTable()
 {
     ini->addSectionLoaded(8);
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line)) {
-        Entry entry(line);
-        if (entry.key && entry.value) {
-            char** parts = nullptr;
-            int count = zorString::tokenizeToArray(entry.value.get(), ",", parts);
-            if (count >= 3 && count <= 5) {
-                // Blanks after the commas are common in hand-written files; a
-                // part read with them would silently become 0.
-                for (int i = 0; i < count; ++i)
-                    zorString::stripSpaces(parts[i]);
-                ini->addAFPColor(entry.key.get(), parts[0], parts[1], parts[2], count > 3 ? parts[3] : nullptr,
-                                 count > 4 ? parts[4] : nullptr);
-            }
-            for (int i = 0; i < count; ++i)
-                delete[] parts[i];
-            delete[] parts;
-        }
-        line = readNextLine();
-    }
+    eachEntry(*this, [&](Entry& entry, char*) {
+        zorIniItems parts(entry.value.get());
+        if (parts.count < 3 || parts.count > 5)
+            return;
+        // Blanks after the commas are common in hand-written files; a part
+        // read with them would silently become 0.
+        for (int i = 0; i < parts.count; ++i)
+            zorString::stripSpaces(parts.item[i]);
+        ini->addAFPColor(entry.key.get(), parts.item[0], parts.item[1], parts.item[2],
+                         parts.count > 3 ? parts.item[3] : nullptr, parts.count > 4 ? parts.item[4] : nullptr);
+    });
     return 0;
 }
 
 int zorVMRIniParser::parsePDFOutput()
 {
     ini->addSectionLoaded(32);
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line)) {
-        Entry entry(line);
-        if (entry.key)
-            ini->setAttribute("PDFOutput", entry.key.get(), entry.value.get(), true);
-        line = readNextLine();
-    }
+    eachEntry(*this, [&](Entry& entry, char*) {
+        ini->setAttribute("PDFOutput", entry.key.get(), entry.value.get(), true);
+    });
     return 0;
 }
 
@@ -236,49 +233,44 @@ int zorVMRIniParser::parseFTPLogicalLocation(const char* section)
 {
     std::unique_ptr<zorFTPLogicalLocation> location(new zorFTPLogicalLocation());
     location->setName(section);
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line)) {
-        Entry entry(line);
-        if (entry.key) {
-            const char* key = entry.key.get();
-            if (strcasecmp(key, "InitCommands") == 0) {
-                // Commands are separated by ';'; commas stay inside a command.
-                for (int n = 1;; ++n) {
-                    std::unique_ptr<char[]> command(zorUtils::fetchValue(line, n, ';'));
-                    if (!command)
-                        break;
-                    location->addInitCommand(command.get());
+    eachEntry(*this, [&](Entry& entry, char* line) {
+        const char* key = entry.key.get();
+        if (strcasecmp(key, "InitCommands") == 0) {
+            // Commands are separated by ';'; commas stay inside a command.
+            for (int n = 1;; ++n) {
+                std::unique_ptr<char[]> command(zorUtils::fetchValue(line, n, ';'));
+                if (!command)
+                    break;
+                location->addInitCommand(command.get());
+            }
+        } else {
+            std::unique_ptr<char[]> value(zorUtils::fetchValue(line, 1, ','));
+            if (value)
+                zorString::stripSpaces(value.get());
+            if (strcasecmp(key, "HostName") == 0 && value) {
+                char* colon = strchr(value.get(), ':');
+                if (colon != nullptr) {
+                    *colon = '\0';
+                    const char* port = colon + 1;
+                    long number = 0;
+                    for (const char* p = port; *p >= '0' && *p <= '9' && number <= 65535; ++p)
+                        number = number * 10 + (*p - '0');
+                    if (number > 65535)
+                        fprintf(pSTDERR, "Warning! Invalid port (%s) under logical location %s, using default port\n",
+                                port, section != nullptr ? section : "");
+                    else
+                        location->setPort(static_cast<unsigned short>(number));
                 }
-            } else {
-                std::unique_ptr<char[]> value(zorUtils::fetchValue(line, 1, ','));
-                if (value)
-                    zorString::stripSpaces(value.get());
-                if (strcasecmp(key, "HostName") == 0 && value) {
-                    char* colon = strchr(value.get(), ':');
-                    if (colon != nullptr) {
-                        *colon = '\0';
-                        const char* port = colon + 1;
-                        long number = 0;
-                        for (const char* p = port; *p >= '0' && *p <= '9' && number <= 65535; ++p)
-                            number = number * 10 + (*p - '0');
-                        if (number > 65535)
-                            fprintf(pSTDERR, "Warning! Invalid port (%s) under logical location %s, using default port\n",
-                                    port, section != nullptr ? section : "");
-                        else
-                            location->setPort(static_cast<unsigned short>(number));
-                    }
-                    location->setHostName(value.get());
-                } else if (strcasecmp(key, "UserName") == 0) {
-                    location->setUserName(value.get());
-                } else if (strcasecmp(key, "Password") == 0) {
-                    location->setPassword(value.get());
-                } else if (strcasecmp(key, "StartDir") == 0) {
-                    location->setStartDirectory(value.get());
-                }
+                location->setHostName(value.get());
+            } else if (strcasecmp(key, "UserName") == 0) {
+                location->setUserName(value.get());
+            } else if (strcasecmp(key, "Password") == 0) {
+                location->setPassword(value.get());
+            } else if (strcasecmp(key, "StartDir") == 0) {
+                location->setStartDirectory(value.get());
             }
         }
-        line = readNextLine();
-    }
+    });
     if (location->getHostName() != nullptr && location->getUserName() != nullptr)
         ini->addLogicalLocation(location.release());
     return 0;
@@ -320,19 +312,14 @@ int zorVMRIniParser::parseSection(const char* section)
 
 int zorVMRIniParser::processSection(const char* /*section*/)
 {
-    char* line = readNextLine();
-    while (line != nullptr && !isSectionHead(line)) {
-        Entry entry(line);
-        if (entry.key) {
-            if (ini->isDevTest()) {
-                // Secrets are never shown in the clear.
-                std::string shown = std::string(entry.key.get()) + "=" + entry.value.get();
-                std::unique_ptr<char[]> masked(zorUtils::maskPasswords(shown.c_str(), true));
-                fprintf(pSTDERR, "  %s\n", masked.get());
-            }
-            ini->setAttribute(entry.key.get(), entry.value.get(), true);
+    eachEntry(*this, [&](Entry& entry, char*) {
+        if (ini->isDevTest()) {
+            // Secrets are never shown in the clear.
+            std::string shown = std::string(entry.key.get()) + "=" + entry.value.get();
+            std::unique_ptr<char[]> masked(zorUtils::maskPasswords(shown.c_str(), true));
+            fprintf(pSTDERR, "  %s\n", masked.get());
         }
-        line = readNextLine();
-    }
+        ini->setAttribute(entry.key.get(), entry.value.get(), true);
+    });
     return 0;
 }
