@@ -87,18 +87,60 @@ bool isFound(const char* name, bool flag)
     return zorString::compare(name, "DEFAULT", true) || flag;
 }
 
-std::string weightLetters(const zorAFPFont* font)
+// Weight letters: B bold, L light, I italic in this order; M for none.
+std::string weightLetters(bool bold, bool light, bool italic)
 {
     std::string w;
-    if (font) {
-        if (font->isBold())
-            w += 'B';
-        if (font->isLight())
-            w += 'L';
-        if (font->isItalic())
-            w += 'I';
-    }
+    if (bold)
+        w += 'B';
+    if (light)
+        w += 'L';
+    if (italic)
+        w += 'I';
     return w.empty() ? "M" : w;
+}
+
+std::string weightLetters(const zorAFPFont* font)
+{
+    return font ? weightLetters(font->isBold(), font->isLight(), font->isItalic()) : "M";
+}
+
+// "TF=<type face>", or "TF= " for an empty one, after lead.
+void logTypeFace(zorLogStream& out, const char* lead, const char* typeFace)
+{
+    out.log("%sTF=%s", lead, isSet(typeFace) ? typeFace : " ");
+}
+
+// Item texts of font type numbers (zorAFPFont::getFontType and the font
+// header's type use the same numbering).
+struct TypeText {
+    int type;
+    const char* text;
+};
+const TypeText kInputFontTypes[] = {
+    {zorAFPFont::FONT_TYPE_TYPE1, ", Type1"},
+    {zorAFPFont::FONT_TYPE_TYPE3, ", Type3"},
+    {zorAFPFont::FONT_TYPE_TRUETYPE, ", TrueType"},
+    {zorAFPFont::FONT_TYPE_OPENTYPE, ", OpenType"},
+    {zorAFPFont::FONT_TYPE_TRUETYPE_CID, ", TrueType(CID)"},
+    {zorAFPFont::FONT_TYPE_TYPE1_CID, ", Type1(CID)"},
+    {zorAFPFont::FONT_TYPE_TYPE1C_CID, ", Type1C(CID)"},
+    {zorAFPFont::FONT_TYPE_OPENTYPE_TT_CID, ", OpenType(TrueType-CID)"},
+    {zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID, ", OpenType(Type1-CID)"},
+};
+// Kind texts of raster output for a font resource with a header.
+const TypeText kRasterHeaderTypes[] = {
+    {3, "T1"}, {4, "T1C"}, {5, "Type3"}, {6, "TT"}, {9, "CID-TT"},
+    {10, "CID-T1"}, {11, "CID-T1C"}, {12, "CID-OT"}, {13, "CID-OT"},
+};
+
+template <size_t N>
+const char* typeText(const TypeText (&table)[N], int type)
+{
+    for (const TypeText& t : table)
+        if (t.type == type)
+            return t.text;
+    return "";
 }
 
 // Size rule: the height in tenths of a point; 0 counts as 1, -1 is the
@@ -215,16 +257,64 @@ std::string usedWeight(const tagCODEPAGE_USEDCHAR* used, const zorAFPFont* detai
 {
     if (used->embeddingMode == 0)
         return weightLetters(detail);
-    std::string w;
-    if (used->fontKind != 1) {
-        if (used->bold)
-            w += 'B';
-        if (used->light)
-            w += 'L';
-        if (used->italic)
-            w += 'I';
+    if (used->fontKind == 1)
+        return "M";
+    return weightLetters(used->bold != 0, used->light != 0, used->italic != 0);
+}
+
+// The line written in place of an output block when the output uses its
+// default font.
+void logDefaultFontLine(zorLogStream& out, int defaultSize, const char* defaultFontName,
+                        const char* defaultTypeFace, const char* defaultKind)
+{
+    out.log("UsedFont=%s, TF=%s(D), W=%s, S=%.2f, %s,  ACP=%s:%s, ENC=%s", orEmpty(defaultFontName),
+            orEmpty(defaultTypeFace), "M", defaultSize / 10.0, orEmpty(defaultKind), "INI",
+            defaultCodePageFile().c_str(), "Ansi");
+}
+
+bool isKind1or3(const tagCODEPAGE_USEDCHAR* used)
+{
+    return used->fontKind == 1 || used->fontKind == 3;
+}
+
+// The items of the PDF and raster output blocks from the used font to the
+// embedding: UsedFont, TF, W, S, the kind text and ", Ref" or ", Emb"; raster
+// output adds ", RF" for a font that is not embedded.
+void logUsedFontItems(zorLogStream& out, const UsedKind& k, const tagCODEPAGE_USEDCHAR* used,
+                      const zorAFPFont* shown, bool raster)
+{
+    out.log("UsedFont=%s, ", k.usedFont.c_str());
+    out.log("TF=%s%s, ", used->usedFontName, used->fontKind == 1 ? "(D)" : "");
+    out.log("W=%s, ", usedWeight(used, shown).c_str());
+    out.log("S=%s, ", sizeText(shown->getHeight()).c_str());
+    if (!k.kindText.empty())
+        out.log("%s", k.kindText.c_str());
+    if (used->embeddingMode == 1 && !isKind1or3(used))
+        out.log("%s", ", Ref");
+    else if (used->embeddingMode == 2)
+        out.log("%s", ", Emb");
+    else if (raster && used->embeddingMode == 0 && k.kindText != "RF")
+        out.log("%s", ", RF");
+}
+
+// The code page item of the PDF and raster output blocks: none for a font
+// taken from a file of the text's font resource; ",CP=" for a text built from
+// structured fields; otherwise the ACP item of the mapped code page, which is
+// returned (null when no ACP item names a code page).
+zorCodePage* logOutputCodePage(zorLogStream& out, zorTextObject* text, zorMappedRes* mapped,
+                               zorAFPFont* font, const zorAFPFont* shown,
+                               const tagCODEPAGE_USEDCHAR* used)
+{
+    if (font->getFontResource() && used->fontOrigin == 1)
+        return nullptr;
+    if (text && text->isSFObject()) {
+        if (isSet(shown->getCodePageName()))
+            out.log(",CP=%s", shown->getCodePageName());
+        return nullptr;
     }
-    return w.empty() ? "M" : w;
+    zorCodePage* cp = mapped ? mapped->getMappedCodePage() : nullptr;
+    out.log("%s", acpItem(cp).c_str());
+    return cp;
 }
 
 } // namespace
@@ -331,10 +421,7 @@ void zorLogStream::logAFPInputFont(zorTextObject* text, zorMappedRes* mapped, zo
             typeFace = isSet(afpTypeFace) ? afpTypeFace : orEmpty(detail->getFontTypeFaceName());
         }
     }
-    if (!typeFace.empty())
-        log("TF=%s", typeFace.c_str());
-    else
-        log("%s", "TF= ");
+    logTypeFace(*this, "", typeFace.c_str());
 
     log(", W=%s", weightLetters(detail).c_str());
     const int height = (fgid && mcf) ? mcf->getFontHeight() : detail->getOriginalFontHeight();
@@ -388,37 +475,7 @@ void zorLogStream::logPDFInputFont(zorTextObject* text, zorMappedRes*, zorAFPFon
     else
         log("S=%.2f", v);
     const int type = font->getFontType();
-    switch (type) {
-    case zorAFPFont::FONT_TYPE_TYPE1:
-        log("%s", ", Type1");
-        break;
-    case zorAFPFont::FONT_TYPE_TYPE3:
-        log("%s", ", Type3");
-        break;
-    case zorAFPFont::FONT_TYPE_TRUETYPE:
-        log("%s", ", TrueType");
-        break;
-    case zorAFPFont::FONT_TYPE_OPENTYPE:
-        log("%s", ", OpenType");
-        break;
-    case zorAFPFont::FONT_TYPE_TRUETYPE_CID:
-        log("%s", ", TrueType(CID)");
-        break;
-    case zorAFPFont::FONT_TYPE_TYPE1_CID:
-        log("%s", ", Type1(CID)");
-        break;
-    case zorAFPFont::FONT_TYPE_TYPE1C_CID:
-        log("%s", ", Type1C(CID)");
-        break;
-    case zorAFPFont::FONT_TYPE_OPENTYPE_TT_CID:
-        log("%s", ", OpenType(TrueType-CID)");
-        break;
-    case zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID:
-        log("%s", ", OpenType(Type1-CID)");
-        break;
-    default:
-        break;
-    }
+    log("%s", typeText(kInputFontTypes, type));
     if (type != zorAFPFont::FONT_TYPE_TYPE3 && isSet(font->getEncoding()))
         log(", ENC=%s", font->getEncoding());
     if (font->isFontEmbeded())
@@ -498,10 +555,7 @@ void zorLogStream::logAFPOutputFont(zorTextObject* text, zorMappedRes*, zorAFPFo
         de::tovi::ips::FileGlyphCollection* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(
             font->getFontResource()->getGlyphCollection());
         log("UsedFont=%s", files ? orEmpty(files->getFilename()) : "");
-        if (isSet(typeFace))
-            log(", TF=%s", typeFace);
-        else
-            log("%s", ", TF= ");
+        logTypeFace(*this, ", ", typeFace);
         logFontWeightAndSlant(font);
         log("%s", ", RI");
         return;
@@ -510,10 +564,7 @@ void zorLogStream::logAFPOutputFont(zorTextObject* text, zorMappedRes*, zorAFPFo
     if (kind == kRepType3) {
         const char* uid = font->getIPFontRepresentation()->getUniqueId();
         log("CS=%s, ", isSet(uid) ? uid : "(null)");
-        if (isSet(typeFace))
-            log("TF=%s", typeFace);
-        else
-            log("%s", "TF= ");
+        logTypeFace(*this, "", typeFace);
         logFontWeightAndSlant(font);
         if (uid)
             log("%s", ", RF");
@@ -541,10 +592,7 @@ void zorLogStream::logAFPOutputFont(zorTextObject* text, zorMappedRes*, zorAFPFo
         }
         if (isSet(cur->getFGIDName()))
             log("FGID=%s, ", cur->getFGIDName());
-        if (isSet(typeFace))
-            log("TF=%s", typeFace);
-        else
-            log("%s", "TF= ");
+        logTypeFace(*this, "", typeFace);
         logFontWeightAndSlant(cur);
         // The second character of an AFP character set name is "Z" for
         // outline fonts.
@@ -566,9 +614,7 @@ void zorLogStream::logPDFOutputFont(zorTextObject* text, zorMappedRes* mapped, z
                                     tagCODEPAGE_USEDCHAR* used)
 {
     if (!font || (used && used->fontKind == kUsedDefault)) {
-        log("UsedFont=%s, TF=%s(D), W=%s, S=%.2f, %s,  ACP=%s:%s, ENC=%s", orEmpty(defaultFontName),
-            orEmpty(defaultTypeFace), "M", defaultSize / 10.0, orEmpty(defaultKind), "INI",
-            defaultCodePageFile().c_str(), "Ansi");
+        logDefaultFontLine(*this, defaultSize, defaultFontName, defaultTypeFace, defaultKind);
         return;
     }
     if (!used)
@@ -577,25 +623,8 @@ void zorLogStream::logPDFOutputFont(zorTextObject* text, zorMappedRes* mapped, z
     zorAFPFont* shown = detail ? detail : font;
     const UsedKind k = usedKind(used, font->getCharacterSetName(), true);
 
-    log("UsedFont=%s, ", k.usedFont.c_str());
-    log("TF=%s%s, ", used->usedFontName, used->fontKind == 1 ? "(D)" : "");
-    log("W=%s, ", usedWeight(used, shown).c_str());
-    log("S=%s, ", sizeText(shown->getHeight()).c_str());
-    if (!k.kindText.empty())
-        log("%s", k.kindText.c_str());
-    if (used->embeddingMode == 1 && used->fontKind != 1 && used->fontKind != 3)
-        log("%s", ", Ref");
-    else if (used->embeddingMode == 2)
-        log("%s", ", Emb");
-
-    if (!(font->getFontResource() && used->fontOrigin == 1)) {
-        if (text && text->isSFObject()) {
-            if (isSet(shown->getCodePageName()))
-                log(",CP=%s", shown->getCodePageName());
-        } else {
-            log("%s", acpItem(mapped ? mapped->getMappedCodePage() : nullptr).c_str());
-        }
-    }
+    logUsedFontItems(*this, k, used, shown, false);
+    logOutputCodePage(*this, text, mapped, font, shown, used);
     const char* enc;
     if (used->embeddingMode == 0)
         enc = mapped ? mapped->getCodePageName() : shown->getCodePageName();
@@ -611,9 +640,7 @@ void zorLogStream::logRasterOutputFont(zorTextObject* text, zorMappedRes* mapped
 {
     if (!font || (used && used->fontKind == kUsedDefault)) {
         // The same default line as PDF output, with its "Ansi" encoding.
-        log("UsedFont=%s, TF=%s(D), W=%s, S=%.2f, %s,  ACP=%s:%s, ENC=%s", orEmpty(defaultFontName),
-            orEmpty(defaultTypeFace), "M", defaultSize / 10.0, orEmpty(defaultKind), "INI",
-            defaultCodePageFile().c_str(), "Ansi");
+        logDefaultFontLine(*this, defaultSize, defaultFontName, defaultTypeFace, defaultKind);
         return;
     }
     if (!used)
@@ -629,56 +656,22 @@ void zorLogStream::logRasterOutputFont(zorTextObject* text, zorMappedRes* mapped
     de::tovi::ips::FontHeader* header =
         font->getFontResource() ? font->getFontResource()->getHeader() : nullptr;
     if (header) {
-        switch (header->getFontType()) {
-        case 3: k.kindText = "T1"; break;
-        case 4: k.kindText = "T1C"; break;
-        case 5: k.kindText = "Type3"; break;
-        case 6: k.kindText = "TT"; break;
-        case 9: k.kindText = "CID-TT"; break;
-        case 10: k.kindText = "CID-T1"; break;
-        case 11: k.kindText = "CID-T1C"; break;
-        case 12:
-        case 13: k.kindText = "CID-OT"; break;
-        default: break;
-        }
+        k.kindText = typeText(kRasterHeaderTypes, header->getFontType());
         k.usedFont = used->fontFileName[0] ? used->fontFileName : used->usedFontName;
     } else {
         k = usedKind(used, cs, false);
     }
 
-    log("UsedFont=%s, ", k.usedFont.c_str());
-    log("TF=%s%s, ", used->usedFontName, used->fontKind == 1 ? "(D)" : "");
-    log("W=%s, ", usedWeight(used, shown).c_str());
-    log("S=%s, ", sizeText(shown->getHeight()).c_str());
-    if (!k.kindText.empty())
-        log("%s", k.kindText.c_str());
-    const bool kind1or3 = used->fontKind == 1 || used->fontKind == 3;
-    if (used->embeddingMode == 1 && !kind1or3)
-        log("%s", ", Ref");
-    else if (used->embeddingMode == 2)
-        log("%s", ", Emb");
-    else if (used->embeddingMode == 0 && k.kindText != "RF")
-        log("%s", ", RF");
+    logUsedFontItems(*this, k, used, shown, true);
     if (type3)
         return;
 
-    zorCodePage* readCP = nullptr;
-    bool reachedCP = false;
-    if (!(font->getFontResource() && used->fontOrigin == 1)) {
-        if (text && text->isSFObject()) {
-            if (isSet(shown->getCodePageName()))
-                log(",CP=%s", shown->getCodePageName());
-        } else {
-            readCP = mapped ? mapped->getMappedCodePage() : nullptr;
-            reachedCP = true;
-            log("%s", acpItem(readCP).c_str());
-        }
-    }
+    zorCodePage* readCP = logOutputCodePage(*this, text, mapped, font, shown, used);
     const char* enc;
-    if (used->embeddingMode == 1 && !kind1or3)
+    if (used->embeddingMode == 1 && !isKind1or3(used))
         enc = shown->getEncoding();
     else if (used->embeddingMode == 1)
-        enc = (reachedCP && readCP) ? readCP->getEncoding() : nullptr;
+        enc = readCP ? readCP->getEncoding() : nullptr;
     else if (used->embeddingMode == 2)
         enc = shown->getEncoding();
     else if (used->embeddingMode == 0 && font->getFontResource())

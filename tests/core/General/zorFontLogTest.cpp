@@ -308,6 +308,56 @@ TEST_F(zorFontLogTest, RasterOutputOfType3HasNoCodePageItems)
     EXPECT_EQ(written(), "\n-->UsedFont=T3Font, TF=T3Font, W=M, S=8.00, RF");
 }
 
+TEST_F(zorFontLogTest, RasterOutputKindAndEncodingByEmbedding)
+{
+    ini->setOutputFormat(64); // PNG
+    zorCodePage page;
+    page.setMapFileLocation(zorCodePage::MAP_INI);
+    page.setMapFileName("T1000500.cp");
+    page.setEncoding("CP500");
+    zorMappedRes mapped;
+    mapped.setMappedCodePage(&page);
+
+    zorAFPFont font;
+    font.setCharacterSetName("C0H200");
+    font.setCodePageName("T1000500");
+    font.setEncoding("WinAnsiEncoding");
+    font.setHeight(100);
+    tagCODEPAGE_USEDCHAR used;
+    strcpy(used.usedFontName, "Helvetica");
+    struct {
+        int kind;
+        unsigned mode;
+    } cases[] = {{3, 1}, {7, 1}, {4, 0}, {0, 0}};
+    for (auto& c : cases) {
+        used.fontKind = c.kind;
+        used.embeddingMode = c.mode;
+        log->logOutputFontDetails(true, &text, &mapped, &font, 0, nullptr, nullptr, nullptr, &used);
+    }
+    // A font resource with a header names the font technology.
+    de::tovi::ips::FontResource* res = new de::tovi::ips::FontResource();
+    de::tovi::ips::FontHeader* header = new de::tovi::ips::FontHeader();
+    header->setFontType(12);
+    res->setHeader(header);
+    font.setFontResource(res);
+    strcpy(used.fontFileName, "/fonts/a.otf");
+    used.fontKind = 8;
+    used.embeddingMode = 2;
+    log->logOutputFontDetails(true, &text, &mapped, &font, 0, nullptr, nullptr, nullptr, &used);
+    EXPECT_EQ(written(),
+              // kind 3 referenced: no Ref item, encoding of the mapped code page
+              "\n-->UsedFont=Helvetica, TF=Helvetica, W=M, S=10.00, SF, ACP=INI:T1000500.cp, ENC=CP500"
+              // kind 7 referenced: the font's encoding
+              "\n-->UsedFont=Helvetica, TF=Helvetica, W=M, S=10.00, TT, Ref, ACP=INI:T1000500.cp, "
+              "ENC=WinAnsiEncoding"
+              // not embedded: ", RF" unless the kind text says so; code page name
+              "\n-->UsedFont=C0H200, TF=Helvetica, W=M, S=10.00, RF, ACP=INI:T1000500.cp, ENC=T1000500"
+              "\n-->UsedFont=Helvetica, TF=Helvetica, W=M, S=10.00, SF, RF, ACP=INI:T1000500.cp, "
+              "ENC=T1000500"
+              "\n-->UsedFont=/fonts/a.otf, TF=Helvetica, W=M, S=10.00, CID-OT, Emb, "
+              "ACP=INI:T1000500.cp, ENC=WinAnsiEncoding");
+}
+
 TEST_F(zorFontLogTest, OutputFormatsWithoutFontsWriteOnlyTheMarker)
 {
     zorAFPFont font;
