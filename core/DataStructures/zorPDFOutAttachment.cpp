@@ -2,28 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-// A new[] copy of text without one double quote at its start and one at its
-// end; null for null.
-char* unquotedCopy(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t n = strlen(text);
-    if (n > 0 && text[0] == '"') {
-        ++text;
-        --n;
-    }
-    if (n > 0 && text[n - 1] == '"')
-        --n;
-    char* copy = new char[n + 1];
-    memcpy(copy, text, n);
-    copy[n] = '\0';
-    return copy;
-}
-
-} // namespace
+#include "zorUtils.h"
 
 _conf_pdfout_attachment::~_conf_pdfout_attachment()
 {
@@ -63,10 +42,11 @@ int _conf_pdfout_attachment_list::addAttachment(const char* fileName, const char
     if (fileName == nullptr)
         return -1;
     _conf_pdfout_attachment* a = new _conf_pdfout_attachment;
-    a->filename = unquotedCopy(fileName);
-    a->description = unquotedCopy(description);
-    a->relationship = unquotedCopy(relationship);
-    a->mimeType = unquotedCopy(mimeType);
+    // Copies without one pair of enclosing double quotes (null stays null).
+    a->filename = zorUtils::setMutator(nullptr, fileName, 1);
+    a->description = zorUtils::setMutator(nullptr, description, 1);
+    a->relationship = zorUtils::setMutator(nullptr, relationship, 1);
+    a->mimeType = zorUtils::setMutator(nullptr, mimeType, 1);
     if (last == nullptr)
         first = a;
     else
