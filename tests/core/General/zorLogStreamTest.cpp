@@ -12,6 +12,7 @@
 #include "vmrConsoleCapture.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorImgLogStream.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 
@@ -308,4 +309,53 @@ TEST_F(zorLogStreamTest, HeaderParameterListDoesNotShowPasswords)
     log->logParameterList("-spwd:AB12 -ps:own,usr,128 -of:pdf ");
     EXPECT_EQ("List of Parameters : -spwd:******** -ps:********,********,128 -of:pdf \r\n",
               contents(log));
+}
+
+TEST_F(zorLogStreamTest, ImageLoggerLevelFollowsTheFirstImageBitOfTheMask)
+{
+    struct Case
+    {
+        const char* list;
+        ZORIMG_LOGLEVEL level;
+    };
+    const Case cases[] = {
+        {"1,INFO,DEBUG", 1},
+        {"1,WARN", 2},
+        {"1,WARN,DEBUG", 2},
+        {"DEBUG", 3},
+        {"ALL", 0},
+        {"0", 0},
+    };
+    for (const Case& c : cases)
+    {
+        logStream()->setLogLevel(c.list);
+        zorImgLogStream adapter;
+        EXPECT_EQ(c.level, adapter.getLogLevel()) << c.list;
+    }
+}
+
+TEST_F(zorLogStreamTest, ImageLoggerWritesPlainLinesIntoTheLog)
+{
+    zorLogStream* log = openLog("1,WARN");
+    log->logSFInfo(2, 0, 0xA8A8, "");
+    zorImgLogStream adapter;
+    adapter.logError("E %d%%", 1);
+    adapter.logInfo("info %s", "kept");
+    adapter.logWarn("%s", "w");
+    adapter.logDebug("debug dropped");
+    EXPECT_EQ("\r\n0x00000000 : D3 A8 A8     BDT Begin Document "
+              "E 1%\ninfo kept\nWarning! w\n",
+              contents(log));
+}
+
+TEST(zorImgLoggerTest, BasePrintsOnTheConsoleAndCutsLongMessagesKeepingTheLineEnd)
+{
+    vmrConsoleCapture console;
+    zorImgLogger logger(3);
+    logger.logDebug("d%d", 3);
+    logger.logWarn("%s", std::string(2000, 'w').c_str());
+    std::string text = console.text();
+    ASSERT_EQ(3u + zorImgLogger::MESSAGE_SIZE - 1, text.size());
+    EXPECT_EQ("d3\nWarning! www", text.substr(0, 15));
+    EXPECT_EQ("w\n", text.substr(text.size() - 2));
 }
