@@ -21,6 +21,12 @@ namespace
 {
 const long kInfoBufferSize = 512;
 
+// The stream description of a message, filled by getStreamInfoMsg.
+struct InfoText
+{
+    char text[kInfoBufferSize] = {0};
+};
+
 bool isEndOfInput(zorException* e)
 {
     int code = e->getErrorCode();
@@ -281,14 +287,28 @@ void zorIOStream::giveFormatWarning(bool blanks, bool lineEnd)
     formatWarningGiven = true;
 }
 
+// A temporary that lives until the end of the throw expression that formats it.
+static InfoText streamInfoOf(zorIOStream& reader)
+{
+    InfoText info;
+    reader.getStreamInfoMsg(info.text);
+    return info;
+}
+
 void zorIOStream::throwTruncated()
 {
-    char info[kInfoBufferSize] = {0};
-    getStreamInfoMsg(info);
     long at = record->getOffsetInFile();
     record->clear();
     throw new zorException(__FILE__, __LINE__, zorException::SF_TRUNCATED, zorException::SEVERITY_ERROR,
-                           true, info, (unsigned int)at);
+                           true, streamInfoOf(*this).text, (unsigned int)at);
+}
+
+void zorIOStream::throwInvalidHeader(const char* what)
+{
+    long at = record->getOffsetInFile();
+    record->clear();
+    throw new zorException(__FILE__, __LINE__, zorException::SF_INVALID_HEADER, zorException::SEVERITY_ERROR, true,
+                           what, streamInfoOf(*this).text, (unsigned int)at);
 }
 
 zorStructuredField* zorIOStream::getSFIBlock()
@@ -321,10 +341,8 @@ zorStructuredField* zorIOStream::getSFIBlock()
             {
                 if (run > SCAN_LIMIT)
                 {
-                    char info[kInfoBufferSize] = {0};
-                    getStreamInfoMsg(info);
                     throw new zorException(__FILE__, __LINE__, zorException::NO_VALID_SFI,
-                                           zorException::SEVERITY_ERROR, true, info,
+                                           zorException::SEVERITY_ERROR, true, streamInfoOf(*this).text,
                                            (unsigned int)record->getOffsetInFile());
                 }
                 b = s->getByte();
@@ -353,12 +371,10 @@ zorStructuredField* zorIOStream::getSFIBlock()
             giveFormatWarning(blanks, lineEnd);
         if (b != 0x5A)
         {
-            char info[kInfoBufferSize] = {0};
-            getStreamInfoMsg(info);
             long at = record->getOffsetInFile();
             record->clear();
             throw new zorException(__FILE__, __LINE__, zorException::SFI_NOT_5A, zorException::SEVERITY_ERROR,
-                                   true, info, (unsigned int)(at + 3));
+                                   true, streamInfoOf(*this).text, (unsigned int)(at + 3));
         }
         record->setAfp(true);
     }
@@ -377,10 +393,8 @@ zorStructuredField* zorIOStream::getSFIBlock()
     unsigned int length = ((unsigned int)header[0] << 8) | header[1];
     if (header[2] != zorStructuredField::byMODCAByte)
     {
-        char info[kInfoBufferSize] = {0};
-        getStreamInfoMsg(info);
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 62,
-                               zorException::SEVERITY_ERROR, true, info,
+                               zorException::SEVERITY_ERROR, true, streamInfoOf(*this).text,
                                (unsigned int)getCurrentFileOffset());
     }
     if (s->readBytes(header + 3, 5) < 5)
@@ -391,14 +405,9 @@ zorStructuredField* zorIOStream::getSFIBlock()
 
     if (length < 8)
     {
-        char info[kInfoBufferSize] = {0};
-        getStreamInfoMsg(info);
         char what[64];
         snprintf(what, sizeof what, "length %u below 8", length);
-        long at = record->getOffsetInFile();
-        record->clear();
-        throw new zorException(__FILE__, __LINE__, zorException::SF_INVALID_HEADER,
-                               zorException::SEVERITY_ERROR, true, what, info, (unsigned int)at);
+        throwInvalidHeader(what);
     }
     record->setSFLength(length);
     record->setSFTypeID(id);
@@ -412,15 +421,7 @@ zorStructuredField* zorIOStream::getSFIBlock()
         if (length > 8 && s->readBytes(&extLength, 1) < 1)
             throwTruncated();
         if (extLength == 0)
-        {
-            char info[kInfoBufferSize] = {0};
-            getStreamInfoMsg(info);
-            long at = record->getOffsetInFile();
-            record->clear();
-            throw new zorException(__FILE__, __LINE__, zorException::SF_INVALID_HEADER,
-                                   zorException::SEVERITY_ERROR, true, "extension length 0", info,
-                                   (unsigned int)at);
-        }
+            throwInvalidHeader("extension length 0");
         if (extLength > length - 8)
             extLength = (unsigned char)(length - 8);
         unsigned int extCount = extLength - 1u;
@@ -443,10 +444,8 @@ zorStructuredField* zorIOStream::getSFIBlock()
     if (!record->isValidSFType())
     {
         // The field is consumed and stored: the next read starts behind it.
-        char info[kInfoBufferSize] = {0};
-        getStreamInfoMsg(info);
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 60,
-                               zorException::SEVERITY_ERROR, true, info,
+                               zorException::SEVERITY_ERROR, true, streamInfoOf(*this).text,
                                (unsigned int)getCurrentFileOffset(), id);
     }
     return record;
@@ -458,10 +457,8 @@ unsigned int zorIOStream::getSFTypeID()
     unsigned char classByte = s->getByte();
     if (classByte != zorStructuredField::byMODCAByte)
     {
-        char info[kInfoBufferSize] = {0};
-        getStreamInfoMsg(info);
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 62,
-                               zorException::SEVERITY_ERROR, true, info,
+                               zorException::SEVERITY_ERROR, true, streamInfoOf(*this).text,
                                (unsigned int)getCurrentFileOffset());
     }
     return s->getShort();
@@ -486,7 +483,8 @@ void zorIOStream::skipToNextSFIBlock()
         {
             unsigned char b = s->getByte();
             scanned++;
-            if (b == zorStructuredField::byMODCAByte)
+            // A class byte needs the two length bytes before it.
+            if (b == zorStructuredField::byMODCAByte && s->getOffset() - 1 >= 2)
             {
                 found = s->getOffset() - 1;
                 break;
@@ -499,13 +497,9 @@ void zorIOStream::skipToNextSFIBlock()
             throw;
         delete e;
     }
-    if (found < 2)
-    {
-        char info[kInfoBufferSize] = {0};
-        getStreamInfoMsg(info);
+    if (found < 0)
         throw new zorException(__FILE__, __LINE__, zorException::NO_VALID_SFI, zorException::SEVERITY_ERROR,
-                               true, info, (unsigned int)start);
-    }
+                               true, streamInfoOf(*this).text, (unsigned int)start);
     // The field starts with its length, two bytes before the class byte, or
     // with a 0x5A introducer just before that.
     long fieldStart = found - 2;

@@ -146,6 +146,8 @@ private:
     void releaseStream();
     void giveFormatWarning(bool blanks, bool lineEnd);
     [[noreturn]] void throwTruncated();
+    // E042 with what is wrong; the record is cleared.
+    [[noreturn]] void throwInvalidHeader(const char* what);
 
     bool introducerMode;
     long currentFieldOffset;

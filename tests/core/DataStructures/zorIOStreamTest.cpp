@@ -369,6 +369,17 @@ TEST_F(zorIOStreamTest, CorruptFieldsGiveNumberedErrors)
         // Errors and warnings reach the console.
         EXPECT_NE(std::string::npos, console.text().find(c.start)) << c.name;
     }
+
+    // A CR without LF: the byte after it is consumed but not counted.
+    Bytes lone = hex({"5A 0008 D3A8A8 00 0000", "0D 41"});
+    vmrConsoleCapture console;
+    zorIOStream reader;
+    reader.open(lone.data(), (long)lone.size());
+    reader.getSFIBlock();
+    EXPECT_EQ("E074: SFI does not begin with 5A. Name=BufferStream Offset=0xc.",
+              vmrMessageOf(vmrThrown([&] { reader.getSFIBlock(); })));
+    EXPECT_EQ(11, reader.getOffset());
+    EXPECT_EQ(10, reader.getCurSFOffset());
 }
 
 TEST_F(zorIOStreamTest, TruncatedFileIsAnErrorNotTheEndOfSpool)
@@ -446,6 +457,14 @@ TEST_F(zorIOStreamTest, SkipToNextFieldRecoversAfterABadClassByte)
     EXPECT_EQ(19, sf->getOffsetInFile());
     EXPECT_EQ(0xABCDu, sf->getShort());
     EXPECT_EQ(0xA9A8u, reader.getSFIBlock()->getSFTypeID());
+
+    // A 0xD3 too near the start to have a length before it is passed over.
+    Bytes early = hex({"D3", "0008 D3A8A8 00 0000"});
+    zorIOStream scan;
+    scan.open(early.data(), (long)early.size());
+    scan.skipToNextSFIBlock();
+    EXPECT_EQ(1, scan.getOffset());
+    EXPECT_EQ(0xA8A8u, scan.getSFIBlock()->getSFTypeID());
 
     // Without any class byte in reach it gives up with E076.
     Bytes junk(6000, 0x00);
