@@ -29,13 +29,7 @@ FileGlyphCollection::~FileGlyphCollection()
 
 void FileGlyphCollection::setFilename(const char* name)
 {
-    delete[] filename;
-    filename = nullptr;
-    if (name) {
-        size_t n = strlen(name);
-        filename = new char[n + 1];
-        memcpy(filename, name, n + 1);
-    }
+    filename = zorUtils::copyText(filename, name);
 }
 
 FontHeader::FontHeader() : fontType(0)

@@ -6,21 +6,7 @@
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
 #include "zorLinkedList.h"
-
-namespace {
-
-char* copyText(char* old, const char* text)
-{
-    delete[] old;
-    if (!text)
-        return nullptr;
-    size_t n = strlen(text);
-    char* t = new char[n + 1];
-    memcpy(t, text, n + 1);
-    return t;
-}
-
-} // namespace
+#include "zorUtils.h"
 
 zorAFPFont::zorAFPFont()
     : codedFontName(nullptr), characterSetName(nullptr), codePageName(nullptr),
@@ -47,13 +33,13 @@ zorAFPFont::~zorAFPFont()
     delete physicalFileNames;
 }
 
-void zorAFPFont::setCodedFontName(const char* t) { codedFontName = copyText(codedFontName, t); }
-void zorAFPFont::setCharacterSetName(const char* t) { characterSetName = copyText(characterSetName, t); }
-void zorAFPFont::setCodePageName(const char* t) { codePageName = copyText(codePageName, t); }
-void zorAFPFont::setFontTypeFaceName(const char* t) { fontTypeFaceName = copyText(fontTypeFaceName, t); }
-void zorAFPFont::setAfpFontName(const char* t) { afpFontName = copyText(afpFontName, t); }
-void zorAFPFont::setFGIDName(const char* t) { fgidName = copyText(fgidName, t); }
-void zorAFPFont::setEncoding(const char* t) { encoding = copyText(encoding, t); }
+void zorAFPFont::setCodedFontName(const char* t) { codedFontName = zorUtils::copyText(codedFontName, t); }
+void zorAFPFont::setCharacterSetName(const char* t) { characterSetName = zorUtils::copyText(characterSetName, t); }
+void zorAFPFont::setCodePageName(const char* t) { codePageName = zorUtils::copyText(codePageName, t); }
+void zorAFPFont::setFontTypeFaceName(const char* t) { fontTypeFaceName = zorUtils::copyText(fontTypeFaceName, t); }
+void zorAFPFont::setAfpFontName(const char* t) { afpFontName = zorUtils::copyText(afpFontName, t); }
+void zorAFPFont::setFGIDName(const char* t) { fgidName = zorUtils::copyText(fgidName, t); }
+void zorAFPFont::setEncoding(const char* t) { encoding = zorUtils::copyText(encoding, t); }
 
 void zorAFPFont::setFontResource(de::tovi::ips::FontResource* r)
 {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zorString.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -50,13 +51,7 @@ zorColor::~zorColor()
 
 void zorColor::setName(const char* text)
 {
-    delete[] name;
-    name = nullptr;
-    if (text) {
-        size_t n = strlen(text);
-        name = new char[n + 1];
-        memcpy(name, text, n + 1);
-    }
+    name = zorUtils::copyText(name, text);
 }
 
 void zorColor::setRGB(unsigned char red, unsigned char green, unsigned char blue)

@@ -6,6 +6,7 @@
 #include "zorException.h"
 #include "zorInet.h"
 #include "zorInetComposition.h"
+#include "zorUtils.h"
 
 // Without a client the composition raises error 198 at the first setter;
 // nothing of the stream is left behind.
@@ -47,13 +48,7 @@ zorFTPStream::~zorFTPStream()
 
 void zorFTPStream::setName(char* text)
 {
-    delete[] name;
-    name = nullptr;
-    if (text) {
-        size_t n = strlen(text);
-        name = new char[n + 1];
-        memcpy(name, text, n + 1);
-    }
+    name = zorUtils::copyText(name, text);
 }
 
 void zorFTPStream::initialize()

@@ -1,21 +1,7 @@
 #include "zorMapCodedFont.h"
+#include "zorUtils.h"
 
 #include <cstring>
-
-namespace {
-
-char* copyText(char* old, const char* text)
-{
-    delete[] old;
-    if (!text)
-        return nullptr;
-    size_t n = strlen(text);
-    char* t = new char[n + 1];
-    memcpy(t, text, n + 1);
-    return t;
-}
-
-} // namespace
 
 zorMapCodedFont::zorMapCodedFont() : gcsgid(nullptr), cpgid(nullptr), fontHeight(0)
 {
@@ -27,5 +13,5 @@ zorMapCodedFont::~zorMapCodedFont()
     delete[] cpgid;
 }
 
-void zorMapCodedFont::setGCSGID(const char* text) { gcsgid = copyText(gcsgid, text); }
-void zorMapCodedFont::setCPGID(const char* text) { cpgid = copyText(cpgid, text); }
+void zorMapCodedFont::setGCSGID(const char* text) { gcsgid = zorUtils::copyText(gcsgid, text); }
+void zorMapCodedFont::setCPGID(const char* text) { cpgid = zorUtils::copyText(cpgid, text); }

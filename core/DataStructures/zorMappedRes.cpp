@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zorMapCodedFont.h"
+#include "zorUtils.h"
 
 zorMappedRes::zorMappedRes()
     : fgidFont(false), mapCodedFont(nullptr), mappedCodePage(nullptr), codePageName(nullptr)
@@ -26,11 +27,5 @@ void zorMappedRes::setMapCodedFont(zorMapCodedFont* mcf)
 
 void zorMappedRes::setCodePageName(const char* name)
 {
-    delete[] codePageName;
-    codePageName = nullptr;
-    if (name) {
-        size_t n = strlen(name);
-        codePageName = new char[n + 1];
-        memcpy(codePageName, name, n + 1);
-    }
+    codePageName = zorUtils::copyText(codePageName, name);
 }

@@ -138,13 +138,7 @@ char* zorProcessInfo::getFileName() const { return textOf(fileName); }
 
 void zorProcessInfo::setOutputFilename(const char* t)
 {
-    delete[] outputFileName;
-    outputFileName = nullptr;
-    if (t) {
-        size_t n = strlen(t);
-        outputFileName = new char[n + 1];
-        memcpy(outputFileName, t, n + 1);
-    }
+    outputFileName = zorUtils::copyText(outputFileName, t);
 }
 
 void zorProcessInfo::formatElapsed(long long seconds, char* buf, size_t size)

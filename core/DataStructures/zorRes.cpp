@@ -1,4 +1,5 @@
 #include "zorRes.h"
+#include "zorUtils.h"
 
 #include <cstring>
 
@@ -13,11 +14,5 @@ zorRes::~zorRes()
 
 void zorRes::setName(const char* text)
 {
-    delete[] name;
-    name = nullptr;
-    if (text) {
-        size_t n = strlen(text);
-        name = new char[n + 1];
-        memcpy(name, text, n + 1);
-    }
+    name = zorUtils::copyText(name, text);
 }

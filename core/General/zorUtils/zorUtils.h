@@ -290,6 +290,10 @@ public:
     static unsigned char* trimDIBImage(unsigned char* data, int bitsPerPixel, tagSIZE* size,
                                        tagSIZE trim);
 
+    // Owned texts of records: frees old (delete[]) and returns a new copy of
+    // text, or null for null. Use: member = copyText(member, text).
+    static char* copyText(char* old, const char* text);
+
     // The text that stands for a secret wherever one is shown or recorded.
     static const char* const MASKED_SECRET;
     // New text: a parameter list ("-name:value" / "name=value" words between

@@ -1,6 +1,6 @@
 // zorUtils: INI-style lines and sections, standard OCA colours and the
-// settings' colour table, MIME types, paper sizes, trimmed images and the
-// masking of secrets in parameter lists.
+// settings' colour table, MIME types, paper sizes, trimmed images, owned
+// texts of records and the masking of secrets in parameter lists.
 #include "zorUtils.h"
 
 #include <cctype>
@@ -346,6 +346,36 @@ bool zorUtils::isKeyFound(char* line, const char* key)
     return zorString::compare(stripSpaces(k.data()), key, true);
 }
 
+namespace {
+
+// The position just after the count-th separator from `from`; null when one
+// is missing or is the last character of the line.
+const char* skipFields(const char* from, int count, char sep)
+{
+    for (int i = 0; i < count; ++i) {
+        const char* p = strchr(from, sep);
+        if (!p || !p[1])
+            return nullptr;
+        from = p + 1;
+    }
+    return from;
+}
+
+// A new text with the field at `from`, up to the next separator or the end of
+// the line. An empty field (two separators in a row) gives an empty text, or
+// null with emptyIsNull.
+char* fieldText(const char* from, char sep, bool emptyIsNull)
+{
+    const char* f = strchr(from, sep);
+    if (!f)
+        return newText(from, strlen(from));
+    if (f == from && emptyIsNull)
+        return nullptr;
+    return newText(from, static_cast<size_t>(f - from));
+}
+
+} // namespace
+
 char* zorUtils::fetchValue(char* line, int n, char sep)
 {
     if (!line || !*line || line[0] == ';' || n <= 0)
@@ -367,36 +397,17 @@ char* zorUtils::fetchValue(char* line, int n, char sep)
     }
     if (!s)
         return nullptr;
-    char* cur = e;
-    for (int i = 0; i < n - 1; ++i) {
-        char* p = strchr(cur, sep);
-        if (!p || !p[1])
-            return nullptr;
-        cur = p + 1;
-    }
-    char* f = strchr(cur, sep);
-    if (!f)
-        return newText(cur, strlen(cur));
-    return newText(cur, static_cast<size_t>(f - cur)); // an empty text for ",,"
+    // Separators are counted from the "=", so the first one found is s.
+    const char* cur = skipFields(e, n - 1, sep);
+    return cur ? fieldText(cur, sep, false) : nullptr; // an empty text for ",,"
 }
 
 char* zorUtils::fetchValueWithoutKey(char* line, int n, char sep)
 {
     if (!line || !*line || line[0] == ';' || n <= 0)
         return nullptr;
-    char* cur = line;
-    for (int i = 0; i < n - 1; ++i) {
-        char* p = strchr(cur, sep);
-        if (!p || !p[1])
-            return nullptr;
-        cur = p + 1;
-    }
-    char* f = strchr(cur, sep);
-    if (!f)
-        return newText(cur, strlen(cur));
-    if (f == cur)
-        return nullptr;
-    return newText(cur, static_cast<size_t>(f - cur));
+    const char* cur = skipFields(line, n - 1, sep);
+    return cur ? fieldText(cur, sep, true) : nullptr; // null for ",,"
 }
 
 namespace {
@@ -746,6 +757,16 @@ unsigned char* zorUtils::trimDIBImage(unsigned char* data, int bitsPerPixel, tag
     size->cx = cutW + (rem > 0 ? 8 - rem : 0);
     size->cy = cutH;
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Owned texts
+// ---------------------------------------------------------------------------
+
+char* zorUtils::copyText(char* old, const char* text)
+{
+    delete[] old;
+    return text ? newText(text, strlen(text)) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
