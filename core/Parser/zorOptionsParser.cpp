@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "velmora.h"
-#include "velmoraPassword.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
