@@ -272,6 +272,21 @@ void logDefaultFontLine(zorLogStream& out, int defaultSize, const char* defaultF
             defaultCodePageFile().c_str(), "Ansi");
 }
 
+// The start of the PDF and raster output blocks: without a font, or for a
+// record of kind 2, the default line; without a record nothing. True when the
+// block ends here.
+bool outputBlockEndsEarly(zorLogStream& out, const zorAFPFont* font,
+                          const tagCODEPAGE_USEDCHAR* used, int defaultSize,
+                          const char* defaultFontName, const char* defaultTypeFace,
+                          const char* defaultKind)
+{
+    if (!font || (used && used->fontKind == kUsedDefault)) {
+        logDefaultFontLine(out, defaultSize, defaultFontName, defaultTypeFace, defaultKind);
+        return true;
+    }
+    return used == nullptr;
+}
+
 bool isKind1or3(const tagCODEPAGE_USEDCHAR* used)
 {
     return used->fontKind == 1 || used->fontKind == 3;
@@ -613,11 +628,8 @@ void zorLogStream::logPDFOutputFont(zorTextObject* text, zorMappedRes* mapped, z
                                     const char* defaultTypeFace, const char* defaultKind,
                                     tagCODEPAGE_USEDCHAR* used)
 {
-    if (!font || (used && used->fontKind == kUsedDefault)) {
-        logDefaultFontLine(*this, defaultSize, defaultFontName, defaultTypeFace, defaultKind);
-        return;
-    }
-    if (!used)
+    if (outputBlockEndsEarly(*this, font, used, defaultSize, defaultFontName, defaultTypeFace,
+                             defaultKind))
         return;
     zorAFPFont* detail = detailFont(font);
     zorAFPFont* shown = detail ? detail : font;
@@ -638,12 +650,9 @@ void zorLogStream::logRasterOutputFont(zorTextObject* text, zorMappedRes* mapped
                                        const char* defaultTypeFace, const char* defaultKind,
                                        tagCODEPAGE_USEDCHAR* used)
 {
-    if (!font || (used && used->fontKind == kUsedDefault)) {
-        // The same default line as PDF output, with its "Ansi" encoding.
-        logDefaultFontLine(*this, defaultSize, defaultFontName, defaultTypeFace, defaultKind);
-        return;
-    }
-    if (!used)
+    // The same default line as PDF output, with its "Ansi" encoding.
+    if (outputBlockEndsEarly(*this, font, used, defaultSize, defaultFontName, defaultTypeFace,
+                             defaultKind))
         return;
 
     const bool type3 = font->getFontType() == zorAFPFont::FONT_TYPE_TYPE3;

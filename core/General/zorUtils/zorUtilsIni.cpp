@@ -423,17 +423,27 @@ void copyField(char* buf, int size, const char* from, const char* to)
     zorUtils::stripSpaces(buf);
 }
 
+// The start of the buffer forms: nothing for a null buf; an empty buf and
+// false for a null, empty or comment line or a field number below 1;
+// otherwise buf cleared to size zero bytes and true.
+bool clearFieldBuffer(const char* line, int n, char* buf, int size)
+{
+    if (!buf || size < 1)
+        return false;
+    if (!line || !*line || line[0] == ';' || n <= 0) {
+        buf[0] = 0;
+        return false;
+    }
+    memset(buf, 0, static_cast<size_t>(size));
+    return true;
+}
+
 } // namespace
 
 void zorUtils::getValue(char* line, int n, char* buf, int size, char sep)
 {
-    if (!buf || size < 1)
+    if (!clearFieldBuffer(line, n, buf, size))
         return;
-    if (!line || !*line || line[0] == ';' || n <= 0) {
-        buf[0] = 0;
-        return;
-    }
-    memset(buf, 0, static_cast<size_t>(size));
     char* e = strchr(line, '=');
     if (n == 1) {
         if (!e || !e[1])
@@ -457,13 +467,8 @@ void zorUtils::getValue(char* line, int n, char* buf, int size, char sep)
 
 void zorUtils::getValueWithoutKey(char* line, int n, char* buf, int size, char sep)
 {
-    if (!buf || size < 1)
+    if (!clearFieldBuffer(line, n, buf, size))
         return;
-    if (!line || !*line || line[0] == ';' || n <= 0) {
-        buf[0] = 0;
-        return;
-    }
-    memset(buf, 0, static_cast<size_t>(size));
     char* field = fetchValueWithoutKey(line, n, sep);
     if (field) {
         copyField(buf, size, field, field + strlen(field));
