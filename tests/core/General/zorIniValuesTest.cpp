@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vmrConsoleCapture.h"
+#include "vmrIniTest.h"
 #include "zorColor.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -20,18 +21,7 @@ using ::testing::Not;
 
 namespace {
 
-class IniValuesTest : public ::testing::Test {
-protected:
-    void SetUp() override { delete zorGlobalDSPool::getSingleton(); }
-    void TearDown() override { delete zorGlobalDSPool::getSingleton(); }
-    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
-    std::string get(const char* name)
-    {
-        const char* v = ini()->getAttribute(name);
-        return v != nullptr ? v : "(null)";
-    }
-    void set(const char* name, const char* value) { ini()->setAttribute(name, value, false); }
-};
+using IniValuesTest = vmrIniTest;
 
 // ---------------------------------------------------------- sizes, scaling
 
@@ -364,13 +354,7 @@ TEST_F(IniValuesTest, PDFOutputValidatesThePDFOutputRecord)
     set("OutputFormat", "PDF");
     ini()->setAttribute("PDFOutput", "Sign", "on", true);
     vmrConsoleCapture console;
-    try {
-        (void)ini()->validateSelf();
-        FAIL() << "no exception";
-    } catch (zorException* e) {
-        EXPECT_EQ(e->getErrorCode(), 48);
-        delete e;
-    }
+    EXPECT_EQ(vmrCodeOf(vmrThrown([&] { (void)ini()->validateSelf(); })), 48);
     EXPECT_THAT(console.text(), HasSubstr("E048: Missing or invalid value for Velmora parameter. Section: PDFOutput, "
                                           "Parameter Name: SignPassword, Value: <null>"));
 }

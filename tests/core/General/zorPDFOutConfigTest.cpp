@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorPDFOutAttachment.h"
@@ -18,10 +19,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class PDFOutConfigTest : public ::testing::Test {
+class PDFOutConfigTest : public vmrRegistryTest {
 protected:
-    void SetUp() override { delete zorGlobalDSPool::getSingleton(); }
-    void TearDown() override { delete zorGlobalDSPool::getSingleton(); }
     // The error code validateSelf throws, or 0 when it returns true.
     int validate(zorPDFOutConfig& config, const char* folder, std::string* console = nullptr)
     {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "vmrConsoleCapture.h"
+#include "vmrIniTest.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -20,43 +21,31 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class IniParserTest : public ::testing::Test {
+class IniParserTest : public vmrIniFolderTest {
 protected:
     void SetUp() override
     {
-        delete zorGlobalDSPool::getSingleton();
-        char tmpl[] = "/tmp/vmr_inip_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
-        zorGlobalDSPool::getSingleton()->getIni()->setINIFilePath(dir.c_str());
-        std::ofstream out(dir + "velmora.ini", std::ios::binary);
-        out << "[Settings]\n"
-               "  Key One  =  a , ,b;c  \n"
-               "Key One=second\n"
-               "Empty=\n"
-               "Lead=,x\n"
-               "NoValue\n"
-               "; Key Two=commented\n"
-               "   [Inner]\n"
-               "Key Two=after indented head\n"
-               "[ Spaced ]\n"
-               "x=1\n"
-               "[List]\n"
-               "a, b ,c\n"
-               ";comment\n"
-               "   ;indented comment\n"
-               ",lead\n"
-               "d,,e\n"
-               "[last]\n"
-               "k=v";
+        vmrIniFolderTest::SetUp();
+        write("[Settings]\n"
+              "  Key One  =  a , ,b;c  \n"
+              "Key One=second\n"
+              "Empty=\n"
+              "Lead=,x\n"
+              "NoValue\n"
+              "; Key Two=commented\n"
+              "   [Inner]\n"
+              "Key Two=after indented head\n"
+              "[ Spaced ]\n"
+              "x=1\n"
+              "[List]\n"
+              "a, b ,c\n"
+              ";comment\n"
+              "   ;indented comment\n"
+              ",lead\n"
+              "d,,e\n"
+              "[last]\n"
+              "k=v");
     }
-    void TearDown() override
-    {
-        delete zorGlobalDSPool::getSingleton();
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string dir;
 };
 
 std::string text(char* t)

@@ -10,6 +10,7 @@
 
 #include "velmora.h"
 #include "vmrConsoleCapture.h"
+#include "vmrIniTest.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
@@ -22,16 +23,8 @@ using ::testing::StartsWith;
 
 namespace {
 
-class OptionsParserTest : public ::testing::Test {
+class OptionsParserTest : public vmrIniTest {
 protected:
-    void SetUp() override { delete zorGlobalDSPool::getSingleton(); }
-    void TearDown() override { delete zorGlobalDSPool::getSingleton(); }
-    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
-    std::string get(const char* name)
-    {
-        const char* v = ini()->getAttribute(name);
-        return v != nullptr ? v : "(null)";
-    }
     // Runs parse over "prog" and the given words.
     int run(std::vector<std::string> words, std::string* console = nullptr)
     {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "vmrConsoleCapture.h"
+#include "vmrIniTest.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -20,27 +21,10 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class SpoolFileTypeParserTest : public ::testing::Test {
+class SpoolFileTypeParserTest : public vmrIniFolderTest {
 protected:
-    void SetUp() override
-    {
-        delete zorGlobalDSPool::getSingleton();
-        char tmpl[] = "/tmp/vmr_sft_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
-        zorGlobalDSPool::getSingleton()->getIni()->setINIFilePath(dir.c_str());
-    }
-    void TearDown() override
-    {
-        delete zorGlobalDSPool::getSingleton();
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    void write(const std::string& text)
-    {
-        std::ofstream out(dir + "velmora.ini", std::ios::binary);
-        out << "[Settings]\nSpoolFileType=LD1\n" << text;
-    }
+    // An INI file whose [Settings] name the spool file type section LD1.
+    void writeWithType(const std::string& text) { write("[Settings]\nSpoolFileType=LD1\n" + text); }
     // Parses [LD1]; the record, or null with the error code and console text.
     std::unique_ptr<zorSpoolFileType> parse(int& code, std::string& console)
     {
@@ -57,7 +41,6 @@ protected:
         console = capture.text();
         return record;
     }
-    std::string dir;
 };
 
 struct DefCase {
@@ -93,7 +76,7 @@ TEST_F(SpoolFileTypeParserTest, DefPhrase)
 {
     for (const DefCase& c : kDefCases) {
         SCOPED_TRACE(c.def);
-        write(std::string("[LD1]\ndef=") + c.def + "\nbody=INVOICE,LETTER\n");
+        writeWithType(std::string("[LD1]\ndef=") + c.def + "\nbody=INVOICE,LETTER\n");
         int code;
         std::string console;
         std::unique_ptr<zorSpoolFileType> record = parse(code, console);
@@ -117,7 +100,7 @@ TEST_F(SpoolFileTypeParserTest, DefPhrase)
 
 TEST_F(SpoolFileTypeParserTest, HexadecimalIdentifier)
 {
-    write("[LD1]\ndef=0xABC,500,RDW\nbody=X\n");
+    writeWithType("[LD1]\ndef=0xABC,500,RDW\nbody=X\n");
     int code;
     std::string console;
     std::unique_ptr<zorSpoolFileType> record = parse(code, console);
@@ -144,7 +127,7 @@ TEST_F(SpoolFileTypeParserTest, SectionKeys)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
-        write(c.section);
+        writeWithType(c.section);
         int code;
         std::string console;
         EXPECT_EQ(parse(code, console), nullptr);
@@ -152,7 +135,7 @@ TEST_F(SpoolFileTypeParserTest, SectionKeys)
         EXPECT_THAT(console, HasSubstr(c.message));
     }
 
-    write("[LD1]\ndef=ASA,500,LF\nbody=X\ndelimiter=\";\"\nindexrecord=NAME,ACCOUNT\npagerule=R1\n");
+    writeWithType("[LD1]\ndef=ASA,500,LF\nbody=X\ndelimiter=\";\"\nindexrecord=NAME,ACCOUNT\npagerule=R1\n");
     int code;
     std::string console;
     std::unique_ptr<zorSpoolFileType> record = parse(code, console);

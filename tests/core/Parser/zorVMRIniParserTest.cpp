@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "vmrConsoleCapture.h"
+#include "vmrIniTest.h"
 #include "zorColor.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -25,28 +26,8 @@ using ::testing::Not;
 
 namespace {
 
-class VMRIniParserTest : public ::testing::Test {
+class VMRIniParserTest : public vmrIniFolderTest {
 protected:
-    void SetUp() override
-    {
-        delete zorGlobalDSPool::getSingleton();
-        char tmpl[] = "/tmp/vmr_ini_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
-        ini()->setINIFilePath(dir.c_str());
-    }
-    void TearDown() override
-    {
-        delete zorGlobalDSPool::getSingleton();
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
-    void write(const std::string& text, const char* name = "velmora.ini")
-    {
-        std::ofstream out(dir + name, std::ios::binary);
-        out << text;
-    }
     // Runs parse; the error code thrown, or 0.
     int parse(std::string* console = nullptr)
     {
@@ -63,13 +44,6 @@ protected:
             *console = capture.text();
         return code;
     }
-    std::string get(const char* name)
-    {
-        const char* v = ini()->getAttribute(name);
-        return v != nullptr ? v : "(null)";
-    }
-
-    std::string dir;
 };
 
 TEST_F(VMRIniParserTest, MissingFileNamesBothPlacesTried)
@@ -162,13 +136,7 @@ TEST_F(VMRIniParserTest, SigningWithoutPasswordFailsTheValidation)
     write("[Settings]\nOutputFormat=PDF\n[PDFOutput]\nSign=on\nSignCertificateFile=cert.p12\n");
     ASSERT_EQ(parse(), 0);
     vmrConsoleCapture console;
-    try {
-        (void)ini()->validateSelf();
-        FAIL() << "no exception";
-    } catch (zorException* e) {
-        EXPECT_EQ(e->getErrorCode(), 48);
-        delete e;
-    }
+    EXPECT_EQ(vmrCodeOf(vmrThrown([&] { (void)ini()->validateSelf(); })), 48);
     EXPECT_THAT(console.text(), HasSubstr("E048: Missing or invalid value for Velmora parameter. Section: PDFOutput, "
                                           "Parameter Name: SignPassword, Value: <null>"));
 }
