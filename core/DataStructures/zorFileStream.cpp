@@ -38,26 +38,12 @@ bool endsWithSlash(const char* text)
 }
 }
 
-zorFileStream::zorFileStream()
-    : operationType(OPERATION_WRITE),
-      fileHandle(nullptr),
-      readBuffer(nullptr),
-      dataBuffer(nullptr),
-      directory(nullptr),
-      extension(nullptr),
-      pathSuffix(nullptr)
+zorFileStream::zorFileStream() : operationType(OPERATION_WRITE)
 {
     initialize();
 }
 
-zorFileStream::zorFileStream(char* fileName)
-    : operationType(OPERATION_READ),
-      fileHandle(nullptr),
-      readBuffer(nullptr),
-      dataBuffer(nullptr),
-      directory(nullptr),
-      extension(nullptr),
-      pathSuffix(nullptr)
+zorFileStream::zorFileStream(char* fileName) : operationType(OPERATION_READ)
 {
     setName(fileName);
     initialize();

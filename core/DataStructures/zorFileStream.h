@@ -105,12 +105,12 @@ private:
     [[noreturn]] void throwSeekError() const;
 
     unsigned char operationType;
-    FILE* fileHandle;
-    zorBufferStream* readBuffer;
-    unsigned char* dataBuffer;
-    zorString* directory;
-    zorString* extension;
-    zorString* pathSuffix;
+    FILE* fileHandle = nullptr;
+    zorBufferStream* readBuffer = nullptr;
+    unsigned char* dataBuffer = nullptr;
+    zorString* directory = nullptr;
+    zorString* extension = nullptr;
+    zorString* pathSuffix = nullptr;
 };
 
 #endif

@@ -107,22 +107,9 @@ std::vector<WalkedField> walk(const Bytes& b)
     return fields;
 }
 
-// Re-frames the fields of an introducer file without the 0x5A bytes.
-Bytes without5A(const Bytes& b)
-{
-    Bytes out;
-    size_t pos = 0;
-    while (pos < b.size())
-    {
-        unsigned len = (unsigned)b[pos + 1] << 8 | b[pos + 2];
-        out.insert(out.end(), b.begin() + pos + 1, b.begin() + pos + 1 + len);
-        pos += 1 + len;
-    }
-    return out;
-}
-
-// Puts two blanks and a CR LF before every field but the first.
-Bytes withBlanksAndLineEnds(const Bytes& b)
+// Re-frames the fields of an introducer file: each field keeps its 0x5A or
+// loses it, and the bytes of between go before every field but the first.
+Bytes reframe(const Bytes& b, bool keep5A, const Bytes& between)
 {
     Bytes out;
     size_t pos = 0;
@@ -130,19 +117,24 @@ Bytes withBlanksAndLineEnds(const Bytes& b)
     {
         unsigned len = (unsigned)b[pos + 1] << 8 | b[pos + 2];
         if (pos > 0)
-        {
-            out.push_back(0x40);
-            out.push_back(0x40);
-            out.push_back(0x0D);
-            out.push_back(0x0A);
-        }
-        out.insert(out.end(), b.begin() + pos, b.begin() + pos + 1 + len);
+            out.insert(out.end(), between.begin(), between.end());
+        out.insert(out.end(), b.begin() + pos + (keep5A ? 0 : 1), b.begin() + pos + 1 + len);
         pos += 1 + len;
     }
     return out;
 }
 
-// Runs the body and returns the exception it threw (the caller deletes it).
+Bytes without5A(const Bytes& b)
+{
+    return reframe(b, false, {});
+}
+
+// Two blanks and a CR LF before every field but the first.
+Bytes withBlanksAndLineEnds(const Bytes& b)
+{
+    return reframe(b, true, {0x40, 0x40, 0x0D, 0x0A});
+}
+
 // Reads every field; returns the fields and the exception that ended the read.
 std::vector<WalkedField> readAllFields(zorIOStream& reader, zorException** end)
 {

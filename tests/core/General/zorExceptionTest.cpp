@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "velmora.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -23,34 +24,14 @@ const char* const kE017For300 =
     "E017: Message id 300 define into ErrorCode enum structure, but Error message missing "
     "within achErrorMsg[]. Check code.";
 
-// Every test starts from a fresh registry, as every exported API call does.
-class zorExceptionTest : public ::testing::Test
+// Every test starts from a fresh registry, as every exported API call does,
+// and has a temporary folder.
+class zorExceptionTest : public vmrTempDirTest
 {
 protected:
-    void SetUp() override { resetRegistry(); }
-    void TearDown() override { resetRegistry(); }
-
-    static void resetRegistry()
-    {
-        if (zorGlobalDSPool::hasSingleton())
-            delete zorGlobalDSPool::getSingleton();
-    }
     static zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
 };
 
-std::string readFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
 } // namespace
 
 TEST(zorMessageTableTest, RowsAreNumberedAndByteExact)
@@ -150,7 +131,7 @@ TEST_F(zorExceptionTest, ConsolePrintRules)
     };
     for (const Case& c : cases)
     {
-        resetRegistry();
+        vmrResetRegistry();
         ini()->setQuiet2(c.quiet2);
         vmrConsoleCapture console;
         std::unique_ptr<zorException> e(
@@ -239,9 +220,7 @@ TEST_F(zorExceptionTest, OverLongMessageIsCutToBuffer)
 
 TEST_F(zorExceptionTest, LogEntryFollowsMaskAndIsNotAFormat)
 {
-    char dir[] = "/tmp/zorExceptionTestXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    std::string path = std::string(dir) + "/run.log";
+    std::string path = vmrTempDirTest::path("run.log");
 
     ini()->setLogLevel("2");
     zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
@@ -259,7 +238,5 @@ TEST_F(zorExceptionTest, LogEntryFollowsMaskAndIsNotAFormat)
                                 "masked");
     }
     log->close();
-    EXPECT_EQ("\r\n                      E013: 100%s done\r\n", readFile(path));
-    std::remove(path.c_str());
-    rmdir(dir);
+    EXPECT_EQ("\r\n                      E013: 100%s done\r\n", vmrReadFile(path));
 }

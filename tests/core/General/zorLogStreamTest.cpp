@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorImgLogStream.h"
@@ -20,20 +21,6 @@ namespace
 {
 const std::string kIndent22(22, ' ');
 
-std::string readFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 bool fileExists(const std::string& path)
 {
     struct stat st;
@@ -41,26 +28,9 @@ bool fileExists(const std::string& path)
 }
 
 // A fresh registry and a fresh temporary folder per test.
-class zorLogStreamTest : public ::testing::Test
+class zorLogStreamTest : public vmrTempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        resetRegistry();
-        std::strcpy(dir, "/tmp/zorLogStreamTestXXXXXX");
-        ASSERT_NE(nullptr, mkdtemp(dir));
-    }
-    void TearDown() override
-    {
-        resetRegistry();
-        std::string cmd = std::string("rm -rf ") + dir;
-        ASSERT_EQ(0, std::system(cmd.c_str()));
-    }
-    static void resetRegistry()
-    {
-        if (zorGlobalDSPool::hasSingleton())
-            delete zorGlobalDSPool::getSingleton();
-    }
     static zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     static zorLogStream* logStream() { return zorGlobalDSPool::getSingleton()->getLogStream(); }
 
@@ -72,15 +42,13 @@ protected:
         log->open(path().c_str());
         return log;
     }
-    std::string path(const char* name = "run.log") const { return std::string(dir) + "/" + name; }
+    std::string path(const std::string& name = "run.log") const { return vmrTempDirTest::path(name); }
     // Closes the log and returns what it wrote.
     std::string contents(zorLogStream* log)
     {
         log->close();
-        return readFile(path());
+        return vmrReadFile(path());
     }
-
-    char dir[64];
 };
 } // namespace
 
@@ -220,7 +188,7 @@ TEST_F(zorLogStreamTest, FullPathFromDirectoryAndName)
     log->close();
     EXPECT_EQ(nullptr, log->getFullPath());
     EXPECT_EQ(nullptr, log->getFileName());
-    EXPECT_EQ("\r\n" + kIndent22 + "x", readFile(std::string(dir) + "/logs/a.afp.log"));
+    EXPECT_EQ("\r\n" + kIndent22 + "x", vmrReadFile(std::string(dir) + "/logs/a.afp.log"));
 
     vmrConsoleCapture console;
     log->setLogDirectory("");
@@ -262,7 +230,7 @@ TEST_F(zorLogStreamTest, FlushLogSwitchMakesWritesVisibleAtOnce)
     zorLogStream* log = openLog("1");
     EXPECT_TRUE(log->isFlushLog());
     log->logInfo("now");
-    EXPECT_EQ("\r\n" + kIndent22 + "now", readFile(path()));
+    EXPECT_EQ("\r\n" + kIndent22 + "now", vmrReadFile(path()));
 }
 
 TEST_F(zorLogStreamTest, RefusedWriteThrowsError69)
