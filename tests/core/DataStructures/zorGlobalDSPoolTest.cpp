@@ -419,3 +419,70 @@ TEST_F(zorGlobalDSPoolTest, DeletingARegistryBuiltOnlyForThatHasNoOtherEffect)
 }
 
 } // namespace
+
+// Each kind names the slot its getter fills: building through the getter
+// makes the kind held, and deleting the kind empties that very slot.
+TEST_F(zorGlobalDSPoolTest, EveryKindNamesTheSlotOfItsGetter)
+{
+    struct Case {
+        Pool::zorDSType kind;
+        void* (*get)(Pool*);
+    };
+#define VMR_SLOT(kind, getter) {Pool::kind, [](Pool* p) -> void* { return p->getter(); }}
+    const Case cases[] = {
+        VMR_SLOT(DS_INI, getIni),
+        VMR_SLOT(DS_LOGSTREAM, getLogStream),
+        VMR_SLOT(DS_COORDINATESYSTEM, getCoordinateSystem),
+        VMR_SLOT(DS_INDEXFILE, getIndexFile),
+        VMR_SLOT(DS_PAGEDEFPARSER, getPageDefParser),
+        VMR_SLOT(DS_TIFFPARSER, getTiffParser),
+        VMR_SLOT(DS_GLOBALRES, getGlobalRes),
+        VMR_SLOT(DS_GLOBALNOP, getGlobalNOP),
+        VMR_SLOT(DS_GLOBALAFPINDEX, getGlobalAFPIndex),
+        VMR_SLOT(DS_GLOBALZFM, getGlobalZFM),
+        VMR_SLOT(DS_RESOURCENAMEMAPPER, getResourceNameMapper),
+        VMR_SLOT(DS_PAGEOFFSET, getPageOffset),
+        VMR_SLOT(DS_MAPPINGDEF, getMappingDef),
+        VMR_SLOT(DS_GCGID2UNICODEDEF, getGCGID2UnicodeDef),
+        VMR_SLOT(DS_ARRAYFONTMAPPER, getArrayFontMapper),
+        VMR_SLOT(DS_FILEFONTMAPPER, getFileFontMapper),
+        VMR_SLOT(DS_AEGPARSER, getAEGParser),
+        VMR_SLOT(DS_CHARSETPARSER, getCharSetParser),
+        VMR_SLOT(DS_CODEPAGEPARSER, getCodePageParser),
+        VMR_SLOT(DS_CODEDFONTPARSER, getCodedFontParser),
+        VMR_SLOT(DS_FORMDEFPARSER, getFormDefParser),
+        VMR_SLOT(DS_IMIMAGEPARSER, getImImageParser),
+        VMR_SLOT(DS_IOCAPARSER, getIocaParser),
+        VMR_SLOT(DS_MODCAPARSER, getModcaParser),
+        VMR_SLOT(DS_GOCAPARSER, getGOCAParser),
+        VMR_SLOT(DS_OBJECTCONTAINERPARSER, getObjectContainerParser),
+        VMR_SLOT(DS_OVERLAYPARSER, getOverlayParser),
+        VMR_SLOT(DS_PSEGPARSER, getPSEGParser),
+        VMR_SLOT(DS_PAGEPARSER, getPageParser),
+        VMR_SLOT(DS_PRESENTATIONTEXTPARSER, getPresentationTextParser),
+        VMR_SLOT(DS_RESGROUPPARSER, getResGroupParser),
+        VMR_SLOT(DS_DOCUMENTINDEXPARSER, getDocumentIndexParser),
+        VMR_SLOT(DS_TRIPLETPARSER, getTripletParser),
+        VMR_SLOT(DS_BARCODEPARSER, getBarcodeParser),
+        VMR_SLOT(DS_PAGETEXTLIST, getPageTextList),
+        VMR_SLOT(DS_CODE128BARCODEIMPLEMENTOR, getCODE128BarcodeImplementor),
+        VMR_SLOT(DS_CODE39BARCODEIMPLEMENTOR, getCODE39BarcodeImplementor),
+        VMR_SLOT(DS_2DDATAMATRIXBARCODEIMPLEMENTOR, get2DDataMatrixBarcodeImplementor),
+        VMR_SLOT(DS_PDFDOCUMENTPARSER, getPDFDocumentParser),
+        VMR_SLOT(DS_RASTERDOCUMENTPARSER, getRASTERDocumentParser),
+        VMR_SLOT(DS_OPENSSLHANDLER, getOpensslHandler),
+    };
+#undef VMR_SLOT
+    for (const Case& c : cases) {
+        delete Pool::getSingleton();
+        Pool* pool = Pool::getSingleton();
+        void* object = c.get(pool);
+        ASSERT_NE(nullptr, object) << "kind " << c.kind;
+        EXPECT_TRUE(pool->isInstanceCreated(c.kind)) << "kind " << c.kind;
+        pool->deleteInstance(c.kind);
+        EXPECT_FALSE(pool->isInstanceCreated(c.kind)) << "kind " << c.kind;
+        // The getter finds its slot empty and builds again.
+        EXPECT_NE(nullptr, c.get(pool)) << "kind " << c.kind;
+        EXPECT_TRUE(pool->isInstanceCreated(c.kind)) << "kind " << c.kind;
+    }
+}
