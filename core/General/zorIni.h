@@ -605,6 +605,8 @@ private:
     };
     PathListFields pathListFields(int kind);
     void setPathListOfKind(int kind, const char* text);
+    void setUpdatedPath(char*& field, const char* path, uint64_t bit);
+    static char* folderWithSlash(char* old, const char* path);
     char* maskedPDFSecurityText();
     void releaseLocationsAndSpoolType();
     void addAFPColorEntry(const char* value);

@@ -111,108 +111,40 @@ char* systemTempPath()
 // ---------------------------------------------------------------------------
 // Setters
 
-void zorIni::setLogPath(const char* path)
+// A path as typed (no slash added here), marked as set since the last
+// resolution.
+void zorIni::setUpdatedPath(char*& field, const char* path, uint64_t bit)
 {
-    logPath = setMutator(logPath, path, 1);
-    pathsUpdatedFlag |= UPD_LOG;
+    field = setMutator(field, path, 1);
+    pathsUpdatedFlag |= bit;
 }
 
-void zorIni::setResourcePath(const char* path)
+// A default folder: stored with room for, and with, its trailing '/'.
+char* zorIni::folderWithSlash(char* old, const char* path)
 {
-    resourcePath = setMutator(resourcePath, path, 1);
-    pathsUpdatedFlag |= UPD_RESOURCE;
+    char* folder = setMutator(old, path, 2);
+    addSlashInPlace(folder);
+    return folder;
 }
 
-void zorIni::setCodePagePath(const char* path)
-{
-    codePagePath = setMutator(codePagePath, path, 1);
-    pathsUpdatedFlag |= UPD_CODEPAGE;
-}
+void zorIni::setLogPath(const char* path) { setUpdatedPath(logPath, path, UPD_LOG); }
+void zorIni::setResourcePath(const char* path) { setUpdatedPath(resourcePath, path, UPD_RESOURCE); }
+void zorIni::setCodePagePath(const char* path) { setUpdatedPath(codePagePath, path, UPD_CODEPAGE); }
+void zorIni::setOutputFilePath(const char* path) { setUpdatedPath(outputFilePath, path, UPD_OUTPUT); }
+void zorIni::setIndexFilePath(const char* path) { setUpdatedPath(indexFilePath, path, UPD_INDEX); }
+void zorIni::setZFMFontPath(const char* path) { setUpdatedPath(zfmFontPath, path, UPD_ZFM); }
+void zorIni::setExtFontDir(const char* path) { setUpdatedPath(extFontDir, path, UPD_EXTFONT); }
+void zorIni::setTempPath(const char* path) { setUpdatedPath(tempPath, path, UPD_TEMP); }
+void zorIni::setPDFParseConfFile(const char* file) { setUpdatedPath(pdfParseConfFile, file, UPD_PDFPARSECONF); }
 
-void zorIni::setOutputFilePath(const char* path)
-{
-    outputFilePath = setMutator(outputFilePath, path, 1);
-    pathsUpdatedFlag |= UPD_OUTPUT;
-}
-
-void zorIni::setIndexFilePath(const char* path)
-{
-    indexFilePath = setMutator(indexFilePath, path, 1);
-    pathsUpdatedFlag |= UPD_INDEX;
-}
-
-void zorIni::setZFMFontPath(const char* path)
-{
-    zfmFontPath = setMutator(zfmFontPath, path, 1);
-    pathsUpdatedFlag |= UPD_ZFM;
-}
-
-void zorIni::setExtFontDir(const char* path)
-{
-    extFontDir = setMutator(extFontDir, path, 1);
-    pathsUpdatedFlag |= UPD_EXTFONT;
-}
-
-void zorIni::setTempPath(const char* path)
-{
-    tempPath = setMutator(tempPath, path, 1);
-    pathsUpdatedFlag |= UPD_TEMP;
-}
-
-void zorIni::setPDFParseConfFile(const char* file)
-{
-    pdfParseConfFile = setMutator(pdfParseConfFile, file, 1);
-    pathsUpdatedFlag |= UPD_PDFPARSECONF;
-}
-
-// Defaults are stored with room for, and with, their trailing '/'.
-void zorIni::setDefaultLogPath(const char* path)
-{
-    logPath = setMutator(logPath, path, 2);
-    addSlashInPlace(logPath);
-}
-
-void zorIni::setDefaultResourcePath(const char* path)
-{
-    resourcePath = setMutator(resourcePath, path, 2);
-    addSlashInPlace(resourcePath);
-}
-
-void zorIni::setDefaultCodePagePath(const char* path)
-{
-    codePagePath = setMutator(codePagePath, path, 2);
-    addSlashInPlace(codePagePath);
-}
-
-void zorIni::setDefaultOutputFilePath(const char* path)
-{
-    outputFilePath = setMutator(outputFilePath, path, 2);
-    addSlashInPlace(outputFilePath);
-}
-
-void zorIni::setDefaultIndexFilePath(const char* path)
-{
-    indexFilePath = setMutator(indexFilePath, path, 2);
-    addSlashInPlace(indexFilePath);
-}
-
-void zorIni::setDefaultZFMFontPath(const char* path)
-{
-    zfmFontPath = setMutator(zfmFontPath, path, 2);
-    addSlashInPlace(zfmFontPath);
-}
-
-void zorIni::setDefaultExtFontDir(const char* path)
-{
-    extFontDir = setMutator(extFontDir, path, 2);
-    addSlashInPlace(extFontDir);
-}
-
-void zorIni::setDefaultINIFilePath(const char* path)
-{
-    iniFilePath = setMutator(iniFilePath, path, 2);
-    addSlashInPlace(iniFilePath);
-}
+void zorIni::setDefaultLogPath(const char* path) { logPath = folderWithSlash(logPath, path); }
+void zorIni::setDefaultResourcePath(const char* path) { resourcePath = folderWithSlash(resourcePath, path); }
+void zorIni::setDefaultCodePagePath(const char* path) { codePagePath = folderWithSlash(codePagePath, path); }
+void zorIni::setDefaultOutputFilePath(const char* path) { outputFilePath = folderWithSlash(outputFilePath, path); }
+void zorIni::setDefaultIndexFilePath(const char* path) { indexFilePath = folderWithSlash(indexFilePath, path); }
+void zorIni::setDefaultZFMFontPath(const char* path) { zfmFontPath = folderWithSlash(zfmFontPath, path); }
+void zorIni::setDefaultExtFontDir(const char* path) { extFontDir = folderWithSlash(extFontDir, path); }
+void zorIni::setDefaultINIFilePath(const char* path) { iniFilePath = folderWithSlash(iniFilePath, path); }
 
 void zorIni::setDefaultTempPath()
 {
