@@ -469,8 +469,13 @@ int zorUtils::makeDirectory(const char* path)
     long mode = getFileMode(path);
     if (isDirectory(mode) && isWritable(mode))
         return 0;
-    // The new directory gets the permissions of its parent.
+    // The new directory gets the permissions of its parent. Trailing "/"
+    // are passed over first: the parent of "out/a/" is "out", not "out/a",
+    // which does not exist yet and would give the new directory no
+    // permissions at all.
     std::string p(path);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     size_t slash = p.rfind('/');
     std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
     long parentMode = getFileMode(parent.c_str());

@@ -25,6 +25,13 @@
 
 namespace {
 
+mode_t currentUmask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 struct ArrayDeleter {
     void operator()(char* p) const { delete[] p; }
 };
@@ -271,6 +278,20 @@ TEST_F(zorUtilsFileTest, MakesPaths)
     EXPECT_TRUE(zorUtils::isDirectory(path("one").c_str()));
     EXPECT_EQ(zorUtils::makeDirectory(path("one").c_str()), 0);
     EXPECT_EQ(zorUtils::makeDirectory(path("two/three").c_str()), -1);
+}
+
+TEST_F(zorUtilsFileTest, NewDirectoryTakesTheModeOfItsParent)
+{
+    // The file stream hands its output directories over with a trailing
+    // "/": the parent is still the folder above, never the new one itself.
+    ASSERT_EQ(chmod(dir.c_str(), 0750), 0);
+    for (const char* name : {"plain", "slashed/", "twice//"})
+    {
+        EXPECT_EQ(zorUtils::makeDirectory(path(name).c_str()), 0) << name;
+        struct stat st;
+        ASSERT_EQ(stat(path(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0750u & ~currentUmask()) << name;
+    }
 }
 
 TEST_F(zorUtilsFileTest, RemovesDirectoriesWithoutFollowingLinks)
