@@ -3,16 +3,7 @@
 #include <cstring>
 
 #include "zorString.h"
-
-namespace {
-
-void setText(zorString*& member, const char* text)
-{
-    delete member;
-    member = text ? new zorString(text) : nullptr;
-}
-
-} // namespace
+#include "zorUtils.h"
 
 zorInet::zorInet() : hostName(nullptr), userName(nullptr), password(nullptr), port(0)
 {
@@ -22,9 +13,7 @@ zorInet::~zorInet()
 {
     delete hostName;
     delete userName;
-    if (password && password->getValue())
-        memset(password->getValue(), 0, static_cast<size_t>(password->getLength()));
-    delete password;
+    password = zorUtils::copySecret(password, nullptr);
     port = 0;
 }
 
@@ -33,9 +22,9 @@ int zorInet::sendCommand(const char*)
     return 0;
 }
 
-void zorInet::setHostname(const char* t) { setText(hostName, t); }
+void zorInet::setHostname(const char* t) { hostName = zorUtils::copyText(hostName, t); }
 char* zorInet::getHostname() const { return hostName ? hostName->getValue() : nullptr; }
-void zorInet::setUsername(const char* t) { setText(userName, t); }
+void zorInet::setUsername(const char* t) { userName = zorUtils::copyText(userName, t); }
 char* zorInet::getUsername() const { return userName ? userName->getValue() : nullptr; }
-void zorInet::setPassword(const char* t) { setText(password, t); }
+void zorInet::setPassword(const char* t) { password = zorUtils::copySecret(password, t); }
 char* zorInet::getPassword() const { return password ? password->getValue() : nullptr; }

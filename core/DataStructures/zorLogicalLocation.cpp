@@ -9,12 +9,6 @@
 
 namespace {
 
-void setText(zorString*& member, const char* text)
-{
-    delete member;
-    member = text ? new zorString(text) : nullptr;
-}
-
 char* textOf(const zorString* member)
 {
     return member ? member->getValue() : nullptr;
@@ -36,18 +30,16 @@ zorLogicalLocation::~zorLogicalLocation()
     delete displayText;
     delete name;
     delete userName;
-    if (password && password->getValue())
-        memset(password->getValue(), 0, static_cast<size_t>(password->getLength()));
-    delete password;
+    password = zorUtils::copySecret(password, nullptr);
 }
 
-void zorLogicalLocation::setName(const char* t) { setText(name, t); }
+void zorLogicalLocation::setName(const char* t) { name = zorUtils::copyText(name, t); }
 char* zorLogicalLocation::getName() const { return textOf(name); }
-void zorLogicalLocation::setUserName(const char* t) { setText(userName, t); }
+void zorLogicalLocation::setUserName(const char* t) { userName = zorUtils::copyText(userName, t); }
 char* zorLogicalLocation::getUserName() const { return textOf(userName); }
-void zorLogicalLocation::setPassword(const char* t) { setText(password, t); }
+void zorLogicalLocation::setPassword(const char* t) { password = zorUtils::copySecret(password, t); }
 char* zorLogicalLocation::getPassword() const { return textOf(password); }
-void zorLogicalLocation::setToString(const char* t) { setText(displayText, t); }
+void zorLogicalLocation::setToString(const char* t) { displayText = zorUtils::copyText(displayText, t); }
 
 char* zorLogicalLocation::getToString()
 {
@@ -170,12 +162,15 @@ zorDIRLogicalLocation::~zorDIRLogicalLocation()
     delete pathSuffixPattern;
 }
 
-void zorDIRLogicalLocation::setDirectoryName(const char* t) { setText(directoryName, t); }
+void zorDIRLogicalLocation::setDirectoryName(const char* t)
+{
+    directoryName = zorUtils::copyText(directoryName, t);
+}
 char* zorDIRLogicalLocation::getDirectoryName() const { return textOf(directoryName); }
 
 void zorDIRLogicalLocation::setPathSuffixPattern(const char* t)
 {
-    setText(pathSuffixPattern, t);
+    pathSuffixPattern = zorUtils::copyText(pathSuffixPattern, t);
     if (pathSuffixPattern)
         zorUtils::convertPath(pathSuffixPattern->getValue());
 }

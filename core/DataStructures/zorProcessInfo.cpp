@@ -88,12 +88,6 @@ zorProcessInfo::~zorProcessInfo()
     delete[] outputFileName;
 }
 
-void zorProcessInfo::setText(zorString*& member, const char* text)
-{
-    delete member;
-    member = text ? new zorString(text) : nullptr;
-}
-
 char* zorProcessInfo::textOf(const zorString* member)
 {
     return member ? member->getValue() : nullptr;
@@ -106,34 +100,30 @@ void zorProcessInfo::setTimeStamp(time_t start, time_t end)
     elapsed = static_cast<long long>(end) - static_cast<long long>(start);
 }
 
-void zorProcessInfo::setVersion(const char* t) { setText(version, t); }
+void zorProcessInfo::setVersion(const char* t) { version = zorUtils::copyText(version, t); }
 char* zorProcessInfo::getVersion() const { return textOf(version); }
 
 void zorProcessInfo::setParmList(const char* t)
 {
-    delete parmList;
-    parmList = nullptr;
-    if (!t)
-        return;
     char* masked = zorUtils::maskPasswords(t);
-    parmList = new zorString(masked);
+    parmList = zorUtils::copyText(parmList, masked);
     delete[] masked;
 }
 char* zorProcessInfo::getParmList() const { return textOf(parmList); }
 
-void zorProcessInfo::setInputFileName(const char* t) { setText(inputFileName, t); }
+void zorProcessInfo::setInputFileName(const char* t) { inputFileName = zorUtils::copyText(inputFileName, t); }
 char* zorProcessInfo::getInputFileName() const { return textOf(inputFileName); }
-void zorProcessInfo::setCopyRight(const char* t) { setText(copyRight, t); }
+void zorProcessInfo::setCopyRight(const char* t) { copyRight = zorUtils::copyText(copyRight, t); }
 char* zorProcessInfo::getCopyRight() const { return textOf(copyRight); }
-void zorProcessInfo::setSupport(const char* t) { setText(support, t); }
+void zorProcessInfo::setSupport(const char* t) { support = zorUtils::copyText(support, t); }
 char* zorProcessInfo::getSupport() const { return textOf(support); }
-void zorProcessInfo::setAdditionalProcessInfo(const char* t) { setText(additionalProcessInfo, t); }
+void zorProcessInfo::setAdditionalProcessInfo(const char* t) { additionalProcessInfo = zorUtils::copyText(additionalProcessInfo, t); }
 char* zorProcessInfo::getAdditionalProcessInfo() const { return textOf(additionalProcessInfo); }
-void zorProcessInfo::setFileNamePrefix(const char* t) { setText(fileNamePrefix, t); }
+void zorProcessInfo::setFileNamePrefix(const char* t) { fileNamePrefix = zorUtils::copyText(fileNamePrefix, t); }
 char* zorProcessInfo::getFileNamePrefix() const { return textOf(fileNamePrefix); }
-void zorProcessInfo::setFileNameSuffix(const char* t) { setText(fileNameSuffix, t); }
+void zorProcessInfo::setFileNameSuffix(const char* t) { fileNameSuffix = zorUtils::copyText(fileNameSuffix, t); }
 char* zorProcessInfo::getFileNameSuffix() const { return textOf(fileNameSuffix); }
-void zorProcessInfo::setFileName(const char* t) { setText(fileName, t); }
+void zorProcessInfo::setFileName(const char* t) { fileName = zorUtils::copyText(fileName, t); }
 char* zorProcessInfo::getFileName() const { return textOf(fileName); }
 
 void zorProcessInfo::setOutputFilename(const char* t)
@@ -278,9 +268,9 @@ zorError::~zorError()
     delete errorFilePath;
 }
 
-void zorError::setErrorString(const char* t) { setText(errorString, t); }
+void zorError::setErrorString(const char* t) { errorString = zorUtils::copyText(errorString, t); }
 char* zorError::getErrorString() const { return textOf(errorString); }
-void zorError::setErrorFilePath(const char* t) { setText(errorFilePath, t); }
+void zorError::setErrorFilePath(const char* t) { errorFilePath = zorUtils::copyText(errorFilePath, t); }
 char* zorError::getErrorFilePath() const { return textOf(errorFilePath); }
 
 void zorError::write()
@@ -317,9 +307,9 @@ zorProtocol::~zorProtocol()
     delete requestId;
 }
 
-void zorProtocol::setFQOPFileName(const char* t) { setText(fqOutputFileName, t); }
+void zorProtocol::setFQOPFileName(const char* t) { fqOutputFileName = zorUtils::copyText(fqOutputFileName, t); }
 char* zorProtocol::getFQOPFileName() const { return textOf(fqOutputFileName); }
-void zorProtocol::setRequestId(const char* t) { setText(requestId, t); }
+void zorProtocol::setRequestId(const char* t) { requestId = zorUtils::copyText(requestId, t); }
 char* zorProtocol::getRequestId() const { return textOf(requestId); }
 
 const char* zorProtocol::statusWord(DocumentStatus s)

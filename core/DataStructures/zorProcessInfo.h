@@ -89,7 +89,6 @@ protected:
 #endif
         ;
     void closeRecordFile();
-    static void setText(zorString*& member, const char* text);
     static char* textOf(const zorString* member);
 
     time_t startTime;

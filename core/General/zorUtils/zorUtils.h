@@ -293,6 +293,11 @@ public:
     // Owned texts of records: frees old (delete[]) and returns a new copy of
     // text, or null for null. Use: member = copyText(member, text).
     static char* copyText(char* old, const char* text);
+    // The same for zorString members (delete, new zorString).
+    static zorString* copyText(zorString* old, const char* text);
+    // The same for a secret: old's characters are overwritten before it is
+    // freed, so no copy of a replaced or dropped password stays in memory.
+    static zorString* copySecret(zorString* old, const char* text);
 
     // The text that stands for a secret wherever one is shown or recorded.
     static const char* const MASKED_SECRET;

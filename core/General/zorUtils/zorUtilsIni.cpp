@@ -774,6 +774,19 @@ char* zorUtils::copyText(char* old, const char* text)
     return text ? newText(text, strlen(text)) : nullptr;
 }
 
+zorString* zorUtils::copyText(zorString* old, const char* text)
+{
+    delete old;
+    return text ? new zorString(text) : nullptr;
+}
+
+zorString* zorUtils::copySecret(zorString* old, const char* text)
+{
+    if (old && old->getValue())
+        memset(old->getValue(), 0, static_cast<size_t>(old->getLength()));
+    return copyText(old, text);
+}
+
 // ---------------------------------------------------------------------------
 // Secrets in parameter lists
 // ---------------------------------------------------------------------------
