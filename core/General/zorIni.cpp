@@ -373,7 +373,14 @@ void zorIni::setScriptWriter(const char* v)
 void zorIni::setImageMaxCacheSize(float megabytes)
 {
     double bytes = static_cast<double>(megabytes) * 1048576.0;
-    imageMaxCacheSize = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+    // A size beyond 64 bits (or infinite) is held to the largest one rather
+    // than converted to an arbitrary value.
+    if (!(bytes > 0))
+        imageMaxCacheSize = 0;
+    else if (bytes >= 18446744073709551615.0)
+        imageMaxCacheSize = UINT64_MAX;
+    else
+        imageMaxCacheSize = static_cast<uint64_t>(bytes);
 }
 
 void zorIni::setBarcodeWidth(const char* text)

@@ -3,6 +3,7 @@
 // runs before a transformation.
 #include "zorIni.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -53,6 +54,18 @@ bool setScaleName(_ScaleSize* record, const char* name)
         return false;
     memcpy(record->name, name, n + 1);
     return true;
+}
+
+// A size read back as a whole number: truncated, and held to the range of
+// long, since a size given with more digits than a float holds would not
+// convert at all.
+long wholeNumber(float value)
+{
+    if (!(value > -9.2e18f))
+        return LONG_MIN;
+    if (!(value < 9.2e18f))
+        return LONG_MAX;
+    return static_cast<long>(value);
 }
 
 } // namespace
@@ -300,7 +313,7 @@ char* zorIni::formatOutputScale(char* buf, size_t size) const
     if (record->name[0] != '\0')
         snprintf(buf, size, "%s,%s", record->name, record->getModeText());
     else
-        snprintf(buf, size, "%ld,%ld,%s", static_cast<long>(record->width), static_cast<long>(record->height),
+        snprintf(buf, size, "%ld,%ld,%s", wholeNumber(record->width), wholeNumber(record->height),
                  record->getModeText());
     return buf;
 }
@@ -320,7 +333,7 @@ char* zorIni::formatScaleToSize(char* buf, size_t size) const
     if (record->name[0] != '\0')
         snprintf(buf, size, "%s,%s,%d,%s", record->name, record->getModeText(), percent, proportional);
     else
-        snprintf(buf, size, "%ld,%ld,%s,%d,%s", static_cast<long>(record->width),
-                 static_cast<long>(record->height), record->getModeText(), percent, proportional);
+        snprintf(buf, size, "%ld,%ld,%s,%d,%s", wholeNumber(record->width), wholeNumber(record->height),
+                 record->getModeText(), percent, proportional);
     return buf;
 }

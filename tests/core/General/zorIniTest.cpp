@@ -605,6 +605,11 @@ TEST(zorIniTest, ImageMaxCacheSizeIsGivenInMegabytes)
     ini->setAttribute("ImageMaxCacheSize", "5", false);
     EXPECT_EQ(5242880u, ini->getImageMaxCacheSize());
     EXPECT_EQ("5242880", str(ini->getAttribute("ImageMaxCacheSize")));
+    // More megabytes than 64 bits of bytes hold: the largest size, not 0.
+    ini->setAttribute("ImageMaxCacheSize", "99999999999999999999999999999", false);
+    EXPECT_EQ("18446744073709551615", str(ini->getAttribute("ImageMaxCacheSize")));
+    ini->setAttribute("ImageMaxCacheSize", "-3", false);
+    EXPECT_EQ("0", str(ini->getAttribute("ImageMaxCacheSize")));
 }
 
 TEST(zorIniTest, ExceptionLogLevelAndIndexFormatWarnings)

@@ -40,6 +40,7 @@ const ScaleCase kScaleToSize[] = {
     {"A4,,ne,,29", "A4,ne,29,on", nullptr},
     {"1000,2000,lt,10,on", "1000,2000,lt,10,on", nullptr},
     {"1000,2000,lt,10,on,x", "1000,2000,lt,10,on", "Warning! Ignored additional (>5) values of scale to size"},
+    {"99999999999999999999999999999,-1e,gt,10,on", "9223372036854775807,0,gt,10,on", nullptr},
     {",,", "", "Warning! Invalid scale to size value (,,) ignored.\n"},
     {"ABCDEFGHIJKLMNOPQRSTUVWXYZ,lt", "", "too long"},
 };
@@ -111,6 +112,8 @@ TEST_F(IniValuesTest, OutputScaleShapes)
     EXPECT_EQ(ini()->getOutputScale()->resolution, 200);
     set("OutputScale", "800,600,ne");
     EXPECT_EQ(get("OutputScale"), "800,600,ne");
+    set("OutputScale", "99999999999999999999999999999,-99999999999999999999999999999,gt");
+    EXPECT_EQ(get("OutputScale"), "9223372036854775807,-9223372036854775808,gt");
     set("OutputScale", "a,b,c,d");
     EXPECT_EQ(get("OutputScale"), "");
     EXPECT_EQ(ini()->getOutputScale(), nullptr);
