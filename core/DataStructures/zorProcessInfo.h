@@ -72,8 +72,10 @@ public:
     // do nothing. Kind 1 raises error 102 when the file cannot be opened; kind
     // 3 falls back to the current directory; kind 2 stays without file.
     void open(const char* kindName, const char* directory);
-    // Writes the header block (statistics and error records only).
-    virtual void write();
+    // Writes the header block (statistics and error records only). Not
+    // virtual: the destructor is the record's only virtual operation, and
+    // each kind's write calls this one for its header.
+    void write();
 
     FILE* getFile() const { return file; }
 
@@ -121,7 +123,7 @@ public:
 
     // Opens "error" in the error file path, writes the header block, the
     // input line and the error text, then closes the file.
-    void write() override;
+    void write();
 
 private:
     zorString* errorString;
@@ -151,7 +153,7 @@ public:
     void writeHeader();
     void writeFileHeader();
     // "[time] Processing Document Id : n" without line end.
-    void write() override;
+    void write();
     // Finishes the document line with the output file and the status.
     void writeProcessStatus();
     void writeVMRSProcessStatus(int id, time_t time, const char* fileName, DocumentStatus s);
