@@ -1,5 +1,6 @@
 #include "zorSpoolFileType.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -208,8 +209,12 @@ void zorSpoolFileType::setDEFPart(zorLinkedList<char>* def)
     // 5. Record length: required for FIXED; optional otherwise, so a field
     // that is not a positive number is the TRC field.
     const char* length = field(at);
-    if (length != nullptr && zorUtils::isInt(length) && atoi(length) > 0) {
-        setRecordLength(atoi(length));
+    long long number = (length != nullptr && zorUtils::isInt(length)) ? strtoll(length, nullptr, 10) : 0;
+    if (number > INT_MAX) {
+        // A length that does not fit is refused, not cut to another length.
+        raiseDefError(def, "Record Length");
+    } else if (number > 0) {
+        setRecordLength(static_cast<int>(number));
         ++at;
     } else if (formatCode == RF_FIXED) {
         raiseDefError(def, "Record Length");

@@ -284,7 +284,7 @@ void zorIni::parseInputResolutions()
     std::unique_ptr<int[]> values(new int[count > 0 ? count : 1]);
     for (int i = 0; i < count; ++i) {
         // A non-numeric item gives 0.
-        values[i] = zorUtils::isInt(items[i]) ? atoi(items[i]) : 0;
+        values[i] = zorUtils::isInt(items[i]) ? zorIniToInt(items[i]) : 0;
         delete[] items[i];
     }
     delete[] items;

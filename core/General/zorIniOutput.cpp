@@ -204,7 +204,7 @@ void zorIni::setFlateParams(const char* value)
     field[n] = '\0';
     zorString::stripSpaces(field.get());
     if (field[0] != '\0' && zorUtils::isInt(field.get()))
-        flateLevel = atoi(field.get());
+        flateLevel = zorIniToInt(field.get());
 }
 
 // ---------------------------------------------------- PDF/A extension schema

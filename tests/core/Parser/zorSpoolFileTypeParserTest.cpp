@@ -70,6 +70,9 @@ const DefCase kDefCases[] = {
     {"ASA,500,TAPE", 111, "Missing or invalid Record Format parameter", 0, 0, 0, false, false},
     {"ASA,500,LF,yes", 111, "Missing or invalid TRC parameter", 0, 0, 0, false, false},
     {"ASA,500,LF,on,maybe", 111, "Missing or invalid CC parameter", 0, 0, 0, false, false},
+    // A length beyond the int range is refused, not cut (4294967429 would be 133).
+    {"ASA,500,FIXED,4294967429,on", 111, "Missing or invalid Record Length parameter", 0, 0, 0, false, false},
+    {"ASA,500,LF,4294967429", 111, "Missing or invalid Record Length parameter", 0, 0, 0, false, false},
 };
 
 TEST_F(SpoolFileTypeParserTest, DefPhrase)
