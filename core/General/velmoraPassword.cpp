@@ -74,28 +74,31 @@ struct CipherParameters {
     const unsigned char* ivBytes() const { return reinterpret_cast<const unsigned char*>(iv); }
 };
 
+// Runs one direction of the password cipher with the current settings; null
+// for a null text or without an OpenSSL handler.
+char* runCipher(char* (zorOpensslHandler::*direction)(const unsigned char*, const unsigned char*,
+                                                       const char*),
+                const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    zorOpensslHandler* handler = zorGlobalDSPool::getSingleton()->getOpensslHandler();
+    if (handler == nullptr)
+        return nullptr;
+    CipherParameters cipher;
+    return (handler->*direction)(cipher.keyBytes(), cipher.ivBytes(), text);
+}
+
 } // namespace
 
 extern "C" char* velmora_encryptPassword(char* plain)
 {
-    if (plain == nullptr)
-        return nullptr;
-    zorOpensslHandler* handler = zorGlobalDSPool::getSingleton()->getOpensslHandler();
-    if (handler == nullptr)
-        return nullptr;
-    CipherParameters cipher;
-    return handler->encryptAES(cipher.keyBytes(), cipher.ivBytes(), plain);
+    return runCipher(&zorOpensslHandler::encryptAES, plain);
 }
 
 extern "C" char* velmora_decryptPassword(char* encrypted)
 {
-    if (encrypted == nullptr)
-        return nullptr;
-    zorOpensslHandler* handler = zorGlobalDSPool::getSingleton()->getOpensslHandler();
-    if (handler == nullptr)
-        return nullptr;
-    CipherParameters cipher;
-    return handler->decryptAES(cipher.keyBytes(), cipher.ivBytes(), encrypted);
+    return runCipher(&zorOpensslHandler::decryptAES, encrypted);
 }
 
 extern "C" const char* velmora_getVersionAll(void)
