@@ -197,10 +197,14 @@ std::string maskWord(const std::string& word)
 {
     const std::string masked(zorUtils::MASKED_SECRET);
     size_t nameStart = 0, sep;
-    if (!word.empty() && word[0] == '-' && (sep = word.find(':')) != std::string::npos)
-        nameStart = 1;
-    else if ((sep = word.find('=')) == std::string::npos)
+    if (!word.empty() && word[0] == '-' && (sep = word.find(':')) != std::string::npos) {
+        // A mistyped "--ps:" is echoed as unknown: mask it all the same.
+        nameStart = word.find_first_not_of('-');
+        if (nameStart > sep)
+            nameStart = sep;
+    } else if ((sep = word.find('=')) == std::string::npos) {
         return word;
+    }
     std::string name = word.substr(nameStart, sep - nameStart);
     for (char& c : name)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));

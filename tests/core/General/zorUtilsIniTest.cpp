@@ -489,6 +489,7 @@ TEST_F(zorUtilsIniTest, PasswordsInParameterListsAreMasked)
         {"SignPassword=secret;OutputFormat=PDF", "SignPassword=********;OutputFormat=PDF"},
         {"PDFSecurity=o,u,40\tUserPasswd=x\r\nin.afp", "PDFSecurity=********,********,40\tUserPasswd=********\r\nin.afp"},
         {"-xyzpwd:topsecret", "-xyzpwd:********"},
+        {"--ps:o,u,40 --spwd:x -:y", "--ps:********,********,40 --spwd:******** -:y"},
         {"-pdfa -ps: -spwd:", "-pdfa -ps: -spwd:"},
         {"in.afp -of:pdf", "in.afp -of:pdf"},
         {"", ""},
