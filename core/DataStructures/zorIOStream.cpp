@@ -303,6 +303,24 @@ void zorIOStream::throwTruncated()
                            true, streamInfoOf(*this).text, (unsigned int)at);
 }
 
+void zorIOStream::readFieldBytes(zorStream* s, unsigned char* dst, long n)
+{
+    long got;
+    try
+    {
+        got = s->readBytes(dst, n);
+    }
+    catch (zorException* e)
+    {
+        if (!isEndOfInput(e))
+            throw;
+        delete e;
+        got = 0;
+    }
+    if (got < n)
+        throwTruncated();
+}
+
 void zorIOStream::throwInvalidHeader(const char* what)
 {
     long at = record->getOffsetInFile();
@@ -381,14 +399,23 @@ zorStructuredField* zorIOStream::getSFIBlock()
 
     // Length and class byte, then the rest of the 8 header bytes.
     unsigned char header[8];
-    long got = s->readBytes(header, 3);
-    if (got < 3)
+    if (introducerMode)
+    {
+        readFieldBytes(s, header, 3);
+    }
+    else
     {
         // Without introducer, an end before the first length byte (or after a
-        // lone trailing 0x1A end-of-file mark) is the clean end of the spool.
-        if (!introducerMode && (got == 0 || (got == 1 && header[0] == 0x1A)))
-            s->getByte();
-        throwTruncated();
+        // lone trailing 0x1A end-of-file mark) is the clean end of the spool:
+        // the stream's own end exception passes on (a stream without a bulk
+        // read of its own raises it from readBytes already).
+        long got = s->readBytes(header, 3);
+        if (got < 3)
+        {
+            if (got == 0 || (got == 1 && header[0] == 0x1A))
+                s->getByte();
+            throwTruncated();
+        }
     }
     unsigned int length = ((unsigned int)header[0] << 8) | header[1];
     if (header[2] != zorStructuredField::byMODCAByte)
@@ -397,8 +424,7 @@ zorStructuredField* zorIOStream::getSFIBlock()
                                zorException::SEVERITY_ERROR, true, streamInfoOf(*this).text,
                                (unsigned int)getCurrentFileOffset());
     }
-    if (s->readBytes(header + 3, 5) < 5)
-        throwTruncated();
+    readFieldBytes(s, header + 3, 5);
     unsigned int id = ((unsigned int)header[3] << 8) | header[4];
     unsigned char flag = header[5];
     short seqNo = (short)(((unsigned int)header[6] << 8) | header[7]);
@@ -418,8 +444,8 @@ zorStructuredField* zorIOStream::getSFIBlock()
         unsigned char extLength = 0;
         // The extension length byte must lie inside the field, and counts
         // itself: 0 would make the data start one byte beyond the field.
-        if (length > 8 && s->readBytes(&extLength, 1) < 1)
-            throwTruncated();
+        if (length > 8)
+            readFieldBytes(s, &extLength, 1);
         if (extLength == 0)
             throwInvalidHeader("extension length 0");
         if (extLength > length - 8)
@@ -427,9 +453,7 @@ zorStructuredField* zorIOStream::getSFIBlock()
         unsigned int extCount = extLength - 1u;
         if (extCount > 0)
         {
-            unsigned char* ext = record->prepareExtData((unsigned char)extCount);
-            if (s->readBytes(ext, extCount) < (long)extCount)
-                throwTruncated();
+            readFieldBytes(s, record->prepareExtData((unsigned char)extCount), extCount);
         }
         headerLength += extLength;
     }
@@ -438,8 +462,8 @@ zorStructuredField* zorIOStream::getSFIBlock()
     record->setSeqNo(seqNo);
     unsigned int dataLength = length - headerLength;
     unsigned char* data = record->prepareSFData(dataLength);
-    if (dataLength > 0 && s->readBytes(data, dataLength) < (long)dataLength)
-        throwTruncated();
+    if (dataLength > 0)
+        readFieldBytes(s, data, dataLength);
 
     if (!record->isValidSFType())
     {

@@ -145,6 +145,9 @@ private:
     // Lets the attached stream go under the ownership rule.
     void releaseStream();
     void giveFormatWarning(bool blanks, bool lineEnd);
+    // Exactly n bytes of the field being read; the end of the input inside
+    // a field is E041.
+    void readFieldBytes(zorStream* s, unsigned char* dst, long n);
     [[noreturn]] void throwTruncated();
     // E042 with what is wrong; the record is cleared.
     [[noreturn]] void throwInvalidHeader(const char* what);

@@ -61,6 +61,11 @@ long zorStream::readBytes(unsigned char* buffer, long n)
         int code = e->getErrorCode();
         if (e->getExceptionType() != zorException::TYPE_INFO || (code != 1 && code != 199))
             throw;
+        // Nothing came: the end itself is the answer. Passing this exception
+        // on, rather than a second one from the caller's next getByte, reports
+        // the end of the input once on the console and in the log.
+        if (got == 0)
+            throw;
         delete e;
         // The byte that hit the end was not stored.
         return got;

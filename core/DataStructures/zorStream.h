@@ -99,7 +99,8 @@ public:
     // Bulk read: copies up to n bytes from the position into buffer and
     // returns how many came; fewer than n only at the end of the data, where
     // it returns the short count instead of throwing. The base reads through
-    // getByte; memory and file streams copy whole blocks.
+    // getByte; memory and file streams copy whole blocks. When not a byte
+    // is left the base passes on the end-of-data exception of getByte.
     virtual long readBytes(unsigned char* buffer, long n);
 
     // ---- state

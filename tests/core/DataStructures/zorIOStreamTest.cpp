@@ -21,6 +21,7 @@
 #include "zorLogStream.h"
 #include "zorLogicalLocation.h"
 #include "zorSFIBlock.h"
+#include "zorStream.h"
 #include "zorTriplet.h"
 
 namespace
@@ -164,6 +165,47 @@ std::vector<WalkedField> readAllFields(zorIOStream& reader, zorException** end)
 class zorIOStreamTest : public vmrTempDirTest
 {
 };
+
+// A stream that belongs to the library's caller (kind 6), as the web
+// service's stream does: only getByte, no bulk read of its own.
+class CallerStream : public zorStream
+{
+public:
+    explicit CallerStream(const Bytes& b) : bytes(b) { dataLength = (long)b.size(); }
+    Type getType() override { return STREAM_CALLER; }
+    unsigned char getByte() override
+    {
+        if (offset >= (long)bytes.size())
+            throwBeyondBounds(__FILE__, __LINE__);
+        return bytes[offset++];
+    }
+    char* getName() override { return name; }
+    void setName(char*) override {}
+    void setIf5A() override { flag5A = !bytes.empty() && bytes[0] == 0x5A; }
+    void open() override { openFlag = true; }
+    void initialize() override {}
+    void close() override { closes++; }
+    void setIfResourceFile(bool resource) override { resourceFlag = resource; }
+    bool isResource() override { return resourceFlag; }
+    void write() override {}
+    void write(unsigned char*, unsigned long) override {}
+    void read() override {}
+    void setProperty(zorPropertyName, char*) override {}
+    void setProperty(zorPropertyName, unsigned long) override {}
+    int getProperty(zorPropertyName, char*&) override { return 0; }
+    int getProperty(zorPropertyName, unsigned long*) override { return 0; }
+
+    Bytes bytes;
+    int closes = 0;
+};
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
 
 void expectSameFields(const std::vector<WalkedField>& want, const std::vector<WalkedField>& got,
                       const std::string& what, bool compareOffsets)
@@ -522,6 +564,36 @@ TEST_F(zorIOStreamTest, ReopeningWithABufferRestartsTheCountAndAFileContinuesIt)
     reader.getSFIBlock();
     reader.open((char*)file.c_str(), false);
     EXPECT_EQ(18, reader.getSFIBlock()->getOffsetInFile());
+}
+
+TEST_F(zorIOStreamTest, CallersStreamIsReadToItsEndAndLeftToItsOwner)
+{
+    CallerStream caller(hex({"0008 D3A8A8 00 0000", "000A D3EEEE 00 0000 ABCD"}));
+    vmrConsoleCapture console;
+    {
+        zorIOStream reader;
+        reader.open(&caller);
+        EXPECT_FALSE(reader.is5A());
+        zorException* end;
+        std::vector<WalkedField> fields = readAllFields(reader, &end);
+        ASSERT_EQ(2u, fields.size());
+        EXPECT_EQ(0xEEEEu, fields[1].id);
+        EXPECT_TRUE(vmrIsEndOfInput(end));
+        EXPECT_EQ(199, vmrCodeOf(end));
+        // The end of the input is reported once, not once per attempt.
+        EXPECT_EQ(1u, countOf(console.text(), "I199: Reading bytes beyond the bounds."));
+    }
+    // The reader closed the stream and let it go without deleting it.
+    EXPECT_EQ(1, caller.closes);
+    EXPECT_EQ(18, caller.getOffset());
+
+    // Cut inside a field, the same stream is a truncated input.
+    CallerStream cut(hex({"0008 D3A8A8 00 0000", "000A D3EE"}));
+    zorIOStream reader;
+    reader.open(&cut);
+    zorException* end;
+    EXPECT_EQ(1u, readAllFields(reader, &end).size());
+    EXPECT_EQ(41, vmrCodeOf(end));
 }
 
 TEST_F(zorIOStreamTest, MissingStreamAndMissingFile)
