@@ -534,12 +534,11 @@ int zorOptionsParser::setNumberOption(const char* name, const char* value, bool&
         if (!equalsIgnoreCase(name, n.name))
             continue;
         known = true;
-        bool numeric = zorUtils::isInt(value);
-        double number = numeric ? (n.real ? atof(value) : static_cast<double>(atol(value))) : 0;
         const char* warning = nullptr;
-        if (!numeric) {
+        if (!zorUtils::isInt(value)) {
             warning = n.warning;
         } else {
+            double number = n.real ? atof(value) : static_cast<double>(strtoll(value, nullptr, 10));
             switch (n.accept) {
             case ACCEPT_ANY_NUMBER:
                 break;
@@ -560,12 +559,12 @@ int zorOptionsParser::setNumberOption(const char* name, const char* value, bool&
                     warning = n.zeroWarning;
                 break;
             }
-        }
-        if (warning == nullptr && (numeric || n.warning == nullptr)) {
-            if (numeric)
+            if (warning == nullptr) {
                 ini->setAttribute(n.option, value, false);
-            return RESULT_OK;
+                return RESULT_OK;
+            }
         }
+        // The option keeps its value; the warning, if the row has one.
         if (warning != nullptr && (n.always || !ini->isQuiet())) {
             switch (n.shown) {
             case SHOW_NONE: fputs(warning, pSTDERR); break;
@@ -644,14 +643,10 @@ int zorOptionsParser::setAttributeOption(const char* body, int valuePosition)
             equalsIgnoreCase(value, "vmr") || equalsIgnoreCase(value, "t2p"))
             ini->setAttribute("SDK", value, false);
     } else if (equalsIgnoreCase(name, "clr")) {
-        char** parts = nullptr;
-        int count = zorString::tokenizeToArray(value, ",", parts);
-        if (count >= 4 && count <= 6)
-            ini->addAFPColor(parts[0], parts[1], parts[2], parts[3], count > 4 ? parts[4] : nullptr,
-                             count > 5 ? parts[5] : nullptr);
-        for (int i = 0; i < count; ++i)
-            delete[] parts[i];
-        delete[] parts;
+        zorIniItems parts(value);
+        if (parts.count >= 4 && parts.count <= 6)
+            ini->addAFPColor(parts.item[0], parts.item[1], parts.item[2], parts.item[3],
+                             parts.count > 4 ? parts.item[4] : nullptr, parts.count > 5 ? parts.item[5] : nullptr);
     } else if (equalsIgnoreCase(name, "nco")) {
         ini->setAttribute("CodedOutput", "off", false);
     } else if (equalsIgnoreCase(name, "epwd")) {

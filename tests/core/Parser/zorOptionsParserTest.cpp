@@ -130,6 +130,13 @@ TEST_F(OptionsParserTest, ValueOptionsAndNumbers)
     EXPECT_THAT(console, HasSubstr("Warning! Invalid Max Graphic Primitives Value:(x). Using default(100).\n"));
     EXPECT_THAT(console, HasSubstr("Warning! Invalid parse from page value, Using default(1).\n"));
     EXPECT_EQ(get("JPEGQuality"), "80");
+    // QuietMode (still on) silences only the warnings of the "unless quiet"
+    // rows; numbers at or below 0 for ct are passed over without a word.
+    EXPECT_EQ(run({"-pr:abc", "-ct:-5", "-dst:x", "-glwf:x", "-rt:x", "-mvsr:0"}, &console), 0);
+    EXPECT_EQ(console, "Warning! Invalid DST Bias Value:(x). Using default(-60).\n"
+                       "Warning! Invalid Rectangle Thickness Value:(x). Using default(5.0).\n");
+    EXPECT_EQ(get("DSTBias"), "-60");
+    EXPECT_EQ(get("MaxValueForSOCAResolve"), "145");
 }
 
 TEST_F(OptionsParserTest, FrontEndCompletesAfterAllArguments)
