@@ -89,7 +89,8 @@ TEST_F(OptionsParserTest, UnknownValueOptionMasksAPassword)
 
 TEST_F(OptionsParserTest, RecordedArgumentsHideSecrets)
 {
-    std::vector<std::string> words = {"prog", "-ps:owner,user,128,1", "-spwd:ABCD", "-q", "in.afp"};
+    std::vector<std::string> words = {"prog", "-ps:owner,user,128,1", "-spwd:ABCD", "-q", "in.afp",
+                                      "-epwd:two words"};
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(&w[0]);
@@ -101,6 +102,9 @@ TEST_F(OptionsParserTest, RecordedArgumentsHideSecrets)
     EXPECT_THAT(recorded, Not(HasSubstr("owner")));
     EXPECT_THAT(recorded, Not(HasSubstr("user")));
     EXPECT_THAT(recorded, Not(HasSubstr("ABCD")));
+    // One argument is one value, blanks and all.
+    EXPECT_THAT(recorded, HasSubstr(" -epwd:******** "));
+    EXPECT_THAT(recorded, Not(HasSubstr("words")));
 }
 
 TEST_F(OptionsParserTest, ValueOptionsAndNumbers)
