@@ -105,20 +105,16 @@ void zorCheckoutStream::fetchData()
     currentDocument = document;
     dataLength = document->length > 0 ? document->length : 0;
     if (inner == nullptr)
-    {
         inner = new zorBufferStream(document->buffer, document->length, true);
-        setOffset(0);
-    }
     else
-    {
         inner->setData(document->buffer, document->length, true);
-        setOffset(0);
-        // The 0x5A flag follows each document.
-        setIf5A();
-    }
+    setOffset(0);
     if (state == nullptr)
         setState(new zorStreamState());
     state->setIndexList(document->indexList);
+    // The 0x5A flag follows each document; a document without data fails
+    // here with error 61, whoever reads it.
+    setIf5A();
 }
 
 unsigned char zorCheckoutStream::getByte()
@@ -146,9 +142,6 @@ long zorCheckoutStream::readBytes(unsigned char* dst, long n)
             fetchData();
             if (exhausted)
                 break;
-            // A document without data fails the 0x5A test with error 61.
-            if (!innerHasData())
-                inner->setIf5A();
             continue;
         }
         long count = inner->readBytes(dst + got, n - got);

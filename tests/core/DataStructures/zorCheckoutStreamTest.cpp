@@ -188,6 +188,12 @@ TEST_F(zorCheckoutStreamTest, DocumentWithoutDataFailsTheIntroducerTest)
     zorException* e = vmrThrown([&] { s.getByte(); });
     EXPECT_EQ(61, e != nullptr ? e->getErrorCode() : -1);
     delete e;
+
+    // An empty first document is not taken for the end of the input either,
+    // also when it is read without the opener's test.
+    IdList emptyFirst({"empty", "a"});
+    zorCheckoutStream t(emptyFirst.first());
+    EXPECT_EQ(61, vmrCodeOf(vmrThrown([&] { t.getByte(); })));
 }
 
 TEST_F(zorCheckoutStreamTest, DefaultReaderReadsTheFileNamedByTheId)
