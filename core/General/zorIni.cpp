@@ -131,9 +131,21 @@ void zorIni::logLine(unsigned mask, const char* format, ...)
     va_end(args);
     // Console lines end in a line break; log lines get their own prefix.
     size_t len = strlen(line);
-    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
+    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r' || line[len - 1] == ' '))
         line[--len] = '\0';
     log->logInfo("%s", line);
+}
+
+void zorIni::reportOptionWarning(bool quietable, uint32_t logBits, const char* format, ...) const
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (!quietable || !isQuiet())
+        console("%s", text);
+    logLine(logBits, "%s", text);
 }
 
 char* zorIni::setMutator(char* old, const char* value, int extra)
@@ -654,6 +666,7 @@ void zorIni::setFormatType(const char* name)
     const char* format = outputFormat == OUT_TIFF
         ? "Warning! Invalid Format Type (%s), Using default Format G4_FAX\n"
         : "Warning! Invalid Format Type (%s), Ignoring Format Type\n";
+    // Logged also in QuietMode.
     if (!quiet)
         console(format, shown);
     logLine(0x2, format, shown);

@@ -84,24 +84,6 @@ void zorIniRecordDeleter::operator()(_ImageProcessValues* p) const { delete p; }
 void zorIniRecordDeleter::operator()(zorColor* p) const { delete p; }
 void zorIniRecordDeleter::operator()(zorLinkedList<zorColor>* p) const { delete p; }
 
-void zorIni::reportOptionWarning(bool quietable, uint32_t logBits, const char* format, ...) const
-{
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    if (!quietable || !isQuiet())
-        fputs(text, pSTDERR);
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    if (log != nullptr && (log->logLevel & logBits) != 0) {
-        size_t n = strlen(text);
-        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' '))
-            text[--n] = '\0';
-        log->logInfo("%s", text);
-    }
-}
-
 // ---------------------------------------------------------------- OutputSize
 
 void zorIni::setOutputSize(char* value)

@@ -498,17 +498,13 @@ char* zorIni::getResourcePath()
     if (!valid) {
         const char* shown = resourcePath ? resourcePath : "(null)";
         if (resourcePath == nullptr || strcasecmp(resourcePath, kDefaultResourcePath) != 0) {
-            console("Warning! Invalid resource path %s, Using default (%s)\n", shown,
-                    kDefaultResourcePath);
-            logLine(0x10F, "Warning! Invalid resource path %s, Using default (%s)", shown,
-                    kDefaultResourcePath);
+            reportOptionWarning(false, 0x10F, "Warning! Invalid resource path %s, Using default (%s)\n",
+                                shown, kDefaultResourcePath);
             setResourcePath(kDefaultResourcePath);
         }
         if (!isDirectory(resourcePath)) {
-            console("Warning! Invalid resource path %s, Using current directory (./)\n",
-                    resourcePath);
-            logLine(0x10F, "Warning! Invalid resource path %s, Using current directory (./)",
-                    resourcePath);
+            reportOptionWarning(false, 0x10F,
+                                "Warning! Invalid resource path %s, Using current directory (./)\n", resourcePath);
             resourcePath = setMutator(resourcePath, "./", 2);
         }
     }
@@ -522,14 +518,12 @@ char* zorIni::getExtFontDir()
         return extFontDir;
     if (!isDirectory(extFontDir)) {
         const char* shown = extFontDir ? extFontDir : "(null)";
-        console("Warning! Invalid ext font Path %s, Using default (%s)\n", shown, kDefaultExtFontDir);
-        logLine(0x10F, "Warning! Invalid ext font Path %s, Using default (%s)", shown,
-                kDefaultExtFontDir);
+        reportOptionWarning(false, 0x10F, "Warning! Invalid ext font Path %s, Using default (%s)\n", shown,
+                            kDefaultExtFontDir);
         setDefaultExtFontDir(kDefaultExtFontDir);
         if (!isDirectory(extFontDir)) {
-            console("Warning! Invalid ext font Path %s, Using current directory (./)\n", extFontDir);
-            logLine(0x10F, "Warning! Invalid ext font Path %s, Using current directory (./)",
-                    extFontDir);
+            reportOptionWarning(false, 0x10F,
+                                "Warning! Invalid ext font Path %s, Using current directory (./)\n", extFontDir);
             extFontDir = setMutator(extFontDir, "./", 2);
         }
     }
@@ -544,15 +538,14 @@ char* zorIni::getZFMFontPath()
     if (!isDirectory(zfmFontPath)) {
         const char* shown = zfmFontPath ? zfmFontPath : "(null)";
         const char* out = outputFilePath ? outputFilePath : "(null)";
-        console("Warning! Invalid ZFM font Path %s, Using output directory (%s)\n", shown, out);
-        logLine(0x10F, "Warning! Invalid ZFM font Path %s, Using output directory (%s)", shown, out);
+        reportOptionWarning(false, 0x10F, "Warning! Invalid ZFM font Path %s, Using output directory (%s)\n",
+                            shown, out);
         zfmFontPath = setMutator(zfmFontPath, outputFilePath, 2);
         if (!isDirectory(zfmFontPath)) {
             shown = zfmFontPath ? zfmFontPath : "(null)";
-            console("Warning! Invalid ZFM font Path %s, Using default directory (%s)\n", shown,
-                    kDefaultZFMFontPath);
-            logLine(0x10F, "Warning! Invalid ZFM font Path %s, Using default directory (%s)",
-                    shown, kDefaultZFMFontPath);
+            reportOptionWarning(false, 0x10F,
+                                "Warning! Invalid ZFM font Path %s, Using default directory (%s)\n", shown,
+                                kDefaultZFMFontPath);
             setDefaultZFMFontPath(kDefaultZFMFontPath);
         }
     }
