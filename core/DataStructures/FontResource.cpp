@@ -52,18 +52,12 @@ FontResource::~FontResource()
 
 void FontResource::setGlyphCollection(GlyphCollection* c)
 {
-    if (c == glyphCollection)
-        return;
-    delete glyphCollection;
-    glyphCollection = c;
+    zorUtils::takeOver(glyphCollection, c);
 }
 
 void FontResource::setHeader(FontHeader* h)
 {
-    if (h == header)
-        return;
-    delete header;
-    header = h;
+    zorUtils::takeOver(header, h);
 }
 
 } // namespace ips

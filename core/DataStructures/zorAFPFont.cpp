@@ -43,18 +43,12 @@ void zorAFPFont::setEncoding(const char* t) { encoding = zorUtils::copyText(enco
 
 void zorAFPFont::setFontResource(de::tovi::ips::FontResource* r)
 {
-    if (r == fontResource)
-        return;
-    delete fontResource;
-    fontResource = r;
+    zorUtils::takeOver(fontResource, r);
 }
 
 void zorAFPFont::setIPFontRepresentation(zorFontRepresentation* r)
 {
-    if (r == representation)
-        return;
-    delete representation;
-    representation = r;
+    zorUtils::takeOver(representation, r);
 }
 
 void zorAFPFont::addPhysicalFileName(tagZOR_PHYSICAL_FONT_FILE_NAME* entry)

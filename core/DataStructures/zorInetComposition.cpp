@@ -2,6 +2,7 @@
 
 #include "zorException.h"
 #include "zorInet.h"
+#include "zorUtils.h"
 
 zorInetComposition::zorInetComposition() : inet(nullptr)
 {
@@ -36,10 +37,7 @@ zorInetComposition::~zorInetComposition()
 
 void zorInetComposition::setInet(zorInet* c)
 {
-    if (c == inet)
-        return;
-    delete inet;
-    inet = c;
+    zorUtils::takeOver(inet, c);
 }
 
 zorInet* zorInetComposition::client()

@@ -104,10 +104,7 @@ void zorFTPLogicalLocation::addInitCommand(const char* command)
 
 void zorFTPLogicalLocation::setInitCommands(zorLinkedList<char>* list)
 {
-    if (list == initCommands)
-        return;
-    delete initCommands;
-    initCommands = list;
+    zorUtils::takeOver(initCommands, list);
 }
 
 char* zorFTPLogicalLocation::toString()

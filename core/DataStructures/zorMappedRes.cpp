@@ -19,10 +19,7 @@ zorMappedRes::~zorMappedRes()
 
 void zorMappedRes::setMapCodedFont(zorMapCodedFont* mcf)
 {
-    if (mcf == mapCodedFont)
-        return;
-    delete mapCodedFont;
-    mapCodedFont = mcf;
+    zorUtils::takeOver(mapCodedFont, mcf);
 }
 
 void zorMappedRes::setCodePageName(const char* name)

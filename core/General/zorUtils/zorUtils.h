@@ -293,6 +293,16 @@ public:
     // Owned texts of records: frees old (delete[]) and returns a new copy of
     // text, or null for null. Use: member = copyText(member, text).
     static char* copyText(char* old, const char* text);
+    // Owned objects: deletes the held one and takes over value; handing in
+    // the held pointer again changes nothing.
+    template <class T>
+    static void takeOver(T*& member, T* value)
+    {
+        if (value == member)
+            return;
+        delete member;
+        member = value;
+    }
     // The same for zorString members (delete, new zorString).
     static zorString* copyText(zorString* old, const char* text);
     // The same for a secret: old's characters are overwritten before it is
