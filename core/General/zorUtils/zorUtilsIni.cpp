@@ -164,14 +164,15 @@ bool quiet()
     return ini && ini->isQuiet();
 }
 
-void warnLineCut(int limit, const char* line)
+// The line itself is not shown: a settings line may hold a password.
+void warnLineCut(int limit)
 {
     if (!quiet())
-        fprintf(pSTDERR, "Warning! Line longer than %d characters cut: %.40s...\n", limit, line);
+        fprintf(pSTDERR, "Warning! Line longer than %d characters cut\n", limit);
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     zorLogStream* log = pool ? pool->getLogStream() : nullptr;
     if (log && (log->logLevel & ZOR_LOG_WARNINGS))
-        log->logInfo("Warning! Line longer than %d characters cut: %.40s...", limit, line);
+        log->logInfo("Warning! Line longer than %d characters cut", limit);
 }
 
 // Reads one whole line (line end included) of any length into line.
@@ -270,7 +271,7 @@ char* zorUtils::readLine(FILE*& file, char* buf, int size, bool skipComments)
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_READ_ERROR,
                                        zorException::SEVERITY_ERROR, true);
             if (more)
-                warnLineCut(size - 1, buf);
+                warnLineCut(size - 1);
         }
         if (skipComments && buf[0] == ';')
             continue;

@@ -169,14 +169,14 @@ TEST_F(zorUtilsIniTest, OverlongLineIsNotSplitIntoTwoLines)
 {
     // The tail of a long value holds "=": read as a line of its own it would
     // look like a key line.
-    std::string longValue = "Path=" + std::string(200, 'x') + "=tail\nNext=1\n";
+    std::string longValue = "Password=" + std::string(200, 'x') + "=tail\nNext=1\n";
     TempFile f(longValue);
     char buf[64];
     FILE* fp = f.file;
     ::testing::internal::CaptureStderr();
     ASSERT_NE(zorUtils::readLine(fp, buf, sizeof buf, true), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Warning! Line longer than 63 characters cut: Path=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\n");
+              "Warning! Line longer than 63 characters cut\n"); // never the line: it may be a secret
     EXPECT_EQ(strlen(buf), 63u);
     ASSERT_NE(zorUtils::readLine(fp, buf, sizeof buf, true), nullptr);
     EXPECT_STREQ(buf, "Next=1\n");
