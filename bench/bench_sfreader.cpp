@@ -1,8 +1,11 @@
 // Cutting a 20 MB AFP print file into structured fields with the
-// structured-field reader, from a file and from memory.
+// structured-field reader, from a file and from memory; and what the parsers
+// then do with each field: decode its fixed parameters through the cursor
+// and cut its triplets.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +17,7 @@
 #include "zorIOStream.h"
 #include "zorIni.h"
 #include "zorSFIBlock.h"
+#include "zorTriplet.h"
 
 namespace
 {
@@ -138,4 +142,51 @@ void BM_SFReaderMemory(benchmark::State& state)
     state.counters["fields"] = (double)fields;
 }
 BENCHMARK(BM_SFReaderMemory)->Unit(benchmark::kMillisecond);
+
+// A field as a resource or page descriptor carries it: 12 bytes of fixed
+// parameters, then a long run of triplets of 4 to 19 bytes.
+std::vector<unsigned char> makeTripletData()
+{
+    std::vector<unsigned char> out(12, 0x01);
+    unsigned int seed = 777;
+    while (out.size() < 30000)
+    {
+        seed = seed * 1103515245u + 12345u;
+        unsigned char length = (unsigned char)(4 + (seed >> 16) % 16);
+        out.push_back(length);
+        out.push_back(zorTriplet::abyTripletIDs[(seed >> 8) % 48]);
+        for (unsigned char i = 2; i < length; i++)
+            out.push_back((unsigned char)(i * 13));
+    }
+    return out;
+}
+
+void BM_SFTriplets(benchmark::State& state)
+{
+    std::vector<unsigned char> bytes = makeTripletData();
+    zorStructuredField sf;
+    unsigned char* copy = new unsigned char[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), copy);
+    sf.setSFData(copy, (unsigned short)bytes.size());
+    long triplets = 0;
+    for (auto _ : state)
+    {
+        sf.setSFDataIndex(0);
+        unsigned long sum = sf.getShort() + sf.getInt() + sf.getByte();
+        sf.skipBytes(5);
+        triplets = 0;
+        while (zorTriplet* t = sf.getTriplet())
+        {
+            // Every triplet decoder tests the identifier and reads at least
+            // its first two data bytes.
+            if (t->isValidTriplet())
+                sum += t->getShort();
+            triplets++;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
+    state.counters["triplets"] = (double)triplets;
+}
+BENCHMARK(BM_SFTriplets)->Unit(benchmark::kMicrosecond);
 }

@@ -70,6 +70,9 @@ public:
     // for later use and letting a caller's buffer go.
     void clearData();
     uint64_t getCapacity() const { return capacity; }
+    // Bytes between the offset and the end of the data; the same as
+    // getAvailableBytes, without a virtual call, for the per-byte paths.
+    long getUnreadBytes() const { return offset >= 0 && offset < dataLength ? dataLength - offset : 0; }
 
     // The byte areas of the structured-field and triplet records. ensure
     // returns the area, created empty when there is none. copyInto makes it

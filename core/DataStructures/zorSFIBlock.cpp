@@ -1,5 +1,6 @@
 #include "zorSFIBlock.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "zorBufferStream.h"
@@ -125,19 +126,28 @@ void zorStructuredField::clear()
 
 bool zorStructuredField::isValidSFType() const
 {
-    unsigned char type = (unsigned char)(id >> 8);
-    unsigned char category = (unsigned char)id;
-    if ((id >> 16) != 0)
-        return false;
-    return memchr(abySFTypeCodes, type, sizeof abySFTypeCodes) != nullptr &&
-           memchr(abySFCategoryCodes, category, sizeof abySFCategoryCodes) != nullptr;
+    // Every field read is tested: the two tables as sets of bytes, each
+    // built once.
+    static const std::bitset<256> types = [] {
+        std::bitset<256> set;
+        for (unsigned char code : abySFTypeCodes)
+            set.set(code);
+        return set;
+    }();
+    static const std::bitset<256> categories = [] {
+        std::bitset<256> set;
+        for (unsigned char code : abySFCategoryCodes)
+            set.set(code);
+        return set;
+    }();
+    return (id >> 16) == 0 && types.test((id >> 8) & 0xFF) && categories.test(id & 0xFF);
 }
 
 zorTriplet* zorStructuredField::getTriplet()
 {
     if (data == nullptr)
         return nullptr;
-    long left = data->getAvailableBytes();
+    long left = data->getUnreadBytes();
     // A single byte cannot start a triplet; it is left unread.
     if (left <= 1)
         return nullptr;
@@ -146,22 +156,27 @@ zorTriplet* zorStructuredField::getTriplet()
     else
         triplet->clear();
     long start = data->getOffset();
-    unsigned char tripletLength = data->zorBufferStream::getByte();
+    const unsigned char* at = data->zorBufferStream::getData() + start;
+    unsigned char tripletLength = at[0];
     // A zero length byte is padding after the last triplet.
     if (tripletLength == 0)
+    {
+        data->zorStream::setOffset(start + 1);
         return nullptr;
-    unsigned char tripletId = data->zorBufferStream::getByte();
+    }
+    unsigned char tripletId = at[1];
     left -= 2;
-    if (tripletLength == 2)
-        return nullptr;   // a triplet without data bytes ends the loop
-    if (tripletLength < 2 || tripletLength - 2 > left)
+    if (tripletLength <= 2 || tripletLength - 2 > left)
+    {
+        data->zorStream::setOffset(start + 2);
+        if (tripletLength == 2)
+            return nullptr;   // a triplet without data bytes ends the loop
         throw new zorException(__FILE__, __LINE__, zorException::INVALID_TRIPLET,
                                zorException::SEVERITY_ERROR, true, (unsigned int)tripletId,
                                (int)tripletLength, left, (unsigned int)(offsetInFile + 8 + start));
-    int n = tripletLength - 2;
-    long at = data->getOffset();
-    triplet->assign(tripletLength, tripletId, data->getData() + at, n);
-    data->setOffset(at + n);
+    }
+    triplet->assign(tripletLength, tripletId, at + 2, tripletLength - 2);
+    data->zorStream::setOffset(start + tripletLength);
     return triplet;
 }
 
@@ -182,12 +197,9 @@ zorStructuredField* zorStructuredField::storeSFIBlock(zorStructuredField* source
     return this;
 }
 
-zorBufferStream* zorStructuredField::area()
+void zorStructuredField::throwNoData()
 {
-    if (data == nullptr)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_SFI_DATA,
-                               zorException::SEVERITY_ERROR, true);
-    return data;
+    throw new zorException(__FILE__, __LINE__, zorException::NULL_SFI_DATA, zorException::SEVERITY_ERROR, true);
 }
 
 // The record's name in error 43.

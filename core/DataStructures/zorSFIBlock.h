@@ -164,7 +164,14 @@ public:
     long getAvailableBytes();
 
 private:
-    zorBufferStream* area();   // error 63 when absent
+    // The data area; error 63 when there is none.
+    zorBufferStream* area()
+    {
+        if (data == nullptr)
+            throwNoData();
+        return data;
+    }
+    [[noreturn]] static void throwNoData();
 
     unsigned int length;
     unsigned int id;

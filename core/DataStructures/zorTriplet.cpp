@@ -1,6 +1,6 @@
 #include "zorTriplet.h"
 
-#include <cstring>
+#include <bitset>
 
 #include "zorBufferStream.h"
 #include "zorException.h"
@@ -79,15 +79,19 @@ void zorTriplet::clear()
 
 bool zorTriplet::isValidTriplet() const
 {
-    return memchr(abyTripletIDs, id, sizeof abyTripletIDs) != nullptr;
+    // Tested for every triplet: the table as a set of bytes, built once.
+    static const std::bitset<256> known = [] {
+        std::bitset<256> set;
+        for (unsigned char code : abyTripletIDs)
+            set.set(code);
+        return set;
+    }();
+    return known.test(id);
 }
 
-zorBufferStream* zorTriplet::area()
+void zorTriplet::throwNoData()
 {
-    if (data == nullptr)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_DATA_BUFFER,
-                               zorException::SEVERITY_ERROR, true);
-    return data;
+    throw new zorException(__FILE__, __LINE__, zorException::NULL_DATA_BUFFER, zorException::SEVERITY_ERROR, true);
 }
 
 // The record's name in error 43.

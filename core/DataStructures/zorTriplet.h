@@ -62,7 +62,14 @@ public:
     void assign(unsigned char length, unsigned char id, const unsigned char* data, int n);
 
 private:
-    zorBufferStream* area();   // error 59 when absent
+    // The data area; error 59 when there is none.
+    zorBufferStream* area()
+    {
+        if (data == nullptr)
+            throwNoData();
+        return data;
+    }
+    [[noreturn]] static void throwNoData();
 
     unsigned char length;
     unsigned char id;
