@@ -740,11 +740,11 @@ void zorIni::setIOMode(const char* t)
 void zorIni::setScriptUnitBase(const char* v)
 {
     scriptUnitBase = setMutator(scriptUnitBase, v, 1);
-    int unit = 1;  // pixels
+    int unit = VMRSF_UNIT_PIXEL;
     if (equalsNoCase(v, "mm"))
-        unit = 2;
+        unit = VMRSF_UNIT_MM;
     else if (equalsNoCase(v, "inch"))
-        unit = 3;
+        unit = VMRSF_UNIT_INCH;
     vmrsf_setUnitBase(unit);
 }
 

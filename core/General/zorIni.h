@@ -819,17 +819,17 @@ private:
     // =====================================================================
 public:
     // ---- page size and scaling (zorIniPage.cpp)
-    void setOutputSize(char* value);
+    void setOutputSize(const char* value);
     void setOSMacro(const char* name);
     char* getOSMacro() const { return osMacro.get(); }
     void resolveOSMacro();
     _zorFloatSize getOutputSize() const { return outputSize; }
-    void setSkipImageSize(char* value);
+    void setSkipImageSize(const char* value);
     _zorFloatSize getSkipImageSize() const { return skipImageSize; }
-    void setOutputScale(char* value);
+    void setOutputScale(const char* value);
     _ScaleSize* getOutputScale() const { return outputScale.get(); }
     void evaluateOutputSizeFromOutputScaleMacro();
-    void setScaleToSize(char* value);
+    void setScaleToSize(const char* value);
     _ScaleSize* getScaleToSize() const { return scaleToSize.get(); }
     int validateScaleToSize();
     // Read-back texts of OutputScale and ScaleToSize into buf (empty without
@@ -856,8 +856,8 @@ public:
     [[nodiscard]] bool validateSelf();
 
     // ---- image and colour values (zorIniImage.cpp)
-    void setResizeFilter(char* value);
-    void setRotationFilter(char* value);
+    void setResizeFilter(const char* value);
+    void setRotationFilter(const char* value);
     void setFilter(const char* kind, char* name, int defaultValue, int* target);
     int getStretchResizeFilter() const { return stretchFilter; }
     int getShrinkResizeFilter() const { return shrinkFilter; }

@@ -68,11 +68,11 @@ void zorIni::setFilter(const char* kind, char* name, int defaultValue, int* targ
                         name, filterName(defaultValue));
 }
 
-void zorIni::setResizeFilter(char* value)
+void zorIni::setResizeFilter(const char* value)
 {
     if (value == nullptr)
         return;
-    char* comma = strchr(value, ',');
+    const char* comma = strchr(value, ',');
     if (comma == nullptr)
         return;
     std::unique_ptr<char[]> stretch(zorString::extractString(value, 0, static_cast<int>(comma - value) - 1));
@@ -90,11 +90,13 @@ void zorIni::setResizeFilter(char* value)
     setFilter("Shrink", shrink.get(), ZORIMG_IPM_LANCZOS, &shrinkFilter);
 }
 
-void zorIni::setRotationFilter(char* value)
+void zorIni::setRotationFilter(const char* value)
 {
     if (value == nullptr)
         return;
-    setFilter("Rotation", value, ZORIMG_IPM_NONE, &rotationFilter);
+    // The name is trimmed in a copy: the caller's text stays as given.
+    std::unique_ptr<char[]> name(zorString::extractString(value, 0));
+    setFilter("Rotation", name.get(), ZORIMG_IPM_NONE, &rotationFilter);
 }
 
 // ----------------------------------------------------------------- colours

@@ -86,7 +86,7 @@ void zorIniRecordDeleter::operator()(zorLinkedList<zorColor>* p) const { delete 
 
 // ---------------------------------------------------------------- OutputSize
 
-void zorIni::setOutputSize(char* value)
+void zorIni::setOutputSize(const char* value)
 {
     if (value == nullptr)
         return;
@@ -137,7 +137,7 @@ void zorIni::resolveOSMacro()
 
 // ------------------------------------------------------------ SkipImageSize
 
-void zorIni::setSkipImageSize(char* value)
+void zorIni::setSkipImageSize(const char* value)
 {
     if (value == nullptr)
         return;
@@ -153,7 +153,7 @@ void zorIni::setSkipImageSize(char* value)
 
 // -------------------------------------------------------------- OutputScale
 
-void zorIni::setOutputScale(char* value)
+void zorIni::setOutputScale(const char* value)
 {
     if (value == nullptr)
         return;
@@ -204,7 +204,7 @@ void zorIni::evaluateOutputSizeFromOutputScaleMacro()
 
 // -------------------------------------------------------------- ScaleToSize
 
-void zorIni::setScaleToSize(char* value)
+void zorIni::setScaleToSize(const char* value)
 {
     if (value == nullptr)
         return;
