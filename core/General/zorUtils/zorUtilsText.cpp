@@ -367,12 +367,11 @@ int64_t zorUtils::strToHex(const char* text)
     size_t n = strlen(text);
     int64_t sum = 0;
     for (size_t i = 0; i < n; ++i) {
-        // Every term is held in 16 bits, so only the last four digits count.
-        uint16_t v = static_cast<uint16_t>(charToHex(text[i]));
+        // Every term is held in 16 bits, so only the last four digits count:
+        // a digit shifted four places or more is gone.
         size_t shifts = n - 1 - i;
-        for (size_t s = 0; s < shifts && v != 0; ++s)
-            v = static_cast<uint16_t>(v << 4);
-        sum += v;
+        if (shifts < 4)
+            sum += static_cast<uint16_t>(charToHex(text[i]) << (4 * shifts));
     }
     return sum;
 }
