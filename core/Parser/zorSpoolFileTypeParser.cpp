@@ -20,25 +20,23 @@ zorSpoolFileType* zorSpoolFileTypeParser::parse(const char* sectionName)
     if (sectionName == nullptr)
         return nullptr;
     open();
+    // The file is closed however the reading ends.
+    struct Closer {
+        zorIniParser& reader;
+        ~Closer() { reader.close(); }
+    } closer{*this};
 
     zorLinkedList<char>* def = getKeyValuesList(sectionName, "def", ',');
     if (def == nullptr) {
-        close();
         throw new zorException(__FILE__, __LINE__, zorException::SPOOLFILETYPE_DEF_MISSING,
                                zorException::SEVERITY_ERROR, true);
     }
     std::unique_ptr<zorSpoolFileType> record(new zorSpoolFileType());
     record->setName(sectionName);
-    try {
-        record->setDEFPart(def);  // takes the list, also when it throws
-    } catch (zorException*) {
-        close();
-        throw;
-    }
+    record->setDEFPart(def);  // takes the list, also when it throws
 
     zorLinkedList<char>* body = getKeyValuesList(sectionName, "body", ',');
     if (body == nullptr) {
-        close();
         throw new zorException(__FILE__, __LINE__, zorException::PHRASE_MISSING_VALUE, zorException::SEVERITY_ERROR,
                                true, sectionName, "BODY");
     }
@@ -55,12 +53,10 @@ zorSpoolFileType* zorSpoolFileTypeParser::parse(const char* sectionName)
             record->setRecordDelimiter(bare[0]);
         std::unique_ptr<char[]> indexRecord(readSingleEntry(sectionName, "indexrecord", ','));
         if (!indexRecord) {
-            close();
             throw new zorException(__FILE__, __LINE__, zorException::SPOOLFILETYPE_INDEXRECORD_MISSING,
                                    zorException::SEVERITY_ERROR, true);
         }
         record->setIndexRecordStructure(indexRecord.get());
     }
-    close();
     return record.release();
 }
