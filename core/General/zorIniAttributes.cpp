@@ -659,25 +659,11 @@ void zorIni::addAFPColorEntry(const char* value)
 {
     if (value == nullptr)
         return;
-    std::string items[7];
-    int count = 0;
-    const char* p = value;
-    while (*p) {
-        const char* end = strchr(p, ',');
-        size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
-        if (len > 0) {
-            if (count < 7)
-                items[count].assign(p, len);
-            ++count;
-        }
-        if (end == nullptr)
-            break;
-        p = end + 1;
-    }
-    if (count < 4 || count > 6)
+    zorIniItems items(value);
+    if (items.count < 4 || items.count > 6)
         return;
-    addAFPColor(items[0].c_str(), items[1].c_str(), items[2].c_str(), items[3].c_str(),
-                count > 4 ? items[4].c_str() : nullptr, count > 5 ? items[5].c_str() : nullptr);
+    addAFPColor(items.item[0], items.item[1], items.item[2], items.item[3],
+                items.count > 4 ? items.item[4] : nullptr, items.count > 5 ? items.item[5] : nullptr);
 }
 
 // The security option as given, with the two passwords masked: the read-back
