@@ -279,17 +279,12 @@ void zorIni::parseInputResolutions()
 {
     if (!inputResolutions || inputResolutionsCount > 0)
         return;
-    char** items = nullptr;
-    int count = zorString::tokenizeToArray(inputResolutions.get(), ",", items);
-    if (count < 0)
-        count = 0;
-    std::unique_ptr<int[]> values(new int[count > 0 ? count : 1]);
-    for (int i = 0; i < count; ++i) {
+    zorIniItems items(inputResolutions.get());
+    std::unique_ptr<int[]> values(new int[items.count > 0 ? items.count : 1]);
+    for (int i = 0; i < items.count; ++i) {
         // A non-numeric item gives 0.
-        values[i] = zorUtils::isInt(items[i]) ? zorIniToInt(items[i]) : 0;
-        delete[] items[i];
+        values[i] = zorUtils::isInt(items.item[i]) ? zorIniToInt(items.item[i]) : 0;
     }
-    delete[] items;
     inputResolutionsArray = std::move(values);
-    inputResolutionsCount = count;
+    inputResolutionsCount = items.count;
 }
