@@ -26,12 +26,6 @@ struct InfoText
 {
     char text[kInfoBufferSize] = {0};
 };
-
-bool isEndOfInput(zorException* e)
-{
-    int code = e->getErrorCode();
-    return e->getExceptionType() == zorException::TYPE_INFO && (code == 1 || code == 199);
-}
 }
 
 zorIOStream::zorIOStream()
@@ -312,7 +306,7 @@ void zorIOStream::readFieldBytes(zorStream* s, unsigned char* dst, long n)
     }
     catch (zorException* e)
     {
-        if (!isEndOfInput(e))
+        if (!zorStream::isEndOfInput(e))
             throw;
         delete e;
         got = 0;
@@ -517,7 +511,7 @@ void zorIOStream::skipToNextSFIBlock()
     }
     catch (zorException* e)
     {
-        if (!isEndOfInput(e))
+        if (!zorStream::isEndOfInput(e))
             throw;
         delete e;
     }

@@ -58,8 +58,7 @@ long zorStream::readBytes(unsigned char* buffer, long n)
     {
         // Only the end of the data makes a short count; any other failure of
         // the stream stays a failure.
-        int code = e->getErrorCode();
-        if (e->getExceptionType() != zorException::TYPE_INFO || (code != 1 && code != 199))
+        if (!isEndOfInput(e))
             throw;
         // Nothing came: the end itself is the answer. Passing this exception
         // on, rather than a second one from the caller's next getByte, reports
@@ -71,6 +70,14 @@ long zorStream::readBytes(unsigned char* buffer, long n)
         return got;
     }
     return got;
+}
+
+bool zorStream::isEndOfInput(const zorException* e)
+{
+    if (e == nullptr || e->getExceptionType() != zorException::TYPE_INFO)
+        return false;
+    int code = e->getErrorCode();
+    return code == 1 || code == 199;
 }
 
 void zorStream::setState(zorStreamState* newState)

@@ -20,6 +20,7 @@
 #define ZORSTREAM_H
 
 struct _vmr_AttributeKeyValue;
+class zorException;
 
 // Per-document information of a check-out run: the index list of the
 // document being read. The state does not own the list.
@@ -102,6 +103,11 @@ public:
     // getByte; memory and file streams copy whole blocks. When not a byte
     // is left the base passes on the end-of-data exception of getByte.
     virtual long readBytes(unsigned char* buffer, long n);
+
+    // True for the two exceptions that end an input normally: information
+    // 199 (memory and check-out streams) and information 1 (file and FTP
+    // streams). Any other exception is a failure.
+    static bool isEndOfInput(const zorException* e);
 
     // ---- state
     void setState(zorStreamState* state);
