@@ -86,58 +86,46 @@ void zorPDFOutConfig::setAttachments(const char* value)
     attachmentsList = nullptr;
 }
 
+const zorPDFOutConfig::Key* zorPDFOutConfig::findKey(const char* name)
+{
+    static const Key kKeys[] = {
+        {"Sign", &zorPDFOutConfig::setSign, nullptr},
+        {"SignPassword", &zorPDFOutConfig::setSignEncryptedPassword, &zorPDFOutConfig::signEncryptedPassword},
+        {"SignCertificateFile", &zorPDFOutConfig::setSignCerficateFile, &zorPDFOutConfig::signCertificateFile},
+        {"SignName", &zorPDFOutConfig::setSignName, &zorPDFOutConfig::signName},
+        {"SignReason", &zorPDFOutConfig::setSignReason, &zorPDFOutConfig::signReason},
+        {"SignLocation", &zorPDFOutConfig::setSignLocation, &zorPDFOutConfig::signLocation},
+        {"Attachments", &zorPDFOutConfig::setAttachments, &zorPDFOutConfig::attachments},
+        {"PageMode", &zorPDFOutConfig::setPageMode, &zorPDFOutConfig::pageMode},
+        {"PDFVersion", &zorPDFOutConfig::setVersion, &zorPDFOutConfig::version},
+    };
+    if (name == nullptr)
+        return nullptr;
+    for (const Key& key : kKeys)
+        if (strcasecmp(name, key.name) == 0)
+            return &key;
+    return nullptr;
+}
+
 int zorPDFOutConfig::setAttribute(const char* name, char* value, bool /*fromIni*/)
 {
-    if (name == nullptr)
-        return -1;
-    if (value != nullptr)
+    if (value != nullptr && name != nullptr)
         zorString::stripSpaces(value);
-    if (strcasecmp(name, "Sign") == 0)
-        setSign(value);
-    else if (strcasecmp(name, "SignPassword") == 0)
-        setSignEncryptedPassword(value);
-    else if (strcasecmp(name, "SignCertificateFile") == 0)
-        setSignCerficateFile(value);
-    else if (strcasecmp(name, "SignName") == 0)
-        setSignName(value);
-    else if (strcasecmp(name, "SignReason") == 0)
-        setSignReason(value);
-    else if (strcasecmp(name, "SignLocation") == 0)
-        setSignLocation(value);
-    else if (strcasecmp(name, "Attachments") == 0)
-        setAttachments(value);
-    else if (strcasecmp(name, "PageMode") == 0)
-        setPageMode(value);
-    else if (strcasecmp(name, "PDFVersion") == 0)
-        setVersion(value);
-    else
+    const Key* key = findKey(name);
+    if (key == nullptr)
         return -1;
+    (this->*(key->set))(value);
     return 0;
 }
 
 const char* zorPDFOutConfig::getAttribute(const char* name) const
 {
-    if (name == nullptr)
+    const Key* key = findKey(name);
+    if (key == nullptr)
         return nullptr;
-    if (strcasecmp(name, "Sign") == 0)
+    if (key->text == nullptr)
         return sign ? "on" : "off";
-    if (strcasecmp(name, "SignPassword") == 0)
-        return signEncryptedPassword;
-    if (strcasecmp(name, "SignCertificateFile") == 0)
-        return signCertificateFile;
-    if (strcasecmp(name, "SignName") == 0)
-        return signName;
-    if (strcasecmp(name, "SignReason") == 0)
-        return signReason;
-    if (strcasecmp(name, "SignLocation") == 0)
-        return signLocation;
-    if (strcasecmp(name, "Attachments") == 0)
-        return attachments;
-    if (strcasecmp(name, "PageMode") == 0)
-        return pageMode;
-    if (strcasecmp(name, "PDFVersion") == 0)
-        return version;
-    return nullptr;
+    return this->*(key->text);
 }
 
 bool zorPDFOutConfig::validateSelf(const char* iniFolder)

@@ -62,6 +62,14 @@ public:
 
 private:
     void freeAll();
+    // One key of the section: its name, its setter and the text it stores
+    // (null for Sign, which reads back as "on" or "off").
+    struct Key {
+        const char* name;
+        void (zorPDFOutConfig::*set)(const char*);
+        char* zorPDFOutConfig::*text;
+    };
+    static const Key* findKey(const char* name);
 
     bool sign;
     char* signEncryptedPassword;
