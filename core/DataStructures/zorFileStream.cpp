@@ -25,12 +25,6 @@ char* textOf(zorString* text)
     return text != nullptr ? text->getValue() : nullptr;
 }
 
-void replaceText(zorString*& slot, const char* text)
-{
-    delete slot;
-    slot = text != nullptr ? new zorString(text) : nullptr;
-}
-
 bool endsWithSlash(const char* text)
 {
     size_t n = text != nullptr ? strlen(text) : 0;
@@ -408,13 +402,13 @@ void zorFileStream::setProperty(zorPropertyName property, char* value)
     switch (property)
     {
     case PROP_DIRECTORY:
-        replaceText(directory, value);
+        directory = zorUtils::copyText(directory, value);
         break;
     case PROP_FILE_EXTENSION:
-        replaceText(extension, value);
+        extension = zorUtils::copyText(extension, value);
         break;
     case PROP_PATH_SUFFIX:
-        replaceText(pathSuffix, value);
+        pathSuffix = zorUtils::copyText(pathSuffix, value);
         break;
     default:
         break;
@@ -442,17 +436,17 @@ int zorFileStream::getProperty(zorPropertyName property, char*& value)
 
 void zorFileStream::setFilePath(char* text)
 {
-    replaceText(directory, text);
+    directory = zorUtils::copyText(directory, text);
 }
 
 void zorFileStream::setFileExtension(char* text)
 {
-    replaceText(extension, text);
+    extension = zorUtils::copyText(extension, text);
 }
 
 void zorFileStream::setFilePathSuffix(char* text)
 {
-    replaceText(pathSuffix, text);
+    pathSuffix = zorUtils::copyText(pathSuffix, text);
 }
 
 char* zorFileStream::getFilePath() const
