@@ -135,8 +135,7 @@ char* zorFileInfo::getNext()
 
 void zorFileInfo::setMissingFiles(const char* text)
 {
-    delete[] missingFiles;
-    missingFiles = text ? newText(text) : nullptr;
+    missingFiles = zorUtils::copyText(missingFiles, text);
 }
 
 void zorFileInfo::setInputFileList(zorLinkedList<char>* list)
