@@ -44,6 +44,20 @@ struct Segment {
     char letter = 0;
 };
 
+// The decimal digits at seg[i] (none give 0), i moved past them; false for a
+// number above the working limit.
+bool readBoundedNumber(const char* seg, size_t len, size_t& i, int& number)
+{
+    long n = 0;
+    while (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
+        n = n * 10 + (seg[i++] - '0');
+        if (n > static_cast<long>(kMaxSegment))
+            return false;
+    }
+    number = static_cast<int>(n);
+    return true;
+}
+
 // Parses a segment as the scan cut it. False (with a reason) for anything
 // outside the documented conversion syntax.
 bool parseSegment(const char* seg, Segment& out, char* why, int whySize)
@@ -71,15 +85,10 @@ bool parseSegment(const char* seg, Segment& out, char* why, int whySize)
             return false;
         }
         if (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
-            long w = 0;
-            while (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
-                w = w * 10 + (seg[i++] - '0');
-                if (w > static_cast<long>(kMaxSegment)) {
-                    snprintf(why, whySize, "a width above %zu (%s)", kMaxSegment, seg + start);
-                    return false;
-                }
+            if (!readBoundedNumber(seg, len, i, out.width)) {
+                snprintf(why, whySize, "a width above %zu (%s)", kMaxSegment, seg + start);
+                return false;
             }
-            out.width = static_cast<int>(w);
         }
         if (i < len && seg[i] == '.') {
             ++i;
@@ -87,15 +96,10 @@ bool parseSegment(const char* seg, Segment& out, char* why, int whySize)
                 snprintf(why, whySize, "a precision taken from the arguments (%s)", seg + start);
                 return false;
             }
-            long p = 0;
-            while (i < len && isdigit(static_cast<unsigned char>(seg[i]))) {
-                p = p * 10 + (seg[i++] - '0');
-                if (p > static_cast<long>(kMaxSegment)) {
-                    snprintf(why, whySize, "a precision above %zu (%s)", kMaxSegment, seg + start);
-                    return false;
-                }
+            if (!readBoundedNumber(seg, len, i, out.precision)) {
+                snprintf(why, whySize, "a precision above %zu (%s)", kMaxSegment, seg + start);
+                return false;
             }
-            out.precision = static_cast<int>(p);
         }
         // Length modifiers are accepted and ignored: values are formatted
         // at their own width.

@@ -1084,6 +1084,7 @@ TEST(zorIniTest, FilenamePatternRefusesUnsafeConversions)
         "\"%.*s\",SPOOLNAME",
         "\"%-%d\",PAGEID",
         "\"%9999d\",PAGEID",
+        "\"%.999s\",SPOOLNAME",
     };
     for (const char* pattern : bad) {
         auto ini = makeIni();
