@@ -156,6 +156,10 @@ void zorBufferStream::write(unsigned char* data, unsigned long length)
     // An end position equal to the capacity grows the buffer too.
     if (end >= capacity || callerBuffer)
         grow(end);
+    // A write behind the end of the data (after setOffset) leaves zeros in
+    // the gap, never stale or uninitialised bytes that would reach the output.
+    if (offset > dataLength)
+        memset(buffer + dataLength, 0, (size_t)(offset - dataLength));
     memcpy(buffer + offset, data, length);
     offset = (long)end;
     dataLength = (long)end;

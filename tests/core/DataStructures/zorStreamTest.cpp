@@ -142,6 +142,15 @@ TEST_F(zorStreamTest, MemoryStreamGrowsGeometrically)
     middle.setOffset(0);
     middle.write(block.data(), 10);
     EXPECT_EQ(10, middle.getDataLen());
+
+    // A write behind the end leaves zeros in between: no earlier data and no
+    // uninitialised memory of a grown buffer.
+    middle.setOffset(3000);
+    unsigned char z = 'Z';
+    middle.write(&z, 1);
+    ASSERT_EQ(3001, middle.getDataLen());
+    EXPECT_EQ(std::string(10, 'A') + std::string(2990, '\0') + "Z",
+              std::string((const char*)middle.getData(), 3001));
 }
 
 TEST_F(zorStreamTest, CallersBufferIsNeverWrittenOrReleased)
