@@ -150,9 +150,12 @@ void zorIni::reportOptionWarning(bool quietable, uint32_t logBits, const char* f
 
 char* zorIni::setMutator(char* old, const char* value, int extra)
 {
-    free(old);
-    if (value == nullptr)
+    // The copy is made before the old text goes: a caller may set a
+    // setting to its own current text (setTitle(getTitle())).
+    if (value == nullptr) {
+        free(old);
         return nullptr;
+    }
     size_t len = strlen(value);
     const char* start = value;
     if (len > 0 && start[0] == '"') {
@@ -162,10 +165,11 @@ char* zorIni::setMutator(char* old, const char* value, int extra)
     if (len > 0 && start[len - 1] == '"')
         --len;
     char* copy = static_cast<char*>(malloc(len + (extra > 0 ? extra : 0) + 1));
-    if (copy == nullptr)
-        return nullptr;
-    memcpy(copy, start, len);
-    copy[len] = '\0';
+    if (copy != nullptr) {
+        memcpy(copy, start, len);
+        copy[len] = '\0';
+    }
+    free(old);
     return copy;
 }
 

@@ -605,6 +605,7 @@ private:
     };
     PathListFields pathListFields(int kind);
     void setPathListOfKind(int kind, const char* text);
+    char* resolvePath(const char* path, const char* label, bool check);
     void setUpdatedPath(char*& field, const char* path, uint64_t bit);
     static char* folderWithSlash(char* old, const char* path);
     char* maskedPDFSecurityText();

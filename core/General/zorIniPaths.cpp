@@ -299,7 +299,15 @@ void zorIni::setPageDefPathList(const char* text) { setPathListOfKind(5, text); 
 
 char* zorIni::setPathMutator(char* old, const char* path, const char* label, bool check)
 {
+    // The old text goes only after the new one is made from path, which
+    // may be the old text itself.
+    char* resolved = resolvePath(path, label, check);
     free(old);
+    return resolved;
+}
+
+char* zorIni::resolvePath(const char* path, const char* label, bool check)
+{
     if (path == nullptr)
         return nullptr;
     if (path[0] == '@')

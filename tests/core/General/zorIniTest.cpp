@@ -184,6 +184,18 @@ TEST(zorIniTest, CommonTextSetterStripsOnePairOfQuotes)
         EXPECT_EQ(str(c.out), str(got)) << str(c.in);
         free(got);
     }
+    // A setting set to its own current text keeps it (the old text is
+    // freed only after the copy is made).
+    auto ini = makeIni();
+    ini->setTitle("\"Quoted title\"");
+    ini->setTitle(ini->getTitle());
+    EXPECT_EQ("Quoted title", str(ini->getTitle()));
+    ini->setLogPath(ini->getLogPath());
+    EXPECT_EQ("log/", str(ini->getLogPath()));
+    char* logs = strdup("logs");
+    char* resolved = ini->setPathMutator(logs, logs, "Log", false);
+    EXPECT_EQ("./logs/", str(resolved));
+    free(resolved);
 }
 
 TEST(zorIniTest, SmallRulesOfTheRecord)
