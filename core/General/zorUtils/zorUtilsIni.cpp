@@ -773,23 +773,29 @@ unsigned char* zorUtils::trimDIBImage(unsigned char* data, int bitsPerPixel, tag
 // Owned texts
 // ---------------------------------------------------------------------------
 
+// The copy is made before the old value goes, so that a text pointing into
+// the old value (member = copyText(member, member + n)) stays valid.
 char* zorUtils::copyText(char* old, const char* text)
 {
+    char* copy = text ? newText(text, strlen(text)) : nullptr;
     delete[] old;
-    return text ? newText(text, strlen(text)) : nullptr;
+    return copy;
 }
 
 zorString* zorUtils::copyText(zorString* old, const char* text)
 {
+    zorString* copy = text ? new zorString(text) : nullptr;
     delete old;
-    return text ? new zorString(text) : nullptr;
+    return copy;
 }
 
 zorString* zorUtils::copySecret(zorString* old, const char* text)
 {
+    zorString* copy = text ? new zorString(text) : nullptr;
     if (old && old->getValue())
         memset(old->getValue(), 0, static_cast<size_t>(old->getLength()));
-    return copyText(old, text);
+    delete old;
+    return copy;
 }
 
 // ---------------------------------------------------------------------------

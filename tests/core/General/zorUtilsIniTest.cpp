@@ -514,3 +514,17 @@ TEST_F(zorUtilsIniTest, OneArgumentIsMaskedWholeEvenWithBlanks)
 }
 
 } // namespace
+
+// Replacing an owned text by a part of itself copies before the old value goes.
+TEST(zorUtilsCopyText, ReplacementMayPointIntoTheOldText)
+{
+    char* name = zorUtils::copyText(static_cast<char*>(nullptr), "dir/file.afp");
+    name = zorUtils::copyText(name, name + 4);
+    EXPECT_STREQ(name, "file.afp");
+    delete[] name;
+
+    zorString* secret = zorUtils::copySecret(nullptr, "user:secret");
+    secret = zorUtils::copySecret(secret, secret->getValue() + 5);
+    EXPECT_STREQ(secret->getValue(), "secret");
+    delete secret;
+}
