@@ -88,8 +88,10 @@ zorSpoolFileType::~zorSpoolFileType()
 
 void zorSpoolFileType::setText(zorString*& field, const char* text)
 {
+    // The new text first: text may be the field's own (setName(getName())).
+    zorString* copy = text != nullptr ? new zorString(text) : nullptr;
     delete field;
-    field = text != nullptr ? new zorString(text) : nullptr;
+    field = copy;
 }
 
 void zorSpoolFileType::setName(const char* text) { setText(name, text); }

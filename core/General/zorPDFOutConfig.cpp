@@ -74,9 +74,13 @@ void zorPDFOutConfig::setVersion(const char* value) { storeText(version, value);
 
 void zorPDFOutConfig::setSignDecryptedPassword(const char* value)
 {
-    if (signDecryptedPassword != nullptr)
-        memset(signDecryptedPassword, 0, strlen(signDecryptedPassword));
-    storeText(signDecryptedPassword, value);
+    // The plain password is wiped before its memory is freed; the new one is
+    // copied first, as it may be the stored one.
+    char* old = signDecryptedPassword;
+    signDecryptedPassword = zorUtils::setMutator(nullptr, value, 1);
+    if (old != nullptr)
+        memset(old, 0, strlen(old));
+    delete[] old;
 }
 
 void zorPDFOutConfig::setAttachments(const char* value)

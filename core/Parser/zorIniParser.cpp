@@ -64,26 +64,32 @@ zorIniParser::~zorIniParser()
     delete[] currentLine;
 }
 
+// Both setters make the new text before they delete the old one: the
+// argument may be the reader's own text (setINIFilePath(getINIFilePath())).
 void zorIniParser::setINIFilePath(const char* folder)
 {
+    zorString* path = nullptr;
+    if (folder != nullptr) {
+        path = new zorString(folder);
+        if (!zorString::endsWith(folder, "/"))
+            path->append("/");
+    }
     delete iniFilePath;
-    iniFilePath = nullptr;
-    if (folder == nullptr)
-        return;
-    iniFilePath = new zorString(folder);
-    if (!zorString::endsWith(folder, "/"))
-        iniFilePath->append("/");
+    iniFilePath = path;
 }
 
 void zorIniParser::setINIFileName(const char* name)
 {
-    delete iniFileName;
-    iniFileName = nullptr;
-    if (name == nullptr)
+    if (name == nullptr) {
+        delete iniFileName;
+        iniFileName = nullptr;
         return;
+    }
     std::unique_ptr<char[]> fileOnly(zorUtils::getFileNameOnly(name, true));
-    iniFileName = new zorString(fileOnly ? fileOnly.get() : name);
     std::unique_ptr<char[]> folder(zorUtils::getPathString(name));
+    zorString* file = new zorString(fileOnly ? fileOnly.get() : name);
+    delete iniFileName;
+    iniFileName = file;
     if (folder)
         setINIFilePath(folder.get());
 }

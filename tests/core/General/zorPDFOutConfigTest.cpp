@@ -55,6 +55,11 @@ TEST_F(PDFOutConfigTest, KeysAndReadBack)
     EXPECT_EQ(config.setAttribute("Unknown", any, true), -1);
     EXPECT_EQ(config.setAttribute(nullptr, any, true), -1);
     EXPECT_EQ(config.getAttribute("Unknown"), nullptr);
+    // The decrypted password set to itself stays (copied before the old one
+    // is wiped).
+    config.setSignDecryptedPassword("secret");
+    config.setSignDecryptedPassword(config.getSignDecryptedPassword());
+    EXPECT_STREQ(config.getSignDecryptedPassword(), "secret");
 }
 
 TEST_F(PDFOutConfigTest, SigningNeedsPasswordThenCertificate)

@@ -134,6 +134,11 @@ TEST_F(IniParserTest, FileNameWithFolder)
     EXPECT_STREQ(parser.getINIFilePath(), "/opt/x/");
     parser.setINIFilePath("/etc");
     EXPECT_STREQ(parser.getINIFilePath(), "/etc/");
+    // Set to their own texts, both stay (the old text goes after the copy).
+    parser.setINIFilePath(parser.getINIFilePath());
+    parser.setINIFileName(parser.getINIFileName());
+    EXPECT_STREQ(parser.getINIFilePath(), "/etc/");
+    EXPECT_STREQ(parser.getINIFileName(), "my.ini");
     EXPECT_EQ(parser.getType(), 1);
 }
 

@@ -91,6 +91,8 @@ TEST_F(SpoolFileTypeParserTest, DefPhrase)
         }
         ASSERT_NE(record, nullptr);
         EXPECT_STREQ(record->getName(), "LD1");
+        record->setName(record->getName());  // its own text: kept
+        EXPECT_STREQ(record->getName(), "LD1");
         EXPECT_EQ(record->getType(), c.type);
         EXPECT_EQ(record->getRecordFormat(), c.format);
         EXPECT_EQ(record->getRecordLength(), c.length);
