@@ -1143,6 +1143,8 @@ void zorIni::setPDFDocLimits(const char* text)
 
 void zorIni::setFormatValue(char* text)
 {
+    if (text == pdfDocumentLimits.limitsText)
+        return;
     free(pdfDocumentLimits.limitsText);
     pdfDocumentLimits.limitsText = text;
 }

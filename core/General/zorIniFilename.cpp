@@ -238,14 +238,14 @@ void zorIni::setFilenamePattern(const char* pattern)
             return;
         }
     }
+    // The copy first: pattern may be the stored pattern itself.
+    char* copy = pattern != nullptr ? strdup(pattern) : nullptr;
     free(filenameFormat);
     filenameFormat = nullptr;
     free(filenamePattern);
-    filenamePattern = nullptr;
-    if (pattern == nullptr)
-        return;
-    filenamePattern = strdup(pattern);
-    userDefinedBits |= 8;
+    filenamePattern = copy;
+    if (copy != nullptr)
+        userDefinedBits |= 8;
 }
 
 int zorIni::parseFilenamePattern()

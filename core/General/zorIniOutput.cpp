@@ -244,7 +244,8 @@ void zorIni::setPDFAExtSchemaDefinition(char* value, bool takeOver)
         return;
     }
     // The buffer was allocated with malloc and belongs to the record now.
-    pdfaExtSchemaDefinition.reset(value);
+    if (value != pdfaExtSchemaDefinition.get())
+        pdfaExtSchemaDefinition.reset(value);
 }
 
 char* zorIni::newDefaultPDFAExtSchemaDefinition() { return strdup(kDefaultSchemaDefinition); }

@@ -192,6 +192,8 @@ TEST(zorIniTest, CommonTextSetterStripsOnePairOfQuotes)
     EXPECT_EQ("Quoted title", str(ini->getTitle()));
     ini->setLogPath(ini->getLogPath());
     EXPECT_EQ("log/", str(ini->getLogPath()));
+    ini->setFilenamePattern(ini->getFilenamePattern());
+    EXPECT_EQ("\"%s\",SPOOLNAME", str(ini->getFilenamePattern()));
     char* logs = strdup("logs");
     char* resolved = ini->setPathMutator(logs, logs, "Log", false);
     EXPECT_EQ("./logs/", str(resolved));
