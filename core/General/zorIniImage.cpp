@@ -261,13 +261,13 @@ float zorIni::getDefaultInputImageResolution() const
 
 void zorIni::setImagePassThrough(const char* value)
 {
-    imagePassThrough.text = setMutator(imagePassThrough.text, nullptr, 1);
+    // A null value clears the text; the copy is made before the old text
+    // goes, so the stored text may be given again.
+    imagePassThrough.text = setMutator(imagePassThrough.text, value, 1);
     // The normalised list belongs to the old text.
     free(imagePassThrough.normalised);
     imagePassThrough.normalised = nullptr;
     setUserDefinedIniAttributeFlag(512);
-    if (value != nullptr)
-        imagePassThrough.text = setMutator(nullptr, value, 1);
 }
 
 void zorIni::setInputResolutions(const char* value)

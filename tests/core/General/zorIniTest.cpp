@@ -194,6 +194,9 @@ TEST(zorIniTest, CommonTextSetterStripsOnePairOfQuotes)
     EXPECT_EQ("log/", str(ini->getLogPath()));
     ini->setFilenamePattern(ini->getFilenamePattern());
     EXPECT_EQ("\"%s\",SPOOLNAME", str(ini->getFilenamePattern()));
+    ini->setImagePassThrough("g4, lzw");
+    ini->setImagePassThrough(ini->getImagePassThrough()->text);
+    EXPECT_EQ("g4, lzw", str(ini->getImagePassThrough()->text));
     char* logs = strdup("logs");
     char* resolved = ini->setPathMutator(logs, logs, "Log", false);
     EXPECT_EQ("./logs/", str(resolved));
