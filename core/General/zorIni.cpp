@@ -1055,11 +1055,17 @@ void zorIni::loadPDFSecurityOptions(const char* text)
     const char* value = afterEquals(text);
     if (*value == '\0')
         return;
+    // The new text is copied before the old one is wiped: value may point
+    // into the stored text (loadPDFSecurityOptions(getPDFSecurityText())).
+    char* copy = strdup(value);
+    if (copy == nullptr)
+        return;
     if (pdfSecurityText != nullptr) {
         memset(pdfSecurityText, 0, strlen(pdfSecurityText));
         free(pdfSecurityText);
     }
-    pdfSecurityText = strdup(value);
+    pdfSecurityText = copy;
+    value = copy;
 
     char* owner = commaField(value, 1, true);
     char* user = commaField(value, 2, true);

@@ -197,6 +197,10 @@ TEST(zorIniTest, CommonTextSetterStripsOnePairOfQuotes)
     ini->setImagePassThrough("g4, lzw");
     ini->setImagePassThrough(ini->getImagePassThrough()->text);
     EXPECT_EQ("g4, lzw", str(ini->getImagePassThrough()->text));
+    ini->loadPDFSecurityOptions("own,usr,128,1");
+    ini->loadPDFSecurityOptions(ini->getPDFSecurityText());
+    EXPECT_STREQ("own", ini->getPDFSecurityOwnerPwd());
+    EXPECT_EQ(128, ini->getPDFSecurityKeyLength());
     char* logs = strdup("logs");
     char* resolved = ini->setPathMutator(logs, logs, "Log", false);
     EXPECT_EQ("./logs/", str(resolved));
