@@ -101,8 +101,7 @@ void zorBufferStream::setName(char* address)
     name = nullptr;
     if (address == nullptr)
     {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        if (ini == nullptr || !ini->isQuiet())
+        if (!zorGlobalDSPool::isQuietMode())
             fprintf(pSTDERR, "Warning! Null Input Buffer\n");
         return;
     }

@@ -14,12 +14,6 @@
 
 namespace
 {
-bool consoleWarningsOn()
-{
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    return ini == nullptr || !ini->isQuiet();
-}
-
 char* textOf(zorString* text)
 {
     return text != nullptr ? text->getValue() : nullptr;
@@ -81,7 +75,7 @@ void zorFileStream::setName(char* text)
     name = nullptr;
     if (text == nullptr)
     {
-        if (consoleWarningsOn())
+        if (!zorGlobalDSPool::isQuietMode())
             fprintf(pSTDERR, "Warning! Null Input File Name");
         return;
     }
@@ -157,7 +151,7 @@ void zorFileStream::openFile(bool forWriting)
 
     if (fileHandle != nullptr)
     {
-        if (consoleWarningsOn())
+        if (!zorGlobalDSPool::isQuietMode())
             fprintf(pSTDERR, "Warning! Input File %s already opened", nameOrNull("(null)"));
         return;
     }

@@ -70,6 +70,12 @@ bool zorGlobalDSPool::hasSingleton()
     return pmGlobalDSPool != nullptr;
 }
 
+bool zorGlobalDSPool::isQuietMode()
+{
+    zorIni* ini = getSingleton()->getIni();
+    return ini != nullptr && ini->isQuiet();
+}
+
 // The start and end time read 0 until the kernel sets them.
 zorGlobalDSPool::zorGlobalDSPool()
     : startTime(0),

@@ -125,6 +125,9 @@ public:
     // True while a registry exists; lets destructors that run after the end
     // of a call tidy up without building a fresh registry.
     static bool hasSingleton();
+    // True when the option QuietMode of the run's option model is on: the
+    // console warnings that code prints directly are then left out.
+    static bool isQuietMode();
     ~zorGlobalDSPool();
 
     zorGlobalDSPool(const zorGlobalDSPool&) = delete;

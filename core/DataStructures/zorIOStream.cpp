@@ -275,8 +275,7 @@ void zorIOStream::giveFormatWarning(bool blanks, bool lineEnd)
     zorLogStream* log = pool->getLogStream();
     if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
         log->logInfo("%s", logText);
-    zorIni* ini = pool->getIni();
-    if (ini == nullptr || !ini->isQuiet())
+    if (!zorGlobalDSPool::isQuietMode())
         fputs(consoleText, pSTDERR);
     formatWarningGiven = true;
 }

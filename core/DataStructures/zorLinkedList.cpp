@@ -32,8 +32,7 @@ void zorLinkedListWarn(zorLinkedListWarning kind, int position)
 {
     const ListWarning& warning = kListWarnings[kind];
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorIni* ini = pool->getIni();
-    if (ini == nullptr || !ini->isQuiet())
+    if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, warning.console, position);
     zorLogStream* log = pool->getLogStream();
     if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)

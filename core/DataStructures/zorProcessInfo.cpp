@@ -18,13 +18,6 @@ namespace {
 // Log mask bit for warnings about the record files.
 const unsigned kLogDetails = 0x2;
 
-bool isQuiet()
-{
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorIni* ini = pool ? pool->getIni() : nullptr;
-    return ini && ini->isQuiet();
-}
-
 zorLogStream* detailLog()
 {
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
@@ -37,7 +30,7 @@ void warn(const char* format, const char* arg)
 {
     if (zorLogStream* log = detailLog())
         log->log(format, arg);
-    if (!isQuiet()) {
+    if (!zorGlobalDSPool::isQuietMode()) {
         fprintf(pSTDERR, format, arg);
         fflush(pSTDERR);
     }

@@ -44,8 +44,7 @@ void readCipherSetting(const char* name, const char* fallback, size_t length, ch
 {
     const char* value = std::getenv(name);
     if (value != nullptr && !isPrintableAscii(value, length)) {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        if (ini == nullptr || !ini->isQuiet())
+        if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR,
                          "Warning! %s must be %d printable ASCII characters; the built-in value is used.\n",
                          name, static_cast<int>(length));

@@ -31,13 +31,6 @@ zorIni* registryIni()
     return pool != nullptr ? pool->getIni() : nullptr;
 }
 
-// Console warnings of the log are silenced by QuietMode.
-bool consoleAllowed()
-{
-    zorIni* ini = registryIni();
-    return ini == nullptr || !ini->isQuiet();
-}
-
 // Tokens of a LoggingLevel list, in the order they are tested. Each is looked
 // for as a plain substring of the upper-cased list with "," appended.
 enum TokenEffect
@@ -191,7 +184,7 @@ void zorLogStream::openLogStream()
 {
     if (fullPath == nullptr || fullPath->getValue() == nullptr)
     {
-        if (consoleAllowed())
+        if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR, "Not able to open log file with null path\n");
         return;
     }
@@ -200,7 +193,7 @@ void zorLogStream::openLogStream()
     FILE* file = zorUtils::openFile(fullPath->getValue(), 'w');
     if (file == nullptr)
     {
-        if (consoleAllowed())
+        if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR, "Not able to open log file - %s\n", fullPath->getValue());
         return;
     }
@@ -321,7 +314,7 @@ void zorLogStream::writeFormatted(const char* format, va_list args)
         format = shortened;
         char warning[128];
         std::snprintf(warning, sizeof(warning), kFormatTooLong, static_cast<int>(VA_BUFFER_SIZE));
-        if (consoleAllowed())
+        if (!zorGlobalDSPool::isQuietMode())
             std::fputs(warning, pSTDERR);
         try
         {
@@ -357,7 +350,7 @@ void zorLogStream::writeVariableArgumentList(va_list args, const char* format)
     if (written < 0 || written >= static_cast<int>(sizeof(buffer)))
     {
         // The cut message is still written.
-        if (consoleAllowed())
+        if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR, kMessageTooLong, static_cast<long>(VA_BUFFER_SIZE));
     }
     writeChecked(buffer);
@@ -451,7 +444,7 @@ void zorLogStream::logSFInfo(int level, unsigned long offset, unsigned short cod
             return;
         }
     }
-    if (consoleAllowed())
+    if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(pSTDERR, "Warning! Unexpected SFType ID : 0x%x\n", code);
     logInfo("Warning! Unexpected SFType ID : 0x%x==>%s", code, text != nullptr ? text : "");
 }

@@ -48,12 +48,6 @@ int imageTypeToFormat(int imageType)
     }
 }
 
-bool isQuiet()
-{
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    return ini != nullptr && ini->isQuiet();
-}
-
 } // namespace
 
 int zorUtils::getFileFormat(const unsigned char* data, long len)
@@ -150,7 +144,7 @@ int zorUtils::getFileFormat(zorStream* stream)
         stream->setOffset(where);
     } catch (zorException* e) {
         delete e;
-        if (!isQuiet()) {
+        if (!zorGlobalDSPool::isQuietMode()) {
             char* name = stream->getName();
             fprintf(pSTDERR, "Warning! Unable to read header details from %s\n", name ? name : "null");
         }

@@ -37,13 +37,6 @@ const long MODE_SOCKET = 0xC000;
 const long MODE_OWNER_READ = 0x100;
 const long MODE_OWNER_WRITE = 0x80;
 
-// Console warnings are silenced by QuietMode.
-bool isQuiet()
-{
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    return ini != nullptr && ini->isQuiet();
-}
-
 zorLogStream* logWith(uint32_t bits)
 {
     zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
@@ -308,7 +301,7 @@ FILE* zorUtils::openFile(const char* path, char mode)
         return f;
 
     int e = errno;
-    if (!isQuiet())
+    if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "Warning! Unable to open file %s : %s (rc=%d)\n", path, strerror(e), e);
     if (zorLogStream* log = logWith(0x10F))
         log->logInfo("Warning! Unable to open file %s : %s (rc=%d)", path, strerror(e), e);
@@ -333,7 +326,7 @@ void zorUtils::closeFile(FILE* file)
     if (fclose(file) != 0) {
         if (zorLogStream* log = logWith(0x10F))
             log->logInfo("Warning! cannot close the file ");
-        if (!isQuiet())
+        if (!zorGlobalDSPool::isQuietMode())
             fprintf(pSTDERR, "Warning! cannot close the file \n");
     }
 }

@@ -158,16 +158,10 @@ const PaperSize stdPaperSize[37] = {
     {"Ledger", 11.0f, 17.0f},
 };
 
-bool quiet()
-{
-    zorIni* ini = getIni();
-    return ini && ini->isQuiet();
-}
-
 // The line itself is not shown: a settings line may hold a password.
 void warnLineCut(int limit)
 {
-    if (!quiet())
+    if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "Warning! Line longer than %d characters cut\n", limit);
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     zorLogStream* log = pool ? pool->getLogStream() : nullptr;
