@@ -1,17 +1,12 @@
 #include "zorAliasFont.h"
 
-#include <cstring>
+#include "zorUtils.h"
 
 namespace {
 
 char* copyText(const char* text)
 {
-    if (text == nullptr)
-        return nullptr;
-    size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
+    return zorUtils::copyText(static_cast<char*>(nullptr), text);
 }
 
 } // namespace

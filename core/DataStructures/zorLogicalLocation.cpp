@@ -96,9 +96,7 @@ void zorFTPLogicalLocation::addInitCommand(const char* command)
         return;
     if (!initCommands)
         initCommands = new zorLinkedList<char>(true);
-    size_t n = strlen(command);
-    char* copy = new char[n + 1];
-    memcpy(copy, command, n + 1);
+    char* copy = zorUtils::copyText(static_cast<char*>(nullptr), command);
     initCommands->add(copy);
 }
 

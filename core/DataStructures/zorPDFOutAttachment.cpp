@@ -14,14 +14,7 @@ _conf_pdfout_attachment::~_conf_pdfout_attachment()
 
 void _conf_pdfout_attachment::setFilename(const char* name)
 {
-    char* copy = nullptr;
-    if (name != nullptr) {
-        size_t n = strlen(name);
-        copy = new char[n + 1];
-        memcpy(copy, name, n + 1);
-    }
-    delete[] filename;
-    filename = copy;
+    filename = zorUtils::copyText(filename, name);
 }
 
 _conf_pdfout_attachment_list::~_conf_pdfout_attachment_list()

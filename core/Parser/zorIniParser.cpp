@@ -328,14 +328,7 @@ char* zorIniParser::readLine()
 
 void zorIniParser::setCurrentLineBuffer(const char* text)
 {
-    char* copy = nullptr;
-    if (text != nullptr) {
-        size_t n = strlen(text);
-        copy = new char[n + 1];
-        memcpy(copy, text, n + 1);
-    }
-    delete[] currentLine;
-    currentLine = copy;
+    currentLine = zorUtils::copyText(currentLine, text);
 }
 
 void zorIniParser::writeLog(const char* text)
