@@ -17,12 +17,6 @@ struct TextDeleter {
 };
 using Text = std::unique_ptr<char, TextDeleter>;
 
-char* newText(const std::string& s)
-{
-    char* r = new char[s.size() + 1];
-    memcpy(r, s.c_str(), s.size() + 1);
-    return r;
-}
 
 // Directory part ("./" for a bare name) and file part of a name.
 void splitName(const char* name, std::string& dir, std::string& file, bool bareDirIsDot)
@@ -54,7 +48,7 @@ zorFileInfo::zorFileInfo(const char* name, bool strictMode)
 {
     if (name != nullptr && *name != 0) {
         inputList = new zorLinkedList<char>(true);
-        inputList->add(newText(name));
+        inputList->add(zorUtils::newText(name, strlen(name)));
     }
     initialize();
 }
@@ -89,7 +83,7 @@ void zorFileInfo::initialize()
                 std::string path = dir + entry->d_name;
                 if (!isRegularFile(path))
                     continue;
-                found->add(newText(path));
+                found->add(zorUtils::newText(path));
                 matched = true;
             }
             closedir(d);
@@ -158,7 +152,7 @@ char* zorFileInfo::fetchFileUponCase(const char* path)
     char* result = nullptr;
     while (struct dirent* entry = readdir(d)) {
         if (zorString::compare(entry->d_name, file.c_str(), true, 0)) {
-            result = newText(dir + entry->d_name);
+            result = zorUtils::newText(dir + entry->d_name);
             break;
         }
     }

@@ -79,9 +79,7 @@ void zorFileStream::setName(char* text)
             fprintf(pSTDERR, "Warning! Null Input File Name");
         return;
     }
-    size_t n = strlen(text);
-    name = new char[n + 1];
-    memcpy(name, text, n + 1);
+    name = zorUtils::newText(text, strlen(text));
 }
 
 void zorFileStream::open()

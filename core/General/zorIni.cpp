@@ -1020,10 +1020,7 @@ void zorIni::addInputFilename(const char* name)
             ownInputFilenameList = new zorLinkedList<char>(true);
         inputFilenameList = ownInputFilenameList;
     }
-    size_t len = strlen(name);
-    char* copy = new char[len + 1];
-    memcpy(copy, name, len + 1);
-    inputFilenameList->add(copy);
+    inputFilenameList->add(zorUtils::newText(name, strlen(name)));
 }
 
 void zorIni::setInputFilenameList(zorLinkedList<char>* list)

@@ -14,6 +14,7 @@
 
 #include "zorException.h"
 #include "zorLinkedList.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -91,10 +92,7 @@ void addSlashInPlace(char* text)
 // A copy made with new[], as owning lists of texts release with delete[].
 char* listText(const char* text, size_t len)
 {
-    char* copy = new char[len + 1];
-    memcpy(copy, text, len);
-    copy[len] = '\0';
-    return copy;
+    return zorUtils::newText(text, len);
 }
 
 char* systemTempPath()

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <sys/timeb.h>
 
 #include "zorFileFormat.h"
@@ -290,6 +291,9 @@ public:
     static unsigned char* trimDIBImage(unsigned char* data, int bitsPerPixel, tagSIZE* size,
                                        tagSIZE trim);
 
+    // A new zero-terminated array (delete[]) holding the first n bytes of text.
+    static char* newText(const char* text, size_t n);
+    static char* newText(const std::string& text) { return newText(text.data(), text.size()); }
     // Owned texts of records: frees old (delete[]) and returns a new copy of
     // text, or null for null. Use: member = copyText(member, text).
     static char* copyText(char* old, const char* text);

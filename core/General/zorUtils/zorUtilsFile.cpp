@@ -45,12 +45,6 @@ zorLogStream* logWith(uint32_t bits)
     return log;
 }
 
-char* newText(const std::string& s)
-{
-    char* r = new char[s.size() + 1];
-    memcpy(r, s.c_str(), s.size() + 1);
-    return r;
-}
 
 // User-given paths may use backslashes; the file system wants "/". Works on a
 // copy: the caller's text is left as it was.
@@ -83,7 +77,7 @@ char* formatFileTime(const char* path, const char* format, bool utc)
     char buf[32];
     if (strftime(buf, sizeof buf, format, &tmv) == 0)
         return nullptr;
-    return newText(buf);
+    return zorUtils::newText(buf, strlen(buf));
 }
 
 } // namespace
@@ -153,7 +147,7 @@ char* zorUtils::getLastSubDirectory(const char* path)
     if (last == std::string::npos)
         return nullptr;
     if (last == 0)
-        return newText("");
+        return zorUtils::newText("", 0);
     size_t before = p.rfind('/', last - 1);
     if (before == std::string::npos)
         return newText(p.substr(0, last));

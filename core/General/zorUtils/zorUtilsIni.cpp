@@ -36,14 +36,6 @@ zorIni* getIni()
     return pool ? pool->getIni() : nullptr;
 }
 
-char* newText(const char* from, size_t n)
-{
-    char* t = new char[n + 1];
-    memcpy(t, from, n);
-    t[n] = 0;
-    return t;
-}
-
 // The standard OCA colours: name looked up in the settings and the built-in
 // RGB value (packed red | green << 8 | blue << 16) when there is no entry.
 struct OcaColor {
@@ -367,10 +359,10 @@ char* fieldText(const char* from, char sep, bool emptyIsNull)
 {
     const char* f = strchr(from, sep);
     if (!f)
-        return newText(from, strlen(from));
+        return zorUtils::newText(from, strlen(from));
     if (f == from && emptyIsNull)
         return nullptr;
-    return newText(from, static_cast<size_t>(f - from));
+    return zorUtils::newText(from, static_cast<size_t>(f - from));
 }
 
 } // namespace

@@ -37,15 +37,6 @@ inline bool isWhiteSpace(char c)
     return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
 
-char* newText(const char* src, size_t n)
-{
-    char* r = new char[n + 1];
-    if (n > 0)
-        memcpy(r, src, n);
-    r[n] = 0;
-    return r;
-}
-
 // One conversion through a cached converter. glibc names the big-endian
 // forms explicitly; plain "UCS-2" there is the machine's byte order, while
 // AFP and PDF text is big-endian, so the caller passes the "...BE" name.
@@ -76,6 +67,15 @@ int convertToCP1252(void*& handle, const char* from, unsigned char* in, int inLe
 }
 
 } // namespace
+
+char* zorUtils::newText(const char* text, size_t n)
+{
+    char* r = new char[n + 1];
+    if (n > 0)
+        memcpy(r, text, n);
+    r[n] = 0;
+    return r;
+}
 
 // ---------------------------------------------------------------------------
 // EBCDIC translation

@@ -1,6 +1,7 @@
 #include "zorAFPParserRecords.h"
 
 #include <cstring>
+#include "zorUtils.h"
 
 _vmr_text_chunk::_vmr_text_chunk(const unsigned char* aCodePoints, int length, const char* aText,
                                  int aTextLength, int subsetId, _cid_font_entity* entity)
@@ -17,9 +18,7 @@ _vmr_text_chunk::_vmr_text_chunk(const unsigned char* aCodePoints, int length, c
         codePointsLength = length;
     }
     if (aText != nullptr && aTextLength > 0) {
-        text = new char[aTextLength + 1];
-        std::memcpy(text, aText, aTextLength);
-        text[aTextLength] = '\0';
+        text = zorUtils::newText(aText, static_cast<size_t>(aTextLength));
         textLength = aTextLength;
     }
 }

@@ -1,6 +1,7 @@
 #include "zorFontRepresentation.h"
 
 #include <cstring>
+#include "zorUtils.h"
 
 zorFontRepresentation::zorFontRepresentation()
     : uniqueId(nullptr)
@@ -20,11 +21,5 @@ int zorFontRepresentation::getType()
 
 void zorFontRepresentation::setUniqueId(const char* id)
 {
-    delete[] uniqueId;
-    uniqueId = nullptr;
-    if (id != nullptr) {
-        size_t n = std::strlen(id);
-        uniqueId = new char[n + 1];
-        std::memcpy(uniqueId, id, n + 1);
-    }
+    uniqueId = zorUtils::copyText(uniqueId, id);
 }

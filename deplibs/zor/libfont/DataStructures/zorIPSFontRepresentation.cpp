@@ -1,6 +1,7 @@
 #include "zorIPSFontRepresentation.h"
 
 #include <cstring>
+#include "zorUtils.h"
 
 zorIPSFontRepresentation::zorIPSFontRepresentation(int k)
     : kind(k), patTechId(0), afpTypeFaceName(nullptr), outline(false)
@@ -14,11 +15,5 @@ zorIPSFontRepresentation::~zorIPSFontRepresentation()
 
 void zorIPSFontRepresentation::setAFPTypeFaceName(const char* name)
 {
-    delete[] afpTypeFaceName;
-    afpTypeFaceName = nullptr;
-    if (name) {
-        size_t n = strlen(name);
-        afpTypeFaceName = new char[n + 1];
-        memcpy(afpTypeFaceName, name, n + 1);
-    }
+    afpTypeFaceName = zorUtils::copyText(afpTypeFaceName, name);
 }
