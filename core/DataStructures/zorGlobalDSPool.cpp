@@ -70,6 +70,12 @@ bool zorGlobalDSPool::hasSingleton()
     return pmGlobalDSPool != nullptr;
 }
 
+zorLogStream* zorGlobalDSPool::logWith(uint32_t levelBits)
+{
+    zorLogStream* log = getSingleton()->getLogStream();
+    return (log != nullptr && (log->logLevel & levelBits) != 0) ? log : nullptr;
+}
+
 bool zorGlobalDSPool::isQuietMode()
 {
     zorIni* ini = getSingleton()->getIni();

@@ -128,6 +128,9 @@ public:
     // True when the option QuietMode of the run's option model is on: the
     // console warnings that code prints directly are then left out.
     static bool isQuietMode();
+    // The run's log when its level mask has any of the given bits, else null:
+    // callers test it before they build a message.
+    static zorLogStream* logWith(uint32_t levelBits);
     ~zorGlobalDSPool();
 
     zorGlobalDSPool(const zorGlobalDSPool&) = delete;

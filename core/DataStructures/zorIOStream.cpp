@@ -271,9 +271,7 @@ void zorIOStream::giveFormatWarning(bool blanks, bool lineEnd)
         logText = "Warning! This file has carriage return information";
         consoleText = "Warning! This file has carriage return information\n";
     }
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorLogStream* log = pool->getLogStream();
-    if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
         log->logInfo("%s", logText);
     if (!zorGlobalDSPool::isQuietMode())
         fputs(consoleText, pSTDERR);

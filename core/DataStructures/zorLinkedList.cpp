@@ -31,10 +31,8 @@ const ListWarning kListWarnings[] = {
 void zorLinkedListWarn(zorLinkedListWarning kind, int position)
 {
     const ListWarning& warning = kListWarnings[kind];
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, warning.console, position);
-    zorLogStream* log = pool->getLogStream();
-    if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
         log->logInfo(warning.log, position);
 }

@@ -20,9 +20,7 @@ const unsigned kLogDetails = 0x2;
 
 zorLogStream* detailLog()
 {
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorLogStream* log = pool ? pool->getLogStream() : nullptr;
-    return (log && (log->logLevel & kLogDetails)) ? log : nullptr;
+    return zorGlobalDSPool::logWith(kLogDetails);
 }
 
 // A warning to the log (mask bit 0x2) and, unless QuietMode, the console.

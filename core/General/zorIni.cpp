@@ -121,8 +121,8 @@ void zorIni::logLine(unsigned mask, const char* format, ...)
     // (or before any call) has no log to go to.
     if (!zorGlobalDSPool::hasSingleton())
         return;
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    if (log == nullptr || (log->logLevel & mask) == 0)
+    zorLogStream* log = zorGlobalDSPool::logWith(mask);
+    if (log == nullptr)
         return;
     char line[1024];
     va_list args;

@@ -188,8 +188,7 @@ bool zorPDFOutConfig::validateSelf(const char* iniFolder)
             return true;
         }
     }
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0)
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         log->logInfo("Warning! Ignored invalid PDFVersion (%s). Reason: %s. Using the default (PDF version auto "
                      "determined on demand)",
                      version, reason);

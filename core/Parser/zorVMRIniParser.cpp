@@ -85,8 +85,7 @@ void zorVMRIniParser::reportUnreadable(zorException* /*e*/)
     const char* name = getINIFileName();
     if (!ini->isQuiet())
         fprintf(pSTDERR, "Warning! Unable to read INI file %s\n", name != nullptr ? name : "");
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0)
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         log->logInfo("Warning! Unable to read INI file %s", name != nullptr ? name : "");
 }
 

@@ -37,13 +37,6 @@ const long MODE_SOCKET = 0xC000;
 const long MODE_OWNER_READ = 0x100;
 const long MODE_OWNER_WRITE = 0x80;
 
-zorLogStream* logWith(uint32_t bits)
-{
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    if (log == nullptr || (log->logLevel & bits) == 0)
-        return nullptr;
-    return log;
-}
 
 
 // User-given paths may use backslashes; the file system wants "/". Works on a
@@ -297,7 +290,7 @@ FILE* zorUtils::openFile(const char* path, char mode)
     int e = errno;
     if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "Warning! Unable to open file %s : %s (rc=%d)\n", path, strerror(e), e);
-    if (zorLogStream* log = logWith(0x10F))
+    if (zorLogStream* log = zorGlobalDSPool::logWith(0x10F))
         log->logInfo("Warning! Unable to open file %s : %s (rc=%d)", path, strerror(e), e);
     return nullptr;
 }
@@ -318,7 +311,7 @@ void zorUtils::closeFile(FILE* file)
     if (file == nullptr)
         return;
     if (fclose(file) != 0) {
-        if (zorLogStream* log = logWith(0x10F))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0x10F))
             log->logInfo("Warning! cannot close the file ");
         if (!zorGlobalDSPool::isQuietMode())
             fprintf(pSTDERR, "Warning! cannot close the file \n");
@@ -405,13 +398,13 @@ char* zorUtils::getBytes(const char* name, FILE* file, char* buf, int* len)
 bool zorUtils::deleteFile(const char* path)
 {
     if (path == nullptr) {
-        if (zorLogStream* log = logWith(0xFFFFFFFFu))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0xFFFFFFFFu))
             log->logInfo("Warning! Cannot delete a filename with NULL value.");
         return false;
     }
     if (remove(path) != 0) {
         int e = errno;
-        if (zorLogStream* log = logWith(0xFFFFFFFFu))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0xFFFFFFFFu))
             log->logInfo("Warning! Unable to delete file (%s), reason: %s", path, strerror(e));
         return false;
     }

@@ -155,9 +155,7 @@ void warnLineCut(int limit)
 {
     if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "Warning! Line longer than %d characters cut\n", limit);
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorLogStream* log = pool ? pool->getLogStream() : nullptr;
-    if (log && (log->logLevel & ZOR_LOG_WARNINGS))
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         log->logInfo("Warning! Line longer than %d characters cut", limit);
 }
 
