@@ -42,5 +42,4 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMapCodedFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMappedRes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FontResource.cpp
 )

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FontResource.h"
+#include "GlyphCollection.h"
 #include "velmora.h"
 #include "zorAFPFont.h"
 #include "zorCodePage.h"

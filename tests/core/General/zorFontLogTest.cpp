@@ -337,7 +337,7 @@ TEST_F(zorFontLogTest, RasterOutputKindAndEncodingByEmbedding)
     // A font resource with a header names the font technology.
     de::tovi::ips::FontResource* res = new de::tovi::ips::FontResource();
     de::tovi::ips::FontHeader* header = new de::tovi::ips::FontHeader();
-    header->setFontType(12);
+    header->setFontType(de::tovi::ips::FONT_TYPE_CID_OT_TRUETYPE);
     res->setHeader(header);
     font.setFontResource(res);
     strcpy(used.fontFileName, "/fonts/a.otf");
