@@ -21,20 +21,12 @@ unsigned char* copyBytes(const void* bytes, long n)
 }
 
 // The translation helpers take an int count; longer texts go in pieces.
-void toEbcdic(unsigned char* bytes, long n)
+template <class Translate>
+void translateInPieces(unsigned char* bytes, long n, Translate translate)
 {
     for (long done = 0; done < n;) {
         const int part = static_cast<int>(n - done > INT_MAX ? INT_MAX : n - done);
-        zorUtils::reverseXlateData(bytes + done, part);
-        done += part;
-    }
-}
-
-void toAscii(unsigned char* bytes, long n)
-{
-    for (long done = 0; done < n;) {
-        const int part = static_cast<int>(n - done > INT_MAX ? INT_MAX : n - done);
-        zorUtils::XlateData(reinterpret_cast<char*>(bytes) + done, part);
+        translate(bytes + done, part);
         done += part;
     }
 }
@@ -101,7 +93,8 @@ void Comment::setValueAll(const char* text)
         return;
     delete[] ebcdicValue;
     ebcdicValue = copyBytes(value, length);
-    toEbcdic(ebcdicValue, length);
+    translateInPieces(ebcdicValue, length,
+                      [](unsigned char* p, int n) { zorUtils::reverseXlateData(p, n); });
 }
 
 void Comment::setEBCDICValueAll(const unsigned char* bytes, long n)
@@ -111,7 +104,9 @@ void Comment::setEBCDICValueAll(const unsigned char* bytes, long n)
         return;
     delete[] value;
     unsigned char* ascii = copyBytes(ebcdicValue, length);
-    toAscii(ascii, length);
+    translateInPieces(ascii, length, [](unsigned char* p, int n) {
+        zorUtils::XlateData(reinterpret_cast<char*>(p), n);
+    });
     value = reinterpret_cast<char*>(ascii);
 }
 
