@@ -530,7 +530,7 @@ struct FormatTypeName {
 };
 
 const FormatTypeName kFormatTypeNames[] = {
-    {"HUFFMAN", ZORIMG_ENC_HUFFMAN, false},
+    {"HUFFMAN", zorIni::ZORIMG_ENC_HUFFMAN, false},
     {"G3_FAX", ZORIMG_ENC_G3, false},
     {"G3", ZORIMG_ENC_G3, false},
     {"G4_FAX", ZORIMG_ENC_G4, false},
@@ -543,7 +543,7 @@ const FormatTypeName kFormatTypeNames[] = {
     {"LZW", ZORIMG_ENC_LZW, false},
     {"JPG", ZORIMG_ENC_TIFF_JPEG, false},
     {"JPEG", ZORIMG_ENC_JPEG, false},
-    {"BW", ZORIMG_ENC_BW, false},
+    {"BW", zorIni::ZORIMG_ENC_BW, false},
     {"PNG", ZORIMG_ENC_PNG, false},
     {"GIF", ZORIMG_ENC_GIF, false},
     {"PCX", ZORIMG_ENC_PCX, false},
@@ -674,6 +674,15 @@ void zorIni::setFormatType(const char* name)
     if (!quiet)
         console(format, shown);
     logLine(0x2, format, shown);
+}
+
+const char* zorIni::getFormatTypeName(int code)
+{
+    if (code == ZORIMG_ENC_HUFFMAN)
+        return "TIFF HUFFMAN";
+    if (code == ZORIMG_ENC_BW)
+        return "BW";
+    return zorImgUtils::getEncodeTypeName(code);
 }
 
 const char* zorIni::getOPFileCreationModeName(int mode)

@@ -97,6 +97,9 @@ public:
            FCM_DOC_MERGE = 5 };
     // Size of the read-back buffer of getAttribute.
     enum { ATTRIBUTE_BUFFER_SIZE = 1024 };
+    // Format types only the options know (the TIFF Huffman sub-format and
+    // AFP black and white); every other format type is an image encode type.
+    enum { ZORIMG_ENC_HUFFMAN = 1, ZORIMG_ENC_BW = 33 };
 
     zorIni();
     ~zorIni();
@@ -261,6 +264,9 @@ public:
     int getFormatType() const { return formatType; }
     void setFormatType(int code) { formatType = code; }
     void setFormatType(const char* name);
+    // "TIFF HUFFMAN" and "BW" for the option-only format types, else the
+    // image library's encode type name.
+    static const char* getFormatTypeName(int code);
     int getOPFileCreationMode() const { return fileCreationMode; }
     void setOPFileCreationMode(int mode) { fileCreationMode = mode; }
     void setOPFileCreationMode(const char* name);

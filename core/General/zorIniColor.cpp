@@ -292,7 +292,7 @@ bool zorIni::validateSelf()
             if (isColor()) {
                 if (!isQuiet())
                     fprintf(pSTDERR, "Warning! Color is not supported for %s output format. Creating B/W pages... \n",
-                            zorImgUtils::getEncodeTypeName(sub));
+                            getFormatTypeName(sub));
                 setColor(false);
             }
         } else {
@@ -312,7 +312,7 @@ bool zorIni::validateSelf()
                 }
             } else if (!isQuiet()) {
                 fprintf(pSTDERR, "Warning! Invalid AFP format type %s. Ignoring format type.\n",
-                        zorImgUtils::getEncodeTypeName(sub));
+                        getFormatTypeName(sub));
             }
         }
         break;

@@ -38,12 +38,12 @@ bool isKnownFormat(uint64_t code)
 int imageTypeToFormat(int imageType)
 {
     switch (imageType) {
-    case zorImgUtils::IMG_TYPE_JPEG: return FILE_FORMAT_JPEG;
-    case zorImgUtils::IMG_TYPE_TIFF: return FILE_FORMAT_TIFF;
-    case zorImgUtils::IMG_TYPE_BMP: return FILE_FORMAT_BMP;
-    case zorImgUtils::IMG_TYPE_PNG: return FILE_FORMAT_PNG;
-    case zorImgUtils::IMG_TYPE_PCX: return FILE_FORMAT_PCX;
-    case zorImgUtils::IMG_TYPE_GIF: return FILE_FORMAT_GIF;
+    case ZORIMG_IMGTYPE_JPEG: return FILE_FORMAT_JPEG;
+    case ZORIMG_IMGTYPE_TIFF: return FILE_FORMAT_TIFF;
+    case ZORIMG_IMGTYPE_BMP: return FILE_FORMAT_BMP;
+    case ZORIMG_IMGTYPE_PNG: return FILE_FORMAT_PNG;
+    case ZORIMG_IMGTYPE_PCX: return FILE_FORMAT_PCX;
+    case ZORIMG_IMGTYPE_GIF: return FILE_FORMAT_GIF;
     default: return FILE_FORMAT_UNKNOWN;
     }
 }
@@ -76,7 +76,7 @@ int zorUtils::getFileFormat(const unsigned char* data, long len)
     if (r == FILE_FORMAT_UNKNOWN && memcmp(b, "%PDF-", 5) == 0)
         r = FILE_FORMAT_PDF;
 
-    int imageFormat = imageTypeToFormat(zorImgUtils::getImageType(data, len));
+    int imageFormat = imageTypeToFormat(zorImgUtils::getImageType(data, static_cast<unsigned long>(len)));
     if (r == FILE_FORMAT_UNKNOWN)
         r = imageFormat;
 

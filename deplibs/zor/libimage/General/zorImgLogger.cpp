@@ -6,6 +6,8 @@
 
 #include "velmora.h"
 
+zorImgLogger* zorImgLogger::libraryLogger = nullptr;
+
 zorImgLogger::zorImgLogger()
     : logLevel(0)
 {

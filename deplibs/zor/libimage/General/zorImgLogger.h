@@ -33,10 +33,18 @@ public:
 
     virtual void writeMsg(char* message);
 
+    // The one logger of the whole library (not owned), or null: every class
+    // of the library asks for it before each log call and logs nothing
+    // without it. The image processor's getLogger and setLogger are this.
+    static zorImgLogger* getLibraryLogger() { return libraryLogger; }
+    static void setLibraryLogger(zorImgLogger* logger) { libraryLogger = logger; }
+
 protected:
     ZORIMG_LOGLEVEL logLevel;
 
 private:
+    static zorImgLogger* libraryLogger;
+
     void emit(const char* prefix, const char* format, va_list args);
 };
 

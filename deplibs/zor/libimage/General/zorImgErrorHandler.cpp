@@ -1,0 +1,207 @@
+#include "zorImgErrorHandler.h"
+
+#include <cstring>
+
+#include "zorImgException.h"
+#include "zorImgLogger.h"
+
+zorImgException* zorImgErrorHandler::pmCurrentException = nullptr;
+TIFFErrorHandler zorImgErrorHandler::libtiffOldErrorHanlder = nullptr;
+TIFFErrorHandler zorImgErrorHandler::libtiffOldWarnHanlder = nullptr;
+TIFFErrorHandlerExt zorImgErrorHandler::libtiffOldErrorHandlerExt = nullptr;
+TIFFErrorHandlerExt zorImgErrorHandler::libtiffOldWarningHandlerExt = nullptr;
+void* zorImgErrorHandler::libtiffOldScanlineBadLengthHandler = nullptr;
+void* zorImgErrorHandler::libtiffOldScanlinePrematureEOFHandler = nullptr;
+unsigned zorImgErrorHandler::uiLine = 0;
+unsigned zorImgErrorHandler::uiActualWidth = 0;
+unsigned zorImgErrorHandler::uiExpected = 0;
+
+namespace {
+const int MSG_TIFF_LIBRARY = 20;
+const int MSG_JPEG_LIBRARY = 44;
+
+void clearScanlineRecord()
+{
+    zorImgErrorHandler::uiLine = 0;
+    zorImgErrorHandler::uiActualWidth = 0;
+    zorImgErrorHandler::uiExpected = 0;
+}
+
+// Appends to a bounded text; a longer text is cut.
+void appendf(char* text, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void appendf(char* text, size_t size, const char* format, ...)
+{
+    size_t used = std::strlen(text);
+    if (used + 1 >= size)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + used, size - used, format, args);
+    va_end(args);
+}
+} // namespace
+
+void zorImgErrorHandler::initialize()
+{
+    pmCurrentException = nullptr;
+    libtiffOldErrorHanlder = nullptr;
+    libtiffOldWarnHanlder = nullptr;
+    libtiffOldErrorHandlerExt = nullptr;
+    libtiffOldWarningHandlerExt = nullptr;
+    libtiffOldScanlineBadLengthHandler = nullptr;
+    libtiffOldScanlinePrematureEOFHandler = nullptr;
+    clearScanlineRecord();
+}
+
+void zorImgErrorHandler::setCurrentException(zorImgException* e)
+{
+    if (e == nullptr)
+        return;
+    delete pmCurrentException;
+    pmCurrentException = e;
+}
+
+void zorImgErrorHandler::setLibTIFFHandlers()
+{
+    if (libtiffOldErrorHanlder == nullptr)
+        libtiffOldErrorHanlder = TIFFSetErrorHandler(libTIFF_Error);
+    if (libtiffOldWarnHanlder == nullptr)
+        libtiffOldWarnHanlder = TIFFSetWarningHandler(libTIFF_Warning);
+    if (libtiffOldErrorHandlerExt == nullptr)
+        libtiffOldErrorHandlerExt = TIFFSetErrorHandlerExt(libTIFF_ErrorExt);
+    if (libtiffOldWarningHandlerExt == nullptr)
+        libtiffOldWarningHandlerExt = TIFFSetWarningHandlerExt(libTIFF_WarningExt);
+    clearScanlineRecord();
+}
+
+void zorImgErrorHandler::resetLibTIFFHandlers()
+{
+    if (libtiffOldErrorHanlder != nullptr) {
+        TIFFSetErrorHandler(libtiffOldErrorHanlder);
+        libtiffOldErrorHanlder = nullptr;
+    }
+    if (libtiffOldWarnHanlder != nullptr) {
+        TIFFSetWarningHandler(libtiffOldWarnHanlder);
+        libtiffOldWarnHanlder = nullptr;
+    }
+    if (libtiffOldErrorHandlerExt != nullptr) {
+        TIFFSetErrorHandlerExt(libtiffOldErrorHandlerExt);
+        libtiffOldErrorHandlerExt = nullptr;
+    }
+    if (libtiffOldWarningHandlerExt != nullptr) {
+        TIFFSetWarningHandlerExt(libtiffOldWarningHandlerExt);
+        libtiffOldWarningHandlerExt = nullptr;
+    }
+    clearScanlineRecord();
+}
+
+void zorImgErrorHandler::libTIFFMessage(const char* module, const char* format, va_list args, char* text,
+                                        size_t size)
+{
+    char message[LIB_MESSAGE_SIZE] = {0};
+    if (format != nullptr)
+        std::vsnprintf(message, sizeof message - 2, format, args);
+    std::strcat(message, ".\n");
+    std::snprintf(text, size, "\nFile Name: %s\nLibTiffMsg: %s", module != nullptr ? module : "", message);
+}
+
+void zorImgErrorHandler::libTIFF_Error(const char* module, const char* format, va_list args)
+{
+    if (pmCurrentException != nullptr)
+        return; // the first error of a call wins
+    char text[LIB_TEXT_SIZE];
+    libTIFFMessage(module, format, args, text, sizeof text);
+    pmCurrentException = new zorImgException(__FILE__, __LINE__, MSG_TIFF_LIBRARY,
+                                             zorImgException::ZORIMG_SEVERITY_ERROR, true, text);
+}
+
+void zorImgErrorHandler::libTIFF_ErrorExt(thandle_t, const char* module, const char* format, va_list args)
+{
+    libTIFF_Error(module, format, args);
+}
+
+void zorImgErrorHandler::libTIFF_Warning(const char* module, const char* format, va_list args)
+{
+    zorImgLogger* logger = zorImgLogger::getLibraryLogger();
+    if (logger == nullptr)
+        return;
+    char text[LIB_TEXT_SIZE];
+    libTIFFMessage(module, format, args, text, sizeof text);
+    logger->logWarn("%s", text);
+}
+
+void zorImgErrorHandler::libTIFF_WarningExt(thandle_t, const char* module, const char* format, va_list args)
+{
+    libTIFF_Warning(module, format, args);
+}
+
+void zorImgErrorHandler::libTIFF_ScanlineBadLength(TIFF* tif, const char* module, unsigned row,
+                                                   unsigned actualWidth, unsigned expectedWidth)
+{
+    if (zorImgLogger* logger = zorImgLogger::getLibraryLogger())
+        logger->logInfo("TIFF Library: BadLength: Module=%s Scanline=%d ActualWidth=%d ExpectedWidth=%d",
+                        module != nullptr ? module : "", static_cast<int>(row), static_cast<int>(actualWidth),
+                        static_cast<int>(expectedWidth));
+    uiLine = row;
+    uiActualWidth = actualWidth;
+    uiExpected = expectedWidth;
+    // Decoding goes on with the width found in the data.
+    if (pmCurrentException == nullptr && tif != nullptr)
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(actualWidth));
+}
+
+void zorImgErrorHandler::libTIFF_ScanlinePrematureEOF(TIFF*, const char* module, unsigned row, unsigned actualWidth)
+{
+    if (zorImgLogger* logger = zorImgLogger::getLibraryLogger())
+        logger->logInfo("TIFF Library: Premature EOF: Module=%s Scanline=%d ActualWidth=%d",
+                        module != nullptr ? module : "", static_cast<int>(row), static_cast<int>(actualWidth));
+    uiLine = row;
+    uiActualWidth = actualWidth;
+}
+
+void zorImgErrorHandler::libJPEG_ErrorExit(j_common_ptr cinfo)
+{
+    if (pmCurrentException == nullptr) {
+        char message[JMSG_LENGTH_MAX] = {0};
+        (*cinfo->err->format_message)(cinfo, message);
+        pmCurrentException = new zorImgException(__FILE__, __LINE__, MSG_JPEG_LIBRARY,
+                                                 zorImgException::ZORIMG_SEVERITY_ERROR, true, message);
+    }
+    // The JPEG library must not continue after an error exit.
+    std::longjmp(reinterpret_cast<zorImgJPEGErrorMgr*>(cinfo->err)->jump, 1);
+}
+
+void zorImgErrorHandler::assertCall(const char* library, const char* className, const char* function, int rc)
+{
+    if (pmCurrentException == nullptr)
+        return;
+    char context[CONTEXT_SIZE] = {0};
+    appendf(context, sizeof context, "(Lib: %s", library != nullptr ? library : "");
+    if (function != nullptr)
+        appendf(context, sizeof context, ", Function: %s", function);
+    if (className != nullptr)
+        appendf(context, sizeof context, ", Class: %s", className);
+    if (rc != 0)
+        appendf(context, sizeof context, ", rc=%d", rc);
+    // The closing parenthesis stays even when the context was cut.
+    size_t used = std::strlen(context);
+    if (used + 1 >= sizeof context)
+        used = sizeof context - 2;
+    context[used] = ')';
+    context[used + 1] = '\0';
+    zorImgException* e = pmCurrentException;
+    e->appendExceptionMessage(context);
+    pmCurrentException = nullptr;
+    throw e;
+}
+
+void zorImgErrorHandler::assertLibTIFFCall(const char* className, const char* function, int rc)
+{
+    resetLibTIFFHandlers();
+    assertCall("LibTIFF", className, function, rc);
+}
+
+void zorImgErrorHandler::assertLibJPEGCall(const char* className, const char* function, int rc)
+{
+    assertCall("LibJPEG", className, function, rc);
+}

@@ -1,0 +1,91 @@
+// zorImgErrorHandler: turns the error callbacks of the TIFF and JPEG
+// libraries into one pending zorImgException, which the calling code raises
+// at its check right after the library call, and records the last scan-line
+// length problem the TIFF library reported. All state is library-wide.
+#ifndef ZORIMGERRORHANDLER_H
+#define ZORIMGERRORHANDLER_H
+
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+class zorImgException;
+
+// The JPEG error manager of the library's codecs. libJPEG_ErrorExit never
+// returns into the JPEG library: it leaves the exception pending and jumps
+// back to jump, which the caller set with setjmp before its library call;
+// the caller then raises the exception with assertLibJPEGCall and destroys
+// its JPEG object.
+struct zorImgJPEGErrorMgr {
+    jpeg_error_mgr pub; // first, so the library's pointer is this record's
+    jmp_buf jump;
+};
+
+class zorImgErrorHandler {
+public:
+    enum {
+        LIB_MESSAGE_SIZE = 512,   // the library's own message
+        LIB_TEXT_SIZE = 1024,     // the text placed into message 20
+        CONTEXT_SIZE = 512        // the call context appended at the check
+    };
+
+    // Forgets the pending exception (without freeing it), empties the
+    // handler slots and clears the scan-line record.
+    static void initialize();
+
+    // Deletes the pending exception, then makes e pending (nothing for null).
+    static void setCurrentException(zorImgException* e);
+    static zorImgException* getCurrentException() { return pmCurrentException; }
+    // Forgets the pending exception without deleting it.
+    static void resetCurrentException() { pmCurrentException = nullptr; }
+
+    static void setLine(unsigned line) { uiLine = line; }
+    static void setActualWidth(unsigned width) { uiActualWidth = width; }
+    static void setExpected(unsigned width) { uiExpected = width; }
+    static unsigned getLine() { return uiLine; }
+    static unsigned getActualWidth() { return uiActualWidth; }
+    static unsigned getExpected() { return uiExpected; }
+
+    // Installs this library's TIFF handlers, keeping the previous ones.
+    static void setLibTIFFHandlers();
+    // Puts the kept handlers back; a kind whose previous handler was null
+    // keeps this library's.
+    static void resetLibTIFFHandlers();
+
+    static void libTIFF_Error(const char* module, const char* format, va_list args);
+    static void libTIFF_Warning(const char* module, const char* format, va_list args);
+    static void libTIFF_ErrorExt(thandle_t clientData, const char* module, const char* format, va_list args);
+    static void libTIFF_WarningExt(thandle_t clientData, const char* module, const char* format, va_list args);
+    static void libTIFF_ScanlineBadLength(TIFF* tif, const char* module, unsigned row, unsigned actualWidth,
+                                          unsigned expectedWidth);
+    static void libTIFF_ScanlinePrematureEOF(TIFF* tif, const char* module, unsigned row, unsigned actualWidth);
+    // The error exit of zorImgJPEGErrorMgr.
+    static void libJPEG_ErrorExit(j_common_ptr cinfo);
+
+    // When an exception is pending: appends the call's context to its
+    // message and throws it. Returns when none is pending.
+    static void assertCall(const char* library, const char* className, const char* function, int rc);
+    static void assertLibTIFFCall(const char* className, const char* function, int rc);
+    static void assertLibJPEGCall(const char* className, const char* function, int rc);
+
+    static zorImgException* pmCurrentException;
+    static TIFFErrorHandler libtiffOldErrorHanlder;
+    static TIFFErrorHandler libtiffOldWarnHanlder;
+    static TIFFErrorHandlerExt libtiffOldErrorHandlerExt;
+    static TIFFErrorHandlerExt libtiffOldWarningHandlerExt;
+    // The TIFF library linked here has no scan-line hooks; these two slots
+    // stay empty until one is installed.
+    static void* libtiffOldScanlineBadLengthHandler;
+    static void* libtiffOldScanlinePrematureEOFHandler;
+    static unsigned uiLine;
+    static unsigned uiActualWidth;
+    static unsigned uiExpected;
+
+private:
+    static void libTIFFMessage(const char* module, const char* format, va_list args, char* text, size_t size);
+};
+
+#endif

@@ -1,0 +1,154 @@
+#include "zorImgException.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "zorImgLogger.h"
+#include "zorString.h"
+
+zorImgException::ZORIMG_EXCEP_LOGLEVEL zorImgException::ellLogLevel = ZORIMG_EXCEP_LOGLEVEL_MESSAGE;
+
+namespace {
+const int MESSAGE_MISSING = 2;
+
+// Replaces an owned text with a copy of text (null clears it).
+void replaceText(zorString*& owned, const char* text)
+{
+    zorString* copy = text != nullptr ? new zorString(text) : nullptr;
+    delete owned;
+    owned = copy;
+}
+
+const char* valueOf(const zorString* s)
+{
+    return s != nullptr ? s->getValue() : nullptr;
+}
+} // namespace
+
+zorImgException::zorImgException(const char* sourceFile, int line, int messageId, ZORIMG_SEVERITY severity,
+                                 bool log, ...)
+{
+    va_list args;
+    va_start(args, log);
+    build(sourceFile, line, ZORIMG_EXCP_ERROR, messageId, severity, log, args);
+    va_end(args);
+}
+
+zorImgException::zorImgException(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId,
+                                 ZORIMG_SEVERITY severity, bool log, ...)
+{
+    va_list args;
+    va_start(args, log);
+    build(sourceFile, line, type, messageId, severity, log, args);
+    va_end(args);
+}
+
+void zorImgException::build(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId,
+                            ZORIMG_SEVERITY severity, bool log, va_list args)
+{
+    Text[0] = '\0';
+    File = nullptr;
+    Function = nullptr;
+    Message = nullptr;
+    setFileOfException(sourceFile);
+    Line = line;
+    Severity = severity;
+    ExceptionType = type;
+    char buffer[MESSAGE_SIZE];
+    std::vsnprintf(buffer, sizeof buffer, getMessage(messageId), args);
+    setExcMsg(buffer);
+    ErrorCode = messageId;
+
+    zorImgLogger* logger = zorImgLogger::getLibraryLogger();
+    if (log && logger != nullptr) {
+        const char* report = getExceptionMessage();
+        if (type == ZORIMG_EXCP_WARNING)
+            logger->logWarn("%s", report);
+        else if (type == ZORIMG_EXCP_DEBUG)
+            logger->logDebug("%s", report);
+        else
+            logger->logError("%s", report);
+    }
+}
+
+zorImgException::~zorImgException()
+{
+    delete File;
+    delete Function;
+    delete Message;
+}
+
+const char* zorImgException::getMessage(int messageId)
+{
+    if (messageId < 0 || messageId >= MESSAGE_COUNT)
+        return achImgLibErrorMsg[MESSAGE_MISSING];
+    return achImgLibErrorMsg[messageId];
+}
+
+const char* zorImgException::getExceptionMessage()
+{
+    if (Text[0] != '\0')
+        return Text;
+    const char* message = valueOf(Message) != nullptr ? valueOf(Message) : "";
+    const char* file = valueOf(File) != nullptr ? valueOf(File) : "";
+    switch (ellLogLevel) {
+    case ZORIMG_EXCEP_LOGLEVEL_MESSAGE:
+        std::snprintf(Text, sizeof Text, "%s\r\n", message);
+        break;
+    case ZORIMG_EXCEP_LOGLEVEL_FILE:
+        std::snprintf(Text, sizeof Text, "Exception occured: File: %s\r\nMsg : %s\r\n", file, message);
+        break;
+    case ZORIMG_EXCEP_LOGLEVEL_FILE_AND_LINE:
+        std::snprintf(Text, sizeof Text, "Exception occured: File: %s Line: %d\r\nMsg : %s\r\n", file, Line,
+                      message);
+        break;
+    default:
+        break;
+    }
+    return Text;
+}
+
+const char* zorImgException::getFileOfException() const
+{
+    return valueOf(File);
+}
+
+const char* zorImgException::getFunctionOfException() const
+{
+    return valueOf(Function);
+}
+
+const char* zorImgException::getExcMsg() const
+{
+    return valueOf(Message);
+}
+
+void zorImgException::setFileOfException(const char* path)
+{
+    const char* name = path;
+    if (path != nullptr) {
+        const char* slash = std::strrchr(path, '/');
+        if (slash != nullptr)
+            name = slash + 1;
+    }
+    replaceText(File, name);
+}
+
+void zorImgException::setFunctionOfException(const char* text)
+{
+    replaceText(Function, text);
+}
+
+void zorImgException::setExcMsg(const char* text)
+{
+    replaceText(Message, text);
+}
+
+void zorImgException::appendExceptionMessage(const char* text)
+{
+    if (text == nullptr)
+        return;
+    if (Message == nullptr)
+        Message = new zorString("");
+    Message->append(text);
+}

@@ -1,0 +1,81 @@
+// zorImgException: the image library's failure, always created with new and
+// thrown as a pointer; the catcher reads it and deletes it. Its message is a
+// numbered "ZIL" text formatted with the thrower's arguments.
+#ifndef ZORIMGEXCEPTION_H
+#define ZORIMGEXCEPTION_H
+
+#include <cstdarg>
+
+class zorString;
+
+class zorImgException {
+public:
+    enum ZORIMG_SEVERITY { ZORIMG_SEVERITY_ERROR = 0, ZORIMG_SEVERITY_WARNING = 1 };
+    // Chooses how the exception is logged when it is created.
+    enum ZORIMG_EXCP_TYPE { ZORIMG_EXCP_ERROR = 0, ZORIMG_EXCP_WARNING = 1, ZORIMG_EXCP_DEBUG = 2 };
+    // Detail of the report of getExceptionMessage.
+    enum ZORIMG_EXCEP_LOGLEVEL {
+        ZORIMG_EXCEP_LOGLEVEL_MESSAGE = 1,
+        ZORIMG_EXCEP_LOGLEVEL_FILE = 2,
+        ZORIMG_EXCEP_LOGLEVEL_FILE_AND_LINE = 3
+    };
+    enum {
+        MESSAGE_COUNT = 66,  // 65 messages and the end entry
+        MESSAGE_SIZE = 256,  // one formatted message
+        REPORT_SIZE = 1024   // the report of getExceptionMessage
+    };
+
+    // The trailing arguments fill the placeholders of the message, in order.
+    zorImgException(const char* sourceFile, int line, int messageId, ZORIMG_SEVERITY severity, bool log, ...);
+    zorImgException(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId,
+                    ZORIMG_SEVERITY severity, bool log, ...);
+    ~zorImgException();
+    zorImgException(const zorImgException&) = delete;
+    zorImgException& operator=(const zorImgException&) = delete;
+
+    // The format text of the id; an id outside the table gives entry 2.
+    static const char* getMessage(int messageId);
+
+    // The report, built once at the exception log level of that moment:
+    // 1 the message, 2 with the file, 3 with the file and line, else empty.
+    const char* getExceptionMessage();
+
+    ZORIMG_SEVERITY getSeverity() const { return Severity; }
+    ZORIMG_EXCP_TYPE getExceptionType() const { return ExceptionType; }
+    int getLineOfException() const { return Line; }
+    int getErrorCode() const { return ErrorCode; }
+    const char* getFileOfException() const;
+    const char* getFunctionOfException() const;
+    const char* getExcMsg() const;
+
+    void setSeverity(ZORIMG_SEVERITY severity) { Severity = severity; }
+    void setExceptionType(ZORIMG_EXCP_TYPE type) { ExceptionType = type; }
+    void setLineOfException(int line) { Line = line; }
+    void setErrorCode(int code) { ErrorCode = code; }
+    // Keeps only the last component of the path; null clears it.
+    void setFileOfException(const char* path);
+    void setFunctionOfException(const char* text);
+    void setExcMsg(const char* text);
+    void appendExceptionMessage(const char* text);
+
+    static ZORIMG_EXCEP_LOGLEVEL getLogLevel() { return ellLogLevel; }
+    static void setLogLevel(ZORIMG_EXCEP_LOGLEVEL level) { ellLogLevel = level; }
+
+    static const char* const achImgLibErrorMsg[MESSAGE_COUNT];
+    static ZORIMG_EXCEP_LOGLEVEL ellLogLevel;
+
+private:
+    void build(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId, ZORIMG_SEVERITY severity,
+               bool log, va_list args);
+
+    ZORIMG_SEVERITY Severity;
+    ZORIMG_EXCP_TYPE ExceptionType;
+    int Line;
+    int ErrorCode;
+    zorString* File;
+    zorString* Function;
+    zorString* Message;
+    char Text[REPORT_SIZE];
+};
+
+#endif

@@ -1,0 +1,256 @@
+#include "zorImgIOStream.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "zorImgException.h"
+#include "zorString.h"
+
+namespace {
+const int MSG_NO_FILE_NAME = 8;
+const int MSG_OPEN_FAILED = 18;
+} // namespace
+
+zorImgIOStream::zorImgIOStream(const char* name, ZORIMG_SRM_OPRN_TYPE type)
+    : Name(nullptr), OperationType(type), Offset(0), DataLength(0)
+{
+    setName(name);
+}
+
+zorImgIOStream::~zorImgIOStream()
+{
+    delete Name;
+}
+
+void zorImgIOStream::setName(const char* name)
+{
+    zorString* copy = name != nullptr ? new zorString(name) : nullptr;
+    delete Name;
+    Name = copy;
+}
+
+const char* zorImgIOStream::getName() const
+{
+    return Name != nullptr ? Name->getValue() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+zorImgBufferIOStream::zorImgBufferIOStream(const char* name, ZORIMG_SRM_OPRN_TYPE type)
+    : zorImgBufferIOStream(name, type, DEFAULT_CAPACITY)
+{
+}
+
+zorImgBufferIOStream::zorImgBufferIOStream(const char* name, ZORIMG_SRM_OPRN_TYPE type,
+                                           unsigned long initialCapacity)
+    : zorImgIOStream(name, type), Buffer(nullptr), Capacity(0), InitialCapacity(initialCapacity)
+{
+}
+
+zorImgBufferIOStream::~zorImgBufferIOStream()
+{
+    delete[] Buffer;
+}
+
+int zorImgBufferIOStream::open()
+{
+    delete[] Buffer;
+    Buffer = nullptr;
+    Capacity = 0;
+    Buffer = new unsigned char[InitialCapacity]();
+    Capacity = InitialCapacity;
+    return 1;
+}
+
+int zorImgBufferIOStream::readByte()
+{
+    if (Offset >= DataLength)
+        return -1;
+    return Buffer[Offset++];
+}
+
+long zorImgBufferIOStream::readBytes(unsigned char* dst, unsigned long count)
+{
+    if (Offset >= DataLength || dst == nullptr)
+        return -1;
+    unsigned long n = DataLength - Offset < count ? DataLength - Offset : count;
+    std::memcpy(dst, Buffer + Offset, n);
+    Offset += n;
+    return static_cast<long>(n);
+}
+
+int zorImgBufferIOStream::skipBytes(unsigned long count)
+{
+    setOffset(static_cast<unsigned long>(getOffset()) + count);
+    return 1;
+}
+
+void zorImgBufferIOStream::grow(unsigned long count)
+{
+    if (Offset + count + 1 <= Capacity)
+        return;
+    unsigned long increment = Offset + count - Capacity + 1;
+    if (increment < MIN_GROWTH)
+        increment = MIN_GROWTH;
+    // Doubling keeps a long run of small writes linear; a single large
+    // write still gets just the room it needs.
+    if (increment < Capacity)
+        increment = Capacity;
+    unsigned char* bigger = new unsigned char[Capacity + increment]();
+    if (Buffer != nullptr)
+        std::memcpy(bigger, Buffer, Capacity);
+    delete[] Buffer;
+    Buffer = bigger;
+    Capacity += increment;
+}
+
+long zorImgBufferIOStream::writeBytes(const unsigned char* src, unsigned long count)
+{
+    if (src == nullptr)
+        return -1;
+    grow(count);
+    std::memcpy(Buffer + Offset, src, count);
+    Offset += count;
+    if (DataLength < Offset)
+        DataLength = Offset;
+    return static_cast<long>(count);
+}
+
+int zorImgBufferIOStream::writeByte(unsigned char b)
+{
+    return writeBytes(&b, 1) == 1 ? 1 : -1;
+}
+
+void zorImgBufferIOStream::getData(unsigned char** data, unsigned long* length, bool useMalloc)
+{
+    if (data == nullptr || length == nullptr)
+        return;
+    *data = nullptr;
+    *length = 0;
+    if (DataLength == 0 || Buffer == nullptr)
+        return;
+    unsigned char* copy = useMalloc ? static_cast<unsigned char*>(std::malloc(DataLength))
+                                    : new unsigned char[DataLength];
+    if (copy == nullptr)
+        throw std::bad_alloc();
+    std::memcpy(copy, Buffer, DataLength);
+    *data = copy;
+    *length = DataLength;
+}
+
+// ---------------------------------------------------------------------------
+
+zorImgFileIOStream::zorImgFileIOStream(const char* path, ZORIMG_SRM_OPRN_TYPE type)
+    : zorImgIOStream(path, type), File(nullptr)
+{
+}
+
+zorImgFileIOStream::~zorImgFileIOStream()
+{
+    close();
+}
+
+int zorImgFileIOStream::open()
+{
+    if (File != nullptr)
+        return 1;
+    const char* path = getName();
+    if (path == nullptr || path[0] == '\0')
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_FILE_NAME, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+    // An input stream never empties the file it reads.
+    File = std::fopen(path, OperationType == ZORIMG_SRM_OPRN_READ ? "rb" : "wb+");
+    if (File == nullptr) {
+        int error = errno;
+        throw new zorImgException(__FILE__, __LINE__, MSG_OPEN_FAILED, zorImgException::ZORIMG_SEVERITY_ERROR, true,
+                                  path, error, std::strerror(error));
+    }
+    return 1;
+}
+
+int zorImgFileIOStream::close()
+{
+    if (File != nullptr) {
+        std::fclose(File);
+        File = nullptr;
+    }
+    return 1;
+}
+
+void zorImgFileIOStream::setOffset(unsigned long position)
+{
+    if (File == nullptr)
+        return;
+    Offset = position;
+    fseeko(File, static_cast<off_t>(position), SEEK_SET);
+}
+
+long zorImgFileIOStream::getOffset()
+{
+    if (File == nullptr)
+        return -1;
+    off_t at = ftello(File);
+    if (at < 0)
+        return -1;
+    Offset = static_cast<unsigned long>(at);
+    return static_cast<long>(at);
+}
+
+void zorImgFileIOStream::noteEnd()
+{
+    off_t at = ftello(File);
+    if (at >= 0 && static_cast<unsigned long>(at) > DataLength)
+        DataLength = static_cast<unsigned long>(at);
+}
+
+int zorImgFileIOStream::readByte()
+{
+    if (File == nullptr)
+        return -1;
+    int c = std::fgetc(File);
+    if (c == EOF)
+        return -1;
+    noteEnd();
+    return c;
+}
+
+long zorImgFileIOStream::readBytes(unsigned char* dst, unsigned long count)
+{
+    if (File == nullptr || dst == nullptr)
+        return -1;
+    size_t n = std::fread(dst, 1, count, File);
+    if (n == count)
+        noteEnd();
+    return static_cast<long>(n);
+}
+
+int zorImgFileIOStream::skipBytes(unsigned long count)
+{
+    setOffset(static_cast<unsigned long>(getOffset()) + count);
+    return 1;
+}
+
+long zorImgFileIOStream::writeBytes(const unsigned char* src, unsigned long count)
+{
+    if (File == nullptr || src == nullptr)
+        return -1;
+    size_t n = std::fwrite(src, 1, count, File);
+    if (n == count)
+        noteEnd();
+    return static_cast<long>(n);
+}
+
+int zorImgFileIOStream::writeByte(unsigned char b)
+{
+    if (File == nullptr)
+        return -1;
+    if (std::fputc(b, File) == EOF)
+        return -1;
+    noteEnd();
+    return 1;
+}
+
+void zorImgFileIOStream::getData(unsigned char**, unsigned long*, bool)
+{
+}

@@ -1,0 +1,8 @@
+# Tests of deplibs/zor/libimage/General, one file per class.
+vmr_test_suite(test_libimage_general
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgUtilsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgExceptionTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgIOStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBUtilsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgMetaUtilsTest.cpp
+)
