@@ -61,6 +61,36 @@ int normalisedDepth(int bpp, const int* depths, int n)
     return 0;
 }
 
+// The pixel bytes of a width x height bitmap; message 21 when they do not
+// fit the header's 32-bit fields or the whole block exceeds the size cap.
+uint32_t checkedImageSize(uint64_t width, uint64_t height, int depth, const char* where)
+{
+    uint64_t rowSize = rowSize64(width, depth);
+    bool fits = width <= INT32_MAX && height <= INT32_MAX && (height == 0 || rowSize <= MAX_32 / height);
+    uint64_t imageSize = fits ? rowSize * height : 0;
+    uint64_t blockSize = imageSize + 4 * static_cast<uint64_t>(zorImgDIBUtils::getDIBNumColors(depth)) + HEADER_SIZE;
+    if (!fits || imageSize > MAX_32 || blockSize > zorImgDIBUtils::getMaxDIBSize())
+        throwNoMemory(where);
+    return static_cast<uint32_t>(imageSize);
+}
+
+// Resolutions in pixels per inch; the header holds pixels per metre.
+void fillHeader(tagBITMAPINFOHEADER* header, uint64_t width, uint64_t height, int depth, uint32_t imageSize,
+                int xResolution, int yResolution)
+{
+    header->biSize = HEADER_SIZE;
+    header->biWidth = static_cast<int32_t>(width);
+    header->biHeight = static_cast<int32_t>(height);
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<uint16_t>(depth);
+    header->biCompression = 0;
+    header->biSizeImage = imageSize;
+    header->biXPelsPerMeter = zorImgUtils::roundOff(static_cast<float>(xResolution) / 0.0254f);
+    header->biYPelsPerMeter = zorImgUtils::roundOff(static_cast<float>(yResolution) / 0.0254f);
+    header->biClrUsed = static_cast<uint32_t>(zorImgDIBUtils::getDIBNumColors(depth));
+    header->biClrImportant = 0;
+}
+
 void setPointers(_zorImgDIB* dib, unsigned char* block)
 {
     dib->Buffer = block;
@@ -311,26 +341,11 @@ tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsign
     }
     // Sizes in 64 bits: a bitmap whose sizes do not fit the header's fields,
     // or above the cap, fails before anything is allocated.
+    uint32_t imageSize = checkedImageSize(width, height, depth, "zorImgDIBUtils::createDIBHeader()");
     uint64_t rowSize = rowSize64(width, depth);
     int colors = getDIBNumColors(depth);
-    bool fits = width <= INT32_MAX && height <= INT32_MAX && (height == 0 || rowSize <= MAX_32 / height);
-    uint64_t imageSize = fits ? rowSize * height : 0;
-    if (!fits || imageSize > MAX_32 || imageSize + 4 * colors + HEADER_SIZE > maxDIBSize)
-        throwNoMemory("zorImgDIBUtils::createDIBHeader()");
-
     tagBITMAPINFOHEADER* header = new tagBITMAPINFOHEADER();
-    header->biSize = HEADER_SIZE;
-    header->biWidth = static_cast<int32_t>(width);
-    header->biHeight = static_cast<int32_t>(height);
-    header->biPlanes = 1;
-    header->biBitCount = static_cast<uint16_t>(depth);
-    header->biCompression = 0;
-    header->biSizeImage = static_cast<uint32_t>(imageSize);
-    // Pixels per inch to pixels per metre.
-    header->biXPelsPerMeter = zorImgUtils::roundOff(static_cast<float>(xResolution) / 0.0254f);
-    header->biYPelsPerMeter = zorImgUtils::roundOff(static_cast<float>(yResolution) / 0.0254f);
-    header->biClrUsed = static_cast<uint32_t>(colors);
-    header->biClrImportant = 0;
+    fillHeader(header, width, height, depth, imageSize, xResolution, yResolution);
     if (zorImgLogger* log = logger()) {
         log->logDebug("\t\tWidth=>%ld", static_cast<long>(width));
         log->logDebug("\t\tHeight=>%ld", static_cast<long>(height));
@@ -463,30 +478,16 @@ int zorImgDIBUtils::createAlphaData(const _zorImgInfo* info, _zorImgDIB* dib)
     int colors = getDIBNumColors(depth);
     uint64_t width = info->Width > 0 ? static_cast<uint64_t>(info->Width) : 0;
     uint64_t height = info->Height > 0 ? static_cast<uint64_t>(info->Height) : 0;
-    uint64_t rowSize = rowSize64(width, depth);
-    bool fits = height == 0 || rowSize <= MAX_32 / height;
-    uint64_t imageSize = fits ? rowSize * height : 0;
+    uint32_t imageSize = checkedImageSize(width, height, depth, "zorImgDIBUtils::createAlphaData()");
     uint64_t blockSize = imageSize + 4 * static_cast<uint64_t>(colors) + HEADER_SIZE;
     if (zorImgLogger* log = logger()) {
         log->logDebug("\t\tColorCount=>%d", colors);
-        log->logDebug("\t\tScanlineSize=>%d", static_cast<int>(rowSize));
+        log->logDebug("\t\tScanlineSize=>%d", static_cast<int>(rowSize64(width, depth)));
         log->logDebug("\t\tDIBImageSize=>%d", static_cast<int>(blockSize));
     }
-    if (!fits || imageSize > MAX_32)
-        throwNoMemory("zorImgDIBUtils::createAlphaData()");
     unsigned char* block = newBlock(blockSize, "zorImgDIBUtils::createAlphaData()");
-    tagBITMAPINFOHEADER* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
-    header->biSize = HEADER_SIZE;
-    header->biWidth = static_cast<int32_t>(width);
-    header->biHeight = static_cast<int32_t>(height);
-    header->biPlanes = 1;
-    header->biBitCount = static_cast<uint16_t>(depth);
-    header->biCompression = 0;
-    header->biSizeImage = static_cast<uint32_t>(imageSize);
-    header->biXPelsPerMeter = zorImgUtils::roundOff(static_cast<float>(info->XResolution) / 0.0254f);
-    header->biYPelsPerMeter = zorImgUtils::roundOff(static_cast<float>(info->YResolution) / 0.0254f);
-    header->biClrUsed = static_cast<uint32_t>(colors);
-    header->biClrImportant = 0;
+    fillHeader(reinterpret_cast<tagBITMAPINFOHEADER*>(block), width, height, depth, imageSize, info->XResolution,
+               info->YResolution);
     setPointers(dib, block);
     return 0;
 }

@@ -4,25 +4,13 @@
 #include <cstring>
 
 #include "zorImgLogger.h"
-#include "zorString.h"
+#include "zorImgText.h"
 
 zorImgException::ZORIMG_EXCEP_LOGLEVEL zorImgException::ellLogLevel = ZORIMG_EXCEP_LOGLEVEL_MESSAGE;
 
 namespace {
 const int MESSAGE_MISSING = 2;
 
-// Replaces an owned text with a copy of text (null clears it).
-void replaceText(zorString*& owned, const char* text)
-{
-    zorString* copy = text != nullptr ? new zorString(text) : nullptr;
-    delete owned;
-    owned = copy;
-}
-
-const char* valueOf(const zorString* s)
-{
-    return s != nullptr ? s->getValue() : nullptr;
-}
 } // namespace
 
 zorImgException::zorImgException(const char* sourceFile, int line, int messageId, ZORIMG_SEVERITY severity,
@@ -89,8 +77,8 @@ const char* zorImgException::getExceptionMessage()
 {
     if (Text[0] != '\0')
         return Text;
-    const char* message = valueOf(Message) != nullptr ? valueOf(Message) : "";
-    const char* file = valueOf(File) != nullptr ? valueOf(File) : "";
+    const char* message = zorImgTextOf(Message) != nullptr ? zorImgTextOf(Message) : "";
+    const char* file = zorImgTextOf(File) != nullptr ? zorImgTextOf(File) : "";
     switch (ellLogLevel) {
     case ZORIMG_EXCEP_LOGLEVEL_MESSAGE:
         std::snprintf(Text, sizeof Text, "%s\r\n", message);
@@ -110,17 +98,17 @@ const char* zorImgException::getExceptionMessage()
 
 const char* zorImgException::getFileOfException() const
 {
-    return valueOf(File);
+    return zorImgTextOf(File);
 }
 
 const char* zorImgException::getFunctionOfException() const
 {
-    return valueOf(Function);
+    return zorImgTextOf(Function);
 }
 
 const char* zorImgException::getExcMsg() const
 {
-    return valueOf(Message);
+    return zorImgTextOf(Message);
 }
 
 void zorImgException::setFileOfException(const char* path)
@@ -131,17 +119,17 @@ void zorImgException::setFileOfException(const char* path)
         if (slash != nullptr)
             name = slash + 1;
     }
-    replaceText(File, name);
+    zorImgSetText(File, name);
 }
 
 void zorImgException::setFunctionOfException(const char* text)
 {
-    replaceText(Function, text);
+    zorImgSetText(Function, text);
 }
 
 void zorImgException::setExcMsg(const char* text)
 {
-    replaceText(Message, text);
+    zorImgSetText(Message, text);
 }
 
 void zorImgException::appendExceptionMessage(const char* text)

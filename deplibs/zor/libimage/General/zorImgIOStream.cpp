@@ -6,7 +6,7 @@
 #include <new>
 
 #include "zorImgException.h"
-#include "zorString.h"
+#include "zorImgText.h"
 
 namespace {
 const int MSG_NO_FILE_NAME = 8;
@@ -26,14 +26,12 @@ zorImgIOStream::~zorImgIOStream()
 
 void zorImgIOStream::setName(const char* name)
 {
-    zorString* copy = name != nullptr ? new zorString(name) : nullptr;
-    delete Name;
-    Name = copy;
+    zorImgSetText(Name, name);
 }
 
 const char* zorImgIOStream::getName() const
 {
-    return Name != nullptr ? Name->getValue() : nullptr;
+    return zorImgTextOf(Name);
 }
 
 // ---------------------------------------------------------------------------

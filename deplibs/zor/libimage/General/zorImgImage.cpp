@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zorString.h"
+#include "zorImgText.h"
 
 zorImgImage::zorImgImage(const char* name)
     : Name(nullptr), Info(nullptr), ColorTable(nullptr), ColorTableSize(0), DIB(nullptr)
@@ -20,14 +20,12 @@ zorImgImage::~zorImgImage()
 
 void zorImgImage::setName(const char* name)
 {
-    zorString* copy = name != nullptr ? new zorString(name) : nullptr;
-    delete Name;
-    Name = copy;
+    zorImgSetText(Name, name);
 }
 
 const char* zorImgImage::getName() const
 {
-    return Name != nullptr ? Name->getValue() : nullptr;
+    return zorImgTextOf(Name);
 }
 
 void zorImgImage::setColorTable(const _zorRGBQuad* table, int count)

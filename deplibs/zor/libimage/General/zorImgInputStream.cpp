@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zorString.h"
+#include "zorImgText.h"
 
 zorImgInputStream::zorImgInputStream(const char* name)
     : Name(nullptr), Offset(0)
@@ -18,14 +18,12 @@ zorImgInputStream::~zorImgInputStream()
 
 void zorImgInputStream::setName(const char* name)
 {
-    zorString* copy = name != nullptr ? new zorString(name) : nullptr;
-    delete Name;
-    Name = copy;
+    zorImgSetText(Name, name);
 }
 
 const char* zorImgInputStream::getName() const
 {
-    return Name != nullptr ? Name->getValue() : nullptr;
+    return zorImgTextOf(Name);
 }
 
 zorImgBufferStream::zorImgBufferStream(const char* name)

@@ -31,15 +31,8 @@ public:
     // Appends; nothing for null.
     void add(T* element)
     {
-        if (element == nullptr)
-            return;
-        Node* node = new Node(element);
-        if (Last == nullptr)
-            First = node;
-        else
-            Last->setNextNodePtr(node);
-        Last = node;
-        ++Count;
+        if (element != nullptr)
+            append(element);
     }
 
     // Position 0 inserts at the front, a larger one after the node at
@@ -49,13 +42,7 @@ public:
         if (position < 0)
             return;
         if (position >= Count || First == nullptr) {
-            Node* node = new Node(element);
-            if (Last == nullptr)
-                First = node;
-            else
-                Last->setNextNodePtr(node);
-            Last = node;
-            ++Count;
+            append(element);
             return;
         }
         Node* node = new Node(element);
@@ -137,6 +124,17 @@ public:
     }
 
 private:
+    void append(T* element)
+    {
+        Node* node = new Node(element);
+        if (Last == nullptr)
+            First = node;
+        else
+            Last->setNextNodePtr(node);
+        Last = node;
+        ++Count;
+    }
+
     Node* nodeAt(int index) const
     {
         if (index < 0 || index >= Count)

@@ -561,14 +561,7 @@ bool zorImgUtils::isFloat(const char* text)
 
 char* zorImgUtils::stripLeadingSpaces(char* text)
 {
-    if (text == nullptr)
-        return nullptr;
-    size_t from = 0;
-    while (isSpace(text[from]))
-        ++from;
-    if (from > 0)
-        std::memmove(text, text + from, std::strlen(text + from) + 1);
-    return text;
+    return zorString::stripLeadingSpaces(text);
 }
 
 char* zorImgUtils::stripTrailingSpaces(char* text)
