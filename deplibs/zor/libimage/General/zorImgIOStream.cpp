@@ -106,7 +106,8 @@ void zorImgBufferIOStream::grow(unsigned long count)
 
 long zorImgBufferIOStream::writeBytes(const unsigned char* src, unsigned long count)
 {
-    if (src == nullptr)
+    // The end of the write, and the byte kept free, must be a position.
+    if (src == nullptr || count >= ~0ul - Offset)
         return -1;
     grow(count);
     std::memcpy(Buffer + Offset, src, count);
