@@ -321,6 +321,7 @@ _zorImgDIB* zorImgDIBUtils::copyDIB(_zorImgDIB** out, unsigned char* block)
 
 _zorImgDIB* zorImgDIBUtils::copyDIB(_zorImgDIB** out, const _zorImgDIB* source)
 {
+    zorImgLogger::traceCall("zorImgDIBUtils", "copyDIB");
     if (source == nullptr || source->Buffer == nullptr || source->Header == nullptr)
         return nullptr;
     unsigned long length = getDIBDataLength(source);
@@ -332,6 +333,7 @@ _zorImgDIB* zorImgDIBUtils::copyDIB(_zorImgDIB** out, const _zorImgDIB* source)
 tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsigned long height, int bpp,
                                                      int xResolution, int yResolution, tagBITMAPINFOHEADER** out)
 {
+    zorImgLogger::traceCall("zorImgDIBUtils", "createDIBHeader");
     static const int depths[] = {1, 4, 8, 24};
     int depth = normalisedDepth(bpp, depths, 4);
     if (depth == 0) {
@@ -363,6 +365,7 @@ tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsign
 _zorImgDIB* zorImgDIBUtils::createDIB(const tagBITMAPINFOHEADER* header, int colorCount,
                                       const _zorRGBQuad* colorTable, int photometric)
 {
+    zorImgLogger::traceCall("zorImgDIBUtils", "createDIB");
     if (header == nullptr)
         return nullptr;
     int depth = header->biBitCount;
@@ -463,6 +466,7 @@ int zorImgDIBUtils::changeDataAsRGB(const unsigned char* row, long rowSize, int 
 
 int zorImgDIBUtils::createAlphaData(const _zorImgInfo* info, _zorImgDIB* dib)
 {
+    zorImgLogger::traceCall("zorImgDIBUtils", "createAlphaData");
     if (info == nullptr || dib == nullptr || info->ExtraSamples == 0) {
         if (zorImgLogger* log = logger())
             log->logWarn("\t\tzorImgDecoder::createAlphaData() Invalid parameters");
@@ -494,6 +498,7 @@ int zorImgDIBUtils::createAlphaData(const _zorImgInfo* info, _zorImgDIB* dib)
 
 int zorImgDIBUtils::writeDIB(const char* path, const _zorImgDIB* dib)
 {
+    zorImgLogger::traceCall("zorImgDIBUtils", "writeDIB");
     if (path == nullptr || dib == nullptr || dib->Buffer == nullptr)
         return -1;
     return zorImgUtils::writeFile(path, dib->Buffer, getDIBDataLength(dib));

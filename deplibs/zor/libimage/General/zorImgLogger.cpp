@@ -79,3 +79,9 @@ void zorImgLogger::writeMsg(char* message)
     if (message != nullptr)
         std::fputs(message, pSTDERR);
 }
+
+void zorImgLogger::traceCall(const char* className, const char* operation)
+{
+    if (libraryLogger != nullptr)
+        libraryLogger->logDebug("\t%s::%s", className, operation);
+}

@@ -38,6 +38,9 @@ public:
     // without it. The image processor's getLogger and setLogger are this.
     static zorImgLogger* getLibraryLogger() { return libraryLogger; }
     static void setLibraryLogger(zorImgLogger* logger) { libraryLogger = logger; }
+    // The debug line "\t<class>::<operation>" an operation of the library
+    // starts with, through the library's logger when there is one.
+    static void traceCall(const char* className, const char* operation);
 
 protected:
     ZORIMG_LOGLEVEL logLevel;

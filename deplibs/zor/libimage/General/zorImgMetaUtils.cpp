@@ -402,6 +402,7 @@ zorImgLogger* logger()
 
 _zil_exif* zorImgMetaUtils::readEXIF(const unsigned char* data, unsigned int length)
 {
+    zorImgLogger::traceCall("zorImgMetaUtils", "readEXIF");
     if (data == nullptr || length == 0)
         return nullptr;
     ZORIMG_IMGTYPE type = zorImgUtils::getImageType(data, length);
@@ -425,6 +426,7 @@ _zil_exif* zorImgMetaUtils::readEXIF(const unsigned char* data, unsigned int len
 
 _zil_exif* zorImgMetaUtils::readEXIF(const char* path)
 {
+    zorImgLogger::traceCall("zorImgMetaUtils", "readEXIF");
     if (path == nullptr || path[0] == 0)
         return nullptr;
     ZORIMG_IMGTYPE type = zorImgUtils::getImageType(path);

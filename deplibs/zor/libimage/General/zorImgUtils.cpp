@@ -105,6 +105,7 @@ void zorImgUtils::fillDefaultParamValue(zorImgParamValue* table, const char* con
 
 ZORIMG_IMGTYPE zorImgUtils::getImageType(const unsigned char* data, unsigned long length)
 {
+    zorImgLogger::traceCall("zorImgUtils", "getImageType");
     if (data == nullptr || length == 0)
         return ZORIMG_IMGTYPE_UNKNOWN;
     // TIFF: byte-order mark "MM" or "II" followed by the version 42.
@@ -141,6 +142,7 @@ ZORIMG_IMGTYPE zorImgUtils::getImageType(const unsigned char* data, unsigned lon
 
 ZORIMG_IMGTYPE zorImgUtils::getImageType(const char* path)
 {
+    zorImgLogger::traceCall("zorImgUtils", "getImageType");
     const char* name = path != nullptr ? path : "";
     FILE* file = std::fopen(name, "rb");
     if (file == nullptr) {
@@ -169,12 +171,14 @@ ZORIMG_IMGTYPE zorImgUtils::getImageType(int)
 // library.
 zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream*)
 {
+    zorImgLogger::traceCall("zorImgUtils", "getEncoder");
     throw new zorImgException(__FILE__, __LINE__, MSG_NOT_SUPPORTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,
                               getEncodeTypeName(type));
 }
 
 _zorImgInfo* zorImgUtils::getImgInfo(const tagBITMAPINFOHEADER* header)
 {
+    zorImgLogger::traceCall("zorImgUtils", "getImgInfo");
     if (header == nullptr)
         return nullptr;
     _zorImgInfo* info = new _zorImgInfo();

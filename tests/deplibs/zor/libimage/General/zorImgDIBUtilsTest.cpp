@@ -72,9 +72,10 @@ TEST(zorImgDIBUtilsTest, HeaderDepthsAndTheWarning)
     std::unique_ptr<tagBITMAPINFOHEADER> owned(header);
     EXPECT_EQ(4, header->biBitCount);
     EXPECT_EQ(16u, header->biClrUsed);
-    ASSERT_FALSE(log.lines.empty());
+    ASSERT_LE(2u, log.lines.size());
+    EXPECT_EQ("\tzorImgDIBUtils::createDIBHeader\n", log.lines[0]);
     EXPECT_EQ("Warning! \t\tzorImgDecoder::createDIBHeader() Invalid BitsPerPixel:32. BitsPerPixel set as 4.\n",
-              log.lines[0]);
+              log.lines[1]);
     EXPECT_NE(std::string::npos, log.all().find("\t\tDIBImageSize=>112\n"));
 
     struct Case {
