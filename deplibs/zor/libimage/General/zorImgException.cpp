@@ -1,5 +1,6 @@
 #include "zorImgException.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -10,29 +11,10 @@ zorImgException::ZORIMG_EXCEP_LOGLEVEL zorImgException::ellLogLevel = ZORIMG_EXC
 
 namespace {
 const int MESSAGE_MISSING = 2;
-
 } // namespace
 
-zorImgException::zorImgException(const char* sourceFile, int line, int messageId, ZORIMG_SEVERITY severity,
-                                 bool log, ...)
-{
-    va_list args;
-    va_start(args, log);
-    build(sourceFile, line, ZORIMG_EXCP_ERROR, messageId, severity, log, args);
-    va_end(args);
-}
-
-zorImgException::zorImgException(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId,
-                                 ZORIMG_SEVERITY severity, bool log, ...)
-{
-    va_list args;
-    va_start(args, log);
-    build(sourceFile, line, type, messageId, severity, log, args);
-    va_end(args);
-}
-
 void zorImgException::build(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId,
-                            ZORIMG_SEVERITY severity, bool log, va_list args)
+                            ZORIMG_SEVERITY severity, int log, ...)
 {
     Text[0] = '\0';
     File = nullptr;
@@ -43,12 +25,15 @@ void zorImgException::build(const char* sourceFile, int line, ZORIMG_EXCP_TYPE t
     Severity = severity;
     ExceptionType = type;
     char buffer[MESSAGE_SIZE];
+    va_list args;
+    va_start(args, log);
     std::vsnprintf(buffer, sizeof buffer, getMessage(messageId), args);
+    va_end(args);
     setExcMsg(buffer);
     ErrorCode = messageId;
 
     zorImgLogger* logger = zorImgLogger::getLibraryLogger();
-    if (log && logger != nullptr) {
+    if (log != 0 && logger != nullptr) {
         const char* report = getExceptionMessage();
         if (type == ZORIMG_EXCP_WARNING)
             logger->logWarn("%s", report);

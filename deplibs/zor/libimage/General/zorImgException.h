@@ -4,8 +4,6 @@
 #ifndef ZORIMGEXCEPTION_H
 #define ZORIMGEXCEPTION_H
 
-#include <cstdarg>
-
 class zorString;
 
 class zorImgException {
@@ -25,10 +23,20 @@ public:
         REPORT_SIZE = 1024   // the report of getExceptionMessage
     };
 
-    // The trailing arguments fill the placeholders of the message, in order.
-    zorImgException(const char* sourceFile, int line, int messageId, ZORIMG_SEVERITY severity, bool log, ...);
+    // The trailing arguments (texts and numbers) fill the placeholders of
+    // the message, in order.
+    template <class... Args>
+    zorImgException(const char* sourceFile, int line, int messageId, ZORIMG_SEVERITY severity, bool log,
+                    Args... args)
+    {
+        build(sourceFile, line, ZORIMG_EXCP_ERROR, messageId, severity, log ? 1 : 0, args...);
+    }
+    template <class... Args>
     zorImgException(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId,
-                    ZORIMG_SEVERITY severity, bool log, ...);
+                    ZORIMG_SEVERITY severity, bool log, Args... args)
+    {
+        build(sourceFile, line, type, messageId, severity, log ? 1 : 0, args...);
+    }
     ~zorImgException();
     zorImgException(const zorImgException&) = delete;
     zorImgException& operator=(const zorImgException&) = delete;
@@ -65,8 +73,9 @@ public:
     static ZORIMG_EXCEP_LOGLEVEL ellLogLevel;
 
 private:
+    // log is an int: the last argument before "..." must not be promoted.
     void build(const char* sourceFile, int line, ZORIMG_EXCP_TYPE type, int messageId, ZORIMG_SEVERITY severity,
-               bool log, va_list args);
+               int log, ...);
 
     ZORIMG_SEVERITY Severity;
     ZORIMG_EXCP_TYPE ExceptionType;
