@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "zorImgLogger.h"
 #include "zorImgUtils.h"
@@ -398,6 +399,10 @@ zorImgLogger* logger()
     return zorImgLogger::getLibraryLogger();
 }
 
+// How much of a file the reader looks at: its marker segments come before
+// the image data, each at most 64 KiB.
+const size_t HEAD_LIMIT = 16u * 1024u * 1024u;
+
 } // namespace
 
 _zil_exif* zorImgMetaUtils::readEXIF(const unsigned char* data, unsigned int length)
@@ -440,19 +445,22 @@ _zil_exif* zorImgMetaUtils::readEXIF(const char* path)
     }
     if (log != nullptr)
         log->logDebug("readExif( %s ): JPEG image found, extracting EXIF", path);
-    unsigned char* bytes = nullptr;
-    unsigned long length = 0;
-    errno = 0;
-    if (zorImgUtils::readFile(path, &bytes, &length) != 1 || length > 0xFFFFFFFFUL) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
         int error = errno;
-        delete[] bytes;
         if (log != nullptr)
             log->logDebug("readExif( %s ): Opening file to read EXIF failed, rc=%d, reason=%s", path, error,
                           std::strerror(error));
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> owned(bytes);
-    _zil_exif* exif = parseJPEG(bytes, static_cast<uint32_t>(length));
+    // The segments before the image data are all the reader needs.
+    std::vector<unsigned char> head;
+    unsigned char chunk[65536];
+    size_t n;
+    while (head.size() < HEAD_LIMIT && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        head.insert(head.end(), chunk, chunk + n);
+    std::fclose(file);
+    _zil_exif* exif = parseJPEG(head.data(), static_cast<uint32_t>(head.size()));
     if (log != nullptr) {
         if (exif != nullptr)
             log->logDebug("readExif( %s ): Extracting EXIF done", path);
