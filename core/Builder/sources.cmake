@@ -2,4 +2,5 @@
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIndexFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
 )

@@ -79,6 +79,7 @@ int CountingFileLogger::deaths = 0;
 
 struct NamedRep : zorFontRepresentation {
     explicit NamedRep(const char* id) { setUniqueId(id); }
+    ZOR_REP_TYPE getType() override { return ZOR_REP_TYPE3; }
 };
 
 class zorGlobalDSPoolTest : public ::testing::Test {

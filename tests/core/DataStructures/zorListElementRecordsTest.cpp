@@ -27,6 +27,7 @@ char* newText(const char* s)
 
 struct CountingRep : zorFontRepresentation {
     static int deaths;
+    ZOR_REP_TYPE getType() override { return ZOR_REP_TYPE3; }
     ~CountingRep() override { ++deaths; }
 };
 int CountingRep::deaths = 0;

@@ -26,9 +26,11 @@
 
 namespace {
 
+// An AFP font representation, or for kind 9 one of a font of PDF input.
 zorIPSFontRepresentation* rep(int kind, unsigned char patTech, const char* typeFace = nullptr)
 {
-    zorIPSFontRepresentation* r = new zorIPSFontRepresentation(kind);
+    zorIPSFontRepresentation* r = kind == ZOR_REP_PDF ? static_cast<zorIPSFontRepresentation*>(new zorPDFFontRepresentation())
+                                                      : new zorAFPFontRepresentation();
     r->setPatTechId(patTech);
     r->setAFPTypeFaceName(typeFace);
     return r;

@@ -1,0 +1,56 @@
+// The bases of every builder of the font library: a builder takes a
+// representation (or a code page) and returns a new representation of the
+// kind it makes, owned by the caller, or none. A converter creates a builder,
+// gives it its quiet flag, log stream and (for fonts) the output font name,
+// builds once and deletes it.
+#ifndef ZORFONTBUILDER_H
+#define ZORFONTBUILDER_H
+
+class zorLogStream;
+class zorRepresentation;
+
+class zorBuilder {
+public:
+    zorBuilder() {}
+    virtual ~zorBuilder() {}
+    zorBuilder(const zorBuilder&) = delete;
+    zorBuilder& operator=(const zorBuilder&) = delete;
+    virtual zorRepresentation* build(zorRepresentation* input) = 0;
+};
+
+// The quiet flag silences only what a builder prints on the console; its
+// log lines go to the log stream (borrowed).
+class zorFontBuilder : public zorBuilder {
+public:
+    zorFontBuilder();
+    ~zorFontBuilder() override;
+
+    void setLogStream(zorLogStream* log) { logStream = log; }
+    zorLogStream* getLogStream() const { return logStream; }
+    void setQuiet(bool q) { quiet = q; }
+    bool isQuiet() const { return quiet; }
+    // Keeps a copy; null clears.
+    void setOPFontName(const char* name);
+    char* getOPFontName() const { return opFontName; }
+
+protected:
+    zorLogStream* logStream;
+    bool quiet;
+    char* opFontName;
+};
+
+class zorCodePageBuilder : public zorBuilder {
+public:
+    zorCodePageBuilder() : logStream(nullptr), quiet(false) {}
+
+    void setLogStream(zorLogStream* log) { logStream = log; }
+    zorLogStream* getLogStream() const { return logStream; }
+    void setQuiet(bool q) { quiet = q; }
+    bool isQuiet() const { return quiet; }
+
+protected:
+    zorLogStream* logStream;
+    bool quiet;
+};
+
+#endif

@@ -1,0 +1,106 @@
+// A PDF Type 3 font: the glyph procedures, the inside of its differences
+// array and its bounding box, with the metric classes the PDF input fills
+// from a glyph's d1 operands.
+#ifndef ZORTYPE3FONTREPRESENTATION_H
+#define ZORTYPE3FONTREPRESENTATION_H
+
+#include <cstdint>
+
+#include "zorFontMetrics.h"
+#include "zorFontRepresentation.h"
+
+class zorString;
+
+// One glyph procedure; the record owns both arrays (new[]).
+struct _zorFontCharInfo
+{
+    char* glyphName;           // a GCGID, or "ZORSPACE" for the space glyph
+    unsigned char* procedure;  // the glyph's content stream
+    uint64_t procedureLength;
+};
+
+class zorType3FontRepresentation : public zorFontRepresentation {
+public:
+    zorType3FontRepresentation();
+    ~zorType3FontRepresentation() override;
+    ZOR_REP_TYPE getType() override { return ZOR_REP_TYPE3; }
+
+    // Owned; the old text is deleted.
+    void setEncodeStream(zorString* text);
+    zorString* getEncodeStream() const { return encodeStream; }
+    // Releases the held records (as deleteCharInfoArr) and takes over array
+    // (new[], records made with new). The count is set apart, after the array.
+    void setCharInfoArr(_zorFontCharInfo** array);
+    _zorFontCharInfo** getCharInfoArr() const { return charInfoArr; }
+    void setCharInfoCount(int n) { charInfoCount = n; }
+    int getCharInfoCount() const { return charInfoCount; }
+    // Frees the first count records that are set and the array; the count
+    // stays.
+    void deleteCharInfoArr();
+
+    // The glyphs are drawn with paths rather than bitmaps.
+    void setVectorGlyph(bool b) { vectorGlyph = b; }
+    bool hasVectorGlyph() const { return vectorGlyph; }
+    // Lower-left x, y, upper-right x, y; takes over a new[] array of four.
+    void setFontBBox(double* box);
+    double* getFontBBox() const { return fontBBox; }
+
+private:
+    zorString* encodeStream;
+    _zorFontCharInfo** charInfoArr;
+    int charInfoCount;
+    bool vectorGlyph;
+    double* fontBBox;
+};
+
+class zorType3FontMetrics : public zorFontMetrics {
+public:
+    void setSpaceCharIncrement(float v) { spaceCharIncrement = v; }
+    float getSpaceCharIncrement() const { return spaceCharIncrement; }
+    void setSpaceCharCodePoint(int c) { spaceCharCodePoint = c; }
+    int getSpaceCharCodePoint() const { return spaceCharCodePoint; }
+
+private:
+    float spaceCharIncrement = 0;
+    int spaceCharCodePoint = 0;
+};
+
+// One glyph of a Type 3 font of PDF input, in glyph space.
+class zorType3CharMetrics : public zorCharMetrics {
+public:
+    void setWidth(float v) { width = v; }
+    float getWidth() const { return width; }
+    void setAscender(float v) { ascender = v; }
+    float getAscender() const { return ascender; }
+    void setDescender(float v) { descender = v; }
+    float getDescender() const { return descender; }
+    void setASpace(float v) { aSpace = v; }
+    float getASpace() const { return aSpace; }
+    void setBSpace(float v) { bSpace = v; }
+    float getBSpace() const { return bSpace; }
+    void setCSpace(float v) { cSpace = v; }
+    float getCSpace() const { return cSpace; }
+    void setBaselineOffset(float v) { baselineOffset = v; }
+    float getBaselineOffset() const { return baselineOffset; }
+    void setPresentationWidth(float v) { presentationWidth = v; }
+    float getPresentationWidth() const { return presentationWidth; }
+    void setPresentationHeight(float v) { presentationHeight = v; }
+    float getPresentationHeight() const { return presentationHeight; }
+    // The d1 operands wx, wy, llx, lly, urx, ury; six values are copied.
+    void setCharmetrics(const double* values);
+    double* getCharmetrics() { return charmetrics; }
+
+private:
+    float width = 0;
+    float ascender = 0;
+    float descender = 0;
+    float aSpace = 0;
+    float bSpace = 0;
+    float cSpace = 0;
+    float baselineOffset = 0;
+    float presentationWidth = 0;
+    float presentationHeight = 0;
+    double charmetrics[6] = {0, 0, 0, 0, 0, 0};
+};
+
+#endif

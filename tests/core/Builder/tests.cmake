@@ -1,0 +1,4 @@
+# Tests of core/Builder, one file per class.
+vmr_test_suite(test_core_builder
+  ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementorTest.cpp
+)

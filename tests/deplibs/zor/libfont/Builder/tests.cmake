@@ -1,0 +1,4 @@
+# Tests of deplibs/zor/libfont/Builder.
+vmr_test_suite(test_libfont_builder
+  ${CMAKE_CURRENT_LIST_DIR}/zorFontBuilderTest.cpp
+)

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "zorFontMetrics.h"
+
+namespace {
+
+const int kORN7 = 7; // outside the four rotations
+
+// Counts destructions, to see what the metrics delete.
+struct CountedChar : zorAFPCharMetrics {
+    static int deaths;
+    ~CountedChar() override { ++deaths; }
+};
+int CountedChar::deaths = 0;
+
+zorCharMetrics* character(const char* id, int glyphIndex = -1)
+{
+    zorCharMetrics* c = new CountedChar();
+    c->setId(id);
+    c->setGlyphIndex(glyphIndex);
+    return c;
+}
+
+} // namespace
+
+TEST(zorFontMetricsTest, NewCharacterIsUnsetAndSlotZeroTakesTheFirstRotation)
+{
+    zorAFPCharMetrics c;
+    EXPECT_EQ(0xFFFF, c.getWidth(ZOR_FONTLIB_ORN_0));
+    EXPECT_EQ(-32768, c.getAscender(ZOR_FONTLIB_ORN_0));
+    EXPECT_EQ(0xFFFF, c.getBSpace(ZOR_FONTLIB_ORN_270));
+
+    c.setWidth(ZOR_FONTLIB_ORN_90, 500);
+    EXPECT_EQ(500, c.getWidth(ZOR_FONTLIB_ORN_0));
+    EXPECT_EQ(500, c.getWidth(ZOR_FONTLIB_ORN_90));
+    EXPECT_EQ(0xFFFF, c.getWidth(ZOR_FONTLIB_ORN_180));
+    c.setWidth(ZOR_FONTLIB_ORN_0, 480);
+    c.setWidth(ZOR_FONTLIB_ORN_180, 470); // slot 0 is set: stays
+    EXPECT_EQ(480, c.getWidth(ZOR_FONTLIB_ORN_0));
+    EXPECT_EQ(500, c.getWidth(ZOR_FONTLIB_ORN_90));
+    EXPECT_EQ(480, c.getWidth(kORN7));
+    EXPECT_EQ(480, c.getWidth(-1));
+
+    // An unknown rotation stands for slot 0 only.
+    c.setAscender(ZOR_FONTLIB_ORN_NONE, 700);
+    EXPECT_EQ(700, c.getAscender(ZOR_FONTLIB_ORN_0));
+    for (int o = 1; o <= 3; ++o)
+        EXPECT_EQ(-32768, c.getAscender(o));
+}
+
+TEST(zorFontMetricsTest, FontWideValuesAndFlags)
+{
+    zorAFPFontMetrics m;
+    m.setMaxCharInc(ZOR_FONTLIB_ORN_NONE, 700);
+    for (int o = 0; o <= 4; ++o)
+        EXPECT_EQ(0xFFFF, m.getMaxCharInc(o));
+    m.setMaxCharInc(ZOR_FONTLIB_ORN_270, 650);
+    EXPECT_EQ(650, m.getMaxCharInc(ZOR_FONTLIB_ORN_0));
+    EXPECT_EQ(0, m.getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0));
+    m.setSpaceCharacterIncrement(ZOR_FONTLIB_ORN_90, 250); // 0 is its unset value
+    EXPECT_EQ(250, m.getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0));
+    m.setASpace(ZOR_FONTLIB_ORN_180, -70000);
+    EXPECT_EQ(-70000, m.getASpace(ZOR_FONTLIB_ORN_0));
+    m.setCapHeight(ZOR_FONTLIB_ORN_90, 680);
+    EXPECT_EQ(680, m.getCapHeight(ZOR_FONTLIB_ORN_0));
+
+    // Flags never stand in for rotation 0, and ignore unknown rotations.
+    m.setUniformCharIncrement(ZOR_FONTLIB_ORN_90, true);
+    m.setKern(ZOR_FONTLIB_ORN_NONE, true);
+    m.setUniformASpace(kORN7, true);
+    EXPECT_TRUE(m.isUniformCharIncrement(ZOR_FONTLIB_ORN_90));
+    EXPECT_FALSE(m.isUniformCharIncrement(ZOR_FONTLIB_ORN_0));
+    EXPECT_FALSE(m.isKerned(ZOR_FONTLIB_ORN_NONE));
+    EXPECT_FALSE(m.isUniformASpace(ZOR_FONTLIB_ORN_0));
+    m.setKern(ZOR_FONTLIB_ORN_0, true);
+    EXPECT_TRUE(m.isKerned(kORN7));
+}
+
+TEST(zorFontMetricsTest, OrientationSequenceKeepsFour)
+{
+    zorAFPFontMetrics m;
+    EXPECT_TRUE(m.isOrnExists(ZOR_FONTLIB_ORN_NONE));
+    const ZOR_FONTLIB_ORIENTATION added[] = {ZOR_FONTLIB_ORN_90, ZOR_FONTLIB_ORN_0, ZOR_FONTLIB_ORN_270,
+                                             ZOR_FONTLIB_ORN_NONE, ZOR_FONTLIB_ORN_180};
+    for (ZOR_FONTLIB_ORIENTATION o : added)
+        m.addOrnSequence(o);
+    EXPECT_EQ(4, m.getOrientationCount());
+    EXPECT_EQ(0, memcmp(added, m.getOrnSequence(), 4 * sizeof added[0]));
+    EXPECT_FALSE(m.isOrnExists(ZOR_FONTLIB_ORN_180));
+    EXPECT_TRUE(m.isOrnExists(ZOR_FONTLIB_ORN_270));
+}
+
+TEST(zorFontMetricsTest, IdentifierOfALaterRotationOnlyFillsAGap)
+{
+    zorAFPCharMetrics c;
+    c.setId(ZOR_FONTLIB_ORN_180, nullptr);
+    EXPECT_EQ(nullptr, c.getId());
+    c.setId(ZOR_FONTLIB_ORN_180, "LA010000");
+    c.setId(ZOR_FONTLIB_ORN_90, "LB010000");
+    EXPECT_STREQ("LA010000", c.getId());
+    c.setId(ZOR_FONTLIB_ORN_0, "LC010000");
+    EXPECT_STREQ("LC010000", c.getId());
+    c.setId(ZOR_FONTLIB_ORN_0, nullptr);
+    EXPECT_EQ(nullptr, c.getId());
+}
+
+TEST(zorFontMetricsTest, LookupsFirstMatchCaseSensitive)
+{
+    CountedChar::deaths = 0;
+    {
+        zorFontMetrics m;
+        EXPECT_EQ(nullptr, m.getCharMetrics("LA010000"));
+        zorCharMetrics** chars = new zorCharMetrics*[5]{character("LA010000", 3), nullptr, character("LB010000", 7),
+                                                       character("LA010000", 7), character(nullptr, 9)};
+        m.setCharMetricsArr(chars, 5);
+        EXPECT_EQ(chars[0], m.getCharMetrics("LA010000"));
+        EXPECT_EQ(chars[2], m.getCharMetrics("LB010000"));
+        EXPECT_EQ(nullptr, m.getCharMetrics("la010000"));
+        EXPECT_EQ(nullptr, m.getCharMetrics(static_cast<const char*>(nullptr)));
+        EXPECT_EQ(chars[2], m.getCharMetrics(7));
+        EXPECT_EQ(nullptr, m.getCharMetrics(-1));
+        EXPECT_EQ(nullptr, m.getCharMetrics(4));
+
+        // Replacing the array: the old characters go, lookups see the new ones.
+        zorCharMetrics** next = new zorCharMetrics*[1]{character("LB010000")};
+        m.setCharMetricsArr(next, 1);
+        EXPECT_EQ(4, CountedChar::deaths); // the null entry is skipped
+        EXPECT_EQ(nullptr, m.getCharMetrics("LA010000"));
+        EXPECT_EQ(next[0], m.getCharMetrics("LB010000"));
+        m.setCharMetricsArr(nullptr, 3);
+        EXPECT_EQ(nullptr, m.getCharMetricsArr());
+        EXPECT_EQ(0, m.getCharMetricsCount());
+        m.setCharMetricsArr(new zorCharMetrics*[2]{character("X"), nullptr}, 2);
+    }
+    EXPECT_EQ(6, CountedChar::deaths);
+}
+
+TEST(zorFontMetricsTest, GlyphsAndTheirArray)
+{
+    zorFontGlyph g;
+    const unsigned char bits[] = {0xF0, 0x0F};
+    g.setData(bits, 2);
+    EXPECT_EQ(2, g.getDataLen());
+    EXPECT_EQ(0, memcmp(bits, g.getData(), 2));
+    g.setData(nullptr, 9); // no bitmap, length unchanged
+    EXPECT_EQ(nullptr, g.getData());
+    EXPECT_EQ(2, g.getDataLen());
+
+    zorFontMetrics m;
+    m.setFontGlyphArr(new zorFontGlyph*[2]{new zorFontGlyph(), nullptr}, 2);
+    EXPECT_NE(nullptr, m.getFontGlyph(0));
+    EXPECT_EQ(nullptr, m.getFontGlyph(1));
+    EXPECT_EQ(nullptr, m.getFontGlyph(2));
+    EXPECT_EQ(nullptr, m.getFontGlyph(-1));
+    m.setFontGlyphArr(nullptr, 0);
+    EXPECT_EQ(nullptr, m.getFontGlyphArr());
+    EXPECT_EQ(0, m.getFontGlyphCount());
+}
