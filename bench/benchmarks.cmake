@@ -1,3 +1,4 @@
 # One benchmark program per conversion path.
 vmr_benchmark(bench_sfreader ${CMAKE_CURRENT_LIST_DIR}/bench_sfreader.cpp)
 vmr_benchmark(bench_imgstream ${CMAKE_CURRENT_LIST_DIR}/bench_imgstream.cpp)
+vmr_benchmark(bench_fontmodel ${CMAKE_CURRENT_LIST_DIR}/bench_fontmodel.cpp)
