@@ -27,11 +27,11 @@ namespace {
 
 // Representation kinds of zorFontRepresentation::getType; a font without
 // representation counts as kind 10.
-const int kRepAFPFont = 0;
-const int kRepType3 = 4;
-const int kRepCharSet = 7;
-const int kRepCodePage = 8;
-const int kRepPDFFont = 9;
+const int kRepAFPFont = ZOR_REP_AFP;
+const int kRepType3 = ZOR_REP_TYPE3;
+const int kRepCharSet = ZOR_REP_AFP_CHARSET;
+const int kRepCodePage = ZOR_REP_AFP_CODEPAGE;
+const int kRepPDFFont = ZOR_REP_PDF;
 const int kRepNone = 10;
 
 // Output format codes of zorIni::getOutputFormat.

@@ -20,35 +20,27 @@ const char* const kFontTypeNames[] = {
     kUnhandled,
 };
 
-// Display names by representation kind 0-9; Type 1 and PDF fonts have none.
-const char* const kRepTypeNames[] = {
-    "AFP",
-    kUnhandled,
-    "PFM(TYPE1 Metric)",
-    "PFB(TYPE1 Data)",
-    "TYPE3",
-    "TrueType",
-    "OpenType",
-    "AFP Characterset",
-    "AFP CodePage",
-    kUnhandled,
-};
-
-template <size_t N> const char* nameOf(const char* const (&names)[N], int type)
-{
-    return type >= 0 && static_cast<size_t>(type) < N ? names[type] : kUnhandled;
-}
-
 } // namespace
 
 const char* zorFontUtils::getFontTypeAsString(int type)
 {
-    return nameOf(kFontTypeNames, type);
+    const int count = sizeof kFontTypeNames / sizeof *kFontTypeNames;
+    return type >= 0 && type < count ? kFontTypeNames[type] : kUnhandled;
 }
 
 const char* zorFontUtils::getFontRepTypeAsString(int type)
 {
-    return nameOf(kRepTypeNames, type);
+    // Kinds 0-7 share the names of the file types, but no representation
+    // is of the plain Type 1 kind; PDF fonts have no name of their own.
+    switch (type) {
+    case ZOR_REP_TYPE1:
+    case ZOR_REP_PDF:
+        return kUnhandled;
+    case ZOR_REP_AFP_CODEPAGE:
+        return "AFP CodePage";
+    default:
+        return type >= ZOR_REP_AFP && type <= ZOR_REP_AFP_CHARSET ? getFontTypeAsString(type) : kUnhandled;
+    }
 }
 
 bool zorFontUtils::isBigEndian()

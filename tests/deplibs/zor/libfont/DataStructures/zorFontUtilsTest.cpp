@@ -9,6 +9,7 @@ TEST(zorFontUtilsTest, TypeNames)
     EXPECT_STREQ("PFB(TYPE1 Data)", zorFontUtils::getFontTypeAsString(ZOR_FONT_PFB));
     EXPECT_STREQ("AFP Characterset", zorFontUtils::getFontTypeAsString(7));
     EXPECT_STREQ("AFP CodePage", zorFontUtils::getFontRepTypeAsString(ZOR_REP_AFP_CODEPAGE));
+    EXPECT_STREQ("TrueType", zorFontUtils::getFontRepTypeAsString(ZOR_REP_TRUETYPE));
     EXPECT_STREQ("TYPE1", zorFontUtils::getFontTypeAsString(1));
     for (int unhandled : {8, 9, -1})
         EXPECT_STREQ("Unhandled font type", zorFontUtils::getFontTypeAsString(unhandled));
