@@ -178,12 +178,17 @@ TEST_F(zorFontStripTest, ShortGlyphsMissingCharactersAndTooLargeStrips)
 
     zorLogStream log;
     log.logLevel = 0x2;
+    log.open(path("strip.log").c_str());
     for (int maxX : {70000, 0}) {
         rep = font(40000, maxX, 2000);
         rep->createBMP(&drawing, &log);
         EXPECT_EQ(nullptr, rep->getImageHandle()) << maxX;
         delete rep;
     }
+    log.close();
+    const std::string written = vmrReadFile(path("strip.log"));
+    EXPECT_NE(std::string::npos, written.find("Glyph strip of font C0../x y not built: 70016 x 80000000 pels"))
+        << written;
 }
 
 TEST_F(zorFontStripTest, DeveloperDumpStaysInTheTempFolder)
