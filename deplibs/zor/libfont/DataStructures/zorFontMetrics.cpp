@@ -49,9 +49,12 @@ zorCharMetrics::~zorCharMetrics()
     delete[] aliasId;
 }
 
+uint64_t zorCharMetrics::idChanges = 0;
+
 void zorCharMetrics::setId(const char* text)
 {
     id = zorUtils::copyText(id, text);
+    ++idChanges;
 }
 
 void zorCharMetrics::setAliasId(const char* text)
@@ -92,7 +95,7 @@ zorFontMetrics::zorFontMetrics()
       underscoreWidth(ZOR_FONTLIB_UNSET_SIGNED), underscorePosition(ZOR_FONTLIB_UNSET_SIGNED),
       charMetricsArr(nullptr), charMetricsCount(0), fontGlyphArr(nullptr), fontGlyphCount(0),
       characterIncrement(ZOR_FONTLIB_UNSET_UNSIGNED), uniformCharIncrement(false), kern(false),
-      charIndexOk(false)
+      charIndexOk(false), indexedChanges(0), lookupChanges(0)
 {
 }
 
@@ -172,7 +175,21 @@ zorCharMetrics* zorFontMetrics::getCharMetrics(const char* text)
 {
     if (!text || !charMetricsArr || charMetricsCount <= 0)
         return nullptr;
+    const uint64_t changes = zorCharMetrics::getIdChanges();
+    if (charIndexOk && changes != indexedChanges)
+        dropCharIndex();
     if (!charIndexOk) {
+        const bool steady = changes == lookupChanges;
+        lookupChanges = changes;
+        if (!steady) {
+            // Identifiers are still being set: one scan costs less than an index.
+            for (int32_t i = 0; i < charMetricsCount; ++i) {
+                zorCharMetrics* c = charMetricsArr[i];
+                if (c && c->getId() && strcmp(c->getId(), text) == 0)
+                    return c;
+            }
+            return nullptr;
+        }
         charIndex.reserve(charMetricsCount);
         for (int32_t i = 0; i < charMetricsCount; ++i) {
             const zorCharMetrics* c = charMetricsArr[i];
@@ -180,6 +197,7 @@ zorCharMetrics* zorFontMetrics::getCharMetrics(const char* text)
                 charIndex.emplace(c->getId(), i); // the first holder stays
         }
         charIndexOk = true;
+        indexedChanges = changes;
     }
     auto it = charIndex.find(text);
     if (it == charIndex.end())

@@ -103,6 +103,9 @@ public:
     // The glyph name (for AFP fonts the GCGID); copies, null clears.
     void setId(const char* text);
     char* getId() const { return id; }
+    // Identifiers set so far in the process: the name index of the font
+    // metrics is rebuilt when this moves.
+    static uint64_t getIdChanges() { return idChanges; }
     void setAliasId(const char* text);
     char* getAliasId() const { return aliasId; }
     void setGlyphIndex(int32_t i) { glyphIndex = i; }
@@ -115,6 +118,7 @@ public:
     int32_t getBMPIndex() const { return bmpIndex; }
 
 private:
+    static uint64_t idChanges;
     char* id;
     char* aliasId;
     int32_t glyphIndex;
@@ -209,9 +213,11 @@ public:
 
     // The first character whose identifier equals id (case-sensitive), or
     // null. Builders ask once per used code point and the AFP parser once per
-    // name, so an index beside the array answers; it is made on the first
-    // lookup and again whenever the array or its count is replaced, so
-    // identifiers are to be set before characters are looked up.
+    // name, so an index beside the array answers. It is dropped when the
+    // array or its count is replaced or an identifier is set; while lookups
+    // and identifier changes alternate, lookups scan the array instead, and
+    // the index is made again at the second lookup in a row. Elements
+    // written straight into the array are seen once the array is set again.
     zorCharMetrics* getCharMetrics(const char* id);
     // The first character whose glyph index equals glyphIndex, or null.
     zorCharMetrics* getCharMetrics(int32_t glyphIndex) const;
@@ -240,9 +246,12 @@ private:
     zorOrnSlots<bool> uniformCharIncrement;
     zorOrnSlots<bool> kern;
 
-    // Identifier -> first array position holding it; valid while charIndexOk.
+    // Identifier -> first array position holding it; valid while charIndexOk
+    // and no identifier was set since indexedChanges.
     std::unordered_map<std::string, int32_t> charIndex;
     bool charIndexOk;
+    uint64_t indexedChanges;
+    uint64_t lookupChanges; // identifier count at the last lookup
 };
 
 // The orientation part of an AFP font (FOCA font orientation and index data).

@@ -120,6 +120,15 @@ TEST(zorFontMetricsTest, LookupsFirstMatchCaseSensitive)
         EXPECT_EQ(chars[2], m.getCharMetrics("LB010000"));
         EXPECT_EQ(nullptr, m.getCharMetrics("la010000"));
         EXPECT_EQ(nullptr, m.getCharMetrics(static_cast<const char*>(nullptr)));
+        // Identifiers set after lookups are seen by the next ones.
+        for (int round = 0; round < 2; ++round) {
+            chars[2]->setId(round ? "LB010000" : "LZ010000");
+            for (int again = 0; again < 2; ++again) {
+                EXPECT_EQ(round ? chars[2] : nullptr, m.getCharMetrics("LB010000"));
+                EXPECT_EQ(round ? nullptr : chars[2], m.getCharMetrics("LZ010000"));
+                EXPECT_EQ(chars[0], m.getCharMetrics("LA010000"));
+            }
+        }
         EXPECT_EQ(chars[2], m.getCharMetrics(7));
         EXPECT_EQ(nullptr, m.getCharMetrics(-1));
         EXPECT_EQ(nullptr, m.getCharMetrics(4));
