@@ -29,8 +29,11 @@ namespace {
 // An AFP font representation, or for kind 9 one of a font of PDF input.
 zorIPSFontRepresentation* rep(int kind, unsigned char patTech, const char* typeFace = nullptr)
 {
-    zorIPSFontRepresentation* r = kind == ZOR_REP_PDF ? static_cast<zorIPSFontRepresentation*>(new zorPDFFontRepresentation())
-                                                      : new zorAFPFontRepresentation();
+    zorIPSFontRepresentation* r = nullptr;
+    if (kind == ZOR_REP_PDF)
+        r = new zorPDFFontRepresentation();
+    else
+        r = new zorAFPFontRepresentation();
     r->setPatTechId(patTech);
     r->setAFPTypeFaceName(typeFace);
     return r;
