@@ -113,9 +113,9 @@ public:
 
     // The base name with blanks turned into "-", then "-" and the style words
     // the base name does not already hold ("Bold", "Italic", "Underline",
-    // "StrikeOver", "Hollow"), into out (outSize bytes, cut to fit); returns
-    // out.
-    virtual char* getNameWithStyle(char* out, size_t outSize = ZOR_STYLED_NAME_SIZE);
+    // "StrikeOver", "Hollow"), into out (outSize bytes, cut to fit; a room of
+    // ZOR_STYLED_NAME_SIZE holds every styled name); returns out.
+    virtual char* getNameWithStyle(char* out, size_t outSize);
     // Only the Type 1 file representations write themselves: -1 here.
     virtual int writeToFile(const char* path);
 

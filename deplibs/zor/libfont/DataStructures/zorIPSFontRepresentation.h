@@ -28,7 +28,7 @@ public:
     // under), apart from the base class's name.
     void setName(const char* text);
     char* getName() override;
-    char* getNameWithStyle(char* out, size_t outSize = ZOR_STYLED_NAME_SIZE) override;
+    char* getNameWithStyle(char* out, size_t outSize) override;
 
     // Texts: setters keep a copy (null clears), getters return it or null.
     void setAliasName(const char* text);

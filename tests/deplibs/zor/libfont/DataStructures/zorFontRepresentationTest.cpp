@@ -22,7 +22,7 @@ struct PlainRep : zorFontRepresentation {
 std::string styled(zorFontRepresentation& rep)
 {
     char out[ZOR_STYLED_NAME_SIZE];
-    return rep.getNameWithStyle(out);
+    return rep.getNameWithStyle(out, sizeof out);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(zorIPSFontRepresentationTest, StyledNameFallsBackFromTheAFPTypeface)
         rep.setItalic(c.italic);
         rep.zorFontRepresentation::setBold(c.bold);
         char out[ZOR_STYLED_NAME_SIZE];
-        EXPECT_STREQ(c.expected, rep.getNameWithStyle(out)) << c.expected;
+        EXPECT_STREQ(c.expected, rep.getNameWithStyle(out, sizeof out)) << c.expected;
     }
 }
 
