@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "zorFontMetrics.h"
@@ -31,7 +32,6 @@ TEST(zorFontMetricsTest, NewCharacterIsUnsetAndSlotZeroTakesTheFirstRotation)
     zorAFPCharMetrics c;
     EXPECT_EQ(0xFFFF, c.getWidth(ZOR_FONTLIB_ORN_0));
     EXPECT_EQ(-32768, c.getAscender(ZOR_FONTLIB_ORN_0));
-    EXPECT_EQ(0xFFFF, c.getBSpace(ZOR_FONTLIB_ORN_270));
 
     c.setWidth(ZOR_FONTLIB_ORN_90, 500);
     EXPECT_EQ(500, c.getWidth(ZOR_FONTLIB_ORN_0));
@@ -51,21 +51,53 @@ TEST(zorFontMetricsTest, NewCharacterIsUnsetAndSlotZeroTakesTheFirstRotation)
         EXPECT_EQ(-32768, c.getAscender(o));
 }
 
+// Every per-rotation value of the AFP metrics: its unset value and the
+// three slot rules, each through its own setter and getter.
+TEST(zorFontMetricsTest, EveryRotationSlotFollowsTheRules)
+{
+    zorAFPCharMetrics c;
+    zorAFPFontMetrics m;
+#define SLOT(obj, name, unset) \
+    {#name, unset, [&](int o, int v) { obj.set##name(o, v); }, [&](int o) { return int(obj.get##name(o)); }}
+    struct Slot {
+        const char* name;
+        int unset;
+        std::function<void(int, int)> set;
+        std::function<int(int)> get;
+    } slots[] = {
+        SLOT(c, Width, 0xFFFF),          SLOT(c, Ascender, -32768),      SLOT(c, Descender, -32768),
+        SLOT(c, ASpace, -32768),         SLOT(c, BSpace, 0xFFFF),        SLOT(c, CSpace, -32768),
+        SLOT(c, BaselineOffset, -32768), SLOT(m, CapHeight, -32768),     SLOT(m, XHeight, -32768),
+        SLOT(m, UnderscoreWidth, -32768), SLOT(m, UnderscorePosition, -32768),
+        SLOT(m, CharacterIncrement, 0xFFFF), SLOT(m, MaxAscender, -32768), SLOT(m, MaxDescender, -32768),
+        SLOT(m, MaxCharInc, 0xFFFF),     SLOT(m, SpaceCharacterIncrement, 0), SLOT(m, ASpace, -32768),
+    };
+#undef SLOT
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(s.name);
+        for (int o = 0; o <= 4; ++o)
+            EXPECT_EQ(s.unset, s.get(o));
+        s.set(ZOR_FONTLIB_ORN_90, 500);
+        EXPECT_EQ(500, s.get(ZOR_FONTLIB_ORN_0));
+        EXPECT_EQ(500, s.get(ZOR_FONTLIB_ORN_90));
+        EXPECT_EQ(s.unset, s.get(ZOR_FONTLIB_ORN_180));
+        s.set(ZOR_FONTLIB_ORN_0, 480);
+        s.set(ZOR_FONTLIB_ORN_270, 470); // slot 0 is set: it stays
+        EXPECT_EQ(480, s.get(ZOR_FONTLIB_ORN_0));
+        EXPECT_EQ(470, s.get(ZOR_FONTLIB_ORN_270));
+        EXPECT_EQ(500, s.get(ZOR_FONTLIB_ORN_90));
+        EXPECT_EQ(480, s.get(7));
+    }
+}
+
 TEST(zorFontMetricsTest, FontWideValuesAndFlags)
 {
     zorAFPFontMetrics m;
     m.setMaxCharInc(ZOR_FONTLIB_ORN_NONE, 700);
     for (int o = 0; o <= 4; ++o)
         EXPECT_EQ(0xFFFF, m.getMaxCharInc(o));
-    m.setMaxCharInc(ZOR_FONTLIB_ORN_270, 650);
-    EXPECT_EQ(650, m.getMaxCharInc(ZOR_FONTLIB_ORN_0));
-    EXPECT_EQ(0, m.getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0));
-    m.setSpaceCharacterIncrement(ZOR_FONTLIB_ORN_90, 250); // 0 is its unset value
-    EXPECT_EQ(250, m.getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0));
-    m.setASpace(ZOR_FONTLIB_ORN_180, -70000);
+    m.setASpace(ZOR_FONTLIB_ORN_180, -70000); // 32 bits wide
     EXPECT_EQ(-70000, m.getASpace(ZOR_FONTLIB_ORN_0));
-    m.setCapHeight(ZOR_FONTLIB_ORN_90, 680);
-    EXPECT_EQ(680, m.getCapHeight(ZOR_FONTLIB_ORN_0));
 
     // Flags never stand in for rotation 0, and ignore unknown rotations.
     m.setUniformCharIncrement(ZOR_FONTLIB_ORN_90, true);
