@@ -272,10 +272,9 @@ bool hexCode(const std::string& line, size_t& pos, uint16_t& code)
         return false;
     unsigned value = 0;
     for (size_t i = open + 1; i < close; ++i) {
-        const int digit = zorUtils::charToHex(line[i]);
-        if (!zorUtils::isValidHexChar(line[i]) || digit < 0)
+        if (!zorUtils::isValidHexChar(line[i]))
             return false;
-        value = value * 16 + digit;
+        value = value * 16 + zorUtils::charToHex(line[i]);
     }
     code = static_cast<uint16_t>(value);
     pos = close + 1;
