@@ -3,4 +3,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIndexFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
 )

@@ -42,4 +42,12 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMapCodedFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMappedRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPtocaMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIncludedRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResKinds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResOverlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResGOCA.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResPSEG.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResObjectContainer.cpp
 )

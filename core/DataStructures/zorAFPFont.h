@@ -38,6 +38,11 @@ public:
     zorAFPFont();
     ~zorAFPFont() override;
 
+    // A font draws nothing of its own: text objects use it.
+    void write(zorVisitor*, _zorFloatPoint) override {}
+    void fixAbsPosition() override {}
+    void writeObjectReference(zorVisitor*) override {}
+
     // Names: copies; null clears; getters return the font's text or null.
     void setCodedFontName(const char* t);
     char* getCodedFontName() const { return codedFontName; }

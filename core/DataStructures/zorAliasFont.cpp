@@ -4,9 +4,13 @@
 
 namespace {
 
-char* copyText(const char* text)
+// A copy of text without one leading and one trailing double quote (each
+// removed when present); null for null.
+char* unquoted(const char* text)
 {
-    return zorUtils::copyText(static_cast<char*>(nullptr), text);
+    if (!text)
+        return nullptr;
+    return *text ? zorUtils::removeDelimiters(text, '"') : zorUtils::newText(text, 0);
 }
 
 } // namespace
@@ -17,7 +21,7 @@ zorAliasFont::zorAliasFont()
 }
 
 zorAliasFont::zorAliasFont(const char* aName, const char* aPfbName)
-    : name(copyText(aName)), pfbName(copyText(aPfbName))
+    : name(unquoted(aName)), pfbName(unquoted(aPfbName))
 {
 }
 
@@ -31,14 +35,14 @@ zorAliasFont::~zorAliasFont()
 
 void zorAliasFont::setName(const char* text)
 {
-    char* copy = copyText(text);
+    char* copy = unquoted(text);
     delete[] name;
     name = copy;
 }
 
 void zorAliasFont::setPFBName(const char* text)
 {
-    char* copy = copyText(text);
+    char* copy = unquoted(text);
     delete[] pfbName;
     pfbName = copy;
 }

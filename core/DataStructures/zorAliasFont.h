@@ -7,7 +7,8 @@
 class zorAliasFont {
 public:
     zorAliasFont();
-    // Both texts are copied; null leaves a text unset.
+    // Both texts are copied without one leading and one trailing double
+    // quote; null leaves a text unset. The setters do the same.
     zorAliasFont(const char* name, const char* pfbName);
     ~zorAliasFont();
     zorAliasFont(const zorAliasFont&) = delete;

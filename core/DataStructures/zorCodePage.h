@@ -1,38 +1,208 @@
-// zorCodePage: an AFP code page resource with its EBCDIC-to-Unicode mapping.
-// First shape: where the mapping came from, as the font logging reports it.
+// zorCodePage: the code page resource. For every code point it knows the
+// character's glyph name (a GCGID such as LA010000, or a name such as
+// ".notdef"), its Unicode value and the single-byte code the outputs use.
+// The table comes from a code page file of the code page folder: "<name>.cp",
+// or "nostdencoding.def" for the non-standard encoding whose characters are
+// known only by glyph name. mapCodePage finds the file, fillCodePageArray
+// loads it; the translations below read the loaded tables.
+//
+// Lookups by code point, by single-byte code and by Unicode value are array
+// indexing (two-level Unicode pages allocated on demand); glyph names of the
+// standard code pages are indexed on first use.
 #ifndef ZORCODEPAGE_H
 #define ZORCODEPAGE_H
 
+#include <memory>
+
 #include "zorRes.h"
+
+class zorString;
+template <class T> class zorLinkedList;
+struct _zorCharacterMap;
+
+// One code point's entry.
+struct tagCPMapping {
+    unsigned char singleByte; // the code a single-byte (ANSI) output uses
+    unsigned char codePoint;  // low byte of the code point of the entry
+    int unicode;              // -1: none
+    zorString* glyphName;     // owned, blanks stripped
+    zorString* differenceName; // owned: the name the PDF font encoding uses instead
+
+    tagCPMapping();
+    ~tagCPMapping();
+    tagCPMapping(const tagCPMapping&) = delete;
+    tagCPMapping& operator=(const tagCPMapping&) = delete;
+    const char* getGlyphName() const;
+};
 
 class zorCodePage : public zorRes {
 public:
-    // Where the code page's mapping file was found.
-    enum MapFileLocation {
-        MAP_PAGEDEF_DEFAULT = 0, // "PG-DEF": the program default
-        MAP_NAMED = 1,           // "NC": named by the code page
-        MAP_MAPPINGDEF = 2,      // "MD": the font mapping definition
-        MAP_CPGID = 3,           // "CP-DSC": the code page descriptor
-        MAP_MAPPINGDEF_DEFAULT = 4, // "MD-DEF": the DEFAULT entry of the mapping definition
-        MAP_INI = 5,             // "INI": the settings
-        MAP_HARDCODED = 6        // "HC": built in
+    // Where the code page file was found.
+    enum zorMapFileLocation {
+        MAP_PAGEDEF_DEFAULT = 0,    // no file: the built-in table
+        MAP_NAMED = 1,              // the file named after the CPGID
+        MAP_MAPPINGDEF = 2,         // the code page's own [CODEPG] entry
+        MAP_CPGID = 3,              // an AFP code page resource with a CPGID
+        MAP_MAPPINGDEF_DEFAULT = 4, // the [CODEPG] entry DEFAULT
+        MAP_INI = 5,                // the default code page of the settings
+        MAP_HARDCODED = 6           // the fixed fall-back "382.cp"
     };
+    typedef zorMapFileLocation MapFileLocation;
+
+    enum { GLYPH_LIST_COUNT = 27 };
 
     zorCodePage();
+    // name: a code page name (DEFAULT, T..., the standard PDF encodings,
+    // nostdencoding, a number) or a coded font name X... whose [XFONT] entry
+    // gives the code page.
+    zorCodePage(const char* name, const char* directory);
+    zorCodePage(int id, const char* directory);
+    // Copies the descriptive members, not the tables.
+    zorCodePage(const zorCodePage& other);
+    zorCodePage& operator=(const zorCodePage& other);
     ~zorCodePage() override;
 
-    // Texts: copies; null clears.
+    // --- resource operations
+    char* toString() override;
+    void write(zorVisitor*, _zorFloatPoint) override {}
+    void fixAbsPosition() override {}
+    void writeObjectReference(zorVisitor*) override {}
+
+    // --- tables
+    // Creates the code point and single-byte tables with n entries (at least
+    // 256); n below 1 does nothing. Throws the text "Unable to create and
+    // initialize mapping table" when the table exists.
+    void createAndInitMappingTable(int n);
+    // Finds the code page file and loads it (withDefault allows the mapping
+    // definition's DEFAULT entry).
+    void mapCodePage(bool withDefault);
+    int fillCodePageArray();
+    // Lines of the file in the code page folder (";" lines not counted); 0
+    // when it cannot be opened, -1 for null.
+    int getLineCount(const char* fileName);
+    // The core tables (EBCDIC to single-byte in table, single-byte to EBCDIC
+    // in zorUtils::toEbcdic) from the file of the code page's [CODEPG] entry.
+    // 1 when the file was opened, else 0 and the built-in tables.
+    static int fillCodePageArray(unsigned char* table, const char* codePageName);
+    // A bar code table from "<cpgid>.cp" in directory; 1 when the whole file
+    // was read, else 0.
+    static int fillCodePageArray(unsigned char* table, const char* directory, int cpgid);
+
+    // --- translations
+    void mapData(const unsigned char* src, unsigned char* dst, unsigned long len);
+    void mapDataToEbcdic(const unsigned char* src, unsigned char* dst, unsigned long len);
+    void mapDataToUnicode(const unsigned char* data, unsigned short n, int** out, int* outCount);
+    void mapAsciiToUnicode(const unsigned char* data, unsigned short n, int** out, int* outCount);
+    void mapUnicodeToASCII(const int* values, unsigned short n, unsigned char** out,
+                           unsigned short* outCount);
+    void mapUnicodeToEbcdic(const int* values, unsigned short n, unsigned char** out,
+                            unsigned short* outCount);
+    void mapCharNameToUnicode(char** names, unsigned short n, int** out, unsigned short* outCount);
+    int mapCharNameToUnicodeANSI(char** names, int n, int** unicodes, unsigned short* unicodeCount,
+                                 char** ansi, unsigned short* ansiCount);
+    // " %d /%s" per code point with a difference name; null without any.
+    char* getDifferences();
+
+    // --- per code point
+    char* getCharName(int codePoint);
+    void setCharName(int codePoint, const char* name);
+    void setDifferentName(int codePoint, const char* name);
+    tagCPMapping** getCPMapping() { return cpTable; }
+    // The entry of a Unicode value (0 to 0xFFFF), or null.
+    tagCPMapping* getUnicodeEntry(int value) const;
+
+    // --- glyph-name lists
+    zorLinkedList<tagCPMapping>* getGlyphNameList(const char* name);
+    void addToGlyphNameListArray(tagCPMapping* entry);
+    tagCPMapping* getCPMappingForGlyph(const char* name);
+    void printGlyphNameList();
+
+    // --- members (texts are copies; null clears)
+    void setCodePageName(const char* name);
+    char* getCodePageName() const;
+    void setCodedFontName(const char* name);
+    char* getCodedFontName() const;
+    void setCodePagePath(const char* path);
+    char* getCodePagePath() const;
     void setMapFileName(const char* name);
-    char* getMapFileName() const { return mapFileName; }
-    void setMapFileLocation(int location) { mapFileLocation = location; }
-    int getMapFileLocation() const { return mapFileLocation; }
+    char* getMapFileName() const;
+    void setMapFileLocation(zorMapFileLocation location) { mapFileLocation = location; }
+    zorMapFileLocation getMapFileLocation() const { return mapFileLocation; }
+    void setCPGID(const char* text);
+    void setCPGID(int id);
+    char* getCPGID() const;
+    void setCodePageID(int id) { codePageId = id; }
+    int getCodePageID() const { return codePageId; }
     void setEncoding(const char* encoding);
     char* getEncoding() const { return encoding; }
+    void setCharacterMap(_zorCharacterMap* map) { characterMap = map; }
+    _zorCharacterMap* getCharacterMap() const { return characterMap; }
+    void setDifferencesExist(bool b) { differencesExist = b; }
+    bool isDifferencesExist() const { return differencesExist; }
+    void setDifferences(const char* text);
+    void setCPUnicode(bool b) { cpUnicode = b; }
+    bool isCPUnicode() const { return cpUnicode; }
+    void setMappingDefFilled(bool b) { mappingDefFilled = b; }
+    bool isMappingDefFilled() const { return mappingDefFilled; }
+    void setFontMetricExist(bool b) { fontMetricExist = b; }
+    bool doesFontMetricExist() const { return fontMetricExist; }
+    void setUseFlags(unsigned char flags) { useFlags = flags; }
+    unsigned char getUseFlags() const { return useFlags; }
+    void setForceUseFlags(bool b) { forceUseFlags = b; }
+    bool isForceUseFlags() const { return forceUseFlags; }
+    void setSpaceCharCodePoint(int cp) { spaceCharCodePoint = cp; }
+    int getSpaceCharCodePoint() const { return spaceCharCodePoint; }
+    void setSpaceCharName(const char* name);
+    char* getSpaceCharName() const;
+    void setDefaultCharName(const char* name);
+    char* getDefaultCharName() const;
+    void setDefGCGIDUniCode(int value) { defGCGIDUniCode = value; }
+    int getDefGCGIDUniCode() const { return defGCGIDUniCode; }
+    // Takes the entry over.
+    void setDefCharValue(tagCPMapping* entry);
+    tagCPMapping* GetDefCharValue() const { return defChar; }
+    void setMaxSize(int n) { size = n; }
+    int getMaxSize() const { return size; }
+
+    struct GlyphIndex; // glyph name -> lowest code point, built on demand
 
 private:
-    char* mapFileName;
-    int mapFileLocation;
+    void copyDescription(const zorCodePage& other);
+    void deleteTables();
+    tagCPMapping* entryAt(int codePoint) const;
+    tagCPMapping* standardGlyph(const char* name);
+    tagCPMapping* glyphEntry(const char* name);
+    void notFound(int value) const;
+    void enterUnicode(tagCPMapping* entry, int value);
+    bool findFile(const char* base, const char* extension);
+
+    tagCPMapping** cpTable;
+    tagCPMapping* defChar;
+    int size;
+    tagCPMapping** sbTable;
+    tagCPMapping** unicodePages[256];
+    zorLinkedList<tagCPMapping>* glyphLists[GLYPH_LIST_COUNT];
+    bool differencesExist;
+    zorString* differences;
+    bool cpUnicode;
+    int codePageId;
+    zorString* codePagePath;
+    zorString* codePageName;
+    zorString* codedFontName;
+    zorString* mapFileName;
+    _zorCharacterMap* characterMap;
     char* encoding;
+    zorString* cpgid;
+    bool mappingDefFilled;
+    bool fontMetricExist;
+    unsigned char useFlags;
+    bool forceUseFlags;
+    zorMapFileLocation mapFileLocation;
+    int spaceCharCodePoint;
+    zorString* spaceCharName;
+    zorString* defaultCharName;
+    int defGCGIDUniCode;
+    std::unique_ptr<GlyphIndex> glyphIndex;
 };
 
 #endif

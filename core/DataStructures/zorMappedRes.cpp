@@ -1,28 +1,89 @@
 #include "zorMappedRes.h"
 
-#include <cstring>
-
+#include "zorCodePage.h"
 #include "zorMapCodedFont.h"
+#include "zorString.h"
+#include "zorTextFields.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
-zorMappedRes::zorMappedRes()
-    : fgidFont(false), mapCodedFont(nullptr), mappedCodePage(nullptr), codePageName(nullptr)
+using zorTextFields::appendf;
+
+namespace {
+
+} // namespace
+
+zorMappedRes::zorMappedRes(unsigned char id, zorRes* resource)
+    : localId(id), fgidFont(false), mappedType(resource ? resource->getType() : zorRes::RES_NONE),
+      mappedRes(resource), mappedName(nullptr), mapCodedFont(nullptr), mappedCodePage(nullptr),
+      codePageName(nullptr), codePageFound(false)
 {
+    if (resource)
+        setMappedResName(resource->getName());
+}
+
+zorMappedRes::zorMappedRes(unsigned char id, zorRes::ResType type, const char* name)
+    : zorMappedRes(id, nullptr)
+{
+    mappedType = type;
+    setMappedResName(name);
 }
 
 zorMappedRes::~zorMappedRes()
 {
+    delete mappedName;
     delete mapCodedFont;
-    delete[] codePageName;
+    delete codePageName;
     mappedCodePage = nullptr;
+    mappedRes = nullptr;
 }
+
+void zorMappedRes::setMappedResName(const char* name) { mappedName = zorUtils::copyText(mappedName, name); }
+char* zorMappedRes::getMappedResName() const { return mappedName ? mappedName->getValue() : nullptr; }
 
 void zorMappedRes::setMapCodedFont(zorMapCodedFont* mcf)
 {
     zorUtils::takeOver(mapCodedFont, mcf);
 }
 
-void zorMappedRes::setCodePageName(const char* name)
+void zorMappedRes::setCodePageName(const char* name) { codePageName = zorUtils::copyText(codePageName, name); }
+char* zorMappedRes::getCodePageName() const
 {
-    codePageName = zorUtils::copyText(codePageName, name);
+    return codePageName ? codePageName->getValue() : nullptr;
+}
+
+char* zorMappedRes::getEncoding() const
+{
+    return mappedCodePage ? mappedCodePage->getEncoding() : nullptr;
+}
+
+int zorMappedRes::writeIndirectObjectReference(zorVisitor* visitor)
+{
+    return visitor ? visitor->writeIndirectObjectReference(this) : 0;
+}
+
+void zorMappedRes::appendListingEntry(std::string& out) const
+{
+    const char* name = getMappedResName();
+    appendf(out, "{Type=%s ", zorRes::getTypeAsString(mappedType, nullptr));
+    appendf(out, "Id=%d ", localId);
+    if (mappedType == zorRes::RES_FONT) {
+        if (!name) {
+            out += "Name=NULL";
+        } else if (name[0] == 'x' || name[0] == 'X') {
+            appendf(out, "CDF=%s ", name);
+        } else {
+            appendf(out, "CHS=%s ", name);
+            appendf(out, "CDP=%s ", getCodePageName() ? getCodePageName() : "NULL");
+        }
+        if (mapCodedFont) {
+            if (mapCodedFont->getFontHeight() > 0)
+                appendf(out, "FontHeight=%d ", mapCodedFont->getFontHeight());
+            if (mapCodedFont->getFontWidth() > 0)
+                appendf(out, "FontWidth=%d ", mapCodedFont->getFontWidth());
+        }
+    } else {
+        appendf(out, "Name=%s ", name ? name : "NULL");
+    }
+    appendf(out, "Bounded=%s} ", mappedRes ? "Yes" : "No");
 }

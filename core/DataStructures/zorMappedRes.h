@@ -1,22 +1,42 @@
-// zorMappedRes: a resource as a page maps it (Map Coded Font): the font or
-// code page behind a local id, with the mapping's own data. First shape: what
-// the font logging reads.
+// zorMappedRes: a resource mapped under a one-byte local id: a font of a Map
+// Coded Font (with its code page), an overlay of a Map Page Overlay or Map
+// Medium Overlay, or another mapped resource. Text objects and includes find
+// their resource through the local id; outputs write indirect references.
+// The mapped resource and code page belong to the pool.
 #ifndef ZORMAPPEDRES_H
 #define ZORMAPPEDRES_H
 
+#include <string>
+
+#include "zorRes.h"
+
 class zorCodePage;
 class zorMapCodedFont;
+class zorString;
+class zorVisitor;
 
 class zorMappedRes {
 public:
-    zorMappedRes();
+    // Type and name (copied) from the resource, or type 0 and no name.
+    explicit zorMappedRes(unsigned char localId = 0, zorRes* resource = nullptr);
+    // Mapped by type and name (copied), unbound.
+    zorMappedRes(unsigned char localId, zorRes::ResType type, const char* name);
     virtual ~zorMappedRes();
     zorMappedRes(const zorMappedRes&) = delete;
     zorMappedRes& operator=(const zorMappedRes&) = delete;
 
+    void setLocalID(unsigned char id) { localId = id; }
+    unsigned char getLocalID() const { return localId; }
     // True when the font is mapped by its FGID rather than by name.
     void setFGIDFont(bool b) { fgidFont = b; }
     bool isFGIDFont() const { return fgidFont; }
+    void setMappedResType(zorRes::ResType t) { mappedType = t; }
+    zorRes::ResType getMappedResType() const { return mappedType; }
+    void setMappedRes(zorRes* res) { mappedRes = res; }
+    zorRes* getMappedRes() const { return mappedRes; }
+    // Copy; null clears; the very text that is stored keeps it.
+    void setMappedResName(const char* name);
+    char* getMappedResName() const;
     // The Map Coded Font entry, owned (the previous one is deleted).
     void setMapCodedFont(zorMapCodedFont* mcf);
     zorMapCodedFont* getMapCodedFont() const { return mapCodedFont; }
@@ -25,13 +45,25 @@ public:
     zorCodePage* getMappedCodePage() const { return mappedCodePage; }
     // Copy; null clears.
     void setCodePageName(const char* name);
-    char* getCodePageName() const { return codePageName; }
+    char* getCodePageName() const;
+    void setCodePageFound(bool b) { codePageFound = b; }
+    bool isCodePageFound() const { return codePageFound; }
+    // The mapped code page's encoding name; null without a code page.
+    char* getEncoding() const;
+    int writeIndirectObjectReference(zorVisitor* visitor);
+    // The entry of the resource listing: "{Type=... Id=... ... Bounded=...} ".
+    void appendListingEntry(std::string& out) const;
 
 private:
+    unsigned char localId;
     bool fgidFont;
+    zorRes::ResType mappedType;
+    zorRes* mappedRes;
+    zorString* mappedName;
     zorMapCodedFont* mapCodedFont;
     zorCodePage* mappedCodePage;
-    char* codePageName;
+    zorString* codePageName;
+    bool codePageFound;
 };
 
 #endif

@@ -1,8 +1,20 @@
-// zorRes: the base of every AFP resource the pool holds (fonts, code pages,
-// overlays, page segments, ...). This is the part the core services use; the
-// resource subsystem grows it in place.
+// zorRes: the base of every AFP resource the pool holds: overlays, page
+// segments, fonts, code pages, medium maps, form definitions, GOCA objects,
+// object containers and page definitions. A resource knows its names, where
+// it came from, and, while an include writes it, the includer's position,
+// rotation and content container; it positions its objects once
+// (fixAbsPosition), writes itself through an output visitor and renders its
+// row of the resource listing (toString).
 #ifndef ZORRES_H
 #define ZORRES_H
+
+#include <string>
+
+#include "zorFloatPoint.h"
+
+class zorMedia;
+class zorString;
+class zorVisitor;
 
 class zorRes {
 public:
@@ -24,26 +36,77 @@ public:
     zorRes(const zorRes&) = delete;
     zorRes& operator=(const zorRes&) = delete;
 
-    // Name: a copy is stored; null clears.
+    // The listing text "Type:%s Name:%s  Alias Name:%s"; the caller deletes
+    // it (delete[]).
+    virtual char* toString();
+    virtual void write(zorVisitor* visitor, _zorFloatPoint position) = 0;
+    virtual void fixAbsPosition() = 0;
+    virtual void writeObjectReference(zorVisitor* visitor) = 0;
+
+    // The short form of a type: "OLY", "PSEG", "CDP", ...; for fonts
+    // "XFNT", "CFNT" or "Unknown Type" by the name.
+    static const char* getTypeAsString(ResType type, const char* name);
+
+    // Texts: copies; null clears.
     void setName(const char* name);
-    char* getName() const { return name; }
+    char* getName() const;
+    void setAliasName(const char* name);
+    char* getAliasName() const;
+    void setPhysicalName(const char* name);
+    char* getPhysicalName() const;
+    void setFileName(const char* name);
+    char* getFileName() const;
+
     void setType(ResType t) { type = t; }
     ResType getType() const { return type; }
-    // True for a resource of the pool's structured-field lists (built by a
-    // script or from PDF input rather than read from a resource library).
-    void setSFResource(bool b) { sfResource = b; }
-    bool isSFResource() const { return sfResource; }
-    void setId(int i) { id = i; }
-    int getId() const { return id; }
+    void setFound(bool b) { found = b; }
+    bool isFound() const { return found; }
     void setInline(bool b) { inlineRes = b; }
     bool isInline() const { return inlineRes; }
+    // The resource belongs to objects of the scripting facility.
+    void setSFResource(bool b) { sfResource = b; }
+    bool isSFResource() const { return sfResource; }
+    void setAbsolutePositionFixed(bool b) { absolutePositionFixed = b; }
+    bool isAbsolutePositionFixed() const { return absolutePositionFixed; }
+    // The includer's content container while an include writes it.
+    void setParent(zorMedia* media) { parent = media; }
+    zorMedia* getParent() const { return parent; }
+    void setIncludePos(_zorFloatPoint p) { includePos = p; }
+    _zorFloatPoint getIncludePos() const { return includePos; }
+    unsigned short getIncludedXPosition() const;
+    unsigned short getIncludedYPosition() const;
+    void setIncludedRotation(unsigned short degrees) { includedRotation = degrees; }
+    unsigned short getIncludedRotation() const { return includedRotation; }
+    void setReferenceCount(int n) { referenceCount = n; }
+    void incrementReferenceCount(int n) { referenceCount += n; }
+    void decrementReferenceCount(int n) { referenceCount -= n; }
+    int getReferenceCount() const { return referenceCount; }
+    void setId(int i) { id = i; }
+    int getId() const { return id; }
+    void setSequenceId(long sequence) { sequenceId = sequence; }
+    long getSequenceId() const { return sequenceId; }
+
+protected:
+    // The common start of a listing row: the name cell (with "(*)" for a
+    // resource that was not found) and the inline column.
+    void appendListingRow(std::string& row) const;
 
 private:
-    char* name;
     ResType type;
+    bool absolutePositionFixed;
+    zorMedia* parent;
+    _zorFloatPoint includePos;
+    unsigned short includedRotation;
+    int referenceCount;
     bool sfResource;
-    bool inlineRes;
     int id;
+    long sequenceId;
+    bool inlineRes;
+    zorString* name;
+    zorString* aliasName;
+    zorString* physicalName;
+    bool found;
+    zorString* fileName;
 };
 
 #endif

@@ -38,6 +38,10 @@ public:
 
     static unsigned char* getASCIICodePage() { return toAscii; }
     static unsigned char* getEBCDICCodePage() { return toEbcdic; }
+    // The contents the two tables have before any code page file is loaded
+    // into them (zorUtilsCodePages.cpp).
+    static const unsigned char* getBuiltInASCIICodePage();
+    static const unsigned char* getBuiltInEBCDICCodePage();
     // In-place translations; return len, -1 for a null buffer.
     static int XlateData(char* buf, int len);
     static int reverseXlateData(unsigned char* buf, int len);

@@ -11,6 +11,9 @@
 // agreed EBCDIC form here and become 0xFF.
 #include "zorUtils.h"
 
+#include <array>
+#include <cstring>
+
 unsigned char zorUtils::toAscii[256] = {
     0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,  // 00
     0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,  // 10
@@ -48,3 +51,22 @@ unsigned char zorUtils::toEbcdic[256] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // E0
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // F0
 };
+
+namespace {
+
+std::array<unsigned char, 256> copyOf(const unsigned char* table)
+{
+    std::array<unsigned char, 256> copy;
+    std::memcpy(copy.data(), table, copy.size());
+    return copy;
+}
+
+// Taken while the library is initialised: the two tables above are constant
+// data by then, and nothing has loaded a code page file into them yet.
+const std::array<unsigned char, 256> builtInAscii = copyOf(zorUtils::toAscii);
+const std::array<unsigned char, 256> builtInEbcdic = copyOf(zorUtils::toEbcdic);
+
+} // namespace
+
+const unsigned char* zorUtils::getBuiltInASCIICodePage() { return builtInAscii.data(); }
+const unsigned char* zorUtils::getBuiltInEBCDICCodePage() { return builtInEbcdic.data(); }

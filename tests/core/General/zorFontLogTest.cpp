@@ -259,7 +259,7 @@ TEST_F(zorFontLogTest, AfpOutputNamesWhereTheCodePageMappingCameFrom)
     std::string want;
     for (int loc = 0; loc < 8; ++loc) {
         pages.emplace_back(new zorCodePage());
-        pages.back()->setMapFileLocation(loc);
+        pages.back()->setMapFileLocation(static_cast<zorCodePage::zorMapFileLocation>(loc));
         pages.back()->setMapFileName("T1V10500.cp");
         tagZOR_PHYSICAL_FONT_FILE_NAME* pf = new tagZOR_PHYSICAL_FONT_FILE_NAME();
         pf->size = static_cast<float>(loc * 10);

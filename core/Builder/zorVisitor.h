@@ -1,0 +1,45 @@
+// zorVisitor: the contract between the document model and the output
+// engines. Pages, resources and page objects write themselves by calling its
+// operations; each engine turns the calls into its output. Operations are in
+// their fixed order; the pure ones every engine implements, the others have
+// a default here. (This is the part that the resources call.)
+#ifndef ZORVISITOR_H
+#define ZORVISITOR_H
+
+#include "zorFloatPoint.h"
+
+class zorIncludedRes;
+class zorMappedRes;
+class zorRes;
+
+class zorVisitor {
+public:
+    zorVisitor();
+    virtual ~zorVisitor();
+    zorVisitor(const zorVisitor&) = delete;
+    zorVisitor& operator=(const zorVisitor&) = delete;
+
+    // --- set-up and state
+    // Forgets the font selected so far; 256 means that no font is selected.
+    virtual void setCurrentFontLocalMapId(int id);
+    int getCurrentFontLocalMapId() const { return fontLocalMapId; }
+
+    // --- logging of included resources
+    virtual void logContainerBegin(zorRes* res, _zorFloatPoint position, float resolution,
+                                   bool medium);
+    virtual void logContainerEnd(zorRes* res);
+
+    // --- resources
+    // 2 asks the caller to draw the resource's objects in place through this
+    // visitor; any other value means the engine referenced it itself.
+    virtual int writeObjectReference(zorIncludedRes* placement, bool medium) = 0;
+    // The engine records a reference to a resource it does not expand.
+    virtual int writeIndirectObjectReference(zorIncludedRes* placement) = 0;
+    virtual int writeIndirectObjectReference(zorMappedRes* mapped) = 0;
+
+protected:
+    int fontLocalMapId;
+    int etFontLocalMapId;
+};
+
+#endif

@@ -1,0 +1,121 @@
+// zorIncludedRes: a resource placed on a page or overlay at a position: an
+// Include Page Overlay, Include Page Segment or Include Object, a medium
+// overlay, or an object a script includes. The content container keeps it,
+// numbers it and binds it to the pool's resource by name and type; when the
+// page is written the include either lets the visitor reference the resource
+// or draws the resource at its position. The resource belongs to the pool.
+#ifndef ZORINCLUDEDRES_H
+#define ZORINCLUDEDRES_H
+
+#include "zorFloatPoint.h"
+#include "zorGraphicObject.h"
+#include "zorRes.h"
+#include "zorSize.h"
+
+class zorMedia;
+class zorString;
+class zorVisitor;
+
+class zorIncludedRes {
+public:
+    zorIncludedRes();
+    // An include of a resource taken from the pool already. A null resource
+    // warns ("Warning! Include Resource cannot be empty.") and leaves an
+    // empty include.
+    zorIncludedRes(_zorFloatPoint position, zorRes* resource);
+    // An include to be bound later by name (copied) and type.
+    zorIncludedRes(_zorFloatPoint position, zorRes* resource, const char* name,
+                   zorRes::ResType type);
+    ~zorIncludedRes();
+    zorIncludedRes(const zorIncludedRes&) = delete;
+    zorIncludedRes& operator=(const zorIncludedRes&) = delete;
+
+    // Writes a medium include or an ordinary one through the visitor.
+    void write(zorVisitor* visitor, bool medium);
+    int writeIndirectObjectReference(zorVisitor* visitor);
+
+    void setIncludePos(_zorFloatPoint p) { includePos = p; }
+    _zorFloatPoint getIncludePos() const { return includePos; }
+    void setParent(zorMedia* media) { parent = media; }
+    zorMedia* getParent() const { return parent; }
+    void setIncludeRes(zorRes* res) { includedRes = res; }
+    // The bound resource (null while unbound).
+    zorRes* getIncludeRes();
+    // Copy; null clears.
+    void setResName(const char* name);
+    char* getResName() const;
+    void setResType(zorRes::ResType t) { resType = t; }
+    zorRes::ResType getResType() const { return resType; }
+    void setScannedGlobalRes(bool b) { scannedGlobalRes = b; }
+    bool isScannedGlobalRes() const { return scannedGlobalRes; }
+    void setObjectType(int t) { objectType = t; }
+    int getObjectType() const { return objectType; }
+    void setObjectSize(int width, int height) { objectSize = tagSIZE{width, height}; }
+    void setObjectSize(tagSIZE size) { objectSize = size; }
+    tagSIZE getObjectSize() const { return objectSize; }
+    void setResolution(unsigned short r) { resolution = r; }
+    unsigned short getResolution() const { return resolution; }
+    void setContainerType(zorGraphicObject::MediaType t) { containerType = t; }
+    zorGraphicObject::MediaType getContainerType() const { return containerType; }
+    void setXOrientation(unsigned short o) { xOrientation = o; }
+    unsigned short getXOrientation() const { return xOrientation; }
+    void setYOrientation(unsigned short o) { yOrientation = o; }
+    unsigned short getYOrientation() const { return yOrientation; }
+    void setXOriginOfObjectContent(unsigned short o) { xOrigin = o; }
+    unsigned short getXOriginOfObjectContent() const { return xOrigin; }
+    void setYOriginOfObjectContent(unsigned short o) { yOrigin = o; }
+    unsigned short getYOriginOfObjectContent() const { return yOrigin; }
+    void setRefCoordinateSystem(unsigned char r) { refCoordinateSystem = r; }
+    unsigned char getRefCoordinateSystem() const { return refCoordinateSystem; }
+    void setXoaBase(unsigned char b) { xoaBase = b; }
+    unsigned char getXoaBase() const { return xoaBase; }
+    void setYoaBase(unsigned char b) { yoaBase = b; }
+    unsigned char getYoaBase() const { return yoaBase; }
+    void setXoaUnits(unsigned short u) { xoaUnits = u; }
+    unsigned short getXoaUnits() const { return xoaUnits; }
+    void setYoaUnits(unsigned short u) { yoaUnits = u; }
+    unsigned short getYoaUnits() const { return yoaUnits; }
+    void setMappingOption(unsigned char o) { mappingOption = o; }
+    unsigned char getMappingOption() const { return mappingOption; }
+    // The page object that stands for the include in the page's object
+    // order, not owned.
+    void setMediaReferenceObject(zorGraphicObject* object) { mediaReference = object; }
+    zorGraphicObject* getMediaReferenceObject() const { return mediaReference; }
+    void setSequenceId(long id) { sequenceId = id; }
+    long getSequenceId() const { return sequenceId; }
+    // Copy; null clears.
+    void setResExt(const char* ext);
+    char* getResExt() const { return resExt; }
+
+private:
+    void writeIncludedRes(zorVisitor* visitor);
+    void writeMediumIncludedRes(zorVisitor* visitor);
+    // Draws R at the include (the answer 2 of the visitor).
+    void drawInPlace(zorVisitor* visitor, zorRes* res, bool medium);
+
+    _zorFloatPoint includePos;
+    zorRes* includedRes;
+    zorString* resName;
+    zorRes::ResType resType;
+    bool scannedGlobalRes;
+    zorMedia* parent;
+    unsigned char xoaBase;
+    unsigned char yoaBase;
+    unsigned short yoaUnits;
+    unsigned short xoaUnits;
+    int objectType;
+    tagSIZE objectSize;
+    unsigned short resolution;
+    zorGraphicObject::MediaType containerType;
+    unsigned char mappingOption;
+    unsigned short xOrientation;
+    unsigned short yOrientation;
+    unsigned short xOrigin;
+    unsigned short yOrigin;
+    unsigned char refCoordinateSystem;
+    zorGraphicObject* mediaReference;
+    long sequenceId;
+    char* resExt;
+};
+
+#endif

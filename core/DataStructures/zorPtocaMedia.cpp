@@ -1,0 +1,8 @@
+#include "zorPtocaMedia.h"
+
+zorPtocaMedia::zorPtocaMedia() {}
+
+zorPtocaMedia::~zorPtocaMedia()
+{
+    deleteLists();
+}

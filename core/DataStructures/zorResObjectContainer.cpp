@@ -1,0 +1,96 @@
+#include "zorResObjectContainer.h"
+
+#include "zorGraphicObject.h"
+#include "zorLinkedList.h"
+#include "zorResKinds.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+zorResObjectContainer::zorResObjectContainer()
+    : positioned(false), objects(nullptr), colorDepth(1), containerCursor(nullptr)
+{
+    setType(RES_OBJECTCONTAINER);
+}
+
+zorResObjectContainer::zorResObjectContainer(zorString* name) : zorResObjectContainer()
+{
+    if (name)
+        setName(name->getValue());
+}
+
+zorResObjectContainer::zorResObjectContainer(const char* name) : zorResObjectContainer()
+{
+    setName(name);
+}
+
+zorResObjectContainer::~zorResObjectContainer() { delete objects; }
+
+char* zorResObjectContainer::toString()
+{
+    // The container object's presentation attributes follow once the page
+    // object model describes container objects; the common row stands.
+    std::string row;
+    appendListingRow(row);
+    return zorUtils::newText(row);
+}
+
+void zorResObjectContainer::fixAbsPosition()
+{
+    positioned = true;
+    zorResKinds::positionObjects(objects, zorGraphicObject::MEDIA_OBJECTCONTAINER, 0);
+}
+
+void zorResObjectContainer::write(zorVisitor* visitor, _zorFloatPoint position)
+{
+    zorResKinds::writeObjects(objects, visitor, position, this, isSFResource(),
+                              "Warning! Cannot Display Null Object.");
+}
+
+void zorResObjectContainer::addObject(zorGraphicObject* object)
+{
+    if (!object)
+        return;
+    if (!objects)
+        objects = new zorLinkedList<zorGraphicObject>(true);
+    objects->add(object);
+}
+
+void zorResObjectContainer::removeAllObjects()
+{
+    if (objects)
+        objects->removeAll();
+    containerCursor = nullptr;
+}
+
+zorGraphicObject* zorResObjectContainer::getFirstObject()
+{
+    return objects && objects->getFirst() ? objects->getFirst()->getInfo() : nullptr;
+}
+
+void zorResObjectContainer::setColorDepth(int depth)
+{
+    if (depth > colorDepth)
+        colorDepth = depth;
+}
+
+zorGraphicObject* zorResObjectContainer::searchFrom(zorNode<zorGraphicObject>* node)
+{
+    for (containerCursor = node; containerCursor; containerCursor = containerCursor->getNextNodePtr()) {
+        zorGraphicObject* o = containerCursor->getInfo();
+        if (o && o->getType() == zorGraphicObject::OBJ_CONTAINER && !o->isRemoved())
+            return o;
+    }
+    return nullptr;
+}
+
+zorGraphicObject* zorResObjectContainer::getFirstContainer()
+{
+    return searchFrom(objects ? objects->getFirst() : nullptr);
+}
+
+zorGraphicObject* zorResObjectContainer::getNextContainer()
+{
+    if (!containerCursor)
+        return nullptr;
+    return searchFrom(containerCursor->getNextNodePtr());
+}

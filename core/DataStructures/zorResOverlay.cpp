@@ -1,0 +1,169 @@
+#include "zorResOverlay.h"
+
+#include "zorCoordinateSystem.h"
+#include "zorGlobalDSPool.h"
+#include "zorGraphicObject.h"
+#include "zorIncludedRes.h"
+#include "zorLinkedList.h"
+#include "zorMappedRes.h"
+#include "zorResKinds.h"
+#include "zorResPSEG.h"
+#include "zorTextFields.h"
+#include "zorUtils.h"
+#include "velmora.h"
+
+using zorTextFields::appendf;
+
+_zorFloatPoint zorResOverlay::fptInclResPos = {0, 0};
+
+namespace {
+
+void trace(const char* step, const char* operation, const char* name)
+{
+    if (zorResKinds::isTraced())
+        fprintf(stderr, "[ResOverlay]: (%s): %s(%s)\n", step, operation, name ? name : "(null)");
+}
+
+void appendIncludes(std::string& row, zorLinkedList<zorIncludedRes>* list)
+{
+    if (!list)
+        return;
+    for (zorNode<zorIncludedRes>* n = list->getFirst(); n; n = n->getNextNodePtr()) {
+        zorIncludedRes* inc = n->getInfo();
+        if (!inc)
+            continue;
+        appendf(row, " {Type=%-4s ", zorRes::getTypeAsString(inc->getResType(), nullptr));
+        appendf(row, "Name=%-8s ", inc->getResName() ? inc->getResName() : "NULL");
+        appendf(row, "Position=(%-7.2f,%-7.2f)", inc->getIncludePos().x, inc->getIncludePos().y);
+        if (inc->getResType() == zorRes::RES_OBJECTCONTAINER)
+            appendf(row, " ObjectType=%-4d }", inc->getObjectType());
+        else
+            row += " }";
+    }
+}
+
+bool hasElements(zorLinkedList<zorIncludedRes>* list) { return list && list->getCount() > 0; }
+
+} // namespace
+
+zorResOverlay::zorResOverlay()
+{
+    setType(RES_OVERLAY);
+    setMediaType(MEDIA_OVERLAY);
+}
+
+zorResOverlay::zorResOverlay(const char* name) : zorResOverlay() { setName(name); }
+
+zorResOverlay::~zorResOverlay() {}
+
+char* zorResOverlay::toString()
+{
+    std::string row;
+    appendListingRow(row);
+    zorLinkedList<zorMappedRes>* mapped = getMappedResList();
+    appendf(row, "Mapped Resources=%s", mapped && mapped->getCount() > 0 ? "" : "None");
+    for (zorNode<zorMappedRes>* n = mapped ? mapped->getFirst() : nullptr; n; n = n->getNextNodePtr())
+        if (n->getInfo())
+            n->getInfo()->appendListingEntry(row);
+    appendf(row, "\r\n%28sMedium Included Resources=%s", "",
+            hasElements(getMediumInclResList()) ? "" : "None");
+    appendIncludes(row, getMediumInclResList());
+    appendf(row, "\r\n%28sIncluded Resources=%s", "", hasElements(getInclResList()) ? "" : "None");
+    appendIncludes(row, getInclResList());
+    row += "\r\n";
+    return zorUtils::newText(row);
+}
+
+void zorResOverlay::writeIncludedRes(zorVisitor* visitor, _zorFloatPoint)
+{
+    zorLinkedList<zorIncludedRes>* includes = getInclResList();
+    if (!includes)
+        return;
+    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    unsigned short saved = cs->getResolution();
+    for (zorNode<zorIncludedRes>* n = includes->getFirst(); n; n = n->getNextNodePtr()) {
+        zorIncludedRes* inc = n->getInfo();
+        zorRes* res = inc ? inc->getIncludeRes() : nullptr;
+        if (!res)
+            continue;
+        switch (res->getType()) {
+        case RES_PAGESEGMENT:
+            static_cast<zorResPSEG*>(res)->setContainerResolution(getResolution());
+            res->fixAbsPosition();
+            break;
+        case RES_OBJECTCONTAINER:
+        case RES_GOCA: res->fixAbsPosition(); break;
+        default: break;
+        }
+        inc->setParent(this);
+        inc->write(visitor, false);
+        inc->setParent(nullptr);
+    }
+    cs->setResolution(saved);
+}
+
+void zorResOverlay::write(zorVisitor* visitor, _zorFloatPoint position)
+{
+    trace("Begin", "write", getName());
+    fptInclResPos = position;
+    zorLinkedList<zorGraphicObject>* objects = getObjectList();
+    if (!objects && !getInclResList())
+        return;
+    // The overlay's included resources are drawn before its own objects.
+    writeIncludedRes(visitor, position);
+    for (zorNode<zorGraphicObject>* n = objects ? objects->getFirst() : nullptr; n;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* o = n->getInfo();
+        if (!o)
+            continue;
+        o->setPresentationMedia(zorGraphicObject::MEDIA_OVERLAY);
+        // A reference object list keeps its own position and parent.
+        if (o->getType() != zorGraphicObject::OBJ_REFERENCE_LIST) {
+            o->setIncludePos(position);
+            o->setParent(this);
+        }
+        o->setContainerSequenceId(getSequenceId());
+        o->write(visitor);
+        o->setContainerSequenceId(0);
+        o->setParent(nullptr);
+    }
+    trace("End", "write", getName());
+}
+
+void zorResOverlay::fixAbsPosition()
+{
+    if (isAbsolutePositionFixed())
+        return;
+    zorLinkedList<zorIncludedRes>* includes = getInclResList();
+    for (zorNode<zorIncludedRes>* n = includes ? includes->getFirst() : nullptr; n;
+         n = n->getNextNodePtr()) {
+        zorRes* res = n->getInfo() ? n->getInfo()->getIncludeRes() : nullptr;
+        if (!res)
+            continue;
+        if (res->getType() == RES_PAGESEGMENT)
+            static_cast<zorResPSEG*>(res)->setContainerResolution(getResolution());
+        res->fixAbsPosition();
+    }
+    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    cs->setNativeAxisOrgin(zorCoordinateSystem::ORIGIN_TOP_LEFT);
+    cs->setIExtent(getWidth());
+    cs->setBExtent(getHeight());
+    cs->setResolution(getResolution());
+    zorResKinds::positionObjects(getObjectList(), zorGraphicObject::MEDIA_OVERLAY, getResolution());
+    setAbsolutePositionFixed(true);
+}
+
+void zorResOverlay::writeObjectReference(zorVisitor* visitor)
+{
+    trace("Begin", "writeObjectReference", getName());
+    zorLinkedList<zorMappedRes>* mapped = getMappedResList();
+    for (zorNode<zorMappedRes>* n = mapped ? mapped->getFirst() : nullptr; n; n = n->getNextNodePtr())
+        if (n->getInfo())
+            n->getInfo()->writeIndirectObjectReference(visitor);
+    zorLinkedList<zorIncludedRes>* includes = getInclResList();
+    for (zorNode<zorIncludedRes>* n = includes ? includes->getFirst() : nullptr; n;
+         n = n->getNextNodePtr())
+        if (n->getInfo())
+            n->getInfo()->writeIndirectObjectReference(visitor);
+    trace("End", "writeObjectReference", getName());
+}
