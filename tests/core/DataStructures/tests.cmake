@@ -13,4 +13,8 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorProcessInfoTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLogicalLocationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFTPStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMappingDefTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCodePageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResourceNameMapperTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResTest.cpp
 )

@@ -1,0 +1,258 @@
+// Resource kinds: short forms, listing rows, and how includes write
+// resources through a visitor.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
+#include "zorGlobalDSPool.h"
+#include "zorIncludedRes.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMapCodedFont.h"
+#include "zorMappedRes.h"
+#include "zorResGOCA.h"
+#include "zorResObjectContainer.h"
+#include "zorResOverlay.h"
+#include "zorResPSEG.h"
+#include "zorVisitor.h"
+
+namespace {
+
+// Prints one line per call; answers writeObjectReference with `answer`.
+class TraceVisitor : public zorVisitor {
+public:
+    explicit TraceVisitor(int a) : answer(a) {}
+    int writeObjectReference(zorIncludedRes* inc, bool medium) override
+    {
+        add("ref " + name(inc->getResName()) + (medium ? " medium" : ""));
+        return answer;
+    }
+    int writeIndirectObjectReference(zorIncludedRes* inc) override
+    {
+        add("indirect " + name(inc->getResName()));
+        return 0;
+    }
+    int writeIndirectObjectReference(zorMappedRes* mapped) override
+    {
+        add("indirect mapped " + name(mapped->getMappedResName()));
+        return 0;
+    }
+    void setCurrentFontLocalMapId(int id) override
+    {
+        zorVisitor::setCurrentFontLocalMapId(id);
+        add("font " + std::to_string(id));
+    }
+    void add(const std::string& line) { lines.push_back(line); }
+    static std::string name(const char* n) { return n ? n : "NULL"; }
+
+    int answer;
+    std::vector<std::string> lines;
+};
+
+// A page object that reports where and under which resource it is drawn.
+class TraceObject : public zorGraphicObject {
+public:
+    explicit TraceObject(const char* t) : tag(t) {}
+    int getType() override { return OBJ_TEXT; }
+    void write(zorVisitor* v) override
+    {
+        char line[160];
+        zorRes* p = getParent();
+        snprintf(line, sizeof line, "draw %s at %.0f,%.0f in %s rot %d media %d", tag,
+                 getIncludePos().x, getIncludePos().y, p ? p->getName() : "NULL",
+                 p ? p->getIncludedRotation() : -1, getPresentationMedia());
+        static_cast<TraceVisitor*>(v)->add(line);
+    }
+    const char* tag;
+};
+
+TEST(zorResKinds, ShortFormsOfTypes)
+{
+    struct Case {
+        zorRes::ResType type;
+        const char* name;
+        const char* form;
+    } cases[] = {
+        {zorRes::RES_FONT, "x0abc", "XFNT"},  {zorRes::RES_FONT, "C0H20000", "CFNT"},
+        {zorRes::RES_FONT, "default", "CFNT"}, {zorRes::RES_FONT, "Arial", "Unknown Type"},
+        {zorRes::RES_FONT, nullptr, "CFNT"},  {zorRes::RES_NONE, "X0", "None"},
+        {static_cast<zorRes::ResType>(9), "X0", "None"}, {zorRes::RES_OVERLAY, nullptr, "OLY"},
+        {zorRes::RES_CODEPAGE, nullptr, "CDP"}, {zorRes::RES_OBJECTCONTAINER, nullptr, "IOB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.form, zorRes::getTypeAsString(c.type, c.name)) << c.type;
+}
+
+class zorResTest : public vmrRegistryTest {};
+
+TEST_F(zorResTest, ListingRowsOfOverlaysAndSegments)
+{
+    zorResOverlay missing("O1MISS");
+    std::unique_ptr<char[]> row(missing.toString());
+    EXPECT_EQ(std::string("\r\n       O1MISS(*)    No      Mapped Resources=None\r\n") +
+                  std::string(28, ' ') + "Medium Included Resources=None\r\n" +
+                  std::string(28, ' ') + "Included Resources=None\r\n",
+              row.get());
+
+    zorResOverlay overlay(std::string(300, 'O').c_str()); // never cut
+    overlay.setFound(true);
+    overlay.setInline(true);
+    zorMappedRes* font = new zorMappedRes(1, zorRes::RES_FONT, "C0H20000");
+    font->setCodePageName("T1V10500");
+    zorMapCodedFont* mcf = new zorMapCodedFont();
+    mcf->setFontHeight(120);
+    font->setMapCodedFont(mcf);
+    overlay.addMappedRes(font);
+    zorResPSEG segment("S1LOGO");
+    overlay.addMappedRes(new zorMappedRes(2, &segment));
+    overlay.addInclRes(new zorIncludedRes(_zorFloatPoint{1.5f, 20}, nullptr, "S1LOGO",
+                                          zorRes::RES_PAGESEGMENT));
+    row.reset(overlay.toString());
+    EXPECT_EQ("\r\n       " + std::string(300, 'O') +
+                  "Yes     Mapped Resources="
+                  "{Type=CFNT Id=1 CHS=C0H20000 CDP=T1V10500 FontHeight=120 Bounded=No} "
+                  "{Type=PSEG Id=2 Name=S1LOGO Bounded=Yes} \r\n" +
+                  std::string(28, ' ') + "Medium Included Resources=None\r\n" +
+                  std::string(28, ' ') +
+                  "Included Resources= {Type=PSEG Name=S1LOGO   Position=(1.50   ,20.00  ) }\r\n",
+              row.get());
+    row.reset(segment.toString());
+    EXPECT_STREQ("\r\n       S1LOGO(*)    No      ", row.get());
+    zorMappedRes unnamed(3, zorRes::RES_FONT, nullptr);
+    std::string entry;
+    unnamed.appendListingEntry(entry);
+    EXPECT_EQ("{Type=CFNT Id=3 Name=NULLBounded=No} ", entry);
+}
+
+// An overlay O1 that includes the page segment S1 and holds one object.
+class zorResIncludeTest : public zorResTest {
+protected:
+    void SetUp() override
+    {
+        zorResTest::SetUp();
+        segment.reset(new zorResPSEG("S1"));
+        segment->addObject(new TraceObject("segment"));
+        overlay.reset(new zorResOverlay("O1"));
+        overlay->addObject(new TraceObject("overlay"));
+        zorIncludedRes* inc = new zorIncludedRes(_zorFloatPoint{10, 20}, segment.get(), "S1",
+                                                 zorRes::RES_PAGESEGMENT);
+        overlay->addInclRes(inc);
+        overlay->addMappedRes(new zorMappedRes(1, zorRes::RES_FONT, "C0H20000"));
+        include.reset(new zorIncludedRes(_zorFloatPoint{100, 200}, overlay.get(), "O1",
+                                         zorRes::RES_OVERLAY));
+        include->setXOrientation(90);
+    }
+    std::unique_ptr<zorResPSEG> segment;
+    std::unique_ptr<zorResOverlay> overlay;
+    std::unique_ptr<zorIncludedRes> include;
+};
+
+TEST_F(zorResIncludeTest, DrawnInPlaceIncludesFirstThenObjects)
+{
+    TraceVisitor visitor(2);
+    include->write(&visitor, false);
+    std::vector<std::string> want = {
+        "ref O1",
+        "font 256",
+        "ref S1",
+        "font 256",
+        "draw segment at 10,20 in S1 rot 0 media 3",
+        "draw overlay at 100,200 in O1 rot 90 media 2",
+    };
+    EXPECT_EQ(want, visitor.lines);
+    EXPECT_EQ(0, overlay->getIncludedRotation());
+    EXPECT_EQ(0, overlay->getIncludePos().x);
+    EXPECT_EQ(nullptr, overlay->getParent());
+    EXPECT_EQ(100, zorResOverlay::fptInclResPos.x);
+}
+
+TEST_F(zorResIncludeTest, DeclinedIncludeWritesReferencesOnly)
+{
+    TraceVisitor visitor(1);
+    include->write(&visitor, true);
+    std::vector<std::string> want = {"ref O1 medium", "indirect O1", "indirect mapped C0H20000",
+                                     "indirect S1"};
+    EXPECT_EQ(want, visitor.lines);
+}
+
+TEST_F(zorResIncludeTest, EmptyAndUnboundIncludesDrawNothing)
+{
+    vmrConsoleCapture console;
+    zorIncludedRes empty(_zorFloatPoint{1, 1}, nullptr);
+    EXPECT_EQ("Warning! Include Resource cannot be empty.\n", console.text());
+    EXPECT_EQ(zorRes::RES_NONE, empty.getResType());
+    TraceVisitor visitor(2);
+    empty.write(&visitor, false);
+    EXPECT_EQ(std::vector<std::string>{"ref NULL"}, visitor.lines);
+    zorResOverlay bare("O2");
+    zorIncludedRes inc(_zorFloatPoint{0, 0}, &bare, "O2", zorRes::RES_OVERLAY);
+    inc.write(&visitor, false);
+    EXPECT_EQ(3u, visitor.lines.size()); // ref, font; an overlay without content draws nothing
+}
+
+TEST_F(zorResTest, SegmentsNeedPositioningAndGocaNeedsAnOutputThatDrawsIt)
+{
+    vmrConsoleCapture console;
+    zorResPSEG segment("S2");
+    segment.addObject(new TraceObject("a"));
+    segment.addObject(new TraceObject("b"));
+    EXPECT_EQ(2, segment.getObjectList()->getElementAt(1)->getSequenceId());
+    TraceVisitor visitor(2);
+    segment.write(&visitor, _zorFloatPoint{0, 0});
+    EXPECT_TRUE(visitor.lines.empty());
+    EXPECT_EQ("Warning! fixAbsPosition() not called. Not able to display PSEG.", console.text());
+    segment.fixAbsPosition();
+    segment.write(&visitor, _zorFloatPoint{5, 6});
+    EXPECT_EQ(2u, visitor.lines.size());
+    segment.setColorDepth(8);
+    segment.setColorDepth(1);
+    EXPECT_EQ(8, segment.getColorDepth());
+
+    zorGlobalDSPool::getSingleton()->getIni()->setOutputFormat(1); // AFP
+    zorResGOCA goca("G1");
+    TraceObject* shape = new TraceObject("shape");
+    shape->setSequenceId(7);
+    goca.addObject(shape);
+    EXPECT_EQ(7, shape->getSequenceId());
+    visitor.lines.clear();
+    goca.write(&visitor, _zorFloatPoint{0, 0});
+    EXPECT_TRUE(visitor.lines.empty());
+    zorGlobalDSPool::getSingleton()->getIni()->setOutputFormat(32); // PDF
+    goca.write(&visitor, _zorFloatPoint{3, 4});
+    EXPECT_EQ(std::vector<std::string>{"draw shape at 3,4 in G1 rot 0 media 0"}, visitor.lines);
+}
+
+TEST_F(zorResTest, ReferenceCountsAndMappedNames)
+{
+    zorResObjectContainer container("B1");
+    container.decrementReferenceCount(1);
+    EXPECT_EQ(-1, container.getReferenceCount());
+    EXPECT_EQ(nullptr, container.getFirstContainer());
+    EXPECT_EQ(nullptr, container.getNextContainer());
+    zorMappedRes mapped(4, zorRes::RES_OVERLAY, "O1");
+    mapped.setMappedResName(mapped.getMappedResName());
+    EXPECT_STREQ("O1", mapped.getMappedResName());
+    EXPECT_EQ(nullptr, mapped.getEncoding());
+
+    zorMapCodedFont mcf;
+    mcf.setGCSGID("1269");
+    zorMapCodedFont copy(mcf);
+    copy.setGCSGID("337");
+    EXPECT_STREQ("1269", mcf.getGCSGID());
+    copy.clear();
+    EXPECT_EQ(nullptr, copy.getGCSGID());
+    zorFontHandle handle;
+    handle.setTypeFaceName("Times");
+    handle.setCodePageName("T1V10500");
+    EXPECT_TRUE(handle.isMatching(true, 0, 0, 0, 0, "TIMES", "t1v10500"));
+    EXPECT_FALSE(handle.isMatching(false, 0, 0, 0, 0, "Times", nullptr));
+}
+
+} // namespace
