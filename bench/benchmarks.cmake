@@ -2,3 +2,4 @@
 vmr_benchmark(bench_sfreader ${CMAKE_CURRENT_LIST_DIR}/bench_sfreader.cpp)
 vmr_benchmark(bench_imgstream ${CMAKE_CURRENT_LIST_DIR}/bench_imgstream.cpp)
 vmr_benchmark(bench_fontmodel ${CMAKE_CURRENT_LIST_DIR}/bench_fontmodel.cpp)
+vmr_benchmark(bench_codepages ${CMAKE_CURRENT_LIST_DIR}/bench_codepages.cpp)
