@@ -19,6 +19,7 @@
 #include "zorUtils.h"
 
 using zorTextFields::appendf;
+using zorTextFields::joinPath;
 using zorTextFields::trimmed;
 using zorTextFields::upperKey;
 
@@ -48,14 +49,6 @@ namespace {
 
 char* valueOf(zorString* s) { return s ? s->getValue() : nullptr; }
 const char* orNull(const char* s, const char* none) { return s ? s : none; }
-
-std::string joinPath(const char* dir, const std::string& name)
-{
-    std::string path(dir ? dir : "");
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path + name;
-}
 
 bool fileExists(const char* dir, const std::string& name)
 {
@@ -985,40 +978,36 @@ void zorCodePage::mapAsciiToUnicode(const unsigned char* data, unsigned short n,
     *outCount = n;
 }
 
-void zorCodePage::mapUnicodeToASCII(const int* values, unsigned short n, unsigned char** out,
-                                    unsigned short* outCount)
+void zorCodePage::mapUnicode(const int* values, unsigned short n, unsigned char** out,
+                             unsigned short* outCount, bool toEbcdic)
 {
     if (!values || !out || !outCount)
         return;
     *out = new unsigned char[n + 1]();
     for (unsigned short i = 0; i < n; ++i) {
         tagCPMapping* e = getUnicodeEntry(values[i]);
-        if (e && e->singleByte != 0) {
-            (*out)[i] = e->singleByte;
+        // A single-byte code 0 means the output has no code for it; the code
+        // point of an entry always counts.
+        if (e && (toEbcdic || e->singleByte != 0)) {
+            (*out)[i] = toEbcdic ? e->codePoint : e->singleByte;
         } else if (defChar) {
-            (*out)[i] = defChar->singleByte;
+            (*out)[i] = toEbcdic ? defChar->codePoint : defChar->singleByte;
             notFound(values[i]);
         }
     }
     *outCount = n;
 }
 
+void zorCodePage::mapUnicodeToASCII(const int* values, unsigned short n, unsigned char** out,
+                                    unsigned short* outCount)
+{
+    mapUnicode(values, n, out, outCount, false);
+}
+
 void zorCodePage::mapUnicodeToEbcdic(const int* values, unsigned short n, unsigned char** out,
                                      unsigned short* outCount)
 {
-    if (!values || !out || !outCount)
-        return;
-    *out = new unsigned char[n + 1]();
-    for (unsigned short i = 0; i < n; ++i) {
-        tagCPMapping* e = getUnicodeEntry(values[i]);
-        if (e) {
-            (*out)[i] = e->codePoint;
-        } else if (defChar) {
-            (*out)[i] = defChar->codePoint;
-            notFound(values[i]);
-        }
-    }
-    *outCount = n;
+    mapUnicode(values, n, out, outCount, true);
 }
 
 void zorCodePage::mapCharNameToUnicode(char** names, unsigned short n, int** out,

@@ -174,6 +174,8 @@ private:
     tagCPMapping* glyphEntry(const char* name);
     void notFound(int value) const;
     void enterUnicode(tagCPMapping* entry, int value);
+    void mapUnicode(const int* values, unsigned short n, unsigned char** out,
+                    unsigned short* outCount, bool toEbcdic);
     bool findFile(const char* base, const char* extension);
 
     tagCPMapping** cpTable;

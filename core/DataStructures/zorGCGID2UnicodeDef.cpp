@@ -44,11 +44,7 @@ bool zorGCGID2UnicodeDef::open()
     const char* name = ini ? ini->getGCGID2UnicodeDef() : nullptr;
     if (!name || !*name)
         return false;
-    std::string path(ini->getCodePagePath() ? ini->getCodePagePath() : "");
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += name;
-    file = fopen(path.c_str(), "rb");
+    file = fopen(zorTextFields::joinPath(ini->getCodePagePath(), name).c_str(), "rb");
     return file != nullptr;
 }
 
@@ -59,9 +55,7 @@ void zorGCGID2UnicodeDef::add(const char* gcgid, int unicode)
     tagGCGID2UNICODE* e = new tagGCGID2UNICODE();
     e->gcgidName = zorUtils::newText(gcgid, std::strlen(gcgid));
     e->unicode = unicode;
-    if (!entries)
-        entries = new zorLinkedList<tagGCGID2UNICODE>(true);
-    entries->add(e);
+    zorAppendOwned(entries, e);
     index->first.emplace(upperKey(gcgid), unicode);
 }
 

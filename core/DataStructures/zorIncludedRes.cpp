@@ -85,15 +85,12 @@ void zorIncludedRes::write(zorVisitor* visitor, bool medium)
 {
     if (!visitor)
         return;
-    if (medium)
-        writeMediumIncludedRes(visitor);
-    else
-        writeIncludedRes(visitor);
+    writeInclude(visitor, medium);
 }
 
-void zorIncludedRes::writeIncludedRes(zorVisitor* visitor)
+void zorIncludedRes::writeInclude(zorVisitor* visitor, bool medium)
 {
-    int answer = visitor->writeObjectReference(this, false);
+    int answer = visitor->writeObjectReference(this, medium);
     zorRes* res = getIncludeRes();
     if (answer != DRAW_IN_PLACE) {
         writeIndirectObjectReference(visitor);
@@ -105,30 +102,13 @@ void zorIncludedRes::writeIncludedRes(zorVisitor* visitor)
         return;
     visitor->setCurrentFontLocalMapId(NO_FONT);
     res->setSequenceId(sequenceId);
-    if (mediaReference) {
+    if (mediaReference && !medium) {
         // The page's reference object list draws the resource's objects
         // where it stands among the page's objects.
         res->setParent(parent);
         return;
     }
-    drawInPlace(visitor, res, false);
-}
-
-void zorIncludedRes::writeMediumIncludedRes(zorVisitor* visitor)
-{
-    int answer = visitor->writeObjectReference(this, true);
-    zorRes* res = getIncludeRes();
-    if (answer != DRAW_IN_PLACE) {
-        writeIndirectObjectReference(visitor);
-        if (res)
-            res->writeObjectReference(visitor);
-        return;
-    }
-    if (!res)
-        return;
-    visitor->setCurrentFontLocalMapId(NO_FONT);
-    res->setSequenceId(sequenceId);
-    drawInPlace(visitor, res, true);
+    drawInPlace(visitor, res, medium);
 }
 
 void zorIncludedRes::drawInPlace(zorVisitor* visitor, zorRes* res, bool medium)

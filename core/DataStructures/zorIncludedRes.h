@@ -88,8 +88,9 @@ public:
     char* getResExt() const { return resExt; }
 
 private:
-    void writeIncludedRes(zorVisitor* visitor);
-    void writeMediumIncludedRes(zorVisitor* visitor);
+    // A medium include is always drawn through the resource's write; only
+    // an ordinary one may stand in a reference object list.
+    void writeInclude(zorVisitor* visitor, bool medium);
     // Draws R at the include (the answer 2 of the visitor).
     void drawInPlace(zorVisitor* visitor, zorRes* res, bool medium);
 

@@ -297,4 +297,17 @@ private:
     bool deleteInfoMode;
 };
 
+// Appends element to an owning list that is created on first use (held in
+// list); a null element is ignored. Returns the list's new count (0 for null).
+template <class T>
+int zorAppendOwned(zorLinkedList<T>*& list, T* element)
+{
+    if (element == nullptr)
+        return 0;
+    if (list == nullptr)
+        list = new zorLinkedList<T>(true);
+    list->add(element);
+    return list->getCount();
+}
+
 #endif

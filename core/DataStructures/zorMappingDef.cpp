@@ -203,11 +203,12 @@ zorMappingDef::~zorMappingDef()
 // --------------------------------------------------------------- adding
 
 namespace {
+// A null entry only creates the list.
 template <class T> void appendTo(zorLinkedList<T>*& list, T* entry)
 {
     if (!list)
         list = new zorLinkedList<T>(true);
-    list->add(entry);
+    zorAppendOwned(list, entry);
 }
 } // namespace
 
@@ -435,19 +436,9 @@ bool zorMappingDef::open()
     const char* setting = ini ? ini->getMappingDefFileName() : nullptr;
     if (!setting || !*setting)
         return false;
-    std::string path;
-    const char* slash = std::strrchr(setting, '/');
-    if (slash) {
-        path = setting;
-    } else {
-        const char* dir = ini->getCodePagePath();
-        if (dir && *dir) {
-            path = dir;
-            if (path.back() != '/')
-                path += '/';
-        }
-        path += setting;
-    }
+    // A name with a folder is opened there, a bare name in the code page folder.
+    std::string path = std::strchr(setting, '/') ? std::string(setting)
+                                                 : zorTextFields::joinPath(ini->getCodePagePath(), setting);
     file = fopen(path.c_str(), "rb");
     return file != nullptr;
 }

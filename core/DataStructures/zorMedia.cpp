@@ -40,39 +40,24 @@ void zorMedia::addObject(zorGraphicObject* object)
 {
     if (!object)
         return;
-    if (!objects)
-        objects = new zorLinkedList<zorGraphicObject>(true);
-    objects->add(object);
-    object->setSequenceId(objects->getCount());
+    object->setSequenceId(zorAppendOwned(objects, object));
     if (object->getType() != zorGraphicObject::OBJ_GOCA)
         incrementObjectCount(object->getType());
 }
 
 void zorMedia::addInclRes(zorIncludedRes* include)
 {
-    if (!include)
-        return;
-    if (!includes)
-        includes = new zorLinkedList<zorIncludedRes>(true);
-    includes->add(include);
-    include->setSequenceId(includes->getCount());
+    if (include)
+        include->setSequenceId(zorAppendOwned(includes, include));
 }
 
 void zorMedia::addMediumInclRes(zorIncludedRes* include)
 {
-    if (!include)
-        return;
-    if (!mediumIncludes)
-        mediumIncludes = new zorLinkedList<zorIncludedRes>(true);
-    mediumIncludes->add(include);
-    include->setSequenceId(mediumIncludes->getCount());
+    if (include)
+        include->setSequenceId(zorAppendOwned(mediumIncludes, include));
 }
 
 void zorMedia::addMappedRes(zorMappedRes* mapped)
 {
-    if (!mapped)
-        return;
-    if (!mappedRes)
-        mappedRes = new zorLinkedList<zorMappedRes>(true);
-    mappedRes->add(mapped);
+    zorAppendOwned(mappedRes, mapped);
 }

@@ -21,10 +21,10 @@ void zorResGOCA::addObject(zorGraphicObject* object)
 {
     if (!object)
         return;
-    if (!getObjectList())
-        setObjectList(new zorLinkedList<zorGraphicObject>(true));
     object->setIncludePos(getIncludePos());
-    getObjectList()->add(object);
+    zorLinkedList<zorGraphicObject>* list = getObjectList();
+    zorAppendOwned(list, object);
+    setObjectList(list);
     if (object->getType() != zorGraphicObject::OBJ_CONTAINER)
         incrementObjectCount(object->getType());
 }

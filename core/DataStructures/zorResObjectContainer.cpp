@@ -48,11 +48,7 @@ void zorResObjectContainer::write(zorVisitor* visitor, _zorFloatPoint position)
 
 void zorResObjectContainer::addObject(zorGraphicObject* object)
 {
-    if (!object)
-        return;
-    if (!objects)
-        objects = new zorLinkedList<zorGraphicObject>(true);
-    objects->add(object);
+    zorAppendOwned(objects, object);
 }
 
 void zorResObjectContainer::removeAllObjects()

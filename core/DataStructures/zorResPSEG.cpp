@@ -44,12 +44,8 @@ void zorResPSEG::write(zorVisitor* visitor, _zorFloatPoint position)
 
 void zorResPSEG::addObject(zorGraphicObject* object)
 {
-    if (!object)
-        return;
-    if (!objects)
-        objects = new zorLinkedList<zorGraphicObject>(true);
-    objects->add(object);
-    object->setSequenceId(objects->getCount());
+    if (object)
+        object->setSequenceId(zorAppendOwned(objects, object));
 }
 
 void zorResPSEG::appendObjectList(zorLinkedList<zorGraphicObject>* list)

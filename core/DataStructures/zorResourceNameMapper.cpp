@@ -51,11 +51,8 @@ zorCharSetAliasName::~zorCharSetAliasName() { delete aliasFonts; }
 
 void zorCharSetAliasName::addAliasFont(const char* name, const char* pfbName)
 {
-    if (!name)
-        return;
-    if (!aliasFonts)
-        aliasFonts = new zorLinkedList<zorAliasFont>(true);
-    aliasFonts->add(new zorAliasFont(name, pfbName));
+    if (name)
+        zorAppendOwned(aliasFonts, new zorAliasFont(name, pfbName));
 }
 
 void zorCharSetAliasName::setAliasFontList(zorLinkedList<zorAliasFont>* list)
@@ -120,9 +117,7 @@ void zorResourceNameMapper::addAliasName(zorResourceAliasName* entry)
         delete entry;
         return;
     }
-    if (!*list)
-        *list = new AliasList(true);
-    (*list)->add(entry);
+    zorAppendOwned(*list, entry);
 }
 
 bool zorResourceNameMapper::addAliasRecord(const char* text)

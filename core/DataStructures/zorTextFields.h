@@ -48,6 +48,16 @@ inline void copyField(char* field, size_t size, const std::string& text)
     field[n] = 0;
 }
 
+// name in the folder dir ("/" added between them when dir lacks it; name
+// alone for no folder).
+inline std::string joinPath(const char* dir, const std::string& name)
+{
+    std::string path(dir ? dir : "");
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
 // Appends printf-formatted text to out, whatever its length (listing texts
 // are never cut).
 inline void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
