@@ -1,5 +1,6 @@
 #include "zorResourceNameMapper.h"
 
+#include <cstring>
 #include <string>
 
 #include "zorAliasFont.h"
@@ -159,6 +160,17 @@ bool zorResourceNameMapper::addAliasRecord(const char* text)
         charSet->addAliasFont(font.c_str(), second == std::string::npos ? nullptr : pfb.c_str());
     }
     addAliasName(entry);
+    return true;
+}
+
+bool zorResourceNameMapper::addNOPAliasRecord(const char* nopText)
+{
+    if (!nopText || !zorString::subString(nopText, "ZOR,M", false))
+        return false;
+    // An alias record is taken even when its entry is dropped (another kind
+    // letter): it is never a comment.
+    if (std::strlen(nopText) > 6)
+        addAliasRecord(nopText + 6);
     return true;
 }
 

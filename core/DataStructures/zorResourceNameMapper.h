@@ -102,6 +102,10 @@ public:
     // letter of the hash id gives the kind) and adds it. False when the text
     // gives no entry.
     bool addAliasRecord(const char* text);
+    // A No Operation text that contains "ZOR,M" (case ignored) is an alias
+    // record from its seventh character on: its entry is added and the
+    // answer is true. Any other text is no alias record (false).
+    bool addNOPAliasRecord(const char* nopText);
     // The first entry of a resource name and kind, or null. Fonts are also
     // found under a name that differs in the second character ("?" and "0"
     // and "1" as the entries were recorded). The name is not changed.

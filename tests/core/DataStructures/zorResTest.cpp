@@ -21,6 +21,8 @@
 #include "zorResObjectContainer.h"
 #include "zorResOverlay.h"
 #include "zorResPSEG.h"
+#include "zorResPageDef.h"
+#include "ResPageDefinition.h"
 #include "zorVisitor.h"
 
 namespace {
@@ -253,6 +255,31 @@ TEST_F(zorResTest, ReferenceCountsAndMappedNames)
     handle.setCodePageName("T1V10500");
     EXPECT_TRUE(handle.isMatching(true, 0, 0, 0, 0, "TIMES", "t1v10500"));
     EXPECT_FALSE(handle.isMatching(false, 0, 0, 0, 0, "Times", nullptr));
+}
+
+TEST_F(zorResTest, PageDefinitionPassesToItsDefinition)
+{
+    zorResPageDef pageDef;
+    EXPECT_EQ(nullptr, pageDef.toString());
+    EXPECT_EQ(nullptr, pageDef.getFirstDataMap());
+    EXPECT_EQ(zorRes::RES_NONE, pageDef.getType());
+    zor::afp::ResPageDefinition* definition = new zor::afp::ResPageDefinition();
+    definition->addDataMap(new zor::afp::DataMap("DM1"));
+    definition->addDataMap(new zor::afp::DataMap("DM2"));
+    zor::afp::ConditionalProcessingControl* control = new zor::afp::ConditionalProcessingControl(7);
+    control->setTriggered(true);
+    definition->addConditionalProcessingControl(control);
+    pageDef.setResPageDefinition(definition);
+    EXPECT_STREQ("DM2", pageDef.getDataMap("dm2")->getName());
+    EXPECT_EQ(nullptr, pageDef.getDataMap(nullptr));
+    EXPECT_STREQ("DM1", pageDef.getNextDataMap()->getName()); // no walk yet: from the first
+    EXPECT_STREQ("DM2", pageDef.getNextDataMap()->getName());
+    EXPECT_EQ(nullptr, pageDef.getNextDataMap());
+    EXPECT_STREQ("DM1", pageDef.getFirstDataMap()->getName());
+    pageDef.reset();
+    EXPECT_FALSE(pageDef.getConditionalProcessingControl(7)->isTriggered());
+    pageDef.setResPageDefinition(new zor::afp::ResPageDefinition()); // the old one is deleted
+    EXPECT_EQ(nullptr, pageDef.getDataMap("DM1"));
 }
 
 } // namespace

@@ -62,6 +62,17 @@ TEST_F(zorResourceNameMapperTest, AliasRecordsAnswerByNameAndKind)
     EXPECT_EQ(nullptr, mapper->getActualName(nullptr));
 }
 
+TEST_F(zorResourceNameMapperTest, NoOperationTextsWithTheAliasMarkOnly)
+{
+    zorResourceNameMapper mapper;
+    EXPECT_TRUE(mapper.addNOPAliasRecord("zor,m,T1V10500=THASH500"));
+    EXPECT_TRUE(mapper.addNOPAliasRecord("ZOR,M,S1LOGO=QHASH")); // dropped, still no comment
+    EXPECT_FALSE(mapper.addNOPAliasRecord("an ordinary comment"));
+    EXPECT_TRUE(mapper.addNOPAliasRecord("ZOR,M"));
+    EXPECT_STREQ("THASH500", mapper.getAliasName("T1V10500", zorRes::RES_CODEPAGE));
+    EXPECT_EQ(nullptr, mapper.getPageSegmentAliasNameList());
+}
+
 TEST_F(zorResourceNameMapperTest, FontEntryOfAnotherLetterIsNotKept)
 {
     zorResourceNameMapper mapper;

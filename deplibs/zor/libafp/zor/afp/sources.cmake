@@ -3,4 +3,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Logger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp
 )
