@@ -31,7 +31,7 @@ void zorResGOCA::addObject(zorGraphicObject* object)
 
 void zorResGOCA::fixAbsPosition()
 {
-    zorResKinds::positionObjects(getObjectList(), zorGraphicObject::MEDIA_GOCA, getResolution());
+    zorResKinds::positionObjects(getObjectList(), zorGraphicObject::MEDIA_GOCA, 0);
 }
 
 void zorResGOCA::write(zorVisitor* visitor, _zorFloatPoint position)

@@ -19,7 +19,8 @@ void positionObjects(zorLinkedList<zorGraphicObject>* objects, zorGraphicObject:
         if (!o)
             continue;
         o->setPresentationMedia(media);
-        o->setContainerResolution(resolution);
+        if (resolution != 0)
+            o->setContainerResolution(resolution);
         o->fixAbsPosition();
     }
 }

@@ -13,8 +13,8 @@ template <class T> class zorLinkedList;
 
 namespace zorResKinds {
 
-// Gives each object the presentation media and the container resolution and
-// positions it.
+// Gives each object the presentation media and, unless it is 0, the
+// container resolution, and positions it.
 void positionObjects(zorLinkedList<zorGraphicObject>* objects, zorGraphicObject::MediaType media,
                      unsigned short resolution);
 // Writes each object at position with res as parent and res's sequence id as
