@@ -242,6 +242,9 @@ TEST_F(zorCodePageTest, FileLinesAreCheckedOneByOne)
     delete[] unicodes;
     delete[] ansi;
     EXPECT_STREQ(" 71 /Adiff", cp->getDifferences());
+    zorCodePage copy(*cp);
+    EXPECT_STREQ(" 71 /Adiff", copy.getDifferences());
+    EXPECT_EQ(nullptr, copy.getCPMapping());
 }
 
 TEST_F(zorCodePageTest, FirstLineDecidesWhetherTheFileHasUnicode)

@@ -257,6 +257,54 @@ TEST_F(zorResTest, ReferenceCountsAndMappedNames)
     EXPECT_FALSE(handle.isMatching(false, 0, 0, 0, 0, "Times", nullptr));
 }
 
+TEST_F(zorResIncludeTest, OverlayIsPositionedOnceAndTracedWhenAsked)
+{
+    overlay->setResolution(1440);
+    overlay->fixAbsPosition();
+    EXPECT_EQ(1440, segment->getContainerResolution());
+    EXPECT_EQ(1440, overlay->getObjectList()->getElementAt(0)->getContainerResolution());
+    overlay->setResolution(300);
+    overlay->fixAbsPosition(); // once in its lifetime
+    EXPECT_EQ(1440, overlay->getObjectList()->getElementAt(0)->getContainerResolution());
+
+    zorGlobalDSPool::getSingleton()->getIni()->setDevTestLevel("1,");
+    TraceVisitor visitor(2);
+    zorResOverlay empty("O9");
+    testing::internal::CaptureStderr();
+    empty.write(&visitor, _zorFloatPoint{0, 0});
+    overlay->writeObjectReference(&visitor);
+    EXPECT_EQ("[ResOverlay]: (Begin): write(O9)\n"
+              "[ResOverlay]: (Begin): writeObjectReference(O1)\n"
+              "[ResOverlay]: (End): writeObjectReference(O1)\n",
+              testing::internal::GetCapturedStderr());
+}
+
+TEST_F(zorResTest, MapCodedFontClassWarnings)
+{
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    char dir[] = "/tmp/vmrMcfXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    log->setLogLevel("2,");
+    log->open("mcf.log", dir);
+    zorMapCodedFont mcf;
+    for (unsigned char value : {0, 1, 9, 10}) {
+        mcf.setFontThickness(value);
+        mcf.setWidthToHeightRatio(value);
+        mcf.checkFontStrokeWidth();
+        mcf.checkFontRatio();
+    }
+    log->close();
+    std::string text = vmrReadFile(std::string(dir) + "/mcf.log");
+    vmrRemoveTree(dir);
+    for (const char* line : {"Warning! Illegal value  0 for Font class Width",
+                             "Warning! Illegal value  10 for Font class Width",
+                             "Warning! Illegal value 0 for Font Width to Height Ratio",
+                             "Warning! Illegal value 10 for Font Width to Height Ratio"})
+        EXPECT_NE(std::string::npos, text.find(line)) << line;
+    EXPECT_EQ(std::string::npos, text.find("value  1 ")) << text;
+    EXPECT_EQ(std::string::npos, text.find("value 9 ")) << text;
+}
+
 TEST_F(zorResTest, PageDefinitionPassesToItsDefinition)
 {
     zorResPageDef pageDef;
