@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "zpdflib.h"
+
 class zorCrypter {
 public:
     enum zorType {
@@ -37,11 +39,7 @@ public:
 
 // The running MD5 state: four chaining values, the number of bytes hashed so
 // far (64 bits, low word first) and the block being filled.
-struct MD5Context {
-    uint32_t buf[4];
-    uint32_t bytes[2];
-    uint32_t in[16];
-};
+typedef _zpdf_MD5Context MD5Context;
 
 class zorMD5Crypter : public zorCrypter {
 public:

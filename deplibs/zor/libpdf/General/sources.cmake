@@ -1,0 +1,14 @@
+# Sources of this folder, in order.
+list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfMemoryStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfMD5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfTime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfString.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfDomain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfDocument.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
+)

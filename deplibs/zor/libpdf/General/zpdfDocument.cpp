@@ -1,0 +1,698 @@
+// The document record's life: open, init, pages (begin, switch, finish),
+// page boxes and transitions, viewer preferences, compression and close.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+// Process-wide defaults of the limits (caps, not sizes: tables grow on use).
+int g_nMaxPages = 100;
+int g_nMaxFonts = 100;
+int g_nMaxImages = 100;
+int g_nMaxAnnotations = 100;
+int g_nMaxObjects = 5000;
+
+const char* const englishMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int limitOf(const _zpdf_limits* limits, int64_t _zpdf_limits::*field, int fallback)
+{
+    if (limits == nullptr || limits->*field == 0)
+        return fallback;
+    return static_cast<int>(limits->*field); // taken as a 32-bit value
+}
+
+void resetPage(_zpdf_page_info* page)
+{
+    std::memset(page, 0, sizeof *page);
+    page->pageNumber = -1;
+    page->structParents = -1;
+    page->duration = -1.0f;
+}
+
+void freeList(_zpdf_index_node* node)
+{
+    while (node != nullptr) {
+        _zpdf_index_node* next = node->next;
+        std::free(node);
+        node = next;
+    }
+}
+
+void freeComments(_zpdf_comment* node)
+{
+    while (node != nullptr) {
+        _zpdf_comment* next = node->next;
+        std::free(node->text);
+        std::free(node);
+        node = next;
+    }
+}
+
+// Releases what a page owns and forgets document references to it.
+void releasePage(_zpdf_doc* doc, _zpdf_page_info* page)
+{
+    if (page->contentFile != nullptr)
+        std::fclose(page->contentFile);
+    if (doc->currentContentFile == page->contentFile)
+        doc->currentContentFile = nullptr;
+    if (page->contentFilePath != nullptr && page->pageNumber != -1)
+        std::remove(page->contentFilePath);
+    std::free(page->contentFilePath);
+    if (doc->currentContentStream == page->contentStream)
+        doc->currentContentStream = nullptr;
+    zpdf_closeMemoryStream(page->contentStream);
+    std::free(page->compressedContents);
+    if (doc->currentPlotDomain == page->plotDomain)
+        doc->currentPlotDomain = nullptr;
+    if (doc->pagePlotDomain == page->plotDomain)
+        doc->pagePlotDomain = nullptr;
+    zpdf_freePlotDomain(page->plotDomain);
+    freeList(page->fontRefs);
+    freeList(page->imageRefs);
+    freeList(page->annotationRefs);
+    freeList(page->extGStateRefs);
+    freeList(page->patternRefs);
+    freeList(page->colorSpaceRefs);
+    freeList(page->extraAnnotationObjects);
+    std::free(page->transition);
+    freeComments(page->pageCommentsHead);
+    resetPage(page);
+}
+
+// True when the text is four numbers (a page box); they go into the file as
+// they are, so nothing else may pass.
+bool parseBox(const char* text, float box[4])
+{
+    if (text == nullptr)
+        return false;
+    const char* p = text;
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        double v = std::strtod(p, &end);
+        if (end == p || errno != 0 || !std::isfinite(v))
+            return false;
+        box[i] = static_cast<float>(v);
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p == '\0';
+}
+
+// The shared copy of a box text; the most recent box is looked at first.
+const char* internBox(_zpdf_doc* doc, const char* text)
+{
+    _zpdf_box_text** link = &doc->boxTexts;
+    for (_zpdf_box_text* node = doc->boxTexts; node != nullptr; node = node->next) {
+        if (std::strcmp(node->text, text) == 0) {
+            *link = node->next;
+            node->next = doc->boxTexts;
+            doc->boxTexts = node;
+            return node->text;
+        }
+        link = &node->next;
+    }
+    _zpdf_box_text* node = static_cast<_zpdf_box_text*>(std::calloc(1, sizeof(_zpdf_box_text)));
+    _zpdf_malloc_check(node);
+    if (node == nullptr)
+        return nullptr;
+    node->text = zpdfCopy(text);
+    if (node->text == nullptr) {
+        std::free(node);
+        return nullptr;
+    }
+    node->next = doc->boxTexts;
+    doc->boxTexts = node;
+    return node->text;
+}
+
+// "Full Name [login]" from the account database.
+void setAuthorFromAccount(_zpdf_doc* doc)
+{
+    char scratch[4096];
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char author[1024];
+    if (getpwuid_r(getuid(), &entry, scratch, sizeof scratch, &found) == 0 && found != nullptr) {
+        const char* gecos = found->pw_gecos != nullptr ? found->pw_gecos : "";
+        const size_t nameLength = std::strcspn(gecos, ",");
+        std::snprintf(author, sizeof author, "%.*s [%s]", static_cast<int>(nameLength), gecos,
+                      found->pw_name != nullptr ? found->pw_name : "");
+    } else {
+        std::snprintf(author, sizeof author, "Unknown user [%ld]", static_cast<long>(getuid()));
+    }
+    zpdf_setAuthor(doc, author);
+}
+
+// A name other users may predict in a shared folder: created afresh, for the
+// owner only, never through a file or link planted there.
+FILE* createPrivateFile(const char* path)
+{
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "w");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
+} // namespace
+
+_zpdf_page_info* zpdfPage(_zpdf_doc* doc, int pageNumber)
+{
+    if (doc == nullptr || pageNumber < 0 || pageNumber > doc->maxPages)
+        return nullptr;
+    if (pageNumber >= doc->pageCapacity) {
+        int64_t capacity = doc->pageCapacity > 0 ? doc->pageCapacity : 16;
+        while (capacity <= pageNumber)
+            capacity *= 2;
+        if (capacity > static_cast<int64_t>(doc->maxPages) + 1)
+            capacity = static_cast<int64_t>(doc->maxPages) + 1;
+        void* grown = std::realloc(doc->pages, static_cast<size_t>(capacity) * sizeof(_zpdf_page_info));
+        _zpdf_malloc_check(grown);
+        if (grown == nullptr)
+            return nullptr;
+        doc->pages = static_cast<_zpdf_page_info*>(grown);
+        for (int64_t i = doc->pageCapacity; i < capacity; ++i)
+            resetPage(&doc->pages[i]);
+        doc->pageCapacity = static_cast<int>(capacity);
+    }
+    return &doc->pages[pageNumber];
+}
+
+extern "C" {
+
+void zpdf_setGlobalDocumentLimits(int maxPages, int maxFonts, int maxImages, int maxAnnotations,
+                                  int maxObjects)
+{
+    if (maxPages > 0)
+        g_nMaxPages = maxPages;
+    if (maxFonts > 0)
+        g_nMaxFonts = maxFonts;
+    if (maxImages > 0)
+        g_nMaxImages = maxImages;
+    if (maxAnnotations > 0)
+        g_nMaxAnnotations = maxAnnotations;
+    if (maxObjects > 0)
+        g_nMaxObjects = maxObjects;
+}
+
+void _zpdf_initDocumentStruct(_zpdf_doc* doc)
+{
+    doc->documentId = -1;
+    doc->pdfMajorVersion = 1;
+    doc->pdfMinorVersion = 1;
+    doc->pdfaPart = 1;
+    doc->pdfaConformance = 'B';
+    doc->pdfuaPart = 1;
+    doc->state = 1;
+    doc->defaultDomainUnit = 72.0f;
+    doc->currentRotation = 270;
+    doc->errorHandler = _zpdf_defaultErrorHandler;
+    doc->domainScaleX = 1.0f;
+    doc->domainScaleY = 1.0f;
+    doc->currentFont = -1;
+    doc->fontSize = 12.0f;
+    doc->horizontalScaling = 100.0f;
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(doc->textMatrix, identity, sizeof identity);
+    doc->outputToMemory = 1;
+    doc->contentInMemory = 1;
+    doc->currentPage = 1;
+    doc->highestPage = 1;
+    for (int i = 1; i <= 16; ++i)
+        doc->predefinedPatterns[i] = -1;
+    doc->jpegQuality = 50;
+}
+
+_zpdf_doc* zpdf_open(int openTag, const _zpdf_limits* limits)
+{
+    _zpdf_doc* doc = static_cast<_zpdf_doc*>(std::calloc(1, sizeof(_zpdf_doc)));
+    _zpdf_malloc_check(doc);
+    if (doc == nullptr)
+        return nullptr;
+    doc->maxPages = limitOf(limits, &_zpdf_limits::maxPages, g_nMaxPages);
+    doc->maxFonts = limitOf(limits, &_zpdf_limits::maxFonts, g_nMaxFonts);
+    doc->maxImages = limitOf(limits, &_zpdf_limits::maxImages, g_nMaxImages);
+    doc->maxAnnotations = limitOf(limits, &_zpdf_limits::maxAnnotations, g_nMaxAnnotations);
+    doc->maxObjects = limitOf(limits, &_zpdf_limits::maxObjects, g_nMaxObjects);
+    _zpdf_initDocumentStruct(doc);
+    doc->openTag = openTag;
+    zpdf_setCreator(doc, "A zorPDFLib program");
+    zpdf_setTitle(doc, "No Title");
+    zpdf_setSubject(doc, "None");
+    zpdf_setKeywords(doc, "zorPDFLib");
+    zpdfCopyField(doc->fontMapFile, sizeof doc->fontMapFile, "fontmap.lst");
+    zpdfCopyField(doc->fontDirectory1, sizeof doc->fontDirectory1, "/usr/share/fonts/default/Type1");
+    zpdfCopyField(doc->fontDirectory2, sizeof doc->fontDirectory2, "/usr/share/fonts/default/Type1");
+    zpdf_setCompressionFilter(doc, "/usr/local/bin/zlibcomp", "/FlateDecode");
+    doc->monthNames = static_cast<char**>(std::calloc(12, sizeof(char*)));
+    _zpdf_malloc_check(doc->monthNames);
+    zpdf_setMonthNames(doc, englishMonths);
+    doc->textScratchStream = zpdf_openMemoryStream();
+    if (doc->creator == nullptr || doc->title == nullptr || doc->subject == nullptr ||
+        doc->keywords == nullptr || doc->filterName == nullptr || doc->monthNames == nullptr ||
+        doc->textScratchStream == nullptr) {
+        zpdf_close(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+int zpdf_init(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return -1;
+    setAuthorFromAccount(doc);
+    _zpdf_inc_docID(doc);
+    const bool opened = doc->state == 1;
+    if (!opened)
+        zpdf_Error(doc, -1, ZPDF_MODULE, "zpdf_open() has not been called.");
+    doc->state = 2;
+    _zpdf_freeAllPageInfos(doc);
+    int result = opened ? 0 : -1;
+    if (doc->outputToMemory) {
+        zpdf_closeMemoryStream(doc->outputStream);
+        doc->outputStream = zpdf_openMemoryStream();
+        if (doc->outputStream == nullptr) {
+            zpdfFail(doc);
+            result = -1;
+        }
+    } else if (doc->outputFile == nullptr && _zpdf_file_open(doc) != 0) {
+        result = -1;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", doc->documentId);
+    _zpdf_MD5Context context;
+    _zpdf_computeID(doc, _zpdf_getProducer(), number, &context, doc->fileId);
+    return result;
+}
+
+int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* mediaBox,
+                  const char* cropBox)
+{
+    if (doc == nullptr)
+        return -1;
+    if (pageNumber <= 0) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Page number must be 1 or greater");
+        return -1;
+    }
+    if (pageNumber >= doc->maxPages) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Too many pages: %d. Increase limit by zpdf_open()",
+                   pageNumber);
+        return -1;
+    }
+    if (doc->state != 2) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "zpdf_init() has not been called.");
+        return -1;
+    }
+    doc->currentFont = -1;
+    _zpdf_page_info* page = zpdfPage(doc, pageNumber);
+    if (page == nullptr)
+        return -1;
+    if (page->pageNumber != -1) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Page %d is already initialized", pageNumber);
+        zpdf_setCurrentPage(doc, pageNumber);
+        return 0;
+    }
+    float box[4];
+    if (!parseBox(mediaBox, box) || !parseBox(cropBox, box)) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Page box must be four numbers: %s",
+                   parseBox(mediaBox, box) ? cropBox : (mediaBox != nullptr ? mediaBox : "(null)"));
+        return -1;
+    }
+    // The content target first, so a page that cannot start leaves the
+    // document as it was.
+    _zpdf_memoryStream* stream = nullptr;
+    FILE* file = nullptr;
+    char* path = nullptr;
+    if (doc->contentInMemory) {
+        stream = zpdf_openMemoryStream();
+        if (stream == nullptr)
+            return -2;
+    } else {
+        char name[ZPDF_PATH_SIZE + 64];
+        std::snprintf(name, sizeof name, "%s_zpdf%ld-%d-%d", doc->temporaryPath,
+                      static_cast<long>(getpid()), doc->documentId, pageNumber);
+        path = zpdfCopy(name);
+        file = path != nullptr ? createPrivateFile(path) : nullptr;
+        if (file == nullptr) {
+            zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot open %s as temporary content file", name);
+            std::free(path);
+            return -2;
+        }
+    }
+    _zpdf_domain* domain = zpdf_createPlotDomain(0, 0, 0, box[0], box[1], box[2] - box[0],
+                                                 box[3] - box[1], box[0] / doc->defaultDomainUnit,
+                                                 (box[2] - box[0]) / doc->defaultDomainUnit,
+                                                 box[1] / doc->defaultDomainUnit,
+                                                 (box[3] - box[1]) / doc->defaultDomainUnit);
+    if (domain == nullptr) {
+        zpdf_closeMemoryStream(stream);
+        if (file != nullptr) {
+            std::fclose(file);
+            std::remove(path);
+        }
+        std::free(path);
+        return -2;
+    }
+    page->pageNumber = pageNumber;
+    doc->currentPage = pageNumber;
+    if (pageNumber > doc->highestPage)
+        doc->highestPage = pageNumber;
+    switch (rotationCode) {
+    case 1: doc->currentRotation = 270; break;
+    case 2: doc->currentRotation = 90; break;
+    case 3: doc->currentRotation = 180; break;
+    default: doc->currentRotation = 0; break;
+    }
+    page->rotation = doc->currentRotation;
+    zpdf_setPageSize(doc, mediaBox, cropBox);
+    page->structParents = -1;
+    page->plotDomain = domain;
+    doc->pagePlotDomain = domain;
+    zpdf_setLinearMeshParams(domain, 1, 0, 1, 0, 0.5f);
+    zpdf_setLinearMeshParams(domain, 0, 0, 1, 0, 0.5f);
+    zpdf_setPlotDomain(doc, domain);
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(doc->textMatrix, identity, sizeof identity);
+    if (doc->contentInMemory) {
+        page->contentStream = stream;
+        doc->currentContentStream = stream;
+    } else {
+        page->contentFile = file;
+        page->contentFilePath = path;
+        doc->currentContentFile = file;
+        zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, path);
+    }
+    return 0;
+}
+
+int zpdf_setCurrentPage(_zpdf_doc* doc, int pageNumber)
+{
+    if (doc == nullptr)
+        return -1;
+    if (pageNumber == doc->currentPage)
+        return 0;
+    _zpdf_page_info* page =
+        pageNumber >= 1 && pageNumber < doc->pageCapacity ? &doc->pages[pageNumber] : nullptr;
+    if (page == nullptr || page->pageNumber == -1) {
+        zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot switch to page %d because it has not been initialized",
+                   pageNumber);
+        return -1;
+    }
+    if (page->pageFlags & ZPDF_PAGE_FINALIZED) {
+        zpdf_Error(doc, 2, ZPDF_MODULE,
+                   "Cannot switch to page %d because it has already been finalized", pageNumber);
+        return -2;
+    }
+    doc->currentPage = pageNumber;
+    doc->pagePlotDomain = page->plotDomain;
+    zpdf_setPlotDomain(doc, page->plotDomain);
+    if (doc->contentInMemory) {
+        doc->currentContentStream = page->contentStream;
+    } else {
+        doc->currentContentFile = page->contentFile;
+        zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, page->contentFilePath);
+    }
+    zpdfCopyField(doc->mediaBoxText, sizeof doc->mediaBoxText, page->mediaBox);
+    zpdfCopyField(doc->cropBoxText, sizeof doc->cropBoxText, page->cropBox);
+    return 0;
+}
+
+int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
+{
+    if (doc == nullptr)
+        return -1;
+    if (pageNumber < 1 || pageNumber > doc->maxPages) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Cannot finalize page %d: no such page", pageNumber);
+        return -1;
+    }
+    if (pageNumber >= doc->pageCapacity)
+        return 0;
+    _zpdf_page_info* page = &doc->pages[pageNumber];
+    if (page->pageNumber == -1 || (page->pageFlags & (ZPDF_PAGE_FINALIZED | ZPDF_PAGE_COMPRESSED)))
+        return 0;
+    int result = 0;
+    if (doc->contentInMemory || page->contentStream != nullptr) {
+        if (doc->currentContentStream == page->contentStream)
+            doc->currentContentStream = nullptr;
+        result = _zpdf_closeContentMemStreamForPage(doc, pageNumber);
+    }
+    if (page->contentFile != nullptr) {
+        if (doc->currentContentFile == page->contentFile)
+            doc->currentContentFile = nullptr;
+        if (std::fclose(page->contentFile) != 0) {
+            zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot write temporary content file %s: %s",
+                       page->contentFilePath, std::strerror(errno));
+            result = -2;
+        }
+        page->contentFile = nullptr;
+    }
+    // No drawing may reach a finished page, so its plot domain goes now.
+    if (doc->currentPlotDomain == page->plotDomain)
+        doc->currentPlotDomain = nullptr;
+    if (doc->pagePlotDomain == page->plotDomain)
+        doc->pagePlotDomain = nullptr;
+    zpdf_freePlotDomain(page->plotDomain);
+    page->plotDomain = nullptr;
+    page->pageFlags |= ZPDF_PAGE_FINALIZED;
+    return result;
+}
+
+int _zpdf_closeContentMemStreamForPage(_zpdf_doc* doc, int pageNumber)
+{
+    _zpdf_page_info* page = zpdfPage(doc, pageNumber);
+    if (page == nullptr || !doc->compress || page->contentStream == nullptr)
+        return 0;
+    const uLong length = static_cast<uLong>(page->contentStream->length);
+    uLongf packedLength = compressBound(length);
+    unsigned char* packed = static_cast<unsigned char*>(std::malloc(packedLength));
+    _zpdf_malloc_check(packed);
+    if (packed == nullptr) {
+        zpdfFail(doc);
+        return -2;
+    }
+    int code = compress(packed, &packedLength, page->contentStream->buffer, length);
+    if (code != Z_OK) {
+        // The page keeps its contents uncompressed.
+        zpdf_Error(doc, -1, "ZLIB compress", "code=%d", code);
+        std::free(packed);
+        return -2;
+    }
+    page->compressedContents = packed;
+    page->compressedLength = static_cast<int64_t>(packedLength);
+    page->pageFlags |= ZPDF_PAGE_COMPRESSED;
+    zpdf_closeMemoryStream(page->contentStream);
+    page->contentStream = nullptr;
+    return 0;
+}
+
+void _zpdf_freeAllPageInfos(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return;
+    for (int i = 0; i < doc->pageCapacity; ++i)
+        releasePage(doc, &doc->pages[i]);
+    doc->pageObjectCount = 0;
+}
+
+void zpdf_close(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return;
+    if (!doc->outputToMemory)
+        _zpdf_file_close(doc);
+    _zpdf_freeAllPageInfos(doc);
+    std::free(doc->pages);
+    std::free(doc->filterProgram);
+    std::free(doc->filterName);
+    doc->annotationCount = 0;
+    doc->pagePlotDomain = nullptr;
+    doc->currentPlotDomain = nullptr;
+    doc->state = 0;
+    zpdf_closeMemoryStream(doc->textScratchStream);
+    zpdf_closeMemoryStream(doc->outputStream);
+    _zpdf_freeMonthNames(doc);
+    std::free(doc->monthNames);
+    std::free(doc->pageObjectNumbers);
+    std::free(doc->objectOffsets);
+    std::free(doc->creator);
+    std::free(doc->title);
+    std::free(doc->subject);
+    std::free(doc->keywords);
+    std::free(doc->author);
+    freeComments(doc->documentCommentsHead);
+    for (_zpdf_box_text* node = doc->boxTexts; node != nullptr;) {
+        _zpdf_box_text* next = node->next;
+        std::free(node->text);
+        std::free(node);
+        node = next;
+    }
+    std::free(doc->language);
+    std::free(doc);
+}
+
+void zpdf_setPageSize(_zpdf_doc* doc, const char* mediaBox, const char* cropBox)
+{
+    if (doc == nullptr)
+        return;
+    float box[4];
+    if (!parseBox(mediaBox, box) || !parseBox(cropBox, box)) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Page box must be four numbers: %s",
+                   parseBox(mediaBox, box) ? cropBox : (mediaBox != nullptr ? mediaBox : "(null)"));
+        return;
+    }
+    zpdfCopyField(doc->mediaBoxText, sizeof doc->mediaBoxText, mediaBox);
+    zpdfCopyField(doc->cropBoxText, sizeof doc->cropBoxText, cropBox);
+    _zpdf_page_info* page =
+        doc->currentPage >= 1 && doc->currentPage < doc->pageCapacity ? &doc->pages[doc->currentPage] : nullptr;
+    if (page == nullptr || page->pageNumber == -1)
+        return;
+    const char* media = internBox(doc, doc->mediaBoxText);
+    const char* crop = internBox(doc, doc->cropBoxText);
+    if (media != nullptr && crop != nullptr) {
+        page->mediaBox = media;
+        page->cropBox = crop;
+    }
+}
+
+void zpdf_setMediaBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury)
+{
+    if (doc != nullptr)
+        std::snprintf(doc->mediaBoxText, sizeof doc->mediaBoxText - 1, "%d %d %d %d", llx, lly, urx, ury);
+}
+
+void zpdf_setCropBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury)
+{
+    if (doc != nullptr)
+        std::snprintf(doc->cropBoxText, sizeof doc->cropBoxText - 1, "%d %d %d %d", llx, lly, urx, ury);
+}
+
+void zpdf_setBoundingBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury)
+{
+    zpdf_setMediaBox(doc, llx, lly, urx, ury);
+    zpdf_setCropBox(doc, llx, lly, urx, ury);
+}
+
+void zpdf_setPageDuration(_zpdf_doc* doc, float seconds)
+{
+    _zpdf_page_info* page = doc != nullptr && doc->currentPage < doc->pageCapacity
+                                ? &doc->pages[doc->currentPage]
+                                : nullptr;
+    if (page != nullptr && page->pageNumber != -1)
+        page->duration = seconds;
+}
+
+int zpdf_setPageTransition(_zpdf_doc* doc, int style, int horizontal, int inward,
+                           float duration, float direction)
+{
+    _zpdf_page_info* page = doc != nullptr && doc->currentPage < doc->pageCapacity
+                                ? &doc->pages[doc->currentPage]
+                                : nullptr;
+    if (page == nullptr || page->pageNumber == -1)
+        return -1;
+    const char* dm = horizontal ? "/H" : "/V";
+    const char* m = inward ? "/I" : "/O";
+    const double d = duration;
+    const double di = direction;
+    char text[256];
+    switch (style) {
+    case 1: std::snprintf(text, sizeof text, "/S /Split /D %.3f /Dm %s /M %s", d, dm, m); break;
+    case 2: std::snprintf(text, sizeof text, "/S /Blinds /D %.3f /Dm %s", d, dm); break;
+    case 3: std::snprintf(text, sizeof text, "/S /Box /D %.3f /M %s", d, m); break;
+    case 4: std::snprintf(text, sizeof text, "/S /Wipe /D %.3f /Di %.2f", d, di); break;
+    case 5: std::snprintf(text, sizeof text, "/S /Dissolve /D %.3f", d); break;
+    case 6: std::snprintf(text, sizeof text, "/S /Glitter /D %.3f /Di %.2f", d, di); break;
+    default: std::snprintf(text, sizeof text, "/S /R"); break;
+    }
+    char* copy = zpdfCopy(text);
+    if (copy == nullptr)
+        return -1;
+    std::free(page->transition);
+    page->transition = copy;
+    return 0;
+}
+
+void zpdf_setViewerPreferences(_zpdf_doc* doc, const _zpdf_viewer_preferences* preferences)
+{
+    if (doc == nullptr || preferences == nullptr)
+        return;
+    const int values[9] = {preferences->pageMode,     preferences->hideToolbar,
+                           preferences->hideMenubar,  preferences->hideWindowUI,
+                           preferences->fitWindow,    preferences->centerWindow,
+                           preferences->displayDocTitle, preferences->pageLayout,
+                           preferences->reserved};
+    std::memcpy(doc->viewerPreferences, values, sizeof values);
+    if (preferences->displayDocTitle)
+        zpdf_setPDFLevel(doc, 1, 4);
+}
+
+void zpdf_enableCompression(_zpdf_doc* doc, int on)
+{
+    if (doc == nullptr)
+        return;
+    if (on && doc->filterName != nullptr) {
+        doc->compress = on;
+        if (std::strstr(doc->filterName, "FlateDecode") != nullptr)
+            zpdf_setPDFLevel(doc, 1, 2);
+    } else {
+        doc->compress = 0;
+    }
+}
+
+void zpdf_setCompressionFilter(_zpdf_doc* doc, const char* program, const char* filterName)
+{
+    if (doc == nullptr)
+        return;
+    std::free(doc->filterProgram);
+    doc->filterProgram = zpdfCopy(program);
+    std::free(doc->filterName);
+    doc->filterName = zpdfCopy(filterName);
+}
+
+_zpdf_memoryStream* zpdf_setCurrentMemoryStream(_zpdf_doc* doc, _zpdf_memoryStream* stream)
+{
+    if (doc == nullptr)
+        return nullptr;
+    _zpdf_memoryStream* previous = doc->currentContentStream;
+    doc->currentContentStream = stream;
+    return previous;
+}
+
+unsigned char* zpdf_getBufferForPDF(_zpdf_doc* doc, int* length)
+{
+    if (length != nullptr)
+        *length = 0;
+    if (doc == nullptr || !doc->outputToMemory || doc->outputStream == nullptr)
+        return nullptr;
+    if (length != nullptr)
+        *length = doc->outputStream->length;
+    return doc->outputStream->buffer;
+}
+
+int zpdf_savePDFmemoryStreamToFile(_zpdf_doc* doc, const char* fileName)
+{
+    if (doc == nullptr || fileName == nullptr)
+        return -1;
+    zpdfCopyField(doc->outputFileName, sizeof doc->outputFileName, fileName);
+    doc->outputNameSet = 1;
+    if (!doc->outputToMemory || doc->outputStream == nullptr)
+        return -1;
+    return zpdf_saveMemoryStreamToFile(doc->outputStream, fileName);
+}
+
+} // extern "C"

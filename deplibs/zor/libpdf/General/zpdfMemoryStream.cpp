@@ -1,0 +1,201 @@
+// Growable in-memory byte streams. Every stream carries a magic word so that
+// a pointer that is not a live stream is reported and left alone.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+const int32_t initialCapacity = 256;
+
+// Reports a dead or foreign stream; true when the stream may be used.
+bool isLive(_zpdf_memoryStream* stream)
+{
+    if (stream->magic == ZPDF_MEMORY_STREAM_MAGIC)
+        return true;
+    zpdf_GlobalError(3, ZPDF_MODULE, "Corrupted memory stream: 0x%lx (%lu)",
+                     reinterpret_cast<unsigned long>(stream),
+                     reinterpret_cast<unsigned long>(stream));
+    return false;
+}
+
+// Writes all bytes to a descriptor, across short writes and interrupts.
+bool writeAll(int fd, const unsigned char* bytes, size_t length)
+{
+    while (length > 0) {
+        ssize_t done = ::write(fd, bytes, length);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += done;
+        length -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+_zpdf_memoryStream* zpdf_openMemoryStream(void)
+{
+    _zpdf_memoryStream* stream =
+        static_cast<_zpdf_memoryStream*>(std::calloc(1, sizeof(_zpdf_memoryStream)));
+    _zpdf_malloc_check(stream);
+    if (stream == nullptr)
+        return nullptr;
+    stream->buffer = static_cast<unsigned char*>(std::malloc(initialCapacity));
+    _zpdf_malloc_check(stream->buffer);
+    if (stream->buffer == nullptr) {
+        std::free(stream);
+        return nullptr;
+    }
+    stream->buffer[0] = 0; // readable as an empty text from the start
+    stream->magic = ZPDF_MEMORY_STREAM_MAGIC;
+    stream->capacity = initialCapacity;
+    return stream;
+}
+
+void zpdf_clearMemoryStream(_zpdf_memoryStream* stream)
+{
+    if (stream == nullptr || !isLive(stream))
+        return;
+    stream->length = 0;
+    if (stream->buffer != nullptr)
+        stream->buffer[0] = 0;
+}
+
+void zpdf_closeMemoryStream(_zpdf_memoryStream* stream)
+{
+    if (stream == nullptr || !isLive(stream))
+        return;
+    std::free(stream->buffer);
+    stream->magic = 0;
+    std::free(stream);
+}
+
+int zpdf_writeMemoryStream(_zpdf_memoryStream* stream, const void* data, int32_t count)
+{
+    if (stream == nullptr || !isLive(stream) || count < 0 || (data == nullptr && count > 0))
+        return -1;
+    // Lengths are 32-bit: a stream holds less than 2 GiB, and a write that
+    // would pass it is refused rather than wrapped.
+    const int64_t needed = static_cast<int64_t>(stream->length) + count + 1;
+    if (needed > INT32_MAX) {
+        zpdf_GlobalError(1, ZPDF_MODULE,
+                         "Memory stream is full: %d bytes cannot be added to %d (2 GiB at most)",
+                         count, stream->length);
+        return -1;
+    }
+    if (stream->buffer == nullptr) {
+        stream->buffer = static_cast<unsigned char*>(std::malloc(initialCapacity));
+        _zpdf_malloc_check(stream->buffer);
+        if (stream->buffer == nullptr)
+            return -1;
+        stream->capacity = initialCapacity;
+        stream->length = 0;
+    }
+    if (needed > stream->capacity) {
+        // Doubling keeps appending linear in total, also for a whole PDF held
+        // in memory; the last step stops at the 32-bit limit.
+        int64_t capacity = stream->capacity > 0 ? stream->capacity : initialCapacity;
+        while (capacity < needed)
+            capacity *= 2;
+        if (capacity > INT32_MAX)
+            capacity = INT32_MAX;
+        void* grown = std::realloc(stream->buffer, static_cast<size_t>(capacity));
+        _zpdf_malloc_check(grown);
+        if (grown == nullptr)
+            return -1;
+        stream->buffer = static_cast<unsigned char*>(grown);
+        stream->capacity = static_cast<int32_t>(capacity);
+    }
+    if (count > 0)
+        std::memcpy(stream->buffer + stream->length, data, static_cast<size_t>(count));
+    stream->length += count;
+    stream->buffer[stream->length] = 0;
+    return 0;
+}
+
+int zpdf_memPutc(int character, _zpdf_memoryStream* stream)
+{
+    unsigned char byte = static_cast<unsigned char>(character);
+    zpdf_writeMemoryStream(stream, &byte, 1);
+    return 1;
+}
+
+int zpdf_memPuts(const char* text, _zpdf_memoryStream* stream)
+{
+    if (text == nullptr)
+        return 0;
+    size_t length = std::strlen(text);
+    if (length > INT32_MAX)
+        length = INT32_MAX;
+    zpdf_writeMemoryStream(stream, text, static_cast<int32_t>(length));
+    return static_cast<int>(length);
+}
+
+void zpdf_getMemoryBuffer(_zpdf_memoryStream* stream, unsigned char** buffer, int32_t* length,
+                          int32_t* capacity)
+{
+    if (stream == nullptr || !isLive(stream))
+        return;
+    if (buffer != nullptr)
+        *buffer = stream->buffer;
+    if (length != nullptr)
+        *length = stream->length;
+    if (capacity != nullptr)
+        *capacity = stream->capacity;
+}
+
+int zpdf_saveMemoryStreamToFile(_zpdf_memoryStream* stream, const char* path)
+{
+    if (stream == nullptr || path == nullptr || !isLive(stream))
+        return -1;
+    const size_t length = stream->buffer != nullptr ? static_cast<size_t>(stream->length) : 0;
+    if (std::strcmp(path, "-") == 0) {
+        // Standard output belongs to the process: written, never closed.
+        if (!writeAll(STDOUT_FILENO, stream->buffer, length)) {
+            zpdf_GlobalError(1, ZPDF_MODULE, "Cannot write output file: %s (%s)", path,
+                             std::strerror(errno));
+            return -1;
+        }
+        return 0;
+    }
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        zpdf_GlobalError(1, ZPDF_MODULE, "Cannot open output file: %s", path);
+        return -1;
+    }
+    bool written = writeAll(fd, stream->buffer, length);
+    int savedErrno = errno;
+    bool closed = ::close(fd) == 0;
+    if (!closed)
+        savedErrno = errno;
+    if (!written || !closed) {
+        zpdf_GlobalError(1, ZPDF_MODULE, "Cannot write output file: %s (%s)", path,
+                         std::strerror(savedErrno));
+        return -1;
+    }
+    return 0;
+}
+
+void _checkMemMagic(const char* module, _zpdf_memoryStream* stream)
+{
+    if (stream == nullptr || stream->magic == ZPDF_MEMORY_STREAM_MAGIC)
+        return;
+    zpdf_GlobalError(3, module, "stream=%lu, magic= %lu, buffer= %lu, count= %d, bufSize=%d",
+                     reinterpret_cast<unsigned long>(stream),
+                     static_cast<unsigned long>(stream->magic),
+                     reinterpret_cast<unsigned long>(stream->buffer), stream->length,
+                     stream->capacity);
+}
+
+} // extern "C"

@@ -1,0 +1,57 @@
+// Functions shared by the sources of the PDF writing library and not offered
+// to its callers.
+#ifndef ZPDFPRIVATE_H
+#define ZPDFPRIVATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zpdflib.h"
+
+#define ZPDF_MODULE "zorPDFLib"
+
+extern "C" {
+
+// Output of the PDF body: memory stream or file. Each adds what it wrote to
+// bytesWritten and gives the new total; a failed write marks the document.
+uint64_t _zpdf_pdfWrite(_zpdf_doc* doc, const char* text);
+uint64_t _zpdf_pdfBinaryWrite(_zpdf_doc* doc, const void* bytes, size_t length);
+void _zpdf_WriteStream(_zpdf_doc* doc, unsigned char* data, size_t length, int objectNumber,
+                       int generation);
+int _zpdf_pdfOverwrite(_zpdf_doc* doc, uint64_t offset, const unsigned char* bytes, int length);
+int _zpdf_pdfOverwriteHexString(_zpdf_doc* doc, uint64_t offset, const unsigned char* bytes,
+                                int length);
+int _zpdf_file_open(_zpdf_doc* doc);
+// 0 closed (or nothing open); -1 the close failed (reported).
+int _zpdf_file_close(_zpdf_doc* doc);
+uint64_t _zpdf_getFileSize(const char* path);
+int _zpdf_closeContentMemStreamForPage(_zpdf_doc* doc, int pageNumber);
+void _zpdf_freeAllPageInfos(_zpdf_doc* doc);
+void _zpdf_initDocumentStruct(_zpdf_doc* doc);
+void _zpdf_freeMonthNames(_zpdf_doc* doc);
+const char* _zpdf_getProducer(void);
+
+void _zpdf_FillAndWriteIndirectObjectBegin(_zpdf_doc* doc, int objectNumber);
+void _zpdf_FillAndWriteIndirectObjectEnd(_zpdf_doc* doc);
+
+} // extern "C"
+
+// Formats into the document's format buffer and writes the result to the PDF
+// body. A line that does not fit the buffer is reported and not written.
+uint64_t zpdfPrintf(_zpdf_doc* doc, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for the current content target (page stream or content file).
+void zpdfContentPrintf(_zpdf_doc* doc, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Raw bytes to the current content target; 0, or -1 when nothing can take them.
+int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length);
+// The page record of a page number, or null outside the grown table.
+_zpdf_page_info* zpdfPage(_zpdf_doc* doc, int pageNumber);
+// A fatal report for the document: marks it failed.
+void zpdfFail(_zpdf_doc* doc);
+// Owned copy of a text through the allocation check; null for null.
+char* zpdfCopy(const char* text);
+// Bounded copy into a fixed field of size bytes (size - 2 characters kept,
+// the way the document's name and box fields have always been cut).
+void zpdfCopyField(char* field, size_t size, const char* text);
+
+#endif

@@ -1,0 +1,532 @@
+// zpdf_finalizeAll: the whole file in one sequential pass. Every object takes
+// its number in a numbering pass, then the writing pass visits the same
+// objects in the same order, so numbers ascend through the file. Both passes
+// walk one table of steps; a kind of object that has no records in a
+// document adds nothing to either pass.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <zlib.h>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+// Bytes of the header's second line: a comment of four bytes above 127 marks
+// the file as binary for transfer programs.
+const unsigned char binaryMarker[] = {0xD4, 0xC1, 0xC1, 0xE2, 0};
+
+// The next free object number while the numbering pass runs.
+struct Numbering {
+    _zpdf_doc* doc;
+    int next;
+
+    int take()
+    {
+        int number = next++;
+        // The offset table grows with the numbers in use, up to the cap.
+        if (number < doc->maxObjects && number >= doc->objectCapacity) {
+            int64_t capacity = doc->objectCapacity > 0 ? doc->objectCapacity : 64;
+            while (capacity <= number)
+                capacity *= 2;
+            if (capacity > doc->maxObjects)
+                capacity = doc->maxObjects;
+            void* grown = std::realloc(doc->objectOffsets, static_cast<size_t>(capacity) * sizeof(uint64_t));
+            _zpdf_malloc_check(grown);
+            if (grown == nullptr) {
+                zpdfFail(doc);
+                return number;
+            }
+            doc->objectOffsets = static_cast<uint64_t*>(grown);
+            std::memset(doc->objectOffsets + doc->objectCapacity, 0,
+                        static_cast<size_t>(capacity - doc->objectCapacity) * sizeof(uint64_t));
+            doc->objectCapacity = static_cast<int>(capacity);
+        }
+        return number;
+    }
+};
+
+// A text written through the string writer, so that no byte of it can end
+// the string early; an empty text is an empty string.
+void writeStringValue(_zpdf_doc* doc, const char* key, const char* text, int objectNumber)
+{
+    if (text == nullptr)
+        return;
+    _zpdf_pdfWrite(doc, key);
+    const size_t length = std::strlen(text);
+    if (length == 0) {
+        _zpdf_pdfWrite(doc, doc->hexStringMode ? "<>" : "()");
+    } else {
+        // The string writer may change its bytes (encryption): it gets a copy.
+        char* copy = zpdfCopy(text);
+        if (copy == nullptr)
+            return;
+        _zpdf_WriteStringOnPDFStream(doc, copy, static_cast<uint32_t>(length), objectNumber, 0);
+        std::free(copy);
+    }
+    _zpdf_pdfWrite(doc, "\n");
+}
+
+// "%" + text + "\n"; every line break of the text starts a new comment line.
+void writeComment(_zpdf_doc* doc, const char* text)
+{
+    const char* p = text;
+    for (;;) {
+        const size_t length = std::strcspn(p, "\r\n");
+        _zpdf_pdfWrite(doc, "%");
+        _zpdf_pdfBinaryWrite(doc, p, length);
+        _zpdf_pdfWrite(doc, "\n");
+        p += length;
+        if (*p == '\0')
+            return;
+        if (p[0] == '\r' && p[1] == '\n')
+            ++p;
+        ++p;
+    }
+}
+
+void writeComments(_zpdf_doc* doc, const _zpdf_comment* node)
+{
+    for (; node != nullptr; node = node->next)
+        writeComment(doc, node->text);
+}
+
+// ---------------------------------------------------------------- catalog
+
+int numberCatalog(Numbering& n)
+{
+    n.doc->roleObjects[ZPDF_ROLE_CATALOG] = n.take();
+    return 0;
+}
+
+const char* pageModeName(int mode)
+{
+    switch (mode & 0xFF) {
+    case 1: return "UseOutlines";
+    case 2: return "UseThumbs";
+    case 4: return "UseAttachments";
+    default: return nullptr;
+    }
+}
+
+int writeCatalog(_zpdf_doc* doc)
+{
+    const int* roles = doc->roleObjects;
+    const int* prefs = doc->viewerPreferences;
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, roles[ZPDF_ROLE_CATALOG]);
+    zpdfPrintf(doc, "<<\n/Type /Catalog\n/Pages %d 0 R\n", roles[ZPDF_ROLE_PAGES]);
+    if (roles[ZPDF_ROLE_OUTLINES] > 0)
+        zpdfPrintf(doc, "/Outlines %d 0 R\n", roles[ZPDF_ROLE_OUTLINES]);
+    if (roles[ZPDF_ROLE_ACROFORM] > 0)
+        zpdfPrintf(doc, "/AcroForm %d 0 R\n", roles[ZPDF_ROLE_ACROFORM]);
+    if (roles[ZPDF_ROLE_STRUCT_TREE] > 0) {
+        _zpdf_pdfWrite(doc, "/MarkInfo<</Marked true>>\n");
+        zpdfPrintf(doc, "/StructTreeRoot %d 0 R\n", roles[ZPDF_ROLE_STRUCT_TREE]);
+    }
+    // The metadata stream is referred to only when it has a number, so the
+    // catalog never points at an object that is not in the file.
+    if (doc->pdfuaEnabled && doc->language != nullptr)
+        writeStringValue(doc, "/Lang", doc->language, roles[ZPDF_ROLE_CATALOG]);
+    if ((doc->pdfaEnabled || doc->pdfuaEnabled) && roles[ZPDF_ROLE_METADATA] > 0)
+        zpdfPrintf(doc, "/Metadata %d 0 R\n", roles[ZPDF_ROLE_METADATA]);
+    const int mode = prefs[0];
+    bool fullScreen = false;
+    if (mode != 0) {
+        if ((mode & 0xF0) == 0xF0) {
+            _zpdf_pdfWrite(doc, "/PageMode /FullScreen\n");
+            fullScreen = true;
+        } else if (const char* name = pageModeName(mode)) {
+            zpdfPrintf(doc, "/PageMode /%s\n", name);
+        }
+    }
+    static const char* const layouts[4] = {"SinglePage", "OneColumn", "TwoColumnLeft",
+                                           "TwoColumnRight"};
+    if (prefs[7] != 0)
+        zpdfPrintf(doc, "/PageLayout /%s\n", layouts[((prefs[7] % 4) + 4) % 4]);
+    static const char* const flags[6] = {"/HideToolbar true\n",  "/HideMenubar true\n",
+                                         "/HideWindowUI true\n", "/FitWindow true\n",
+                                         "/CenterWindow true\n", "/DisplayDocTitle true\n"};
+    bool anyFlag = false;
+    for (int i = 0; i < 6; ++i)
+        anyFlag = anyFlag || prefs[1 + i] != 0;
+    if (fullScreen || anyFlag) {
+        _zpdf_pdfWrite(doc, "/ViewerPreferences <<\n");
+        for (int i = 0; i < 6; ++i)
+            if (prefs[1 + i] != 0)
+                _zpdf_pdfWrite(doc, flags[i]);
+        if (fullScreen) {
+            const char* name = pageModeName((mode & 0xFF) - 0xF0);
+            zpdfPrintf(doc, "/NonFullScreenPageMode /%s\n", name != nullptr ? name : "UseNone");
+        }
+        _zpdf_pdfWrite(doc, ">>\n");
+    }
+    _zpdf_pdfWrite(doc, ">>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    return 0;
+}
+
+// ------------------------------------------------- page tree and ProcSet
+
+int numberPageTree(Numbering& n)
+{
+    n.doc->roleObjects[ZPDF_ROLE_PAGES] = n.take();
+    n.doc->roleObjects[ZPDF_ROLE_PROCSET] = n.take();
+    return 0;
+}
+
+int writePageTree(_zpdf_doc* doc)
+{
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, doc->roleObjects[ZPDF_ROLE_PAGES]);
+    zpdfPrintf(doc, "<<\n/Type /Pages\n/Count %d\n/Kids [ ", doc->pageObjectCount);
+    for (int i = 0; i < doc->pageObjectCount; ++i)
+        zpdfPrintf(doc, "%d 0 R ", doc->pageObjectNumbers[i]);
+    _zpdf_pdfWrite(doc, "]\n>>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, doc->roleObjects[ZPDF_ROLE_PROCSET]);
+    if (doc->imageCount != 0) {
+        _zpdf_pdfWrite(doc, "[/PDF /Text");
+        if (doc->procSetFlags & 1)
+            _zpdf_pdfWrite(doc, " /ImageB ");
+        if (doc->procSetFlags & 2)
+            _zpdf_pdfWrite(doc, " /ImageC ");
+        if (doc->procSetFlags & 4)
+            _zpdf_pdfWrite(doc, " /ImageI ");
+        _zpdf_pdfWrite(doc, "]\n");
+    } else {
+        _zpdf_pdfWrite(doc, "[/PDF /Text]\n");
+    }
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    return 0;
+}
+
+// ------------------------------------------------------------------ pages
+
+bool isInitialised(const _zpdf_doc* doc, int p)
+{
+    return p < doc->pageCapacity && doc->pages[p].pageNumber != -1;
+}
+
+int numberPages(Numbering& n)
+{
+    _zpdf_doc* doc = n.doc;
+    if (doc->highestPage >= 1 && isInitialised(doc, doc->highestPage)) {
+        int* numbers = static_cast<int*>(
+            std::realloc(doc->pageObjectNumbers, static_cast<size_t>(doc->highestPage) * sizeof(int)));
+        _zpdf_malloc_check(numbers);
+        if (numbers == nullptr)
+            return -1;
+        doc->pageObjectNumbers = numbers;
+    }
+    doc->pageObjectCount = 0;
+    for (int p = 1; p <= doc->highestPage; ++p) {
+        if (!isInitialised(doc, p))
+            continue;
+        _zpdf_page_info* page = &doc->pages[p];
+        page->objectNumber = n.take();
+        doc->pageObjectNumbers[doc->pageObjectCount++] = page->objectNumber;
+        page->parentObject = doc->roleObjects[ZPDF_ROLE_PAGES];
+        page->contentsObject = n.take();
+        if (zpdf_finalizePage(doc, p) < 0)
+            zpdfFail(doc);
+    }
+    return 0;
+}
+
+void writePageObject(_zpdf_doc* doc, _zpdf_page_info* page)
+{
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, page->objectNumber);
+    zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", page->parentObject);
+    // Font, image, colour-space, pattern and graphics-state resources join
+    // here as the page refers to them.
+    zpdfPrintf(doc, "/ProcSet %d 0 R >>\n", doc->roleObjects[ZPDF_ROLE_PROCSET]);
+    _zpdf_pdfWrite(doc, "/MediaBox [");
+    _zpdf_pdfWrite(doc, page->mediaBox);
+    _zpdf_pdfWrite(doc, "]\n/CropBox [");
+    _zpdf_pdfWrite(doc, page->cropBox);
+    zpdfPrintf(doc, "]\n/Rotate %d\n/Contents %d 0 R\n", page->rotation, page->contentsObject);
+    if (page->duration > 0)
+        zpdfPrintf(doc, "/Dur %.3f\n", static_cast<double>(page->duration));
+    if (page->transition != nullptr) {
+        _zpdf_pdfWrite(doc, "/Trans << ");
+        _zpdf_pdfWrite(doc, page->transition);
+        _zpdf_pdfWrite(doc, " >>\n");
+    }
+    writeComments(doc, page->pageCommentsHead);
+    if (page->structParents != -1)
+        zpdfPrintf(doc, "/StructParents %d\n/Tabs/S\n", page->structParents);
+    _zpdf_pdfWrite(doc, ">>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+}
+
+// A stream object body: the data, or an empty stream for no data.
+void writeStreamBody(_zpdf_doc* doc, unsigned char* data, size_t length, int objectNumber)
+{
+    if (data != nullptr && length > 0)
+        _zpdf_WriteStream(doc, data, length, objectNumber, 0);
+    else
+        _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
+}
+
+void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_info* page)
+{
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, page->contentsObject);
+    if (page->pageFlags & ZPDF_PAGE_COMPRESSED) {
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Filter [%s]\n>>", static_cast<long>(page->compressedLength),
+                   doc->filterName != nullptr ? doc->filterName : "/FlateDecode");
+        writeStreamBody(doc, page->compressedContents, static_cast<size_t>(page->compressedLength),
+                        page->contentsObject);
+        std::free(page->compressedContents);
+        page->compressedContents = nullptr;
+    } else {
+        _zpdf_memoryStream* s = page->contentStream;
+        const int32_t length = s != nullptr ? s->length : 0;
+        zpdfPrintf(doc, "<</Length %d>>", length);
+        writeStreamBody(doc, s != nullptr ? s->buffer : nullptr, static_cast<size_t>(length),
+                        page->contentsObject);
+        zpdf_closeMemoryStream(s);
+        page->contentStream = nullptr;
+    }
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+}
+
+int writeContentsFromFile(_zpdf_doc* doc, _zpdf_page_info* page)
+{
+    const char* path = page->contentFilePath != nullptr ? page->contentFilePath : "";
+    zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, path);
+    unsigned char* data = nullptr;
+    uint64_t size = 0;
+    int result = 0;
+    if (_zpdf_getFileSize(path) > 0 && _zpdf_readFile(path, &data, &size) != 1) {
+        zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot read temporary content file %s", path);
+        result = -1;
+    }
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, page->contentsObject);
+    unsigned char* packed = nullptr;
+    uLongf packedLength = 0;
+    if (doc->compress && data != nullptr) {
+        packedLength = compressBound(static_cast<uLong>(size));
+        packed = static_cast<unsigned char*>(std::malloc(packedLength));
+        _zpdf_malloc_check(packed);
+        int code = packed != nullptr ? compress(packed, &packedLength, data, static_cast<uLong>(size))
+                                     : Z_MEM_ERROR;
+        if (code != Z_OK) {
+            // The contents go uncompressed rather than as broken data.
+            zpdf_Error(doc, -1, "ZLIB compress", "code=%d", code);
+            std::free(packed);
+            packed = nullptr;
+        }
+    }
+    if (packed != nullptr) {
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Filter [%s]\n>>", static_cast<long>(packedLength),
+                   doc->filterName != nullptr ? doc->filterName : "/FlateDecode");
+        writeStreamBody(doc, packed, packedLength, page->contentsObject);
+    } else {
+        zpdfPrintf(doc, "<</Length %ld>>", static_cast<long>(data != nullptr ? size : 0));
+        writeStreamBody(doc, data, data != nullptr ? size : 0, page->contentsObject);
+    }
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    std::free(packed);
+    std::free(data);
+    if (page->contentFilePath != nullptr)
+        std::remove(page->contentFilePath);
+    std::free(page->contentFilePath);
+    page->contentFilePath = nullptr;
+    return result;
+}
+
+int writePages(_zpdf_doc* doc)
+{
+    int result = 0;
+    for (int p = 1; p <= doc->highestPage; ++p) {
+        if (!isInitialised(doc, p))
+            continue;
+        _zpdf_page_info* page = &doc->pages[p];
+        writePageObject(doc, page);
+        if (page->contentStream != nullptr || (page->pageFlags & ZPDF_PAGE_COMPRESSED) ||
+            page->contentFilePath == nullptr)
+            writeContentsFromMemory(doc, page);
+        else if (writeContentsFromFile(doc, page) < 0)
+            result = -1;
+    }
+    return result;
+}
+
+// ------------------------------------------------------ Info dictionary
+
+int numberInfo(Numbering& n)
+{
+    _zpdf_doc* doc = n.doc;
+    if (doc->pdfaEnabled) {
+        // Output intents come before the Info dictionary, the metadata
+        // stream after it; PDF/A asks for at least 1.4.
+        doc->roleObjects[ZPDF_ROLE_INFO] = n.take();
+        zpdf_setPDFLevel(doc, 1, 4);
+    } else {
+        doc->roleObjects[ZPDF_ROLE_INFO] = n.take();
+    }
+    return 0;
+}
+
+int writeInfo(_zpdf_doc* doc)
+{
+    const int number = doc->roleObjects[ZPDF_ROLE_INFO];
+    // A time the caller fixed is kept, so a test can hold whole files.
+    if (doc->creationTime == 0)
+        zpdf_setCreationTimeStamp(doc, std::time(nullptr));
+    char stamp[20];
+    char date[32];
+    std::snprintf(date, sizeof date, "D:%sZ", _zpdf_time_generateTimeStamp(doc->creationTime, 0, stamp));
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, number);
+    _zpdf_pdfWrite(doc, "<<\n");
+    writeStringValue(doc, "/Creator ", doc->creator, number);
+    if (!doc->devTest)
+        writeStringValue(doc, "/CreationDate ", date, number);
+    writeStringValue(doc, "/Producer ", _zpdf_getProducer(), number);
+    writeStringValue(doc, "/Author ", doc->author, number);
+    if (!doc->devTest)
+        writeStringValue(doc, "/Title ", doc->title, number);
+    writeStringValue(doc, "/Subject ", doc->subject, number);
+    writeStringValue(doc, "/Keywords ", doc->keywords, number);
+    _zpdf_pdfWrite(doc, ">>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    return 0;
+}
+
+// ------------------------------------------- cross-reference and trailer
+
+int writeXrefTrailer(_zpdf_doc* doc, int count)
+{
+    int result = 0;
+    doc->xrefOffset = doc->bytesWritten;
+    zpdfPrintf(doc, "xref\n0 %d\n", count);
+    _zpdf_pdfWrite(doc, "0000000000 65535 f \n");
+    // Entries go out in blocks: one write per 200 entries of 20 bytes.
+    char block[200 * 20 + 1];
+    size_t used = 0;
+    for (int i = 1; i < count; ++i) {
+        const uint64_t offset = i < doc->objectCapacity ? doc->objectOffsets[i] : 0;
+        if (offset == 0 && result == 0) {
+            zpdf_Error(doc, -1, ZPDF_MODULE, "Object %d was numbered but not written", i);
+            result = -1;
+        }
+        std::snprintf(block + used, sizeof block - used, "%010llu 00000 n \n",
+                      static_cast<unsigned long long>(offset));
+        used += 20;
+        if (used == sizeof block - 1) {
+            _zpdf_pdfBinaryWrite(doc, block, used);
+            used = 0;
+        }
+    }
+    _zpdf_pdfBinaryWrite(doc, block, used);
+    writeComments(doc, doc->documentCommentsHead);
+    zpdfPrintf(doc, "trailer\n<<\n/Size %d\n/Root %d 0 R\n", count, doc->roleObjects[ZPDF_ROLE_CATALOG]);
+    if (doc->roleObjects[ZPDF_ROLE_ENCRYPT] > 0)
+        zpdfPrintf(doc, "/Encrypt %d 0 R\n", doc->roleObjects[ZPDF_ROLE_ENCRYPT]);
+    zpdfPrintf(doc, "/Info %d 0 R\n", doc->roleObjects[ZPDF_ROLE_INFO]);
+    // Every identifier is written, whatever its first bytes; only the
+    // reproducible test mode leaves it out.
+    if (!doc->devTest) {
+        char* id = zpdf_MD5_convertKeyToHexString(doc->fileId, 16);
+        if (id != nullptr)
+            zpdfPrintf(doc, "/ID [<%s> <%s>]\n", id, id);
+        std::free(id);
+    }
+    zpdfPrintf(doc, ">>\nstartxref\n%llu\n%%%%EOF\n", static_cast<unsigned long long>(doc->xrefOffset));
+    return result;
+}
+
+// ------------------------------------------------------------ the steps
+
+// One kind of object in both passes. A step without functions has no
+// records yet in this library; its place in the order is kept.
+struct Step {
+    const char* kind;
+    int (*number)(Numbering&);
+    int (*write)(_zpdf_doc*);
+};
+
+const Step steps[] = {
+    {"catalog", numberCatalog, writeCatalog},
+    {"outline root", nullptr, nullptr},
+    {"embedded files", nullptr, nullptr},
+    {"page tree and ProcSet", numberPageTree, writePageTree},
+    {"structure tree", nullptr, nullptr},
+    {"pages and contents", numberPages, writePages},
+    {"fonts", nullptr, nullptr},
+    {"encoding dictionaries", nullptr, nullptr},
+    {"blend modes", nullptr, nullptr},
+    {"separations", nullptr, nullptr},
+    {"images", nullptr, nullptr},
+    {"annotations", nullptr, nullptr},
+    {"pattern colour spaces", nullptr, nullptr},
+    {"patterns", nullptr, nullptr},
+    {"outline entries", nullptr, nullptr},
+    {"encryption dictionary", nullptr, nullptr},
+    {"output intents, Info and metadata", numberInfo, writeInfo},
+    {"form", nullptr, nullptr},
+};
+
+} // namespace
+
+extern "C" {
+
+int zpdf_finalizeAll(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return -1;
+    if (doc->finalized) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "zpdf_finalizeAll() has already been called");
+        return -1;
+    }
+    if (doc->state != 2) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "zpdf_init() has not been called.");
+        return -1;
+    }
+    doc->finalized = 1;
+    if (doc->maxObjects - 1 <= 9) {
+        zpdf_Error(doc, 1, ZPDF_MODULE,
+                   "Very less Objects specified for this PDF: %d. Increase limit by zpdf_open()", 10);
+        return -2;
+    }
+    if (!doc->outputToMemory && doc->outputFile == nullptr) {
+        zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot open %s for PDF output", doc->outputFileName);
+        return -3;
+    }
+
+    // Header, with the version in force now.
+    if (!doc->outputToMemory && !doc->useStdout)
+        std::fseek(doc->outputFile, 0, SEEK_SET);
+    doc->bytesWritten = 0;
+    zpdfPrintf(doc, "%%PDF-%d.%d\n%%%s\n", doc->pdfMajorVersion, doc->pdfMinorVersion,
+               reinterpret_cast<const char*>(binaryMarker));
+
+    Numbering numbering{doc, 1};
+    std::memset(doc->roleObjects, 0, sizeof doc->roleObjects);
+    for (const Step& step : steps)
+        if (step.number != nullptr && step.number(numbering) < 0)
+            zpdfFail(doc);
+    const int count = numbering.next;
+    if (count >= doc->maxObjects) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Too many Objects in this PDF: %d. Increase limit by zpdf_open()",
+                   count);
+        _zpdf_file_close(doc);
+        return -4;
+    }
+
+    int result = 0;
+    for (const Step& step : steps)
+        if (step.write != nullptr && step.write(doc) < 0)
+            result = -5;
+    if (writeXrefTrailer(doc, count) < 0)
+        result = -5;
+    if (!doc->outputToMemory && _zpdf_file_close(doc) != 0)
+        result = -6;
+    if (result == 0 && (doc->failed || doc->outputFailed))
+        result = -7;
+    return result;
+}
+
+} // extern "C"

@@ -1,0 +1,486 @@
+/*
+ * zorPDFLib: the PDF writing library. Free functions over one document record
+ * per PDF file: open a document, set it up, begin pages, write content into
+ * them and let zpdf_finalizeAll write the whole file (header, objects,
+ * cross-reference table, trailer) to memory, a named file or standard output.
+ *
+ * Conventions:
+ * - Every document function takes the document first; results are 0 (or a
+ *   count) for success and small negative codes for refusals.
+ * - Problems are reported through the document's error handler, or through
+ *   the process-wide error and warning handlers where no document is at hand,
+ *   as (level, module name, printf format, arguments). The default handlers
+ *   print "module: message.\n" on standard error and return; a negative level
+ *   also fails the call and marks the document failed, so zpdf_finalizeAll
+ *   then answers with a negative result.
+ * - Texts handed to setters are copied; the document owns its copies.
+ * - Coordinates of functions without "raw" in their name are in units of the
+ *   current plot domain; "raw" functions take points (1/72 inch).
+ *
+ * This library stands below the rest of the SDK: it includes nothing of it.
+ */
+#ifndef ZPDFLIB_H
+#define ZPDFLIB_H
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <time.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct _zpdf_doc;
+
+/* ------------------------------------------------------------------ handlers */
+
+/* Document error handler: (document, level, module, format, arguments). */
+typedef int (*zpdf_ErrorHandler)(struct _zpdf_doc* doc, int level, const char* module,
+                                 const char* format, va_list args);
+/* Process-wide error or warning handler: (level, module, format, arguments). */
+typedef int (*zpdf_GlobalHandler)(int level, const char* module, const char* format,
+                                  va_list args);
+/* Handler of the TIFF library's shape: (module, format, arguments). */
+typedef void (*zpdf_TIFFHandler)(const char* module, const char* format, va_list args);
+
+zpdf_ErrorHandler zpdf_setErrorHandler(struct _zpdf_doc* doc, zpdf_ErrorHandler handler);
+void zpdf_Error(struct _zpdf_doc* doc, int level, const char* module, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+int _zpdf_defaultErrorHandler(struct _zpdf_doc* doc, int level, const char* module,
+                              const char* format, va_list args);
+zpdf_GlobalHandler zpdf_setGlobalErrorHandler(zpdf_GlobalHandler handler);
+zpdf_GlobalHandler zpdf_setGlobalWarnHandler(zpdf_GlobalHandler handler);
+void zpdf_GlobalError(int level, const char* module, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void zpdf_GlobalWarning(int level, const char* module, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int _zpdf_defaultGlobalErrorHandler(int level, const char* module, const char* format,
+                                    va_list args);
+void zpdf_setTIFFErrorHandler(struct _zpdf_doc* doc, zpdf_TIFFHandler handler);
+void zpdf_setTIFFWarningHandler(struct _zpdf_doc* doc, zpdf_TIFFHandler handler);
+/* Reports "Memory allocation failure" (level -99) when the pointer is null. */
+void _zpdf_malloc_check(void* pointer);
+
+/* ------------------------------------------------------------ memory streams */
+
+#define ZPDF_MEMORY_STREAM_MAGIC 0xA5B5CAFEu
+
+/* A growable byte buffer, always zero-terminated after its length bytes. */
+typedef struct _zpdf_memoryStream {
+    uint64_t magic;         /* ZPDF_MEMORY_STREAM_MAGIC while the stream lives */
+    unsigned char* buffer;  /* owned */
+    int32_t length;         /* bytes in use */
+    int32_t capacity;       /* size of buffer */
+} _zpdf_memoryStream;
+
+_zpdf_memoryStream* zpdf_openMemoryStream(void);
+void zpdf_clearMemoryStream(_zpdf_memoryStream* stream);
+void zpdf_closeMemoryStream(_zpdf_memoryStream* stream);
+/* 0, or -1 when the stream is not a live stream, the write would pass 2 GiB
+ * or memory runs out (each reported through the global error handler). */
+int zpdf_writeMemoryStream(_zpdf_memoryStream* stream, const void* data, int32_t count);
+int zpdf_memPutc(int character, _zpdf_memoryStream* stream);
+int zpdf_memPuts(const char* text, _zpdf_memoryStream* stream);
+void zpdf_getMemoryBuffer(_zpdf_memoryStream* stream, unsigned char** buffer, int32_t* length,
+                          int32_t* capacity);
+/* "-" writes to standard output (which stays open); 0 done, -1 failed. */
+int zpdf_saveMemoryStreamToFile(_zpdf_memoryStream* stream, const char* path);
+void _checkMemMagic(const char* module, _zpdf_memoryStream* stream);
+
+/* ----------------------------------------------------------------------- MD5 */
+
+/* MD5 (RFC 1321) state: chaining values, byte count (low word first), the
+ * block being filled as 16 words, and whether the host is big-endian. */
+typedef struct _zpdf_MD5Context {
+    uint32_t buf[4];
+    uint32_t bytes[2];
+    uint32_t in[16];
+    int bigEndian;
+} _zpdf_MD5Context;
+
+void zpdf_MD5_init(_zpdf_MD5Context* context);
+void zpdf_MD5_update(_zpdf_MD5Context* context, const unsigned char* data, uint32_t length);
+void zpdf_MD5_final(unsigned char digest[16], _zpdf_MD5Context* context);
+void zpdf_MD5_transform(_zpdf_MD5Context* context, const uint32_t words[16]);
+void zpdf_MD5_byteSwap(uint32_t* words, unsigned count, const _zpdf_MD5Context* context);
+/* 2 x length upper-case hex digits in a new text (free()); null for none. */
+char* zpdf_MD5_convertKeyToHexString(const unsigned char* bytes, int length);
+
+/* --------------------------------------------------------------- plot domains */
+
+#define ZPDF_DOMAIN_MAGIC 0xdada3333u
+
+/* Maps a page rectangle in points to value ranges on two axes. */
+typedef struct _zpdf_domain {
+    uint32_t magic;
+    int reserved;
+    struct _zpdf_doc* document;  /* set when the domain is made current */
+    float x0, y0, width, height; /* page area in points */
+    float xMin, xMax, yMin, yMax;
+    struct tm startTime, endTime; /* time domains: the x range in days */
+    int xAxisType, yAxisType;     /* 0 linear, 1 logarithmic, 2 time (x only) */
+    int passThrough;
+    int flag1, flag2;
+    char majorMeshDash[32], minorMeshDash[32];
+    float majorMeshWidth, minorMeshWidth;
+    float majorMeshColor[3], minorMeshColor[3];
+    float xMajorStart, xMinorStart, xMajorStep, xMinorStep;
+    float yMajorStart, yMinorStart, yMajorStep, yMinorStep;
+} _zpdf_domain;
+
+_zpdf_domain* zpdf_createPlotDomain(int xAxisType, int yAxisType, int passThrough, float x0,
+                                    float y0, float width, float height, float xMin, float xMax,
+                                    float yMin, float yMax);
+_zpdf_domain* zpdf_createTimePlotDomain(struct tm* startTime, struct tm* endTime, int xAxisType,
+                                        int yAxisType, int passThrough, float x0, float y0,
+                                        float width, float height, float yMin, float yMax);
+void zpdf_freePlotDomain(_zpdf_domain* domain);
+_zpdf_domain* zpdf_setPlotDomain(struct _zpdf_doc* doc, _zpdf_domain* domain);
+float x_Domain2Points(struct _zpdf_doc* doc, float value);
+float y_Domain2Points(struct _zpdf_doc* doc, float value);
+float x_Points2Domain(struct _zpdf_doc* doc, float position);
+float y_Points2Domain(struct _zpdf_doc* doc, float position);
+void zpdf_setLinearMeshParams(_zpdf_domain* domain, int axis, float majorStart, float majorStep,
+                              float minorStart, float minorStep);
+void zpdf_setMeshColor(_zpdf_domain* domain, float majorRed, float majorGreen, float majorBlue,
+                       float minorRed, float minorGreen, float minorBlue);
+
+/* Nice bounds and mesh steps for a linear axis over min..max. */
+void zpdf_suggestLinearDomainParams(float* outMin, float* outMax, float* majorStart,
+                                    float* majorStep, float* minorStart, float* minorStep,
+                                    float min, float max);
+void zpdf_suggestMinMaxForLinearDomain(float* outMin, float* outMax, float min, float max);
+
+/* ------------------------------------------------------------ document record */
+
+/* Optional limits of zpdf_open; a field of 0 takes the process-wide default.
+ * Limits are caps: the tables behind them grow as they are used. */
+typedef struct _zpdf_limits {
+    int64_t maxPages;
+    int64_t maxFonts;
+    int64_t maxImages;
+    int64_t maxAnnotations;
+    int64_t maxObjects;
+} _zpdf_limits;
+
+/* Viewer preferences written into the catalog. pageMode: 1 outlines, 2
+ * thumbnails, 4 attachments; bits 4 to 7 all set select full screen, the
+ * lowest byte minus 0xF0 then giving the mode used after leaving it.
+ * pageLayout: 1 OneColumn, 2 TwoColumnLeft, 3 TwoColumnRight, 4 SinglePage. */
+typedef struct _zpdf_viewer_preferences {
+    int pageMode;
+    int hideToolbar;
+    int hideMenubar;
+    int hideWindowUI;
+    int fitWindow;
+    int centerWindow;
+    int displayDocTitle;
+    int pageLayout;
+    int reserved;
+} _zpdf_viewer_preferences;
+
+/* One comment line of a document or a page (owned text). */
+typedef struct _zpdf_comment {
+    char* text;
+    struct _zpdf_comment* next;
+} _zpdf_comment;
+
+/* One entry of a page's resource lists: a table index. */
+typedef struct _zpdf_index_node {
+    int index;
+    struct _zpdf_index_node* next;
+} _zpdf_index_node;
+
+#define ZPDF_PAGE_FINALIZED 0x1
+#define ZPDF_PAGE_COMPRESSED 0x2
+
+/* One page, indexed by its number. */
+typedef struct _zpdf_page_info {
+    int pageNumber;     /* -1 while the page is not initialised */
+    int objectNumber;
+    int parentObject;
+    int contentsObject;
+    int pageFlags;      /* ZPDF_PAGE_FINALIZED, ZPDF_PAGE_COMPRESSED */
+    int rotation;       /* /Rotate in degrees */
+    int64_t compressedLength;
+    unsigned char* compressedContents;
+    _zpdf_memoryStream* contentStream; /* contents while open, memory mode */
+    _zpdf_domain* plotDomain;          /* lives until the page is finalised */
+    int fontRefCount, imageRefCount, annotationRefCount;
+    int structParents;  /* -1 none */
+    _zpdf_index_node* fontRefs;
+    _zpdf_index_node* imageRefs;
+    _zpdf_index_node* annotationRefs;
+    _zpdf_index_node* extGStateRefs;
+    _zpdf_index_node* patternRefs;
+    _zpdf_index_node* colorSpaceRefs;
+    _zpdf_index_node* extraAnnotationObjects;
+    const char* mediaBox; /* shared with pages of the same box (document-owned) */
+    const char* cropBox;
+    FILE* contentFile;    /* contents while open, file mode */
+    char* contentFilePath;
+    float duration;       /* /Dur in seconds, written when above 0 */
+    char* transition;     /* body of /Trans */
+    _zpdf_comment* pageCommentsHead;
+    _zpdf_comment* pageCommentsTail;
+} _zpdf_page_info;
+
+/* A box text shared by the pages that use it. */
+typedef struct _zpdf_box_text {
+    char* text;
+    struct _zpdf_box_text* next;
+} _zpdf_box_text;
+
+#define ZPDF_FORMAT_BUFFER_SIZE 8192
+#define ZPDF_PATH_SIZE 1024
+
+/* Roles of the document-level objects (index into roleObjects). */
+enum {
+    ZPDF_ROLE_CATALOG = 1,
+    ZPDF_ROLE_OUTLINES = 2,
+    ZPDF_ROLE_PAGES = 3,
+    ZPDF_ROLE_PROCSET = 6,
+    ZPDF_ROLE_ENCRYPT = 8,
+    ZPDF_ROLE_METADATA = 9,
+    ZPDF_ROLE_INFO = 10,
+    ZPDF_ROLE_EMBEDDED_FILES = 11,
+    ZPDF_ROLE_ACROFORM = 12,
+    ZPDF_ROLE_STRUCT_TREE = 13,
+    ZPDF_ROLE_COUNT = 14
+};
+
+/* The document record: one per PDF file, from zpdf_open to zpdf_close. */
+typedef struct _zpdf_doc {
+    int documentId;  /* 0 or less: zpdf_init takes the next number */
+    int openTag;
+    int pdfMajorVersion, pdfMinorVersion;
+    uint8_t pdfaEnabled;
+    int pdfaPart;
+    int pdfaAmendmentMajor, pdfaAmendmentMinor;
+    int pdfaCorrigendumMajor, pdfaCorrigendumMinor;
+    char pdfaConformance;
+    uint8_t pdfuaEnabled;
+    int pdfuaPart;
+    int pdfuaAmendmentMajor, pdfuaAmendmentMinor;
+    int pdfuaCorrigendumMajor, pdfuaCorrigendumMinor;
+    char* language;
+    int state;  /* 0 closed, 1 opened, 2 initialised */
+    char** monthNames;
+    float defaultDomainUnit;
+    int currentRotation;
+    int useStdout;
+    int encrypt;
+    int compress;
+    char* filterProgram;
+    char* filterName;
+    int outputNameSet;
+    int inTextObject;
+    int viewerPreferences[9];
+    zpdf_ErrorHandler errorHandler;
+    _zpdf_domain* pagePlotDomain;
+    _zpdf_domain* currentPlotDomain;
+    float currentX, currentY;
+    float domainScaleX, domainScaleY;
+    double domainLogBounds[4];
+    int maxFonts;
+    int fontCount;
+    int currentFont;
+    int maxImages;
+    int imageCount;
+    uint32_t procSetFlags;
+    int currentImage;
+    int outlineCount;
+    int hexStringMode;
+    float fontSize;
+    float wordSpacing, characterSpacing, textRise, horizontalScaling, textLeading;
+    float textMatrix[6];
+    int textInSavedState;
+    int outputToMemory;
+    _zpdf_memoryStream* outputStream;
+    int contentInMemory;
+    _zpdf_memoryStream* currentContentStream;
+    int currentPage;
+    int maxPages;
+    int highestPage;
+    _zpdf_page_info* pages;  /* grows on use up to maxPages + 1 entries */
+    int pageCapacity;
+    int pageObjectCount;
+    int* pageObjectNumbers;
+    _zpdf_memoryStream* textScratchStream;
+    FILE* outputFile;
+    FILE* currentContentFile;
+    int maxAnnotations;
+    int annotationCount;
+    char mediaBoxText[64];
+    char cropBoxText[64];
+    uint64_t bytesWritten;
+    char* creator;
+    char* title;
+    char* subject;
+    char* keywords;
+    char* author;
+    time_t creationTime;
+    char documentUuid[37];
+    char outputFileName[ZPDF_PATH_SIZE];
+    char contentFileName[ZPDF_PATH_SIZE];
+    char fontDirectory1[ZPDF_PATH_SIZE];
+    char fontDirectory2[ZPDF_PATH_SIZE];
+    char fontMapFile[ZPDF_PATH_SIZE];
+    char temporaryPath[ZPDF_PATH_SIZE];
+    int maxObjects;
+    uint64_t* objectOffsets;  /* grows on use up to maxObjects entries */
+    int objectCapacity;
+    int roleObjects[ZPDF_ROLE_COUNT];
+    uint64_t xrefOffset;
+    char formatBuffer[ZPDF_FORMAT_BUFFER_SIZE];
+    int predefinedPatterns[17]; /* pattern id per predefined pattern 1..16, -1 not made */
+    int jpegQuality;
+    int devTest;
+    unsigned char fileId[16];
+    zpdf_TIFFHandler tiffErrorHandler;
+    zpdf_TIFFHandler tiffWarningHandler;
+    _zpdf_comment* documentCommentsHead;
+    _zpdf_comment* documentCommentsTail;
+    _zpdf_box_text* boxTexts;  /* distinct page box texts */
+    int failed;       /* a fatal report was made for this document */
+    int outputFailed; /* a write to the output failed (reported once) */
+    int finalized;  /* zpdf_finalizeAll has run */
+} _zpdf_doc;
+
+/* -------------------------------------------------------------- lifecycle */
+
+void zpdf_setGlobalDocumentLimits(int maxPages, int maxFonts, int maxImages, int maxAnnotations,
+                                  int maxObjects);
+_zpdf_doc* zpdf_open(int openTag, const _zpdf_limits* limits);
+/* 0, or -1 when the document was not opened or its output cannot be opened. */
+int zpdf_init(_zpdf_doc* doc);
+/* rotation code: 1 gives 270 degrees, 2 gives 90, 3 gives 180, others 0.
+ * 0 done or already initialised; -1 bad page number; -2 no content file. */
+int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* mediaBox,
+                  const char* cropBox);
+/* 0 switched; -1 not initialised (or out of range); -2 already finalised. */
+int zpdf_setCurrentPage(_zpdf_doc* doc, int pageNumber);
+/* 0 done or nothing to do; -1 page number out of range; -2 a failure. */
+int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber);
+/* Writes the whole PDF. 0 done; negative when nothing or only part of the
+ * file could be written, or when it was called before. */
+int zpdf_finalizeAll(_zpdf_doc* doc);
+void zpdf_close(_zpdf_doc* doc);
+
+void zpdf_setPageSize(_zpdf_doc* doc, const char* mediaBox, const char* cropBox);
+void zpdf_setMediaBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury);
+void zpdf_setCropBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury);
+void zpdf_setBoundingBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury);
+void zpdf_setPageDuration(_zpdf_doc* doc, float seconds);
+/* style 1 Split, 2 Blinds, 3 Box, 4 Wipe, 5 Dissolve, 6 Glitter, others R. */
+int zpdf_setPageTransition(_zpdf_doc* doc, int style, int horizontal, int inward,
+                           float duration, float direction);
+void zpdf_setViewerPreferences(_zpdf_doc* doc, const _zpdf_viewer_preferences* preferences);
+void zpdf_enableCompression(_zpdf_doc* doc, int on);
+void zpdf_setCompressionFilter(_zpdf_doc* doc, const char* program, const char* filterName);
+_zpdf_memoryStream* zpdf_setCurrentMemoryStream(_zpdf_doc* doc, _zpdf_memoryStream* stream);
+/* The PDF in memory (owned by the document until zpdf_close); null in file mode. */
+unsigned char* zpdf_getBufferForPDF(_zpdf_doc* doc, int* length);
+int zpdf_savePDFmemoryStreamToFile(_zpdf_doc* doc, const char* fileName);
+
+/* ------------------------------------------------ information and conformance */
+
+void zpdf_setCreator(_zpdf_doc* doc, const char* text);
+void zpdf_setTitle(_zpdf_doc* doc, const char* text);
+void zpdf_setSubject(_zpdf_doc* doc, const char* text);
+void zpdf_setAuthor(_zpdf_doc* doc, const char* text);
+void zpdf_setKeywords(_zpdf_doc* doc, const char* text);
+void zpdf_setCreationTimeStamp(_zpdf_doc* doc, time_t time);
+/* Raises the version to at least major.minor; 0, or -1 when PDF/A forbids it. */
+int zpdf_setPDFLevel(_zpdf_doc* doc, int major, int minor);
+void zpdf_generatePDFA(_zpdf_doc* doc, uint8_t enable, int part, int amendmentMajor,
+                       int amendmentMinor, int corrigendumMajor, int corrigendumMinor,
+                       char conformance);
+int zpdf_updatePDFAPartNumber(_zpdf_doc* doc, int part);
+int zpdf_updatePDFAAmendment(_zpdf_doc* doc, int major, int minor);
+int zpdf_updatePDFACorrigendum(_zpdf_doc* doc, int major, int minor);
+int zpdf_updatePDFAConformance(_zpdf_doc* doc, char conformance);
+void zpdf_generatePDFUA(_zpdf_doc* doc, uint8_t enable, int part, int amendmentMajor,
+                        int amendmentMinor, int corrigendumMajor, int corrigendumMinor);
+int zpdf_updatePDFUAPartNumber(_zpdf_doc* doc, int part);
+int zpdf_updatePDFUAAmendment(_zpdf_doc* doc, int major, int minor);
+int zpdf_updatePDFUACorrigendum(_zpdf_doc* doc, int major, int minor);
+int zpdf_setLanguage(_zpdf_doc* doc, const char* language);
+int zpdf_addDocumentComment(_zpdf_doc* doc, const char* text);
+/* page 0: the current page. */
+int zpdf_addPageComment(_zpdf_doc* doc, const char* text, int pageNumber);
+/* Writes the text as it is into the current page content. */
+int zpdf_comments(_zpdf_doc* doc, const char* text);
+
+/* ------------------------------------------------------- output and settings */
+
+_zpdf_doc* zpdf_setOutputFilename(_zpdf_doc* doc, const char* name);
+const char* zpdf_getOutputFilename(_zpdf_doc* doc);
+int zpdf_useStdout(_zpdf_doc* doc, int flag);
+int zpdf_useContentMemStream(_zpdf_doc* doc, int flag);
+int zpdf_hexStringMode(_zpdf_doc* doc, int flag);
+void zpdf_setTemporaryPath(_zpdf_doc* doc, const char* path);
+void zpdf_setDefaultDomainUnit(_zpdf_doc* doc, float unit);
+void zpdf_setJPEGQuality(_zpdf_doc* doc, int quality);
+void zpdf_setDevTest(_zpdf_doc* doc, int flag);
+void zpdf_setMonthNames(_zpdf_doc* doc, const char* const names[12]);
+
+/* ------------------------------------------------- time stamps and identity */
+
+/* UTC "%04d-%02d-%02dT%02d:%02d:%02d" (iso) or the 14 digits; buffer >= 20. */
+char* _zpdf_time_generateTimeStamp(time_t time, int iso, char* buffer);
+char* _zpdf_timestring(int separators, char* buffer);
+float _zpdf_tm_to_NumDays(struct tm* first, struct tm* second);
+int _zpdf_isLeapYear(int year);
+struct tm* zpdf_localtime(const time_t* time, struct tm* record);
+struct tm* zpdf_gmtime(const time_t* time, struct tm* record);
+time_t zpdf_mktime(struct tm* time);
+int _zpdf_inc_docID(_zpdf_doc* doc);
+int zpdf_setDocumentID(_zpdf_doc* doc, int number);
+void zpdf_setDocumentUUID(_zpdf_doc* doc, const char* uuid);
+unsigned char* _zpdf_computeID(_zpdf_doc* doc, const char* producer, const char* extra,
+                               _zpdf_MD5Context* context, unsigned char out[16]);
+
+/* ------------------------------------------------- identification, utilities */
+
+const char* zpdf_getVersion(void);
+const char* _zpdf_getLibraryName(void);
+const char* _zpdf_getVersionNumber(void);
+const char* _zpdf_getProducer(void);
+const char* zpdf_platform(void);
+void _zpdf_setProducer(const char* text);
+/* Three lines naming the TIFF, JPEG and XML2 libraries; free() the result. */
+char* zpdf_subComponentsVersionList(void);
+unsigned char _zpdf_nibbleValue(char character);
+unsigned char* zpdf_convertHexToBinary(const char* hex, unsigned char* out, int* count);
+char* zpdf_convertBinaryToHex(const unsigned char* bytes, char* out, int count, int mark);
+float _zpdf_getMantissaExp(int* exponent, float value);
+void zpdf_multiplyCTM(float m[6], const float n[6]);
+int _Big_Endian(void);
+void str_append_int(char* text, int value);
+int _zpdf_isNumeric(const char* text);
+char* _zpdf_getUniqueTag(char* buffer, int length);
+char* zpdf_convertUpathToOS(char* out, const char* path);
+uint64_t _zpdf_getPrivateFileSize(const char* path);
+int _zpdf_readFile(const char* path, unsigned char** buffer, uint64_t* size);
+int _zpdf_writeFile(const char* path, const unsigned char* bytes, uint64_t length);
+
+/* ------------------------------------------------------------------ strings */
+
+/* New buffer (free()) with ( ) \ and the control characters escaped. */
+char* zpdf_escapeSpecialChars(const char* bytes, uint32_t length, uint32_t* outLength);
+char* zpdf_escapeSpecialCharsBinary(const char* bytes, int64_t length, uint64_t* outLength);
+void _zpdf_WriteLiteralStringOnContentStream(_zpdf_doc* doc, const char* bytes, uint32_t length);
+void _zpdf_WriteHexStringOnContentStream(_zpdf_doc* doc, const char* bytes, uint32_t length);
+void _zpdf_WriteStringOnContentStream(_zpdf_doc* doc, const char* bytes, uint32_t length);
+void _zpdf_WriteLiteralStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint32_t length);
+uint64_t _zpdf_WriteHexStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint32_t length);
+void _zpdf_WriteStringOnPDFStream(_zpdf_doc* doc, char* bytes, uint32_t length,
+                                  int objectNumber, int generation);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

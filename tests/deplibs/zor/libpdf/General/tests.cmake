@@ -1,0 +1,8 @@
+# Tests of deplibs/zor/libpdf/General.
+vmr_test_suite(test_libpdf_general
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfMemoryStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfUtilsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfInfoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfDomainTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfDocumentTest.cpp
+)

@@ -1,0 +1,91 @@
+#ifndef ZPDFTESTSUPPORT_H
+#define ZPDFTESTSUPPORT_H
+
+// Helpers of the PDF writing library's tests: reports caught as texts, small
+// documents built in memory, and the checking tools run on a file.
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zpdflib.h"
+
+// Every report of the process-wide handlers and of the documents that use
+// zpdfCaughtDocReport, as "level module: message".
+inline std::vector<std::string>& zpdfCaught()
+{
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+inline std::string zpdfFormatReport(int level, const char* module, const char* format, va_list args)
+{
+    char text[10000];
+    std::vsnprintf(text, sizeof text, format, args);
+    return std::to_string(level) + " " + (module != nullptr ? module : "") + ": " + text;
+}
+
+inline int zpdfCaughtGlobalReport(int level, const char* module, const char* format, va_list args)
+{
+    zpdfCaught().push_back(zpdfFormatReport(level, module, format, args));
+    return 0;
+}
+
+inline int zpdfCaughtDocReport(_zpdf_doc*, int level, const char* module, const char* format,
+                               va_list args)
+{
+    zpdfCaught().push_back(zpdfFormatReport(level, module, format, args));
+    return 0;
+}
+
+// Installs the catching handlers for the lifetime of the object.
+class zpdfReportCatcher
+{
+public:
+    zpdfReportCatcher()
+        : error(zpdf_setGlobalErrorHandler(zpdfCaughtGlobalReport)),
+          warning(zpdf_setGlobalWarnHandler(zpdfCaughtGlobalReport))
+    {
+        zpdfCaught().clear();
+    }
+    ~zpdfReportCatcher()
+    {
+        zpdf_setGlobalErrorHandler(error);
+        zpdf_setGlobalWarnHandler(warning);
+    }
+    zpdfReportCatcher(const zpdfReportCatcher&) = delete;
+    zpdfReportCatcher& operator=(const zpdfReportCatcher&) = delete;
+    const std::vector<std::string>& reports() const { return zpdfCaught(); }
+
+private:
+    zpdf_GlobalHandler error;
+    zpdf_GlobalHandler warning;
+};
+
+// The bytes of a document written to memory.
+inline std::string zpdfMemoryPDF(_zpdf_doc* doc)
+{
+    int length = 0;
+    unsigned char* buffer = zpdf_getBufferForPDF(doc, &length);
+    return buffer != nullptr ? std::string(reinterpret_cast<char*>(buffer), length) : std::string();
+}
+
+// Standard output and exit status of a shell command.
+inline std::string zpdfRun(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int rc = pclose(p);
+    if (status != nullptr)
+        *status = rc;
+    return out;
+}
+
+#endif
