@@ -32,14 +32,6 @@ int limitOf(const _zpdf_limits* limits, int64_t _zpdf_limits::*field, int fallba
     return static_cast<int>(limits->*field); // taken as a 32-bit value
 }
 
-void resetPage(_zpdf_page_info* page)
-{
-    std::memset(page, 0, sizeof *page);
-    page->pageNumber = -1;
-    page->structParents = -1;
-    page->duration = -1.0f;
-}
-
 void freeList(_zpdf_index_node* node)
 {
     while (node != nullptr) {
@@ -59,35 +51,46 @@ void freeComments(_zpdf_comment* node)
     }
 }
 
-// Releases what a page owns and forgets document references to it.
-void releasePage(_zpdf_doc* doc, _zpdf_page_info* page)
+void freeInfo(_zpdf_doc* doc, _zpdf_page_info* info)
 {
-    if (page->contentFile != nullptr)
-        std::fclose(page->contentFile);
-    if (doc->currentContentFile == page->contentFile)
-        doc->currentContentFile = nullptr;
-    if (page->contentFilePath != nullptr && page->pageNumber != -1)
-        std::remove(page->contentFilePath);
-    std::free(page->contentFilePath);
-    if (doc->currentContentStream == page->contentStream)
+    if (info == nullptr)
+        return;
+    if (info->contentFile != nullptr) {
+        if (doc->currentContentFile == info->contentFile)
+            doc->currentContentFile = nullptr;
+        std::fclose(info->contentFile);
+    }
+    if (doc->currentContentStream == info->contentStream)
         doc->currentContentStream = nullptr;
-    zpdf_closeMemoryStream(page->contentStream);
-    std::free(page->compressedContents);
-    if (doc->currentPlotDomain == page->plotDomain)
+    zpdf_closeMemoryStream(info->contentStream);
+    std::free(info->compressedContents);
+    if (doc->currentPlotDomain == info->plotDomain)
         doc->currentPlotDomain = nullptr;
-    if (doc->pagePlotDomain == page->plotDomain)
+    if (doc->pagePlotDomain == info->plotDomain)
         doc->pagePlotDomain = nullptr;
-    zpdf_freePlotDomain(page->plotDomain);
-    freeList(page->fontRefs);
-    freeList(page->imageRefs);
-    freeList(page->annotationRefs);
-    freeList(page->extGStateRefs);
-    freeList(page->patternRefs);
-    freeList(page->colorSpaceRefs);
-    freeList(page->extraAnnotationObjects);
-    std::free(page->transition);
-    freeComments(page->pageCommentsHead);
-    resetPage(page);
+    zpdf_freePlotDomain(info->plotDomain);
+    freeList(info->fontRefs);
+    freeList(info->imageRefs);
+    freeList(info->annotationRefs);
+    freeList(info->extGStateRefs);
+    freeList(info->patternRefs);
+    freeList(info->colorSpaceRefs);
+    freeList(info->extraAnnotationObjects);
+    std::free(info->transition);
+    freeComments(info->pageCommentsHead);
+    std::free(info);
+}
+
+// Releases what a page owns, removes its content file, empties its slot.
+void releasePage(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
+{
+    freeInfo(doc, slot->info);
+    if ((slot->flags & ZPDF_PAGE_CONTENT_FILE) && doc->contentFilePrefix != nullptr) {
+        char name[ZPDF_PATH_SIZE + 64];
+        zpdfContentFileName(doc, pageNumber, name, sizeof name);
+        std::remove(name);
+    }
+    std::memset(slot, 0, sizeof *slot);
 }
 
 // True when the text is four numbers (a page box); they go into the file as
@@ -111,31 +114,35 @@ bool parseBox(const char* text, float box[4])
     return *p == '\0';
 }
 
-// The shared copy of a box text; the most recent box is looked at first.
-const char* internBox(_zpdf_doc* doc, const char* text)
+// The shared copy of a pair of box texts; the most recent pair is looked at
+// first, as pages mostly repeat the box of the page before.
+const _zpdf_box_pair* internBoxes(_zpdf_doc* doc, const char* media, const char* crop)
 {
-    _zpdf_box_text** link = &doc->boxTexts;
-    for (_zpdf_box_text* node = doc->boxTexts; node != nullptr; node = node->next) {
-        if (std::strcmp(node->text, text) == 0) {
+    _zpdf_box_pair** link = &doc->boxPairs;
+    for (_zpdf_box_pair* node = doc->boxPairs; node != nullptr; node = node->next) {
+        if (std::strcmp(node->mediaBox, media) == 0 && std::strcmp(node->cropBox, crop) == 0) {
             *link = node->next;
-            node->next = doc->boxTexts;
-            doc->boxTexts = node;
-            return node->text;
+            node->next = doc->boxPairs;
+            doc->boxPairs = node;
+            return node;
         }
         link = &node->next;
     }
-    _zpdf_box_text* node = static_cast<_zpdf_box_text*>(std::calloc(1, sizeof(_zpdf_box_text)));
+    _zpdf_box_pair* node = static_cast<_zpdf_box_pair*>(std::calloc(1, sizeof(_zpdf_box_pair)));
     _zpdf_malloc_check(node);
     if (node == nullptr)
         return nullptr;
-    node->text = zpdfCopy(text);
-    if (node->text == nullptr) {
+    node->mediaBox = zpdfCopy(media);
+    node->cropBox = zpdfCopy(crop);
+    if (node->mediaBox == nullptr || node->cropBox == nullptr) {
+        std::free(node->mediaBox);
+        std::free(node->cropBox);
         std::free(node);
         return nullptr;
     }
-    node->next = doc->boxTexts;
-    doc->boxTexts = node;
-    return node->text;
+    node->next = doc->boxPairs;
+    doc->boxPairs = node;
+    return node;
 }
 
 // "Full Name [login]" from the account database.
@@ -171,26 +178,77 @@ FILE* createPrivateFile(const char* path)
 
 } // namespace
 
-_zpdf_page_info* zpdfPage(_zpdf_doc* doc, int pageNumber)
+_zpdf_page_slot* zpdfSlot(_zpdf_doc* doc, int pageNumber, bool grow)
 {
     if (doc == nullptr || pageNumber < 0 || pageNumber > doc->maxPages)
         return nullptr;
-    if (pageNumber >= doc->pageCapacity) {
-        int64_t capacity = doc->pageCapacity > 0 ? doc->pageCapacity : 16;
-        while (capacity <= pageNumber)
-            capacity *= 2;
-        if (capacity > static_cast<int64_t>(doc->maxPages) + 1)
-            capacity = static_cast<int64_t>(doc->maxPages) + 1;
-        void* grown = std::realloc(doc->pages, static_cast<size_t>(capacity) * sizeof(_zpdf_page_info));
+    const int chunk = pageNumber / ZPDF_PAGE_CHUNK;
+    if (chunk >= doc->pageChunkCount) {
+        if (!grow)
+            return nullptr;
+        void* grown = std::realloc(doc->pageChunks, static_cast<size_t>(chunk + 1) * sizeof(_zpdf_page_slot*));
         _zpdf_malloc_check(grown);
         if (grown == nullptr)
             return nullptr;
-        doc->pages = static_cast<_zpdf_page_info*>(grown);
-        for (int64_t i = doc->pageCapacity; i < capacity; ++i)
-            resetPage(&doc->pages[i]);
-        doc->pageCapacity = static_cast<int>(capacity);
+        doc->pageChunks = static_cast<_zpdf_page_slot**>(grown);
+        for (int i = doc->pageChunkCount; i <= chunk; ++i)
+            doc->pageChunks[i] = nullptr;
+        doc->pageChunkCount = chunk + 1;
     }
-    return &doc->pages[pageNumber];
+    if (doc->pageChunks[chunk] == nullptr) {
+        if (!grow)
+            return nullptr;
+        doc->pageChunks[chunk] =
+            static_cast<_zpdf_page_slot*>(std::calloc(ZPDF_PAGE_CHUNK, sizeof(_zpdf_page_slot)));
+        _zpdf_malloc_check(doc->pageChunks[chunk]);
+        if (doc->pageChunks[chunk] == nullptr)
+            return nullptr;
+    }
+    return &doc->pageChunks[chunk][pageNumber % ZPDF_PAGE_CHUNK];
+}
+
+_zpdf_page_info* zpdfPage(_zpdf_doc* doc, int pageNumber)
+{
+    _zpdf_page_slot* slot = zpdfSlot(doc, pageNumber, true);
+    if (slot == nullptr)
+        return nullptr;
+    if (slot->info == nullptr) {
+        slot->info = static_cast<_zpdf_page_info*>(std::calloc(1, sizeof(_zpdf_page_info)));
+        _zpdf_malloc_check(slot->info);
+        if (slot->info == nullptr)
+            return nullptr;
+        slot->info->structParents = -1;
+        slot->info->duration = -1.0f;
+    }
+    return slot->info;
+}
+
+_zpdf_page_slot* zpdfInitialisedPage(_zpdf_doc* doc, int pageNumber)
+{
+    _zpdf_page_slot* slot = zpdfSlot(doc, pageNumber, false);
+    return slot != nullptr && (slot->flags & ZPDF_PAGE_INITIALIZED) ? slot : nullptr;
+}
+
+void zpdfContentFileName(const _zpdf_doc* doc, int pageNumber, char* out, size_t size)
+{
+    std::snprintf(out, size, "%s_zpdf%ld-%d-%d",
+                  doc->contentFilePrefix != nullptr ? doc->contentFilePrefix : doc->temporaryPath,
+                  static_cast<long>(getpid()), doc->documentId, pageNumber);
+}
+
+void zpdfCompactPage(_zpdf_page_slot* slot)
+{
+    _zpdf_page_info* info = slot->info;
+    if (info == nullptr || info->contentStream != nullptr || info->compressedContents != nullptr ||
+        info->contentFile != nullptr || info->plotDomain != nullptr || info->fontRefs != nullptr ||
+        info->imageRefs != nullptr || info->annotationRefs != nullptr ||
+        info->extGStateRefs != nullptr || info->patternRefs != nullptr ||
+        info->colorSpaceRefs != nullptr || info->extraAnnotationObjects != nullptr ||
+        info->transition != nullptr || info->pageCommentsHead != nullptr ||
+        info->duration > 0 || info->structParents != -1)
+        return;
+    std::free(info);
+    slot->info = nullptr;
 }
 
 extern "C" {
@@ -284,6 +342,9 @@ int zpdf_init(_zpdf_doc* doc)
     doc->state = 2;
     _zpdf_freeAllPageInfos(doc);
     int result = opened ? 0 : -1;
+    // Content file names keep the prefix in force now.
+    std::free(doc->contentFilePrefix);
+    doc->contentFilePrefix = zpdfCopy(doc->temporaryPath);
     if (doc->outputToMemory) {
         zpdf_closeMemoryStream(doc->outputStream);
         doc->outputStream = zpdf_openMemoryStream();
@@ -320,10 +381,10 @@ int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* 
         return -1;
     }
     doc->currentFont = -1;
-    _zpdf_page_info* page = zpdfPage(doc, pageNumber);
-    if (page == nullptr)
+    _zpdf_page_slot* slot = zpdfSlot(doc, pageNumber, true);
+    if (slot == nullptr)
         return -1;
-    if (page->pageNumber != -1) {
+    if (slot->flags & ZPDF_PAGE_INITIALIZED) {
         zpdf_Error(doc, 1, ZPDF_MODULE, "Page %d is already initialized", pageNumber);
         zpdf_setCurrentPage(doc, pageNumber);
         return 0;
@@ -334,24 +395,25 @@ int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* 
                    parseBox(mediaBox, box) ? cropBox : (mediaBox != nullptr ? mediaBox : "(null)"));
         return -1;
     }
+    const _zpdf_box_pair* boxes = internBoxes(doc, mediaBox, cropBox);
+    _zpdf_page_info* info = zpdfPage(doc, pageNumber);
+    if (boxes == nullptr || info == nullptr)
+        return -2;
     // The content target first, so a page that cannot start leaves the
     // document as it was.
     _zpdf_memoryStream* stream = nullptr;
     FILE* file = nullptr;
-    char* path = nullptr;
+    char name[ZPDF_PATH_SIZE + 64];
     if (doc->contentInMemory) {
         stream = zpdf_openMemoryStream();
         if (stream == nullptr)
             return -2;
     } else {
-        char name[ZPDF_PATH_SIZE + 64];
-        std::snprintf(name, sizeof name, "%s_zpdf%ld-%d-%d", doc->temporaryPath,
-                      static_cast<long>(getpid()), doc->documentId, pageNumber);
-        path = zpdfCopy(name);
-        file = path != nullptr ? createPrivateFile(path) : nullptr;
+        zpdfContentFileName(doc, pageNumber, name, sizeof name);
+        file = createPrivateFile(name);
         if (file == nullptr) {
             zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot open %s as temporary content file", name);
-            std::free(path);
+            zpdfCompactPage(slot);
             return -2;
         }
     }
@@ -364,12 +426,12 @@ int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* 
         zpdf_closeMemoryStream(stream);
         if (file != nullptr) {
             std::fclose(file);
-            std::remove(path);
+            std::remove(name);
         }
-        std::free(path);
+        zpdfCompactPage(slot);
         return -2;
     }
-    page->pageNumber = pageNumber;
+    slot->flags = ZPDF_PAGE_INITIALIZED | (file != nullptr ? ZPDF_PAGE_CONTENT_FILE : 0);
     doc->currentPage = pageNumber;
     if (pageNumber > doc->highestPage)
         doc->highestPage = pageNumber;
@@ -379,24 +441,25 @@ int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* 
     case 3: doc->currentRotation = 180; break;
     default: doc->currentRotation = 0; break;
     }
-    page->rotation = doc->currentRotation;
-    zpdf_setPageSize(doc, mediaBox, cropBox);
-    page->structParents = -1;
-    page->plotDomain = domain;
+    slot->quarterTurns = static_cast<uint8_t>(doc->currentRotation / 90);
+    zpdfCopyField(doc->mediaBoxText, sizeof doc->mediaBoxText, mediaBox);
+    zpdfCopyField(doc->cropBoxText, sizeof doc->cropBoxText, cropBox);
+    slot->boxes = boxes;
+    info->structParents = -1;
+    info->plotDomain = domain;
     doc->pagePlotDomain = domain;
     zpdf_setLinearMeshParams(domain, 1, 0, 1, 0, 0.5f);
     zpdf_setLinearMeshParams(domain, 0, 0, 1, 0, 0.5f);
     zpdf_setPlotDomain(doc, domain);
     const float identity[6] = {1, 0, 0, 1, 0, 0};
     std::memcpy(doc->textMatrix, identity, sizeof identity);
-    if (doc->contentInMemory) {
-        page->contentStream = stream;
+    if (stream != nullptr) {
+        info->contentStream = stream;
         doc->currentContentStream = stream;
     } else {
-        page->contentFile = file;
-        page->contentFilePath = path;
+        info->contentFile = file;
         doc->currentContentFile = file;
-        zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, path);
+        zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, name);
     }
     return 0;
 }
@@ -407,29 +470,29 @@ int zpdf_setCurrentPage(_zpdf_doc* doc, int pageNumber)
         return -1;
     if (pageNumber == doc->currentPage)
         return 0;
-    _zpdf_page_info* page =
-        pageNumber >= 1 && pageNumber < doc->pageCapacity ? &doc->pages[pageNumber] : nullptr;
-    if (page == nullptr || page->pageNumber == -1) {
+    _zpdf_page_slot* slot = pageNumber >= 1 ? zpdfInitialisedPage(doc, pageNumber) : nullptr;
+    if (slot == nullptr) {
         zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot switch to page %d because it has not been initialized",
                    pageNumber);
         return -1;
     }
-    if (page->pageFlags & ZPDF_PAGE_FINALIZED) {
+    if ((slot->flags & ZPDF_PAGE_FINALIZED) || slot->info == nullptr) {
         zpdf_Error(doc, 2, ZPDF_MODULE,
                    "Cannot switch to page %d because it has already been finalized", pageNumber);
         return -2;
     }
+    _zpdf_page_info* info = slot->info;
     doc->currentPage = pageNumber;
-    doc->pagePlotDomain = page->plotDomain;
-    zpdf_setPlotDomain(doc, page->plotDomain);
-    if (doc->contentInMemory) {
-        doc->currentContentStream = page->contentStream;
+    doc->pagePlotDomain = info->plotDomain;
+    zpdf_setPlotDomain(doc, info->plotDomain);
+    if (slot->flags & ZPDF_PAGE_CONTENT_FILE) {
+        doc->currentContentFile = info->contentFile;
+        zpdfContentFileName(doc, pageNumber, doc->contentFileName, sizeof doc->contentFileName);
     } else {
-        doc->currentContentFile = page->contentFile;
-        zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, page->contentFilePath);
+        doc->currentContentStream = info->contentStream;
     }
-    zpdfCopyField(doc->mediaBoxText, sizeof doc->mediaBoxText, page->mediaBox);
-    zpdfCopyField(doc->cropBoxText, sizeof doc->cropBoxText, page->cropBox);
+    zpdfCopyField(doc->mediaBoxText, sizeof doc->mediaBoxText, slot->boxes->mediaBox);
+    zpdfCopyField(doc->cropBoxText, sizeof doc->cropBoxText, slot->boxes->cropBox);
     return 0;
 }
 
@@ -441,44 +504,45 @@ int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
         zpdf_Error(doc, 1, ZPDF_MODULE, "Cannot finalize page %d: no such page", pageNumber);
         return -1;
     }
-    if (pageNumber >= doc->pageCapacity)
+    _zpdf_page_slot* slot = zpdfInitialisedPage(doc, pageNumber);
+    if (slot == nullptr || (slot->flags & (ZPDF_PAGE_FINALIZED | ZPDF_PAGE_COMPRESSED)))
         return 0;
-    _zpdf_page_info* page = &doc->pages[pageNumber];
-    if (page->pageNumber == -1 || (page->pageFlags & (ZPDF_PAGE_FINALIZED | ZPDF_PAGE_COMPRESSED)))
-        return 0;
+    _zpdf_page_info* info = slot->info;
     int result = 0;
-    if (doc->contentInMemory || page->contentStream != nullptr) {
-        if (doc->currentContentStream == page->contentStream)
+    if (info->contentStream != nullptr) {
+        if (doc->currentContentStream == info->contentStream)
             doc->currentContentStream = nullptr;
         result = _zpdf_closeContentMemStreamForPage(doc, pageNumber);
     }
-    if (page->contentFile != nullptr) {
-        if (doc->currentContentFile == page->contentFile)
+    if (info->contentFile != nullptr) {
+        if (doc->currentContentFile == info->contentFile)
             doc->currentContentFile = nullptr;
-        if (std::fclose(page->contentFile) != 0) {
+        if (std::fclose(info->contentFile) != 0) {
             zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot write temporary content file %s: %s",
-                       page->contentFilePath, std::strerror(errno));
+                       doc->contentFileName, std::strerror(errno));
             result = -2;
         }
-        page->contentFile = nullptr;
+        info->contentFile = nullptr;
     }
     // No drawing may reach a finished page, so its plot domain goes now.
-    if (doc->currentPlotDomain == page->plotDomain)
+    if (doc->currentPlotDomain == info->plotDomain)
         doc->currentPlotDomain = nullptr;
-    if (doc->pagePlotDomain == page->plotDomain)
+    if (doc->pagePlotDomain == info->plotDomain)
         doc->pagePlotDomain = nullptr;
-    zpdf_freePlotDomain(page->plotDomain);
-    page->plotDomain = nullptr;
-    page->pageFlags |= ZPDF_PAGE_FINALIZED;
+    zpdf_freePlotDomain(info->plotDomain);
+    info->plotDomain = nullptr;
+    slot->flags |= ZPDF_PAGE_FINALIZED;
+    zpdfCompactPage(slot);
     return result;
 }
 
 int _zpdf_closeContentMemStreamForPage(_zpdf_doc* doc, int pageNumber)
 {
-    _zpdf_page_info* page = zpdfPage(doc, pageNumber);
-    if (page == nullptr || !doc->compress || page->contentStream == nullptr)
+    _zpdf_page_slot* slot = zpdfInitialisedPage(doc, pageNumber);
+    _zpdf_page_info* info = slot != nullptr ? slot->info : nullptr;
+    if (info == nullptr || !doc->compress || info->contentStream == nullptr)
         return 0;
-    const uLong length = static_cast<uLong>(page->contentStream->length);
+    const uLong length = static_cast<uLong>(info->contentStream->length);
     uLongf packedLength = compressBound(length);
     unsigned char* packed = static_cast<unsigned char*>(std::malloc(packedLength));
     _zpdf_malloc_check(packed);
@@ -486,18 +550,18 @@ int _zpdf_closeContentMemStreamForPage(_zpdf_doc* doc, int pageNumber)
         zpdfFail(doc);
         return -2;
     }
-    int code = compress(packed, &packedLength, page->contentStream->buffer, length);
+    int code = compress(packed, &packedLength, info->contentStream->buffer, length);
     if (code != Z_OK) {
         // The page keeps its contents uncompressed.
         zpdf_Error(doc, -1, "ZLIB compress", "code=%d", code);
         std::free(packed);
         return -2;
     }
-    page->compressedContents = packed;
-    page->compressedLength = static_cast<int64_t>(packedLength);
-    page->pageFlags |= ZPDF_PAGE_COMPRESSED;
-    zpdf_closeMemoryStream(page->contentStream);
-    page->contentStream = nullptr;
+    info->compressedContents = packed;
+    info->compressedLength = static_cast<int64_t>(packedLength);
+    slot->flags |= ZPDF_PAGE_COMPRESSED;
+    zpdf_closeMemoryStream(info->contentStream);
+    info->contentStream = nullptr;
     return 0;
 }
 
@@ -505,8 +569,15 @@ void _zpdf_freeAllPageInfos(_zpdf_doc* doc)
 {
     if (doc == nullptr)
         return;
-    for (int i = 0; i < doc->pageCapacity; ++i)
-        releasePage(doc, &doc->pages[i]);
+    for (int c = 0; c < doc->pageChunkCount; ++c) {
+        if (doc->pageChunks[c] == nullptr)
+            continue;
+        for (int i = 0; i < ZPDF_PAGE_CHUNK; ++i) {
+            _zpdf_page_slot* slot = &doc->pageChunks[c][i];
+            if (slot->flags != 0 || slot->info != nullptr)
+                releasePage(doc, c * ZPDF_PAGE_CHUNK + i, slot);
+        }
+    }
     doc->pageObjectCount = 0;
 }
 
@@ -517,7 +588,9 @@ void zpdf_close(_zpdf_doc* doc)
     if (!doc->outputToMemory)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
-    std::free(doc->pages);
+    for (int c = 0; c < doc->pageChunkCount; ++c)
+        std::free(doc->pageChunks[c]);
+    std::free(doc->pageChunks);
     std::free(doc->filterProgram);
     std::free(doc->filterName);
     doc->annotationCount = 0;
@@ -528,7 +601,6 @@ void zpdf_close(_zpdf_doc* doc)
     zpdf_closeMemoryStream(doc->outputStream);
     _zpdf_freeMonthNames(doc);
     std::free(doc->monthNames);
-    std::free(doc->pageObjectNumbers);
     std::free(doc->objectOffsets);
     std::free(doc->creator);
     std::free(doc->title);
@@ -536,12 +608,14 @@ void zpdf_close(_zpdf_doc* doc)
     std::free(doc->keywords);
     std::free(doc->author);
     freeComments(doc->documentCommentsHead);
-    for (_zpdf_box_text* node = doc->boxTexts; node != nullptr;) {
-        _zpdf_box_text* next = node->next;
-        std::free(node->text);
+    for (_zpdf_box_pair* node = doc->boxPairs; node != nullptr;) {
+        _zpdf_box_pair* next = node->next;
+        std::free(node->mediaBox);
+        std::free(node->cropBox);
         std::free(node);
         node = next;
     }
+    std::free(doc->contentFilePrefix);
     std::free(doc->language);
     std::free(doc);
 }
@@ -558,16 +632,12 @@ void zpdf_setPageSize(_zpdf_doc* doc, const char* mediaBox, const char* cropBox)
     }
     zpdfCopyField(doc->mediaBoxText, sizeof doc->mediaBoxText, mediaBox);
     zpdfCopyField(doc->cropBoxText, sizeof doc->cropBoxText, cropBox);
-    _zpdf_page_info* page =
-        doc->currentPage >= 1 && doc->currentPage < doc->pageCapacity ? &doc->pages[doc->currentPage] : nullptr;
-    if (page == nullptr || page->pageNumber == -1)
+    _zpdf_page_slot* slot = zpdfInitialisedPage(doc, doc->currentPage);
+    if (slot == nullptr || (slot->flags & ZPDF_PAGE_FINALIZED))
         return;
-    const char* media = internBox(doc, doc->mediaBoxText);
-    const char* crop = internBox(doc, doc->cropBoxText);
-    if (media != nullptr && crop != nullptr) {
-        page->mediaBox = media;
-        page->cropBox = crop;
-    }
+    const _zpdf_box_pair* boxes = internBoxes(doc, doc->mediaBoxText, doc->cropBoxText);
+    if (boxes != nullptr)
+        slot->boxes = boxes;
 }
 
 void zpdf_setMediaBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury)
@@ -588,22 +658,26 @@ void zpdf_setBoundingBox(_zpdf_doc* doc, int llx, int lly, int urx, int ury)
     zpdf_setCropBox(doc, llx, lly, urx, ury);
 }
 
+// The full record of the current page while it is open, else null.
+static _zpdf_page_info* openCurrentPage(_zpdf_doc* doc)
+{
+    _zpdf_page_slot* slot = doc != nullptr ? zpdfInitialisedPage(doc, doc->currentPage) : nullptr;
+    if (slot == nullptr || (slot->flags & ZPDF_PAGE_FINALIZED))
+        return nullptr;
+    return slot->info;
+}
+
 void zpdf_setPageDuration(_zpdf_doc* doc, float seconds)
 {
-    _zpdf_page_info* page = doc != nullptr && doc->currentPage < doc->pageCapacity
-                                ? &doc->pages[doc->currentPage]
-                                : nullptr;
-    if (page != nullptr && page->pageNumber != -1)
+    if (_zpdf_page_info* page = openCurrentPage(doc))
         page->duration = seconds;
 }
 
 int zpdf_setPageTransition(_zpdf_doc* doc, int style, int horizontal, int inward,
                            float duration, float direction)
 {
-    _zpdf_page_info* page = doc != nullptr && doc->currentPage < doc->pageCapacity
-                                ? &doc->pages[doc->currentPage]
-                                : nullptr;
-    if (page == nullptr || page->pageNumber == -1)
+    _zpdf_page_info* page = openCurrentPage(doc);
+    if (page == nullptr)
         return -1;
     const char* dm = horizontal ? "/H" : "/V";
     const char* m = inward ? "/I" : "/O";

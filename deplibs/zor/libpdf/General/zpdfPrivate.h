@@ -44,8 +44,19 @@ void zpdfContentPrintf(_zpdf_doc* doc, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // Raw bytes to the current content target; 0, or -1 when nothing can take them.
 int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length);
-// The page record of a page number, or null outside the grown table.
+// The slot of a page number (0 to maxPages), the table grown to it when
+// grow is set; null outside the table.
+_zpdf_page_slot* zpdfSlot(_zpdf_doc* doc, int pageNumber, bool grow);
+// The full record of a page number, made on first use; null when the number
+// is out of range or memory runs out.
 _zpdf_page_info* zpdfPage(_zpdf_doc* doc, int pageNumber);
+// The page's slot when the page is initialised, else null.
+_zpdf_page_slot* zpdfInitialisedPage(_zpdf_doc* doc, int pageNumber);
+// The temporary content file name of a page.
+void zpdfContentFileName(const _zpdf_doc* doc, int pageNumber, char* out, size_t size);
+// Frees the full record of a finished page that carries nothing more than a
+// plain page.
+void zpdfCompactPage(_zpdf_page_slot* slot);
 // A fatal report for the document: marks it failed.
 void zpdfFail(_zpdf_doc* doc);
 // Owned copy of a text through the allocation check; null for null.

@@ -44,6 +44,14 @@ char* _zpdf_timestring(int separators, char* buffer)
     return formatTime(t, separators, buffer, "%04d-%02d-%02d %02d:%02d:%02d");
 }
 
+int _printfTime(const struct tm* time)
+{
+    if (time == nullptr)
+        return 0;
+    return std::printf("%04d-%02d-%02d %02d:%02d:%02d\n", time->tm_year + 1900, time->tm_mon + 1,
+                       time->tm_mday, time->tm_hour, time->tm_min, time->tm_sec);
+}
+
 int _zpdf_isLeapYear(int year)
 {
     return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "zpdfPrivate.h"
@@ -23,30 +24,18 @@ struct Numbering {
     _zpdf_doc* doc;
     int next;
 
-    int take()
-    {
-        int number = next++;
-        // The offset table grows with the numbers in use, up to the cap.
-        if (number < doc->maxObjects && number >= doc->objectCapacity) {
-            int64_t capacity = doc->objectCapacity > 0 ? doc->objectCapacity : 64;
-            while (capacity <= number)
-                capacity *= 2;
-            if (capacity > doc->maxObjects)
-                capacity = doc->maxObjects;
-            void* grown = std::realloc(doc->objectOffsets, static_cast<size_t>(capacity) * sizeof(uint64_t));
-            _zpdf_malloc_check(grown);
-            if (grown == nullptr) {
-                zpdfFail(doc);
-                return number;
-            }
-            doc->objectOffsets = static_cast<uint64_t*>(grown);
-            std::memset(doc->objectOffsets + doc->objectCapacity, 0,
-                        static_cast<size_t>(capacity - doc->objectCapacity) * sizeof(uint64_t));
-            doc->objectCapacity = static_cast<int>(capacity);
-        }
-        return number;
-    }
+    int take() { return next++; }
 };
+
+// The offset table, sized once the numbering pass knows the count.
+bool makeOffsetTable(_zpdf_doc* doc, int count)
+{
+    std::free(doc->objectOffsets);
+    doc->objectOffsets = static_cast<uint64_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint64_t)));
+    _zpdf_malloc_check(doc->objectOffsets);
+    doc->objectCapacity = doc->objectOffsets != nullptr ? count : 0;
+    return doc->objectOffsets != nullptr;
+}
 
 // A text written through the string writer, so that no byte of it can end
 // the string early; an empty text is an empty string.
@@ -180,8 +169,10 @@ int writePageTree(_zpdf_doc* doc)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, doc->roleObjects[ZPDF_ROLE_PAGES]);
     zpdfPrintf(doc, "<<\n/Type /Pages\n/Count %d\n/Kids [ ", doc->pageObjectCount);
-    for (int i = 0; i < doc->pageObjectCount; ++i)
-        zpdfPrintf(doc, "%d 0 R ", doc->pageObjectNumbers[i]);
+    // The tree is flat: every page is a kid, in page-number order.
+    for (int p = 1; p <= doc->highestPage; ++p)
+        if (const _zpdf_page_slot* slot = zpdfInitialisedPage(doc, p))
+            zpdfPrintf(doc, "%d 0 R ", slot->objectNumber);
     _zpdf_pdfWrite(doc, "]\n>>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 
@@ -204,59 +195,48 @@ int writePageTree(_zpdf_doc* doc)
 
 // ------------------------------------------------------------------ pages
 
-bool isInitialised(const _zpdf_doc* doc, int p)
-{
-    return p < doc->pageCapacity && doc->pages[p].pageNumber != -1;
-}
-
 int numberPages(Numbering& n)
 {
     _zpdf_doc* doc = n.doc;
-    if (doc->highestPage >= 1 && isInitialised(doc, doc->highestPage)) {
-        int* numbers = static_cast<int*>(
-            std::realloc(doc->pageObjectNumbers, static_cast<size_t>(doc->highestPage) * sizeof(int)));
-        _zpdf_malloc_check(numbers);
-        if (numbers == nullptr)
-            return -1;
-        doc->pageObjectNumbers = numbers;
-    }
     doc->pageObjectCount = 0;
     for (int p = 1; p <= doc->highestPage; ++p) {
-        if (!isInitialised(doc, p))
+        _zpdf_page_slot* slot = zpdfInitialisedPage(doc, p);
+        if (slot == nullptr)
             continue;
-        _zpdf_page_info* page = &doc->pages[p];
-        page->objectNumber = n.take();
-        doc->pageObjectNumbers[doc->pageObjectCount++] = page->objectNumber;
-        page->parentObject = doc->roleObjects[ZPDF_ROLE_PAGES];
-        page->contentsObject = n.take();
+        slot->objectNumber = n.take();
+        n.take(); // the contents
+        ++doc->pageObjectCount;
         if (zpdf_finalizePage(doc, p) < 0)
             zpdfFail(doc);
     }
     return 0;
 }
 
-void writePageObject(_zpdf_doc* doc, _zpdf_page_info* page)
+void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
 {
-    _zpdf_FillAndWriteIndirectObjectBegin(doc, page->objectNumber);
-    zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", page->parentObject);
+    const _zpdf_page_info* info = slot->info;
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, slot->objectNumber);
+    zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", doc->roleObjects[ZPDF_ROLE_PAGES]);
     // Font, image, colour-space, pattern and graphics-state resources join
     // here as the page refers to them.
     zpdfPrintf(doc, "/ProcSet %d 0 R >>\n", doc->roleObjects[ZPDF_ROLE_PROCSET]);
     _zpdf_pdfWrite(doc, "/MediaBox [");
-    _zpdf_pdfWrite(doc, page->mediaBox);
+    _zpdf_pdfWrite(doc, slot->boxes->mediaBox);
     _zpdf_pdfWrite(doc, "]\n/CropBox [");
-    _zpdf_pdfWrite(doc, page->cropBox);
-    zpdfPrintf(doc, "]\n/Rotate %d\n/Contents %d 0 R\n", page->rotation, page->contentsObject);
-    if (page->duration > 0)
-        zpdfPrintf(doc, "/Dur %.3f\n", static_cast<double>(page->duration));
-    if (page->transition != nullptr) {
-        _zpdf_pdfWrite(doc, "/Trans << ");
-        _zpdf_pdfWrite(doc, page->transition);
-        _zpdf_pdfWrite(doc, " >>\n");
+    _zpdf_pdfWrite(doc, slot->boxes->cropBox);
+    zpdfPrintf(doc, "]\n/Rotate %d\n/Contents %d 0 R\n", slot->quarterTurns * 90, slot->objectNumber + 1);
+    if (info != nullptr) {
+        if (info->duration > 0)
+            zpdfPrintf(doc, "/Dur %.3f\n", static_cast<double>(info->duration));
+        if (info->transition != nullptr) {
+            _zpdf_pdfWrite(doc, "/Trans << ");
+            _zpdf_pdfWrite(doc, info->transition);
+            _zpdf_pdfWrite(doc, " >>\n");
+        }
+        writeComments(doc, info->pageCommentsHead);
+        if (info->structParents != -1)
+            zpdfPrintf(doc, "/StructParents %d\n/Tabs/S\n", info->structParents);
     }
-    writeComments(doc, page->pageCommentsHead);
-    if (page->structParents != -1)
-        zpdfPrintf(doc, "/StructParents %d\n/Tabs/S\n", page->structParents);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
@@ -270,40 +250,47 @@ void writeStreamBody(_zpdf_doc* doc, unsigned char* data, size_t length, int obj
         _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
 }
 
-void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_info* page)
+// The contents kept in memory, compressed or not; freed once written.
+void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_slot* slot)
 {
-    _zpdf_FillAndWriteIndirectObjectBegin(doc, page->contentsObject);
-    if (page->pageFlags & ZPDF_PAGE_COMPRESSED) {
-        zpdfPrintf(doc, "<<\n/Length %ld\n/Filter [%s]\n>>", static_cast<long>(page->compressedLength),
+    _zpdf_page_info* info = slot->info;
+    const int number = slot->objectNumber + 1;
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, number);
+    if (info != nullptr && info->compressedContents != nullptr) {
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Filter [%s]\n>>", static_cast<long>(info->compressedLength),
                    doc->filterName != nullptr ? doc->filterName : "/FlateDecode");
-        writeStreamBody(doc, page->compressedContents, static_cast<size_t>(page->compressedLength),
-                        page->contentsObject);
-        std::free(page->compressedContents);
-        page->compressedContents = nullptr;
+        writeStreamBody(doc, info->compressedContents, static_cast<size_t>(info->compressedLength), number);
+        std::free(info->compressedContents);
+        info->compressedContents = nullptr;
     } else {
-        _zpdf_memoryStream* s = page->contentStream;
+        _zpdf_memoryStream* s = info != nullptr ? info->contentStream : nullptr;
         const int32_t length = s != nullptr ? s->length : 0;
         zpdfPrintf(doc, "<</Length %d>>", length);
-        writeStreamBody(doc, s != nullptr ? s->buffer : nullptr, static_cast<size_t>(length),
-                        page->contentsObject);
+        writeStreamBody(doc, s != nullptr ? s->buffer : nullptr, static_cast<size_t>(length), number);
         zpdf_closeMemoryStream(s);
-        page->contentStream = nullptr;
+        if (info != nullptr)
+            info->contentStream = nullptr;
     }
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
-int writeContentsFromFile(_zpdf_doc* doc, _zpdf_page_info* page)
+// The contents of a temporary file, compressed when the document compresses;
+// the file is removed once written.
+int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
 {
-    const char* path = page->contentFilePath != nullptr ? page->contentFilePath : "";
-    zpdfCopyField(doc->contentFileName, sizeof doc->contentFileName, path);
+    zpdfContentFileName(doc, pageNumber, doc->contentFileName, sizeof doc->contentFileName);
+    const char* path = doc->contentFileName;
+    const int number = slot->objectNumber + 1;
     unsigned char* data = nullptr;
     uint64_t size = 0;
     int result = 0;
-    if (_zpdf_getFileSize(path) > 0 && _zpdf_readFile(path, &data, &size) != 1) {
+    struct stat info;
+    if (::stat(path, &info) != 0 ||
+        (_zpdf_getFileSize(path) > 0 && _zpdf_readFile(path, &data, &size) != 1)) {
         zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot read temporary content file %s", path);
         result = -1;
     }
-    _zpdf_FillAndWriteIndirectObjectBegin(doc, page->contentsObject);
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, number);
     unsigned char* packed = nullptr;
     uLongf packedLength = 0;
     if (doc->compress && data != nullptr) {
@@ -322,18 +309,16 @@ int writeContentsFromFile(_zpdf_doc* doc, _zpdf_page_info* page)
     if (packed != nullptr) {
         zpdfPrintf(doc, "<<\n/Length %ld\n/Filter [%s]\n>>", static_cast<long>(packedLength),
                    doc->filterName != nullptr ? doc->filterName : "/FlateDecode");
-        writeStreamBody(doc, packed, packedLength, page->contentsObject);
+        writeStreamBody(doc, packed, packedLength, number);
     } else {
         zpdfPrintf(doc, "<</Length %ld>>", static_cast<long>(data != nullptr ? size : 0));
-        writeStreamBody(doc, data, data != nullptr ? size : 0, page->contentsObject);
+        writeStreamBody(doc, data, data != nullptr ? size : 0, number);
     }
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
     std::free(packed);
     std::free(data);
-    if (page->contentFilePath != nullptr)
-        std::remove(page->contentFilePath);
-    std::free(page->contentFilePath);
-    page->contentFilePath = nullptr;
+    std::remove(path);
+    slot->flags &= static_cast<uint8_t>(~ZPDF_PAGE_CONTENT_FILE);
     return result;
 }
 
@@ -341,15 +326,15 @@ int writePages(_zpdf_doc* doc)
 {
     int result = 0;
     for (int p = 1; p <= doc->highestPage; ++p) {
-        if (!isInitialised(doc, p))
+        _zpdf_page_slot* slot = zpdfInitialisedPage(doc, p);
+        if (slot == nullptr)
             continue;
-        _zpdf_page_info* page = &doc->pages[p];
-        writePageObject(doc, page);
-        if (page->contentStream != nullptr || (page->pageFlags & ZPDF_PAGE_COMPRESSED) ||
-            page->contentFilePath == nullptr)
-            writeContentsFromMemory(doc, page);
-        else if (writeContentsFromFile(doc, page) < 0)
+        writePageObject(doc, slot);
+        if (!(slot->flags & ZPDF_PAGE_CONTENT_FILE))
+            writeContentsFromMemory(doc, slot);
+        else if (writeContentsFromFile(doc, p, slot) < 0)
             result = -1;
+        zpdfCompactPage(slot);
     }
     return result;
 }
@@ -509,6 +494,8 @@ int zpdf_finalizeAll(_zpdf_doc* doc)
         if (step.number != nullptr && step.number(numbering) < 0)
             zpdfFail(doc);
     const int count = numbering.next;
+    if (count < doc->maxObjects && !makeOffsetTable(doc, count))
+        zpdfFail(doc);
     if (count >= doc->maxObjects) {
         zpdf_Error(doc, 1, ZPDF_MODULE, "Too many Objects in this PDF: %d. Increase limit by zpdf_open()",
                    count);

@@ -192,20 +192,19 @@ typedef struct _zpdf_index_node {
     struct _zpdf_index_node* next;
 } _zpdf_index_node;
 
+/* Flags of a page slot. */
 #define ZPDF_PAGE_FINALIZED 0x1
 #define ZPDF_PAGE_COMPRESSED 0x2
+#define ZPDF_PAGE_INITIALIZED 0x4
+#define ZPDF_PAGE_CONTENT_FILE 0x8 /* contents in a temporary file */
 
-/* One page, indexed by its number. */
+/* What a page holds beyond its slot: everything while it is open, and
+ * afterwards only when it carries more than a plain page (contents kept in
+ * memory, resources, comments, a transition...). */
 typedef struct _zpdf_page_info {
-    int pageNumber;     /* -1 while the page is not initialised */
-    int objectNumber;
-    int parentObject;
-    int contentsObject;
-    int pageFlags;      /* ZPDF_PAGE_FINALIZED, ZPDF_PAGE_COMPRESSED */
-    int rotation;       /* /Rotate in degrees */
     int64_t compressedLength;
     unsigned char* compressedContents;
-    _zpdf_memoryStream* contentStream; /* contents while open, memory mode */
+    _zpdf_memoryStream* contentStream; /* contents, memory mode */
     _zpdf_domain* plotDomain;          /* lives until the page is finalised */
     int fontRefCount, imageRefCount, annotationRefCount;
     int structParents;  /* -1 none */
@@ -216,21 +215,32 @@ typedef struct _zpdf_page_info {
     _zpdf_index_node* patternRefs;
     _zpdf_index_node* colorSpaceRefs;
     _zpdf_index_node* extraAnnotationObjects;
-    const char* mediaBox; /* shared with pages of the same box (document-owned) */
-    const char* cropBox;
     FILE* contentFile;    /* contents while open, file mode */
-    char* contentFilePath;
     float duration;       /* /Dur in seconds, written when above 0 */
     char* transition;     /* body of /Trans */
     _zpdf_comment* pageCommentsHead;
     _zpdf_comment* pageCommentsTail;
 } _zpdf_page_info;
 
-/* A box text shared by the pages that use it. */
-typedef struct _zpdf_box_text {
-    char* text;
-    struct _zpdf_box_text* next;
-} _zpdf_box_text;
+/* The media and crop box texts, shared by the pages that use them. */
+typedef struct _zpdf_box_pair {
+    char* mediaBox;
+    char* cropBox;
+    struct _zpdf_box_pair* next;
+} _zpdf_box_pair;
+
+/* One page number's entry of the page table: what every page keeps, small
+ * so that documents of many pages stay small. */
+typedef struct _zpdf_page_slot {
+    int objectNumber;       /* the page object; its contents take the next number */
+    uint8_t flags;          /* ZPDF_PAGE_... */
+    uint8_t quarterTurns;   /* /Rotate in quarter turns (270 degrees: 3) */
+    const _zpdf_box_pair* boxes;
+    _zpdf_page_info* info;  /* null for a finished plain page */
+} _zpdf_page_slot;
+
+/* The page table grows in chunks of this many slots. */
+#define ZPDF_PAGE_CHUNK 1024
 
 #define ZPDF_FORMAT_BUFFER_SIZE 8192
 #define ZPDF_PATH_SIZE 1024
@@ -303,10 +313,9 @@ typedef struct _zpdf_doc {
     int currentPage;
     int maxPages;
     int highestPage;
-    _zpdf_page_info* pages;  /* grows on use up to maxPages + 1 entries */
-    int pageCapacity;
-    int pageObjectCount;
-    int* pageObjectNumbers;
+    _zpdf_page_slot** pageChunks; /* page table, indexed by page number, grown on use */
+    int pageChunkCount;
+    int pageObjectCount;          /* pages written */
     _zpdf_memoryStream* textScratchStream;
     FILE* outputFile;
     FILE* currentContentFile;
@@ -342,7 +351,8 @@ typedef struct _zpdf_doc {
     zpdf_TIFFHandler tiffWarningHandler;
     _zpdf_comment* documentCommentsHead;
     _zpdf_comment* documentCommentsTail;
-    _zpdf_box_text* boxTexts;  /* distinct page box texts */
+    _zpdf_box_pair* boxPairs;  /* distinct page boxes */
+    char* contentFilePrefix;   /* temporaryPath when zpdf_init ran */
     int failed;       /* a fatal report was made for this document */
     int outputFailed; /* a write to the output failed (reported once) */
     int finalized;  /* zpdf_finalizeAll has run */
@@ -431,6 +441,8 @@ void zpdf_setMonthNames(_zpdf_doc* doc, const char* const names[12]);
 /* UTC "%04d-%02d-%02dT%02d:%02d:%02d" (iso) or the 14 digits; buffer >= 20. */
 char* _zpdf_time_generateTimeStamp(time_t time, int iso, char* buffer);
 char* _zpdf_timestring(int separators, char* buffer);
+/* Diagnostic: the time on standard output as "YYYY-MM-DD hh:mm:ss\n". */
+int _printfTime(const struct tm* time);
 float _zpdf_tm_to_NumDays(struct tm* first, struct tm* second);
 int _zpdf_isLeapYear(int year);
 struct tm* zpdf_localtime(const time_t* time, struct tm* record);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "vmrTestSupport.h"
+#include "zpdfPrivate.h"
 #include "zpdfTestSupport.h"
 
 namespace {
@@ -515,6 +516,36 @@ TEST_F(zpdfDocumentFiles, MemoryResultSavedToAFile)
     zpdf_close(doc);
 }
 
+TEST_F(zpdfDocumentFiles, BytesAlreadyWrittenArePatchedInPlace)
+{
+    const unsigned char id[] = {0xAB, 0x01};
+    _zpdf_doc* doc = zpdf_open(0, nullptr);
+    zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+    zpdf_init(doc);
+    _zpdf_pdfWrite(doc, "<0000> tail");
+    EXPECT_EQ(0, _zpdf_pdfOverwriteHexString(doc, 1, id, 2));
+    EXPECT_EQ(-1, _zpdf_pdfOverwrite(doc, 10, id, 2)); // beyond the bytes written
+    EXPECT_EQ("<AB01> tail", zpdfMemoryPDF(doc));
+    EXPECT_EQ(11u, doc->bytesWritten);
+    zpdf_close(doc);
+
+    doc = zpdf_open(0, nullptr);
+    zpdf_setOutputFilename(doc, path("patched.pdf").c_str());
+    zpdf_init(doc);
+    _zpdf_pdfWrite(doc, "<0000> tail");
+    EXPECT_EQ(0, _zpdf_pdfOverwriteHexString(doc, 1, id, 2));
+    _zpdf_pdfWrite(doc, "!");
+    zpdf_close(doc);
+    EXPECT_EQ("<AB01> tail!", vmrReadFile(path("patched.pdf")));
+    unsigned char* data = nullptr;
+    uint64_t size = 0;
+    EXPECT_EQ(1, _zpdf_readFile(path("patched.pdf").c_str(), &data, &size));
+    EXPECT_EQ(12u, size);
+    std::free(data);
+    vmrWriteFile(path("empty"), {});
+    EXPECT_EQ(-1, _zpdf_readFile(path("empty").c_str(), &data, &size));
+}
+
 TEST(zpdfDocument, LargeLimitsCostNothingUntilUsed)
 {
     _zpdf_limits limits = {1000000, 0, 0, 0, 10000000};
@@ -522,8 +553,8 @@ TEST(zpdfDocument, LargeLimitsCostNothingUntilUsed)
     zpdf_init(doc);
     zpdf_pageInit(doc, 1, 0, letter, letter);
     EXPECT_EQ(0, zpdf_finalizeAll(doc));
-    EXPECT_GT(64, doc->pageCapacity);
-    EXPECT_GT(1024, doc->objectCapacity);
+    EXPECT_EQ(1, doc->pageChunkCount);
+    EXPECT_EQ(7, doc->objectCapacity);
     zpdf_close(doc);
 }
 
