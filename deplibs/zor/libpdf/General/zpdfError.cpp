@@ -22,6 +22,13 @@ int printReport(const char* module, const char* format, va_list args)
     return 0;
 }
 
+void forward(zpdf_GlobalHandler handler, int level, const char* module, const char* format,
+             va_list args)
+{
+    if (handler != nullptr && format != nullptr)
+        handler(level, module, format, args);
+}
+
 } // namespace
 
 extern "C" {
@@ -71,21 +78,17 @@ zpdf_GlobalHandler zpdf_setGlobalWarnHandler(zpdf_GlobalHandler handler)
 
 void zpdf_GlobalError(int level, const char* module, const char* format, ...)
 {
-    if (globalErrorHandler == nullptr || format == nullptr)
-        return;
     va_list args;
     va_start(args, format);
-    globalErrorHandler(level, module, format, args);
+    forward(globalErrorHandler, level, module, format, args);
     va_end(args);
 }
 
 void zpdf_GlobalWarning(int level, const char* module, const char* format, ...)
 {
-    if (globalWarningHandler == nullptr || format == nullptr)
-        return;
     va_list args;
     va_start(args, format);
-    globalWarningHandler(level, module, format, args);
+    forward(globalWarningHandler, level, module, format, args);
     va_end(args);
 }
 

@@ -66,6 +66,19 @@ std::vector<char> hexForm(const char* bytes, uint32_t length)
     return out;
 }
 
+// "(", the escaped bytes, ")" through a sink: the content target or the body.
+template <class Sink> void writeLiteral(const char* bytes, uint32_t length, Sink sink)
+{
+    uint64_t escapedLength = 0;
+    char* escaped = escape(bytes, length, &escapedLength);
+    if (escaped == nullptr)
+        return;
+    sink("(", 1);
+    sink(escaped, escapedLength);
+    sink(")", 1);
+    std::free(escaped);
+}
+
 } // namespace
 
 extern "C" {
@@ -88,14 +101,7 @@ void _zpdf_WriteLiteralStringOnContentStream(_zpdf_doc* doc, const char* bytes, 
 {
     if (doc == nullptr || bytes == nullptr || length == 0)
         return;
-    uint64_t escapedLength = 0;
-    char* escaped = escape(bytes, length, &escapedLength);
-    if (escaped == nullptr)
-        return;
-    zpdfContentWrite(doc, "(", 1);
-    zpdfContentWrite(doc, escaped, escapedLength);
-    zpdfContentWrite(doc, ")", 1);
-    std::free(escaped);
+    writeLiteral(bytes, length, [doc](const char* p, size_t n) { zpdfContentWrite(doc, p, n); });
 }
 
 void _zpdf_WriteHexStringOnContentStream(_zpdf_doc* doc, const char* bytes, uint32_t length)
@@ -120,14 +126,7 @@ void _zpdf_WriteLiteralStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint
 {
     if (doc == nullptr || bytes == nullptr || length == 0)
         return;
-    uint64_t escapedLength = 0;
-    char* escaped = escape(bytes, length, &escapedLength);
-    if (escaped == nullptr)
-        return;
-    _zpdf_pdfBinaryWrite(doc, "(", 1);
-    _zpdf_pdfBinaryWrite(doc, escaped, escapedLength);
-    _zpdf_pdfBinaryWrite(doc, ")", 1);
-    std::free(escaped);
+    writeLiteral(bytes, length, [doc](const char* p, size_t n) { _zpdf_pdfBinaryWrite(doc, p, n); });
 }
 
 uint64_t _zpdf_WriteHexStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint32_t length)

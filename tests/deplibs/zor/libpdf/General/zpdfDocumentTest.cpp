@@ -485,6 +485,20 @@ TEST_F(zpdfDocumentFiles, OutputFilesAreOpenedSafely)
     EXPECT_GT(0, zpdf_finalizeAll(doc));
     zpdf_close(doc);
 
+    // A content file that went missing before the file was written.
+    doc = zpdf_open(0, nullptr);
+    zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+    zpdf_setTemporaryPath(doc, prefix.c_str());
+    zpdf_useContentMemStream(doc, 0);
+    zpdf_init(doc);
+    zpdf_pageInit(doc, 1, 0, letter, letter);
+    zpdf_finalizePage(doc, 1);
+    ASSERT_EQ(0, unlink(doc->contentFileName));
+    EXPECT_GT(0, zpdf_finalizeAll(doc));
+    EXPECT_EQ(std::string("-1 zorPDFLib: Cannot read temporary content file ") + doc->contentFileName,
+              zpdfCaught().back());
+    zpdf_close(doc);
+
     // A full disk.
     doc = zpdf_open(0, nullptr);
     zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
