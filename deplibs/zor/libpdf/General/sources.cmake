@@ -10,5 +10,10 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfFontData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfType1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfFontObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

@@ -588,6 +588,7 @@ void zpdf_close(_zpdf_doc* doc)
     if (!doc->outputToMemory)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
+    zpdfFreeFonts(doc);
     for (int c = 0; c < doc->pageChunkCount; ++c)
         std::free(doc->pageChunks[c]);
     std::free(doc->pageChunks);

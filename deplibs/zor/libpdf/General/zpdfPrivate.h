@@ -65,4 +65,43 @@ char* zpdfCopy(const char* text);
 // the way the document's name and box fields have always been cut).
 void zpdfCopyField(char* field, size_t size, const char* text);
 
+// ------------------------------------------------------------------ fonts
+
+// Frees the fonts, their descriptors, the external-font records and the
+// encoding dictionaries of a document.
+void zpdfFreeFonts(_zpdf_doc* doc);
+// The font in force, or null.
+_zpdf_font* zpdfCurrentFont(_zpdf_doc* doc);
+// Index of a predefined font name (0 to 51), or -1.
+int zpdfPredefinedIndex(const char* name);
+// The next free external-font record, made on use; null when the table is
+// full (reported).
+_zpdf_ext_font* zpdfNewExtFont(_zpdf_doc* doc);
+// The external-font record of a name, or null.
+_zpdf_ext_font* zpdfFindExtFont(_zpdf_doc* doc, const char* name);
+
+// The Type 1 readers: 0 or the reader's code (see each).
+int _zpdf_readPFB(_zpdf_doc* doc, const char* path, _zpdf_ext_font* record);
+int _zpdf_readPFBFromBuffer(_zpdf_doc* doc, const unsigned char* data, int64_t length,
+                            _zpdf_ext_font* record, const char* name);
+int _zpdf_readPFM(const char* path, _zpdf_font* font, _zpdf_font_desc* descriptor, int symbolic,
+                  int64_t descriptorFlags);
+// -1 not in the map, 0 found, 1 no map file, 2 syntax error.
+int _zpdf_readFontPathFromMapFile(const char* mapFile, const char* fontName, char* metricsPath,
+                                  char* programPath, size_t size);
+// Loads an external font's metrics (and program with embed 1) into the
+// provisional font and its descriptor; 0 or the failing step's code.
+int _zpdf_loadExternalFont(_zpdf_doc* doc, const char* fontName, _zpdf_font* font,
+                           _zpdf_font_desc* descriptor, _zpdf_ext_font* record, int embed,
+                           int64_t descriptorFlags, const char* metricsPath,
+                           const char* programPath);
+
+// The writers of the font objects, for the file writer's two passes.
+void zpdfNumberFonts(_zpdf_doc* doc, int* next);
+int zpdfWriteFonts(_zpdf_doc* doc);
+void zpdfNumberEncodingDicts(_zpdf_doc* doc, int* next);
+int zpdfWriteEncodingDicts(_zpdf_doc* doc);
+// The page's font resources: "/Font << ... >>".
+void zpdfWritePageFonts(_zpdf_doc* doc, const _zpdf_page_info* info);
+
 #endif

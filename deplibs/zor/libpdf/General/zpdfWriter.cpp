@@ -217,8 +217,9 @@ void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
     const _zpdf_page_info* info = slot->info;
     _zpdf_FillAndWriteIndirectObjectBegin(doc, slot->objectNumber);
     zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", doc->roleObjects[ZPDF_ROLE_PAGES]);
-    // Font, image, colour-space, pattern and graphics-state resources join
-    // here as the page refers to them.
+    zpdfWritePageFonts(doc, info);
+    // Image, colour-space, pattern and graphics-state resources join here as
+    // the page refers to them.
     zpdfPrintf(doc, "/ProcSet %d 0 R >>\n", doc->roleObjects[ZPDF_ROLE_PROCSET]);
     _zpdf_pdfWrite(doc, "/MediaBox [");
     _zpdf_pdfWrite(doc, slot->boxes->mediaBox);
@@ -339,6 +340,20 @@ int writePages(_zpdf_doc* doc)
     return result;
 }
 
+// ------------------------------------------------------------------ fonts
+
+int numberFonts(Numbering& n)
+{
+    zpdfNumberFonts(n.doc, &n.next);
+    return 0;
+}
+
+int numberEncodingDicts(Numbering& n)
+{
+    zpdfNumberEncodingDicts(n.doc, &n.next);
+    return 0;
+}
+
 // ------------------------------------------------------ Info dictionary
 
 int numberInfo(Numbering& n)
@@ -440,8 +455,8 @@ const Step steps[] = {
     {"page tree and ProcSet", numberPageTree, writePageTree},
     {"structure tree", nullptr, nullptr},
     {"pages and contents", numberPages, writePages},
-    {"fonts", nullptr, nullptr},
-    {"encoding dictionaries", nullptr, nullptr},
+    {"fonts", numberFonts, zpdfWriteFonts},
+    {"encoding dictionaries", numberEncodingDicts, zpdfWriteEncodingDicts},
     {"blend modes", nullptr, nullptr},
     {"separations", nullptr, nullptr},
     {"images", nullptr, nullptr},

@@ -192,6 +192,87 @@ typedef struct _zpdf_index_node {
     struct _zpdf_index_node* next;
 } _zpdf_index_node;
 
+/* ------------------------------------------------------------------- fonts */
+
+/* A character entry given with a font: a Type 3 glyph procedure (name and
+ * content bytes). */
+typedef struct _zpdf_char_entry {
+    char* name;
+    unsigned char* data;
+    int64_t length;
+} _zpdf_char_entry;
+
+struct _zpdf_font_desc;
+
+/* A loaded font program or Type 3 glyph set, shared by the fonts using it. */
+typedef struct _zpdf_ext_font {
+    int objectNumber;  /* the font file, or the first glyph procedure */
+    int state;         /* 0 not numbered, 1 numbered, 2 written */
+    struct _zpdf_font_desc* descriptor;
+    int kind;          /* 0 Type 1 program, 1 TrueType, 2 compact Type 1, 3 Type 3 glyphs */
+    char* name;
+    int64_t length, length1, length2, length3;
+    _zpdf_memoryStream* program;
+    _zpdf_char_entry* chars;
+    int charCount;
+    int metadataObject;
+} _zpdf_ext_font;
+
+/* A font descriptor; shared descriptors are numbered and written once. */
+typedef struct _zpdf_font_desc {
+    int objectNumber;
+    int state;
+    int ascent, capHeight, descent;
+    int64_t flags;
+    int bbox[4];
+    char* fontName;
+    float italicAngle;
+    int stemV, stemH, xHeight, missingWidth, leading, maxWidth, avgWidth;
+    char* style;
+    _zpdf_ext_font* extFont;  /* the embedded program, or null */
+} _zpdf_font_desc;
+
+/* The descendant of a predefined CJK composite font. */
+typedef struct _zpdf_cid_info {
+    int objectNumber;
+    int state;
+    int defaultWidth;
+    const char* systemInfo;
+    const char* widths;
+} _zpdf_cid_info;
+
+/* An encoding dictionary; named ones are shared by the fonts naming them. */
+typedef struct _zpdf_encoding_dict {
+    int objectNumber;
+    char* name;
+    char* baseEncoding;
+    char* differences;
+    int64_t differencesLength;
+    struct _zpdf_encoding_dict* next;
+} _zpdf_encoding_dict;
+
+/* One font of the document: a distinct requested name and encoding. */
+typedef struct _zpdf_font {
+    int objectNumber;
+    char* resourceName;   /* "F1", "F2", ... */
+    char* baseFontName;
+    char* lookupName;     /* the requested name */
+    char* encodingName;
+    int fontIndex;        /* 0..51 predefined, 999 otherwise */
+    int encodingCode;     /* 0 WinAnsi, 1 MacRoman, 2 MacExpert, 3 Standard */
+    int kind;             /* 0 standard, 1 predefined Type 1, 2 embedded or Type 3,
+                             3 CJK Type 0, 4 external metrics only, 5 stream font */
+    char* fontTypeName;   /* "Type1", "TrueType", "Type1c", "Type0", "Type3" */
+    int firstChar, lastChar;
+    const uint16_t* widths; /* first..last; a predefined row or ownWidths */
+    uint16_t* ownWidths;
+    _zpdf_font_desc* descriptor;
+    _zpdf_cid_info* cid;
+    _zpdf_encoding_dict* encodingDict;
+    int32_t* unicodes;    /* first..last, -1 none; gives a ToUnicode map */
+    int charEntryCount;
+} _zpdf_font;
+
 /* Flags of a page slot. */
 #define ZPDF_PAGE_FINALIZED 0x1
 #define ZPDF_PAGE_COMPRESSED 0x2
@@ -295,6 +376,12 @@ typedef struct _zpdf_doc {
     double domainLogBounds[4];
     int maxFonts;
     int fontCount;
+    int fontCapacity;            /* grows on use up to maxFonts */
+    _zpdf_font* fonts;
+    int externalFontCount;
+    _zpdf_ext_font** externalFonts; /* grows on use up to maxFonts */
+    _zpdf_encoding_dict* encodingDictsHead;
+    _zpdf_encoding_dict* encodingDictsTail;
     int currentFont;
     int maxImages;
     int imageCount;
@@ -477,6 +564,81 @@ char* zpdf_convertUpathToOS(char* out, const char* path);
 uint64_t _zpdf_getPrivateFileSize(const char* path);
 int _zpdf_readFile(const char* path, unsigned char** buffer, uint64_t* size);
 int _zpdf_writeFile(const char* path, const unsigned char* bytes, uint64_t length);
+
+/* ------------------------------------------------------------ fonts and text */
+
+/* Selects a predefined font, or an external Type 1 font found through its
+ * metrics (and, with embed 1, its program), at the size; writes Tf.
+ * 0 selected (Times-Roman for an unknown font), 1 the font table is full,
+ * -1 a failure. */
+int zpdf_setFont(_zpdf_doc* doc, const char* fontName, const char* encoding, int embed,
+                 int trueType, long descriptorFlags, float size, const char* metricsPath,
+                 const char* programPath);
+/* A font whose program (type 0 or 6 Type 1, 1 TrueType, 2 compact Type 1)
+ * and widths the caller hands over; writes Tf. */
+int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
+                            const char* baseFontName, const char* encoding, int firstChar,
+                            float size, int lastChar, const uint16_t* widths,
+                            const _zpdf_font_desc* descriptor, const char* programName,
+                            const unsigned char* program, int64_t programLength,
+                            const char* encodingDictName, const char* differences,
+                            int64_t differencesLength, const int32_t* unicodes, int charEntries);
+int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
+                          const char* baseFontName, const char* encoding, int firstChar,
+                          float size, int lastChar, const uint16_t* widths,
+                          const _zpdf_font_desc* descriptor, const char* programPath,
+                          const char* encodingDictName, const char* differences,
+                          int64_t differencesLength, const int32_t* unicodes, int charEntries);
+/* A Type 3 font of glyph procedures (type must be 3); writes Tf. */
+int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
+                                 const char* glyphSetName, const char* encoding, int firstChar,
+                                 float size, int lastChar, const uint16_t* widths,
+                                 const _zpdf_font_desc* descriptor,
+                                 const _zpdf_char_entry* procedures, const char* differences,
+                                 int64_t differencesLength, const int32_t* unicodes,
+                                 int procedureCount);
+void zpdf_setFontMapFile(_zpdf_doc* doc, const char* path);
+void zpdf_setFontDirectories(_zpdf_doc* doc, const char* metricsDirectory,
+                             const char* programDirectory);
+/* Metrics of the current font in points at the current size. */
+float zpdf_capHeight(_zpdf_doc* doc);
+float zpdf_ascent(_zpdf_doc* doc);
+float zpdf_descent(_zpdf_doc* doc);
+/* Width in points of length bytes in the current font; -1 without a font. */
+float zpdf_stringWidth(_zpdf_doc* doc, const char* text, int64_t length);
+/* Width in ems of the bytes in a predefined font; 0 for other names. */
+float zpdf_stringEMWidth(_zpdf_doc* doc, const char* fontName, const char* text, int64_t length);
+const char* zpdf_getCurrentFontName(_zpdf_doc* doc);
+
+void zpdf_beginText(_zpdf_doc* doc, int unused);
+void zpdf_endText(_zpdf_doc* doc);
+void zpdf_setWordSpacing(_zpdf_doc* doc, float spacing);
+void zpdf_setCharacterSpacing(_zpdf_doc* doc, float spacing);
+void zpdf_setHorizontalScaling(_zpdf_doc* doc, float percent);
+void zpdf_setTextLeading(_zpdf_doc* doc, float leading);
+void zpdf_setTextRise(_zpdf_doc* doc, float rise);
+void zpdf_setTextRenderingMode(_zpdf_doc* doc, int mode);
+void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f);
+void zpdf_concatTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f);
+void zpdf_rotateText(_zpdf_doc* doc, float angle);
+void zpdf_skewText(_zpdf_doc* doc, float alpha, float beta);
+void zpdf_rawSetTextPosition(_zpdf_doc* doc, float x, float y);
+void zpdf_setTextPosition(_zpdf_doc* doc, float x, float y);
+void zpdf_rawSetNextTextLineOffset(_zpdf_doc* doc, float tx, float ty);
+void zpdf_setNextTextLineOffset(_zpdf_doc* doc, float tx, float ty);
+void zpdf_textCRLF(_zpdf_doc* doc);
+void _zpdf_resetTextCTM(_zpdf_doc* doc);
+/* Shows the bytes with Tj, in pieces of at most 32,000 (16,000 in hex form). */
+void zpdf_textShow(_zpdf_doc* doc, const char* text, int64_t length);
+void zpdf_textCRLFshow(_zpdf_doc* doc, const char* text);
+void zpdf_rawText(_zpdf_doc* doc, const char* text, int64_t length, float x, float y, float angle);
+void zpdf_text(_zpdf_doc* doc, const char* text, int64_t length, float x, float y, float angle);
+/* code % 3: 0 left, 1 middle, 2 right; code / 3: 0 baseline, 1 half, 2 whole
+ * cap height: the point given lands on that reference of the text. */
+void zpdf_rawTextAligned(_zpdf_doc* doc, int code, const char* text, int64_t length, float x,
+                         float y, float angle);
+void zpdf_textAligned(_zpdf_doc* doc, int code, const char* text, int64_t length, float x,
+                      float y, float angle);
 
 /* ------------------------------------------------------------------ strings */
 

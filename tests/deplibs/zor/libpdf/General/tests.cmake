@@ -5,4 +5,6 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfInfoTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfDomainTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfDocumentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfFontTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfTextTest.cpp
 )

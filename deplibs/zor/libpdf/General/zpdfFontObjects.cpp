@@ -1,0 +1,333 @@
+// The font objects of the file: font dictionaries with their widths and
+// encodings, ToUnicode maps, descriptors, composite descendants, embedded
+// programs, Type 3 glyph procedures, and the named encoding dictionaries.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+#include "zpdfFontData.h"
+#include "zpdfPrivate.h"
+
+namespace {
+
+bool isType3(const _zpdf_font* f)
+{
+    return f->fontTypeName != nullptr && std::strcmp(f->fontTypeName, "Type3") == 0;
+}
+
+// Compresses a stream body when the document compresses; the filter text to
+// write, empty when the bytes go as they are.
+const char* maybeCompress(_zpdf_doc* doc, const unsigned char* data, size_t length,
+                          unsigned char** packed, uLongf* packedLength)
+{
+    *packed = nullptr;
+    if (!doc->compress || data == nullptr || length == 0)
+        return "";
+    *packedLength = compressBound(static_cast<uLong>(length));
+    *packed = static_cast<unsigned char*>(std::malloc(*packedLength));
+    _zpdf_malloc_check(*packed);
+    if (*packed == nullptr)
+        return "";
+    int code = compress(*packed, packedLength, data, static_cast<uLong>(length));
+    if (code != Z_OK) {
+        zpdf_Error(doc, -1, "ZLIB compress", "code=%d", code);
+        std::free(*packed);
+        *packed = nullptr;
+        return "";
+    }
+    return "/Filter /FlateDecode ";
+}
+
+// One stream object "<</Length n  filter>>\n" + stream, compressed when the
+// document compresses.
+void writeSmallStream(_zpdf_doc* doc, int number, const unsigned char* data, size_t length,
+                      const char* lengthFormat)
+{
+    unsigned char* packed = nullptr;
+    uLongf packedLength = 0;
+    const char* filter = maybeCompress(doc, data, length, &packed, &packedLength);
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, number);
+    const size_t size = packed != nullptr ? packedLength : length;
+    zpdfPrintf(doc, lengthFormat, static_cast<long>(size), filter);
+    if (size > 0)
+        _zpdf_WriteStream(doc, packed != nullptr ? packed : const_cast<unsigned char*>(data), size, number, 0);
+    else
+        _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    std::free(packed);
+}
+
+void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, f->objectNumber);
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/Name /%s\n/BaseFont /%s\n", f->fontTypeName,
+               f->resourceName, f->baseFontName);
+    if (f->encodingDict != nullptr && f->encodingDict->name != nullptr)
+        zpdfPrintf(doc, "/Encoding %d 0 R\n", f->encodingDict->objectNumber);
+    else if (f->encodingName != nullptr && f->fontIndex != 12 && f->fontIndex != 13 && !isType3(f))
+        zpdfPrintf(doc, "/Encoding /%s\n", f->encodingName);
+    if (!isType3(f)) {
+        if (f->kind == 1 || f->kind == 2 || f->kind == 4 || f->kind == 5) {
+            const int table = (f->kind != 1 || f->fontIndex == 12 || f->fontIndex == 13) ? 0 : f->encodingCode;
+            zpdfPrintf(doc, "/FirstChar %d\n/LastChar %d\n/Widths [\n", f->firstChar, f->lastChar);
+            uint8_t counter = 0;
+            for (int c = f->firstChar; c <= f->lastChar; ++c) {
+                if (++counter % 16 == 0)
+                    _zpdf_pdfWrite(doc, "\n");
+                int width;
+                if (f->kind != 1)
+                    width = f->widths[c - f->firstChar];
+                else
+                    width = f->widths[table == 0 ? c : zpdf_encode2WinAnsi[table - 1][c & 0xFF]];
+                zpdfPrintf(doc, "%d ", width);
+            }
+            _zpdf_pdfWrite(doc, "]\n");
+            if (f->descriptor != nullptr && (f->kind != 5 || f->fontIndex > 13))
+                zpdfPrintf(doc, "/FontDescriptor %d 0 R\n", f->descriptor->objectNumber);
+            if (f->encodingDict != nullptr && f->encodingDict->name == nullptr &&
+                f->encodingDict->differencesLength > 0) {
+                _zpdf_pdfWrite(doc, "/Encoding <<\n/Differences [");
+                _zpdf_pdfBinaryWrite(doc, f->encodingDict->differences,
+                                     static_cast<size_t>(f->encodingDict->differencesLength));
+                _zpdf_pdfWrite(doc, "]>>\n");
+            }
+            if (f->unicodes != nullptr)
+                zpdfPrintf(doc, "/ToUnicode %d 0 R\n", f->objectNumber + 1);
+        }
+    } else {
+        const int* b = f->descriptor->bbox;
+        zpdfPrintf(doc, "/FontBBox [%d %d %d %d]\n/FontMatrix [0.001 0 0 0.001 0 0]\n", b[0], b[1], b[2], b[3]);
+        zpdfPrintf(doc, "/FirstChar %d\n/LastChar %d\n/Widths [", f->firstChar, f->lastChar);
+        int written = 0;
+        bool lineStart = true;
+        for (int c = f->firstChar; c <= f->lastChar; ++c) {
+            zpdfPrintf(doc, lineStart ? "%d" : " %d", f->widths[c - f->firstChar]);
+            lineStart = false;
+            if (++written % 16 == 0) {
+                _zpdf_pdfWrite(doc, "\n");
+                lineStart = true;
+            }
+        }
+        _zpdf_pdfWrite(doc, "]\n/Resources <</ProcSet [/PDF /ImageB]>>\n/Encoding <<");
+        if (f->encodingDict != nullptr && f->encodingDict->differencesLength > 0) {
+            _zpdf_pdfWrite(doc, "/Differences [");
+            _zpdf_pdfBinaryWrite(doc, f->encodingDict->differences,
+                                 static_cast<size_t>(f->encodingDict->differencesLength));
+            _zpdf_pdfWrite(doc, "]");
+        }
+        _zpdf_pdfWrite(doc, ">>\n");
+        const _zpdf_ext_font* set = f->descriptor->extFont;
+        if (set != nullptr && set->charCount > 0) {
+            _zpdf_pdfWrite(doc, "/CharProcs <<");
+            for (int i = 0; i < set->charCount; ++i)
+                zpdfPrintf(doc, i == 0 ? "/%s %d 0 R" : " /%s %d 0 R", set->chars[i].name != nullptr ? set->chars[i].name : "",
+                           set->objectNumber + i);
+            _zpdf_pdfWrite(doc, ">>\n");
+        }
+        if (f->unicodes != nullptr)
+            zpdfPrintf(doc, "/ToUnicode %d 0 R\n", f->objectNumber + 1);
+    }
+    if (f->kind == 3 && f->cid != nullptr)
+        zpdfPrintf(doc, "/DescendantFonts [ %d 0 R ]\n", f->cid->objectNumber);
+    _zpdf_pdfWrite(doc, ">>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+}
+
+// The ToUnicode map of a font's one-byte codes: its code space is one byte,
+// ranges go at most 100 to a block, and values beyond the basic plane are
+// written as UTF-16 surrogate pairs, so every reader takes it.
+void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    _zpdf_memoryStream* s = zpdf_openMemoryStream();
+    if (s == nullptr)
+        return;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "/CIDInit /ProcSet find begin 12 dict begin begincmap /CIDSystemInfo <</Registry (ZOR) /Ordering (%s) /Supplement 0>>\ndef\n"
+                  "/CMapName /%s def\n1 begincodespacerange <00> <FF> endcodespacerange\n",
+                  f->resourceName, f->resourceName);
+    zpdf_memPuts(line, s);
+    std::vector<int> codes;
+    for (int c = f->firstChar; c <= f->lastChar && c <= 255; ++c)
+        if (c >= 0 && f->unicodes[c - f->firstChar] >= 0)
+            codes.push_back(c);
+    for (size_t start = 0; start < codes.size(); start += 100) {
+        const size_t count = codes.size() - start < 100 ? codes.size() - start : 100;
+        std::snprintf(line, sizeof line, "%d beginbfrange\n", static_cast<int>(count));
+        zpdf_memPuts(line, s);
+        for (size_t i = start; i < start + count; ++i) {
+            const int c = codes[i];
+            uint32_t u = static_cast<uint32_t>(f->unicodes[c - f->firstChar]);
+            if (u > 0x10FFFF)
+                u = 0xFFFD;
+            if (u > 0xFFFF) {
+                const uint32_t v = u - 0x10000;
+                std::snprintf(line, sizeof line, "<%02X> <%02X> <%04X%04X> \n", c, c, 0xD800 + (v >> 10),
+                              0xDC00 + (v & 0x3FF));
+            } else {
+                std::snprintf(line, sizeof line, "<%02X> <%02X> <%04X> \n", c, c, u);
+            }
+            zpdf_memPuts(line, s);
+        }
+        zpdf_memPuts("endbfrange\n", s);
+    }
+    if (codes.empty())
+        zpdf_memPuts("0 beginbfrange\nendbfrange\n", s);
+    zpdf_memPuts("endcmap CMapName currentdict /CMap defineresource pop end end \n", s);
+    writeSmallStream(doc, f->objectNumber + 1, s->buffer, static_cast<size_t>(s->length), "<</Length %ld  %s>>\n");
+    zpdf_closeMemoryStream(s);
+}
+
+void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    const _zpdf_font_desc* d = f->descriptor;
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, d->objectNumber);
+    zpdfPrintf(doc, "<<\n/Type /FontDescriptor\n/Ascent %d\n/CapHeight %d\n/Descent %d\n/Flags %ld\n",
+               d->ascent, d->capHeight, d->descent, static_cast<long>(d->flags));
+    zpdfPrintf(doc, "/FontBBox [%d %d %d %d]\n", d->bbox[0], d->bbox[1], d->bbox[2], d->bbox[3]);
+    zpdfPrintf(doc, "/FontName /%s\n/ItalicAngle %.4f\n/StemV %d\n/XHeight %d\n",
+               d->fontName != nullptr ? d->fontName : f->baseFontName, static_cast<double>(d->italicAngle),
+               d->stemV, d->xHeight);
+    if (f->kind == 3)
+        zpdfPrintf(doc, "/StemH %d\n/MissingWidth %d\n/Leading %d\n/MaxWidth %d\n/AvgWidth %d\n/Style << %s >>\n",
+                   d->stemH, d->missingWidth, d->leading, d->maxWidth, d->avgWidth,
+                   d->style != nullptr ? d->style : "");
+    if (d->extFont != nullptr && d->extFont->kind == 0)
+        zpdfPrintf(doc, "/FontFile %d 0 R\n", d->extFont->objectNumber);
+    else if (d->extFont != nullptr && (d->extFont->kind == 1 || d->extFont->kind == 2))
+        zpdfPrintf(doc, "/FontFile2 %d 0 R\n", d->extFont->objectNumber);
+    _zpdf_pdfWrite(doc, ">>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+}
+
+void writeDescendant(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, f->cid->objectNumber);
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s\n/FontDescriptor %d 0 R\n"
+                    "/CIDSystemInfo << %s >>\n/DW %d\n/W %s\n>>\n",
+               f->baseFontName, f->descriptor->objectNumber, f->cid->systemInfo, f->cid->defaultWidth,
+               f->cid->widths);
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+}
+
+void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e)
+{
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, e->objectNumber);
+    const int32_t length = e->program != nullptr ? e->program->length : 0;
+    zpdfPrintf(doc, "<<\n/Length %ld\n/Length1 %ld\n", static_cast<long>(length),
+               static_cast<long>(e->kind == 0 ? e->length1 : length));
+    if (e->kind == 0)
+        zpdfPrintf(doc, "/Length2 %ld\n/Length3 %ld\n", static_cast<long>(e->length2), static_cast<long>(e->length3));
+    _zpdf_pdfWrite(doc, ">>");
+    if (length > 0)
+        _zpdf_WriteStream(doc, e->program->buffer, static_cast<size_t>(length), e->objectNumber, 0);
+    else
+        _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+}
+
+void writeGlyphProcedures(_zpdf_doc* doc, const _zpdf_ext_font* e)
+{
+    for (int i = 0; i < e->charCount; ++i)
+        writeSmallStream(doc, e->objectNumber + i, e->chars[i].data, static_cast<size_t>(e->chars[i].length),
+                         "<< /Length %ld  %s>>");
+}
+
+} // namespace
+
+void zpdfNumberFonts(_zpdf_doc* doc, int* next)
+{
+    for (int i = 0; i < doc->fontCount; ++i) {
+        _zpdf_font* f = &doc->fonts[i];
+        f->objectNumber = (*next)++;
+        if (f->unicodes != nullptr)
+            ++*next; // the ToUnicode map is always font + 1
+        _zpdf_font_desc* d = f->descriptor;
+        if (f->kind <= 0 || d == nullptr || d->state != 0)
+            continue;
+        if ((f->kind == 5 && f->fontIndex > 13) || (f->kind != 5 && !isType3(f))) {
+            d->objectNumber = (*next)++;
+            d->state = 1;
+        }
+        if (f->kind == 3 && f->cid != nullptr && f->cid->state == 0) {
+            f->cid->objectNumber = (*next)++;
+            f->cid->state = 1;
+        }
+        _zpdf_ext_font* e = d->extFont;
+        if (f->kind == 2 && e != nullptr && e->state == 0) {
+            e->objectNumber = *next;
+            *next += isType3(f) ? e->charCount : 1;
+            e->state = 1;
+        }
+    }
+}
+
+int zpdfWriteFonts(_zpdf_doc* doc)
+{
+    for (int i = 0; i < doc->fontCount; ++i) {
+        _zpdf_font* f = &doc->fonts[i];
+        writeFontDict(doc, f);
+        if (f->unicodes != nullptr)
+            writeUnicode(doc, f);
+        _zpdf_font_desc* d = f->descriptor;
+        if (f->kind <= 0 || d == nullptr)
+            continue;
+        if (d->state == 1) {
+            writeDescriptor(doc, f);
+            d->state = 2;
+        }
+        if (f->kind == 3 && f->cid != nullptr && f->cid->state == 1) {
+            writeDescendant(doc, f);
+            f->cid->state = 2;
+        }
+        _zpdf_ext_font* e = d->extFont;
+        if (f->kind == 2 && e != nullptr && e->state == 1) {
+            if (isType3(f))
+                writeGlyphProcedures(doc, e);
+            else
+                writeFontData(doc, e);
+            e->state = 2;
+        }
+    }
+    return 0;
+}
+
+void zpdfNumberEncodingDicts(_zpdf_doc* doc, int* next)
+{
+    for (_zpdf_encoding_dict* e = doc->encodingDictsHead; e != nullptr; e = e->next)
+        if (e->name != nullptr)
+            e->objectNumber = (*next)++;
+}
+
+int zpdfWriteEncodingDicts(_zpdf_doc* doc)
+{
+    for (_zpdf_encoding_dict* e = doc->encodingDictsHead; e != nullptr; e = e->next) {
+        if (e->name == nullptr)
+            continue;
+        _zpdf_FillAndWriteIndirectObjectBegin(doc, e->objectNumber);
+        _zpdf_pdfWrite(doc, "<<\n/Type /Encoding\n");
+        if (e->baseEncoding != nullptr && e->baseEncoding[0] != '\0')
+            zpdfPrintf(doc, "/BaseEncoding /%s\n", e->baseEncoding);
+        if (e->differences != nullptr && e->differencesLength > 0) {
+            _zpdf_pdfWrite(doc, "/Differences [ ");
+            _zpdf_pdfBinaryWrite(doc, e->differences, static_cast<size_t>(e->differencesLength));
+            _zpdf_pdfWrite(doc, " ]\n");
+        }
+        _zpdf_pdfWrite(doc, ">>\n");
+        _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    }
+    return 0;
+}
+
+void zpdfWritePageFonts(_zpdf_doc* doc, const _zpdf_page_info* info)
+{
+    if (info == nullptr || info->fontRefCount == 0)
+        return;
+    _zpdf_pdfWrite(doc, "/Font <<\n");
+    for (const _zpdf_index_node* n = info->fontRefs; n != nullptr; n = n->next)
+        if (n->index >= 0 && n->index < doc->fontCount)
+            zpdfPrintf(doc, "/%s %d 0 R\n", doc->fonts[n->index].resourceName, doc->fonts[n->index].objectNumber);
+    _zpdf_pdfWrite(doc, ">>\n");
+}

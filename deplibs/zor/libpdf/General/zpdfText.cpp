@@ -1,0 +1,270 @@
+// Text objects, the text state and the showing of text: every run of text
+// becomes a Tm with its position, rotation and alignment and one or more Tj.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+// Degrees to radians with the decimal value of pi the output has always used.
+double radians(float degrees)
+{
+    return degrees * 3.141592654 / 180.0;
+}
+
+// Writes the bytes in pieces, each a string followed by the operator text.
+void showInPieces(_zpdf_doc* doc, const char* bytes, int64_t length, int64_t limit, const char* op)
+{
+    int64_t at = 0;
+    while (at < length) {
+        const int64_t piece = length - at < limit ? length - at : limit;
+        _zpdf_WriteStringOnContentStream(doc, bytes + at, static_cast<uint32_t>(piece));
+        zpdfContentWrite(doc, op, std::strlen(op));
+        at += piece;
+    }
+}
+
+// Hex digits to bytes, reading no further than the given length.
+int64_t hexToBytes(const char* text, int64_t length, unsigned char* out)
+{
+    int64_t count = 0;
+    bool high = true;
+    for (int64_t i = 0; i < length && text[i] != '\0'; ++i) {
+        const unsigned char v = _zpdf_nibbleValue(text[i]);
+        if (v == 255)
+            continue;
+        if (high) {
+            out[count] = static_cast<unsigned char>(v << 4);
+        } else {
+            out[count] |= v;
+            ++count;
+        }
+        high = !high;
+    }
+    return count;
+}
+
+void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool fontDecides)
+{
+    if (doc == nullptr || text == nullptr || length <= 0)
+        return;
+    if (doc->hexStringMode) {
+        unsigned char* bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length / 2 + 3)));
+        _zpdf_malloc_check(bytes);
+        if (bytes == nullptr)
+            return;
+        const int64_t count = hexToBytes(text, length, bytes);
+        showInPieces(doc, reinterpret_cast<char*>(bytes), count, 32000, op);
+        std::free(bytes);
+        return;
+    }
+    // Type 3 fonts and fonts with an unnamed encoding dictionary take their
+    // strings in hex form; text with no font current is a plain font's.
+    const int saved = doc->hexStringMode;
+    const _zpdf_font* font = fontDecides ? zpdfCurrentFont(doc) : nullptr;
+    if (font != nullptr && ((font->fontTypeName != nullptr && std::strcmp(font->fontTypeName, "Type3") == 0) ||
+                            (font->encodingDict != nullptr && font->encodingDict->name == nullptr)))
+        doc->hexStringMode = 1;
+    showInPieces(doc, text, length, doc->hexStringMode ? 16000 : 32000, op);
+    doc->hexStringMode = saved;
+}
+
+} // namespace
+
+extern "C" {
+
+void _zpdf_resetTextCTM(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return;
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(doc->textMatrix, identity, sizeof identity);
+}
+
+void zpdf_beginText(_zpdf_doc* doc, int)
+{
+    if (doc == nullptr)
+        return;
+    _zpdf_resetTextCTM(doc);
+    zpdf_clearMemoryStream(doc->textScratchStream);
+    zpdf_memPuts("\nBT\n", doc->textScratchStream);
+    zpdfContentWrite(doc, doc->textScratchStream->buffer, static_cast<size_t>(doc->textScratchStream->length));
+}
+
+void zpdf_endText(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return;
+    zpdf_clearMemoryStream(doc->textScratchStream);
+    zpdf_memPuts("ET\n", doc->textScratchStream);
+    zpdfContentWrite(doc, doc->textScratchStream->buffer, static_cast<size_t>(doc->textScratchStream->length));
+}
+
+void zpdf_setWordSpacing(_zpdf_doc* doc, float spacing)
+{
+    if (doc == nullptr)
+        return;
+    zpdfContentPrintf(doc, "%.3f Tw\n", static_cast<double>(spacing));
+    doc->wordSpacing = spacing;
+}
+
+void zpdf_setCharacterSpacing(_zpdf_doc* doc, float spacing)
+{
+    if (doc == nullptr)
+        return;
+    zpdfContentPrintf(doc, "%.3f Tc\n", static_cast<double>(spacing));
+    doc->characterSpacing = spacing;
+}
+
+void zpdf_setHorizontalScaling(_zpdf_doc* doc, float percent)
+{
+    if (doc == nullptr)
+        return;
+    zpdfContentPrintf(doc, "%.2f Tz\n", static_cast<double>(percent));
+    doc->horizontalScaling = percent;
+}
+
+void zpdf_setTextLeading(_zpdf_doc* doc, float leading)
+{
+    if (doc == nullptr)
+        return;
+    zpdfContentPrintf(doc, "%.2f TL\n", static_cast<double>(leading));
+    doc->textLeading = leading;
+}
+
+void zpdf_setTextRise(_zpdf_doc* doc, float rise)
+{
+    if (doc == nullptr)
+        return;
+    zpdfContentPrintf(doc, "%.3f Ts\n", static_cast<double>(rise));
+    doc->textRise = rise;
+}
+
+void zpdf_setTextRenderingMode(_zpdf_doc* doc, int mode)
+{
+    if (doc != nullptr)
+        zpdfContentPrintf(doc, "%d Tr\n", mode);
+}
+
+void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f)
+{
+    if (doc == nullptr)
+        return;
+    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", static_cast<double>(a),
+                      static_cast<double>(b), static_cast<double>(c), static_cast<double>(d),
+                      static_cast<double>(e), static_cast<double>(f));
+    const float m[6] = {a, b, c, d, e, f};
+    std::memcpy(doc->textMatrix, m, sizeof m);
+}
+
+void zpdf_concatTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f)
+{
+    if (doc == nullptr)
+        return;
+    float m[6];
+    std::memcpy(m, doc->textMatrix, sizeof m);
+    const float g[6] = {a, b, c, d, e, f};
+    zpdf_multiplyCTM(m, g);
+    zpdf_setTextMatrix(doc, m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+void zpdf_rotateText(_zpdf_doc* doc, float angle)
+{
+    const float r = static_cast<float>(radians(angle));
+    const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+    zpdf_concatTextMatrix(doc, c, s, -s, c, 0, 0);
+}
+
+void zpdf_skewText(_zpdf_doc* doc, float alpha, float beta)
+{
+    zpdf_concatTextMatrix(doc, 1, static_cast<float>(std::tan(radians(alpha))),
+                          static_cast<float>(std::tan(radians(beta))), 1, 0, 0);
+}
+
+void zpdf_rawSetTextPosition(_zpdf_doc* doc, float x, float y)
+{
+    if (doc == nullptr)
+        return;
+    const float* m = doc->textMatrix;
+    zpdf_setTextMatrix(doc, m[0], m[1], m[2], m[3], x, y);
+}
+
+void zpdf_setTextPosition(_zpdf_doc* doc, float x, float y)
+{
+    zpdf_rawSetTextPosition(doc, x_Domain2Points(doc, x), y_Domain2Points(doc, y));
+}
+
+void zpdf_rawSetNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
+{
+    if (doc != nullptr)
+        zpdfContentPrintf(doc, "%.3f %.3f Td\n", static_cast<double>(tx), static_cast<double>(ty));
+}
+
+void zpdf_setNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
+{
+    zpdf_rawSetNextTextLineOffset(doc, x_Domain2Points(doc, tx), y_Domain2Points(doc, ty));
+}
+
+void zpdf_textCRLF(_zpdf_doc* doc)
+{
+    if (doc != nullptr)
+        zpdfContentWrite(doc, "T*\n", 3);
+}
+
+void zpdf_textShow(_zpdf_doc* doc, const char* text, int64_t length)
+{
+    show(doc, text, length, " Tj\n", true);
+}
+
+void zpdf_textCRLFshow(_zpdf_doc* doc, const char* text)
+{
+    if (text != nullptr)
+        show(doc, text, static_cast<int64_t>(std::strlen(text)), " '\n", false);
+}
+
+void zpdf_rawText(_zpdf_doc* doc, const char* text, int64_t length, float x, float y, float angle)
+{
+    if (doc == nullptr || text == nullptr || length <= 0)
+        return;
+    const float r = static_cast<float>(radians(angle));
+    const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+    zpdf_setTextMatrix(doc, c, s, -s, c, x, y);
+    zpdf_textShow(doc, text, length);
+}
+
+void zpdf_text(_zpdf_doc* doc, const char* text, int64_t length, float x, float y, float angle)
+{
+    if (doc == nullptr || text == nullptr || length <= 0)
+        return;
+    zpdf_rawText(doc, text, length, x_Domain2Points(doc, x), y_Domain2Points(doc, y), angle);
+}
+
+void zpdf_rawTextAligned(_zpdf_doc* doc, int code, const char* text, int64_t length, float x,
+                         float y, float angle)
+{
+    if (doc == nullptr || text == nullptr || length <= 0)
+        return;
+    const float r = static_cast<float>(radians(angle));
+    const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+    float w = zpdf_stringWidth(doc, text, length);
+    if (w < 0)
+        w = 0; // no font current: nothing to align by
+    const float h = zpdf_capHeight(doc);
+    const int horizontal = code % 3, vertical = code / 3;
+    const float dx = horizontal == 2 ? w : horizontal == 1 ? w * 0.5f : 0.0f;
+    const float dy = vertical == 2 ? h : vertical == 1 ? h * 0.5f : 0.0f;
+    zpdf_setTextMatrix(doc, c, s, -s, c, x - (dx * c - dy * s), y - (dx * s + dy * c));
+    zpdf_textShow(doc, text, length);
+}
+
+void zpdf_textAligned(_zpdf_doc* doc, int code, const char* text, int64_t length, float x,
+                      float y, float angle)
+{
+    if (doc == nullptr || text == nullptr || length <= 0)
+        return;
+    zpdf_rawTextAligned(doc, code, text, length, x_Domain2Points(doc, x), y_Domain2Points(doc, y), angle);
+}
+
+} // extern "C"

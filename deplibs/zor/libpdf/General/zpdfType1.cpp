@@ -1,0 +1,346 @@
+// Type 1 font files: programs in PFB segments, metrics in PFM files, and the
+// font map file that says where a font's files are.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+const char* const sectionErrors[3] = {"ReadPFB - ASCII section-1 read error: %s",
+                                      "ReadPFB - BINARY section-2 read error: %s",
+                                      "ReadPFB - ASCII section-3 read error: %s"};
+
+uint32_t le32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Reads the three segments of a PFB program held in memory.
+int readSegments(_zpdf_doc* doc, const unsigned char* data, int64_t length, _zpdf_ext_font* record,
+                 const char* name)
+{
+    _zpdf_memoryStream* program = zpdf_openMemoryStream();
+    if (program == nullptr)
+        return 1;
+    const int expected[3] = {1, 2, 1};
+    int64_t at = 0;
+    int64_t lengths[3] = {0, 0, 0};
+    unsigned char marker = 0, type = 0;
+    for (int section = 0; section < 3; ++section) {
+        if (length - at > 1) {
+            marker = data[at];
+            type = data[at + 1];
+            at += 2;
+        }
+        if (marker != 128)
+            zpdf_GlobalWarning(1, ZPDF_MODULE, "ReadPFB - Bad magic number: %d (128 expected) in section %d for %s",
+                               marker, section + 1, name);
+        else if (type != expected[section])
+            zpdf_GlobalWarning(1, ZPDF_MODULE, "ReadPFB - Unexpected type: %d (%d expected) in section %d for %s",
+                               type, expected[section], section + 1, name);
+        // A segment longer than the bytes left is refused, never read past.
+        if (length - at < 4 || static_cast<int64_t>(le32(data + at)) > length - at - 4 ||
+            le32(data + at) > static_cast<uint32_t>(INT32_MAX - program->length - 1)) {
+            zpdf_GlobalError(1, ZPDF_MODULE, sectionErrors[section], name);
+            zpdf_closeMemoryStream(program);
+            return 4 + section;
+        }
+        const uint32_t size = le32(data + at);
+        at += 4;
+        const int32_t start = program->length;
+        zpdf_writeMemoryStream(program, data + at, static_cast<int32_t>(size));
+        if (expected[section] == 1)
+            for (int32_t i = start; i < program->length; ++i)
+                if (program->buffer[i] == '\r')
+                    program->buffer[i] = '\n';
+        lengths[section] = size;
+        at += size;
+    }
+    (void)doc;
+    zpdf_closeMemoryStream(record->program);
+    record->program = program;
+    record->length1 = lengths[0];
+    record->length2 = lengths[1];
+    record->length3 = lengths[2];
+    record->length = program->length;
+    record->kind = 0;
+    return 0;
+}
+
+// "dir" + "/" + "file".
+void joinPath(char* out, size_t size, const char* dir, const char* file)
+{
+    std::snprintf(out, size, "%s/%s", dir, file);
+}
+
+// The texts of the first two parenthesised items of a line; false when
+// there are fewer.
+bool twoItems(const char* line, std::string& first, std::string& second)
+{
+    std::string items[2];
+    const char* p = line;
+    for (int i = 0; i < 2; ++i) {
+        const char* open = std::strchr(p, '(');
+        if (open == nullptr)
+            return false;
+        const char* close = std::strchr(open + 1, ')');
+        if (close == nullptr)
+            return false;
+        items[i].assign(open + 1, close);
+        p = close + 1;
+    }
+    first = items[0];
+    second = items[1];
+    return true;
+}
+
+} // namespace
+
+int _zpdf_readPFBFromBuffer(_zpdf_doc* doc, const unsigned char* data, int64_t length,
+                            _zpdf_ext_font* record, const char* name)
+{
+    if (record == nullptr)
+        return 1;
+    if (data == nullptr || length <= 0) {
+        zpdf_GlobalError(1, ZPDF_MODULE, "ReadPFB - Input buffer is null for %s", name != nullptr ? name : "");
+        return 1;
+    }
+    return readSegments(doc, data, length, record, name != nullptr ? name : "");
+}
+
+int _zpdf_readPFB(_zpdf_doc* doc, const char* path, _zpdf_ext_font* record)
+{
+    unsigned char* data = nullptr;
+    uint64_t size = 0;
+    FILE* probe = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (probe == nullptr) {
+        zpdf_GlobalError(1, ZPDF_MODULE, "ReadPFB - Unable to open PFB file: %s", path != nullptr ? path : "");
+        return 1;
+    }
+    std::fclose(probe);
+    if (_zpdf_readFile(path, &data, &size) != 1) {
+        zpdf_GlobalError(1, ZPDF_MODULE, sectionErrors[0], path);
+        return 4;
+    }
+    int result = readSegments(doc, data, static_cast<int64_t>(size), record, path);
+    std::free(data);
+    return result;
+}
+
+int _zpdf_readPFM(const char* path, _zpdf_font* font, _zpdf_font_desc* descriptor, int symbolic,
+                  int64_t descriptorFlags)
+{
+    unsigned char* data = nullptr;
+    uint64_t size = 0;
+    if (path == nullptr || font == nullptr || descriptor == nullptr)
+        return 1;
+    FILE* probe = std::fopen(path, "rb");
+    if (probe == nullptr)
+        return 1;
+    std::fclose(probe);
+    if (_zpdf_readFile(path, &data, &size) != 1 || size < 147) {
+        std::free(data);
+        zpdf_GlobalError(1, ZPDF_MODULE, "ReadPFM - Not a valid Type1 PFM file:  %s", path);
+        return 2;
+    }
+    const unsigned char* h = data;
+    const uint32_t dfSize = le32(h + 2);
+    const uint16_t dfSizeFields = le16(h + 117);
+    const uint32_t dfDriverInfo = le32(h + 139);
+    const uint32_t extOffset = le32(h + 119);
+    const uint32_t extentTable = le32(h + 123);
+    const int first = h[95], last = h[96];
+    if (!(dfSize == 0 || dfSizeFields == 30 || dfDriverInfo < 76 || dfDriverInfo > 511) ||
+        static_cast<uint64_t>(extOffset) + 36 > size || dfDriverInfo >= size || last < first) {
+        std::free(data);
+        zpdf_GlobalError(1, ZPDF_MODULE, "ReadPFM - Not a valid Type1 PFM file:  %s", path);
+        return 2;
+    }
+    const unsigned char* etm = data + extOffset;
+    // The face name: the first word at dfDriverInfo, 64 characters at most.
+    char name[65];
+    size_t n = 0;
+    for (uint64_t i = dfDriverInfo; i < size && n < 64 && data[i] != 0 && !std::isspace(data[i]); ++i)
+        name[n++] = static_cast<char>(data[i]);
+    name[n] = '\0';
+    const uint16_t dfAscent = le16(h + 74);
+    const uint16_t dfAvgWidth = le16(h + 91);
+    const uint16_t dfMaxWidth = le16(h + 93);
+    const bool fixedPitch = (h[90] & 1) == 0 || dfAvgWidth == dfMaxWidth;
+    const uint16_t capHeight = le16(etm + 14), xHeight = le16(etm + 16);
+    const uint16_t descent = le16(etm + 20);
+    const int16_t slant = static_cast<int16_t>(le16(etm + 22));
+    const uint64_t count = static_cast<uint64_t>(last - first + 1);
+    if (extentTable > size) {
+        std::free(data);
+        return 3;
+    }
+    if (extentTable + 2 * count > size) {
+        std::free(data);
+        return 4;
+    }
+    uint16_t* widths = static_cast<uint16_t*>(std::malloc(count * sizeof(uint16_t)));
+    _zpdf_malloc_check(widths);
+    if (widths == nullptr) {
+        std::free(data);
+        return 4;
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        widths[i] = le16(data + extentTable + 2 * i);
+    descriptor->ascent = dfAscent;
+    descriptor->capHeight = capHeight;
+    descriptor->descent = descent;
+    descriptor->flags = symbolic != 0 ? 6 : descriptorFlags;
+    descriptor->bbox[0] = fixedPitch ? -20 : -100;
+    descriptor->bbox[1] = -(descent + 5);
+    descriptor->bbox[2] = dfMaxWidth + 10;
+    descriptor->bbox[3] = dfAscent + 5;
+    descriptor->italicAngle = slant / 10.0f;
+    descriptor->stemV = 80;
+    descriptor->xHeight = xHeight;
+    std::free(descriptor->fontName);
+    descriptor->fontName = zpdfCopy(name);
+    std::free(font->baseFontName);
+    font->baseFontName = zpdfCopy(name);
+    std::free(font->ownWidths);
+    font->ownWidths = widths;
+    font->widths = widths;
+    font->firstChar = first;
+    font->lastChar = last;
+    std::free(data);
+    return 0;
+}
+
+int _zpdf_readFontPathFromMapFile(const char* mapFile, const char* fontName, char* metricsPath,
+                                  char* programPath, size_t size)
+{
+    FILE* file = mapFile != nullptr ? std::fopen(mapFile, "r") : nullptr;
+    if (file == nullptr)
+        return 1;
+    std::string metricsDir, programDir;
+    bool haveDirs = false;
+    std::vector<std::string> prefixes;
+    char line[2098];
+    int result = -1;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (line[0] == '#' || line[0] == '%' || std::strlen(line) < 3)
+            continue;
+        std::string first, second;
+        if (std::strncmp(line, "$Font_Directories", 17) == 0) {
+            if (!twoItems(line, first, second)) {
+                result = 2;
+                break;
+            }
+            metricsDir = first;
+            programDir = second;
+            haveDirs = true;
+            continue;
+        }
+        if (std::strncmp(line, "$Abs_Path_Prefix", 16) == 0) {
+            for (const char* p = std::strchr(line, '('); p != nullptr; p = std::strchr(p + 1, '(')) {
+                const char* close = std::strchr(p + 1, ')');
+                if (close == nullptr)
+                    break;
+                const size_t length = static_cast<size_t>(close - p - 1);
+                if (length >= 1 && length <= 7 && prefixes.size() < 10)
+                    prefixes.emplace_back(p + 1, length);
+                p = close;
+            }
+            continue;
+        }
+        if (line[0] == '$')
+            continue;
+        const size_t word = std::strcspn(line, " \t\r\n");
+        if (word != std::strlen(fontName) || std::strncmp(line, fontName, word) != 0)
+            continue;
+        if (!twoItems(line, first, second)) {
+            result = 2;
+            break;
+        }
+        auto place = [&](const std::string& path, const std::string& dir, char* out) {
+            bool absolute = false;
+            for (const std::string& prefix : prefixes)
+                absolute = absolute || path.compare(0, prefix.size(), prefix) == 0;
+            if (haveDirs && !prefixes.empty() && !absolute)
+                std::snprintf(out, size, "%s/%s", dir.c_str(), path.c_str());
+            else
+                std::snprintf(out, size, "%s", path.c_str());
+        };
+        place(first, metricsDir, metricsPath);
+        place(second, programDir, programPath);
+        result = 0;
+        break;
+    }
+    std::fclose(file);
+    return result;
+}
+
+int _zpdf_loadExternalFont(_zpdf_doc* doc, const char* fontName, _zpdf_font* font,
+                           _zpdf_font_desc* descriptor, _zpdf_ext_font* record, int embed,
+                           int64_t descriptorFlags, const char* metricsPath,
+                           const char* programPath)
+{
+    char metrics[ZPDF_PATH_SIZE * 2 + 8];
+    char program[ZPDF_PATH_SIZE * 2 + 8];
+    const std::string pfm = std::string(fontName) + ".pfm";
+    const std::string pfb = std::string(fontName) + ".pfb";
+    int place = 0;
+    // 1 the working directory, 2 the font directories, 3 the font map file.
+    std::snprintf(metrics, sizeof metrics, "%s", metricsPath != nullptr ? metricsPath : pfm.c_str());
+    int code = _zpdf_readPFM(metrics, font, descriptor, embed, descriptorFlags);
+    if (code == 0) {
+        place = 1;
+        std::snprintf(program, sizeof program, "%s", programPath != nullptr ? programPath : pfb.c_str());
+    } else {
+        joinPath(metrics, sizeof metrics, doc->fontDirectory1, metricsPath != nullptr ? metricsPath : pfm.c_str());
+        code = _zpdf_readPFM(metrics, font, descriptor, embed, descriptorFlags);
+        if (code == 0) {
+            place = 2;
+            joinPath(program, sizeof program, doc->fontDirectory2,
+                     programPath != nullptr ? programPath : pfb.c_str());
+        }
+    }
+    if (place == 0) {
+        int map = _zpdf_readFontPathFromMapFile(doc->fontMapFile, fontName, metrics, program, sizeof metrics);
+        if (map == -1) {
+            zpdf_Error(doc, 1, ZPDF_MODULE, "_zpdf_loadExternalFont() Font not found: %s", fontName);
+            return -1;
+        }
+        if (map == 1) {
+            zpdf_Error(doc, 1, ZPDF_MODULE, "_zpdf_loadExternalFont() Fontmap file not found: %s",
+                       doc->fontMapFile);
+            return 1;
+        }
+        if (map == 2) {
+            zpdf_Error(doc, 1, ZPDF_MODULE, "_zpdf_loadExternalFont() Syntax error in fontmap file: %s",
+                       doc->fontMapFile);
+            return 2;
+        }
+        code = _zpdf_readPFM(metrics, font, descriptor, embed, descriptorFlags);
+        if (code != 0) {
+            zpdf_Error(doc, 1, ZPDF_MODULE,
+                       "_zpdf_loadExternalFont() Fontmap file %s or PFM file %s for %s is invalid.",
+                       doc->fontMapFile, metrics, fontName);
+            return code;
+        }
+    }
+    if (embed == 1 && record != nullptr) {
+        code = _zpdf_readPFB(doc, program, record);
+        if (code != 0)
+            return code;
+        record->descriptor = descriptor;
+    }
+    descriptor->extFont = embed == 1 ? record : nullptr;
+    return 0;
+}

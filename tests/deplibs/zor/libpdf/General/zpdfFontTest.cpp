@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vmrTestSupport.h"
+#include "zpdfFontData.h"
+#include "zpdfPrivate.h"
+#include "zpdfTestSupport.h"
+
+namespace {
+
+const char letter[] = "0 0 612 792";
+const std::string fontData = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
+
+// A document in memory with one open page, reports caught.
+_zpdf_doc* openWithPage()
+{
+    _zpdf_doc* doc = zpdf_open(0, nullptr);
+    zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+    zpdfCaught().clear();
+    zpdf_init(doc);
+    zpdf_pageInit(doc, 1, 0, letter, letter);
+    return doc;
+}
+
+std::string contentOf(_zpdf_doc* doc)
+{
+    const _zpdf_memoryStream* s = doc->currentContentStream;
+    return s != nullptr ? std::string(reinterpret_cast<char*>(s->buffer), s->length) : std::string();
+}
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Widths by code and the header values of an AFM file.
+struct Afm {
+    std::map<int, int> widths;
+    int capHeight = 0, xHeight = 0, ascender = 0, descender = 0;
+};
+
+Afm readAfm(const std::string& path)
+{
+    Afm afm;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "C") {
+            int code, width;
+            std::string semi, wx;
+            words >> code >> semi >> wx >> width;
+            if (code >= 0)
+                afm.widths[code] = width;
+        } else if (key == "CapHeight") {
+            words >> afm.capHeight;
+        } else if (key == "XHeight") {
+            words >> afm.xHeight;
+        } else if (key == "Ascender") {
+            words >> afm.ascender;
+        } else if (key == "Descender") {
+            words >> afm.descender;
+        }
+    }
+    return afm;
+}
+
+void put16(std::vector<unsigned char>& b, size_t at, int v)
+{
+    b[at] = static_cast<unsigned char>(v & 0xFF);
+    b[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+void put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// A Type 1 PFM file for codes 32 to 255, written from an AFM file.
+std::vector<unsigned char> pfmFromAfm(const Afm& afm, const std::string& name, int slant,
+                                      uint32_t dfSize = 0, int sizeFields = 30,
+                                      uint32_t driverInfo = 0)
+{
+    const size_t header = 147, etm = header, extent = etm + 52, face = extent + 2 * 224;
+    std::vector<unsigned char> b(face + name.size() + 1, 0);
+    put16(b, 0, 0x100);
+    put32(b, 2, dfSize);
+    put16(b, 74, afm.ascender);
+    b[90] = 1; // variable pitch
+    put16(b, 91, 500);
+    put16(b, 93, 1000);
+    b[95] = 32;
+    b[96] = 255;
+    put16(b, 117, sizeFields);
+    put32(b, 119, static_cast<uint32_t>(etm));
+    put32(b, 123, static_cast<uint32_t>(extent));
+    put32(b, 139, driverInfo != 0 ? driverInfo : static_cast<uint32_t>(face));
+    put16(b, etm + 14, afm.capHeight);
+    put16(b, etm + 16, afm.xHeight);
+    put16(b, etm + 20, -afm.descender);
+    put16(b, etm + 22, slant);
+    for (int c = 32; c <= 255; ++c) {
+        auto w = afm.widths.find(c);
+        put16(b, extent + 2 * (c - 32), w != afm.widths.end() ? w->second : 500);
+    }
+    std::memcpy(&b[face], name.c_str(), name.size());
+    return b;
+}
+
+class zpdfFontFiles : public vmrTempDirTest {
+protected:
+    // Writes the document's PDF and returns what the tool prints about it.
+    std::string tool(_zpdf_doc* doc, const std::string& command, const std::string& name = "out.pdf")
+    {
+        const std::string pdf = zpdfMemoryPDF(doc);
+        vmrWriteFile(path(name), std::vector<unsigned char>(pdf.begin(), pdf.end()));
+        int status = -1;
+        std::string out = zpdfRun("qpdf --check " + path(name), &status);
+        EXPECT_EQ(0, status) << out;
+        return zpdfRun(command + " " + path(name));
+    }
+};
+
+TEST_F(zpdfFontFiles, PredefinedFontsAreRegisteredOncePerNameAndEncoding)
+{
+    _zpdf_doc* doc = openWithPage();
+    EXPECT_EQ(0, zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_EQ(0, zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_EQ(2u, count(contentOf(doc), "/F1 10.000 Tf\n"));
+    EXPECT_EQ(0, zpdf_setFont(doc, "Helvetica", "MacRomanEncoding", 0, 0, 0, 12, nullptr, nullptr));
+    EXPECT_NE(std::string::npos, contentOf(doc).find("/F2 12.000 Tf\n"));
+    EXPECT_EQ(0, zpdf_setFont(doc, "NoSuchFont", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_NE(zpdfCaught().end(), std::find(zpdfCaught().begin(), zpdfCaught().end(),
+                                            "1 zorPDFLib: Font not found: NoSuchFont >> substituting Times-Roman."));
+    EXPECT_STREQ("Times-Roman", zpdf_getCurrentFontName(doc));
+    EXPECT_EQ(3, doc->fontCount);
+    zpdf_beginText(doc, 0);
+    zpdf_rawText(doc, "Hello", 5, 72, 700, 0);
+    zpdf_endText(doc);
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    const std::string pdf = zpdfMemoryPDF(doc);
+    EXPECT_NE(std::string::npos, pdf.find("/Font <<\n/F1 6 0 R\n/F2 7 0 R\n/F3 8 0 R\n>>\n"));
+    EXPECT_NE(std::string::npos,
+              pdf.find("<<\n/Type /Font\n/Subtype /Type1\n/Name /F1\n/BaseFont /Helvetica\n/Encoding /WinAnsiEncoding\n>>\n"));
+    const std::string fonts = tool(doc, "pdffonts");
+    EXPECT_NE(std::string::npos, fonts.find("Helvetica                            Type 1            WinAnsi          no  no  no")) << fonts;
+    EXPECT_EQ("Hello", zpdfRun("pdftotext -q " + path("out.pdf") + " - | head -1 | tr -d '\\n'"));
+    zpdf_close(doc);
+}
+
+TEST(zpdfFont, WidthsAnswerForLayout)
+{
+    _zpdf_doc* doc = openWithPage();
+    EXPECT_FLOAT_EQ(-1, zpdf_stringWidth(doc, "A B", 3)); // no font yet
+    zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr);
+    EXPECT_NEAR(16.12, zpdf_stringWidth(doc, "A B", 3), 1e-4);
+    zpdf_setCharacterSpacing(doc, 1);
+    EXPECT_NEAR(18.12, zpdf_stringWidth(doc, "A B", 3), 1e-4);
+    zpdf_setCharacterSpacing(doc, 0);
+    zpdf_setHorizontalScaling(doc, 50);
+    EXPECT_NEAR(8.06, zpdf_stringWidth(doc, "A B", 3), 1e-4);
+    zpdf_setHorizontalScaling(doc, 100);
+    EXPECT_NEAR(7.18, zpdf_capHeight(doc), 1e-4);
+    EXPECT_NEAR(-2.07, zpdf_descent(doc), 1e-4);
+    EXPECT_NEAR(16.12, zpdf_stringWidth(doc, std::string("A B\0C", 5).c_str(), 3), 1e-4);
+    // Bytes past a zero byte count too: exactly the length given.
+    EXPECT_GT(zpdf_stringWidth(doc, std::string("A\0B", 3).data(), 3), zpdf_stringWidth(doc, "AB", 2) - 0.01f);
+    std::string big(70000, 'W'); // 944 each in Helvetica
+    EXPECT_NEAR(70000 * 0.944, zpdf_stringEMWidth(doc, "Helvetica", big.data(), 70000), 1);
+    EXPECT_FLOAT_EQ(0, zpdf_stringEMWidth(doc, "NoSuchFont", "A", 1));
+
+    zpdf_setFont(doc, "Palatino-Roman", "MacRomanEncoding", 0, 0, 0, 10, nullptr, nullptr);
+    zpdf_setFont(doc, "HeiseiMin-W3,Bold", nullptr, 0, 0, 0, 10, nullptr, nullptr);
+    EXPECT_NEAR(5 + 10, zpdf_stringWidth(doc, "A\x81\x40", 3), 1e-4); // half, then a whole
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    const std::string pdf = zpdfMemoryPDF(doc);
+    EXPECT_EQ(0u, pdf.find("%PDF-1.2\n"));
+    // Palatino: 224 widths, a line break before the 16th, 32nd... value, and
+    // MacRoman code 128 (Adieresis) takes the width entry 196.
+    const size_t widths = pdf.find("/Name /F2\n");
+    ASSERT_NE(std::string::npos, widths);
+    const size_t open = pdf.find("/Widths [\n", widths) + 10;
+    const std::string list = pdf.substr(open, pdf.find("]", open) - open);
+    std::istringstream values(list);
+    std::vector<int> numbers;
+    for (int v; values >> v;)
+        numbers.push_back(v);
+    ASSERT_EQ(224u, numbers.size());
+    EXPECT_EQ(charWidth[30][196], numbers[128 - 32]);
+    EXPECT_EQ(14u, count(list, "\n"));
+    EXPECT_EQ(0u, list.find("250 278 371 500 500 840 778 208 333 333 389 606 250 333 250 \n"));
+    EXPECT_NE(std::string::npos, pdf.find("/Subtype /Type0\n/Name /F3\n/BaseFont /HeiseiMin-W3,Bold\n"));
+    EXPECT_NE(std::string::npos, pdf.find("/DescendantFonts [ "));
+    EXPECT_NE(std::string::npos, pdf.find("/Subtype /CIDFontType2\n/BaseFont /HeiseiMin-W3,Bold\n"));
+    EXPECT_NE(std::string::npos, pdf.find("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>"));
+    zpdf_close(doc);
+}
+
+TEST(zpdfFont, FullTableAndTypeThreeConflicts)
+{
+    _zpdf_limits limits = {0, 2, 0, 0, 0};
+    _zpdf_doc* doc = zpdf_open(0, &limits);
+    zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+    zpdfReportCatcher catcher;
+    zpdf_init(doc);
+    zpdf_pageInit(doc, 1, 0, letter, letter);
+    EXPECT_EQ(0, zpdf_setFont(doc, "Helvetica", nullptr, 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_EQ(0, zpdf_setFont(doc, "Courier", nullptr, 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_EQ(1, zpdf_setFont(doc, "Symbol", nullptr, 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_EQ("1 zorPDFLib: Too many fonts in this PDF: 2. Increase limit by zpdf_open()", zpdfCaught().back());
+    EXPECT_EQ(1, doc->currentFont);
+
+    _zpdf_font_desc desc = {};
+    desc.bbox[2] = desc.bbox[3] = 1000;
+    const uint16_t widths[1] = {500};
+    _zpdf_char_entry proc = {const_cast<char*>("a"), reinterpret_cast<unsigned char*>(const_cast<char*>("0 0 m")), 5};
+    EXPECT_EQ(-1, zpdf_setFontUsingType3Stream(doc, 3, "Courier", "set", "X", 97, 10, 97, widths, &desc,
+                                               &proc, nullptr, 0, nullptr, 1));
+    EXPECT_EQ("4 Font name conflict: Can not create font Courier as Type3 Font. Font Courier already exists as Type1 font",
+              catcher.reports().back());
+    EXPECT_EQ(-1, zpdf_setFontUsingType3Stream(doc, 1, "T3", "set", nullptr, 97, 10, 97, widths, &desc, &proc,
+                                               nullptr, 0, nullptr, 1));
+    zpdf_close(doc);
+}
+
+TEST_F(zpdfFontFiles, Type1FontEmbeddedFromItsProgramAndMetrics)
+{
+    const Afm afm = readAfm(fontData + "qhvr.afm");
+    const std::vector<unsigned char> pfm = pfmFromAfm(afm, "TeXGyreHeros-Regular", -120);
+    vmrWriteFile(path("qhvr.pfm"), pfm);
+    _zpdf_doc* doc = openWithPage();
+    EXPECT_EQ(0, zpdf_setFont(doc, "TeXGyreHeros-Regular", "WinAnsiEncoding", 1, 0, 0, 12,
+                              path("qhvr.pfm").c_str(), (fontData + "qhvr.pfb").c_str()));
+    const char text[] = "Caf\xE9 \x80 5";
+    zpdf_beginText(doc, 0);
+    zpdf_rawTextAligned(doc, 0, text, static_cast<int64_t>(std::strlen(text)), 72, 700, 0);
+    zpdf_endText(doc);
+    // Selected again: the files are not read a second time.
+    EXPECT_EQ(0, zpdf_setFont(doc, "TeXGyreHeros-Regular", "WinAnsiEncoding", 1, 0, 0, 12, "/nonexistent.pfm",
+                              "/nonexistent.pfb"));
+    EXPECT_EQ(1, doc->externalFontCount);
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    const std::string pdf = zpdfMemoryPDF(doc);
+    EXPECT_NE(std::string::npos, pdf.find("/ItalicAngle -12.0000\n"));
+    // The three lengths are those of the PFB segments.
+    const std::string pfb = vmrReadFile(fontData + "qhvr.pfb");
+    auto segment = [&](size_t at) {
+        return static_cast<long>(static_cast<unsigned char>(pfb[at + 2]) | static_cast<unsigned char>(pfb[at + 3]) << 8 |
+                                 static_cast<unsigned char>(pfb[at + 4]) << 16);
+    };
+    const long l1 = segment(0), l2 = segment(6 + l1), l3 = segment(12 + l1 + l2);
+    EXPECT_NE(std::string::npos, pdf.find("/Length1 " + std::to_string(l1) + "\n/Length2 " + std::to_string(l2) +
+                                          "\n/Length3 " + std::to_string(l3) + "\n"));
+    const std::string fonts = tool(doc, "pdffonts");
+    EXPECT_NE(std::string::npos, fonts.find("TeXGyreHeros-Regular")) << fonts;
+    EXPECT_NE(std::string::npos, fonts.find("Type 1            WinAnsi          yes no  no")) << fonts;
+    EXPECT_EQ("Caf\xC3\xA9 \xE2\x82\xAC 5", zpdfRun("pdftotext -q " + path("out.pdf") + " - | head -1 | tr -d '\\n'"));
+    zpdf_close(doc);
+}
+
+TEST(zpdfFont, Type1ReadersRefuseBadFiles)
+{
+    zpdfReportCatcher catcher;
+    _zpdf_ext_font record = {};
+    // A first section length bytes 10 00 00 00 give 16.
+    std::vector<unsigned char> pfb = {0x80, 1, 0x10, 0, 0, 0};
+    pfb.insert(pfb.end(), 16, 'a');
+    const std::vector<unsigned char> binary = {0x80, 2, 2, 0, 0, 0, 0xFF, 0xFE};
+    const std::vector<unsigned char> trailer = {0x80, 1, 1, 0, 0, 0, '\r'};
+    std::vector<unsigned char> whole = pfb;
+    whole.insert(whole.end(), binary.begin(), binary.end());
+    whole.insert(whole.end(), trailer.begin(), trailer.end());
+    EXPECT_EQ(0, _zpdf_readPFBFromBuffer(nullptr, whole.data(), static_cast<int64_t>(whole.size()), &record, "ok"));
+    EXPECT_EQ(16, record.length1);
+    EXPECT_EQ(2, record.length2);
+    EXPECT_EQ(1, record.length3);
+    EXPECT_EQ('\n', record.program->buffer[18]); // carriage returns of text sections
+    zpdf_closeMemoryStream(record.program);
+    record.program = nullptr;
+
+    const struct {
+        size_t keep;
+        int result;
+        const char* report;
+    } cases[] = {
+        {10, 4, "1 zorPDFLib: ReadPFB - ASCII section-1 read error: short"},
+        {pfb.size() + 7, 5, "1 zorPDFLib: ReadPFB - BINARY section-2 read error: short"},
+        {whole.size() - 1, 6, "1 zorPDFLib: ReadPFB - ASCII section-3 read error: short"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, _zpdf_readPFBFromBuffer(nullptr, whole.data(), static_cast<int64_t>(c.keep), &record, "short"));
+        EXPECT_EQ(c.report, catcher.reports().back());
+    }
+    std::vector<unsigned char> huge = whole;
+    huge[5] = 0x7F; // a length of 2 GiB in a file of a few bytes
+    EXPECT_EQ(4, _zpdf_readPFBFromBuffer(nullptr, huge.data(), static_cast<int64_t>(huge.size()), &record, "huge"));
+    EXPECT_EQ(1, _zpdf_readPFBFromBuffer(nullptr, nullptr, 0, &record, "none"));
+    EXPECT_EQ("1 zorPDFLib: ReadPFB - Input buffer is null for none", catcher.reports().back());
+}
+
+TEST_F(zpdfFontFiles, MetricsFilesAndTheFontMap)
+{
+    zpdfReportCatcher catcher;
+    const Afm afm = readAfm(fontData + "qhvr.afm");
+    vmrWriteFile(path("bad.pfm"), pfmFromAfm(afm, "X", 0, 5000, 28, 199));
+    _zpdf_font font = {};
+    _zpdf_font_desc desc = {};
+    EXPECT_EQ(2, _zpdf_readPFM(path("bad.pfm").c_str(), &font, &desc, 0, 0));
+    EXPECT_EQ("1 zorPDFLib: ReadPFM - Not a valid Type1 PFM file:  " + path("bad.pfm"), catcher.reports().back());
+    EXPECT_EQ(1, _zpdf_readPFM(path("missing.pfm").c_str(), &font, &desc, 0, 0));
+    std::vector<unsigned char> reversed = pfmFromAfm(afm, "X", 0);
+    reversed[95] = 200;
+    reversed[96] = 100; // last below first
+    vmrWriteFile(path("reversed.pfm"), reversed);
+    EXPECT_EQ(2, _zpdf_readPFM(path("reversed.pfm").c_str(), &font, &desc, 0, 0));
+    std::vector<unsigned char> longName = pfmFromAfm(afm, std::string(100, 'N'), 0);
+    vmrWriteFile(path("long.pfm"), longName);
+    EXPECT_EQ(0, _zpdf_readPFM(path("long.pfm").c_str(), &font, &desc, 0, 0));
+    EXPECT_EQ(64u, std::strlen(font.baseFontName));
+    EXPECT_EQ(224, font.lastChar - font.firstChar + 1);
+    std::free(font.baseFontName);
+    std::free(font.ownWidths);
+    std::free(desc.fontName);
+
+    vmrWriteFile(path("good.pfm"), pfmFromAfm(afm, "Mapped", 0));
+    const std::string map = "# fonts\n%x\nab\n$Font_Directories (" + std::string(dir) + ") (" + fontData +
+                            ")\n$Abs_Path_Prefix (/nope)\nMapped (good.pfm) (qhvr.pfb)\n";
+    vmrWriteFile(path("fontmap.lst"), std::vector<unsigned char>(map.begin(), map.end()));
+    _zpdf_doc* doc = openWithPage();
+    zpdf_setFontMapFile(doc, path("fontmap.lst").c_str());
+    EXPECT_EQ(0, zpdf_setFont(doc, "Mapped", nullptr, 1, 0, 0, 10, nullptr, nullptr));
+    EXPECT_STREQ("Mapped", zpdf_getCurrentFontName(doc));
+    EXPECT_EQ(2, doc->fonts[0].kind);
+    zpdf_close(doc);
+
+    const std::string broken = "$Font_Directories (only)\n";
+    vmrWriteFile(path("broken.lst"), std::vector<unsigned char>(broken.begin(), broken.end()));
+    doc = openWithPage();
+    zpdf_setFontMapFile(doc, path("broken.lst").c_str());
+    EXPECT_EQ(0, zpdf_setFont(doc, "Mapped", nullptr, 1, 0, 0, 10, nullptr, nullptr));
+    EXPECT_NE(zpdfCaught().end(), std::find(zpdfCaught().begin(), zpdfCaught().end(),
+                                            "1 zorPDFLib: _zpdf_loadExternalFont() Syntax error in fontmap file: " +
+                                                path("broken.lst")));
+    EXPECT_STREQ("Times-Roman", zpdf_getCurrentFontName(doc));
+    zpdf_close(doc);
+}
+
+TEST_F(zpdfFontFiles, TrueTypeInMemoryAndTypeThreeGlyphs)
+{
+    const std::string ttf = vmrReadFile(fontData + "DejaVuSans-subset.ttf");
+    ASSERT_FALSE(ttf.empty());
+    std::vector<uint16_t> widths(95, 600);
+    std::vector<int32_t> unicodes(95);
+    for (int c = 32; c <= 126; ++c)
+        unicodes[c - 32] = c;
+    _zpdf_font_desc desc = {};
+    desc.ascent = 760;
+    desc.capHeight = 729;
+    desc.descent = -240;
+    desc.flags = 32;
+    desc.bbox[0] = -1021; desc.bbox[1] = -463; desc.bbox[2] = 1793; desc.bbox[3] = 1232;
+    desc.fontName = const_cast<char*>("DejaVuSans");
+    desc.stemV = 80;
+    _zpdf_doc* doc = openWithPage();
+    EXPECT_EQ(0, zpdf_setFontUsingStream(doc, 1, "DejaVu", "DejaVuSans", "WinAnsiEncoding", 32, 12, 126,
+                                         widths.data(), &desc, "DejaVuSans.ttf",
+                                         reinterpret_cast<const unsigned char*>(ttf.data()),
+                                         static_cast<int64_t>(ttf.size()), nullptr, nullptr, 0, unicodes.data(), 95));
+    zpdf_beginText(doc, 0);
+    zpdf_rawText(doc, "TrueType", 8, 72, 700, 0);
+
+    // A Type 3 font of three glyphs: filled squares of three sizes.
+    _zpdf_font_desc box = {};
+    box.bbox[2] = box.bbox[3] = 1000;
+    _zpdf_char_entry procs[3] = {
+        {const_cast<char*>("g1"), reinterpret_cast<unsigned char*>(const_cast<char*>("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")), 42},
+        {const_cast<char*>("g2"), reinterpret_cast<unsigned char*>(const_cast<char*>("1000 0 0 0 1000 1000 d1 0 0 600 600 re f")), 40},
+        {const_cast<char*>("g3"), reinterpret_cast<unsigned char*>(const_cast<char*>("1000 0 0 0 1000 1000 d1 0 0 300 300 re f")), 40},
+    };
+    const uint16_t boxWidths[3] = {1000, 1000, 1000};
+    const int32_t boxUnicodes[3] = {'X', 'Y', 0x1F600};
+    const char differences[] = "65 /g1 /g2 /g3";
+    EXPECT_EQ(0, zpdf_setFontUsingType3Stream(doc, 3, "Boxes", "boxes", nullptr, 65, 24, 67, boxWidths, &box, procs,
+                                              differences, 14, boxUnicodes, 3));
+    zpdf_rawText(doc, "ABC", 3, 72, 600, 0);
+    zpdf_endText(doc);
+    EXPECT_NE(std::string::npos, contentOf(doc).find("<414243> Tj\n"));
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    const std::string pdf = zpdfMemoryPDF(doc);
+    EXPECT_NE(std::string::npos, pdf.find("1 begincodespacerange <00> <FF> endcodespacerange\n"));
+    EXPECT_NE(std::string::npos, pdf.find("<43> <43> <D83DDE00> \n")); // beyond the basic plane
+    EXPECT_NE(std::string::npos, pdf.find("95 beginbfrange\n")); // no block of more than 100
+    const std::string fonts = tool(doc, "pdffonts");
+    EXPECT_NE(std::string::npos, fonts.find("TrueType          WinAnsi          yes no  yes")) << fonts;
+    EXPECT_NE(std::string::npos, fonts.find("Type 3")) << fonts;
+    EXPECT_EQ("TrueType", zpdfRun("pdftotext -q " + path("out.pdf") + " - | head -1 | tr -d '\\n'"));
+    EXPECT_NE(std::string::npos, zpdfRun("pdftotext -q " + path("out.pdf") + " -").find("XY"));
+    int status = -1;
+    zpdfRun("pdftoppm -r 20 -png " + path("out.pdf") + " " + path("page"), &status);
+    EXPECT_EQ(0, status);
+    EXPECT_LT(0u, vmrReadFile(path("page-1.png")).size());
+    zpdf_close(doc);
+}
+
+} // namespace

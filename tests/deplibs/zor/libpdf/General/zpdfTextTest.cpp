@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zpdfTestSupport.h"
+
+namespace {
+
+const char letter[] = "0 0 612 792";
+
+struct Page {
+    _zpdf_doc* doc;
+    Page()
+    {
+        doc = zpdf_open(0, nullptr);
+        zpdf_init(doc);
+        zpdf_pageInit(doc, 1, 0, letter, letter);
+    }
+    ~Page() { zpdf_close(doc); }
+    // Content written since the last call.
+    std::string take()
+    {
+        _zpdf_memoryStream* s = doc->currentContentStream;
+        std::string out(reinterpret_cast<char*>(s->buffer), s->length);
+        zpdf_clearMemoryStream(s);
+        return out;
+    }
+};
+
+TEST(zpdfText, StateOperators)
+{
+    Page page;
+    zpdf_beginText(page.doc, 0);
+    zpdf_endText(page.doc);
+    EXPECT_EQ("\nBT\nET\n", page.take());
+    const struct {
+        void (*call)(_zpdf_doc*);
+        const char* text;
+    } cases[] = {
+        {[](_zpdf_doc* d) { zpdf_setHorizontalScaling(d, 85.5f); }, "85.50 Tz\n"},
+        {[](_zpdf_doc* d) { zpdf_setTextRenderingMode(d, 7); }, "7 Tr\n"},
+        {[](_zpdf_doc* d) { zpdf_setWordSpacing(d, 1.25f); }, "1.250 Tw\n"},
+        {[](_zpdf_doc* d) { zpdf_setCharacterSpacing(d, -0.5f); }, "-0.500 Tc\n"},
+        {[](_zpdf_doc* d) { zpdf_setTextLeading(d, 14); }, "14.00 TL\n"},
+        {[](_zpdf_doc* d) { zpdf_setTextRise(d, 3); }, "3.000 Ts\n"},
+        {[](_zpdf_doc* d) { zpdf_rawSetNextTextLineOffset(d, 10, -12); }, "10.000 -12.000 Td\n"},
+        {[](_zpdf_doc* d) { zpdf_textCRLF(d); }, "T*\n"},
+        {[](_zpdf_doc* d) {
+             zpdf_setTextMatrix(d, 2, 0, 0, 2, 10, 20);
+             zpdf_rawSetTextPosition(d, 30, 40);
+         },
+         "2.0000 0.0000 0.0000 2.0000 10.0000 20.0000 Tm\n2.0000 0.0000 0.0000 2.0000 30.0000 40.0000 Tm\n"},
+        {[](_zpdf_doc* d) {
+             zpdf_beginText(d, 0);
+             zpdf_rotateText(d, 90);
+         },
+         "\nBT\n-0.0000 1.0000 -1.0000 -0.0000 0.0000 0.0000 Tm\n"},
+    };
+    for (const auto& c : cases) {
+        c.call(page.doc);
+        EXPECT_EQ(c.text, page.take());
+    }
+}
+
+TEST(zpdfText, ShowCutsLongTextAndEscapes)
+{
+    Page page;
+    zpdf_textShow(page.doc, "a(b)c\\d", 7); // no font yet: shown as plain text
+    EXPECT_EQ("(a\\(b\\)c\\\\d) Tj\n", page.take());
+    zpdf_setFont(page.doc, "Helvetica", nullptr, 0, 0, 0, 10, nullptr, nullptr);
+    page.take();
+    const struct {
+        size_t length;
+        std::vector<size_t> pieces;
+    } cases[] = {{64000, {32000, 32000}}, {32001, {32000, 1}}, {32000, {32000}}};
+    for (const auto& c : cases) {
+        zpdf_textShow(page.doc, std::string(c.length, 'x').c_str(), static_cast<int64_t>(c.length));
+        std::string expected;
+        for (size_t n : c.pieces)
+            expected += "(" + std::string(n, 'x') + ") Tj\n";
+        EXPECT_EQ(expected, page.take()) << c.length;
+    }
+    zpdf_textShow(page.doc, "x", 0);
+    EXPECT_EQ("", page.take());
+
+    _zpdf_font_desc box = {};
+    const uint16_t widths[1] = {500};
+    _zpdf_char_entry proc = {const_cast<char*>("x"), reinterpret_cast<unsigned char*>(const_cast<char*>("0 0 m")), 5};
+    zpdf_setFontUsingType3Stream(page.doc, 3, "T3", "set", nullptr, 120, 10, 120, widths, &box, &proc, nullptr, 0,
+                                 nullptr, 1);
+    page.take();
+    zpdf_textShow(page.doc, std::string(20000, 'x').c_str(), 20000);
+    std::string sixteen, four;
+    for (int i = 0; i < 16000; ++i)
+        sixteen += "78";
+    for (int i = 0; i < 4000; ++i)
+        four += "78";
+    EXPECT_EQ("<" + sixteen + "> Tj\n<" + four + "> Tj\n", page.take());
+    EXPECT_EQ(0, page.doc->hexStringMode);
+
+    zpdf_hexStringMode(page.doc, 1);
+    zpdf_textShow(page.doc, "48 65 6c", 8);
+    EXPECT_EQ("<48656C> Tj\n", page.take());
+    zpdf_textShow(page.doc, "4865ZZZZ6c6c", 4); // digits past the length are not read
+    EXPECT_EQ("<4865> Tj\n", page.take());
+    zpdf_hexStringMode(page.doc, 0);
+}
+
+TEST(zpdfText, AlignedRunsPutTheirReferenceOnThePoint)
+{
+    Page page;
+    // Ten characters of 1000 at size 10: 100 points; cap height 700: 7 points.
+    _zpdf_font_desc desc = {};
+    desc.capHeight = 700;
+    const std::vector<uint16_t> widths(95, 1000);
+    ASSERT_EQ(0, zpdf_setFontUsingStream(page.doc, 0, "Wide", "Wide", nullptr, 32, 10, 126, widths.data(), &desc,
+                                         nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, 0));
+    page.take();
+    const struct {
+        int code;
+        float angle;
+        const char* matrix;
+    } cases[] = {
+        {4, 0, "1.0000 0.0000 -0.0000 1.0000 150.0000 196.5000 Tm\n"},
+        {0, 0, "1.0000 0.0000 -0.0000 1.0000 200.0000 200.0000 Tm\n"},
+        {8, 0, "1.0000 0.0000 -0.0000 1.0000 100.0000 193.0000 Tm\n"},
+        {9, 0, "1.0000 0.0000 -0.0000 1.0000 200.0000 200.0000 Tm\n"},
+        {-4, 0, "1.0000 0.0000 -0.0000 1.0000 200.0000 200.0000 Tm\n"},
+        {2, 90, "-0.0000 1.0000 -1.0000 -0.0000 200.0000 100.0000 Tm\n"},
+    };
+    for (const auto& c : cases) {
+        zpdf_rawTextAligned(page.doc, c.code, "0123456789", 10, 200, 200, c.angle);
+        EXPECT_EQ(std::string(c.matrix) + "(0123456789) Tj\n", page.take()) << c.code;
+    }
+    zpdf_rawTextAligned(page.doc, 4, "x", 0, 200, 200, 0);
+    EXPECT_EQ("", page.take());
+    // In plot-domain units: the page domain maps one unit to 72 points.
+    zpdf_text(page.doc, "A", 1, 1, 2, 0);
+    EXPECT_EQ("1.0000 0.0000 -0.0000 1.0000 72.0000 144.0000 Tm\n(A) Tj\n", page.take());
+}
+
+} // namespace
