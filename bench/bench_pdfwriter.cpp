@@ -1,6 +1,7 @@
 // Writing a PDF of many pages to a file with the page contents in temporary
 // files: pages per second, and the peak memory of 20,000 pages against 2,000
-// (each run in a child process of its own, so the peaks do not mix).
+// (each run in a child process of its own, so the peaks do not mix); and
+// pages of aligned text runs in a predefined and an embedded Type 1 font.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "zpdflib.h"
 
@@ -115,4 +117,57 @@ void BM_PdfPeakMemory(benchmark::State& state)
     state.counters["ratio"] = small > 0 ? static_cast<double>(large) / static_cast<double>(small) : 0;
 }
 BENCHMARK(BM_PdfPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 pages of 50 runs of 60 characters, aligned in turn left, centred and
+// right, alternating Helvetica and TeX Gyre Heros embedded from its program.
+void BM_PdfAlignedText(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    const std::string program = std::string(VMR_TEST_DATA_DIR) + "/fonts/qhvr.pfb";
+    std::vector<uint16_t> widths(224, 556);
+    const std::string run(60, 'n');
+    _zpdf_font_desc descriptor = {};
+    descriptor.ascent = 729;
+    descriptor.capHeight = 729;
+    descriptor.descent = -216;
+    descriptor.flags = 32;
+    descriptor.bbox[2] = descriptor.bbox[3] = 1000;
+    descriptor.stemV = 80;
+    std::string dir = workFolder();
+    for (auto _ : state)
+    {
+        _zpdf_limits limits = {pages + 1, 0, 0, 0, 2 * pages + 64};
+        _zpdf_doc* doc = zpdf_open(0, &limits);
+        zpdf_setOutputFilename(doc, (dir + "/out.pdf").c_str());
+        zpdf_useContentMemStream(doc, 0);
+        zpdf_setTemporaryPath(doc, (dir + "/").c_str());
+        zpdf_init(doc);
+        for (int p = 1; p <= pages; p++)
+        {
+            zpdf_pageInit(doc, p, 0, kBox, kBox);
+            zpdf_beginText(doc, 0);
+            for (int r = 0; r < 50; r++)
+            {
+                if (r % 2 == 0)
+                    zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 9, nullptr, nullptr);
+                else
+                    zpdf_setFontUsingFile(doc, 0, "Heros", "TeXGyreHeros-Regular", "WinAnsiEncoding", 32, 9,
+                                          255, widths.data(), &descriptor, program.c_str(), nullptr, nullptr, 0,
+                                          nullptr, 224);
+                zpdf_rawTextAligned(doc, r % 3, run.c_str(), 60, 300, 770 - 15 * r, 0);
+            }
+            zpdf_endText(doc);
+            zpdf_finalizePage(doc, p);
+        }
+        if (zpdf_finalizeAll(doc) != 0)
+            state.SkipWithError("zpdf_finalizeAll failed");
+        zpdf_close(doc);
+    }
+    removeFolder(dir);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["runs/s"] =
+        benchmark::Counter(50.0 * pages * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdfAlignedText)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -158,6 +158,9 @@ void freeExtFont(_zpdf_ext_font* e)
         std::free(e->chars[i].data);
     }
     std::free(e->chars);
+    std::free(e->copyright);
+    std::free(e->vendor);
+    std::free(e->rights);
     std::free(e);
 }
 
@@ -626,6 +629,10 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                          zpdf_writeMemoryStream(record->program, program, static_cast<int32_t>(programLength)) == 0;
                     record->length = record->length1 = programLength;
                     record->kind = type;
+                    if (ok && doc->pdfaEnabled) {
+                        _zpdf_font_ttf_readMetadata(record);
+                        zpdf_setPDFLevel(doc, 1, 4);
+                    }
                 }
             }
         }

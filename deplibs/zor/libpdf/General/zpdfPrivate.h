@@ -89,6 +89,14 @@ int _zpdf_readPFM(const char* path, _zpdf_font* font, _zpdf_font_desc* descripto
 // -1 not in the map, 0 found, 1 no map file, 2 syntax error.
 int _zpdf_readFontPathFromMapFile(const char* mapFile, const char* fontName, char* metricsPath,
                                   char* programPath, size_t size);
+// TrueType table offset of a tag: -1 missing argument, -2 no data, -3 the
+// tag is absent or its entry lies outside the data.
+int64_t _zpdf_font_ttf_fetchTableOffset(const unsigned char* data, int64_t length, const char* tag,
+                                        int64_t* tableLength);
+// Reads the copyright, vendor and embedding rights of a TrueType program.
+void _zpdf_font_ttf_readMetadata(_zpdf_ext_font* record);
+// Reads the /Notice of a Type 1 program's clear-text part.
+void _zpdf_font_pfb_readMetadata(_zpdf_ext_font* record);
 // Loads an external font's metrics (and program with embed 1) into the
 // provisional font and its descriptor; 0 or the failing step's code.
 int _zpdf_loadExternalFont(_zpdf_doc* doc, const char* fontName, _zpdf_font* font,

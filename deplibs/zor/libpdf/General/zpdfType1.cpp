@@ -67,7 +67,6 @@ int readSegments(_zpdf_doc* doc, const unsigned char* data, int64_t length, _zpd
         lengths[section] = size;
         at += size;
     }
-    (void)doc;
     zpdf_closeMemoryStream(record->program);
     record->program = program;
     record->length1 = lengths[0];
@@ -75,7 +74,22 @@ int readSegments(_zpdf_doc* doc, const unsigned char* data, int64_t length, _zpd
     record->length3 = lengths[2];
     record->length = program->length;
     record->kind = 0;
+    if (doc != nullptr && doc->pdfaEnabled) {
+        _zpdf_font_pfb_readMetadata(record);
+        zpdf_setPDFLevel(doc, 1, 4);
+    }
     return 0;
+}
+
+uint32_t be32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+uint16_t be16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
 // "dir" + "/" + "file".
@@ -106,6 +120,106 @@ bool twoItems(const char* line, std::string& first, std::string& second)
 }
 
 } // namespace
+
+int64_t _zpdf_font_ttf_fetchTableOffset(const unsigned char* data, int64_t length, const char* tag,
+                                        int64_t* tableLength)
+{
+    if (tag == nullptr || std::strlen(tag) != 4)
+        return -1;
+    if (data == nullptr || length < 12)
+        return -2;
+    const int tables = be16(data + 4);
+    for (int i = 0; i < tables; ++i) {
+        const int64_t entry = 12 + 16 * static_cast<int64_t>(i);
+        if (entry + 16 > length)
+            return -3;
+        if (std::memcmp(data + entry, tag, 4) != 0)
+            continue;
+        const int64_t offset = be32(data + entry + 8), size = be32(data + entry + 12);
+        // A table that lies outside the data is as good as absent.
+        if (offset > length || size > length - offset)
+            return -3;
+        if (tableLength != nullptr)
+            *tableLength = size;
+        return offset;
+    }
+    return -3;
+}
+
+void _zpdf_font_ttf_readMetadata(_zpdf_ext_font* record)
+{
+    if (record == nullptr || record->program == nullptr)
+        return;
+    const unsigned char* data = record->program->buffer;
+    const int64_t length = record->program->length;
+    int64_t size = 0;
+    const int64_t name = _zpdf_font_ttf_fetchTableOffset(data, length, "name", &size);
+    if (name >= 0 && size >= 6) {
+        const int count = be16(data + name + 2);
+        const int64_t strings = name + be16(data + name + 4);
+        for (int i = 0; i < count && 6 + 12 * static_cast<int64_t>(i + 1) <= size; ++i) {
+            const unsigned char* r = data + name + 6 + 12 * i;
+            const int platform = be16(r), encoding = be16(r + 2), language = be16(r + 4), id = be16(r + 6);
+            const int64_t textLength = be16(r + 8), at = strings + be16(r + 10);
+            const bool wanted = id == 0 && textLength != 0 &&
+                                ((platform == 1 && encoding == 0 && language == 0) ||
+                                 (platform == 2 && (encoding == 0 || encoding == 2)));
+            if (!wanted)
+                continue;
+            if (at + textLength > name + size)
+                break; // the string runs past its table
+            std::free(record->copyright);
+            record->copyright = static_cast<char*>(std::malloc(static_cast<size_t>(textLength) + 1));
+            _zpdf_malloc_check(record->copyright);
+            if (record->copyright != nullptr) {
+                std::memcpy(record->copyright, data + at, static_cast<size_t>(textLength));
+                record->copyright[textLength] = '\0';
+            }
+            break;
+        }
+    }
+    const int64_t os2 = _zpdf_font_ttf_fetchTableOffset(data, length, "OS/2", &size);
+    if (os2 >= 0 && size >= 10) {
+        const int fsType = be16(data + os2 + 8);
+        const char* rights = (fsType & 8) ? "Edit allowed"
+                             : (fsType & 4) ? "Preview & Print allowed"
+                             : (fsType & 2) ? "Modification/Copying restricted"
+                                            : "All operations are allowed";
+        std::free(record->rights);
+        record->rights = zpdfCopy(rights);
+        if (size >= 62 && data[os2 + 58] != 0) {
+            char vendor[5];
+            std::memcpy(vendor, data + os2 + 58, 4);
+            vendor[4] = '\0';
+            std::free(record->vendor);
+            record->vendor = zpdfCopy(vendor);
+        }
+    }
+}
+
+void _zpdf_font_pfb_readMetadata(_zpdf_ext_font* record)
+{
+    if (record == nullptr || record->program == nullptr || record->length1 <= 0)
+        return;
+    const std::string text(reinterpret_cast<char*>(record->program->buffer),
+                           static_cast<size_t>(record->length1));
+    const size_t notice = text.find("/Notice ");
+    if (notice == std::string::npos || notice == 0)
+        return;
+    const size_t open = text.find('(', notice);
+    if (open == std::string::npos)
+        return;
+    // The notice ends at the second ")" after it, so a "(c)" inside it
+    // does not end it; without two, it runs to the first.
+    size_t close = text.find(')', open + 1);
+    if (close == std::string::npos)
+        return;
+    const size_t second = text.find(')', close + 1);
+    if (second != std::string::npos)
+        close = second;
+    std::free(record->copyright);
+    record->copyright = zpdfCopy(text.substr(open + 1, close - open - 1).c_str());
+}
 
 int _zpdf_readPFBFromBuffer(_zpdf_doc* doc, const unsigned char* data, int64_t length,
                             _zpdf_ext_font* record, const char* name)

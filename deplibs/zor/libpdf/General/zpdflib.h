@@ -216,6 +216,9 @@ typedef struct _zpdf_ext_font {
     _zpdf_char_entry* chars;
     int charCount;
     int metadataObject;
+    char* copyright;  /* PDF/A: the program's notice or copyright */
+    char* vendor;     /* PDF/A: TrueType vendor identifier */
+    char* rights;     /* PDF/A: TrueType embedding rights */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */

@@ -414,4 +414,117 @@ TEST_F(zpdfFontFiles, TrueTypeInMemoryAndTypeThreeGlyphs)
     zpdf_close(doc);
 }
 
+// A TrueType program of two tables: "name" with one copyright record and
+// "OS/2" with its embedding bits and vendor.
+std::vector<unsigned char> twoTables(int fsType)
+{
+    std::vector<unsigned char> b(12 + 32, 0);
+    auto be16 = [&](size_t at, int v) { b[at] = static_cast<unsigned char>(v >> 8); b[at + 1] = static_cast<unsigned char>(v); };
+    auto be32 = [&](size_t at, uint32_t v) { be16(at, static_cast<int>(v >> 16)); be16(at + 2, static_cast<int>(v & 0xFFFF)); };
+    be16(4, 2);
+    const std::string copyright = "(c) Maker";
+    const size_t name = b.size(), nameSize = 6 + 12 + copyright.size();
+    const size_t os2 = name + nameSize, os2Size = 62;
+    b.resize(os2 + os2Size, 0);
+    std::memcpy(&b[12], "name", 4);
+    be32(12 + 8, static_cast<uint32_t>(name));
+    be32(12 + 12, static_cast<uint32_t>(nameSize));
+    std::memcpy(&b[28], "OS/2", 4);
+    be32(28 + 8, static_cast<uint32_t>(os2));
+    be32(28 + 12, static_cast<uint32_t>(os2Size));
+    be16(name + 2, 1);
+    be16(name + 4, 18);
+    be16(name + 6, 1); // Macintosh, Roman, English, copyright
+    be16(name + 6 + 8, static_cast<int>(copyright.size()));
+    std::memcpy(&b[name + 18], copyright.data(), copyright.size());
+    be16(os2 + 8, fsType);
+    std::memcpy(&b[os2 + 58], "ZORV", 4);
+    return b;
+}
+
+TEST(zpdfFont, TrueTypeTablesAreReadWithinTheirBounds)
+{
+    const struct {
+        int fsType;
+        const char* rights;
+    } cases[] = {{8, "Edit allowed"}, {4, "Preview & Print allowed"}, {2, "Modification/Copying restricted"},
+                 {0, "All operations are allowed"}};
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> b = twoTables(c.fsType);
+        _zpdf_ext_font record = {};
+        record.program = zpdf_openMemoryStream();
+        zpdf_writeMemoryStream(record.program, b.data(), static_cast<int32_t>(b.size()));
+        _zpdf_font_ttf_readMetadata(&record);
+        EXPECT_STREQ("(c) Maker", record.copyright);
+        EXPECT_STREQ("ZORV", record.vendor);
+        EXPECT_STREQ(c.rights, record.rights);
+        std::free(record.copyright);
+        std::free(record.vendor);
+        std::free(record.rights);
+        zpdf_closeMemoryStream(record.program);
+    }
+    std::vector<unsigned char> b = twoTables(0);
+    int64_t size = 0;
+    EXPECT_EQ(-1, _zpdf_font_ttf_fetchTableOffset(b.data(), static_cast<int64_t>(b.size()), "nam", &size));
+    EXPECT_EQ(-2, _zpdf_font_ttf_fetchTableOffset(b.data(), 8, "name", &size));
+    EXPECT_EQ(-3, _zpdf_font_ttf_fetchTableOffset(b.data(), static_cast<int64_t>(b.size()), "glyf", &size));
+    b[5] = 200; // more tables than the data holds
+    EXPECT_EQ(-3, _zpdf_font_ttf_fetchTableOffset(b.data(), static_cast<int64_t>(b.size()), "glyf", &size));
+    b = twoTables(0);
+    b[12 + 15] = 0xFF; // "name" runs past the data
+    EXPECT_EQ(-3, _zpdf_font_ttf_fetchTableOffset(b.data(), static_cast<int64_t>(b.size()), "name", &size));
+    b = twoTables(0);
+    b[44 + 6 + 9] = 200; // a copyright longer than its table
+    _zpdf_ext_font record = {};
+    record.program = zpdf_openMemoryStream();
+    zpdf_writeMemoryStream(record.program, b.data(), static_cast<int32_t>(b.size()));
+    _zpdf_font_ttf_readMetadata(&record);
+    EXPECT_EQ(nullptr, record.copyright);
+    std::free(record.vendor);
+    std::free(record.rights);
+    zpdf_closeMemoryStream(record.program);
+}
+
+TEST(zpdfFont, TypeOneNoticeInPDFA)
+{
+    const std::string clear = "%!PS\n/Notice (Copyright (c) 2020 Maker) readonly def\n";
+    std::vector<unsigned char> pfb = {0x80, 1, static_cast<unsigned char>(clear.size()), 0, 0, 0};
+    pfb.insert(pfb.end(), clear.begin(), clear.end());
+    const std::vector<unsigned char> rest = {0x80, 2, 1, 0, 0, 0, 0xAA, 0x80, 1, 1, 0, 0, 0, '\n'};
+    pfb.insert(pfb.end(), rest.begin(), rest.end());
+    _zpdf_doc* doc = zpdf_open(0, nullptr);
+    zpdf_generatePDFA(doc, 1, 1, 0, 0, 0, 0, 'B');
+    zpdf_init(doc);
+    zpdf_pageInit(doc, 1, 0, letter, letter);
+    _zpdf_font_desc desc = {};
+    const std::vector<uint16_t> widths(224, 500);
+    EXPECT_EQ(0, zpdf_setFontUsingStream(doc, 0, "Mine", "Mine", nullptr, 32, 10, 255, widths.data(), &desc, "mine.pfb",
+                                         pfb.data(), static_cast<int64_t>(pfb.size()), nullptr, nullptr, 0, nullptr, 0));
+    ASSERT_EQ(1, doc->externalFontCount);
+    EXPECT_STREQ("Copyright (c) 2020 Maker", doc->externalFonts[0]->copyright);
+    EXPECT_EQ(4, doc->pdfMinorVersion);
+    zpdf_close(doc);
+}
+
+TEST(zpdfFont, NamedEncodingDictionariesAreSharedObjects)
+{
+    _zpdf_doc* doc = openWithPage();
+    const uint16_t widths[2] = {250, 600};
+    for (const char* name : {"One", "Two"})
+        EXPECT_EQ(0, zpdf_setFontUsingStream(doc, 0, name, "Helvetica", "WinAnsiEncoding", 32, 10, 33, widths, nullptr,
+                                             nullptr, nullptr, 0, "Enc1", "32 /space", 9, nullptr, 0));
+    EXPECT_EQ(5, doc->fonts[0].kind); // a predefined base name with its own widths
+    EXPECT_EQ(doc->fonts[0].encodingDict, doc->fonts[1].encodingDict);
+    EXPECT_NEAR(8.5, zpdf_stringWidth(doc, " !", 2), 1e-4);
+    EXPECT_NEAR(2.5, zpdf_stringWidth(doc, " A", 2), 1e-4); // A has no width: reported, not counted
+    EXPECT_EQ("1 zorPDFLib: Missing width information for character 65 (0x41), where width is available in between 32 (0x20) and 33 (0x21)",
+              zpdfCaught().back());
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    const std::string pdf = zpdfMemoryPDF(doc);
+    EXPECT_EQ(2u, count(pdf, "/Encoding 8 0 R\n"));
+    EXPECT_NE(std::string::npos,
+              pdf.find("8 0 obj\n<<\n/Type /Encoding\n/BaseEncoding /WinAnsiEncoding\n/Differences [ 32 /space ]\n>>\n"));
+    zpdf_close(doc);
+}
+
 } // namespace
