@@ -47,14 +47,21 @@ void removeFolder(const std::string& dir)
     rmdir(dir.c_str());
 }
 
-bool writeDocument(int pages, const std::string& dir)
+// A document for pages to dir/out.pdf, with its contents in files there.
+_zpdf_doc* openFileDocument(int pages, const std::string& dir)
 {
-    _zpdf_limits limits = {pages + 1, 0, 0, 0, 2 * pages + 16};
+    _zpdf_limits limits = {pages + 1, 0, 0, 0, 2 * pages + 64};
     _zpdf_doc* doc = zpdf_open(0, &limits);
     zpdf_setOutputFilename(doc, (dir + "/out.pdf").c_str());
     zpdf_useContentMemStream(doc, 0);
     zpdf_setTemporaryPath(doc, (dir + "/").c_str());
     zpdf_init(doc);
+    return doc;
+}
+
+bool writeDocument(int pages, const std::string& dir)
+{
+    _zpdf_doc* doc = openFileDocument(pages, dir);
     for (int p = 1; p <= pages; p++)
     {
         zpdf_pageInit(doc, p, 0, kBox, kBox);
@@ -136,12 +143,7 @@ void BM_PdfAlignedText(benchmark::State& state)
     std::string dir = workFolder();
     for (auto _ : state)
     {
-        _zpdf_limits limits = {pages + 1, 0, 0, 0, 2 * pages + 64};
-        _zpdf_doc* doc = zpdf_open(0, &limits);
-        zpdf_setOutputFilename(doc, (dir + "/out.pdf").c_str());
-        zpdf_useContentMemStream(doc, 0);
-        zpdf_setTemporaryPath(doc, (dir + "/").c_str());
-        zpdf_init(doc);
+        _zpdf_doc* doc = openFileDocument(pages, dir);
         for (int p = 1; p <= pages; p++)
         {
             zpdf_pageInit(doc, p, 0, kBox, kBox);

@@ -278,6 +278,26 @@ void replaceDifferences(_zpdf_encoding_dict* e, const char* differences, int64_t
     e->differencesLength = length;
 }
 
+// A font given again with more character entries takes the new widths,
+// /Differences and Unicode values.
+void refreshFont(_zpdf_font* font, const uint16_t* widths, int firstChar, int lastChar,
+                 const char* differences, int64_t differencesLength, const int32_t* unicodes)
+{
+    uint16_t* fresh = copyWidths(widths, firstChar, lastChar);
+    if (fresh != nullptr) {
+        std::free(font->ownWidths);
+        font->ownWidths = fresh;
+        font->widths = fresh;
+        font->firstChar = firstChar;
+        font->lastChar = lastChar;
+    }
+    replaceDifferences(font->encodingDict, differences, differencesLength);
+    if (unicodes != nullptr) {
+        std::free(font->unicodes);
+        font->unicodes = copyUnicodes(unicodes, firstChar, lastChar);
+    }
+}
+
 } // namespace
 
 int zpdfPredefinedIndex(const char* name)
@@ -520,19 +540,7 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
         _zpdf_font* font = &doc->fonts[position];
         if (font->charEntryCount < charEntries && (font->kind == 2 || font->kind == 4 || font->kind == 5) &&
             widths != nullptr && lastChar >= firstChar) {
-            uint16_t* fresh = copyWidths(widths, firstChar, lastChar);
-            if (fresh != nullptr) {
-                std::free(font->ownWidths);
-                font->ownWidths = fresh;
-                font->widths = fresh;
-                font->firstChar = firstChar;
-                font->lastChar = lastChar;
-            }
-            replaceDifferences(font->encodingDict, differences, differencesLength);
-            if (unicodes != nullptr) {
-                std::free(font->unicodes);
-                font->unicodes = copyUnicodes(unicodes, firstChar, lastChar);
-            }
+            refreshFont(font, widths, firstChar, lastChar, differences, differencesLength, unicodes);
             font->charEntryCount = charEntries;
         }
         doc->currentFont = position;
@@ -722,19 +730,7 @@ int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
         _zpdf_font* font = &doc->fonts[position];
         if (font->charEntryCount < procedureCount && font->descriptor != nullptr &&
             font->descriptor->extFont != nullptr) {
-            uint16_t* fresh = copyWidths(widths, firstChar, lastChar);
-            if (fresh != nullptr) {
-                std::free(font->ownWidths);
-                font->ownWidths = fresh;
-                font->widths = fresh;
-                font->firstChar = firstChar;
-                font->lastChar = lastChar;
-            }
-            replaceDifferences(font->encodingDict, differences, differencesLength);
-            if (unicodes != nullptr) {
-                std::free(font->unicodes);
-                font->unicodes = copyUnicodes(unicodes, firstChar, lastChar);
-            }
+            refreshFont(font, widths, firstChar, lastChar, differences, differencesLength, unicodes);
             copyProcedures(font->descriptor->extFont);
             font->charEntryCount = procedureCount;
         }
