@@ -345,6 +345,21 @@ TEST_F(zpdfFontFiles, MetricsFilesAndTheFontMap)
     EXPECT_EQ(2, doc->fonts[0].kind);
     zpdf_close(doc);
 
+    // A font with metrics only, selected again in another encoding after its
+    // metrics file is gone: the first reading serves, no record is taken.
+    doc = openWithPage();
+    EXPECT_EQ(0, zpdf_setFont(doc, "Plain", "WinAnsiEncoding", 0, 0, 32, 10, path("good.pfm").c_str(), nullptr));
+    ASSERT_EQ(0, unlink(path("good.pfm").c_str()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, zpdf_setFont(doc, "Plain", i % 2 ? "WinAnsiEncoding" : "MacRomanEncoding", 0, 0, 32, 10,
+                                  path("good.pfm").c_str(), nullptr));
+    EXPECT_EQ(2, doc->fontCount);
+    EXPECT_EQ(0, doc->externalFontCount);
+    EXPECT_EQ(4, doc->fonts[1].kind);
+    EXPECT_STREQ("Mapped", doc->fonts[1].baseFontName);
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    zpdf_close(doc);
+
     const std::string broken = "$Font_Directories (only)\n";
     vmrWriteFile(path("broken.lst"), std::vector<unsigned char>(broken.begin(), broken.end()));
     doc = openWithPage();
