@@ -15,6 +15,8 @@ PACKAGES=(
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool
   libjpeg-turbo-progs netpbm libimage-exiftool-perl
+  # TrueType fonts read by the font parser tests, and the reader of their names
+  fonts-dejavu-core fonts-liberation python3-fonttools
 )
 
 missing=()

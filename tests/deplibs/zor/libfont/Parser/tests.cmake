@@ -1,0 +1,9 @@
+# Tests of deplibs/zor/libfont/Parser, one file per class family. FreeType is
+# the TrueType tests' independent reader of charmaps and advances.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+vmr_test_suite(test_libfont_parser
+  ${CMAKE_CURRENT_LIST_DIR}/zorTTFCMapParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTTFGlyphParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTTFParserTest.cpp
+)
+target_link_libraries(test_libfont_parser PRIVATE PkgConfig::FREETYPE)
