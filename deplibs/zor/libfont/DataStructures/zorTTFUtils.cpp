@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "zorException.h"
 #include "zorIOStream.h"
@@ -67,17 +68,26 @@ tt_longMetrics** zorTTFUtils::readLongMetrics(zorIOStream* stream, unsigned shor
                                               unsigned short numberOfLongMetrics,
                                               sfnt_table_directory* bounds)
 {
-    unsigned short longCount = numberOfLongMetrics < numGlyphs ? numberOfLongMetrics : numGlyphs;
-    need(stream, bounds, 4ull * longCount + 2ull * (numGlyphs - longCount));
+    unsigned longCount = numberOfLongMetrics < numGlyphs ? numberOfLongMetrics : numGlyphs;
+    // One read for the whole array: fonts carry thousands of entries.
+    std::vector<unsigned char> bytes(4ull * longCount + 2ull * (numGlyphs - longCount));
+    readBytes(stream, bounds, bytes.data(), (long)bytes.size());
+    // The entries live in one block, which array[0] points to.
     tt_longMetrics** array = new tt_longMetrics*[numGlyphs]();
+    tt_longMetrics* entries = numGlyphs > 0 ? new tt_longMetrics[numGlyphs] : nullptr;
+    const unsigned char* p = bytes.data();
     uint16_t advance = 0;
     for (unsigned i = 0; i < numGlyphs; i++)
     {
-        array[i] = new tt_longMetrics;
-        if (i < numberOfLongMetrics)
-            advance = readUShort(stream, bounds);
+        array[i] = &entries[i];
+        if (i < longCount)
+        {
+            advance = (uint16_t)((p[0] << 8) | p[1]);
+            p += 2;
+        }
         array[i]->advance = advance;
-        array[i]->sideBearing = readShort(stream, bounds);
+        array[i]->sideBearing = (int16_t)((p[0] << 8) | p[1]);
+        p += 2;
     }
     return array;
 }
@@ -86,8 +96,7 @@ void zorTTFUtils::releaseLongMetrics(tt_longMetrics** array, int count)
 {
     if (array == nullptr || count <= 0)
         return;
-    for (int i = 0; i < count; i++)
-        delete array[i];
+    delete[] array[0];
     delete[] array;
 }
 

@@ -35,7 +35,8 @@ public:
 
     // numGlyphs entries from the stream's position: numberOfLongMetrics
     // (advance, side bearing) pairs, then side bearings only, which repeat
-    // the last advance read. The array and its entries are new[]/new.
+    // the last advance read. Give the array back to releaseLongMetrics: its
+    // entries are one block.
     static tt_longMetrics** readLongMetrics(zorIOStream* stream, unsigned short numGlyphs,
                                             unsigned short numberOfLongMetrics,
                                             sfnt_table_directory* bounds = nullptr);

@@ -200,10 +200,16 @@ int zorTTFGlyphParser::buildTables(tt_glyphs* list, tt_head_table* head, tt_hhea
     if (head->indexToLocFormat != 0 && head->indexToLocFormat != 1)
         fail("Unknown IndexToLocFormat.");
     std::vector<uint64_t> offsets((size_t)numGlyphs + 1);
-    zorTTFUtils::need(stream, directory, (head->indexToLocFormat == 0 ? 2ull : 4ull) * offsets.size());
-    for (uint64_t& o : offsets)
-        o = head->indexToLocFormat == 0 ? 2ull * zorTTFUtils::readUShort(stream, directory)
-                                        : zorTTFUtils::readULong(stream, directory);
+    const size_t width = head->indexToLocFormat == 0 ? 2 : 4;
+    std::vector<unsigned char> loca(width * offsets.size());
+    zorTTFUtils::readBytes(stream, directory, loca.data(), (long)loca.size());
+    for (size_t i = 0; i < offsets.size(); i++)
+    {
+        const unsigned char* p = &loca[width * i];
+        // Short offsets are stored halved.
+        offsets[i] = width == 2 ? 2ull * ((p[0] << 8) | p[1])
+                                : ((uint64_t)p[0] << 24) | ((uint64_t)p[1] << 16) | ((uint64_t)p[2] << 8) | p[3];
+    }
 
     long glyfPos = zorTTFUtils::locateTable(stream, directory, "glyf");
     long glyfEnd = glyfPos + zorTTFUtils::findTableLen(directory, "glyf");

@@ -6,4 +6,5 @@ vmr_test_suite(test_libfont_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPCIDFontDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontUtilsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType3FontRepresentationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTTFRepresentationTest.cpp
 )

@@ -356,3 +356,29 @@ TEST_F(zorTTFParserTest, StreamsAndNullArguments)
     EXPECT_NE(std::string::npos, text.find("Error! NULL Filename parameter passed to zorTTFParser::parse()"));
     EXPECT_NE(std::string::npos, text.find("Error! NULL IOStream passed to zorTTFParser::parse(). Name:font.ttf"));
 }
+
+TEST_F(zorTTFParserTest, NamesAreCutAndDecodedToSingleBytes)
+{
+    // A Mac name id 6 of 300 bytes; a Windows name id 1 of Ł x é and one
+    // character beyond the Basic Multilingual Plane (a surrogate pair).
+    const std::string mac(300, 'M');
+    const std::string win = be16(0x0141) + be16('x') + be16(0x00E9) + be16(0xD83D) + be16(0xDE00);
+    const std::string name = be16(0) + be16(2) + be16(6 + 24) + //
+                             be16(1) + be16(0) + be16(0) + be16(6) + be16(300) + be16(0) +
+                             be16(3) + be16(1) + be16(0x409) + be16(1) + be16(win.size()) + be16(300) + mac + win;
+    ttfReader font(ttfBuild({{"name", name}}));
+    zorLogStream log;
+    log.logLevel = 0x2;
+    log.open(path("names.log").c_str());
+    font.parser.setLogStream(&log);
+    char buffer[257] = {0};
+    EXPECT_EQ(255, font.parser.getFontName(buffer, 256, 6));
+    EXPECT_EQ(std::string(255, 'M'), buffer);
+    EXPECT_EQ(4, font.parser.getFontName(buffer, 256, 1));
+    EXPECT_EQ("?x\xE9?", std::string(buffer));
+    log.close();
+    EXPECT_NE(std::string::npos,
+              vmrReadFile(path("names.log"))
+                  .find("Warning! Buffer passed to  zorTTFParser::getValueFromNameTable() to store value of name id 6 "
+                        "is small, trucating to a length of 256"));
+}
