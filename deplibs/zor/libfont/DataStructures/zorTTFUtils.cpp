@@ -53,7 +53,7 @@ long zorTTFUtils::locateTable(zorIOStream* stream, sfnt_table_directory* directo
         return -1;
     long pos = findTablePos(directory, tag);
     if (pos == 0)
-        fail(stream, "NULL", "Table %.4s not found", tag);
+        fail(stream, "NULL", "Table %s not found", tag);
     long end = pos + findTableLen(directory, tag);
     if (directory->fileLength >= 0 && end > directory->fileLength)
         fail(stream, "NULL", "Table %.4s runs past the end of the file", tag);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -335,16 +336,30 @@ tt_os2__table* zorTTFParser::readOS2Table()
     if (zorLogStream* dump = dumpLog())
     {
         dump->logInfo("\n\t\tOS2 Table Information:");
-        dump->logInfo("version:0x%08X xAvgCharWidth:%d usWeightClass:%d usWidthClass:%d fsType:%d "
-                      "fsSelection:%d sTypoAscender:%d sTypoDescender:%d sxHeight:%d sCapHeight:%d ",
-                      t->version, t->xAvgCharWidth, t->usWeightClass, t->usWidthClass, t->fsType,
-                      t->fsSelection, t->sTypoAscender, t->sTypoDescender, t->sxHeight, t->sCapHeight);
-        std::string panose = "\n\t\t\t\t\tpanose: ";
+        dump->write("version:0x%08X ", t->version);
+        const std::pair<const char*, int> items[] = {
+            {"xAvgCharWidth", t->xAvgCharWidth}, {"usWeightClass", t->usWeightClass},
+            {"usWidthClass", t->usWidthClass}, {"fsType", t->fsType},
+            {"ySubscriptXSize", t->ySubscriptXSize}, {"ySubscriptYSize", t->ySubscriptYSize},
+            {"ySubscriptXOffset", t->ySubscriptXOffset}, {"ySubscriptYOffset", t->ySubscriptYOffset},
+            {"ySuperscriptXSize", t->ySuperscriptXSize}, {"ySuperscriptYSize", t->ySuperscriptYSize},
+            {"ySuperscriptXOffset", t->ySuperscriptXOffset}, {"ySuperscriptYOffset", t->ySuperscriptYOffset},
+            {"yStrikeoutSize", t->yStrikeoutSize}, {"yStrikeoutPosition", t->yStrikeoutPosition},
+            {"sFamilyClass", t->sFamilyClass}, {"fsSelection", t->fsSelection},
+            {"usFirstCharIndex", t->usFirstCharIndex}, {"usLastCharIndex", t->usLastCharIndex},
+            {"sTypoAscender", t->sTypoAscender}, {"sTypoDescender", t->sTypoDescender},
+            {"sTypoLineGap", t->sTypoLineGap}, {"usWinAscent", t->usWinAscent},
+            {"usWinDescent", t->usWinDescent}, {"sxHeight", t->sxHeight}, {"sCapHeight", t->sCapHeight},
+            {"usDefaultChar", t->usDefaultChar}, {"usBreakChar", t->usBreakChar},
+            {"usMaxContext", t->usMaxContext}};
+        for (const auto& item : items)
+            dump->write("%s:%d ", item.first, item.second);
+        dump->write("%s", "\n\t\t\t\t\tpanose: ");
         for (unsigned char b : t->panose)
-            panose += std::to_string(b) + " ";
-        dump->logInfo("%s", panose.c_str());
-        dump->logInfo("\n\t\t\tachVendID: %c %c %c %c ", t->achVendID[0], t->achVendID[1], t->achVendID[2],
-                      t->achVendID[3]);
+            dump->write("%d ", b);
+        dump->write("%s", "\n\t\t\tachVendID: ");
+        for (char c : t->achVendID)
+            dump->write("%c ", c);
     }
     return t.release();
 }
@@ -373,10 +388,17 @@ tt_head_table* zorTTFParser::readHeadTable()
     t->indexToLocFormat = s16();
     t->glyphDataFormat = s16();
     if (zorLogStream* dump = dumpLog())
-        dump->logInfo("\n\t\tHead Table Information\nversion:0x%08X unitsPerEm:%d xMin:%d yMin:%d xMax:%d yMax:%d "
-                      "macStyle:%d indexToLocFormat:%d",
-                      (unsigned)t->version, t->unitsPerEm, t->xMin, t->yMin, t->xMax, t->yMax, t->macStyle,
-                      t->indexToLocFormat);
+    {
+        dump->logInfo("\n\t\tHead Table Information");
+        dump->write("version:0x%08X", (unsigned)t->version);
+        const std::pair<const char*, int> items[] = {
+            {"flags", t->flags}, {"unitsPerEm", t->unitsPerEm}, {"xMin", t->xMin}, {"yMin", t->yMin},
+            {"xMax", t->xMax}, {"yMax", t->yMax}, {"macStyle", t->macStyle}, {"lowestRecPPEM", t->lowestRecPPEM},
+            {"fontDirectionHint", t->fontDirectionHint}, {"indexToLocFormat", t->indexToLocFormat},
+            {"glyphDataFormat", t->glyphDataFormat}};
+        for (const auto& item : items)
+            dump->write(" %s:%d", item.first, item.second);
+    }
     return t.release();
 }
 
@@ -469,10 +491,16 @@ tt_post_table* zorTTFParser::readPostTable()
         zorTTFUtils::failNamed(nameOr("NULL"), "Unknown Post Table Version");
     }
     if (zorLogStream* dump = dumpLog())
-        dump->logInfo("\n\t\tPost Table Information\nVersion: 0x%08X italicAngle: %d underlinePosition: %d "
-                      "underlineThickness: %d isFixedPitch: %d",
-                      (unsigned)t->version, (int)t->italicAngle, t->underlinePosition, t->underlineThickness,
-                      (int)t->isFixedPitch);
+    {
+        dump->logInfo("\n\t\tPost Table Information");
+        dump->write("Version: 0x%08X", (unsigned)t->version);
+        const std::pair<const char*, long> items[] = {
+            {"italicAngle", (long)t->italicAngle}, {"underlinePosition", t->underlinePosition},
+            {"underlineThickness", t->underlineThickness}, {"isFixedPitch", (long)t->isFixedPitch},
+            {"numberOfGlyphs", t->numberOfGlyphs}};
+        for (const auto& item : items)
+            dump->write(" %s: %ld", item.first, item.second);
+    }
     return t.release();
 }
 

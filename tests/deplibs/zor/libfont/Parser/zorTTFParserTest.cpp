@@ -382,3 +382,26 @@ TEST_F(zorTTFParserTest, NamesAreCutAndDecodedToSingleBytes)
                   .find("Warning! Buffer passed to  zorTTFParser::getValueFromNameTable() to store value of name id 6 "
                         "is small, trucating to a length of 256"));
 }
+
+TEST_F(zorTTFParserTest, DetailLogDumpsTheTables)
+{
+    zorLogStream log;
+    log.logLevel = ZOR_LOG_ALL;
+    log.open(path("dump.log").c_str());
+    const std::string file = ttfFixture("DejaVuSans-os2v2.ttf");
+    zorTTFParser parser;
+    parser.setLogStream(&log);
+    std::unique_ptr<zorTTFRepresentation> rep(parser.parse(const_cast<char*>(file.c_str())));
+    log.close();
+    ASSERT_NE(nullptr, rep);
+    const std::string text = vmrReadFile(path("dump.log"));
+    for (const std::string& expected :
+         {"\n\tParsing True Type File \"" + file + "\"", std::string("\n\t\tTable Information"),
+          std::string("Nr=00. OS/2 - chksm= 0x"), std::string("\n\t\tOS2 Table Information:"),
+          std::string("version:0x00000002 xAvgCharWidth:"), std::string("usWeightClass:400 "),
+          std::string("sCapHeight:1493 "), std::string("\n\t\t\t\t\tpanose: 2 11 "),
+          std::string("\n\t\tHead Table Information"), std::string(" unitsPerEm:2048"),
+          std::string("\n\t\tPost Table Information"), std::string("Version: 0x00030000"),
+          std::string("\n\tPostScript Name: \"DejaVuSans\""), std::string("\n\tWindows Font Name: \"DejaVu Sans\"")})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
+}
