@@ -4,39 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zorTTFParser.h"
+#include "zorTTFTestSupport.h"
 
 namespace
 {
-std::vector<std::string> installedFonts()
-{
-    std::vector<std::string> out;
-    for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation"})
-    {
-        DIR* d = opendir(dir);
-        if (d == nullptr)
-            continue;
-        while (dirent* e = readdir(d))
-        {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ttf") == 0)
-                out.push_back(std::string(dir) + "/" + n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 void BM_TrueTypeNamesAndWidths(benchmark::State& state)
 {
-    const std::vector<std::string> fonts = installedFonts();
+    const std::vector<std::string> fonts = ttfInstalledFonts();
     if (fonts.empty())
     {
         state.SkipWithError("no installed fonts");

@@ -183,24 +183,29 @@ void zorTTFUtils::readBytes(zorIOStream* stream, sfnt_table_directory* directory
              directory != nullptr && directory->windowTag[0] != 0 ? directory->windowTag : "Font data");
 }
 
-void zorTTFUtils::fail(zorIOStream* stream, const char* fallback, const char* format, ...)
+const char* zorTTFUtils::nameOf(zorIOStream* stream, const char* fallback)
+{
+    return streamName(stream, fallback);
+}
+
+void zorTTFUtils::vfail(const char* name, const char* format, va_list args)
 {
     char reason[256];
+    std::vsnprintf(reason, sizeof reason, format, args);
+    throw new zorException(__FILE__, __LINE__, zorException::TRUETYPE_PARSE_ERROR,
+                           zorException::SEVERITY_ERROR, true, name, reason);
+}
+
+void zorTTFUtils::fail(zorIOStream* stream, const char* fallback, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
-    va_end(args);
-    throw new zorException(__FILE__, __LINE__, zorException::TRUETYPE_PARSE_ERROR,
-                           zorException::SEVERITY_ERROR, true, streamName(stream, fallback), reason);
+    vfail(streamName(stream, fallback), format, args);
 }
 
 void zorTTFUtils::failNamed(const char* name, const char* format, ...)
 {
-    char reason[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
-    va_end(args);
-    throw new zorException(__FILE__, __LINE__, zorException::TRUETYPE_PARSE_ERROR,
-                           zorException::SEVERITY_ERROR, true, name, reason);
+    vfail(name, format, args);
 }

@@ -9,6 +9,7 @@
 #ifndef ZORTTFUTILS_H
 #define ZORTTFUTILS_H
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "zorTTFTables.h"
@@ -69,6 +70,10 @@ public:
     // The same with a given name.
     [[noreturn]] static void failNamed(const char* name, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
+    [[noreturn]] static void vfail(const char* name, const char* format, va_list args)
+        __attribute__((format(printf, 2, 0)));
+    // The stream's name, or fallback when it has none.
+    static const char* nameOf(zorIOStream* stream, const char* fallback);
 };
 
 #endif

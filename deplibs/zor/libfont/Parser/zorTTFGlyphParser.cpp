@@ -35,12 +35,9 @@ bool isUsed(const tt_glyphs* list, uint16_t n)
 
 void zorTTFGlyphParser::fail(const char* format, ...)
 {
-    char reason[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
-    va_end(args);
-    zorTTFUtils::fail(stream, "NULL", "%s", reason);
+    zorTTFUtils::vfail(zorTTFUtils::nameOf(stream, "NULL"), format, args);
 }
 
 void zorTTFGlyphParser::needList(tt_glyphs* list)

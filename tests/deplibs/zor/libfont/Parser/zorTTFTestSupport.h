@@ -2,7 +2,7 @@
 #define ZORTTFTESTSUPPORT_H
 
 // TrueType material of the font parser tests: the reduced fixtures under
-// tests/data/fonts, the fonts Debian installs, byte patches of a font's
+// tests/data/fonts, the fonts Debian installs (the benchmark reads them too), byte patches of a font's
 // tables, tiny fonts assembled from table bytes, and a reader that holds a
 // font in a memory stream with its table directory read.
 
@@ -18,10 +18,12 @@
 #include "zorParser.h"
 #include "zorTTFParser.h"
 
+#ifdef VMR_TEST_DATA_DIR
 inline std::string ttfFixture(const std::string& name)
 {
     return std::string(VMR_TEST_DATA_DIR) + "/fonts/" + name;
 }
+#endif
 
 // Every .ttf of the two installed families, sorted.
 inline std::vector<std::string> ttfInstalledFonts()
