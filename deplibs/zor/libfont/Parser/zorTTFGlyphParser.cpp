@@ -1,13 +1,11 @@
 #include "zorTTFGlyphParser.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "zorException.h"
 #include "zorIOStream.h"
 #include "zorLogStream.h"
 #include "zorTTFUtils.h"

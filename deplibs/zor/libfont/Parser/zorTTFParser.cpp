@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorLogStream.h"
 #include "zorTTFCMapParser.h"
