@@ -405,3 +405,35 @@ TEST_F(zorTTFParserTest, DetailLogDumpsTheTables)
           std::string("\n\tPostScript Name: \"DejaVuSans\""), std::string("\n\tWindows Font Name: \"DejaVu Sans\"")})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
 }
+
+TEST_F(zorTTFParserTest, VersionTwoGlyphNames)
+{
+    const std::string header = be32(0x00020000) + std::string(28, '\0');
+    struct Case
+    {
+        std::string names;
+        int result;
+        std::vector<const char*> expected;
+    } cases[] = {
+        // Standard names by number, stored names from 258 on, an empty one.
+        {be16(4) + be16(0) + be16(258) + be16(3) + be16(259) + "\x04" "abcd" + std::string(1, '\0'), 0,
+         {".notdef", "abcd", "space", nullptr}},
+        // Index 0x8000 stands for .notdef but still counts a stored name;
+        // 261 is beyond the three stored names.
+        {be16(3) + be16(0x8000) + be16(261) + be16(258) + "\x01x\x01y\x01z", -1, {".notdef"}},
+    };
+    for (const Case& c : cases)
+    {
+        ttfReader font(ttfBuild({{"post", header + c.names}}));
+        std::unique_ptr<tt_post_table> post(font.parser.readPostTable());
+        ASSERT_EQ(0, post->numberOfGlyphs);
+        EXPECT_EQ(c.result, font.parser.readV2PostNames(post.get()));
+        for (size_t i = 0; i < c.expected.size(); i++)
+        {
+            if (c.expected[i] == nullptr)
+                EXPECT_EQ(nullptr, post->glyphNames[i]);
+            else
+                EXPECT_STREQ(c.expected[i], post->glyphNames[i]) << i;
+        }
+    }
+}
