@@ -15,5 +15,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfType1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfFontObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfCalendar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfPattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

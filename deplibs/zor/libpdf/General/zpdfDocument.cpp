@@ -294,6 +294,10 @@ void _zpdf_initDocumentStruct(_zpdf_doc* doc)
     for (int i = 1; i <= 16; ++i)
         doc->predefinedPatterns[i] = -1;
     doc->jpegQuality = 50;
+    doc->maxBlendModes = ZPDF_MAX_BLEND_MODES;
+    doc->maxSeparations = ZPDF_MAX_SEPARATIONS;
+    doc->currentPattern = -1;
+    doc->currentPatternColorSpace = -1;
 }
 
 _zpdf_doc* zpdf_open(int openTag, const _zpdf_limits* limits)
@@ -589,6 +593,7 @@ void zpdf_close(_zpdf_doc* doc)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
     zpdfFreeFonts(doc);
+    zpdfFreeGraphics(doc);
     for (int c = 0; c < doc->pageChunkCount; ++c)
         std::free(doc->pageChunks[c]);
     std::free(doc->pageChunks);

@@ -292,3 +292,182 @@ void zpdf_setMeshColor(_zpdf_domain* domain, float majorRed, float majorGreen, f
 }
 
 } // extern "C"
+
+// ------------------------------------------------ filling, clipping, mesh
+
+namespace {
+
+// The document of a domain, or a report and null: a domain learns its
+// document when it is first made current.
+_zpdf_doc* domainDocument(const _zpdf_domain* domain)
+{
+    if (domain == nullptr)
+        return nullptr;
+    if (domain->document == nullptr)
+        zpdf_GlobalError(1, ZPDF_MODULE, "Plot domain has not been set. See zpdf_setPlotDomain()");
+    return domain->document;
+}
+
+struct MeshStyle {
+    float width;
+    const char* dash;
+    const float* color;
+};
+
+void setStyle(_zpdf_doc* doc, const MeshStyle& style)
+{
+    zpdf_setlinewidth(doc, style.width);
+    zpdf_setdash(doc, style.dash);
+    zpdf_setrgbcolorStroke(doc, style.color[0], style.color[1], style.color[2]);
+}
+
+void meshLine(_zpdf_doc* doc, const _zpdf_domain* d, bool xAxis, float value)
+{
+    if (xAxis) {
+        const float x = x_Domain2Points(doc, value);
+        zpdf_rawMoveto(doc, x, d->y0);
+        zpdf_rawLineto(doc, x, d->y0 + d->height);
+    } else {
+        const float y = y_Domain2Points(doc, value);
+        zpdf_rawMoveto(doc, d->x0, y);
+        zpdf_rawLineto(doc, d->x0 + d->width, y);
+    }
+    zpdf_stroke(doc);
+}
+
+// Lines from start in steps up to limit; a step of 0 or less would never
+// reach the limit, so it draws nothing and is reported.
+void linearLines(_zpdf_doc* doc, const _zpdf_domain* d, bool xAxis, float start, float step, float limit)
+{
+    if (!(step > 0.0f)) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Mesh step %g of the %s axis is not above 0: no lines drawn",
+                   static_cast<double>(step), xAxis ? "x" : "y");
+        return;
+    }
+    for (float v = start; v <= limit; v += step)
+        meshLine(doc, d, xAxis, v);
+}
+
+void linearMesh(_zpdf_doc* doc, const _zpdf_domain* d, bool xAxis, const MeshStyle& major,
+                const MeshStyle& minor)
+{
+    const float limit = (xAxis ? d->xMax : d->yMax) * 1.0001f;
+    setStyle(doc, minor);
+    linearLines(doc, d, xAxis, xAxis ? d->xMinorStart : d->yMinorStart, xAxis ? d->xMinorStep : d->yMinorStep,
+                limit);
+    setStyle(doc, major);
+    linearLines(doc, d, xAxis, xAxis ? d->xMajorStart : d->yMajorStart, xAxis ? d->xMajorStep : d->yMajorStep,
+                limit);
+}
+
+void logMesh(_zpdf_doc* doc, const _zpdf_domain* d, bool xAxis, const MeshStyle& major, const MeshStyle& minor)
+{
+    const float min = xAxis ? d->xMin : d->yMin;
+    const float limit = (xAxis ? d->xMax : d->yMax) * 1.0001f;
+    if (!(min > 0.0f) || !std::isfinite(limit))
+        return; // no decade to start from
+    int e = 0;
+    int i = static_cast<int>(_zpdf_getMantissaExp(&e, min * 1.0001f));
+    if (i < 1)
+        i = 1;
+    for (;;) {
+        const float v = static_cast<float>(i * std::pow(10.0, e));
+        if (v > limit)
+            break;
+        setStyle(doc, i == 1 ? major : minor);
+        meshLine(doc, d, xAxis, v);
+        if (++i > 9) {
+            i = 1;
+            ++e;
+        }
+    }
+}
+
+void timeMesh(_zpdf_doc* doc, const _zpdf_domain* d, const MeshStyle& major, const MeshStyle& minor)
+{
+    struct tm start = d->startTime, end = d->endTime;
+    const float days = _zpdf_tm_to_NumDays(&start, &end);
+    int units[4];
+    _setDefaultTimeBumpVar(&units[0], &units[1], &units[2], &units[3], days);
+    const MeshStyle* styles[2] = {&minor, &major};
+    for (int k = 0; k < 2; ++k) {
+        setStyle(doc, *styles[k]);
+        struct tm origin = d->startTime, t = d->startTime;
+        float v = 0.0f;
+        while (v <= days * 1.0001f) {
+            meshLine(doc, d, true, v);
+            const float next = _bump_tm_Time(&origin, &t, units[k], units[2 + k]);
+            if (!(next > v))
+                break; // a time that does not advance would never end
+            v = next;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void zpdf_fillDomainWithGray(_zpdf_domain* domain, float gray)
+{
+    _zpdf_doc* doc = domainDocument(domain);
+    if (doc == nullptr)
+        return;
+    zpdf_gsave(doc);
+    zpdf_rawRect(doc, domain->x0, domain->y0, domain->width, domain->height);
+    zpdf_setgrayFill(doc, gray);
+    zpdf_fill(doc);
+    zpdf_grestore(doc);
+}
+
+void zpdf_fillDomainWithRGBcolor(_zpdf_domain* domain, float red, float green, float blue)
+{
+    _zpdf_doc* doc = domainDocument(domain);
+    if (doc == nullptr)
+        return;
+    zpdf_gsave(doc);
+    zpdf_rawRect(doc, domain->x0, domain->y0, domain->width, domain->height);
+    zpdf_setrgbcolorFill(doc, red, green, blue);
+    zpdf_fill(doc);
+    zpdf_grestore(doc);
+}
+
+void zpdf_clipDomain(_zpdf_domain* domain)
+{
+    _zpdf_doc* doc = domainDocument(domain);
+    if (doc == nullptr)
+        return;
+    zpdf_newpath(doc);
+    zpdf_rawRect(doc, domain->x0, domain->y0, domain->width, domain->height);
+    zpdf_clip(doc);
+    zpdf_newpath(doc);
+}
+
+void zpdf_drawMeshForDomain(_zpdf_domain* domain)
+{
+    _zpdf_doc* doc = domainDocument(domain);
+    if (doc == nullptr)
+        return;
+    // The lines are placed through the transforms of the current domain:
+    // this one, for the time of the drawing.
+    _zpdf_domain* previous = zpdf_setPlotDomain(doc, domain);
+    const MeshStyle major{domain->majorMeshWidth, domain->majorMeshDash, domain->majorMeshColor};
+    const MeshStyle minor{domain->minorMeshWidth, domain->minorMeshDash, domain->minorMeshColor};
+    zpdf_gsave(doc);
+    zpdf_setstrokeadjust(doc, 1);
+    if (domain->xAxisType == 0)
+        linearMesh(doc, domain, true, major, minor);
+    else if (domain->xAxisType == 1)
+        logMesh(doc, domain, true, major, minor);
+    else if (domain->xAxisType == 2)
+        timeMesh(doc, domain, major, minor);
+    if (domain->yAxisType == 1)
+        logMesh(doc, domain, false, major, minor);
+    else
+        linearMesh(doc, domain, false, major, minor);
+    zpdf_grestore(doc);
+    if (previous != nullptr && previous != domain)
+        zpdf_setPlotDomain(doc, previous);
+}
+
+} // extern "C"

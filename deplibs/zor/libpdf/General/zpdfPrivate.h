@@ -112,4 +112,22 @@ int zpdfWriteEncodingDicts(_zpdf_doc* doc);
 // The page's font resources: "/Font << ... >>".
 void zpdfWritePageFonts(_zpdf_doc* doc, const _zpdf_page_info* info);
 
+// ------------------------------------------------- graphics and patterns
+
+// Frees the output intents and the patterns of a document.
+void zpdfFreeGraphics(_zpdf_doc* doc);
+// The record of pattern id, or null.
+_zpdf_pattern* zpdfPatternById(_zpdf_doc* doc, int id);
+// Appends a value to a page's resource list unless it is there; false when
+// memory runs out.
+bool zpdfAddIndexOnce(_zpdf_index_node** list, int value);
+// The writers of blend modes, separations, pattern colour spaces and
+// patterns, and the page resources that name them.
+void zpdfNumberGraphics(_zpdf_doc* doc, int* next);
+int zpdfWriteBlendModes(_zpdf_doc* doc);
+int zpdfWriteSeparations(_zpdf_doc* doc);
+void zpdfNumberPatterns(_zpdf_doc* doc, int* next);
+int zpdfWritePatterns(_zpdf_doc* doc);
+void zpdfWritePageGraphicsResources(_zpdf_doc* doc, const _zpdf_page_info* info);
+
 #endif

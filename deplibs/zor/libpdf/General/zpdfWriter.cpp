@@ -218,8 +218,8 @@ void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
     _zpdf_FillAndWriteIndirectObjectBegin(doc, slot->objectNumber);
     zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", doc->roleObjects[ZPDF_ROLE_PAGES]);
     zpdfWritePageFonts(doc, info);
-    // Image, colour-space, pattern and graphics-state resources join here as
-    // the page refers to them.
+    // Image resources join here as the page refers to them.
+    zpdfWritePageGraphicsResources(doc, info);
     zpdfPrintf(doc, "/ProcSet %d 0 R >>\n", doc->roleObjects[ZPDF_ROLE_PROCSET]);
     _zpdf_pdfWrite(doc, "/MediaBox [");
     _zpdf_pdfWrite(doc, slot->boxes->mediaBox);
@@ -354,6 +354,20 @@ int numberEncodingDicts(Numbering& n)
     return 0;
 }
 
+// ------------------------------------- graphics states, colour spaces, patterns
+
+int numberGraphics(Numbering& n)
+{
+    zpdfNumberGraphics(n.doc, &n.next);
+    return 0;
+}
+
+int numberPatterns(Numbering& n)
+{
+    zpdfNumberPatterns(n.doc, &n.next);
+    return 0;
+}
+
 // ------------------------------------------------------ Info dictionary
 
 int numberInfo(Numbering& n)
@@ -457,12 +471,11 @@ const Step steps[] = {
     {"pages and contents", numberPages, writePages},
     {"fonts", numberFonts, zpdfWriteFonts},
     {"encoding dictionaries", numberEncodingDicts, zpdfWriteEncodingDicts},
-    {"blend modes", nullptr, nullptr},
-    {"separations", nullptr, nullptr},
+    {"blend modes and separations", numberGraphics, zpdfWriteBlendModes},
+    {"separations (numbered with the blend modes)", nullptr, zpdfWriteSeparations},
     {"images", nullptr, nullptr},
     {"annotations", nullptr, nullptr},
-    {"pattern colour spaces", nullptr, nullptr},
-    {"patterns", nullptr, nullptr},
+    {"pattern colour spaces and patterns", numberPatterns, zpdfWritePatterns},
     {"outline entries", nullptr, nullptr},
     {"encryption dictionary", nullptr, nullptr},
     {"output intents, Info and metadata", numberInfo, writeInfo},

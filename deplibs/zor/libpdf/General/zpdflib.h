@@ -151,6 +151,15 @@ void zpdf_suggestLinearDomainParams(float* outMin, float* outMax, float* majorSt
                                     float* majorStep, float* minorStart, float* minorStep,
                                     float min, float max);
 void zpdf_suggestMinMaxForLinearDomain(float* outMin, float* outMax, float min, float max);
+/* Calendar units: 0 second, 1 minute, 2 hour, 3 day, 4 month, 5 year. Tick
+ * units and steps for a span in days. */
+void _setDefaultTimeBumpVar(int* minorUnit, int* majorUnit, int* minorStep, int* majorStep,
+                            float days);
+/* Advances t by step units; gives the days from start to the new t. */
+float _bump_tm_Time(struct tm* start, struct tm* t, int unit, int step);
+/* Widens start..end to whole major units. */
+void zpdf_suggestTimeDomainParams(struct tm* start, struct tm* end, struct tm* outStart,
+                                  struct tm* outEnd);
 
 /* ------------------------------------------------------------ document record */
 
@@ -344,6 +353,57 @@ enum {
     ZPDF_ROLE_COUNT = 14
 };
 
+/* ------------------------------------------------- graphics state and colour */
+
+#define ZPDF_MAX_BLEND_MODES 16
+#define ZPDF_MAX_SEPARATIONS 7
+#define ZPDF_MAX_PATTERN_COLORSPACES 3
+
+/* A blend mode used in the document: an ExtGState resource "GS<index>". */
+typedef struct _zpdf_blend_mode {
+    int objectNumber;
+    int code;        /* 0..15 */
+    char name[256];
+} _zpdf_blend_mode;
+
+/* A separation colour space of one CMYK plane. */
+typedef struct _zpdf_separation {
+    int objectNumber;
+    int plane;          /* 0 Cyan, 1 Magenta, 2 Yellow, 3 Black */
+    int colorSpace;     /* alternate space: 3 DeviceCMYK */
+    int functionObject; /* the tint transform */
+} _zpdf_separation;
+
+/* An output intent with one of the built-in profiles. */
+typedef struct _zpdf_output_intent {
+    int objectNumber;
+    int kind;           /* 1 or 2 */
+    char* subtype;      /* /S, owned; null when empty */
+    char* identifier;   /* the profile name, owned */
+    int profileObject;
+    struct _zpdf_output_intent* next;
+} _zpdf_output_intent;
+
+/* A tiling pattern: a cell of content repeated over an area. */
+typedef struct _zpdf_pattern {
+    int objectNumber;
+    char name[256];     /* "P<id>" */
+    int patternType, paintType, tilingType;
+    float bboxWidth, bboxHeight;
+    float xStep, yStep;
+    char matrix[256];
+    _zpdf_memoryStream* stream;
+    char* lookupName;
+    struct _zpdf_pattern* next;
+} _zpdf_pattern;
+
+/* A pattern colour space over DeviceGray (1), DeviceRGB (2) or DeviceCMYK (3). */
+typedef struct _zpdf_pattern_colorspace {
+    int objectNumber;
+    int kind;
+    char name[256];     /* "Cs<index>" */
+} _zpdf_pattern_colorspace;
+
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
     int documentId;  /* 0 or less: zpdf_init takes the next number */
@@ -446,6 +506,25 @@ typedef struct _zpdf_doc {
     int failed;       /* a fatal report was made for this document */
     int outputFailed; /* a write to the output failed (reported once) */
     int finalized;  /* zpdf_finalizeAll has run */
+    _zpdf_blend_mode blendModes[ZPDF_MAX_BLEND_MODES];
+    int blendModeCount, maxBlendModes;
+    _zpdf_separation separations[ZPDF_MAX_SEPARATIONS];
+    int separationCount, maxSeparations;
+    _zpdf_output_intent* outputIntentsHead;
+    _zpdf_output_intent* outputIntentsTail;
+    _zpdf_pattern* patterns;      /* in creation order: the id is the position */
+    _zpdf_pattern* patternsTail;
+    _zpdf_pattern** patternById;  /* grows with the patterns */
+    int patternCapacity;
+    int patternCount;
+    int patternOpen;
+    int savedContentInMemory;
+    _zpdf_memoryStream* savedContentStream;
+    _zpdf_pattern_colorspace patternColorSpaces[ZPDF_MAX_PATTERN_COLORSPACES];
+    int patternColorSpaceCount;
+    int currentPattern, currentPatternColorSpace;
+    float axisTextEdge;           /* outer edge of the last axis number drawn */
+    struct _zpdf_axis* currentAxis;
 } _zpdf_doc;
 
 /* -------------------------------------------------------------- lifecycle */
@@ -642,6 +721,111 @@ void zpdf_rawTextAligned(_zpdf_doc* doc, int code, const char* text, int64_t len
                          float y, float angle);
 void zpdf_textAligned(_zpdf_doc* doc, int code, const char* text, int64_t length, float x,
                       float y, float angle);
+
+/* ------------------------------------------------- graphics state and colour */
+
+void zpdf_gsave(_zpdf_doc* doc);
+void zpdf_grestore(_zpdf_doc* doc);
+void zpdf_setgrayFill(_zpdf_doc* doc, float gray);
+void zpdf_setgrayStroke(_zpdf_doc* doc, float gray);
+void zpdf_setgray(_zpdf_doc* doc, float gray);
+void zpdf_setrgbcolorFill(_zpdf_doc* doc, float red, float green, float blue);
+void zpdf_setrgbcolorStroke(_zpdf_doc* doc, float red, float green, float blue);
+void zpdf_setrgbcolor(_zpdf_doc* doc, float red, float green, float blue);
+void zpdf_setcmykcolorFill(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black);
+void zpdf_setcmykcolorStroke(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black);
+void zpdf_setcmykcolor(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black);
+/* The dash array and phase as the d operator takes them, e.g. "[2 3] 0". */
+void zpdf_setdash(_zpdf_doc* doc, const char* dash);
+void zpdf_nodash(_zpdf_doc* doc);
+void zpdf_setstrokeadjust(_zpdf_doc* doc, int flag);
+void zpdf_setflat(_zpdf_doc* doc, int flatness);
+void zpdf_setlinejoin(_zpdf_doc* doc, int join);
+void zpdf_setlinecap(_zpdf_doc* doc, int cap);
+void zpdf_setmiterlimit(_zpdf_doc* doc, float limit);
+void zpdf_setlinewidth(_zpdf_doc* doc, float width);
+void zpdf_rawConcat(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f);
+void zpdf_concat(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f);
+void zpdf_rotate(_zpdf_doc* doc, float degrees);
+void zpdf_rawTranslate(_zpdf_doc* doc, float tx, float ty);
+void zpdf_translate(_zpdf_doc* doc, float x, float y);
+void zpdf_scale(_zpdf_doc* doc, float sx, float sy);
+/* Blend mode 0 Normal .. 15 Luminosity, as an ExtGState of the page. */
+void zpdf_setBlendMode(_zpdf_doc* doc, unsigned code);
+int _zpdf_getBlendModeIdx(_zpdf_doc* doc, int code);
+/* plane 0..3 (C, M, Y, K); colour space 3 (DeviceCMYK) only. */
+void _zpdf_checkAndCreateSeparationCS(_zpdf_doc* doc, int plane, int colorSpace);
+int _zpdf_getSeparationCSIdx(_zpdf_doc* doc, int plane, int colorSpace);
+
+/* Built-in ICC profiles, kinds 1 (sRGB without black-point compensation)
+ * and 2 (with it). 1 appended, -1 refused. */
+int zpdf_addOutputIntent(_zpdf_doc* doc, int kind, const char* subtype);
+/* Length of the profile with *buffer set to the built-in bytes (not to be
+ * freed); -1 bad argument, -2 no profile data. */
+long zpdf_color_getProfileBuffer(_zpdf_doc* doc, int kind, const unsigned char** buffer);
+const char* zpdf_color_getProfileName(_zpdf_doc* doc, int kind);
+int zpdf_color_getProfileComponentCount(_zpdf_doc* doc, int kind);
+
+/* ------------------------------------------------------------------- paths */
+
+void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y);
+void zpdf_rawRmoveto(_zpdf_doc* doc, float dx, float dy);
+void zpdf_rawLineto(_zpdf_doc* doc, float x, float y);
+void zpdf_rawRlineto(_zpdf_doc* doc, float dx, float dy);
+void zpdf_rawCurveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, float x3, float y3);
+void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height);
+void zpdf_rawQuickCircle(_zpdf_doc* doc, float x, float y, float radius);
+void zpdf_rawRectRotated(_zpdf_doc* doc, float x, float y, float width, float height, float degrees);
+void zpdf_rawCircle(_zpdf_doc* doc, float x, float y, float radius);
+/* connect 0 starts with a line from the current point, else with a move. */
+void zpdf_rawArc(_zpdf_doc* doc, int connect, float x, float y, float radius, float start, float end);
+void zpdf_moveto(_zpdf_doc* doc, float x, float y);
+void zpdf_lineto(_zpdf_doc* doc, float x, float y);
+void zpdf_rmoveto(_zpdf_doc* doc, float dx, float dy);
+void zpdf_rlineto(_zpdf_doc* doc, float dx, float dy);
+void zpdf_curveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, float x3, float y3);
+void zpdf_rect(_zpdf_doc* doc, float x, float y, float width, float height);
+void zpdf_rectRotated(_zpdf_doc* doc, float x, float y, float width, float height, float degrees);
+void zpdf_quickCircle(_zpdf_doc* doc, float x, float y, float radius);
+void zpdf_circle(_zpdf_doc* doc, float x, float y, float radius);
+void zpdf_arc(_zpdf_doc* doc, int connect, float x, float y, float radius, float start, float end);
+void zpdf_closepath(_zpdf_doc* doc);
+void zpdf_stroke(_zpdf_doc* doc);
+void zpdf_fill(_zpdf_doc* doc);
+void zpdf_eofill(_zpdf_doc* doc);
+void zpdf_fillAndStroke(_zpdf_doc* doc);
+void zpdf_eofillAndStroke(_zpdf_doc* doc);
+void zpdf_clip(_zpdf_doc* doc);
+void zpdf_eoclip(_zpdf_doc* doc);
+void zpdf_newpath(_zpdf_doc* doc);
+void _zpdf_rotate_xyCoordinate(float* x, float* y, float degrees);
+
+/* Plot domain drawing, into the document the domain was last made current in. */
+void zpdf_fillDomainWithGray(_zpdf_domain* domain, float gray);
+void zpdf_fillDomainWithRGBcolor(_zpdf_domain* domain, float red, float green, float blue);
+void zpdf_clipDomain(_zpdf_domain* domain);
+void zpdf_drawMeshForDomain(_zpdf_domain* domain);
+
+/* ---------------------------------------------------------------- patterns */
+
+/* kind 1 coloured tiling, 2 uncoloured tiling, 3 shading type. The new id;
+ * -2 a pattern is open; -1 bad kind. Content goes into the cell until
+ * zpdf_endPattern. */
+int zpdf_beginPattern(_zpdf_doc* doc, int kind, int tilingType, const char* matrix,
+                      const char* lookupName, float xStep, float yStep, float bboxWidth,
+                      float bboxHeight);
+void zpdf_endPattern(_zpdf_doc* doc, int id);
+int zpdf_getPattern(_zpdf_doc* doc, const char* name);
+/* kind 1 gray, 2 RGB, 3 CMYK; gives the pattern colour-space index, -1 refused. */
+int zpdf_setUncoloredPattern(_zpdf_doc* doc, int id, int kind, float c1, float c2, float c3,
+                             float c4);
+int _zpdf_getCSIdx(_zpdf_doc* doc, int kind);
+void _zpdf_createPatternCS(_zpdf_doc* doc, int kind);
+/* Patterns 1..16 in a packed colour (CMYK: cyan in the top byte; gray and
+ * RGB: the first component in the lowest byte). 0; -1 no document; -2 bad
+ * number. */
+int zpdf_setPredefinedPattern(_zpdf_doc* doc, int number, int kind, uint32_t color);
+int _zpdf_createPredefinedPattern(_zpdf_doc* doc, int number);
 
 /* ------------------------------------------------------------------ strings */
 

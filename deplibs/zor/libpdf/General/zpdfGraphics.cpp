@@ -1,0 +1,666 @@
+// Content operators of the graphics state, colour and path construction,
+// blend modes, separation colour spaces and output intents. Each operator
+// formats one short line into the document's format buffer and appends it
+// to the current content target: no allocation per operator.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+const char* const blendModeArr[16] = {
+    "Normal",    "Multiply",   "Screen", "Overlay",    "Darken", "Lighten",
+    "ColorDodge", "ColorBurn", "HardLight", "SoftLight", "Difference", "Exclusion",
+    "Hue",       "Saturation", "Color",  "Luminosity"};
+
+// Degrees to radians with the library's constant, in single precision.
+float radians(float degrees)
+{
+    return static_cast<float>(degrees * 0.017453292522222223);
+}
+
+double d(float v)
+{
+    return static_cast<double>(v);
+}
+
+// The built-in ICC profiles by kind. The profile bytes are not part of this
+// build: a kind without bytes answers "no profile data".
+struct Profile {
+    const unsigned char* data;
+    long length;
+    const char* name;
+    int components;
+};
+const Profile profiles[4] = {
+    {nullptr, 0, nullptr, 0},
+    {nullptr, 0, "sRGB IEC61966-2-1 noBPC", 3},
+    {nullptr, 0, "sRGB IEC61966-2-1 withBPC", 3},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* const colorantNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+// Type 4 functions leaving the tint in the plane's CMYK component.
+const char* const tintFunctions[4] = {
+    "{ 0 0 add 0 0 add 0 0 add }",
+    "{ 0 0 add exch 0 0 add 0 0 add }",
+    "{ 0 0 add exch 0 0 add exch 0 0 add }",
+    "{ 0 0 add exch 0 0 add exch 0 0 add exch }",
+};
+const char* const tintRanges[4] = {
+    "0.0 1.0 0.0 0.0 0.0 0.0 0.0 0.0",
+    "0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0",
+    "0.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0",
+    "0.0 0.0 0.0 0.0 0.0 0.0 0.0 1.0",
+};
+
+// One segment of at most 90 degrees around the origin-centred middle angle
+// m, half-width h; start 1 moves to its start, -1 draws a line to it, 0
+// continues from the previous segment.
+void arcSmall(_zpdf_doc* doc, float x, float y, float r, float m, float h, int direction, int start)
+{
+    const float s = direction == -1 ? -1.0f : 1.0f;
+    const float theta = static_cast<float>(std::fabs(d(h)) * 3.141592654 / 180.0);
+    const float c = static_cast<float>(std::cos(d(theta)));
+    const float n = static_cast<float>(std::sin(d(theta)));
+    float sx = r * c, sy = -s * r * n;
+    _zpdf_rotate_xyCoordinate(&sx, &sy, m);
+    if (start == 1)
+        zpdf_rawMoveto(doc, x + sx, y + sy);
+    else if (start == -1)
+        zpdf_rawLineto(doc, x + sx, y + sy);
+    float x1 = static_cast<float>(d(r) * (4.0 - d(c)) / 3.0);
+    float y1 = static_cast<float>(d(s) * d(r) * (1.0 - d(c)) * (d(c) - 3.0) / (3.0 * d(n)));
+    if (n == 0.0f)
+        y1 = 0.0f; // a segment of no width has its control points on its ends
+    float x2 = x1, y2 = -y1;
+    float x3 = r * c, y3 = s * r * n;
+    _zpdf_rotate_xyCoordinate(&x1, &y1, m);
+    _zpdf_rotate_xyCoordinate(&x2, &y2, m);
+    _zpdf_rotate_xyCoordinate(&x3, &y3, m);
+    zpdf_rawCurveto(doc, x + x1, y + y1, x + x2, y + y2, x + x3, y + y3);
+}
+
+_zpdf_page_info* currentPageInfo(_zpdf_doc* doc)
+{
+    return zpdfInitialisedPage(doc, doc->currentPage) != nullptr ? zpdfPage(doc, doc->currentPage)
+                                                                 : nullptr;
+}
+
+} // namespace
+
+bool zpdfAddIndexOnce(_zpdf_index_node** list, int value)
+{
+    _zpdf_index_node** link = list;
+    for (; *link != nullptr; link = &(*link)->next)
+        if ((*link)->index == value)
+            return true;
+    _zpdf_index_node* node = static_cast<_zpdf_index_node*>(std::calloc(1, sizeof(_zpdf_index_node)));
+    _zpdf_malloc_check(node);
+    if (node == nullptr)
+        return false;
+    node->index = value;
+    *link = node;
+    return true;
+}
+
+extern "C" {
+
+// ---------------------------------------------------------- graphics state
+
+void zpdf_gsave(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "\nq\n", 3);
+}
+
+void zpdf_grestore(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "Q\n", 2);
+}
+
+void zpdf_setgrayFill(_zpdf_doc* doc, float gray)
+{
+    zpdfContentPrintf(doc, "%.4f g\n", d(gray));
+}
+
+void zpdf_setgrayStroke(_zpdf_doc* doc, float gray)
+{
+    zpdfContentPrintf(doc, "%.4f G\n", d(gray));
+}
+
+void zpdf_setgray(_zpdf_doc* doc, float gray)
+{
+    zpdf_setgrayFill(doc, gray);
+    zpdf_setgrayStroke(doc, gray);
+}
+
+void zpdf_setrgbcolorFill(_zpdf_doc* doc, float red, float green, float blue)
+{
+    zpdfContentPrintf(doc, "%.4f %.4f %.4f rg\n", d(red), d(green), d(blue));
+}
+
+void zpdf_setrgbcolorStroke(_zpdf_doc* doc, float red, float green, float blue)
+{
+    zpdfContentPrintf(doc, "%.4f %.4f %.4f RG\n", d(red), d(green), d(blue));
+}
+
+void zpdf_setrgbcolor(_zpdf_doc* doc, float red, float green, float blue)
+{
+    zpdf_setrgbcolorFill(doc, red, green, blue);
+    zpdf_setrgbcolorStroke(doc, red, green, blue);
+}
+
+void zpdf_setcmykcolorFill(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black)
+{
+    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f k\n", d(cyan), d(magenta), d(yellow), d(black));
+}
+
+void zpdf_setcmykcolorStroke(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black)
+{
+    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f K\n", d(cyan), d(magenta), d(yellow), d(black));
+}
+
+void zpdf_setcmykcolor(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black)
+{
+    zpdf_setcmykcolorFill(doc, cyan, magenta, yellow, black);
+    zpdf_setcmykcolorStroke(doc, cyan, magenta, yellow, black);
+}
+
+void zpdf_setdash(_zpdf_doc* doc, const char* dash)
+{
+    if (dash != nullptr)
+        zpdfContentPrintf(doc, "%s d\n", dash);
+}
+
+void zpdf_nodash(_zpdf_doc* doc)
+{
+    zpdf_setdash(doc, "[] 0");
+}
+
+// Stroke adjustment is a graphics-state parameter of its own; the content
+// stream carries nothing for it.
+void zpdf_setstrokeadjust(_zpdf_doc*, int) {}
+
+void zpdf_setflat(_zpdf_doc* doc, int flatness)
+{
+    zpdfContentPrintf(doc, "%d i\n", flatness);
+}
+
+void zpdf_setlinejoin(_zpdf_doc* doc, int join)
+{
+    zpdfContentPrintf(doc, "%d j\n", join);
+}
+
+void zpdf_setlinecap(_zpdf_doc* doc, int cap)
+{
+    zpdfContentPrintf(doc, "%d J\n", cap);
+}
+
+void zpdf_setmiterlimit(_zpdf_doc* doc, float limit)
+{
+    zpdfContentPrintf(doc, "%.4f M\n", d(limit));
+}
+
+void zpdf_setlinewidth(_zpdf_doc* doc, float width)
+{
+    zpdfContentPrintf(doc, "%.4f w\n", d(width));
+}
+
+void zpdf_rawConcat(_zpdf_doc* doc, float a, float b, float c, float dd, float e, float f)
+{
+    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f %.4f %.4f cm\n", d(a), d(b), d(c), d(dd), d(e), d(f));
+}
+
+void zpdf_concat(_zpdf_doc* doc, float a, float b, float c, float dd, float e, float f)
+{
+    zpdf_rawConcat(doc, a, b, c, dd, x_Domain2Points(doc, e), y_Domain2Points(doc, f));
+}
+
+void zpdf_rotate(_zpdf_doc* doc, float degrees)
+{
+    const float t = radians(degrees);
+    const float c = static_cast<float>(std::cos(d(t)));
+    const float s = static_cast<float>(std::sin(d(t)));
+    zpdf_rawConcat(doc, c, s, -s, c, 0, 0);
+}
+
+void zpdf_rawTranslate(_zpdf_doc* doc, float tx, float ty)
+{
+    zpdf_rawConcat(doc, 1, 0, 0, 1, tx, ty);
+}
+
+void zpdf_translate(_zpdf_doc* doc, float x, float y)
+{
+    zpdf_rawTranslate(doc, x_Domain2Points(doc, x), y_Domain2Points(doc, y));
+}
+
+void zpdf_scale(_zpdf_doc* doc, float sx, float sy)
+{
+    zpdf_rawConcat(doc, sx, 0, 0, sy, 0, 0);
+}
+
+int _zpdf_getBlendModeIdx(_zpdf_doc* doc, int code)
+{
+    if (doc == nullptr)
+        return -1;
+    for (int i = 0; i < doc->blendModeCount; ++i)
+        if (doc->blendModes[i].code == code)
+            return i;
+    return -1;
+}
+
+void zpdf_setBlendMode(_zpdf_doc* doc, unsigned code)
+{
+    if (doc == nullptr)
+        return;
+    if (code > 15) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Invalid BlendMode: %u.", code);
+        return;
+    }
+    int index = _zpdf_getBlendModeIdx(doc, static_cast<int>(code));
+    if (index < 0) {
+        if (doc->blendModeCount >= doc->maxBlendModes) {
+            zpdf_Error(doc, 1, ZPDF_MODULE, "Too many Blend Modes in this PDF.Maximum is %d",
+                       doc->maxBlendModes);
+            return;
+        }
+        index = doc->blendModeCount++;
+        _zpdf_blend_mode& entry = doc->blendModes[index];
+        entry.objectNumber = 0;
+        entry.code = static_cast<int>(code);
+        std::snprintf(entry.name, sizeof entry.name, "GS%d", index);
+    }
+    if (_zpdf_page_info* page = currentPageInfo(doc))
+        zpdfAddIndexOnce(&page->extGStateRefs, index);
+    zpdf_setPDFLevel(doc, 1, 4);
+    zpdfContentPrintf(doc, "/%s gs\n", doc->blendModes[index].name);
+}
+
+int _zpdf_getSeparationCSIdx(_zpdf_doc* doc, int plane, int colorSpace)
+{
+    if (doc == nullptr)
+        return -1;
+    for (int i = 0; i < doc->separationCount; ++i)
+        if (doc->separations[i].plane == plane && doc->separations[i].colorSpace == colorSpace)
+            return i;
+    return -1;
+}
+
+void _zpdf_checkAndCreateSeparationCS(_zpdf_doc* doc, int plane, int colorSpace)
+{
+    if (doc == nullptr)
+        return;
+    // A negative plane names no colorant either.
+    if (plane < 0 || plane >= 4) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Color Plane passed to _zpdf_checkAndCreateSeparationCS() is invalid");
+        return;
+    }
+    if (colorSpace != 3) {
+        zpdf_Error(doc, 1, ZPDF_MODULE,
+                   "Color space value passed to _zpdf_checkAndCreateSeparationCS() is invalid. Value is %d",
+                   colorSpace);
+        return;
+    }
+    if (_zpdf_getSeparationCSIdx(doc, plane, colorSpace) >= 0)
+        return;
+    if (doc->separationCount >= doc->maxSeparations) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Too many Separation color spaces in this PDF.Maximum is %d",
+                   doc->maxSeparations);
+        return;
+    }
+    _zpdf_separation& entry = doc->separations[doc->separationCount++];
+    entry = _zpdf_separation{0, plane, colorSpace, 0};
+}
+
+// ---------------------------------------------------- profiles and intents
+
+long zpdf_color_getProfileBuffer(_zpdf_doc* doc, int kind, const unsigned char** buffer)
+{
+    if (doc == nullptr || buffer == nullptr || (kind != 1 && kind != 2))
+        return -1;
+    if (profiles[kind].data == nullptr || profiles[kind].length == 0)
+        return -2;
+    *buffer = profiles[kind].data;
+    return profiles[kind].length;
+}
+
+const char* zpdf_color_getProfileName(_zpdf_doc* doc, int kind)
+{
+    if (doc == nullptr || (kind != 1 && kind != 2))
+        return nullptr;
+    return profiles[kind].name;
+}
+
+int zpdf_color_getProfileComponentCount(_zpdf_doc* doc, int kind)
+{
+    if (doc == nullptr || (kind != 1 && kind != 2))
+        return 0;
+    return profiles[kind].components;
+}
+
+int zpdf_addOutputIntent(_zpdf_doc* doc, int kind, const char* subtype)
+{
+    if (doc == nullptr || subtype == nullptr || (kind != 1 && kind != 2))
+        return -1;
+    _zpdf_output_intent* node = static_cast<_zpdf_output_intent*>(std::calloc(1, sizeof(_zpdf_output_intent)));
+    _zpdf_malloc_check(node);
+    if (node == nullptr)
+        return -1;
+    node->kind = kind;
+    if (subtype[0] != '\0')
+        node->subtype = zpdfCopy(subtype);
+    if (profiles[kind].name != nullptr && profiles[kind].name[0] != '\0')
+        node->identifier = zpdfCopy(profiles[kind].name);
+    if (doc->outputIntentsTail != nullptr)
+        doc->outputIntentsTail->next = node;
+    else
+        doc->outputIntentsHead = node;
+    doc->outputIntentsTail = node;
+    return 1;
+}
+
+// ------------------------------------------------------------------ paths
+
+void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y)
+{
+    if (doc == nullptr)
+        return;
+    doc->currentX = x;
+    doc->currentY = y;
+    zpdfContentPrintf(doc, "%.3f %.3f m\n", d(x), d(y));
+}
+
+void zpdf_rawRmoveto(_zpdf_doc* doc, float dx, float dy)
+{
+    if (doc != nullptr)
+        zpdf_rawMoveto(doc, doc->currentX + dx, doc->currentY + dy);
+}
+
+void zpdf_rawLineto(_zpdf_doc* doc, float x, float y)
+{
+    if (doc == nullptr)
+        return;
+    doc->currentX = x;
+    doc->currentY = y;
+    zpdfContentPrintf(doc, "%.3f %.3f l\n", d(x), d(y));
+}
+
+void zpdf_rawRlineto(_zpdf_doc* doc, float dx, float dy)
+{
+    if (doc != nullptr)
+        zpdf_rawLineto(doc, doc->currentX + dx, doc->currentY + dy);
+}
+
+void zpdf_rawCurveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    if (doc == nullptr)
+        return;
+    doc->currentX = x3;
+    doc->currentY = y3;
+    zpdfContentPrintf(doc, "%.3f %.3f %.3f %.3f %.3f %.3f c\n", d(x1), d(y1), d(x2), d(y2), d(x3), d(y3));
+}
+
+void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height)
+{
+    if (doc == nullptr)
+        return;
+    doc->currentX = x;
+    doc->currentY = y;
+    zpdfContentPrintf(doc, "%.3f %.3f %.3f %.3f re\n", d(x), d(y), d(width), d(height));
+}
+
+void zpdf_rawQuickCircle(_zpdf_doc* doc, float x, float y, float radius)
+{
+    if (doc == nullptr)
+        return;
+    const float k = 1.3333333f * radius;
+    zpdf_rawMoveto(doc, x - radius, y);
+    zpdf_rawCurveto(doc, x - radius, y + k, x + radius, y + k, x + radius, y);
+    zpdf_rawCurveto(doc, x + radius, y - k, x - radius, y - k, x - radius, y);
+    zpdf_closepath(doc);
+    doc->currentX = x;
+    doc->currentY = y;
+}
+
+void _zpdf_rotate_xyCoordinate(float* x, float* y, float degrees)
+{
+    if (x == nullptr || y == nullptr)
+        return;
+    const float t = radians(degrees);
+    const float c = static_cast<float>(std::cos(d(t)));
+    const float s = static_cast<float>(std::sin(d(t)));
+    const float u = *x, v = *y;
+    *x = c * u - s * v;
+    *y = s * u + c * v;
+}
+
+void zpdf_rawRectRotated(_zpdf_doc* doc, float x, float y, float width, float height, float degrees)
+{
+    const float offsets[3][2] = {{width, 0}, {width, height}, {0, height}};
+    zpdf_rawMoveto(doc, x, y);
+    for (const auto& o : offsets) {
+        float u = o[0], v = o[1];
+        _zpdf_rotate_xyCoordinate(&u, &v, degrees);
+        zpdf_rawLineto(doc, x + u, y + v);
+    }
+    zpdf_closepath(doc);
+}
+
+void zpdf_rawCircle(_zpdf_doc* doc, float x, float y, float r)
+{
+    const float k = 0.552f * r;
+    zpdf_rawMoveto(doc, x + r, y);
+    zpdf_rawCurveto(doc, x + r, y + k, x + k, y + r, x, y + r);
+    zpdf_rawCurveto(doc, x - k, y + r, x - r, y + k, x - r, y);
+    zpdf_rawCurveto(doc, x - r, y - k, x - k, y - r, x, y - r);
+    zpdf_rawCurveto(doc, x + k, y - r, x + r, y - k, x + r, y);
+    zpdf_closepath(doc);
+}
+
+void zpdf_rawArc(_zpdf_doc* doc, int connect, float x, float y, float radius, float start, float end)
+{
+    if (doc == nullptr)
+        return;
+    const float sweep = end - start;
+    const int direction = start > end ? -1 : 1;
+    // A sweep that is not a number draws nothing rather than looping.
+    if (!std::isfinite(sweep))
+        return;
+    int n = 1;
+    while (std::fabs(d(sweep)) / n > 90.0)
+        ++n;
+    const float step = sweep / static_cast<float>(n);
+    const float h = step * 0.5f;
+    float m = start + h;
+    for (int j = 0; j < n; ++j) {
+        arcSmall(doc, x, y, radius, m, h, direction, j == 0 ? (connect != 0 ? 1 : -1) : 0);
+        m += step;
+    }
+}
+
+void zpdf_moveto(_zpdf_doc* doc, float x, float y)
+{
+    zpdf_rawMoveto(doc, x_Domain2Points(doc, x), y_Domain2Points(doc, y));
+}
+
+void zpdf_lineto(_zpdf_doc* doc, float x, float y)
+{
+    zpdf_rawLineto(doc, x_Domain2Points(doc, x), y_Domain2Points(doc, y));
+}
+
+void zpdf_rmoveto(_zpdf_doc* doc, float dx, float dy)
+{
+    zpdf_rawRmoveto(doc, x_Domain2Points(doc, dx), y_Domain2Points(doc, dy));
+}
+
+void zpdf_rlineto(_zpdf_doc* doc, float dx, float dy)
+{
+    zpdf_rawRlineto(doc, x_Domain2Points(doc, dx), y_Domain2Points(doc, dy));
+}
+
+void zpdf_curveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    zpdf_rawCurveto(doc, x_Domain2Points(doc, x1), y_Domain2Points(doc, y1), x_Domain2Points(doc, x2),
+                    y_Domain2Points(doc, y2), x_Domain2Points(doc, x3), y_Domain2Points(doc, y3));
+}
+
+void zpdf_rect(_zpdf_doc* doc, float x, float y, float width, float height)
+{
+    const float px = x_Domain2Points(doc, x), py = y_Domain2Points(doc, y);
+    zpdf_rawRect(doc, px, py, x_Domain2Points(doc, x + width) - px, y_Domain2Points(doc, y + height) - py);
+}
+
+void zpdf_rectRotated(_zpdf_doc* doc, float x, float y, float width, float height, float degrees)
+{
+    const float px = x_Domain2Points(doc, x), py = y_Domain2Points(doc, y);
+    zpdf_rawRectRotated(doc, px, py, x_Domain2Points(doc, x + width) - px,
+                        y_Domain2Points(doc, y + height) - py, degrees);
+}
+
+void zpdf_quickCircle(_zpdf_doc* doc, float x, float y, float radius)
+{
+    const float px = x_Domain2Points(doc, x);
+    zpdf_rawQuickCircle(doc, px, y_Domain2Points(doc, y), x_Domain2Points(doc, x + radius) - px);
+}
+
+void zpdf_circle(_zpdf_doc* doc, float x, float y, float radius)
+{
+    const float px = x_Domain2Points(doc, x);
+    zpdf_rawCircle(doc, px, y_Domain2Points(doc, y), x_Domain2Points(doc, x + radius) - px);
+}
+
+void zpdf_arc(_zpdf_doc* doc, int connect, float x, float y, float radius, float start, float end)
+{
+    const float px = x_Domain2Points(doc, x);
+    zpdf_rawArc(doc, connect, px, y_Domain2Points(doc, y), x_Domain2Points(doc, x + radius) - px, start,
+                end);
+}
+
+void zpdf_closepath(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "h\n", 2);
+}
+
+void zpdf_stroke(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "S\n", 2);
+}
+
+void zpdf_fill(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "f\n", 2);
+}
+
+void zpdf_eofill(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "f*\n", 3);
+}
+
+void zpdf_fillAndStroke(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "B\n", 2);
+}
+
+void zpdf_eofillAndStroke(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "B*\n", 3);
+}
+
+void zpdf_clip(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "W\n", 2);
+}
+
+void zpdf_eoclip(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "W*\n", 3);
+}
+
+void zpdf_newpath(_zpdf_doc* doc)
+{
+    zpdfContentWrite(doc, "n\n", 2);
+}
+
+} // extern "C"
+
+// ------------------------------------------------------------- the writer
+
+void zpdfNumberGraphics(_zpdf_doc* doc, int* next)
+{
+    for (int i = 0; i < doc->blendModeCount; ++i)
+        doc->blendModes[i].objectNumber = (*next)++;
+    for (int i = 0; i < doc->separationCount; ++i) {
+        _zpdf_separation& s = doc->separations[i];
+        if (s.colorSpace == 1)
+            continue;
+        s.functionObject = (*next)++;
+        s.objectNumber = (*next)++;
+    }
+}
+
+int zpdfWriteBlendModes(_zpdf_doc* doc)
+{
+    for (int i = 0; i < doc->blendModeCount; ++i) {
+        const _zpdf_blend_mode& b = doc->blendModes[i];
+        _zpdf_FillAndWriteIndirectObjectBegin(doc, b.objectNumber);
+        _zpdf_pdfWrite(doc, "<<\n/Type /ExtGState ");
+        zpdfPrintf(doc, "/BM /%s \n", blendModeArr[b.code]);
+        _zpdf_pdfWrite(doc, ">>\n");
+        _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    }
+    return 0;
+}
+
+int zpdfWriteSeparations(_zpdf_doc* doc)
+{
+    for (int i = 0; i < doc->separationCount; ++i) {
+        const _zpdf_separation& s = doc->separations[i];
+        if (s.colorSpace == 1)
+            continue;
+        // Only planes 0 to 3 are ever stored, so every function is written.
+        const char* text = tintFunctions[s.plane];
+        _zpdf_FillAndWriteIndirectObjectBegin(doc, s.functionObject);
+        _zpdf_pdfWrite(doc, "<<\n");
+        zpdfPrintf(doc, "/FunctionType 4 /Domain [0.0 1.0] /Range [%s] /Length %d", tintRanges[s.plane],
+                   static_cast<int>(std::strlen(text)));
+        _zpdf_pdfWrite(doc, ">>");
+        _zpdf_WriteStream(doc, reinterpret_cast<unsigned char*>(const_cast<char*>(text)), std::strlen(text),
+                          s.functionObject, 0);
+        _zpdf_pdfWrite(doc, "\n");
+        _zpdf_FillAndWriteIndirectObjectEnd(doc);
+
+        _zpdf_FillAndWriteIndirectObjectBegin(doc, s.objectNumber);
+        zpdfPrintf(doc, "[/Separation /%s /%s %d 0 R] \n", colorantNames[s.plane],
+                   s.colorSpace == 1 ? "DeviceGray" : s.colorSpace == 3 ? "DeviceCMYK" : "DeviceRGB",
+                   s.functionObject);
+        _zpdf_pdfWrite(doc, "\n");
+        _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    }
+    return 0;
+}
+
+void zpdfFreeGraphics(_zpdf_doc* doc)
+{
+    for (_zpdf_output_intent* node = doc->outputIntentsHead; node != nullptr;) {
+        _zpdf_output_intent* next = node->next;
+        std::free(node->subtype);
+        std::free(node->identifier);
+        std::free(node);
+        node = next;
+    }
+    doc->outputIntentsHead = doc->outputIntentsTail = nullptr;
+    for (_zpdf_pattern* p = doc->patterns; p != nullptr;) {
+        _zpdf_pattern* next = p->next;
+        zpdf_closeMemoryStream(p->stream);
+        std::free(p->lookupName);
+        std::free(p);
+        p = next;
+    }
+    std::free(doc->patternById);
+    doc->patternById = nullptr;
+    doc->patterns = doc->patternsTail = nullptr;
+    doc->patternCount = doc->patternCapacity = 0;
+}

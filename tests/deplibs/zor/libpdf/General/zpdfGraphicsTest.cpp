@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zpdfTestSupport.h"
+
+namespace {
+
+const char letter[] = "0 0 612 792";
+
+struct Page {
+    _zpdf_doc* doc;
+    Page()
+    {
+        doc = zpdf_open(0, nullptr);
+        zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+        zpdf_init(doc);
+        zpdf_pageInit(doc, 1, 0, letter, letter);
+        zpdfCaught().clear();
+    }
+    ~Page() { zpdf_close(doc); }
+    std::string take()
+    {
+        _zpdf_memoryStream* s = doc->currentContentStream;
+        std::string out(reinterpret_cast<char*>(s->buffer), s->length);
+        zpdf_clearMemoryStream(s);
+        return out;
+    }
+    std::string finish()
+    {
+        zpdf_setDevTest(doc, 1);
+        EXPECT_EQ(0, zpdf_finalizeAll(doc));
+        return zpdfMemoryPDF(doc);
+    }
+};
+
+int count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string saved(const std::string& pdf, const char* name)
+{
+    const std::string path = std::string(::testing::TempDir()) + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(pdf.data(), 1, pdf.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+void expectCleanQpdf(const std::string& path)
+{
+    int status = 0;
+    const std::string out = zpdfRun("qpdf --check " + path, &status);
+    EXPECT_EQ(0, status) << out;
+}
+
+TEST(zpdfGraphics, OperatorTexts)
+{
+    Page page;
+    const struct {
+        void (*call)(_zpdf_doc*);
+        const char* text;
+    } cases[] = {
+        {[](_zpdf_doc* d) { zpdf_setgray(d, 0.5f); }, "0.5000 g\n0.5000 G\n"},
+        {[](_zpdf_doc* d) { zpdf_gsave(d); zpdf_grestore(d); }, "\nq\nQ\n"},
+        {[](_zpdf_doc* d) { zpdf_setrgbcolor(d, 1, 0, 0.25f); }, "1.0000 0.0000 0.2500 rg\n1.0000 0.0000 0.2500 RG\n"},
+        {[](_zpdf_doc* d) { zpdf_setcmykcolorStroke(d, 0, 1, 0, 0.5f); }, "0.0000 1.0000 0.0000 0.5000 K\n"},
+        {[](_zpdf_doc* d) { zpdf_nodash(d); zpdf_setdash(d, "[2 3] 0"); }, "[] 0 d\n[2 3] 0 d\n"},
+        {[](_zpdf_doc* d) { zpdf_setstrokeadjust(d, 1); zpdf_setflat(d, 3); }, "3 i\n"},
+        {[](_zpdf_doc* d) { zpdf_setlinejoin(d, 1); zpdf_setlinecap(d, 2); }, "1 j\n2 J\n"},
+        {[](_zpdf_doc* d) { zpdf_setmiterlimit(d, 4); zpdf_setlinewidth(d, 0.15f); }, "4.0000 M\n0.1500 w\n"},
+        {[](_zpdf_doc* d) { zpdf_rotate(d, 90); }, "-0.0000 1.0000 -1.0000 -0.0000 0.0000 0.0000 cm\n"},
+        {[](_zpdf_doc* d) { zpdf_rawTranslate(d, 5, 6); zpdf_scale(d, 2, 3); },
+         "1.0000 0.0000 0.0000 1.0000 5.0000 6.0000 cm\n2.0000 0.0000 0.0000 3.0000 0.0000 0.0000 cm\n"},
+        {[](_zpdf_doc* d) { zpdf_rawMoveto(d, 1.23456f, 2); }, "1.235 2.000 m\n"},
+        {[](_zpdf_doc* d) {
+             zpdf_rawMoveto(d, 10, 10);
+             zpdf_rawRmoveto(d, 5, 5);
+             zpdf_rawRlineto(d, 0, -5);
+         },
+         "10.000 10.000 m\n15.000 15.000 m\n15.000 10.000 l\n"},
+        {[](_zpdf_doc* d) { zpdf_rawRect(d, 1, 2, 3, 4); zpdf_rawRlineto(d, 1, 1); }, "1.000 2.000 3.000 4.000 re\n2.000 3.000 l\n"},
+        {[](_zpdf_doc* d) { zpdf_rawRectRotated(d, 10, 20, 30, 40, 0); },
+         "10.000 20.000 m\n40.000 20.000 l\n40.000 60.000 l\n10.000 60.000 l\nh\n"},
+        {[](_zpdf_doc* d) { zpdf_rawQuickCircle(d, 5, 5, 0); },
+         "5.000 5.000 m\n5.000 5.000 5.000 5.000 5.000 5.000 c\n5.000 5.000 5.000 5.000 5.000 5.000 c\nh\n"},
+        {[](_zpdf_doc* d) {
+             zpdf_stroke(d); zpdf_fill(d); zpdf_eofill(d); zpdf_fillAndStroke(d);
+             zpdf_eofillAndStroke(d); zpdf_clip(d); zpdf_eoclip(d); zpdf_newpath(d); zpdf_closepath(d);
+         },
+         "S\nf\nf*\nB\nB*\nW\nW*\nn\nh\n"},
+    };
+    for (const auto& c : cases) {
+        c.call(page.doc);
+        EXPECT_EQ(c.text, page.take());
+    }
+}
+
+TEST(zpdfGraphics, CirclesAndArcs)
+{
+    Page page;
+    zpdf_rawCircle(page.doc, 100, 100, 10);
+    const std::string circle = page.take();
+    EXPECT_EQ(0u, circle.find("110.000 100.000 m\n"));
+    EXPECT_EQ(4, count(circle, " c\n"));
+    EXPECT_EQ("h\n", circle.substr(circle.size() - 2));
+
+    const struct {
+        int connect;
+        float start, end;
+        int curves;
+        const char* first;
+    } arcs[] = {
+        {1, 0, 360, 4, " m\n"}, {1, 0, 100, 2, " m\n"}, {0, 90, 0, 1, " l\n"}, {1, 0, 90, 1, " m\n"},
+    };
+    for (const auto& a : arcs) {
+        zpdf_rawArc(page.doc, a.connect, 0, 0, 10, a.start, a.end);
+        const std::string text = page.take();
+        EXPECT_EQ(a.curves, count(text, " c\n")) << a.start << " " << a.end;
+        EXPECT_EQ(text.find('\n') - 2, text.find(a.first)) << text;
+    }
+    // 90 to 0 runs clockwise: from (0, 10) to (10, 0).
+    zpdf_rawArc(page.doc, 1, 0, 0, 10, 90, 0);
+    const std::string cw = page.take();
+    EXPECT_EQ(0u, cw.find("0.000 10.000 m\n")) << cw;
+    EXPECT_NE(std::string::npos, cw.find("10.000 0.000 c\n")) << cw;
+}
+
+TEST(zpdfGraphics, DomainUnitsAndMesh)
+{
+    Page page;
+    _zpdf_domain* chart = zpdf_createPlotDomain(0, 0, 0, 100, 100, 200, 100, 0, 10, 0, 50);
+    _zpdf_domain* pageDomain = zpdf_setPlotDomain(page.doc, chart);
+    zpdf_moveto(page.doc, 5, 25);
+    zpdf_rect(page.doc, 0, 0, 10, 50);
+    EXPECT_EQ("200.000 150.000 m\n100.000 100.000 200.000 100.000 re\n", page.take());
+
+    zpdf_setLinearMeshParams(chart, 0, 0, 5, 0, 0);
+    zpdf_setLinearMeshParams(chart, 1, 0, 50, 0, 25);
+    zpdf_drawMeshForDomain(chart);
+    const std::string mesh = page.take();
+    // Minor x step 0 draws no minor x lines and is reported; the major ones
+    // at 0, 5 and 10 and the y lines at 0, 25, 50 (minor) and 0, 50 (major).
+    EXPECT_EQ(3 + 3 + 2, count(mesh, "S\n"));
+    ASSERT_EQ(1u, zpdfCaught().size());
+    EXPECT_NE(std::string::npos, zpdfCaught()[0].find("Mesh step 0"));
+
+    _zpdf_domain* log = zpdf_createPlotDomain(1, 0, 0, 0, 0, 300, 100, 1, 100, 0, 1);
+    zpdf_setPlotDomain(page.doc, log);
+    zpdf_setLinearMeshParams(log, 1, 0, 2, 0, 2);
+    zpdf_drawMeshForDomain(log);
+    const std::string logMesh = page.take();
+    // 1, 10, 100 in the major width, 2..9 and 20..90 in the minor one.
+    EXPECT_EQ(19 + 1 + 1, count(logMesh, "S\n"));
+    EXPECT_NE(std::string::npos, logMesh.find("150.000 0.000 m\n")); // x 10
+    zpdf_fillDomainWithGray(log, 0.5f);
+    zpdf_clipDomain(log);
+    EXPECT_EQ("\nq\n0.000 0.000 300.000 100.000 re\n0.5000 g\nf\nQ\nn\n0.000 0.000 300.000 100.000 re\nW\nn\n",
+              page.take());
+
+    _zpdf_domain* orphan = zpdf_createPlotDomain(0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1);
+    zpdfReportCatcher catcher;
+    zpdf_drawMeshForDomain(orphan);
+    EXPECT_EQ("", page.take());
+    EXPECT_EQ(1u, catcher.reports().size());
+    zpdf_setPlotDomain(page.doc, pageDomain);
+    zpdf_freePlotDomain(orphan);
+    zpdf_freePlotDomain(log);
+    zpdf_freePlotDomain(chart);
+}
+
+TEST(zpdfGraphics, BlendModesAndSeparations)
+{
+    Page page;
+    zpdf_setBlendMode(page.doc, 2);
+    zpdf_setBlendMode(page.doc, 2);
+    zpdf_setBlendMode(page.doc, 16);
+    EXPECT_EQ("/GS0 gs\n/GS0 gs\n", page.take());
+    for (int plane = 0; plane < 4; ++plane)
+        _zpdf_checkAndCreateSeparationCS(page.doc, plane, 3);
+    _zpdf_checkAndCreateSeparationCS(page.doc, 0, 3);
+    _zpdf_checkAndCreateSeparationCS(page.doc, 4, 3);
+    _zpdf_checkAndCreateSeparationCS(page.doc, 0, 2);
+    EXPECT_EQ(4, page.doc->separationCount);
+    const std::vector<std::string> reports = {
+        "1 zorPDFLib: Invalid BlendMode: 16.",
+        "1 zorPDFLib: Color Plane passed to _zpdf_checkAndCreateSeparationCS() is invalid",
+        "1 zorPDFLib: Color space value passed to _zpdf_checkAndCreateSeparationCS() is invalid. Value is 2",
+    };
+    EXPECT_EQ(reports, zpdfCaught());
+    page.doc->maxSeparations = 4;
+    _zpdf_checkAndCreateSeparationCS(page.doc, 3, 3); // present: no report
+    page.doc->separationCount = 4;
+    page.doc->separations[3].plane = 2; // leave plane 3 out to force the limit
+    _zpdf_checkAndCreateSeparationCS(page.doc, 3, 3);
+    EXPECT_EQ("1 zorPDFLib: Too many Separation color spaces in this PDF.Maximum is 4", zpdfCaught().back());
+    page.doc->separations[3].plane = 3;
+
+    const std::string pdf = page.finish();
+    EXPECT_EQ(0u, pdf.find("%PDF-1.4\n"));
+    EXPECT_EQ(1, count(pdf, "/BM /Screen \n"));
+    EXPECT_EQ(1, count(pdf, "/ExtGState <<\n/GS0 "));
+    for (const char* name : {"Cyan", "Magenta", "Yellow", "Black"})
+        EXPECT_NE(std::string::npos, pdf.find(std::string("[/Separation /") + name + " /DeviceCMYK ")) << name;
+    EXPECT_NE(std::string::npos,
+              pdf.find("/FunctionType 4 /Domain [0.0 1.0] /Range [0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0] /Length 32>>\n"
+                       "stream\n{ 0 0 add exch 0 0 add 0 0 add }\nendstream\n"));
+    expectCleanQpdf(saved(pdf, "blend.pdf"));
+}
+
+TEST(zpdfGraphics, ProfilesAndOutputIntents)
+{
+    Page page;
+    const unsigned char* bytes = nullptr;
+    EXPECT_EQ(-1, zpdf_color_getProfileBuffer(page.doc, 0, &bytes));
+    EXPECT_EQ(-1, zpdf_color_getProfileBuffer(page.doc, 1, nullptr));
+    EXPECT_STREQ("sRGB IEC61966-2-1 withBPC", zpdf_color_getProfileName(page.doc, 2));
+    EXPECT_EQ(3, zpdf_color_getProfileComponentCount(page.doc, 1));
+    EXPECT_EQ(0, zpdf_color_getProfileComponentCount(page.doc, 3));
+    for (int kind : {0, 3, -1})
+        EXPECT_EQ(-1, zpdf_addOutputIntent(page.doc, kind, "GTS_PDFA1"));
+    EXPECT_EQ(nullptr, page.doc->outputIntentsHead);
+    EXPECT_EQ(1, zpdf_addOutputIntent(page.doc, 1, "GTS_PDFA1"));
+    EXPECT_STREQ("sRGB IEC61966-2-1 noBPC", page.doc->outputIntentsHead->identifier);
+}
+
+TEST(zpdfPattern, PatternsAndColourSpaces)
+{
+    Page page;
+    EXPECT_EQ(-1, zpdf_beginPattern(page.doc, 4, 1, "1 0 0 1 0 0", nullptr, 1, 1, 1, 1));
+    EXPECT_EQ(0, zpdf_beginPattern(page.doc, 2, 1, "1 0 0 1 0 0", "dots", 4, 4, 4, 4));
+    EXPECT_EQ(-2, zpdf_beginPattern(page.doc, 2, 1, "1 0 0 1 0 0", nullptr, 1, 1, 1, 1));
+    zpdf_rawRect(page.doc, 0, 0, 2, 2);
+    zpdf_fill(page.doc);
+    zpdf_endPattern(page.doc, 0);
+    EXPECT_EQ("", page.take()); // the cell took the drawing
+    EXPECT_EQ(1, zpdf_beginPattern(page.doc, 2, 1, "1 0 0 1 0 0", "dots", 1, 1, 1, 1));
+    zpdf_endPattern(page.doc, 1);
+    EXPECT_EQ(2, zpdf_beginPattern(page.doc, 2, 1, "1 0 0 1 0 0", nullptr, 1, 1, 1, 1));
+    zpdf_endPattern(page.doc, 2);
+    EXPECT_EQ(3, zpdf_beginPattern(page.doc, 2, 1, "1 0 0 1 0 0", nullptr, 1, 1, 1, 1));
+    zpdf_endPattern(page.doc, 3);
+    EXPECT_EQ(0, zpdf_getPattern(page.doc, "dots"));
+    EXPECT_EQ(-1, zpdf_getPattern(page.doc, "none"));
+
+    EXPECT_EQ(0, zpdf_setUncoloredPattern(page.doc, 0, 2, 1, 0, 0, 0));
+    EXPECT_EQ(1, zpdf_setUncoloredPattern(page.doc, 0, 3, 0, 0, 0, 1));
+    EXPECT_EQ(0, zpdf_setUncoloredPattern(page.doc, 0, 2, 0, 1, 0, 0));
+    EXPECT_EQ(2, page.doc->patternColorSpaceCount);
+    page.take();
+    zpdf_setUncoloredPattern(page.doc, 3, 1, 0.5f, 0, 0, 0);
+    EXPECT_EQ("/Cs2 cs\n0.5000 /P3 scn\n", page.take());
+    zpdf_setUncoloredPattern(page.doc, 9, 1, 0.5f, 0, 0, 0);
+    EXPECT_EQ("", page.take());
+    const std::vector<std::string> reports = {"1 zorPDFLib: Invalid Pattern Type: 4",
+                                              "1 zorPDFLib: Nested Patterns not supported",
+                                              "1 zorPDFLib: Invalid pattern id: 9"};
+    EXPECT_EQ(reports, zpdfCaught());
+
+    zpdf_rawRect(page.doc, 10, 10, 100, 100);
+    zpdf_fill(page.doc);
+    const std::string pdf = page.finish();
+    EXPECT_EQ(4, count(pdf, "/Type /Pattern\n")); // the empty ones too
+    EXPECT_NE(std::string::npos, pdf.find("/Cs0 "));
+    EXPECT_NE(std::string::npos, pdf.find("[/Pattern /DeviceRGB]\n"));
+    EXPECT_NE(std::string::npos, pdf.find("[/Pattern /DeviceCMYK]\n"));
+    EXPECT_EQ(1, count(pdf, "/P0 ")); // listed once in the page resources
+    expectCleanQpdf(saved(pdf, "patterns.pdf"));
+}
+
+TEST(zpdfPattern, PredefinedPatterns)
+{
+    Page page;
+    for (int bad : {0, -1, 17})
+        EXPECT_EQ(-2, zpdf_setPredefinedPattern(page.doc, bad, 2, 0));
+    EXPECT_EQ("1 zorPDFLib: Invalid predefined pattern id: 17", zpdfCaught().back());
+    EXPECT_EQ(0, zpdf_setPredefinedPattern(page.doc, 3, 2, 255));
+    EXPECT_EQ("/Cs0 cs\n1.0000 0.0000 0.0000 /P0 scn\n", page.take());
+    EXPECT_EQ(0, zpdf_setPredefinedPattern(page.doc, 3, 3, 255u << 24));
+    EXPECT_EQ("/Cs1 cs\n1.0000 0.0000 0.0000 0.0000 /P0 scn\n", page.take());
+    EXPECT_EQ(1, page.doc->patternCount);
+    // Every predefined pattern builds; 16 paints a square solid, 15 nothing.
+    for (int n = 1; n <= 16; ++n)
+        zpdf_setPredefinedPattern(page.doc, n, 2, 0x0000FF);
+    page.take();
+    zpdf_setPredefinedPattern(page.doc, 16, 2, 0xFF0000); // blue: red is the lowest byte
+    zpdf_rawRect(page.doc, 0, 0, 50, 50);
+    zpdf_fill(page.doc);
+    zpdf_setPredefinedPattern(page.doc, 15, 2, 0x0000FF);
+    zpdf_rawRect(page.doc, 100, 0, 50, 50);
+    zpdf_fill(page.doc);
+    const std::string pdf = page.finish();
+    EXPECT_NE(std::string::npos, pdf.find("/BBox [0 0 0.600000 0.600000]\n/XStep 1.200000\n/YStep 1.200000\n"));
+    EXPECT_NE(std::string::npos, pdf.find("/XStep 9.537499\n"));
+    EXPECT_NE(std::string::npos, pdf.find("0.000 8.387 m\n1.262 9.650 l\n3.562 9.650 l\n0.000 6.087 l\n"));
+    EXPECT_NE(std::string::npos, pdf.find("9.650 7.787 m\n5.925 9.650 l\n3.725 9.650 l\n9.650 6.687 l\n"));
+    const std::string path = saved(pdf, "predefined.pdf");
+    expectCleanQpdf(path);
+    const std::string ppm = std::string(::testing::TempDir()) + "predefined";
+    zpdfRun("pdftoppm -r 72 -singlefile -x 0 -y 692 -W 200 -H 100 " + path + " " + ppm);
+    FILE* f = std::fopen((ppm + ".ppm").c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    int w = 0, h = 0, max = 0;
+    ASSERT_EQ(3, std::fscanf(f, "P6 %d %d %d", &w, &h, &max));
+    std::fgetc(f);
+    std::string pixels(static_cast<size_t>(w * h * 3), '\0');
+    ASSERT_EQ(pixels.size(), std::fread(&pixels[0], 1, pixels.size(), f));
+    std::fclose(f);
+    auto at = [&](int x, int y) { return pixels.substr(static_cast<size_t>((y * w + x) * 3), 3); };
+    EXPECT_EQ(std::string("\x00\x00\xff", 3), at(25, 75)); // inside the solid square
+    EXPECT_EQ(std::string("\xff\xff\xff", 3), at(125, 75)); // the empty pattern
+}
+
+TEST(zpdfCalendar, StepsAndWidening)
+{
+    const struct {
+        float lo, hi, min, max, major, minor;
+    } linear[] = {{0, 73, 0, 80, 20, 10}, {0, 0, -10, 0, 5, 1}, {-12, 47, -20, 50, 10, 5}};
+    for (const auto& c : linear) {
+        float out[6];
+        zpdf_suggestLinearDomainParams(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5], c.lo, c.hi);
+        EXPECT_EQ(c.min, out[0]);
+        EXPECT_EQ(c.max, out[1]);
+        EXPECT_EQ(c.major, out[3]);
+        EXPECT_EQ(c.minor, out[5]);
+    }
+    int u[4];
+    _setDefaultTimeBumpVar(&u[0], &u[1], &u[2], &u[3], 1.1f);
+    EXPECT_EQ(6, u[3]);
+    _setDefaultTimeBumpVar(&u[0], &u[1], &u[2], &u[3], 1.2f);
+    EXPECT_EQ(3, u[1]);
+    _setDefaultTimeBumpVar(&u[0], &u[1], &u[2], &u[3], 200000.0f);
+    EXPECT_EQ(100, u[3]);
+
+    struct tm start {};
+    start.tm_year = 126;
+    start.tm_mon = 3; // April: 30 days
+    start.tm_mday = 28;
+    struct tm t = start;
+    _bump_tm_Time(&start, &t, 3, 5);
+    EXPECT_EQ(4, t.tm_mon);
+    EXPECT_EQ(1, t.tm_mday);
+    _bump_tm_Time(&start, &t, 3, 5);
+    EXPECT_EQ(5, t.tm_mday);
+    _bump_tm_Time(&start, &t, 3, 5);
+    EXPECT_EQ(10, t.tm_mday);
+    struct tm dec = start;
+    dec.tm_mon = 11;
+    dec.tm_mday = 31;
+    _bump_tm_Time(&dec, &dec, 4, 1);
+    EXPECT_EQ(0, dec.tm_mon);
+    EXPECT_EQ(127, dec.tm_year);
+
+    struct tm from = start, to = start, outFrom, outTo;
+    from.tm_mday = to.tm_mday = 5;
+    from.tm_hour = 10;
+    from.tm_min = 17;
+    to.tm_hour = 11;
+    to.tm_min = 43;
+    zpdf_suggestTimeDomainParams(&from, &to, &outFrom, &outTo);
+    EXPECT_EQ(10, outFrom.tm_hour);
+    EXPECT_EQ(0, outFrom.tm_min);
+    EXPECT_EQ(12, outTo.tm_hour);
+    EXPECT_EQ(0, outTo.tm_min);
+}
+
+} // namespace
