@@ -172,4 +172,58 @@ void BM_PdfAlignedText(benchmark::State& state)
         benchmark::Counter(50.0 * pages * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PdfAlignedText)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One page of 1,000,000 line segments and 100,000 arcs written in memory
+// mode: operators per second.
+void BM_PdfVectorOperators(benchmark::State& state)
+{
+    const int lines = 1000000, arcs = 100000;
+    for (auto _ : state) {
+        _zpdf_doc* doc = zpdf_open(0, nullptr);
+        zpdf_init(doc);
+        zpdf_pageInit(doc, 1, 0, "0 0 612 792", "0 0 612 792");
+        for (int i = 0; i < lines; ++i) {
+            zpdf_rawMoveto(doc, static_cast<float>(i % 600), 10);
+            zpdf_rawLineto(doc, static_cast<float>(i % 600), 700);
+        }
+        for (int i = 0; i < arcs; ++i)
+            zpdf_rawArc(doc, 1, 300, 400, static_cast<float>(i % 250), 0, static_cast<float>(i % 360));
+        zpdf_stroke(doc);
+        zpdf_finalizeAll(doc);
+        benchmark::DoNotOptimize(doc->bytesWritten);
+        zpdf_close(doc);
+    }
+    state.counters["operators/s"] =
+        benchmark::Counter(static_cast<double>(2 * lines + arcs) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdfVectorOperators)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 2,000 pages each filled with the 16 predefined patterns: each pattern is
+// built once and selected again on every page.
+void BM_PdfPredefinedPatterns(benchmark::State& state)
+{
+    const int pages = 2000;
+    for (auto _ : state) {
+        _zpdf_limits limits = {pages + 1, 0, 0, 0, 2 * pages + 64};
+        _zpdf_doc* doc = zpdf_open(0, &limits);
+        zpdf_init(doc);
+        for (int p = 1; p <= pages; ++p) {
+            zpdf_pageInit(doc, p, 0, "0 0 612 792", "0 0 612 792");
+            zpdf_setCurrentPage(doc, p);
+            for (int n = 1; n <= 16; ++n) {
+                zpdf_setPredefinedPattern(doc, n, 2, 0x336699u);
+                zpdf_rawRect(doc, static_cast<float>(30 * n), 100, 25, 500);
+                zpdf_fill(doc);
+            }
+            zpdf_finalizePage(doc, p);
+        }
+        if (doc->patternCount != 16)
+            state.SkipWithError("a predefined pattern was built more than once");
+        zpdf_finalizeAll(doc);
+        benchmark::DoNotOptimize(doc->bytesWritten);
+        zpdf_close(doc);
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PdfPredefinedPatterns)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -18,5 +18,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfCalendar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfPattern.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAxis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

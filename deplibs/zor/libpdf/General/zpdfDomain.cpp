@@ -404,32 +404,32 @@ void timeMesh(_zpdf_doc* doc, const _zpdf_domain* d, const MeshStyle& major, con
     }
 }
 
+// The page area in a saved state, filled in the colour the setter writes.
+template <typename SetColour>
+void fillDomain(_zpdf_domain* domain, SetColour setColour)
+{
+    _zpdf_doc* doc = domainDocument(domain);
+    if (doc == nullptr)
+        return;
+    zpdf_gsave(doc);
+    zpdf_rawRect(doc, domain->x0, domain->y0, domain->width, domain->height);
+    setColour(doc);
+    zpdf_fill(doc);
+    zpdf_grestore(doc);
+}
+
 } // namespace
 
 extern "C" {
 
 void zpdf_fillDomainWithGray(_zpdf_domain* domain, float gray)
 {
-    _zpdf_doc* doc = domainDocument(domain);
-    if (doc == nullptr)
-        return;
-    zpdf_gsave(doc);
-    zpdf_rawRect(doc, domain->x0, domain->y0, domain->width, domain->height);
-    zpdf_setgrayFill(doc, gray);
-    zpdf_fill(doc);
-    zpdf_grestore(doc);
+    fillDomain(domain, [gray](_zpdf_doc* doc) { zpdf_setgrayFill(doc, gray); });
 }
 
 void zpdf_fillDomainWithRGBcolor(_zpdf_domain* domain, float red, float green, float blue)
 {
-    _zpdf_doc* doc = domainDocument(domain);
-    if (doc == nullptr)
-        return;
-    zpdf_gsave(doc);
-    zpdf_rawRect(doc, domain->x0, domain->y0, domain->width, domain->height);
-    zpdf_setrgbcolorFill(doc, red, green, blue);
-    zpdf_fill(doc);
-    zpdf_grestore(doc);
+    fillDomain(domain, [=](_zpdf_doc* doc) { zpdf_setrgbcolorFill(doc, red, green, blue); });
 }
 
 void zpdf_clipDomain(_zpdf_domain* domain)

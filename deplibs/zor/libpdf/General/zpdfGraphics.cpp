@@ -84,13 +84,13 @@ void arcSmall(_zpdf_doc* doc, float x, float y, float r, float m, float h, int d
     zpdf_rawCurveto(doc, x + x1, y + y1, x + x2, y + y2, x + x3, y + y3);
 }
 
-_zpdf_page_info* currentPageInfo(_zpdf_doc* doc)
+} // namespace
+
+_zpdf_page_info* zpdfCurrentPageInfo(_zpdf_doc* doc)
 {
     return zpdfInitialisedPage(doc, doc->currentPage) != nullptr ? zpdfPage(doc, doc->currentPage)
                                                                  : nullptr;
 }
-
-} // namespace
 
 bool zpdfAddIndexOnce(_zpdf_index_node** list, int value)
 {
@@ -273,7 +273,7 @@ void zpdf_setBlendMode(_zpdf_doc* doc, unsigned code)
         entry.code = static_cast<int>(code);
         std::snprintf(entry.name, sizeof entry.name, "GS%d", index);
     }
-    if (_zpdf_page_info* page = currentPageInfo(doc))
+    if (_zpdf_page_info* page = zpdfCurrentPageInfo(doc))
         zpdfAddIndexOnce(&page->extGStateRefs, index);
     zpdf_setPDFLevel(doc, 1, 4);
     zpdfContentPrintf(doc, "/%s gs\n", doc->blendModes[index].name);
@@ -466,10 +466,15 @@ void zpdf_rawArc(_zpdf_doc* doc, int connect, float x, float y, float radius, fl
         return;
     const float sweep = end - start;
     const int direction = start > end ? -1 : 1;
-    // A sweep that is not a number draws nothing rather than looping.
-    if (!std::isfinite(sweep))
+    // A sweep that is not a number, or of more than a thousand turns, would
+    // write without end: it is reported and draws nothing.
+    if (!std::isfinite(sweep) || std::fabs(sweep) > 360000.0f) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Arc from %g to %g degrees is not drawn", d(start), d(end));
         return;
-    int n = 1;
+    }
+    int n = static_cast<int>(std::ceil(std::fabs(d(sweep)) / 90.0));
+    if (n < 1)
+        n = 1;
     while (std::fabs(d(sweep)) / n > 90.0)
         ++n;
     const float step = sweep / static_cast<float>(n);

@@ -12,12 +12,6 @@ namespace {
 
 const char* const patternBases[4] = {nullptr, "DeviceGray", "DeviceRGB", "DeviceCMYK"};
 
-_zpdf_page_info* currentPageInfo(_zpdf_doc* doc)
-{
-    return zpdfInitialisedPage(doc, doc->currentPage) != nullptr ? zpdfPage(doc, doc->currentPage)
-                                                                 : nullptr;
-}
-
 double d(float v)
 {
     return static_cast<double>(v);
@@ -369,7 +363,7 @@ int zpdf_setUncoloredPattern(_zpdf_doc* doc, int id, int kind, float c1, float c
         if (index < 0)
             return -1;
     }
-    if (_zpdf_page_info* page = currentPageInfo(doc)) {
+    if (_zpdf_page_info* page = zpdfCurrentPageInfo(doc)) {
         zpdfAddIndexOnce(&page->colorSpaceRefs, index);
         zpdfAddIndexOnce(&page->patternRefs, id);
     }

@@ -118,6 +118,8 @@ void zpdfWritePageFonts(_zpdf_doc* doc, const _zpdf_page_info* info);
 void zpdfFreeGraphics(_zpdf_doc* doc);
 // The record of pattern id, or null.
 _zpdf_pattern* zpdfPatternById(_zpdf_doc* doc, int id);
+// The record of the current page when it is initialised, else null.
+_zpdf_page_info* zpdfCurrentPageInfo(_zpdf_doc* doc);
 // Appends a value to a page's resource list unless it is there; false when
 // memory runs out.
 bool zpdfAddIndexOnce(_zpdf_index_node** list, int value);

@@ -524,6 +524,8 @@ typedef struct _zpdf_doc {
     int patternColorSpaceCount;
     int currentPattern, currentPatternColorSpace;
     float axisTextEdge;           /* outer edge of the last axis number drawn */
+    float axisScale;              /* points per axis unit while an axis is drawn */
+    double axisLog10Min, axisLog10Max;
     struct _zpdf_axis* currentAxis;
 } _zpdf_doc;
 
@@ -826,6 +828,77 @@ void _zpdf_createPatternCS(_zpdf_doc* doc, int kind);
  * number. */
 int zpdf_setPredefinedPattern(_zpdf_doc* doc, int number, int kind, uint32_t color);
 int _zpdf_createPredefinedPattern(_zpdf_doc* doc, int number);
+
+/* ------------------------------------------------------------------- axes */
+
+/* A chart axis drawn next to a plot domain: kind 0 linear, 1 logarithmic,
+ * 2 time (values in days from startTime). The caller owns it. */
+typedef struct _zpdf_axis {
+    _zpdf_domain* domain;   /* not owned */
+    float angle;            /* degrees, 0 along the page's x axis */
+    int kind;
+    float x, y;             /* start, from the domain's lower-left corner */
+    float length;
+    float lineWidth;
+    float minimum, maximum;
+    struct tm startTime, endTime;
+    int majorTicks, minorTicks;
+    float majorTickLength, minorTickLength;
+    float majorTickWidth, minorTickWidth;
+    int tickPosition;       /* 0 below the line, 1 across, other above */
+    int numberSide;         /* 0 below the ticks, other above */
+    int numbersEnabled;
+    float numberGap;
+    float numberFontSize;
+    int monthNames, twoDigitYears;
+    int numbersUpright;
+    char* numberFormat;     /* one floating conversion */
+    char* numberFont;
+    char* numberEncoding;
+    float labelGap;
+    float labelFontSize;
+    int labelUpright;
+    char* labelFont;
+    char* labelEncoding;
+    char* labelText;
+    float majorStart, minorStart, majorStep, minorStep;
+    int logTickSelector;    /* bit i: a tick at every i x 10^k */
+    int logNumberSelector;  /* bit i: a number at every i x 10^k */
+    int lastMinute, lastHour, lastDay, lastMonth, lastYear;
+} _zpdf_axis;
+
+_zpdf_axis* zpdf_createAxis(int kind, float angle, float length, float minimum, float maximum);
+/* Both times are normalised in place. */
+_zpdf_axis* zpdf_createTimeAxis(int kind, struct tm* startTime, struct tm* endTime, float angle,
+                                float length);
+void zpdf_freeAxis(_zpdf_axis* axis);
+void zpdf_attachAxisToDomain(_zpdf_axis* axis, _zpdf_domain* domain, float x, float y);
+void zpdf_setTicNumEnable(_zpdf_axis* axis, int majorTicks, int minorTicks, int numbers);
+void zpdf_setAxisTicNumLabelPosition(_zpdf_axis* axis, int tickPosition, int numberSide,
+                                     int numbersUpright, int labelUpright);
+void zpdf_setAxisLineParams(_zpdf_axis* axis, float lineWidth, float majorTickLength,
+                            float minorTickLength, float majorTickWidth, float minorTickWidth);
+void zpdf_setLinearAxisParams(_zpdf_axis* axis, float majorStart, float majorStep,
+                              float minorStart, float minorStep);
+void zpdf_setLogAxisTickSelector(_zpdf_axis* axis, int selector);
+void zpdf_setLogAxisNumberSelector(_zpdf_axis* axis, int selector);
+/* The format must hold exactly one e, f, g, E or G conversion (flags, width
+ * and precision allowed) and otherwise plain text or %%; any other format
+ * is refused with a report and the format in force stays. */
+void zpdf_setAxisNumberFormat(_zpdf_axis* axis, const char* format, const char* font, float size);
+void zpdf_setAxisNumberFormat2(_zpdf_axis* axis, const char* format, const char* font,
+                               const char* encoding, float size);
+void zpdf_setTimeAxisNumberFormat(_zpdf_axis* axis, int monthNames, int twoDigitYears,
+                                  const char* font, float size);
+void zpdf_setTimeAxisNumberFormat2(_zpdf_axis* axis, int monthNames, int twoDigitYears,
+                                   const char* font, const char* encoding, float size);
+void zpdf_setAxisLabel(_zpdf_axis* axis, const char* text, const char* font, const char* encoding,
+                       float size);
+void zpdf_drawAxis(_zpdf_axis* axis);
+float _zpdf_vAxis2Points(_zpdf_doc* doc, float value);
+char* fix_trailingZeros(char* text);
+int _bittest(int bits, int index);
+char* _yearFormat(int year, int twoDigits, char* buffer);
 
 /* ------------------------------------------------------------------ strings */
 

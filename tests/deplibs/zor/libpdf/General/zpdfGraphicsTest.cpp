@@ -125,6 +125,9 @@ TEST(zpdfGraphics, CirclesAndArcs)
         EXPECT_EQ(a.curves, count(text, " c\n")) << a.start << " " << a.end;
         EXPECT_EQ(text.find('\n') - 2, text.find(a.first)) << text;
     }
+    zpdf_rawArc(page.doc, 1, 0, 0, 10, 0, 1e30f);
+    EXPECT_EQ("", page.take());
+    EXPECT_EQ(1u, zpdfCaught().size());
     // 90 to 0 runs clockwise: from (0, 10) to (10, 0).
     zpdf_rawArc(page.doc, 1, 0, 0, 10, 90, 0);
     const std::string cw = page.take();
