@@ -373,4 +373,30 @@ TEST(zpdfCalendar, StepsAndWidening)
     EXPECT_EQ(0, outTo.tm_min);
 }
 
+TEST(zpdfPattern, FileModePageGetsItsContentBack)
+{
+    const std::string dir = ::testing::TempDir();
+    _zpdf_doc* doc = zpdf_open(0, nullptr);
+    zpdf_setOutputFilename(doc, (dir + "pattern-file.pdf").c_str());
+    zpdf_useContentMemStream(doc, 0);
+    zpdf_setTemporaryPath(doc, dir.c_str());
+    zpdf_setDevTest(doc, 1);
+    zpdf_enableCompression(doc, 1);
+    zpdf_init(doc);
+    zpdf_pageInit(doc, 1, 0, letter, letter);
+    zpdf_setPredefinedPattern(doc, 11, 3, 0xFF000000u); // built in memory, selected in the file
+    zpdf_rawRect(doc, 10, 10, 200, 200);
+    zpdf_fill(doc);
+    EXPECT_EQ(0, doc->contentInMemory);
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    zpdf_close(doc);
+    int status = 0;
+    const std::string out = zpdfRun("qpdf --check " + dir + "pattern-file.pdf", &status);
+    EXPECT_EQ(0, status) << out;
+    const std::string content = zpdfRun("qpdf --qdf --object-streams=disable " + dir + "pattern-file.pdf -");
+    EXPECT_NE(std::string::npos, content.find("/Cs0 cs\n1.0000 0.0000 0.0000 0.0000 /P0 scn\n\n10.000 10.000 200.000 200.000 re\nf\n"))
+        << content;
+    EXPECT_NE(std::string::npos, content.find("/PaintType 2"));
+}
+
 } // namespace
