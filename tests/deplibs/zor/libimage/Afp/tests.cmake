@@ -1,0 +1,4 @@
+# Tests of deplibs/zor/libimage/Afp.
+vmr_test_suite(test_libimage_afp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgAFPWriterTest.cpp
+)
