@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +138,7 @@ int decodeRL4(const tagBITMAPINFOHEADER* header, const unsigned char* data, int6
         uint64_t position = 0;
         int64_t runNumber = 0;
         std::string runs;
+        std::vector<std::string> runLines;
         int listed = 0;
         int nibble;
         unsigned char* row = line.lineNumber < height ? pixels + line.lineNumber * rowBytes : nullptr;
@@ -161,7 +163,7 @@ int decodeRL4(const tagBITMAPINFOHEADER* header, const unsigned char* data, int6
                 snprintf(item, sizeof item, " %c%06lld", (runNumber & 1) ? 'W' : 'B', static_cast<long long>(run));
                 runs += item;
                 if (++listed == 30) {
-                    addFormattedToTrace(3, "%s", runs.c_str());
+                    runLines.push_back(runs);
                     runs.clear();
                     listed = 0;
                 }
@@ -170,7 +172,9 @@ int decodeRL4(const tagBITMAPINFOHEADER* header, const unsigned char* data, int6
         if (tracing) {
             addFormattedToTrace(3, "LineNumber=%d Length=%d Run data", line.lineNumber, line.length + 4);
             if (!runs.empty())
-                addFormattedToTrace(3, "%s", runs.c_str());
+                runLines.push_back(runs);
+            for (const std::string& text : runLines)
+                addFormattedToTrace(3, "%s", text.c_str());
         }
     }
     return ZIOCA_OK;

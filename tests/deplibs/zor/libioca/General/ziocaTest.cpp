@@ -293,3 +293,29 @@ TEST(zioca, TracedG4DecodingLeavesItsTiff)
     EXPECT_EQ(194 + g4.size(), file.size());
     EXPECT_EQ(0, file.compare(0, 4, "II*\0", 4));
 }
+
+TEST(zioca, TransparencyMaskDecodesOnItsOwn)
+{
+    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 0B B8 0B B8 00 10 00 02 95 02 03 01"
+                            "FE 92 00 04 FF FF FF FF"
+                            "8E 00 94 09 00 0B B8 0B B8 00 08 00 02 95 02 03 01 FE 92 00 02 A5 5A 8F 00"
+                            "93 00 71 00");
+    Opened o(segment);
+    ASSERT_EQ(0, o.readResult);
+    _zorImageProps* mask = nullptr;
+    ASSERT_EQ(0, zioca_getTileTMImageProperties(o.handle, o.tile, &mask));
+    ASSERT_NE(nullptr, mask);
+    EXPECT_EQ(8u, mask->width);
+    _zorDIB* raw = nullptr;
+    EXPECT_EQ(-18, zioca_decompressMask(o.handle, o.tile, &raw));
+    ASSERT_EQ(0, zioca_readTileTMImageData(o.handle, o.tile));
+    ASSERT_EQ(0, zioca_decompressMask(o.handle, o.tile, &raw));
+    std::unique_ptr<_zorDIB> dib(raw);
+    EXPECT_EQ(8, headerOf(*dib)->biWidth);
+    EXPECT_EQ(0xA5, pixelsOf(*dib)[0]);
+    EXPECT_EQ(0x5A, pixelsOf(*dib)[1]);
+
+    Opened plain(iocaBilevelSegment(8, 1, 0x03, Bytes(1, 0xFF)));
+    EXPECT_EQ(0, zioca_decompressMask(plain.handle, plain.tile, &raw));
+    EXPECT_EQ(nullptr, raw);
+}
