@@ -175,7 +175,8 @@ private:
     void fillRuns(unsigned char* buffer);
     int unexpected();
     int prematureEOF(unsigned char* buffer, bool twoDimensional);
-    int expandRun(const zorFaxTableEntry* table, int bits, zorFaxState terminating, zorFaxState makeUp);
+    int expandRun(const zorFaxTableEntry* table, int bits, zorFaxState terminating, zorFaxState makeUp,
+                  bool endOfLineEndsRow);
 
     _zorCCITT* job;
     _zorCCITTState* sp;
@@ -315,13 +316,19 @@ int zorRowDecoder::prematureEOF(unsigned char* buffer, bool twoDimensional)
 }
 
 // One run of one colour: make-up codes add up, a terminating code ends it.
-// 1 done, 0 a bad code, -1 the end of the data.
-int zorRowDecoder::expandRun(const zorFaxTableEntry* table, int bits, zorFaxState terminating, zorFaxState makeUp)
+// 1 done, 0 a bad code, -1 the end of the data, 2 an end of line (only
+// where one-dimensional rows allow it).
+int zorRowDecoder::expandRun(const zorFaxTableEntry* table, int bits, zorFaxState terminating, zorFaxState makeUp,
+                             bool endOfLineEndsRow)
 {
     for (;;) {
         if (!needBits(bits))
             return -1;
         const zorFaxTableEntry* entry = lookup(table, bits);
+        if (entry->State == S_EOL && endOfLineEndsRow) {
+            sp->EOLcnt = 1;
+            return 2;
+        }
         if (entry->State == terminating)
             return setValue(entry->Param) ? 1 : 0;
         if (entry->State != makeUp && entry->State != S_MakeUp)
@@ -338,48 +345,17 @@ int zorRowDecoder::decode1D(unsigned char* buffer, bool skipTagBit)
         return ROW_EOF;
     }
     for (;;) {
-        // White run.
-        for (;;) {
-            if (!needBits(12))
+        // A white run, then a black one.
+        for (int colour = 0; colour < 2; colour++) {
+            int run = colour == 0 ? expandRun(tables.White, 12, S_TermW, S_MakeUpW, true)
+                                  : expandRun(tables.Black, 13, S_TermB, S_MakeUpB, true);
+            if (run < 0)
                 return prematureEOF(buffer, false);
-            const zorFaxTableEntry* entry = lookup(tables.White, 12);
-            if (entry->State == S_EOL) {
-                sp->EOLcnt = 1;
-                goto done;
-            }
-            if (entry->State == S_TermW) {
-                if (!setValue(entry->Param))
-                    return unexpected();
-                break;
-            }
-            if (entry->State != S_MakeUpW && entry->State != S_MakeUp)
+            if (run == 0)
                 return unexpected();
-            a0 += entry->Param;
-            RunLength += entry->Param;
-        }
-        if (a0 >= lastx)
-            goto done;
-        // Black run.
-        for (;;) {
-            if (!needBits(13))
-                return prematureEOF(buffer, false);
-            const zorFaxTableEntry* entry = lookup(tables.Black, 13);
-            if (entry->State == S_EOL) {
-                sp->EOLcnt = 1;
+            if (run == 2 || a0 >= lastx)
                 goto done;
-            }
-            if (entry->State == S_TermB) {
-                if (!setValue(entry->Param))
-                    return unexpected();
-                break;
-            }
-            if (entry->State != S_MakeUpB && entry->State != S_MakeUp)
-                return unexpected();
-            a0 += entry->Param;
-            RunLength += entry->Param;
         }
-        if (a0 >= lastx)
-            goto done;
         // A zero black run after a zero white run codes nothing.
         if (pa >= 2 && thisrun[pa - 1] == 0 && thisrun[pa - 2] == 0)
             pa -= 2;
@@ -437,8 +413,8 @@ int zorRowDecoder::decode2D(unsigned char* buffer, bool ibmMode)
             bool blackFirst = (pa & 1) != 0;
             for (int half = 0; half < 2; half++) {
                 bool black = blackFirst ? half == 0 : half == 1;
-                int run = black ? expandRun(tables.Black, 13, S_TermB, S_MakeUpB)
-                                : expandRun(tables.White, 12, S_TermW, S_MakeUpW);
+                int run = black ? expandRun(tables.Black, 13, S_TermB, S_MakeUpB, false)
+                                : expandRun(tables.White, 12, S_TermW, S_MakeUpW, false);
                 if (run < 0)
                     return prematureEOF(buffer, true);
                 if (run == 0)

@@ -371,24 +371,25 @@ int zioca_getTileTMImageProperties(_zorIOCA* handle, _zorTile* tile, _zorImagePr
     return tileField(handle, tile, "zioca_getTileTMImageProperties", true, props);
 }
 
-int zioca_readTileImageData(_zorIOCA* handle, _zorTile* tile)
+// Reads a tile's data or its mask's, under the function's name.
+static int readTileData(_zorIOCA* handle, _zorTile* tile, const char* name, int (*read)(_zorIOCA*, _zorTile*))
 {
     if (handle == nullptr)
-        return nullHandle("zioca_readTileImageData");
-    enter(handle, "zioca_readTileImageData");
-    int result = tile == nullptr ? nullTile("zioca_readTileImageData") : readTileImageData(handle, tile);
+        return nullHandle(name);
+    enter(handle, name);
+    int result = tile == nullptr ? nullTile(name) : read(handle, tile);
     clearTrace();
     return result;
 }
 
+int zioca_readTileImageData(_zorIOCA* handle, _zorTile* tile)
+{
+    return readTileData(handle, tile, "zioca_readTileImageData", readTileImageData);
+}
+
 int zioca_readTileTMImageData(_zorIOCA* handle, _zorTile* tile)
 {
-    if (handle == nullptr)
-        return nullHandle("zioca_readTileTMImageData");
-    enter(handle, "zioca_readTileTMImageData");
-    int result = tile == nullptr ? nullTile("zioca_readTileTMImageData") : readTileTMImageData(handle, tile);
-    clearTrace();
-    return result;
+    return readTileData(handle, tile, "zioca_readTileTMImageData", readTileTMImageData);
 }
 
 int zioca_decompress(_zorIOCA* handle, _zorTile* tile, _zorDIB** dib)
