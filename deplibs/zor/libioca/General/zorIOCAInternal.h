@@ -58,7 +58,7 @@ enum {
 
 // The largest bitmap the library allocates, in bytes; larger declared sizes
 // are refused before any allocation.
-const uint64_t ZIOCA_MAX_BITMAP_BYTES = 512ull * 1024 * 1024;
+const uint64_t ZIOCA_MAX_BITMAP_BYTES = 256ull * 1024 * 1024;
 
 // Trace.
 void setTrace(_zorIOCA* handle);
