@@ -30,6 +30,7 @@ struct InfoText
 
 zorIOStream::zorIOStream()
     : introducerMode(false),
+      recoveredIntroducer(false),
       currentFieldOffset(0),
       formatWarningGiven(false),
       spoolInput(false),
@@ -129,6 +130,7 @@ zorIOStream::~zorIOStream()
 zorIOStream* zorIOStream::initialize()
 {
     introducerMode = false;
+    recoveredIntroducer = false;
     currentFieldOffset = 0;
     formatWarningGiven = false;
     resourceFile = false;
@@ -332,7 +334,10 @@ zorStructuredField* zorIOStream::getSFIBlock()
     currentFieldOffset += record->getSFLength();
     record->clear();
     record->setOffsetInFile(currentFieldOffset);
-    introducerMode = s->is5A();
+    // The stream's own detection decides, except for the one read that takes
+    // a field a recovery found behind its 0x5A.
+    introducerMode = s->is5A() || recoveredIntroducer;
+    recoveredIntroducer = false;
 
     if (introducerMode)
     {
@@ -490,27 +495,29 @@ void zorIOStream::skipToNextSFIBlock()
 {
     zorStream* s = needStream();
     long start = s->getOffset();
-    long scanned = 0;
-    long found = -1;
+    // The bytes in reach are taken in one bulk read and searched in memory:
+    // a scan costs no exception and no virtual call per byte.
+    unsigned char window[SCAN_LIMIT];
+    long got = 0;
     try
     {
-        while (scanned < SCAN_LIMIT)
-        {
-            unsigned char b = s->getByte();
-            scanned++;
-            // A class byte needs the two length bytes before it.
-            if (b == zorStructuredField::byMODCAByte && s->getOffset() - 1 >= 2)
-            {
-                found = s->getOffset() - 1;
-                break;
-            }
-        }
+        got = s->readBytes(window, SCAN_LIMIT);
     }
     catch (zorException* e)
     {
         if (!zorStream::isEndOfInput(e))
             throw;
         delete e;
+    }
+    long found = -1;
+    for (long i = 0; i < got; i++)
+    {
+        // A class byte needs the two length bytes before it.
+        if (window[i] == zorStructuredField::byMODCAByte && start + i >= 2)
+        {
+            found = start + i;
+            break;
+        }
     }
     if (found < 0)
         throw new zorException(__FILE__, __LINE__, zorException::NO_VALID_SFI, zorException::SEVERITY_ERROR,
@@ -520,11 +527,21 @@ void zorIOStream::skipToNextSFIBlock()
     long fieldStart = found - 2;
     if (found >= 3)
     {
-        s->setOffset(found - 3);
-        if (s->getByte() == 0x5A)
+        unsigned char before;
+        if (found - 3 >= start)
+        {
+            before = window[found - 3 - start];
+        }
+        else
+        {
+            s->setOffset(found - 3);
+            before = s->getByte();
+        }
+        if (before == 0x5A)
         {
             fieldStart = found - 3;
             set5A(true);
+            recoveredIntroducer = true;
         }
     }
     s->setOffset(fieldStart);

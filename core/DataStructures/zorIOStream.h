@@ -85,7 +85,12 @@ public:
     // Recovery after W062: scans from the stream's position for the next
     // class byte 0xD3 and moves the stream back to the start of that field
     // (its length, or a 0x5A just before it), so that the next getSFIBlock
-    // reads it. Gives up with E076 when none is found within 4 KiB.
+    // reads it. A field found behind a 0x5A is read by that next read in
+    // introducer mode even when the stream itself was not detected as an
+    // introducer stream (blanks or a line end before the first field), so
+    // the read takes the found field and the next W062, if any, comes from
+    // further on: every recovery moves the input forward. Gives up with E076
+    // when none is found within 4 KiB.
     void skipToNextSFIBlock();
     void set5A(bool on) { introducerMode = on; }
     bool setIf5A();
@@ -153,6 +158,9 @@ private:
     [[noreturn]] void throwInvalidHeader(const char* what);
 
     bool introducerMode;
+    // Set by skipToNextSFIBlock when the found field has a 0x5A before it;
+    // the next getSFIBlock reads in introducer mode and clears it.
+    bool recoveredIntroducer;
     long currentFieldOffset;
     bool formatWarningGiven;
     bool spoolInput;

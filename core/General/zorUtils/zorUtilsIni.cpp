@@ -338,12 +338,14 @@ bool zorUtils::isKeyFound(char* line, const char* key)
 namespace {
 
 // The position just after the count-th separator from `from`; null when one
-// is missing or is the last character of the line.
+// is missing or is the last character of the line. A NUL separator is never
+// found inside a line (strchr would return the terminator itself), so such a
+// line has a single field.
 const char* skipFields(const char* from, int count, char sep)
 {
     for (int i = 0; i < count; ++i) {
         const char* p = strchr(from, sep);
-        if (!p || !p[1])
+        if (!p || !*p || !p[1])
             return nullptr;
         from = p + 1;
     }
@@ -442,11 +444,12 @@ void zorUtils::getValue(char* line, int n, char* buf, int size, char sep)
         copyField(buf, size, e + 1, end);
         return;
     }
-    // Later fields count their separators from the start of the line.
+    // Later fields count their separators from the start of the line; a NUL
+    // separator ends the search at the terminator.
     char* cur = line;
     for (int i = 0; i < n - 1; ++i) {
         char* p = strchr(cur, sep);
-        if (!p)
+        if (!p || !*p)
             return;
         cur = p + 1;
     }

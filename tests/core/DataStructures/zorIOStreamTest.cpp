@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "vmrCallersRead.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorBufferStream.h"
@@ -508,6 +509,74 @@ TEST_F(zorIOStreamTest, SkipToNextFieldRecoversAfterABadClassByte)
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(76, e->getErrorCode());
     delete e;
+}
+
+// A recovery takes the field it found, also behind a 0x5A that the stream was
+// not detected for (its first byte was a blank), and every recovery moves the
+// input forward, so a damaged input ends with numbered messages.
+TEST_F(zorIOStreamTest, RecoveryTakesTheFoundFieldAndMovesForward)
+{
+    vmrConsoleCapture console;
+    Bytes sample = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+    std::vector<unsigned int> sampleIds;
+    {
+        zorIOStream clean;
+        clean.open(sample.data(), (long)sample.size());
+        zorException* end;
+        for (const WalkedField& f : readAllFields(clean, &end))
+            sampleIds.push_back(f.id);
+        delete end;
+    }
+    ASSERT_GT(sampleIds.size(), 2u);
+    Bytes prefixed = hex({"40 40 0D 0A"});
+    prefixed.insert(prefixed.end(), sample.begin(), sample.end());
+    Bytes junk = hex({"0008 D3A8A8 00 0000"});
+    junk.insert(junk.end(), 4000, 0x00);
+    Bytes tail = hex({"0008 D3A9A8 00 0000"});
+    junk.insert(junk.end(), tail.begin(), tail.end());
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        std::vector<unsigned int> ids;
+        std::vector<std::string> messages; // the end of input is "I199" from memory, "I001" from a file
+    } cases[] = {
+        {"blank before an introducer, then a cut field", hex({"40 5A 00 2B D3"}), {}, {"W062", "E041"}},
+        {"blanks and a line end before the first field", prefixed, sampleIds, {}},
+        {"4 KB of junk between two fields", junk, {0xA8A8, 0xA9A8}, {"W062", "I199"}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(vmrWriteFile(path("in.afp"), c.bytes));
+        for (bool fromFile : {false, true})
+        {
+            zorIOStream reader;
+            std::string file = path("in.afp");
+            if (fromFile)
+                reader.open(&file[0], false);
+            else
+                reader.open(const_cast<unsigned char*>(c.bytes.data()), (long)c.bytes.size());
+            std::vector<unsigned int> ids;
+            vmrCallersRead got =
+                vmrReadAsCallersDo(reader, 1000, [&](zorStructuredField* sf) { ids.push_back(sf->getSFTypeID()); });
+            SCOPED_TRACE(std::string(c.what) + (fromFile ? " (file)" : " (memory)"));
+            EXPECT_FALSE(got.cutShort);
+            EXPECT_TRUE(got.advanced);
+            EXPECT_EQ(c.ids, ids);
+            std::vector<std::string> expected = c.messages;
+            if (expected.empty())
+            {
+                // One recovery for every field: the stream was not detected as
+                // an introducer stream, and each field is found again.
+                expected.assign(sampleIds.size(), "W062");
+                expected.push_back("I199");
+            }
+            if (fromFile && expected.back() == "I199")
+                expected.back() = "I001";
+            EXPECT_EQ(expected, got.messages);
+        }
+    }
 }
 
 TEST_F(zorIOStreamTest, ExtensionDataAndOffsets)

@@ -98,6 +98,51 @@ TEST_F(zorUtilsIniTest, FetchValueFieldsTable)
     EXPECT_EQ(zorUtils::fetchValueWithoutKey(nullptr, 1, ','), nullptr);
 }
 
+// A NUL separator is never inside a line: the whole value is one field and
+// no later field exists. Each line sits in a heap buffer of its exact size,
+// so a read past the terminator shows under AddressSanitizer.
+TEST_F(zorUtilsIniTest, NulSeparatorMakesTheLineOneField)
+{
+    struct {
+        const char* line;
+        int n;
+        const char* withKey;
+        const char* withoutKey;
+        const char* buffered; // getValue, then getValueWithoutKey
+        const char* bufferedWithoutKey;
+    } cases[] = {
+        {"key=a,b", 1, "a,b", "key=a,b", "a,b", "key=a,b"},
+        {"key=a,b", 2, "<null>", "<null>", "", ""},
+        {"key=", 2, "<null>", "<null>", "", ""},
+        {"novalue", 3, "<null>", "<null>", "", ""},
+    };
+    for (const auto& c : cases) {
+        size_t size = strlen(c.line) + 1;
+        for (int form = 0; form < 4; ++form) {
+            std::unique_ptr<char[]> line(new char[size]);
+            memcpy(line.get(), c.line, size);
+            char buf[32];
+            switch (form) {
+            case 0:
+                EXPECT_EQ(take(zorUtils::fetchValue(line.get(), c.n, '\0')), c.withKey) << c.line << " " << c.n;
+                break;
+            case 1:
+                EXPECT_EQ(take(zorUtils::fetchValueWithoutKey(line.get(), c.n, '\0')), c.withoutKey)
+                    << c.line << " " << c.n;
+                break;
+            case 2:
+                zorUtils::getValue(line.get(), c.n, buf, sizeof buf, '\0');
+                EXPECT_STREQ(buf, c.buffered) << c.line << " " << c.n;
+                break;
+            default:
+                zorUtils::getValueWithoutKey(line.get(), c.n, buf, sizeof buf, '\0');
+                EXPECT_STREQ(buf, c.bufferedWithoutKey) << c.line << " " << c.n;
+                break;
+            }
+        }
+    }
+}
+
 TEST_F(zorUtilsIniTest, KeyOfLineStripsAndMatchesIgnoringCase)
 {
     char line[] = "  Key =v\r\n";
