@@ -1,0 +1,129 @@
+#ifndef VMRFUZZ_H
+#define VMRFUZZ_H
+
+// What every fuzz harness shares. Each input is handled as an exported call
+// handles a request: the library's console stream goes to /dev/null, and the
+// registry (with its option model) is deleted after every input, so no input
+// sees what the one before it set. A harness that needs a file writes the
+// input into its own scratch folder; the folder goes when the process ends.
+//
+// Exceptions the library throws (zorException pointers) are its numbered
+// messages: they are the expected answer to bad input and are deleted. Any
+// other exception escapes to libFuzzer and counts as a finding, as do
+// crashes, sanitizer reports, leaks and timeouts.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+
+#include "velmora.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+
+namespace vmrFuzz
+{
+// The scratch folder of this process, made on first use and removed with
+// everything in it at exit.
+inline const std::string& scratch()
+{
+    static std::string dir;
+    if (dir.empty())
+    {
+        char tmpl[] = "/tmp/vmrfuzz.XXXXXX";
+        if (mkdtemp(tmpl) == nullptr)
+            abort();
+        dir = tmpl;
+        // The harnesses write plain files only, so one level is enough.
+        atexit([] {
+            if (DIR* d = opendir(dir.c_str()))
+            {
+                while (dirent* entry = readdir(d))
+                {
+                    if (entry->d_name[0] != '.')
+                        unlink((dir + "/" + entry->d_name).c_str());
+                }
+                closedir(d);
+            }
+            rmdir(dir.c_str());
+        });
+    }
+    return dir;
+}
+
+// A file of the scratch folder holding the bytes; its full path.
+inline std::string writeFile(const char* name, const void* data, size_t size)
+{
+    std::string path = scratch() + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        abort();
+    if (size > 0 && fwrite(data, 1, size, f) != size)
+        abort();
+    fclose(f);
+    return path;
+}
+
+// The name of the first "[name]" head of an INI text ("Settings" when there
+// is none) and the key of the first "key=value" line behind it (empty when
+// there is none), so that the INI harnesses ask for what the input holds.
+inline std::string firstSection(const std::string& text)
+{
+    size_t open = text.find('[');
+    size_t close = open == std::string::npos ? open : text.find(']', open);
+    if (close == std::string::npos)
+        return "Settings";
+    return text.substr(open + 1, close - open - 1);
+}
+
+inline std::string firstKey(const std::string& text)
+{
+    size_t head = text.find(']');
+    size_t equals = text.find('=', head == std::string::npos ? 0 : head);
+    if (equals == std::string::npos)
+        return "";
+    size_t start = text.find_last_of('\n', equals);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, equals - start);
+}
+
+// Runs one input: numbered messages are deleted, and the registry goes
+// afterwards whatever happened.
+template <class F> void run(F body)
+{
+    static FILE* nowhere = fopen("/dev/null", "w");
+    if (nowhere != nullptr)
+        pSTDERR = nowhere;
+    try
+    {
+        body();
+    }
+    catch (zorException* e)
+    {
+        delete e;
+    }
+    if (zorGlobalDSPool::hasSingleton())
+        delete zorGlobalDSPool::getSingleton();
+}
+
+// Runs a step whose numbered message should not end the input, so later
+// steps still run.
+template <class F> void step(F body)
+{
+    try
+    {
+        body();
+    }
+    catch (zorException* e)
+    {
+        delete e;
+    }
+}
+}
+
+#endif
