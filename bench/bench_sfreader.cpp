@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "velmora.h"
+#include "vmrCallersRead.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
@@ -142,6 +144,80 @@ void BM_SFReaderMemory(benchmark::State& state)
     state.counters["fields"] = (double)fields;
 }
 BENCHMARK(BM_SFReaderMemory)->Unit(benchmark::kMillisecond);
+
+// A megabyte of the same mix without image fields and without introducers
+// (in an introducer file a wrong length ends the input with E074), in which
+// the length of every tenth field is wrong (its low byte changed): the
+// reader takes too many or too few bytes, stumbles on a byte that is no
+// class byte, and finds its way back to the next field. Read to the end as the parsers read, this
+// sets the cost of recovery beside the clean-file figures.
+std::vector<unsigned char> makeDamagedSpool()
+{
+    static const unsigned int ids[] = {0xA8AF, 0xEE9B, 0xEE9B, 0xEE9B, 0xA89B, 0xA99B, 0xA9AF, 0xEEEE};
+    std::vector<unsigned char> out;
+    unsigned int seed = 4242;
+    unsigned short seq = 0;
+    while (out.size() < 1024u * 1024u)
+    {
+        seed = seed * 1103515245u + 12345u;
+        unsigned int id = ids[(seed >> 16) % 8];
+        unsigned int data = (seed >> 8) % 600;
+        unsigned int length = 8 + data;
+        unsigned char lengthLow = (unsigned char)length;
+        if (seq % 10 == 9)
+        {
+            // Wrong, but still the size of a header at least: a shorter
+            // length is an error that ends the input.
+            lengthLow ^= (unsigned char)(1 + (seed >> 4) % 255);
+            if (length < 256 && lengthLow < 8)
+                lengthLow = (unsigned char)(lengthLow + 8);
+        }
+        out.push_back((unsigned char)(length >> 8));
+        out.push_back(lengthLow);
+        out.push_back(0xD3);
+        out.push_back((unsigned char)(id >> 8));
+        out.push_back((unsigned char)id);
+        out.push_back(0x00);
+        out.push_back((unsigned char)(seq >> 8));
+        out.push_back((unsigned char)seq);
+        seq++;
+        for (unsigned int i = 0; i < data; i++)
+        {
+            unsigned char b = (unsigned char)(i * 31 + seq);
+            out.push_back(b == 0xD3 ? 0xD4 : b);
+        }
+    }
+    return out;
+}
+
+void BM_SFReaderDamaged(benchmark::State& state)
+{
+    static const std::vector<unsigned char> bytes = makeDamagedSpool();
+    quietInformation();
+    // Every recovery is a numbered warning on the console.
+    FILE* saved = pSTDERR;
+    FILE* nowhere = std::fopen("/dev/null", "w");
+    if (nowhere != nullptr)
+        pSTDERR = nowhere;
+    vmrCallersRead got;
+    for (auto _ : state)
+    {
+        zorIOStream reader;
+        reader.open((unsigned char*)bytes.data(), (long)bytes.size());
+        got = vmrReadAsCallersDo(reader, 2 * (long)bytes.size(),
+                                 [](zorStructuredField* sf) { benchmark::DoNotOptimize(sf->getSFData()); });
+    }
+    pSTDERR = saved;
+    if (nowhere != nullptr)
+        std::fclose(nowhere);
+    // Every damage is recovered from, and the read reaches the end.
+    if (got.cutShort || !got.advanced || got.messages.empty() || got.messages.back() != "I199")
+        std::abort();
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
+    state.counters["fields"] = (double)got.fields;
+    state.counters["messages"] = (double)got.messages.size();
+}
+BENCHMARK(BM_SFReaderDamaged)->Unit(benchmark::kMillisecond);
 
 // A field as a resource or page descriptor carries it: 12 bytes of fixed
 // parameters, then a long run of triplets of 4 to 19 bytes.

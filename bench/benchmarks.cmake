@@ -1,5 +1,7 @@
 # One benchmark program per conversion path.
 vmr_benchmark(bench_sfreader ${CMAKE_CURRENT_LIST_DIR}/bench_sfreader.cpp)
+# The damaged-file case reads as the parsers do, through the tests' helper.
+target_include_directories(bench_sfreader PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_imgstream ${CMAKE_CURRENT_LIST_DIR}/bench_imgstream.cpp)
 vmr_benchmark(bench_fontmodel ${CMAKE_CURRENT_LIST_DIR}/bench_fontmodel.cpp)
 vmr_benchmark(bench_codepages ${CMAKE_CURRENT_LIST_DIR}/bench_codepages.cpp)

@@ -496,12 +496,18 @@ void zorIOStream::skipToNextSFIBlock()
     zorStream* s = needStream();
     long start = s->getOffset();
     // The bytes in reach are taken in one bulk read and searched in memory:
-    // a scan costs no exception and no virtual call per byte.
-    unsigned char window[SCAN_LIMIT];
+    // a scan costs no exception and no virtual call per byte. The window
+    // also holds the three bytes before the scan (the length and introducer
+    // of a class byte met first) and two bytes behind it (the identifier of a
+    // class byte met last).
+    long back = start < 3 ? start : 3;
+    unsigned char window[SCAN_LIMIT + 5];
     long got = 0;
+    if (back > 0)
+        s->setOffset(start - back);
     try
     {
-        got = s->readBytes(window, SCAN_LIMIT);
+        got = s->readBytes(window, SCAN_LIMIT + back + 2);
     }
     catch (zorException* e)
     {
@@ -509,13 +515,22 @@ void zorIOStream::skipToNextSFIBlock()
             throw;
         delete e;
     }
+    // The next class byte that starts a field the next read can take: two
+    // length bytes before it, a length that holds the header, and a known
+    // identifier behind it. A 0xD3 inside data (text, image, a damaged
+    // field) fails these tests far more often than not, and taking it would
+    // only end the input on a false length or swallow sound fields into a
+    // false one.
     long found = -1;
-    for (long i = 0; i < got; i++)
+    for (long i = back; i < got && i - back < SCAN_LIMIT; i++)
     {
-        // A class byte needs the two length bytes before it.
-        if (window[i] == zorStructuredField::byMODCAByte && start + i >= 2)
+        if (window[i] != zorStructuredField::byMODCAByte || i < 2 || i + 2 >= got)
+            continue;
+        unsigned int length = ((unsigned int)window[i - 2] << 8) | window[i - 1];
+        unsigned int id = ((unsigned int)window[i + 1] << 8) | window[i + 2];
+        if (length >= 8 && zorStructuredField::isValidSFType(id))
         {
-            found = start + i;
+            found = i;
             break;
         }
     }
@@ -524,25 +539,13 @@ void zorIOStream::skipToNextSFIBlock()
                                true, streamInfoOf(*this).text, (unsigned int)start);
     // The field starts with its length, two bytes before the class byte, or
     // with a 0x5A introducer just before that.
-    long fieldStart = found - 2;
-    if (found >= 3)
+    long base = start - back;
+    long fieldStart = base + found - 2;
+    if (found >= 3 && window[found - 3] == 0x5A)
     {
-        unsigned char before;
-        if (found - 3 >= start)
-        {
-            before = window[found - 3 - start];
-        }
-        else
-        {
-            s->setOffset(found - 3);
-            before = s->getByte();
-        }
-        if (before == 0x5A)
-        {
-            fieldStart = found - 3;
-            set5A(true);
-            recoveredIntroducer = true;
-        }
+        fieldStart = base + found - 3;
+        set5A(true);
+        recoveredIntroducer = true;
     }
     s->setOffset(fieldStart);
     record->clear();

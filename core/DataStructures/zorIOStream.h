@@ -83,9 +83,10 @@ public:
     void setCurSFOffset(long offset) { currentFieldOffset = offset; }
     long getCurSFOffset() const { return currentFieldOffset; }
     // Recovery after W062: scans from the stream's position for the next
-    // class byte 0xD3 and moves the stream back to the start of that field
-    // (its length, or a 0x5A just before it), so that the next getSFIBlock
-    // reads it. A field found behind a 0x5A is read by that next read in
+    // class byte 0xD3 that starts a field (a length of at least 8 before it,
+    // a known identifier behind it) and moves the stream back to the start
+    // of that field (its length, or a 0x5A just before it), so that the next
+    // getSFIBlock reads it. A field found behind a 0x5A is read by that next read in
     // introducer mode even when the stream itself was not detected as an
     // introducer stream (blanks or a line end before the first field), so
     // the read takes the found field and the next W062, if any, comes from

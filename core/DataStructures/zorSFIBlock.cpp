@@ -126,6 +126,11 @@ void zorStructuredField::clear()
 
 bool zorStructuredField::isValidSFType() const
 {
+    return isValidSFType(id);
+}
+
+bool zorStructuredField::isValidSFType(unsigned int id)
+{
     // Every field read is tested: the two tables as sets of bytes, each
     // built once.
     static const std::bitset<256> types = [] {

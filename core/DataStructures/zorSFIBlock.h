@@ -143,6 +143,8 @@ public:
     // The offset in file and the triplet record stay.
     void clear();
     bool isValidSFType() const;
+    // The same test for an identifier (type code * 256 + category code).
+    static bool isValidSFType(unsigned int id);
     // The next triplet at the cursor, or null at the end of the data or on a
     // zero length byte (padding). A triplet whose length runs past the data
     // or is below its own two header bytes is error 77. The returned record

@@ -542,7 +542,13 @@ TEST_F(zorIOStreamTest, RecoveryTakesTheFoundFieldAndMovesForward)
         std::vector<unsigned int> ids;
         std::vector<std::string> messages; // the end of input is "I199" from memory, "I001" from a file
     } cases[] = {
-        {"blank before an introducer, then a cut field", hex({"40 5A 00 2B D3"}), {}, {"W062", "E041"}},
+        // The class byte found has no identifier behind it: no field to take.
+        {"blank before an introducer and a class byte", hex({"40 5A 00 2B D3"}), {}, {"W062", "E076"}},
+        {"blank before an introducer, then a cut field", hex({"40 5A 00 2B D3 A8A8"}), {}, {"W062", "E041"}},
+        // A class byte inside data is passed over when no length of a
+        // header's size stands before it or no known identifier behind it.
+        {"false class bytes before the field", hex({"000000", "0004 D3A8A8", "0010 D30000", "0008 D3A9A8 00 0000"}),
+         {0xA9A8}, {"W062", "I199"}},
         {"blanks and a line end before the first field", prefixed, sampleIds, {}},
         {"4 KB of junk between two fields", junk, {0xA8A8, 0xA9A8}, {"W062", "I199"}},
     };
