@@ -25,26 +25,49 @@ namespace
 {
 const size_t kFileSize = 20u * 1024u * 1024u;
 
-// A print file of the usual mix, each field with its 0x5A introducer: mostly
-// page structure fields and short text runs, and now and then a long image
-// data field (one draw in 32).
-std::vector<unsigned char> makeSpool()
+// How a generated print file looks.
+struct SpoolShape
+{
+    size_t size;
+    unsigned int seed;
+    // Every field with its 0x5A introducer, and now and then (one draw in
+    // 32) a long image data field among the page structure fields and
+    // short text runs.
+    bool clean;
+};
+
+// A print file of the usual mix. The damaged shape has no introducers (in an
+// introducer file a wrong length ends the input with E074) and no images;
+// the length of every tenth field is wrong (its low byte changed, but still
+// the size of a header: a shorter length is an error that ends the input),
+// and the data holds no 0xD3, so every damage is found again at the next
+// field and a read goes on to the end (a false field start inside data may
+// end an input with an error, which is not what is measured).
+std::vector<unsigned char> makeSpool(const SpoolShape& shape)
 {
     static const unsigned int ids[] = {0xA8AF, 0xEE9B, 0xEE9B, 0xEE9B, 0xA89B, 0xA99B, 0xA9AF, 0xEEEE};
     std::vector<unsigned char> out;
-    out.reserve(kFileSize + 40000);
-    unsigned int seed = 12345;
+    out.reserve(shape.size + 40000);
+    unsigned int seed = shape.seed;
     unsigned short seq = 0;
-    while (out.size() < kFileSize)
+    while (out.size() < shape.size)
     {
         seed = seed * 1103515245u + 12345u;
-        bool image = (seed >> 11) % 32 == 0;
+        bool image = shape.clean && (seed >> 11) % 32 == 0;
         unsigned int id = image ? 0xEEFB : ids[(seed >> 16) % 8];
         unsigned int data = image ? 8192 + (seed >> 8) % 24000 : (seed >> 8) % 600;
         unsigned int length = 8 + data;
-        out.push_back(0x5A);
+        unsigned char lengthLow = (unsigned char)length;
+        if (!shape.clean && seq % 10 == 9)
+        {
+            lengthLow ^= (unsigned char)(1 + (seed >> 4) % 255);
+            if (length < 256 && lengthLow < 8)
+                lengthLow = (unsigned char)(lengthLow + 8);
+        }
+        if (shape.clean)
+            out.push_back(0x5A);
         out.push_back((unsigned char)(length >> 8));
-        out.push_back((unsigned char)length);
+        out.push_back(lengthLow);
         out.push_back(0xD3);
         out.push_back((unsigned char)(id >> 8));
         out.push_back((unsigned char)id);
@@ -53,14 +76,17 @@ std::vector<unsigned char> makeSpool()
         out.push_back((unsigned char)seq);
         seq++;
         for (unsigned int i = 0; i < data; i++)
-            out.push_back((unsigned char)(i * 31 + seq));
+        {
+            unsigned char b = (unsigned char)(i * 31 + seq);
+            out.push_back(!shape.clean && b == 0xD3 ? 0xD4 : b);
+        }
     }
     return out;
 }
 
 const std::vector<unsigned char>& spool()
 {
-    static const std::vector<unsigned char> bytes = makeSpool();
+    static const std::vector<unsigned char> bytes = makeSpool({kFileSize, 12345, true});
     return bytes;
 }
 
@@ -145,54 +171,11 @@ void BM_SFReaderMemory(benchmark::State& state)
 }
 BENCHMARK(BM_SFReaderMemory)->Unit(benchmark::kMillisecond);
 
-// A megabyte of the same mix without image fields and without introducers
-// (in an introducer file a wrong length ends the input with E074), in which
-// the length of every tenth field is wrong (its low byte changed): the
-// reader takes too many or too few bytes, stumbles on a byte that is no
-// class byte, and finds its way back to the next field. Read to the end as the parsers read, this
-// sets the cost of recovery beside the clean-file figures.
-std::vector<unsigned char> makeDamagedSpool()
-{
-    static const unsigned int ids[] = {0xA8AF, 0xEE9B, 0xEE9B, 0xEE9B, 0xA89B, 0xA99B, 0xA9AF, 0xEEEE};
-    std::vector<unsigned char> out;
-    unsigned int seed = 4242;
-    unsigned short seq = 0;
-    while (out.size() < 1024u * 1024u)
-    {
-        seed = seed * 1103515245u + 12345u;
-        unsigned int id = ids[(seed >> 16) % 8];
-        unsigned int data = (seed >> 8) % 600;
-        unsigned int length = 8 + data;
-        unsigned char lengthLow = (unsigned char)length;
-        if (seq % 10 == 9)
-        {
-            // Wrong, but still the size of a header at least: a shorter
-            // length is an error that ends the input.
-            lengthLow ^= (unsigned char)(1 + (seed >> 4) % 255);
-            if (length < 256 && lengthLow < 8)
-                lengthLow = (unsigned char)(lengthLow + 8);
-        }
-        out.push_back((unsigned char)(length >> 8));
-        out.push_back(lengthLow);
-        out.push_back(0xD3);
-        out.push_back((unsigned char)(id >> 8));
-        out.push_back((unsigned char)id);
-        out.push_back(0x00);
-        out.push_back((unsigned char)(seq >> 8));
-        out.push_back((unsigned char)seq);
-        seq++;
-        for (unsigned int i = 0; i < data; i++)
-        {
-            unsigned char b = (unsigned char)(i * 31 + seq);
-            out.push_back(b == 0xD3 ? 0xD4 : b);
-        }
-    }
-    return out;
-}
-
+// A damaged megabyte (see makeSpool) read to the end as the parsers read: the
+// cost of recovery, beside the clean-file figures.
 void BM_SFReaderDamaged(benchmark::State& state)
 {
-    static const std::vector<unsigned char> bytes = makeDamagedSpool();
+    static const std::vector<unsigned char> bytes = makeSpool({1024u * 1024u, 4242, false});
     quietInformation();
     // Every recovery is a numbered warning on the console.
     FILE* saved = pSTDERR;
