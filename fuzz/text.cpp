@@ -1,6 +1,7 @@
 // The EBCDIC and text helpers over texts and bytes from the input: code page
 // translation both ways, UTF-16 and UCS-2 to Windows-1252, blanks, cuts,
-// hexadecimal, key=value fields with any separator (NUL too), file-name lists.
+// hexadecimal, key=value fields with any separator (NUL too), file-name lists,
+// and encrypted passwords as settings hold them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vmrFuzz::run([&] {
         while (in.remaining_bytes() > 0)
         {
-            int what = in.ConsumeIntegralInRange(0, 11);
+            int what = in.ConsumeIntegralInRange(0, 12);
             std::string raw = in.ConsumeRandomLengthString(512);
             // A C text stops at its first NUL; the raw bytes keep them.
             std::string text = raw.c_str();
@@ -137,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 zorUtils::replace(exactCopy(text).get(), in.ConsumeIntegral<char>(), in.ConsumeIntegral<char>());
                 (void)zorUtils::isSubString(t.get(), "Velmora");
                 (void)zorUtils::areStringsEqual(t.get(), "PDF");
+                break;
+            case 11:
+                delete[] velmora_decryptPassword(t.get());
                 break;
             default:
             {
