@@ -1,14 +1,17 @@
 // Options set and read back by name, as a caller of the exported API sets
-// them, then the checks a run makes on its settings. One "name=value" per
+// them, then the checks a run makes on its settings (the run's and the PDF
+// output's) and a file name built from the pattern they leave. One "name=value" per
 // input line; a "[section]" line makes the following lines use the section
 // form; a line starting with '!' sets through the INI path (as the INI reader
 // does).
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "vmrFuzz.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorPDFOutConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -64,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             });
         }
         (void)ini->validateSelf();
+        (void)ini->getPDFOutConfig()->validateSelf(ini->getINIFilePath());
+        free(ini->buildFilename(1, 2, "P1", "SPOOL"));
     });
     return 0;
 }
