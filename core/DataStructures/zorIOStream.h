@@ -86,12 +86,12 @@ public:
     // class byte 0xD3 that starts a field (a length of at least 8 before it,
     // a known identifier behind it) and moves the stream back to the start
     // of that field (its length, or a 0x5A just before it), so that the next
-    // getSFIBlock reads it. A field found behind a 0x5A is read by that next read in
-    // introducer mode even when the stream itself was not detected as an
-    // introducer stream (blanks or a line end before the first field), so
-    // the read takes the found field and the next W062, if any, comes from
-    // further on: every recovery moves the input forward. Gives up with E076
-    // when none is found within 4 KiB.
+    // getSFIBlock reads it. A field found behind a 0x5A is read by that next
+    // read in introducer mode even when the stream itself was not detected
+    // as an introducer stream (blanks or a line end before the first field),
+    // so the read takes the found field and the next W062, if any, comes
+    // from further on: every recovery moves the input forward. Gives up with
+    // E076 when none is found within 4 KiB.
     void skipToNextSFIBlock();
     void set5A(bool on) { introducerMode = on; }
     bool setIf5A();
