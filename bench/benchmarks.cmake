@@ -10,3 +10,4 @@ target_compile_definitions(bench_pdfwriter PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SO
 vmr_benchmark(bench_ttf ${CMAKE_CURRENT_LIST_DIR}/bench_ttf.cpp)
 target_include_directories(bench_ttf PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/deplibs/zor/libfont/Parser)
 vmr_benchmark(bench_ioca ${CMAKE_CURRENT_LIST_DIR}/bench_ioca.cpp)
+vmr_benchmark(bench_document ${CMAKE_CURRENT_LIST_DIR}/bench_document.cpp)

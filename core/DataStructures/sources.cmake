@@ -3,7 +3,32 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGraphicObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTextObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLineObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImageObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorContainerObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTiffObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGOCAObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorControlObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorReferenceObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorReferenceObjectList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAnnotationObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCoordinateSystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorNOP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFBookMark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorContentBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCommentList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPresentationControlSequence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIncludedRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPtocaMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPtocaPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIPSPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalRes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalNOP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalZFM.cpp

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "DLinkedList.h"
+#include "MetainfoTag.h"
 #include "zorLinkedList.h"
+#include "zorUtils.h"
 #include "zorString.h"
 
 namespace {
@@ -50,15 +53,21 @@ void append(zorLinkedList<zorRes>*& list, zorRes* res, int idBase)
 
 } // namespace
 
-zorGlobalRes::zorGlobalRes() : pooled(nullptr), sfGlobalList(nullptr), sfDocumentList(nullptr)
+zorGlobalRes::zorGlobalRes() : metainfoTags(nullptr), pooled(nullptr), sfGlobalList(nullptr), sfDocumentList(nullptr)
 {
 }
 
 zorGlobalRes::~zorGlobalRes()
 {
+    delete metainfoTags;
     delete sfDocumentList;
     delete sfGlobalList;
     delete pooled;
+}
+
+void zorGlobalRes::setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list)
+{
+    zorUtils::takeOver(metainfoTags, list);
 }
 
 void zorGlobalRes::add(zorRes* res)

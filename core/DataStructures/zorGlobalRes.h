@@ -5,6 +5,18 @@
 #include "zorRes.h"
 
 template <class T> class zorLinkedList;
+namespace de {
+namespace tovi {
+namespace utils {
+template <class T> class DLinkedList;
+}
+namespace ips {
+namespace metainfo {
+class Tag;
+}
+}
+}
+}
 
 class zorGlobalRes {
 public:
@@ -28,7 +40,13 @@ public:
     zorRes* getResourceFromSFGlobalList(const char* name, zorRes::ResType type);
     zorRes* getResourceFromSFDocumentList(const char* name, zorRes::ResType type);
 
+    // The run's meta-information tags (owned): setting deletes the list
+    // held before; null leaves none.
+    void setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list);
+    de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* getMetainfoTagList() const { return metainfoTags; }
+
 private:
+    de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* metainfoTags;
     zorLinkedList<zorRes>* pooled;
     zorLinkedList<zorRes>* sfGlobalList;
     zorLinkedList<zorRes>* sfDocumentList;

@@ -1,11 +1,126 @@
 #include "zorGraphicObject.h"
 
-zorGraphicObject::zorGraphicObject()
-    : sfObject(false), includePos{0, 0}, parent(nullptr), sequenceId(-1), containerSequenceId(0),
-      presentationMedia(MEDIA_NONE), containerResolution(0), unitsPerInch(0), removed(false)
+#include "zorColor.h"
+#include "zorUtils.h"
+
+zorGraphicObject::zorGraphicObject() : zorGraphicObject(0.0f, 0.0f) {}
+
+zorGraphicObject::zorGraphicObject(float x, float y)
+    : absX(x), absY(y), relX(0), relY(0),
+      iAbsolute(false), bAbsolute(false), iRelative(false), bRelative(false),
+      includePos{0, 0}, nativeOffset{0, 0},
+      unitsPerInch(0), xUnitsPerInch(0), yUnitsPerInch(0), xUnitBase(0), yUnitBase(0),
+      xUnits(0), yUnits(0), iAxisRot(0), bAxisRot(90), rotation(0),
+      fgColorSpace(COLOR_SPACE_SOCA), foreColor(0), bgColorSpace(COLOR_SPACE_NONE), backColor(0),
+      colorPercentage(100), shadingPercentage(100), ppDefColor(0), ppDefColorSpace(COLOR_SPACE_NONE),
+      fgMix(MIX_DEFAULT), bgMix(MIX_DEFAULT),
+      suppress(false), removed(false), sfObject(false), rasterize(false), continuedCell(false),
+      inAbsolutePosition(false),
+      presentationMedia(MEDIA_NONE), containerResolution(0),
+      sequenceId(-1), containerSequenceId(0), tagId(-1), tagClassificationId(0),
+      alternateText(nullptr), actualText(nullptr), parent(nullptr), bbox(nullptr)
+{
+}
+
+zorGraphicObject::zorGraphicObject(const zorGraphicObject& o)
+    : absX(o.absX), absY(o.absY), relX(o.relX), relY(o.relY),
+      iAbsolute(o.iAbsolute), bAbsolute(o.bAbsolute), iRelative(o.iRelative), bRelative(o.bRelative),
+      includePos(o.includePos), nativeOffset(o.nativeOffset),
+      unitsPerInch(o.unitsPerInch), xUnitsPerInch(o.xUnitsPerInch), yUnitsPerInch(o.yUnitsPerInch),
+      xUnitBase(o.xUnitBase), yUnitBase(o.yUnitBase), xUnits(o.xUnits), yUnits(o.yUnits),
+      iAxisRot(o.iAxisRot), bAxisRot(o.bAxisRot), rotation(o.rotation),
+      fgColorSpace(o.fgColorSpace), foreColor(o.foreColor), bgColorSpace(o.bgColorSpace),
+      backColor(o.backColor), colorPercentage(o.colorPercentage),
+      shadingPercentage(o.shadingPercentage), ppDefColor(o.ppDefColor),
+      ppDefColorSpace(o.ppDefColorSpace),
+      fgMix(o.fgMix), bgMix(o.bgMix), suppress(o.suppress), removed(o.removed),
+      sfObject(o.sfObject), rasterize(o.rasterize), continuedCell(o.continuedCell),
+      inAbsolutePosition(o.inAbsolutePosition),
+      presentationMedia(o.presentationMedia), containerResolution(o.containerResolution),
+      sequenceId(o.sequenceId), containerSequenceId(o.containerSequenceId), tagId(o.tagId),
+      tagClassificationId(o.tagClassificationId),
+      alternateText(zorUtils::copyText(static_cast<char*>(nullptr), o.alternateText)),
+      actualText(zorUtils::copyText(static_cast<char*>(nullptr), o.actualText)),
+      parent(o.parent), bbox(o.bbox != nullptr ? new _BBox(*o.bbox) : nullptr)
 {
 }
 
 zorGraphicObject::~zorGraphicObject()
 {
+    delete[] alternateText;
+    delete[] actualText;
+    delete bbox;
+}
+
+void zorGraphicObject::fixAbsPosition()
+{
+    // abs (object units) * resolution / units per inch gives native units;
+    // without units per inch the position is taken as it stands.
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    if (unitsPerInch != 0 && containerResolution != 0) {
+        scaleX = static_cast<float>(containerResolution) / unitsPerInch;
+        scaleY = scaleX;
+    }
+    nativeOffset = _zorFloatPoint{absX * scaleX, absY * scaleY};
+    inAbsolutePosition = true;
+}
+
+_zorFloatPoint zorGraphicObject::getNativeAbsPos() const
+{
+    return _zorFloatPoint{includePos.x + nativeOffset.x, includePos.y + nativeOffset.y};
+}
+
+int zorGraphicObject::saveAs(const char* fileName, const char* format, _FormatParameters*)
+{
+    return (fileName == nullptr || format == nullptr) ? -1 : 0;
+}
+
+void zorGraphicObject::setRotation(float angle, int sense)
+{
+    rotation = sense == 0 ? 360.0f - angle : angle;
+}
+
+long zorGraphicObject::getColor() const
+{
+    switch (fgColorSpace) {
+    case COLOR_SPACE_CMYK:
+        return zorColor::CMYK2RGB(foreColor);
+    case COLOR_SPACE_HIGHLIGHT:
+        return zorColor::HIGHLIGHT2RGB(foreColor, colorPercentage);
+    case COLOR_SPACE_CIELAB:
+        return zorColor::CIELAB2RGB(foreColor);
+    case COLOR_SPACE_SOCA:
+        return static_cast<long>(zorUtils::toRGB(COLOR_SPACE_SOCA, static_cast<unsigned long>(foreColor)));
+    case COLOR_SPACE_YCBCR: {
+        // Y (bits 16-23) is the grey level.
+        long y = (foreColor >> 16) & 0xFF;
+        return y | (y << 8) | (y << 16);
+    }
+    default:
+        return foreColor;
+    }
+}
+
+void zorGraphicObject::setAlternateText(const char* text)
+{
+    alternateText = zorUtils::copyText(alternateText, text);
+}
+
+void zorGraphicObject::setActualText(const char* text)
+{
+    actualText = zorUtils::copyText(actualText, text);
+}
+
+void zorGraphicObject::setBBox(const _BBox& box)
+{
+    if (bbox == nullptr)
+        bbox = new _BBox(box);
+    else
+        *bbox = box;
+}
+
+void zorGraphicObject::setBBox(_zorFloatPoint topLeft, _zorFloatPoint bottomRight)
+{
+    setBBox(_BBox{topLeft, bottomRight});
 }

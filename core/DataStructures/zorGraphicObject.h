@@ -1,11 +1,15 @@
 // zorGraphicObject: the abstract base of every object a page holds (text runs,
-// lines, images, GOCA figures, bar codes, ...). This is the part of the base
-// that the core services and the resources use; the page-object subsystem
-// grows it in place.
+// lines, images, GOCA figures, bar codes, ...). Every page object derives from
+// it alone, so a page object and its zorGraphicObject part share one address.
+//
+// Positions are in object units (unitsPerInch per inch); the I axis runs
+// along a line of text, the B axis from line to line.
 #ifndef ZORGRAPHICOBJECT_H
 #define ZORGRAPHICOBJECT_H
 
-#include "zorFloatPoint.h"
+#include <cstdint>
+
+#include "zorModelRecords.h"
 
 class zorRes;
 class zorVisitor;
@@ -24,8 +28,8 @@ public:
         COLOR_SPACE_SOCA = 5,
         COLOR_SPACE_YCBCR = 6
     };
-    // The kind of content that presents the object; it decides how the
-    // object's position is mapped.
+
+    // The kind of content that presents the object.
     enum MediaType {
         MEDIA_NONE = 0,
         MEDIA_PAGE = 1,
@@ -34,60 +38,203 @@ public:
         MEDIA_GOCA = 4,
         MEDIA_OBJECTCONTAINER = 5
     };
-    // Object kinds that the resources tell apart.
-    enum GraphObjectType {
-        OBJ_TEXT = 0,
-        OBJ_IMAGE = 2,
-        OBJ_CONTAINER = 7,
-        OBJ_GOCA = 8,
-        OBJ_AREA = 9,
-        OBJ_REFERENCE_LIST = 24
-    };
 
     zorGraphicObject();
+    // At an absolute position (object units).
+    zorGraphicObject(float x, float y);
     virtual ~zorGraphicObject();
-    zorGraphicObject(const zorGraphicObject&) = default;
-    zorGraphicObject& operator=(const zorGraphicObject&) = default;
+    // Copies every field; the texts and the box are copied, the parent is shared.
+    zorGraphicObject(const zorGraphicObject& other);
+    zorGraphicObject& operator=(const zorGraphicObject&) = delete;
 
     // Object kind code (GraphObjectType).
     virtual int getType() = 0;
-    // Writes the object through the visitor; positions it (the kinds do).
+    // Writes the object through the visitor's operation for its kind; the
+    // base writes nothing (the kinds give their own).
     virtual void write(zorVisitor*) {}
-    virtual void fixAbsPosition() {}
+    // Turns the absolute position into the native offset added to the
+    // include position (the object must have units per inch).
+    virtual void fixAbsPosition();
+    // Writes the object into a file of the given format; the base only
+    // checks its arguments: -1 for a null file or format, else 0.
+    virtual int saveAs(const char* fileName, const char* format, _FormatParameters* params);
 
-    // True when the object was built from MO:DCA structured fields.
+    // ---- Position -------------------------------------------------------
+    void setAbsoluteXPos(float x) { absX = x; }
+    void setAbsoluteYPos(float y) { absY = y; }
+    float getAbsoluteXPos() const { return absX; }
+    float getAbsoluteYPos() const { return absY; }
+    void setAbsolutePos(float x, float y) { absX = x; absY = y; }
+    void setAbsolutePos(_zorFloatPoint p) { absX = p.x; absY = p.y; }
+    _zorFloatPoint getAbsolutePos() const { return _zorFloatPoint{absX, absY}; }
+    void setRelativeXPos(float x) { relX = x; }
+    void setRelativeYPos(float y) { relY = y; }
+    void setRelativeXPos(int x) { relX = static_cast<float>(x); }
+    void setRelativeYPos(int y) { relY = static_cast<float>(y); }
+    float getRelativeXPos() const { return relX; }
+    float getRelativeYPos() const { return relY; }
+    void setIAbsolute(bool b) { iAbsolute = b; }
+    void setBAbsolute(bool b) { bAbsolute = b; }
+    bool isIAbsolute() const { return iAbsolute; }
+    bool isBAbsolute() const { return bAbsolute; }
+    void setIRelative(bool b) { iRelative = b; }
+    void setBRelative(bool b) { bRelative = b; }
+    bool isIRelative() const { return iRelative; }
+    bool isBRelative() const { return bRelative; }
+    // Where the includer places the object's content; read at write time.
+    void setIncludePos(_zorFloatPoint p) { includePos = p; }
+    void setIncludePos(float x, float y) { includePos = _zorFloatPoint{x, y}; }
+    _zorFloatPoint getIncludePos() const { return includePos; }
+    // Native offset set by fixAbsPosition, added to the include position.
+    _zorFloatPoint getNativeAbsPos() const;
+    float getNativeAbsX() const { return getNativeAbsPos().x; }
+    float getNativeAbsY() const { return getNativeAbsPos().y; }
+    // Set by fixAbsPosition; the outputs clear it once the object is placed.
+    void setInAbsPosition(bool b) { inAbsolutePosition = b; }
+    bool isInAbsPosition() const { return inAbsolutePosition; }
+
+    // ---- Units ----------------------------------------------------------
+    void setUnitsPerInch(unsigned short u) { unitsPerInch = u; }
+    unsigned short getUnitsPerInch() const { return unitsPerInch; }
+    void setXUnitsPerInch(unsigned short u) { xUnitsPerInch = u; }
+    unsigned short getXUnitsPerInch() const { return xUnitsPerInch; }
+    void setYUnitsPerInch(unsigned short u) { yUnitsPerInch = u; }
+    unsigned short getYUnitsPerInch() const { return yUnitsPerInch; }
+    void setXUnitBase(unsigned char b) { xUnitBase = b; }
+    unsigned char getXUnitBase() const { return xUnitBase; }
+    void setYUnitBase(unsigned char b) { yUnitBase = b; }
+    unsigned char getYUnitBase() const { return yUnitBase; }
+    // Units per unit base.
+    void setXUnit(unsigned short u) { xUnits = u; }
+    unsigned short getXUnit() const { return xUnits; }
+    void setYUnit(unsigned short u) { yUnits = u; }
+    unsigned short getYUnit() const { return yUnits; }
+
+    // ---- Rotation (degrees, stored as given) ----------------------------
+    void setIAxisRot(unsigned short r) { iAxisRot = r; }
+    void setBAxisRot(unsigned short r) { bAxisRot = r; }
+    unsigned short getIAxisRot() const { return iAxisRot; }
+    unsigned short getBAxisRot() const { return bAxisRot; }
+    // Sense 0 turns against the clock: 360 - angle is stored.
+    void setRotation(float angle, int sense);
+    float getRotation() const { return rotation; }
+
+    // ---- Colour ---------------------------------------------------------
+    void setFGColorSpace(zorColorSpace s) { fgColorSpace = s; }
+    zorColorSpace getFGColorSpace() const { return fgColorSpace; }
+    void setForeColor(long c) { foreColor = c; }
+    long getForeColor() const { return foreColor; }
+    void setBGColorSpace(zorColorSpace s) { bgColorSpace = s; }
+    zorColorSpace getBGColorSpace() const { return bgColorSpace; }
+    void setBackColor(long c) { backColor = c; }
+    long getBackColor() const { return backColor; }
+    void setColorPercentage(int p) { colorPercentage = p; }
+    int getColorPercentage() const { return colorPercentage; }
+    void setShadingPercentage(int p) { shadingPercentage = p; }
+    int getShadingPercentage() const { return shadingPercentage; }
+    // The presentation-process default colour the object was made under.
+    void setPPDefColor(uint64_t c) { ppDefColor = c; }
+    uint64_t getPPDefColor() const { return ppDefColor; }
+    void setPPDefColorSpace(zorColorSpace s) { ppDefColorSpace = s; }
+    zorColorSpace getPPDefColorSpace() const { return ppDefColorSpace; }
+    void setForeMix(ColorMixType m) { fgMix = m; }
+    ColorMixType getForeMix() const { return fgMix; }
+    void setBkgMix(ColorMixType m) { bgMix = m; }
+    ColorMixType getBkgMix() const { return bgMix; }
+    // The foreground colour as packed RGB (0x00BBGGRR), converted from its space.
+    long getColor() const;
+
+    // ---- Flags ----------------------------------------------------------
+    void setSuppress(bool b) { suppress = b; }
+    bool isSuppressed() const { return suppress; }
+    // The general removed mark: the object stays in its lists, walks pass over it.
+    void setRemove(bool b) { removed = b; }
+    bool isRemoved() const { return removed; }
+    // True for an object that the scripting facility made.
     bool isSFObject() const { return sfObject; }
     void setSFObject(bool b) { sfObject = b; }
+    void setRasterize(bool b) { rasterize = b; }
+    bool hasTobeRasterized() const { return rasterize; }
+    // A table cell that goes on from the previous row (tagged PDF).
+    void setContinuedCell(bool b) { continuedCell = b; }
+    bool isContinuedCell() const { return continuedCell; }
 
-    // Where the including resource places the object.
-    void setIncludePos(_zorFloatPoint p) { includePos = p; }
-    _zorFloatPoint getIncludePos() const { return includePos; }
-    // The resource that holds the object while it writes, or none.
-    void setParent(zorRes* res) { parent = res; }
-    zorRes* getParent() const { return parent; }
-    void setSequenceId(long id) { sequenceId = id; }
-    long getSequenceId() const { return sequenceId; }
-    void setContainerSequenceId(long id) { containerSequenceId = id; }
-    long getContainerSequenceId() const { return containerSequenceId; }
-    void setPresentationMedia(MediaType media) { presentationMedia = media; }
+    // ---- Presentation ---------------------------------------------------
+    void setPresentationMedia(MediaType m) { presentationMedia = m; }
     MediaType getPresentationMedia() const { return presentationMedia; }
     void setContainerResolution(unsigned short r) { containerResolution = r; }
     unsigned short getContainerResolution() const { return containerResolution; }
-    void setUnitsPerInch(unsigned short u) { unitsPerInch = u; }
-    unsigned short getUnitsPerInch() const { return unitsPerInch; }
-    void setRemove(bool b) { removed = b; }
-    bool isRemoved() const { return removed; }
+    void setSequenceId(int64_t id) { sequenceId = id; }
+    int64_t getSequenceId() const { return sequenceId; }
+    void setContainerSequenceId(int64_t id) { containerSequenceId = id; }
+    int64_t getContainerSequenceId() const { return containerSequenceId; }
+    void setParent(zorRes* p) { parent = p; }
+    zorRes* getParent() const { return parent; }
+
+    // ---- Tagged PDF -----------------------------------------------------
+    void setTagId(long id) { tagId = id; }
+    int64_t getTagId() const { return tagId; }
+    void setTagClassificationId(unsigned int id) { tagClassificationId = id; }
+    uint32_t getTagClassificationId() const { return tagClassificationId; }
+    // Copies; null clears.
+    void setAlternateText(const char* text);
+    char* getAlternateText() const { return alternateText; }
+    void setActualText(const char* text);
+    char* getActualText() const { return actualText; }
+
+    // ---- Bounding box (object units) -------------------------------------
+    void setBBox(const _BBox& box);
+    void setBBox(_zorFloatPoint topLeft, _zorFloatPoint bottomRight);
+    // Null until set.
+    const _BBox* getBBox() const { return bbox; }
 
 private:
-    bool sfObject;
+    float absX;
+    float absY;
+    float relX;
+    float relY;
+    bool iAbsolute;
+    bool bAbsolute;
+    bool iRelative;
+    bool bRelative;
     _zorFloatPoint includePos;
-    zorRes* parent;
-    long sequenceId;
-    long containerSequenceId;
+    _zorFloatPoint nativeOffset;
+    unsigned short unitsPerInch;
+    unsigned short xUnitsPerInch;
+    unsigned short yUnitsPerInch;
+    unsigned char xUnitBase;
+    unsigned char yUnitBase;
+    unsigned short xUnits;
+    unsigned short yUnits;
+    unsigned short iAxisRot;
+    unsigned short bAxisRot;
+    float rotation;
+    zorColorSpace fgColorSpace;
+    long foreColor;
+    zorColorSpace bgColorSpace;
+    long backColor;
+    int colorPercentage;
+    int shadingPercentage;
+    uint64_t ppDefColor;
+    zorColorSpace ppDefColorSpace;
+    ColorMixType fgMix;
+    ColorMixType bgMix;
+    bool suppress;
+    bool removed;
+    bool sfObject;
+    bool rasterize;
+    bool continuedCell;
+    bool inAbsolutePosition;
     MediaType presentationMedia;
     unsigned short containerResolution;
-    unsigned short unitsPerInch;
-    bool removed;
+    int64_t sequenceId;
+    int64_t containerSequenceId;
+    int64_t tagId;
+    uint32_t tagClassificationId;
+    char* alternateText;
+    char* actualText;
+    zorRes* parent; // not owned
+    _BBox* bbox;    // owned
 };
 
 #endif

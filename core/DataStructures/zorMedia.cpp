@@ -1,63 +1,525 @@
 #include "zorMedia.h"
 
-#include "zorGraphicObject.h"
-#include "zorIncludedRes.h"
-#include "zorLinkedList.h"
-#include "zorMappedRes.h"
+#include <cstring>
+#include <memory>
+#include <strings.h>
 
-zorMedia::zorMedia()
-    : type(MEDIA_NONE), resolution(240), width(1975), height(2806), objects(nullptr),
-      includes(nullptr), mediumIncludes(nullptr), mappedRes(nullptr), objectCounts{}
+#include "velmora.h"
+#include "zorAFPParserRecords.h"
+#include "zorAnnotationObject.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorGraphicObject.h"
+#include "zorImageObject.h"
+#include "zorIncludedRes.h"
+#include "zorLineObject.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorReferenceObject.h"
+#include "zorReferenceObjectList.h"
+#include "zorUtils.h"
+
+namespace {
+// The log mask under which script additions are logged: exactly "ALL".
+const uint32_t kScriptLogMask = ZOR_LOG_ALL;
+
+const char* const kKindNames[] = {
+    "Text", "Line", "Image", "Cell", "TIFF", "PIM", "AFP", "Container", "GOCA", "Area",
+    "Box", "Curved Line", "Full Arc", "Partial Arc", "Fillet", "Marker", "Barcode",
+    "Annotation", "Begin Control", "End Control", "Reference", "Curve", "Line List", "",
+    "Reference List",
+};
+
+const char* kindName(int type)
+{
+    if (type < 0 || type >= static_cast<int>(sizeof kKindNames / sizeof kKindNames[0]))
+        return "Unknown";
+    return kKindNames[type];
+}
+
+zorLogStream* scriptLog()
+{
+    zorLogStream* log = zorGlobalDSPool::logWith(kScriptLogMask);
+    return (log != nullptr && log->getLogLevel() == kScriptLogMask) ? log : nullptr;
+}
+
+// A reference object stands for its target.
+zorGraphicObject* target(zorGraphicObject* o)
+{
+    if (o != nullptr && o->getType() == GOT_REFERENCE) {
+        zorReferenceObject* ref = dynamic_cast<zorReferenceObject*>(o);
+        return ref != nullptr ? ref->getObject() : nullptr;
+    }
+    return o;
+}
+
+bool isLiveText(zorGraphicObject* o) { return o->getType() == GOT_TEXT && !o->isRemoved(); }
+bool isLiveImage(zorGraphicObject* o)
+{
+    o = target(o);
+    return o != nullptr && o->getType() == GOT_IMAGE && !o->isRemoved();
+}
+bool isLiveLine(zorGraphicObject* o)
+{
+    // A line's own removed flag, not the general mark.
+    return o->getType() == GOT_LINE && !static_cast<zorLineObject*>(o)->isRemoved();
+}
+bool isLiveVector(zorGraphicObject* o) { return o->getType() == GOT_AREA && !o->isRemoved(); }
+bool isLiveContainer(zorGraphicObject* o)
+{
+    o = target(o);
+    return o != nullptr && o->getType() == GOT_OBJECTCONTAINER && !o->isRemoved();
+}
+
+// Binds every unbound include by name and type; a script's includes mark
+// the resource found as the scripting facility's.
+void bindIncludes(zorLinkedList<zorIncludedRes>* list, bool scriptIncludes)
+{
+    if (list == nullptr)
+        return;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr)
+        return;
+    for (zorNode<zorIncludedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorIncludedRes* inc = n->getInfo();
+        if (inc->getIncludeRes() != nullptr || inc->getResName() == nullptr)
+            continue;
+        zorRes* res = pool->get(inc->getResName(), inc->getResType());
+        inc->setIncludeRes(res);
+        if (res != nullptr && scriptIncludes)
+            res->setSFResource(true);
+    }
+}
+
+struct IncludeTypeName {
+    const char* name;
+    int type;
+};
+// Type names and extensions of files a script includes.
+const IncludeTypeName kIncludeTypes[] = {
+    {"eps", 4},
+    {"tiff", 5},
+    {"tif", 5},
+    {"win dib", 8},
+    {"os/2 dib", 9},
+    {"pcx", 10},
+    {"gif", 12},
+    {"jpeg", 13},
+    {"jpg", 13},
+    {"pcl", 17},
+    {"png", 30},
+    {"bmp", 31},
+    {"jp2", 29},
+    {"jpx", 29},
+    {"iocafs10", 1},
+    {"iocafs11", 2},
+    {"iocafs40", 26},
+    {"iocafs42", 18},
+    {"iocafs45", 3},
+    {"iocafs45tile", 20},
+    {"comsetup", 6},
+    {"tapelablesetup", 7},
+    {"cmt", 11},
+    {"aacr", 14},
+    {"pdf", 15},
+    {"pdfsinglepage", 15},
+    {"pdfresobject", 16},
+    {"rcpr", 19},
+    {"epswithtransparency", 21},
+    {"pdfwithtransparency", 22},
+    {"ttopentypefont", 23},
+    {"ttopentypefontcollection", 24},
+    {"rat", 25},
+    {"up3iprintdata", 27},
+    {"cmr", 28},
+};
+} // namespace
+
+zorMedia::zorMedia() : zorMedia(MEDIA_NONE) {}
+
+zorMedia::zorMedia(mediaType aType)
+    : type(aType), unitBase(1), resolution(240), width(1975), height(2806), colorDepth(0),
+      minFontWidth(NO_FONT_SIZE), minFontHeight(NO_FONT_SIZE), mediumSize{0, 0},
+      mediumOffset{MEDIUM_OFFSET_UNSET, MEDIUM_OFFSET_UNSET},
+      gocaCount(0), objects(nullptr), below(nullptr), above(nullptr), includes(nullptr),
+      mediumIncludes(nullptr), scriptIncludes(nullptr), mappedRes(nullptr),
+      activeMappedRes(nullptr), objectCount(0), typeCounts{}, bindFlags(0), bound(false),
+      copyPage(false), textCursor(nullptr), imageCursor(nullptr), lineCursor(nullptr),
+      vectorCursor(nullptr), containerCursor(nullptr), overlayCursor(nullptr),
+      segmentCursor(nullptr), mediumOverlayCursor(nullptr)
 {
 }
 
-zorMedia::~zorMedia() {}
+zorMedia::~zorMedia()
+{
+    deleteLists();
+}
 
 void zorMedia::deleteLists()
 {
-    delete objects;
-    objects = nullptr;
-    delete includes;
-    includes = nullptr;
-    delete mediumIncludes;
-    mediumIncludes = nullptr;
-    delete mappedRes;
+    if (!copyPage) {
+        delete objects;
+        delete below;
+        delete above;
+        delete includes;
+        delete mediumIncludes;
+        delete scriptIncludes;
+        delete mappedRes;
+    }
+    objects = below = above = nullptr;
+    includes = mediumIncludes = scriptIncludes = nullptr;
     mappedRes = nullptr;
+    activeMappedRes = nullptr;
+    textCursor = imageCursor = lineCursor = vectorCursor = containerCursor = nullptr;
+    overlayCursor = segmentCursor = mediumOverlayCursor = nullptr;
+}
+
+bool zorMedia::isMODCA() const
+{
+    return type == 1 || type == MEDIA_AFPPAGE || type == MEDIA_OVERLAY || type == MEDIA_GOCA;
+}
+
+void zorMedia::setColorDepth(int d)
+{
+    if (d > colorDepth)
+        colorDepth = d;
+}
+
+void zorMedia::setMinFontValues(int fontWidth, int fontHeight)
+{
+    if (fontWidth == 0)
+        fontWidth = 100;
+    if (fontHeight == 0)
+        fontHeight = 100;
+    if (fontWidth < minFontWidth)
+        minFontWidth = fontWidth;
+    if (fontHeight < minFontHeight)
+        minFontHeight = fontHeight;
+}
+
+void zorMedia::countObject(zorGraphicObject* object)
+{
+    if (object->getType() != GOT_GOCA)
+        incrementObjectCount(object->getType());
 }
 
 void zorMedia::incrementObjectCount(int objectType)
 {
     if (objectType >= 0 && objectType < OBJECT_TYPE_COUNT)
-        ++objectCounts[objectType];
+        ++typeCounts[objectType];
 }
 
 unsigned short zorMedia::getObjectCount(int objectType) const
 {
-    return objectType >= 0 && objectType < OBJECT_TYPE_COUNT ? objectCounts[objectType] : 0;
+    return (objectType >= 0 && objectType < OBJECT_TYPE_COUNT) ? typeCounts[objectType] : 0;
 }
 
 void zorMedia::addObject(zorGraphicObject* object)
 {
-    if (!object)
+    if (object == nullptr)
         return;
-    object->setSequenceId(zorAppendOwned(objects, object));
-    if (object->getType() != zorGraphicObject::OBJ_GOCA)
-        incrementObjectCount(object->getType());
+    zorAppendOwned(objects, object);
+    object->setSequenceId(++objectCount);
+    countObject(object);
+    if (object->getType() == GOT_IMAGE) {
+        zorImageObject* image = static_cast<zorImageObject*>(object);
+        setColorDepth(image->getColorDepth());
+    }
 }
 
-void zorMedia::addInclRes(zorIncludedRes* include)
+void zorMedia::appendObjectList(zorLinkedList<zorGraphicObject>* list)
 {
-    if (include)
-        include->setSequenceId(zorAppendOwned(includes, include));
+    if (list == nullptr || list == objects)
+        return;
+    for (zorNode<zorGraphicObject>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        addObject(n->getInfo());
 }
 
-void zorMedia::addMediumInclRes(zorIncludedRes* include)
+void zorMedia::addSFObject(zorGraphicObject* object, bool toBelow)
 {
-    if (include)
-        include->setSequenceId(zorAppendOwned(mediumIncludes, include));
+    if (object == nullptr)
+        return;
+    zorAppendOwned(toBelow ? below : above, object);
+    object->setSequenceId(++objectCount);
+    countObject(object);
+    if (zorLogStream* log = scriptLog())
+        log->logInfo("%s object is added %s the page content: Name:%s, Pos:(%0.2f, %0.2f)",
+                     kindName(object->getType()), toBelow ? "below" : "above", "",
+                     object->getAbsoluteXPos(), object->getAbsoluteYPos());
 }
 
-void zorMedia::addMappedRes(zorMappedRes* mapped)
+void zorMedia::addAnnotation(_zorFloatPoint pos, unsigned short w, unsigned short h,
+                             const char* url, float borderWidth, long color, uint32_t flags,
+                             uint32_t actionFlags)
 {
-    zorAppendOwned(mappedRes, mapped);
+    zorAnnotationObject* a = new zorAnnotationObject();
+    a->setAbsolutePos(pos);
+    a->setWidth(w);
+    a->setHeight(h);
+    a->setUrlText(url);
+    a->setBorderWidth(borderWidth);
+    a->setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    a->setForeColor(color);
+    a->setFlags(flags);
+    a->setActionFlags(actionFlags);
+    a->setUnitsPerInch(resolution);
+    addObject(a);
+}
+
+void zorMedia::addInclRes(zorIncludedRes* inc)
+{
+    if (inc == nullptr)
+        return;
+    inc->setSequenceId(zorAppendOwned(includes, inc));
+}
+
+void zorMedia::addMediumInclRes(zorIncludedRes* inc)
+{
+    if (inc == nullptr)
+        return;
+    inc->setSequenceId(zorAppendOwned(mediumIncludes, inc));
+}
+
+void zorMedia::addMediumOverlays(zorLinkedList<_zorResourceObjectInclude>* records)
+{
+    if (records == nullptr)
+        return;
+    for (zorNode<_zorResourceObjectInclude>* n = records->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        _zorResourceObjectInclude* r = n->getInfo();
+        if (r == nullptr || r->objectType != 0xDF)
+            continue;
+        // The name field need not end in a zero: read at most its 8 characters.
+        std::unique_ptr<char[]> overlayName(zorUtils::newText(r->name, strnlen(r->name, sizeof r->name - 1)));
+        zorIncludedRes* inc = new zorIncludedRes(
+            _zorFloatPoint{static_cast<float>(r->xOrigin), static_cast<float>(r->yOrigin)},
+            nullptr, overlayName.get(), zorRes::RES_OVERLAY);
+        addMediumInclRes(inc);
+    }
+}
+
+void zorMedia::addMediumOverlays(const char* const* names, int count)
+{
+    if (names == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (names[i] != nullptr)
+            addMediumInclRes(new zorIncludedRes(_zorFloatPoint{0, 0}, nullptr, names[i], zorRes::RES_OVERLAY));
+}
+
+void zorMedia::addMappedRes(zorMappedRes* m)
+{
+    if (m != nullptr)
+        zorAppendOwned(mappedRes, m);
+}
+
+void zorMedia::setActiveMappedRes(unsigned char localId)
+{
+    if (mappedRes == nullptr)
+        return;
+    for (zorNode<zorMappedRes>* n = mappedRes->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo()->getLocalID() == localId) {
+            activeMappedRes = n->getInfo();
+            return;
+        }
+}
+
+int zorMedia::getIncludeObjectType(const char* typeName)
+{
+    if (typeName == nullptr)
+        return IOB_INCLUDE_UNKNOWN;
+    for (const IncludeTypeName& t : kIncludeTypes)
+        if (strcasecmp(t.name, typeName) == 0)
+            return t.type;
+    return IOB_INCLUDE_UNKNOWN;
+}
+
+void zorMedia::includeObject(unsigned char type, const char* name, float x, float y,
+                             unsigned short res, int w, int h, unsigned short xOrientation,
+                             const char* objectTypeName, bool toBelow)
+{
+    if (name == nullptr)
+        return;
+    unsigned short yOrientation = static_cast<unsigned short>(xOrientation + 90);
+    if (yOrientation > 359)
+        yOrientation = static_cast<unsigned short>(yOrientation - 360);
+    _zorFloatPoint pos{x, y};
+    std::unique_ptr<zorIncludedRes> inc;
+    switch (type) {
+    case 0x5F:
+        inc.reset(new zorIncludedRes(pos, nullptr, name, zorRes::RES_PAGESEGMENT));
+        break;
+    case 0xDF:
+        inc.reset(new zorIncludedRes(pos, nullptr, name, zorRes::RES_OVERLAY));
+        break;
+    case 0xBB:
+        inc.reset(new zorIncludedRes(pos, nullptr, name, zorRes::RES_GOCA));
+        inc->setContainerType(zorGraphicObject::MEDIA_PAGE);
+        break;
+    case 0x92: {
+        // Named after the file, without folder and extension.
+        std::unique_ptr<char[]> base(zorUtils::getFileNameOnly(name, false));
+        const char* ext = zorUtils::getFileExtension(name);
+        inc.reset(new zorIncludedRes(pos, nullptr, base ? base.get() : name, zorRes::RES_OBJECTCONTAINER));
+        inc->setContainerType(zorGraphicObject::MEDIA_PAGE);
+        inc->setObjectType(getIncludeObjectType(objectTypeName != nullptr ? objectTypeName : ext));
+        inc->setResExt(ext);
+        inc->setMappingOption(0x60);
+        inc->setXoaBase(unitBase);
+        inc->setYoaBase(unitBase);
+        inc->setXoaUnits(static_cast<unsigned short>(10 * res));
+        inc->setYoaUnits(static_cast<unsigned short>(10 * res));
+        break;
+    }
+    case 0xEB:
+    case 0xFB:
+        return;
+    default:
+        if (!zorGlobalDSPool::isQuietMode())
+            fprintf(pSTDERR, "Error! Invalid include object type (%d), Ignoring ...\n", type);
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
+            log->logInfo("Error! Invalid include object type (%d), Ignoring ...", type);
+        return;
+    }
+    inc->setResolution(res);
+    inc->setXOrientation(xOrientation);
+    inc->setYOrientation(yOrientation);
+    inc->setObjectSize(w, h);
+    if (type == 0x92) {
+        // The placeholder marks where the file is drawn among the script objects.
+        zorReferenceObjectList* place = new zorReferenceObjectList();
+        inc->setMediaReferenceObject(place);
+        addSFObject(place, toBelow);
+        if (zorLogStream* log = scriptLog())
+            log->logInfo("Image Added %s the page: Name:%s, Pos:(%0.2f, %0.2f)",
+                         toBelow ? "below" : "above", name, x, y);
+    }
+    zorAppendOwned(scriptIncludes, inc.release());
+}
+
+void zorMedia::bind()
+{
+    fetchMappedRes();
+    bindIncludedRes();
+    bindMediumRes();
+    bindScriptIncludedRes();
+    bound = true;
+}
+
+void zorMedia::bindIncludedRes()
+{
+    bindIncludes(includes, false);
+    setBind(BIND_INCLUDES);
+}
+
+void zorMedia::bindMediumRes()
+{
+    bindIncludes(mediumIncludes, false);
+}
+
+void zorMedia::bindScriptIncludedRes()
+{
+    bindIncludes(scriptIncludes, true);
+    setBind(BIND_SCRIPT_INCLUDES);
+}
+
+void zorMedia::fetchMappedRes()
+{
+    if (mappedRes == nullptr)
+        return;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr)
+        return;
+    for (zorNode<zorMappedRes>* n = mappedRes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorMappedRes* m = n->getInfo();
+        if (m->getMappedRes() == nullptr && m->getMappedResName() != nullptr)
+            m->setMappedRes(pool->get(m->getMappedResName(), m->getMappedResType()));
+    }
+}
+
+void zorMedia::setCopyPage(const zorMedia& other)
+{
+    if (&other == this)
+        return;
+    deleteLists();
+    copyPage = true;
+    objects = other.objects;
+    below = other.below;
+    above = other.above;
+    includes = other.includes;
+    mediumIncludes = other.mediumIncludes;
+    scriptIncludes = other.scriptIncludes;
+    mappedRes = other.mappedRes;
+    activeMappedRes = other.activeMappedRes;
+    objectCount = other.objectCount;
+    std::memcpy(typeCounts, other.typeCounts, sizeof typeCounts);
+}
+
+zorGraphicObject* zorMedia::walkObjects(zorNode<zorGraphicObject>*& cursor, bool fromStart, ObjectTest test)
+{
+    zorNode<zorGraphicObject>* n;
+    if (fromStart)
+        n = objects != nullptr ? objects->getFirst() : nullptr;
+    else
+        n = cursor != nullptr ? cursor->getNextNodePtr() : nullptr;
+    while (n != nullptr && (n->getInfo() == nullptr || !test(n->getInfo())))
+        n = n->getNextNodePtr();
+    cursor = n;
+    return n != nullptr ? n->getInfo() : nullptr;
+}
+
+zorGraphicObject* zorMedia::getFirstText() { return walkObjects(textCursor, true, isLiveText); }
+zorGraphicObject* zorMedia::getNextText() { return walkObjects(textCursor, false, isLiveText); }
+zorGraphicObject* zorMedia::getFirstImage() { return target(walkObjects(imageCursor, true, isLiveImage)); }
+zorGraphicObject* zorMedia::getNextImage() { return target(walkObjects(imageCursor, false, isLiveImage)); }
+zorGraphicObject* zorMedia::getFirstLine() { return walkObjects(lineCursor, true, isLiveLine); }
+zorGraphicObject* zorMedia::getNextLine() { return walkObjects(lineCursor, false, isLiveLine); }
+zorGraphicObject* zorMedia::getFirstVector() { return walkObjects(vectorCursor, true, isLiveVector); }
+zorGraphicObject* zorMedia::getNextVector() { return walkObjects(vectorCursor, false, isLiveVector); }
+zorGraphicObject* zorMedia::getFirstContainer() { return target(walkObjects(containerCursor, true, isLiveContainer)); }
+zorGraphicObject* zorMedia::getNextContainer() { return target(walkObjects(containerCursor, false, isLiveContainer)); }
+
+zorRes* zorMedia::walkIncludes(zorLinkedList<zorIncludedRes>* list, zorNode<zorIncludedRes>*& cursor,
+                               bool fromStart, int resType)
+{
+    if (list == nullptr)
+        return nullptr;
+    zorNode<zorIncludedRes>* n;
+    if (fromStart)
+        n = list->getFirst();
+    else if (cursor != nullptr)
+        n = cursor->getNextNodePtr();
+    else
+        return nullptr;
+    for (; n != nullptr; n = n->getNextNodePtr()) {
+        zorRes* res = n->getInfo()->getIncludeRes();
+        if (res != nullptr && res->getType() == resType) {
+            cursor = n;
+            return res;
+        }
+    }
+    return nullptr;
+}
+
+zorRes* zorMedia::getFirstOverlay() { return walkIncludes(includes, overlayCursor, true, zorRes::RES_OVERLAY); }
+zorRes* zorMedia::getNextOverlay() { return walkIncludes(includes, overlayCursor, false, zorRes::RES_OVERLAY); }
+zorRes* zorMedia::getFirstPageSegment() { return walkIncludes(includes, segmentCursor, true, zorRes::RES_PAGESEGMENT); }
+zorRes* zorMedia::getNextPageSegment() { return walkIncludes(includes, segmentCursor, false, zorRes::RES_PAGESEGMENT); }
+zorRes* zorMedia::getFirstMediumOverlay() { return walkIncludes(mediumIncludes, mediumOverlayCursor, true, zorRes::RES_OVERLAY); }
+zorRes* zorMedia::getNextMediumOverlay() { return walkIncludes(mediumIncludes, mediumOverlayCursor, false, zorRes::RES_OVERLAY); }
+
+bool zorMedia::isOverlayFound(const char* name) const
+{
+    if (name == nullptr)
+        return false;
+    for (zorLinkedList<zorIncludedRes>* list : {mediumIncludes, includes}) {
+        if (list == nullptr)
+            continue;
+        for (zorNode<zorIncludedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+            zorRes* res = n->getInfo()->getIncludeRes();
+            if (res != nullptr && res->getType() == zorRes::RES_OVERLAY && res->getName() != nullptr &&
+                strcasecmp(res->getName(), name) == 0)
+                return true;
+        }
+    }
+    return false;
 }

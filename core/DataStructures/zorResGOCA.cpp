@@ -25,7 +25,7 @@ void zorResGOCA::addObject(zorGraphicObject* object)
     zorLinkedList<zorGraphicObject>* list = getObjectList();
     zorAppendOwned(list, object);
     setObjectList(list);
-    if (object->getType() != zorGraphicObject::OBJ_CONTAINER)
+    if (object->getType() != GOT_OBJECTCONTAINER)
         incrementObjectCount(object->getType());
 }
 

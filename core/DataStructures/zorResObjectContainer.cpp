@@ -73,7 +73,7 @@ zorGraphicObject* zorResObjectContainer::searchFrom(zorNode<zorGraphicObject>* n
 {
     for (containerCursor = node; containerCursor; containerCursor = containerCursor->getNextNodePtr()) {
         zorGraphicObject* o = containerCursor->getInfo();
-        if (o && o->getType() == zorGraphicObject::OBJ_CONTAINER && !o->isRemoved())
+        if (o && o->getType() == GOT_OBJECTCONTAINER && !o->isRemoved())
             return o;
     }
     return nullptr;

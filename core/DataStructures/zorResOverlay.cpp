@@ -118,7 +118,7 @@ void zorResOverlay::write(zorVisitor* visitor, _zorFloatPoint position)
             continue;
         o->setPresentationMedia(zorGraphicObject::MEDIA_OVERLAY);
         // A reference object list keeps its own position and parent.
-        if (o->getType() != zorGraphicObject::OBJ_REFERENCE_LIST) {
+        if (o->getType() != GOT_REFERENCELIST) {
             o->setIncludePos(position);
             o->setParent(this);
         }

@@ -87,20 +87,20 @@ zorGraphicObject* zorResPSEG::findFrom(zorNode<zorGraphicObject>* node, int type
 
 zorGraphicObject* zorResPSEG::getFirstImage()
 {
-    return findFrom(objects ? objects->getFirst() : nullptr, zorGraphicObject::OBJ_IMAGE, imageCursor);
+    return findFrom(objects ? objects->getFirst() : nullptr, GOT_IMAGE, imageCursor);
 }
 
 zorGraphicObject* zorResPSEG::getNextImage()
 {
-    return findFrom(imageCursor, zorGraphicObject::OBJ_IMAGE, imageCursor);
+    return findFrom(imageCursor, GOT_IMAGE, imageCursor);
 }
 
 zorGraphicObject* zorResPSEG::getFirstVector()
 {
-    return findFrom(objects ? objects->getFirst() : nullptr, zorGraphicObject::OBJ_AREA, vectorCursor);
+    return findFrom(objects ? objects->getFirst() : nullptr, GOT_AREA, vectorCursor);
 }
 
 zorGraphicObject* zorResPSEG::getNextVector()
 {
-    return findFrom(vectorCursor, zorGraphicObject::OBJ_AREA, vectorCursor);
+    return findFrom(vectorCursor, GOT_AREA, vectorCursor);
 }

@@ -1,9 +1,194 @@
 #include "zorTextObject.h"
 
-zorTextObject::zorTextObject() : currentFontHeight(0)
+#include <cstring>
+
+#include "zorAFPParserRecords.h"
+#include "zorUtils.h"
+
+namespace {
+template <class T>
+T* copyValues(const T* from, int n)
 {
+    if (from == nullptr || n <= 0)
+        return nullptr;
+    T* to = new T[n];
+    std::memcpy(to, from, sizeof(T) * static_cast<size_t>(n));
+    return to;
+}
+
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+void setMatrix(double (&to)[6], const double* from)
+{
+    std::memcpy(to, from != nullptr ? from : kIdentity, sizeof to);
+}
+} // namespace
+
+void zorTextObject::init()
+{
+    textLen = 0;
+    text = nullptr;
+    orgText = nullptr;
+    unicodeText = nullptr;
+    unicodeTextLen = 0;
+    cids = nullptr;
+    cidCount = 0;
+    id = nullptr;
+    codePointLength = 1;
+    textChunks = nullptr;
+    asciiTextChange = false;
+    mappedFont = nullptr;
+    afpFont = nullptr;
+    codedFontLocalId = 0;
+    codePageName = nullptr;
+    lpdCodePage = nullptr;
+    currentFontHeight = 0;
+    currentFontWidth = 0;
+    fontSize = 0;
+    usesCustomEnc = false;
+    glyphNamesExist = false;
+    variableSpaceIncrement = 0;
+    interCharacterIncrement = 0;
+    interCharIncrementDirection = 0;
+    underScore = false;
+    overStrike = false;
+    overStrikeCharacter = 0;
+    charRotation = 0;
+    setMatrix(ctm, nullptr);
+    setMatrix(textMatrix, nullptr);
+    setMatrix(fontMatrix, nullptr);
+    std::memset(fontBBox, 0, sizeof fontBBox);
+    hScaleFactor = 1.0f;
+    cellWidth = 0;
+    cellHeight = 0;
+    charAngle = 0;
+    charDirection = CD_LEFT_TO_RIGHT;
+    charPrecision = CP_STRING;
+    gocaText = false;
+}
+
+zorTextObject::zorTextObject()
+{
+    init();
+}
+
+void zorTextObject::initRun(zorMappedRes* font, const char* originalText, const unsigned char* aText,
+                            unsigned short length)
+{
+    init();
+    mappedFont = font;
+    textLen = length;
+    setOrgText(originalText);
+    setText(aText);
+}
+
+zorTextObject::zorTextObject(_zorFloatPoint pos, zorMappedRes* font, const char* originalText,
+                             const unsigned char* aText, unsigned short length,
+                             unsigned short iRot, unsigned short bRot, long fore, long back)
+    : zorGraphicObject(pos.x, pos.y)
+{
+    initRun(font, originalText, aText, length);
+    setIAxisRot(iRot);
+    setBAxisRot(bRot);
+    setRotation(iRot, 1);
+    setForeColor(fore);
+    setBackColor(back);
+}
+
+zorTextObject::zorTextObject(_zorFloatPoint pos, zorMappedRes* font, const char* originalText,
+                             const unsigned char* aText, unsigned short length, float cellW,
+                             float cellH, unsigned short angle, CharacterDirection direction,
+                             CharacterPrecision precision, long color, ColorMixType foreMix,
+                             ColorMixType backMix)
+    : zorGraphicObject(pos.x, pos.y)
+{
+    initRun(font, originalText, aText, length);
+    cellWidth = cellW;
+    cellHeight = cellH;
+    charAngle = angle;
+    charDirection = direction;
+    charPrecision = precision;
+    setForeColor(color);
+    setForeMix(foreMix);
+    setBkgMix(backMix);
+    gocaText = true;
 }
 
 zorTextObject::~zorTextObject()
 {
+    delete[] text;
+    delete[] orgText;
+    delete[] unicodeText;
+    delete[] cids;
+    delete[] id;
+    delete[] codePageName;
+    delete textChunks;
+}
+
+void zorTextObject::setText(const unsigned char* t)
+{
+    const char* chars = reinterpret_cast<const char*>(t);
+    unsigned char* copy = reinterpret_cast<unsigned char*>(zorUtils::copyText(static_cast<char*>(nullptr), chars));
+    delete[] text;
+    text = copy;
+}
+
+void zorTextObject::setOrgText(const char* bytes)
+{
+    char* copy = bytes != nullptr ? zorUtils::newText(bytes, textLen) : nullptr;
+    delete[] orgText;
+    orgText = copy;
+}
+
+void zorTextObject::setUnicodeText(const int* codes, int n)
+{
+    int* copy = copyValues(codes, n);
+    delete[] unicodeText;
+    unicodeText = copy;
+    unicodeTextLen = copy != nullptr ? n : 0;
+}
+
+void zorTextObject::setCIDs(const unsigned int* c, int n)
+{
+    unsigned int* copy = copyValues(c, n);
+    delete[] cids;
+    cids = copy;
+    cidCount = copy != nullptr ? n : 0;
+}
+
+bool zorTextObject::isBlank() const
+{
+    if (text == nullptr)
+        return true;
+    for (const unsigned char* p = text; *p != '\0'; ++p)
+        if (*p != ' ')
+            return false;
+    return true;
+}
+
+void zorTextObject::setId(const char* i)
+{
+    id = zorUtils::copyText(id, i);
+}
+
+void zorTextObject::setCodePageName(const char* name)
+{
+    codePageName = zorUtils::copyText(codePageName, name);
+}
+
+void zorTextObject::setTextChunks(zorLinkedList<_vmr_text_chunk>* list)
+{
+    zorUtils::takeOver(textChunks, list);
+}
+
+void zorTextObject::setCTM(const double* m) { setMatrix(ctm, m); }
+void zorTextObject::setTextMatrix(const double* m) { setMatrix(textMatrix, m); }
+void zorTextObject::setFontMatrix(const double* m) { setMatrix(fontMatrix, m); }
+
+void zorTextObject::setFontBBox(const double* box)
+{
+    if (box == nullptr)
+        std::memset(fontBBox, 0, sizeof fontBBox);
+    else
+        std::memcpy(fontBBox, box, sizeof fontBBox);
 }

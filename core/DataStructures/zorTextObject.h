@@ -1,23 +1,180 @@
-// zorTextObject: a run of text on a page (kind 0). This is the part the core
-// services read (the font logging); the page-object subsystem grows it in place.
+// zorTextObject: a positioned run of text on a page (kind 0), from
+// presentation text, GOCA character strings, line data, bar code HRI or PDF
+// input: the bytes as read, the converted text, Unicode code points, font,
+// code page, increments, rotation and direction.
 #ifndef ZORTEXTOBJECT_H
 #define ZORTEXTOBJECT_H
 
+#include <cstdint>
+
 #include "zorGraphicObject.h"
+#include "zorLinkedList.h"
+
+class zorMappedRes;
+class zorAFPFont;
+class zorCodePage;
+struct _vmr_text_chunk;
 
 class zorTextObject : public zorGraphicObject {
 public:
     zorTextObject();
+    // A text run: the bytes as read (length bytes) and the converted text
+    // are copied; the rotation angle follows the I axis rotation.
+    zorTextObject(_zorFloatPoint position, zorMappedRes* font, const char* originalText,
+                  const unsigned char* text, unsigned short length, unsigned short iAxisRotation,
+                  unsigned short bAxisRotation, long foreColor, long backColor);
+    // A GOCA character string.
+    zorTextObject(_zorFloatPoint position, zorMappedRes* font, const char* originalText,
+                  const unsigned char* text, unsigned short length, float cellWidth,
+                  float cellHeight, unsigned short angle, CharacterDirection direction,
+                  CharacterPrecision precision, long color, ColorMixType foreMix,
+                  ColorMixType backMix);
     ~zorTextObject() override;
+    zorTextObject(const zorTextObject&) = delete;
+    zorTextObject& operator=(const zorTextObject&) = delete;
 
-    int getType() override { return 0; }
+    int getType() override { return GOT_TEXT; }
 
+    // ---- Text -----------------------------------------------------------
+    // Length in bytes of the text as read; set it before setOrgText.
+    void setTextLen(unsigned short n) { textLen = n; }
+    unsigned short getTextLen() const { return textLen; }
+    // The converted text (zero-terminated copy; null clears).
+    void setText(const unsigned char* text);
+    unsigned char* getText() const { return text; }
+    // The bytes as read: a copy of text-length bytes (null clears).
+    void setOrgText(const char* bytes);
+    char* getOrgText() const { return orgText; }
+    // Unicode code points and CIDs (copies of n values).
+    void setUnicodeText(const int* codes, int n);
+    int* getUnicodeText() const { return unicodeText; }
+    int getUnicodeTextLen() const { return unicodeTextLen; }
+    void setCIDs(const unsigned int* cids, int n);
+    unsigned int* getCIDs() const { return cids; }
+    int getCIDCount() const { return cidCount; }
+    // True when the text holds nothing but blanks (or nothing).
+    bool isBlank() const;
+    // An identifier of the run (copy; null clears).
+    void setId(const char* id);
+    char* getId() const { return id; }
+    // Bytes per code point (1, or 2 for double-byte fonts).
+    void setCodePointLength(int n) { codePointLength = n; }
+    int getCodePointLength() const { return codePointLength; }
+    // Text chunks of a CID-keyed font: the list is taken over and the old one deleted.
+    void setTextChunks(zorLinkedList<_vmr_text_chunk>* list);
+    zorLinkedList<_vmr_text_chunk>* getTextChunks() const { return textChunks; }
+    // True when the readable text was changed from the bytes as read.
+    void setAsciiTextChange(bool b) { asciiTextChange = b; }
+    bool isAsciiTextChange() const { return asciiTextChange; }
+
+    // ---- Fonts (not owned) ------------------------------------------------
+    void setMappedFont(zorMappedRes* m) { mappedFont = m; }
+    zorMappedRes* getMappedFont() const { return mappedFont; }
+    void setAfpFont(zorAFPFont* f) { afpFont = f; }
+    zorAFPFont* getAfpFont() const { return afpFont; }
+    void setCodedFontLocalId(unsigned char id) { codedFontLocalId = id; }
+    unsigned char getCodedFontLocalId() const { return codedFontLocalId; }
+    void setCodePageName(const char* name);
+    char* getCodePageName() const { return codePageName; }
+    // The code page line data was read with.
+    void setLPDCodePage(zorCodePage* cp) { lpdCodePage = cp; }
+    zorCodePage* getLPDCodePage() const { return lpdCodePage; }
     // Current font height in tenths of a point (the log prints it / 10).
     int getCurrentFontHeight() const { return currentFontHeight; }
     void setCurrentFontHeight(int h) { currentFontHeight = h; }
+    void setCurrentFontWidth(int w) { currentFontWidth = w; }
+    int getCurrentFontWidth() const { return currentFontWidth; }
+    void setFontSize(double s) { fontSize = s; }
+    double getFontSize() const { return fontSize; }
+    void setUsesCustomEnc(bool b) { usesCustomEnc = b; }
+    bool isUsesCustomEnc() const { return usesCustomEnc; }
+    void setGlyphNamesExist(bool b) { glyphNamesExist = b; }
+    bool doesGlyphNamesExist() const { return glyphNamesExist; }
+
+    // ---- Spacing and decoration ---------------------------------------------
+    // Increments in object units; 0 and 65535 mean "not set".
+    void setVariableSpaceIncrement(float v) { variableSpaceIncrement = v; }
+    float getVariableSpaceIncrement() const { return variableSpaceIncrement; }
+    void setInterCharacterIncrement(float v) { interCharacterIncrement = v; }
+    float getInterCharacterIncrement() const { return interCharacterIncrement; }
+    static bool isIncrementSet(float v) { return v != 0.0f && v != 65535.0f; }
+    void setInterCharIncrementDirection(int d) { interCharIncrementDirection = d; }
+    int getInterCharIncrementDirection() const { return interCharIncrementDirection; }
+    void setUnderScore(bool b) { underScore = b; }
+    bool getUnderScore() const { return underScore; }
+    void setOverStrike(bool b) { overStrike = b; }
+    bool getOverStrike() const { return overStrike; }
+    void setOverStrikeCharacter(unsigned short c) { overStrikeCharacter = c; }
+    unsigned short getOverStrikeCharacter() const { return overStrikeCharacter; }
+    void setCharRotation(unsigned short r) { charRotation = r; }
+    unsigned short getCharRotation() const { return charRotation; }
+
+    // ---- Matrices of PDF input (a b c d e f) ----------------------------------
+    // Each copies six values (null resets to the identity).
+    void setCTM(const double* m);
+    const double* getCTM() const { return ctm; }
+    void setTextMatrix(const double* m);
+    const double* getTextMatrix() const { return textMatrix; }
+    void setFontMatrix(const double* m);
+    const double* getFontMatrix() const { return fontMatrix; }
+    // Four values (null clears to zeros).
+    void setFontBBox(const double* box);
+    const double* getFontBBox() const { return fontBBox; }
+    void setHScaleFactor(float s) { hScaleFactor = s; }
+    float getHScaleFactor() const { return hScaleFactor; }
+
+    // ---- GOCA character strings ---------------------------------------------
+    float getCellWidth() const { return cellWidth; }
+    float getCellHeight() const { return cellHeight; }
+    unsigned short getCharAngle() const { return charAngle; }
+    CharacterDirection getCharDirection() const { return charDirection; }
+    CharacterPrecision getCharPrecision() const { return charPrecision; }
+    bool isGOCAText() const { return gocaText; }
 
 private:
+    void init();
+    void initRun(zorMappedRes* font, const char* originalText, const unsigned char* text,
+                 unsigned short length);
+
+    unsigned short textLen;
+    unsigned char* text;
+    char* orgText;
+    int* unicodeText;
+    int unicodeTextLen;
+    unsigned int* cids;
+    int cidCount;
+    char* id;
+    int codePointLength;
+    zorLinkedList<_vmr_text_chunk>* textChunks;
+    bool asciiTextChange;
+    zorMappedRes* mappedFont;
+    zorAFPFont* afpFont;
+    unsigned char codedFontLocalId;
+    char* codePageName;
+    zorCodePage* lpdCodePage;
     int currentFontHeight;
+    int currentFontWidth;
+    double fontSize;
+    bool usesCustomEnc;
+    bool glyphNamesExist;
+    float variableSpaceIncrement;
+    float interCharacterIncrement;
+    int interCharIncrementDirection;
+    bool underScore;
+    bool overStrike;
+    unsigned short overStrikeCharacter;
+    unsigned short charRotation;
+    double ctm[6];
+    double textMatrix[6];
+    double fontMatrix[6];
+    double fontBBox[4];
+    float hScaleFactor;
+    float cellWidth;
+    float cellHeight;
+    unsigned short charAngle;
+    CharacterDirection charDirection;
+    CharacterPrecision charPrecision;
+    bool gocaText;
 };
 
 #endif

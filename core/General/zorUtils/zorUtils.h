@@ -311,6 +311,16 @@ public:
         delete member;
         member = value;
     }
+    // Owned arrays (new[]) with their length: frees the held one unless it is
+    // handed in again, and keeps value with n (0 for a null value).
+    template <class T, class L>
+    static void takeOverArray(T*& member, L& length, T* value, L n)
+    {
+        if (value != member)
+            delete[] member;
+        member = value;
+        length = value != nullptr ? n : L(0);
+    }
     // The same for zorString members (delete, new zorString).
     static zorString* copyText(zorString* old, const char* text);
     // The same for a secret: old's characters are overwritten before it is

@@ -42,3 +42,10 @@ _zorResourceObjectInclude::~_zorResourceObjectInclude()
 {
     name[0] = '\0';
 }
+
+void _zorResourceObjectInclude::setName(const char* text)
+{
+    std::memset(name, 0, sizeof name);
+    if (text != nullptr)
+        std::strncpy(name, text, sizeof name - 1);
+}

@@ -33,6 +33,9 @@ struct _zorResourceObjectInclude {
     unsigned short orientation; // X'0000', X'2D00', X'5A00', X'8700'
 
     _zorResourceObjectInclude();
+    // Copies at most 8 characters of the text (null empties the name), so a
+    // longer text never runs past the field.
+    void setName(const char* text);
     // Owns nothing: only empties the name.
     ~_zorResourceObjectInclude();
 };

@@ -17,4 +17,8 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorCodePageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorResourceNameMapperTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorResTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorDocumentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMediaTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPageObjectsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCoordinateSystemTest.cpp
 )

@@ -62,7 +62,7 @@ public:
 class TraceObject : public zorGraphicObject {
 public:
     explicit TraceObject(const char* t) : tag(t) {}
-    int getType() override { return OBJ_TEXT; }
+    int getType() override { return GOT_TEXT; }
     void write(zorVisitor* v) override
     {
         char line[160];

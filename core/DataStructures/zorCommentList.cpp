@@ -1,0 +1,16 @@
+#include "zorCommentList.h"
+
+#include "MetainfoTag.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+
+void zorAddTag(zorTagList*& list, de::tovi::ips::metainfo::Tag* tag)
+{
+    if (tag == nullptr)
+        return;
+    if (list == nullptr) {
+        list = new zorTagList(true);
+        zorGlobalDSPool::getSingleton()->getGlobalRes()->setMetainfoTagList(list);
+    }
+    list->add(tag);
+}

@@ -1,0 +1,119 @@
+#include "zorContainerObject.h"
+
+#include <cstring>
+
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+namespace {
+// Display name and file extension of each object type, code 0 first.
+struct ObjectTypeRow {
+    const char* name;
+    const char* extension; // null where the type has none
+};
+const ObjectTypeRow kObjectTypes[] = {
+    {"Unknown", nullptr}, // 0
+    {"IOCA FS 10", "ica"}, // 1
+    {"IOCA FS 11", "ica"}, // 2
+    {"IOCA FS 45", "ica"}, // 3
+    {"EPS", "eps"}, // 4
+    {"TIFF", "tif"}, // 5
+    {"COM Setup File", nullptr}, // 6
+    {"Tape Label Setup File", nullptr}, // 7
+    {"Windows DIB", "dib"}, // 8
+    {"OS/2 DIB", "dib"}, // 9
+    {"PCX", "pcx"}, // 10
+    {"Color Mapping Table", nullptr}, // 11
+    {"GIF", "gif"}, // 12
+    {"JPEG", "jpg"}, // 13
+    {"AnaStack Control Record", nullptr}, // 14
+    {"PDF Single Page Object", "pdf"}, // 15
+    {"PDF Resource Object", "pdf"}, // 16
+    {"PCL", "pcl"}, // 17
+    {"IOCA FS 42", "ica"}, // 18
+    {"Resident Color Profile", nullptr}, // 19
+    {"IOCA FS 45 Tile", "ica"}, // 20
+    {"EPS With Transparency", "eps"}, // 21
+    {"PDF With Transparency", "pdf"}, // 22
+    {"TrueType/OpenType Font", "ttf"}, // 23
+    {"TrueType/OpenType Font Collection", "ttc"}, // 24
+    {"Resource Access Table", nullptr}, // 25
+    {"IOCA FS 40", "ica"}, // 26
+    {"UP3i Print Data", nullptr}, // 27
+    {"Color Management Resource", nullptr}, // 28
+    {"JPEG 2000", "jp2"}, // 29
+    {"PNG", "png"}, // 30
+    {"BMP", "bmp"}, // 31
+};
+
+const int kObjectTypeCount = static_cast<int>(sizeof kObjectTypes / sizeof kObjectTypes[0]);
+} // namespace
+
+zorContainerObject::zorContainerObject()
+    : name(nullptr), uniqueImgName(nullptr), objectType(IOB_UNKNOWN), data(nullptr),
+      dataLength(0), fileName(nullptr), deleteCacheFile(false), ocdOrigin(OCD_MEMORY),
+      size{0, 0}, xOrigin(0), yOrigin(0), refCoordinateSystem(0xFF), mappingOption(32),
+      transparent(false), imageHandle(nullptr), transparentIndex(-1)
+{
+}
+
+zorContainerObject::~zorContainerObject()
+{
+    delete[] name;
+    delete[] uniqueImgName;
+    delete[] data;
+    delete fileName;
+}
+
+const char* zorContainerObject::getObjectTypeAsString(int type)
+{
+    if (type <= 0 || type >= kObjectTypeCount)
+        return kObjectTypes[0].name;
+    return kObjectTypes[type].name;
+}
+
+const char* zorContainerObject::getTypeBasedExt(int type)
+{
+    if (type <= 0 || type >= kObjectTypeCount)
+        return nullptr;
+    return kObjectTypes[type].extension;
+}
+
+void zorContainerObject::setName(const char* aName)
+{
+    name = zorUtils::copyText(name, aName);
+    char id[64];
+    zorUtils::getUniqueImageId(id, sizeof id, getTypeBasedExt(objectType));
+    if (aName == nullptr || *aName == '\0') {
+        uniqueImgName = zorUtils::copyText(uniqueImgName, id);
+        return;
+    }
+    std::string unique = std::string(aName) + "_" + id;
+    uniqueImgName = zorUtils::copyText(uniqueImgName, unique.c_str());
+}
+
+void zorContainerObject::setData(unsigned char* d, int64_t length)
+{
+    zorUtils::takeOverArray(data, dataLength, d, length > 0 ? length : 0);
+}
+
+void zorContainerObject::moveDataToFile(const char* path)
+{
+    setFileName(path);
+    setData(nullptr, 0);
+    ocdOrigin = OCD_FILE;
+}
+
+void zorContainerObject::fillBuffer(const char* path)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr && ini->isSaveOCDataOnDisk() && path != nullptr)
+        setFileName(path);
+}
+
+void zorContainerObject::setFileName(const char* path)
+{
+    fileName = zorUtils::copyText(fileName, path);
+}

@@ -1,0 +1,95 @@
+// zorContainerObject: an object container or an included object file (kind 7),
+// typed by its registered object type (IOBObjIdentifier).
+#ifndef ZORCONTAINEROBJECT_H
+#define ZORCONTAINEROBJECT_H
+
+#include <cstdint>
+
+#include "zorGraphicObject.h"
+#include "zorSize.h"
+
+class zorString;
+
+class zorContainerObject : public zorGraphicObject {
+public:
+    zorContainerObject();
+    ~zorContainerObject() override;
+    zorContainerObject(const zorContainerObject&) = delete;
+    zorContainerObject& operator=(const zorContainerObject&) = delete;
+
+    int getType() override { return GOT_OBJECTCONTAINER; }
+
+    // Stores a copy of the name and derives the unique name "<name>_<id>",
+    // where the id comes from the type's file extension (or "Img"); an
+    // empty name gives the id alone. Set the object type first.
+    void setName(const char* name);
+    char* getName() const { return name; }
+    char* getUniqueImgName() const { return uniqueImgName; }
+
+    void setObjectType(int t) { objectType = t; }
+    int getObjectType() const { return objectType; }
+    // Display name of an object type; "Unknown" for 0 and unknown codes.
+    static const char* getObjectTypeAsString(int type);
+    // File extension of an object type, null when it has none.
+    static const char* getTypeBasedExt(int type);
+
+    // Takes the data over (new[]).
+    void setData(unsigned char* data, int64_t length);
+    // The data held in memory; null (and length 0) once spilled to a file.
+    unsigned char* getBuffer() const { return data; }
+    int64_t getBufferLength() const { return dataLength; }
+    // The data now lies in the named file: the memory copy is dropped.
+    void moveDataToFile(const char* path);
+    // Keeps the path of the file that holds the data when SaveOCDataOnDisk
+    // is set; otherwise nothing changes.
+    void fillBuffer(const char* path);
+    void setFileName(const char* path);
+    zorString* getFileName() const { return fileName; }
+    void setDeleteCacheFile(bool b) { deleteCacheFile = b; }
+    bool isDeleteCacheFile() const { return deleteCacheFile; }
+    void setOCDOrigin(OCD_Origin o) { ocdOrigin = o; }
+    OCD_Origin getOCDOrigin() const { return ocdOrigin; }
+    // True when the data lies in the named file rather than in memory.
+    bool isDataSavedToDisk() const { return ocdOrigin == OCD_FILE; }
+
+    void setSize(tagSIZE s) { size = s; }
+    void setSize(int64_t w, int64_t h) { size = tagSIZE{w, h}; }
+    tagSIZE getSize() const { return size; }
+    // Offset of the object content in its area.
+    void setXOriginOfObjectContent(unsigned short o) { xOrigin = o; }
+    unsigned short getXOriginOfObjectContent() const { return xOrigin; }
+    void setYOriginOfObjectContent(unsigned short o) { yOrigin = o; }
+    unsigned short getYOriginOfObjectContent() const { return yOrigin; }
+    void setRefCoordinateSystem(unsigned char r) { refCoordinateSystem = r; }
+    unsigned char getRefCoordinateSystem() const { return refCoordinateSystem; }
+    // 0x10 positions and trims the object to its area.
+    void setMappingOption(unsigned char m) { mappingOption = m; }
+    unsigned char getMappingOption() const { return mappingOption; }
+    void setTransparent(bool b) { transparent = b; }
+    bool isTransparent() const { return transparent; }
+    // Handle of the opened image (not owned: the image library's).
+    void setHandle(void* h) { imageHandle = h; }
+    void* getHandle() const { return imageHandle; }
+    void setTransparentIndex(int i) { transparentIndex = i; }
+    int getTransparentIndex() const { return transparentIndex; }
+
+private:
+    char* name;
+    char* uniqueImgName;
+    int objectType;
+    unsigned char* data;
+    int64_t dataLength;
+    zorString* fileName;
+    bool deleteCacheFile;
+    OCD_Origin ocdOrigin;
+    tagSIZE size;
+    unsigned short xOrigin;
+    unsigned short yOrigin;
+    unsigned char refCoordinateSystem;
+    unsigned char mappingOption;
+    bool transparent;
+    void* imageHandle;
+    int transparentIndex;
+};
+
+#endif

@@ -1,0 +1,69 @@
+// Begin and end control objects (kinds 18 and 19): brackets around raster
+// blocks, sub-paths of an area and clip paths.
+#ifndef ZORCONTROLOBJECTS_H
+#define ZORCONTROLOBJECTS_H
+
+#include "zorGraphicObject.h"
+
+class zorAreaObject;
+
+// Bracket flags.
+enum zorControlFlags {
+    CTRL_RASTER_BEGIN = 0x1,
+    CTRL_RASTER_END = 0x2,
+    CTRL_FIRST_SUBPATH = 0x4,
+    CTRL_LAST_SUBPATH = 0x8,
+    CTRL_OPEN_SUBPATH = 0x10,
+    CTRL_CLOSED_SUBPATH = 0x20,
+    CTRL_BOUNDARY = 0x80,
+    CTRL_CLIP_BEGIN = 0x100,
+    CTRL_CLIP_END = 0x200,
+    CTRL_PDF_MARK1 = 0x400,
+    CTRL_PDF_MARK2 = 0x800
+};
+
+class zorBeginControlObject : public zorGraphicObject {
+public:
+    zorBeginControlObject();
+    ~zorBeginControlObject() override;
+    zorBeginControlObject(const zorBeginControlObject&) = delete;
+    zorBeginControlObject& operator=(const zorBeginControlObject&) = delete;
+
+    int getType() override { return GOT_BEGINCONTROL; }
+    void setFlags(int f) { flags = f; }
+    void addFlags(int f) { flags |= f; }
+    void removeFlags(int f) { flags &= ~f; }
+    int getFlags() const { return flags; }
+    // The clip area, owned: a previous one is deleted.
+    void setClipObject(zorAreaObject* area);
+    zorAreaObject* getClipObject() const { return clip; }
+    void setUniqueColor(bool b) { uniqueColor = b; }
+    bool isUniqueColor() const { return uniqueColor; }
+    void setSOCAColor(bool b) { socaColor = b; }
+    bool isSOCAColor() const { return socaColor; }
+
+private:
+    int flags;
+    zorAreaObject* clip;
+    bool uniqueColor;
+    bool socaColor;
+};
+
+class zorEndControlObject : public zorGraphicObject {
+public:
+    zorEndControlObject() : flags(0), beginRef(nullptr) {}
+    int getType() override { return GOT_ENDCONTROL; }
+    void setFlags(int f) { flags = f; }
+    void addFlags(int f) { flags |= f; }
+    void removeFlags(int f) { flags &= ~f; }
+    int getFlags() const { return flags; }
+    // The matching begin (not owned).
+    void setBeginControlRef(zorBeginControlObject* b) { beginRef = b; }
+    zorBeginControlObject* getBeginControlRef() const { return beginRef; }
+
+private:
+    int flags;
+    zorBeginControlObject* beginRef;
+};
+
+#endif

@@ -1,0 +1,222 @@
+// GOCA page objects: the graphics object bracket (kind 8), areas (9), boxes
+// (10), full and partial arcs (12, 13), fillets (14), markers (15), curves (21)
+// and line lists (22).
+#ifndef ZORGOCAOBJECTS_H
+#define ZORGOCAOBJECTS_H
+
+#include "zorGraphicObject.h"
+#include "zorLinkedList.h"
+
+// A GOCA graphics object: its drawing objects in order (owned).
+class zorGOCAObject : public zorGraphicObject {
+public:
+    zorGOCAObject();
+    ~zorGOCAObject() override;
+    zorGOCAObject(const zorGOCAObject&) = delete;
+    zorGOCAObject& operator=(const zorGOCAObject&) = delete;
+
+    int getType() override { return GOT_GOCA; }
+    void addObject(zorGraphicObject* object);
+    zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
+
+private:
+    zorLinkedList<zorGraphicObject>* objects;
+};
+
+// A GOCA area: a filled path made of child objects (owned).
+class zorAreaObject : public zorGraphicObject {
+public:
+    zorAreaObject();
+    ~zorAreaObject() override;
+    zorAreaObject(const zorAreaObject&) = delete;
+    zorAreaObject& operator=(const zorAreaObject&) = delete;
+
+    int getType() override { return GOT_AREA; }
+
+    void addObject(zorGraphicObject* object);
+    zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
+    bool isEmpty() const { return objects == nullptr || objects->getCount() == 0; }
+    // True for an area of the page itself rather than of a resource.
+    void setInline(bool b) { inlineArea = b; }
+    bool isInline() const { return inlineArea; }
+
+    void setFillType(eFillType t) { fillType = t; }
+    eFillType getFillType() const { return fillType; }
+    void setDrawBoundary(bool b) { drawBoundary = b; }
+    bool isDrawBoundary() const { return drawBoundary; }
+    void setPatternSymbol(PatternSymbolType p) { patternSymbol = p; }
+    PatternSymbolType getPatternSymbol() const { return patternSymbol; }
+    void setLineWidth(float w) { lineWidth = w; }
+    float getLineWidth() const { return lineWidth; }
+    void setSubPathCount(int n) { subPathCount = n; }
+    int getSubPathCount() const { return subPathCount; }
+    void setTotalPoints(int n) { totalPoints = n; }
+    int getTotalPoints() const { return totalPoints; }
+    void setGOCAObjectCount(int n) { gocaObjectCount = n; }
+    int getGOCAObjectCount() const { return gocaObjectCount; }
+    void setMinPoint(_zorFloatPoint p) { minPoint = p; }
+    _zorFloatPoint getMinPoint() const { return minPoint; }
+    void setMaxPoint(_zorFloatPoint p) { maxPoint = p; }
+    _zorFloatPoint getMaxPoint() const { return maxPoint; }
+    void setPathRectangle(bool b) { pathRectangle = b; }
+    bool isPathRectangle() const { return pathRectangle; }
+    void setPathHLine(bool b) { pathHLine = b; }
+    bool isPathHLine() const { return pathHLine; }
+    void setPathVLine(bool b) { pathVLine = b; }
+    bool isPathVLine() const { return pathVLine; }
+    void setPathRectWithMinSize(bool b) { pathRectWithMinSize = b; }
+    bool isPathRectWithMinSize() const { return pathRectWithMinSize; }
+
+    // Whether the area has to be drawn as an image rather than as vectors:
+    // the option MaxVectorObjects (-1 no limit, 0 always) against count plus
+    // the area's own orders, a missing path, then the path's shape.
+    bool hasObjectTobeRasterized(int count) const;
+
+private:
+    zorLinkedList<zorGraphicObject>* objects;
+    eFillType fillType;
+    bool drawBoundary;
+    PatternSymbolType patternSymbol;
+    float lineWidth;
+    int subPathCount;
+    int totalPoints;
+    int gocaObjectCount;
+    _zorFloatPoint minPoint;
+    _zorFloatPoint maxPoint;
+    bool pathRectangle;
+    bool pathHLine;
+    bool pathVLine;
+    bool pathRectWithMinSize;
+    bool inlineArea;
+};
+
+// A GOCA box: two corners, corner rounding, fill and boundary.
+class zorBoxObject : public zorGraphicObject {
+public:
+    zorBoxObject();
+    int getType() override { return GOT_BOX; }
+    void setCorners(_zorFloatPoint a, _zorFloatPoint b) { corner1 = a; corner2 = b; }
+    _zorFloatPoint getCorner1() const { return corner1; }
+    _zorFloatPoint getCorner2() const { return corner2; }
+    void setRounding(float h, float v) { hRounding = h; vRounding = v; }
+    float getHRounding() const { return hRounding; }
+    float getVRounding() const { return vRounding; }
+    void setFill(bool b) { fill = b; }
+    bool isFill() const { return fill; }
+    void setBoundary(bool b) { boundary = b; }
+    bool isBoundary() const { return boundary; }
+
+private:
+    _zorFloatPoint corner1;
+    _zorFloatPoint corner2;
+    float hRounding;
+    float vRounding;
+    bool fill;
+    bool boundary;
+};
+
+// A GOCA full arc: centre, the axis end points and the size multiplier.
+class zorFullArcObject : public zorGraphicObject {
+public:
+    zorFullArcObject();
+    int getType() override { return GOT_FULLARC; }
+    void setCenter(_zorFloatPoint p) { center = p; }
+    _zorFloatPoint getCenter() const { return center; }
+    void setAxisPoints(_zorFloatPoint p, _zorFloatPoint q) { axisP = p; axisQ = q; }
+    _zorFloatPoint getAxisP() const { return axisP; }
+    _zorFloatPoint getAxisQ() const { return axisQ; }
+    void setMultiplier(float m) { multiplier = m; }
+    float getMultiplier() const { return multiplier; }
+
+private:
+    _zorFloatPoint center;
+    _zorFloatPoint axisP;
+    _zorFloatPoint axisQ;
+    float multiplier;
+};
+
+// A GOCA partial arc: a full arc's values plus a start point, start angle
+// and sweep (degrees).
+class zorPartialArcObject : public zorFullArcObject {
+public:
+    zorPartialArcObject();
+    int getType() override { return GOT_PARTIALARC; }
+    void setStartPoint(_zorFloatPoint p) { startPoint = p; }
+    _zorFloatPoint getStartPoint() const { return startPoint; }
+    void setStartAngle(float a) { startAngle = a; }
+    float getStartAngle() const { return startAngle; }
+    void setSweepAngle(float a) { sweepAngle = a; }
+    float getSweepAngle() const { return sweepAngle; }
+
+private:
+    _zorFloatPoint startPoint;
+    float startAngle;
+    float sweepAngle;
+};
+
+// The points of a fillet, curve or line list (owned).
+class zorPointsCollectionObject : public zorGraphicObject {
+public:
+    zorPointsCollectionObject();
+    ~zorPointsCollectionObject() override;
+    zorPointsCollectionObject(const zorPointsCollectionObject&) = delete;
+    zorPointsCollectionObject& operator=(const zorPointsCollectionObject&) = delete;
+
+    void addPoint(_zorFloatPoint p);
+    zorLinkedList<_zorFloatPoint>* getPoints() const { return points; }
+    int getPointCount() const { return points != nullptr ? points->getCount() : 0; }
+    void setConsecutive(bool b) { consecutive = b; }
+    bool isConsecutive() const { return consecutive; }
+    void setLineWidth(float w) { lineWidth = w; }
+    float getLineWidth() const { return lineWidth; }
+    void setLineType(LineType t) { lineType = t; }
+    LineType getLineType() const { return lineType; }
+
+private:
+    zorLinkedList<_zorFloatPoint>* points;
+    bool consecutive;
+    float lineWidth;
+    LineType lineType;
+};
+
+class zorFilletObject : public zorPointsCollectionObject {
+public:
+    int getType() override { return GOT_FILLET; }
+};
+
+class zorCurveObject : public zorPointsCollectionObject {
+public:
+    zorCurveObject() : curveType(CURVE_BEZIER) {}
+    int getType() override { return GOT_CURVE; }
+    void setCurveType(CurveType t) { curveType = t; }
+    CurveType getCurveType() const { return curveType; }
+
+private:
+    CurveType curveType;
+};
+
+class zorLineListObject : public zorPointsCollectionObject {
+public:
+    int getType() override { return GOT_LINELIST; }
+};
+
+// A GOCA marker: symbol 0-10, or 64 for blank.
+class zorMarkerObject : public zorGraphicObject {
+public:
+    enum { MARKER_BLANK = 64 };
+    zorMarkerObject();
+    int getType() override { return GOT_MARKER; }
+    // Symbols outside 0-10 and 64 give the default symbol 0.
+    void setSymbol(int s);
+    int getSymbol() const { return symbol; }
+    void setCellSize(float w, float h) { cellWidth = w; cellHeight = h; }
+    float getCellWidth() const { return cellWidth; }
+    float getCellHeight() const { return cellHeight; }
+
+private:
+    int symbol;
+    float cellWidth;
+    float cellHeight;
+};
+
+#endif

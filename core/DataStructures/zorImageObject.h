@@ -1,0 +1,273 @@
+// zorImageObject: an image on a page or in a resource (kind 2): its input data
+// as read, its cells, trims, masks and transparency, and the output image the
+// outputs fill. Decoding and conversion go through the image library.
+#ifndef ZORIMAGEOBJECT_H
+#define ZORIMAGEOBJECT_H
+
+#include <cstdint>
+
+#include "zorGraphicObject.h"
+#include "zorLinkedList.h"
+#include "zorSize.h"
+
+class zorCell;
+
+class zorImageObject : public zorGraphicObject {
+public:
+    // Image data kinds.
+    enum ImageType {
+        IMG_IM = 0,
+        IMG_GOCA = 1,
+        IMG_JPEG = 2,
+        IMG_TIFF = 3,
+        IMG_IOCA = 4,
+        IMG_DIB = 5,
+        IMG_BMP = 6,
+        IMG_RAW = 9,
+        IMG_PNG = 10,
+        IMG_PCX = 12,
+        IMG_GIF = 13
+    };
+    // How a transparent image is see-through: 1 binary, 2 alpha, 3 mask.
+    enum TransparencyType { TRANSPARENCY_NONE = 0, TRANSPARENCY_BINARY = 1, TRANSPARENCY_ALPHA = 2, TRANSPARENCY_MASK = 3 };
+
+    zorImageObject();
+    ~zorImageObject() override;
+    zorImageObject(const zorImageObject&) = delete;
+    zorImageObject& operator=(const zorImageObject&) = delete;
+
+    int getType() override { return GOT_IMAGE; }
+
+    // ---- Kind -----------------------------------------------------------
+    void setImageType(int t) { imageType = t; }
+    int getImageType() const { return imageType; }
+    bool isIocaImage() const { return imageType == IMG_IOCA; }
+    bool isGocaImage() const { return imageType == IMG_GOCA; }
+    bool isTIFFImage() const { return imageType == IMG_TIFF; }
+    bool isJPEGImage() const { return imageType == IMG_JPEG; }
+    bool isDIBImage() const { return imageType == IMG_DIB; }
+    void setCelled(bool b) { celled = b; }
+    bool isCelled() const { return celled; }
+    void setSimpleImage(bool b) { simple = b; }
+    bool isSimpleImage() const { return simple; }
+    // Defined in the page itself rather than in a resource.
+    void setInline(bool b) { inlineImage = b; }
+    bool isInline() const { return inlineImage; }
+    // An image made from presentation text (a rasterised text block).
+    void setPtocaImage(bool b) { ptocaImage = b; }
+    bool isPtocaImage() const { return ptocaImage; }
+    // A block the raster engine drew from other page objects.
+    void setRasterizedBlock(bool b) { rasterizedBlock = b; }
+    bool isRasterizedBlock() const { return rasterizedBlock; }
+    void setObjectId(int64_t id) { objectId = id; }
+    int64_t getObjectId() const { return objectId; }
+
+    // ---- Names (copies; null clears) ------------------------------------
+    void setImgName(const char* n);
+    char* getImgName() const { return imgName; }
+    void setUniqueImgName(const char* n);
+    char* getUniqueImgName() const { return uniqueImgName; }
+    void setActualImgName(const char* n);
+    char* getActualImgName() const { return actualImgName; }
+    void setInputCompression(const char* n);
+    char* getInputCompression() const { return inputCompression; }
+
+    // ---- Geometry -------------------------------------------------------
+    void setUnitBase(unsigned char b) { unitBase = b; }
+    unsigned char getUnitBase() const { return unitBase; }
+    // Units per 10 inches (or 10 centimetres).
+    void setXResol(unsigned short r) { xResol = r; }
+    unsigned short getXResol() const { return xResol; }
+    void setYResol(unsigned short r) { yResol = r; }
+    unsigned short getYResol() const { return yResol; }
+    // Pels.
+    void setXSize(unsigned short s) { xSize = s; }
+    unsigned short getXSize() const { return xSize; }
+    void setYSize(unsigned short s) { ySize = s; }
+    unsigned short getYSize() const { return ySize; }
+    void setSizeType(int t) { sizeType = t; }
+    int getSizeType() const { return sizeType; }
+    // The whole image in pels (of all cells).
+    void setFullImageSize(tagSIZE s) { fullSize = s; }
+    tagSIZE getFullImageSize() const { return fullSize; }
+    int64_t getFullImageWidth() const { return fullSize.cx; }
+    int64_t getFullImageHeight() const { return fullSize.cy; }
+    // Object-area size in object units.
+    void setSize(tagSIZE s) { size = s; }
+    void setSize(int64_t w, int64_t h) { size = tagSIZE{w, h}; }
+    tagSIZE getSize() const { return size; }
+    void setRefCoordinateSystem(unsigned char r) { refCoordinateSystem = r; }
+    unsigned char getRefCoordinateSystem() const { return refCoordinateSystem; }
+    void setMappingOption(unsigned char m) { mappingOption = m; }
+    unsigned char getMappingOption() const { return mappingOption; }
+    void setScale(float s) { scale = s; }
+    float getScale() const { return scale; }
+    // 0 none, 1 vertical, 2 horizontal.
+    void setFlip(int f) { flip = f; }
+    int getFlip() const { return flip; }
+    void setPhotometric(int p) { photometric = p; }
+    int getPhotometric() const { return photometric; }
+    void setLeftTrim(int t) { leftTrim = t; }
+    int getLeftTrim() const { return leftTrim; }
+    void setTopTrim(int t) { topTrim = t; }
+    int getTopTrim() const { return topTrim; }
+    // The part of the image inside its area, pels; (0, 0) means no trim.
+    void setTrimSize(tagSIZE s) { trimSize = s; }
+    tagSIZE getTrimSize() const { return trimSize; }
+
+    // ---- IOCA and object area fields ---------------------------------------
+    void setIOCA_FCNSET(unsigned char f) { functionSet = f; }
+    unsigned char getIOCA_FCNSET() const { return functionSet; }
+    void setXocaOset(short o) { xocaOset = o; }
+    short getXocaOset() const { return xocaOset; }
+    void setYocaOset(short o) { yocaOset = o; }
+    short getYocaOset() const { return yocaOset; }
+    void setXocaOrent(unsigned short o) { xocaOrent = o; }
+    unsigned short getXocaOrent() const { return xocaOrent; }
+    void setYocaOrent(unsigned short o) { yocaOrent = o; }
+    unsigned short getYocaOrent() const { return yocaOrent; }
+    void setOAPosID(unsigned char id) { oaPosId = id; }
+    unsigned char getOAPosID() const { return oaPosId; }
+    void setXmap(int m) { xMap = m; }
+    int getXmap() const { return xMap; }
+    void setYmap(int m) { yMap = m; }
+    int getYmap() const { return yMap; }
+    void setXCSizeD(int s) { xCSizeD = s; }
+    int getXCSizeD() const { return xCSizeD; }
+    void setYCSizeD(int s) { yCSizeD = s; }
+    int getYCSizeD() const { return yCSizeD; }
+    void setDescriptorPosition(int p) { descriptorPosition = p; }
+    int getDescriptorPosition() const { return descriptorPosition; }
+    void setIOCABitsPerPixel(unsigned char b) { iocaBitsPerPixel = b; }
+    // Bits per pixel as the input describes them (0 when unknown).
+    int getColorDepth() const { return iocaBitsPerPixel; }
+    void setTileCount(int n) { tileCount = n; }
+    int getTileCount() const { return tileCount; }
+    bool isTiled() const { return tileCount > 1; }
+
+    // ---- Transparency and masks ---------------------------------------------
+    void setTransparent(bool b) { transparent = b; }
+    bool isTransparent() const { return transparent; }
+    void setTransparencyType(int t) { transparencyType = t; }
+    int getTransparencyType() const { return transparencyType; }
+    void setTransparentIndex(int i) { transparentIndex = i; }
+    int getTransparentIndex() const { return transparentIndex; }
+    // 0xRRGGBB.
+    void setTransparentColor(long c) { transparentColor = c; }
+    long getTransparentColor() const { return transparentColor; }
+    void setMask(bool b) { mask = b; }
+    bool isMask() const { return mask; }
+    void setMaskType(MaskType t) { maskType = t; }
+    MaskType getMaskType() const { return maskType; }
+    // Copied.
+    void setMaskBuffer(const unsigned char* data, uint64_t length);
+    unsigned char* getMaskBuffer() const { return maskBuffer; }
+    uint64_t getMaskLength() const { return maskLength; }
+
+    // ---- Data ---------------------------------------------------------------
+    // Input data taken over (new[]), freeing the earlier data.
+    void setData(unsigned char* data, uint64_t length);
+    // Keeps the pointer as the input data (taken over); set its length apart.
+    void setImageBuffer(unsigned char* data);
+    void setImageDataLength(uint64_t n) { dataLength = n; }
+    // A copy; null or 0 leaves none.
+    void setImageBuffer(const unsigned char* data, uint64_t length);
+    unsigned char* getImageBuffer() const { return data; }
+    uint64_t getImageDataLength() const { return dataLength; }
+    // The compressed data as read, taken over.
+    void setCompressedData(unsigned char* data, uint64_t length);
+    unsigned char* getCompressedData() const { return compressed; }
+    uint64_t getCompressedDataLen() const { return compressedLength; }
+    // The output image the outputs build: copied.
+    void setOPImageBuffer(const unsigned char* data, uint64_t length);
+    void setOPImageLength(uint64_t n) { outputLength = n; }
+    unsigned char* getOPImageBuffer() const { return output; }
+    uint64_t getOPImageLength() const { return outputLength; }
+    // Output description: a 1-bit image is always one sample of one bit.
+    void setOPImageDescription(int bitsPerPixel, int samples, int bitsPerSample);
+    int getOPSamplesPerPixel() const { return outSamples; }
+    int getOPBitsPerSample() const { return outBitsPerSample; }
+    // Colour table entries (4 bytes each: blue, green, red, reserved), copied;
+    // null or a size below 1 leaves none.
+    void setColorTable(const unsigned char* entries, int size);
+    unsigned char* getColorTable() const { return colorTable; }
+    int getColorTableSize() const { return colorTableSize; }
+    // The image handle of the raster back end (not owned).
+    void setHandle(void* h) { handle = h; }
+    void* getHandle() const { return handle; }
+
+    // MD5 id: 32 upper-case hexadecimal digits of the data as read (the
+    // compressed data when there is some, else the input data); null when
+    // the image has neither.
+    void generateMD5Id();
+    char* getMD5Id() const { return md5Id; }
+
+    // ---- Cells (owned); each takes the image's units and scale ----------------
+    void addCell(zorCell* cell);
+    zorLinkedList<zorCell>* getCellList() const { return cells; }
+
+private:
+    int imageType;
+    bool celled;
+    bool simple;
+    bool inlineImage;
+    bool ptocaImage;
+    bool rasterizedBlock;
+    int64_t objectId;
+    char* imgName;
+    char* uniqueImgName;
+    char* actualImgName;
+    char* inputCompression;
+    unsigned char unitBase;
+    unsigned short xResol;
+    unsigned short yResol;
+    unsigned short xSize;
+    unsigned short ySize;
+    int sizeType;
+    tagSIZE fullSize;
+    tagSIZE size;
+    unsigned char refCoordinateSystem;
+    unsigned char mappingOption;
+    float scale;
+    int flip;
+    int photometric;
+    int leftTrim;
+    int topTrim;
+    tagSIZE trimSize;
+    unsigned char functionSet;
+    short xocaOset;
+    short yocaOset;
+    unsigned short xocaOrent;
+    unsigned short yocaOrent;
+    unsigned char oaPosId;
+    int xMap;
+    int yMap;
+    int xCSizeD;
+    int yCSizeD;
+    int descriptorPosition;
+    unsigned char iocaBitsPerPixel;
+    int tileCount;
+    bool transparent;
+    int transparencyType;
+    int transparentIndex;
+    long transparentColor;
+    bool mask;
+    MaskType maskType;
+    unsigned char* maskBuffer;
+    uint64_t maskLength;
+    unsigned char* data;
+    uint64_t dataLength;
+    unsigned char* compressed;
+    uint64_t compressedLength;
+    unsigned char* output;
+    uint64_t outputLength;
+    int outSamples;
+    int outBitsPerSample;
+    unsigned char* colorTable;
+    int colorTableSize;
+    void* handle;
+    char* md5Id;
+    zorLinkedList<zorCell>* cells;
+};
+
+#endif

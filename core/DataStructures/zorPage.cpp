@@ -1,0 +1,244 @@
+#include "zorPage.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "zorContentBlock.h"
+#include "zorGlobalDSPool.h"
+#include "zorGraphicObject.h"
+#include "zorIni.h"
+#include "zorNOP.h"
+#include "zorPDFBookMark.h"
+#include "zorUtils.h"
+
+namespace {
+int validRotation(int r)
+{
+    return (r == 90 || r == 180 || r == 270) ? r : 0;
+}
+bool isRightAngle(int r)
+{
+    return r == 0 || r == 90 || r == 180 || r == 270;
+}
+} // namespace
+
+zorPDFBookMark* zorAddBookmark(zorLinkedList<zorPDFBookMark>*& list, const char* name,
+                               const char* value, int page)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (list == nullptr)
+        list = new zorLinkedList<zorPDFBookMark>(true);
+    zorPDFBookMark* entry = nullptr;
+    for (zorNode<zorPDFBookMark>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo()->getName() != nullptr && std::strcmp(n->getInfo()->getName(), name) == 0) {
+            entry = n->getInfo();
+            break;
+        }
+    if (entry == nullptr) {
+        entry = new zorPDFBookMark(name, page);
+        list->add(entry);
+    }
+    if (value != nullptr) {
+        zorPDFBookMark* last = entry->getLastChild();
+        if (last == nullptr || last->getPageNr() != page || last->getName() == nullptr ||
+            strcasecmp(last->getName(), value) != 0) {
+            zorPDFBookMark* child = new zorPDFBookMark(value, page);
+            child->setLevel(1);
+            entry->addSubBookMark(child);
+        }
+    }
+    return entry;
+}
+
+zorPage::zorPage(int aType)
+    : type(aType), name(nullptr), pageGroupName(nullptr), id(0), parseId(0),
+      scope(SCOPE_DOCUMENT), outputFilename(nullptr), simpleFilename(nullptr), outputFileSize(0),
+      outputBuffer(nullptr), outputBufferLength(0), written(false), rotation(-1),
+      rotationFromSF(-1), bgColorSpace(0), bgColor(0), activeMediumMapName{}, threshold(false),
+      constantBack(false), mediumMapInvoked(false), appliedMediumMap(nullptr),
+      appliedMedMod(nullptr), mediumWidth(0), mediumHeight(0), pageOffset(0),
+      pageGroupOffset(0), beforeNops(nullptr), nops(nullptr), nopCursor(nullptr),
+      nopWalk(NOP_IDLE), bookmarks(nullptr), contentBlocks(nullptr), customObjects(nullptr),
+      customMediaObjects(nullptr), rasterBlocks(nullptr)
+{
+}
+
+zorPage::~zorPage()
+{
+    delete[] name;
+    delete[] pageGroupName;
+    delete[] outputFilename;
+    delete[] simpleFilename;
+    delete[] outputBuffer;
+    delete beforeNops;
+    delete nops;
+    delete bookmarks;
+    delete contentBlocks;
+    delete customObjects;
+    delete rasterBlocks;
+}
+
+void zorPage::copyFieldsFrom(const zorPage& o)
+{
+    type = o.type;
+    setName(o.name);
+    setPageGroupName(o.pageGroupName);
+    id = o.id;
+    parseId = o.parseId;
+    scope = o.scope;
+    rotation = o.rotation;
+    rotationFromSF = o.rotationFromSF;
+    bgColorSpace = o.bgColorSpace;
+    bgColor = o.bgColor;
+    std::memcpy(activeMediumMapName, o.activeMediumMapName, sizeof activeMediumMapName);
+    threshold = o.threshold;
+    constantBack = o.constantBack;
+    mediumMapInvoked = o.mediumMapInvoked;
+    appliedMediumMap = o.appliedMediumMap;
+    appliedMedMod = o.appliedMedMod;
+    mediumWidth = o.mediumWidth;
+    mediumHeight = o.mediumHeight;
+    pageOffset = o.pageOffset;
+    pageGroupOffset = o.pageGroupOffset;
+}
+
+void zorPage::setName(const char* n) { name = zorUtils::copyText(name, n); }
+void zorPage::setPageGroupName(const char* n) { pageGroupName = zorUtils::copyText(pageGroupName, n); }
+void zorPage::setOutputFilename(const char* n) { outputFilename = zorUtils::copyText(outputFilename, n); }
+void zorPage::setSimpleFilename(const char* n) { simpleFilename = zorUtils::copyText(simpleFilename, n); }
+
+void zorPage::setOutputBuffer(unsigned char* buffer, int64_t length)
+{
+    zorUtils::takeOverArray(outputBuffer, outputBufferLength, buffer, length > 0 ? length : 0);
+}
+
+void zorPage::setRotation(int r) { rotation = validRotation(r); }
+void zorPage::setRotationFromSF(int r) { rotationFromSF = validRotation(r); }
+
+int zorPage::getRotation2() const
+{
+    if (isRightAngle(rotation))
+        return rotation;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    int configured = ini != nullptr ? static_cast<int>(ini->getPageRotation()) : -1;
+    return isRightAngle(configured) ? configured : 0;
+}
+
+int zorPage::setBackgroundColor(unsigned char space, uint32_t value)
+{
+    if (space != 1 && space != 2)
+        return -1;
+    bgColorSpace = space;
+    bgColor = value;
+    return 0;
+}
+
+void zorPage::setActiveMediumMapName(const char* n)
+{
+    // The field holds a medium map name of at most 8 characters; a longer
+    // text is cut rather than written past the field.
+    std::memset(activeMediumMapName, 0, sizeof activeMediumMapName);
+    if (n != nullptr)
+        std::strncpy(activeMediumMapName, n, sizeof activeMediumMapName - 1);
+}
+
+void zorPage::setBeforePageNopList(zorLinkedList<zorNOP>* list)
+{
+    if (list == beforeNops)
+        return;
+    delete beforeNops;
+    beforeNops = list;
+    nopCursor = nullptr;
+    nopWalk = NOP_IDLE;
+}
+
+int zorPage::addNOP(zorNOP* nop)
+{
+    return zorAppendNOP(nops, nop, zorNOP::PARENT_PAGE, this);
+}
+
+zorNOP* zorPage::getFirstNOP()
+{
+    if (beforeNops != nullptr && beforeNops->getFirst() != nullptr) {
+        nopWalk = NOP_BEFORE;
+        nopCursor = beforeNops->getFirst();
+        return nopCursor->getInfo();
+    }
+    nopWalk = NOP_OWN;
+    nopCursor = nullptr;
+    return getNextNOP();
+}
+
+zorNOP* zorPage::getNextNOP()
+{
+    zorNode<zorNOP>* n = nullptr;
+    if (nopWalk == NOP_BEFORE) {
+        n = nopCursor != nullptr ? nopCursor->getNextNodePtr() : nullptr;
+        if (n == nullptr) {
+            nopWalk = NOP_OWN;
+            nopCursor = nullptr;
+        }
+    }
+    if (nopWalk == NOP_OWN && n == nullptr) {
+        if (nopCursor == nullptr)
+            n = nops != nullptr ? nops->getFirst() : nullptr;
+        else
+            n = nopCursor->getNextNodePtr();
+    }
+    if (n == nullptr) {
+        nopWalk = NOP_IDLE;
+        nopCursor = nullptr;
+        return nullptr;
+    }
+    nopCursor = n;
+    return n->getInfo();
+}
+
+void zorPage::removeNOP(zorNode<zorNOP>* prev, zorNode<zorNOP>* node)
+{
+    if (nops == nullptr || node == nullptr)
+        return;
+    if (nopWalk == NOP_OWN && nopCursor == node)
+        nopCursor = prev;
+    zorRemoveNOP(nops, prev, node);
+}
+
+int zorPage::addComment(de::tovi::ips::metainfo::Comment* comment)
+{
+    if (!comments.add(comment))
+        return -1;
+    comment->setParent(this);
+    return 0;
+}
+
+int zorPage::addBookmark(const char* n, const char* value)
+{
+    zorAddBookmark(bookmarks, n, value, static_cast<int>(id));
+    return 0;
+}
+
+int zorPage::addContentBlock(zorContentBlock* block)
+{
+    if (block == nullptr)
+        return -1;
+    zorAppendOwned(contentBlocks, block);
+    if (zorLinkedList<TaggedObject>* records = block->getObjectList())
+        for (zorNode<TaggedObject>* n = records->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+            TaggedObject* r = n->getInfo();
+            r->pageParseId = static_cast<int32_t>(parseId);
+            if (r->object != nullptr)
+                taggedObjects[zorTaggedObjectKey(r->object->getContainerSequenceId(), r->object->getSequenceId())] = r;
+        }
+    return 0;
+}
+
+void zorPage::setCustomObjectsList(zorLinkedList<zorGraphicObject>* list)
+{
+    zorUtils::takeOver(customObjects, list);
+}
+
+void zorPage::setRasterBlocks(zorLinkedList<_RBBox>* list)
+{
+    zorUtils::takeOver(rasterBlocks, list);
+}

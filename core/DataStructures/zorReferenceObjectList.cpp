@@ -1,0 +1,3 @@
+#include "zorReferenceObjectList.h"
+
+zorReferenceObjectList::zorReferenceObjectList() : objects(nullptr), includedRotation(0) {}

@@ -1,0 +1,27 @@
+// zorReferenceObjectList: the place of an included resource among a page's
+// objects (kind 24). It refers to the resource's objects (not owned) and
+// draws them where it stands, at the include's position.
+#ifndef ZORREFERENCEOBJECTLIST_H
+#define ZORREFERENCEOBJECTLIST_H
+
+#include "zorGraphicObject.h"
+#include "zorLinkedList.h"
+
+class zorReferenceObjectList : public zorGraphicObject {
+public:
+    zorReferenceObjectList();
+    int getType() override { return GOT_REFERENCELIST; }
+
+    // The resource's objects; the list itself stays the resource's.
+    void setObjectList(zorLinkedList<zorGraphicObject>* list) { objects = list; }
+    zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
+    // Rotation of the include (degrees).
+    void setIncludedRotation(float r) { includedRotation = r; }
+    float getIncludedRotation() const { return includedRotation; }
+
+private:
+    zorLinkedList<zorGraphicObject>* objects; // not owned
+    float includedRotation;
+};
+
+#endif
