@@ -17,6 +17,7 @@
 #include "zorMappedRes.h"
 #include "zorReferenceObject.h"
 #include "zorReferenceObjectList.h"
+#include "zorResObjectContainer.h"
 #include "zorUtils.h"
 
 namespace {
@@ -145,7 +146,8 @@ zorMedia::zorMedia(mediaType aType)
       mediumIncludes(nullptr), scriptIncludes(nullptr), mappedRes(nullptr),
       activeMappedRes(nullptr), objectCount(0), typeCounts{}, bindFlags(0), bound(false),
       copyPage(false), textCursor(nullptr), imageCursor(nullptr), lineCursor(nullptr),
-      vectorCursor(nullptr), containerCursor(nullptr), overlayCursor(nullptr),
+      vectorCursor(nullptr), containerCursor(nullptr), containerResCursor(nullptr),
+      containerResStarted(false), containerObjectsStarted(false), overlayCursor(nullptr),
       segmentCursor(nullptr), mediumOverlayCursor(nullptr)
 {
 }
@@ -171,6 +173,8 @@ void zorMedia::deleteLists()
     mappedRes = nullptr;
     activeMappedRes = nullptr;
     textCursor = imageCursor = lineCursor = vectorCursor = containerCursor = nullptr;
+    containerResCursor = nullptr;
+    containerResStarted = containerObjectsStarted = false;
     overlayCursor = segmentCursor = mediumOverlayCursor = nullptr;
 }
 
@@ -475,8 +479,52 @@ zorGraphicObject* zorMedia::getFirstLine() { return walkObjects(lineCursor, true
 zorGraphicObject* zorMedia::getNextLine() { return walkObjects(lineCursor, false, isLiveLine); }
 zorGraphicObject* zorMedia::getFirstVector() { return walkObjects(vectorCursor, true, isLiveVector); }
 zorGraphicObject* zorMedia::getNextVector() { return walkObjects(vectorCursor, false, isLiveVector); }
-zorGraphicObject* zorMedia::getFirstContainer() { return target(walkObjects(containerCursor, true, isLiveContainer)); }
-zorGraphicObject* zorMedia::getNextContainer() { return target(walkObjects(containerCursor, false, isLiveContainer)); }
+zorRes* zorMedia::nextContainerResource()
+{
+    bool fromStart = !containerResStarted;
+    containerResStarted = true;
+    zorRes* res = walkIncludes(includes, containerResCursor, fromStart, zorRes::RES_OBJECTCONTAINER);
+    if (res == nullptr)
+        containerResCursor = nullptr;
+    return res;
+}
+
+zorGraphicObject* zorMedia::getFirstContainer()
+{
+    containerCursor = nullptr;
+    containerObjectsStarted = false;
+    containerResCursor = nullptr;
+    containerResStarted = false;
+    return getNextContainer();
+}
+
+zorGraphicObject* zorMedia::getNextContainer()
+{
+    while (!containerObjectsStarted) {
+        zorResObjectContainer* res = nullptr;
+        zorGraphicObject* found = nullptr;
+        if (containerResStarted && containerResCursor != nullptr) {
+            res = dynamic_cast<zorResObjectContainer*>(containerResCursor->getInfo()->getIncludeRes());
+            found = res != nullptr ? res->getNextContainer() : nullptr;
+        }
+        while (found == nullptr) {
+            zorRes* next = nextContainerResource();
+            if (next == nullptr)
+                break;
+            res = dynamic_cast<zorResObjectContainer*>(next);
+            found = res != nullptr ? res->getFirstContainer() : nullptr;
+        }
+        if (found == nullptr) {
+            containerObjectsStarted = true;
+            return target(walkObjects(containerCursor, true, isLiveContainer));
+        }
+        zorIncludedRes* inc = containerResCursor->getInfo();
+        found->setIncludePos(inc->getIncludePos());
+        found->setSequenceId(inc->getSequenceId());
+        return found;
+    }
+    return target(walkObjects(containerCursor, false, isLiveContainer));
+}
 
 zorRes* zorMedia::walkIncludes(zorLinkedList<zorIncludedRes>* list, zorNode<zorIncludedRes>*& cursor,
                                bool fromStart, int resType)
@@ -491,9 +539,14 @@ zorRes* zorMedia::walkIncludes(zorLinkedList<zorIncludedRes>* list, zorNode<zorI
     else
         return nullptr;
     for (; n != nullptr; n = n->getNextNodePtr()) {
-        zorRes* res = n->getInfo()->getIncludeRes();
+        zorIncludedRes* inc = n->getInfo();
+        zorRes* res = inc->getIncludeRes();
         if (res != nullptr && res->getType() == resType) {
             cursor = n;
+            // The resource carries the include it is walked for.
+            res->setIncludePos(inc->getIncludePos());
+            res->setIncludedRotation(inc->getXOrientation());
+            res->setSequenceId(inc->getSequenceId());
             return res;
         }
     }

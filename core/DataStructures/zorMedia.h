@@ -166,6 +166,8 @@ public:
     zorGraphicObject* getNextLine();
     zorGraphicObject* getFirstVector();
     zorGraphicObject* getNextVector();
+    // The containers of the included object containers first (each given
+    // its include's position and sequence id), then those of the objects.
     zorGraphicObject* getFirstContainer();
     zorGraphicObject* getNextContainer();
     // Bound overlays and page segments of the includes, and bound medium overlays.
@@ -188,6 +190,9 @@ private:
     zorGraphicObject* walkObjects(zorNode<zorGraphicObject>*& cursor, bool fromStart, ObjectTest test);
     zorRes* walkIncludes(zorLinkedList<zorIncludedRes>* list, zorNode<zorIncludedRes>*& cursor,
                          bool fromStart, int resType);
+    // The next bound object container include after the cursor (from the
+    // start for null), with its details copied into the resource.
+    zorRes* nextContainerResource();
     void countObject(zorGraphicObject* object);
 
     mediaType type;
@@ -221,6 +226,9 @@ private:
     zorNode<zorGraphicObject>* lineCursor;
     zorNode<zorGraphicObject>* vectorCursor;
     zorNode<zorGraphicObject>* containerCursor;
+    zorNode<zorIncludedRes>* containerResCursor;
+    bool containerResStarted;
+    bool containerObjectsStarted;
     zorNode<zorIncludedRes>* overlayCursor;
     zorNode<zorIncludedRes>* segmentCursor;
     zorNode<zorIncludedRes>* mediumOverlayCursor;

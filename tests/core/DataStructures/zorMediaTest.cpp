@@ -20,6 +20,7 @@
 #include "zorNOP.h"
 #include "zorPtocaPage.h"
 #include "zorReferenceObject.h"
+#include "zorResObjectContainer.h"
 #include "zorResOverlay.h"
 #include "zorResPSEG.h"
 #include "zorReferenceObjectList.h"
@@ -287,11 +288,41 @@ TEST_F(zorMediaTest, OverlayWalksReadBoundIncludes)
     page.bind();
     EXPECT_TRUE(page.isBounded());
     EXPECT_EQ(page.getFirstOverlay(), o1);
+    // The resource carries the include it was found through.
+    EXPECT_EQ(o1->getSequenceId(), 3);
+    EXPECT_EQ(page.getNextOverlay(), nullptr);
     EXPECT_EQ(page.getNextOverlay(), nullptr);
     EXPECT_EQ(page.getFirstPageSegment(), s1);
     EXPECT_EQ(page.getFirstMediumOverlay(), o1);
     EXPECT_TRUE(page.isOverlayFound("o1"));
     EXPECT_FALSE(page.isOverlayFound(nullptr));
+}
+
+TEST_F(zorMediaTest, ContainerWalkTakesIncludedContainersFirst)
+{
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    auto* empty = new zorResObjectContainer("EMPTY");
+    auto* res = new zorResObjectContainer("C1");
+    auto* included = new zorContainerObject();
+    res->addObject(included);
+    pool->add(empty);
+    pool->add(res);
+
+    zorPtocaPage page;
+    page.addInclRes(new zorIncludedRes(_zorFloatPoint{0, 0}, nullptr, "EMPTY", zorRes::RES_OBJECTCONTAINER));
+    page.addInclRes(new zorIncludedRes(_zorFloatPoint{30, 40}, nullptr, "C1", zorRes::RES_OBJECTCONTAINER));
+    auto* own = new zorContainerObject();
+    auto* gone = new zorContainerObject();
+    gone->setRemove(true);
+    page.addObject(gone);
+    page.addObject(own);
+    page.bind();
+    EXPECT_EQ(page.getFirstContainer(), included);
+    EXPECT_EQ(included->getIncludePos().x, 30);
+    EXPECT_EQ(included->getSequenceId(), 2);
+    EXPECT_EQ(page.getNextContainer(), own);
+    EXPECT_EQ(page.getNextContainer(), nullptr);
+    EXPECT_EQ(page.getFirstContainer(), included); // a new walk starts over
 }
 
 TEST_F(zorMediaTest, PageNopWalkSurvivesRemovalUnderTheCursor)
