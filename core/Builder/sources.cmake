@@ -1,6 +1,7 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIndexFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIndexEntries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp

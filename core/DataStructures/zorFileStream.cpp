@@ -90,8 +90,6 @@ void zorFileStream::open()
         openRead();
     else if (operationType == OPERATION_WRITE)
         openWrite();
-    else
-        return;
     openFlag = true;
 }
 
@@ -313,8 +311,10 @@ void zorFileStream::setOffset(long newOffset)
     if (fseeko(fileHandle, (off_t)newOffset, SEEK_SET) != 0)
         throwSeekError();
     offset = newOffset;
+    // A position at or past the end leaves nothing to refill from: the end
+    // of the spool, as for any other refill that brings no byte.
     if (operationType == OPERATION_READ)
-        refill();   // at the end of the file the buffer stays empty; getByte then ends the spool
+        fetchData();
 }
 
 void zorFileStream::setIf5A()

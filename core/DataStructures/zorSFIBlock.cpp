@@ -171,11 +171,13 @@ zorTriplet* zorStructuredField::getTriplet()
     }
     unsigned char tripletId = at[1];
     left -= 2;
-    if (tripletLength <= 2 || tripletLength - 2 > left)
+    data->zorStream::setOffset(start + 2);
+    // A length below 3 leaves no data byte: no triplet, and the walk ends
+    // with its two header bytes consumed.
+    if (tripletLength <= 2)
+        return nullptr;
+    if (tripletLength - 2 > left)
     {
-        data->zorStream::setOffset(start + 2);
-        if (tripletLength == 2)
-            return nullptr;   // a triplet without data bytes ends the loop
         throw new zorException(__FILE__, __LINE__, zorException::INVALID_TRIPLET,
                                zorException::SEVERITY_ERROR, true, (unsigned int)tripletId,
                                (int)tripletLength, left, (unsigned int)(offsetInFile + 8 + start));

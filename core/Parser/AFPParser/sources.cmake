@@ -1,9 +1,11 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTripletParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorModcaParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAEGParser.cpp

@@ -1,16 +1,108 @@
 // zorAFPParser: base of every parser that reads MO:DCA structured fields.
+// It hands out the next field through getSFIBlock, which takes No Operation
+// fields out of the sequence (they go to the virtual noOperation), drops
+// invalid fields and resynchronises on the next X'D3' after a damaged one;
+// it writes the trace lines of the log and reports fields that a parser
+// does not handle, and carries the small services that the object parsers
+// share (resource kind, rotations, the presentation-process default colour).
 #ifndef ZORAFPPARSER_H
 #define ZORAFPPARSER_H
 
+#include <cstdint>
+
+#include "zorLinkedList.h"
 #include "zorParser.h"
+
+class zorStructuredField;
+class zorTripletParser;
+struct _NoOperationData;
 
 class zorAFPParser : public virtual zorParser {
 public:
+    // The kind of resource an AFP parser reads.
+    enum objectType {
+        OBJ_NONE = 0,
+        OBJ_OVERLAY = 1,
+        OBJ_PAGE_SEGMENT = 2,
+        OBJ_FORM_DEFINITION = 3,
+        OBJ_CHARACTER_SET = 5,
+        OBJ_CODE_PAGE = 6,
+        OBJ_CODED_FONT = 7,
+        OBJ_GOCA = 8,
+        OBJ_OBJECT_CONTAINER = 9,
+        OBJ_PAGE_DEFINITION = 10
+    };
+
+    // Takes the registry's triplet decoder.
     zorAFPParser();
+    // For parsers that bring their own triplet decoder: none is taken.
+    explicit zorAFPParser(bool ownTripletParser);
     ~zorAFPParser() override;
 
-    void* open() override;
+    virtual int getLevelToShift() { return 0; }
     int getType() override;
+    // Reads the current No Operation field; with a null out its data is only
+    // logged, otherwise it is handed out (the caller frees the record and
+    // its arrays).
+    virtual void noOperation(_NoOperationData** out);
+
+    void* open() override;
+
+    // The next field of stream (the shared stream when null), made current.
+    zorStructuredField* getSFIBlock(zorIOStream* stream = nullptr);
+    zorStructuredField* getCurSFIBlock() const { return currentField; }
+
+    void logStructuredField(const char* shortName, const char* longName, const char* detail);
+    void logStructuredField(uint16_t id, const char* detail);
+    // Report of a field the calling parser does not handle; its data is
+    // consumed.
+    void unknownSFIId(int id);
+
+    void setObjectType(int kind);
+    int getObjectType() const { return objectKind; }
+    // X'0000', X'2D00', X'5A00', X'8700' to degrees; -1 for anything else.
+    static int getAngleInDegress(uint16_t rotation);
+    [[noreturn]] static void throwParserException(const char* file, int line, int code, int severity);
+
+    void setPPDefColor(uint64_t colour) { ppDefColor = colour; }
+    uint64_t getPPDefColor() const { return ppDefColor; }
+    void setPPDefColorSpace(unsigned int space) { ppDefColorSpace = space; }
+    unsigned int getPPDefColorSpace() const { return ppDefColorSpace; }
+    void setColorSpecSpace(unsigned int space) { colorSpecSpace = space; }
+    unsigned int getColorSpecSpace() const { return colorSpecSpace; }
+
+    // Appends the raw record of the field (without X'5A') to the list and
+    // returns its length; -1 for a null list or field.
+    static int readSFI(zorLinkedList<char>* list, zorStructuredField* field);
+    // Writes the field with its X'5A' to the dumper: 0, -1 for a null dumper
+    // or field, -2 when the dumper is not open, -3 without a buffer.
+    static int dumpSFI(zorIOStream* dumper, zorStructuredField* field);
+
+    // The printable name of a field id, drawing order or control sequence;
+    // "" for an unknown key.
+    static const char* fetchSFINameASString(int id);
+
+    // Next unique name of an unnamed overlay: "Ovl%d".
+    static char* getUniqueOvlId(char* buffer);
+
+    // Reset by the kernel at the start of every input.
+    static int objTypePrev;
+    static int iLastOvlNrThe;
+
+protected:
+    // Logs the bytes as "%02X " in lines of 40 bytes, then the text.
+    void dumpBytes(const unsigned char* raw, long length, const char* text);
+    // The decoder when this parser took one, else the registry's.
+    zorTripletParser* tripletDecoder();
+    bool devTrace(unsigned int bit) const;
+
+    zorStructuredField* currentField; // not owned
+    unsigned int level;
+    zorTripletParser* pmTripletParser; // the registry's, not owned
+    uint64_t ppDefColor;
+    unsigned int colorSpecSpace;
+    unsigned int ppDefColorSpace;
+    int objectKind;
 };
 
 #endif

@@ -1,5 +1,6 @@
 // Plain records that the AFP parsers build and lists own: text chunks of
-// CID-keyed fonts and the overlay includes of page modification controls.
+// CID-keyed fonts, the overlay includes of page modification controls and
+// the data of one No Operation field.
 #ifndef ZORAFPPARSERRECORDS_H
 #define ZORAFPPARSERRECORDS_H
 
@@ -38,6 +39,23 @@ struct _zorResourceObjectInclude {
     void setName(const char* text);
     // Owns nothing: only empties the name.
     ~_zorResourceObjectInclude();
+};
+
+// One No Operation field's data, handed from noOperation to its caller,
+// which frees both arrays and the record.
+struct _NoOperationData {
+    long length;          // data bytes
+    char* text;           // length + 1: translated from EBCDIC, NUL-terminated
+    unsigned char* raw;   // length + 1: as read
+
+    _NoOperationData() : length(0), text(nullptr), raw(nullptr) {}
+    ~_NoOperationData()
+    {
+        delete[] text;
+        delete[] raw;
+    }
+    _NoOperationData(const _NoOperationData&) = delete;
+    _NoOperationData& operator=(const _NoOperationData&) = delete;
 };
 
 #endif

@@ -1,6 +1,6 @@
 #include "zorResGroupParser.h"
 
-zorResGroupParser::zorResGroupParser()
+zorResGroupParser::zorResGroupParser() : resObjectType(0)
 {
 }
 

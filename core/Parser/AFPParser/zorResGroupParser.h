@@ -8,6 +8,14 @@ class zorResGroupParser : public zorAFPParser {
 public:
     zorResGroupParser();
     ~zorResGroupParser() override;
+
+    // The MO:DCA object type of the resource being read, from the Resource
+    // Object Type triplet of its Begin Resource.
+    void setResObjectType(unsigned char type) { resObjectType = type; }
+    unsigned char getResObjectType() const { return resObjectType; }
+
+private:
+    unsigned char resObjectType;
 };
 
 #endif

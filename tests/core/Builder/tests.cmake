@@ -1,4 +1,5 @@
 # Tests of core/Builder, one file per class.
 vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndexTest.cpp
 )

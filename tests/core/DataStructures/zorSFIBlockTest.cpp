@@ -127,7 +127,7 @@ TEST_F(zorSFIBlockTest, ShortOrMalformedTriplets)
         {"zero length byte is padding", {0x00, 0x41}, 0, 1},
         {"single byte left", {0x41}, 0, 0},
         {"triplet without data", {0x02, 0x65}, 0, 2},
-        {"length below its header", {0x01, 0x65, 0x00}, 77, 2},
+        {"length below its header", {0x01, 0x65, 0x00}, 0, 2},
     };
     for (const Case& c : cases)
     {

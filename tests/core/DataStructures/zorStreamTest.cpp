@@ -226,6 +226,31 @@ TEST_F(zorStreamTest, FileOf5000BytesEndsTheSpool)
     EXPECT_EQ(0, bulk.readBytes(all.data(), 10));
 }
 
+TEST_F(zorStreamTest, PositionAtOrPastTheEndEndsTheSpool)
+{
+    std::string name = path("short.dat");
+    ASSERT_TRUE(vmrWriteFile(name, {0x01, 0x02, 0x03}));
+    for (long at : {3L, 10L})
+    {
+        zorFileStream s((char*)name.c_str());
+        s.open();
+        s.setOffset(2);
+        EXPECT_EQ(0x03, s.getByte());
+        zorException* e = vmrThrown([&] { s.setOffset(at); });
+        ASSERT_NE(nullptr, e) << at;
+        EXPECT_EQ(zorException::TYPE_INFO, e->getExceptionType());
+        EXPECT_EQ("I001: End of spool " + name + ".", vmrMessageOf(e));
+    }
+}
+
+TEST_F(zorStreamTest, OpenWithAnotherOperationTypeMarksTheStreamOpen)
+{
+    zorFileStream s((char*)path("none.dat").c_str());
+    s.setOperationType(0);
+    s.open();
+    EXPECT_TRUE(s.isOpen());
+}
+
 TEST_F(zorStreamTest, FirstByteFFIsDataAndOnlyAnEmptyFileIsEmpty)
 {
     std::string ff = path("ff.dat");

@@ -1,0 +1,176 @@
+#include "zorIndexEntries.h"
+
+#include <cstring>
+
+#include "zorUtils.h"
+
+namespace {
+char* copyBytes(char* old, const char* bytes, long length, long& storedLength)
+{
+    delete[] old;
+    storedLength = 0;
+    if (bytes == nullptr || length < 1)
+        return nullptr;
+    char* copy = new char[length];
+    std::memcpy(copy, bytes, (size_t)length);
+    storedLength = length;
+    return copy;
+}
+
+bool sameText(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}
+} // namespace
+
+// ------------------------------------------------------------ attribute
+
+zorAttributeElement::zorAttributeElement()
+    : tleName(nullptr), attributeName(nullptr), attributeValue(nullptr), indexedObjectName(nullptr),
+      sequenceNumber(0), levelNumber(0), indexedObjectType(OBJECT_PAGE_GROUP), ebcdicName(nullptr),
+      nameLength(0), ebcdicValue(nullptr), valueLength(0), parent(nullptr)
+{
+}
+
+zorAttributeElement::zorAttributeElement(const char* name) : zorAttributeElement()
+{
+    setTLEName(name);
+}
+
+zorAttributeElement::~zorAttributeElement()
+{
+    delete[] tleName;
+    delete[] attributeName;
+    delete[] attributeValue;
+    delete[] indexedObjectName;
+    delete[] ebcdicName;
+    delete[] ebcdicValue;
+}
+
+void zorAttributeElement::setTLEName(const char* t) { tleName = zorUtils::copyText(tleName, t); }
+void zorAttributeElement::setAttributeName(const char* t) { attributeName = zorUtils::copyText(attributeName, t); }
+void zorAttributeElement::setAttributeValue(const char* t) { attributeValue = zorUtils::copyText(attributeValue, t); }
+void zorAttributeElement::setIndexedObjectName(const char* t)
+{
+    indexedObjectName = zorUtils::copyText(indexedObjectName, t);
+}
+
+char* zorAttributeElement::getIndexedObjectName() const
+{
+    if (indexedObjectName != nullptr)
+        return indexedObjectName;
+    return parent != nullptr ? parent->getIndexedObjectName() : nullptr;
+}
+
+void zorAttributeElement::setEBCDICName(const char* bytes, long length)
+{
+    ebcdicName = copyBytes(ebcdicName, bytes, length, nameLength);
+}
+
+void zorAttributeElement::setEBCDICValue(const char* bytes, long length)
+{
+    ebcdicValue = copyBytes(ebcdicValue, bytes, length, valueLength);
+}
+
+// ------------------------------------------------------------ index element
+
+zorIndexElement::zorIndexElement()
+    : ielName(nullptr), indexedObjectName(nullptr), mediumMapName(nullptr), pageGroupName(nullptr),
+      objectByteOffset(0), subObjectsCount(0), indexedObjectType(OBJECT_PAGE_GROUP)
+{
+}
+
+zorIndexElement::~zorIndexElement()
+{
+    delete[] ielName;
+    delete[] indexedObjectName;
+    delete[] mediumMapName;
+    delete[] pageGroupName;
+}
+
+void zorIndexElement::setIELName(const char* t) { ielName = zorUtils::copyText(ielName, t); }
+void zorIndexElement::setIndexedObjectName(const char* t)
+{
+    indexedObjectName = zorUtils::copyText(indexedObjectName, t);
+}
+void zorIndexElement::setMediumMapName(const char* t) { mediumMapName = zorUtils::copyText(mediumMapName, t); }
+void zorIndexElement::setPageGroupName(const char* t) { pageGroupName = zorUtils::copyText(pageGroupName, t); }
+
+// ------------------------------------------------------------ entry
+
+zorPagePageGroupIndex::zorPagePageGroupIndex()
+    : indexedObjectName(nullptr), objectByteOffset(0), indexElement(nullptr), objectType(OBJECT_PAGE_GROUP),
+      attributes(nullptr)
+{
+}
+
+zorPagePageGroupIndex::zorPagePageGroupIndex(const char* name, ObjectType type) : zorPagePageGroupIndex()
+{
+    setIndexedObjectName(name);
+    objectType = type;
+}
+
+zorPagePageGroupIndex::zorPagePageGroupIndex(zorIndexElement* element) : zorPagePageGroupIndex()
+{
+    setIndexElement(element);
+}
+
+zorPagePageGroupIndex::~zorPagePageGroupIndex()
+{
+    delete[] indexedObjectName;
+    delete attributes;
+    delete indexElement;
+}
+
+void zorPagePageGroupIndex::setIndexedObjectName(const char* t)
+{
+    indexedObjectName = zorUtils::copyText(indexedObjectName, t);
+}
+
+void zorPagePageGroupIndex::setIndexElement(zorIndexElement* element)
+{
+    if (indexElement != nullptr) {
+        delete indexElement;
+        indexElement = nullptr;
+        setIndexedObjectName(nullptr);
+        objectType = OBJECT_PAGE_GROUP;
+        objectByteOffset = 0;
+    }
+    if (element == nullptr)
+        return;
+    indexElement = element;
+    setIndexedObjectName(element->getIndexedObjectName());
+    objectType = element->getIndexedObjectType();
+    objectByteOffset = element->getObjectByteOffset();
+}
+
+bool zorPagePageGroupIndex::doesAttributeExist(zorAttributeElement* attribute)
+{
+    if (attribute == nullptr || attributes == nullptr)
+        return false;
+    for (zorNode<zorAttributeElement>* n = attributes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorAttributeElement* a = n->getInfo();
+        if (sameText(a->getAttributeName(), attribute->getAttributeName()) &&
+            sameText(a->getAttributeValue(), attribute->getAttributeValue()))
+            return true;
+    }
+    return false;
+}
+
+int zorPagePageGroupIndex::addAttribute(zorAttributeElement* attribute, bool checkDuplicate)
+{
+    if (attribute == nullptr)
+        return -1;
+    if (attributes == nullptr)
+        attributes = new zorLinkedList<zorAttributeElement>(true);
+    if (checkDuplicate && doesAttributeExist(attribute)) {
+        delete attribute;
+        return 0;
+    }
+    attribute->setParent(this);
+    attribute->setIndexedObjectType(objectType);
+    attributes->add(attribute);
+    return 0;
+}

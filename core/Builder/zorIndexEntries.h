@@ -1,0 +1,130 @@
+// The index entries of pages, page groups and documents: one attribute (a Tag
+// Logical Element), the contents of one Index Element, and an entry that
+// gathers the attributes of one indexed object with the Index Element that
+// announced it. Texts are owned copies; an entry owns its attributes and its
+// index element.
+#ifndef ZORINDEXENTRIES_H
+#define ZORINDEXENTRIES_H
+
+#include "zorLinkedList.h"
+
+// The kind of an indexed object. A new entry, attribute or element is a
+// page group until something sets it.
+enum ObjectType { OBJECT_PAGE = 0, OBJECT_PAGE_GROUP = 1, OBJECT_DOCUMENT = 2 };
+
+class zorPagePageGroupIndex;
+
+class zorAttributeElement {
+public:
+    zorAttributeElement();
+    explicit zorAttributeElement(const char* tleName);
+    ~zorAttributeElement();
+    zorAttributeElement(const zorAttributeElement&) = delete;
+    zorAttributeElement& operator=(const zorAttributeElement&) = delete;
+
+    void setTLEName(const char* t);
+    char* getTLEName() const { return tleName; }
+    void setAttributeName(const char* t);
+    char* getAttributeName() const { return attributeName; }
+    void setAttributeValue(const char* t);
+    char* getAttributeValue() const { return attributeValue; }
+    void setIndexedObjectName(const char* t);
+    // Its own name, else its parent entry's; null when neither.
+    char* getIndexedObjectName() const;
+    void setSequenceNumber(long n) { sequenceNumber = n; }
+    long getSequenceNumber() const { return sequenceNumber; }
+    void setLevelNumber(long n) { levelNumber = n; }
+    long getLevelNumber() const { return levelNumber; }
+    void setIndexedObjectType(ObjectType t) { indexedObjectType = t; }
+    ObjectType getIndexedObjectType() const { return indexedObjectType; }
+    // Copies exactly length bytes; null or a length below 1 clears.
+    void setEBCDICName(const char* bytes, long length);
+    char* getEBCDICName() const { return ebcdicName; }
+    long getNameLength() const { return nameLength; }
+    void setEBCDICValue(const char* bytes, long length);
+    char* getEBCDICValue() const { return ebcdicValue; }
+    long getValueLength() const { return valueLength; }
+    void setParent(zorPagePageGroupIndex* p) { parent = p; }
+    zorPagePageGroupIndex* getParent() const { return parent; }
+
+private:
+    char* tleName;
+    char* attributeName;
+    char* attributeValue;
+    char* indexedObjectName;
+    long sequenceNumber;
+    long levelNumber;
+    ObjectType indexedObjectType;
+    char* ebcdicName;
+    long nameLength;
+    char* ebcdicValue;
+    long valueLength;
+    zorPagePageGroupIndex* parent;
+};
+
+class zorIndexElement {
+public:
+    zorIndexElement();
+    ~zorIndexElement();
+    zorIndexElement(const zorIndexElement&) = delete;
+    zorIndexElement& operator=(const zorIndexElement&) = delete;
+
+    void setIELName(const char* t);
+    char* getIELName() const { return ielName; }
+    void setIndexedObjectName(const char* t);
+    char* getIndexedObjectName() const { return indexedObjectName; }
+    void setMediumMapName(const char* t);
+    char* getMediumMapName() const { return mediumMapName; }
+    void setPageGroupName(const char* t);
+    char* getPageGroupName() const { return pageGroupName; }
+    void setObjectByteOffset(long o) { objectByteOffset = o; }
+    long getObjectByteOffset() const { return objectByteOffset; }
+    void setSubObjectsCount(long n) { subObjectsCount = n; }
+    long getSubObjectsCount() const { return subObjectsCount; }
+    void setIndexedObjectType(ObjectType t) { indexedObjectType = t; }
+    ObjectType getIndexedObjectType() const { return indexedObjectType; }
+
+private:
+    char* ielName;
+    char* indexedObjectName;
+    char* mediumMapName;
+    char* pageGroupName;
+    long objectByteOffset;
+    long subObjectsCount;
+    ObjectType indexedObjectType;
+};
+
+class zorPagePageGroupIndex {
+public:
+    zorPagePageGroupIndex();
+    zorPagePageGroupIndex(const char* name, ObjectType type);
+    // Takes the element over with its name, type and byte offset.
+    explicit zorPagePageGroupIndex(zorIndexElement* element);
+    ~zorPagePageGroupIndex();
+    zorPagePageGroupIndex(const zorPagePageGroupIndex&) = delete;
+    zorPagePageGroupIndex& operator=(const zorPagePageGroupIndex&) = delete;
+
+    void setIndexElement(zorIndexElement* element);
+    zorIndexElement* getIndexElement() const { return indexElement; }
+    void setObjectByteOffset(long o) { objectByteOffset = o; }
+    long getObjectByteOffset() const { return objectByteOffset; }
+    void setIndexedObjectName(const char* t);
+    char* getIndexedObjectName() const { return indexedObjectName; }
+    ObjectType getObjectType() const { return objectType; }
+    zorLinkedList<zorAttributeElement>* getAttributeList() const { return attributes; }
+
+    // -1 for a null attribute, else 0. With checkDuplicate an attribute
+    // whose name and value exist already is deleted instead.
+    int addAttribute(zorAttributeElement* attribute, bool checkDuplicate);
+    // Same name and value (exact; two absent texts are equal).
+    bool doesAttributeExist(zorAttributeElement* attribute);
+
+private:
+    char* indexedObjectName;
+    long objectByteOffset;
+    zorIndexElement* indexElement;
+    ObjectType objectType;
+    zorLinkedList<zorAttributeElement>* attributes;
+};
+
+#endif

@@ -1,0 +1,6 @@
+# Tests of core/Parser/AFPParser, one file per class.
+vmr_test_suite(test_core_parser_afpparser
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPDocumentIndexParserTest.cpp
+)
