@@ -19,10 +19,6 @@ const unsigned int kIEL = 0xB2A7;
 const unsigned int kTLE = 0xA090;
 const unsigned int kNOP = 0xEEEE;
 
-long bytesLeft(zorStructuredField* field)
-{
-    return field != nullptr && field->getSFDataLength() > 0 ? field->getAvailableBytes() : 0;
-}
 } // namespace
 
 zorAFPDocumentIndexParser::zorAFPDocumentIndexParser()
@@ -122,43 +118,14 @@ unsigned int zorAFPDocumentIndexParser::parse()
     return result;
 }
 
-void zorAFPDocumentIndexParser::readName(char* name)
-{
-    name[0] = '\0';
-    if (bytesLeft(currentField) > 7) {
-        currentField->getChars(name, 8);
-        name[8] = '\0';
-        zorUtils::XlateData(name, 8);
-        zorUtils::stripSpaces(name);
-    }
-}
-
-void zorAFPDocumentIndexParser::decodeTriplets(long mandatory, long optional)
-{
-    zorTripletParser* decoder = tripletDecoder();
-    decoder->parse(mandatory, optional, currentField);
-    decoder->setReplaceFirstGID(nullptr);
-    decoder->setResourceName(nullptr);
-}
-
 void zorAFPDocumentIndexParser::processBeginDocumentIndex()
 {
-    char name[9];
-    readName(name);
-    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
-        logStructuredField("BDI", "Begin Document Index", name);
-    if (bytesLeft(currentField) > 0)
-        decodeTriplets(0, 0x183);
+    beginOrEndField("BDI", "Begin Document Index", 0x183);
 }
 
 void zorAFPDocumentIndexParser::processEndDocumentIndex()
 {
-    char name[9];
-    readName(name);
-    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
-        logStructuredField("EDI", "End Document Index", name);
-    if (bytesLeft(currentField) > 0)
-        decodeTriplets(0, 0x2);
+    beginOrEndField("EDI", "End Document Index", 0x2);
 }
 
 void zorAFPDocumentIndexParser::processIndexElement()
@@ -190,31 +157,16 @@ void zorAFPDocumentIndexParser::processTagLogicalElement()
 {
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("TLE", "Tag Logical Element", nullptr);
-    if (bytesLeft(currentField) == 0)
+    zorAttributeElement* attribute = decodeTagLogicalElement();
+    if (attribute == nullptr)
         return;
-    zorTripletParser* decoder = tripletDecoder();
-    zorAttributeElement* attribute = decoder->createAttributeElement();
-    long mandatory = 0x2002;
-    long optional = 0x4003;
-    try {
-        decoder->parse(mandatory, optional, currentField);
-    } catch (zorException*) {
-        decoder->resetAttributeElement();
-        delete attribute;
-        throw;
-    }
-    decoder->setReplaceFirstGID(nullptr);
-    decoder->setResourceName(nullptr);
     zorGlobalAFPIndex* index = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
     const char* name = attribute->getIndexedObjectName();
     ObjectType type = attribute->getIndexedObjectType();
     zorPagePageGroupIndex* entry = name != nullptr ? index->getAFPIndex(name, type) : index->getLastIndex();
-    if (entry != nullptr) {
-        entry->addAttribute(attribute, false);
-    } else {
+    if (entry == nullptr) {
         entry = new zorPagePageGroupIndex(name, type);
-        entry->addAttribute(attribute, false);
         index->addAFPIndex(entry);
     }
-    decoder->resetAttributeElement();
+    entry->addAttribute(attribute, false);
 }

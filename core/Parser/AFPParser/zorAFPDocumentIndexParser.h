@@ -35,12 +35,6 @@ public:
     void processTagLogicalElement();
 
 private:
-    // The 8-byte name of a BDI or EDI, translated and stripped; empty when
-    // the field is shorter.
-    void readName(char* name);
-    // Runs the triplet decoder over what is left of the field and clears its
-    // names.
-    void decodeTriplets(long mandatory, long optional);
     unsigned int parseOpened();
 };
 

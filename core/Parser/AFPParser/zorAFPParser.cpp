@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "velmora.h"
@@ -9,6 +10,7 @@
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorSFIBlock.h"
@@ -24,11 +26,58 @@ const unsigned int kColorSpaceStandardOCA = 5;
 const unsigned int kNoOperationId = 0xEEEE;
 const long kHexBytesPerLine = 40;
 
-long bytesLeft(zorStructuredField* field)
+} // namespace
+
+long zorAFPParser::bytesLeft(zorStructuredField* field)
 {
     return field != nullptr && field->getSFDataLength() > 0 ? field->getAvailableBytes() : 0;
 }
-} // namespace
+
+void zorAFPParser::readFieldName(zorStructuredField* field, char* name)
+{
+    name[0] = '\0';
+    if (bytesLeft(field) > 7) {
+        field->getChars(name, 8);
+        name[8] = '\0';
+        zorUtils::XlateData(name, 8);
+        zorUtils::stripSpaces(name);
+    }
+}
+
+void zorAFPParser::decodeFieldTriplets(long mandatory, long optional)
+{
+    zorTripletParser* decoder = tripletDecoder();
+    decoder->parse(mandatory, optional, currentField);
+    decoder->setReplaceFirstGID(nullptr);
+    decoder->setResourceName(nullptr);
+}
+
+void zorAFPParser::beginOrEndField(const char* shortName, const char* longName, long optional)
+{
+    char name[9];
+    readFieldName(currentField, name);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField(shortName, longName, name);
+    if (bytesLeft(currentField) > 0)
+        decodeFieldTriplets(0, optional);
+}
+
+zorAttributeElement* zorAFPParser::decodeTagLogicalElement()
+{
+    if (bytesLeft(currentField) == 0)
+        return nullptr;
+    zorTripletParser* decoder = tripletDecoder();
+    // The name, value and qualifier triplets fill the element.
+    std::unique_ptr<zorAttributeElement> attribute(decoder->createAttributeElement());
+    try {
+        decodeFieldTriplets(0x2002, 0x4003);
+    } catch (zorException*) {
+        decoder->resetAttributeElement();
+        throw;
+    }
+    decoder->resetAttributeElement();
+    return attribute.release();
+}
 
 zorAFPParser::zorAFPParser()
     : currentField(nullptr),

@@ -15,6 +15,7 @@
 
 class zorStructuredField;
 class zorTripletParser;
+class zorAttributeElement;
 struct _NoOperationData;
 
 class zorAFPParser : public virtual zorParser {
@@ -89,7 +90,23 @@ public:
     static int objTypePrev;
     static int iLastOvlNrThe;
 
+    // Bytes of the field's data not read yet (0 for a field without data).
+    static long bytesLeft(zorStructuredField* field);
+    // The 8-byte name that begins a begin or end field, translated from
+    // EBCDIC and stripped, into name (9 bytes); empty when fewer than 8
+    // bytes are left.
+    static void readFieldName(zorStructuredField* field, char* name);
+
 protected:
+    // Decodes the triplets left in the current field, then clears the
+    // decoder's replacement and resource names.
+    void decodeFieldTriplets(long mandatory, long optional);
+    // A begin or end field's name, its trace line, and its triplets decoded
+    // (no triplet required) when any are left.
+    void beginOrEndField(const char* shortName, const char* longName, long optional);
+    // Decodes the current Tag Logical Element into a new attribute element,
+    // which the caller owns; null for a field without data.
+    zorAttributeElement* decodeTagLogicalElement();
     // Logs the bytes as "%02X " in lines of 40 bytes, then the text.
     void dumpBytes(const unsigned char* raw, long length, const char* text);
     // The decoder when this parser took one, else the registry's.
