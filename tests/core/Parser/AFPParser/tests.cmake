@@ -3,4 +3,5 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPDocumentIndexParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorModcaParserTest.cpp
 )

@@ -1,0 +1,272 @@
+// The MO:DCA document parser pulled document by document: statuses by mode
+// and limit, structure errors at the end of the input, page groups, NOPs and
+// Tag Logical Elements.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vmrAfpFixture.h"
+#include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
+#include "zorDocument.h"
+#include "zorGlobalAFPIndex.h"
+#include "zorGlobalDSPool.h"
+#include "zorIndexEntries.h"
+#include "zorIni.h"
+#include "zorModcaParser.h"
+#include "zorNOP.h"
+#include "zorPage.h"
+#include "zorRes.h"
+#include "zorResourceNameMapper.h"
+#include "zorStream.h"
+
+namespace
+{
+struct Pull
+{
+    int pages;
+    unsigned int status;
+};
+
+class zorModcaParserTest : public vmrTempDirTest
+{
+protected:
+    vmrConsoleCapture console;
+    std::vector<std::vector<std::string>> pageNames; // per document
+    std::vector<zorDocument*> kept;
+
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+    }
+    void TearDown() override
+    {
+        for (zorDocument* d : kept)
+            delete d;
+        vmrTempDirTest::TearDown();
+    }
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+    // Pulls every document of the bytes, read from a file; the message of
+    // the exception that ended the run, if any.
+    std::vector<Pull> pullAll(const vmrBytes& bytes, std::string* error = nullptr, bool keep = false)
+    {
+        std::string file = path("in.afp");
+        EXPECT_TRUE(vmrWriteFile(file, bytes));
+        return pullFile(file, error, keep);
+    }
+    std::vector<Pull> pullFile(const std::string& file, std::string* error = nullptr, bool keep = false)
+    {
+        zorModcaParser* parser = zorGlobalDSPool::getSingleton()->getModcaParser();
+        parser->setStreamType(zorStream::STREAM_FILE);
+        parser->setFileName(file.c_str());
+        std::vector<Pull> pulls;
+        zorException* e = vmrThrown([&] {
+            zorDocument* doc = parser->parseFirst(nullptr);
+            while (doc != nullptr)
+            {
+                pulls.push_back({doc->getPageCount(), parser->getParserStatus()});
+                std::vector<std::string> names;
+                for (zorNode<zorPage>* n = doc->getPageList() != nullptr ? doc->getPageList()->getFirst() : nullptr;
+                     n != nullptr; n = n->getNextNodePtr())
+                    names.push_back(n->getInfo()->getName() != nullptr ? n->getInfo()->getName() : "");
+                pageNames.push_back(names);
+                if (keep)
+                    kept.push_back(doc);
+                else
+                    delete doc;
+                doc = parser->parseNext(nullptr);
+            }
+        });
+        if (e != nullptr)
+            pulls.push_back({-1, parser->getParserStatus()});
+        std::string message = vmrMessageOf(e);
+        if (error != nullptr)
+            *error = message;
+        return pulls;
+    }
+};
+
+vmrBytes bdt() { return vmrField(0xA8A8, vmrEbcdic("DOC1    ")); }
+vmrBytes edt() { return vmrField(0xA9A8, vmrEbcdic("DOC1    ")); }
+vmrBytes page(const std::string& name)
+{
+    std::string padded = (name + "        ").substr(0, 8);
+    return vmrJoin({vmrField(0xA8AF, vmrEbcdic(padded)), vmrField(0xA9AF, vmrEbcdic(padded))});
+}
+vmrBytes bng(const std::string& name) { return vmrField(0xA8AD, vmrEbcdic((name + "        ").substr(0, 8))); }
+vmrBytes eng() { return vmrField(0xA9AD); }
+vmrBytes nop(const std::string& text) { return vmrField(0xEEEE, vmrEbcdic(text)); }
+} // namespace
+
+TEST_F(zorModcaParserTest, StatusesOfAPrintFile)
+{
+    std::string file = path("in.afp");
+    struct
+    {
+        const char* name;
+        vmrBytes bytes;
+        std::vector<std::pair<int, unsigned int>> pulls; // pages, status; -1 pages: the run failed
+        std::string error;
+    } cases[] = {
+        {"BDT page EDT", vmrJoin({bdt(), page("P1"), edt()}), {{1, 2}, {0, 8}, {0, 32}}, ""},
+        {"no BDT: the page begins the document", vmrJoin({page("P1"), page("P2")}), {{1, 2}, {1, 2}, {0, 32}}, ""},
+        {"no EDT", vmrJoin({bdt(), page("P1")}), {{1, 2}, {-1, 64}}, "E006: Missing End Document SFI. File Name: " + file},
+        {"no ENG", vmrJoin({bng("G1"), page("P1")}), {{1, 2}, {-1, 64}}, "E005: Missing End Page Group SFI. File Name: " + file},
+        {"cut inside a page", vmrField(0xA8AF), {{-1, 64}}, "E014: Missing End Page SFI. File Name: " + file},
+        {"cut inside an overlay", vmrField(0xA8DF), {{-1, 64}}, "E015: Missing End Overlay SFI. File Name: " + file},
+        {"the first begin decides", vmrJoin({bdt(), vmrField(0xA8AF)}), {{-1, 64}}, "E006: Missing End Document SFI. File Name: " + file},
+        {"no begin field", vmrJoin({vmrField(0xA6AF), vmrField(0xA69B)}), {{-1, 64}},
+         "E010: Valid spool beginning not found. File Name: " + file},
+    };
+    for (const auto& c : cases)
+    {
+        vmrResetRegistry();
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+        vmrConsoleCapture out;
+        std::string error;
+        std::vector<Pull> pulls = pullAll(c.bytes, &error);
+        std::vector<std::pair<int, unsigned int>> got;
+        for (const Pull& p : pulls)
+            got.push_back({p.pages, p.status});
+        EXPECT_EQ(c.pulls, got) << c.name;
+        EXPECT_EQ(c.error, error) << c.name;
+        if (c.error.empty())
+        {
+            EXPECT_NE(std::string::npos, out.text().find("End of File - " + file + "\n")) << c.name;
+        }
+    }
+}
+
+TEST_F(zorModcaParserTest, UnreadableInputsFail)
+{
+    std::string error;
+    std::vector<Pull> pulls = pullFile(std::string(VMR_TEST_DATA_DIR) + "/afp/unknownSF.afp", &error);
+    EXPECT_EQ(0u, error.find("E010: Valid spool beginning not found. File Name: ")) << error;
+    ASSERT_FALSE(pulls.empty());
+    EXPECT_EQ(64u, pulls.back().status);
+
+    vmrResetRegistry();
+    std::string html = "<!DOCTYPE html><html><head><title>x</title></head><body>" + std::string(5000, 'x') + "</body></html>";
+    pulls = pullAll(vmrBytes(html.begin(), html.end()), &error);
+    EXPECT_EQ(0u, error.find("E076: ")) << error;
+    EXPECT_EQ(64u, pulls.back().status);
+}
+
+TEST_F(zorModcaParserTest, SampleFiles)
+{
+    struct
+    {
+        const char* file;
+        std::vector<int> pages; // per pull
+    } cases[] = {
+        {"hello.afp", {0, 0}},               // BDT EDT only
+        {"fop-twopages.afp", {1, 1, 0, 0}},  // two pages in a page group
+    };
+    for (const auto& c : cases)
+    {
+        vmrResetRegistry();
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+        std::vector<Pull> pulls = pullFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + c.file);
+        std::vector<int> pages;
+        for (const Pull& p : pulls)
+            pages.push_back(p.pages);
+        EXPECT_EQ(c.pages, pages) << c.file;
+        EXPECT_EQ(32u, pulls.back().status) << c.file;
+    }
+}
+
+TEST_F(zorModcaParserTest, PageLimits)
+{
+    vmrBytes five = vmrJoin({bdt(), page("P1"), page("P2"), page("P3"), page("P4"), page("P5"), edt()});
+    ini()->setPageParseCount(3);
+    std::vector<Pull> pulls = pullAll(five);
+    int pages = 0;
+    for (const Pull& p : pulls)
+        pages += p.pages;
+    EXPECT_EQ(3, pages);
+    EXPECT_EQ(16u, pulls.back().status);
+
+    vmrResetRegistry();
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+    ini()->setStartPageId(3);
+    vmrConsoleCapture out;
+    pullAll(five);
+    std::string text = out.text();
+    size_t first = text.find("Parsing Page ");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_EQ(0u, text.compare(first, 15, "Parsing Page 3\n"));
+}
+
+TEST_F(zorModcaParserTest, AliasEntriesFromNoOperationTexts)
+{
+    ini()->setZORNOP(true);
+    vmrBytes bytes = vmrJoin({nop("ZOR,M O1INVOICE=O1X12345"), nop("ZOR,M O2INVOICE#O2X12345"), nop("ZOR,M NOSEPARATOR"),
+                              bdt(), page("P1"), edt()});
+    vmrConsoleCapture out;
+    pullAll(bytes);
+    zorResourceNameMapper* mapper = zorGlobalDSPool::getSingleton()->getResourceNameMapper();
+    zorResourceAliasName* inUse = mapper->getAliasNameObject("O1INVOICE", zorRes::RES_OVERLAY);
+    ASSERT_NE(nullptr, inUse);
+    EXPECT_STREQ("O1X12345", inUse->getAliasName());
+    EXPECT_TRUE(inUse->isUsed());
+    zorResourceAliasName* unused = mapper->getAliasNameObject("O2INVOICE", zorRes::RES_OVERLAY);
+    ASSERT_NE(nullptr, unused);
+    EXPECT_FALSE(unused->isUsed());
+    EXPECT_NE(std::string::npos, out.text().find("Warning! Alias record without '=' or '#' ignored"));
+}
+
+TEST_F(zorModcaParserTest, NoOperationRecordsGoToTheNextPage)
+{
+    // Without ZORNOP an alias text is a NOP record of the next page.
+    pullAll(vmrJoin({bdt(), nop("ZOR,M O1INVOICE=O1X12345"), page("P1"), edt()}), nullptr, true);
+    ASSERT_FALSE(kept.empty());
+    ASSERT_EQ(1, kept[0]->getPageCount());
+    zorLinkedList<zorNOP>* before = kept[0]->getPageList()->getFirst()->getInfo()->getBeforePageNopList();
+    ASSERT_NE(nullptr, before);
+    ASSERT_EQ(1, before->getCount());
+    EXPECT_STREQ("ZOR,M O1INVOICE=O1X12345", before->getFirst()->getInfo()->getValue());
+}
+
+TEST_F(zorModcaParserTest, PageGroups)
+{
+    // An EDT inside a nested group ends that document only.
+    vmrBytes bytes = vmrJoin({bdt(), bng("G1"), bng("G2"), page("P1"), edt(), bdt(), page("P2"), edt()});
+    vmrConsoleCapture out;
+    std::vector<Pull> pulls = pullAll(bytes);
+    std::vector<std::string> all;
+    for (const auto& names : pageNames)
+        all.insert(all.end(), names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"P1", "P2"}), all);
+    EXPECT_EQ(32u, pulls.back().status);
+    EXPECT_NE(std::string::npos, out.text().find("Warning! EDT occurs within nested pagegroup at level 2\n"));
+
+    // Nested groups closed in order, page-wise.
+    vmrResetRegistry();
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+    pageNames.clear();
+    pulls = pullAll(vmrJoin({bdt(), bng("A"), bng("B"), page("P1"), eng(), page("P2"), eng(), edt()}));
+    std::vector<std::pair<int, unsigned int>> got;
+    for (const Pull& p : pulls)
+        got.push_back({p.pages, p.status});
+    EXPECT_EQ((std::vector<std::pair<int, unsigned int>>{{1, 2}, {1, 2}, {0, 8}, {0, 32}}), got);
+}
+
+TEST_F(zorModcaParserTest, GroupTagLogicalElementMakesAPageGroupEntry)
+{
+    vmrBytes tle = vmrField(0xA090, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic("ACCOUNT")})),
+                                             vmrTriplet(0x36, vmrJoin({vmrHex("0000"), vmrEbcdic("DE00000001")}))}));
+    vmrBytes bytes = vmrJoin({bdt(), bng("PGP00001"), tle, page("P1"), eng(), edt()});
+    pullAll(bytes);
+    zorGlobalAFPIndex* index = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
+    ASSERT_NE(nullptr, index->getDocIndexList());
+    zorPagePageGroupIndex* entry = index->getDocIndexList()->getFirst()->getInfo();
+    EXPECT_STREQ("PGP00001", entry->getIndexedObjectName());
+    EXPECT_EQ(OBJECT_PAGE_GROUP, entry->getObjectType());
+    zorAttributeElement* a = entry->getAttributeList()->getFirst()->getInfo();
+    EXPECT_STREQ("ACCOUNT", a->getAttributeName());
+    EXPECT_STREQ("DE00000001", a->getAttributeValue());
+}
