@@ -12,4 +12,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgMetaUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessorEncode.cpp
 )

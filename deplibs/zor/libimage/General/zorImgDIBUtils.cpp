@@ -333,12 +333,22 @@ _zorImgDIB* zorImgDIBUtils::copyDIB(_zorImgDIB** out, const _zorImgDIB* source)
 tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsigned long height, int bpp,
                                                      int xResolution, int yResolution, tagBITMAPINFOHEADER** out)
 {
+    return createDIBHeader(width, height, bpp, xResolution, yResolution, out, 24, "zorImgDecoder");
+}
+
+tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsigned long height, int bpp,
+                                                     int xResolution, int yResolution, tagBITMAPINFOHEADER** out,
+                                                     int maxDepth, const char* owner)
+{
     zorImgLogger::traceCall("zorImgDIBUtils", "createDIBHeader");
-    static const int depths[] = {1, 4, 8, 24};
-    int depth = normalisedDepth(bpp, depths, 4);
+    static const int depths[] = {1, 4, 8, 24, 32, 48};
+    int n = 0;
+    while (n < 6 && depths[n] <= maxDepth)
+        ++n;
+    int depth = normalisedDepth(bpp, depths, n);
     if (depth == 0) {
         if (zorImgLogger* log = logger())
-            log->logWarn("\t\tzorImgDecoder::createDIBHeader() Invalid BitsPerPixel:%d. BitsPerPixel set as 4.", bpp);
+            log->logWarn("\t\t%s::createDIBHeader() Invalid BitsPerPixel:%d. BitsPerPixel set as 4.", owner, bpp);
         depth = 4;
     }
     // Sizes in 64 bits: a bitmap whose sizes do not fit the header's fields,

@@ -52,6 +52,11 @@ public:
     // 32-bit sizes or the size cap.
     static tagBITMAPINFOHEADER* createDIBHeader(unsigned long width, unsigned long height, int bpp,
                                                 int xResolution, int yResolution, tagBITMAPINFOHEADER** out);
+    // The same with the depths 1, 4, 8, 24, 32 and 48 up to maxDepth; the
+    // warning names owner.
+    static tagBITMAPINFOHEADER* createDIBHeader(unsigned long width, unsigned long height, int bpp,
+                                                int xResolution, int yResolution, tagBITMAPINFOHEADER** out,
+                                                int maxDepth, const char* owner);
     // A new bitmap: 1-bit white on black table by photometric, rows 0 at
     // depth 1 and 255 otherwise. Throws message 21 when the block exceeds
     // the size cap or cannot be allocated.

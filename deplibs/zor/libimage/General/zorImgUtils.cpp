@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zorImgDIBEncoder.h"
 #include "zorImgException.h"
+#include "zorImgFlateEncoder.h"
 #include "zorImgLogger.h"
 #include "zorString.h"
 
@@ -169,9 +171,14 @@ ZORIMG_IMGTYPE zorImgUtils::getImageType(int)
 
 // Every encode type answers message 50 until its encoder is part of the
 // library.
-zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream*)
+zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream* stream)
 {
     zorImgLogger::traceCall("zorImgUtils", "getEncoder");
+    switch (type) {
+    case ZORIMG_ENCODETYPE_DIB: return new zorImgDIBEncoder(stream);
+    case ZORIMG_ENCODETYPE_FLATE: return new zorImgFlateEncoder(stream);
+    default: break;
+    }
     throw new zorImgException(__FILE__, __LINE__, MSG_NOT_SUPPORTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,
                               getEncodeTypeName(type));
 }

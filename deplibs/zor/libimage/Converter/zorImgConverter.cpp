@@ -1,0 +1,323 @@
+#include "zorImgConverter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "zorImgDIBDecoder.h"
+#include "zorImgDIBEncoder.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgException.h"
+#include "zorImgIOStream.h"
+#include "zorImgLogger.h"
+#include "zorImgProcessor.h"
+#include "zorImgUtils.h"
+
+namespace {
+const int MSG_NO_BUFFER = 6;
+const int MSG_NO_DECODER = 24;
+const int MSG_GRAY_DEPTH = 33;
+const int MSG_MONO_DEPTH = 34;
+
+zorImgLogger* logger()
+{
+    return zorImgLogger::getLibraryLogger();
+}
+
+// At log level 3 the result is kept as a debug file of this process's own
+// debug folder, never under a name others could guess in a shared folder.
+void writeDebugFile(const _zorImgDIB* dib, const char* name)
+{
+    zorImgLogger* log = logger();
+    if (log == nullptr || log->getLogLevel() != 3 || zorImgProcessor::getTempPath() == nullptr || dib == nullptr)
+        return;
+    std::unique_ptr<char[]> path(zorImgUtils::getDebugFilePath(name));
+    if (path)
+        zorImgDIBUtils::writeDIB(path.get(), dib);
+}
+
+// The 8 x 8 clustered-dot matrix by column, then row; every value 0 to 31
+// twice.
+const unsigned char CLUSTERED_DOT[8][8] = {
+    {18, 20, 19, 16, 13, 11, 12, 15}, {27, 28, 29, 22, 4, 3, 2, 9},   {26, 31, 30, 21, 5, 0, 1, 10},
+    {23, 25, 24, 17, 8, 6, 7, 14},    {13, 11, 12, 15, 18, 20, 19, 16}, {4, 3, 2, 9, 27, 28, 29, 22},
+    {5, 0, 1, 10, 26, 31, 30, 21},    {8, 6, 7, 14, 23, 25, 24, 17},
+};
+
+// 16 times the 4 x 4 Bayer index, by row, then column.
+const unsigned char BAYER[4][4] = {
+    {0, 192, 48, 240},
+    {128, 64, 176, 112},
+    {32, 224, 16, 208},
+    {160, 96, 144, 80},
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Bitmaps through a DIB block in memory
+// ---------------------------------------------------------------------------
+
+_zorImgDIB* zorImgConverter::convertThroughBlock(_zorImgDIB* dib, zorImgParamValue* params, int depth,
+                                                 bool writeTable, const char* debugName)
+{
+    zorImgDIBDecoder decoder(dib->Buffer, zorImgDIBUtils::getDIBDataLength(dib));
+    _zorImgInfo copy = *decoder.getInfo();
+    copy.BitsPerPixel = depth;
+    zorImgBufferIOStream stream("encode", ZORIMG_SRM_OPRN_WRITE);
+    zorImgDIBEncoder encoder(&stream);
+    encoder.initialize(params, &copy);
+    encoder.writeDIBHeader();
+    if (writeTable)
+        encoder.writeColorTable();
+    convert(&decoder, &encoder, params);
+    // Rows the source could not deliver are left 0, so the block always
+    // holds what its header says.
+    unsigned long expected =
+        zorImgDIBUtils::getDIBDataLength(depth, copy.Width > 0 ? copy.Width : 0, copy.Height > 0 ? copy.Height : 0);
+    if (stream.getDataLength() < expected) {
+        std::vector<unsigned char> zeros(expected - stream.getDataLength());
+        stream.setOffset(stream.getDataLength());
+        stream.writeBytes(zeros.data(), zeros.size());
+    }
+    encoder.finalize();
+    unsigned char* block = nullptr;
+    unsigned long length = 0;
+    stream.getData(&block, &length, false);
+    _zorImgDIB* result = zorImgDIBUtils::copyDIB(nullptr, block);
+    writeDebugFile(result, debugName);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// 1 bit
+// ---------------------------------------------------------------------------
+
+_zorImgDIB* zorImg1BPPConverter::convert(_zorImgDIB* dib, zorImgParamValue* params)
+{
+    zorImgLogger::traceCall("zorImg1BPPConverter", "convert(zorImgDIB*, zorImgParamValue[] )");
+    if (dib == nullptr)
+        return nullptr;
+    return convertThroughBlock(dib, params, 1, true, "mono.dib");
+}
+
+int zorImg1BPPConverter::convert(zorImgDecoder* decoder, zorImgEncoder* encoder, zorImgParamValue* params)
+{
+    zorImgLogger::traceCall("zorImg1BPPConverter", "convert( zorImgDecoder*, zorImgEncoder*, zorImgParamValue[])");
+    if (decoder == nullptr)
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DECODER, zorImgException::ZORIMG_SEVERITY_ERROR, true,
+                                  "");
+    if (encoder == nullptr)
+        return -1;
+    if (params != nullptr)
+        parameters = params;
+    _zorImgInfo* info = decoder->getInfo();
+    // The rows must arrive as 8-bit values, one byte a pixel.
+    if (info->BitsPerPixel != 8 || decoder->getDecodeBPS() != 8)
+        throw new zorImgException(__FILE__, __LINE__, MSG_MONO_DEPTH, zorImgException::ZORIMG_SEVERITY_ERROR, true,
+                                  info->BitsPerPixel != 8 ? info->BitsPerPixel : decoder->getDecodeBPS());
+    int method = parameters != nullptr ? parameters[ZORIMG_PARAM_DITHER_METHOD].IntValue : 1;
+    switch (method) {
+    case ZORIMG_DITHER_FLOYD_STEINBERG: return fsDither(decoder, encoder);
+    case ZORIMG_DITHER_BAYER: return bayerOrderedDither(decoder, encoder);
+    default: return OrderedClusteredDot(decoder, encoder, 4);
+    }
+}
+
+template <class Threshold>
+int zorImg1BPPConverter::orderedDither(zorImgDecoder* decoder, zorImgEncoder* encoder, Threshold above)
+{
+    _zorImgInfo* info = decoder->getInfo();
+    int width = info->Width > 0 ? info->Width : 0;
+    int height = info->Height > 0 ? info->Height : 0;
+    int lineSize = decoder->getScanLineSize();
+    std::vector<unsigned char> source(static_cast<size_t>(lineSize > width ? lineSize : width) + 1);
+    std::vector<unsigned char> out(static_cast<size_t>((width + 7) / 8) + 1);
+    unsigned long outSize = static_cast<unsigned long>((width + 7) / 8);
+    for (int y = 0; y < height; ++y) {
+        if (decoder->readNextLine(source.data()) <= 0)
+            return -1;
+        std::memset(out.data(), 0, out.size());
+        for (int x = 0; x < width; ++x)
+            if (above(source[static_cast<size_t>(x)], x, y))
+                out[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        encoder->writeLine(out.data(), outSize);
+    }
+    return 0;
+}
+
+int zorImg1BPPConverter::bayerOrderedDither(zorImgDecoder* decoder, zorImgEncoder* encoder)
+{
+    zorImgLogger::traceCall("zorImg1BPPConverter", "bayerOrderedDither");
+    return orderedDither(decoder, encoder, [](int v, int x, int y) { return v > BAYER[y % 4][x % 4]; });
+}
+
+int zorImg1BPPConverter::OrderedClusteredDot(zorImgDecoder* decoder, zorImgEncoder* encoder, int cellSize)
+{
+    if (cellSize != 4)
+        return -1;
+    int scale = 256 / (2 * cellSize * cellSize);
+    // Above the threshold only, as the other two methods: solid black
+    // stays black.
+    return orderedDither(decoder, encoder,
+                         [scale](int v, int x, int y) { return v > scale * CLUSTERED_DOT[x % 8][y % 8]; });
+}
+
+int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder)
+{
+    zorImgLogger::traceCall("zorImg1BPPConverter", "fsDither");
+    _zorImgInfo* info = decoder->getInfo();
+    int width = info->Width > 0 ? info->Width : 0;
+    int height = info->Height > 0 ? info->Height : 0;
+    int threshold = parameters != nullptr ? parameters[ZORIMG_PARAM_THRESHOLD_VALUE].IntValue : 128;
+    int lineSize = decoder->getScanLineSize();
+    std::vector<unsigned char> source(static_cast<size_t>(lineSize > width ? lineSize : width) + 1);
+    std::vector<int16_t> current(static_cast<size_t>(width) + 1), next(static_cast<size_t>(width) + 1);
+    std::vector<unsigned char> out(static_cast<size_t>((width + 7) / 8) + 1);
+    unsigned long outSize = static_cast<unsigned long>((width + 7) / 8);
+    auto readInto = [&](std::vector<int16_t>& row) {
+        if (decoder->readNextLine(source.data()) <= 0)
+            return false;
+        for (int x = 0; x < width; ++x)
+            row[static_cast<size_t>(x)] = source[static_cast<size_t>(x)];
+        return true;
+    };
+    if (height > 0 && !readInto(next))
+        return -1;
+    for (int r = 0; r < height; ++r) {
+        current.swap(next);
+        if (r < height - 1 && !readInto(next))
+            return -1;
+        std::memset(out.data(), 0, out.size());
+        for (int x = 0; x < width; ++x) {
+            int v = current[static_cast<size_t>(x)];
+            v = v < 0 ? 0 : v > 255 ? 255 : v;
+            int e;
+            if (v > threshold) {
+                out[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                e = v - 255;
+            } else {
+                e = v;
+            }
+            bool last = x == width - 1;
+            if (!last)
+                current[static_cast<size_t>(x) + 1] = static_cast<int16_t>(current[static_cast<size_t>(x) + 1] + 7 * e / 16);
+            if (r < height - 2) {
+                if (x > 0)
+                    next[static_cast<size_t>(x) - 1] = static_cast<int16_t>(next[static_cast<size_t>(x) - 1] + 3 * e / 16);
+                next[static_cast<size_t>(x)] = static_cast<int16_t>(next[static_cast<size_t>(x)] + 5 * e / 16);
+                if (!last)
+                    next[static_cast<size_t>(x) + 1] = static_cast<int16_t>(next[static_cast<size_t>(x) + 1] + e / 16);
+            }
+        }
+        encoder->writeLine(out.data(), outSize);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// 24 bits
+// ---------------------------------------------------------------------------
+
+_zorImgDIB* zorImg24BPPConverter::convert(_zorImgDIB* dib, zorImgParamValue* params)
+{
+    zorImgLogger::traceCall("zorImg24BPPConverter", "convert(zorImgDIB*, zorImgParamValue[] )");
+    if (dib == nullptr || dib->Header == nullptr)
+        return nullptr;
+    int depth = dib->Header->biBitCount;
+    if (depth != 24 && depth != 32 && depth != 48) {
+        if (zorImgLogger* log = logger())
+            log->logDebug("\t\t %d Bits/Pixel to 24 Bits/Pixel conversion not yet supported!\n", depth);
+        return nullptr;
+    }
+    return convertThroughBlock(dib, params, 24, false, "24bpp.dib");
+}
+
+int zorImg24BPPConverter::convert(zorImgDecoder* decoder, zorImgEncoder* encoder, zorImgParamValue* params)
+{
+    zorImgLogger::traceCall("zorImg24BPPConverter", "convert( zorImgDecoder*, zorImgEncoder*, zorImgParamValue[])");
+    if (params != nullptr)
+        parameters = params;
+    if (decoder == nullptr || encoder == nullptr)
+        return -1;
+    int lineSize = decoder->getScanLineSize();
+    if (lineSize <= 0)
+        return -1;
+    _zorImgInfo* info = decoder->getInfo();
+    int width = info->Width > 0 ? info->Width : 0;
+    int height = info->Height > 0 ? info->Height : 0;
+    int depth = decoder->getDecodeBPS();
+    if (depth != 24 && depth != 32 && depth != 48) {
+        if (zorImgLogger* log = logger())
+            log->logDebug("\t\t %d Bits/Pixel to 24 Bits/Pixel Conversion Not Yet Supported!\n", depth);
+        return 1;
+    }
+    std::vector<unsigned char> source(static_cast<size_t>(lineSize));
+    std::vector<unsigned char> out(3 * static_cast<size_t>(width) + 1);
+    unsigned long outSize = 3 * static_cast<unsigned long>(width);
+    for (int y = 0; y < height && decoder->readNextLine(source.data()) > 0; ++y) {
+        if (depth == 24) {
+            encoder->writeLine(source.data(), outSize);
+            continue;
+        }
+        if (depth == 32) {
+            zorImgDIBUtils::convertCMYKtoRGB(source.data(), out.data(), width);
+        } else {
+            // The high byte of each little-endian 16-bit sample.
+            for (size_t i = 0; i < 3 * static_cast<size_t>(width); ++i)
+                out[i] = source[2 * i + 1];
+        }
+        encoder->writeLine(out.data(), outSize);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Grey
+// ---------------------------------------------------------------------------
+
+_zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
+{
+    zorImgLogger::traceCall("zorImgGrayscaleConverter", "convert");
+    if (dib == nullptr || dib->Header == nullptr)
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_BUFFER, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+    const tagBITMAPINFOHEADER& h = *dib->Header;
+    int depth = h.biBitCount;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24)
+        throw new zorImgException(__FILE__, __LINE__, MSG_GRAY_DEPTH, zorImgException::ZORIMG_SEVERITY_ERROR, true,
+                                  depth);
+    bool transparent = parameters != nullptr && parameters[ZORIMG_PARAM_TRANSPARENT].ByteValue == 1;
+    bool fill = parameters == nullptr || parameters[ZORIMG_PARAM_FILL_DATA_WITH_GRAYSCALE_VALUE].IntValue == 1;
+    int colors = zorImgDIBUtils::getDIBNumColors(depth);
+    // The grey value of every source entry, by index.
+    std::unique_ptr<_zorRGBQuad[]> sourceGray(
+        colors > 0 ? zorImgDIBUtils::getGrayColorTable(colors, dib->ColorTable) : nullptr);
+    // 8-bit indices copied unchanged keep the grey version of their table;
+    // every other result holds grey values and gets the ascending ramp.
+    bool copyIndices = depth == 8 && (transparent || !fill);
+    std::unique_ptr<_zorRGBQuad[]> ascending(zorImgDIBUtils::getGrayColorTable(256, true));
+    const _zorRGBQuad* table = copyIndices ? sourceGray.get() : ascending.get();
+    int xDpi = zorImgUtils::roundOff(static_cast<float>(h.biXPelsPerMeter) / 39.37f);
+    int yDpi = zorImgUtils::roundOff(static_cast<float>(h.biYPelsPerMeter) / 39.37f);
+    int width = h.biWidth > 0 ? h.biWidth : 0;
+    int height = h.biHeight > 0 ? h.biHeight : 0;
+    std::unique_ptr<_zorImgDIB> result(zorImgDIBUtils::createDIB(static_cast<unsigned long>(width),
+                                                                 static_cast<unsigned long>(height), 8, xDpi, yDpi,
+                                                                 256, table, 0));
+    size_t sourceRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, depth));
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* in = dib->Bits + sourceRow * static_cast<size_t>(y);
+        unsigned char* out = result->Bits + static_cast<size_t>(width) * static_cast<size_t>(y);
+        if (copyIndices) {
+            std::memcpy(out, in, static_cast<size_t>(width));
+        } else if (depth == 24) {
+            for (int x = 0; x < width; ++x)
+                zorImgUtils::rgb2gs(in[3 * x], in[3 * x + 1], in[3 * x + 2], &out[x]);
+        } else {
+            for (int x = 0; x < width; ++x)
+                out[x] = sourceGray[zorImgDIBUtils::getPixelIndex(in, x, depth)].Blue;
+        }
+    }
+    writeDebugFile(result.get(), "grayscale.dib");
+    return result.release();
+}

@@ -1,0 +1,6 @@
+# Sources of this folder, in order.
+list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgRawDataDecoder.cpp
+)

@@ -1,0 +1,195 @@
+#include "zorImgRawDataDecoder.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "zorImgDIBUtils.h"
+#include "zorImgException.h"
+#include "zorImgInputStream.h"
+#include "zorImgLogger.h"
+
+namespace {
+const int MSG_NO_INFO = 5;
+const int MSG_NO_DATA = 12;
+
+int64_t rowBytes(int32_t width, int depth)
+{
+    if (width <= 0 || depth <= 0)
+        return 0;
+    return (static_cast<int64_t>(width) * depth + 7) / 8;
+}
+} // namespace
+
+zorImgRawDataDecoder::zorImgRawDataDecoder(_zorImgInfo* description, unsigned char* data, unsigned long length,
+                                           _zorRGBQuad* table)
+    : zorImgDecoder(), stream(nullptr), lineNumber(-1)
+{
+    zorImgLogger::traceCall("zorImgRawDataDecoder", "zorImgRawDataDecoder");
+    if (data == nullptr || length == 0)
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DATA, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+    if (description == nullptr)
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_INFO, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+    setSrcType(ZORIMG_SRCDEST_MEMORY);
+    stream = new zorImgBufferStream("", data, length);
+    setImgInfo(description);
+    if (table != nullptr && info->ColorCount > 0) {
+        // The table is kept for palette expansion; getColorTable reports it
+        // too, so a caller sees the colours its indices stand for.
+        colorTable = new _zorRGBQuad[info->ColorCount];
+        std::memcpy(colorTable, table, 4 * static_cast<size_t>(info->ColorCount));
+        colorTableSize = info->ColorCount;
+    }
+}
+
+zorImgRawDataDecoder::zorImgRawDataDecoder(unsigned char* data, unsigned long length)
+    : zorImgDecoder(data, length), stream(new zorImgBufferStream("", data, length)), lineNumber(-1)
+{
+    setSrcType(ZORIMG_SRCDEST_MEMORY);
+}
+
+zorImgRawDataDecoder::zorImgRawDataDecoder(const char*) : zorImgDecoder(), stream(nullptr), lineNumber(-1)
+{
+    notImplemented("zorImgRawDataDecoder(char *pcFileNamePar)", "zorImgRawDataDecoder");
+}
+
+zorImgRawDataDecoder::~zorImgRawDataDecoder()
+{
+    delete stream;
+}
+
+void zorImgRawDataDecoder::setImgInfo(const _zorImgInfo* from)
+{
+    delete info;
+    info = nullptr;
+    if (from == nullptr)
+        return;
+    info = new _zorImgInfo();
+    info->Width = from->Width;
+    info->Height = from->Height;
+    info->Compression = from->Compression;
+    info->BitsPerPixel = from->BitsPerPixel;
+    info->BitsPerSample = from->BitsPerSample;
+    info->SamplesPerPixel = from->SamplesPerPixel;
+    info->BandCount = from->BandCount;
+    info->XResolution = from->XResolution;
+    info->YResolution = from->YResolution;
+    info->ColorCount = from->ColorCount;
+    info->Photometric = from->Photometric;
+    info->FillOrder = from->FillOrder;
+    info->RelativeResolution = from->RelativeResolution;
+    info->Predictor = from->Predictor;
+    info->StripCount = from->StripCount;
+}
+
+void zorImgRawDataDecoder::setPageNumber(int)
+{
+    pageNumber = 0;
+    lineNumber = -1;
+}
+
+bool zorImgRawDataDecoder::expandsPalette() const
+{
+    return parameters != nullptr && parameters[ZORIMG_PARAM_DECODE_PALETTE_AS_RGB].IntValue == 1 &&
+           colorTable != nullptr && info->BitsPerPixel != 24 && info->BitsPerPixel != 32;
+}
+
+int zorImgRawDataDecoder::getDecodeBPS()
+{
+    if (info == nullptr)
+        return -1;
+    return expandsPalette() ? 24 : info->BitsPerPixel;
+}
+
+int zorImgRawDataDecoder::getScanLineSize()
+{
+    if (info == nullptr)
+        return -1;
+    int64_t size = rowBytes(info->Width, getDecodeBPS());
+    return size <= INT_MAX ? static_cast<int>(size) : -1;
+}
+
+int64_t zorImgRawDataDecoder::storedRowSize() const
+{
+    return rowBytes(info->Width, info->BitsPerPixel);
+}
+
+int zorImgRawDataDecoder::readNextLine(unsigned char* row)
+{
+    if (stream == nullptr || info == nullptr || row == nullptr)
+        return -1;
+    int next = lineNumber + 1;
+    if (next >= info->Height)
+        return 0;
+    if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
+        log->logDebug("\tzorImgRawDataDecoder::readNextLine.LineNr=>%d", next);
+    int64_t stored = storedRowSize();
+    if (stored == 0) {
+        lineNumber = next;
+        return 0;
+    }
+    int64_t at = stored * next;
+    int64_t length = static_cast<int64_t>(stream->getDataLength());
+    int64_t left = at < length ? length - at : 0;
+    if (left < stored || stored > INT_MAX)
+        shortRead(stream->getName(), static_cast<long>(stored), static_cast<long>(left));
+    stream->setOffset(static_cast<unsigned long>(at));
+    if (expandsPalette()) {
+        std::vector<unsigned char> storedRow(static_cast<size_t>(stored));
+        stream->readBytes(storedRow.data(), static_cast<int>(stored));
+        zorImgDIBUtils::changeDataAsRGB(storedRow.data(), static_cast<long>(stored), info->BitsPerPixel, info->Width,
+                                        colorTable, row);
+    } else {
+        stream->readBytes(row, static_cast<int>(stored));
+    }
+    lineNumber = next;
+    return 1;
+}
+
+void zorImgRawDataDecoder::decode(zorImgParamValue* params)
+{
+    zorImgLogger::traceCall("zorImgRawDataDecoder", "decode");
+    if (info == nullptr)
+        return;
+    if (dib != nullptr) {
+        if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
+            log->logDebug("Image is already decoded");
+        return;
+    }
+    // Data shorter than its declared rows fails before the bitmap is made.
+    int64_t expected = storedRowSize() * (info->Height > 0 ? info->Height : 0);
+    int64_t length = static_cast<int64_t>(stream->getDataLength());
+    if (length < expected)
+        shortRead(stream->getName(), static_cast<long>(expected), static_cast<long>(length));
+    lineNumber = -1;
+    decodeByRows(params);
+}
+
+void zorImgRawDataDecoder::getEncodedData(unsigned char** data, unsigned long* length)
+{
+    zorImgLogger::traceCall("zorImgRawDataDecoder", "getEncodedData");
+    if (stream == nullptr)
+        notImplemented("getEncodedData", "zorImgRawDataDecoder");
+    if (stream->getData() == nullptr || stream->getDataLength() == 0)
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DATA, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+    if (data == nullptr || length == nullptr)
+        return;
+    *length = stream->getDataLength();
+    *data = new unsigned char[*length];
+    std::memcpy(*data, stream->getData(), *length);
+}
+
+void zorImgRawDataDecoder::getEncodedBandData(_zorImgBandData*)
+{
+    notImplemented("getEncodedBandData", "zorImgRawDataDecoder");
+}
+
+void zorImgRawDataDecoder::getEncodedTileData(unsigned char**, unsigned long*, int)
+{
+    notImplemented("getEncodedTileData", "zorImgRawDataDecoder");
+}
+
+void zorImgRawDataDecoder::decodeTileImage(zorImgParamValue*, int)
+{
+    notImplemented("decodeTileImage", "zorImgRawDataDecoder");
+}

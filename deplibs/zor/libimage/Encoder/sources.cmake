@@ -1,0 +1,6 @@
+# Sources of this folder, in order.
+list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgFlateEncoder.cpp
+)

@@ -1,0 +1,247 @@
+// zorImgProcessor: the one class through which the rest of the system reaches
+// images. A processor stands for one image source (a file, a memory buffer,
+// raw pixel data described by an image record), read and decoded through its
+// decoder, or for one output stream that takes encoded pages. The library's
+// shared state (logger, temporary folder, document information texts, input
+// resolutions, flags, library-wide parameters) lives in static members.
+#ifndef ZORIMGPROCESSOR_H
+#define ZORIMGPROCESSOR_H
+
+#include "zorImgException.h"
+#include "zorImgRecords.h"
+
+class zorImgDecoder;
+class zorImgEncoder;
+class zorImgIOStream;
+class zorImgLogger;
+class zorString;
+struct _zorImgBandData;
+
+// 0 keeps TIFF strip data in memory, 1 spills it into temporary files.
+enum ZORIMG_MEM_USAGE : int { ZORIMG_MEM_USAGE_MEMORY = 0, ZORIMG_MEM_USAGE_FILE = 1 };
+// Angles in degrees.
+typedef int ZORIMG_ROTATION;
+// Accepted by best match and not used: the smallest output wins.
+typedef int ZORIMG_BEST_COMP_ALG_FACTOR;
+
+class zorImgProcessor {
+public:
+    enum { INFO_TEXT_COUNT = 7 };
+
+    zorImgProcessor();
+    // Detects the type from the file's first bytes: message 8 for no name.
+    explicit zorImgProcessor(const char* fileName);
+    zorImgProcessor(ZORIMG_IMGTYPE type, const char* fileName);
+    // Message 12 for no data; the buffer must outlive the processor.
+    zorImgProcessor(unsigned char* data, unsigned long length);
+    zorImgProcessor(ZORIMG_IMGTYPE type, unsigned char* data, unsigned long length);
+    // Raw pixel data (Type 9) or another type described by info.
+    zorImgProcessor(_zorImgInfo* info, unsigned char* data, unsigned long length, _zorRGBQuad* colorTable);
+    // An output processor: pages are encoded into stream (kept by the caller).
+    zorImgProcessor(zorImgIOStream* stream, ZORIMG_ENCODETYPE encodeType);
+    // Not offered: message 26.
+    explicit zorImgProcessor(int fileDescriptor);
+    explicit zorImgProcessor(zorImgProcessor* other);
+    ~zorImgProcessor();
+    zorImgProcessor(const zorImgProcessor&) = delete;
+    zorImgProcessor& operator=(const zorImgProcessor&) = delete;
+
+    // --- library lifecycle and shared settings
+    static void initializeLibrary();
+    static void finalizeLibrary();
+    static void resetStaticVariables();
+    static void setLogger(zorImgLogger* logger);
+    static zorImgLogger* getLogger();
+    // Keeps the folder when it exists and is writable, else the system's.
+    static void setTempPath(const char* path);
+    static char* getTempPath() { return pcTempPath; }
+    static void setCopyright(const char* text);
+    static void setProducer(const char* text);
+    static void setCreator(const char* text);
+    static void setKeywords(const char* text);
+    static void setTitle(const char* text);
+    static void setSubject(const char* text);
+    static void setAuthor(const char* text);
+    static const char* getCopyright();
+    static const char* getProducer();
+    static const char* getCreator();
+    static const char* getKeywords();
+    static const char* getTitle();
+    static const char* getSubject();
+    static const char* getAuthor();
+    static void setDefaultInputImageResolution(float dpi) { fDefaultInputImgRes = dpi; }
+    static float getDefaultInputImageResolution() { return fDefaultInputImgRes; }
+    // The list stays the caller's until finalizeLibrary.
+    static void setInputResolutionsRef(int* list) { piInputResolutionsRef = list; }
+    static void setInputResolutionsCount(int count) { iInputResolutionsCount = count; }
+    static int* getInputResolutionsRef() { return piInputResolutionsRef; }
+    static int getInputResolutionsCount() { return iInputResolutionsCount; }
+    static void setGetWidthFromData(bool on) { bGetWidthFromData = on; }
+    static bool isGetWidthFromData() { return bGetWidthFromData; }
+    static void setMemUsage(ZORIMG_MEM_USAGE usage) { memUsage = usage; }
+    static ZORIMG_MEM_USAGE getMemUsage() { return memUsage; }
+    static void setExceptionLogLevel(zorImgException::ZORIMG_EXCEP_LOGLEVEL level);
+    static zorImgException::ZORIMG_EXCEP_LOGLEVEL getExceptionLogLevel();
+    static const char* getCompressionName(ZORIMG_COMPRESSION compression);
+    static const char* getImageTypeName(ZORIMG_IMGTYPE type);
+    static const char* getVersionNr();
+    static const char* getVersion();
+    // A new text (delete[]) with one line per component.
+    static char* getSubComponentList();
+
+    // --- this processor
+    ZORIMG_IMGTYPE getType() const { return imageType; }
+    int getPageNumber() const { return pageNumber; }
+    zorImgDecoder* getDecoder() const { return decoder; }
+    void setDecoder(zorImgDecoder* newDecoder);
+    void setName(const char* text);
+    const char* getName() const { return name; }
+    const char* toString() const { return ""; }
+
+    // --- parameters: message 13 for an id outside 0 to 50
+    unsigned char getParameterAsByte(ZORIMG_PARAM id);
+    int getParameterAsInt(ZORIMG_PARAM id);
+    // The cell itself, at most 1,023 characters.
+    char* getParameterAsString(ZORIMG_PARAM id);
+    unsigned long getParameterAsLong(ZORIMG_PARAM id);
+    float getParameterAsFloat(ZORIMG_PARAM id);
+    void* getParameterAsVoidPointer(ZORIMG_PARAM id);
+    void setParameter(ZORIMG_PARAM id, const char* value);
+    void setParameter(ZORIMG_PARAM id, unsigned char value);
+    void setParameter(ZORIMG_PARAM id, int value);
+    void setParameter(ZORIMG_PARAM id, float value);
+    void setParameter(ZORIMG_PARAM id, unsigned long value);
+    void setParameter(ZORIMG_PARAM id, void* value);
+    zorImgParamValue* getParameters() { return parameters; }
+    static unsigned char getGlobalParameterAsByte(ZORIMG_PARAM id);
+    static int getGlobalParameterAsInt(ZORIMG_PARAM id);
+    static char* getGlobalParameterAsString(ZORIMG_PARAM id);
+    static unsigned long getGlobalParameterAsLong(ZORIMG_PARAM id);
+    static float getGlobalParameterAsFloat(ZORIMG_PARAM id);
+    static void* getGlobalParameterAsVoidPointer(ZORIMG_PARAM id);
+    static void setGlobalParameter(ZORIMG_PARAM id, unsigned char value);
+    static void setGlobalParameter(ZORIMG_PARAM id, const char* value);
+    static void setGlobalParameter(ZORIMG_PARAM id, int value);
+    static void setGlobalParameter(ZORIMG_PARAM id, float value);
+    static void setGlobalParameter(ZORIMG_PARAM id, unsigned long value);
+    static void setGlobalParameter(ZORIMG_PARAM id, void* value);
+
+    // --- decoding
+    void createDecoder(ZORIMG_IMGTYPE type, const char* fileName);
+    void createDecoder(ZORIMG_IMGTYPE type, unsigned char* data, unsigned long length);
+    void createDecoder(_zorImgInfo* info, unsigned char* data, unsigned long length, _zorRGBQuad* colorTable);
+    static ZORIMG_IMGTYPE getFormat(const char* fileName);
+    _zorImgInfo* getInfo();
+    int getPageCount();
+    void setPageNumber(int page);
+    bool hasMorePages();
+    _zorImgInfo* readPageInfo();
+    _zorImgInfo* readPageInfo(int page);
+    int readPage(_zorImgInfo* info, unsigned char** data, unsigned long* length);
+    int readPage(_zorImgInfo* info, _zorImgDIB** dib);
+    int skipPage(int count);
+    int readFirst();
+    int readNext();
+    int readTilePage(unsigned char** data, unsigned long* length, int tile, long page);
+    int readTilePage(_zorImgDIB** dib, int tile, long page);
+    void getEncodedTileData(unsigned char** data, unsigned long* length, int tile);
+    _zorImgDIB* getDIBDataForTileImage(int tile);
+    void decodeTileImage(int tile);
+    int getSegmentCount();
+    bool hasMoreSegments();
+    void readNextSegment();
+    void decode();
+    void getEncodedData(unsigned char** data, unsigned long* length);
+    void getEncodedBandData(_zorImgBandData* bands);
+    _zorImgDIB* getDIBData();
+    unsigned long getDIBDataLength();
+    int readNextLine(unsigned char* line);
+    void getColorTable(_zorRGBQuad** table, int* size);
+    bool hasMask();
+    _zorImgInfo* getMaskInfo();
+    void getEncodedMaskData(unsigned char** data, unsigned long* length);
+    _zorImgDIB* getMaskDIBData();
+    int getWidthFromData();
+
+    // --- encoding the current image or a given bitmap (one shot)
+    void encode(const char* fileName, ZORIMG_ENCODETYPE type);
+    void encode(unsigned char** data, unsigned long* length, ZORIMG_ENCODETYPE type);
+    void encode(unsigned char** data, unsigned long* length, _zorImgInfo** info, ZORIMG_ENCODETYPE type);
+    void encode(const char* fileName, _zorImgDIB* dib, ZORIMG_ENCODETYPE type);
+    void encode(unsigned char** data, unsigned long* length, _zorImgDIB* dib, ZORIMG_ENCODETYPE type);
+    // Best match: the smallest of the candidates' outputs. A repeated
+    // candidate is overwritten with 32 in the caller's list; chosen is
+    // written only when a candidate wins (callers preset it to 32).
+    void encode(unsigned char** data, unsigned long* length, ZORIMG_ENCODETYPE* candidates, int count,
+                ZORIMG_ENCODETYPE* chosen, ZORIMG_BEST_COMP_ALG_FACTOR factor, _zorImgInfo** info);
+
+    // --- output processors
+    void createEncoder(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
+    void initialize(_zorImgInfo* info);
+    void pageInitialize(_zorImgInfo* info);
+    void encode(_zorImgDIB* dib);
+    void encode(unsigned char* packedDIB);
+    void encode(zorImgDecoder* source);
+    void addEncodedPageData(_zorImgInfo* info, unsigned char* data, unsigned int length);
+    void pageFinalize();
+    void finalize();
+
+    _zorImgDIB* doPreprocess(_zorImgDIB* dib, ZORIMG_ENCODETYPE type);
+    void chkAddParameters(ZORIMG_ENCODETYPE type);
+    bool isEncodingCompatible(ZORIMG_ENCODETYPE type, int bitsPerPixel);
+    ZORIMG_COMPRESSION getCompression(ZORIMG_ENCODETYPE type);
+
+    // --- transformations and colour depth
+    _zorImgDIB* crop(_zorImgDIB* dib, long x1, long y1, long x2, long y2);
+    void transparentMix(_zorImgDIB* image, _zorImgDIB* mask, unsigned long colour);
+    int flip(_zorImgDIB* dib);
+    _zorImgDIB* rotateDIB(_zorImgDIB* dib, ZORIMG_ROTATION rotation, ZORIMG_IPM filter);
+    _zorImgDIB* rotateFile(char* name, ZORIMG_ROTATION rotation, ZORIMG_IPM filter);
+    _zorImgDIB* rotate(ZORIMG_ROTATION rotation, ZORIMG_IPM filter);
+    _zorImgDIB* resize(char* name, int width, int height);
+    _zorImgDIB* resize(char* name, _zorImgDIB* dib, int width, int height, ZORIMG_IPM filter);
+    _zorImgDIB* convertToGrayscale();
+    _zorImgDIB* convertToGrayscale(_zorImgDIB* dib, zorImgParamValue* params);
+    _zorImgDIB* bitDemote(int bitsPerPixel, int method);
+    _zorImgDIB* bitPromote(int bitsPerPixel);
+
+private:
+    void initAttributes();
+    void commonTail();
+    zorImgDecoder* requireDecoder();
+    // Preprocesses, encodes into stream, fills *record when asked.
+    // *opened turns true once the output may have been created.
+    void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record,
+                    bool* opened);
+    void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record, bool* opened);
+    static void checkId(ZORIMG_PARAM id);
+    static void copyOut(zorImgIOStream* stream, unsigned char** data, unsigned long* length);
+
+    int pagesLeft;
+    int readIndex;
+    zorImgParamValue parameters[ZORIMG_PARAM_COUNT];
+    zorImgDecoder* decoder;
+    zorImgEncoder* encoder;
+    zorImgIOStream* outputStream;
+    ZORIMG_IMGTYPE imageType;
+    int pageNumber;
+    char* name;
+
+    static bool bLibraryInitialized;
+    static char* pcTempPath;
+    static zorString* pmsCopyright;
+    static zorString* pmsProducer;
+    static zorString* pmsCreator;
+    static zorString* pmsKeywords;
+    static zorString* pmsTitle;
+    static zorString* pmsSubject;
+    static zorString* pmsAuthor;
+    static int* piInputResolutionsRef;
+    static int iInputResolutionsCount;
+    static float fDefaultInputImgRes;
+    static bool bGetWidthFromData;
+    static zorImgParamValue globalParameters[ZORIMG_PARAM_COUNT];
+    static ZORIMG_MEM_USAGE memUsage;
+};
+
+#endif

@@ -1,0 +1,32 @@
+// zorImgTransformer: geometry of a bitmap: flips in place, crops into a new
+// bitmap, mixes a colour into an image where a mask is 0. Resizing and
+// rotating need the imaging kit and are not available here.
+#ifndef ZORIMGTRANSFORMER_H
+#define ZORIMGTRANSFORMER_H
+
+#include "zorImgRecords.h"
+
+// Overflow methods of the kit's general resampler.
+typedef int ZORIM_OFM;
+
+class zorImgTransformer {
+public:
+    // By the byte of parameter 30: 0 nothing, 1 vertical, 2 horizontal, 3
+    // vertical then horizontal, 4 the other way round; -1 no bitmap, -2 an
+    // unknown value, -3 a depth without a rule.
+    int flip(_zorImgDIB* dib, zorImgParamValue* params);
+    int flipVertical(_zorImgDIB* dib);
+    int flipHorizontal(_zorImgDIB* dib);
+    // Corners inclusive, in any order, cut to the image; a new bitmap of 1,
+    // 8 or 24 bits (message 58 for another depth), 1-bit widths raised to
+    // a multiple of 8. Null for no bitmap or an empty one.
+    _zorImgDIB* crop(_zorImgDIB* dib, long x1, long y1, long x2, long y2);
+    // Where mask has index 0 the image takes colour (packed red first);
+    // message 59 for an image depth other than 1, 8, 24.
+    void transparentMix(_zorImgDIB* image, _zorImgDIB* mask, unsigned long colour);
+    // Not available without the imaging kit: message 26.
+    _zorImgDIB* resize(char* name, _zorImgDIB* dib, int width, int height, ZORIMG_IPM filter, ZORIM_OFM overflow);
+    _zorImgDIB* rotate(_zorImgDIB* dib, int angle, ZORIMG_IPM filter);
+};
+
+#endif
