@@ -59,7 +59,14 @@ void zorImgDIBDecoder::open(unsigned char* data, unsigned long length)
         throw new zorImgException(__FILE__, __LINE__, MSG_NO_BUFFER, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     setSrcType(ZORIMG_SRCDEST_MEMORY);
     stream = new zorImgBufferStream("", data, length);
-    readHeader();
+    try {
+        readHeader();
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        delete stream;
+        stream = nullptr;
+        throw;
+    }
 }
 
 bool zorImgDIBDecoder::isDIB(const unsigned char* data, unsigned long length)

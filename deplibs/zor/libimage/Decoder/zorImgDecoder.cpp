@@ -1,5 +1,6 @@
 #include "zorImgDecoder.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -291,7 +292,8 @@ void zorImgDecoder::notImplemented(const char* operation, const char* className)
 
 void zorImgDecoder::shortRead(const char* streamName, long expected, long read)
 {
+    // The message holds 32-bit counts.
+    auto fit = [](long v) { return static_cast<int>(v > INT_MAX ? INT_MAX : v < 0 ? 0 : v); };
     throw new zorImgException(__FILE__, __LINE__, MSG_SHORT_READ, zorImgException::ZORIMG_SEVERITY_ERROR, true,
-                              streamName != nullptr ? streamName : "(null)", static_cast<int>(expected),
-                              static_cast<int>(read));
+                              streamName != nullptr ? streamName : "(null)", fit(expected), fit(read));
 }

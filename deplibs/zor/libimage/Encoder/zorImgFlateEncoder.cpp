@@ -26,7 +26,7 @@ const int MSG_ENCODING_FAILED = 60;
 // zlib's own text of a result when the stream holds none.
 const char* zlibText(const z_stream& s, int rc)
 {
-    if (s.msg != nullptr)
+    if (s.msg != nullptr && rc != Z_BUF_ERROR)
         return s.msg;
     return rc == Z_OK || rc == Z_STREAM_END ? "" : zError(rc);
 }
@@ -109,7 +109,9 @@ int zorImgFlateEncoder::writeLine(unsigned char* line, unsigned long length)
     zStream->next_in = line;
     zStream->avail_in = static_cast<uInt>(length);
     for (;;) {
-        int rc = deflate(zStream, Z_NO_FLUSH);
+        // An empty row is no progress; zlib says so itself from its second
+        // call on, so the first call answers the same.
+        int rc = length == 0 ? Z_BUF_ERROR : deflate(zStream, Z_NO_FLUSH);
         if (rc != Z_OK) {
             const char* text = zlibText(*zStream, rc);
             if (zorImgLogger* log = zorImgLogger::getLibraryLogger())

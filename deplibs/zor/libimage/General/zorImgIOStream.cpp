@@ -160,6 +160,7 @@ int zorImgFileIOStream::open()
         throw new zorImgException(__FILE__, __LINE__, MSG_NO_FILE_NAME, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     // An input stream never empties the file it reads.
     File = std::fopen(path, OperationType == ZORIMG_SRM_OPRN_READ ? "rb" : "wb+");
+    Opened = Opened || File != nullptr;
     if (File == nullptr) {
         int error = errno;
         throw new zorImgException(__FILE__, __LINE__, MSG_OPEN_FAILED, zorImgException::ZORIMG_SEVERITY_ERROR, true,

@@ -108,11 +108,14 @@ public:
     int getType() override { return 2; }
     // Does nothing: the bytes are in the file.
     void getData(unsigned char** data, unsigned long* length, bool useMalloc) override;
+    // True once open created or opened the file.
+    bool wasOpened() const { return Opened; }
 
 private:
     void noteEnd();
 
     FILE* File;
+    bool Opened = false;
 };
 
 #endif

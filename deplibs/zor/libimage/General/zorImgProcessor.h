@@ -210,10 +210,8 @@ private:
     void commonTail();
     zorImgDecoder* requireDecoder();
     // Preprocesses, encodes into stream, fills *record when asked.
-    // *opened turns true once the output may have been created.
-    void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record,
-                    bool* opened);
-    void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record, bool* opened);
+    void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
+    void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
     static void checkId(ZORIMG_PARAM id);
     static void copyOut(zorImgIOStream* stream, unsigned char** data, unsigned long* length);
 

@@ -70,7 +70,7 @@ void zorImgProcessor::copyOut(zorImgIOStream* stream, unsigned char** data, unsi
 }
 
 void zorImgProcessor::encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type,
-                                 _zorImgInfo** record, bool* opened)
+                                 _zorImgInfo** record)
 {
     std::unique_ptr<_zorImgDIB> preprocessed(doPreprocess(dib, type));
     _zorImgDIB* bitmap = preprocessed ? preprocessed.get() : dib;
@@ -79,9 +79,6 @@ void zorImgProcessor::encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG
     std::unique_ptr<_zorImgInfo> info(zorImgUtils::getImgInfo(bitmap != nullptr ? bitmap->Header : nullptr));
     if (record != nullptr)
         *record = info ? new _zorImgInfo(*info) : nullptr;
-    // From here on the output may have been created.
-    if (opened != nullptr)
-        *opened = true;
     enc->initialize(parameters, info.get());
     enc->encode(bitmap);
     enc->finalize();
@@ -89,13 +86,12 @@ void zorImgProcessor::encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG
         (*record)->Compression = getCompression(type);
 }
 
-void zorImgProcessor::encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record,
-                                    bool* opened)
+void zorImgProcessor::encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record)
 {
     chkAddParameters(type);
     if (decoder->getDIBBuffer() == nullptr)
         decode();
-    encodeInto(stream, decoder->getDIBBuffer(), type, record, opened);
+    encodeInto(stream, decoder->getDIBBuffer(), type, record);
 }
 
 void zorImgProcessor::encode(const char* fileName, ZORIMG_ENCODETYPE type)
@@ -105,14 +101,13 @@ void zorImgProcessor::encode(const char* fileName, ZORIMG_ENCODETYPE type)
         fail(MSG_NO_FILE_NAME);
     requireDecoder();
     zorImgFileIOStream stream(fileName, ZORIMG_SRM_OPRN_WRITE);
-    bool opened = false;
     try {
-        encodeCurrent(&stream, type, nullptr, &opened);
+        encodeCurrent(&stream, type, nullptr);
     } catch (...) {
         // A failed encode leaves no partial file behind; a file the encode
         // never opened is not touched.
         stream.close();
-        if (opened)
+        if (stream.wasOpened())
             std::remove(fileName);
         throw;
     }
@@ -123,7 +118,7 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, ZORIMG
     trace("encode( zorByte**, unsigned long*, ZORIMG_ENCODETYPE )");
     requireDecoder();
     zorImgBufferIOStream stream("encode", ZORIMG_SRM_OPRN_WRITE);
-    encodeCurrent(&stream, type, nullptr, nullptr);
+    encodeCurrent(&stream, type, nullptr);
     copyOut(&stream, data, length);
 }
 
@@ -135,7 +130,7 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, _zorIm
     zorImgBufferIOStream stream("encode", ZORIMG_SRM_OPRN_WRITE);
     _zorImgInfo* record = nullptr;
     try {
-        encodeCurrent(&stream, type, &record, nullptr);
+        encodeCurrent(&stream, type, &record);
     } catch (...) {
         delete record;
         throw;
@@ -153,12 +148,11 @@ void zorImgProcessor::encode(const char* fileName, _zorImgDIB* dib, ZORIMG_ENCOD
     if (fileName == nullptr || fileName[0] == 0)
         fail(MSG_NO_FILE_NAME);
     zorImgFileIOStream stream(fileName, ZORIMG_SRM_OPRN_WRITE);
-    bool opened = false;
     try {
-        encodeInto(&stream, dib, type, nullptr, &opened);
+        encodeInto(&stream, dib, type, nullptr);
     } catch (...) {
         stream.close();
-        if (opened)
+        if (stream.wasOpened())
             std::remove(fileName);
         throw;
     }
@@ -168,7 +162,7 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, _zorIm
 {
     trace("encode( zorByte**, unsigned long*, zorImgDIB*, ZORIMG_ENCODETYPE )");
     zorImgBufferIOStream stream("encode", ZORIMG_SRM_OPRN_WRITE);
-    encodeInto(&stream, dib, type, nullptr, nullptr);
+    encodeInto(&stream, dib, type, nullptr);
     copyOut(&stream, data, length);
 }
 

@@ -1,0 +1,365 @@
+// Tests of the image processor: construction, library state, parameters,
+// decoding, one-shot encodes, best match, output processors and the
+// transformations it offers.
+#include "zorImgProcessor.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vmrTestSupport.h"
+#include "zorImgDecoder.h"
+#include "zorImgIOStream.h"
+#include "zorImgTestSupport.h"
+#include "zorImgUtils.h"
+
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+Bytes inflated(const unsigned char* data, unsigned long length)
+{
+    Bytes out(1 << 16);
+    uLongf size = out.size();
+    EXPECT_EQ(Z_OK, uncompress(out.data(), &size, data, length));
+    out.resize(size);
+    return out;
+}
+
+struct Encoded {
+    std::unique_ptr<unsigned char[]> data;
+    unsigned long length = 0;
+    Bytes bytes() const { return Bytes(data.get(), data.get() + length); }
+};
+
+Encoded encodeAs(zorImgProcessor& p, ZORIMG_ENCODETYPE type)
+{
+    unsigned char* data = nullptr;
+    Encoded e;
+    p.encode(&data, &e.length, type);
+    e.data.reset(data);
+    return e;
+}
+
+// 17 x 3, 1 bit, black first; the bits past the width are white already.
+Bytes sampleBlock()
+{
+    return imgDIBBlock(17, 3, 1, imgBlackFirst(), {0xF0, 0x0F, 0xFF, 0x01, 0x02, 0x7F, 0xAA, 0x55, 0xFF});
+}
+
+Bytes rowsOf(const Bytes& block, size_t tableBytes)
+{
+    return Bytes(block.begin() + 40 + static_cast<long>(tableBytes), block.end());
+}
+} // namespace
+
+class zorImgProcessorTest : public vmrTempDirTest {
+protected:
+    void TearDown() override
+    {
+        zorImgProcessor::finalizeLibrary();
+        vmrTempDirTest::TearDown();
+    }
+};
+
+TEST_F(zorImgProcessorTest, BitmapEncodesAsBlockAndDecodesBack)
+{
+    Bytes block = sampleBlock();
+    zorImgProcessor p(block.data(), block.size());
+    EXPECT_EQ(ZORIMG_IMGTYPE_DIB, p.getType());
+    EXPECT_EQ(300, p.getInfo()->XResolution);
+    EXPECT_EQ(300, p.getParameterAsInt(ZORIMG_PARAM_X_RESOLUTION));
+    Encoded e = encodeAs(p, ZORIMG_ENCODETYPE_DIB);
+    EXPECT_EQ(57ul, e.length);
+    EXPECT_EQ(rowsOf(block, 8), rowsOf(e.bytes(), 8));
+    zorImgProcessor back(e.data.get(), e.length);
+    _zorImgDIB* dib = back.getDIBData();
+    EXPECT_EQ(Bytes(block.begin() + 48, block.end()), Bytes(dib->Bits, dib->Bits + 9));
+
+    std::string file = path("x.dib");
+    ASSERT_TRUE(vmrWriteFile(file, block));
+    EXPECT_EQ("ZIL026: zorImgDIBDecoder(char *pcFileNamePar) not implemented for zorImgDIBDecoder",
+              imgMessageOf(imgThrown([&] { zorImgProcessor q(file.c_str()); })));
+}
+
+TEST_F(zorImgProcessorTest, RawDataWithPaletteExpansion)
+{
+    _zorImgInfo info;
+    info.Type = ZORIMG_IMGTYPE_RAW;
+    info.Width = 12;
+    info.Height = 2;
+    info.BitsPerPixel = 1;
+    info.ColorCount = 2;
+    info.XResolution = info.YResolution = 200;
+    Bytes data = {0x80, 0x00, 0x00, 0x10};
+    _zorRGBQuad table[2] = {{3, 2, 1, 0}, {6, 5, 4, 0}};
+    zorImgProcessor p(&info, data.data(), data.size(), table);
+    EXPECT_EQ(ZORIMG_IMGTYPE_UNKNOWN, p.getType());
+    EXPECT_EQ(200, p.getParameterAsInt(ZORIMG_PARAM_Y_RESOLUTION));
+    p.setParameter(ZORIMG_PARAM_DECODE_PALETTE_AS_RGB, 1);
+    _zorImgDIB* dib = p.getDIBData();
+    EXPECT_EQ(24, dib->Header->biBitCount);
+    EXPECT_EQ(72u, dib->Header->biSizeImage);
+    EXPECT_EQ((Bytes{4, 5, 6, 1, 2, 3}), Bytes(dib->Bits, dib->Bits + 6));
+    EXPECT_EQ("ZIL005: Image header information is null",
+              imgMessageOf(imgThrown([&] { zorImgProcessor q(nullptr, data.data(), data.size(), nullptr); })));
+}
+
+TEST_F(zorImgProcessorTest, ConstructorFailures)
+{
+    Bytes junk = {1, 2, 3, 4};
+    struct Case {
+        std::function<void()> build;
+        const char* message;
+    } cases[] = {
+        {[] { zorImgProcessor p(static_cast<const char*>(nullptr)); }, "ZIL008: File name parameter is null or empty"},
+        {[] { zorImgProcessor p(""); }, "ZIL008: File name parameter is null or empty"},
+        {[] { zorImgProcessor p(nullptr, 5); },
+         "ZIL012: Source image buffer is null or buffer length parameter is zero"},
+        {[&] { zorImgProcessor p(junk.data(), junk.size()); }, "ZIL009: Unsupported image type "},
+        {[] { zorImgProcessor p(3); }, "ZIL026: zorImgProcessor( int iFileDescPar) not implemented for zorImgProcessor"},
+        {[] { zorImgProcessor p(static_cast<zorImgProcessor*>(nullptr)); },
+         "ZIL026: zorImgProcessor( pmProcessorPar ) not implemented for zorImgProcessor"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.message, imgMessageOf(imgThrown(c.build)));
+}
+
+TEST_F(zorImgProcessorTest, ParametersAndLibraryState)
+{
+    zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgProcessor out(&stream, ZORIMG_ENCODETYPE_FLATE);
+    EXPECT_EQ("ZIL024:  Image decoder is null", imgMessageOf(imgThrown([&] { out.getInfo(); })));
+    EXPECT_FALSE(out.hasMorePages());
+    EXPECT_EQ(0, out.getSegmentCount());
+
+    zorImgException* e = imgThrown([] { zorImgProcessor::setGlobalParameter(static_cast<ZORIMG_PARAM>(51), 5); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(zorImgException::ZORIMG_SEVERITY_WARNING, e->getSeverity());
+    EXPECT_EQ("ZIL013: Invalid compression parameter id: 51", imgMessageOf(e));
+    EXPECT_EQ("ZIL013: Invalid compression parameter id: -1",
+              imgMessageOf(imgThrown([&] { out.getParameterAsByte(static_cast<ZORIMG_PARAM>(-1)); })));
+
+    std::string title(2000, 't');
+    out.setParameter(ZORIMG_PARAM_TITLE, title.c_str());
+    EXPECT_EQ(title.substr(0, 1023), out.getParameterAsString(ZORIMG_PARAM_TITLE));
+    out.setParameter(ZORIMG_PARAM_TITLE, static_cast<const char*>(nullptr));
+    EXPECT_EQ(1023u, std::strlen(out.getParameterAsString(ZORIMG_PARAM_TITLE)));
+    zorImgProcessor::setGlobalParameter(ZORIMG_PARAM_COPYRIGHT, "");
+    EXPECT_STREQ("", zorImgProcessor::getGlobalParameterAsString(ZORIMG_PARAM_COPYRIGHT));
+
+    EXPECT_STREQ("", zorImgProcessor::getTitle());
+    zorImgProcessor::setTitle("Report");
+    zorImgProcessor::setTitle(nullptr);
+    EXPECT_STREQ("Report", zorImgProcessor::getTitle());
+    zorImgProcessor fresh;
+    EXPECT_STREQ("Report", fresh.getParameterAsString(ZORIMG_PARAM_TITLE));
+
+    zorImgProcessor::initializeLibrary();
+    zorImgProcessor::setGlobalParameter(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR, 0);
+    zorImgProcessor::initializeLibrary();
+    EXPECT_EQ(0, zorImgProcessor::getGlobalParameterAsInt(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR));
+    imgCaptureLogger log(1);
+    int list[2] = {200, 300};
+    zorImgProcessor::setInputResolutionsRef(list);
+    zorImgProcessor::setInputResolutionsCount(2);
+    zorImgProcessor::finalizeLibrary();
+    EXPECT_EQ(nullptr, zorImgProcessor::getLogger());
+    EXPECT_EQ(-1, zorImgProcessor::getInputResolutionsCount());
+    EXPECT_STREQ("", zorImgProcessor::getTitle());
+}
+
+TEST_F(zorImgProcessorTest, TempPathAndVersionTexts)
+{
+    std::string quoted = "\"" + std::string(dir) + "\"";
+    zorImgProcessor::setTempPath(quoted.c_str());
+    EXPECT_EQ(std::string(dir) + "/", zorImgProcessor::getTempPath());
+    zorImgProcessor::setTempPath(path("missing").c_str());
+    EXPECT_NE(path("missing/"), zorImgProcessor::getTempPath() ? zorImgProcessor::getTempPath() : "");
+
+    EXPECT_STREQ("1.14", zorImgProcessor::getVersionNr());
+    EXPECT_NE(std::string::npos, std::string(zorImgProcessor::getVersion()).find(" Version 1.14 [Compiled on "));
+    std::unique_ptr<char[]> list(zorImgProcessor::getSubComponentList());
+    std::string text = list.get();
+    std::vector<std::string> lines;
+    for (size_t from = 0, nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        lines.push_back(text.substr(from, nl - from));
+    // The TIFF library's banner may run over several lines.
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(0u, lines[0].find("    Velmora IOCA Decoding Library   : V"));
+    EXPECT_EQ(0u, lines[1].find("    TIFF Library                    : LIBTIFF"));
+    EXPECT_EQ("    JPEG Library                    : V6", lines[lines.size() - 2]);
+    EXPECT_EQ(0u, lines.back().find("    CxImage Library                 : V"));
+}
+
+TEST_F(zorImgProcessorTest, PreprocessingWorksOnACopy)
+{
+    Bytes block = imgDIBBlock(3, 2, 8, imgGrayTable(), {1, 2, 3, 4, 5, 6});
+    zorImgProcessor p(block.data(), block.size());
+    p.setParameter(ZORIMG_PARAM_FLIP_IMAGE, static_cast<unsigned char>(1));
+    Encoded first = encodeAs(p, ZORIMG_ENCODETYPE_DIB);
+    Encoded second = encodeAs(p, ZORIMG_ENCODETYPE_DIB);
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_EQ((Bytes{4, 5, 6, 1, 2, 3}), Bytes(first.data.get() + 1064, first.data.get() + 1070));
+    EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6}), Bytes(p.getDIBData()->Bits, p.getDIBData()->Bits + 6));
+
+    // Grey for Flate: 24-bit pixels compress as their grey values.
+    Bytes rgb = imgDIBBlock(2, 1, 24, {}, {255, 0, 0, 128, 128, 128});
+    zorImgProcessor c(rgb.data(), rgb.size());
+    c.setParameter(ZORIMG_PARAM_COLOR_SPACE, 0);
+    Encoded flate = encodeAs(c, ZORIMG_ENCODETYPE_FLATE);
+    EXPECT_EQ((Bytes{76, 127}), inflated(flate.data.get(), flate.length));
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    _zorImgInfo* info = nullptr;
+    c.encode(&data, &length, &info, ZORIMG_ENCODETYPE_FLATE);
+    std::unique_ptr<unsigned char[]> ownedData(data);
+    std::unique_ptr<_zorImgInfo> ownedInfo(info);
+    EXPECT_EQ(ZORIMG_COMPRESSION_ADOBE_DEFLATE, info->Compression);
+    EXPECT_EQ(8, info->BitsPerPixel);
+}
+
+TEST_F(zorImgProcessorTest, FailedFileEncodeRemovesTheFile)
+{
+    Bytes block = sampleBlock();
+    zorImgProcessor p(block.data(), block.size());
+    // A bitmap whose header declares more rows than its block holds.
+    Bytes header = imgDIBBlock(8, 8, 8, imgGrayTable(), {});
+    std::unique_ptr<_zorImgDIB> broken(imgDIB(header));
+    std::string file = path("broken.zlib");
+    EXPECT_EQ("ZIL055: Insufficient data read from \"\". ExpectedBytes=64 ReadBytes=0",
+              imgMessageOf(imgThrown([&] { p.encode(file.c_str(), broken.get(), ZORIMG_ENCODETYPE_FLATE); })));
+    EXPECT_FALSE(zorImgUtils::isFile(file.c_str()));
+
+    // A type without an encoder never touches an existing file.
+    std::string kept = path("kept.jpg");
+    ASSERT_TRUE(vmrWriteFile(kept, {1, 2, 3}));
+    EXPECT_EQ("ZIL050: JPEG compression is not supported",
+              imgMessageOf(imgThrown([&] { p.encode(kept.c_str(), ZORIMG_ENCODETYPE_JPEG); })));
+    EXPECT_EQ(3u, vmrReadFile(kept).size());
+
+    std::string good = path("good.dib");
+    p.encode(good.c_str(), ZORIMG_ENCODETYPE_DIB);
+    std::string written = vmrReadFile(good);
+    EXPECT_EQ(57u, written.size());
+    EXPECT_EQ(rowsOf(block, 8), rowsOf(Bytes(written.begin(), written.end()), 8));
+}
+
+TEST_F(zorImgProcessorTest, BestMatch)
+{
+    imgCaptureLogger log(1);
+    Bytes block = sampleBlock();
+    zorImgProcessor p(block.data(), block.size());
+    struct Case {
+        std::vector<ZORIMG_ENCODETYPE> candidates;
+        int chosen;
+        std::vector<ZORIMG_ENCODETYPE> after;
+        int bmaLines;
+    } cases[] = {
+        {{ZORIMG_ENCODETYPE_FLATE, ZORIMG_ENCODETYPE_FLATE}, 30,
+         {ZORIMG_ENCODETYPE_FLATE, static_cast<ZORIMG_ENCODETYPE>(32)}, 1},
+        {{ZORIMG_ENCODETYPE_JPEG}, 32, {ZORIMG_ENCODETYPE_JPEG}, 0},
+        {{ZORIMG_ENCODETYPE_DIB, ZORIMG_ENCODETYPE_FLATE}, 30, {ZORIMG_ENCODETYPE_DIB, ZORIMG_ENCODETYPE_FLATE}, 2},
+    };
+    for (Case& c : cases) {
+        log.lines.clear();
+        ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
+        unsigned char* data = nullptr;
+        unsigned long length = 99;
+        _zorImgInfo* info = nullptr;
+        p.encode(&data, &length, c.candidates.data(), static_cast<int>(c.candidates.size()), &chosen, 0, &info);
+        std::unique_ptr<unsigned char[]> ownedData(data);
+        std::unique_ptr<_zorImgInfo> ownedInfo(info);
+        EXPECT_EQ(c.chosen, chosen);
+        EXPECT_EQ(c.after, c.candidates);
+        int bma = 0;
+        for (const std::string& line : log.lines)
+            bma += line.compare(0, 11, "BMA: Encode") == 0;
+        EXPECT_EQ(c.bmaLines, bma);
+        if (c.chosen == 32) {
+            EXPECT_EQ(nullptr, data);
+            EXPECT_EQ(0ul, length);
+            EXPECT_NE(std::string::npos, log.all().find("Warning! Encoding JPEG is not compatible for image bits per "
+                                                        "pixel 1, Ignoring from best match algorithm .."));
+        }
+    }
+
+    // Equal sizes keep the earlier: a 24-bit input's own rows stand for both
+    // uncompressed candidates.
+    Bytes rgb = imgDIBBlock(2, 1, 24, {}, {1, 2, 3, 4, 5, 6});
+    zorImgProcessor q(rgb.data(), rgb.size());
+    for (auto order : {std::vector<ZORIMG_ENCODETYPE>{ZORIMG_ENCODETYPE_DIB, ZORIMG_ENCODETYPE_IOCA_UNCOMPRESSED},
+                       std::vector<ZORIMG_ENCODETYPE>{ZORIMG_ENCODETYPE_IOCA_UNCOMPRESSED, ZORIMG_ENCODETYPE_DIB}}) {
+        ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
+        unsigned char* data = nullptr;
+        unsigned long length = 0;
+        _zorImgInfo* info = nullptr;
+        q.encode(&data, &length, order.data(), 2, &chosen, 0, &info);
+        std::unique_ptr<unsigned char[]> ownedData(data);
+        std::unique_ptr<_zorImgInfo> ownedInfo(info);
+        EXPECT_EQ(order[0], chosen);
+        EXPECT_EQ(6ul, length);
+    }
+}
+
+TEST_F(zorImgProcessorTest, OutputProcessorTakesPages)
+{
+    Bytes block = imgDIBBlock(4, 2, 8, imgGrayTable(), {1, 2, 3, 4, 5, 6, 7, 8});
+    zorImgProcessor p(block.data(), block.size());
+    zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgProcessor out(&stream, ZORIMG_ENCODETYPE_FLATE);
+    int pages = 0;
+    for (int rc = p.readFirst(); rc == 0; rc = p.readNext(), ++pages) {
+        _zorImgDIB* dib = p.getDIBData();
+        std::unique_ptr<_zorImgInfo> info(zorImgUtils::getImgInfo(dib->Header));
+        out.initialize(info.get());
+        out.pageInitialize(nullptr);
+        out.encode(dib);
+        out.pageFinalize();
+    }
+    out.finalize();
+    EXPECT_EQ(1, pages);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    stream.getData(&data, &length, false);
+    std::unique_ptr<unsigned char[]> owned(data);
+    EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7, 8}), inflated(data, length));
+    EXPECT_EQ("ZIL009: Unsupported image type ",
+              imgMessageOf(imgThrown([&] { zorImgProcessor tiff(&stream, ZORIMG_ENCODETYPE_TIFF_G4); })));
+}
+
+TEST_F(zorImgProcessorTest, TransformationEntryPoints)
+{
+    Bytes block = imgDIBBlock(8, 2, 4, Bytes(64, 0), Bytes(8, 0x12));
+    zorImgProcessor p(block.data(), block.size());
+    p.setParameter(ZORIMG_PARAM_FLIP_IMAGE, static_cast<unsigned char>(3));
+    _zorImgDIB* dib = p.getDIBData();
+    EXPECT_EQ(-3, p.flip(dib));
+    EXPECT_EQ(Bytes(8, 0x12), Bytes(dib->Bits, dib->Bits + 8));
+    EXPECT_EQ(-1, p.flip(nullptr));
+    EXPECT_EQ(nullptr, p.crop(nullptr, 0, 0, 1, 1));
+    EXPECT_EQ(nullptr, p.rotateDIB(nullptr, 90, ZORIMG_IPM_NONE));
+    EXPECT_EQ("ZIL026: rotate not implemented for zorImgTransformer",
+              imgMessageOf(imgThrown([&] { p.rotateDIB(dib, 90, ZORIMG_IPM_NONE); })));
+    EXPECT_EQ("ZIL026: resize not implemented for zorImgTransformer",
+              imgMessageOf(imgThrown([&] { p.resize(nullptr, dib, 4, 4, ZORIMG_IPM_NONE); })));
+    EXPECT_EQ("ZIL026: rotate() not implemented for zorImgProcessor",
+              imgMessageOf(imgThrown([&] { p.rotate(90, ZORIMG_IPM_NONE); })));
+    EXPECT_EQ("ZIL026: bitPromote() not implemented for zorImgProcessor",
+              imgMessageOf(imgThrown([&] { p.bitPromote(24); })));
+
+    // Dithering a 24-bit image: its grey version, or message 34 without it.
+    Bytes rgb = imgDIBBlock(8, 1, 24, {}, Bytes(24, 255));
+    zorImgProcessor c(rgb.data(), rgb.size());
+    std::unique_ptr<_zorImgDIB> mono(c.bitDemote(1, 2));
+    EXPECT_EQ(0xFF, mono->Bits[0]);
+    c.setParameter(ZORIMG_PARAM_SKIP_GRAYSCALING_FOR_DITHER, 1);
+    EXPECT_EQ("ZIL034: Black/White conversion of 24 Bits/Pixel images is not supported",
+              imgMessageOf(imgThrown([&] { c.bitDemote(1, 2); })));
+    EXPECT_EQ(nullptr, c.bitDemote(24, 1));
+    EXPECT_EQ(nullptr, c.bitDemote(8, 1));
+}

@@ -1,0 +1,9 @@
+# Test drivers: built with the tests, never installed.
+add_executable(zilcli ${CMAKE_CURRENT_LIST_DIR}/zilcli.cpp)
+target_link_libraries(zilcli PRIVATE vmrsdk50)
+target_compile_options(zilcli PRIVATE -Wall -Wextra)
+
+vmr_test_suite(test_tools ${CMAKE_CURRENT_LIST_DIR}/zilcliTest.cpp)
+target_compile_definitions(test_tools PRIVATE ZILCLI="$<TARGET_FILE:zilcli>")
+target_include_directories(test_tools PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/deplibs/zor/libimage/General)
+add_dependencies(test_tools zilcli)
