@@ -12,3 +12,4 @@ target_include_directories(bench_ttf PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/
 vmr_benchmark(bench_ioca ${CMAKE_CURRENT_LIST_DIR}/bench_ioca.cpp)
 vmr_benchmark(bench_document ${CMAKE_CURRENT_LIST_DIR}/bench_document.cpp)
 vmr_benchmark(bench_modca ${CMAKE_CURRENT_LIST_DIR}/bench_modca.cpp)
+vmr_benchmark(bench_imgconvert ${CMAKE_CURRENT_LIST_DIR}/bench_imgconvert.cpp)
