@@ -21,13 +21,6 @@ uint32_t le32(const unsigned char* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-int64_t rowBytes(int32_t width, int depth)
-{
-    if (width <= 0 || depth <= 0)
-        return 0;
-    int64_t bits = static_cast<int64_t>(width) * depth;
-    return (bits + 7) / 8;
-}
 } // namespace
 
 zorImgDIBDecoder::zorImgDIBDecoder(unsigned char* data, unsigned long length)
@@ -198,21 +191,15 @@ int zorImgDIBDecoder::readNextLine(unsigned char* row)
     }
     // Rows lie one after the other behind the colour table.
     int64_t at = pixelOffset() + stored * next;
-    int64_t length = static_cast<int64_t>(stream->getDataLength());
-    int64_t left = at < length ? length - at : 0;
-    if (left < stored || stored > INT_MAX)
-        shortRead(stream->getName(), static_cast<long>(stored), static_cast<long>(left));
-    stream->setOffset(static_cast<unsigned long>(at));
-    if (expandsPalette() || convertsCMYK()) {
-        std::vector<unsigned char> storedRow(static_cast<size_t>(stored));
-        stream->readBytes(storedRow.data(), static_cast<int>(stored));
-        if (expandsPalette())
-            zorImgDIBUtils::changeDataAsRGB(storedRow.data(), static_cast<long>(stored), info->BitsPerPixel,
-                                            info->Width, colorTable, row);
-        else
-            zorImgDIBUtils::convertCMYKtoRGB(storedRow.data(), row, info->Width);
+    if (expandsPalette()) {
+        readExpanded(stream, at, stored, row);
+    } else if (convertsCMYK()) {
+        requireBytes(stream, at, stored);
+        std::vector<unsigned char> cmyk(static_cast<size_t>(stored));
+        readAt(stream, at, stored, cmyk.data());
+        zorImgDIBUtils::convertCMYKtoRGB(cmyk.data(), row, info->Width);
     } else {
-        stream->readBytes(row, static_cast<int>(stored));
+        readAt(stream, at, stored, row);
         int pad = static_cast<int>(stored * 8 - static_cast<int64_t>(info->Width) * info->BitsPerPixel);
         if (info->BitsPerPixel == 1 && pad > 0) {
             // The bits past the width read as white.
@@ -239,12 +226,7 @@ void zorImgDIBDecoder::decode(zorImgParamValue* params)
         return;
     // A block shorter than its declared rows fails before the bitmap is
     // allocated, so a small buffer never asks for a large one.
-    int64_t rows = info->Height > 0 ? info->Height : 0;
-    int64_t expected = storedRowSize() * rows;
-    int64_t length = static_cast<int64_t>(stream->getDataLength());
-    int64_t left = length > pixelOffset() ? length - pixelOffset() : 0;
-    if (left < expected)
-        shortRead(stream->getName(), static_cast<long>(expected), static_cast<long>(left));
+    requireBytes(stream, pixelOffset(), storedRowSize() * (info->Height > 0 ? info->Height : 0));
     lineNumber = -1;
     decodeByRows(params);
 }
@@ -261,13 +243,14 @@ void zorImgDIBDecoder::getEncodedData(unsigned char** data, unsigned long* lengt
     int depth = info->BitsPerPixel;
     bool known = depth == 1 || depth == 4 || depth == 8 || depth == 24 || depth == 32;
     int64_t total = known ? storedRowSize() * (info->Height > 0 ? info->Height : 0) : 0;
-    int64_t available = static_cast<int64_t>(stream->getDataLength());
-    int64_t left = available > pixelOffset() ? available - pixelOffset() : 0;
-    if (left < total || total > INT_MAX)
-        shortRead(stream->getName(), static_cast<long>(total), static_cast<long>(left));
+    requireBytes(stream, pixelOffset(), total);
     unsigned char* copy = new unsigned char[total > 0 ? static_cast<size_t>(total) : 1];
-    stream->setOffset(static_cast<unsigned long>(pixelOffset()));
-    stream->readBytes(copy, static_cast<int>(total));
+    try {
+        readAt(stream, pixelOffset(), total, copy);
+    } catch (...) {
+        delete[] copy;
+        throw;
+    }
     *data = copy;
     *length = static_cast<unsigned long>(total);
 }

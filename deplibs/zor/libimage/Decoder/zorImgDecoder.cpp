@@ -7,6 +7,7 @@
 
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
+#include "zorImgInputStream.h"
 #include "zorImgLogger.h"
 #include "zorImgText.h"
 #include "zorImgUtils.h"
@@ -236,6 +237,41 @@ void zorImgDecoder::decodeByRows(zorImgParamValue* params)
         throw;
     }
     finalize();
+}
+
+int64_t zorImgDecoder::rowBytes(int32_t width, int depth)
+{
+    if (width <= 0 || depth <= 0)
+        return 0;
+    return (static_cast<int64_t>(width) * depth + 7) / 8;
+}
+
+void zorImgDecoder::requireBytes(zorImgBufferStream* stream, int64_t offset, int64_t count)
+{
+    int64_t length = static_cast<int64_t>(stream->getDataLength());
+    int64_t left = offset < length ? length - offset : 0;
+    if (left < count)
+        shortRead(stream->getName(), static_cast<long>(count), static_cast<long>(left));
+}
+
+void zorImgDecoder::readAt(zorImgBufferStream* stream, int64_t offset, int64_t count, unsigned char* dst)
+{
+    requireBytes(stream, offset, count);
+    if (count > INT_MAX)
+        shortRead(stream->getName(), static_cast<long>(count), INT_MAX);
+    stream->setOffset(static_cast<unsigned long>(offset));
+    stream->readBytes(dst, static_cast<int>(count));
+}
+
+void zorImgDecoder::readExpanded(zorImgBufferStream* stream, int64_t offset, int64_t stored, unsigned char* row)
+{
+    // Checked before the scratch row is made, so a short buffer never asks
+    // for a large one.
+    requireBytes(stream, offset, stored);
+    std::vector<unsigned char> indices(static_cast<size_t>(stored));
+    readAt(stream, offset, stored, indices.data());
+    zorImgDIBUtils::changeDataAsRGB(indices.data(), static_cast<long>(stored), info->BitsPerPixel, info->Width,
+                                    colorTable, row);
 }
 
 void zorImgDecoder::logImageInfo()

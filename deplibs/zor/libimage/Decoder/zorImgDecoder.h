@@ -10,6 +10,7 @@
 
 #include "zorImgRecords.h"
 
+class zorImgBufferStream;
 class zorString;
 struct _zorImgBandData;
 
@@ -104,6 +105,16 @@ protected:
     // Builds the bitmap of the description at getDecodeBPS() and fills it
     // with the rows of readNextLine; finalize() runs on every path.
     void decodeByRows(zorImgParamValue* params);
+    // Bytes of width pixels of depth bits, padded to a whole byte; 0 for
+    // no pixels.
+    static int64_t rowBytes(int32_t width, int depth);
+    // Message 55 unless count bytes lie at offset of the stream.
+    static void requireBytes(zorImgBufferStream* stream, int64_t offset, int64_t count);
+    // Reads count bytes at offset into dst, or message 55.
+    static void readAt(zorImgBufferStream* stream, int64_t offset, int64_t count, unsigned char* dst);
+    // Reads a stored row of palette indices at offset and writes it to row
+    // as red, green, blue by the colour table.
+    void readExpanded(zorImgBufferStream* stream, int64_t offset, int64_t stored, unsigned char* row);
     // Message 26 for an operation the decoder does not offer.
     [[noreturn]] static void notImplemented(const char* operation, const char* className);
     // Message 55: fewer bytes than expected.

@@ -13,12 +13,6 @@ namespace {
 const int MSG_NO_INFO = 5;
 const int MSG_NO_DATA = 12;
 
-int64_t rowBytes(int32_t width, int depth)
-{
-    if (width <= 0 || depth <= 0)
-        return 0;
-    return (static_cast<int64_t>(width) * depth + 7) / 8;
-}
 } // namespace
 
 zorImgRawDataDecoder::zorImgRawDataDecoder(_zorImgInfo* description, unsigned char* data, unsigned long length,
@@ -129,19 +123,10 @@ int zorImgRawDataDecoder::readNextLine(unsigned char* row)
         return 0;
     }
     int64_t at = stored * next;
-    int64_t length = static_cast<int64_t>(stream->getDataLength());
-    int64_t left = at < length ? length - at : 0;
-    if (left < stored || stored > INT_MAX)
-        shortRead(stream->getName(), static_cast<long>(stored), static_cast<long>(left));
-    stream->setOffset(static_cast<unsigned long>(at));
-    if (expandsPalette()) {
-        std::vector<unsigned char> storedRow(static_cast<size_t>(stored));
-        stream->readBytes(storedRow.data(), static_cast<int>(stored));
-        zorImgDIBUtils::changeDataAsRGB(storedRow.data(), static_cast<long>(stored), info->BitsPerPixel, info->Width,
-                                        colorTable, row);
-    } else {
-        stream->readBytes(row, static_cast<int>(stored));
-    }
+    if (expandsPalette())
+        readExpanded(stream, at, stored, row);
+    else
+        readAt(stream, at, stored, row);
     lineNumber = next;
     return 1;
 }
@@ -157,10 +142,7 @@ void zorImgRawDataDecoder::decode(zorImgParamValue* params)
         return;
     }
     // Data shorter than its declared rows fails before the bitmap is made.
-    int64_t expected = storedRowSize() * (info->Height > 0 ? info->Height : 0);
-    int64_t length = static_cast<int64_t>(stream->getDataLength());
-    if (length < expected)
-        shortRead(stream->getName(), static_cast<long>(expected), static_cast<long>(length));
+    requireBytes(stream, 0, storedRowSize() * (info->Height > 0 ? info->Height : 0));
     lineNumber = -1;
     decodeByRows(params);
 }

@@ -370,6 +370,12 @@ void zorImgProcessor::setName(const char* text)
 // Parameters
 // ---------------------------------------------------------------------------
 
+zorImgParamValue& zorImgProcessor::cellOf(zorImgParamValue* table, ZORIMG_PARAM id)
+{
+    checkId(id);
+    return table[id];
+}
+
 void zorImgProcessor::checkId(ZORIMG_PARAM id)
 {
     if (id < 0 || id >= ZORIMG_PARAM_COUNT)
@@ -379,38 +385,32 @@ void zorImgProcessor::checkId(ZORIMG_PARAM id)
 
 unsigned char zorImgProcessor::getParameterAsByte(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return parameters[id].ByteValue;
+    return cellOf(parameters, id).ByteValue;
 }
 
 int zorImgProcessor::getParameterAsInt(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return parameters[id].IntValue;
+    return cellOf(parameters, id).IntValue;
 }
 
 char* zorImgProcessor::getParameterAsString(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return parameters[id].StringValue;
+    return cellOf(parameters, id).StringValue;
 }
 
 unsigned long zorImgProcessor::getParameterAsLong(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return static_cast<unsigned long>(parameters[id].LongValue);
+    return static_cast<unsigned long>(cellOf(parameters, id).LongValue);
 }
 
 float zorImgProcessor::getParameterAsFloat(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return parameters[id].FloatValue;
+    return cellOf(parameters, id).FloatValue;
 }
 
 void* zorImgProcessor::getParameterAsVoidPointer(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return parameters[id].VoidPointerValue;
+    return cellOf(parameters, id).VoidPointerValue;
 }
 
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, const char* value)
@@ -418,9 +418,9 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, const char* value)
     trace("setParameter(1)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s, Value=>%s", zorImgUtils::getParameterName(id), value != nullptr ? value : "null");
-    checkId(id);
+    zorImgParamValue& cell = cellOf(parameters, id);
     if (value != nullptr)
-        copyToCell(parameters[id], value);
+        copyToCell(cell, value);
 }
 
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned char value)
@@ -428,8 +428,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned char value)
     trace("setParameter(2)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s, Value=>0x%2X", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    parameters[id].ByteValue = value;
+    cellOf(parameters, id).ByteValue = value;
 }
 
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, int value)
@@ -437,8 +436,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, int value)
     trace("setParameter(3)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s, Value=>%d", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    parameters[id].IntValue = value;
+    cellOf(parameters, id).IntValue = value;
 }
 
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, float value)
@@ -446,8 +444,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, float value)
     trace("setParameter(4)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s, Value=>%f", zorImgUtils::getParameterName(id), static_cast<double>(value));
-    checkId(id);
-    parameters[id].FloatValue = value;
+    cellOf(parameters, id).FloatValue = value;
 }
 
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned long value)
@@ -455,8 +452,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned long value)
     trace("setParameter(5)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s, Value=>%ld", zorImgUtils::getParameterName(id), static_cast<long>(value));
-    checkId(id);
-    parameters[id].LongValue = static_cast<int64_t>(value);
+    cellOf(parameters, id).LongValue = static_cast<int64_t>(value);
 }
 
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, void* value)
@@ -464,44 +460,37 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, void* value)
     trace("setParameter(ZORIMG_PARAM, void*)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s< Value=>%p<", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    parameters[id].VoidPointerValue = value;
+    cellOf(parameters, id).VoidPointerValue = value;
 }
 
 unsigned char zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return globalParameters[id].ByteValue;
+    return cellOf(globalParameters, id).ByteValue;
 }
 
 int zorImgProcessor::getGlobalParameterAsInt(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return globalParameters[id].IntValue;
+    return cellOf(globalParameters, id).IntValue;
 }
 
 char* zorImgProcessor::getGlobalParameterAsString(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return globalParameters[id].StringValue;
+    return cellOf(globalParameters, id).StringValue;
 }
 
 unsigned long zorImgProcessor::getGlobalParameterAsLong(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return static_cast<unsigned long>(globalParameters[id].LongValue);
+    return static_cast<unsigned long>(cellOf(globalParameters, id).LongValue);
 }
 
 float zorImgProcessor::getGlobalParameterAsFloat(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return globalParameters[id].FloatValue;
+    return cellOf(globalParameters, id).FloatValue;
 }
 
 void* zorImgProcessor::getGlobalParameterAsVoidPointer(ZORIMG_PARAM id)
 {
-    checkId(id);
-    return globalParameters[id].VoidPointerValue;
+    return cellOf(globalParameters, id).VoidPointerValue;
 }
 
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned char value)
@@ -509,8 +498,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned char value)
     trace("setGlobalParameter(ZORIMG_PARAM, byte)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s< Value=>0x%2X<", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    globalParameters[id].ByteValue = value;
+    cellOf(globalParameters, id).ByteValue = value;
 }
 
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, const char* value)
@@ -520,14 +508,12 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, const char* value)
     if (value == nullptr || value[0] == 0) {
         if (log != nullptr)
             log->logDebug("\t\tName=>%s< Value=>null<", zorImgUtils::getParameterName(id));
-        checkId(id);
-        globalParameters[id].StringValue[0] = 0;
+        cellOf(globalParameters, id).StringValue[0] = 0;
         return;
     }
     if (log != nullptr)
         log->logDebug("\t\tName=>%s< Value=>%s<", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    copyToCell(globalParameters[id], value);
+    copyToCell(cellOf(globalParameters, id), value);
 }
 
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, int value)
@@ -535,8 +521,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, int value)
     trace("setGlobalParameter(ZORIMG_PARAM, int)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s< Value=>%d<", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    globalParameters[id].IntValue = value;
+    cellOf(globalParameters, id).IntValue = value;
 }
 
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, float value)
@@ -544,8 +529,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, float value)
     trace("setGlobalParameter(ZORIMG_PARAM, float)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s< Value=>%f<", zorImgUtils::getParameterName(id), static_cast<double>(value));
-    checkId(id);
-    globalParameters[id].FloatValue = value;
+    cellOf(globalParameters, id).FloatValue = value;
 }
 
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned long value)
@@ -553,8 +537,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned long value)
     trace("setGlobalParameter(ZORIMG_PARAM, unsigned long)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s< Value=>%ld<", zorImgUtils::getParameterName(id), static_cast<long>(value));
-    checkId(id);
-    globalParameters[id].LongValue = static_cast<int64_t>(value);
+    cellOf(globalParameters, id).LongValue = static_cast<int64_t>(value);
 }
 
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, void* value)
@@ -562,8 +545,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, void* value)
     trace("setGlobalParameter(ZORIMG_PARAM, void *)");
     if (zorImgLogger* log = logger())
         log->logDebug("\t\tName=>%s< Value=>%p<", zorImgUtils::getParameterName(id), value);
-    checkId(id);
-    globalParameters[id].VoidPointerValue = value;
+    cellOf(globalParameters, id).VoidPointerValue = value;
 }
 
 // ---------------------------------------------------------------------------

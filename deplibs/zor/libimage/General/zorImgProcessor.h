@@ -212,7 +212,9 @@ private:
     // Preprocesses, encodes into stream, fills *record when asked.
     void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
     void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
+    // Message 13 for an id outside the table.
     static void checkId(ZORIMG_PARAM id);
+    static zorImgParamValue& cellOf(zorImgParamValue* table, ZORIMG_PARAM id);
     static void copyOut(zorImgIOStream* stream, unsigned char** data, unsigned long* length);
 
     int pagesLeft;

@@ -13,16 +13,6 @@
 
 using Bytes = std::vector<unsigned char>;
 
-namespace {
-Bytes dataOf(zorImgIOStream& s)
-{
-    unsigned char* data = nullptr;
-    unsigned long length = 0;
-    s.getData(&data, &length, false);
-    std::unique_ptr<unsigned char[]> owned(data);
-    return Bytes(data, data + length);
-}
-} // namespace
 
 TEST(zorImgDIBEncoderTest, WholeBitmapIsWrittenAsItsBlock)
 {
@@ -39,7 +29,7 @@ TEST(zorImgDIBEncoderTest, WholeBitmapIsWrittenAsItsBlock)
     encoder.initialize(nullptr, &info);
     encoder.encode(dib.get());
     encoder.finalize();
-    EXPECT_EQ(block, dataOf(stream));
+    EXPECT_EQ(block, imgStreamData(stream));
     EXPECT_EQ(57u, block.size());
     EXPECT_EQ("ZIL006: DIB buffer is null", imgMessageOf(imgThrown([&] { encoder.encode((_zorImgDIB*)nullptr); })));
 }
@@ -75,9 +65,9 @@ TEST(zorImgDIBEncoderTest, RowByRowWithHeaderAndDefaultTables)
         rows.insert(rows.end(), row.begin(), row.end());
         rows.insert(rows.end(), row.begin(), row.end());
         Bytes expected = imgDIBBlock(8, 2, c.bpp, c.table, rows);
-        EXPECT_EQ(expected, dataOf(stream)) << c.bpp;
+        EXPECT_EQ(expected, imgStreamData(stream)) << c.bpp;
         // And back: the decoder reads what the encoder wrote.
-        Bytes written = dataOf(stream);
+        Bytes written = imgStreamData(stream);
         zorImgDIBDecoder d(written.data(), written.size());
         EXPECT_EQ(300, d.getInfo()->XResolution);
     }

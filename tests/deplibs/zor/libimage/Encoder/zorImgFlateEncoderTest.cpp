@@ -17,14 +17,6 @@
 using Bytes = std::vector<unsigned char>;
 
 namespace {
-Bytes dataOf(zorImgIOStream& s)
-{
-    unsigned char* data = nullptr;
-    unsigned long length = 0;
-    s.getData(&data, &length, false);
-    std::unique_ptr<unsigned char[]> owned(data);
-    return Bytes(data, data + length);
-}
 
 // Inflates with zlib; windowBits as inflateInit2 takes them.
 Bytes inflateWith(const Bytes& in, int windowBits)
@@ -110,7 +102,7 @@ TEST_F(zorImgFlateEncoderTest, OutputAreaAndRawDeflate)
     for (int r = 0; r < 3; ++r)
         encoder.writeLine(row.data(), row.size());
     encoder.finalize();
-    Bytes raw = dataOf(stream);
+    Bytes raw = imgStreamData(stream);
     Bytes all;
     for (int r = 0; r < 3; ++r)
         all.insert(all.end(), row.begin(), row.end());
@@ -146,7 +138,7 @@ TEST_F(zorImgFlateEncoderTest, WholeBitmapIsItsRowsCompressed)
     encoder.initialize(nullptr, &info);
     encoder.encode(dib.get());
     encoder.finalize();
-    Bytes out = dataOf(stream);
+    Bytes out = imgStreamData(stream);
     EXPECT_EQ(0x78, out.at(0));
     EXPECT_EQ(rows, inflateWith(out, 15));
 }

@@ -12,6 +12,7 @@
 
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
+#include "zorImgIOStream.h"
 #include "zorImgLogger.h"
 
 // Runs body and returns the zorImgException it threw, or null.
@@ -89,6 +90,17 @@ inline _zorImgDIB* imgDIB(const std::vector<unsigned char>& block)
     unsigned char* copy = new unsigned char[block.size()];
     std::memcpy(copy, block.data(), block.size());
     return zorImgDIBUtils::copyDIB(nullptr, copy);
+}
+
+// A copy of what a memory stream holds.
+inline std::vector<unsigned char> imgStreamData(zorImgIOStream& stream)
+{
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    stream.getData(&data, &length, false);
+    std::vector<unsigned char> bytes(data, data + (data != nullptr ? length : 0));
+    delete[] data;
+    return bytes;
 }
 
 // Two-entry tables of a 1-bit bitmap.
