@@ -18,9 +18,10 @@ struct CliRun {
     std::string out;
 };
 
-CliRun run(const std::string& arguments)
+// The command's exit status and what it printed on both streams.
+CliRun shell(const std::string& line)
 {
-    std::string command = std::string(ZILCLI) + " " + arguments + " 2>&1";
+    std::string command = line + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     CliRun r{-1, ""};
     if (pipe == nullptr)
@@ -32,6 +33,11 @@ CliRun run(const std::string& arguments)
     int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+CliRun run(const std::string& arguments)
+{
+    return shell(std::string(ZILCLI) + " " + arguments);
 }
 } // namespace
 
@@ -51,19 +57,29 @@ TEST_F(zilcliTest, InfoDecodeEncodeBest)
     std::string pbm = path("out.pbm");
     EXPECT_EQ(0, run("decode " + dib + " " + pbm).status);
     EXPECT_EQ(std::string("P4\n10 2\n") + '\0' + '\0' + '\xff' + '\xc0', vmrReadFile(pbm));
-    std::string checked = "pamfile " + pbm + " 2>&1";
-    FILE* p = popen(checked.c_str(), "r");
-    ASSERT_NE(nullptr, p);
-    char line[256] = {0};
-    ASSERT_NE(nullptr, std::fgets(line, sizeof line, p));
-    pclose(p);
-    EXPECT_NE(std::string::npos, std::string(line).find("PBM raw, 10 by 2"));
+    EXPECT_NE(std::string::npos, shell("pamfile " + pbm).out.find("PBM raw, 10 by 2"));
 
     std::string zlib = path("out.zlib");
     EXPECT_EQ(0, run("encode " + dib + " " + zlib + " --as 30").status);
     CliRun best = run("best " + dib + " " + path("best.bin") + " --as 30,30,8");
     EXPECT_EQ(0, best.status);
     EXPECT_NE(std::string::npos, best.out.find("Chosen=30\nSize="));
+}
+
+TEST_F(zilcliTest, GreyPagesAndPictures)
+{
+    std::string dib = path("gray.dib");
+    ASSERT_TRUE(vmrWriteFile(dib, imgDIBBlock(3, 2, 8, imgGrayTable(), {0, 128, 255, 1, 2, 3})));
+    std::string pgm = path("gray.pgm");
+    EXPECT_EQ(0, run("decode " + dib + " " + pgm).status);
+    EXPECT_EQ(std::string("P5\n3 2\n255\n") + '\0' + '\x80' + '\xff' + '\x01' + '\x02' + '\x03', vmrReadFile(pgm));
+    CliRun pam = shell("pamfile " + pgm);
+    EXPECT_NE(std::string::npos, pam.out.find("PGM raw, 3 by 2"));
+
+    std::string zlib = path("pages.zlib");
+    EXPECT_EQ(0, run("pages " + dib + " " + zlib + " --as 30").status);
+    CliRun inflated = shell("zlib-flate -uncompress < " + zlib + " | od -An -tu1");
+    EXPECT_EQ("   0 128 255   1   2   3\n", inflated.out);
 }
 
 TEST_F(zilcliTest, FailuresExitWithTheMessage)

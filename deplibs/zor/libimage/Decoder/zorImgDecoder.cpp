@@ -229,7 +229,11 @@ void zorImgDecoder::decodeByRows(zorImgParamValue* params)
     try {
         createDIB(header);
         size_t rowSize = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(header->biWidth, header->biBitCount));
-        std::vector<unsigned char> row(rowSize > 0 ? rowSize : 1);
+        // A depth the bitmap has no layout for (16, 64) is stored in another
+        // one: the row read may be longer than the row kept.
+        int lineSize = getScanLineSize();
+        size_t readSize = lineSize > 0 && static_cast<size_t>(lineSize) > rowSize ? static_cast<size_t>(lineSize) : rowSize;
+        std::vector<unsigned char> row(readSize > 0 ? readSize : 1);
         for (int32_t k = 0; k < header->biHeight && readNextLine(row.data()) > 0; ++k)
             std::memcpy(dib->Bits + rowSize * static_cast<size_t>(k), row.data(), rowSize);
     } catch (...) {

@@ -37,21 +37,6 @@ const char* const DEFAULT_COPYRIGHT = "Copyright (c) Velmora. All rights reserve
 const char* const DEFAULT_PRODUCER = "Velmora Image Library V1.14";
 const char* const DEFAULT_CREATOR = "Velmora";
 
-zorImgLogger* logger()
-{
-    return zorImgLogger::getLibraryLogger();
-}
-
-void trace(const char* operation)
-{
-    zorImgLogger::traceCall("zorImgProcessor", operation);
-}
-
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
-{
-    throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
-}
-
 // A stored information text, or the default when it is unset or empty.
 const char* textOr(const zorString* text, const char* fallback)
 {
@@ -91,6 +76,11 @@ ZORIMG_MEM_USAGE zorImgProcessor::memUsage = ZORIMG_MEM_USAGE_MEMORY;
 // ---------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------
+
+void zorImgProcessor::trace(const char* operation)
+{
+    zorImgLogger::traceCall("zorImgProcessor", operation);
+}
 
 void zorImgProcessor::initAttributes()
 {
@@ -135,7 +125,7 @@ zorImgProcessor::zorImgProcessor(const char* fileName)
         fail(MSG_NO_FILE_NAME);
     initAttributes();
     imageType = zorImgUtils::getImageType(fileName);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\nSource file name=>%s, Type=>%s", fileName, zorImgUtils::getImageTypeName(imageType));
     createDecoder(imageType, fileName);
     commonTail();
@@ -146,7 +136,7 @@ zorImgProcessor::zorImgProcessor(ZORIMG_IMGTYPE type, const char* fileName)
     if (fileName == nullptr || fileName[0] == 0)
         fail(MSG_NO_FILE_NAME);
     initAttributes();
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\nSource file name=>%s, Type=>%s", fileName, zorImgUtils::getImageTypeName(type));
     createDecoder(type, fileName);
     commonTail();
@@ -158,7 +148,7 @@ zorImgProcessor::zorImgProcessor(unsigned char* data, unsigned long length)
         fail(MSG_NO_BUFFER);
     initAttributes();
     imageType = zorImgUtils::getImageType(data, length);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\nMemory Source. Buffer length=>%ld, Type=>%s", static_cast<long>(length),
                      zorImgUtils::getImageTypeName(imageType));
     createDecoder(imageType, data, length);
@@ -170,7 +160,7 @@ zorImgProcessor::zorImgProcessor(ZORIMG_IMGTYPE type, unsigned char* data, unsig
     if (data == nullptr || length == 0)
         fail(MSG_NO_BUFFER);
     initAttributes();
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\nMemory Source. Buffer length=>%ld, Type=>%s", static_cast<long>(length),
                      zorImgUtils::getImageTypeName(type));
     createDecoder(type, data, length);
@@ -182,7 +172,7 @@ zorImgProcessor::zorImgProcessor(_zorImgInfo* info, unsigned char* data, unsigne
 {
     initAttributes();
     if (info == nullptr) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = getLogger())
             log->logInfo("\nSource Image information is null.");
         // The decoder is chosen by the record's type: without one there is
         // nothing to build.
@@ -195,7 +185,7 @@ zorImgProcessor::zorImgProcessor(_zorImgInfo* info, unsigned char* data, unsigne
 zorImgProcessor::zorImgProcessor(zorImgIOStream* stream, ZORIMG_ENCODETYPE encodeType)
 {
     initAttributes();
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\nStream Source. Encode Type=>%s", zorImgUtils::getEncodeTypeName(encodeType));
     outputStream = stream;
     createEncoder(encodeType, stream);
@@ -416,7 +406,7 @@ void* zorImgProcessor::getParameterAsVoidPointer(ZORIMG_PARAM id)
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, const char* value)
 {
     trace("setParameter(1)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s, Value=>%s", zorImgUtils::getParameterName(id), value != nullptr ? value : "null");
     zorImgParamValue& cell = cellOf(parameters, id);
     if (value != nullptr)
@@ -426,7 +416,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, const char* value)
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned char value)
 {
     trace("setParameter(2)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s, Value=>0x%2X", zorImgUtils::getParameterName(id), value);
     cellOf(parameters, id).ByteValue = value;
 }
@@ -434,7 +424,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned char value)
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, int value)
 {
     trace("setParameter(3)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s, Value=>%d", zorImgUtils::getParameterName(id), value);
     cellOf(parameters, id).IntValue = value;
 }
@@ -442,7 +432,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, int value)
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, float value)
 {
     trace("setParameter(4)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s, Value=>%f", zorImgUtils::getParameterName(id), static_cast<double>(value));
     cellOf(parameters, id).FloatValue = value;
 }
@@ -450,7 +440,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, float value)
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned long value)
 {
     trace("setParameter(5)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s, Value=>%ld", zorImgUtils::getParameterName(id), static_cast<long>(value));
     cellOf(parameters, id).LongValue = static_cast<int64_t>(value);
 }
@@ -458,7 +448,7 @@ void zorImgProcessor::setParameter(ZORIMG_PARAM id, unsigned long value)
 void zorImgProcessor::setParameter(ZORIMG_PARAM id, void* value)
 {
     trace("setParameter(ZORIMG_PARAM, void*)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s< Value=>%p<", zorImgUtils::getParameterName(id), value);
     cellOf(parameters, id).VoidPointerValue = value;
 }
@@ -496,7 +486,7 @@ void* zorImgProcessor::getGlobalParameterAsVoidPointer(ZORIMG_PARAM id)
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned char value)
 {
     trace("setGlobalParameter(ZORIMG_PARAM, byte)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s< Value=>0x%2X<", zorImgUtils::getParameterName(id), value);
     cellOf(globalParameters, id).ByteValue = value;
 }
@@ -504,7 +494,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned char value)
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, const char* value)
 {
     trace("setGlobalParameter(ZORIMG_PARAM, char *)");
-    zorImgLogger* log = logger();
+    zorImgLogger* log = getLogger();
     if (value == nullptr || value[0] == 0) {
         if (log != nullptr)
             log->logDebug("\t\tName=>%s< Value=>null<", zorImgUtils::getParameterName(id));
@@ -519,7 +509,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, const char* value)
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, int value)
 {
     trace("setGlobalParameter(ZORIMG_PARAM, int)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s< Value=>%d<", zorImgUtils::getParameterName(id), value);
     cellOf(globalParameters, id).IntValue = value;
 }
@@ -527,7 +517,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, int value)
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, float value)
 {
     trace("setGlobalParameter(ZORIMG_PARAM, float)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s< Value=>%f<", zorImgUtils::getParameterName(id), static_cast<double>(value));
     cellOf(globalParameters, id).FloatValue = value;
 }
@@ -535,7 +525,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, float value)
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned long value)
 {
     trace("setGlobalParameter(ZORIMG_PARAM, unsigned long)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s< Value=>%ld<", zorImgUtils::getParameterName(id), static_cast<long>(value));
     cellOf(globalParameters, id).LongValue = static_cast<int64_t>(value);
 }
@@ -543,7 +533,7 @@ void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, unsigned long value)
 void zorImgProcessor::setGlobalParameter(ZORIMG_PARAM id, void* value)
 {
     trace("setGlobalParameter(ZORIMG_PARAM, void *)");
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tName=>%s< Value=>%p<", zorImgUtils::getParameterName(id), value);
     cellOf(globalParameters, id).VoidPointerValue = value;
 }
@@ -588,7 +578,7 @@ ZORIMG_IMGTYPE zorImgProcessor::getFormat(const char* fileName)
     if (fileName == nullptr || !zorImgUtils::isFile(fileName))
         return ZORIMG_IMGTYPE_UNKNOWN;
     ZORIMG_IMGTYPE type = zorImgUtils::getImageType(fileName);
-    if (zorImgLogger* log = logger()) {
+    if (zorImgLogger* log = getLogger()) {
         if (type == ZORIMG_IMGTYPE_UNKNOWN)
             log->logInfo("\nZIL could not detect format for file %s", fileName);
         else
@@ -618,7 +608,7 @@ int zorImgProcessor::getPageCount()
 {
     trace("getPageCount");
     int count = requireDecoder()->getPageCount();
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tPageCount=>%d", count);
     return count;
 }
@@ -631,7 +621,7 @@ void zorImgProcessor::setPageNumber(int page)
     requireDecoder();
     pageNumber = page;
     decoder->setPageNumber(page);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\t\tPage Number=>%d", page);
 }
 
@@ -683,7 +673,7 @@ int zorImgProcessor::readFirst()
     pageNumber = 0;
     --pagesLeft;
     decoder->setPageNumber(0);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\t\tPage Number=>%d", pageNumber);
     return 0;
 }
@@ -697,7 +687,7 @@ int zorImgProcessor::readNext()
     ++pageNumber;
     --pagesLeft;
     decoder->setPageNumber(pageNumber);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logInfo("\t\tPage Number=>%d", pageNumber);
     return 0;
 }
@@ -722,7 +712,7 @@ void zorImgProcessor::getEncodedTileData(unsigned char** data, unsigned long* le
 {
     trace("getEncodedTileData");
     requireDecoder()->getEncodedTileData(data, length, tile);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tReturned Encoded Data Length=>%d", length != nullptr ? static_cast<int>(*length) : 0);
 }
 
@@ -772,7 +762,7 @@ void zorImgProcessor::decode()
         h->biSizeImage = static_cast<uint32_t>(h->biHeight) *
                          static_cast<uint32_t>(zorImgDIBUtils::getScanlineSize(h->biWidth, h->biBitCount));
     }
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         if (results->Message[0] != 0)
             log->logInfo("%s", results->Message);
 }
@@ -781,7 +771,7 @@ void zorImgProcessor::getEncodedData(unsigned char** data, unsigned long* length
 {
     trace("getEncodedData");
     requireDecoder()->getEncodedData(data, length);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tReturned Encoded Data Length=>%d", length != nullptr ? static_cast<int>(*length) : 0);
 }
 
@@ -804,7 +794,7 @@ unsigned long zorImgProcessor::getDIBDataLength()
     trace("getDIBDataLength");
     getDIBData();
     unsigned long length = decoder->getDIBDataLength();
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tDIBDataLength=>%ld", static_cast<long>(length));
     return length;
 }
@@ -819,7 +809,7 @@ void zorImgProcessor::getColorTable(_zorRGBQuad** table, int* size)
 {
     trace("getColorTable");
     requireDecoder()->getColorTable(table, size);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tColor Table Size=>%d", size != nullptr ? *size : 0);
 }
 
@@ -839,7 +829,7 @@ void zorImgProcessor::getEncodedMaskData(unsigned char** data, unsigned long* le
 {
     trace("getEncodedMaskData");
     requireDecoder()->getEncodedMaskData(data, length);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\t\tReturned Encoded Image Mask Data Length=>%d",
                       length != nullptr ? static_cast<int>(*length) : 0);
 }
@@ -856,7 +846,7 @@ int zorImgProcessor::getWidthFromData()
 {
     trace("getWidthFromData");
     int width = decoder != nullptr ? decoder->getWidthFromData() : 0;
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\tWidthFromData = %d\n", width);
     return width;
 }

@@ -206,6 +206,12 @@ public:
     _zorImgDIB* bitPromote(int bitsPerPixel);
 
 private:
+    static void trace(const char* operation);
+    // A numbered message of the processor, thrown as an error.
+    template <class... Args> [[noreturn]] static void fail(int id, Args... args)
+    {
+        throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
+    }
     void initAttributes();
     void commonTail();
     zorImgDecoder* requireDecoder();

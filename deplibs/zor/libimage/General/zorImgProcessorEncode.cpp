@@ -27,21 +27,6 @@ const int MSG_NOT_IMPLEMENTED = 26;
 // The best match's "none chosen".
 const ZORIMG_ENCODETYPE NO_ENCODE_TYPE = static_cast<ZORIMG_ENCODETYPE>(32);
 
-zorImgLogger* logger()
-{
-    return zorImgLogger::getLibraryLogger();
-}
-
-void trace(const char* operation)
-{
-    zorImgLogger::traceCall("zorImgProcessor", operation);
-}
-
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
-{
-    throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
-}
-
 bool isIn(int value, std::initializer_list<int> set)
 {
     for (int v : set)
@@ -177,7 +162,7 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, ZORIMG
           "ZORIMG_BEST_COMP_ALG_FACTOR )");
     if (decoder == nullptr || data == nullptr || length == nullptr)
         return;
-    zorImgLogger* log = logger();
+    zorImgLogger* log = getLogger();
     if (count < 1 || candidates == nullptr) {
         if (log != nullptr)
             log->logInfo("Warning! Empty best match algorithm search list, returning input AS IS");
@@ -450,7 +435,7 @@ int zorImgProcessor::flip(_zorImgDIB* dib)
         return -1;
     zorImgTransformer transformer;
     int rc = transformer.flip(dib, parameters);
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = getLogger())
         log->logDebug("\tFlip (%d) returned %d", parameters[ZORIMG_PARAM_FLIP_IMAGE].ByteValue, rc);
     return rc;
 }

@@ -129,6 +129,19 @@ TEST(zorImgDIBDecoderTest, DecodeCopiesTheRowsAndEncodedDataIsTheRows)
     EXPECT_EQ(0ul, length);
 }
 
+TEST(zorImgDIBDecoderTest, DepthsWithoutBitmapLayoutStayInsideTheirRows)
+{
+    struct Case {
+        int bpp, kept;
+    } cases[] = {{16, 24}, {64, 4}, {0, 1}};
+    for (const Case& c : cases) {
+        Bytes block = imgDIBBlock(4, 2, c.bpp, {}, Bytes(64, 0x11));
+        zorImgDIBDecoder d(block.data(), block.size());
+        d.decode(nullptr);
+        EXPECT_EQ(c.kept, d.getDIBBuffer()->Header->biBitCount) << c.bpp;
+    }
+}
+
 TEST(zorImgDIBDecoderTest, NegativeHeightYieldsNoRows)
 {
     Bytes block = imgDIBBlock(4, -3, 8, imgGrayTable(), Bytes(12, 0));

@@ -14,6 +14,7 @@
 
 #include "vmrTestSupport.h"
 #include "zorImgDecoder.h"
+#include "zorImgRawDataDecoder.h"
 #include "zorImgIOStream.h"
 #include "zorImgTestSupport.h"
 #include "zorImgUtils.h"
@@ -107,6 +108,39 @@ TEST_F(zorImgProcessorTest, RawDataWithPaletteExpansion)
     EXPECT_EQ((Bytes{4, 5, 6, 1, 2, 3}), Bytes(dib->Bits, dib->Bits + 6));
     EXPECT_EQ("ZIL005: Image header information is null",
               imgMessageOf(imgThrown([&] { zorImgProcessor q(nullptr, data.data(), data.size(), nullptr); })));
+}
+
+namespace {
+// A decoder whose rows ran out after the first.
+class PartlyDecoded : public zorImgRawDataDecoder {
+public:
+    using zorImgRawDataDecoder::zorImgRawDataDecoder;
+    void decode(zorImgParamValue* params) override
+    {
+        zorImgRawDataDecoder::decode(params);
+        _zorDecodeResults* results = new _zorDecodeResults();
+        results->Status = 1;
+        results->RowsDecoded = 1;
+        std::snprintf(results->Message, sizeof results->Message, "Only 1 of 3 rows");
+        setDecodeResults(results);
+    }
+};
+} // namespace
+
+TEST_F(zorImgProcessorTest, PartlyDecodedBitmapsAreRepaired)
+{
+    imgCaptureLogger log(1);
+    _zorImgInfo info;
+    info.Width = 5;
+    info.Height = 3;
+    info.BitsPerPixel = 8;
+    Bytes data(15, 7);
+    zorImgProcessor p;
+    p.setDecoder(new PartlyDecoded(&info, data.data(), data.size(), nullptr));
+    _zorImgDIB* dib = p.getDIBData();
+    EXPECT_EQ(1, dib->Header->biHeight);
+    EXPECT_EQ(5u, dib->Header->biSizeImage);
+    EXPECT_NE(std::string::npos, log.all().find("Only 1 of 3 rows"));
 }
 
 TEST_F(zorImgProcessorTest, ConstructorFailures)
