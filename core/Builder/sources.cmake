@@ -5,4 +5,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
 )

@@ -32,6 +32,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalRes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalNOP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalZFM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorToviFontMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorResourceNameMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPageOffset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGCGID2UnicodeDef.cpp

@@ -168,6 +168,9 @@ public:
     static bool isReadable(long mode);
     static bool isWritable(long mode);
     static bool isPathValid(const char* path);
+    // True for a non-empty name without "/", "\\" or "..": a name taken from
+    // input that may be joined to a folder without leading out of it.
+    static bool isPlainFileName(const char* name);
     static bool isFileExists(const char* name, const char* dir);
     static int64_t getFileSize(const char* path);
     static char* getFileDate(const char* path);   // new "%Y-%m-%d", UTC

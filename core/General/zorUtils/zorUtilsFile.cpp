@@ -227,6 +227,12 @@ bool zorUtils::isReadable(const char* path) { return isReadable(getFileMode(path
 bool zorUtils::isWritable(const char* path) { return isWritable(getFileMode(path)); }
 bool zorUtils::isPathValid(const char* path) { return isDirectory(path); }
 
+bool zorUtils::isPlainFileName(const char* name)
+{
+    return name != nullptr && *name != '\0' && std::strchr(name, '/') == nullptr &&
+           std::strchr(name, '\\') == nullptr && std::strstr(name, "..") == nullptr;
+}
+
 bool zorUtils::isFileExists(const char* name, const char* dir)
 {
     if (name == nullptr)

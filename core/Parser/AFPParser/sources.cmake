@@ -24,4 +24,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorZFMParser.cpp
 )

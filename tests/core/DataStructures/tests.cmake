@@ -21,4 +21,5 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorMediaTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPageObjectsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCoordinateSystemTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGlobalZFMTest.cpp
 )
