@@ -1,54 +1,392 @@
 #include "zorAFPFont.h"
 
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "EncodingTableResource.h"
 #include "FontResource.h"
+#include "ResFont.h"
+#include "zorAFPFontRepresentation.h"
+#include "zorAliasFont.h"
+#include "zorCodePage.h"
+#include "zorException.h"
 #include "zorFontRecords.h"
-#include "zorFontRepresentation.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorGlobalZFM.h"
+#include "zorIni.h"
 #include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMapCodedFont.h"
+#include "zorString.h"
+#include "zorTextFields.h"
+#include "zorToviFontMetric.h"
 #include "zorUtils.h"
+#include "zorZFMVisitor.h"
+
+namespace {
+
+int slotOf(int orientation)
+{
+    switch (orientation) {
+    case 0: return 0;
+    case 90: return 1;
+    case 180: return 2;
+    case 270: return 3;
+    default: return -1;
+    }
+}
+
+const char* yesNo(bool b) { return b ? "Yes" : "No"; }
+const char* orNull(const char* t) { return t ? t : "NULL"; }
+char* nonEmptyCopy(const char* t) { return t && *t ? zorUtils::copyText(static_cast<char*>(nullptr), t) : nullptr; }
+
+} // namespace
+
+void zorAFPFont::init()
+{
+    codedFontName = nullptr;
+    resFont = nullptr;
+    codePageName = nullptr;
+    representation = new zorAFPFontRepresentation();
+    usedChars = nullptr;
+    aliases = nullptr;
+    mergable = true;
+    mappingDefFilled = false;
+    charSetFound = codePageFound = codedFontFound = false;
+    originalHeight = 100;
+    pcFontFound = 0;
+    fontMetricExist = false;
+    pcFontName = familyName = nullptr;
+    embedded = false;
+    mappedCodePage = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        charMaps[i] = nullptr;
+        charWidths[i] = nullptr;
+    }
+    handles = nullptr;
+    fontMetricRef = nullptr;
+    pfbFileName = nullptr;
+    referenced = false;
+    fontType = FONT_TYPE_UNKNOWN;
+    fontFlags = 0;
+    encoding = zorUtils::copyText(static_cast<char*>(nullptr), "ANSI");
+    physicalFileNames = nullptr;
+    tempFiles = nullptr;
+    fontResource = nullptr;
+    dataObject = false;
+    fontData = nullptr;
+    typeFaceName = nullptr;
+    italic = bold = light = underline = hollow = strikeOver = false;
+    resolution = height = width = 0;
+    characterSetName = afpFontName = style = fontWeight = fontWidth = fgidName = nullptr;
+    nominalVerticalSize = nominalHorizontalSize = fgid = 0;
+    relativeMetric = outlineFont = false;
+    figureSpaceIncrement = 0;
+    charRotation = 0;
+    setType(RES_FONT);
+}
 
 zorAFPFont::zorAFPFont()
-    : codedFontName(nullptr), characterSetName(nullptr), codePageName(nullptr),
-      fontTypeFaceName(nullptr), afpFontName(nullptr), fgidName(nullptr), encoding(nullptr),
-      codedFontFound(false), charSetFound(false), codePageFound(false), bold(false),
-      light(false), italic(false), embedded(false), height(0), originalHeight(0),
-      fontType(FONT_TYPE_UNKNOWN), fontResource(nullptr), representation(nullptr),
-      physicalFileNames(nullptr)
 {
-    setType(RES_FONT);
+    init();
+}
+
+zorAFPFont::zorAFPFont(const char* cf)
+{
+    init();
+    setCodedFontName(cf);
+    setName(cf);
+}
+
+zorAFPFont::zorAFPFont(const char* cs, const char* cp)
+{
+    init();
+    setCharacterSetName(cs);
+    setCodePageName(cp);
+    setName(cs);
+}
+
+zorAFPFont::zorAFPFont(RepType repType)
+{
+    init();
+    delete representation;
+    representation = repType == REP_AFP   ? static_cast<zorFontRepresentation*>(new zorAFPFontRepresentation())
+                     : repType == REP_PDF ? new zorPDFFontRepresentation()
+                                          : nullptr;
 }
 
 zorAFPFont::~zorAFPFont()
 {
     delete[] codedFontName;
-    delete[] characterSetName;
     delete[] codePageName;
-    delete[] fontTypeFaceName;
-    delete[] afpFontName;
-    delete[] fgidName;
-    delete[] encoding;
-    delete fontResource;
+    for (unsigned short*& w : charWidths)
+        delete[] w;
+    delete usedChars;
+    delete[] pcFontName;
+    delete[] familyName;
+    delete handles;
+    delete[] pfbFileName;
     delete representation;
+    delete aliases;
+    delete[] encoding;
+    delete resFont;
+    deleteTempFontFiles();
+    delete tempFiles;
+    delete fontResource;
     delete physicalFileNames;
+    for (char* t : {typeFaceName, characterSetName, afpFontName, style, fontWeight, fontWidth, fgidName})
+        delete[] t;
 }
 
-void zorAFPFont::setCodedFontName(const char* t) { codedFontName = zorUtils::copyText(codedFontName, t); }
-void zorAFPFont::setCharacterSetName(const char* t) { characterSetName = zorUtils::copyText(characterSetName, t); }
-void zorAFPFont::setCodePageName(const char* t) { codePageName = zorUtils::copyText(codePageName, t); }
-void zorAFPFont::setFontTypeFaceName(const char* t) { fontTypeFaceName = zorUtils::copyText(fontTypeFaceName, t); }
-void zorAFPFont::setAfpFontName(const char* t) { afpFontName = zorUtils::copyText(afpFontName, t); }
-void zorAFPFont::setFGIDName(const char* t) { fgidName = zorUtils::copyText(fgidName, t); }
-void zorAFPFont::setEncoding(const char* t) { encoding = zorUtils::copyText(encoding, t); }
-
-void zorAFPFont::setFontResource(de::tovi::ips::FontResource* r)
-{
-    zorUtils::takeOver(fontResource, r);
-}
+// ---------------------------------------------------------- representation
 
 void zorAFPFont::setIPFontRepresentation(zorFontRepresentation* r)
 {
     zorUtils::takeOver(representation, r);
+}
+
+bool zorAFPFont::isAFPFont() const { return representation && representation->getType() == REP_AFP; }
+bool zorAFPFont::isPDFFont() const { return representation && representation->getType() == REP_PDF; }
+
+void zorAFPFont::requireRepresentation() const
+{
+    if (representation == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_AFP_FONT,
+                               zorException::SEVERITY_ERROR, true);
+}
+
+bool zorAFPFont::focaWritable()
+{
+    if (representation == nullptr)
+        representation = new zorAFPFontRepresentation();
+    return isAFPFont() || isPDFFont();
+}
+
+bool zorAFPFont::focaReadable() const
+{
+    requireRepresentation();
+    return isAFPFont() || isPDFFont();
+}
+
+// Attributes of any representation: a setter makes sure there is one.
+#define ANY_ATTRIBUTE(Type, setter, getter, member)                                                 \
+    void zorAFPFont::setter(Type v)                                                                \
+    {                                                                                               \
+        focaWritable();                                                                             \
+        member = v;                                                                                 \
+    }                                                                                               \
+    Type zorAFPFont::getter() const                                                                 \
+    {                                                                                               \
+        requireRepresentation();                                                                    \
+        return member;                                                                              \
+    }
+ANY_ATTRIBUTE(bool, setItalic, isItalic, italic)
+ANY_ATTRIBUTE(bool, setBold, isBold, bold)
+ANY_ATTRIBUTE(bool, setLight, isLight, light)
+ANY_ATTRIBUTE(bool, setUnderline, isUnderline, underline)
+ANY_ATTRIBUTE(bool, setHollow, isHollow, hollow)
+ANY_ATTRIBUTE(bool, setStrikeOver, isStrikeOver, strikeOver)
+ANY_ATTRIBUTE(int, setFontResolution, getFontResolution, resolution)
+ANY_ATTRIBUTE(int, setHeight, getHeight, height)
+ANY_ATTRIBUTE(int, setWidth, getWidth, width)
+#undef ANY_ATTRIBUTE
+
+void zorAFPFont::setFontTypeFaceName(const char* t)
+{
+    focaWritable();
+    typeFaceName = zorUtils::copyText(typeFaceName, t);
+}
+
+char* zorAFPFont::getFontTypeFaceName() const
+{
+    requireRepresentation();
+    return typeFaceName;
+}
+
+// FOCA attributes: only AFP and PDF representations hold them.
+#define FOCA_VALUE(Type, setter, getter, member)                                                    \
+    void zorAFPFont::setter(Type v)                                                                \
+    {                                                                                               \
+        if (focaWritable())                                                                         \
+            member = v;                                                                             \
+    }                                                                                               \
+    Type zorAFPFont::getter() const { return focaReadable() ? member : Type{}; }
+#define FOCA_TEXT(setter, getter, member)                                                           \
+    void zorAFPFont::setter(const char* t)                                                          \
+    {                                                                                               \
+        if (focaWritable())                                                                         \
+            member = zorUtils::copyText(member, t);                                                 \
+    }                                                                                               \
+    char* zorAFPFont::getter() const { return focaReadable() ? member : nullptr; }
+FOCA_TEXT(setCharacterSetName, getCharacterSetName, characterSetName)
+FOCA_TEXT(setStyle, getStyle, style)
+FOCA_TEXT(setFontWeight, getFontWeight, fontWeight)
+FOCA_TEXT(setFontWidth, getFontWidth, fontWidth)
+FOCA_TEXT(setFGIDName, getFGIDName, fgidName)
+FOCA_VALUE(uint16_t, setNominalVerticalSize, getNominalVerticalSize, nominalVerticalSize)
+FOCA_VALUE(uint16_t, setNominalHorizontalSize, getNominalHorizontalSize, nominalHorizontalSize)
+FOCA_VALUE(uint16_t, setFGID, getFGID, fgid)
+FOCA_VALUE(bool, setRelativeMetricUnitBase, isRelativeMetricUnitBase, relativeMetric)
+FOCA_VALUE(bool, setOutlineFont, isOutlineFont, outlineFont)
+FOCA_VALUE(int, setFigureSpaceIncrement, getFigureSpaceIncrement, figureSpaceIncrement)
+FOCA_VALUE(uint16_t, setCharRotation, getCharRotation, charRotation)
+#undef FOCA_VALUE
+#undef FOCA_TEXT
+
+// Other representations keep the AFP font name as their own name.
+void zorAFPFont::setAfpFontName(const char* t)
+{
+    focaWritable();
+    afpFontName = zorUtils::copyText(afpFontName, t);
+}
+
+char* zorAFPFont::getAfpFontName() const
+{
+    requireRepresentation();
+    return afpFontName;
+}
+
+void zorAFPFont::setBold(const char* weight)
+{
+    if (!focaWritable() || weight == nullptr)
+        return;
+    std::string w(weight);
+    for (char& c : w)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bold = w.find("BOLD") != std::string::npos || w.find("HEAVY") != std::string::npos ||
+           w.find("BLACK") != std::string::npos;
+    light = !bold && w.find("LIGHT") != std::string::npos;
+}
+
+// ------------------------------------------------------------- plain values
+
+void zorAFPFont::setCodedFontName(const char* t) { codedFontName = zorUtils::copyText(codedFontName, t); }
+void zorAFPFont::setCodePageName(const char* t) { codePageName = zorUtils::copyText(codePageName, t); }
+void zorAFPFont::setPCFontName(const char* t) { pcFontName = zorUtils::copyText(pcFontName, t); }
+void zorAFPFont::setFamilyName(const char* t) { familyName = zorUtils::copyText(familyName, t); }
+void zorAFPFont::setPFBFileName(const char* t) { pfbFileName = zorUtils::copyText(pfbFileName, t); }
+void zorAFPFont::setEncoding(const char* t) { encoding = zorUtils::copyText(encoding, t); }
+void zorAFPFont::setResFont(zor::ResFont* f) { zorUtils::takeOver(resFont, f); }
+void zorAFPFont::setFontResource(de::tovi::ips::FontResource* r) { zorUtils::takeOver(fontResource, r); }
+void zorAFPFont::setFontHandleList(zorLinkedList<zorFontHandle>* list) { zorUtils::takeOver(handles, list); }
+
+void zorAFPFont::addFontHandle(zorFontHandle* handle)
+{
+    if (handle == nullptr)
+        return;
+    if (handles == nullptr)
+        handles = new zorLinkedList<zorFontHandle>(true);
+    handles->add(handle);
+}
+
+void zorAFPFont::setMappedCodePage(const char* name)
+{
+    if (name != nullptr)
+        mappedCodePage = dynamic_cast<zorCodePage*>(
+            zorGlobalDSPool::getSingleton()->getGlobalRes()->get(name, RES_CODEPAGE));
+}
+
+zorCodePage* zorAFPFont::getMappedCodePage()
+{
+    if (mappedCodePage == nullptr && codePageName != nullptr)
+        setMappedCodePage(codePageName);
+    return mappedCodePage;
+}
+
+// ----------------------------------------------------- maps and widths
+
+void zorAFPFont::setCharacterMap(_zorCharacterMap* map, int orientation)
+{
+    int slot = slotOf(orientation);
+    if (slot >= 0)
+        charMaps[slot] = map;
+}
+
+_zorCharacterMap* zorAFPFont::getCharacterMap(int orientation) const
+{
+    int slot = slotOf(orientation);
+    return slot >= 0 ? charMaps[slot] : nullptr;
+}
+
+void zorAFPFont::setCharacterWidth(unsigned short* widths, int orientation, bool copy)
+{
+    int slot = slotOf(orientation);
+    if (slot < 0)
+        return;
+    delete[] charWidths[slot];
+    charWidths[slot] = nullptr;
+    if (widths == nullptr)
+        return;
+    if (copy) {
+        charWidths[slot] = new unsigned short[_zorCharWidthArray::WIDTH_COUNT];
+        std::memcpy(charWidths[slot], widths, _zorCharWidthArray::WIDTH_COUNT * sizeof(unsigned short));
+    } else {
+        charWidths[slot] = widths;
+    }
+}
+
+unsigned short* zorAFPFont::getCharacterWidth(int orientation) const
+{
+    int slot = slotOf(orientation);
+    return slot >= 0 ? charWidths[slot] : nullptr;
+}
+
+// ------------------------------------------------------------------ aliases
+
+void zorAFPFont::setAliasNamesList(zorLinkedList<zorAliasFont>* list)
+{
+    if (list == aliases)
+        return;
+    delete aliases;
+    aliases = nullptr;
+    if (list == nullptr || list->getCount() == 0)
+        return;
+    aliases = new zorLinkedList<zorAliasFont>(true);
+    for (zorNode<zorAliasFont>* n = list->getFirst(); n; n = list->getNext(n))
+        if (n->getInfo())
+            aliases->add(new zorAliasFont(n->getInfo()->getName(), n->getInfo()->getPFBName()));
+}
+
+void zorAFPFont::addAliasName(const char* name, const char* pfbName)
+{
+    if (name == nullptr)
+        return;
+    if (aliases == nullptr)
+        aliases = new zorLinkedList<zorAliasFont>(true);
+    aliases->add(new zorAliasFont(name, pfbName));
+}
+
+// ----------------------------------------------------- physical font files
+
+tagZOR_PHYSICAL_FONT_FILE_NAME* zorAFPFont::setPhysicalFileName(
+    float size, const char* codedFont, const char* characterSet, const char* codePage,
+    const char* codedFontPhysical, const char* characterSetPhysical, const char* codePagePhysical,
+    zorCodePage* codePageResource, zorAFPFont* characterSetFont, unsigned char mappingKind, bool flag)
+{
+    tagZOR_PHYSICAL_FONT_FILE_NAME* e = getPhysicalFileName(size);
+    if (e == nullptr) {
+        e = new tagZOR_PHYSICAL_FONT_FILE_NAME();
+        addPhysicalFileName(e);
+    }
+    char** texts[] = {&e->codedFontName, &e->charSetName, &e->codePageName,
+                      &e->codedFontPhysicalName, &e->charSetPhysicalName, &e->codePagePhysicalName};
+    const char* values[] = {codedFont, characterSet, codePage, codedFontPhysical, characterSetPhysical,
+                            codePagePhysical};
+    for (int i = 0; i < 6; ++i) {
+        delete[] *texts[i];
+        *texts[i] = nonEmptyCopy(values[i]);
+    }
+    e->size = size;
+    e->codePage = codePageResource;
+    e->baseFont = characterSetFont;
+    e->mappingKind = mappingKind;
+    e->flag = flag;
+    return e;
 }
 
 void zorAFPFont::addPhysicalFileName(tagZOR_PHYSICAL_FONT_FILE_NAME* entry)
@@ -60,15 +398,344 @@ void zorAFPFont::addPhysicalFileName(tagZOR_PHYSICAL_FONT_FILE_NAME* entry)
     physicalFileNames->add(entry);
 }
 
-tagZOR_PHYSICAL_FONT_FILE_NAME* zorAFPFont::getPhysicalFileName(float h) const
+tagZOR_PHYSICAL_FONT_FILE_NAME* zorAFPFont::getPhysicalFileName(float size) const
 {
-    if (!physicalFileNames)
+    if (!physicalFileNames || !physicalFileNames->getFirst())
         return nullptr;
+    if (fontType == FONT_TYPE_TYPE3)
+        return physicalFileNames->getFirst()->getInfo();
     for (zorNode<tagZOR_PHYSICAL_FONT_FILE_NAME>* n = physicalFileNames->getFirst(); n;
          n = physicalFileNames->getNext(n)) {
         tagZOR_PHYSICAL_FONT_FILE_NAME* e = n->getInfo();
-        if (e && e->size == h)
+        if (e && static_cast<long>(e->size) == static_cast<long>(size))
             return e;
     }
     return nullptr;
+}
+
+// ------------------------------------------------------- used characters
+
+void zorAFPFont::addCodePageUsedChar(tagCODEPAGE_USEDCHAR* record)
+{
+    if (usedChars == nullptr)
+        usedChars = new zorLinkedList<tagCODEPAGE_USEDCHAR>(true);
+    usedChars->add(record);
+}
+
+tagCODEPAGE_USEDCHAR* zorAFPFont::getCodePageUsedChar(const char* cp, int key) const
+{
+    if (cp == nullptr || usedChars == nullptr)
+        return nullptr;
+    for (zorNode<tagCODEPAGE_USEDCHAR>* n = usedChars->getFirst(); n; n = usedChars->getNext(n))
+        if (n->getInfo() && n->getInfo()->subsetId == key &&
+            zorString::compare(n->getInfo()->codePageName, cp, true))
+            return n->getInfo();
+    return nullptr;
+}
+
+// ------------------------------------------------ temporary outline files
+
+void zorAFPFont::addOFFilename(const char* text)
+{
+    if (text == nullptr)
+        return;
+    if (tempFiles == nullptr)
+        tempFiles = new zorLinkedList<char>(true);
+    tempFiles->add(zorUtils::copyText(static_cast<char*>(nullptr), text));
+}
+
+void zorAFPFont::deleteTempFontFiles()
+{
+    if (tempFiles == nullptr)
+        return;
+    for (zorNode<char>* n = tempFiles->getFirst(); n; n = tempFiles->getNext(n)) {
+        const char* t = n->getInfo();
+        if (t == nullptr)
+            continue;
+        const char* bar = *t ? std::strchr(t + 1, '|') : nullptr;
+        if (bar != nullptr) {
+            std::remove(std::string(t, bar).c_str());
+            std::remove(bar + 1);
+        } else {
+            std::remove(t);
+        }
+    }
+    tempFiles->removeAll();
+}
+
+// ----------------------------------------------------------------- listing
+
+char* zorAFPFont::toString()
+{
+    std::string row;
+    appendListingRow(row);
+    if (codedFontName != nullptr) {
+        zorTextFields::appendf(row, "CHS=%s (Found=%s)\r\n", orNull(characterSetName), yesNo(charSetFound));
+        zorTextFields::appendf(row, "%28sCDP=%s (Found=%s)\r\n", "", orNull(codePageName), yesNo(codePageFound));
+        zorTextFields::appendf(row, "%28s", "");
+    }
+    zorTextFields::appendf(row, "TypeFaceName=%s\r\n", orNull(typeFaceName));
+    zorTextFields::appendf(row, "%28sFGID=%s\r\n", "", orNull(fgidName));
+    zorTextFields::appendf(row, "%28sPresentationAttributes=", "");
+    zorTextFields::appendf(row, "(Height=%d Width=%d Resolution=%d Rotation=%d)\r\n", height, width,
+                           resolution, charRotation);
+    zorTextFields::appendf(row, "%28sFlags=(", "");
+    zorTextFields::appendf(row, "OutlineFont=%s Bold=%s Italic=%s Underline=%s StrikeOver=%s Light=%s)\r\n",
+                           yesNo(outlineFont), yesNo(bold), yesNo(italic), yesNo(underline),
+                           yesNo(strikeOver), yesNo(light));
+    zorTextFields::appendf(row, "%28sFilled from mapping def=%s\r\n", "", yesNo(mappingDefFilled));
+    zorTextFields::appendf(row, "%28sAliasNameList=(%s=", "", orNull(afpFontName));
+    if (aliases != nullptr) {
+        bool any = false;
+        for (zorNode<zorAliasFont>* n = aliases->getFirst(); n; n = aliases->getNext(n)) {
+            zorAliasFont* a = n->getInfo();
+            if (a == nullptr || a->getName() == nullptr)
+                continue;
+            row += a->getName();
+            if (a->getPFBName() != nullptr)
+                zorTextFields::appendf(row, ":%s", a->getPFBName());
+            row += ',';
+            any = true;
+        }
+        if (any)
+            row.pop_back();
+    }
+    row += ")\r\n";
+    if (zorGlobalDSPool::getSingleton()->getIni()->getOutputFormat() == 128) {
+        zorTextFields::appendf(row, "%28sHandle List=", "");
+        if (handles == nullptr)
+            row += "None";
+        for (zorNode<zorFontHandle>* n = handles ? handles->getFirst() : nullptr; n; n = handles->getNext(n)) {
+            zorFontHandle* h = n->getInfo();
+            if (h == nullptr)
+                continue;
+            zorTextFields::appendf(row, "{Underline=%s Height=%d Width=%d Rotation=%d CharRotation=%d "
+                                        "TypeFaceName=%s CDP=%s} ",
+                                   h->getUnderline() ? "True" : "False", h->getFontHeight(),
+                                   h->getFontWidth(), h->getRotation(), h->getCharRotation(),
+                                   orNull(h->getTypeFaceName()), orNull(h->getCodePageName()));
+        }
+    }
+    row += "\r\n";
+    return zorUtils::newText(row);
+}
+
+// ---------------------------------------------------------------- widths
+
+_zorCharWidthArray* zorAFPFont::buildCharWidthArray(zorCodePage* codePage)
+{
+    if (codePage == nullptr || codePage->getCharacterMap() == nullptr)
+        return nullptr;
+    _zorCharacterMap* m[4] = {charMaps[0], charMaps[1], charMaps[2], charMaps[3]};
+    if (!m[0] && !m[1] && !m[2] && !m[3])
+        return nullptr;
+    if (!m[0])
+        m[0] = m[2];
+    if (!m[2])
+        m[2] = m[0];
+    if (!m[1])
+        m[1] = m[3];
+    if (!m[3])
+        m[3] = m[1];
+    if (!m[1] && !m[3] && m[0] && m[2]) {
+        m[1] = m[0];
+        m[3] = m[2];
+    }
+    if (!m[0])
+        return nullptr;
+
+    // Code points by GCGID (upper case), so each glyph finds its code points
+    // at once instead of comparing every glyph with every code point.
+    const int n = _zorCharacterMap::ENTRY_COUNT;
+    _zorCharacterMap* cpMap = codePage->getCharacterMap();
+    std::unordered_map<std::string, std::vector<int>> codePoints;
+    auto key = [](const char* gcgid) {
+        std::string k(gcgid, strnlen(gcgid, sizeof(_zorCharacterMap::gcgid)));
+        for (char& c : k)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return k;
+    };
+    for (int j = 0; j < n; ++j)
+        if (cpMap[j].gcgid[0] != '\0')
+            codePoints[key(cpMap[j].gcgid)].push_back(j);
+
+    std::unique_ptr<unsigned short[]> widths[4];
+    for (auto& w : widths) {
+        w.reset(new unsigned short[n]);
+        std::memset(w.get(), 0, n * sizeof(unsigned short));
+    }
+    // Glyphs in map order: of several glyphs with one GCGID the last wins.
+    for (int i = 0; i < n; ++i) {
+        if (m[0][i].gcgid[0] == '\0')
+            continue;
+        auto hit = codePoints.find(key(m[0][i].gcgid));
+        if (hit == codePoints.end())
+            continue;
+        for (int j : hit->second)
+            for (int r = 0; r < 4; ++r)
+                widths[r][j] = static_cast<unsigned short>(m[r][i].value);
+    }
+    _zorCharWidthArray* result = new _zorCharWidthArray();
+    for (int r = 0; r < 4; ++r)
+        result->widths[r] = widths[r].release();
+    return result;
+}
+
+namespace {
+
+void copyInto(char* field, size_t size, const char* text)
+{
+    if (text != nullptr)
+        std::strncpy(field, text, size);
+}
+
+} // namespace
+
+int zorAFPFont::checkAndWriteZFM(const char* csName, zorCodePage* codePage, const char* versionText)
+{
+    if (csName == nullptr || codePage == nullptr)
+        return -1;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const char* cpName = ini->isZORNOP() ? codePage->getPhysicalName() : codePage->getName();
+    if (cpName == nullptr)
+        return -2;
+    const char* version = versionText ? versionText : "ZOR V1.0";
+    zorGlobalZFM* store = zorGlobalDSPool::getSingleton()->getGlobalZFM();
+    zorToviFontMetric* record = store->get(csName);
+
+    auto copyToFont = [this](_zorCharWidthArray* set) {
+        for (int r = 0; r < 4; ++r)
+            setCharacterWidth(set->widths[r], r * 90, true);
+    };
+
+    if (record != nullptr) {
+        if (_zorCharWidthArray* held = record->getCharWidthArray(cpName)) {
+            copyToFont(held);
+        } else {
+            if (_zorCharWidthArray* built = buildCharWidthArray(codePage)) {
+                record->addMappedCodePageName(cpName);
+                record->addCharWidthArray(built);
+                copyToFont(built);
+            }
+            record->setWrite(true);
+        }
+    } else {
+        std::unique_ptr<_zorFontMetricHeader> h(new _zorFontMetricHeader());
+        copyInto(h->owner, sizeof h->owner - 1, "Velmora\n");
+        copyInto(h->notice, sizeof h->notice - 1, "Copyright (c) 2026 Velmora. Font metrics of a character set.\n");
+        copyInto(h->charSetName, sizeof h->charSetName - 1, csName);
+        copyInto(h->typeFaceName, sizeof h->typeFaceName - 1, getFontTypeFaceName());
+        copyInto(h->fgidName, sizeof h->fgidName, getFGIDName());
+        copyInto(h->fontWeight, sizeof h->fontWeight - 1, getFontWeight());
+        copyInto(h->italic, sizeof h->italic - 1, isItalic() ? "on" : "off");
+        copyInto(h->fontWidth, sizeof h->fontWidth - 1, getFontWidth());
+        h->relativeMetric = isRelativeMetricUnitBase() ? 1 : 0;
+        h->height = static_cast<uint16_t>(h->relativeMetric ? getNominalVerticalSize() : getHeight());
+        h->resolution = static_cast<uint16_t>(getFontResolution());
+        h->figureSpaceIncrement = static_cast<int16_t>(getFigureSpaceIncrement());
+        h->codePageCount = 0;
+        record = new zorToviFontMetric();
+        record->setVersion(version);
+        record->setName(csName);
+        record->setHeader(h.release());
+        if (_zorCharWidthArray* built = buildCharWidthArray(codePage)) {
+            record->addMappedCodePageName(cpName);
+            record->addCharWidthArray(built);
+            copyToFont(built);
+        }
+        store->addToviFontMetric(record);
+        record->setWrite(true);
+        fontMetricExist = true;
+    }
+    if (record->isWrite()) {
+        zorZFMVisitor writer;
+        writer.write(record);
+    }
+    fontMetricRef = record;
+    return 0;
+}
+
+// -------------------------------------------------------------- glyph ids
+
+de::tovi::ips::EncodingTableResource* zorAFPFont::getEncodingTableResource(const char* name)
+{
+    if (name == nullptr || fontResource == nullptr)
+        return nullptr;
+    de::tovi::ips::EncodingTableResource* first = fontResource->getFirstEncodingTableResource();
+    for (de::tovi::ips::EncodingTableResource* t = first; t; t = fontResource->getNextEncodingTableResource())
+        if (zorString::compare(t->getBaseEnconding(), name, true))
+            return t;
+    return first;
+}
+
+namespace {
+
+// The table's entries, or null (with the warning) when they cannot be used.
+de::tovi::ips::_EncTable** usableTable(de::tovi::ips::EncodingTableResource* table, const char* typeFace)
+{
+    if (table != nullptr && table->getEncondingTable() != nullptr && table->getEncondingTableLength() > 0)
+        return table->getEncondingTable();
+    if (zorLogStream* log = zorGlobalDSPool::logWith(0x10))
+        log->log(table ? "\n==>Font=%s Warning! Encoding Table Array is not available to get Glyph Indexes"
+                       : "\n==>Font=%s Warning! Encoding Table is not available to get Glyph Indexes",
+                 typeFace ? typeFace : "(null)");
+    return nullptr;
+}
+
+} // namespace
+
+void zorAFPFont::getTextGID(const unsigned char* text, int length, unsigned char** glyphIds, int* glyphIdLength)
+{
+    if (text == nullptr || length <= 0 || glyphIds == nullptr || glyphIdLength == nullptr)
+        return;
+    *glyphIds = nullptr;
+    *glyphIdLength = 0;
+    de::tovi::ips::EncodingTableResource* table = getEncodingTableResource(encoding);
+    de::tovi::ips::_EncTable** entries = usableTable(table, typeFaceName);
+    if (entries == nullptr)
+        return;
+    unsigned char* out = new unsigned char[2 * static_cast<size_t>(length)]();
+    for (int i = 0; i < length; ++i) {
+        int code = text[i];
+        de::tovi::ips::_EncTable* e = code < table->getEncondingTableLength() ? entries[code] : nullptr;
+        if (e != nullptr) {
+            out[2 * i] = static_cast<unsigned char>(e->glyphId >> 8);
+            out[2 * i + 1] = static_cast<unsigned char>(e->glyphId & 0xFF);
+        } else if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
+            log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for Character:%d(%c)",
+                     typeFaceName ? typeFaceName : "(null)", code, code);
+        }
+    }
+    *glyphIds = out;
+    *glyphIdLength = 2 * length;
+}
+
+void zorAFPFont::getTextGIDFromCID(const unsigned char* cids, int length, unsigned char** glyphIds,
+                                   int* glyphIdLength)
+{
+    if (cids == nullptr || length <= 0 || glyphIds == nullptr || glyphIdLength == nullptr)
+        return;
+    *glyphIds = nullptr;
+    *glyphIdLength = 0;
+    de::tovi::ips::EncodingTableResource* table = getEncodingTableResource(encoding);
+    de::tovi::ips::_EncTable** entries = usableTable(table, typeFaceName);
+    if (entries == nullptr)
+        return;
+    unsigned char* out = new unsigned char[static_cast<size_t>(length)]();
+    int written = 0;
+    for (int i = 0; i + 1 < length; i += 2) {
+        int cid = (cids[i] << 8) | cids[i + 1];
+        de::tovi::ips::_EncTable* e = cid < table->getEncondingTableLength() ? entries[cid] : nullptr;
+        if (e != nullptr) {
+            out[written++] = static_cast<unsigned char>(e->glyphId >> 8);
+            out[written++] = static_cast<unsigned char>(e->glyphId & 0xFF);
+        } else if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
+            log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for CharacterID:%d",
+                     typeFaceName ? typeFaceName : "(null)", cid);
+        }
+    }
+    // The length is what was written: skipped CIDs leave no zero bytes that
+    // a caller would take for glyph 0.
+    *glyphIds = out;
+    *glyphIdLength = written;
 }

@@ -6,4 +6,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorVMRIniParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSpoolFileTypeParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorOptionsParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResParser.cpp
 )

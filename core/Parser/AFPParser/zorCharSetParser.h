@@ -2,9 +2,9 @@
 #ifndef ZORCHARSETPARSER_H
 #define ZORCHARSETPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorCharSetParser : public zorAFPParser {
+class zorCharSetParser : public zorResParser {
 public:
     zorCharSetParser();
     ~zorCharSetParser() override;

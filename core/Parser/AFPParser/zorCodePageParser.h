@@ -2,9 +2,9 @@
 #ifndef ZORCODEPAGEPARSER_H
 #define ZORCODEPAGEPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorCodePageParser : public zorAFPParser {
+class zorCodePageParser : public zorResParser {
 public:
     zorCodePageParser();
     ~zorCodePageParser() override;

@@ -2,9 +2,9 @@
 #ifndef ZORCODEDFONTPARSER_H
 #define ZORCODEDFONTPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorCodedFontParser : public zorAFPParser {
+class zorCodedFontParser : public zorResParser {
 public:
     zorCodedFontParser();
     ~zorCodedFontParser() override;

@@ -22,6 +22,18 @@ public:
     // entry. Nothing while the definition is not loaded.
     void getCodePageName(const char* codedFont, char* destination, bool withDefault);
 
+    // Fonts built from the definition's sections; null while it is not
+    // loaded or when it has no entry (first shape: [XFONT] and [CHARSET]).
+    zorAFPFont* fetchAfpFont(const char* codedFontName) override;
+    zorAFPFont* fetchAfpFont(const char* characterSetName, const char* codePageName) override;
+    // A font of a font group id with the given sizes (tenths of a point); a
+    // missing height (below 1) is taken from the width.
+    zorAFPFont* fetchAfpFont(const char* fgid, const char* codePageName, int width, int height);
+    // Completes a font from the sections the mask selects: 1 [XFONT], 2
+    // [CHARSET], 4 [FGID], 8 the output's font section, 0x20 the coded input
+    // font. Raises nothing.
+    void fillFromMappingDef(zorAFPFont* font, unsigned char mask);
+
 private:
     zorMappingDef* pmMappingDef; // the registry's instance, not owned
 };

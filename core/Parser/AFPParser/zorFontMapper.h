@@ -1,7 +1,10 @@
 // zorFontMapper: the font mapper interface; zorFileFontMapper answers from the
-// font mapping definition, zorArrayFontMapper from built-in tables.
+// font mapping definition, zorArrayFontMapper from built-in tables. Each
+// fetch gives a new font that the caller owns, or null.
 #ifndef ZORFONTMAPPER_H
 #define ZORFONTMAPPER_H
+
+class zorAFPFont;
 
 class zorFontMapper {
 public:
@@ -9,6 +12,9 @@ public:
     virtual ~zorFontMapper();
     zorFontMapper(const zorFontMapper&) = delete;
     zorFontMapper& operator=(const zorFontMapper&) = delete;
+
+    virtual zorAFPFont* fetchAfpFont(const char* codedFontName) = 0;
+    virtual zorAFPFont* fetchAfpFont(const char* characterSetName, const char* codePageName) = 0;
 };
 
 #endif

@@ -2,9 +2,9 @@
 #ifndef ZORGOCAPARSER_H
 #define ZORGOCAPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorGocaParser : public zorAFPParser {
+class zorGocaParser : public zorResParser {
 public:
     zorGocaParser();
     ~zorGocaParser() override;

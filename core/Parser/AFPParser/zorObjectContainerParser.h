@@ -2,9 +2,9 @@
 #ifndef ZOROBJECTCONTAINERPARSER_H
 #define ZOROBJECTCONTAINERPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorObjectContainerParser : public zorAFPParser {
+class zorObjectContainerParser : public zorResParser {
 public:
     zorObjectContainerParser();
     ~zorObjectContainerParser() override;

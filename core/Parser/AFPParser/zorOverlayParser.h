@@ -2,9 +2,9 @@
 #ifndef ZOROVERLAYPARSER_H
 #define ZOROVERLAYPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorOverlayParser : public zorAFPParser {
+class zorOverlayParser : public zorResParser {
 public:
     zorOverlayParser();
     ~zorOverlayParser() override;

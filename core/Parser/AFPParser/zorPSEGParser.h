@@ -2,9 +2,9 @@
 #ifndef ZORPSEGPARSER_H
 #define ZORPSEGPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorPSEGParser : public zorAFPParser {
+class zorPSEGParser : public zorResParser {
 public:
     zorPSEGParser();
     ~zorPSEGParser() override;

@@ -2,9 +2,9 @@
 #ifndef ZORFORMDEFPARSER_H
 #define ZORFORMDEFPARSER_H
 
-#include "zorAFPParser.h"
+#include "zorResParser.h"
 
-class zorFormDefParser : public zorAFPParser {
+class zorFormDefParser : public zorResParser {
 public:
     zorFormDefParser();
     ~zorFormDefParser() override;

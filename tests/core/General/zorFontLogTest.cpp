@@ -384,7 +384,7 @@ TEST_F(zorFontLogTest, TextObjectFontsAreLoggedOnlyWhenTheMaskAsksForThem)
     EXPECT_TRUE(log->logTextObjectFonts(&text, nullptr, font, 100, nullptr, nullptr, nullptr, &used));
     EXPECT_EQ(written(), "\n==>CF=X0TIMES, CS=C0TIMES, TF=Times, W=M, S=12.00, RF"
                          "\n-->UsedFont=Times, TF=Times, W=M, S=0.10, SF, Ref, ACP=PG-DEF:500.cp, "
-                         "ENC=(null)");
+                         "ENC=ANSI");
 
     openLog("1,2");
     EXPECT_FALSE(log->logTextObjectFonts(&text, nullptr, font, 100, nullptr, nullptr, nullptr, &used));
