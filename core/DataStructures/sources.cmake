@@ -30,6 +30,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGlobalResFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalNOP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalZFM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorToviFontMetric.cpp
@@ -68,6 +69,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMapCodedFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMappedRes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMediumMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPtocaMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIncludedRes.cpp

@@ -1,9 +1,1 @@
 #include "zorPageOffset.h"
-
-zorPageOffset::zorPageOffset()
-{
-}
-
-zorPageOffset::~zorPageOffset()
-{
-}

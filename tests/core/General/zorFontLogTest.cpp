@@ -137,7 +137,9 @@ TEST_F(zorFontLogTest, AfpInputFontWithoutCharacterSetResource)
 {
     zorAFPFont font;
     font.setCodedFontName("X0NONE");
-    font.setCharacterSetName("C0NONE");
+    // The pool gives a placeholder for any missing "C" name; a character set
+    // name of no list has no resource at all.
+    font.setCharacterSetName("N0NONE");
     font.setIPFontRepresentation(rep(0, 5));
     log->logInputFontDetails(&text, nullptr, &font);
     log->logInputFontDetails(nullptr, nullptr, &font); // no text object: nothing

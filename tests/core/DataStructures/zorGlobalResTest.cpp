@@ -1,0 +1,354 @@
+// The resource pool: lookups by name and level with the second-character
+// rule, parsing on demand through a kind's parser, placeholders and E084,
+// CPGIDs from names, the per-file lifecycle, the resource listing, fonts of
+// object containers and the lists of scripts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "vmrTestSupport.h"
+#include "zorAFPFont.h"
+#include "zorAliasFont.h"
+#include "zorCodePage.h"
+#include "zorGlobalRes.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMediumMap.h"
+#include "zorOverlayParser.h"
+#include "zorResObjectContainer.h"
+#include "zorResOverlay.h"
+#include "zorResourceNameMapper.h"
+
+namespace {
+
+// An overlay parser of the test's own: counts its calls and knows the
+// overlays named in `known`.
+class CountingOverlayParser : public zorOverlayParser
+{
+public:
+    zorRes* parse(const char* name, ResLocation location, const char* physical) override
+    {
+        ++calls;
+        lastLocation = location;
+        lastPhysical = physical ? physical : "";
+        if (known.find(std::string(name) + ",") == std::string::npos)
+            return nullptr;
+        return new zorResOverlay(name);
+    }
+    int calls = 0;
+    int lastLocation = -1;
+    std::string lastPhysical;
+    std::string known;
+};
+
+zorAFPFont* font(const char* name, bool inlineRes)
+{
+    zorAFPFont* f = new zorAFPFont();
+    f->setName(name);
+    f->setInline(inlineRes);
+    f->setFound(true);
+    return f;
+}
+
+class zorGlobalResTest : public vmrTempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        pool = zorGlobalDSPool::getSingleton();
+        res = pool->getGlobalRes();
+        parser = new CountingOverlayParser();
+        pool->setOverlayParser(parser);
+        pool->getIni()->setCodePagePath(VMR_TEST_DATA_DIR "/codepages/");
+    }
+
+    void openLog(const char* level)
+    {
+        zorLogStream* log = pool->getLogStream();
+        log->close();
+        log->setLogLevel(level);
+        log->open("res.log", dir);
+    }
+    std::string logText()
+    {
+        pool->getLogStream()->close();
+        return vmrReadFile(path("res.log"));
+    }
+
+    zorGlobalDSPool* pool = nullptr;
+    zorGlobalRes* res = nullptr;
+    CountingOverlayParser* parser = nullptr;
+};
+
+TEST_F(zorGlobalResTest, MissingOverlayBecomesOnePlaceholderOrE084)
+{
+    zorRes* first = res->get("O1MISS", zorRes::RES_OVERLAY);
+    ASSERT_NE(nullptr, first);
+    EXPECT_FALSE(first->isFound());
+    EXPECT_STREQ("O1MISS", first->getPhysicalName());
+    EXPECT_EQ(1, parser->calls);
+    EXPECT_EQ(zorResParser::PROCESS_LEVEL, parser->lastLocation);
+    EXPECT_EQ(first, res->get("o1miss", zorRes::RES_OVERLAY));
+    EXPECT_EQ(1, parser->calls);
+
+    pool->getIni()->setStrict(true);
+    for (const char* name : {"O1MISS", "O1OTHER"})
+        EXPECT_EQ(std::string("E084: Required Resource (") + name + ") of Type (Overlay) not Found",
+                  vmrMessageOf(vmrThrown([&] { res->get(name, zorRes::RES_OVERLAY); })));
+
+    // A resource the parser supplies is pooled found, at process level.
+    parser->known = "O1HERE,";
+    zorRes* found = res->get("O1HERE", zorRes::RES_OVERLAY);
+    ASSERT_NE(nullptr, found);
+    EXPECT_TRUE(found->isFound());
+    EXPECT_FALSE(found->isInline());
+    EXPECT_EQ(2, res->getCount()); // with the one placeholder before it
+}
+
+TEST_F(zorGlobalResTest, NamesLeavingTheLibraryAreNeverParsed)
+{
+    parser->known = "../O1X,";
+    zorRes* r = res->get("../O1X", zorRes::RES_OVERLAY);
+    ASSERT_NE(nullptr, r);
+    EXPECT_FALSE(r->isFound());
+    EXPECT_EQ(0, parser->calls);
+
+    // Nor a hash id from a NOP record.
+    pool->getIni()->setZORNOP(true);
+    zorOverlayAliasName* alias = new zorOverlayAliasName();
+    alias->setResourceName("O1HASH");
+    alias->setAliasName("O/../../etc");
+    pool->getResourceNameMapper()->addAliasName(alias);
+    EXPECT_STREQ("O/../../etc", res->get("O1HASH", zorRes::RES_OVERLAY)->getPhysicalName());
+    EXPECT_EQ(0, parser->calls);
+}
+
+TEST_F(zorGlobalResTest, FontsBySecondCharacterAndLevel)
+{
+    res->add(font("C0H20000", false));
+    zorRes* c0 = res->getResource("C0H20000", zorRes::RES_FONT, nullptr);
+    ASSERT_NE(nullptr, c0);
+    EXPECT_EQ(c0, res->get("C1H20000", zorRes::RES_FONT));
+    EXPECT_EQ(c0, res->get("c?h20000", zorRes::RES_FONT));
+
+    // Level 0 first, even a pattern match over an exact one at level 1.
+    res->add(font("C1H20001", false));
+    zorAFPFont* spool = font("C2H20001", true);
+    res->add(spool);
+    EXPECT_EQ(spool, res->get("C1H20001", zorRes::RES_FONT));
+
+    // Of two pattern matches the later one; an exact match beats both.
+    res->add(font("C3H20002", false));
+    zorAFPFont* later = font("C4H20002", false);
+    res->add(later);
+    EXPECT_EQ(later, res->getResource("C5H20002", zorRes::RES_FONT, nullptr));
+    zorAFPFont* exact = font("C5H20002", false);
+    res->add(exact);
+    EXPECT_EQ(exact, res->getResource("C5H20002", zorRes::RES_FONT, nullptr));
+
+    // Longer names never match by pattern; names of no list are not pooled.
+    res->add(font("C0LONGNAME", false));
+    EXPECT_EQ(nullptr, res->getResource("C1LONGNAME", zorRes::RES_FONT, nullptr));
+    zorAFPFont* stray = font("Z0H20000", false);
+    res->add(stray);
+    EXPECT_EQ(nullptr, res->get("Z0H20000", zorRes::RES_FONT));
+    delete stray;
+
+    // remove deletes exactly the matching resource and keeps the index true.
+    EXPECT_TRUE(res->remove(exact));
+    EXPECT_EQ(later, res->getResource("C5H20002", zorRes::RES_FONT, nullptr));
+    zorAFPFont other;
+    other.setName("C9NOTHERE");
+    EXPECT_FALSE(res->remove(&other));
+}
+
+TEST_F(zorGlobalResTest, CodePagePlaceholdersTakeTheirCPGIDFromTheName)
+{
+    struct Case {
+        const char* name;
+        const char* cpgid;
+    };
+    const Case cases[] = {{"T1001141", "1141"}, {"T1GI0361", "361"}, {"T1GIG500", "G500"},
+                          {"T1000000", ""},     {"DEFAULT", ""},      {"T10500", ""},
+                          {"T1V10500", "500"},  {"T1AB12SS", "AB12"}};
+    for (const Case& c : cases) {
+        zorCodePage* cp = dynamic_cast<zorCodePage*>(res->get(c.name, zorRes::RES_CODEPAGE));
+        ASSERT_NE(nullptr, cp) << c.name;
+        EXPECT_STREQ(c.cpgid, cp->getCPGID() ? cp->getCPGID() : "") << c.name;
+        EXPECT_FALSE(cp->isFound());
+    }
+    // The cache maps a name once, whatever its case.
+    EXPECT_EQ(res->getCodePage("T1V10500"), res->getCodePage("t1v10500"));
+}
+
+TEST_F(zorGlobalResTest, FileEndDropsResourcesAndAliasesButKeepsTheCache)
+{
+    res->add(font("C0H20000", false));
+    zorCodePage* cached = res->getCodePage("T1V10500");
+    pool->getIni()->setZORNOP(true);
+    zorOverlayAliasName* alias = new zorOverlayAliasName();
+    alias->setResourceName("O1FIRST");
+    alias->setAliasName("OHASH1");
+    pool->getResourceNameMapper()->addAliasName(alias);
+    EXPECT_STREQ("OHASH1", res->get("O1FIRST", zorRes::RES_OVERLAY)->getPhysicalName());
+    EXPECT_EQ("OHASH1", parser->lastPhysical);
+
+    res->deleteSpoolGlobalResList();
+    EXPECT_EQ(0, res->getCount());
+    EXPECT_EQ(cached, res->getCodePage("T1V10500"));
+    // The next file does not inherit the aliases of the one before.
+    EXPECT_STREQ("O1FIRST", res->get("O1FIRST", zorRes::RES_OVERLAY)->getPhysicalName());
+    EXPECT_EQ("", parser->lastPhysical);
+}
+
+TEST_F(zorGlobalResTest, MediumMapsIterateInOrderAndStartAgain)
+{
+    for (const char* name : {"M1", "M2", "M3"})
+        res->add(new zorMediumMap(name));
+    EXPECT_STREQ("M1", res->getFirstRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL)->getName());
+    EXPECT_STREQ("M2", res->getNextRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL)->getName());
+    EXPECT_STREQ("M3", res->getNextRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL)->getName());
+    EXPECT_EQ(nullptr, res->getNextRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL));
+    EXPECT_STREQ("M1", res->getNextRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL)->getName());
+    EXPECT_EQ(nullptr, res->getFirstRes(zorRes::RES_OVERLAY, zorResParser::PROCESS_LEVEL));
+}
+
+TEST_F(zorGlobalResTest, ListingOfCodePagesOnly)
+{
+    openLog("CDP,");
+    res->get("T1V10500", zorRes::RES_CODEPAGE);
+    res->add(new zorResOverlay("O1LISTED"));
+    res->printShortForms();
+    res->printShortForms();
+    res->printProcessResourceInfo();
+    res->printSpoolResourceInfo();
+    std::string text = logText();
+    const std::string blanks(28, ' ');
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count("Expansion of shortforms used in Global Resource Listing:"));
+    EXPECT_EQ(1u, count("CDP:   Name         Inline  Attributes"));
+    EXPECT_EQ(1u, count("T1V10500(*)  No      CPGID=500"));
+    EXPECT_EQ(1u, count(blanks + "Filled from mapping def=Yes"));
+    EXPECT_EQ(1u, count(blanks + "CPFileName=" VMR_TEST_DATA_DIR "/codepages/500.cp"));
+    EXPECT_EQ(1u, count(blanks + "Encoding=ANSI"));
+    EXPECT_EQ(1u, count("CDP:None"));
+    EXPECT_EQ(0u, count("OLY:None"));
+    EXPECT_EQ(0u, count("OLY:   Name"));
+    EXPECT_EQ(0u, count("O1LISTED"));
+}
+
+TEST_F(zorGlobalResTest, FontsOfObjectContainers)
+{
+    for (const char* name : {"TTFONE", "TTFTWO"}) {
+        zorResObjectContainer* c = new zorResObjectContainer(name);
+        c->setInline(true);
+        c->setFound(true);
+        res->add(c);
+    }
+    zorAFPFont* one = dynamic_cast<zorAFPFont*>(res->getDataObjectFont("TTFONE", 1, 120, 60));
+    ASSERT_NE(nullptr, one);
+    EXPECT_STREQ("F1TT0078", one->getName());
+    EXPECT_EQ(1200, one->getHeight());
+    EXPECT_EQ(600, one->getWidth());
+    EXPECT_TRUE(one->isDataObject());
+    EXPECT_EQ(one, res->getDataObjectFont("TTFONE", 1, 120, 60));
+    // Two containers of one height: two fonts, each with its own program.
+    zorAFPFont* two = dynamic_cast<zorAFPFont*>(res->getDataObjectFont("TTFTWO", 1, 120, 60));
+    ASSERT_NE(nullptr, two);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(res->getResource("TTFTWO", zorRes::RES_OBJECTCONTAINER, nullptr), two->getFontData());
+    EXPECT_STREQ("F1TC0078", res->getDataObjectFont("TTFONE", 2, 120, 60)->getName());
+    EXPECT_EQ(nullptr, res->getDataObjectFont("TTFONE", 3, 120, 60));
+    EXPECT_EQ(nullptr, res->getDataObjectFont(nullptr, 1, 120, 60));
+}
+
+TEST_F(zorGlobalResTest, FontsOfPdfInput)
+{
+    zorAFPFont* f = res->getFontResource("12", "Helvetica-Bold", "Helvetica", true, false, 0, true);
+    ASSERT_NE(nullptr, f);
+    EXPECT_TRUE(f->isPDFFont());
+    EXPECT_TRUE(f->isInline());
+    EXPECT_EQ(0, f->getHeight());
+    EXPECT_EQ(f, res->getFontResource("12", "x", "y", false, false, 0, true));
+    EXPECT_EQ(f, res->getFontResource("12", "x", "y", false, false, 10.5f, true));
+    EXPECT_EQ(10, f->getHeight());
+}
+
+TEST_F(zorGlobalResTest, ScriptListsGiveIdsAndKeepUsedResources)
+{
+    zorAFPFont* a = font("X0SCRIPT", false);
+    zorAFPFont* b = font("C0SCRIPT", false);
+    res->addResourceToSFGlobalList(a);
+    res->addResourceToSFGlobalList(b);
+    zorAFPFont* c = font("X0DOC", false);
+    res->addResourceToSFDocumentList(c);
+    EXPECT_EQ(1001, a->getId());
+    EXPECT_EQ(1002, b->getId());
+    EXPECT_EQ(501, c->getId());
+    EXPECT_EQ(b, res->getResourceFromSFGlobalList("C1SCRIPT", zorRes::RES_FONT));
+    EXPECT_EQ(nullptr, res->getResourceFromSFGlobalList("C0SCRIPT", zorRes::RES_OVERLAY));
+
+    zorAFPFont* used = font("X1DOC", false);
+    used->setReferenceCount(2);
+    res->addResourceToSFDocumentList(used);
+    res->addResourceToSFDocumentList(font("X2DOC", false));
+    res->resetSFDocumentList();
+    ASSERT_EQ(1, res->getSFDocumentList()->getCount());
+    EXPECT_EQ(used, res->getSFDocumentList()->getElementAt(0));
+    zorAFPFont* after = font("X3DOC", false);
+    res->addResourceToSFDocumentList(after);
+    EXPECT_EQ(after, res->getSFDocumentList()->getElementAt(1));
+}
+
+TEST_F(zorGlobalResTest, ScriptCodedFontsComeWithTheirPair)
+{
+    _zorCSAndCPReference pair = {nullptr, nullptr};
+    zorAFPFont* f = res->getCodedFont("X0H20000", &pair, true);
+    ASSERT_NE(nullptr, f);
+    EXPECT_FALSE(f->isFound());
+    ASSERT_NE(nullptr, pair.charSet);
+    ASSERT_NE(nullptr, pair.codePage);
+    EXPECT_EQ(pair.codePage, f->getMappedCodePage());
+    EXPECT_EQ(0, res->getCount()); // nothing went into the pool's lists
+    EXPECT_EQ(f, res->getCodedFont("X0H20000", &pair, true));
+}
+
+TEST_F(zorGlobalResTest, CharacterSetAndCodePagePairs)
+{
+    res->add(font("C0H20000", false));
+    _zorCSAndCPReference pair = {nullptr, nullptr};
+    res->getCharSetAndCodePage("C1H20000", "T1V10500", &pair, 0, nullptr, 0, 0);
+    EXPECT_EQ(res->getResource("C0H20000", zorRes::RES_FONT, nullptr), pair.charSet);
+    ASSERT_NE(nullptr, pair.codePage);
+    EXPECT_STREQ("T1V10500", pair.charSet->getCodePageName());
+    EXPECT_FALSE(pair.charSet->isCodePageFound());
+
+    res->getCharSetAndCodePage("N0NOLIST", "T1V10500", &pair, 0, nullptr, 0, 0);
+    EXPECT_EQ(nullptr, pair.charSet);
+    EXPECT_EQ(nullptr, pair.codePage);
+}
+
+TEST_F(zorGlobalResTest, FontListingShowsAliases)
+{
+    zorAFPFont f;
+    f.setName("C0F1");
+    f.setAfpFontName("F1");
+    f.addAliasName("A1", "A1.PFB");
+    f.addAliasName("A2", nullptr);
+    char* text = f.toString();
+    std::string row(text);
+    delete[] text;
+    EXPECT_NE(std::string::npos, row.find("AliasNameList=(F1=A1:A1.PFB,A2)\r\n")) << row;
+    EXPECT_NE(std::string::npos, row.find("No      TypeFaceName=NULL")) << row;
+}
+
+} // namespace
