@@ -24,4 +24,5 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalZFMTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalResTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMediumMapTest.cpp
 )
