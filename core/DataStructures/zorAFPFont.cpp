@@ -10,7 +10,7 @@
 #include "EncodingTableResource.h"
 #include "FontResource.h"
 #include "ResFont.h"
-#include "zorAFPFontRepresentation.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorAliasFont.h"
 #include "zorCodePage.h"
 #include "zorException.h"
@@ -80,14 +80,6 @@ void zorAFPFont::init()
     fontResource = nullptr;
     dataObject = false;
     fontData = nullptr;
-    typeFaceName = nullptr;
-    italic = bold = light = underline = hollow = strikeOver = false;
-    resolution = height = width = 0;
-    characterSetName = afpFontName = style = fontWeight = fontWidth = fgidName = nullptr;
-    nominalVerticalSize = nominalHorizontalSize = fgid = 0;
-    relativeMetric = outlineFont = false;
-    figureSpaceIncrement = 0;
-    charRotation = 0;
     setType(RES_FONT);
 }
 
@@ -111,13 +103,13 @@ zorAFPFont::zorAFPFont(const char* cs, const char* cp)
     setName(cs);
 }
 
-zorAFPFont::zorAFPFont(RepType repType)
+zorAFPFont::zorAFPFont(ZOR_REP_TYPE repType)
 {
     init();
     delete representation;
-    representation = repType == REP_AFP   ? static_cast<zorFontRepresentation*>(new zorAFPFontRepresentation())
-                     : repType == REP_PDF ? new zorPDFFontRepresentation()
-                                          : nullptr;
+    representation = repType == ZOR_REP_AFP   ? static_cast<zorFontRepresentation*>(new zorAFPFontRepresentation())
+                     : repType == ZOR_REP_PDF ? new zorPDFFontRepresentation()
+                                              : nullptr;
 }
 
 zorAFPFont::~zorAFPFont()
@@ -139,8 +131,6 @@ zorAFPFont::~zorAFPFont()
     delete tempFiles;
     delete fontResource;
     delete physicalFileNames;
-    for (char* t : {typeFaceName, characterSetName, afpFontName, style, fontWeight, fontWidth, fgidName})
-        delete[] t;
 }
 
 // ---------------------------------------------------------- representation
@@ -150,117 +140,109 @@ void zorAFPFont::setIPFontRepresentation(zorFontRepresentation* r)
     zorUtils::takeOver(representation, r);
 }
 
-bool zorAFPFont::isAFPFont() const { return representation && representation->getType() == REP_AFP; }
-bool zorAFPFont::isPDFFont() const { return representation && representation->getType() == REP_PDF; }
+bool zorAFPFont::isAFPFont() const { return representation && representation->getType() == ZOR_REP_AFP; }
+bool zorAFPFont::isPDFFont() const { return representation && representation->getType() == ZOR_REP_PDF; }
 
-void zorAFPFont::requireRepresentation() const
+zorFontRepresentation* zorAFPFont::rep() const
 {
     if (representation == nullptr)
         throw new zorException(__FILE__, __LINE__, zorException::NULL_AFP_FONT,
                                zorException::SEVERITY_ERROR, true);
+    return representation;
 }
 
-bool zorAFPFont::focaWritable()
+zorFontRepresentation* zorAFPFont::writableRep()
 {
     if (representation == nullptr)
         representation = new zorAFPFontRepresentation();
-    return isAFPFont() || isPDFFont();
+    return representation;
 }
 
-bool zorAFPFont::focaReadable() const
+zorIPSFontRepresentation* zorAFPFont::focaRep() const
 {
-    requireRepresentation();
-    return isAFPFont() || isPDFFont();
+    zorFontRepresentation* r = rep();
+    return r->getType() == ZOR_REP_AFP || r->getType() == ZOR_REP_PDF ? static_cast<zorIPSFontRepresentation*>(r)
+                                                                       : nullptr;
+}
+
+zorIPSFontRepresentation* zorAFPFont::writableFocaRep()
+{
+    zorFontRepresentation* r = writableRep();
+    return r->getType() == ZOR_REP_AFP || r->getType() == ZOR_REP_PDF ? static_cast<zorIPSFontRepresentation*>(r)
+                                                                       : nullptr;
 }
 
 // Attributes of any representation: a setter makes sure there is one.
-#define ANY_ATTRIBUTE(Type, setter, getter, member)                                                 \
+#define ANY_ATTRIBUTE(Type, setter, getter, repSetter, repGetter)                                   \
+    void zorAFPFont::setter(Type v) { writableRep()->repSetter(v); }                                \
+    Type zorAFPFont::getter() const { return rep()->repGetter(); }
+ANY_ATTRIBUTE(bool, setItalic, isItalic, setItalic, isItalic)
+ANY_ATTRIBUTE(bool, setLight, isLight, setLight, isLight)
+ANY_ATTRIBUTE(bool, setUnderline, isUnderline, setUnderLine, isUnderLine)
+ANY_ATTRIBUTE(bool, setHollow, isHollow, setHollow, isHollow)
+ANY_ATTRIBUTE(bool, setStrikeOver, isStrikeOver, setStrikeOver, isStrikeOver)
+ANY_ATTRIBUTE(int, setFontResolution, getFontResolution, setFontResolution, getFontResolution)
+ANY_ATTRIBUTE(int, setHeight, getHeight, setHeight, getHeight)
+ANY_ATTRIBUTE(int, setWidth, getWidth, setWidth, getWidth)
+#undef ANY_ATTRIBUTE
+
+void zorAFPFont::setBold(bool b) { writableRep()->setBold(b); }
+bool zorAFPFont::isBold() const { return rep()->isBold(); }
+void zorAFPFont::setFontTypeFaceName(const char* t) { writableRep()->setFontTypeFaceName(t); }
+char* zorAFPFont::getFontTypeFaceName() const { return rep()->getFontTypeFaceName(); }
+
+// FOCA attributes: only AFP and PDF representations hold them.
+template <class T> static T noValue() { return T(); }
+#define FOCA_ATTRIBUTE(Type, setter, getter, repSetter, repGetter)                                  \
     void zorAFPFont::setter(Type v)                                                                \
     {                                                                                               \
-        focaWritable();                                                                             \
-        member = v;                                                                                 \
+        if (zorIPSFontRepresentation* r = writableFocaRep())                                        \
+            r->repSetter(v);                                                                        \
     }                                                                                               \
     Type zorAFPFont::getter() const                                                                 \
     {                                                                                               \
-        requireRepresentation();                                                                    \
-        return member;                                                                              \
+        zorIPSFontRepresentation* r = focaRep();                                                    \
+        return r ? static_cast<Type>(r->repGetter()) : noValue<Type>();                                      \
     }
-ANY_ATTRIBUTE(bool, setItalic, isItalic, italic)
-ANY_ATTRIBUTE(bool, setBold, isBold, bold)
-ANY_ATTRIBUTE(bool, setLight, isLight, light)
-ANY_ATTRIBUTE(bool, setUnderline, isUnderline, underline)
-ANY_ATTRIBUTE(bool, setHollow, isHollow, hollow)
-ANY_ATTRIBUTE(bool, setStrikeOver, isStrikeOver, strikeOver)
-ANY_ATTRIBUTE(int, setFontResolution, getFontResolution, resolution)
-ANY_ATTRIBUTE(int, setHeight, getHeight, height)
-ANY_ATTRIBUTE(int, setWidth, getWidth, width)
-#undef ANY_ATTRIBUTE
+FOCA_ATTRIBUTE(const char*, setCharacterSetName, getCharacterSetNameText, setCharacterSetName, getCharacterSetName)
+FOCA_ATTRIBUTE(const char*, setStyle, getStyleText, setStyle, getStyle)
+FOCA_ATTRIBUTE(const char*, setFontWeight, getFontWeightText, setFontWeight, getFontWeight)
+FOCA_ATTRIBUTE(const char*, setFontWidth, getFontWidthText, setFontWidth, getFontWidth)
+FOCA_ATTRIBUTE(const char*, setFGIDName, getFGIDNameText, setFGIDName, getFGIDName)
+FOCA_ATTRIBUTE(uint16_t, setNominalVerticalSize, getNominalVerticalSize, setNominalVerticalSize, getNominalVerticalSize)
+FOCA_ATTRIBUTE(uint16_t, setNominalHorizontalSize, getNominalHorizontalSize, setNominalHorizontalSize, getNominalHorizontalSize)
+FOCA_ATTRIBUTE(uint16_t, setFGID, getFGID, setFontGlobalId, getFontGlobalId)
+FOCA_ATTRIBUTE(bool, setRelativeMetricUnitBase, isRelativeMetricUnitBase, setRelativeMetricUnitBase, isRelativeMetricUnitBase)
+FOCA_ATTRIBUTE(bool, setOutlineFont, isOutlineFont, setOutlineFont, isOutlineFont)
+FOCA_ATTRIBUTE(int, setFigureSpaceIncrement, getFigureSpaceIncrement, setFigureSpaceIncrement, getFigureSpaceIncrement)
+FOCA_ATTRIBUTE(uint16_t, setCharRotation, getCharRotation, setCharRotation, getCharRotation)
+#undef FOCA_ATTRIBUTE
 
-void zorAFPFont::setFontTypeFaceName(const char* t)
-{
-    focaWritable();
-    typeFaceName = zorUtils::copyText(typeFaceName, t);
-}
-
-char* zorAFPFont::getFontTypeFaceName() const
-{
-    requireRepresentation();
-    return typeFaceName;
-}
-
-// FOCA attributes: only AFP and PDF representations hold them.
-#define FOCA_VALUE(Type, setter, getter, member)                                                    \
-    void zorAFPFont::setter(Type v)                                                                \
-    {                                                                                               \
-        if (focaWritable())                                                                         \
-            member = v;                                                                             \
-    }                                                                                               \
-    Type zorAFPFont::getter() const { return focaReadable() ? member : Type{}; }
-#define FOCA_TEXT(setter, getter, member)                                                           \
-    void zorAFPFont::setter(const char* t)                                                          \
-    {                                                                                               \
-        if (focaWritable())                                                                         \
-            member = zorUtils::copyText(member, t);                                                 \
-    }                                                                                               \
-    char* zorAFPFont::getter() const { return focaReadable() ? member : nullptr; }
-FOCA_TEXT(setCharacterSetName, getCharacterSetName, characterSetName)
-FOCA_TEXT(setStyle, getStyle, style)
-FOCA_TEXT(setFontWeight, getFontWeight, fontWeight)
-FOCA_TEXT(setFontWidth, getFontWidth, fontWidth)
-FOCA_TEXT(setFGIDName, getFGIDName, fgidName)
-FOCA_VALUE(uint16_t, setNominalVerticalSize, getNominalVerticalSize, nominalVerticalSize)
-FOCA_VALUE(uint16_t, setNominalHorizontalSize, getNominalHorizontalSize, nominalHorizontalSize)
-FOCA_VALUE(uint16_t, setFGID, getFGID, fgid)
-FOCA_VALUE(bool, setRelativeMetricUnitBase, isRelativeMetricUnitBase, relativeMetric)
-FOCA_VALUE(bool, setOutlineFont, isOutlineFont, outlineFont)
-FOCA_VALUE(int, setFigureSpaceIncrement, getFigureSpaceIncrement, figureSpaceIncrement)
-FOCA_VALUE(uint16_t, setCharRotation, getCharRotation, charRotation)
-#undef FOCA_VALUE
-#undef FOCA_TEXT
+char* zorAFPFont::getCharacterSetName() const { return const_cast<char*>(getCharacterSetNameText()); }
+char* zorAFPFont::getStyle() const { return const_cast<char*>(getStyleText()); }
+char* zorAFPFont::getFontWeight() const { return const_cast<char*>(getFontWeightText()); }
+char* zorAFPFont::getFontWidth() const { return const_cast<char*>(getFontWidthText()); }
+char* zorAFPFont::getFGIDName() const { return const_cast<char*>(getFGIDNameText()); }
 
 // Other representations keep the AFP font name as their own name.
 void zorAFPFont::setAfpFontName(const char* t)
 {
-    focaWritable();
-    afpFontName = zorUtils::copyText(afpFontName, t);
+    if (zorIPSFontRepresentation* r = writableFocaRep())
+        r->setAfpFontName(t);
+    else
+        representation->setName(t);
 }
 
 char* zorAFPFont::getAfpFontName() const
 {
-    requireRepresentation();
-    return afpFontName;
+    zorIPSFontRepresentation* r = focaRep();
+    return r ? r->getAfpFontName() : representation->getName();
 }
 
 void zorAFPFont::setBold(const char* weight)
 {
-    if (!focaWritable() || weight == nullptr)
-        return;
-    std::string w(weight);
-    for (char& c : w)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bold = w.find("BOLD") != std::string::npos || w.find("HEAVY") != std::string::npos ||
-           w.find("BLACK") != std::string::npos;
-    light = !bold && w.find("LIGHT") != std::string::npos;
+    if (zorIPSFontRepresentation* r = writableFocaRep())
+        r->setBold(weight);
 }
 
 // ------------------------------------------------------------- plain values
@@ -467,6 +449,23 @@ void zorAFPFont::deleteTempFontFiles()
 
 char* zorAFPFont::toString()
 {
+    // The listing never raises: a font without representation lists empty
+    // attributes.
+    zorFontRepresentation* r = representation;
+    zorIPSFontRepresentation* f = r && (r->getType() == ZOR_REP_AFP || r->getType() == ZOR_REP_PDF)
+                                      ? static_cast<zorIPSFontRepresentation*>(r)
+                                      : nullptr;
+    const char* characterSetName = f ? f->getCharacterSetName() : nullptr;
+    const char* typeFaceName = r ? r->getFontTypeFaceName() : nullptr;
+    const char* fgidName = f ? f->getFGIDName() : nullptr;
+    const char* afpFontName = f ? f->getAfpFontName() : r ? r->getName() : nullptr;
+    int height = r ? r->getHeight() : 0;
+    int width = r ? r->getWidth() : 0;
+    int resolution = r ? r->getFontResolution() : 0;
+    int charRotation = f ? f->getCharRotation() : 0;
+    bool outlineFont = f && f->isOutlineFont();
+    bool bold = r && r->isBold(), italic = r && r->isItalic(), underline = r && r->isUnderLine();
+    bool strikeOver = r && r->isStrikeOver(), light = r && r->isLight();
     std::string row;
     appendListingRow(row);
     if (codedFontName != nullptr) {
@@ -691,6 +690,7 @@ void zorAFPFont::getTextGID(const unsigned char* text, int length, unsigned char
     *glyphIds = nullptr;
     *glyphIdLength = 0;
     de::tovi::ips::EncodingTableResource* table = getEncodingTableResource(encoding);
+    const char* typeFaceName = representation ? representation->getFontTypeFaceName() : nullptr;
     de::tovi::ips::_EncTable** entries = usableTable(table, typeFaceName);
     if (entries == nullptr)
         return;
@@ -718,6 +718,7 @@ void zorAFPFont::getTextGIDFromCID(const unsigned char* cids, int length, unsign
     *glyphIds = nullptr;
     *glyphIdLength = 0;
     de::tovi::ips::EncodingTableResource* table = getEncodingTableResource(encoding);
+    const char* typeFaceName = representation ? representation->getFontTypeFaceName() : nullptr;
     de::tovi::ips::_EncTable** entries = usableTable(table, typeFaceName);
     if (entries == nullptr)
         return;

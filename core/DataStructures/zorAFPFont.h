@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "zorRepresentation.h"
 #include "zorRes.h"
 
 template <class T> class zorLinkedList;
@@ -24,6 +25,7 @@ class zorAliasFont;
 class zorCodePage;
 class zorFontHandle;
 class zorFontRepresentation;
+class zorIPSFontRepresentation;
 class zorToviFontMetric;
 struct _zorCharacterMap;
 struct _zorCharWidthArray;
@@ -58,14 +60,13 @@ public:
         FONT_TYPE_OPENTYPE_TT_CID = 12,
         FONT_TYPE_OPENTYPE_T1_CID = 13
     };
-    // Representation kinds a font can be built with.
-    enum RepType { REP_AFP = 0, REP_TYPE3 = 4, REP_PDF = 9 };
 
     zorAFPFont();
     explicit zorAFPFont(const char* codedFontName);
     zorAFPFont(const char* characterSetName, const char* codePageName);
-    // An AFP representation for 0, a PDF one for 9, none for other kinds.
-    explicit zorAFPFont(RepType repType);
+    // An AFP representation for ZOR_REP_AFP, a PDF one for ZOR_REP_PDF,
+    // none for other kinds.
+    explicit zorAFPFont(ZOR_REP_TYPE repType);
     ~zorAFPFont() override;
 
     // The listing row of the resource listing; the caller frees it (delete[]).
@@ -255,11 +256,19 @@ public:
 
 private:
     void init();
-    void requireRepresentation() const;
-    // Creates an AFP representation when there is none; true when the FOCA
-    // attributes may be set.
-    bool focaWritable();
-    bool focaReadable() const;
+    // The representation; E008 without one.
+    zorFontRepresentation* rep() const;
+    // The representation, given an AFP one first when there is none.
+    zorFontRepresentation* writableRep();
+    // The representation when it holds FOCA attributes (AFP or PDF), else
+    // null; the first raises E008 without representation.
+    zorIPSFontRepresentation* focaRep() const;
+    zorIPSFontRepresentation* writableFocaRep();
+    const char* getCharacterSetNameText() const;
+    const char* getStyleText() const;
+    const char* getFontWeightText() const;
+    const char* getFontWidthText() const;
+    const char* getFGIDNameText() const;
 
     char* codedFontName;
     zor::ResFont* resFont;
@@ -293,31 +302,6 @@ private:
     de::tovi::ips::FontResource* fontResource;
     bool dataObject;
     zorRes* fontData;
-
-    // Attribute values the representation gives access to.
-    char* typeFaceName;
-    bool italic;
-    bool bold;
-    bool light;
-    bool underline;
-    bool hollow;
-    bool strikeOver;
-    int resolution;
-    int height;
-    int width;
-    char* characterSetName;
-    char* afpFontName;
-    char* style;
-    char* fontWeight;
-    char* fontWidth;
-    unsigned short nominalVerticalSize;
-    unsigned short nominalHorizontalSize;
-    unsigned short fgid;
-    char* fgidName;
-    bool relativeMetric;
-    bool outlineFont;
-    int figureSpaceIncrement;
-    unsigned short charRotation;
 };
 
 #endif

@@ -268,7 +268,7 @@ zorAFPFont* zorGlobalRes::getFontResource(const char* name, const char* typeface
             sizeAndSections(font);
         return font;
     }
-    font = new zorAFPFont(zorAFPFont::REP_PDF);
+    font = new zorAFPFont(ZOR_REP_PDF);
     font->setName(name);
     font->setAfpFontName(family);
     font->setFamilyName(family);

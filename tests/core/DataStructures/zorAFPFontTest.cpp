@@ -15,6 +15,7 @@
 #include "zorFontRecords.h"
 #include "zorGlobalZFM.h"
 #include "zorIPSFontRepresentation.h"
+#include "zorType3FontRepresentation.h"
 #include "zorIni.h"
 #include "zorToviFontMetric.h"
 #include "zorUtils.h"
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(zorAFPFontTest, RepresentationGatesTheAttributes)
 {
-    zorAFPFont none(zorAFPFont::REP_TYPE3);
+    zorAFPFont none(ZOR_REP_TYPE3);
     EXPECT_EQ(nullptr, none.getIPFontRepresentation());
     EXPECT_EQ(8, vmrCodeOf(vmrThrown([&] { none.getFontTypeFaceName(); })));
     EXPECT_EQ(8, vmrCodeOf(vmrThrown([&] { none.getCharacterSetName(); })));
@@ -77,10 +78,10 @@ TEST_F(zorAFPFontTest, RepresentationGatesTheAttributes)
     EXPECT_TRUE(none.isAFPFont());
     EXPECT_TRUE(none.isItalic());
 
-    zorAFPFont pdf(zorAFPFont::REP_PDF);
+    zorAFPFont pdf(ZOR_REP_PDF);
     pdf.setFontWeight("BOLD");
     EXPECT_STREQ("BOLD", pdf.getFontWeight());
-    pdf.setIPFontRepresentation(new zorIPSFontRepresentation(4));
+    pdf.setIPFontRepresentation(new zorType3FontRepresentation());
     pdf.setFontWeight("LIGHT");
     EXPECT_EQ(nullptr, pdf.getFontWeight());
     EXPECT_EQ(0, pdf.getFGID());

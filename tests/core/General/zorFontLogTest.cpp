@@ -79,19 +79,20 @@ protected:
     // A coded font X0TIMES over the character set C0TIMES of the pool.
     zorAFPFont* codedFont(bool charSetFound)
     {
+        // The representation first: the font's attributes live in it.
         zorAFPFont* cs = new zorAFPFont();
+        cs->setIPFontRepresentation(rep(0, 5, "Times"));
         cs->setName("C0TIMES");
         cs->setCharacterSetName("C0TIMES");
         cs->setCharSetFound(charSetFound);
         cs->setOriginalFontHeight(120);
-        cs->setIPFontRepresentation(rep(0, 5, "Times"));
         pool->getGlobalRes()->add(cs);
 
         zorAFPFont* font = new zorAFPFont();
+        font->setIPFontRepresentation(rep(0, 5));
         font->setCodedFontName("X0TIMES");
         font->setCharacterSetName("C0TIMES");
         font->setCodedFontFound(true);
-        font->setIPFontRepresentation(rep(0, 5));
         owned.reset(font);
         return font;
     }
@@ -136,11 +137,11 @@ TEST_F(zorFontLogTest, AfpInputFontMappedByFgid)
 TEST_F(zorFontLogTest, AfpInputFontWithoutCharacterSetResource)
 {
     zorAFPFont font;
+    font.setIPFontRepresentation(rep(0, 5));
     font.setCodedFontName("X0NONE");
     // The pool gives a placeholder for any missing "C" name; a character set
     // name of no list has no resource at all.
     font.setCharacterSetName("N0NONE");
-    font.setIPFontRepresentation(rep(0, 5));
     log->logInputFontDetails(&text, nullptr, &font);
     log->logInputFontDetails(nullptr, nullptr, &font); // no text object: nothing
     EXPECT_EQ(written(), "\n==>CharacterSet resource is NULL\n==>");
@@ -180,12 +181,12 @@ TEST_F(zorFontLogTest, WeightAndSizeRules)
 TEST_F(zorFontLogTest, PdfInputFont)
 {
     zorAFPFont font;
+    font.setIPFontRepresentation(rep(9, 0));
     font.setFontTypeFaceName("Arial");
     font.setBold(true);
     font.setFontType(zorAFPFont::FONT_TYPE_TRUETYPE);
     font.setEncoding("WinAnsiEncoding");
     font.setFontEmbeded(true);
-    font.setIPFontRepresentation(rep(9, 0));
     text.setCurrentFontHeight(0);
     log->logInputFontDetails(&text, nullptr, &font);
     text.setCurrentFontHeight(-10);
@@ -383,9 +384,10 @@ TEST_F(zorFontLogTest, TextObjectFontsAreLoggedOnlyWhenTheMaskAsksForThem)
     strcpy(used.usedFontName, "Times");
     used.fontKind = 0;
     used.embeddingMode = 1;
+    // The font's height is that of its new representation: not set yet.
     EXPECT_TRUE(log->logTextObjectFonts(&text, nullptr, font, 100, nullptr, nullptr, nullptr, &used));
     EXPECT_EQ(written(), "\n==>CF=X0TIMES, CS=C0TIMES, TF=Times, W=M, S=12.00, RF"
-                         "\n-->UsedFont=Times, TF=Times, W=M, S=0.10, SF, Ref, ACP=PG-DEF:500.cp, "
+                         "\n-->UsedFont=Times, TF=Times, W=M, S=10.00(D), SF, Ref, ACP=PG-DEF:500.cp, "
                          "ENC=ANSI");
 
     openLog("1,2");
