@@ -259,11 +259,7 @@ void zorAFPFont::setFontHandleList(zorLinkedList<zorFontHandle>* list) { zorUtil
 
 void zorAFPFont::addFontHandle(zorFontHandle* handle)
 {
-    if (handle == nullptr)
-        return;
-    if (handles == nullptr)
-        handles = new zorLinkedList<zorFontHandle>(true);
-    handles->add(handle);
+    zorAppendOwned(handles, handle);
 }
 
 void zorAFPFont::setMappedCodePage(const char* name)
@@ -336,11 +332,8 @@ void zorAFPFont::setAliasNamesList(zorLinkedList<zorAliasFont>* list)
 
 void zorAFPFont::addAliasName(const char* name, const char* pfbName)
 {
-    if (name == nullptr)
-        return;
-    if (aliases == nullptr)
-        aliases = new zorLinkedList<zorAliasFont>(true);
-    aliases->add(new zorAliasFont(name, pfbName));
+    if (name != nullptr)
+        zorAppendOwned(aliases, new zorAliasFont(name, pfbName));
 }
 
 // ----------------------------------------------------- physical font files
@@ -373,11 +366,7 @@ tagZOR_PHYSICAL_FONT_FILE_NAME* zorAFPFont::setPhysicalFileName(
 
 void zorAFPFont::addPhysicalFileName(tagZOR_PHYSICAL_FONT_FILE_NAME* entry)
 {
-    if (!entry)
-        return;
-    if (!physicalFileNames)
-        physicalFileNames = new zorLinkedList<tagZOR_PHYSICAL_FONT_FILE_NAME>(true);
-    physicalFileNames->add(entry);
+    zorAppendOwned(physicalFileNames, entry);
 }
 
 tagZOR_PHYSICAL_FONT_FILE_NAME* zorAFPFont::getPhysicalFileName(float size) const
@@ -419,11 +408,8 @@ tagCODEPAGE_USEDCHAR* zorAFPFont::getCodePageUsedChar(const char* cp, int key) c
 
 void zorAFPFont::addOFFilename(const char* text)
 {
-    if (text == nullptr)
-        return;
-    if (tempFiles == nullptr)
-        tempFiles = new zorLinkedList<char>(true);
-    tempFiles->add(zorUtils::copyText(static_cast<char*>(nullptr), text));
+    if (text != nullptr)
+        zorAppendOwned(tempFiles, zorUtils::copyText(static_cast<char*>(nullptr), text));
 }
 
 void zorAFPFont::deleteTempFontFiles()

@@ -33,6 +33,7 @@
 #include "zorResGOCA.h"
 #include "zorResObjectContainer.h"
 #include "zorResOverlay.h"
+#include "zorResPageDef.h"
 #include "zorResPSEG.h"
 #include "zorResourceNameMapper.h"
 #include "zorString.h"
@@ -164,7 +165,7 @@ zorGlobalRes::zorGlobalRes() : metainfoTags(nullptr), pooled(nullptr), sfGlobalL
 zorGlobalRes::zorGlobalRes()
     : defaultFont(nullptr), codePageCache(nullptr), legendPrinted(false), sfGlobalList(nullptr),
       sfDocumentList(nullptr), macRoman(nullptr), macExpert(nullptr), winAnsi(nullptr),
-      adobeStandard(nullptr), symbol(nullptr), zapfDingbats(nullptr), tags(nullptr),
+      adobeStandard(nullptr), symbol(nullptr), zapfDingbats(nullptr), pageDef(nullptr), tags(nullptr),
       mediumMapCursor(nullptr), resCount(0)
 {
     for (auto& key : lists)
@@ -195,6 +196,7 @@ zorGlobalRes::~zorGlobalRes()
     delete sfDocumentList;
     for (zorCodePage* cp : {macRoman, macExpert, winAnsi, adobeStandard, symbol, zapfDingbats})
         delete cp;
+    delete pageDef;
     delete tags;
     delete codePageCache;
     mediumMapCursor = nullptr;

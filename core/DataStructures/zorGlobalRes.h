@@ -26,6 +26,7 @@ template <class T> class zorLinkedList;
 template <class T> class zorNode;
 class zorAFPFont;
 class zorCodePage;
+class zorResPageDef;
 class zorResourceAliasName;
 class zorToviFontMetric;
 namespace de {
@@ -120,6 +121,10 @@ public:
     // --- single slots (owned unless said otherwise)
     void setDefaultFont(zorAFPFont* font);
     zorAFPFont* getDefaultFont() const { return defaultFont; }
+    // The active page definition; a new one does not delete the one held
+    // before (line-data input keeps its own), the pool deletes the last.
+    void setResPageDef(zorResPageDef* def) { pageDef = def; }
+    zorResPageDef* getResPageDef() const { return pageDef; }
     void setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list);
     de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* getMetainfoTagList() const { return tags; }
 
@@ -199,6 +204,7 @@ private:
     zorCodePage* adobeStandard;
     zorCodePage* symbol;
     zorCodePage* zapfDingbats;
+    zorResPageDef* pageDef;
     de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* tags;
     zorNode<zorRes>* mediumMapCursor;
     unsigned int resCount;

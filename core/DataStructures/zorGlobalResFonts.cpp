@@ -368,11 +368,9 @@ void appendWithId(zorLinkedList<zorRes>*& list, zorRes* res, int idBase)
 {
     if (res == nullptr)
         return;
-    if (list == nullptr)
-        list = new zorLinkedList<zorRes>(true);
     res->setInline(false);
-    res->setId(list->getCount() + idBase);
-    list->add(res);
+    res->setId((list ? list->getCount() : 0) + idBase);
+    zorAppendOwned(list, res);
 }
 
 } // namespace

@@ -23,15 +23,6 @@ _zorCharMapArray* findMaps(zorLinkedList<_zorCharMapArray>* list, const char* na
     return nullptr;
 }
 
-void addMaps(zorLinkedList<_zorCharMapArray>*& list, _zorCharMapArray* maps)
-{
-    if (maps == nullptr)
-        return;
-    if (list == nullptr)
-        list = new zorLinkedList<_zorCharMapArray>(true);
-    list->add(maps);
-}
-
 } // namespace
 
 zorGlobalZFM::zorGlobalZFM() : parser(nullptr), records(nullptr), csMaps(nullptr), cpMaps(nullptr)
@@ -83,13 +74,11 @@ void zorGlobalZFM::addToviFontMetric(zorToviFontMetric* record)
     if (record == nullptr || record->isAddedToGlobalList())
         return;
     record->setAddedToGlobalList(true);
-    if (records == nullptr)
-        records = new zorLinkedList<zorToviFontMetric>(true);
-    records->add(record);
+    zorAppendOwned(records, record);
 }
 
-void zorGlobalZFM::addCSCharMap(_zorCharMapArray* maps) { addMaps(csMaps, maps); }
-void zorGlobalZFM::addCPCharMap(_zorCharMapArray* maps) { addMaps(cpMaps, maps); }
+void zorGlobalZFM::addCSCharMap(_zorCharMapArray* maps) { zorAppendOwned(csMaps, maps); }
+void zorGlobalZFM::addCPCharMap(_zorCharMapArray* maps) { zorAppendOwned(cpMaps, maps); }
 _zorCharMapArray* zorGlobalZFM::getCSCharMap(const char* name) { return findMaps(csMaps, name); }
 _zorCharMapArray* zorGlobalZFM::getCPCharMap(const char* name) { return findMaps(cpMaps, name); }
 

@@ -123,41 +123,28 @@ void zorMediumMap::getPageOffsetPosition(int& x, int& y) const
     y = offsetY;
 }
 
-namespace {
-
-template <class T> void appendTo(zorLinkedList<T>*& list, T* item)
-{
-    if (item == nullptr)
-        return;
-    if (list == nullptr)
-        list = new zorLinkedList<T>(true);
-    list->add(item);
-}
-
-} // namespace
-
 void zorMediumMap::addCopySubgroup(int start, int stop, int mmcId)
 {
-    appendTo(copySubgroups, new zorCopySubgroup(start, stop, mmcId));
+    zorAppendOwned(copySubgroups, new zorCopySubgroup(start, stop, mmcId));
 }
 
-void zorMediumMap::addCopySubgroup(zorCopySubgroup* subgroup) { appendTo(copySubgroups, subgroup); }
+void zorMediumMap::addCopySubgroup(zorCopySubgroup* subgroup) { zorAppendOwned(copySubgroups, subgroup); }
 
 void zorMediumMap::addMappedOverlay(int localId, const char* n)
 {
-    appendTo(mediumOverlays,
+    zorAppendOwned(mediumOverlays,
              new zorMappedRes(static_cast<unsigned char>(localId), RES_OVERLAY, n));
 }
 
 void zorMediumMap::addMappedPageOverlay(int localId, const char* n)
 {
     if ((localId >= 0 && localId <= 254) || n != nullptr)
-        appendTo(pageOverlays, new zorMappedRes(static_cast<unsigned char>(localId), RES_OVERLAY, n));
+        zorAppendOwned(pageOverlays, new zorMappedRes(static_cast<unsigned char>(localId), RES_OVERLAY, n));
 }
 
-void zorMediumMap::addMediumModification(zorMediumModifications* mm) { appendTo(mediumMods, mm); }
-void zorMediumMap::addPagePosition(zorPagePosition* p) { appendTo(pagePositions, p); }
-void zorMediumMap::addPageModificationControl(zorPageModificationControl* p) { appendTo(pmcs, p); }
+void zorMediumMap::addMediumModification(zorMediumModifications* mm) { zorAppendOwned(mediumMods, mm); }
+void zorMediumMap::addPagePosition(zorPagePosition* p) { zorAppendOwned(pagePositions, p); }
+void zorMediumMap::addPageModificationControl(zorPageModificationControl* p) { zorAppendOwned(pmcs, p); }
 
 void zorMediumMap::setPagePositionList(zorLinkedList<zorPagePosition>* list)
 {

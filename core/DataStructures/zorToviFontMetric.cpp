@@ -236,11 +236,7 @@ bool zorToviFontMetric::doesCodePageExist(const char* cp) const
 
 void zorToviFontMetric::addCharWidthArray(_zorCharWidthArray* widths)
 {
-    if (widths == nullptr)
-        return;
-    if (widthSets == nullptr)
-        widthSets = new zorLinkedList<_zorCharWidthArray>(true);
-    widthSets->add(widths);
+    zorAppendOwned(widthSets, widths);
 }
 
 _zorCharWidthArray* zorToviFontMetric::getCharWidthArray(int index) const
