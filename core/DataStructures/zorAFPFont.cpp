@@ -671,35 +671,19 @@ de::tovi::ips::_EncTable** usableTable(de::tovi::ips::EncodingTableResource* tab
 
 void zorAFPFont::getTextGID(const unsigned char* text, int length, unsigned char** glyphIds, int* glyphIdLength)
 {
-    if (text == nullptr || length <= 0 || glyphIds == nullptr || glyphIdLength == nullptr)
-        return;
-    *glyphIds = nullptr;
-    *glyphIdLength = 0;
-    de::tovi::ips::EncodingTableResource* table = getEncodingTableResource(encoding);
-    const char* typeFaceName = representation ? representation->getFontTypeFaceName() : nullptr;
-    de::tovi::ips::_EncTable** entries = usableTable(table, typeFaceName);
-    if (entries == nullptr)
-        return;
-    unsigned char* out = new unsigned char[2 * static_cast<size_t>(length)]();
-    for (int i = 0; i < length; ++i) {
-        int code = text[i];
-        de::tovi::ips::_EncTable* e = code < table->getEncondingTableLength() ? entries[code] : nullptr;
-        if (e != nullptr) {
-            out[2 * i] = static_cast<unsigned char>(e->glyphId >> 8);
-            out[2 * i + 1] = static_cast<unsigned char>(e->glyphId & 0xFF);
-        } else if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
-            log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for Character:%d(%c)",
-                     typeFaceName ? typeFaceName : "(null)", code, code);
-        }
-    }
-    *glyphIds = out;
-    *glyphIdLength = 2 * length;
+    glyphIdsOf(text, length, false, glyphIds, glyphIdLength);
 }
 
 void zorAFPFont::getTextGIDFromCID(const unsigned char* cids, int length, unsigned char** glyphIds,
                                    int* glyphIdLength)
 {
-    if (cids == nullptr || length <= 0 || glyphIds == nullptr || glyphIdLength == nullptr)
+    glyphIdsOf(cids, length, true, glyphIds, glyphIdLength);
+}
+
+void zorAFPFont::glyphIdsOf(const unsigned char* in, int length, bool cids, unsigned char** glyphIds,
+                            int* glyphIdLength)
+{
+    if (in == nullptr || length <= 0 || glyphIds == nullptr || glyphIdLength == nullptr)
         return;
     *glyphIds = nullptr;
     *glyphIdLength = 0;
@@ -708,21 +692,31 @@ void zorAFPFont::getTextGIDFromCID(const unsigned char* cids, int length, unsign
     de::tovi::ips::_EncTable** entries = usableTable(table, typeFaceName);
     if (entries == nullptr)
         return;
-    unsigned char* out = new unsigned char[static_cast<size_t>(length)]();
+    // Single-byte codes give two bytes each, a missing glyph two zero bytes;
+    // two-byte CIDs give their glyph ids one after the other, and a missing
+    // one gives nothing, so the length is what was written.
+    unsigned char* out = new unsigned char[(cids ? 1 : 2) * static_cast<size_t>(length)]();
     int written = 0;
-    for (int i = 0; i + 1 < length; i += 2) {
-        int cid = (cids[i] << 8) | cids[i + 1];
-        de::tovi::ips::_EncTable* e = cid < table->getEncondingTableLength() ? entries[cid] : nullptr;
-        if (e != nullptr) {
-            out[written++] = static_cast<unsigned char>(e->glyphId >> 8);
-            out[written++] = static_cast<unsigned char>(e->glyphId & 0xFF);
-        } else if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
-            log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for CharacterID:%d",
-                     typeFaceName ? typeFaceName : "(null)", cid);
+    const int step = cids ? 2 : 1;
+    for (int i = 0; i + step <= length; i += step) {
+        int code = cids ? (in[i] << 8) | in[i + 1] : in[i];
+        de::tovi::ips::_EncTable* e = code < table->getEncondingTableLength() ? entries[code] : nullptr;
+        if (e != nullptr || !cids) {
+            out[written++] = e ? static_cast<unsigned char>(e->glyphId >> 8) : 0;
+            out[written++] = e ? static_cast<unsigned char>(e->glyphId & 0xFF) : 0;
+        }
+        if (e != nullptr)
+            continue;
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
+            const char* face = typeFaceName ? typeFaceName : "(null)";
+            if (cids)
+                log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for CharacterID:%d",
+                         face, code);
+            else
+                log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for Character:%d(%c)",
+                         face, code, code);
         }
     }
-    // The length is what was written: skipped CIDs leave no zero bytes that
-    // a caller would take for glyph 0.
     *glyphIds = out;
     *glyphIdLength = written;
 }

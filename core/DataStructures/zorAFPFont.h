@@ -256,6 +256,8 @@ public:
 
 private:
     void init();
+    void glyphIdsOf(const unsigned char* in, int length, bool cids, unsigned char** glyphIds,
+                    int* glyphIdLength);
     // The representation; E008 without one.
     zorFontRepresentation* rep() const;
     // The representation, given an AFP one first when there is none.

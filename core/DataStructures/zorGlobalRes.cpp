@@ -118,12 +118,12 @@ bool startsWith(const char* name, char c)
 
 zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
 
-// The matching rule walked over a list (lists without an index, and names
-// that carry wildcards of their own). kindMustMatch: the scripting lists do
-// not compare the kind.
-zorRes* findLinear(zorLinkedList<zorRes>* list, const char* name, zorRes::ResType kind, bool fonts)
+} // namespace
+
+// Lists without an index, and names that carry wildcards of their own.
+zorRes* zorGlobalRes::findByRule(zorLinkedList<zorRes>* list, const char* name, bool fonts)
 {
-    if (list == nullptr || name == nullptr || kind == zorRes::RES_NONE)
+    if (list == nullptr || name == nullptr)
         return nullptr;
     for (zorNode<zorRes>* n = list->getFirst(); n; n = list->getNext(n))
         if (n->getInfo() && zorString::compare(n->getInfo()->getName(), name, true))
@@ -140,6 +140,8 @@ zorRes* findLinear(zorLinkedList<zorRes>* list, const char* name, zorRes::ResTyp
             last = n->getInfo();
     return last;
 }
+
+namespace {
 
 const char* kindText(zorRes::ResType kind, const char* name)
 {
@@ -262,7 +264,7 @@ zorRes* zorGlobalRes::getResourceFromList(const char* name, ResType kind, zorLin
                                                          std::strpbrk(name + 2, "*?") == nullptr &&
                                                          name[0] != '*' && name[0] != '?');
     if (index == nullptr || !plain)
-        return findLinear(list, name, kind, fonts);
+        return findByRule(list, name, fonts);
     index->catchUp();
     auto hit = index->exact.find(Index::upper(name, len));
     if (hit != index->exact.end())

@@ -187,7 +187,14 @@ private:
     zorAFPFont* fontFromRecord(const char* cs, const char* cp, const char* csAlias,
                                zorResourceAliasName* csEntry, zorToviFontMetric* record, bool script,
                                bool global);
-    zorCodePage* recordCodePage(const char* cp, const char* cpAlias);
+    // A code page of a font built from its font-metric record, added to the
+    // pool or a script list, mapped and filled.
+    zorCodePage* recordCodePage(const char* cp, const char* cpAlias, bool script, bool global);
+    bool startPair(const char* cs, const char* cp, _zorCSAndCPReference* pair, unsigned short flags,
+                   zorResourceAliasName*& csEntry, const char*& csAlias);
+    // The matching rule walked over a list: first exact name, else for fonts
+    // the last name matching the second-character pattern.
+    static zorRes* findByRule(zorLinkedList<zorRes>* list, const char* name, bool fonts);
     void completeFont(zorAFPFont* font, const char* cp, zorCodePage* codePage);
     void addToScriptList(zorRes* res, bool global);
 

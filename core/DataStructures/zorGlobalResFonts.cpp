@@ -138,7 +138,7 @@ zorAFPFont* zorGlobalRes::fontFromRecord(const char* cs, const char* cp, const c
     return font;
 }
 
-zorCodePage* zorGlobalRes::recordCodePage(const char* cp, const char* cpAlias)
+zorCodePage* zorGlobalRes::recordCodePage(const char* cp, const char* cpAlias, bool script, bool global)
 {
     zorCodePage* page = new zorCodePage(cp, ini()->getCodePagePath());
     page->setFound(true);
@@ -146,6 +146,13 @@ zorCodePage* zorGlobalRes::recordCodePage(const char* cp, const char* cpAlias)
     if (cpAlias != nullptr)
         page->setPhysicalName(cpAlias);
     page->setInline(false);
+    if (script)
+        addToScriptList(page, global);
+    else
+        add(page);
+    fillAttrUsingName(page);
+    page->mapCodePage(true);
+    page->setMappingDefFilled(true);
     return page;
 }
 
@@ -164,20 +171,26 @@ void zorGlobalRes::completeFont(zorAFPFont* font, const char* cp, zorCodePage* c
     }
 }
 
+bool zorGlobalRes::startPair(const char* cs, const char* cp, _zorCSAndCPReference* pair, unsigned short flags,
+                             zorResourceAliasName*& csEntry, const char*& csAlias)
+{
+    if (pair == nullptr || (!(flags & 1) && (cs == nullptr || cp == nullptr)))
+        return false;
+    pair->charSet = nullptr;
+    pair->codePage = nullptr;
+    csEntry = ini()->isZORNOP() ? mapper()->getAliasNameObject(cs, zorRes::RES_FONT) : nullptr;
+    csAlias = csEntry ? csEntry->getAliasName() : nullptr;
+    return true;
+}
+
 void zorGlobalRes::getCharSetAndCodePage(const char* cs, const char* cp, _zorCSAndCPReference* pair,
                                          unsigned short flags, const char* fgid, int height, int width)
 {
-    if (pair == nullptr || (!(flags & 1) && (cs == nullptr || cp == nullptr)))
-        return;
-    pair->charSet = nullptr;
-    pair->codePage = nullptr;
     zorResourceAliasName* csEntry = nullptr;
     const char* csAlias = nullptr;
     const char* cpAlias = nullptr;
-    if (ini()->isZORNOP()) {
-        csEntry = mapper()->getAliasNameObject(cs, zorRes::RES_FONT);
-        csAlias = csEntry ? csEntry->getAliasName() : nullptr;
-    }
+    if (!startPair(cs, cp, pair, flags, csEntry, csAlias))
+        return;
     zorAFPFont* font = dynamic_cast<zorAFPFont*>(getResource(cs, zorRes::RES_FONT, csAlias));
     bool fromRecord = false;
     if (font == nullptr) {
@@ -206,13 +219,8 @@ void zorGlobalRes::getCharSetAndCodePage(const char* cs, const char* cp, _zorCSA
         if (ini()->isZORNOP() && cpAlias == nullptr)
             cpAlias = mapper()->getAliasName(cp, zorRes::RES_CODEPAGE);
         codePage = dynamic_cast<zorCodePage*>(getResource(cp, zorRes::RES_CODEPAGE, cpAlias));
-        if (codePage == nullptr) {
-            codePage = recordCodePage(cp, cpAlias);
-            add(codePage);
-            fillAttrUsingName(codePage);
-            codePage->mapCodePage(true);
-            codePage->setMappingDefFilled(true);
-        }
+        if (codePage == nullptr)
+            codePage = recordCodePage(cp, cpAlias, false, false);
     }
     completeFont(font, cp, codePage);
     pair->charSet = font;
@@ -338,18 +346,7 @@ zorRes* zorGlobalRes::findInSFList(zorLinkedList<zorRes>* list, const char* name
     if (kind != zorRes::RES_FONT && kind != zorRes::RES_CODEPAGE)
         return nullptr;
     // The kind of the listed resources is not compared.
-    for (zorNode<zorRes>* n = list->getFirst(); n; n = list->getNext(n))
-        if (n->getInfo() && zorString::compare(n->getInfo()->getName(), name, true))
-            return n->getInfo();
-    if (kind != zorRes::RES_FONT)
-        return nullptr;
-    std::string pattern = fontPattern(name);
-    zorRes* last = nullptr;
-    for (zorNode<zorRes>* n = list->getFirst(); n; n = list->getNext(n))
-        if (n->getInfo() && n->getInfo()->getName() &&
-            zorString::isLike(n->getInfo()->getName(), pattern.c_str(), '*', '?', true))
-            last = n->getInfo();
-    return last;
+    return findByRule(list, name, kind == zorRes::RES_FONT);
 }
 
 zorRes* zorGlobalRes::getResourceFromSFGlobalList(const char* name, ResType kind)
@@ -427,18 +424,11 @@ zorAFPFont* zorGlobalRes::getCodedFont(const char* name, _zorCSAndCPReference* p
 void zorGlobalRes::getCharSetAndCodePage2(const char* cs, const char* cp, _zorCSAndCPReference* pair,
                                           unsigned short flags, const char*, int, int, bool global)
 {
-    if (pair == nullptr || (!(flags & 1) && (cs == nullptr || cp == nullptr)))
-        return;
-    pair->charSet = nullptr;
-    pair->codePage = nullptr;
     zorResourceAliasName* csEntry = nullptr;
     const char* csAlias = nullptr;
-    const char* cpAlias = nullptr;
-    if (ini()->isZORNOP()) {
-        csEntry = mapper()->getAliasNameObject(cs, zorRes::RES_FONT);
-        csAlias = csEntry ? csEntry->getAliasName() : nullptr;
-        cpAlias = mapper()->getAliasName(cp, zorRes::RES_CODEPAGE);
-    }
+    if (!startPair(cs, cp, pair, flags, csEntry, csAlias))
+        return;
+    const char* cpAlias = ini()->isZORNOP() ? mapper()->getAliasName(cp, zorRes::RES_CODEPAGE) : nullptr;
     zorLinkedList<zorRes>*& list = global ? sfGlobalList : sfDocumentList;
     zorAFPFont* font = dynamic_cast<zorAFPFont*>(findInSFList(list, cs, zorRes::RES_FONT));
     bool fromRecord = false;
@@ -462,11 +452,7 @@ void zorGlobalRes::getCharSetAndCodePage2(const char* cs, const char* cp, _zorCS
     zorCodePage* codePage = dynamic_cast<zorCodePage*>(findInSFList(list, cp, zorRes::RES_CODEPAGE));
     if (codePage == nullptr && cp != nullptr) {
         if (fromRecord) {
-            codePage = recordCodePage(cp, cpAlias);
-            addToScriptList(codePage, global);
-            fillAttrUsingName(codePage);
-            codePage->mapCodePage(true);
-            codePage->setMappingDefFilled(true);
+            codePage = recordCodePage(cp, cpAlias, true, global);
         } else {
             codePage = dynamic_cast<zorCodePage*>(parseExternalResource(cp, zorRes::RES_CODEPAGE, false));
             if (codePage != nullptr) {
