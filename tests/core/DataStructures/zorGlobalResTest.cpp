@@ -4,6 +4,7 @@
 // object containers and the lists of scripts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorFormDefParser.h"
 #include "zorMediumMap.h"
 #include "zorOverlayParser.h"
 #include "zorResObjectContainer.h"
@@ -42,6 +44,27 @@ public:
     int lastLocation = -1;
     std::string lastPhysical;
     std::string known;
+};
+
+// A form definition parser that knows F1FORM with the medium map M1MAP and
+// pools the medium map as the real one does.
+class FormDefParser : public zorFormDefParser
+{
+public:
+    zorRes* parse(const char* name, ResLocation, const char*) override
+    {
+        asked += std::string(name) + ",";
+        if (std::string(name) != "F1FORM")
+            return nullptr;
+        zorFORMDEF* form = new zorFORMDEF();
+        form->setName(name);
+        zorMediumMap* map = new zorMediumMap("M1MAP");
+        map->setParent(form);
+        map->setFound(true);
+        zorGlobalDSPool::getSingleton()->getGlobalRes()->add(map);
+        return form;
+    }
+    std::string asked;
 };
 
 zorAFPFont* font(const char* name, bool inlineRes)
@@ -203,6 +226,27 @@ TEST_F(zorGlobalResTest, FileEndDropsResourcesAndAliasesButKeepsTheCache)
     // The next file does not inherit the aliases of the one before.
     EXPECT_STREQ("O1FIRST", res->get("O1FIRST", zorRes::RES_OVERLAY)->getPhysicalName());
     EXPECT_EQ("", parser->lastPhysical);
+}
+
+TEST_F(zorGlobalResTest, MediumMapsComeWithTheirFormDefinition)
+{
+    FormDefParser* forms = new FormDefParser();
+    pool->setFormDefParser(forms);
+    pool->getIni()->addFormdef(strdup("F1FORM=M1MAP,M2MAP"));
+    zorRes* m1 = res->get("M1MAP", zorRes::RES_MEDIUMMAP);
+    ASSERT_NE(nullptr, m1);
+    EXPECT_TRUE(m1->isFound());
+    EXPECT_STREQ("F1FORM", dynamic_cast<zorMediumMap*>(m1)->getFormdefName());
+    EXPECT_TRUE(res->getResource("F1FORM", zorRes::RES_FORMDEF, nullptr)->isFound());
+    // The form definition is loaded and lacks M2MAP: nothing, not even E084.
+    pool->getIni()->setStrict(true);
+    EXPECT_EQ(nullptr, res->get("M2MAP", zorRes::RES_MEDIUMMAP));
+    pool->getIni()->setStrict(false);
+    // Without a [FORMDEF] line the parser is asked for the medium map's name.
+    zorRes* m3 = res->get("M3MAP", zorRes::RES_MEDIUMMAP);
+    ASSERT_NE(nullptr, m3);
+    EXPECT_FALSE(m3->isFound());
+    EXPECT_EQ("F1FORM,M3MAP,", forms->asked);
 }
 
 TEST_F(zorGlobalResTest, MediumMapsIterateInOrderAndStartAgain)
