@@ -7,8 +7,12 @@
 #define ZORVISITOR_H
 
 #include "zorFloatPoint.h"
+#include "zorFontUtils.h"
 
+class zorAFPFont;
+class zorAliasFont;
 class zorIncludedRes;
+template <class T> class zorLinkedList;
 class zorMappedRes;
 class zorRes;
 
@@ -36,6 +40,20 @@ public:
     // The engine records a reference to a resource it does not expand.
     virtual int writeIndirectObjectReference(zorIncludedRes* placement) = 0;
     virtual int writeIndirectObjectReference(zorMappedRes* mapped) = 0;
+
+    // --- external font files
+    // Size of the file name buffers the font file search writes.
+    enum { FONT_FILE_NAME_SIZE = 1024 };
+    // Looks in the external font folder for a Type 1 (".pfb" with its
+    // ".pfm"), TrueType (".ttf") or OpenType (".otf") file of the name, with
+    // the mapping definition's bold, italic or bold-italic suffixes, then of
+    // each alias (only of the aliases with aliasesOnly). 1 with the file
+    // names (FONT_FILE_NAME_SIZE bytes each) and type, else -1. Names that
+    // are no plain file names are not looked for.
+    static int findExternalFontFile(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                    zorLinkedList<zorAliasFont>* aliases, char* fontFileName,
+                                    char* metricFileName, bool, bool, ZOR_FONT_TYPE* type,
+                                    bool aliasesOnly);
 
 protected:
     int fontLocalMapId;

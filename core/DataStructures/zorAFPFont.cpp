@@ -22,10 +22,12 @@
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
+#include "zorMappingDef.h"
 #include "zorString.h"
 #include "zorTextFields.h"
 #include "zorToviFontMetric.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 #include "zorZFMVisitor.h"
 
 namespace {
@@ -719,4 +721,52 @@ void zorAFPFont::glyphIdsOf(const unsigned char* in, int length, bool cids, unsi
     }
     *glyphIds = out;
     *glyphIdLength = written;
+}
+
+// ------------------------------------------------- external files, names
+
+int zorAFPFont::findExtFontFile(const char* typeFaceName, const char* familyName, bool bold, bool italic,
+                                zorLinkedList<zorAliasFont>* aliases, char* fontFileName,
+                                char* metricFileName, ZOR_FONT_TYPE* type)
+{
+    if (typeFaceName == nullptr || familyName == nullptr || fontFileName == nullptr || metricFileName == nullptr)
+        return -1;
+    int found = zorVisitor::findExternalFontFile(nullptr, typeFaceName, false, false, nullptr, fontFileName,
+                                                 metricFileName, true, true, type, false);
+    if (found != -1)
+        return found;
+    found = zorVisitor::findExternalFontFile(nullptr, familyName, bold, italic, aliases, fontFileName,
+                                             metricFileName, true, true, type, aliases != nullptr);
+    if (found != -1)
+        return found;
+    tagInputFontAlias* fallback =
+        zorGlobalDSPool::getSingleton()->getMappingDef()->getInputFontAlias("DEFAULT", false);
+    zorLinkedList<zorAliasFont>* defaults = fallback ? fallback->aliasList : nullptr;
+    for (bool styled : {true, false})
+        if (zorVisitor::findExternalFontFile(nullptr, "DEFAULT", styled && bold, styled && italic, defaults,
+                                             fontFileName, metricFileName, true, true, type,
+                                             defaults != nullptr) == 1)
+            return 2;
+    return -1;
+}
+
+void zorAFPFont::fillAttrUsingName(zorAFPFont* font)
+{
+    if (font == nullptr)
+        return;
+    const char* name = font->getCodedFontName();
+    if (name == nullptr && font->representation != nullptr)
+        name = font->getCharacterSetName();
+    if (name == nullptr || zorString::compare(name, "DEFAULT", true))
+        return;
+    if (font->representation == nullptr || font->representation->getType() != ZOR_REP_AFP)
+        return;
+    auto* rep = static_cast<zorIPSFontRepresentation*>(font->representation);
+    zorIPSFontRepresentation::fillAttrUsingName(rep, name);
+    font->setOriginalFontHeight(rep->getHeight());
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    bool pdf = ini->getOutputFormat() == 32 ||
+               (ini->getOutputFormat() == 4096 && ini->getPDFUAConformanceLevel() != 'R');
+    if (pdf && zorString::compare(rep->getAfpFontName(), "Times New Roman", true))
+        rep->setAfpFontName("Times-Roman");
 }

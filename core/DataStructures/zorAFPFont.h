@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "zorFontUtils.h"
 #include "zorRepresentation.h"
 #include "zorRes.h"
 
@@ -253,6 +254,16 @@ public:
     void getTextGIDFromCID(const unsigned char* cids, int length, unsigned char** glyphIds,
                            int* glyphIdLength);
     de::tovi::ips::EncodingTableResource* getEncodingTableResource(const char* encodingName);
+    // An external font file for a font: the typeface, then the family with
+    // the style and aliases, then the mapping definition's DEFAULT aliases
+    // (2). 1 or 2 with the names written (zorVisitor::FONT_FILE_NAME_SIZE
+    // bytes each), else -1.
+    static int findExtFontFile(const char* typeFaceName, const char* familyName, bool bold, bool italic,
+                               zorLinkedList<zorAliasFont>* aliases, char* fontFileName,
+                               char* metricFileName, ZOR_FONT_TYPE* type);
+    // Family, style, weight and size from the font's coded font or character
+    // set name; for PDF output "Times New Roman" becomes "Times-Roman".
+    static void fillAttrUsingName(zorAFPFont* font);
 
 private:
     void init();

@@ -11,7 +11,9 @@
 #include "FontResource.h"
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
+#include "zorAliasFont.h"
 #include "zorCodePage.h"
+#include "zorLinkedList.h"
 #include "zorFontRecords.h"
 #include "zorGlobalZFM.h"
 #include "zorIPSFontRepresentation.h"
@@ -195,6 +197,33 @@ TEST_F(zorAFPFontTest, GlyphIdsThroughTheEncodingTable)
     ASSERT_EQ(2, len);
     EXPECT_EQ(0, std::memcmp(out, "\x03\x04", 2));
     delete[] out;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(zorAFPFontTest, ExternalFontFilesByTypefaceFamilyAndAliases)
+{
+    zorGlobalDSPool::getSingleton()->getIni()->setExtFontDir((std::string(dir) + "/").c_str());
+    ASSERT_TRUE(vmrWriteFile(path("Family.ttf"), {0}));
+    ASSERT_TRUE(vmrWriteFile(path("Alias.pfb"), {0}));
+    char fontFile[1024];
+    char metricFile[1024];
+    ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+    EXPECT_EQ(1, zorAFPFont::findExtFontFile("Nothing", "Family", false, false, nullptr, fontFile, metricFile, &type));
+    EXPECT_EQ(path("Family.ttf"), fontFile);
+    EXPECT_EQ(ZOR_FONT_TRUETYPE, type);
+
+    zorLinkedList<zorAliasFont> aliases(true);
+    aliases.add(new zorAliasFont("Alias", "Alias.pfb"));
+    EXPECT_EQ(1, zorAFPFont::findExtFontFile("Nothing", "Family", false, false, &aliases, fontFile, metricFile, &type));
+    EXPECT_EQ(path("Alias.pfb"), fontFile);
+    EXPECT_EQ(path("Alias.pfm"), metricFile);
+    EXPECT_EQ(ZOR_FONT_TYPE1, type);
+
+    EXPECT_EQ(-1, zorAFPFont::findExtFontFile("../Family", "None", false, false, nullptr, fontFile, metricFile, &type));
+    EXPECT_EQ(-1, zorAFPFont::findExtFontFile(nullptr, "Family", false, false, nullptr, fontFile, metricFile, &type));
 }
 
 } // namespace
