@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -468,12 +469,12 @@ zorRes* zorGlobalRes::get(const char* name, ResType kind)
             }
         }
         if (skip) {
-            delete[] formDefName;
+            std::free(formDefName); // the settings hand out malloc'ed texts
             return nullptr;
         }
         zorResParser* parser = getResourceParser(parseKind, name);
         if (parser == nullptr) {
-            delete[] formDefName;
+            std::free(formDefName); // the settings hand out malloc'ed texts
             return nullptr;
         }
         res = parseResource(parser, parseName, alias);
@@ -483,7 +484,7 @@ zorRes* zorGlobalRes::get(const char* name, ResType kind)
             add(res);
         }
         if (kind == zorRes::RES_MEDIUMMAP) {
-            delete[] formDefName;
+            std::free(formDefName); // the settings hand out malloc'ed texts
             res = getResource(name, zorRes::RES_MEDIUMMAP, nullptr);
         }
     }
