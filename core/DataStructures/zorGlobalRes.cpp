@@ -9,8 +9,6 @@
 
 #include "DLinkedList.h"
 #include "MetainfoTag.h"
-#include "zorLinkedList.h"
-#include "zorUtils.h"
 #include "zorAFPFont.h"
 #include "zorAliasFont.h"
 #include "zorArrayFontMapper.h"
@@ -25,6 +23,7 @@
 #include "zorGlobalZFM.h"
 #include "zorGocaParser.h"
 #include "zorIni.h"
+#include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
 #include "zorMediumMap.h"
@@ -162,7 +161,6 @@ const char* kindText(zorRes::ResType kind, const char* name)
 
 } // namespace
 
-zorGlobalRes::zorGlobalRes() : metainfoTags(nullptr), pooled(nullptr), sfGlobalList(nullptr), sfDocumentList(nullptr)
 // ------------------------------------------------------------ construction
 
 zorGlobalRes::zorGlobalRes()
@@ -177,8 +175,6 @@ zorGlobalRes::zorGlobalRes()
 
 zorGlobalRes::~zorGlobalRes()
 {
-    delete metainfoTags;
-    delete sfDocumentList;
     delete defaultFont;
     defaultFont = nullptr;
     // Overlays and page segments of both levels first, then level 0 and
@@ -286,11 +282,6 @@ zorRes* zorGlobalRes::getResource(const char* name, ResType kind, const char* al
     if (zorRes* r = getResourceFromList(name, kind, lists[key][0], alias))
         return r;
     return getResourceFromList(name, kind, lists[key][1], alias);
-}
-
-void zorGlobalRes::setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list)
-{
-    zorUtils::takeOver(metainfoTags, list);
 }
 
 void zorGlobalRes::add(zorRes* res)

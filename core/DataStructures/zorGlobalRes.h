@@ -171,14 +171,7 @@ public:
 
     struct Index;
 
-    // The run's meta-information tags (owned): setting deletes the list
-    // held before; null leaves none.
-    void setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list);
-    de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* getMetainfoTagList() const { return metainfoTags; }
-
 private:
-    de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* metainfoTags;
-    zorLinkedList<zorRes>* pooled;
     Index* indexOf(zorLinkedList<zorRes>* list);
     zorRes* findInSFList(zorLinkedList<zorRes>* list, const char* name, ResType kind);
     zorCodePage* standardCodePage(zorCodePage*& slot, const char* name);
