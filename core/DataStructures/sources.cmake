@@ -70,6 +70,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorMapCodedFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMappedRes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMediumMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMediumMapApply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPtocaMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIncludedRes.cpp

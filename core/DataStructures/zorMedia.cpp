@@ -458,6 +458,16 @@ void zorMedia::setCopyPage(const zorMedia& other)
     std::memcpy(typeCounts, other.typeCounts, sizeof typeCounts);
 }
 
+void zorMedia::dropSharedLists()
+{
+    if (!copyPage)
+        return;
+    deleteLists(); // a copy frees nothing, it only lets go
+    copyPage = false;
+    objectCount = 0;
+    std::memset(typeCounts, 0, sizeof typeCounts);
+}
+
 zorGraphicObject* zorMedia::walkObjects(zorNode<zorGraphicObject>*& cursor, bool fromStart, ObjectTest test)
 {
     zorNode<zorGraphicObject>* n;

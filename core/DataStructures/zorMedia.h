@@ -154,6 +154,10 @@ public:
     // Shares the lists of other (not freed by this container).
     void setCopyPage(const zorMedia& other);
     bool isCopyPage() const { return copyPage; }
+    // Ends the sharing of a copy: its lists are dropped (the original keeps
+    // them) and the lists it gets from now on are its own. A constant back
+    // side starts so, with nothing but the medium overlays it is given.
+    void dropSharedLists();
 
     // ---- Walks (removed objects are passed over) -------------------------
     zorGraphicObject* getFirstText();

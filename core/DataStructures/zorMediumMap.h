@@ -192,6 +192,14 @@ public:
     void resetMMPageNr() { appliedPages = 0; }
     void resetLastCopyCount() { currentSubgroup = nullptr; }
     int getAppliedPageCount() const { return appliedPages; }
+    // Applies the medium map to a page (AFP and non-AFP pages): the next copy
+    // subgroup, its medium overlays, a constant back page appended to
+    // extraPages, the page position and its page modification controls.
+    void apply(zorPage* page, zorLinkedList<zorPage>* extraPages);
+    // A copy of the page for a further side (AFP and mixed-mode pages), or
+    // null; a constant back carries no objects, includes or mapped resources.
+    zorPage* createNewPage(zorPage* page, bool constantBack);
+    void applyPMC(zorMedia* media, zorPageModificationControl* pmc);
     zorMediumModifications* fetchMedModifications(int id) const;
     const char* fetchOverlayName(unsigned char localId) const;
     zorPageModificationControl* fetchPageModificationControl(unsigned char id) const;

@@ -2,11 +2,16 @@
 // them: resolution, medium overlay names, id limits and copy subgroups.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zorAFPParserRecords.h"
+#include "zorIncludedRes.h"
+#include "zorLineObject.h"
+#include "zorPtocaPage.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMediumMap.h"
@@ -16,6 +21,111 @@ namespace {
 class zorMediumMapTest : public vmrTempDirTest
 {
 };
+
+// A page position at (x, 0) in medium units with its PMC id.
+zorPagePosition* position(int x, unsigned char pmc, unsigned char flags = 0)
+{
+    zorPagePosition* p = new zorPagePosition(x, 0);
+    p->setPageModificationControlId(pmc);
+    p->setPageFlags(flags);
+    return p;
+}
+
+// A page modification control that adds the overlay name at (10, 20).
+zorPageModificationControl* pmc(unsigned char id, const char* overlay)
+{
+    zorPageModificationControl* c = new zorPageModificationControl();
+    c->setId(id);
+    _zorResourceObjectInclude* r = new _zorResourceObjectInclude();
+    r->objectType = 0xDF;
+    std::strncpy(r->name, overlay, 8);
+    r->xOrigin = 10;
+    r->yOrigin = 20;
+    zorLinkedList<_zorResourceObjectInclude>* list = new zorLinkedList<_zorResourceObjectInclude>(true);
+    list->add(r);
+    c->setResObjectIncludeList(list);
+    return c;
+}
+
+std::string mediumOverlays(zorPtocaPage* page)
+{
+    std::string names;
+    zorLinkedList<zorIncludedRes>* list = page->getMediumInclResList();
+    for (zorNode<zorIncludedRes>* n = list ? list->getFirst() : nullptr; n; n = list->getNext(n))
+        names += std::string(n->getInfo()->getResName()) + ",";
+    return names;
+}
+
+TEST_F(zorMediumMapTest, DuplexWithConstantBackPositionsAndControls)
+{
+    // Ten inches of 14,400 units: 1,440 per inch, pages of 240 per inch.
+    zorMediumMap m("M1");
+    m.setXmBase(0);
+    m.setXmUnits(14400);
+    m.addMappedOverlay(1, "O1BACK");
+    zorMediumModifications* front = new zorMediumModifications(1);
+    front->setDuplexControl(2);
+    zorMediumModifications* back = new zorMediumModifications(2);
+    back->setConstantFormsControl(1);
+    back->addOverlayID(1);
+    m.addMediumModification(front);
+    m.addMediumModification(back);
+    m.addCopySubgroup(1, 1, 1);
+    m.addCopySubgroup(2, 2, 2);
+    m.addPagePosition(position(600, 0xFF));
+    m.addPagePosition(position(1200, 0x05, zorPagePosition::FLAG_NO_PMC));
+    m.addPageModificationControl(pmc(1, "O1PMCA"));
+    m.addPageModificationControl(pmc(2, "O1PMCB"));
+    m.formMMCOverlayList();
+
+    zorLinkedList<zorPage> backs(true);
+    zorPtocaPage pages[3];
+    const long expectedX[] = {100, 200, 100};
+    const char* expectedOverlays[] = {"O1PMCA,O1PMCB,", "", "O1PMCA,O1PMCB,"};
+    for (int i = 0; i < 3; ++i) {
+        pages[i].addObject(new zorLineObject());
+        m.apply(&pages[i], &backs);
+        EXPECT_STREQ("M1", pages[i].getActiveMediumMapName());
+        EXPECT_EQ(front, pages[i].getAppliedMedMod());
+        EXPECT_EQ(expectedX[i], pages[i].getMediumOffsetPosition().cx) << i;
+        EXPECT_EQ(expectedOverlays[i], mediumOverlays(&pages[i])) << i;
+    }
+    ASSERT_EQ(3, backs.getCount());
+    for (zorNode<zorPage>* n = backs.getFirst(); n; n = backs.getNext(n)) {
+        zorPtocaPage* b = dynamic_cast<zorPtocaPage*>(n->getInfo());
+        ASSERT_NE(nullptr, b);
+        EXPECT_TRUE(b->isConstantBack());
+        EXPECT_EQ(back, b->getAppliedMedMod());
+        EXPECT_EQ(nullptr, b->getObjectList());
+        EXPECT_EQ("O1BACK,", mediumOverlays(b));
+    }
+}
+
+TEST_F(zorMediumMapTest, ZeroControlsAndEmptyMapsLeavePagesSound)
+{
+    zorPtocaPage page;
+    zorMediumMap empty("M0");
+    empty.apply(&page, nullptr);
+    EXPECT_EQ(nullptr, page.getActiveMediumMapName());
+
+    // Duplex 0 from the data: one position per sheet, no division by zero.
+    zorMediumMap m("M1");
+    m.setXmBase(0);
+    m.setXmUnits(14400);
+    zorMediumModifications* odd = new zorMediumModifications(1);
+    odd->setDuplexControl(0);
+    odd->setNUpFormatControl(0);
+    m.addMediumModification(odd);
+    m.addCopySubgroup(1, 1, 1);
+    m.addPagePosition(position(600, 0x01));
+    m.addPagePosition(position(1200, 0x01));
+    for (int i = 0; i < 3; ++i) {
+        m.apply(&page, nullptr);
+        EXPECT_EQ(100, page.getMediumOffsetPosition().cx);
+    }
+    // A control id that no control has applies none.
+    EXPECT_EQ(nullptr, page.getMediumInclResList());
+}
 
 TEST_F(zorMediumMapTest, ResolutionFromTheMediumDescriptor)
 {
