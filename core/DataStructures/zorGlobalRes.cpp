@@ -11,6 +11,9 @@
 #include "MetainfoTag.h"
 #include "zorAFPFont.h"
 #include "zorAliasFont.h"
+#include "zorCell.h"
+#include "zorImageObject.h"
+#include "zorPage.h"
 #include "zorArrayFontMapper.h"
 #include "zorCharSetParser.h"
 #include "zorCodePage.h"
@@ -165,7 +168,7 @@ const char* kindText(zorRes::ResType kind, const char* name)
 
 zorGlobalRes::zorGlobalRes()
     : defaultFont(nullptr), codePageCache(nullptr), legendPrinted(false), sfGlobalList(nullptr),
-      sfDocumentList(nullptr), macRoman(nullptr), macExpert(nullptr), winAnsi(nullptr),
+      sfDocumentList(nullptr), sfPageList(nullptr), cells(nullptr), images(nullptr), macRoman(nullptr), macExpert(nullptr), winAnsi(nullptr),
       adobeStandard(nullptr), symbol(nullptr), zapfDingbats(nullptr), pageDef(nullptr), tags(nullptr),
       mediumMapCursor(nullptr), resCount(0)
 {
@@ -191,11 +194,14 @@ zorGlobalRes::~zorGlobalRes()
             delete lists[k][level];
             lists[k][level] = nullptr;
         }
+    delete cells;
     delete sfGlobalList;
     delete sfDocumentList;
+    delete sfPageList;
     for (zorCodePage* cp : {macRoman, macExpert, winAnsi, adobeStandard, symbol, zapfDingbats})
         delete cp;
     delete pageDef;
+    delete images;
     delete tags;
     delete codePageCache;
     mediumMapCursor = nullptr;
@@ -656,6 +662,34 @@ void zorGlobalRes::setAdobeStdCP(zorCodePage* cp) { zorUtils::takeOver(adobeStan
 void zorGlobalRes::setSymbolCP(zorCodePage* cp) { zorUtils::takeOver(symbol, cp); }
 void zorGlobalRes::setZapfDingbatsCP(zorCodePage* cp) { zorUtils::takeOver(zapfDingbats, cp); }
 
+zorImageObject* zorGlobalRes::getImage(const char* uniqueName)
+{
+    if (uniqueName == nullptr || images == nullptr)
+        return nullptr;
+    for (zorNode<zorImageObject>* n = images->getFirst(); n; n = images->getNext(n))
+        if (n->getInfo() && zorString::compare(n->getInfo()->getUniqueImgName(), uniqueName, true))
+            return n->getInfo();
+    return nullptr;
+}
+
+void zorGlobalRes::addImage(zorImageObject* image) { zorAppendOwned(images, image); }
+
+zorCell* zorGlobalRes::getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned long dataLength)
+{
+    if (cells == nullptr)
+        return nullptr;
+    for (zorNode<zorCell>* n = cells->getFirst(); n; n = cells->getNext(n)) {
+        zorCell* c = n->getInfo();
+        if (c && c->getCellSize().cx == cellSize.cx && c->getCellSize().cy == cellSize.cy &&
+            c->getFillRectWidth() == fillRectSize.cx && c->getFillRectHeight() == fillRectSize.cy &&
+            c->getDataLength() == dataLength)
+            return c;
+    }
+    return nullptr;
+}
+
+void zorGlobalRes::addCell(zorCell* cell) { zorAppendOwned(cells, cell); }
+
 void zorGlobalRes::setDefaultFont(zorAFPFont* font) { zorUtils::takeOver(defaultFont, font); }
 
 void zorGlobalRes::setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list)
@@ -676,8 +710,12 @@ void zorGlobalRes::deleteSpoolGlobalResList()
         }
     delete sfGlobalList;
     sfGlobalList = nullptr;
+    delete cells;
+    cells = nullptr;
     delete tags;
     tags = nullptr;
+    delete images;
+    images = nullptr;
     // The aliases of the NOP records belong to the file that carried them.
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     if (pool->isInstanceCreated(zorGlobalDSPool::DS_RESOURCENAMEMAPPER))

@@ -27,6 +27,10 @@ template <class T> class zorNode;
 class zorAFPFont;
 class zorCodePage;
 class zorResPageDef;
+class zorCell;
+class zorImageObject;
+class zorPage;
+struct tagSIZE;
 class zorResourceAliasName;
 class zorToviFontMetric;
 namespace de {
@@ -118,6 +122,12 @@ public:
     void setSymbolCP(zorCodePage* cp);
     void setZapfDingbatsCP(zorCodePage* cp);
 
+    // --- caches that let pages share one image or cell (owned)
+    zorImageObject* getImage(const char* uniqueName);
+    void addImage(zorImageObject* image);
+    zorCell* getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned long dataLength);
+    void addCell(zorCell* cell);
+
     // --- single slots (owned unless said otherwise)
     void setDefaultFont(zorAFPFont* font);
     zorAFPFont* getDefaultFont() const { return defaultFont; }
@@ -166,6 +176,9 @@ public:
                                 _zorCSAndCPReference* pair, unsigned short flags, const char* fgid,
                                 int height, int width, bool global);
     void fillSFGlobalResourcesWithMappingInfo();
+    // Pages a script makes (owned; kept for the whole call).
+    void addPageToSFGlobalList(zorPage* page);
+    zorPage* getPageFromSFGlobalList(unsigned int id, const char* name);
     zorLinkedList<zorRes>* getSFGlobalList() const { return sfGlobalList; }
     zorLinkedList<zorRes>* getSFDocumentList() const { return sfDocumentList; }
 
@@ -198,6 +211,9 @@ private:
     bool legendPrinted;
     zorLinkedList<zorRes>* sfGlobalList;
     zorLinkedList<zorRes>* sfDocumentList;
+    zorLinkedList<zorPage>* sfPageList;
+    zorLinkedList<zorCell>* cells;
+    zorLinkedList<zorImageObject>* images;
     zorCodePage* macRoman;
     zorCodePage* macExpert;
     zorCodePage* winAnsi;

@@ -18,6 +18,7 @@
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorMappingDef.h"
+#include "zorPage.h"
 #include "zorResourceNameMapper.h"
 #include "zorString.h"
 #include "zorToviFontMetric.h"
@@ -374,6 +375,13 @@ void appendWithId(zorLinkedList<zorRes>*& list, zorRes* res, int idBase)
 
 void zorGlobalRes::addResourceToSFGlobalList(zorRes* res) { appendWithId(sfGlobalList, res, 1001); }
 void zorGlobalRes::addResourceToSFDocumentList(zorRes* res) { appendWithId(sfDocumentList, res, 501); }
+
+void zorGlobalRes::addPageToSFGlobalList(zorPage* page) { zorAppendOwned(sfPageList, page); }
+
+zorPage* zorGlobalRes::getPageFromSFGlobalList(unsigned int, const char*)
+{
+    return nullptr;
+}
 
 void zorGlobalRes::resetSFDocumentList()
 {

@@ -12,6 +12,9 @@
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
 #include "zorAliasFont.h"
+#include "zorCell.h"
+#include "zorImageObject.h"
+#include "zorPtocaPage.h"
 #include "zorCodePage.h"
 #include "zorGlobalRes.h"
 #include "zorIni.h"
@@ -313,6 +316,31 @@ TEST_F(zorGlobalResTest, FontsOfObjectContainers)
     EXPECT_STREQ("F1TC0078", res->getDataObjectFont("TTFONE", 2, 120, 60)->getName());
     EXPECT_EQ(nullptr, res->getDataObjectFont("TTFONE", 3, 120, 60));
     EXPECT_EQ(nullptr, res->getDataObjectFont(nullptr, 1, 120, 60));
+}
+
+TEST_F(zorGlobalResTest, ImagesCellsAndScriptPagesAreShared)
+{
+    zorImageObject* image = new zorImageObject();
+    image->setUniqueImgName("IMG0001");
+    res->addImage(image);
+    EXPECT_EQ(image, res->getImage("img0001"));
+    EXPECT_EQ(nullptr, res->getImage("IMG0002"));
+
+    zorCell* cell = new zorCell();
+    cell->setCellSize(tagSIZE{8, 16});
+    cell->setFillRectWidth(80);
+    cell->setFillRectHeight(160);
+    cell->setData(new unsigned char[16](), 16);
+    res->addCell(cell);
+    EXPECT_EQ(cell, res->getCell(tagSIZE{8, 16}, tagSIZE{80, 160}, 16));
+    EXPECT_EQ(nullptr, res->getCell(tagSIZE{8, 16}, tagSIZE{80, 160}, 17));
+
+    res->addPageToSFGlobalList(new zorPtocaPage());
+    EXPECT_EQ(nullptr, res->getPageFromSFGlobalList(1, "P1"));
+
+    res->deleteSpoolGlobalResList();
+    EXPECT_EQ(nullptr, res->getImage("IMG0001"));
+    EXPECT_EQ(nullptr, res->getCell(tagSIZE{8, 16}, tagSIZE{80, 160}, 16));
 }
 
 TEST_F(zorGlobalResTest, FontsOfPdfInput)

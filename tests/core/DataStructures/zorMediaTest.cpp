@@ -287,10 +287,14 @@ TEST_F(zorMediaTest, OverlayWalksReadBoundIncludes)
     EXPECT_FALSE(page.isOverlayFound("O1"));
     page.bind();
     EXPECT_TRUE(page.isBounded());
-    EXPECT_EQ(page.getFirstOverlay(), o1);
+    // The pool answers a missing overlay with a placeholder marked not found.
+    zorRes* missing = page.getFirstOverlay();
+    ASSERT_NE(missing, nullptr);
+    EXPECT_STREQ(missing->getName(), "MISSING");
+    EXPECT_FALSE(missing->isFound());
+    EXPECT_EQ(page.getNextOverlay(), o1);
     // The resource carries the include it was found through.
     EXPECT_EQ(o1->getSequenceId(), 3);
-    EXPECT_EQ(page.getNextOverlay(), nullptr);
     EXPECT_EQ(page.getNextOverlay(), nullptr);
     EXPECT_EQ(page.getFirstPageSegment(), s1);
     EXPECT_EQ(page.getFirstMediumOverlay(), o1);
