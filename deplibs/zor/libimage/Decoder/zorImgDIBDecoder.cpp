@@ -226,7 +226,7 @@ void zorImgDIBDecoder::decode(zorImgParamValue* params)
         return;
     // A block shorter than its declared rows fails before the bitmap is
     // allocated, so a small buffer never asks for a large one.
-    requireBytes(stream, pixelOffset(), storedRowSize() * (info->Height > 0 ? info->Height : 0));
+    requireBytes(stream, pixelOffset(), rowsBytes(storedRowSize(), info->Height));
     lineNumber = -1;
     decodeByRows(params);
 }
@@ -242,7 +242,7 @@ void zorImgDIBDecoder::getEncodedData(unsigned char** data, unsigned long* lengt
         return;
     int depth = info->BitsPerPixel;
     bool known = depth == 1 || depth == 4 || depth == 8 || depth == 24 || depth == 32;
-    int64_t total = known ? storedRowSize() * (info->Height > 0 ? info->Height : 0) : 0;
+    int64_t total = known ? rowsBytes(storedRowSize(), info->Height) : 0;
     requireBytes(stream, pixelOffset(), total);
     unsigned char* copy = new unsigned char[total > 0 ? static_cast<size_t>(total) : 1];
     try {

@@ -1,5 +1,7 @@
 #include "zorImgDecoder.h"
 
+#include <cstdint>
+
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -248,6 +250,16 @@ int64_t zorImgDecoder::rowBytes(int32_t width, int depth)
     if (width <= 0 || depth <= 0)
         return 0;
     return (static_cast<int64_t>(width) * depth + 7) / 8;
+}
+
+int64_t zorImgDecoder::rowsBytes(int64_t rowSize, int64_t height)
+{
+    int64_t total = 0;
+    if (rowSize <= 0 || height <= 0)
+        return 0;
+    if (__builtin_mul_overflow(rowSize, height, &total))
+        return INT64_MAX;
+    return total;
 }
 
 void zorImgDecoder::requireBytes(zorImgBufferStream* stream, int64_t offset, int64_t count)

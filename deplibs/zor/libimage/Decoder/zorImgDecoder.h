@@ -110,6 +110,9 @@ protected:
     static int64_t rowBytes(int32_t width, int depth);
     // Message 55 unless count bytes lie at offset of the stream.
     static void requireBytes(zorImgBufferStream* stream, int64_t offset, int64_t count);
+    // Bytes of height rows of rowSize bytes; a negative height counts as no
+    // rows, and a product beyond 64 bits saturates so the size check fails.
+    static int64_t rowsBytes(int64_t rowSize, int64_t height);
     // Reads count bytes at offset into dst, or message 55.
     static void readAt(zorImgBufferStream* stream, int64_t offset, int64_t count, unsigned char* dst);
     // Reads a stored row of palette indices at offset and writes it to row

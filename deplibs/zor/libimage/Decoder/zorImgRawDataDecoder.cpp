@@ -142,7 +142,7 @@ void zorImgRawDataDecoder::decode(zorImgParamValue* params)
         return;
     }
     // Data shorter than its declared rows fails before the bitmap is made.
-    requireBytes(stream, 0, storedRowSize() * (info->Height > 0 ? info->Height : 0));
+    requireBytes(stream, 0, rowsBytes(storedRowSize(), info->Height));
     lineNumber = -1;
     decodeByRows(params);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -23,6 +24,19 @@ _zil_exif::~_zil_exif()
 }
 
 namespace {
+
+// EXIF values are read as doubles; one that does not fit the field's integer
+// type is clamped (NaN reads 0), since the conversion is otherwise undefined.
+template <class T> T clampTo(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+}
 
 // JPEG markers.
 const unsigned char M_SOI = 0xD8;
@@ -275,7 +289,7 @@ bool readTIFF(const unsigned char* tiff, uint32_t length, _zil_exif* exif)
         case TAG_X_RESOLUTION: exif->XResolution = static_cast<float>(r.number(e)); break;
         case TAG_Y_RESOLUTION: exif->YResolution = static_cast<float>(r.number(e)); break;
         case TAG_RESOLUTION_UNIT: exif->ResolutionUnit = unitFactor(r.number(e)); break;
-        case TAG_EXIF_IFD: exifIFD = static_cast<uint32_t>(r.number(e)); break;
+        case TAG_EXIF_IFD: exifIFD = clampTo<uint32_t>(r.number(e)); break;
         default: break;
         }
     }, &ifd1);
@@ -286,17 +300,17 @@ bool readTIFF(const unsigned char* tiff, uint32_t length, _zil_exif* exif)
             switch (e.tag) {
             case TAG_EXPOSURE_TIME: exif->ExposureTime = static_cast<float>(r.number(e)); break;
             case TAG_FNUMBER: exif->FNumber = static_cast<float>(r.number(e)); break;
-            case TAG_EXPOSURE_PROGRAM: exif->ExposureProgram = static_cast<int32_t>(r.number(e)); break;
-            case TAG_ISO_SPEED: exif->ISOSpeedRatings = static_cast<int32_t>(r.number(e)); break;
+            case TAG_EXPOSURE_PROGRAM: exif->ExposureProgram = clampTo<int32_t>(r.number(e)); break;
+            case TAG_ISO_SPEED: exif->ISOSpeedRatings = clampTo<int32_t>(r.number(e)); break;
             case TAG_EXIF_VERSION: r.text(e, exif->ExifVersion, sizeof exif->ExifVersion); break;
             case TAG_DATETIME_ORIGINAL: r.text(e, exif->DateTimeOriginal, sizeof exif->DateTimeOriginal); break;
-            case TAG_COMPRESSED_BPP: exif->CompressedBitsPerPixel = static_cast<int32_t>(r.number(e)); break;
+            case TAG_COMPRESSED_BPP: exif->CompressedBitsPerPixel = clampTo<int32_t>(r.number(e)); break;
             case TAG_BRIGHTNESS: exif->BrightnessValue = static_cast<float>(r.number(e)); break;
             case TAG_EXPOSURE_BIAS: exif->ExposureBiasValue = static_cast<float>(r.number(e)); break;
             case TAG_SUBJECT_DISTANCE: exif->SubjectDistance = static_cast<float>(r.number(e)); break;
-            case TAG_METERING_MODE: exif->MeteringMode = static_cast<int32_t>(r.number(e)); break;
-            case TAG_LIGHT_SOURCE: exif->LightSource = static_cast<int32_t>(r.number(e)); break;
-            case TAG_FLASH: exif->FlashFired = (static_cast<int>(r.number(e)) & 1) != 0; break;
+            case TAG_METERING_MODE: exif->MeteringMode = clampTo<int32_t>(r.number(e)); break;
+            case TAG_LIGHT_SOURCE: exif->LightSource = clampTo<int32_t>(r.number(e)); break;
+            case TAG_FLASH: exif->FlashFired = (clampTo<int32_t>(r.number(e)) & 1) != 0; break;
             case TAG_FOCAL_LENGTH: exif->FocalLength = static_cast<float>(r.number(e)); break;
             case TAG_USER_COMMENT: r.text(e, comment, sizeof comment, USER_COMMENT_CODE); break;
             case TAG_EXIF_IMAGE_WIDTH: exifImageWidth = r.number(e); break;
@@ -313,9 +327,9 @@ bool readTIFF(const unsigned char* tiff, uint32_t length, _zil_exif* exif)
         uint32_t thumbAt = 0, thumbLength = 0;
         r.directory(ifd1, [&](const Entry& e) {
             if (e.tag == TAG_THUMBNAIL_OFFSET)
-                thumbAt = static_cast<uint32_t>(r.number(e));
+                thumbAt = clampTo<uint32_t>(r.number(e));
             else if (e.tag == TAG_THUMBNAIL_LENGTH)
-                thumbLength = static_cast<uint32_t>(r.number(e));
+                thumbLength = clampTo<uint32_t>(r.number(e));
         });
         if (!r.bad && thumbAt != 0 && thumbLength != 0) {
             if (!r.fits(thumbAt, thumbLength))

@@ -175,6 +175,12 @@ TEST(zorImgDIBDecoderTest, ShortBlocksFailWithTheCounts)
     Bytes row(60000);
     EXPECT_EQ("ZIL055: Insufficient data read from \"\". ExpectedBytes=60000 ReadBytes=60",
               imgMessageOf(imgThrown([&] { d.readNextLine(row.data()); })));
+
+    // Rows times height beyond 64 bits still fails the size check, never wraps.
+    Bytes endless = imgDIBBlock(0x7FFFFFFF, 0x7FFFFFFF, 32, {}, Bytes(60, 0));
+    zorImgDIBDecoder e(endless.data(), endless.size());
+    EXPECT_EQ(0u, imgMessageOf(imgThrown([&] { e.decode(nullptr); })).rfind("ZIL055: ", 0));
+    EXPECT_EQ(nullptr, e.getDIBBuffer());
 }
 
 TEST(zorImgDIBDecoderTest, RefusedSourcesAndOperations)
