@@ -91,7 +91,7 @@ uint32_t typeSize(uint16_t type)
 // pixels per inch; 0 for an unknown code.
 float unitFactor(double code)
 {
-    switch (static_cast<int>(code)) {
+    switch (clampTo<int32_t>(code)) {
     case 1:
     case 2: return 1.0f;
     case 3: return 0.3937008f;

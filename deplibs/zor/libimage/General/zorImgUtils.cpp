@@ -1,6 +1,7 @@
 #include "zorImgUtils.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -262,7 +263,15 @@ int zorImgUtils::roundOff(float x)
 {
     // The fraction is taken toward zero, so a negative value with any
     // fraction goes down: -2.7 gives -3, as does -2.3.
-    return static_cast<int>(x - std::trunc(x) >= 0.5f ? std::ceil(x) : std::floor(x));
+    if (!(x == x))
+        return 0;
+    float r = x - std::trunc(x) >= 0.5f ? std::ceil(x) : std::floor(x);
+    // Beyond int the value is clamped: the conversion is otherwise undefined.
+    if (r >= 2147483647.0f)
+        return INT_MAX;
+    if (r <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(r);
 }
 
 unsigned char zorImgUtils::reverseByte(unsigned char b)
