@@ -179,16 +179,10 @@ int zorImgDIBDecoder::readNextLine(unsigned char* row)
 {
     if (stream == nullptr || info == nullptr || row == nullptr)
         return -1;
-    int next = lineNumber + 1;
-    if (next >= info->Height)
-        return 0;
-    if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
-        log->logDebug("\tzorImgDIBDecoder::readNextLine.LineNr=>%d", next);
     int64_t stored = storedRowSize();
-    if (stored == 0) {
-        lineNumber = next;
+    int next = 0;
+    if (stepRow("zorImgDIBDecoder", info, stored, lineNumber, next) == 0)
         return 0;
-    }
     // Rows lie one after the other behind the colour table.
     int64_t at = pixelOffset() + stored * next;
     if (expandsPalette()) {

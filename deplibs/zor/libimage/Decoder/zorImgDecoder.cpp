@@ -252,6 +252,20 @@ int64_t zorImgDecoder::rowBytes(int32_t width, int depth)
     return (static_cast<int64_t>(width) * depth + 7) / 8;
 }
 
+int zorImgDecoder::stepRow(const char* reader, const _zorImgInfo* info, int64_t stored, int& lineNumber, int& next)
+{
+    next = lineNumber + 1;
+    if (next >= info->Height)
+        return 0;
+    if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
+        log->logDebug("\t%s::readNextLine.LineNr=>%d", reader, next);
+    if (stored == 0) {
+        lineNumber = next;
+        return 0;
+    }
+    return 1;
+}
+
 int64_t zorImgDecoder::rowsBytes(int64_t rowSize, int64_t height)
 {
     int64_t total = 0;

@@ -110,6 +110,10 @@ protected:
     static int64_t rowBytes(int32_t width, int depth);
     // Message 55 unless count bytes lie at offset of the stream.
     static void requireBytes(zorImgBufferStream* stream, int64_t offset, int64_t count);
+    // One step of a row reader over stored rows: sets next to the row to read
+    // and returns 1, or returns 0 when every row was read or rows hold no
+    // bytes (that row then counts as read).
+    static int stepRow(const char* reader, const _zorImgInfo* info, int64_t stored, int& lineNumber, int& next);
     // Bytes of height rows of rowSize bytes; a negative height counts as no
     // rows, and a product beyond 64 bits saturates so the size check fails.
     static int64_t rowsBytes(int64_t rowSize, int64_t height);

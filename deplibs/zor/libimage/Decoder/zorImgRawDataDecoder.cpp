@@ -112,16 +112,10 @@ int zorImgRawDataDecoder::readNextLine(unsigned char* row)
 {
     if (stream == nullptr || info == nullptr || row == nullptr)
         return -1;
-    int next = lineNumber + 1;
-    if (next >= info->Height)
-        return 0;
-    if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
-        log->logDebug("\tzorImgRawDataDecoder::readNextLine.LineNr=>%d", next);
     int64_t stored = storedRowSize();
-    if (stored == 0) {
-        lineNumber = next;
+    int next = 0;
+    if (stepRow("zorImgRawDataDecoder", info, stored, lineNumber, next) == 0)
         return 0;
-    }
     int64_t at = stored * next;
     if (expandsPalette())
         readExpanded(stream, at, stored, row);
