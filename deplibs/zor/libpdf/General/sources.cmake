@@ -16,6 +16,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfFontObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfCalendar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfProfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfPattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAxis.cpp

@@ -27,8 +27,9 @@ double d(float v)
     return static_cast<double>(v);
 }
 
-// The built-in ICC profiles by kind. The profile bytes are not part of this
-// build: a kind without bytes answers "no profile data".
+// The built-in ICC profiles by kind. Black-point compensation is the colour
+// engine's choice when it renders, not part of the profile's data, so both
+// sRGB kinds hand out the same published profile under their own names.
 struct Profile {
     const unsigned char* data;
     long length;
@@ -37,8 +38,8 @@ struct Profile {
 };
 const Profile profiles[4] = {
     {nullptr, 0, nullptr, 0},
-    {nullptr, 0, "sRGB IEC61966-2-1 noBPC", 3},
-    {nullptr, 0, "sRGB IEC61966-2-1 withBPC", 3},
+    {zpdfSRGBProfile, zpdfSRGBProfileLength, "sRGB IEC61966-2-1 noBPC", 3},
+    {zpdfSRGBProfile, zpdfSRGBProfileLength, "sRGB IEC61966-2-1 withBPC", 3},
     {nullptr, 0, nullptr, 0},
 };
 

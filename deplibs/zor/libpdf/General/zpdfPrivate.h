@@ -132,4 +132,8 @@ void zpdfNumberPatterns(_zpdf_doc* doc, int* next);
 int zpdfWritePatterns(_zpdf_doc* doc);
 void zpdfWritePageGraphicsResources(_zpdf_doc* doc, const _zpdf_page_info* info);
 
+// The built-in sRGB ICC profile bytes (zpdfProfiles.cpp).
+extern const unsigned char zpdfSRGBProfile[];
+extern const long zpdfSRGBProfileLength;
+
 #endif

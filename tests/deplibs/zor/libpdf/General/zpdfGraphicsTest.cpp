@@ -223,6 +223,15 @@ TEST(zpdfGraphics, ProfilesAndOutputIntents)
     const unsigned char* bytes = nullptr;
     EXPECT_EQ(-1, zpdf_color_getProfileBuffer(page.doc, 0, &bytes));
     EXPECT_EQ(-1, zpdf_color_getProfileBuffer(page.doc, 1, nullptr));
+    // Both sRGB kinds are the published version 2 profile: its header names
+    // its own size, the 'acsp' signature, version 2 and the RGB to XYZ class.
+    for (int kind : {1, 2}) {
+        ASSERT_EQ(3024, zpdf_color_getProfileBuffer(page.doc, kind, &bytes)) << kind;
+        EXPECT_EQ(std::string("\x00\x00\x0b\xd0", 4), std::string(reinterpret_cast<const char*>(bytes), 4));
+        EXPECT_EQ(2, bytes[8]);
+        EXPECT_EQ("mntrRGB XYZ ", std::string(reinterpret_cast<const char*>(bytes) + 12, 12));
+        EXPECT_EQ("acsp", std::string(reinterpret_cast<const char*>(bytes) + 36, 4));
+    }
     EXPECT_STREQ("sRGB IEC61966-2-1 withBPC", zpdf_color_getProfileName(page.doc, 2));
     EXPECT_EQ(3, zpdf_color_getProfileComponentCount(page.doc, 1));
     EXPECT_EQ(0, zpdf_color_getProfileComponentCount(page.doc, 3));
