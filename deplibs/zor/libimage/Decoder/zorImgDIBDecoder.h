@@ -17,6 +17,8 @@ public:
     zorImgDIBDecoder(unsigned char* data, unsigned long length);
     // Not offered: message 26.
     explicit zorImgDIBDecoder(const char* fileName);
+    // Not offered either: the base's message 26.
+    explicit zorImgDIBDecoder(int fileDescriptor) : zorImgDecoder(fileDescriptor), stream(nullptr), lineNumber(-1) {}
     // Reads the block of data as the memory form does; info is not used.
     zorImgDIBDecoder(_zorImgInfo* info, unsigned char* data, unsigned long length);
     ~zorImgDIBDecoder() override;

@@ -18,6 +18,8 @@ public:
     zorImgRawDataDecoder(unsigned char* data, unsigned long length);
     // Not offered: message 26.
     explicit zorImgRawDataDecoder(const char* fileName);
+    // Not offered either: the base's message 26.
+    explicit zorImgRawDataDecoder(int fileDescriptor) : zorImgDecoder(fileDescriptor), stream(nullptr), lineNumber(-1) {}
     ~zorImgRawDataDecoder() override;
 
     // Takes a copy of the size, depth, resolution and layout fields.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 #include "zorImgDIBDecoder.h"
 #include "zorImgDIBUtils.h"
@@ -18,6 +19,7 @@
 #include "zorImgRawDataDecoder.h"
 #include "zorImgText.h"
 #include "zorImgUtils.h"
+#include "zorModelRecords.h"
 #include "zorString.h"
 
 namespace {
@@ -655,6 +657,19 @@ int zorImgProcessor::readPage(_zorImgInfo*, _zorImgDIB** dib)
     _zorImgDIB* bitmap = getDIBData();
     if (dib != nullptr)
         *dib = bitmap;
+    return 0;
+}
+
+int zorImgProcessor::readPage(_zorImgInfo*, _zorImgBandData** bands)
+{
+    ++readIndex;
+    // The record is the caller's once filled; a decoder failure frees it.
+    std::unique_ptr<_zorImgBandData> record(new (std::nothrow) _zorImgBandData());
+    if (record == nullptr)
+        return -1;
+    getEncodedBandData(record.get());
+    if (bands != nullptr)
+        *bands = record.release();
     return 0;
 }
 

@@ -139,6 +139,8 @@ public:
     _zorImgInfo* readPageInfo(int page);
     int readPage(_zorImgInfo* info, unsigned char** data, unsigned long* length);
     int readPage(_zorImgInfo* info, _zorImgDIB** dib);
+    // A new band record for the caller; -1 when it cannot be allocated.
+    int readPage(_zorImgInfo* info, _zorImgBandData** bands);
     int skipPage(int count);
     int readFirst();
     int readNext();

@@ -1,5 +1,6 @@
 #include "vmrTestSupport.h"
 #include "zioca.h"
+#include "zorImgAFPEncoder.h"
 #include "zorImgAFPObjects.h"
 #include "zorImgAFPSFI.h"
 #include "zorImgException.h"
@@ -294,4 +295,50 @@ TEST(zorImgAFPVisitor, OverlayWithCommentsAndItsImage)
     shortStream cut(5);
     zorImgAFPVisitor failing(&cut, w.parameters);
     EXPECT_EQ("ZIL047: Error while writing Begin Overlay SFI", zilOf([&] { overlay.write(&failing); }));
+}
+
+namespace {
+
+// The smallest AFP encoder: the base class does everything the test looks at.
+class bareAFPEncoder : public zorImgAFPEncoder {
+public:
+    using zorImgAFPEncoder::zorImgAFPEncoder;
+    void initialize(zorImgParamValue*, _zorImgInfo*) override {}
+    void finalize() override {}
+    int writeLine(unsigned char*, unsigned long) override { return 0; }
+    int writeColorTable(_zorRGBQuad*, int) override { return 0; }
+    void encode(zorImgDecoder*) override {}
+    void encode(_zorImgDIB*) override {}
+};
+
+// A writer that counts its own destruction.
+class countedVisitor : public zorImgAFPVisitor {
+public:
+    explicit countedVisitor(int& destroyed) : destroyed(destroyed) {}
+    ~countedVisitor() override { destroyed++; }
+    int& destroyed;
+};
+
+} // namespace
+
+TEST(zorImgAFPEncoder, OwnsItsWriter)
+{
+    int first = 0, second = 0;
+    {
+        zorImgBufferIOStream stream("e.afp", ZORIMG_SRM_OPRN_WRITE);
+        bareAFPEncoder encoder(&stream);
+        EXPECT_EQ(3, encoder.getType());
+        EXPECT_EQ(nullptr, encoder.getVisitor());
+        countedVisitor* a = new countedVisitor(first);
+        encoder.setVisitor(a);
+        encoder.setVisitor(a); // the present writer again stays alive
+        EXPECT_EQ(0, first);
+        encoder.setVisitor(new countedVisitor(second));
+        EXPECT_EQ(1, first);
+        encoder.setVisitor(nullptr);
+        EXPECT_EQ(1, second);
+        EXPECT_EQ(nullptr, encoder.getVisitor());
+        encoder.setVisitor(new countedVisitor(first));
+    }
+    EXPECT_EQ(2, first); // destroyed with the encoder
 }

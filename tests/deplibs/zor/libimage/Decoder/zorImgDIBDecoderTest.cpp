@@ -187,6 +187,8 @@ TEST(zorImgDIBDecoderTest, RefusedSourcesAndOperations)
 {
     EXPECT_EQ("ZIL026: zorImgDIBDecoder(char *pcFileNamePar) not implemented for zorImgDIBDecoder",
               imgMessageOf(imgThrown([] { zorImgDIBDecoder d("x.dib"); })));
+    EXPECT_EQ("ZIL026: zorImgDecoder( int iFileDescPar) not implemented for zorImgDecoder",
+              imgMessageOf(imgThrown([] { zorImgDIBDecoder d(3); })));
     EXPECT_EQ("ZIL006: DIB buffer is null", imgMessageOf(imgThrown([] { zorImgDIBDecoder d(nullptr, 10); })));
     Bytes block = imgDIBBlock(1, 1, 24, {}, Bytes(3, 0));
     zorImgDIBDecoder d(block.data(), block.size());

@@ -51,10 +51,14 @@ TEST(zorImgRawDataDecoderTest, RowsFollowTheDescription)
 
 TEST(zorImgRawDataDecoderTest, DecodeAndEncodedData)
 {
-    _zorImgInfo info = describe(3, 2, 8, 0);
+    // A colour table without palette expansion leaves the indices as they are.
+    _zorImgInfo info = describe(3, 2, 8, 2);
     Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9}; // one byte more than the rows
-    zorImgRawDataDecoder d(&info, data.data(), data.size(), nullptr);
-    d.decode(nullptr);
+    _zorRGBQuad table[2] = {{1, 1, 1, 0}, {2, 2, 2, 0}};
+    zorImgRawDataDecoder d(&info, data.data(), data.size(), table);
+    zorImgParamValue params[ZORIMG_PARAM_COUNT] = {};
+    d.decode(params);
+    EXPECT_EQ(8, d.getDIBBuffer()->Header->biBitCount);
     EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6}), Bytes(d.getDIBBuffer()->Bits, d.getDIBBuffer()->Bits + 6));
     unsigned char* copy = nullptr;
     unsigned long length = 0;
@@ -83,6 +87,8 @@ TEST(zorImgRawDataDecoderTest, BadInput)
               imgMessageOf(imgThrown([&] { zorImgRawDataDecoder d(nullptr, data.data(), data.size(), nullptr); })));
     EXPECT_EQ("ZIL026: zorImgRawDataDecoder(char *pcFileNamePar) not implemented for zorImgRawDataDecoder",
               imgMessageOf(imgThrown([] { zorImgRawDataDecoder d("raw.bin"); })));
+    EXPECT_EQ("ZIL026: zorImgDecoder( int iFileDescPar) not implemented for zorImgDecoder",
+              imgMessageOf(imgThrown([] { zorImgRawDataDecoder d(3); })));
     zorImgRawDataDecoder d(&info, data.data(), data.size(), nullptr);
     EXPECT_EQ("ZIL055: Insufficient data read from \"\". ExpectedBytes=3000000 ReadBytes=100",
               imgMessageOf(imgThrown([&] { d.decode(nullptr); })));

@@ -18,6 +18,7 @@
 #include "zorImgIOStream.h"
 #include "zorImgTestSupport.h"
 #include "zorImgUtils.h"
+#include "zorModelRecords.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -141,6 +142,54 @@ TEST_F(zorImgProcessorTest, PartlyDecodedBitmapsAreRepaired)
     EXPECT_EQ(1, dib->Header->biHeight);
     EXPECT_EQ(5u, dib->Header->biSizeImage);
     EXPECT_NE(std::string::npos, log.all().find("Only 1 of 3 rows"));
+}
+
+namespace {
+// A decoder that holds its pixels as two bands.
+class TwoBands : public zorImgRawDataDecoder {
+public:
+    using zorImgRawDataDecoder::zorImgRawDataDecoder;
+    void getEncodedBandData(_zorImgBandData* bands) override
+    {
+        bands->bandCount = 2;
+        bands->bands = new unsigned char*[2];
+        bands->bandLengths = new int64_t[2]{3, 1};
+        bands->bands[0] = new unsigned char[3]{1, 2, 3};
+        bands->bands[1] = new unsigned char[1]{9};
+    }
+};
+} // namespace
+
+// The band record is the caller's; a decoder without bands frees it and
+// passes its failure on, the page counted as read either way.
+TEST_F(zorImgProcessorTest, ReadPageOfBands)
+{
+    _zorImgInfo info;
+    info.Type = ZORIMG_IMGTYPE_RAW;
+    info.Width = 4;
+    info.Height = 1;
+    info.BitsPerPixel = 8;
+    Bytes data(4, 7);
+    zorImgProcessor p;
+    p.setDecoder(new TwoBands(&info, data.data(), data.size(), nullptr));
+    EXPECT_TRUE(p.hasMorePages());
+    _zorImgBandData* bands = nullptr;
+    EXPECT_EQ(0, p.readPage(nullptr, &bands));
+    ASSERT_NE(nullptr, bands);
+    std::unique_ptr<_zorImgBandData> owned(bands);
+    EXPECT_EQ(2, bands->bandCount);
+    EXPECT_EQ((Bytes{1, 2, 3}), Bytes(bands->bands[0], bands->bands[0] + bands->bandLengths[0]));
+    EXPECT_EQ((Bytes{9}), Bytes(bands->bands[1], bands->bands[1] + bands->bandLengths[1]));
+    EXPECT_FALSE(p.hasMorePages());
+
+    zorImgProcessor raw(&info, data.data(), data.size(), nullptr);
+    _zorImgBandData* none = nullptr;
+    EXPECT_EQ("ZIL026: getEncodedBandData not implemented for zorImgRawDataDecoder",
+              imgMessageOf(imgThrown([&] { raw.readPage(nullptr, &none); })));
+    EXPECT_EQ(nullptr, none);
+    EXPECT_FALSE(raw.hasMorePages());
+    zorImgProcessor empty;
+    EXPECT_EQ("ZIL024:  Image decoder is null", imgMessageOf(imgThrown([&] { empty.readPage(nullptr, &none); })));
 }
 
 TEST_F(zorImgProcessorTest, ConstructorFailures)

@@ -1,0 +1,27 @@
+// zorImgAFPEncoder: the common base of the AFP image encoders (IOCA image,
+// overlay). It owns the writer that turns their AFP objects into bytes.
+#ifndef ZORIMGAFPENCODER_H
+#define ZORIMGAFPENCODER_H
+
+#include "zorImgEncoder.h"
+
+class zorImgVisitor;
+
+class zorImgAFPEncoder : public zorImgEncoder {
+public:
+    zorImgAFPEncoder();
+    explicit zorImgAFPEncoder(zorImgIOStream* stream);
+    // Destroys the writer with the encoder.
+    ~zorImgAFPEncoder() override;
+
+    int getType() override { return KIND_AFP; }
+
+    zorImgVisitor* getVisitor() const { return visitor; }
+    // Destroys the present writer, then keeps this one (null leaves none).
+    void setVisitor(zorImgVisitor* value);
+
+protected:
+    zorImgVisitor* visitor;
+};
+
+#endif
