@@ -53,6 +53,17 @@ Bytes sampleBlock()
     return imgDIBBlock(17, 3, 1, imgBlackFirst(), {0xF0, 0x0F, 0xFF, 0x01, 0x02, 0x7F, 0xAA, 0x55, 0xFF});
 }
 
+// The record of raw pixel rows.
+_zorImgInfo rawInfo(int width, int height, int bpp)
+{
+    _zorImgInfo info;
+    info.Type = ZORIMG_IMGTYPE_RAW;
+    info.Width = width;
+    info.Height = height;
+    info.BitsPerPixel = bpp;
+    return info;
+}
+
 Bytes rowsOf(const Bytes& block, size_t tableBytes)
 {
     return Bytes(block.begin() + 40 + static_cast<long>(tableBytes), block.end());
@@ -90,11 +101,7 @@ TEST_F(zorImgProcessorTest, BitmapEncodesAsBlockAndDecodesBack)
 
 TEST_F(zorImgProcessorTest, RawDataWithPaletteExpansion)
 {
-    _zorImgInfo info;
-    info.Type = ZORIMG_IMGTYPE_RAW;
-    info.Width = 12;
-    info.Height = 2;
-    info.BitsPerPixel = 1;
+    _zorImgInfo info = rawInfo(12, 2, 1);
     info.ColorCount = 2;
     info.XResolution = info.YResolution = 200;
     Bytes data = {0x80, 0x00, 0x00, 0x10};
@@ -131,10 +138,7 @@ public:
 TEST_F(zorImgProcessorTest, PartlyDecodedBitmapsAreRepaired)
 {
     imgCaptureLogger log(1);
-    _zorImgInfo info;
-    info.Width = 5;
-    info.Height = 3;
-    info.BitsPerPixel = 8;
+    _zorImgInfo info = rawInfo(5, 3, 8);
     Bytes data(15, 7);
     zorImgProcessor p;
     p.setDecoder(new PartlyDecoded(&info, data.data(), data.size(), nullptr));
@@ -164,11 +168,7 @@ public:
 // passes its failure on, the page counted as read either way.
 TEST_F(zorImgProcessorTest, ReadPageOfBands)
 {
-    _zorImgInfo info;
-    info.Type = ZORIMG_IMGTYPE_RAW;
-    info.Width = 4;
-    info.Height = 1;
-    info.BitsPerPixel = 8;
+    _zorImgInfo info = rawInfo(4, 1, 8);
     Bytes data(4, 7);
     zorImgProcessor p;
     p.setDecoder(new TwoBands(&info, data.data(), data.size(), nullptr));
