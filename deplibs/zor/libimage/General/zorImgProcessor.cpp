@@ -794,6 +794,8 @@ void zorImgProcessor::getEncodedBandData(_zorImgBandData* bands)
 {
     trace("getEncodedBandData");
     requireDecoder()->getEncodedBandData(bands);
+    if (zorImgLogger* log = getLogger())
+        log->logDebug("\t\tBand Count=>%d", bands != nullptr ? bands->bandCount : 0);
 }
 
 _zorImgDIB* zorImgProcessor::getDIBData()

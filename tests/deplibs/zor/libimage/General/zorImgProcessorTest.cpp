@@ -168,6 +168,7 @@ public:
 // passes its failure on, the page counted as read either way.
 TEST_F(zorImgProcessorTest, ReadPageOfBands)
 {
+    imgCaptureLogger log(3);
     _zorImgInfo info = rawInfo(4, 1, 8);
     Bytes data(4, 7);
     zorImgProcessor p;
@@ -181,6 +182,7 @@ TEST_F(zorImgProcessorTest, ReadPageOfBands)
     EXPECT_EQ((Bytes{1, 2, 3}), Bytes(bands->bands[0], bands->bands[0] + bands->bandLengths[0]));
     EXPECT_EQ((Bytes{9}), Bytes(bands->bands[1], bands->bands[1] + bands->bandLengths[1]));
     EXPECT_FALSE(p.hasMorePages());
+    EXPECT_NE(std::string::npos, log.all().find("\t\tBand Count=>2"));
 
     zorImgProcessor raw(&info, data.data(), data.size(), nullptr);
     _zorImgBandData* none = nullptr;
