@@ -14,3 +14,6 @@ vmr_benchmark(bench_document ${CMAKE_CURRENT_LIST_DIR}/bench_document.cpp)
 vmr_benchmark(bench_modca ${CMAKE_CURRENT_LIST_DIR}/bench_modca.cpp)
 vmr_benchmark(bench_imgconvert ${CMAKE_CURRENT_LIST_DIR}/bench_imgconvert.cpp)
 vmr_benchmark(bench_resources ${CMAKE_CURRENT_LIST_DIR}/bench_resources.cpp)
+vmr_benchmark(bench_pagewrite ${CMAKE_CURRENT_LIST_DIR}/bench_pagewrite.cpp)
+# The empty visitor is the tests' recording visitor with recording off.
+target_include_directories(bench_pagewrite PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

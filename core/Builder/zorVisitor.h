@@ -1,20 +1,50 @@
 // zorVisitor: the contract between the document model and the output
-// engines. Pages, resources and page objects write themselves by calling its
-// operations; each engine turns the calls into its output. Operations are in
-// their fixed order; the pure ones every engine implements, the others have
-// a default here. (This is the part that the resources call.)
+// engines. Documents, pages, the resources placed on them and every page
+// object write themselves by calling its operations; each engine turns the
+// calls into its output. The operations stand in their fixed order, group by
+// group; the pure ones every engine implements, the others have a default
+// here. Operations of the base that are not part of the contract follow the
+// contract's last group.
 #ifndef ZORVISITOR_H
 #define ZORVISITOR_H
 
 #include "zorFloatPoint.h"
 #include "zorFontUtils.h"
+#include "zorSize.h"
 
 class zorAFPFont;
+class zorAFPObject;
 class zorAliasFont;
+class zorAnnotationObject;
+class zorAreaObject;
+class zorBarcodeObject;
+class zorBeginControlObject;
+class zorBoxObject;
+class zorCell;
+class zorContainerObject;
+class zorContentBlock;
+class zorCurveObject;
+class zorDocument;
+class zorEndControlObject;
+class zorException;
+class zorFilletObject;
+class zorFullArcObject;
+class zorGOCAObject;
+class zorGraphicObject;
+class zorImageObject;
 class zorIncludedRes;
+class zorLineListObject;
+class zorLineObject;
 template <class T> class zorLinkedList;
 class zorMappedRes;
+class zorMarkerObject;
+class zorNOP;
+class zorPage;
+class zorPartialArcObject;
 class zorRes;
+class zorTextObject;
+class zorTiffObject;
+struct _zorImgInfo;
 
 class zorVisitor {
 public:
@@ -23,17 +53,54 @@ public:
     zorVisitor(const zorVisitor&) = delete;
     zorVisitor& operator=(const zorVisitor&) = delete;
 
-    // --- set-up and state
+    // ==== Set-up and state ===================================================
+    virtual void setTransparency(bool on);
+    // The number of pages of the document about to be written.
+    virtual void setPageCount(int count);
+    // An extra offset for absolute positions until resetPageOffset; 0x8000
+    // in either part keeps the process-wide page offset.
+    virtual void setPageOffset(tagSIZE offset);
+    virtual void resetPageOffset();
+    // Copy; null leaves none.
+    virtual void setVisitorType(const char* name);
+    // The output folder followed by the name; null leaves none.
+    virtual void setOutputFileName(const char* name);
+    // A copy of the bytes; null or a length of 0 or less keeps none.
+    virtual void setOutputBuffer(const char* data, long length);
+    // A copy of the length set before.
+    virtual void setOutputBuffer(const char* data);
+    // A negative length is ignored.
+    virtual void setOutputBufferLength(long length);
     // Forgets the font selected so far; 256 means that no font is selected.
     virtual void setCurrentFontLocalMapId(int id);
-    int getCurrentFontLocalMapId() const { return fontLocalMapId; }
+    // Takes the exception over; the one held before is deleted.
+    virtual void setCurrentException(zorException* e);
+    // Processing was aborted: the cleanup discards partial output.
+    virtual void setExceptionProcess(bool aborted);
+    virtual bool isTransparent();
+    virtual int getPageCount();
+    virtual tagSIZE getPageOffset();
+    virtual char* getVisitorType();
+    virtual char* getOutputFileName();
+    // Ownership of the buffer passes to the caller (new[]).
+    virtual char* getOutputBuffer();
+    virtual long getOutputBufferLength();
+    virtual int getCurrentFontLocalMapId();
+    virtual void writePageUsedResource(zorRes* res) = 0;
+    // The number of pages begun so far.
+    virtual int getCurrentPageNo();
+    virtual void initialize();
+    // A page is not written while this answers false.
+    virtual bool isInitialized() = 0;
 
-    // --- logging of included resources
-    virtual void logContainerBegin(zorRes* res, _zorFloatPoint position, float resolution,
-                                   bool medium);
-    virtual void logContainerEnd(zorRes* res);
+    // ==== Document and page begin and end ====================================
+    // 1 for a document, -1 for none.
+    virtual int initializeDoc(zorDocument* document);
+    virtual void initializePage(zorPage* page);
+    virtual void setCoordinateSystemAxisOrigin() = 0;
+    virtual void writeWatermark() = 0;
 
-    // --- resources
+    // ==== Resource references ================================================
     // 2 asks the caller to draw the resource's objects in place through this
     // visitor; any other value means the engine referenced it itself.
     virtual int writeObjectReference(zorIncludedRes* placement, bool medium) = 0;
@@ -41,7 +108,105 @@ public:
     virtual int writeIndirectObjectReference(zorIncludedRes* placement) = 0;
     virtual int writeIndirectObjectReference(zorMappedRes* mapped) = 0;
 
-    // --- external font files
+    // ==== Page objects, one operation per kind ===============================
+    virtual void beginControlObject(zorBeginControlObject* object);
+    virtual void endControlObject(zorEndControlObject* object);
+    virtual void writeLineListObject(zorLineListObject* object) = 0;
+    virtual void writeCurveObject(zorCurveObject* object) = 0;
+    virtual void addCurvePoint(float x, float y, bool continuing) = 0;
+    virtual void beginGOCAObject(zorGOCAObject* object) = 0;
+    virtual void endGOCAObject(zorGOCAObject* object) = 0;
+    virtual void beginAreaObject(zorAreaObject* object) = 0;
+    virtual void endAreaObject(zorAreaObject* object) = 0;
+    virtual void writeTextObject(zorTextObject* object) = 0;
+    virtual void writeLineObject(zorLineObject* object) = 0;
+    virtual void writeImageObject(zorImageObject* object) = 0;
+    virtual void writeCellObject(zorCell* object) = 0;
+    virtual void writeAFPObject(zorAFPObject* object) = 0;
+    virtual void writeBarcodeObject(zorBarcodeObject* object) = 0;
+    virtual void writeBoxObject(zorBoxObject* object) = 0;
+    virtual void writeFilletObject(zorFilletObject* object) = 0;
+    virtual void writeFullArcObject(zorFullArcObject* object) = 0;
+    virtual void writeMarkerObject(zorMarkerObject* object) = 0;
+    virtual void writePartialArcObject(zorPartialArcObject* object) = 0;
+    // comment: true for document and page comments written around pages.
+    virtual void writeNOP(zorNOP* nop, bool comment) = 0;
+    virtual void writeTiffObject(zorTiffObject* object) = 0;
+    // Containers whose data lies in a file go to writeExtContainerObject,
+    // the others to writeIntContainerObject.
+    virtual void writeContainerObject(zorContainerObject* object);
+    virtual void writeIntContainerObject(zorContainerObject* object) = 0;
+    virtual void writeExtContainerObject(zorContainerObject* object) = 0;
+    virtual void writeAnnotationObject(zorAnnotationObject* object) = 0;
+
+    // ==== Page and document end, image handling ==============================
+    virtual void finalizePage() = 0;
+    virtual void writeIndex(zorDocument* document) = 0;
+    virtual void writeAttachments(zorDocument* document) = 0;
+    virtual void finalizeDoc();
+    virtual void cleanup() = 0;
+    virtual bool isProcessable(_zorImgInfo* info) = 0;
+    // The caller owns the lists; the base has none.
+    virtual zorLinkedList<zorGraphicObject>* processAndFetchRasterBlocksAsImage(zorPage* page);
+    virtual zorLinkedList<zorGraphicObject>* processAndFetchPageAsImage(zorPage* page, bool all);
+
+    // ==== Tagged structure ===================================================
+    // The arrays belong to the caller and live only during the call; ids
+    // are the ascending distinct tag ids of the objects (negative ones left
+    // out).
+    virtual void tagBeginParagraph();
+    virtual void tagParagraphObjects(const char* tag, zorGraphicObject** objects, int count,
+                                     int* ids, int idCount);
+    virtual void tagEndParagraph();
+    virtual void tagBeginTable();
+    virtual void tagEndTable();
+    virtual void tagBeginTableHeader();
+    virtual void tagEndTableHeader();
+    virtual void tagBeginTableBody();
+    virtual void tagEndTableBody();
+    virtual void tagBeginTableFooter();
+    virtual void tagEndTableFooter();
+    virtual void tagBeginTableRow(bool header);
+    virtual void tagEndTableRow(bool header);
+    virtual void tagTableCellObjects(bool header, zorGraphicObject** objects, int count, int* ids,
+                                     int idCount);
+    virtual void tagBeginIllustration();
+    virtual void tagIllustrationObjects(const char* tag, zorGraphicObject** objects, int count,
+                                        int* ids, int idCount);
+    virtual void tagEndIllustration();
+    virtual void tagBeginList();
+    virtual void tagBeginListItem();
+    virtual void tagEndListItem();
+    virtual void tagListItemObjects(const char* tag, zorGraphicObject** objects, int count,
+                                    int* ids, int idCount);
+    virtual void tagEndList();
+    // The block becomes the current one until writeEndContentBlock.
+    virtual void writeBeginContentBlock(zorContentBlock* block);
+    virtual void writeEndContentBlock();
+
+    // ==== Font log and image display =========================================
+    virtual void logFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                                bool changed) = 0;
+    virtual void displayIOCAImage(zorImageObject* image) = 0;
+    virtual void displayRasterImage(zorImageObject* image) = 0;
+    virtual void displayDIBImage(zorImageObject* image) = 0;
+
+    // ==== Services of the base ===============================================
+    void setETCurrentFontLocalMapId(int id) { etFontLocalMapId = id; }
+    int getETCurrentFontLocalMapId() const { return etFontLocalMapId; }
+    zorException* getCurrentException() const { return currentException; }
+    bool isExceptionProcess() const { return exceptionProcess; }
+    zorPage* getCurrentPage() const { return currentPage; }
+    zorContentBlock* getCurrentContentBlock() const { return currentContentBlock; }
+    // 1 for an object to be drawn; 0 for none; -1 suppressed, -2 removed,
+    // -3 both. Engines draw an object only for 1 or more.
+    static int isPresentable(zorGraphicObject* object);
+
+    // Logging of included resources.
+    virtual void logContainerBegin(zorRes* res, _zorFloatPoint position, float resolution,
+                                   bool medium);
+    virtual void logContainerEnd(zorRes* res);
+
     // Size of the file name buffers the font file search writes.
     enum { FONT_FILE_NAME_SIZE = 1024 };
     // Looks in the external font folder for a Type 1 (".pfb" with its
@@ -58,6 +223,18 @@ public:
 protected:
     int fontLocalMapId;
     int etFontLocalMapId;
+    bool transparent;
+    int pageCount;
+    tagSIZE pageOffset;
+    char* visitorType;
+    char* outputFileName;
+    char* outputBuffer;
+    long outputBufferLength;
+    zorException* currentException;
+    bool exceptionProcess;
+    int currentPageNo;
+    zorPage* currentPage;
+    zorContentBlock* currentContentBlock;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "zorAFPObject.h"
+#include "zorVisitor.h"
 
 zorAFPObject::zorAFPObject(zorLinkedList<char>* aRecords, unsigned total)
     : records(aRecords), totalLength(aRecords != nullptr ? total : 0)
@@ -8,4 +9,10 @@ zorAFPObject::zorAFPObject(zorLinkedList<char>* aRecords, unsigned total)
 zorAFPObject::~zorAFPObject()
 {
     delete records;
+}
+
+void zorAFPObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeAFPObject(this);
 }

@@ -16,6 +16,7 @@ public:
     zorAFPObject& operator=(const zorAFPObject&) = delete;
 
     int getType() override { return GOT_AFP; }
+    void write(zorVisitor* visitor) override;
     zorLinkedList<char>* getSFIList() const { return records; }
     unsigned getTotalLength() const { return totalLength; }
 

@@ -1,6 +1,7 @@
 #include "zorAnnotationObject.h"
 
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 zorAnnotationObject::zorAnnotationObject()
     : flags(0), actionFlags(0), width(0), height(0), borderWidth(0), url(nullptr)
@@ -15,4 +16,10 @@ zorAnnotationObject::~zorAnnotationObject()
 void zorAnnotationObject::setUrlText(const char* text)
 {
     url = zorUtils::copyText(url, text);
+}
+
+void zorAnnotationObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeAnnotationObject(this);
 }

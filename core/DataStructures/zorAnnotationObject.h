@@ -14,6 +14,7 @@ public:
     zorAnnotationObject& operator=(const zorAnnotationObject&) = delete;
 
     int getType() override { return GOT_ANNOTATION; }
+    void write(zorVisitor* visitor) override;
     void setFlags(uint32_t f) { flags = f; }
     uint32_t getFlags() const { return flags; }
     void setActionFlags(uint32_t f) { actionFlags = f; }

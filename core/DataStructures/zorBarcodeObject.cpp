@@ -5,6 +5,7 @@
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 zorBarcodeSymbol::zorBarcodeSymbol()
     : present(true), suppressBlanks(false), printHRI(false), printAsterisk(false),
@@ -126,4 +127,10 @@ void zorBarcodeObject::addMappedRes(zorMappedRes* m)
     if (m == nullptr)
         return;
     zorAppendOwned(mappedRes, m);
+}
+
+void zorBarcodeObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeBarcodeObject(this);
 }

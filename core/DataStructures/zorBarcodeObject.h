@@ -128,6 +128,7 @@ public:
     zorBarcodeObject& operator=(const zorBarcodeObject&) = delete;
 
     int getType() override { return GOT_BARCODE; }
+    void write(zorVisitor* visitor) override;
     // Display name of a type; "Invalid Barcode Type" for unknown codes.
     static const char* getTypeAsString(int type);
 

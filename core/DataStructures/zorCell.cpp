@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 zorCell::zorCell()
     : data(nullptr), dataLength(0), cellSize{0, 0}, fillRect{0, 0}, fillData(nullptr),
@@ -63,4 +64,10 @@ bool zorCell::hasToBeTiled() const
 void zorCell::setUniqueName(const char* n)
 {
     uniqueName = zorUtils::copyText(uniqueName, n);
+}
+
+void zorCell::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeCellObject(this);
 }

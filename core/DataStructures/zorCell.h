@@ -19,6 +19,7 @@ public:
     ~zorCell() override;
 
     int getType() override { return GOT_CELL; }
+    void write(zorVisitor* visitor) override;
 
     // Sizes 0, no data, scale 1, no reference cell.
     void clear();

@@ -6,6 +6,7 @@
 #include "zorIni.h"
 #include "zorString.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 namespace {
 // Display name and file extension of each object type, code 0 first.
@@ -116,4 +117,10 @@ void zorContainerObject::fillBuffer(const char* path)
 void zorContainerObject::setFileName(const char* path)
 {
     fileName = zorUtils::copyText(fileName, path);
+}
+
+void zorContainerObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeContainerObject(this);
 }

@@ -18,6 +18,7 @@ public:
     zorContainerObject& operator=(const zorContainerObject&) = delete;
 
     int getType() override { return GOT_OBJECTCONTAINER; }
+    void write(zorVisitor* visitor) override;
 
     // Stores a copy of the name and derives the unique name "<name>_<id>",
     // where the id comes from the type's file extension (or "Img"); an

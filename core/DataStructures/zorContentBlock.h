@@ -9,9 +9,32 @@
 #include "zorLinkedList.h"
 #include "zorModelRecords.h"
 
+class zorVisitor;
+
 class zorContentBlock {
 public:
     enum BlockType { CB_NONE = 0, CB_PARAGRAPH = 1, CB_LIST = 2, CB_TABLE = 3, CB_ILLUSTRATION = 4 };
+    // An object's tag classification id: bits 24-31 the block kind, bits
+    // 8-23 the mark, bits 0-7 the element. Marks that shape the structure:
+    // a group (paragraph, list item, table row, illustration object) begins
+    // at an object with MARK_BEGIN and ends after one with MARK_END; a
+    // table cell begins at an object with MARK_CELL. List labels, table
+    // headers and footers open at an object whose element has
+    // ELEMENT_MARKED and whose mark has the begin bit, and close after one
+    // with the end bit. Paragraph elements are the levels 1 "P", 2 "H",
+    // 4 "H1" to 128 "H6"; a new level begins a new paragraph.
+    enum TagMark {
+        MARK_BEGIN = 0x1,
+        MARK_END = 0x2,
+        MARK_LABEL_BEGIN = 0x4,
+        MARK_LABEL_END = 0x8,
+        MARK_HEADER_BEGIN = 0x10,
+        MARK_HEADER_END = 0x20,
+        MARK_FOOTER_BEGIN = 0x40,
+        MARK_FOOTER_END = 0x80,
+        MARK_CELL = 0x100
+    };
+    enum { ELEMENT_MARKED = 0x04 };
 
     zorContentBlock();
     // Not virtual: owning lists run it and release the storage.
@@ -38,6 +61,12 @@ public:
     const char* getExpansion(const char* abbreviation) const;
     bool hasAbbreviation(const char* abbreviation) const { return getExpansion(abbreviation) != nullptr; }
     int getAbbreviationCount() const { return abbreviationCount; }
+
+    // Nothing for type 0 or a block without records. Otherwise the recorded
+    // tag ids go back to the objects, then writeBeginContentBlock, the
+    // paragraph, list, table or illustration through the tagging operations,
+    // and writeEndContentBlock.
+    void write(zorVisitor* visitor);
 
     // Puts every recorded object's tag ids back to the recorded values
     // (the writer does this before it opens the block).

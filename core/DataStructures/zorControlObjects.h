@@ -30,6 +30,7 @@ public:
     zorBeginControlObject& operator=(const zorBeginControlObject&) = delete;
 
     int getType() override { return GOT_BEGINCONTROL; }
+    void write(zorVisitor* visitor) override;
     void setFlags(int f) { flags = f; }
     void addFlags(int f) { flags |= f; }
     void removeFlags(int f) { flags &= ~f; }
@@ -53,6 +54,7 @@ class zorEndControlObject : public zorGraphicObject {
 public:
     zorEndControlObject() : flags(0), beginRef(nullptr) {}
     int getType() override { return GOT_ENDCONTROL; }
+    void write(zorVisitor* visitor) override;
     void setFlags(int f) { flags = f; }
     void addFlags(int f) { flags |= f; }
     void removeFlags(int f) { flags &= ~f; }

@@ -12,6 +12,7 @@
 #include "zorPDFOutAttachment.h"
 #include "zorPage.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 int zorDocument::iCurPageNo = 0;
 
@@ -289,6 +290,48 @@ zorPage* zorDocument::getNextPage()
         return nullptr;
     ++pageCursor;
     return pageTable[static_cast<size_t>(pageCursor)];
+}
+
+void zorDocument::write(zorVisitor* visitor)
+{
+    if (visitor == nullptr || pages == nullptr || pageInfos == nullptr || highestId < 1)
+        return;
+    buildPageTable();
+    visitor->setPageCount(getPageCount());
+    for (long pageId = 1; pageId <= highestId; ++pageId) {
+        zorPage* page = pageTable[static_cast<size_t>(pageId)];
+        // A gap in the ids never ends the writing.
+        if (page == nullptr || page->isWritten())
+            continue;
+        if (pageId == 1)
+            for (zorNode<zorNOP>* n = nops != nullptr ? nops->getFirst() : nullptr; n != nullptr;
+                 n = n->getNextNodePtr())
+                if (n->getInfo() != nullptr)
+                    visitor->writeNOP(n->getInfo(), true);
+        writePage(visitor, page);
+    }
+}
+
+void zorDocument::writePage(zorVisitor* visitor, zorPage* page)
+{
+    if (visitor == nullptr || page == nullptr)
+        return;
+    zorMedia* content = dynamic_cast<zorMedia*>(page);
+    if (content != nullptr && !content->isBounded())
+        content->bind();
+    page->write(visitor);
+}
+
+void zorDocument::writeIndex(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeIndex(this);
+}
+
+void zorDocument::writeAttachments(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeAttachments(this);
 }
 
 int zorDocument::addComment(de::tovi::ips::metainfo::Comment* comment)

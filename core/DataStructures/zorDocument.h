@@ -15,6 +15,7 @@ class zorPage;
 class zorNOP;
 class zorPDFBookMark;
 class zorImgProcessor;
+class zorVisitor;
 struct _conf_pdfout_attachment_list;
 
 // A page as the document recorded it.
@@ -143,6 +144,18 @@ public:
     void resetCurrentPageNr() { currentPageNo = 0; }
     // Running page number of the run.
     static int iCurPageNo;
+
+    // ---- Writing --------------------------------------------------------
+    // Builds the page table, gives the visitor the page count, then writes
+    // each unwritten page in id order up to the highest id, passing over
+    // gaps; the document's NOPs go before page 1 as comments. Nothing for a
+    // document without pages.
+    void write(zorVisitor* visitor);
+    // Binds the page's content when it is not bound yet, writes the page
+    // and so marks it written.
+    void writePage(zorVisitor* visitor, zorPage* page);
+    void writeIndex(zorVisitor* visitor);
+    void writeAttachments(zorVisitor* visitor);
 
     // ---- Comments (owned; parent kind 1) ----------------------------------
     // -1 for null, else 0.

@@ -2,6 +2,7 @@
 
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorVisitor.h"
 
 zorGOCAObject::zorGOCAObject() : objects(nullptr) {}
 
@@ -85,4 +86,82 @@ zorMarkerObject::zorMarkerObject() : symbol(0), cellWidth(0), cellHeight(0) {}
 void zorMarkerObject::setSymbol(int s)
 {
     symbol = ((s >= 0 && s <= 10) || s == MARKER_BLANK) ? s : 0;
+}
+
+void zorBoxObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeBoxObject(this);
+}
+
+void zorFullArcObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeFullArcObject(this);
+}
+
+void zorPartialArcObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writePartialArcObject(this);
+}
+
+void zorFilletObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeFilletObject(this);
+}
+
+void zorCurveObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeCurveObject(this);
+}
+
+void zorLineListObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeLineListObject(this);
+}
+
+void zorMarkerObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeMarkerObject(this);
+}
+
+namespace {
+// Writes each object of the list in order; empty entries are passed over.
+void writeChildren(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor,
+                   const _zorFloatPoint* includePos)
+{
+    for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* o = n->getInfo();
+        if (o == nullptr)
+            continue;
+        if (includePos != nullptr)
+            o->setIncludePos(*includePos);
+        o->write(visitor);
+    }
+}
+} // namespace
+
+void zorGOCAObject::write(zorVisitor* visitor)
+{
+    if (visitor == nullptr)
+        return;
+    visitor->beginGOCAObject(this);
+    writeChildren(objects, visitor, nullptr);
+    visitor->endGOCAObject(this);
+}
+
+void zorAreaObject::write(zorVisitor* visitor)
+{
+    if (visitor == nullptr || isSuppressed() || isEmpty())
+        return;
+    visitor->beginAreaObject(this);
+    _zorFloatPoint at = getIncludePos();
+    writeChildren(objects, visitor, &at);
+    visitor->endAreaObject(this);
 }

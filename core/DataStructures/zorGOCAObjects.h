@@ -16,6 +16,8 @@ public:
     zorGOCAObject& operator=(const zorGOCAObject&) = delete;
 
     int getType() override { return GOT_GOCA; }
+    // beginGOCAObject, each drawing object, endGOCAObject.
+    void write(zorVisitor* visitor) override;
     void addObject(zorGraphicObject* object);
     zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
 
@@ -32,6 +34,9 @@ public:
     zorAreaObject& operator=(const zorAreaObject&) = delete;
 
     int getType() override { return GOT_AREA; }
+    // Nothing for a suppressed or empty area; otherwise beginAreaObject,
+    // each child at the area's include position, endAreaObject.
+    void write(zorVisitor* visitor) override;
 
     void addObject(zorGraphicObject* object);
     zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
@@ -95,6 +100,7 @@ class zorBoxObject : public zorGraphicObject {
 public:
     zorBoxObject();
     int getType() override { return GOT_BOX; }
+    void write(zorVisitor* visitor) override;
     void setCorners(_zorFloatPoint a, _zorFloatPoint b) { corner1 = a; corner2 = b; }
     _zorFloatPoint getCorner1() const { return corner1; }
     _zorFloatPoint getCorner2() const { return corner2; }
@@ -120,6 +126,7 @@ class zorFullArcObject : public zorGraphicObject {
 public:
     zorFullArcObject();
     int getType() override { return GOT_FULLARC; }
+    void write(zorVisitor* visitor) override;
     void setCenter(_zorFloatPoint p) { center = p; }
     _zorFloatPoint getCenter() const { return center; }
     void setAxisPoints(_zorFloatPoint p, _zorFloatPoint q) { axisP = p; axisQ = q; }
@@ -141,6 +148,7 @@ class zorPartialArcObject : public zorFullArcObject {
 public:
     zorPartialArcObject();
     int getType() override { return GOT_PARTIALARC; }
+    void write(zorVisitor* visitor) override;
     void setStartPoint(_zorFloatPoint p) { startPoint = p; }
     _zorFloatPoint getStartPoint() const { return startPoint; }
     void setStartAngle(float a) { startAngle = a; }
@@ -182,12 +190,14 @@ private:
 class zorFilletObject : public zorPointsCollectionObject {
 public:
     int getType() override { return GOT_FILLET; }
+    void write(zorVisitor* visitor) override;
 };
 
 class zorCurveObject : public zorPointsCollectionObject {
 public:
     zorCurveObject() : curveType(CURVE_BEZIER) {}
     int getType() override { return GOT_CURVE; }
+    void write(zorVisitor* visitor) override;
     void setCurveType(CurveType t) { curveType = t; }
     CurveType getCurveType() const { return curveType; }
 
@@ -198,6 +208,7 @@ private:
 class zorLineListObject : public zorPointsCollectionObject {
 public:
     int getType() override { return GOT_LINELIST; }
+    void write(zorVisitor* visitor) override;
 };
 
 // A GOCA marker: symbol 0-10, or 64 for blank.
@@ -206,6 +217,7 @@ public:
     enum { MARKER_BLANK = 64 };
     zorMarkerObject();
     int getType() override { return GOT_MARKER; }
+    void write(zorVisitor* visitor) override;
     // Symbols outside 0-10 and 64 give the default symbol 0.
     void setSymbol(int s);
     int getSymbol() const { return symbol; }

@@ -71,6 +71,39 @@ _zorFloatPoint zorGraphicObject::getNativeAbsPos() const
     return _zorFloatPoint{includePos.x + nativeOffset.x, includePos.y + nativeOffset.y};
 }
 
+zorGraphicObject::Placement zorGraphicObject::getPlacement() const
+{
+    return Placement{absX, absY, relX, relY, iAbsolute, bAbsolute, iRelative, bRelative,
+                     inAbsolutePosition, includePos, nativeOffset, unitsPerInch, xUnitsPerInch,
+                     yUnitsPerInch, xUnitBase, yUnitBase, xUnits, yUnits, iAxisRot, bAxisRot,
+                     rotation};
+}
+
+void zorGraphicObject::setPlacement(const Placement& p)
+{
+    absX = p.absX;
+    absY = p.absY;
+    relX = p.relX;
+    relY = p.relY;
+    iAbsolute = p.iAbsolute;
+    bAbsolute = p.bAbsolute;
+    iRelative = p.iRelative;
+    bRelative = p.bRelative;
+    inAbsolutePosition = p.inAbsolutePosition;
+    includePos = p.includePos;
+    nativeOffset = p.nativeOffset;
+    unitsPerInch = p.unitsPerInch;
+    xUnitsPerInch = p.xUnitsPerInch;
+    yUnitsPerInch = p.yUnitsPerInch;
+    xUnitBase = p.xUnitBase;
+    yUnitBase = p.yUnitBase;
+    xUnits = p.xUnits;
+    yUnits = p.yUnits;
+    iAxisRot = p.iAxisRot;
+    bAxisRot = p.bAxisRot;
+    rotation = p.rotation;
+}
+
 int zorGraphicObject::saveAs(const char* fileName, const char* format, _FormatParameters*)
 {
     return (fileName == nullptr || format == nullptr) ? -1 : 0;

@@ -93,6 +93,21 @@ public:
     void setInAbsPosition(bool b) { inAbsolutePosition = b; }
     bool isInAbsPosition() const { return inAbsolutePosition; }
 
+    // Where and how the object is drawn: its position with its flags and
+    // native offset, its units and its rotations. A reference object lends
+    // its own to the object it places and gives the object its own back.
+    struct Placement {
+        float absX, absY, relX, relY;
+        bool iAbsolute, bAbsolute, iRelative, bRelative, inAbsolutePosition;
+        _zorFloatPoint includePos, nativeOffset;
+        unsigned short unitsPerInch, xUnitsPerInch, yUnitsPerInch;
+        unsigned char xUnitBase, yUnitBase;
+        unsigned short xUnits, yUnits, iAxisRot, bAxisRot;
+        float rotation;
+    };
+    Placement getPlacement() const;
+    void setPlacement(const Placement& p);
+
     // ---- Units ----------------------------------------------------------
     void setUnitsPerInch(unsigned short u) { unitsPerInch = u; }
     unsigned short getUnitsPerInch() const { return unitsPerInch; }

@@ -4,6 +4,7 @@
 
 #include "MetainfoTag.h"
 #include "zorGraphicObject.h"
+#include "zorVisitor.h"
 
 zorIPSPage::zorIPSPage(int aSubType, mediaType type)
     : zorPage(PAGE_IPS), zorMedia(type), subType(aSubType), tags(nullptr), tagCursor(nullptr),
@@ -48,6 +49,14 @@ void zorIPSPage::bind()
 void zorIPSPage::bindTextObjects()
 {
     fetchMappedRes();
+}
+
+void zorIPSPage::write(zorVisitor* visitor)
+{
+    if (visitor == nullptr)
+        return;
+    fixAbsolutePosition();
+    writeFrame(visitor, this);
 }
 
 void zorIPSPage::fixAbsolutePosition()

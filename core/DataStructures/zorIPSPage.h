@@ -18,6 +18,8 @@ public:
     zorIPSPage& operator=(const zorIPSPage&) = delete;
 
     int getType() override { return PAGE_IPS; }
+    // Fixes the objects' native positions, then writes the page's frame.
+    void write(zorVisitor* visitor) override;
     int getSubType() const { return subType; }
 
     // Deletes the objects, the script object lists, the included and mapped

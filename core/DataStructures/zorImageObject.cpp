@@ -5,6 +5,7 @@
 #include "zorCell.h"
 #include "zorCrypter.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 namespace {
 unsigned char* copyBytes(const unsigned char* from, uint64_t n)
@@ -125,4 +126,10 @@ void zorImageObject::addCell(zorCell* cell)
     cell->setUnitsPerInch(getUnitsPerInch());
     cell->setScale(scale);
     cells->add(cell);
+}
+
+void zorImageObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeImageObject(this);
 }

@@ -37,6 +37,7 @@ public:
     zorImageObject& operator=(const zorImageObject&) = delete;
 
     int getType() override { return GOT_IMAGE; }
+    void write(zorVisitor* visitor) override;
 
     // ---- Kind -----------------------------------------------------------
     void setImageType(int t) { imageType = t; }

@@ -4,6 +4,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
+#include "zorResKinds.h"
 #include "zorResObjectContainer.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -13,6 +14,22 @@ namespace {
 // 256 lies outside the one-byte local ids: no font is current.
 const int NO_FONT = 256;
 const int DRAW_IN_PLACE = 2;
+
+// Marks a resource as being drawn in place; when it goes, also when the
+// drawing throws, the resource's placement is reset and the mark cleared.
+struct Expanding {
+    explicit Expanding(zorRes* r) : res(r) { res->setExpanding(true); }
+    ~Expanding()
+    {
+        res->setIncludedRotation(0);
+        res->setIncludePos(_zorFloatPoint{0, 0});
+        res->setParent(nullptr);
+        res->setExpanding(false);
+    }
+    Expanding(const Expanding&) = delete;
+    Expanding& operator=(const Expanding&) = delete;
+    zorRes* res;
+};
 } // namespace
 
 zorIncludedRes::zorIncludedRes()
@@ -100,6 +117,16 @@ void zorIncludedRes::writeInclude(zorVisitor* visitor, bool medium)
     }
     if (!res)
         return;
+    if (res->isExpanding()) {
+        // A resource that includes itself, directly or through others,
+        // would be drawn without end.
+        char text[160];
+        const char* name = res->getName();
+        snprintf(text, sizeof text, "Warning! Resource (%s) includes itself, not drawn again.",
+                 name ? name : "NULL");
+        zorResKinds::warn(text, true);
+        return;
+    }
     visitor->setCurrentFontLocalMapId(NO_FONT);
     res->setSequenceId(sequenceId);
     if (mediaReference && !medium) {
@@ -113,6 +140,7 @@ void zorIncludedRes::writeInclude(zorVisitor* visitor, bool medium)
 
 void zorIncludedRes::drawInPlace(zorVisitor* visitor, zorRes* res, bool medium)
 {
+    Expanding mark(res);
     res->setParent(parent);
     res->setIncludePos(includePos);
     res->setIncludedRotation(xOrientation);
@@ -131,7 +159,4 @@ void zorIncludedRes::drawInPlace(zorVisitor* visitor, zorRes* res, bool medium)
     res->write(visitor, includePos);
     if (logged)
         visitor->logContainerEnd(res);
-    res->setIncludedRotation(0);
-    res->setIncludePos(_zorFloatPoint{0, 0});
-    res->setParent(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "zorLineObject.h"
 
 #include <cstring>
+#include "zorVisitor.h"
 
 zorLineObject::zorLineObject()
     : zorGraphicObject(0, 0), width(0), length(0), iLine(false), negative(false),
@@ -73,4 +74,10 @@ int zorLineObject::getDashSpec(int type, float* out)
     for (int i = 0; i < s.count; ++i)
         out[i] = s.values[i];
     return s.count;
+}
+
+void zorLineObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeLineObject(this);
 }

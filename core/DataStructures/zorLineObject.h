@@ -20,6 +20,7 @@ public:
     zorLineObject& operator=(const zorLineObject&) = delete;
 
     int getType() override { return GOT_LINE; }
+    void write(zorVisitor* visitor) override;
 
     // Direction: true is the I direction.
     void setILine(bool b) { iLine = b; }

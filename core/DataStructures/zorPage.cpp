@@ -6,10 +6,14 @@
 #include "zorContentBlock.h"
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
+#include "zorIncludedRes.h"
 #include "zorIni.h"
+#include "zorMedia.h"
 #include "zorNOP.h"
 #include "zorPDFBookMark.h"
+#include "zorResKinds.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 namespace {
 int validRotation(int r)
@@ -19,6 +23,52 @@ int validRotation(int r)
 bool isRightAngle(int r)
 {
     return r == 0 || r == 90 || r == 180 || r == 270;
+}
+
+// 256 lies outside the one-byte local ids: no font is current.
+const int NO_FONT = 256;
+
+void writeNOPs(zorLinkedList<zorNOP>* list, zorVisitor* visitor)
+{
+    for (zorNode<zorNOP>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() != nullptr)
+            visitor->writeNOP(n->getInfo(), true);
+}
+
+// Each object in list order; empty entries are passed over. True when the
+// list held an object.
+bool writeObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor)
+{
+    bool any = false;
+    for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr())
+        if (zorGraphicObject* o = n->getInfo()) {
+            o->write(visitor);
+            any = true;
+        }
+    return any;
+}
+
+void writeIncludes(zorLinkedList<zorIncludedRes>* list, zorVisitor* visitor, zorMedia* content, bool medium)
+{
+    for (zorNode<zorIncludedRes>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorIncludedRes* inc = n->getInfo();
+        if (inc == nullptr)
+            continue;
+        zorResKinds::positionIncluded(inc->getIncludeRes(), content->getResolution());
+        inc->setParent(content);
+        inc->write(visitor, medium);
+    }
+}
+
+// Objects that the scripts placed below or above the page content, between
+// font resets.
+void writeScriptObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor)
+{
+    visitor->setCurrentFontLocalMapId(NO_FONT);
+    if (writeObjects(list, visitor))
+        visitor->setCurrentFontLocalMapId(NO_FONT);
 }
 } // namespace
 
@@ -241,4 +291,49 @@ void zorPage::setCustomObjectsList(zorLinkedList<zorGraphicObject>* list)
 void zorPage::setRasterBlocks(zorLinkedList<_RBBox>* list)
 {
     zorUtils::takeOver(rasterBlocks, list);
+}
+
+void zorPage::write(zorVisitor* visitor)
+{
+    writeFrame(visitor, dynamic_cast<zorMedia*>(this));
+}
+
+void zorPage::writeFrame(zorVisitor* visitor, zorMedia* content)
+{
+    if (visitor == nullptr || !visitor->isInitialized())
+        return;
+    writeNOPs(beforeNops, visitor);
+    visitor->initializePage(this);
+    writeNOPs(nops, visitor);
+    visitor->writeWatermark();
+    visitor->setCoordinateSystemAxisOrigin();
+    if (content != nullptr) {
+        writeIncludes(content->getScriptIncludedResList(), visitor, content, false);
+        writeScriptObjects(content->getBelowSFObjectsList(), visitor);
+        writeIncludes(content->getMediumInclResList(), visitor, content, true);
+        visitor->setPageOffset(content->getMediumOffsetPosition());
+        writeIncludes(content->getInclResList(), visitor, content, false);
+        visitor->setCurrentFontLocalMapId(NO_FONT);
+        visitor->getVisitorType();
+        writeObjects(content->getObjectList(), visitor);
+        visitor->setCurrentFontLocalMapId(NO_FONT);
+        visitor->resetPageOffset();
+        writeScriptObjects(content->getAboveSFObjectsList(), visitor);
+    }
+    writeObjects(customObjects, visitor);
+    visitor->setCurrentFontLocalMapId(NO_FONT);
+    writeObjects(customMediaObjects, visitor);
+    visitor->setCurrentFontLocalMapId(NO_FONT);
+    for (zorNode<zorContentBlock>* n = contentBlocks != nullptr ? contentBlocks->getFirst() : nullptr;
+         n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() != nullptr)
+            n->getInfo()->write(visitor);
+    visitor->finalizePage();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr && ini->isSinglePageOutput() && ini->isMemoryOutputStream()) {
+        // Single pages to memory: the page keeps its own output.
+        long length = visitor->getOutputBufferLength();
+        setOutputBuffer(reinterpret_cast<unsigned char*>(visitor->getOutputBuffer()), length);
+    }
+    written = true;
 }

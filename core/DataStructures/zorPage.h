@@ -16,6 +16,7 @@ class zorPDFBookMark;
 class zorContentBlock;
 class zorGraphicObject;
 class zorRes;
+class zorMedia;
 class zorMediumModifications;
 class zorVisitor;
 
@@ -143,7 +144,20 @@ public:
     void setRasterBlocks(zorLinkedList<_RBBox>* list);
     zorLinkedList<_RBBox>* getRasterBlocks() const { return rasterBlocks; }
 
+    // ---- Writing --------------------------------------------------------
+    // Writes the page through the visitor and marks it written. A page the
+    // visitor is not ready for (isInitialized false) is left unwritten,
+    // without initializePage or finalizePage.
+    virtual void write(zorVisitor* visitor);
+
 protected:
+    // The frame every page kind keeps: the NOPs before the page, the page
+    // start and its own NOPs, watermark and origin, the scripts' includes,
+    // the objects below, the medium overlays, the includes under the medium
+    // offset, the objects, the objects above, the custom lists, the content
+    // blocks and the page end, with a font reset wherever a run of objects
+    // may have selected one. content may be null.
+    void writeFrame(zorVisitor* visitor, zorMedia* content);
     // A copy of another page's fields for a page that shares its lists:
     // texts are copied, lists are left to the original.
     void copyFieldsFrom(const zorPage& other);

@@ -9,6 +9,11 @@ class zorReferenceObject : public zorGraphicObject {
 public:
     zorReferenceObject();
     int getType() override { return GOT_REFERENCE; }
+    // Writes the placed object with this reference's position, units,
+    // rotations, size and trims, and gives the object its own back on every
+    // path, so a shared object is never left moved. A reference that comes
+    // back to itself through other references writes nothing again.
+    void write(zorVisitor* visitor) override;
 
     // The placed object (not owned).
     void setObject(zorGraphicObject* o) { object = o; }
@@ -19,12 +24,15 @@ public:
     int getLeftTrim() const { return leftTrim; }
     void setTopTrim(int t) { topTrim = t; }
     int getTopTrim() const { return topTrim; }
+    // Set while the reference writes its object.
+    void setWritingFlag(bool b) { writing = b; }
 
 private:
     zorGraphicObject* object;
     _zorFloatPoint objectSize;
     int leftTrim;
     int topTrim;
+    bool writing;
 };
 
 #endif

@@ -1,3 +1,64 @@
 #include "zorReferenceObjectList.h"
 
-zorReferenceObjectList::zorReferenceObjectList() : objects(nullptr), includedRotation(0) {}
+#include "zorVisitor.h"
+
+zorReferenceObjectList::zorReferenceObjectList() : objects(nullptr), includedRotation(0), writing(false) {}
+
+namespace {
+
+// What the list lends one object for its write, given back when it goes.
+class Lend {
+public:
+    Lend(const zorReferenceObjectList& list, zorGraphicObject& target)
+        : object(target), includePos(target.getIncludePos()), media(target.getPresentationMedia()),
+          resolution(target.getContainerResolution()),
+          containerSequenceId(target.getContainerSequenceId())
+    {
+        object.setIncludePos(list.getIncludePos());
+        object.setPresentationMedia(list.getPresentationMedia());
+        if (list.getUnitsPerInch() != 0)
+            object.setContainerResolution(list.getUnitsPerInch());
+        object.setContainerSequenceId(list.getSequenceId());
+    }
+    ~Lend()
+    {
+        object.setIncludePos(includePos);
+        object.setPresentationMedia(media);
+        object.setContainerResolution(resolution);
+        object.setContainerSequenceId(containerSequenceId);
+    }
+    Lend(const Lend&) = delete;
+    Lend& operator=(const Lend&) = delete;
+
+private:
+    zorGraphicObject& object;
+    _zorFloatPoint includePos;
+    zorGraphicObject::MediaType media;
+    unsigned short resolution;
+    int64_t containerSequenceId;
+};
+
+// Clears the list's writing mark on every path.
+struct Writing {
+    explicit Writing(bool& f) : flag(f) { flag = true; }
+    ~Writing() { flag = false; }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    bool& flag;
+};
+
+} // namespace
+
+void zorReferenceObjectList::write(zorVisitor* visitor)
+{
+    if (visitor == nullptr || objects == nullptr || writing)
+        return;
+    Writing mark(writing);
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorGraphicObject* o = n->getInfo();
+        if (o == nullptr || o == this)
+            continue;
+        Lend lend(*this, *o);
+        o->write(visitor);
+    }
+}

@@ -11,6 +11,11 @@ class zorReferenceObjectList : public zorGraphicObject {
 public:
     zorReferenceObjectList();
     int getType() override { return GOT_REFERENCELIST; }
+    // Writes each object at the list's include position, with its
+    // presentation media, units (as container resolution) and sequence id
+    // (as container sequence id), and gives each its own values back. A list
+    // reached again while it writes writes nothing.
+    void write(zorVisitor* visitor) override;
 
     // The resource's objects; the list itself stays the resource's.
     void setObjectList(zorLinkedList<zorGraphicObject>* list) { objects = list; }
@@ -22,6 +27,7 @@ public:
 private:
     zorLinkedList<zorGraphicObject>* objects; // not owned
     float includedRotation;
+    bool writing;
 };
 
 #endif

@@ -14,7 +14,7 @@ zorRes::zorRes()
     : type(RES_NONE), absolutePositionFixed(false), parent(nullptr), includePos{0, 0},
       includedRotation(0), referenceCount(0), sfResource(false), id(0), sequenceId(-1),
       inlineRes(false), name(nullptr), aliasName(nullptr), physicalName(nullptr), found(false),
-      fileName(nullptr)
+      fileName(nullptr), expanding(false)
 {
 }
 

@@ -85,6 +85,10 @@ public:
     int getId() const { return id; }
     void setSequenceId(long sequence) { sequenceId = sequence; }
     long getSequenceId() const { return sequenceId; }
+    // Set while an include draws the resource's objects in place: an
+    // include met again meanwhile would include the resource in itself.
+    void setExpanding(bool b) { expanding = b; }
+    bool isExpanding() const { return expanding; }
 
 protected:
     // The common start of a listing row: the name cell (with "(*)" for a
@@ -107,6 +111,7 @@ private:
     zorString* physicalName;
     bool found;
     zorString* fileName;
+    bool expanding;
 };
 
 #endif

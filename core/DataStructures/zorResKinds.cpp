@@ -6,6 +6,7 @@
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorRes.h"
+#include "zorResPSEG.h"
 
 namespace zorResKinds {
 
@@ -23,6 +24,15 @@ void positionObjects(zorLinkedList<zorGraphicObject>* objects, zorGraphicObject:
             o->setContainerResolution(resolution);
         o->fixAbsPosition();
     }
+}
+
+void positionIncluded(zorRes* res, unsigned short includerResolution)
+{
+    if (!res)
+        return;
+    if (res->getType() == zorRes::RES_PAGESEGMENT)
+        static_cast<zorResPSEG*>(res)->setContainerResolution(includerResolution);
+    res->fixAbsPosition();
 }
 
 void writeObjects(zorLinkedList<zorGraphicObject>* objects, zorVisitor* visitor,

@@ -17,6 +17,9 @@ namespace zorResKinds {
 // container resolution, and positions it.
 void positionObjects(zorLinkedList<zorGraphicObject>* objects, zorGraphicObject::MediaType media,
                      unsigned short resolution);
+// Positions an included resource before it is drawn; a page segment takes
+// the includer's resolution first. Nothing for null.
+void positionIncluded(zorRes* res, unsigned short includerResolution);
 // Writes each object at position with res as parent and res's sequence id as
 // container sequence id, then resets both; marks the objects as scripting
 // facility objects when asked. An empty entry warns with nullWarning and is

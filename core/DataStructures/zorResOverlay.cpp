@@ -7,7 +7,6 @@
 #include "zorLinkedList.h"
 #include "zorMappedRes.h"
 #include "zorResKinds.h"
-#include "zorResPSEG.h"
 #include "zorTextFields.h"
 #include "zorUtils.h"
 #include "velmora.h"
@@ -86,15 +85,7 @@ void zorResOverlay::writeIncludedRes(zorVisitor* visitor, _zorFloatPoint)
         zorRes* res = inc ? inc->getIncludeRes() : nullptr;
         if (!res)
             continue;
-        switch (res->getType()) {
-        case RES_PAGESEGMENT:
-            static_cast<zorResPSEG*>(res)->setContainerResolution(getResolution());
-            res->fixAbsPosition();
-            break;
-        case RES_OBJECTCONTAINER:
-        case RES_GOCA: res->fixAbsPosition(); break;
-        default: break;
-        }
+        zorResKinds::positionIncluded(res, getResolution());
         inc->setParent(this);
         inc->write(visitor, false);
         inc->setParent(nullptr);
@@ -134,23 +125,20 @@ void zorResOverlay::fixAbsPosition()
 {
     if (isAbsolutePositionFixed())
         return;
+    // Marked before the includes are positioned: an overlay that includes
+    // itself, directly or through others, is positioned once.
+    setAbsolutePositionFixed(true);
     zorLinkedList<zorIncludedRes>* includes = getInclResList();
     for (zorNode<zorIncludedRes>* n = includes ? includes->getFirst() : nullptr; n;
-         n = n->getNextNodePtr()) {
-        zorRes* res = n->getInfo() ? n->getInfo()->getIncludeRes() : nullptr;
-        if (!res)
-            continue;
-        if (res->getType() == RES_PAGESEGMENT)
-            static_cast<zorResPSEG*>(res)->setContainerResolution(getResolution());
-        res->fixAbsPosition();
-    }
+         n = n->getNextNodePtr())
+        zorResKinds::positionIncluded(n->getInfo() ? n->getInfo()->getIncludeRes() : nullptr,
+                                      getResolution());
     zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
     cs->setNativeAxisOrgin(zorCoordinateSystem::ORIGIN_TOP_LEFT);
     cs->setIExtent(getWidth());
     cs->setBExtent(getHeight());
     cs->setResolution(getResolution());
     zorResKinds::positionObjects(getObjectList(), zorGraphicObject::MEDIA_OVERLAY, getResolution());
-    setAbsolutePositionFixed(true);
 }
 
 void zorResOverlay::writeObjectReference(zorVisitor* visitor)

@@ -4,6 +4,7 @@
 
 #include "zorAFPParserRecords.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 namespace {
 template <class T>
@@ -191,4 +192,10 @@ void zorTextObject::setFontBBox(const double* box)
         std::memset(fontBBox, 0, sizeof fontBBox);
     else
         std::memcpy(fontBBox, box, sizeof fontBBox);
+}
+
+void zorTextObject::write(zorVisitor* visitor)
+{
+    if (visitor != nullptr)
+        visitor->writeTextObject(this);
 }

@@ -34,6 +34,7 @@ public:
     zorTextObject& operator=(const zorTextObject&) = delete;
 
     int getType() override { return GOT_TEXT; }
+    void write(zorVisitor* visitor) override;
 
     // ---- Text -----------------------------------------------------------
     // Length in bytes of the text as read; set it before setOrgText.

@@ -13,6 +13,7 @@ public:
     zorTiffObject& operator=(const zorTiffObject&) = delete;
 
     int getType() override { return GOT_TIFF; }
+    void write(zorVisitor* visitor) override;
     // Copy; null clears.
     void setFilename(const char* name);
     char* getFilename() const { return fileName; }

@@ -19,6 +19,9 @@ public:
     {
     }
     int getType() override { return PAGE_TIFF; }
+    // The page is one TIFF image: isInitialized, initializePage,
+    // writeTiffObject (no object), writeWatermark, finalizePage.
+    void write(zorVisitor* visitor) override;
 
     // The TIFF page's own size in pixels. It hides the container's size for
     // callers holding a zorTiffPage; through zorMedia the media size answers.

@@ -25,4 +25,7 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalResTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMediumMapTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGraphicObjectTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorContentBlockTest.cpp
 )

@@ -23,12 +23,13 @@
 #include "zorResPSEG.h"
 #include "zorResPageDef.h"
 #include "ResPageDefinition.h"
+#include "vmrRecordingVisitor.h"
 #include "zorVisitor.h"
 
 namespace {
 
 // Prints one line per call; answers writeObjectReference with `answer`.
-class TraceVisitor : public zorVisitor {
+class TraceVisitor : public vmrRecordingVisitor {
 public:
     explicit TraceVisitor(int a) : answer(a) {}
     int writeObjectReference(zorIncludedRes* inc, bool medium) override
@@ -51,11 +52,9 @@ public:
         zorVisitor::setCurrentFontLocalMapId(id);
         add("font " + std::to_string(id));
     }
-    void add(const std::string& line) { lines.push_back(line); }
     static std::string name(const char* n) { return n ? n : "NULL"; }
 
     int answer;
-    std::vector<std::string> lines;
 };
 
 // A page object that reports where and under which resource it is drawn.
