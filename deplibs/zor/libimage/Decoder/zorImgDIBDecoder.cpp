@@ -222,7 +222,7 @@ void zorImgDIBDecoder::decode(zorImgParamValue* params)
     // allocated, so a small buffer never asks for a large one.
     requireBytes(stream, pixelOffset(), rowsBytes(storedRowSize(), info->Height));
     lineNumber = -1;
-    decodeByRows(params);
+    decodeByRows(params, storedRowSize());
 }
 
 void zorImgDIBDecoder::getEncodedData(unsigned char** data, unsigned long* length)

@@ -218,26 +218,37 @@ void zorImgDecoder::createDIB(tagBITMAPINFOHEADER* header)
     dib = zorImgDIBUtils::createDIB(header, colorTable != nullptr ? colorTableSize : 0, colorTable, photometric);
 }
 
-void zorImgDecoder::decodeByRows(zorImgParamValue* params)
+void zorImgDecoder::decodeByRows(zorImgParamValue* params, int64_t storedRowSize)
 {
     parameters = params;
     int depth = getDecodeBPS();
-    // A negative size in the description stands for no pixels.
+    // A negative size in the description stands for no pixels, and so do
+    // rows that hold no bytes (a depth of 0): no row is ever read for them,
+    // so a bitmap of the declared height would be made of nothing.
     unsigned long width = info->Width > 0 ? static_cast<unsigned long>(info->Width) : 0;
-    unsigned long height = info->Height > 0 ? static_cast<unsigned long>(info->Height) : 0;
+    unsigned long height = info->Height > 0 && storedRowSize > 0 ? static_cast<unsigned long>(info->Height) : 0;
     tagBITMAPINFOHEADER* header = nullptr;
     createDIBHeader(width, height, depth, info->XResolution, info->YResolution, &header);
     std::unique_ptr<tagBITMAPINFOHEADER> ownedHeader(header);
     try {
-        createDIB(header);
         size_t rowSize = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(header->biWidth, header->biBitCount));
         // A depth the bitmap has no layout for (16, 64) is stored in another
-        // one: the row read may be longer than the row kept.
+        // one: the row read may be longer than the row kept. A row too long
+        // to count in an int comes as -1.
         int lineSize = getScanLineSize();
-        size_t readSize = lineSize > 0 && static_cast<size_t>(lineSize) > rowSize ? static_cast<size_t>(lineSize) : rowSize;
-        std::vector<unsigned char> row(readSize > 0 ? readSize : 1);
-        for (int32_t k = 0; k < header->biHeight && readNextLine(row.data()) > 0; ++k)
-            std::memcpy(dib->Bits + rowSize * static_cast<size_t>(k), row.data(), rowSize);
+        uint64_t readSize = lineSize < 0 ? UINT64_MAX : static_cast<uint64_t>(lineSize);
+        if (readSize < rowSize)
+            readSize = rowSize;
+        // The row buffer is sized by the declared width alone, whatever the
+        // data holds: a row above the size cap is refused before the bitmap
+        // is made, and a bitmap without rows gets no buffer.
+        zorImgDIBUtils::requireDIBSize(readSize, "zorImgDecoder::decodeByRows()");
+        createDIB(header);
+        if (header->biHeight > 0) {
+            std::vector<unsigned char> row(readSize > 0 ? static_cast<size_t>(readSize) : 1);
+            for (int32_t k = 0; k < header->biHeight && readNextLine(row.data()) > 0; ++k)
+                std::memcpy(dib->Bits + rowSize * static_cast<size_t>(k), row.data(), rowSize);
+        }
     } catch (...) {
         finalize();
         throw;

@@ -103,8 +103,9 @@ public:
 
 protected:
     // Builds the bitmap of the description at getDecodeBPS() and fills it
-    // with the rows of readNextLine; finalize() runs on every path.
-    void decodeByRows(zorImgParamValue* params);
+    // with the rows of readNextLine, whose stored rows are storedRowSize
+    // bytes each (0: the bitmap has no rows); finalize() runs on every path.
+    void decodeByRows(zorImgParamValue* params, int64_t storedRowSize);
     // Bytes of width pixels of depth bits, padded to a whole byte; 0 for
     // no pixels.
     static int64_t rowBytes(int32_t width, int depth);

@@ -138,7 +138,7 @@ void zorImgRawDataDecoder::decode(zorImgParamValue* params)
     // Data shorter than its declared rows fails before the bitmap is made.
     requireBytes(stream, 0, rowsBytes(storedRowSize(), info->Height));
     lineNumber = -1;
-    decodeByRows(params);
+    decodeByRows(params, storedRowSize());
 }
 
 void zorImgRawDataDecoder::getEncodedData(unsigned char** data, unsigned long* length)

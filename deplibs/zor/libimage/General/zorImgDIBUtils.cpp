@@ -44,8 +44,7 @@ uint64_t rowSize64(uint64_t width, int bpp)
 // A new zeroed block, or message 21 when it cannot be had.
 unsigned char* newBlock(uint64_t size, const char* where)
 {
-    if (size > zorImgDIBUtils::getMaxDIBSize())
-        throwNoMemory(where);
+    zorImgDIBUtils::requireDIBSize(size, where);
     unsigned char* block = new (std::nothrow) unsigned char[size]();
     if (block == nullptr)
         throwNoMemory(where);
@@ -112,6 +111,12 @@ bool isIndexedDepth(int bpp)
 }
 
 } // namespace
+
+void zorImgDIBUtils::requireDIBSize(uint64_t size, const char* where)
+{
+    if (size > getMaxDIBSize())
+        throwNoMemory(where);
+}
 
 int zorImgDIBUtils::getDIBNumColors(int bpp)
 {

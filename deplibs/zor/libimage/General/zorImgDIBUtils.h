@@ -6,6 +6,8 @@
 #ifndef ZORIMGDIBUTILS_H
 #define ZORIMGDIBUTILS_H
 
+#include <cstdint>
+
 #include "zorImgRecords.h"
 
 class zorImgDIBUtils {
@@ -18,6 +20,10 @@ public:
     // allocates; a larger one fails with message 21 before any allocation.
     static void setMaxDIBSize(unsigned long size) { maxDIBSize = size; }
     static unsigned long getMaxDIBSize() { return maxDIBSize; }
+    // Message 21 (after a debug line naming where) when a block of size
+    // bytes exceeds the size cap: a buffer sized by the image is checked
+    // with this before it is allocated.
+    static void requireDIBSize(uint64_t size, const char* where);
 
     // 2, 16 or 256 for 1, 4 or 8 bits, else 0.
     static int getDIBNumColors(int bpp);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zorImgDIBUtils.h"
 #include "zorImgProcessor.h"
 #include "zorImgTestSupport.h"
 
@@ -150,6 +151,33 @@ TEST(zorImgDIBDecoderTest, NegativeHeightYieldsNoRows)
     EXPECT_EQ(0, d.readNextLine(row.data()));
     d.decode(nullptr);
     EXPECT_EQ(0, d.getDIBBuffer()->Header->biHeight);
+}
+
+TEST(zorImgDIBDecoderTest, RowBufferFollowsTheRowsAndTheCap)
+{
+    // Declared sizes no data backs give an empty bitmap, without a row
+    // buffer or rows ever being made: a row of 2 GB (262,143 pixels of
+    // 65,535 bits) over no rows, and 16,777,216 x 256 pixels of 0 bits
+    // (rows of no bytes, 512 MB once kept at 1 bit).
+    struct Case {
+        int32_t width, height;
+        int bpp;
+    } cases[] = {{262143, -1, 65535}, {16777216, 256, 0}};
+    for (const Case& c : cases) {
+        Bytes block = imgDIBBlock(c.width, c.height, c.bpp, {}, Bytes(12, 1));
+        zorImgDIBDecoder w(block.data(), block.size());
+        w.decode(nullptr);
+        EXPECT_EQ(0, w.getDIBBuffer()->Header->biHeight) << c.bpp;
+    }
+
+    // A row read longer than the row kept (64 bits stored as 4): the read
+    // row alone is above the cap and is refused before the bitmap is made.
+    zorImgDIBUtils::setMaxDIBSize(4096);
+    Bytes deep = imgDIBBlock(1000, 1, 64, {}, Bytes(8000, 0));
+    zorImgDIBDecoder d(deep.data(), deep.size());
+    EXPECT_EQ("ZIL021: Memory allocation error", imgMessageOf(imgThrown([&] { d.decode(nullptr); })));
+    EXPECT_EQ(nullptr, d.getDIBBuffer());
+    zorImgDIBUtils::setMaxDIBSize(zorImgDIBUtils::DEFAULT_MAX_DIB_SIZE);
 }
 
 TEST(zorImgDIBDecoderTest, ShortBlocksFailWithTheCounts)
