@@ -13,7 +13,8 @@
 namespace {
 
 const uint16_t kMaxGlyphs = 0xFFFD; // glyphs and numbers a list can hold
-const uint32_t kGrowth = 256;
+const uint32_t kFirstCapacity = 256;
+const uint32_t kMaxCapacity = 65536;
 const uint64_t kMinGlyphData = 10;  // numberOfContours and the bounding box
 const uint64_t kShortLocaLimit = 0x1FFFF; // largest glyf a short loca can address
 
@@ -66,12 +67,17 @@ uint16_t zorTTFGlyphParser::addGlyph(tt_glyphs* list, unsigned short fontIndex, 
             fail("Too many glyphs.");
         if (list->count >= list->capacity)
         {
-            tt_glyph_entry* grown = new tt_glyph_entry[list->capacity + kGrowth];
+            // Doubling, so a list that fills up costs linear time, not a
+            // copy of the whole list every 256 glyphs.
+            uint32_t capacity = list->capacity == 0 ? kFirstCapacity : list->capacity * 2;
+            if (capacity > kMaxCapacity)
+                capacity = kMaxCapacity;
+            tt_glyph_entry* grown = new tt_glyph_entry[capacity];
             if (list->count > 0)
                 std::memcpy(grown, list->entries, sizeof(tt_glyph_entry) * list->count);
             delete[] list->entries;
             list->entries = grown;
-            list->capacity += kGrowth;
+            list->capacity = capacity;
         }
         tt_glyph_entry& e = list->entries[list->count];
         e = tt_glyph_entry();
@@ -104,21 +110,25 @@ uint16_t zorTTFGlyphParser::getIndex(tt_glyphs* list, unsigned short newNumber)
 uint16_t zorTTFGlyphParser::findEmptySlot(tt_glyphs* list)
 {
     needList(list);
-    for (uint32_t byte = 0; byte <= kMaxGlyphs / 8; byte++)
+    for (uint32_t byte = list->firstFree / 8; byte <= kMaxGlyphs / 8; byte++)
     {
         if (list->usedNumbers[byte] == 0xFF)
             continue;
         for (uint32_t n = byte * 8; n < byte * 8 + 8 && n <= kMaxGlyphs; n++)
         {
             if (!isUsed(list, (uint16_t)n))
+            {
+                list->firstFree = n;
                 return (uint16_t)n;
+            }
         }
     }
     fail("No empty glyph slot available.");
 }
 
 void zorTTFGlyphParser::walkGlyph(tt_glyphs* list, uint16_t pos, const uint64_t* offsets, uint16_t numGlyphs,
-                                  long glyfPos, long glyfEnd, const tt_longMetrics* const* metrics)
+                                  long glyfPos, long glyfEnd, const tt_longMetrics* const* metrics,
+                                  std::unordered_map<uint16_t, uint32_t>& walked)
 {
     unsigned g = list->entries[pos].fontIndex;
     if (g >= numGlyphs)
@@ -130,6 +140,19 @@ void zorTTFGlyphParser::walkGlyph(tt_glyphs* list, uint16_t pos, const uint64_t*
     uint64_t length = offsets[g + 1] - offsets[g];
     list->entries[pos].dataLength = length;
     list->entries[pos].advanceWidth = metrics[g]->advance;
+    // A glyph listed again (glyph 0, which a component naming it lists once
+    // more) is not read again: its other components are listed since its
+    // first walk, so only those naming glyph 0 add an entry each. Reading it
+    // again would make a font that names glyph 0 inside glyph 0 cost a read
+    // of the glyph per entry of the whole list.
+    auto seen = walked.find((uint16_t)g);
+    if (seen != walked.end())
+    {
+        for (uint32_t i = 0; i < seen->second; i++)
+            addGlyph(list, 0, findEmptySlot(list));
+        return;
+    }
+    uint32_t& zeros = walked[(uint16_t)g];
     if (length == 0)
         return;
     if (length < kMinGlyphData)
@@ -153,6 +176,8 @@ void zorTTFGlyphParser::walkGlyph(tt_glyphs* list, uint16_t pos, const uint64_t*
         at += 4;
         if (c >= numGlyphs)
             fail("Invalid gid (%u > %u) in composite glyph %u.", c, (unsigned)numGlyphs, g);
+        if (c == 0)
+            zeros++;
         if (findGlyph(list, (uint16_t)c) == 0)
             addGlyph(list, (uint16_t)c, findEmptySlot(list));
         at += (flags & ARG_1_AND_2_ARE_WORDS) ? 4 : 2;
@@ -209,8 +234,9 @@ int zorTTFGlyphParser::buildTables(tt_glyphs* list, tt_head_table* head, tt_hhea
     long glyfPos = zorTTFUtils::locateTable(stream, directory, "glyf");
     long glyfEnd = glyfPos + zorTTFUtils::findTableLen(directory, "glyf");
     // Components found on the way are appended, so the walk reaches them too.
+    std::unordered_map<uint16_t, uint32_t> walked;
     for (uint32_t pos = 0; pos <= kMaxGlyphs && pos < list->count; pos++)
-        walkGlyph(list, (uint16_t)pos, offsets.data(), numGlyphs, glyfPos, glyfEnd, hmtx);
+        walkGlyph(list, (uint16_t)pos, offsets.data(), numGlyphs, glyfPos, glyfEnd, hmtx, walked);
 
     std::qsort(list->entries, list->count, sizeof(tt_glyph_entry), zorTTFUtils::glyfCmp);
     list->positionByNumber.clear();

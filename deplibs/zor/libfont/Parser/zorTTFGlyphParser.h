@@ -26,11 +26,14 @@ struct tt_glyph_entry
 struct tt_glyphs
 {
     uint16_t count = 0;
-    uint32_t capacity = 0; // grows by 256 entries at a time, up to 65,536
+    uint32_t capacity = 0; // 256 entries first, then doubled, up to 65,536
     uint16_t maxNumber = 0;
     uint16_t unitsPerEm = 1;
     tt_glyph_entry* entries = nullptr;
     unsigned char* usedNumbers = nullptr; // 65,536 bits, most significant first
+    // No number below it is free (numbers are taken, never given back), so
+    // the search for a free slot starts there.
+    uint32_t firstFree = 0;
     // The first entry of each font index (its new number) and of each new
     // number (its position), so lookups need no scan of the list.
     std::unordered_map<uint16_t, uint16_t> firstByFontIndex;
@@ -62,8 +65,11 @@ private:
     void needList(tt_glyphs* list);
     [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Walks one listed glyph (position pos); adds unlisted components.
+    // walked holds the font indexes walked before, each with the number of
+    // its components that name glyph 0.
     void walkGlyph(tt_glyphs* list, uint16_t pos, const uint64_t* offsets, uint16_t numGlyphs,
-                   long glyfPos, long glyfEnd, const tt_longMetrics* const* metrics);
+                   long glyfPos, long glyfEnd, const tt_longMetrics* const* metrics,
+                   std::unordered_map<uint16_t, uint32_t>& walked);
 
     zorIOStream* stream;
     sfnt_table_directory* directory;

@@ -201,3 +201,50 @@ TEST(zorTTFGlyphList, GlyphDataThatDoesNotFit)
         EXPECT_EQ(1, r.head.indexToLocFormat);
     }
 }
+
+TEST(zorTTFGlyphList, ComponentsNamingGlyphZero)
+{
+    // A composite glyph: numberOfContours -1, the box, then the components
+    // given (flags with 0x0020 on all but the last, byte arguments).
+    auto composite = [](std::vector<unsigned> gids) {
+        std::string g = be16(0xFFFF) + std::string(8, '\0');
+        for (size_t i = 0; i < gids.size(); i++)
+            g += be16(i + 1 < gids.size() ? 0x0020 : 0) + be16(gids[i]) + be16(0);
+        return g;
+    };
+    auto font = [](const std::vector<std::string>& glyphs) {
+        std::string hmtx, loca, glyf;
+        for (const std::string& g : glyphs)
+        {
+            hmtx += be16(500) + be16(0);
+            loca += be32(glyf.size());
+            glyf += g;
+        }
+        loca += be32(glyf.size());
+        return ttfBuild({{"glyf", glyf}, {"hmtx", hmtx}, {"loca", loca}});
+    };
+    // Glyph 1 (listed twice) names glyph 0, glyph 2 and glyph 0: every walk
+    // of it lists glyph 0 twice more, glyph 2 once.
+    {
+        std::string f = font({"", composite({0, 2, 0}), std::string(12, '\0')});
+        ttfReader reader(f);
+        zorTTFGlyphParser parser(&reader.stream, reader.dir(), nullptr);
+        List list(parser.buildInit(), ListRelease{&parser});
+        parser.addGlyph(list.get(), 1, 1);
+        parser.addGlyph(list.get(), 1, 2);
+        Records r;
+        r.head.unitsPerEm = 2048;
+        r.head.indexToLocFormat = 1;
+        r.hhea.numberOfHMetrics = 3;
+        r.maxp.numGlyphs = 3;
+        ASSERT_EQ(0, parser.buildTables(list.get(), &r.head, &r.hhea, &r.maxp, &r.os2, nullptr));
+        const uint16_t fontIndexes[] = {0, 1, 1, 0, 2, 0, 0, 0};
+        ASSERT_EQ(8, list->count);
+        for (uint16_t n = 0; n < 8; n++)
+            EXPECT_EQ(fontIndexes[n], list->entries[parser.getIndex(list.get(), n)].fontIndex) << n;
+    }
+    // Glyph 0 naming itself lists itself until the list is full: refused at
+    // once, not after a read of the glyph for each of 65,533 entries.
+    Records r;
+    EXPECT_EQ("Too many glyphs..", ttfReason(buildAll(font({composite({0})}), 1, r)));
+}
