@@ -20,5 +20,10 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfPattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAxis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfJPEG.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfCCITT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfImageFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfImageObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

@@ -593,6 +593,7 @@ void zpdf_close(_zpdf_doc* doc)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
     zpdfFreeFonts(doc);
+    _zpdf_freeAllImageInfos(doc);
     zpdfFreeGraphics(doc);
     for (int c = 0; c < doc->pageChunkCount; ++c)
         std::free(doc->pageChunks[c]);

@@ -136,4 +136,30 @@ void zpdfWritePageGraphicsResources(_zpdf_doc* doc, const _zpdf_page_info* info)
 extern const unsigned char zpdfSRGBProfile[];
 extern const long zpdfSRGBProfileLength;
 
+// ------------------------------------------------------------------ images
+
+struct tiff;
+// Memory files served to the TIFF library: the write side for the Group 4
+// encoder, the read side (caller data behind a 194-byte header) for readers.
+struct tiff* zpdf__zpdf_OpenTIFFMemoryToWrite(void);
+// size: three 64-bit values, the second the width, the third the height.
+struct tiff* zpdf__zpdf_OpenTIFFMemoryToRead(const unsigned char* header, const int64_t* size,
+                                             const unsigned char* data, int64_t length);
+// A new copy (free()) of the 194-byte Group 4 header template.
+unsigned char* zpdf__zpdf_getG4Header(void);
+// Slots of the memory-file table in use (for tests and checks).
+int zpdfTIFFMemoryFilesInUse(void);
+
+// zlib at the default level into a new buffer (free()) of exactly the
+// compressed length; false when zlib fails (reported under module).
+bool zpdfFlate(const unsigned char* data, int64_t length, const char* module,
+               unsigned char** out, int64_t* outLength);
+// Owned copy of length bytes (one spare byte); null for none or no memory.
+unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length);
+
+// The writers of the image objects, and the page resources naming them.
+void zpdfNumberImages(_zpdf_doc* doc, int* next);
+int zpdfWriteImages(_zpdf_doc* doc);
+void zpdfWritePageImages(_zpdf_doc* doc, const _zpdf_page_info* info);
+
 #endif

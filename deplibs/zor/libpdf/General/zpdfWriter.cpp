@@ -218,7 +218,7 @@ void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
     _zpdf_FillAndWriteIndirectObjectBegin(doc, slot->objectNumber);
     zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", doc->roleObjects[ZPDF_ROLE_PAGES]);
     zpdfWritePageFonts(doc, info);
-    // Image resources join here as the page refers to them.
+    zpdfWritePageImages(doc, info);
     zpdfWritePageGraphicsResources(doc, info);
     zpdfPrintf(doc, "/ProcSet %d 0 R >>\n", doc->roleObjects[ZPDF_ROLE_PROCSET]);
     _zpdf_pdfWrite(doc, "/MediaBox [");
@@ -368,6 +368,14 @@ int numberPatterns(Numbering& n)
     return 0;
 }
 
+// ------------------------------------------------------------------ images
+
+int numberImages(Numbering& n)
+{
+    zpdfNumberImages(n.doc, &n.next);
+    return 0;
+}
+
 // ------------------------------------------------------ Info dictionary
 
 int numberInfo(Numbering& n)
@@ -473,7 +481,7 @@ const Step steps[] = {
     {"encoding dictionaries", numberEncodingDicts, zpdfWriteEncodingDicts},
     {"blend modes and separations", numberGraphics, zpdfWriteBlendModes},
     {"separations (numbered with the blend modes)", nullptr, zpdfWriteSeparations},
-    {"images", nullptr, nullptr},
+    {"images", numberImages, zpdfWriteImages},
     {"annotations", nullptr, nullptr},
     {"pattern colour spaces and patterns", numberPatterns, zpdfWritePatterns},
     {"outline entries", nullptr, nullptr},

@@ -302,7 +302,8 @@ typedef struct _zpdf_page_info {
     int fontRefCount, imageRefCount, annotationRefCount;
     int structParents;  /* -1 none */
     _zpdf_index_node* fontRefs;
-    _zpdf_index_node* imageRefs;
+    _zpdf_index_node* imageRefs;      /* images drawn on the page, in first-use order */
+    _zpdf_index_node* imageRefsTail;
     _zpdf_index_node* annotationRefs;
     _zpdf_index_node* extGStateRefs;
     _zpdf_index_node* patternRefs;
@@ -404,6 +405,81 @@ typedef struct _zpdf_pattern_colorspace {
     char name[256];     /* "Cs<index>" */
 } _zpdf_pattern_colorspace;
 
+/* ------------------------------------------------------------------ images */
+
+/* Image kinds: 0 JPEG, 1 CCITT Group 4, 2 Group 3 1-D, 7 Group 3 2-D, 3 TIFF
+ * file, 5 private image file, 6 uncompressed samples, 8 LZW, 9 Flate;
+ * 101-104 JPEG, 105-108 LZW, 109-112 Group 4, 113-116 Flate planes of cyan,
+ * magenta, yellow and black. Placement flags: 1 draw inside q/Q, 2 stencil
+ * mask, 4 inverting /Decode array; 8 (planes) the Multiply blend mode. */
+
+/* A palette: count entries of 4 bytes (type 1 gray: first byte, 2 RGB: first
+ * three, 3 CMYK: all four); predictor for LZW data (2 or more is written). */
+typedef struct _zpdf_color_table {
+    unsigned char* entries;
+    int type;
+    int count;
+    int predictor;
+} _zpdf_color_table;
+
+/* A stencil mask for an image: 1 component of 1 bit. */
+typedef struct _zpdf_image_mask {
+    uint32_t width, height;
+    uint16_t bitsPerComponent, components;
+    float resolution;        /* not used */
+    int sourceCompression;   /* not used */
+    const unsigned char* data;
+    int64_t length;
+    int kind;                /* image kind of the mask data */
+    int flags;               /* placement flags of the mask record */
+} _zpdf_image_mask;
+
+/* One image of the document, written once as an image XObject. */
+typedef struct _zpdf_image {
+    int objectNumber;
+    char* resourceName;      /* "MA<index>" */
+    int kind;
+    int isImageMask;
+    int inverted;
+    int compression;         /* TIFF terms: 1 none, 4 CCITT, 5 LZW, 7 JPEG, 8 Flate;
+                                JPEG data: the frame marker 0xC0..0xCF */
+    int stripCount;
+    int selectedImage;       /* part of the lookup key */
+    int photometric;
+    int orientation;
+    int width, height;
+    int resolutionUnit;
+    float xResolution, yResolution;
+    int components;
+    int bitsPerComponent;
+    int64_t length;
+    char* fileName;          /* read when written; null for data held here */
+    char* lookupName;
+    unsigned char* data;
+    _zpdf_color_table* colorTable;
+    int separationIndex;     /* -1 none */
+    struct _zpdf_image* mask;
+    char hasColorKey;
+    int colorKeyRanges[2][3];/* minimum of components 0..2, then maximum; -1 unset */
+    int64_t transparentIndex;/* -1 none */
+    char* decodeParms;       /* written as /DecodeParms instead of the default */
+    int listedPage;          /* the page whose image list last took it, 0 none */
+} _zpdf_image;
+
+/* One colour plane of an image given as planes. */
+typedef struct _zpdf_image_plane {
+    char name[256];
+    const unsigned char* data;
+    int64_t length;
+    int plane;               /* 0 cyan, 1 magenta, 2 yellow, 3 black */
+    int colorSpace;          /* 3: a separation colour space of the document */
+    int compression;         /* 0 JPEG, 1 CCITT Group 4, 8 LZW, 9 Flate */
+    int flags;
+    struct _zpdf_image_plane* next;
+} _zpdf_image_plane;
+
+struct _zpdf_image_index;
+
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
     int documentId;  /* 0 or less: zpdf_init takes the next number */
@@ -449,7 +525,10 @@ typedef struct _zpdf_doc {
     int maxImages;
     int imageCount;
     uint32_t procSetFlags;
-    int currentImage;
+    int currentImage;            /* selection key of the next image registration */
+    struct _zpdf_image** images; /* records, each allocated on its own; grows up to maxImages */
+    int imageCapacity;
+    struct _zpdf_image_index* imageIndex; /* (name, selection) to record index */
     int outlineCount;
     int hexStringMode;
     float fontSize;
@@ -899,6 +978,111 @@ float _zpdf_vAxis2Points(_zpdf_doc* doc, float value);
 char* fix_trailingZeros(char* text);
 int _bittest(int bits, int index);
 char* _yearFormat(int year, int twoDigits, char* buffer);
+
+/* ------------------------------------------------------------------ images */
+
+/* Places image data (x, y in plot-domain units; sizes in points). A name
+ * already placed draws the existing image. compression (kind 6, document
+ * compressing): -1 the library chooses, 8 Flate. 0 placed; -1 no data,
+ * unsupported compression or a bad argument; -2 not a JPEG stream; -3 the
+ * image table is full or the JPEG header ends early. */
+int zpdf_placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data,
+                        int64_t length, int width, int height, float x, float y, float rotation,
+                        float widthPoints, float heightPoints, int components, int bits,
+                        int flags, const _zpdf_color_table* colorTable, int kind, int compression,
+                        const _zpdf_image_mask* mask, const int colorKey[2][3],
+                        int64_t transparentIndex, const char* decodeParms);
+int zpdf_rawPlaceImageData(_zpdf_doc* doc, const char* name, const unsigned char* data,
+                           int64_t length, int width, int height, float x, float y,
+                           float rotation, float widthPoints, float heightPoints, int components,
+                           int bits, int flags, const _zpdf_color_table* colorTable, int kind,
+                           int compression, const _zpdf_image_mask* mask,
+                           const int colorKey[2][3], int64_t transparentIndex,
+                           const char* decodeParms);
+/* An image file read when the document is written; the file name is the
+ * lookup name. compression: the TIFF-style code of a kind 6 file, -1 none
+ * given. 0 placed; -1 file not opened, -2 not a JPEG file, -3 table full. */
+int zpdf_placeImageFile(_zpdf_doc* doc, const char* fileName, int width, int height,
+                        int components, int bits, float x, float y, float rotation,
+                        float widthPoints, float heightPoints, int flags,
+                        const _zpdf_color_table* colorTable, int kind, int compression,
+                        const int colorKey[2][3], int64_t transparentIndex);
+int zpdf_rawPlaceImageFile(_zpdf_doc* doc, const char* fileName, int width, int height,
+                           int components, int bits, float x, float y, float rotation,
+                           float widthPoints, float heightPoints, int flags,
+                           const _zpdf_color_table* colorTable, int kind, int compression,
+                           const int colorKey[2][3], int64_t transparentIndex);
+/* Each plane an image of its own at the same place; 1 placed, -1 failed. */
+int zpdf_placeImagePlanes(_zpdf_doc* doc, const _zpdf_image_plane* planes, int width, int height,
+                          int components, int bits, float x, float y, float rotation,
+                          float widthPoints, float heightPoints, int flags,
+                          const _zpdf_color_table* colorTable, int unused,
+                          const _zpdf_image_mask* mask);
+int zpdf_rawPlaceImagePlanes(_zpdf_doc* doc, const _zpdf_image_plane* planes, int width,
+                             int height, int components, int bits, float x, float y,
+                             float rotation, float widthPoints, float heightPoints, int flags,
+                             const _zpdf_color_table* colorTable, int unused,
+                             const _zpdf_image_mask* mask);
+/* Registers an image file (kind 0 JPEG, 5 private image file) and draws it;
+ * the sizes and scales not given (magnitude at most 0.00001) are completed
+ * and handed back. 0, 1 table full, or the registration's negative code. */
+int zpdf_importImage(_zpdf_doc* doc, const char* path, int kind, float* width, float* height,
+                     float* xScale, float x, float y, float rotation, float* yScale, int flags);
+int zpdf_rawImportImage(_zpdf_doc* doc, const char* path, int kind, float* width, float* height,
+                        float* xScale, float x, float y, float rotation, float* yScale,
+                        int flags);
+/* The previous selection key; a key of 0 or more replaces it. */
+int zpdf_selectImage(_zpdf_doc* doc, int key);
+/* 1 and *index = imageCount when no record has the name and key; else 0
+ * and the first such record's index. */
+int _isNewImage(_zpdf_doc* doc, const char* name, int key, int* index);
+/* Index of a new record; -1 when the table is full (reported). */
+int _zpdf_createRawImage(_zpdf_doc* doc, const char* name, int width, int height, int components,
+                         int bits, int flags, const _zpdf_color_table* colorTable, int kind);
+void copyColorTable(_zpdf_doc* doc, _zpdf_image* image, const unsigned char* entries, int type,
+                    int count);
+int _zpdf_createImageMask(_zpdf_doc* doc, const char* name, const _zpdf_image_mask* mask,
+                          int compression);
+/* Index of the image of a file (new or known); 1 table full; -1 not opened;
+ * -2 not JPEG; -4 unsupported kind; or the header reader's negative code. */
+int _zpdf_createImage(_zpdf_doc* doc, const char* path, int kind, int flags);
+/* Compresses raw samples of an image record as the document asks; 1. */
+int compressRawImage(_zpdf_doc* doc, _zpdf_image* image, const unsigned char* raw,
+                     unsigned char** outData, int64_t* outLength);
+void _zpdf_freeAllImageInfos(_zpdf_doc* doc);
+/* The image XObject; negative when its data cannot be read. */
+int _zpdf_WriteImage(_zpdf_doc* doc, _zpdf_image* image);
+void _zpdf_writeIndexedCS(_zpdf_doc* doc, _zpdf_image* image);
+
+/* JPEG frame values into the record: 0xDA or 0xD9 (the marker that ended the
+ * scan); -1 no file or data; -2 not a JPEG stream; -3 the stream is corrupt
+ * or ends before its scan. */
+int _zpdf_read_JPEG_header(const char* path, _zpdf_image* image);
+int _zpdf_read_buffer_JPEG_header(const unsigned char* data, int64_t length, _zpdf_image* image);
+
+/* Baseline JPEG of height rows of width x components bytes (3: RGB, else
+ * gray) into a new buffer (free()). 0; -1 a bad argument or short data;
+ * -2 libjpeg gave up (reported); the out values stay untouched then. */
+int zpdf_dct_compress(_zpdf_doc* doc, int width, int height, int resolution, int components,
+                      int quality, const unsigned char* data, int64_t length,
+                      unsigned char** outData, int64_t* outLength);
+
+/* CCITT Group 4 (mode 1: Group 3) of height rows of width bits, rows padded
+ * to bytes, 0 bits coded white, into a new buffer (free()). 0; -1 a bad
+ * argument or short data; -2 no memory file; -3 no buffer; -4 short read. */
+int zpdf_ccitt_fax_compress(_zpdf_doc* doc, int width, int height, int resolution, int mode,
+                            const unsigned char* data, int64_t length, unsigned char** outData,
+                            int64_t* outLength);
+int _zpdf_ccitt_fax_compress(_zpdf_doc* doc, int width, int height, int resolution, int mode,
+                             const unsigned char* data, int64_t length, unsigned char** outData,
+                             int64_t* outLength);
+
+/* The private image file ("%*PDFIMG"): the data offset or -1. */
+int64_t zpdf_readPDFimageHeader(const char* path, _zpdf_image* image);
+int64_t _zpdf_copyPDFimageHeader(_zpdf_doc* doc, _zpdf_image* image);
+/* *out: length bytes from the offset (free()); 0, or -1 when they cannot
+ * be read (reported, *out null). */
+int zpdf_readPDFimageData(unsigned char** out, _zpdf_image* image, int64_t offset);
 
 /* ------------------------------------------------------------------ strings */
 

@@ -9,4 +9,5 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphicsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAxisTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfImageTest.cpp
 )
