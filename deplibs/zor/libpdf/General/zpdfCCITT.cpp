@@ -103,6 +103,37 @@ void _zpdf_deleteTIFFContext(Context* c)
     std::free(c);
 }
 
+// ------------------------------------------------------------ both sides
+
+// The end of a memory file: the bytes written, or the header and the data.
+uint64_t fileEnd(const Context* c)
+{
+    return c->mode == 2 ? c->size : headerSize + c->readLength;
+}
+
+toff_t zpdf_TIFF_MEM_Seek(thandle_t handle, toff_t offset, int whence)
+{
+    Context* c = nullptr;
+    if (int e = lookup(handle, &c))
+        return static_cast<toff_t>(e);
+    const uint64_t end = fileEnd(c);
+    switch (whence) {
+    case SEEK_SET: c->position = offset; break;
+    case SEEK_CUR: c->position += offset; break;
+    case SEEK_END: c->position = end >= offset ? end - offset : 0; break;
+    default: break;
+    }
+    return c->position;
+}
+
+toff_t zpdf_TIFF_MEM_Size(thandle_t handle)
+{
+    Context* c = nullptr;
+    if (int e = lookup(handle, &c))
+        return static_cast<toff_t>(e);
+    return fileEnd(c);
+}
+
 // ------------------------------------------------------------ write side
 
 tmsize_t zpdf_TIFF_MEM_WR_Read(thandle_t handle, void* destination, tmsize_t count)
@@ -150,35 +181,13 @@ tmsize_t zpdf_TIFF_MEM_WR_Write(thandle_t handle, void* source, tmsize_t count)
     return count;
 }
 
-toff_t zpdf_TIFF_MEM_WR_Seek(thandle_t handle, toff_t offset, int whence)
-{
-    Context* c = nullptr;
-    if (int e = lookup(handle, &c))
-        return static_cast<toff_t>(e);
-    switch (whence) {
-    case SEEK_SET: c->position = offset; break;
-    case SEEK_CUR: c->position += offset; break;
-    case SEEK_END: c->position = c->size >= offset ? c->size - offset : 0; break;
-    default: break;
-    }
-    return c->position;
-}
-
-int zpdf_TIFF_MEM_WR_Close(thandle_t handle)
+int zpdf_TIFF_MEM_Close(thandle_t handle)
 {
     Context* c = nullptr;
     if (int e = lookup(handle, &c))
         return e;
     _zpdf_deleteTIFFContext(c);
     return 0;
-}
-
-toff_t zpdf_TIFF_MEM_WR_Size(thandle_t handle)
-{
-    Context* c = nullptr;
-    if (int e = lookup(handle, &c))
-        return static_cast<toff_t>(e);
-    return c->size;
 }
 
 int zpdf_TIFF_MEM_MapFile(thandle_t, void**, toff_t*)
@@ -221,29 +230,6 @@ tmsize_t zpdf_TIFF_MEM_RD_Write(thandle_t, void*, tmsize_t count)
     return count;
 }
 
-toff_t zpdf_TIFF_MEM_RD_Seek(thandle_t handle, toff_t offset, int whence)
-{
-    Context* c = nullptr;
-    if (int e = lookup(handle, &c))
-        return static_cast<toff_t>(e);
-    const uint64_t total = headerSize + c->readLength;
-    switch (whence) {
-    case SEEK_SET: c->position = offset; break;
-    case SEEK_CUR: c->position += offset; break;
-    case SEEK_END: c->position = total >= offset ? total - offset : 0; break;
-    default: break;
-    }
-    return c->position;
-}
-
-toff_t zpdf_TIFF_MEM_RD_Size(thandle_t handle)
-{
-    Context* c = nullptr;
-    if (int e = lookup(handle, &c))
-        return static_cast<toff_t>(e);
-    return headerSize + c->readLength;
-}
-
 void putShort(unsigned char* at, uint64_t value)
 {
     at[0] = static_cast<unsigned char>(value & 0xFF);
@@ -274,19 +260,17 @@ struct HandlerSwap {
     }
 };
 
-} // namespace
-
-TIFF* zpdf__zpdf_OpenTIFFMemoryToWrite(void)
+// Opens an initialised context with the procedures of its side; the
+// handle is also the TIFF's file descriptor. A failed open frees it.
+TIFF* openContext(Context* c, const char* name, const char* mode)
 {
-    Context* c = _zpdf_createTIFFContext();
-    if (c == nullptr)
-        return nullptr;
-    c->mode = 2;
     c->valid = 1;
     const intptr_t handle = handleOf(c);
-    TIFF* tif = TIFFClientOpen("(zpdfMemoryOutput)", "w", reinterpret_cast<thandle_t>(handle),
-                               zpdf_TIFF_MEM_WR_Read, zpdf_TIFF_MEM_WR_Write, zpdf_TIFF_MEM_WR_Seek,
-                               zpdf_TIFF_MEM_WR_Close, zpdf_TIFF_MEM_WR_Size, zpdf_TIFF_MEM_MapFile,
+    const bool write = c->mode == 2;
+    TIFF* tif = TIFFClientOpen(name, mode, reinterpret_cast<thandle_t>(handle),
+                               write ? zpdf_TIFF_MEM_WR_Read : zpdf_TIFF_MEM_RD_Read,
+                               write ? zpdf_TIFF_MEM_WR_Write : zpdf_TIFF_MEM_RD_Write,
+                               zpdf_TIFF_MEM_Seek, zpdf_TIFF_MEM_Close, zpdf_TIFF_MEM_Size, zpdf_TIFF_MEM_MapFile,
                                zpdf_TIFF_MEM_UnmapFile);
     if (tif == nullptr) {
         // A failed open may have closed the handle already.
@@ -296,6 +280,17 @@ TIFF* zpdf__zpdf_OpenTIFFMemoryToWrite(void)
     }
     TIFFSetFileno(tif, static_cast<int>(handle));
     return tif;
+}
+
+} // namespace
+
+TIFF* zpdf__zpdf_OpenTIFFMemoryToWrite(void)
+{
+    Context* c = _zpdf_createTIFFContext();
+    if (c == nullptr)
+        return nullptr;
+    c->mode = 2;
+    return openContext(c, "(zpdfMemoryOutput)", "w");
 }
 
 TIFF* zpdf__zpdf_OpenTIFFMemoryToRead(const unsigned char* header, const int64_t* size,
@@ -321,19 +316,7 @@ TIFF* zpdf__zpdf_OpenTIFFMemoryToRead(const unsigned char* header, const int64_t
     c->header = copy;
     c->readData = data;
     c->readLength = static_cast<uint64_t>(length);
-    c->valid = 1;
-    const intptr_t handle = handleOf(c);
-    TIFF* tif = TIFFClientOpen("(zpdfMemoryInput)", "r", reinterpret_cast<thandle_t>(handle),
-                               zpdf_TIFF_MEM_RD_Read, zpdf_TIFF_MEM_RD_Write, zpdf_TIFF_MEM_RD_Seek,
-                               zpdf_TIFF_MEM_WR_Close, zpdf_TIFF_MEM_RD_Size, zpdf_TIFF_MEM_MapFile,
-                               zpdf_TIFF_MEM_UnmapFile);
-    if (tif == nullptr) {
-        if (contexts[-handle - 1] == c)
-            _zpdf_deleteTIFFContext(c);
-        return nullptr;
-    }
-    TIFFSetFileno(tif, static_cast<int>(handle));
-    return tif;
+    return openContext(c, "(zpdfMemoryInput)", "r");
 }
 
 unsigned char* zpdf__zpdf_getG4Header(void)
