@@ -735,7 +735,9 @@ int zpdf_rawImportImage(_zpdf_doc* doc, const char* path, int kind, float* width
     if (outcome != Registered::ok)
         return index;
     const _zpdf_image* image = doc->images[index];
-    const float W = static_cast<float>(image->width), H = static_cast<float>(image->height);
+    // A header without a size scales as if it had one pixel.
+    const float W = image->width > 0 ? static_cast<float>(image->width) : 1.0f;
+    const float H = image->height > 0 ? static_cast<float>(image->height) : 1.0f;
     float w = *width, h = *height, sx = *xScale, sy = *yScale;
     if (given(w)) {
         sx = w / W;
