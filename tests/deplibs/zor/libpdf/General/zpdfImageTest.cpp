@@ -316,9 +316,15 @@ TEST(zpdfImage, SameJpegTwiceIsOneImage)
     EXPECT_EQ(5, count(content, " cm\n"));
     EXPECT_EQ(0u, content.find("\nq\n1.0000 0.0000 0.0000 1.0000 10.0000 20.0000 cm\n"
                                "64.0000 0.0000 0.0000 32.0000 0.0000 0.0000 cm\n/MA0 Do\nQ\n"));
+    // Drawn on page 2 and again on page 1: each page lists it once.
+    zpdf_pageInit(d.doc, 2, 0, letter, letter);
+    for (int page : {2, 1, 2}) {
+        zpdf_setCurrentPage(d.doc, page);
+        EXPECT_EQ(0, d.place("photo", jpeg, 0, 0, 0, 0, 1, nullptr, 0));
+    }
     const std::string pdf = d.finish();
     EXPECT_EQ(1, count(pdf, "/Subtype /Image\n"));
-    EXPECT_NE(std::string::npos, pdf.find("/XObject <<\n/MA0 "));
+    EXPECT_EQ(2, count(pdf, "/XObject <<\n/MA0 "));
     EXPECT_NE(std::string::npos, pdf.find("[/PDF /Text /ImageC ]"));
     expectCleanQpdf(saved(pdf, "twice.pdf"));
 
