@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "zpdfPrivate.h"
@@ -71,9 +72,10 @@ int count(const std::string& text, const std::string& part)
     return n;
 }
 
+// Test programs run side by side: each process has names of its own.
 std::string tempPath(const std::string& name)
 {
-    return std::string(::testing::TempDir()) + "zpdfImage_" + name;
+    return std::string(::testing::TempDir()) + "zpdfImage" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string saved(const std::string& bytes, const std::string& name)
