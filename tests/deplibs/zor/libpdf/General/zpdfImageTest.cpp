@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zpdfPrivate.h"
+#include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
 namespace {
@@ -81,23 +82,8 @@ std::string tempPath(const std::string& name)
 std::string saved(const std::string& bytes, const std::string& name)
 {
     const std::string path = tempPath(name);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    vmrWriteFile(path, Bytes(bytes.begin(), bytes.end()));
     return path;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
 }
 
 void expectCleanQpdf(const std::string& path)
@@ -120,7 +106,7 @@ std::string cjpeg(int width, int height, bool progressive)
     const std::string in = saved(ppm, "in.ppm");
     const std::string out = tempPath(progressive ? "p.jpg" : "b.jpg");
     zpdfRun(std::string("cjpeg ") + (progressive ? "-progressive " : "") + "-outfile " + out + " " + in);
-    return readAll(out);
+    return vmrReadFile(out);
 }
 
 Bytes bytesOf(const std::string& s)
@@ -397,12 +383,12 @@ TEST(zpdfImage, CompressionChoicesDecodeToTheInput)
     std::string expectedRgb = "P6\n8 4\n255\n";
     for (unsigned char i : indexed)
         expectedRgb.append(reinterpret_cast<const char*>(palette + 4 * i), 3);
-    EXPECT_EQ(expectedRgb, readAll(prefix + "-001.ppm"));
+    EXPECT_EQ(expectedRgb, vmrReadFile(prefix + "-001.ppm"));
     // PBM: 1 is black; the image's 0 bits are black (DeviceGray).
     std::string expectedPbm = "P4\n16 16\n";
     for (unsigned char b : bits)
         expectedPbm.push_back(static_cast<char>(~b));
-    EXPECT_EQ(expectedPbm, readAll(prefix + "-002.pbm"));
+    EXPECT_EQ(expectedPbm, vmrReadFile(prefix + "-002.pbm"));
 
     // Compression off: the samples go as they are, and the bilevel image
     // shows the same picture as its Group 4 form above.
@@ -415,7 +401,7 @@ TEST(zpdfImage, CompressionChoicesDecodeToTheInput)
     EXPECT_EQ(std::string::npos, plain.find("/Filter"));
     const std::string plainPrefix = tempPath("plain");
     zpdfRun("pdfimages " + saved(plain, "plain.pdf") + " " + plainPrefix);
-    EXPECT_EQ(expectedPbm, readAll(plainPrefix + "-001.pbm"));
+    EXPECT_EQ(expectedPbm, vmrReadFile(plainPrefix + "-001.pbm"));
 }
 
 TEST(zpdfImage, KeysMasksAndDecodeArrays)
