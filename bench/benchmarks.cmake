@@ -18,3 +18,4 @@ vmr_benchmark(bench_pagewrite ${CMAKE_CURRENT_LIST_DIR}/bench_pagewrite.cpp)
 # The empty visitor is the tests' recording visitor with recording off.
 target_include_directories(bench_pagewrite PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_pdfimages ${CMAKE_CURRENT_LIST_DIR}/bench_pdfimages.cpp)
+vmr_benchmark(bench_jpegtiff ${CMAKE_CURRENT_LIST_DIR}/bench_jpegtiff.cpp)

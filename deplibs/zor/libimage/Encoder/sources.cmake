@@ -3,4 +3,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgFlateEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgJPEGEncoder.cpp
 )

@@ -10,8 +10,8 @@ TIFFErrorHandler zorImgErrorHandler::libtiffOldErrorHanlder = nullptr;
 TIFFErrorHandler zorImgErrorHandler::libtiffOldWarnHanlder = nullptr;
 TIFFErrorHandlerExt zorImgErrorHandler::libtiffOldErrorHandlerExt = nullptr;
 TIFFErrorHandlerExt zorImgErrorHandler::libtiffOldWarningHandlerExt = nullptr;
-void* zorImgErrorHandler::libtiffOldScanlineBadLengthHandler = nullptr;
-void* zorImgErrorHandler::libtiffOldScanlinePrematureEOFHandler = nullptr;
+TIFFScanlineBadLengthHandler zorImgErrorHandler::libtiffOldScanlineBadLengthHandler = nullptr;
+TIFFScanlinePrematureEOFHandler zorImgErrorHandler::libtiffOldScanlinePrematureEOFHandler = nullptr;
 unsigned zorImgErrorHandler::uiLine = 0;
 unsigned zorImgErrorHandler::uiActualWidth = 0;
 unsigned zorImgErrorHandler::uiExpected = 0;
@@ -71,6 +71,10 @@ void zorImgErrorHandler::setLibTIFFHandlers()
         libtiffOldErrorHandlerExt = TIFFSetErrorHandlerExt(libTIFF_ErrorExt);
     if (libtiffOldWarningHandlerExt == nullptr)
         libtiffOldWarningHandlerExt = TIFFSetWarningHandlerExt(libTIFF_WarningExt);
+    if (libtiffOldScanlineBadLengthHandler == nullptr)
+        libtiffOldScanlineBadLengthHandler = TIFFSetScanlineBadLengthHandler(libTIFF_ScanlineBadLength);
+    if (libtiffOldScanlinePrematureEOFHandler == nullptr)
+        libtiffOldScanlinePrematureEOFHandler = TIFFSetScanlinePrematureEOFHandler(libTIFF_ScanlinePrematureEOF);
     clearScanlineRecord();
 }
 
@@ -91,6 +95,14 @@ void zorImgErrorHandler::resetLibTIFFHandlers()
     if (libtiffOldWarningHandlerExt != nullptr) {
         TIFFSetWarningHandlerExt(libtiffOldWarningHandlerExt);
         libtiffOldWarningHandlerExt = nullptr;
+    }
+    if (libtiffOldScanlineBadLengthHandler != nullptr) {
+        TIFFSetScanlineBadLengthHandler(libtiffOldScanlineBadLengthHandler);
+        libtiffOldScanlineBadLengthHandler = nullptr;
+    }
+    if (libtiffOldScanlinePrematureEOFHandler != nullptr) {
+        TIFFSetScanlinePrematureEOFHandler(libtiffOldScanlinePrematureEOFHandler);
+        libtiffOldScanlinePrematureEOFHandler = nullptr;
     }
     clearScanlineRecord();
 }
@@ -135,8 +147,8 @@ void zorImgErrorHandler::libTIFF_WarningExt(thandle_t, const char* module, const
     libTIFF_Warning(module, format, args);
 }
 
-void zorImgErrorHandler::libTIFF_ScanlineBadLength(TIFF* tif, const char* module, unsigned row,
-                                                   unsigned actualWidth, unsigned expectedWidth)
+void zorImgErrorHandler::libTIFF_ScanlineBadLength(TIFF*, const char* module, uint32_t row, uint32_t actualWidth,
+                                                   uint32_t expectedWidth)
 {
     if (zorImgLogger* logger = zorImgLogger::getLibraryLogger())
         logger->logInfo("TIFF Library: BadLength: Module=%s Scanline=%d ActualWidth=%d ExpectedWidth=%d",
@@ -145,12 +157,11 @@ void zorImgErrorHandler::libTIFF_ScanlineBadLength(TIFF* tif, const char* module
     uiLine = row;
     uiActualWidth = actualWidth;
     uiExpected = expectedWidth;
-    // Decoding goes on with the width found in the data.
-    if (pmCurrentException == nullptr && tif != nullptr)
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(actualWidth));
+    // The handle keeps its width: changing it while its rows are decoded
+    // would resize the rows under the codec. The caller reads the record.
 }
 
-void zorImgErrorHandler::libTIFF_ScanlinePrematureEOF(TIFF*, const char* module, unsigned row, unsigned actualWidth)
+void zorImgErrorHandler::libTIFF_ScanlinePrematureEOF(TIFF*, const char* module, uint32_t row, uint32_t actualWidth)
 {
     if (zorImgLogger* logger = zorImgLogger::getLibraryLogger())
         logger->logInfo("TIFF Library: Premature EOF: Module=%s Scanline=%d ActualWidth=%d",

@@ -12,6 +12,8 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include "zorTIFFAdditions.h"
+
 class zorImgException;
 
 // The JPEG error manager of the library's codecs. libJPEG_ErrorExit never
@@ -59,9 +61,10 @@ public:
     static void libTIFF_Warning(const char* module, const char* format, va_list args);
     static void libTIFF_ErrorExt(thandle_t clientData, const char* module, const char* format, va_list args);
     static void libTIFF_WarningExt(thandle_t clientData, const char* module, const char* format, va_list args);
-    static void libTIFF_ScanlineBadLength(TIFF* tif, const char* module, unsigned row, unsigned actualWidth,
-                                          unsigned expectedWidth);
-    static void libTIFF_ScanlinePrematureEOF(TIFF* tif, const char* module, unsigned row, unsigned actualWidth);
+    // Records the row and widths; the handle is left as it is.
+    static void libTIFF_ScanlineBadLength(TIFF* tif, const char* module, uint32_t row, uint32_t actualWidth,
+                                          uint32_t expectedWidth);
+    static void libTIFF_ScanlinePrematureEOF(TIFF* tif, const char* module, uint32_t row, uint32_t actualWidth);
     // The error exit of zorImgJPEGErrorMgr.
     static void libJPEG_ErrorExit(j_common_ptr cinfo);
 
@@ -76,10 +79,8 @@ public:
     static TIFFErrorHandler libtiffOldWarnHanlder;
     static TIFFErrorHandlerExt libtiffOldErrorHandlerExt;
     static TIFFErrorHandlerExt libtiffOldWarningHandlerExt;
-    // The TIFF library linked here has no scan-line hooks; these two slots
-    // stay empty until one is installed.
-    static void* libtiffOldScanlineBadLengthHandler;
-    static void* libtiffOldScanlinePrematureEOFHandler;
+    static TIFFScanlineBadLengthHandler libtiffOldScanlineBadLengthHandler;
+    static TIFFScanlinePrematureEOFHandler libtiffOldScanlinePrematureEOFHandler;
     static unsigned uiLine;
     static unsigned uiActualWidth;
     static unsigned uiExpected;

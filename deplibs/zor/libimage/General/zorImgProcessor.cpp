@@ -11,6 +11,9 @@
 #include <new>
 
 #include "zorImgDIBDecoder.h"
+#include "zorImgJPEGDecoder.h"
+#include "zorImgTIFFIOStreamProcessor.h"
+#include "zorImgTIFFProcessor.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
 #include "zorImgEncoder.h"
@@ -253,6 +256,8 @@ void zorImgProcessor::resetStaticVariables()
 {
     zorImgErrorHandler::resetLibTIFFHandlers();
     zorImgErrorHandler::resetCurrentException();
+    resetTIFFContextArray();
+    resetTIFFStreamContextArray();
 }
 
 void zorImgProcessor::setLogger(zorImgLogger* log)
@@ -549,6 +554,7 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, const char* fileName)
     trace("createDecoder");
     switch (type) {
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(fileName)); break;
+    case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(fileName)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -558,6 +564,7 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, unsigned char* data, un
     trace("createDecoder");
     switch (type) {
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(data, length)); break;
+    case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(data, length)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -570,6 +577,7 @@ void zorImgProcessor::createDecoder(_zorImgInfo* info, unsigned char* data, unsi
         fail(MSG_NO_INFO);
     switch (info->Type) {
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(info, data, length)); break;
+    case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(info, data, length)); break;
     case ZORIMG_IMGTYPE_RAW: setDecoder(new zorImgRawDataDecoder(info, data, length, colorTable)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }

@@ -15,6 +15,7 @@
 #include "zorImgDIBEncoder.h"
 #include "zorImgException.h"
 #include "zorImgFlateEncoder.h"
+#include "zorImgJPEGEncoder.h"
 #include "zorImgLogger.h"
 #include "zorString.h"
 
@@ -178,6 +179,7 @@ zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream* stream)
     switch (type) {
     case ZORIMG_ENCODETYPE_DIB: return new zorImgDIBEncoder(stream);
     case ZORIMG_ENCODETYPE_FLATE: return new zorImgFlateEncoder(stream);
+    case ZORIMG_ENCODETYPE_JPEG: return new zorImgJPEGEncoder(stream);
     default: break;
     }
     throw new zorImgException(__FILE__, __LINE__, MSG_NOT_SUPPORTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,

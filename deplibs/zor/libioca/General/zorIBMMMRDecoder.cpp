@@ -37,6 +37,8 @@ struct _zorCCITT {
     const unsigned char* data = nullptr;
     int64_t remaining = 0;
     const unsigned char* cursor = nullptr;
+    const zorCCITTPaddedHooks* hooks = nullptr; // padded-data test only
+    const char* module = "";
 };
 
 // Rows wider than this are refused before the run arrays are sized.
@@ -128,6 +130,10 @@ public:
     int decode1D(unsigned char* buffer, bool skipTagBit);
     int decode2D(unsigned char* buffer, bool ibmMode);
     int skipEOL();
+    // The padded-data test's steps: row 0 as a G3 row (1D, or by its tag
+    // bit for 2D data), and the end-of-line ahead of row 1.
+    int paddedRow0(unsigned char* buffer, bool twoDimensional);
+    int paddedSync();
 
 private:
     // Tops the accumulator up to n bits; past the data missing bits are
@@ -177,6 +183,7 @@ private:
     int prematureEOF(unsigned char* buffer, bool twoDimensional);
     int expandRun(const zorFaxTableEntry* table, int bits, zorFaxState terminating, zorFaxState makeUp,
                   bool endOfLineEndsRow);
+    int expand1D(unsigned char* buffer);
 
     _zorCCITT* job;
     _zorCCITTState* sp;
@@ -221,6 +228,11 @@ bool zorRowDecoder::syncEOL(bool skipTagBit)
 void zorRowDecoder::badLength()
 {
     const char* what = a0 < lastx ? "Premature EOL" : "Line length mismatch";
+    if (job->hooks != nullptr) {
+        job->hooks->badLength(job->hooks->context, job->module, static_cast<uint32_t>(job->row),
+                              static_cast<uint32_t>(a0 < 0 ? 0 : a0), static_cast<uint32_t>(lastx));
+        return;
+    }
     _zorIOCA* handle = pmWidthSearchHandle;
     if (handle != nullptr && handle->currentTile != nullptr && handle->currentTile->props != nullptr &&
         handle->mode == ZIOCA_MODE_WIDTH_SEARCH) {
@@ -292,6 +304,9 @@ void zorRowDecoder::fillRuns(unsigned char* buffer)
 
 int zorRowDecoder::unexpected()
 {
+    if (job->hooks != nullptr)
+        job->hooks->badCode(job->hooks->context, job->module, static_cast<uint32_t>(job->row),
+                            static_cast<uint32_t>(a0 < 0 ? 0 : a0));
     snprintf(sLastCCITTErrorMsg, sizeof sLastCCITTErrorMsg, "ImageName=%s, Bad code word at scanline %d (XPos=%lu)",
              job->imageName, job->row, static_cast<unsigned long>(a0 < 0 ? 0 : a0));
     addFormattedToTrace(2, "%s", sLastCCITTErrorMsg);
@@ -301,6 +316,9 @@ int zorRowDecoder::unexpected()
 
 int zorRowDecoder::prematureEOF(unsigned char* buffer, bool twoDimensional)
 {
+    if (job->hooks != nullptr)
+        job->hooks->prematureEOF(job->hooks->context, job->module, static_cast<uint32_t>(job->row),
+                                 static_cast<uint32_t>(a0 < 0 ? 0 : a0));
     addFormattedToTrace(2, "zorIBMMMRDecoder:CCITTPrematureEOF() ImageName=%s, Premature EOF at scanline %d (x %lu)",
                         job->imageName, job->row, static_cast<unsigned long>(a0 < 0 ? 0 : a0));
     if (!twoDimensional)
@@ -344,6 +362,11 @@ int zorRowDecoder::decode1D(unsigned char* buffer, bool skipTagBit)
         addFormattedToTrace(2, "Premature EOF while applying CCITT G3 1D decompression ");
         return ROW_EOF;
     }
+    return expand1D(buffer);
+}
+
+int zorRowDecoder::expand1D(unsigned char* buffer)
+{
     for (;;) {
         // A white run, then a black one.
         for (int colour = 0; colour < 2; colour++) {
@@ -487,6 +510,59 @@ int zorRowDecoder::decode2D(unsigned char* buffer, bool ibmMode)
         thisrun[pa++] = 0; // imaginary change for the reference
     std::swap(sp->curruns, sp->refruns);
     return ROW_OK;
+}
+
+int zorRowDecoder::paddedRow0(unsigned char* buffer, bool twoDimensional)
+{
+    if (!syncEOL(false)) {
+        cleanupRuns();
+        return ROW_EOF;
+    }
+    bool oneDimensional = true;
+    if (twoDimensional) {
+        if (!needBits(1)) {
+            cleanupRuns();
+            return ROW_EOF;
+        }
+        oneDimensional = getBits(1) != 0;
+        clrBits(1);
+    }
+    return oneDimensional ? expand1D(buffer) : decode2D(buffer, false);
+}
+
+int zorRowDecoder::paddedSync()
+{
+    int result = 0;
+    bool ok = true;
+    if (sp->EOLcnt == 0) {
+        for (;;) {
+            if (!(ok = needBits(11)))
+                break;
+            if (getBits(11) == 0)
+                break;
+            clrBits(1);
+            result = 1;
+        }
+    }
+    while (ok) {
+        if (!(ok = needBits(8)))
+            break;
+        if (getBits(8) != 0)
+            break;
+        clrBits(8);
+        result = 1;
+    }
+    if (!ok) {
+        cleanupRuns();
+        return ROW_EOF;
+    }
+    while (getBits(1) == 0) {
+        clrBits(1);
+        result = 1;
+    }
+    clrBits(1);
+    sp->EOLcnt = 0;
+    return result;
 }
 
 int zorRowDecoder::skipEOL()
@@ -688,6 +764,43 @@ int findImageWidthFromMMRData(_zorIOCA* handle, const unsigned char* data, uint6
             result = ZIOCA_MMR_FAILED;
     }
     pmWidthSearchHandle = nullptr;
+    CCITTCleanup(&job);
+    return result;
+}
+
+int ccittDataPadded(const unsigned char* strip0, uint64_t length0, const unsigned char* strip1, uint64_t length1,
+                    uint32_t width, uint32_t imageLength, int fillOrder, bool twoDimensional,
+                    const zorCCITTPaddedHooks* hooks)
+{
+    _zorCCITT job;
+    startJob(&job, strip0, length0, "", width, imageLength == 0 ? 1 : imageLength, fillOrder);
+    job.hooks = hooks;
+    job.module = twoDimensional ? "Fax3DataPadded2D" : "Fax3DataPadded1D";
+    if (width == 0 || width > kMaxWidth || strip0 == nullptr)
+        return -1;
+    if (!allocRowBuffer(width) || InitCCITT(&job, twoDimensional) != 1) {
+        CCITTCleanup(&job);
+        return -1;
+    }
+    int result = -1;
+    job.row = 0;
+    int row0 = zorRowDecoder(&job).paddedRow0(pbyRowbuf, twoDimensional);
+    // A bad code word ends row 0 like its end-of-line would.
+    if (row0 == ROW_OK || row0 == ZIOCA_CCITT_BAD_CODE) {
+        if (imageLength == 1) {
+            result = job.remaining > 0 ? 1 : 0;
+        } else {
+            if (strip1 != nullptr) {
+                // Row 1 opens the next strip: its decoding starts afresh.
+                job.data = strip1;
+                job.cursor = strip1;
+                job.remaining = static_cast<int64_t>(length1 > INT64_MAX ? INT64_MAX : length1);
+                CCITTPreDecode(&job);
+            }
+            job.row = 1;
+            result = zorRowDecoder(&job).paddedSync();
+        }
+    }
     CCITTCleanup(&job);
     return result;
 }

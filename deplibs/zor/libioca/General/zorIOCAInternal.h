@@ -96,6 +96,23 @@ int findImageWidthFromMMRData(_zorIOCA* handle, const unsigned char* data, uint6
                               uint32_t width, uint32_t height, int fillOrder);
 const char* getLastCCITTErrorMsg();
 
+// What the padded-data test reports while it reads: a row of the wrong
+// length, data that ended inside a row, a bad code word (row, position).
+struct zorCCITTPaddedHooks {
+    void* context;
+    void (*badLength)(void* context, const char* module, uint32_t row, uint32_t decoded, uint32_t expected);
+    void (*prematureEOF)(void* context, const char* module, uint32_t row, uint32_t position);
+    void (*badCode)(void* context, const char* module, uint32_t row, uint32_t position);
+};
+// Whether Group 3 data is padded: 1 when an end-of-line code that row 0's
+// decoding had not come to leads into row 1 (or, for a one-row image, bytes
+// follow row 0), 0 when row 0's own end-of-line leads straight into row 1,
+// -1 when it cannot tell (the data ends first). strip1 is the next strip
+// when row 1 opens it, else null.
+int ccittDataPadded(const unsigned char* strip0, uint64_t length0, const unsigned char* strip1, uint64_t length1,
+                    uint32_t width, uint32_t imageLength, int fillOrder, bool twoDimensional,
+                    const zorCCITTPaddedHooks* hooks);
+
 // RL4 decoding into a zeroed pixel area of ((width + 7) / 8) x height bytes.
 int decodeRL4(const tagBITMAPINFOHEADER* header, const unsigned char* data, int64_t length, unsigned char* pixels);
 

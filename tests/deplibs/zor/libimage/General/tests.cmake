@@ -6,5 +6,6 @@ vmr_test_suite(test_libimage_general
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBUtilsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgMetaUtilsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFProcessorTest.cpp
 )
 target_link_libraries(test_libimage_general PRIVATE ZLIB::ZLIB)

@@ -321,10 +321,10 @@ TEST_F(zorImgProcessorTest, FailedFileEncodeRemovesTheFile)
     EXPECT_FALSE(zorImgUtils::isFile(file.c_str()));
 
     // A type without an encoder never touches an existing file.
-    std::string kept = path("kept.jpg");
+    std::string kept = path("kept.png");
     ASSERT_TRUE(vmrWriteFile(kept, {1, 2, 3}));
-    EXPECT_EQ("ZIL050: JPEG compression is not supported",
-              imgMessageOf(imgThrown([&] { p.encode(kept.c_str(), ZORIMG_ENCODETYPE_JPEG); })));
+    EXPECT_EQ("ZIL050: PNG compression is not supported",
+              imgMessageOf(imgThrown([&] { p.encode(kept.c_str(), ZORIMG_ENCODETYPE_PNG); })));
     EXPECT_EQ(3u, vmrReadFile(kept).size());
 
     std::string good = path("good.dib");

@@ -1,0 +1,51 @@
+// Additions to the TIFF library, built on its public interface: the
+// padded-data test of Group 3 data, the two process-wide scan-line hooks
+// that learn of rows of the wrong length and of data ending inside a row,
+// and the openers through which the system opens every TIFF handle.
+//
+// The fax codec reports these row events only as warnings, so every handle
+// the system opens carries open options whose warning handler recognises
+// the codec's two warnings and calls the hooks with their numbers before
+// the warning goes on to the installed warning handlers. The options also
+// cap the library's single allocations, so a crafted directory cannot ask
+// for more memory than an image may take.
+#ifndef ZORTIFFADDITIONS_H
+#define ZORTIFFADDITIONS_H
+
+#include <cstdint>
+#include <tiffio.h>
+
+typedef void (*TIFFScanlineBadLengthHandler)(TIFF* tif, const char* module, uint32_t row, uint32_t decodedWidth,
+                                             uint32_t expectedWidth);
+typedef void (*TIFFScanlinePrematureEOFHandler)(TIFF* tif, const char* module, uint32_t row, uint32_t position);
+
+// The largest single allocation the TIFF library may make for a handle.
+const tmsize_t ZOR_TIFF_MAX_SINGLE_ALLOC = static_cast<tmsize_t>(256) * 1024 * 1024;
+
+// Store a hook (null allowed) and return the previous one.
+TIFFScanlineBadLengthHandler TIFFSetScanlineBadLengthHandler(TIFFScanlineBadLengthHandler handler);
+TIFFScanlinePrematureEOFHandler TIFFSetScanlinePrematureEOFHandler(TIFFScanlinePrematureEOFHandler handler);
+// Call the hook when one is set.
+void TIFFScanlineBadLength(TIFF* tif, const char* module, uint32_t row, uint32_t decodedWidth,
+                           uint32_t expectedWidth);
+void TIFFScanlinePrematureEOF(TIFF* tif, const char* module, uint32_t row, uint32_t position);
+
+// -1 cannot tell (null handle, not readable, tiled, no Group 3 data, data
+// unreadable), 1 when the Group 3 rows are padded (an end-of-line code that
+// the previous row did not come to introduces each row), else 0.
+int TIFFIsDataPadded(TIFF* tif);
+
+// The options every handle is opened with (one process-wide object).
+TIFFOpenOptions* zorTIFFOpenOptions();
+TIFF* zorTIFFOpen(const char* name, const char* mode);
+TIFF* zorTIFFClientOpen(const char* name, const char* mode, thandle_t clientData, TIFFReadWriteProc readProc,
+                        TIFFReadWriteProc writeProc, TIFFSeekProc seekProc, TIFFCloseProc closeProc,
+                        TIFFSizeProc sizeProc, TIFFMapFileProc mapProc, TIFFUnmapFileProc unmapProc);
+
+// TIFFReadScanline for decoders of G3 and G4 data: the library answers 1
+// for rows read after a strip's data ended (it fills them white), so a row
+// reported with a premature end, or with a bad length of 0 decoded pixels,
+// counts as failed here: -1. Otherwise TIFFReadScanline's own result.
+int zorTIFFReadScanline(TIFF* tif, void* buffer, uint32_t row, uint16_t sample);
+
+#endif
