@@ -24,7 +24,6 @@ const int MSG_NO_FILE_NAME = 8;
 const int MSG_NO_BUFFER = 12;
 const int MSG_SAMPLES = 16;
 const int MSG_OPEN_FAILED = 18;
-const int MSG_NOT_IMPLEMENTED = 26;
 const int MSG_NO_HANDLE = 27;
 const int MSG_DEPTH = 52;
 
@@ -203,26 +202,23 @@ zorImgJPEGDecoder::zorImgJPEGDecoder(unsigned char* data, unsigned long length)
     : zorImgDecoder(data, length), jpegHandle(nullptr), errorManager(), inputFile(nullptr),
       ignoreDecompressionError(false), truncated(false), fileName(nullptr), sourceData(data), sourceLength(length)
 {
-    zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
-    initialize();
-    sourceData = data;
-    sourceLength = length;
-    if (data == nullptr || length == 0)
-        fail(MSG_NO_BUFFER);
-    open(2);
+    openMemory(2);
 }
 
 zorImgJPEGDecoder::zorImgJPEGDecoder(_zorImgInfo* description, unsigned char* data, unsigned long length)
     : zorImgDecoder(description, data, length), jpegHandle(nullptr), errorManager(), inputFile(nullptr),
       ignoreDecompressionError(false), truncated(false), fileName(nullptr), sourceData(data), sourceLength(length)
 {
+    openMemory(3);
+}
+
+void zorImgJPEGDecoder::openMemory(int form)
+{
     zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
     initialize();
-    sourceData = data;
-    sourceLength = length;
-    if (data == nullptr || length == 0)
+    if (sourceData == nullptr || sourceLength == 0)
         fail(MSG_NO_BUFFER);
-    open(3);
+    open(form);
 }
 
 zorImgJPEGDecoder::zorImgJPEGDecoder(int fileDescriptor)

@@ -90,7 +90,9 @@ public:
     bool hasAdobeMarker() const;
 
 private:
+    // form 1 file, 2 memory, 3 memory with a record.
     void open(int form);
+    void openMemory(int form);
     void check(const char* text, int rc = -1);
     void requireHandle();
     void destroyHandle();

@@ -55,14 +55,8 @@ void setFrameSize(Bytes& jpeg, int width, int height)
 // djpeg's rows of the file, as PNM pixels.
 Bytes djpegPixels(const std::string& path)
 {
-    std::string command = "djpeg -pnm '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(nullptr, pipe);
-    Bytes out;
-    int c;
-    while ((c = std::fgetc(pipe)) != EOF)
-        out.push_back(static_cast<unsigned char>(c));
-    pclose(pipe);
+    std::string text = imgRun("djpeg -pnm '" + path + "'");
+    Bytes out(text.begin(), text.end());
     // Header: magic, width, height, maximum, each ended by white space.
     size_t at = 0;
     for (int field = 0; field < 4; ++field) {

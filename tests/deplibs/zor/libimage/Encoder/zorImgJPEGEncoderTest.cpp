@@ -64,20 +64,6 @@ Bytes encodeDIB(_zorImgDIB* dib, zorImgParamValue* cells)
     return Bytes(data, data + length);
 }
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 bool contains(const Bytes& b, const std::string& text)
 {
     return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
@@ -136,8 +122,8 @@ TEST_F(JPEGEncoderTest, YCbCrWritesDensityAndDecodesNearTheSource)
     p.cells[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 95;
     std::unique_ptr<_zorImgDIB> dib = gradient(40, 24, 24);
     std::string path = save(encodeDIB(dib.get(), p.cells), "ycc.jpg");
-    EXPECT_NE(std::string::npos, run("file '" + path + "'").find("density 300x200")) << run("file '" + path + "'");
-    std::string pnm = run("djpeg -pnm '" + path + "'");
+    EXPECT_NE(std::string::npos, imgRun("file '" + path + "'").find("density 300x200")) << imgRun("file '" + path + "'");
+    std::string pnm = imgRun("djpeg -pnm '" + path + "'");
     ASSERT_EQ(0u, pnm.find("P6\n40 24\n255\n"));
     const unsigned char* pixels = reinterpret_cast<const unsigned char*>(pnm.data()) + 13;
     int worst = 0;
@@ -189,7 +175,7 @@ TEST_F(JPEGEncoderTest, OutputSizeTakesTheTopLeftPart)
     p.cells[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue = 50;
     std::unique_ptr<_zorImgDIB> dib = gradient(200, 100, 8);
     std::string path = save(encodeDIB(dib.get(), p.cells), "part.jpg");
-    std::string pgm = run("djpeg -pnm '" + path + "'");
+    std::string pgm = imgRun("djpeg -pnm '" + path + "'");
     ASSERT_EQ(0u, pgm.find("P5\n100 50\n255\n"));
     const unsigned char* pixels = reinterpret_cast<const unsigned char*>(pgm.data()) + 14;
     int worst = 0;

@@ -47,20 +47,6 @@ Bytes layout1(int width, int height, int bits, int compression, const Bytes& dat
     return file;
 }
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 bool has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -104,7 +90,7 @@ TEST_F(TIFFAccessTest, SyntheticHeadersAsTiffdumpReadsThem)
     Bytes g4 = rawStrip("g4.tif");
     Bytes plain = layout1(64, 8, 1, COMPRESSION_CCITTFAX4, g4);
     EXPECT_EQ(194 + g4.size(), plain.size());
-    std::string dump = run("tiffdump '" + save(plain, "g4.tif") + "'");
+    std::string dump = imgRun("tiffdump '" + save(plain, "g4.tif") + "'", true);
     EXPECT_TRUE(has(dump, "Directory 0: offset 8 (0x8) next 0 (0)")) << dump;
     EXPECT_TRUE(has(dump, "StripOffsets (273) LONG (4) 1<194>")) << dump;
     EXPECT_TRUE(has(dump, "XResolution (282) RATIONAL (5) 1<300>")) << dump;
@@ -117,7 +103,7 @@ TEST_F(TIFFAccessTest, SyntheticHeadersAsTiffdumpReadsThem)
                     0};
     Bytes mapped = layout1(4, 2, 8, COMPRESSION_NONE, Bytes(8, 7), table.data());
     EXPECT_EQ(1742u + 8, mapped.size());
-    dump = run("tiffdump '" + save(mapped, "map.tif") + "'");
+    dump = imgRun("tiffdump '" + save(mapped, "map.tif") + "'");
     EXPECT_TRUE(has(dump, "Colormap (320) SHORT (3) 768<0 256 512 ")) << dump;
     EXPECT_TRUE(has(dump, "StripOffsets (273) LONG (4) 1<1742>")) << dump;
     EXPECT_EQ(200 * 256, mapped[206 + 2 * 200] | mapped[207 + 2 * 200] << 8); // red of entry 200
@@ -129,15 +115,15 @@ TEST_F(TIFFAccessTest, SyntheticHeadersAsTiffdumpReadsThem)
     delete[] g3;
     EXPECT_EQ(206u, g3Length);
     g3File.resize(216, 0);
-    dump = run("tiffdump '" + save(g3File, "g3.tif") + "'");
+    dump = imgRun("tiffdump '" + save(g3File, "g3.tif") + "'");
     EXPECT_TRUE(has(dump, "Group3Options (292) LONG (4) 1<5>")) << dump;
 
     // The strip behind the synthetic header reads as in its own file.
     std::string synthetic = save(plain, "synthetic.tif");
-    EXPECT_EQ("", run("tiff2rgba '" + imgDataPath("g4.tif") + "' '" + path("a.tif") + "'"));
-    EXPECT_EQ("", run("tiff2rgba '" + synthetic + "' '" + path("b.tif") + "'"));
+    EXPECT_EQ("", imgRun("tiff2rgba '" + imgDataPath("g4.tif") + "' '" + path("a.tif") + "'", true));
+    EXPECT_EQ("", imgRun("tiff2rgba '" + synthetic + "' '" + path("b.tif") + "'", true));
     // Only the tags differ (resolution, document name), never a pixel.
-    std::string differences = run("tiffcmp -t '" + path("a.tif") + "' '" + path("b.tif") + "'");
+    std::string differences = imgRun("tiffcmp -t '" + path("a.tif") + "' '" + path("b.tif") + "'", true);
     EXPECT_FALSE(has(differences, "Scanline")) << differences;
     EXPECT_TRUE(has(differences, "XResolution tag appears only in")) << differences;
 
@@ -308,7 +294,7 @@ TEST_F(TIFFAccessTest, StreamHandleSeeksFromTheEndAndWritesThrough)
     unsigned long length = 0;
     out.getData(&data, &length, false);
     std::unique_ptr<unsigned char[]> owned(data);
-    std::string info = run("tiffinfo '" + save(Bytes(data, data + length), "stream.tif") + "'");
+    std::string info = imgRun("tiffinfo '" + save(Bytes(data, data + length), "stream.tif") + "'");
     EXPECT_TRUE(has(info, "Image Width: 8 Image Length: 2")) << info;
 }
 

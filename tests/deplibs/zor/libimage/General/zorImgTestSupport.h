@@ -5,6 +5,7 @@
 // what it is given, the test images.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,22 @@ public:
     }
     std::vector<std::string> lines;
 };
+
+// What a command prints on its standard output (and, with errors, its
+// standard error).
+inline std::string imgRun(const std::string& command, bool errors = false)
+{
+    std::string out;
+    FILE* pipe = popen((errors ? command + " 2>&1" : command).c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
 
 inline std::string imgDataPath(const std::string& name)
 {
