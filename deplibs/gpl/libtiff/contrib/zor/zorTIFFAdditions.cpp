@@ -88,7 +88,12 @@ bool readRawStrip(TIFF* tif, uint32_t strip, std::vector<unsigned char>& bytes)
     if (strip >= TIFFNumberOfStrips(tif))
         return false;
     uint64_t size = TIFFGetStrileByteCount(tif, strip);
-    if (size == 0 || size > static_cast<uint64_t>(ZOR_TIFF_MAX_SINGLE_ALLOC))
+    uint64_t offset = TIFFGetStrileOffset(tif, strip);
+    // A strip that would end past the file cannot be read whole: it is
+    // refused before anything is allocated for it.
+    uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    if (size == 0 || size > static_cast<uint64_t>(ZOR_TIFF_MAX_SINGLE_ALLOC) || offset > fileSize ||
+        size > fileSize - offset)
         return false;
     bytes.resize(static_cast<size_t>(size));
     tmsize_t got = TIFFReadRawStrip(tif, strip, bytes.data(), static_cast<tmsize_t>(size));

@@ -56,6 +56,24 @@ Bytes g3File(int width, int height, const Bytes& data)
     return file;
 }
 
+// Sets the value of tag in the first directory of a little-endian file (the
+// low 16 bits of a SHORT, all 32 of a LONG); false when the tag is absent.
+bool patchTag(Bytes& file, uint16_t tag, uint32_t value)
+{
+    size_t directory = file[4] | file[5] << 8 | file[6] << 16 | static_cast<size_t>(file[7]) << 24;
+    uint16_t entries = static_cast<uint16_t>(file[directory] | file[directory + 1] << 8);
+    for (uint16_t i = 0; i < entries; ++i) {
+        size_t at = directory + 2 + 12u * i;
+        if ((file[at] | file[at + 1] << 8) != tag)
+            continue;
+        bool isShort = (file[at + 2] | file[at + 3] << 8) == TIFF_SHORT;
+        for (int b = 0; b < (isShort ? 2 : 4); ++b)
+            file[at + 8 + b] = static_cast<unsigned char>(value >> (8 * b));
+        return true;
+    }
+    return false;
+}
+
 int paddedOf(Bytes file)
 {
     TIFF* tif = zorImg_openTIFFMemoryToRead(file.data(), static_cast<int64_t>(file.size()));
@@ -95,6 +113,11 @@ TEST_F(TIFFAdditionsTest, PaddedDataAnswers)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, paddedOf(readImage(c.file))) << c.file;
     EXPECT_EQ(-1, TIFFIsDataPadded(nullptr));
+    // A strip declared far past the file's end is refused before any
+    // allocation for it.
+    Bytes huge = readImage("g3.tif");
+    ASSERT_TRUE(patchTag(huge, TIFFTAG_STRIPBYTECOUNTS, 0x7FFFFFFF));
+    EXPECT_EQ(-1, paddedOf(huge));
 
     // tiffcp's one-row strip ends with its row. One row of 64 white pixels: end of line, make-up 64, terminating 0.
     const Bytes oneRow = {0x00, 0x1D, 0x9A, 0x80};
@@ -118,21 +141,7 @@ TEST_F(TIFFAdditionsTest, RowsOfTheWrongLengthReachTheHookAndTheWidthStays)
 {
     // The page's rows are 1,728 pixels; its directory claims 2,048.
     Bytes file = readImage("g3page.tif");
-    TIFF* probe = zorImg_openTIFFMemoryToRead(file.data(), static_cast<int64_t>(file.size()));
-    ASSERT_NE(nullptr, probe);
-    uint64_t directory = TIFFCurrentDirOffset(probe);
-    TIFFClose(probe);
-    uint16_t entries = static_cast<uint16_t>(file[directory] | file[directory + 1] << 8);
-    bool patched = false;
-    for (uint16_t i = 0; i < entries; ++i) {
-        size_t at = directory + 2 + 12u * i;
-        if ((file[at] | file[at + 1] << 8) == TIFFTAG_IMAGEWIDTH) {
-            file[at + 8] = 0x00;
-            file[at + 9] = 0x08; // 2,048 (SHORT or LONG alike)
-            patched = true;
-        }
-    }
-    ASSERT_TRUE(patched);
+    ASSERT_TRUE(patchTag(file, TIFFTAG_IMAGEWIDTH, 2048));
 
     zorImgErrorHandler::initialize();
     zorImgErrorHandler::setLibTIFFHandlers();
