@@ -13,6 +13,7 @@
 #include "zorImgDecoder.h"
 #include "zorImgEncoder.h"
 #include "zorImgFlateEncoder.h"
+#include "zorImgJPEGEncoder.h"
 #include "zorImgIOStream.h"
 #include "zorImgLogger.h"
 #include "zorImgTransformer.h"
@@ -247,6 +248,7 @@ void zorImgProcessor::createEncoder(ZORIMG_ENCODETYPE type, zorImgIOStream* stre
     trace("createEncoder");
     zorImgEncoder* made = nullptr;
     switch (type) {
+    case ZORIMG_ENCODETYPE_JPEG: made = new zorImgJPEGEncoder(stream); break;
     case ZORIMG_ENCODETYPE_FLATE: made = new zorImgFlateEncoder(stream); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }

@@ -205,11 +205,26 @@ TEST_F(JPEGEncoderTest, RefusesCutOutputsOverReadsAndMissingStream)
     EXPECT_EQ(0u, imgMessageOf(imgThrown([&] { noStream.encode(static_cast<zorImgDecoder*>(nullptr)); })).find("ZIL024"));
 }
 
-TEST_F(JPEGEncoderTest, FactoryMakesIt)
+TEST_F(JPEGEncoderTest, FactoryAndOutputProcessorMakeIt)
 {
     zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
     std::unique_ptr<zorImgEncoder> encoder(zorImgUtils::getEncoder(ZORIMG_ENCODETYPE_JPEG, &stream));
     EXPECT_EQ(zorImgEncoder::KIND_JPEG, encoder->getType());
+
+    zorImgBufferIOStream out("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgProcessor processor(&out, ZORIMG_ENCODETYPE_JPEG);
+    std::unique_ptr<_zorImgDIB> dib = gradient(16, 8, 24);
+    std::unique_ptr<_zorImgInfo> info(zorImgUtils::getImgInfo(dib->Header));
+    processor.initialize(info.get());
+    processor.encode(dib.get());
+    processor.finalize();
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    out.getData(&data, &length, false);
+    std::unique_ptr<unsigned char[]> owned(data);
+    zorImgJPEGDecoder decoder(data, length);
+    EXPECT_EQ(16, decoder.getInfo()->Width);
+    EXPECT_EQ(8, decoder.getInfo()->Height);
 }
 
 } // namespace
