@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "vmrFuzz.h"
-#include "zorImgErrorHandler.h"
-#include "zorImgException.h"
-#include "zorImgTIFFProcessor.h"
+#include "vmrFuzzTIFF.h"
 #include "zorTIFFAdditions.h"
 
 // Reads at most a few rows of every directory of tif.
@@ -38,26 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vmrFuzz::run([&] {
         std::vector<unsigned char> bytes(data, data + size);
-        zorImgErrorHandler::setLibTIFFHandlers();
-        try
-        {
+        vmrFuzz::tiffRun([&] {
             TIFF* tif = zorImg_openTIFFMemoryToRead(bytes.empty() ? nullptr : bytes.data(), (int64_t)bytes.size());
             if (tif != nullptr)
             {
                 readRows(tif);
                 TIFFClose(tif);
             }
-            zorImgErrorHandler::assertLibTIFFCall("fuzz", "read", 0);
-        }
-        catch (zorImgException* e)
-        {
-            delete e;
-        }
-        zorImgErrorHandler::resetLibTIFFHandlers();
-        delete zorImgErrorHandler::getCurrentException();
-        zorImgErrorHandler::resetCurrentException();
-        if (getTIFFContextCount() != 0)
-            abort(); // a handle's context outlived it
+        });
     });
     return 0;
 }

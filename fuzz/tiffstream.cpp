@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "vmrFuzz.h"
-#include "zorImgErrorHandler.h"
-#include "zorImgException.h"
+#include "vmrFuzzTIFF.h"
 #include "zorImgTIFF.h"
 #include "zorImgTIFFIOStreamProcessor.h"
 #include "zorImgTIFFProcessor.h"
@@ -43,9 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<unsigned char> body = in.ConsumeRemainingBytes<unsigned char>();
         if (body.empty())
             body.push_back(0);
-        zorImgErrorHandler::setLibTIFFHandlers();
-        try
-        {
+        vmrFuzz::tiffRun([&] {
             unsigned char* header = nullptr;
             unsigned long headerLength = 0;
             if (g4)
@@ -75,17 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     TIFFClose(tif);
                 }
             }
-            zorImgErrorHandler::assertLibTIFFCall("fuzz", "read", 0);
-        }
-        catch (zorImgException* e)
-        {
-            delete e;
-        }
-        zorImgErrorHandler::resetLibTIFFHandlers();
-        delete zorImgErrorHandler::getCurrentException();
-        zorImgErrorHandler::resetCurrentException();
-        if (getTIFFContextCount() != 0 || getTIFFStreamContextCount() != 0)
-            abort(); // a handle's context outlived it
+        });
     });
     return 0;
 }
