@@ -15,8 +15,8 @@ PACKAGES=(
   libfcgi-dev libcgicc-dev libcurl4-openssl-dev liblog4cplus-dev
   # HTML conversion programs (the web service calls them) and the checking tools of the tests
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
-  # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool
-  libjpeg-turbo-progs netpbm libimage-exiftool-perl
+  # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
+  libjpeg-turbo-progs netpbm libimage-exiftool-perl file
   # TrueType fonts read by the font parser tests, and the reader of their names
   fonts-dejavu-core fonts-liberation python3-fonttools
 )
