@@ -49,6 +49,20 @@ TEST(zorImgRawDataDecoderTest, RowsFollowTheDescription)
     EXPECT_EQ(0, d.readNextLine(row.data()));
 }
 
+TEST(zorImgRawDataDecoderTest, IndicesBeyondTheCallersTableReadAsTheFirstColour)
+{
+    _zorImgInfo info = describe(3, 1, 8, 2);
+    Bytes data = {1, 200, 2};
+    _zorRGBQuad table[2] = {{0x30, 0x20, 0x10, 0}, {0x60, 0x50, 0x40, 0}};
+    zorImgRawDataDecoder d(&info, data.data(), data.size(), table);
+    zorImgParamValue params[ZORIMG_PARAM_COUNT] = {};
+    params[ZORIMG_PARAM_DECODE_PALETTE_AS_RGB].IntValue = 1;
+    d.setParameters(params);
+    Bytes row(9);
+    EXPECT_EQ(1, d.readNextLine(row.data()));
+    EXPECT_EQ((Bytes{0x40, 0x50, 0x60, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}), row);
+}
+
 TEST(zorImgRawDataDecoderTest, DecodeAndEncodedData)
 {
     // A colour table without palette expansion leaves the indices as they are.
