@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zorImgTestSupport.h"
@@ -110,4 +111,14 @@ TEST(zorImgRawDataDecoderTest, BadInput)
     Bytes row(3000);
     EXPECT_EQ("ZIL055: Insufficient data read from \"\". ExpectedBytes=3000 ReadBytes=100",
               imgMessageOf(imgThrown([&] { d.readNextLine(row.data()); })));
+
+    // A depth without bits has no rows: the declared size is never made.
+    for (int bpp : {0, -8}) {
+        _zorImgInfo none = describe(65535, 65535, bpp, 0);
+        zorImgRawDataDecoder n(&none, data.data(), data.size(), nullptr);
+        EXPECT_EQ(0, n.readNextLine(row.data()));
+        EXPECT_EQ("ZIL052: Decompression of " + std::to_string(bpp) + " Bits/Pixel \"Raw\" images is not supported",
+                  imgMessageOf(imgThrown([&] { n.decode(nullptr); })));
+        EXPECT_EQ(nullptr, n.getDIBBuffer());
+    }
 }
