@@ -13,8 +13,7 @@ volatile unsigned widthSink;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vmrFuzz::quietPdf();
-    static const std::string path = vmrFuzz::writeFile("fuzz.pfm", "", 0);
-    vmrFuzz::writeFile("fuzz.pfm", data, size);
+    const std::string path = vmrFuzz::writeFile("fuzz.pfm", data, size);
     _zpdf_font font = {};
     _zpdf_font_desc descriptor = {};
     for (int symbolic = 0; symbolic < 2; ++symbolic) {

@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (int round = 0; round < 2; ++round)
             (void)font.processRearrangedFont();
+        // A mapped code's component font is read, so that a table pointing
+        // at a freed or wrong entity is seen.
         for (unsigned code = 0; code < 0x10000; code += 0x7F) {
             if (_dbcp2sbcp* mapped = font.mapCodePoint(static_cast<uint16_t>(code)))
-                if (mapped->entity != nullptr && mapped->entity->name[0] == 0)
+                if (mapped->entity != nullptr && mapped->entity->type != CID_FONT_ENTITY_PFB)
                     abort();
         }
         for (int i = -1; i <= 4; ++i)
