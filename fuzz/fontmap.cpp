@@ -13,15 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text((const char*)data, size);
     std::string map = vmrFuzz::writeFile("fontmap.lst", data, size);
     std::vector<std::string> names;
-    size_t at = 0;
-    while (at < text.size() && names.size() < 16) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
+    for (const std::string& line : vmrFuzz::firstLines(text, 16))
         names.push_back(line.substr(0, line.find_first_of(" \t\r")));
-        at = end + 1;
-    }
     names.push_back("Mapped");
     for (const std::string& name : names) {
         for (size_t room : {static_cast<size_t>(ZPDF_PATH_SIZE * 2 + 8), static_cast<size_t>(8)}) {

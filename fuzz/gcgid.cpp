@@ -18,15 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zorGCGID2UnicodeDef table;
         vmrFuzz::step([&] { table.load(); });
         (void)table.isLoaded();
-        size_t at = 0;
-        for (int lines = 0; at < text.size() && lines < 64; ++lines) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(at, end - at);
+        for (const std::string& line : vmrFuzz::firstLines(text, 64))
             (void)table.getUnicodeValue(line.substr(0, line.find('=')).c_str());
-            at = end + 1;
-        }
         (void)table.getUnicodeValue("LA010000");
     });
     return 0;

@@ -15,12 +15,7 @@ namespace {
 std::vector<std::string> keysOf(const std::string& text)
 {
     std::vector<std::string> keys;
-    size_t at = 0;
-    while (at < text.size() && keys.size() < 16) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
+    for (const std::string& line : vmrFuzz::firstLines(text, 16)) {
         size_t equals = line.find('=');
         if (equals != std::string::npos) {
             std::string key = line.substr(0, equals);
@@ -28,7 +23,6 @@ std::vector<std::string> keysOf(const std::string& text)
             size_t last = key.find_last_not_of(" \t\r");
             keys.push_back(first == std::string::npos ? "" : key.substr(first, last - first + 1));
         }
-        at = end + 1;
     }
     keys.push_back("DEFAULT");
     return keys;
