@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "velmora.h"
 #include "zorException.h"
@@ -90,6 +91,21 @@ inline std::string firstKey(const std::string& text)
     size_t start = text.find_last_of('\n', equals);
     start = start == std::string::npos ? 0 : start + 1;
     return text.substr(start, equals - start);
+}
+
+// The first lines of a text (at most count, without their line feeds), so
+// that a harness asks a reader for the names the input's lines give.
+inline std::vector<std::string> firstLines(const std::string& text, size_t count)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size() && lines.size() < count;) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 // Runs one input: numbered messages are deleted, and the registry goes

@@ -73,18 +73,14 @@ _cid_font_entity* _cid_font_entity_list::getPFBDataEntity(const char* name) cons
 // Range collections
 
 _cid_raf_bfrange::_cid_raf_bfrange(_cid_font_entity* e, int32_t cap)
-    : entity(e), ranges(nullptr), capacity(cap), count(0), dbCode{}, sbMin(255), sbMax(0),
-      dbMin(0xFFFF), dbMax(0)
+    : entity(e), capacity(cap), count(0), dbCode{}, sbMin(255), sbMax(0), dbMin(0xFFFF), dbMax(0)
 {
-    if (capacity > 0)
-        ranges = new _cid_raf_range*[capacity]();
 }
 
 _cid_raf_bfrange::~_cid_raf_bfrange()
 {
-    for (int32_t i = 0; i < count; ++i)
-        delete ranges[i];
-    delete[] ranges;
+    for (_cid_raf_range* range : ranges)
+        delete range;
 }
 
 int _cid_raf_bfrange::addRange(uint16_t start, uint16_t end, uint8_t sbStart)
@@ -102,7 +98,8 @@ int _cid_raf_bfrange::addRange(uint16_t start, uint16_t end, uint8_t sbStart)
     const uint8_t last = static_cast<uint8_t>((end & 0xFF) - (start & 0xFF) + sbStart);
     if (last > sbMax)
         sbMax = last;
-    ranges[count++] = new _cid_raf_range{start, end, sbStart};
+    ranges.push_back(new _cid_raf_range{start, end, sbStart});
+    ++count;
     // Counted in int: a range ending at X'FFFF' must end too.
     for (int d = start; d <= end; ++d)
         dbCode[static_cast<uint8_t>(sbStart + (d - start))] = static_cast<uint16_t>(d);

@@ -7,6 +7,7 @@
 #define ZORAFPCIDFONTDATA_H
 
 #include <cstdint>
+#include <vector>
 
 class zorLogStream;
 
@@ -79,7 +80,9 @@ struct _cid_raf_bfrange
     uint16_t getDoubleByteCodePoint(uint8_t sb) const { return dbCode[sb]; }
 
     _cid_font_entity* entity; // borrowed: the component font, or null
-    _cid_raf_range** ranges;
+    // Grown as ranges come: the declared count is only a limit, so a text
+    // declaring many ranges and bringing few costs what it brings.
+    std::vector<_cid_raf_range*> ranges;
     int32_t capacity;
     int32_t count;
     uint16_t dbCode[256];

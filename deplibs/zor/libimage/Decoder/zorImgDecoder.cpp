@@ -312,7 +312,7 @@ void zorImgDecoder::readExpanded(zorImgBufferStream* stream, int64_t offset, int
     std::vector<unsigned char> indices(static_cast<size_t>(stored));
     readAt(stream, offset, stored, indices.data());
     zorImgDIBUtils::changeDataAsRGB(indices.data(), static_cast<long>(stored), info->BitsPerPixel, info->Width,
-                                    colorTable, row);
+                                    colorTable, colorTableSize, row);
 }
 
 void zorImgDecoder::logImageInfo()

@@ -12,6 +12,7 @@
 namespace {
 const int MSG_NO_INFO = 5;
 const int MSG_NO_DATA = 12;
+const int MSG_UNSUPPORTED_DEPTH = 52;
 
 } // namespace
 
@@ -135,6 +136,11 @@ void zorImgRawDataDecoder::decode(zorImgParamValue* params)
             log->logDebug("Image is already decoded");
         return;
     }
+    // Pixels without bits hold no rows to check the data against: the
+    // bitmap of such a description would be made from nothing.
+    if (info->BitsPerPixel < 1 && info->Width > 0 && info->Height > 0)
+        throw new zorImgException(__FILE__, __LINE__, MSG_UNSUPPORTED_DEPTH, zorImgException::ZORIMG_SEVERITY_ERROR,
+                                  true, static_cast<int>(info->BitsPerPixel), "Raw");
     // Data shorter than its declared rows fails before the bitmap is made.
     requireBytes(stream, 0, rowsBytes(storedRowSize(), info->Height));
     lineNumber = -1;

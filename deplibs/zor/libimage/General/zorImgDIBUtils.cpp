@@ -464,13 +464,16 @@ void zorImgDIBUtils::convertCMYKtoRGB(const unsigned char* cmyk, unsigned char* 
 }
 
 int zorImgDIBUtils::changeDataAsRGB(const unsigned char* row, long rowSize, int bpp, int count,
-                                    const _zorRGBQuad* colorTable, unsigned char* rgb)
+                                    const _zorRGBQuad* colorTable, int colorCount, unsigned char* rgb)
 {
-    if (row == nullptr || colorTable == nullptr || rgb == nullptr || !isIndexedDepth(bpp))
+    if (row == nullptr || colorTable == nullptr || colorCount <= 0 || rgb == nullptr || !isIndexedDepth(bpp))
         return 1;
     for (int x = 0; x < count; ++x) {
         long byte = static_cast<long>(static_cast<int64_t>(x) * bpp / 8);
         unsigned char index = byte < rowSize ? getPixelIndex(row, x, bpp) : 0;
+        // A caller's table may hold fewer colours than the depth can index.
+        if (index >= colorCount)
+            index = 0;
         const _zorRGBQuad& q = colorTable[index];
         *rgb++ = q.Red;
         *rgb++ = q.Green;

@@ -80,9 +80,10 @@ public:
     // count pixels of 4 bytes C, M, Y, K into 3 bytes red, green, blue.
     static void convertCMYKtoRGB(const unsigned char* cmyk, unsigned char* rgb, int count);
     // count pixels of a 1-, 4- or 8-bit row as red, green, blue; pixels
-    // beyond rowSize read as index 0.
+    // beyond rowSize, and indices beyond the colorCount entries of the
+    // table, read as index 0.
     static int changeDataAsRGB(const unsigned char* row, long rowSize, int bpp, int count,
-                               const _zorRGBQuad* colorTable, unsigned char* rgb);
+                               const _zorRGBQuad* colorTable, int colorCount, unsigned char* rgb);
     // The empty bitmap for the extra samples of info: 0, -1 for missing
     // input, -2 for an extra-sample depth above 64.
     static int createAlphaData(const _zorImgInfo* info, _zorImgDIB* dib);

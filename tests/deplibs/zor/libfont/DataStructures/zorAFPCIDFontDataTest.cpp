@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -198,6 +199,30 @@ TEST(zorAFPCIDFontDataTest, NamesBeyondTheLimitAreOnlyLogged)
     load(data, text);
     ASSERT_EQ(0, data.processRearrangedFont());
     EXPECT_EQ(4096, data.getRearrangedFont()->capacity);
+}
+
+TEST(zorAFPCIDFontDataTest, DeclaredRangeCountsAreOnlyALimit)
+{
+    // Every block declares the most ranges a count can say and brings one:
+    // a block costs what it brings, so a small text stays small.
+    std::string text = "StartRearrangedFont\n[\n";
+    for (int i = 0; i < 2048; ++i)
+        text += "/F1\n";
+    text += "] beginrearrangedfont\n";
+    char range[32];
+    for (int i = 0; i < 2048; ++i) {
+        snprintf(range, sizeof range, "<%04X> <%04X> 7\n", 0x8000 + i, 0x8000 + i);
+        text += std::string("1 usefont\n65535 beginbfrange\n") + range + "endbfrange\n";
+    }
+    text += "endrearrangedfont\n";
+    zorAFPCIDFontData data;
+    load(data, text);
+    ASSERT_EQ(0, data.processRearrangedFont());
+    const Mapped last = map(data, 0x8000 + 2047);
+    EXPECT_EQ(7, last.sb);
+    EXPECT_EQ(2048, last.index);
+    EXPECT_TRUE(last.component);
+    EXPECT_EQ(1, data.getFontRangeCollection(2048)->count);
 }
 
 TEST(zorAFPCIDFontDataTest, EntitiesAndMissingParts)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zorImgTestSupport.h"
@@ -47,6 +48,20 @@ TEST(zorImgRawDataDecoderTest, RowsFollowTheDescription)
     EXPECT_EQ((Bytes{0x40, 0x50, 0x60, 0x10, 0x20, 0x30}), Bytes(row.begin(), row.begin() + 6));
     EXPECT_EQ(1, d.readNextLine(row.data()));
     EXPECT_EQ(0, d.readNextLine(row.data()));
+}
+
+TEST(zorImgRawDataDecoderTest, IndicesBeyondTheCallersTableReadAsTheFirstColour)
+{
+    _zorImgInfo info = describe(3, 1, 8, 2);
+    Bytes data = {1, 200, 2};
+    _zorRGBQuad table[2] = {{0x30, 0x20, 0x10, 0}, {0x60, 0x50, 0x40, 0}};
+    zorImgRawDataDecoder d(&info, data.data(), data.size(), table);
+    zorImgParamValue params[ZORIMG_PARAM_COUNT] = {};
+    params[ZORIMG_PARAM_DECODE_PALETTE_AS_RGB].IntValue = 1;
+    d.setParameters(params);
+    Bytes row(9);
+    EXPECT_EQ(1, d.readNextLine(row.data()));
+    EXPECT_EQ((Bytes{0x40, 0x50, 0x60, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}), row);
 }
 
 TEST(zorImgRawDataDecoderTest, DecodeAndEncodedData)
@@ -96,4 +111,14 @@ TEST(zorImgRawDataDecoderTest, BadInput)
     Bytes row(3000);
     EXPECT_EQ("ZIL055: Insufficient data read from \"\". ExpectedBytes=3000 ReadBytes=100",
               imgMessageOf(imgThrown([&] { d.readNextLine(row.data()); })));
+
+    // A depth without bits has no rows: the declared size is never made.
+    for (int bpp : {0, -8}) {
+        _zorImgInfo none = describe(65535, 65535, bpp, 0);
+        zorImgRawDataDecoder n(&none, data.data(), data.size(), nullptr);
+        EXPECT_EQ(0, n.readNextLine(row.data()));
+        EXPECT_EQ("ZIL052: Decompression of " + std::to_string(bpp) + " Bits/Pixel \"Raw\" images is not supported",
+                  imgMessageOf(imgThrown([&] { n.decode(nullptr); })));
+        EXPECT_EQ(nullptr, n.getDIBBuffer());
+    }
 }

@@ -169,7 +169,7 @@ TEST(zorImgDIBUtilsTest, RowConversions)
     _zorRGBQuad table[2] = {{0, 0, 0, 0}, {10, 20, 30, 0}};
     const unsigned char row[] = {0x40};
     unsigned char out[9];
-    EXPECT_EQ(1, zorImgDIBUtils::changeDataAsRGB(row, 1, 1, 3, table, out));
+    EXPECT_EQ(1, zorImgDIBUtils::changeDataAsRGB(row, 1, 1, 3, table, 2, out));
     EXPECT_EQ((Bytes{0, 0, 0, 30, 20, 10, 0, 0, 0}), Bytes(out, out + 9));
 
     _zorRGBTRIPLE pixel = {1, 2, 3};

@@ -1,0 +1,12 @@
+; comment line
+LA010000 C1 0041 41 ; a remark
+LA020000 C2 0042 41
+LB010000 C3 0043 nomatch
+LC010000 C4 12345 44
+LD010000 C5
+LE010000 FFFFFFFFFFFF 0045 45
+LF010000 C6 0046 46 DIFF extra
+LA010000 C7 0047 47 Adiff
+   
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx C8 0048 48
+.notdef 6F 003F 3F
