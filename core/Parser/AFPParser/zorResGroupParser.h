@@ -13,9 +13,13 @@ public:
     // Object Type triplet of its Begin Resource.
     void setResObjectType(unsigned char type) { resObjectType = type; }
     unsigned char getResObjectType() const { return resObjectType; }
+    // True while a FOCA resource (font, code page) is read.
+    void setFoca(bool b) { foca = b; }
+    bool isFoca() const { return foca; }
 
 private:
     unsigned char resObjectType;
+    bool foca;
 };
 
 #endif
