@@ -4,6 +4,7 @@
 // walks read a two-byte group length before every group, as the Map Coded
 // Font, Map Data Resource and Map Page Overlay readers do. Every trace line
 // is formatted into a log that goes nowhere.
+#include <memory>
 #include <vector>
 
 #include "vmrFuzz.h"
@@ -47,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pool->getResGroupParser()->setFoca((choice & 0x80) != 0);
         zorTripletParser* decoder = pool->getTripletParser();
         decoder->setLogLevel((choice & 0x40) != 0 ? 4 : 2);
-        decoder->createIndexElement();
-        decoder->createAttributeElement();
+        // The caller owns the elements the decoder fills.
+        std::unique_ptr<zorIndexElement> index(decoder->createIndexElement());
+        std::unique_ptr<zorAttributeElement> attribute(decoder->createAttributeElement());
 
         zorStructuredField field;
         field.setSFTypeID(kFieldIds[(choice >> 2) % 4]);
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         default:
-            while (field.getAvailableBytes() >= 2)
+            while (field.getSFDataLength() > 0 && field.getAvailableBytes() >= 2)
             {
                 long group = (long)field.getShort() - 2;
                 zorMapCodedFont font;
@@ -79,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             break;
         }
-        delete decoder->getIndexElement();
         decoder->resetIndexElement();
-        delete decoder->getAttributeElement();
         decoder->resetAttributeElement();
         log->close();
     });
