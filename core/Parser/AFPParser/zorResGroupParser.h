@@ -13,8 +13,8 @@ public:
     // Object Type triplet of its Begin Resource.
     void setResObjectType(unsigned char type) { resObjectType = type; }
     unsigned char getResObjectType() const { return resObjectType; }
-    // True while a FOCA resource (font, code page) is read.
-    void setFoca(bool b) { foca = b; }
+    // On while a font character set, code page or coded font is read.
+    void setFoca(bool on) { foca = on; }
     bool isFoca() const { return foca; }
 
 private:
