@@ -2,6 +2,9 @@
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTripletParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserIndex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserDescriptive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParser.cpp

@@ -1,5 +1,6 @@
 #include "zorAFPParserRecords.h"
 
+#include <cstdio>
 #include <cstring>
 #include "zorUtils.h"
 
@@ -48,4 +49,27 @@ void _zorResourceObjectInclude::setName(const char* text)
     std::memset(name, 0, sizeof name);
     if (text != nullptr)
         std::strncpy(name, text, sizeof name - 1);
+}
+
+void _zor_MDRRepeatingGroup::defValue()
+{
+    referenceType = 0;
+    referenceName[0] = '\0';
+    objectClass = 0;
+    objectIdentifier[0] = '\0';
+    objectTypeName[0] = '\0';
+    releaseLevel[0] = '\0';
+    companyName[0] = '\0';
+    gcsgid = cpgid = 0;
+    localName[0] = '\0';
+    codePageName[0] = '\0';
+    encodingSchemeCodePage = encodingSchemeUserData = 0;
+    fontFlags = fontTechnology = 0;
+    verticalFontSize = horizontalScaleFactor = characterRotation = 0;
+    encodingEnvironment = encodingIdentifier = 0;
+}
+
+void _zor_MDRRepeatingGroup::copyText(char* to, unsigned size, const char* text)
+{
+    std::snprintf(to, size, "%s", text != nullptr ? text : "");
 }

@@ -1,8 +1,10 @@
 // Plain records that the AFP parsers build and lists own: text chunks of
 // CID-keyed fonts, the overlay includes of page modification controls and
-// the data of one No Operation field.
+// the data of one No Operation field, one Map Data Resource repeating group.
 #ifndef ZORAFPPARSERRECORDS_H
 #define ZORAFPPARSERRECORDS_H
+
+#include <cstdint>
 
 struct _cid_font_entity;
 
@@ -56,6 +58,45 @@ struct _NoOperationData {
     }
     _NoOperationData(const _NoOperationData&) = delete;
     _NoOperationData& operator=(const _NoOperationData&) = delete;
+};
+
+// What the triplet decoder found in one Map Data Resource repeating group.
+// Texts are zero-terminated and cut to their arrays.
+struct _zor_MDRRepeatingGroup {
+    unsigned char referenceType; // X'84', X'CE' or X'DE' of the naming name; 0 when none
+    char referenceName[253];     // for X'DE' the font's full name
+    unsigned char objectClass;   // X'41': a data-object font
+    char objectIdentifier[33];   // registered object identifier as hexadecimal text
+    char objectTypeName[33];
+    char releaseLevel[9];
+    char companyName[34];
+    uint16_t gcsgid;
+    uint16_t cpgid;              // the CCSID when gcsgid is 0
+    char localName[253];         // internal reference: the local id as decimal text
+    char codePageName[253];
+    uint16_t encodingSchemeCodePage;
+    uint16_t encodingSchemeUserData;
+    // From the Data Object Font Descriptor.
+    unsigned char fontFlags;
+    unsigned char fontTechnology;
+    uint16_t verticalFontSize;
+    uint16_t horizontalScaleFactor;
+    uint16_t characterRotation;
+    uint16_t encodingEnvironment;
+    uint16_t encodingIdentifier;
+
+    _zor_MDRRepeatingGroup() { defValue(); }
+    ~_zor_MDRRepeatingGroup() { defValue(); }
+    void initialize() { defValue(); }
+    void finalize() { defValue(); }
+    void reset() { defValue(); }
+    // Every number 0, every text empty.
+    void defValue();
+    // Copies text into one of the record's arrays, cut to fit.
+    template <unsigned N> static void setText(char (&to)[N], const char* text) { copyText(to, N, text); }
+
+private:
+    static void copyText(char* to, unsigned size, const char* text);
 };
 
 #endif

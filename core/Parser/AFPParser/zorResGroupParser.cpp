@@ -1,6 +1,6 @@
 #include "zorResGroupParser.h"
 
-zorResGroupParser::zorResGroupParser() : resObjectType(0)
+zorResGroupParser::zorResGroupParser() : resObjectType(0), foca(false)
 {
 }
 

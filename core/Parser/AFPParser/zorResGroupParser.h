@@ -13,9 +13,13 @@ public:
     // Object Type triplet of its Begin Resource.
     void setResObjectType(unsigned char type) { resObjectType = type; }
     unsigned char getResObjectType() const { return resObjectType; }
+    // On while a font character set, code page or coded font is read.
+    void setFoca(bool on) { foca = on; }
+    bool isFoca() const { return foca; }
 
 private:
     unsigned char resObjectType;
+    bool foca;
 };
 
 #endif

@@ -23,50 +23,52 @@ const unsigned int kBeginResource = 0xA8CE;
 const uint16_t kCCSIDUnicode = 1200;
 const unsigned char kFQNTypeLocalReference = 0xBE;
 
-// One row of the walk's dispatch: the identifier, its mask bits, whether the
-// repeating-group walk takes it too, and whether its handler lives here or
-// the triplet is read over (its family is decoded elsewhere).
+// Begin Code Page and Begin Font carry the FOCA forms of X'62' and X'63'.
+const unsigned int kBeginCodePage = 0xA887;
+const unsigned int kBeginFont = 0xA889;
+
+// One row of the walk's dispatch: the identifier, its mask bits and whether
+// the repeating-group walk takes it too.
 struct Row {
     unsigned char id;
     long bits;
     bool repeated;
-    bool handled;
 };
 
 const Row kRows[] = {
-    {0x01, 1L << 0, true, true},
-    {0x02, 1L << 1, true, true},
-    {0x04, 1L << 23, false, true},
-    {0x10, 1L << 27, false, false},
-    {0x18, 1L << 2, true, false},
-    {0x24, 1L << 12, true, true},
-    {0x27, 1L << 30, false, false},
-    {0x2D, 1L << 27, false, true},
-    {0x36, 1L << 13, true, true},
-    {0x43, 1L << 4, true, false},
-    {0x45, 1L << 25, true, false},
-    {0x46, 1L << 10, true, false},
-    {0x47, 1L << 11, true, true},
-    {0x4B, 1L << 5, true, false},
-    {0x4C, 1L << 6, true, false},
-    {0x4E, 1L << 29, false, false},
-    {0x56, 1L << 28, false, true},
-    {0x57, 1L << 29, false, true},
-    {0x58, 1L << 30, false, true},
-    {0x59, 1L << 31, false, true},
-    {0x5A, 1L << 25, false, true},
-    {0x5E, 1L << 26, false, true},
-    {0x62, 1L << 7, true, false},
-    {0x63, 1L << 21, false, false},
-    {0x64, 1L << 22, false, false},
-    {0x65, 1L << 8, true, false},
-    {0x68, (1L << 21) | (1L << 22), false, false},
-    {0x6C, 1L << 24, true, true},
-    {0x6D, 1L << 28, false, true},
-    {0x70, 1L << 9, true, false},
-    {0x71, 1L << 9, false, false},
-    {0x80, 1L << 14, true, true},
-    {0x81, 1L << 31, false, false},
+    {0x01, 1L << 0, true},
+    {0x02, 1L << 1, true},
+    {0x04, 1L << 23, false},
+    {0x10, 1L << 27, false},
+    {0x18, 1L << 2, true},
+    {0x24, 1L << 12, true},
+    {0x27, 1L << 30, false},
+    {0x2D, 1L << 27, false},
+    {0x36, 1L << 13, true},
+    {0x43, 1L << 4, true},
+    {0x45, 1L << 25, true},
+    {0x46, 1L << 10, true},
+    {0x47, 1L << 11, true},
+    {0x4B, 1L << 5, true},
+    {0x4C, 1L << 6, true},
+    {0x4E, 1L << 29, false},
+    {0x56, 1L << 28, false},
+    {0x57, 1L << 29, false},
+    {0x58, 1L << 30, false},
+    {0x59, 1L << 31, false},
+    {0x5A, 1L << 25, false},
+    {0x5E, 1L << 26, false},
+    {0x62, 1L << 7, true},
+    {0x63, 1L << 21, false},
+    {0x64, 1L << 22, false},
+    {0x65, 1L << 8, true},
+    {0x68, (1L << 21) | (1L << 22), false},
+    {0x6C, 1L << 24, true},
+    {0x6D, 1L << 28, false},
+    {0x70, 1L << 9, true},
+    {0x71, 1L << 9, false},
+    {0x80, 1L << 14, true},
+    {0x81, 1L << 31, false},
 };
 } // namespace
 
@@ -74,7 +76,11 @@ zorTripletParser::zorTripletParser()
     : logLevel(2), field(nullptr), triplet(nullptr), gcsgid(0), cpgid(0), ccsid(0), logStream(nullptr),
       mappedCodedFont(nullptr), replaceFirstGID(nullptr), resourceLocalId(0), resourceName(nullptr),
       indexElement(nullptr), attributeElement(nullptr), invalidTripletData(nullptr),
-      fullyQualifiedName(nullptr), resourceType(0), includeList(nullptr), mappingOption(255), lastFQNType(0)
+      fullyQualifiedName(nullptr), resourceType(0), includeList(nullptr), mappingOption(255), lastFQNType(0),
+      temporaryOrientation(255), pgprgIdentifier(0), descriptorPosition(0), sizeType(0), xUnitBase(0),
+      yUnitBase(0), xUnits(0), yUnits(0), objectResolution(0), objectSize{0, 0}, colorSpecValue(0),
+      colorSpecSpace(zorGraphicObject::COLOR_SPACE_SOCA), colorPercentage(0), shadingPercentage(0),
+      objectIdentifier(IOB_UNKNOWN), repeatingGroup(nullptr), resExt(nullptr)
 {
     std::memset(mediumMapName, 0, sizeof mediumMapName);
 }
@@ -82,6 +88,8 @@ zorTripletParser::zorTripletParser()
 zorTripletParser::~zorTripletParser()
 {
     freeResults();
+    delete[] resExt;
+    resExt = nullptr;
     indexElement = nullptr;
     attributeElement = nullptr;
 }
@@ -111,6 +119,15 @@ void zorTripletParser::initialize()
     resourceLocalId = 0;
     resourceType = 0;
     mappingOption = 255;
+    objectResolution = 0;
+    objectSize = tagSIZE{0, 0};
+    temporaryOrientation = 255;
+    pgprgIdentifier = 0;
+    colorSpecValue = 0;
+    colorSpecSpace = zorGraphicObject::COLOR_SPACE_SOCA;
+    xUnitBase = yUnitBase = 0;
+    xUnits = yUnits = 0;
+    objectIdentifier = IOB_UNKNOWN;
 }
 
 // ------------------------------------------------------------ accessors
@@ -123,6 +140,11 @@ void zorTripletParser::setReplaceFirstGID(const char* name)
 void zorTripletParser::setResourceName(const char* name)
 {
     resourceName = zorUtils::copyText(resourceName, name);
+}
+
+void zorTripletParser::setResExt(const char* extension)
+{
+    resExt = zorUtils::copyText(resExt, extension);
 }
 
 void zorTripletParser::setMediumMapName(const char* name)
@@ -272,49 +294,78 @@ uint32_t zorTripletParser::readInt()
 
 // ------------------------------------------------------------ walks
 
-zorTripletParser::Dispatch zorTripletParser::dispatch(unsigned char id, bool repeated, long& bits)
+bool zorTripletParser::lookup(unsigned char id, bool repeated, long& bits) const
 {
     if (id == 0x21) {
         // Inside a Begin Resource the identifier names the resource's object
         // type; elsewhere it is the object function set.
-        if (!repeated && field != nullptr && field->getSFTypeID() == kBeginResource) {
-            bits = 1L << 26;
+        bits = !repeated && field != nullptr && field->getSFTypeID() == kBeginResource ? 1L << 26 : 1L << 3;
+        return true;
+    }
+    for (const Row& row : kRows)
+        if (row.id == id) {
+            bits = row.bits;
+            return !repeated || row.repeated;
+        }
+    return false;
+}
+
+void zorTripletParser::handle(unsigned char id, bool repeated)
+{
+    bool foca = !repeated && field != nullptr &&
+                (field->getSFTypeID() == kBeginCodePage || field->getSFTypeID() == kBeginFont);
+    switch (id) {
+    case 0x01: codedGraphicCharacterSetGlobalIdentifierTriplet(); break;
+    case 0x02: fullyQualifiedNameTriplet(); break;
+    case 0x04: mappingOptionTriplet(); break;
+    case 0x21:
+        if (!repeated && field != nullptr && field->getSFTypeID() == kBeginResource)
             resourceObjectTypeTriplet();
-            return DISPATCH_HANDLED;
-        }
-        bits = 1L << 3;
-        return DISPATCH_READ_OVER;
+        else
+            objectFunctionSetSpecificationTriplet();
+        break;
+    case 0x10: objectClassification(); break;
+    case 0x18: MODCAInterchangeSetTriplet(); break;
+    case 0x24: resourceLocalIdentifierTriplet(); break;
+    case 0x27: lineDataObjectPositionMigrationTriplet(); break;
+    case 0x2D: directByteOffsetTriplet(); break;
+    case 0x36: attributeValueTriplet(); break;
+    case 0x43: descriptorPositionTriplet(); break;
+    case 0x45: mediaEjectControlTriplet(); break;
+    case 0x46: pageOverlayConditionalProcessingTriplet(); break;
+    case 0x47: resourceUsageAttributeTriplet(); break;
+    case 0x4B: objectAreaMeasurementUnitsTriplet(); break;
+    case 0x4C: objectAreaSizeTriplet(); break;
+    case 0x4E: colorSpecificationTriplet(); break;
+    case 0x56: mediumMapPageNumberTriplet(); break;
+    case 0x57: objectByteExtentTriplet(); break;
+    case 0x58: objectStructuredFieldOffsetTriplet(); break;
+    case 0x59: objectStructuredFieldExtentTriplet(); break;
+    case 0x5A: objectOffsetTriplet(); break;
+    case 0x5E: objectCountTriplet(); break;
+    case 0x62:
+        if (foca)
+            objectDateAndTimeStampTriplet_Foca();
+        else
+            objectDateAndTimeStampTriplet();
+        break;
+    case 0x63:
+        if (foca)
+            objectChecksumTriplet_Foca();
+        else
+            objectChecksumTriplet();
+        break;
+    case 0x64: objectOriginIdentifierTriplet(); break;
+    case 0x65: commentTriplet(); break;
+    case 0x68: mediumOrientationTriplet(); break;
+    case 0x6C: resourceObjectIncludeTriplet(); break;
+    case 0x6D: extensionFontTriplet(); break;
+    case 0x70: presentationSpaceResetMixingTriplet(); break;
+    case 0x71: presentationSpaceMixingRulesTriplet(); break;
+    case 0x80: attributeQualifierTriplet(); break;
+    case 0x81: pagePositionInformationTriplet(); break;
+    default: break;
     }
-    for (const Row& row : kRows) {
-        if (row.id != id)
-            continue;
-        if (repeated && !row.repeated)
-            return DISPATCH_NONE;
-        bits = row.bits;
-        if (!row.handled)
-            return DISPATCH_READ_OVER;
-        switch (id) {
-        case 0x01: codedGraphicCharacterSetGlobalIdentifierTriplet(); break;
-        case 0x02: fullyQualifiedNameTriplet(); break;
-        case 0x04: mappingOptionTriplet(); break;
-        case 0x24: resourceLocalIdentifierTriplet(); break;
-        case 0x2D: directByteOffsetTriplet(); break;
-        case 0x36: attributeValueTriplet(); break;
-        case 0x47: resourceUsageAttributeTriplet(); break;
-        case 0x56: mediumMapPageNumberTriplet(); break;
-        case 0x57: objectByteExtentTriplet(); break;
-        case 0x58: objectStructuredFieldOffsetTriplet(); break;
-        case 0x59: objectStructuredFieldExtentTriplet(); break;
-        case 0x5A: objectOffsetTriplet(); break;
-        case 0x5E: objectCountTriplet(); break;
-        case 0x6C: resourceObjectIncludeTriplet(); break;
-        case 0x6D: extensionFontTriplet(); break;
-        case 0x80: attributeQualifierTriplet(); break;
-        default: break;
-        }
-        return DISPATCH_HANDLED;
-    }
-    return DISPATCH_NONE;
 }
 
 void zorTripletParser::parse(long& mandatory, long& optional, zorStructuredField* sf)
@@ -341,17 +392,16 @@ void zorTripletParser::parse(long& mandatory, long& optional, zorStructuredField
             continue;
         }
         long bits = 0;
-        bool expected = false;
-        Dispatch how = dispatch(id, false, bits);
-        if (how == DISPATCH_NONE) {
+        if (!lookup(id, false, bits)) {
             warn("Warning! Illegal Triplet: 0x%x", id);
             continue;
         }
-        if ((mandatory & bits) != 0 || (optional & bits) != 0) {
-            expected = true;
+        bool expected = (mandatory & bits) != 0 || (optional & bits) != 0;
+        if (expected) {
             mandatory &= ~bits;
             optional &= ~bits;
         }
+        handle(id, false);
         if (!expected)
             warn("Warning! Unexpected Triplet: 0x%x", id);
     }
@@ -368,37 +418,22 @@ void zorTripletParser::repeatedTriplets(long mandatory, long optional, int lengt
     field = sf;
     if (sf == nullptr)
         return;
-    long start = sf->getSFDataLength() > 0 ? (long)sf->getSFDataIndex() : 0;
-    const long groupLength = length;
     // Whatever the group holds, the field is left at the end of the group.
-    auto toGroupEnd = [&]() {
-        long end = start + groupLength;
-        if (end > (long)sf->getSFDataLength())
-            end = (long)sf->getSFDataLength();
-        if (sf->getSFDataLength() > 0 && end > (long)sf->getSFDataIndex())
-            sf->setSFDataIndex((unsigned int)end);
-    };
+    const long groupEnd = groupEndFrom(length);
     while (length > 0) {
-        triplet = sf->getTriplet();
+        triplet = validGroupTriplet(groupEnd, "Invalid Triplet to process in zorTripletParser::repeatedTriplets()");
         if (triplet == nullptr)
-            throw new zorException(__FILE__, __LINE__, zorException::REPEATED_TRIPLETS_ERROR,
-                                   zorException::SEVERITY_ERROR, true,
-                                   (unsigned int)(sf->getSFDataLength() > 0 ? sf->getLastDataFileOffset() : 0));
-        unsigned char id = triplet->getTripletID();
-        if (!triplet->isValidTriplet()) {
-            warn("Invalid Triplet to process in zorTripletParser::repeatedTriplets()");
-            toGroupEnd();
             return;
-        }
+        unsigned char id = triplet->getTripletID();
         long bits = 0;
-        Dispatch how = dispatch(id, true, bits);
-        if (how == DISPATCH_NONE) {
+        if (!lookup(id, true, bits)) {
             warn("Warning! Illegal Triplet: 0x%x", id);
-            toGroupEnd();
+            leaveAtGroupEnd(groupEnd);
             return;
         }
         bool expected = (mandatory & bits) != 0 || (optional & bits) != 0;
         mandatory &= ~bits;
+        handle(id, true);
         length -= triplet->getTripletLength();
         if (!expected)
             warn("Warning! Unexpected Triplet: 0x%x", id);
@@ -408,6 +443,50 @@ void zorTripletParser::repeatedTriplets(long mandatory, long optional, int lengt
         throw new zorException(__FILE__, __LINE__, zorException::MISSING_MANDATORY_TRIPLET,
                                zorException::SEVERITY_ERROR, true, (unsigned int)sf->getOffsetInFile());
     }
+}
+
+unsigned int zorTripletParser::lastDataOffset() const
+{
+    return (unsigned int)(field != nullptr && field->getSFDataLength() > 0 ? field->getLastDataFileOffset() : 0);
+}
+
+long zorTripletParser::groupEndFrom(long length) const
+{
+    long start = field->getSFDataLength() > 0 ? (long)field->getSFDataIndex() : 0;
+    long end = start + (length > 0 ? length : 0);
+    return end < (long)field->getSFDataLength() ? end : (long)field->getSFDataLength();
+}
+
+void zorTripletParser::leaveAtGroupEnd(long groupEnd)
+{
+    if (field->getSFDataLength() > 0)
+        field->setSFDataIndex((unsigned int)groupEnd);
+}
+
+zorTriplet* zorTripletParser::validGroupTriplet(long groupEnd, const char* invalidMessage)
+{
+    zorTriplet* next = nextGroupTriplet(groupEnd);
+    if (next == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::REPEATED_TRIPLETS_ERROR,
+                               zorException::SEVERITY_ERROR, true, lastDataOffset());
+    if (next->isValidTriplet())
+        return next;
+    warn("%s", invalidMessage);
+    leaveAtGroupEnd(groupEnd);
+    return nullptr;
+}
+
+zorTriplet* zorTripletParser::nextGroupTriplet(long groupEnd)
+{
+    long at = field->getSFDataLength() > 0 ? (long)field->getSFDataIndex() : groupEnd;
+    // A triplet that runs past its group would take the next group's bytes;
+    // a length byte below 3 holds no triplet.
+    unsigned char length = at < groupEnd ? field->getSFData()[at] : 0;
+    if (length < 3 || at + length > groupEnd) {
+        leaveAtGroupEnd(groupEnd);
+        return nullptr;
+    }
+    return field->getTriplet();
 }
 
 // ------------------------------------------------------------ names
@@ -532,12 +611,18 @@ void zorTripletParser::fullyQualifiedNameTriplet()
     case 0x83: trace(" The triplet contains a GID reference to a Begin Document structured field: %s", text); break;
     case 0x84:
         trace(" Resource Object Reference: %s", text);
+        if (repeatingGroup != nullptr)
+            _zor_MDRRepeatingGroup::setText(repeatingGroup->referenceName, text);
         if (filled) {
             setFullyQualifiedName(text);
             kept = true;
         }
         break;
-    case 0x85: trace(" Code Page Name Reference: %s", text); break;
+    case 0x85:
+        trace(" Code Page Name Reference: %s", text);
+        if (repeatingGroup != nullptr)
+            _zor_MDRRepeatingGroup::setText(repeatingGroup->codePageName, text);
+        break;
     case 0x86: trace(" Font Character Set Name Reference: %s", text); break;
     case 0x8D:
         trace(" The triplet contains a GID reference to a Begin Medium Map structured field: %s", text);
@@ -554,6 +639,8 @@ void zorTripletParser::fullyQualifiedNameTriplet()
         char local[8];
         std::snprintf(local, sizeof local, "%d", (int)(signed char)raw[0]);
         trace(" Data Object Internal Resource Reference: %s", local);
+        if (repeatingGroup != nullptr)
+            _zor_MDRRepeatingGroup::setText(repeatingGroup->localName, local);
         break;
     }
     case 0xCA:
@@ -563,8 +650,14 @@ void zorTripletParser::fullyQualifiedNameTriplet()
         break;
     case 0xCE:
         trace(" The triplet contains a GID reference to other object data (optionally defined by an IBM presentation architecture): %s", text);
+        if (repeatingGroup != nullptr)
+            _zor_MDRRepeatingGroup::setText(repeatingGroup->referenceName, text);
         break;
-    case 0xDE: trace(" Data Object External Resource Reference: %s", text); break;
+    case 0xDE:
+        trace(" Data Object External Resource Reference: %s", text);
+        if (repeatingGroup != nullptr)
+            _zor_MDRRepeatingGroup::setText(repeatingGroup->referenceName, text);
+        break;
     default: warn("Warning! Invalid type in Fully Qualified Name: 0x%x", type); break;
     }
     if (!kept)
