@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include "velmora.h"
+#include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
@@ -11,6 +13,7 @@
 #include "zorPDFBookMark.h"
 #include "zorPDFOutAttachment.h"
 #include "zorPage.h"
+#include "zorUserData.h"
 #include "zorUtils.h"
 
 int zorDocument::iCurPageNo = 0;
@@ -105,6 +108,9 @@ void zorDocument::init()
     nops = nullptr;
     bookmarks = nullptr;
     attachments = nullptr;
+    indexCursor = nullptr;
+    userData = nullptr;
+    userDataCursor = nullptr;
 }
 
 zorDocument::zorDocument()
@@ -133,6 +139,7 @@ zorDocument::~zorDocument()
     delete nops;
     delete bookmarks;
     delete attachments;
+    delete userData;
 }
 
 void zorDocument::setDocName(const char* aName)
@@ -349,4 +356,92 @@ void zorDocument::addAttachment(const char* file, const char* description,
     if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         log->logInfo("zorDocument: addAttachment: Filename=%s Description=%s Relationship=%s MIMEType=%s",
                      file, shown(description), shown(relationship), shown(mimeType));
+}
+
+// ------------------------------------------------------------ index
+
+int zorDocument::addIndex(zorAttributeElement* attribute)
+{
+    if (attribute == nullptr || name == nullptr || !zorGlobalDSPool::hasSingleton())
+        return -1;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (!pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALAFPINDEX))
+        return -1;
+    zorGlobalAFPIndex* index = pool->getGlobalAFPIndex();
+    zorPagePageGroupIndex* entry = index->getAFPIndex(name, OBJECT_PAGE_GROUP);
+    if (entry == nullptr) {
+        entry = new zorPagePageGroupIndex(name, OBJECT_PAGE_GROUP);
+        index->addAFPIndex(entry);
+    }
+    return entry->addAttribute(attribute, false);
+}
+
+int zorDocument::addIndex(const char* attributeName, const char* value)
+{
+    if (attributeName == nullptr)
+        return -1;
+    zorAttributeElement* attribute = new zorAttributeElement();
+    attribute->setAttributeName(attributeName);
+    attribute->setAttributeValue(value);
+    int result = addIndex(attribute);
+    if (result != 0)
+        delete attribute;
+    return result;
+}
+
+zorLinkedList<zorPagePageGroupIndex>* zorDocument::getIndexList() const
+{
+    if (!zorGlobalDSPool::hasSingleton() ||
+        !zorGlobalDSPool::getSingleton()->isInstanceCreated(zorGlobalDSPool::DS_GLOBALAFPINDEX))
+        return nullptr;
+    return zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->getDocIndexList();
+}
+
+zorPagePageGroupIndex* zorDocument::getFirstIndex()
+{
+    zorLinkedList<zorPagePageGroupIndex>* list = getIndexList();
+    indexCursor = list ? list->getFirst() : nullptr;
+    return indexCursor ? indexCursor->getInfo() : nullptr;
+}
+
+zorPagePageGroupIndex* zorDocument::getNextIndex()
+{
+    if (indexCursor == nullptr)
+        return nullptr;
+    indexCursor = indexCursor->getNextNodePtr();
+    return indexCursor ? indexCursor->getInfo() : nullptr;
+}
+
+// ------------------------------------------------------------ user data
+
+int zorDocument::addUserData(zorUserData* item)
+{
+    if (item == nullptr)
+        return -1;
+    zorAppendOwned(userData, item);
+    return 1;
+}
+
+zorUserData* zorDocument::getFirstUserData()
+{
+    userDataCursor = userData ? userData->getFirst() : nullptr;
+    return userDataCursor ? userDataCursor->getInfo() : nullptr;
+}
+
+zorUserData* zorDocument::getNextUserData()
+{
+    if (userDataCursor == nullptr)
+        return nullptr;
+    userDataCursor = userDataCursor->getNextNodePtr();
+    return userDataCursor ? userDataCursor->getInfo() : nullptr;
+}
+
+zorUserData* zorDocument::getUserData(const char* itemId) const
+{
+    if (itemId == nullptr || userData == nullptr)
+        return nullptr;
+    for (zorNode<zorUserData>* n = userData->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() && n->getInfo()->getId() && strcasecmp(n->getInfo()->getId(), itemId) == 0)
+            return n->getInfo();
+    return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "zorContentBlock.h"
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorNOP.h"
 #include "zorPDFBookMark.h"
@@ -60,7 +61,7 @@ zorPage::zorPage(int aType)
       appliedMedMod(nullptr), mediumWidth(0), mediumHeight(0), pageOffset(0),
       pageGroupOffset(0), beforeNops(nullptr), nops(nullptr), nopCursor(nullptr),
       nopWalk(NOP_IDLE), bookmarks(nullptr), contentBlocks(nullptr), customObjects(nullptr),
-      customMediaObjects(nullptr), rasterBlocks(nullptr)
+      customMediaObjects(nullptr), rasterBlocks(nullptr), indexList(nullptr), indexCursor(nullptr)
 {
 }
 
@@ -77,6 +78,7 @@ zorPage::~zorPage()
     delete contentBlocks;
     delete customObjects;
     delete rasterBlocks;
+    delete indexList;
 }
 
 void zorPage::copyFieldsFrom(const zorPage& o)
@@ -241,4 +243,68 @@ void zorPage::setCustomObjectsList(zorLinkedList<zorGraphicObject>* list)
 void zorPage::setRasterBlocks(zorLinkedList<_RBBox>* list)
 {
     zorUtils::takeOver(rasterBlocks, list);
+}
+
+// ------------------------------------------------------------ index entries
+
+int zorPage::addIndex(zorPagePageGroupIndex* entry)
+{
+    if (entry == nullptr)
+        return -1;
+    if (entry->getAttributeList() == nullptr) {
+        delete entry;
+        return 0;
+    }
+    zorAppendOwned(indexList, entry);
+    return 0;
+}
+
+int zorPage::addIndex(zorAttributeElement* attribute)
+{
+    if (attribute == nullptr)
+        return -1;
+    zorPagePageGroupIndex* entry = nullptr;
+    for (zorNode<zorPagePageGroupIndex>* n = indexList ? indexList->getFirst() : nullptr; n;
+         n = n->getNextNodePtr())
+        if (n->getInfo() && n->getInfo()->getObjectType() == OBJECT_PAGE) {
+            entry = n->getInfo();
+            break;
+        }
+    if (entry == nullptr) {
+        entry = new zorPagePageGroupIndex(name, OBJECT_PAGE);
+        zorAppendOwned(indexList, entry);
+    }
+    return entry->addAttribute(attribute, false);
+}
+
+int zorPage::addIndex(const char* aName, const char* value)
+{
+    if (aName == nullptr)
+        return -1;
+    zorAttributeElement* attribute = new zorAttributeElement();
+    attribute->setAttributeName(aName);
+    attribute->setAttributeValue(value);
+    return addIndex(attribute); // never refuses an attribute
+}
+
+void zorPage::setIndexList(zorLinkedList<zorPagePageGroupIndex>* list)
+{
+    if (list != indexList)
+        delete indexList;
+    indexList = list;
+    indexCursor = nullptr;
+}
+
+zorPagePageGroupIndex* zorPage::getFirstIndex()
+{
+    indexCursor = indexList ? indexList->getFirst() : nullptr;
+    return indexCursor ? indexCursor->getInfo() : nullptr;
+}
+
+zorPagePageGroupIndex* zorPage::getNextIndex()
+{
+    if (indexCursor == nullptr)
+        return nullptr;
+    indexCursor = indexCursor->getNextNodePtr();
+    return indexCursor ? indexCursor->getInfo() : nullptr;
 }
