@@ -380,9 +380,7 @@ int zorDocument::addIndex(const char* attributeName, const char* value)
 {
     if (attributeName == nullptr)
         return -1;
-    zorAttributeElement* attribute = new zorAttributeElement();
-    attribute->setAttributeName(attributeName);
-    attribute->setAttributeValue(value);
+    zorAttributeElement* attribute = zorAttributeElement::named(attributeName, value);
     int result = addIndex(attribute);
     if (result != 0)
         delete attribute;
@@ -397,20 +395,9 @@ zorLinkedList<zorPagePageGroupIndex>* zorDocument::getIndexList() const
     return zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->getDocIndexList();
 }
 
-zorPagePageGroupIndex* zorDocument::getFirstIndex()
-{
-    zorLinkedList<zorPagePageGroupIndex>* list = getIndexList();
-    indexCursor = list ? list->getFirst() : nullptr;
-    return indexCursor ? indexCursor->getInfo() : nullptr;
-}
+zorPagePageGroupIndex* zorDocument::getFirstIndex() { return zorWalkFirst(getIndexList(), indexCursor); }
 
-zorPagePageGroupIndex* zorDocument::getNextIndex()
-{
-    if (indexCursor == nullptr)
-        return nullptr;
-    indexCursor = indexCursor->getNextNodePtr();
-    return indexCursor ? indexCursor->getInfo() : nullptr;
-}
+zorPagePageGroupIndex* zorDocument::getNextIndex() { return zorWalkNext(indexCursor); }
 
 // ------------------------------------------------------------ user data
 
@@ -422,19 +409,9 @@ int zorDocument::addUserData(zorUserData* item)
     return 1;
 }
 
-zorUserData* zorDocument::getFirstUserData()
-{
-    userDataCursor = userData ? userData->getFirst() : nullptr;
-    return userDataCursor ? userDataCursor->getInfo() : nullptr;
-}
+zorUserData* zorDocument::getFirstUserData() { return zorWalkFirst(userData, userDataCursor); }
 
-zorUserData* zorDocument::getNextUserData()
-{
-    if (userDataCursor == nullptr)
-        return nullptr;
-    userDataCursor = userDataCursor->getNextNodePtr();
-    return userDataCursor ? userDataCursor->getInfo() : nullptr;
-}
+zorUserData* zorDocument::getNextUserData() { return zorWalkNext(userDataCursor); }
 
 zorUserData* zorDocument::getUserData(const char* itemId) const
 {

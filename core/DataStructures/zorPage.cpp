@@ -281,10 +281,7 @@ int zorPage::addIndex(const char* aName, const char* value)
 {
     if (aName == nullptr)
         return -1;
-    zorAttributeElement* attribute = new zorAttributeElement();
-    attribute->setAttributeName(aName);
-    attribute->setAttributeValue(value);
-    return addIndex(attribute); // never refuses an attribute
+    return addIndex(zorAttributeElement::named(aName, value)); // never refuses an attribute
 }
 
 void zorPage::setIndexList(zorLinkedList<zorPagePageGroupIndex>* list)
@@ -295,16 +292,6 @@ void zorPage::setIndexList(zorLinkedList<zorPagePageGroupIndex>* list)
     indexCursor = nullptr;
 }
 
-zorPagePageGroupIndex* zorPage::getFirstIndex()
-{
-    indexCursor = indexList ? indexList->getFirst() : nullptr;
-    return indexCursor ? indexCursor->getInfo() : nullptr;
-}
+zorPagePageGroupIndex* zorPage::getFirstIndex() { return zorWalkFirst(indexList, indexCursor); }
 
-zorPagePageGroupIndex* zorPage::getNextIndex()
-{
-    if (indexCursor == nullptr)
-        return nullptr;
-    indexCursor = indexCursor->getNextNodePtr();
-    return indexCursor ? indexCursor->getInfo() : nullptr;
-}
+zorPagePageGroupIndex* zorPage::getNextIndex() { return zorWalkNext(indexCursor); }

@@ -411,9 +411,7 @@ void zorModcaParser::addCheckoutIndex()
     for (_vmr_AttributeKeyValue* pair = state->getIndexList(); pair != nullptr; pair = pair->next) {
         if (pair->name == nullptr)
             continue;
-        zorAttributeElement* attribute = new zorAttributeElement();
-        attribute->setAttributeName(pair->name);
-        attribute->setAttributeValue(pair->value);
+        zorAttributeElement* attribute = zorAttributeElement::named(pair->name, pair->value);
         std::string name(pair->name);
         zorUtils::reverseXlateData(reinterpret_cast<unsigned char*>(&name[0]), (int)name.size());
         attribute->setEBCDICName(name.data(), (long)name.size());
