@@ -39,6 +39,14 @@ zorAttributeElement::zorAttributeElement(const char* name) : zorAttributeElement
     setTLEName(name);
 }
 
+zorAttributeElement* zorAttributeElement::named(const char* name, const char* value)
+{
+    zorAttributeElement* attribute = new zorAttributeElement();
+    attribute->setAttributeName(name);
+    attribute->setAttributeValue(value);
+    return attribute;
+}
+
 zorAttributeElement::~zorAttributeElement()
 {
     delete[] tleName;

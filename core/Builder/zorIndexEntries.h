@@ -18,6 +18,8 @@ class zorAttributeElement {
 public:
     zorAttributeElement();
     explicit zorAttributeElement(const char* tleName);
+    // A new attribute of that name and value (copies).
+    static zorAttributeElement* named(const char* name, const char* value);
     ~zorAttributeElement();
     zorAttributeElement(const zorAttributeElement&) = delete;
     zorAttributeElement& operator=(const zorAttributeElement&) = delete;

@@ -57,6 +57,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorFontRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUserText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUserData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSpoolFileType.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutAttachment.cpp

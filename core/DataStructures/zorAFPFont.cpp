@@ -14,6 +14,7 @@
 #include "zorAliasFont.h"
 #include "zorCodePage.h"
 #include "zorException.h"
+#include "zorFileFontMapper.h"
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
@@ -262,6 +263,30 @@ void zorAFPFont::setFontHandleList(zorLinkedList<zorFontHandle>* list) { zorUtil
 void zorAFPFont::addFontHandle(zorFontHandle* handle)
 {
     zorAppendOwned(handles, handle);
+}
+
+zorFontHandle* zorAFPFont::getFontHandle(unsigned short rotation, bool underline,
+                                         const char* codePageName, const char* typeFaceName)
+{
+    if (handles == nullptr || handles->getCount() == 0)
+        return nullptr;
+    int height = getHeight();
+    int width = getWidth();
+    unsigned short charRotation = getCharRotation();
+    for (zorNode<zorFontHandle>* n = handles->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorFontHandle* h = n->getInfo();
+        if (h != nullptr &&
+            h->isMatching(underline, height, width, rotation, charRotation, typeFaceName, codePageName))
+            return h;
+    }
+    return nullptr;
+}
+
+void zorAFPFont::setSFFontName(const char* name)
+{
+    setAfpFontName(name);
+    if (zorFileFontMapper* file = zorGlobalDSPool::getSingleton()->getFileFontMapper())
+        file->fillFromMappingDef(this, 8);
 }
 
 void zorAFPFont::setMappedCodePage(const char* name)

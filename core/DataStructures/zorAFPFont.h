@@ -194,6 +194,13 @@ public:
     void setFontHandleList(zorLinkedList<zorFontHandle>* list);
     zorLinkedList<zorFontHandle>* getFontHandleList() const { return handles; }
     void addFontHandle(zorFontHandle* handle);
+    // The first handle of this font's size and rotation for the typeface and
+    // code page (names ignoring case); null when none.
+    zorFontHandle* getFontHandle(unsigned short rotation, bool underline, const char* codePageName,
+                                 const char* typeFaceName);
+    // The AFP font name a script gives, completed from the font section of
+    // the font mapping definition.
+    void setSFFontName(const char* name);
 
     // --- code page (not owned: the pool holds it)
     void setMappedCodePage(zorCodePage* cp) { mappedCodePage = cp; }

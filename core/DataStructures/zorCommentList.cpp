@@ -14,3 +14,12 @@ void zorAddTag(zorTagList*& list, de::tovi::ips::metainfo::Tag* tag)
     }
     list->add(tag);
 }
+
+void zorRemoveTag(zorTagList* list, zorTagNode*& cursor)
+{
+    if (list == nullptr || list->getCount() == 0 || cursor == nullptr)
+        return;
+    zorTagNode* before = cursor->getPreviousNode();
+    list->remove(cursor);
+    cursor = before;
+}

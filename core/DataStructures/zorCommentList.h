@@ -22,6 +22,10 @@ typedef de::tovi::utils::DNode<de::tovi::ips::metainfo::Tag> zorTagNode;
 // Appends a tag to a holder's list; the list is made on first use (owning
 // its tags) and handed to the resource pool, which keeps it for the run.
 void zorAddTag(zorTagList*& list, de::tovi::ips::metainfo::Tag* tag);
+// Deletes the tag under the walk cursor (with everything below it) and steps
+// the cursor back to the tag before, so the next step gives the tag that
+// followed. Nothing without a cursor or an empty list.
+void zorRemoveTag(zorTagList* list, zorTagNode*& cursor);
 
 class zorCommentList {
 public:

@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include "velmora.h"
+#include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
@@ -11,6 +13,7 @@
 #include "zorPDFBookMark.h"
 #include "zorPDFOutAttachment.h"
 #include "zorPage.h"
+#include "zorUserData.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -106,6 +109,9 @@ void zorDocument::init()
     nops = nullptr;
     bookmarks = nullptr;
     attachments = nullptr;
+    indexCursor = nullptr;
+    userData = nullptr;
+    userDataCursor = nullptr;
 }
 
 zorDocument::zorDocument()
@@ -134,6 +140,7 @@ zorDocument::~zorDocument()
     delete nops;
     delete bookmarks;
     delete attachments;
+    delete userData;
 }
 
 void zorDocument::setDocName(const char* aName)
@@ -392,4 +399,69 @@ void zorDocument::addAttachment(const char* file, const char* description,
     if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         log->logInfo("zorDocument: addAttachment: Filename=%s Description=%s Relationship=%s MIMEType=%s",
                      file, shown(description), shown(relationship), shown(mimeType));
+}
+
+// ------------------------------------------------------------ index
+
+int zorDocument::addIndex(zorAttributeElement* attribute)
+{
+    if (attribute == nullptr || name == nullptr || !zorGlobalDSPool::hasSingleton())
+        return -1;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (!pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALAFPINDEX))
+        return -1;
+    zorGlobalAFPIndex* index = pool->getGlobalAFPIndex();
+    zorPagePageGroupIndex* entry = index->getAFPIndex(name, OBJECT_PAGE_GROUP);
+    if (entry == nullptr) {
+        entry = new zorPagePageGroupIndex(name, OBJECT_PAGE_GROUP);
+        index->addAFPIndex(entry);
+    }
+    return entry->addAttribute(attribute, false);
+}
+
+int zorDocument::addIndex(const char* attributeName, const char* value)
+{
+    if (attributeName == nullptr)
+        return -1;
+    zorAttributeElement* attribute = zorAttributeElement::named(attributeName, value);
+    int result = addIndex(attribute);
+    if (result != 0)
+        delete attribute;
+    return result;
+}
+
+zorLinkedList<zorPagePageGroupIndex>* zorDocument::getIndexList() const
+{
+    if (!zorGlobalDSPool::hasSingleton() ||
+        !zorGlobalDSPool::getSingleton()->isInstanceCreated(zorGlobalDSPool::DS_GLOBALAFPINDEX))
+        return nullptr;
+    return zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->getDocIndexList();
+}
+
+zorPagePageGroupIndex* zorDocument::getFirstIndex() { return zorWalkFirst(getIndexList(), indexCursor); }
+
+zorPagePageGroupIndex* zorDocument::getNextIndex() { return zorWalkNext(indexCursor); }
+
+// ------------------------------------------------------------ user data
+
+int zorDocument::addUserData(zorUserData* item)
+{
+    if (item == nullptr)
+        return -1;
+    zorAppendOwned(userData, item);
+    return 1;
+}
+
+zorUserData* zorDocument::getFirstUserData() { return zorWalkFirst(userData, userDataCursor); }
+
+zorUserData* zorDocument::getNextUserData() { return zorWalkNext(userDataCursor); }
+
+zorUserData* zorDocument::getUserData(const char* itemId) const
+{
+    if (itemId == nullptr || userData == nullptr)
+        return nullptr;
+    for (zorNode<zorUserData>* n = userData->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() && n->getInfo()->getId() && strcasecmp(n->getInfo()->getId(), itemId) == 0)
+            return n->getInfo();
+    return nullptr;
 }

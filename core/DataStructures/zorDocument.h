@@ -11,7 +11,10 @@
 #include "zorCommentList.h"
 #include "zorLinkedList.h"
 
+class zorAttributeElement;
 class zorPage;
+class zorUserData;
+class zorPagePageGroupIndex;
 class zorNOP;
 class zorPDFBookMark;
 class zorImgProcessor;
@@ -172,9 +175,31 @@ public:
     // Null without tags; next without a current tag starts from the first.
     de::tovi::ips::metainfo::Tag* getFirstTag();
     de::tovi::ips::metainfo::Tag* getNextTag();
+    // Deletes the tag the last first or next call gave.
+    void removeTag() { zorRemoveTag(tags, tagCursor); }
     // Refers to the list (neither deleted nor kept when replaced).
     void setMetainfoTagList(zorTagList* list) { tags = list; tagCursor = nullptr; }
     zorTagList* getMetainfoTagList() const { return tags; }
+
+    // ---- Index -------------------------------------------------------------
+    // Adds the attribute to the global AFP index's document entry named like
+    // this document (made and appended when missing). -1 for null, for a
+    // document without name, or when the run has no AFP index.
+    int addIndex(zorAttributeElement* attribute);
+    int addIndex(const char* name, const char* value);
+    // The document-level entries: the AFP index's document index list.
+    zorLinkedList<zorPagePageGroupIndex>* getIndexList() const;
+    zorPagePageGroupIndex* getFirstIndex();
+    zorPagePageGroupIndex* getNextIndex();
+
+    // ---- User data (owned) --------------------------------------------------
+    // -1 for null, else 1.
+    int addUserData(zorUserData* item);
+    zorUserData* getFirstUserData();
+    zorUserData* getNextUserData();
+    // The first item of that identifier (case ignored), or null.
+    zorUserData* getUserData(const char* id) const;
+    zorLinkedList<zorUserData>* getUserDataList() const { return userData; }
 
     // ---- NOPs, bookmarks, attachments ------------------------------------
     // Owned; parent kind 1. -1 for null, else 0.
@@ -234,6 +259,9 @@ private:
     zorLinkedList<zorNOP>* nops;
     zorLinkedList<zorPDFBookMark>* bookmarks;
     _conf_pdfout_attachment_list* attachments;
+    zorNode<zorPagePageGroupIndex>* indexCursor;
+    zorLinkedList<zorUserData>* userData;
+    zorNode<zorUserData>* userDataCursor;
 };
 
 #endif

@@ -35,6 +35,8 @@ public:
     // end it stays null until the next first.
     de::tovi::ips::metainfo::Tag* getFirstTag();
     de::tovi::ips::metainfo::Tag* getNextTag();
+    // Deletes the tag the last first or next call gave.
+    void removeTag() { zorRemoveTag(tags, tagCursor); }
     // Refers to the list (not owned).
     void setMetainfoTagList(zorTagList* list)
     {

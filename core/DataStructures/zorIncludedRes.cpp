@@ -5,7 +5,13 @@
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorResKinds.h"
+#include "zorContainerObject.h"
+#include "zorImageObject.h"
+#include "zorReferenceObjectList.h"
+#include "zorResGOCA.h"
 #include "zorResObjectContainer.h"
+#include "zorResOverlay.h"
+#include "zorResPSEG.h"
 #include "zorString.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
@@ -78,19 +84,115 @@ void zorIncludedRes::setResExt(const char* ext) { resExt = zorUtils::copyText(re
 
 zorRes* zorIncludedRes::getIncludeRes()
 {
-    if (includedRes && includedRes->getType() == zorRes::RES_OBJECTCONTAINER) {
-        // Every caller sees the container's object carrying this include's
-        // resolution and, on a page, its position.
-        zorGraphicObject* first =
-            static_cast<zorResObjectContainer*>(includedRes)->getFirstObject();
-        if (first) {
-            if (resolution != 0)
-                first->setUnitsPerInch(resolution);
-            if (containerType == zorGraphicObject::MEDIA_PAGE)
-                first->setIncludePos(includePos);
-        }
-    }
+    // Every caller sees the container's object carrying this include's
+    // attributes.
+    if (includedRes && includedRes->getType() == zorRes::RES_OBJECTCONTAINER)
+        setDetailsToObject();
     return includedRes;
+}
+
+void zorIncludedRes::setDetailsToObject()
+{
+    if (!includedRes || includedRes->getType() != zorRes::RES_OBJECTCONTAINER)
+        return;
+    zorResObjectContainer* container = static_cast<zorResObjectContainer*>(includedRes);
+    zorGraphicObject* first = container->getFirstObject();
+    if (!first)
+        return;
+    if (resolution != 0)
+        first->setUnitsPerInch(resolution);
+    // A size with one extent 0 and the mapping option 0xFF mean "not given".
+    bool sized = objectSize.cx != 0 && objectSize.cy != 0;
+    if (first->getType() == GOT_OBJECTCONTAINER) {
+        zorContainerObject* object = static_cast<zorContainerObject*>(first);
+        if (objectType != 0)
+            object->setObjectType(objectType);
+        if (sized)
+            object->setSize(objectSize);
+        if (mappingOption != 0xFF)
+            object->setMappingOption(mappingOption);
+        object->setXOriginOfObjectContent(xOrigin);
+        object->setYOriginOfObjectContent(yOrigin);
+        object->setRefCoordinateSystem(refCoordinateSystem);
+        setUnits(first);
+        first->setSFObject(container->isSFResource());
+    } else if (first->getType() == GOT_IMAGE) {
+        zorImageObject* image = static_cast<zorImageObject*>(first);
+        if (sized)
+            image->setSize(objectSize);
+        setUnits(first);
+        if (mappingOption != 0xFF)
+            image->setMappingOption(mappingOption);
+        image->setRefCoordinateSystem(refCoordinateSystem);
+    }
+    if (containerType == zorGraphicObject::MEDIA_PAGE)
+        first->setIncludePos(includePos);
+    first->setIAxisRot(xOrientation);
+    first->setBAxisRot(yOrientation);
+    first->setRotation(xOrientation, 0);
+}
+
+void zorIncludedRes::setUnits(zorGraphicObject* object) const
+{
+    object->setXUnitBase(xoaBase);
+    object->setYUnitBase(yoaBase);
+    object->setXUnit(xoaUnits);
+    object->setYUnit(yoaUnits);
+}
+
+void zorIncludedRes::setObjectList(zorRes* res, zorReferenceObjectList* list, zorVisitor* visitor)
+{
+    if (!res || !list)
+        return;
+    list->setIncludePos(includePos);
+    list->setParent(res);
+    list->setIncludedRotation(xOrientation);
+    list->setSequenceId(res->getSequenceId());
+    switch (res->getType()) {
+    case zorRes::RES_OVERLAY: {
+        zorResOverlay* overlay = static_cast<zorResOverlay*>(res);
+        // The overlay's own includes are written now, before the page's
+        // objects are drawn.
+        overlay->writeIncludedRes(visitor, includePos);
+        fillList(list, overlay->getObjectList(), zorGraphicObject::MEDIA_OVERLAY,
+                 overlay->getResolution());
+        break;
+    }
+    case zorRes::RES_GOCA: {
+        zorResGOCA* goca = static_cast<zorResGOCA*>(res);
+        fillList(list, goca->getObjectList(), zorGraphicObject::MEDIA_GOCA, goca->getResolution());
+        break;
+    }
+    case zorRes::RES_PAGESEGMENT: {
+        zorResPSEG* segment = static_cast<zorResPSEG*>(res);
+        fillList(list, segment->getObjectList(), zorGraphicObject::MEDIA_PAGESEGMENT,
+                 segment->getContainerResolution());
+        break;
+    }
+    case zorRes::RES_OBJECTCONTAINER: {
+        zorResObjectContainer* container = static_cast<zorResObjectContainer*>(res);
+        list->setObjectList(container->getObjectList());
+        list->setPresentationMedia(zorGraphicObject::MEDIA_OBJECTCONTAINER);
+        if (zorGraphicObject* first = container->getFirstObject())
+            list->setUnitsPerInch(first->getUnitsPerInch());
+        // Inside an overlay the objects carry the overlay's sequence id.
+        zorMedia* owner = res->getParent();
+        if (owner && owner->getMediaType() == zorMedia::MEDIA_OVERLAY)
+            if (zorResOverlay* overlay = dynamic_cast<zorResOverlay*>(owner))
+                list->setSequenceId(overlay->getSequenceId());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void zorIncludedRes::fillList(zorReferenceObjectList* list, zorLinkedList<zorGraphicObject>* objects,
+                              zorGraphicObject::MediaType media, unsigned short unitsPerInch)
+{
+    list->setObjectList(objects);
+    list->setPresentationMedia(media);
+    list->setUnitsPerInch(unitsPerInch);
 }
 
 int zorIncludedRes::writeIndirectObjectReference(zorVisitor* visitor)
@@ -133,6 +235,8 @@ void zorIncludedRes::writeInclude(zorVisitor* visitor, bool medium)
         // The page's reference object list draws the resource's objects
         // where it stands among the page's objects.
         res->setParent(parent);
+        if (mediaReference->getType() == GOT_REFERENCELIST)
+            setObjectList(res, static_cast<zorReferenceObjectList*>(mediaReference), visitor);
         return;
     }
     drawInPlace(visitor, res, medium);

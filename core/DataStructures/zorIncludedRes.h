@@ -9,10 +9,12 @@
 
 #include "zorFloatPoint.h"
 #include "zorGraphicObject.h"
+#include "zorLinkedList.h"
 #include "zorRes.h"
 #include "zorSize.h"
 
 class zorMedia;
+class zorReferenceObjectList;
 class zorString;
 class zorVisitor;
 
@@ -33,6 +35,12 @@ public:
     // Writes a medium include or an ordinary one through the visitor.
     void write(zorVisitor* visitor, bool medium);
     int writeIndirectObjectReference(zorVisitor* visitor);
+    // Copies this include's size, units, mapping, orientation and (on a
+    // page) position into the first object of the bound object container.
+    void setDetailsToObject();
+    // Lets a reference object list stand for the resource's objects among
+    // the page's objects; an overlay writes its own includes now.
+    void setObjectList(zorRes* res, zorReferenceObjectList* list, zorVisitor* visitor);
 
     void setIncludePos(_zorFloatPoint p) { includePos = p; }
     _zorFloatPoint getIncludePos() const { return includePos; }
@@ -91,6 +99,9 @@ private:
     // A medium include is always drawn through the resource's write; only
     // an ordinary one may stand in a reference object list.
     void writeInclude(zorVisitor* visitor, bool medium);
+    void setUnits(zorGraphicObject* object) const;
+    static void fillList(zorReferenceObjectList* list, zorLinkedList<zorGraphicObject>* objects,
+                         zorGraphicObject::MediaType media, unsigned short unitsPerInch);
     // Draws R at the include (the answer 2 of the visitor).
     void drawInPlace(zorVisitor* visitor, zorRes* res, bool medium);
 

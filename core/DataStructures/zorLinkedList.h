@@ -310,4 +310,22 @@ int zorAppendOwned(zorLinkedList<T>*& list, T* element)
     return list->getCount();
 }
 
+// A walk over a list whose holder keeps the cursor: first sets the cursor to
+// the first node, next steps on; both give the element or null (next gives
+// null before any first and at the end).
+template <class T>
+T* zorWalkFirst(zorLinkedList<T>* list, zorNode<T>*& cursor)
+{
+    cursor = list != nullptr ? list->getFirst() : nullptr;
+    return cursor != nullptr ? cursor->getInfo() : nullptr;
+}
+
+template <class T>
+T* zorWalkNext(zorNode<T>*& cursor)
+{
+    if (cursor != nullptr)
+        cursor = cursor->getNextNodePtr();
+    return cursor != nullptr ? cursor->getInfo() : nullptr;
+}
+
 #endif

@@ -7,6 +7,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
 #include "zorIncludedRes.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorMedia.h"
 #include "zorNOP.h"
@@ -110,7 +111,7 @@ zorPage::zorPage(int aType)
       appliedMedMod(nullptr), mediumWidth(0), mediumHeight(0), pageOffset(0),
       pageGroupOffset(0), beforeNops(nullptr), nops(nullptr), nopCursor(nullptr),
       nopWalk(NOP_IDLE), bookmarks(nullptr), contentBlocks(nullptr), customObjects(nullptr),
-      customMediaObjects(nullptr), rasterBlocks(nullptr)
+      customMediaObjects(nullptr), rasterBlocks(nullptr), indexList(nullptr), indexCursor(nullptr)
 {
 }
 
@@ -127,6 +128,7 @@ zorPage::~zorPage()
     delete contentBlocks;
     delete customObjects;
     delete rasterBlocks;
+    delete indexList;
 }
 
 void zorPage::copyFieldsFrom(const zorPage& o)
@@ -337,3 +339,54 @@ void zorPage::writeFrame(zorVisitor* visitor, zorMedia* content)
     }
     written = true;
 }
+
+// ------------------------------------------------------------ index entries
+
+int zorPage::addIndex(zorPagePageGroupIndex* entry)
+{
+    if (entry == nullptr)
+        return -1;
+    if (entry->getAttributeList() == nullptr) {
+        delete entry;
+        return 0;
+    }
+    zorAppendOwned(indexList, entry);
+    return 0;
+}
+
+int zorPage::addIndex(zorAttributeElement* attribute)
+{
+    if (attribute == nullptr)
+        return -1;
+    zorPagePageGroupIndex* entry = nullptr;
+    for (zorNode<zorPagePageGroupIndex>* n = indexList ? indexList->getFirst() : nullptr; n;
+         n = n->getNextNodePtr())
+        if (n->getInfo() && n->getInfo()->getObjectType() == OBJECT_PAGE) {
+            entry = n->getInfo();
+            break;
+        }
+    if (entry == nullptr) {
+        entry = new zorPagePageGroupIndex(name, OBJECT_PAGE);
+        zorAppendOwned(indexList, entry);
+    }
+    return entry->addAttribute(attribute, false);
+}
+
+int zorPage::addIndex(const char* aName, const char* value)
+{
+    if (aName == nullptr)
+        return -1;
+    return addIndex(zorAttributeElement::named(aName, value)); // never refuses an attribute
+}
+
+void zorPage::setIndexList(zorLinkedList<zorPagePageGroupIndex>* list)
+{
+    if (list != indexList)
+        delete indexList;
+    indexList = list;
+    indexCursor = nullptr;
+}
+
+zorPagePageGroupIndex* zorPage::getFirstIndex() { return zorWalkFirst(indexList, indexCursor); }
+
+zorPagePageGroupIndex* zorPage::getNextIndex() { return zorWalkNext(indexCursor); }

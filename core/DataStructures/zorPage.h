@@ -11,7 +11,9 @@
 #include "zorLinkedList.h"
 #include "zorModelRecords.h"
 
+class zorAttributeElement;
 class zorNOP;
+class zorPagePageGroupIndex;
 class zorPDFBookMark;
 class zorContentBlock;
 class zorGraphicObject;
@@ -150,6 +152,20 @@ public:
     // without initializePage or finalizePage.
     virtual void write(zorVisitor* visitor);
 
+    // ---- Index entries (owned) ---------------------------------------------
+    // Keeps an entry that has attributes; deletes one without. -1 for null,
+    // else 0.
+    int addIndex(zorPagePageGroupIndex* entry);
+    // Adds the attribute to the page's first page entry, made under the
+    // page's name when missing. -1 for null, else 0.
+    int addIndex(zorAttributeElement* attribute);
+    int addIndex(const char* name, const char* value);
+    // Takes the list over; the old one is deleted.
+    void setIndexList(zorLinkedList<zorPagePageGroupIndex>* list);
+    zorLinkedList<zorPagePageGroupIndex>* getIndexList() const { return indexList; }
+    zorPagePageGroupIndex* getFirstIndex();
+    zorPagePageGroupIndex* getNextIndex();
+
 protected:
     // The frame every page kind keeps: the NOPs before the page, the page
     // start and its own NOPs, watermark and origin, the scripts' includes,
@@ -204,6 +220,8 @@ private:
     zorLinkedList<zorGraphicObject>* customObjects;
     zorLinkedList<zorGraphicObject>* customMediaObjects;
     zorLinkedList<_RBBox>* rasterBlocks;
+    zorLinkedList<zorPagePageGroupIndex>* indexList;
+    zorNode<zorPagePageGroupIndex>* indexCursor;
 };
 
 // Shared by documents and pages: the top-level entry of that name (case

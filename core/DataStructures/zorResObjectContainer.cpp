@@ -1,9 +1,11 @@
 #include "zorResObjectContainer.h"
 
+#include "zorContainerObject.h"
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
 #include "zorResKinds.h"
 #include "zorString.h"
+#include "zorTextFields.h"
 #include "zorUtils.h"
 
 zorResObjectContainer::zorResObjectContainer()
@@ -27,10 +29,19 @@ zorResObjectContainer::~zorResObjectContainer() { delete objects; }
 
 char* zorResObjectContainer::toString()
 {
-    // The container object's presentation attributes follow once the page
-    // object model describes container objects; the common row stands.
     std::string row;
     appendListingRow(row);
+    zorGraphicObject* first = getFirstObject();
+    if (first && first->getType() == GOT_OBJECTCONTAINER) {
+        zorContainerObject* object = static_cast<zorContainerObject*>(first);
+        tagSIZE size = object->getSize();
+        zorTextFields::appendf(row, "PresentationAttributes=(Height=%lld Width=%lld)\r\n",
+                               static_cast<long long>(size.cy), static_cast<long long>(size.cx));
+        zorTextFields::appendf(row, "%28sObjectType=%s\r\n", "",
+                               zorContainerObject::getObjectTypeAsString(object->getObjectType()));
+        zorTextFields::appendf(row, "%28sDataSize=%lld\r\n", "",
+                               static_cast<long long>(object->getBufferLength()));
+    }
     return zorUtils::newText(row);
 }
 

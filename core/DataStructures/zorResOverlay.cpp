@@ -1,5 +1,6 @@
 #include "zorResOverlay.h"
 
+#include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
@@ -35,7 +36,8 @@ void appendIncludes(std::string& row, zorLinkedList<zorIncludedRes>* list)
         appendf(row, "Name=%-8s ", inc->getResName() ? inc->getResName() : "NULL");
         appendf(row, "Position=(%-7.2f,%-7.2f)", inc->getIncludePos().x, inc->getIncludePos().y);
         if (inc->getResType() == zorRes::RES_OBJECTCONTAINER)
-            appendf(row, " ObjectType=%-4d }", inc->getObjectType());
+            appendf(row, " ObjectType=%-4s }",
+                    zorContainerObject::getObjectTypeAsString(inc->getObjectType()));
         else
             row += " }";
     }

@@ -3,6 +3,7 @@
 #include "velmora.h"
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
+#include "zorImageObject.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorResKinds.h"
@@ -44,8 +45,11 @@ void zorResPSEG::write(zorVisitor* visitor, _zorFloatPoint position)
 
 void zorResPSEG::addObject(zorGraphicObject* object)
 {
-    if (object)
-        object->setSequenceId(zorAppendOwned(objects, object));
+    if (!object)
+        return;
+    object->setSequenceId(zorAppendOwned(objects, object));
+    if (object->getType() == GOT_IMAGE)
+        setColorDepth(static_cast<zorImageObject*>(object)->getColorDepth());
 }
 
 void zorResPSEG::appendObjectList(zorLinkedList<zorGraphicObject>* list)

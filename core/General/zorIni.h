@@ -250,6 +250,8 @@ public:
     // Font-metric files stay off: the option FontMetric is accepted only.
     bool isZFM() const { return zfm; }
     void setZFM(const char*) {}
+    // The switch itself, for the library's own callers; no option reaches it.
+    void setZFM(bool on) { zfm = on; }
 
     // ---- input, output and run selection ----
     uint64_t getInputFormat() const { return inputFormat; }

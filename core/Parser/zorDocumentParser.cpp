@@ -5,10 +5,12 @@
 #include <string>
 
 #include "velmora.h"
+#include "zorDocument.h"
 #include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorString.h"
@@ -143,4 +145,22 @@ void zorDocumentParser::checkUserReqPages()
     if ((parse >= 0 && parse < pageCount) || (ending >= 1 && ending < pageCount))
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING,
                                true);
+}
+
+void zorDocumentParser::retrieveCurrentDocIndex(zorDocument* doc)
+{
+    if (doc == nullptr || doc->getDocName() == nullptr || !zorGlobalDSPool::hasSingleton())
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (!pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALAFPINDEX))
+        return;
+    zorGlobalAFPIndex* index = pool->getGlobalAFPIndex();
+    zorPagePageGroupIndex* entry = index->getAFPIndex(doc->getDocName(), OBJECT_PAGE_GROUP);
+    if (entry == nullptr)
+        return;
+    index->remove();
+    if (entry->getAttributeList() == nullptr)
+        delete entry; // the document index list keeps entries with attributes only
+    else
+        index->addDocIndex(entry);
 }

@@ -80,6 +80,9 @@ public:
     void initializeLog();
     // Information I022 once the page count passes PageParse or EndingPage.
     void checkUserReqPages();
+    // Moves the AFP index's page-group entry named like the document into
+    // the document index list; nothing without one.
+    void retrieveCurrentDocIndex(zorDocument* doc);
 
 protected:
     zorString* parmList;

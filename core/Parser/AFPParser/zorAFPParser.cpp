@@ -275,6 +275,30 @@ void zorAFPParser::setObjectType(int kind)
     objectKind = kind;
 }
 
+bool zorAFPParser::isObjectBegin(unsigned int id)
+{
+    static const unsigned int kObjects[] = {
+        0xA87B, // IM image
+        0xA892, // object container
+        0xA89B, // presentation text
+        0xA8BB, // graphics
+        0xA8C9, // active environment group
+        0xA8EB, // bar code
+        0xA8FB, // IOCA image
+    };
+    for (unsigned int begin : kObjects)
+        if (begin == id)
+            return true;
+    return false;
+}
+
+void zorAFPParser::readObjectOver(unsigned int beginId)
+{
+    const unsigned int endId = (beginId & 0xFF) | 0xA900;
+    while (getSFIBlock()->getSFTypeID() != endId) {
+    }
+}
+
 int zorAFPParser::getAngleInDegress(uint16_t rotation)
 {
     switch (rotation) {

@@ -96,6 +96,12 @@ public:
     // EBCDIC and stripped, into name (9 bytes); empty when fewer than 8
     // bytes are left.
     static void readFieldName(zorStructuredField* field, char* name);
+    // A begin field of a page or overlay object (image, container, text,
+    // graphics, environment group, bar code).
+    static bool isObjectBegin(unsigned int id);
+    // Reads fields up to and including the end field that matches the
+    // begin field id (X'A8nn' ends with X'A9nn').
+    void readObjectOver(unsigned int beginId);
 
 protected:
     // Decodes the triplets left in the current field, then clears the

@@ -1,10 +1,12 @@
 #include "zorFileFontMapper.h"
 
 #include <cstring>
+#include <string>
 
 #include "zorGlobalDSPool.h"
 #include "zorAFPFont.h"
 #include "zorException.h"
+#include "zorIni.h"
 #include "zorMappingDef.h"
 
 zorFileFontMapper::zorFileFontMapper()
@@ -118,7 +120,36 @@ void zorFileFontMapper::fillFromMappingDef(zorAFPFont* font, unsigned char mask)
                 font->setItalic(g->italic != 0);
             }
         }
+        if ((mask & 8) && font->getAfpFontName())
+            fillFromSectionFONT(std::string(font->getAfpFontName()).c_str(), font);
+        if ((mask & 0x20) && font->getAfpFontName())
+            fillFromCodedInputFont(std::string(font->getAfpFontName()).c_str(), font);
     } catch (zorException* e) {
         delete e;
     }
+}
+
+void zorFileFontMapper::fillFromSectionFONT(const char* name, zorAFPFont* font)
+{
+    if (!isOpen() || name == nullptr || font == nullptr)
+        return;
+    // AFP coded output chooses AFP font resources ([AFPFONT]) instead; that
+    // choice is made with the AFP output's font resolution.
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr && ini->getOutputFormat() == 1 && ini->isCodedOutput())
+        return;
+    tagFOCA_FONTNAME* entry = pmMappingDef->getFontName(name, true);
+    if (entry == nullptr)
+        return;
+    font->setAfpFontName(entry->fontName);
+    font->setAliasNamesList(entry->aliasList);
+}
+
+void zorFileFontMapper::fillFromCodedInputFont(const char* name, zorAFPFont* font)
+{
+    if (!isOpen() || name == nullptr || font == nullptr)
+        return;
+    tagInputFontAlias* entry = pmMappingDef->getInputFontAlias(name, true);
+    if (entry != nullptr)
+        font->setAliasNamesList(entry->aliasList);
 }

@@ -32,7 +32,12 @@ public:
     // Completes a font from the sections the mask selects: 1 [XFONT], 2
     // [CHARSET], 4 [FGID], 8 the output's font section, 0x20 the coded input
     // font. Raises nothing.
+    // Completes the font from the sections the mask selects: 1 [XFONT],
+    // 2 [CHARSET], 4 [FGID], 8 the output's font section, 0x20 the input
+    // font aliases. Exceptions end the filling and are not let out.
     void fillFromMappingDef(zorAFPFont* font, unsigned char mask);
+    void fillFromSectionFONT(const char* name, zorAFPFont* font);
+    void fillFromCodedInputFont(const char* name, zorAFPFont* font);
 
 private:
     zorMappingDef* pmMappingDef; // the registry's instance, not owned

@@ -1,5 +1,6 @@
 #include "zorModcaParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,12 +17,18 @@
 #include "zorGlobalRes.h"
 #include "zorIOStream.h"
 #include "zorIndexEntries.h"
+#include "zorFormDefParser.h"
+#include "zorIncludedRes.h"
 #include "zorIni.h"
+#include "zorMediumMap.h"
 #include "zorLogStream.h"
 #include "zorNOP.h"
+#include "zorOverlayParser.h"
 #include "zorPageParser.h"
 #include "zorPtocaPage.h"
 #include "zorRes.h"
+#include "zorResGroupParser.h"
+#include "zorResOverlay.h"
 #include "zorResourceNameMapper.h"
 #include "zorSFIBlock.h"
 #include "zorStream.h"
@@ -40,7 +47,6 @@ const unsigned int kBMO = 0xA8DF;
 const unsigned int kEDT = 0xA9A8;
 const unsigned int kENG = 0xA9AD;
 const unsigned int kEPG = 0xA9AF;
-const unsigned int kERG = 0xA9C6;
 const unsigned int kEMO = 0xA9DF;
 const unsigned int kIMM = 0xABCC;
 
@@ -56,6 +62,14 @@ zorIni* settings()
 {
     return zorGlobalDSPool::getSingleton()->getIni();
 }
+
+zorMediumMap* mediumMapOf(zorRes* res)
+{
+    return res != nullptr && res->getType() == zorRes::RES_MEDIUMMAP ? static_cast<zorMediumMap*>(res)
+                                                                      : nullptr;
+}
+
+bool isSet(int64_t v) { return v != zorFormDefParser::NOT_SET; }
 } // namespace
 
 zorModcaParser::zorModcaParser()
@@ -140,6 +154,8 @@ void zorModcaParser::setActiveMediumMap(zorRes* map)
 {
     if (map != activeMediumMap)
         activeMediumMap = map;
+    if (zorMediumMap* medium = mediumMapOf(activeMediumMap))
+        medium->resetLastCopyCount();
 }
 
 void zorModcaParser::activateMediumMap(const char* name)
@@ -149,8 +165,12 @@ void zorModcaParser::activateMediumMap(const char* name)
     std::string copy(name); // name may be the stored name itself
     setActiveMedMapName(copy.c_str());
     zorRes* map = zorGlobalDSPool::getSingleton()->getGlobalRes()->get(copy.c_str(), zorRes::RES_MEDIUMMAP);
-    if (map != nullptr)
-        setActiveMediumMap(map);
+    zorMediumMap* medium = mediumMapOf(map);
+    if (medium == nullptr)
+        return; // the previous map stays active under the new name
+    setActiveMediumMap(medium);
+    medium->formMMCOverlayList();
+    medium->resetMMPageNr();
 }
 
 bool zorModcaParser::pageWise() const
@@ -339,7 +359,7 @@ zorStructuredField* zorModcaParser::parseTillBDT()
             currentDocOffset = pmIOStream->getCurrentFileOffset();
             return field;
         case kBRG:
-            readTo(kERG); // inline resources are read with the resource pool
+            zorGlobalDSPool::getSingleton()->getResGroupParser()->parse(currentField);
             break;
         case kIMM:
             invokeMediumMap();
@@ -380,6 +400,29 @@ void zorModcaParser::beginDocument()
     }
     setSFIFound(FOUND_BDT);
     resetSFIFound(FOUND_EDT);
+    addCheckoutIndex();
+}
+
+void zorModcaParser::addCheckoutIndex()
+{
+    zorStreamState* state = pmIOStream->getState();
+    if (state == nullptr || currentDocument == nullptr)
+        return;
+    for (_vmr_AttributeKeyValue* pair = state->getIndexList(); pair != nullptr; pair = pair->next) {
+        if (pair->name == nullptr)
+            continue;
+        zorAttributeElement* attribute = zorAttributeElement::named(pair->name, pair->value);
+        std::string name(pair->name);
+        zorUtils::reverseXlateData(reinterpret_cast<unsigned char*>(&name[0]), (int)name.size());
+        attribute->setEBCDICName(name.data(), (long)name.size());
+        if (pair->value != nullptr) {
+            std::string value(pair->value);
+            zorUtils::reverseXlateData(reinterpret_cast<unsigned char*>(&value[0]), (int)value.size());
+            attribute->setEBCDICValue(value.data(), (long)value.size());
+        }
+        if (currentDocument->addIndex(attribute) != 0)
+            delete attribute;
+    }
 }
 
 void zorModcaParser::endDocument()
@@ -455,7 +498,7 @@ void zorModcaParser::parseOneDoc(zorStructuredField* first)
             parserStatus = STATUS_DOC_END;
             return;
         case kBRG:
-            readTo(kERG); // inline resources are read with the resource pool
+            zorGlobalDSPool::getSingleton()->getResGroupParser()->parse(currentField);
             break;
         case kBDI:
             documentIndex();
@@ -665,14 +708,46 @@ zorLinkedList<zorPage>* zorModcaParser::pageParser()
 
 zorLinkedList<zorPage>* zorModcaParser::overlayParser()
 {
-    // An overlay at document level counts as a page; its content is read
-    // with the overlay resources.
-    countPage("Overlay");
-    setSFIFound(FOUND_BMO);
-    resetSFIFound(FOUND_EMO);
-    readTo(kEMO);
-    setSFIFound(FOUND_EMO);
-    return nullptr;
+    // An overlay met at document level is a page of its own that includes
+    // the overlay.
+    bool shown = countPage("Overlay");
+    long offset = pmIOStream->getCurrentFileOffset() - currentDocOffset;
+    if (!shown) {
+        setSFIFound(FOUND_BMO);
+        resetSFIFound(FOUND_EMO);
+        readTo(kEMO);
+        setSFIFound(FOUND_EMO);
+        return nullptr;
+    }
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorOverlayParser* reader = pool->getOverlayParser();
+    reader->setLevelToShift(0);
+    zorResOverlay* overlay = reader->parse(currentField);
+    reader->setLevelToShift(2);
+    if (overlay == nullptr)
+        return nullptr;
+    if (overlay->getName() == nullptr || overlay->getName()[0] == '\0') {
+        char unique[16];
+        overlay->setName(getUniqueOvlId(unique));
+    }
+    std::string name(overlay->getName());
+    overlay->setPhysicalName(name.c_str());
+    overlay->setFound(true);
+    overlay->setInline(true);
+    zorIncludedRes* include =
+        new zorIncludedRes(_zorFloatPoint{0, 0}, nullptr, name.c_str(), zorRes::RES_OVERLAY);
+    include->setContainerType(zorGraphicObject::MEDIA_PAGE);
+    zorPtocaPage* page = new zorPtocaPage();
+    page->setPageOffset(offset);
+    page->setName(name.c_str());
+    page->setUnitBase(overlay->getUnitBase());
+    page->setResolution(overlay->getResolution());
+    page->setWidth(overlay->getWidth());
+    page->setHeight(overlay->getHeight());
+    page->setPresentationSize(overlay->getPresentationSize());
+    pool->getGlobalRes()->add(overlay);
+    page->addInclRes(include);
+    return getQualifiedPages(page);
 }
 
 zorLinkedList<zorPage>* zorModcaParser::getQualifiedPages(zorPtocaPage* page)
@@ -685,7 +760,82 @@ zorLinkedList<zorPage>* zorModcaParser::getQualifiedPages(zorPtocaPage* page)
     if (activeMediumMap == nullptr && getActiveMedMapName() != nullptr)
         activateMediumMap(getActiveMedMapName());
     page->setActiveMediumMapName(getActiveMedMapName());
+    sizePages(list, (float)page->getResolution());
+    zorIni* ini = settings();
+    if (ini != nullptr && ini->isSkipPage() && ini->getSkipObjSize() != 0 && page->isEmpty()) {
+        for (zorNode<zorPage>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr())
+            delete n->getInfo();
+        delete list;
+        return nullptr;
+    }
     return list;
+}
+
+void zorModcaParser::sizePages(zorLinkedList<zorPage>* list, float resolution)
+{
+    float baseWidth = 0;
+    float baseHeight = 0;
+    float scale = 0;
+    zorMediumMap* medium = mediumMapOf(activeMediumMap);
+    if (medium != nullptr) {
+        medium->apply(list->getFirst()->getInfo(), list);
+        float units = medium->getXmUnits() / 10.0f;
+        if (units > 0) {
+            scale = resolution / units;
+            baseWidth = medium->getXmSize();
+            baseHeight = medium->getYmSize();
+        }
+    } else {
+        zorFormDefParser* formDef = zorGlobalDSPool::getSingleton()->getFormDefParser();
+        int ox = 0;
+        int oy = 0;
+        formDef->getPageOffset(ox, oy);
+        if (isSet(ox) && isSet(oy)) {
+            float units = formDef->getXmUnits() / 10.0f;
+            if (units > 0) {
+                baseWidth = formDef->getXmSize();
+                baseHeight = formDef->getYmSize();
+                scale = resolution / units;
+                if (zorMedia* media = dynamic_cast<zorMedia*>(list->getFirst()->getInfo()))
+                    media->setMediumOffsetPosition((int)(ox * scale), (int)(oy * scale));
+            }
+        }
+    }
+    // Media larger than 22 inches are taken for a wrong size.
+    const float longest = 22 * resolution;
+    float mw = 0;
+    float mh = 0;
+    for (zorNode<zorPage>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorPage* page = n->getInfo();
+        zorMedia* media = dynamic_cast<zorMedia*>(page);
+        if (media == nullptr)
+            continue;
+        media->bind();
+        float w = (float)media->getWidth();
+        float h = (float)media->getHeight();
+        tagSIZE offset = media->getMediumOffsetPosition();
+        bool placed = isSet(offset.cx) && isSet(offset.cy);
+        float width = std::max(baseWidth * scale, page->getMediumWidth());
+        float height = std::max(baseHeight * scale, page->getMediumHeight());
+        if (width >= 1 && height >= 1 && width <= longest && height <= longest) {
+            mw = (float)(int64_t)width;
+            mh = (float)(int64_t)height;
+            if (placed) {
+                mw = std::max(mw, offset.cx + w);
+                mh = std::max(mh, offset.cy + h);
+            }
+        } else if (width < 1 && height == 0 && isSet((int64_t)baseWidth) &&
+                   isSet((int64_t)baseHeight) && medium != nullptr) {
+            if (placed) {
+                mw = offset.cx + w;
+                mh = offset.cy + h;
+            }
+        } else {
+            continue;
+        }
+        page->setMediumWidth(mw);
+        page->setMediumHeight(mh);
+    }
 }
 
 int zorModcaParser::addPageList(zorLinkedList<zorPage>* list)
@@ -694,10 +844,27 @@ int zorModcaParser::addPageList(zorLinkedList<zorPage>* list)
         return -1;
     for (zorNode<zorPage>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorPage* page = n->getInfo();
+        if (zorPtocaPage* afpPage = dynamic_cast<zorPtocaPage*>(page))
+            checkPageIndexed(afpPage);
         if (!currentDocument->addPage(page, 0))
             delete page;
     }
     return 0;
+}
+
+bool zorModcaParser::checkPageIndexed(zorPtocaPage* page)
+{
+    if (page == nullptr)
+        return false;
+    zorGlobalAFPIndex* index = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
+    zorPagePageGroupIndex* entry = index->getAFPIndex((long)page->getPageOffset());
+    if (entry == nullptr)
+        entry = index->getAFPIndex(page->getName(), OBJECT_PAGE);
+    if (entry == nullptr)
+        return false;
+    index->remove();
+    page->addIndex(entry);
+    return true;
 }
 
 // ------------------------------------------------------------ fields

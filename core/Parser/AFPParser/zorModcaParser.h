@@ -77,6 +77,11 @@ public:
     void setActiveMedMapName(const char* name);
     const char* getActiveMedMapName() const;
 
+    // Attach entries of an external document index: the page's by byte
+    // offset, else by its name; the page group's likewise.
+    bool checkPageIndexed(zorPtocaPage* page);
+    bool checkPageGroupIndexed();
+
 private:
     void parse();
     zorStructuredField* parseTillBDT();
@@ -89,8 +94,12 @@ private:
     zorLinkedList<zorPage>* pageParser();
     zorLinkedList<zorPage>* overlayParser();
     zorLinkedList<zorPage>* getQualifiedPages(zorPtocaPage* page);
+    // The medium size of each page of the list, from the medium map or the
+    // form definition scaled to the page's resolution.
+    void sizePages(zorLinkedList<zorPage>* list, float resolution);
+    // Index attributes of a check-out document, from its stream's state.
+    void addCheckoutIndex();
     int addPageList(zorLinkedList<zorPage>* list);
-    bool checkPageGroupIndexed();
     void invokeMediumMap();
     void processTagLogicalElement();
     void docUnknownId(int id);

@@ -25,22 +25,6 @@
 namespace {
 const unsigned int kTLE = 0xA090;
 const unsigned int kEPG = 0xA9AF;
-
-
-// Objects of a page and the field that ends each.
-struct ObjectBounds {
-    unsigned int begin;
-    unsigned int end;
-};
-const ObjectBounds kObjects[] = {
-    {0xA87B, 0xA97B}, // IM image
-    {0xA892, 0xA992}, // object container
-    {0xA89B, 0xA99B}, // presentation text
-    {0xA8BB, 0xA9BB}, // graphics
-    {0xA8C9, 0xA9C9}, // active environment group
-    {0xA8EB, 0xA9EB}, // bar code
-    {0xA8FB, 0xA9FB}, // IOCA image
-};
 } // namespace
 
 zorPageParser::zorPageParser() : pageCount(0), currentPage(nullptr), sfMethodsFactory(nullptr)
@@ -79,12 +63,6 @@ void zorPageParser::noOperation(_NoOperationData**)
     data->raw = nullptr; // taken over by the NOP
     zorGlobalDSPool::getSingleton()->getGlobalNOP()->add(nop);
     delete data;
-}
-
-void zorPageParser::readOver(unsigned int endId)
-{
-    while (getSFIBlock()->getSFTypeID() != endId) {
-    }
 }
 
 zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
@@ -129,12 +107,8 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
             }
             // Objects are read over to their end; includes and the other
             // page fields go with the page.
-            for (const ObjectBounds& o : kObjects) {
-                if (o.begin == id) {
-                    readOver(o.end);
-                    break;
-                }
-            }
+            if (isObjectBegin(id))
+                readObjectOver(id);
         } catch (zorException* e) {
             if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
                 delete e; // the field's data ended early: only that field is lost

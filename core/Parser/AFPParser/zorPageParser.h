@@ -37,9 +37,6 @@ public:
     void parseTagLogicalElement();
 
 private:
-    // Reads the object that begins with the current field over, to its end
-    // field.
-    void readOver(unsigned int endId);
     zorModcaParser* documentParser();
 
     int pageCount;

@@ -15,6 +15,7 @@
 #include "zorPDFBookMark.h"
 #include "zorPDFOutAttachment.h"
 #include "zorPtocaPage.h"
+#include "zorUserData.h"
 #include "zorIPSLPDPage.h"
 
 namespace {
@@ -228,6 +229,63 @@ TEST_F(zorDocumentTest, TagListsBelongToTheResourcePool)
     EXPECT_EQ(page.getNextTag(), nullptr); // stays at the end
     page.setId(7);
     EXPECT_EQ(page.getFirstTag(), nullptr);
+}
+
+TEST_F(zorDocumentTest, RemovingTheTagUnderTheWalk)
+{
+    using de::tovi::ips::metainfo::ContentTag;
+    zorDocument doc;
+    doc.removeTag(); // no list: nothing
+    ContentTag* t[3] = {new ContentTag(), new ContentTag(), new ContentTag()};
+    for (ContentTag* tag : t)
+        doc.addTag(tag);
+    doc.removeTag(); // no walk yet: nothing
+    EXPECT_EQ(3, doc.getMetainfoTagList()->getCount());
+    EXPECT_EQ(doc.getFirstTag(), t[0]);
+    EXPECT_EQ(doc.getNextTag(), t[1]);
+    doc.removeTag(); // deletes t[1]; the walk goes on with t[2]
+    EXPECT_EQ(doc.getNextTag(), t[2]);
+    EXPECT_EQ(doc.getFirstTag(), t[0]);
+    doc.removeTag(); // the first: the next step starts from the new first
+    EXPECT_EQ(doc.getNextTag(), t[2]);
+    EXPECT_EQ(1, doc.getMetainfoTagList()->getCount());
+
+    // A page removes among the tags that target it.
+    zorIPSLPDPage page;
+    page.setId(2);
+    page.setMetainfoTagList(doc.getMetainfoTagList());
+    t[2]->setAllTargets(",2,");
+    EXPECT_EQ(page.getFirstTag(), t[2]);
+    page.removeTag();
+    EXPECT_EQ(0, doc.getMetainfoTagList()->getCount());
+    EXPECT_EQ(page.getNextTag(), nullptr);
+}
+
+TEST_F(zorDocumentTest, UserDataIsOwnedAndFoundByIdentifier)
+{
+    zorDocument doc;
+    EXPECT_EQ(-1, doc.addUserData(nullptr));
+    zorUserData* a = new zorUserData();
+    a->setId("Invoice");
+    const unsigned char bytes[] = {1, 2, 3};
+    a->setData(bytes, 3);
+    a->setData(bytes + 1, 2); // replaces the first copy
+    zorUserData* b = new zorUserData();
+    b->setId("Copy");
+    b->setData(bytes, 0); // no data
+    EXPECT_EQ(1, doc.addUserData(a));
+    EXPECT_EQ(1, doc.addUserData(b));
+    EXPECT_EQ(a, doc.getUserData("INVOICE"));
+    ASSERT_EQ(2u, a->getDataLength());
+    EXPECT_EQ(2, a->getData()[0]);
+    EXPECT_EQ(nullptr, b->getData());
+    EXPECT_EQ(0u, b->getDataLength());
+    EXPECT_EQ(a, doc.getFirstUserData());
+    EXPECT_EQ(b, doc.getNextUserData());
+    EXPECT_EQ(nullptr, doc.getNextUserData());
+    b->setId(nullptr);
+    EXPECT_EQ(nullptr, doc.getUserData("Copy"));
+    EXPECT_EQ(nullptr, doc.getUserData(nullptr));
 }
 
 TEST_F(zorDocumentTest, BookmarksGroupValuesUnderTheirName)

@@ -20,7 +20,12 @@
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorFileFontMapper.h"
 #include "zorFormDefParser.h"
+#include "zorGlobalZFM.h"
+#include "zorMapCodedFont.h"
+#include "zorMappingDef.h"
+#include "zorToviFontMetric.h"
 #include "zorMediumMap.h"
 #include "zorOverlayParser.h"
 #include "zorResObjectContainer.h"
@@ -421,6 +426,133 @@ TEST_F(zorGlobalResTest, FontListingShowsAliases)
     delete[] text;
     EXPECT_NE(std::string::npos, row.find("AliasNameList=(F1=A1:A1.PFB,A2)\r\n")) << row;
     EXPECT_NE(std::string::npos, row.find("No      TypeFaceName=NULL")) << row;
+}
+
+class zorGlobalResMappingTest : public zorGlobalResTest
+{
+protected:
+    void load(const std::string& text)
+    {
+        pool->getIni()->setDefaultCodePagePath(dir);
+        pool->getIni()->setMappingDefFileName("mapping.def");
+        std::ofstream(path("mapping.def"), std::ios::binary) << text;
+        ASSERT_EQ(1, pool->getMappingDef()->load());
+    }
+    static std::string aliases(zorAFPFont& f)
+    {
+        std::string names;
+        for (zorNode<zorAliasFont>* n = f.getAliasNamesList() ? f.getAliasNamesList()->getFirst() : nullptr; n;
+             n = n->getNextNodePtr())
+            names += std::string(n->getInfo()->getName()) + ",";
+        return names;
+    }
+};
+
+TEST_F(zorGlobalResMappingTest, FontSectionsAndInputFontAliasesCompleteFonts)
+{
+    pool->getIni()->setOutputFormat(32); // PDF: [PDFFONT] and [FONT]
+    load("[PDFFONT]\n"
+         "Helvetica=Arial:arial.pfb,Sans\n"
+         "[INPUT FONT ALIASES]\n"
+         "Times*=Serif,Roman\n");
+    // A script's font name takes the output font and its aliases.
+    zorAFPFont script;
+    script.setSFFontName("Helvetica");
+    EXPECT_STREQ("Arial", script.getAfpFontName());
+    EXPECT_EQ("Arial,Sans,", aliases(script));
+
+    zorFileFontMapper* mapper = pool->getFileFontMapper();
+    zorAFPFont input;
+    input.setAfpFontName("Times Bold");
+    mapper->fillFromMappingDef(&input, 0x10); // selects nothing
+    EXPECT_EQ("", aliases(input));
+    mapper->fillFromMappingDef(&input, 0x20);
+    EXPECT_EQ("Serif,Roman,", aliases(input));
+    EXPECT_STREQ("Times Bold", input.getAfpFontName());
+
+    // AFP coded output chooses AFP font resources instead.
+    pool->getIni()->setOutputFormat(1);
+    pool->getIni()->setCodedOutput(true);
+    zorAFPFont coded;
+    coded.setSFFontName("Helvetica");
+    EXPECT_STREQ("Helvetica", coded.getAfpFontName());
+}
+
+TEST_F(zorGlobalResMappingTest, FontHandlesMatchSizeRotationAndNames)
+{
+    zorAFPFont f;
+    f.setHeight(120);
+    f.setWidth(60);
+    EXPECT_EQ(nullptr, f.getFontHandle(0, false, "T1V10500", "Times"));
+    struct
+    {
+        int height;
+        unsigned short rotation;
+        const char* typeFace;
+    } handles[] = {{100, 0, "Times"}, {120, 90, "Times"}, {120, 0, "Times"}, {120, 0, "Arial"}};
+    zorFontHandle* made[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        made[i] = new zorFontHandle();
+        made[i]->setFontHeight(handles[i].height);
+        made[i]->setFontWidth(60);
+        made[i]->setRotation(handles[i].rotation);
+        made[i]->setTypeFaceName(handles[i].typeFace);
+        made[i]->setCodePageName("T1V10500");
+        f.addFontHandle(made[i]);
+    }
+    EXPECT_EQ(made[2], f.getFontHandle(0, true, "t1v10500", "TIMES"));
+    EXPECT_EQ(made[1], f.getFontHandle(90, false, "T1V10500", "Times"));
+    EXPECT_EQ(made[3], f.getFontHandle(0, false, "T1V10500", "Arial"));
+    EXPECT_EQ(nullptr, f.getFontHandle(0, false, "T1V10273", "Times"));
+    EXPECT_EQ(nullptr, f.getFontHandle(0, false, nullptr, "Times"));
+}
+
+TEST_F(zorGlobalResMappingTest, CharacterSetFromAFontMetricRecord)
+{
+    // Rendering mode 1 and a record holding the code page: the font comes
+    // from the record, without a library read.
+    pool->getIni()->setZFM(true);
+    load("[CHARSET RENDERING]\nC0H20000=1,2\n");
+    zorToviFontMetric* record = new zorToviFontMetric();
+    record->setVersion("ZOR V1.0");
+    record->setName("C0H20000");
+    _zorFontMetricHeader* header = new _zorFontMetricHeader();
+    std::strcpy(header->typeFaceName, "Arial");
+    std::memcpy(header->fgidName, "00002304", 8);
+    std::strcpy(header->fontWeight, "BOLD");
+    std::strcpy(header->italic, "on");
+    header->height = 120;
+    header->resolution = 1440;
+    record->setHeader(header);
+    record->addMappedCodePageName("T1V10500");
+    pool->getGlobalZFM()->addToviFontMetric(record);
+
+    _zorCSAndCPReference pair = {nullptr, nullptr};
+    res->getCharSetAndCodePage("C0H20000", "T1V10500", &pair, 0, nullptr, 0, 0);
+    ASSERT_NE(nullptr, pair.charSet);
+    ASSERT_NE(nullptr, pair.codePage);
+    zorAFPFont* f = pair.charSet;
+    EXPECT_TRUE(f->isFound());
+    EXPECT_TRUE(f->doesFontMetricExist());
+    EXPECT_EQ(record, f->getFontMetricRef());
+    EXPECT_STREQ("Arial", f->getFontTypeFaceName());
+    EXPECT_STREQ("00002304", f->getFGIDName());
+    EXPECT_TRUE(f->isBold());
+    EXPECT_TRUE(f->isItalic());
+    EXPECT_EQ(120, f->getHeight());
+    EXPECT_EQ(1440, f->getFontResolution());
+    EXPECT_TRUE(pair.codePage->isFound());
+    EXPECT_EQ(pair.codePage, f->getMappedCodePage());
+    EXPECT_EQ(f, res->getResource("C0H20000", zorRes::RES_FONT, nullptr));
+    EXPECT_EQ(0, parser->calls);
+    // The character set and its font group are known to the definition now.
+    EXPECT_NE(nullptr, pool->getMappingDef()->getFontGroup("00002304", false));
+
+    // Another code page is not in the record: the usual route.
+    _zorCSAndCPReference other = {nullptr, nullptr};
+    res->getCharSetAndCodePage("C0H20001", "T1V10273", &other, 0, nullptr, 0, 0);
+    EXPECT_EQ(nullptr, other.charSet == nullptr ? nullptr : other.charSet->getFontMetricRef());
 }
 
 } // namespace

@@ -10,13 +10,16 @@
 
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zorContainerObject.h"
 #include "zorGlobalDSPool.h"
+#include "zorImageObject.h"
 #include "zorIncludedRes.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorMappedRes.h"
+#include "zorReferenceObjectList.h"
 #include "zorResGOCA.h"
 #include "zorResObjectContainer.h"
 #include "zorResOverlay.h"
@@ -196,6 +199,154 @@ TEST_F(zorResIncludeTest, EmptyAndUnboundIncludesDrawNothing)
     zorIncludedRes inc(_zorFloatPoint{0, 0}, &bare, "O2", zorRes::RES_OVERLAY);
     inc.write(&visitor, false);
     EXPECT_EQ(3u, visitor.lines.size()); // ref, font; an overlay without content draws nothing
+}
+
+TEST_F(zorResIncludeTest, ReferenceListStandsForTheResourceObjects)
+{
+    // The overlay's own includes are written at filling time; its objects
+    // are left to the list, which the page draws among its objects.
+    zorReferenceObjectList list;
+    include->setMediaReferenceObject(&list);
+    include->setSequenceId(4);
+    overlay->setResolution(1440);
+    TraceVisitor visitor(2);
+    include->write(&visitor, false);
+    std::vector<std::string> want = {"ref O1", "font 256", "ref S1", "font 256",
+                                     "draw segment at 10,20 in S1 rot 0 media 3"};
+    EXPECT_EQ(want, visitor.lines);
+    EXPECT_EQ(overlay->getObjectList(), list.getObjectList());
+    EXPECT_EQ(overlay.get(), list.getParent());
+    EXPECT_EQ(zorGraphicObject::MEDIA_OVERLAY, list.getPresentationMedia());
+    EXPECT_EQ(1440, list.getUnitsPerInch());
+    EXPECT_EQ(90, list.getIncludedRotation());
+    EXPECT_EQ(100, list.getIncludePos().x);
+    EXPECT_EQ(4, list.getSequenceId());
+
+    // A segment gives its container resolution; a container inside an
+    // overlay gives the overlay's sequence id.
+    zorReferenceObjectList segmentList;
+    segment->setContainerResolution(300);
+    include->setObjectList(segment.get(), &segmentList, &visitor);
+    EXPECT_EQ(zorGraphicObject::MEDIA_PAGESEGMENT, segmentList.getPresentationMedia());
+    EXPECT_EQ(300, segmentList.getUnitsPerInch());
+    zorResObjectContainer container("B1");
+    zorContainerObject* object = new zorContainerObject();
+    object->setUnitsPerInch(600);
+    container.addObject(object);
+    container.setParent(overlay.get());
+    overlay->zorRes::setSequenceId(9);
+    zorReferenceObjectList containerList;
+    include->setObjectList(&container, &containerList, &visitor);
+    EXPECT_EQ(zorGraphicObject::MEDIA_OBJECTCONTAINER, containerList.getPresentationMedia());
+    EXPECT_EQ(600, containerList.getUnitsPerInch());
+    EXPECT_EQ(9, containerList.getSequenceId());
+    include->setObjectList(nullptr, &containerList, &visitor); // nothing happens
+}
+
+TEST_F(zorResTest, IncludeDetailsReachTheContainersFirstObject)
+{
+    // Each case includes a container holding one object of the given kind.
+    struct Case {
+        bool image;
+        tagSIZE size;
+        unsigned char mapping;
+        tagSIZE wantSize;
+        unsigned char wantMapping;
+    } cases[] = {
+        {false, {400, 300}, 0x20, {400, 300}, 0x20},
+        {false, {400, 0}, 0xFF, {11, 22}, 0x30}, // one extent 0, mapping 0xFF: not passed
+        {true, {500, 250}, 0x10, {500, 250}, 0x10},
+        {true, {0, 250}, 0xFF, {11, 22}, 0x30},
+    };
+    for (const Case& c : cases) {
+        zorResObjectContainer container("B1");
+        container.setSFResource(true);
+        zorGraphicObject* first;
+        if (c.image) {
+            zorImageObject* image = new zorImageObject();
+            image->setSize(11, 22);
+            image->setMappingOption(0x30);
+            first = image;
+        } else {
+            zorContainerObject* object = new zorContainerObject();
+            object->setSize(11, 22);
+            object->setMappingOption(0x30);
+            first = object;
+        }
+        container.addObject(first);
+        zorIncludedRes inc(_zorFloatPoint{7, 8}, &container, "B1", zorRes::RES_OBJECTCONTAINER);
+        inc.setObjectType(13);
+        inc.setObjectSize(c.size);
+        inc.setMappingOption(c.mapping);
+        inc.setResolution(1440);
+        inc.setXoaBase(1);
+        inc.setXoaUnits(14400);
+        inc.setRefCoordinateSystem(1);
+        inc.setXOrientation(90);
+        inc.setYOrientation(180);
+        inc.setContainerType(zorGraphicObject::MEDIA_PAGE);
+        for (int call = 0; call < 2; ++call) // the same each time
+            ASSERT_EQ(&container, inc.getIncludeRes());
+        tagSIZE size;
+        int mapping, reference;
+        if (c.image) {
+            zorImageObject* image = static_cast<zorImageObject*>(first);
+            size = image->getSize();
+            mapping = image->getMappingOption();
+            reference = image->getRefCoordinateSystem();
+            EXPECT_FALSE(first->isSFObject());
+        } else {
+            zorContainerObject* object = static_cast<zorContainerObject*>(first);
+            size = object->getSize();
+            mapping = object->getMappingOption();
+            reference = object->getRefCoordinateSystem();
+            EXPECT_EQ(13, object->getObjectType());
+            EXPECT_TRUE(first->isSFObject());
+        }
+        EXPECT_EQ(c.wantSize.cx, size.cx) << c.size.cx;
+        EXPECT_EQ(c.wantSize.cy, size.cy) << c.size.cx;
+        EXPECT_EQ(c.wantMapping, mapping);
+        EXPECT_EQ(1, reference);
+        EXPECT_EQ(1440, first->getUnitsPerInch());
+        EXPECT_EQ(1, first->getXUnitBase());
+        EXPECT_EQ(14400, first->getXUnit());
+        EXPECT_EQ(7, first->getIncludePos().x);
+        EXPECT_EQ(90, first->getIAxisRot());
+        EXPECT_EQ(180, first->getBAxisRot());
+    }
+}
+
+TEST_F(zorResTest, ContainerRowsNameTheObjectType)
+{
+    zorResObjectContainer container("B1");
+    std::unique_ptr<char[]> row(container.toString());
+    EXPECT_STREQ("\r\n       B1(*)        No      ", row.get()); // no container object
+    zorContainerObject* object = new zorContainerObject();
+    object->setObjectType(13);
+    object->setSize(640, 480);
+    object->setData(new unsigned char[5](), 5);
+    container.addObject(object);
+    row.reset(container.toString());
+    EXPECT_EQ("\r\n       B1(*)        No      PresentationAttributes=(Height=480 Width=640)\r\n" +
+                  std::string(28, ' ') + "ObjectType=JPEG\r\n" + std::string(28, ' ') +
+                  "DataSize=5\r\n",
+              std::string(row.get()));
+
+    zorResOverlay overlay("O1");
+    zorIncludedRes* inc = new zorIncludedRes(_zorFloatPoint{0, 0}, nullptr, "B1",
+                                             zorRes::RES_OBJECTCONTAINER);
+    inc->setObjectType(13);
+    overlay.addInclRes(inc);
+    row.reset(overlay.toString());
+    EXPECT_NE(std::string::npos, std::string(row.get()).find(" ObjectType=JPEG }")) << row.get();
+
+    // A segment takes the deepest colour of its images.
+    zorResPSEG segment("S1");
+    zorImageObject* image = new zorImageObject();
+    image->setIOCABitsPerPixel(24);
+    segment.addObject(image);
+    segment.addObject(new zorImageObject());
+    EXPECT_EQ(24, segment.getColorDepth());
 }
 
 TEST_F(zorResTest, SegmentsNeedPositioningAndGocaNeedsAnOutputThatDrawsIt)

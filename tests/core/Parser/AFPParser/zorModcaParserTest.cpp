@@ -4,23 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zorBufferStream.h"
 #include "zorDocument.h"
+#include "zorFormDefParser.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
 #include "zorIndexEntries.h"
+#include "zorIncludedRes.h"
 #include "zorIni.h"
+#include "zorMedia.h"
+#include "zorMediumMap.h"
 #include "zorModcaParser.h"
 #include "zorNOP.h"
 #include "zorPage.h"
 #include "zorRes.h"
+#include "zorResGroupParser.h"
 #include "zorResourceNameMapper.h"
 #include "zorStream.h"
+#include "velmora.h"
 
 namespace
 {
@@ -269,4 +278,188 @@ TEST_F(zorModcaParserTest, GroupTagLogicalElementMakesAPageGroupEntry)
     zorAttributeElement* a = entry->getAttributeList()->getFirst()->getInfo();
     EXPECT_STREQ("ACCOUNT", a->getAttributeName());
     EXPECT_STREQ("DE00000001", a->getAttributeValue());
+}
+
+namespace
+{
+vmrBytes imm(const std::string& name) { return vmrField(0xABCC, vmrEbcdic((name + "        ").substr(0, 8))); }
+zorPage* firstPage(zorDocument* doc)
+{
+    return doc->getPageList() != nullptr && doc->getPageList()->getFirst() != nullptr
+               ? doc->getPageList()->getFirst()->getInfo()
+               : nullptr;
+}
+} // namespace
+
+TEST_F(zorModcaParserTest, MediumSizeFromTheMediumMapOrTheFormDefinition)
+{
+    struct
+    {
+        const char* name;
+        bool mediumMap;
+        unsigned short xSize, ySize;
+        float width, height;
+        int offsetX, offsetY; // the page's medium offset; 0x8000 not set
+    } cases[] = {
+        // 1440 units per inch on a 240 page: a sixth.
+        {"medium map", true, 12240, 15840, 2040, 2640, 0x8000, 0x8000},
+        {"wider than 22 inches: not taken", true, 40000, 15840, 0, 0, 0x8000, 0x8000},
+        // Placed at (240, 480): the page's extent beyond the offset counts.
+        {"form definition places the page", false, 12240, 15840, -1, -1, 240, 480},
+    };
+    for (const auto& c : cases)
+    {
+        vmrResetRegistry();
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+        zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+        if (c.mediumMap)
+        {
+            zorMediumMap* map = new zorMediumMap("MM1");
+            map->setXmUnits(14400);
+            map->setXmSize(c.xSize);
+            map->setYmSize(c.ySize);
+            pool->getGlobalRes()->add(map);
+        }
+        else
+        {
+            zorFormDefParser* formDef = pool->getFormDefParser();
+            formDef->setPageOffset(1440, 2880);
+            formDef->setXmUnits(14400);
+            formDef->setXmSize(c.xSize);
+            formDef->setYmSize(c.ySize);
+        }
+        for (zorDocument* d : kept)
+            delete d;
+        kept.clear();
+        vmrBytes invoke = c.mediumMap ? imm("MM1") : vmrBytes();
+        pullAll(vmrJoin({bdt(), invoke, page("P1"), edt()}), nullptr, true);
+        ASSERT_FALSE(kept.empty()) << c.name;
+        zorPage* p = firstPage(kept[0]);
+        ASSERT_NE(nullptr, p) << c.name;
+        zorMedia* media = dynamic_cast<zorMedia*>(p);
+        float width = c.width >= 0 ? c.width : std::max(2040.0f, 240.0f + media->getWidth());
+        float height = c.height >= 0 ? c.height : std::max(2640.0f, 480.0f + media->getHeight());
+        EXPECT_EQ(width, p->getMediumWidth()) << c.name;
+        EXPECT_EQ(height, p->getMediumHeight()) << c.name;
+        tagSIZE offset = media->getMediumOffsetPosition();
+        EXPECT_EQ(c.offsetX, offset.cx) << c.name;
+        EXPECT_EQ(c.offsetY, offset.cy) << c.name;
+        if (c.mediumMap)
+        {
+            EXPECT_STREQ("MM1", pool->getModcaParser()->getActiveMedMapName());
+        }
+    }
+}
+
+TEST_F(zorModcaParserTest, IndexEntriesGoToTheirPagesAndDocuments)
+{
+    // An entry of an external index for page P2 (by name) and one for the
+    // page at the offset of P1's BPG; a TLE inside P3 makes its own entry.
+    zorGlobalAFPIndex* index = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
+    zorPagePageGroupIndex* byName = new zorPagePageGroupIndex("P2", OBJECT_PAGE);
+    byName->addAttribute(new zorAttributeElement(), false);
+    index->addAFPIndex(byName);
+    vmrBytes tle = vmrField(0xA090, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic("ACCOUNT")})),
+                                             vmrTriplet(0x36, vmrJoin({vmrHex("0000"), vmrEbcdic("DE1")}))}));
+    vmrBytes p3 = vmrJoin({vmrField(0xA8AF, vmrEbcdic("P3      ")), tle, vmrField(0xA9AF, vmrEbcdic("P3      "))});
+    pullAll(vmrJoin({bdt(), page("P1"), page("P2"), p3, edt()}), nullptr, true);
+    ASSERT_EQ(3u, kept.size() >= 3 ? 3u : kept.size());
+    zorPage* pages[3] = {firstPage(kept[0]), firstPage(kept[1]), firstPage(kept[2])};
+    EXPECT_EQ(nullptr, pages[0]->getFirstIndex());
+    EXPECT_EQ(byName, pages[1]->getFirstIndex());
+    EXPECT_EQ(nullptr, pages[1]->getNextIndex());
+    zorPagePageGroupIndex* own = pages[2]->getFirstIndex();
+    ASSERT_NE(nullptr, own);
+    EXPECT_STREQ("ACCOUNT", own->getAttributeList()->getFirst()->getInfo()->getAttributeName());
+    EXPECT_EQ(nullptr, index->getAFPIndex("P2", OBJECT_PAGE)); // taken out of the store
+
+    // A page's own attributes go to its first page entry.
+    EXPECT_EQ(0, pages[0]->addIndex("K1", "V1"));
+    EXPECT_EQ(0, pages[0]->addIndex("K2", "V2"));
+    EXPECT_EQ(-1, pages[0]->addIndex(static_cast<zorAttributeElement*>(nullptr)));
+    ASSERT_NE(nullptr, pages[0]->getFirstIndex());
+    EXPECT_STREQ("P1", pages[0]->getFirstIndex()->getIndexedObjectName());
+    EXPECT_EQ(2, pages[0]->getFirstIndex()->getAttributeList()->getCount());
+    EXPECT_EQ(0, pages[0]->addIndex(new zorPagePageGroupIndex("X", OBJECT_PAGE))); // no attributes: deleted
+    EXPECT_EQ(1, pages[0]->getIndexList()->getCount());
+
+    // A document's attributes wait in the store under its name until the
+    // parser moves them to the document index list.
+    zorDocument doc("INV1", 2);
+    EXPECT_EQ(0, doc.addIndex("ACCOUNT", "A1"));
+    EXPECT_EQ(-1, doc.addIndex(nullptr, "A1"));
+    EXPECT_EQ(nullptr, doc.getFirstIndex());
+    zorModcaParser* parser = zorGlobalDSPool::getSingleton()->getModcaParser();
+    parser->retrieveCurrentDocIndex(&doc);
+    zorPagePageGroupIndex* entry = doc.getFirstIndex();
+    ASSERT_NE(nullptr, entry);
+    EXPECT_STREQ("INV1", entry->getIndexedObjectName());
+    EXPECT_EQ(nullptr, doc.getNextIndex());
+    EXPECT_EQ(nullptr, index->getAFPIndex("INV1", OBJECT_PAGE_GROUP));
+    parser->retrieveCurrentDocIndex(&doc); // nothing left: nothing happens
+    EXPECT_EQ(1, doc.getIndexList()->getCount());
+}
+
+TEST_F(zorModcaParserTest, CheckoutIndexPairsBecomeDocumentAttributes)
+{
+    vmrBytes bytes = vmrJoin({bdt(), page("P1"), edt()});
+    // A stream of the library's own kind: the shared stream deletes it.
+    zorBufferStream* input = new zorBufferStream(bytes.data(), (long)bytes.size(), false);
+    vmrPropertyList second = {const_cast<char*>("REGION"), const_cast<char*>("NORTH"), nullptr};
+    vmrPropertyList unnamed = {nullptr, const_cast<char*>("X"), &second};
+    vmrPropertyList first = {const_cast<char*>("ACCOUNT"), const_cast<char*>("A1"), &unnamed};
+    zorStreamState* state = new zorStreamState();
+    state->setIndexList(&first);
+    input->setState(state);
+    zorModcaParser* parser = zorGlobalDSPool::getSingleton()->getModcaParser();
+    parser->setStreamType(zorStream::STREAM_CALLER);
+    parser->setFileName("DOC.afp"); // names the document
+    parser->setStream(input);
+    zorDocument* doc = parser->parseFirst(nullptr);
+    delete doc;
+    zorPagePageGroupIndex* entry =
+        zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->getAFPIndex("DOC", OBJECT_PAGE_GROUP);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_EQ(2, entry->getAttributeList()->getCount());
+    zorAttributeElement* a = entry->getAttributeList()->getFirst()->getInfo();
+    EXPECT_STREQ("ACCOUNT", a->getAttributeName());
+    EXPECT_STREQ("A1", a->getAttributeValue());
+    ASSERT_EQ(7, a->getNameLength());
+    EXPECT_EQ(0xC1, (unsigned char)a->getEBCDICName()[0]); // 'A'
+
+}
+
+TEST_F(zorModcaParserTest, DocumentOverlaysBecomePagesAndGroupsAreReadOver)
+{
+    vmrBytes overlay = vmrJoin({vmrField(0xA8DF, vmrEbcdic("O1FORM  ")),
+                                vmrField(0xA89B), vmrField(0xEE9B, vmrHex("2BD3")), vmrField(0xA99B),
+                                vmrField(0xA9DF, vmrEbcdic("O1FORM  "))});
+    vmrBytes unnamed = vmrJoin({vmrField(0xA8DF), vmrField(0xA9DF)});
+    vmrBytes group = vmrJoin({vmrField(0xA8C6, vmrEbcdic("G1      ")),
+                              vmrField(0xA8CE, vmrJoin({vmrEbcdic("O1LIB   "), vmrHex("0000"),
+                                                        vmrTriplet(0x21, vmrHex("FC00000000000000"))})),
+                              vmrField(0xA8DF, vmrEbcdic("O1LIB   ")), vmrField(0xA9DF),
+                              vmrField(0xA9CE, vmrEbcdic("O1LIB   ")),
+                              vmrField(0xA85F, vmrEbcdic("S1      ")), vmrField(0xA95F),
+                              vmrField(0xA9C6, vmrEbcdic("G1      "))});
+    zorAFPParser::iLastOvlNrThe = 0; // as the kernel does for every input
+    vmrConsoleCapture out;
+    std::string error;
+    pullAll(vmrJoin({group, bdt(), overlay, unnamed, page("P1"), edt()}), &error, true);
+    EXPECT_EQ("", error);
+    std::vector<std::string> all;
+    for (const auto& names : pageNames)
+        all.insert(all.end(), names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"O1FORM", "Ovl1", "P1"}), all);
+    zorMedia* media = dynamic_cast<zorMedia*>(firstPage(kept[0]));
+    ASSERT_NE(nullptr, media);
+    ASSERT_NE(nullptr, media->getInclResList());
+    zorIncludedRes* include = media->getInclResList()->getFirst()->getInfo();
+    EXPECT_STREQ("O1FORM", include->getResName());
+    EXPECT_EQ(zorRes::RES_OVERLAY, include->getResType());
+    EXPECT_EQ(zorGraphicObject::MEDIA_PAGE, include->getContainerType());
+    EXPECT_NE(std::string::npos, out.text().find("Parsing Overlay 1\n"));
+    EXPECT_EQ(std::string::npos, out.text().find("Unexpected")) << out.text();
+    EXPECT_EQ(std::string::npos, out.text().find("Unknown")) << out.text();
+    EXPECT_EQ(zorGlobalDSPool::getSingleton()->getResGroupParser()->getResObjectType(), 252);
 }
