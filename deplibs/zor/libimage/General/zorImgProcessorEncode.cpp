@@ -22,7 +22,6 @@
 namespace {
 const int MSG_NO_FILE_NAME = 8;
 const int MSG_UNSUPPORTED_TYPE = 9;
-const int MSG_NO_DECODER = 24;
 const int MSG_NOT_IMPLEMENTED = 26;
 
 // The best match's "none chosen".
