@@ -1,22 +1,16 @@
 // The JPEG header scan of the PDF writing library over a buffer and over a
 // file, then the same bytes placed as JPEG image data in a document that
-// is written to memory. Reports go to handlers that drop them.
+// is written to memory. Reports are formatted and dropped.
 #include <vector>
 
 #include "vmrFuzz.h"
+#include "vmrFuzzPdf.h"
 #include "zpdflib.h"
-
-namespace
-{
-int dropGlobal(int, const char*, const char*, va_list) { return 0; }
-int dropDoc(_zpdf_doc*, int, const char*, const char*, va_list) { return 0; }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vmrFuzz::run([&] {
-        zpdf_setGlobalErrorHandler(dropGlobal);
-        zpdf_setGlobalWarnHandler(dropGlobal);
+        vmrFuzz::quietPdf();
         // An exact copy, so that a read past the end is seen.
         std::vector<unsigned char> bytes(data, data + size);
         _zpdf_image record{};
@@ -26,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         _zpdf_read_JPEG_header(path.c_str(), &fromFile);
 
         _zpdf_doc* doc = zpdf_open(0, nullptr);
-        zpdf_setErrorHandler(doc, dropDoc);
+        vmrFuzz::quietPdfDoc(doc);
         zpdf_init(doc);
         zpdf_pageInit(doc, 1, 0, "0 0 612 792", "0 0 612 792");
         zpdf_rawPlaceImageData(doc, "img", bytes.empty() ? nullptr : bytes.data(), (int64_t)bytes.size(), 0, 0, 0,

@@ -1,26 +1,20 @@
 // The private image file of the PDF writing library: its header read when
 // the image is imported, then its dictionary lines and data copied when the
-// document is written to memory. Reports go to handlers that drop them.
+// document is written to memory. Reports are formatted and dropped.
 #include "vmrFuzz.h"
+#include "vmrFuzzPdf.h"
 #include "zpdflib.h"
-
-namespace
-{
-int dropGlobal(int, const char*, const char*, va_list) { return 0; }
-int dropDoc(_zpdf_doc*, int, const char*, const char*, va_list) { return 0; }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vmrFuzz::run([&] {
-        zpdf_setGlobalErrorHandler(dropGlobal);
-        zpdf_setGlobalWarnHandler(dropGlobal);
+        vmrFuzz::quietPdf();
         const std::string path = vmrFuzz::writeFile("in.pdfimg", data, size);
         _zpdf_image record{};
         zpdf_readPDFimageHeader(path.c_str(), &record);
 
         _zpdf_doc* doc = zpdf_open(0, nullptr);
-        zpdf_setErrorHandler(doc, dropDoc);
+        vmrFuzz::quietPdfDoc(doc);
         zpdf_init(doc);
         zpdf_pageInit(doc, 1, 0, "0 0 612 792", "0 0 612 792");
         float w = 0, h = 0, sx = 0, sy = 0;

@@ -1,9 +1,9 @@
 #ifndef VMRFUZZPDF_H
 #define VMRFUZZPDF_H
 
-// What the harnesses of the PDF writing library's font readers share: the
-// library's global reports go nowhere (they are its answer to bad input),
-// and an external-font record is freed as the document frees it.
+// What the harnesses of the PDF writing library share: the library's global
+// and document reports go nowhere (they are its answer to bad input), and an
+// external-font record is freed as the document frees it.
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,10 +21,20 @@ inline int quietPdfReport(int, const char*, const char* format, va_list args)
     return 0;
 }
 
+inline int quietPdfDocReport(_zpdf_doc*, int level, const char* module, const char* format, va_list args)
+{
+    return quietPdfReport(level, module, format, args);
+}
+
 inline void quietPdf()
 {
     zpdf_setGlobalErrorHandler(quietPdfReport);
     zpdf_setGlobalWarnHandler(quietPdfReport);
+}
+
+inline void quietPdfDoc(_zpdf_doc* doc)
+{
+    zpdf_setErrorHandler(doc, quietPdfDocReport);
 }
 
 inline void freeExtFont(_zpdf_ext_font& record)
