@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "zorAFPObject.h"
 #include "zorAFPParserRecords.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -13,6 +14,7 @@
 #include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorPtocaPage.h"
 #include "zorSFIBlock.h"
 #include "zorStream.h"
 #include "zorTripletParser.h"
@@ -365,4 +367,226 @@ int zorAFPParser::dumpSFI(zorIOStream* dumper, zorStructuredField* field)
     raw.insert(raw.begin(), 0x5A);
     dumper->write(raw.data(), (unsigned long)raw.size());
     return 0;
+}
+
+// ------------------------------------------------------------ colours
+
+namespace {
+// The byte with the low bits set that a component of that many bits uses.
+unsigned char componentMask(unsigned char bits)
+{
+    return bits >= 8 ? 0xFF : (unsigned char)((1u << bits) - 1);
+}
+
+void lower(uint8_t& remaining, unsigned int by)
+{
+    remaining = remaining > by ? (uint8_t)(remaining - by) : 0;
+}
+} // namespace
+
+void zorAFPParser::setExtendedTextColor(uint8_t& remaining)
+{
+    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL2);
+    // Every read stops at the end of the field; a missing byte reads as 0.
+    auto next = [this]() -> unsigned int { return bytesLeft(currentField) > 0 ? currentField->getByte() : 0u; };
+    if (log != nullptr)
+        log->logInfo("Set Extended Color");
+
+    next(); // reserved
+    const unsigned int space = next();
+    if (bytesLeft(currentField) >= 4)
+        currentField->skipBytes(4);
+    unsigned char bits[4];
+    for (unsigned char& b : bits)
+        b = (unsigned char)next();
+    lower(remaining, 10);
+
+    unsigned char mask[4] = {0, 0, 0, 0};
+    unsigned int valueMask = bits[0] == 16 ? 0xFFFF : 0;
+    unsigned int valueLength = 0;
+    const char* description = "Warning! Illegal Color Space: 0x%x";
+    switch (space) {
+    case 0x01:
+        colorSpecSpace = 1;
+        description = "RGB Color Space : 0x%02x";
+        valueLength = 3;
+        break;
+    case 0x04:
+        colorSpecSpace = 2;
+        description = "CMYK Color Space : 0x%02x";
+        valueLength = 4;
+        break;
+    case 0x06:
+        colorSpecSpace = 3;
+        description = "HighLight Color Space <not handled> : 0x%02x";
+        valueLength = 2;
+        break;
+    case 0x08:
+        colorSpecSpace = 4;
+        description = "CIELAB Color Space <not handled> : 0x%02x";
+        valueLength = 3;
+        break;
+    case 0x40:
+        colorSpecSpace = 5;
+        description = "Standard OCA Color Space : 0x%02x";
+        valueLength = 2;
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < 4; ++i)
+        mask[i] = componentMask(bits[i]);
+    if (log != nullptr) {
+        log->logInfo(description, space);
+        for (int i = 0; i < 4; ++i)
+            log->logInfo("No. of bits in Component %d: 0x%02x", i + 1, bits[i]);
+    }
+    if (remaining < valueLength)
+        return;
+    lower(remaining, valueLength);
+
+    auto colourBytes = [&](int count, unsigned int* out) {
+        for (int i = 0; i < count; ++i) {
+            out[i] = next() & mask[i];
+            if (log != nullptr)
+                log->logInfo("Color Byte %d: 0x%02X (%d)", i + 1, out[i], (int)out[i]);
+        }
+    };
+    auto colourNumber = [&]() -> unsigned int {
+        unsigned int high = next();
+        unsigned int number = (high << 8) | next();
+        if (log != nullptr)
+            log->logInfo("Color value: 0x%04X (%d)", number, (int)number);
+        return number;
+    };
+    unsigned int b[4] = {0, 0, 0, 0};
+    uint64_t colour = 0;
+    const char* closing = "Color value in the defined format and encoding : 0x%08X";
+    switch (space) {
+    case 0x01:
+        colourBytes(3, b);
+        colour = b[0] + (b[1] << 8) + (b[2] << 16);
+        ppDefColor = colour;
+        ppDefColorSpace = 1;
+        break;
+    case 0x04:
+        colourBytes(4, b);
+        colour = b[3] + (b[2] << 8) + (b[1] << 16) + ((uint64_t)b[0] << 24);
+        ppDefColor = colour;
+        ppDefColorSpace = 2;
+        break;
+    case 0x06: {
+        colour = colourNumber() & valueMask;
+        // Coverage and shading follow only when the sequence still holds
+        // them: reading on would take bytes of the next control sequence.
+        const char* extra[2] = {"Coverage percentage: 0x%02X (%d)", "Shading percentage: 0x%02X (%d)"};
+        for (const char* format : extra) {
+            if (remaining == 0)
+                break;
+            lower(remaining, 1);
+            unsigned int value = next();
+            if (log != nullptr)
+                log->logInfo(format, value, (int)value);
+        }
+        ppDefColor = colour;
+        ppDefColorSpace = 3;
+        closing = "Color value in the defined format and encoding : 0x%04X";
+        break;
+    }
+    case 0x08:
+        colourBytes(3, b);
+        colour = b[0] + (b[1] << 8) + (b[2] << 16);
+        break;
+    case 0x40:
+        colour = colourNumber() & valueMask;
+        ppDefColor = colour;
+        ppDefColorSpace = 5;
+        closing = "Color value in the defined format and encoding : 0x%04X";
+        break;
+    default:
+        closing = "Warning! Illegal Color value: 0x%08X";
+        break;
+    }
+    if (log != nullptr)
+        log->logInfo(closing, (unsigned int)colour);
+}
+
+void zorAFPParser::logImageColor(long value)
+{
+    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
+    if (log == nullptr)
+        return;
+    static const struct {
+        long value;
+        const char* name;
+    } names[] = {
+        {0, "Presentation-process default"}, {0xFF00, "Presentation-process default"},
+        {0xFF07, "Presentation-process default"}, {1, "Blue"}, {0xFF01, "Blue"}, {2, "Red"}, {0xFF02, "Red"},
+        {3, "Pink/magenta"}, {0xFF03, "Pink/magenta"}, {4, "Green"}, {0xFF04, "Green"},
+        {5, "Turquoise/cyan"}, {0xFF05, "Turquoise/cyan"}, {6, "Yellow"}, {0xFF06, "Yellow"}, {8, "Black"},
+        {15, "Grey"}, {16, "Brown"}, {0xFF08, "Color of medium"}, {0xFFFF, "Current Default"},
+    };
+    for (const auto& entry : names) {
+        if (entry.value == value) {
+            log->logInfo("Color of the Image : ");
+            log->write("%s", entry.name);
+            return;
+        }
+    }
+    log->logInfo("Error! Invalid color value In Image object descriptor");
+}
+
+// ------------------------------------------------------------ pass-through objects
+
+void zorAFPParser::readPassThrough(zorPtocaPage* page, zorStructuredField* begin, const unsigned int* keptIds,
+                                   size_t keptCount, unsigned int endId)
+{
+    const bool trace = zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr;
+    currentField = begin;
+    std::unique_ptr<zorLinkedList<char>> records(new zorLinkedList<char>(true));
+    long total = readSFI(records.get(), begin);
+    if (total < 0)
+        total = 0;
+    try {
+        for (;;) {
+            zorStructuredField* field = getSFIBlock();
+            unsigned int id = field->getSFTypeID() & 0xFFFF;
+            bool kept = id == endId;
+            for (size_t i = 0; i < keptCount && !kept; ++i)
+                kept = keptIds[i] == id;
+            if (kept)
+                total += readSFI(records.get(), field);
+            else if (trace)
+                logStructuredField((uint16_t)id, nullptr);
+            if (id == endId)
+                break;
+        }
+    } catch (zorException* e) {
+        if (e->getErrorCode() != 199 || e->getExceptionType() != zorException::TYPE_INFO)
+            throw;
+        delete e;
+    }
+    zorAFPObject* object = new zorAFPObject(records.release(), (unsigned)total);
+    if (page != nullptr)
+        page->addObject(object);
+    else
+        delete object;
+}
+
+void zorAFPParser::readBarCodeObject(zorPtocaPage* page, zorStructuredField* begin)
+{
+    static const unsigned int kept[] = {0xA66B, 0xA6EB, 0xA8C7, 0xA9C7, 0xAB8A, 0xABC3, 0xABEB, 0xAC6B, 0xEEEB};
+    readPassThrough(page, begin, kept, sizeof kept / sizeof kept[0], 0xA9EB);
+}
+
+void zorAFPParser::readGraphicsObject(zorPtocaPage* page, zorStructuredField* begin)
+{
+    static const unsigned int kept[] = {0xA66B, 0xA6BB, 0xA8C7, 0xA9C7, 0xAB8A, 0xABBB, 0xABC3, 0xAC6B, 0xEEBB};
+    readPassThrough(page, begin, kept, sizeof kept / sizeof kept[0], 0xA9BB);
+}
+
+void zorAFPParser::readObjectContainer(zorPtocaPage* page, zorStructuredField* begin)
+{
+    static const unsigned int kept[] = {0xA66B, 0xA692, 0xA8C7, 0xA9C7, 0xAB92, 0xABC3, 0xAC6B, 0xEE92};
+    readPassThrough(page, begin, kept, sizeof kept / sizeof kept[0], 0xA992);
 }

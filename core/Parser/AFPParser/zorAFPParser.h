@@ -8,6 +8,7 @@
 #ifndef ZORAFPPARSER_H
 #define ZORAFPPARSER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zorLinkedList.h"
@@ -16,6 +17,7 @@
 class zorStructuredField;
 class zorTripletParser;
 class zorAttributeElement;
+class zorPtocaPage;
 struct _NoOperationData;
 
 class zorAFPParser : public virtual zorParser {
@@ -72,6 +74,21 @@ public:
     void setColorSpecSpace(unsigned int space) { colorSpecSpace = space; }
     unsigned int getColorSpecSpace() const { return colorSpecSpace; }
 
+    // Reads a Set Extended Text Color control sequence from the current
+    // field: the colour space, the component bit counts and the colour value,
+    // which becomes the default colour with its colour space. remaining (the
+    // bytes left in the control sequence) is lowered by what the sequence
+    // declares, never below 0.
+    void setExtendedTextColor(uint8_t& remaining);
+    // Names an image's colour in the log (detail level).
+    void logImageColor(long value);
+
+    // Pass-through readers: the object from the begin field to its end field
+    // is kept as raw records and added to the page as one AFP object.
+    void readBarCodeObject(zorPtocaPage* page, zorStructuredField* begin);
+    void readGraphicsObject(zorPtocaPage* page, zorStructuredField* begin);
+    void readObjectContainer(zorPtocaPage* page, zorStructuredField* begin);
+
     // Appends the raw record of the field (without X'5A') to the list and
     // returns its length; -1 for a null list or field.
     static int readSFI(zorLinkedList<char>* list, zorStructuredField* field);
@@ -118,6 +135,9 @@ protected:
     // The decoder when this parser took one, else the registry's.
     zorTripletParser* tripletDecoder();
     bool devTrace(unsigned int bit) const;
+    // Keeps the begin field, the fields of keptIds and the end field.
+    void readPassThrough(zorPtocaPage* page, zorStructuredField* begin, const unsigned int* keptIds,
+                         size_t keptCount, unsigned int endId);
 
     zorStructuredField* currentField; // not owned
     unsigned int level;

@@ -3,18 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zorAFPObject.h"
 #include "zorAFPParser.h"
 #include "zorAFPParserRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorPtocaPage.h"
 #include "zorSFIBlock.h"
 
 namespace
@@ -190,4 +193,175 @@ TEST_F(zorAFPParserTest, SmallServices)
     // A new parser starts with the kind the last change replaced.
     zorAFPParser b;
     EXPECT_EQ(zorAFPParser::OBJ_OVERLAY, b.getObjectType());
+}
+
+TEST_F(zorAFPParserTest, SetExtendedTextColor)
+{
+    const unsigned long kUnset = 0xDEAD;
+    const unsigned int kUnsetSpace = 9;
+    struct
+    {
+        const char* name;
+        const char* data; // the control sequence after its length and type
+        uint8_t remaining;
+        unsigned long colour;
+        unsigned int defSpace;
+        unsigned int specSpace;
+        uint8_t remainingAfter;
+        long bytesLeftAfter;
+    } cases[] = {
+        {"RGB 8/8/8", "00 01 00000000 08080800 123456", 13, 0x563412, 1, 1, 0, 0},
+        {"RGB 4/4/4 masks", "00 01 00000000 04040400 FFFFFF", 13, 0x0F0F0F, 1, 1, 0, 0},
+        {"CMYK", "00 04 00000000 08080808 11223344", 14, 0x11223344, 2, 2, 0, 0},
+        {"highlight C1 16", "00 06 00000000 10080800 0005 50 64", 14, 5, 3, 3, 0, 0},
+        {"highlight C1 8 masks all", "00 06 00000000 08080800 0005 50 64", 14, 0, 3, 3, 0, 0},
+        {"highlight without coverage", "00 06 00000000 10000000 0007 AA", 12, 7, 3, 3, 0, 1},
+        {"standard OCA", "00 40 00000000 10000000 0002", 12, 2, 5, 5, 0, 0},
+        {"CIELab sets no colour", "00 08 00000000 08080800 010203", 13, kUnset, kUnsetSpace, 4, 0, 0},
+        {"illegal space", "00 07 00000000 08080800", 10, kUnset, kUnsetSpace, kUnsetSpace, 0, 0},
+        {"remaining below value length", "00 01 00000000 08080800 123456", 12, kUnset, kUnsetSpace, 1, 2, 3},
+        {"sequence shorter than its header", "00 40 00000000 10000000 0002", 5, kUnset, kUnsetSpace, 5, 0, 2},
+        {"field shorter than the sequence", "00 01 00000000 08080800 1234", 13, 0x3412, 1, 1, 0, 0},
+        {"field ends in the header", "00 40 0000", 12, 0, 5, 5, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        vmrBytes bytes = vmrField(0xA09B, vmrHex(c.data));
+        zorIOStream in;
+        in.open(bytes.data(), (long)bytes.size());
+        zorAFPParser parser;
+        zorStructuredField* field = parser.getSFIBlock(&in);
+        parser.setPPDefColor(kUnset);
+        parser.setPPDefColorSpace(kUnsetSpace);
+        parser.setColorSpecSpace(kUnsetSpace);
+        uint8_t remaining = c.remaining;
+        parser.setExtendedTextColor(remaining);
+        EXPECT_EQ(c.colour, parser.getPPDefColor()) << c.name;
+        EXPECT_EQ(c.defSpace, parser.getPPDefColorSpace()) << c.name;
+        EXPECT_EQ(c.specSpace, parser.getColorSpecSpace()) << c.name;
+        EXPECT_EQ(c.remainingAfter, remaining) << c.name;
+        EXPECT_EQ(c.bytesLeftAfter, zorAFPParser::bytesLeft(field)) << c.name;
+    }
+}
+
+TEST_F(zorAFPParserTest, SetExtendedTextColorTrace)
+{
+    std::string log = openLog("3");
+    vmrBytes bytes = vmrField(0xA09B, vmrHex("00 40 00000000 10000000 0002"));
+    zorIOStream in;
+    in.open(bytes.data(), (long)bytes.size());
+    zorAFPParser parser;
+    parser.getSFIBlock(&in);
+    uint8_t remaining = 12;
+    parser.setExtendedTextColor(remaining);
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    std::string written = vmrReadFile(log);
+    size_t at = 0;
+    for (const char* line : {"Set Extended Color", "Standard OCA Color Space : 0x40", "No. of bits in Component 1: 0x10",
+                             "No. of bits in Component 4: 0x00", "Color value: 0x0002 (2)",
+                             "Color value in the defined format and encoding : 0x0002"})
+    {
+        at = written.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << written;
+    }
+}
+
+TEST_F(zorAFPParserTest, ImageColourNames)
+{
+    std::string log = openLog("2");
+    struct
+    {
+        long value;
+        const char* text;
+    } cases[] = {
+        {0, "Color of the Image : Presentation-process default"},
+        {0xFF07, "Color of the Image : Presentation-process default"},
+        {0xFF01, "Color of the Image : Blue"},
+        {3, "Color of the Image : Pink/magenta"},
+        {0xFF05, "Color of the Image : Turquoise/cyan"},
+        {8, "Color of the Image : Black"},
+        {15, "Color of the Image : Grey"},
+        {16, "Color of the Image : Brown"},
+        {0xFF08, "Color of the Image : Color of medium"},
+        {0xFFFF, "Color of the Image : Current Default"},
+        {7, "Error! Invalid color value In Image object descriptor"},
+        {0xFF09, "Error! Invalid color value In Image object descriptor"},
+        {-1, "Error! Invalid color value In Image object descriptor"},
+    };
+    zorAFPParser parser;
+    for (const auto& c : cases)
+        parser.logImageColor(c.value);
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    std::string written = vmrReadFile(log);
+    size_t at = 0;
+    for (const auto& c : cases)
+    {
+        at = written.find(c.text, at);
+        ASSERT_NE(std::string::npos, at) << c.value << "\n" << written;
+        at += std::strlen(c.text);
+        // Each name ends its line: no name runs into the next entry.
+        EXPECT_TRUE(at == written.size() || written.compare(at, 2, "\r\n") == 0) << c.value;
+    }
+}
+
+TEST_F(zorAFPParserTest, PassThroughObjectsKeepTheirOwnFields)
+{
+    enum Reader { BAR_CODE, GRAPHICS, CONTAINER };
+    struct
+    {
+        const char* name;
+        Reader reader;
+        vmrBytes fields; // after the begin field
+        std::vector<unsigned int> kept; // ids of the records, begin field first
+        unsigned int nextId;            // the field read after the reader; 0 at the end
+    } cases[] = {
+        {"bar code", BAR_CODE,
+         vmrJoin({vmrField(0xA66B, vmrHex("0102")), vmrField(0xA6BB), vmrField(0xA6EB), vmrField(0xEEEE),
+                  vmrField(0xEEEB, vmrHex("C1C2C3")), vmrField(0xA9EB), vmrField(0xA8AF)}),
+         {0xA8EB, 0xA66B, 0xA6EB, 0xEEEB, 0xA9EB}, 0xA8AF},
+        {"graphics", GRAPHICS,
+         vmrJoin({vmrField(0xA8C7), vmrField(0xA6BB), vmrField(0xA9C7), vmrField(0xEEBB, vmrHex("21")),
+                  vmrField(0xEEEB), vmrField(0xA9BB)}),
+         {0xA8BB, 0xA8C7, 0xA6BB, 0xA9C7, 0xEEBB, 0xA9BB}, 0},
+        {"container", CONTAINER,
+         vmrJoin({vmrField(0xA692), vmrField(0xAB92), vmrField(0xABBB), vmrField(0xEE92, vmrHex("FFD8")),
+                  vmrField(0xA992)}),
+         {0xA892, 0xA692, 0xAB92, 0xEE92, 0xA992}, 0},
+        {"input ends inside the object", GRAPHICS, vmrJoin({vmrField(0xA6BB), vmrField(0xEEBB, vmrHex("21"))}),
+         {0xA8BB, 0xA6BB, 0xEEBB}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const unsigned int beginIds[] = {0xA8EB, 0xA8BB, 0xA892};
+        vmrBytes bytes = vmrJoin({vmrField(beginIds[c.reader], vmrEbcdic("OBJ1")), c.fields});
+        zorIOStream in;
+        in.open(bytes.data(), (long)bytes.size());
+        zorParser::pmIOStream = &in;
+        zorAFPParser parser;
+        zorPtocaPage page;
+        zorStructuredField* begin = parser.getSFIBlock();
+        if (c.reader == BAR_CODE)
+            parser.readBarCodeObject(&page, begin);
+        else if (c.reader == GRAPHICS)
+            parser.readGraphicsObject(&page, begin);
+        else
+            parser.readObjectContainer(&page, begin);
+        unsigned int nextId = c.nextId != 0 ? parser.getSFIBlock()->getSFTypeID() : 0;
+        zorParser::pmIOStream = nullptr;
+        EXPECT_EQ(c.nextId, nextId) << c.name;
+        ASSERT_EQ(1, page.getObjectList()->getCount()) << c.name;
+        auto* object = static_cast<zorAFPObject*>(page.getObjectList()->getFirst()->getInfo());
+        ASSERT_EQ(GOT_AFP, object->getType()) << c.name;
+        std::vector<unsigned int> ids;
+        unsigned total = 0;
+        for (auto* node = object->getSFIList()->getFirst(); node != nullptr; node = object->getSFIList()->getNext(node))
+        {
+            const unsigned char* record = reinterpret_cast<const unsigned char*>(node->getInfo());
+            ASSERT_EQ(0xD3, record[2]) << c.name;
+            ids.push_back((unsigned)(record[3] << 8 | record[4]));
+            total += (unsigned)(record[0] << 8 | record[1]);
+        }
+        EXPECT_EQ(c.kept, ids) << c.name;
+        EXPECT_EQ(total, object->getTotalLength()) << c.name;
+    }
 }
