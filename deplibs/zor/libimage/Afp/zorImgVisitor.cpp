@@ -12,10 +12,6 @@
 #include <string>
 
 namespace {
-
-const int MSG_SFI_WRITE = 47;      // "Error while writing %s SFI"
-const int MSG_IMAGE_DATA_NULL = 48; // "Image data is null"
-
 // Image Data fields carry at most this many bytes each.
 const unsigned long kChunkSize = 8000;
 

@@ -15,11 +15,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const int MSG_NO_BUFFER = 6;
-const int MSG_NO_DECODER = 24;
-const int MSG_GRAY_DEPTH = 33;
-const int MSG_MONO_DEPTH = 34;
-
 zorImgLogger* logger()
 {
     return zorImgLogger::getLibraryLogger();
@@ -280,7 +275,7 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
 {
     zorImgLogger::traceCall("zorImgGrayscaleConverter", "convert");
     if (dib == nullptr || dib->Header == nullptr)
-        throw new zorImgException(__FILE__, __LINE__, MSG_NO_BUFFER, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DIB, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     const tagBITMAPINFOHEADER& h = *dib->Header;
     int depth = h.biBitCount;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24)

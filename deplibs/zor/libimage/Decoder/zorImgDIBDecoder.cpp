@@ -12,7 +12,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const int MSG_NO_BUFFER = 6;
 const long HEADER_SIZE = 40;
 
 uint32_t le32(const unsigned char* p)
@@ -49,7 +48,7 @@ void zorImgDIBDecoder::open(unsigned char* data, unsigned long length)
 {
     zorImgLogger::traceCall("zorImgDIBDecoder", "zorImgDIBDecoder");
     if (data == nullptr)
-        throw new zorImgException(__FILE__, __LINE__, MSG_NO_BUFFER, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DIB, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     setSrcType(ZORIMG_SRCDEST_MEMORY);
     stream = new zorImgBufferStream("", data, length);
     try {

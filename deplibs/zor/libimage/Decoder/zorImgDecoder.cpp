@@ -15,10 +15,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const int MSG_NO_INFO = 5;
-const int MSG_NOT_IMPLEMENTED = 26;
-const int MSG_SHORT_READ = 55;
-
 zorImgLogger* logger()
 {
     return zorImgLogger::getLibraryLogger();

@@ -20,13 +20,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const int MSG_NO_FILE_NAME = 8;
-const int MSG_NO_BUFFER = 12;
-const int MSG_SAMPLES = 16;
-const int MSG_OPEN_FAILED = 18;
-const int MSG_NO_HANDLE = 27;
-const int MSG_DEPTH = 52;
-
 const char* const CLASS_NAME = "zorImgJPEGDecoder";
 
 // The add-on messages, codes 1001 to 1008.
@@ -324,7 +317,7 @@ void zorImgJPEGDecoder::setPageNumber(int)
 void zorImgJPEGDecoder::requireHandle()
 {
     if (jpegHandle == nullptr)
-        fail(MSG_NO_HANDLE);
+        fail(MSG_NO_JPEG_HANDLE);
 }
 
 bool zorImgJPEGDecoder::hasAdobeMarker() const
@@ -478,7 +471,7 @@ void zorImgJPEGDecoder::chkDecodable()
 {
     int bits = getDecodeBPS();
     if (bits != 8 && bits != 24 && bits != 32)
-        fail(MSG_DEPTH, bits, "JPEG");
+        fail(MSG_UNSUPPORTED_DEPTH, bits, "JPEG");
 }
 
 // ---------------------------------------------------------------------------
@@ -627,7 +620,7 @@ void zorImgJPEGDecoder::getEncodedData(unsigned char** data, unsigned long* leng
     *length = 0;
     if (srcType == ZORIMG_SRCDEST_MEMORY) {
         if (jpegHandle == nullptr)
-            fail(MSG_NO_HANDLE);
+            fail(MSG_NO_JPEG_HANDLE);
         unsigned char* copy = new unsigned char[sourceLength];
         std::memcpy(copy, sourceData, sourceLength);
         *data = copy;

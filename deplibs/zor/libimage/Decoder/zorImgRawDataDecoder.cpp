@@ -9,20 +9,13 @@
 #include "zorImgInputStream.h"
 #include "zorImgLogger.h"
 
-namespace {
-const int MSG_NO_INFO = 5;
-const int MSG_NO_DATA = 12;
-const int MSG_UNSUPPORTED_DEPTH = 52;
-
-} // namespace
-
 zorImgRawDataDecoder::zorImgRawDataDecoder(_zorImgInfo* description, unsigned char* data, unsigned long length,
                                            _zorRGBQuad* table)
     : zorImgDecoder(), stream(nullptr), lineNumber(-1)
 {
     zorImgLogger::traceCall("zorImgRawDataDecoder", "zorImgRawDataDecoder");
     if (data == nullptr || length == 0)
-        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DATA, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_BUFFER, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     if (description == nullptr)
         throw new zorImgException(__FILE__, __LINE__, MSG_NO_INFO, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     setSrcType(ZORIMG_SRCDEST_MEMORY);
@@ -153,7 +146,7 @@ void zorImgRawDataDecoder::getEncodedData(unsigned char** data, unsigned long* l
     if (stream == nullptr)
         notImplemented("getEncodedData", "zorImgRawDataDecoder");
     if (stream->getData() == nullptr || stream->getDataLength() == 0)
-        throw new zorImgException(__FILE__, __LINE__, MSG_NO_DATA, zorImgException::ZORIMG_SEVERITY_ERROR, true);
+        throw new zorImgException(__FILE__, __LINE__, MSG_NO_BUFFER, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     if (data == nullptr || length == nullptr)
         return;
     *length = stream->getDataLength();

@@ -11,11 +11,6 @@
 #include "zorImgProcessor.h"
 #include "zorImgUtils.h"
 
-namespace {
-const int MSG_NO_DIB = 6;
-const int MSG_WRITE_FAILED = 39;
-} // namespace
-
 zorImgDIBEncoder::zorImgDIBEncoder() : zorImgEncoder() {}
 
 zorImgDIBEncoder::zorImgDIBEncoder(zorImgIOStream* stream) : zorImgEncoder(stream) {}

@@ -13,10 +13,6 @@
 #include "zorImgLogger.h"
 
 namespace {
-const int MSG_NO_MEMORY = 21;
-const int MSG_ZLIB = 35;
-const int MSG_ENCODING_FAILED = 60;
-
 [[noreturn]] void throwZlib(const char* message)
 {
     throw new zorImgException(__FILE__, __LINE__, MSG_ZLIB, zorImgException::ZORIMG_SEVERITY_ERROR, true,

@@ -15,13 +15,6 @@
 #include "zorImgLogger.h"
 
 namespace {
-const int MSG_DECODER_NULL = 24;
-const int MSG_JPEG_FAILED = 25;
-const int MSG_NO_PARAMETERS = 28;
-const int MSG_JPEG_LIBRARY = 44;
-const int MSG_ENCODING_FAILED = 60;
-const int MSG_NOT_INITIALIZED = 64;
-
 const char* const CLASS_NAME = "zorImgJPEGEncoder";
 
 struct zorImgJPEGStreamDest {
@@ -279,7 +272,7 @@ void zorImgJPEGEncoder::encode(zorImgDecoder* decoder)
 {
     zorImgLogger::traceCall(CLASS_NAME, "encode");
     if (decoder == nullptr)
-        fail(MSG_DECODER_NULL, "");
+        fail(MSG_NO_DECODER, "");
     if (!initialized)
         initialize(parameters, decoder->getInfo());
     if (!initialized)

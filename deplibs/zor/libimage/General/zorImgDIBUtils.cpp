@@ -13,8 +13,6 @@
 unsigned long zorImgDIBUtils::maxDIBSize = zorImgDIBUtils::DEFAULT_MAX_DIB_SIZE;
 
 namespace {
-
-const int MSG_NO_MEMORY = 21;
 const uint32_t HEADER_SIZE = 40;
 const uint64_t MAX_32 = 0xFFFFFFFFULL;
 

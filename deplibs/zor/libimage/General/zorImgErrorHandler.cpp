@@ -17,9 +17,6 @@ unsigned zorImgErrorHandler::uiActualWidth = 0;
 unsigned zorImgErrorHandler::uiExpected = 0;
 
 namespace {
-const int MSG_TIFF_LIBRARY = 20;
-const int MSG_JPEG_LIBRARY = 44;
-
 void clearScanlineRecord()
 {
     zorImgErrorHandler::uiLine = 0;

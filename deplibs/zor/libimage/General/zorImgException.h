@@ -6,6 +6,42 @@
 
 class zorString;
 
+// Ids of the entries of the message table (zorImgMessages.cpp) the library
+// raises.
+enum zorImgMessageId : int {
+    MSG_NO_INFO = 5,
+    MSG_NO_DIB = 6,
+    MSG_READ_FAILED = 7,
+    MSG_NO_FILE_NAME = 8,
+    MSG_UNSUPPORTED_TYPE = 9,
+    MSG_NO_BUFFER = 12,
+    MSG_BAD_PARAMETER = 13,
+    MSG_SAMPLES = 16,
+    MSG_OPEN_FAILED = 18,
+    MSG_TIFF_LIBRARY = 20,
+    MSG_NO_MEMORY = 21,
+    MSG_NO_DECODER = 24,
+    MSG_JPEG_FAILED = 25,
+    MSG_NOT_IMPLEMENTED = 26,
+    MSG_NO_JPEG_HANDLE = 27,
+    MSG_NO_PARAMETERS = 28,
+    MSG_GRAY_DEPTH = 33,
+    MSG_MONO_DEPTH = 34,
+    MSG_ZLIB = 35,
+    MSG_WRITE_FAILED = 39,
+    MSG_JPEG_LIBRARY = 44,
+    MSG_SFI_WRITE = 47,
+    MSG_IMAGE_DATA_NULL = 48,
+    MSG_NOT_SUPPORTED = 50,
+    MSG_UNSUPPORTED_DEPTH = 52,
+    MSG_SHORT_READ = 55,
+    MSG_CROP_DEPTH = 58,
+    MSG_MIX_DEPTH = 59,
+    MSG_ENCODING_FAILED = 60,
+    MSG_CONTEXT_LIMIT = 63,
+    MSG_NOT_INITIALIZED = 64
+};
+
 class zorImgException {
 public:
     enum ZORIMG_SEVERITY { ZORIMG_SEVERITY_ERROR = 0, ZORIMG_SEVERITY_WARNING = 1 };

@@ -8,11 +8,6 @@
 #include "zorImgException.h"
 #include "zorImgText.h"
 
-namespace {
-const int MSG_NO_FILE_NAME = 8;
-const int MSG_OPEN_FAILED = 18;
-} // namespace
-
 zorImgIOStream::zorImgIOStream(const char* name, ZORIMG_SRM_OPRN_TYPE type)
     : Name(nullptr), OperationType(type), Offset(0), DataLength(0)
 {

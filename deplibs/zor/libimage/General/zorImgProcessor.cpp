@@ -26,14 +26,6 @@
 #include "zorString.h"
 
 namespace {
-const int MSG_NO_INFO = 5;
-const int MSG_NO_FILE_NAME = 8;
-const int MSG_UNSUPPORTED_TYPE = 9;
-const int MSG_NO_BUFFER = 12;
-const int MSG_BAD_PARAMETER = 13;
-const int MSG_NO_DECODER = 24;
-const int MSG_NOT_IMPLEMENTED = 26;
-
 const char* const LIBRARY_NAME = "Velmora Image Library";
 const char* const IOCA_LIBRARY_NAME = "Velmora IOCA Decoding Library";
 const char* const IOCA_LIBRARY_VERSION = "1.0";

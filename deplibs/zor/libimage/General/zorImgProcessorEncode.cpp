@@ -20,10 +20,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const int MSG_NO_FILE_NAME = 8;
-const int MSG_UNSUPPORTED_TYPE = 9;
-const int MSG_NOT_IMPLEMENTED = 26;
-
 // The best match's "none chosen".
 const ZORIMG_ENCODETYPE NO_ENCODE_TYPE = static_cast<ZORIMG_ENCODETYPE>(32);
 

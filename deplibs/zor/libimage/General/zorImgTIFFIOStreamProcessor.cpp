@@ -9,7 +9,6 @@
 #include "zorTIFFAdditions.h"
 
 namespace {
-const int MSG_CONTEXT_LIMIT = 63;
 const int STREAM_CONTEXTS = 256;
 
 _zorTIFFStreamContext* contexts[STREAM_CONTEXTS] = {nullptr};

@@ -10,8 +10,6 @@
 #include "zorTIFFAdditions.h"
 
 namespace {
-const int MSG_CONTEXT_LIMIT = 63;
-
 _zorTIFFContext* contexts[ZORIMG_TIFF_CONTEXTS] = {nullptr};
 
 const uint16_t TYPE_SHORT = 3, TYPE_LONG = 4, TYPE_RATIONAL = 5;

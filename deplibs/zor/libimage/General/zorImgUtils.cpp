@@ -20,11 +20,6 @@
 #include "zorString.h"
 
 namespace {
-
-const int MSG_READ_FAILED = 7;
-const int MSG_OPEN_FAILED = 18;
-const int MSG_NOT_IMPLEMENTED = 26;
-const int MSG_NOT_SUPPORTED = 50;
 // Type detection looks at no more than this many bytes of a file.
 const size_t PROBE_LENGTH = 100;
 const size_t SECTION_LINE_SIZE = 128;

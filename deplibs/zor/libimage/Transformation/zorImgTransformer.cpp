@@ -11,10 +11,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const int MSG_NOT_IMPLEMENTED = 26;
-const int MSG_CROP_DEPTH = 58;
-const int MSG_MIX_DEPTH = 59;
-
 void trace(const char* operation)
 {
     zorImgLogger::traceCall("zorImgTransformer", operation);
