@@ -489,21 +489,24 @@ int _zpdf_createImageMask(_zpdf_doc* doc, const char* name, const _zpdf_image_ma
     return index;
 }
 
-int zpdf_rawPlaceImageData(_zpdf_doc* doc, const char* name, const unsigned char* data,
-                           int64_t length, int width, int height, float x, float y,
-                           float rotation, float widthPoints, float heightPoints, int components,
-                           int bits, int flags, const _zpdf_color_table* colorTable, int kind,
-                           int compression, const _zpdf_image_mask* mask,
-                           const int colorKey[2][3], int64_t transparentIndex,
-                           const char* decodeParms)
+} // extern "C"
+
+namespace {
+
+// Places data as zpdf_rawPlaceImageData does; the index of the record
+// drawn, or the (negative) error code.
+int placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data, int64_t length,
+                   int width, int height, float x, float y, float rotation, float widthPoints,
+                   float heightPoints, int components, int bits, int flags,
+                   const _zpdf_color_table* colorTable, int kind, int compression,
+                   const _zpdf_image_mask* mask, const int colorKey[2][3],
+                   int64_t transparentIndex, const char* decodeParms)
 {
-    if (doc == nullptr)
-        return -1;
     doc->currentImage = 0;
     int index = 0;
     if (name != nullptr && !_isNewImage(doc, name, 0, &index)) {
         drawImage(doc, index, x, y, rotation, widthPoints, heightPoints, flags);
-        return 0;
+        return index;
     }
     if (data == nullptr || length <= 0) {
         if (kind == 0)
@@ -573,7 +576,27 @@ int zpdf_rawPlaceImageData(_zpdf_doc* doc, const char* name, const unsigned char
         return -1;
     }
     drawImage(doc, index, x, y, rotation, widthPoints, heightPoints, flags);
-    return 0;
+    return index;
+}
+
+} // namespace
+
+extern "C" {
+
+int zpdf_rawPlaceImageData(_zpdf_doc* doc, const char* name, const unsigned char* data,
+                           int64_t length, int width, int height, float x, float y,
+                           float rotation, float widthPoints, float heightPoints, int components,
+                           int bits, int flags, const _zpdf_color_table* colorTable, int kind,
+                           int compression, const _zpdf_image_mask* mask,
+                           const int colorKey[2][3], int64_t transparentIndex,
+                           const char* decodeParms)
+{
+    if (doc == nullptr)
+        return -1;
+    const int placed = placeImageData(doc, name, data, length, width, height, x, y, rotation, widthPoints,
+                                      heightPoints, components, bits, flags, colorTable, kind, compression,
+                                      mask, colorKey, transparentIndex, decodeParms);
+    return placed < 0 ? placed : 0;
 }
 
 int zpdf_placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data,
@@ -688,11 +711,10 @@ int zpdf_rawPlaceImagePlanes(_zpdf_doc* doc, const _zpdf_image_plane* planes, in
         char name[sizeof p->name + 1];
         std::memcpy(name, p->name, sizeof p->name);
         name[sizeof p->name] = '\0';
-        zpdf_rawPlaceImageData(doc, name, p->data, p->length, width, height, x, y, rotation, widthPoints,
-                               heightPoints, components, bits, p->flags, colorTable, kind + p->plane, -1,
-                               nullptr, nullptr, -1, nullptr);
-        int index = 0;
-        if (!_isNewImage(doc, name, 0, &index)) {
+        const int index = placeImageData(doc, name, p->data, p->length, width, height, x, y, rotation,
+                                         widthPoints, heightPoints, components, bits, p->flags, colorTable,
+                                         kind + p->plane, -1, nullptr, nullptr, -1, nullptr);
+        if (index >= 0) {
             if (maskIndex >= 0)
                 doc->images[index]->mask = doc->images[maskIndex];
             doc->images[index]->separationIndex = separation;
