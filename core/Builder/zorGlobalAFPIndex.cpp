@@ -115,9 +115,7 @@ void zorGlobalAFPIndex::addDocIndex(zorPagePageGroupIndex* entry)
 {
     if (entry == nullptr || entry->getAttributeList() == nullptr)
         return;
-    if (docIndexList == nullptr)
-        docIndexList = new zorLinkedList<zorPagePageGroupIndex>(true);
-    docIndexList->add(entry);
+    zorAppendOwned(docIndexList, entry);
 }
 
 void zorGlobalAFPIndex::setDocIndexList(zorLinkedList<zorPagePageGroupIndex>* list)

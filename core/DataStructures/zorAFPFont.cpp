@@ -415,9 +415,7 @@ tagZOR_PHYSICAL_FONT_FILE_NAME* zorAFPFont::getPhysicalFileName(float size) cons
 
 void zorAFPFont::addCodePageUsedChar(tagCODEPAGE_USEDCHAR* record)
 {
-    if (usedChars == nullptr)
-        usedChars = new zorLinkedList<tagCODEPAGE_USEDCHAR>(true);
-    usedChars->add(record);
+    zorAppendOwned(usedChars, record);
 }
 
 tagCODEPAGE_USEDCHAR* zorAFPFont::getCodePageUsedChar(const char* cp, int key) const

@@ -13,11 +13,9 @@ void zorGlobalNOP::add(zorNOP* nop)
 {
     if (nop == nullptr)
         return;
-    if (list == nullptr)
-        list = new zorLinkedList<zorNOP>(true);
     nop->setParentType(zorNOP::PARENT_GLOBAL);
     nop->setParent(this);
-    list->add(nop);
+    zorAppendOwned(list, nop);
 }
 
 void zorGlobalNOP::setList(zorLinkedList<zorNOP>* l)
@@ -40,14 +38,10 @@ void zorGlobalNOP::remove(zorNode<zorNOP>* prev, zorNode<zorNOP>* node)
 
 zorNOP* zorGlobalNOP::getFirst()
 {
-    cursor = list != nullptr ? list->getFirst() : nullptr;
-    return cursor != nullptr ? cursor->getInfo() : nullptr;
+    return zorWalkFirst(list, cursor);
 }
 
 zorNOP* zorGlobalNOP::getNext()
 {
-    if (cursor == nullptr)
-        return getFirst();
-    cursor = cursor->getNextNodePtr();
-    return cursor != nullptr ? cursor->getInfo() : nullptr;
+    return cursor != nullptr ? zorWalkNext(cursor) : getFirst();
 }

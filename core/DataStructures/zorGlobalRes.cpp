@@ -634,9 +634,7 @@ zorCodePage* zorGlobalRes::getCodePage(const char* name)
     zorCodePage* cp = new zorCodePage(name, ini()->getCodePagePath());
     cp->setEncoding(name);
     cp->mapCodePage(false);
-    if (codePageCache == nullptr)
-        codePageCache = new zorLinkedList<zorCodePage>(true);
-    codePageCache->add(cp);
+    zorAppendOwned(codePageCache, cp);
     return cp;
 }
 

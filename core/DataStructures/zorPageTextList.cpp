@@ -20,9 +20,7 @@ bool zorPageTextList::addText(int page, zorGraphicObject* object)
     _zorUserText*& entry = texts[page];
     if (entry == nullptr)
         entry = new _zorUserText();
-    if (entry->objectList == nullptr)
-        entry->objectList = new zorLinkedList<zorGraphicObject>(true);
-    entry->objectList->add(object);
+    zorAppendOwned(entry->objectList, object);
     // Merged lists already handed out stay valid (pages refer to them): a
     // later text joins their end.
     if (oddList != nullptr && (page == EVERY_PAGE || page == EVERY_ODD_PAGE))
