@@ -372,12 +372,6 @@ int zorAFPParser::dumpSFI(zorIOStream* dumper, zorStructuredField* field)
 // ------------------------------------------------------------ colours
 
 namespace {
-// The byte with the low bits set that a component of that many bits uses.
-unsigned char componentMask(unsigned char bits)
-{
-    return bits >= 8 ? 0xFF : (unsigned char)((1u << bits) - 1);
-}
-
 void lower(uint8_t& remaining, unsigned int by)
 {
     remaining = remaining > by ? (uint8_t)(remaining - by) : 0;
@@ -401,7 +395,6 @@ void zorAFPParser::setExtendedTextColor(uint8_t& remaining)
         b = (unsigned char)next();
     lower(remaining, 10);
 
-    unsigned char mask[4] = {0, 0, 0, 0};
     unsigned int valueMask = bits[0] == 16 ? 0xFFFF : 0;
     unsigned int valueLength = 0;
     const char* description = "Warning! Illegal Color Space: 0x%x";
@@ -434,8 +427,6 @@ void zorAFPParser::setExtendedTextColor(uint8_t& remaining)
     default:
         break;
     }
-    for (int i = 0; i < 4; ++i)
-        mask[i] = componentMask(bits[i]);
     if (log != nullptr) {
         log->logInfo(description, space);
         for (int i = 0; i < 4; ++i)
@@ -447,7 +438,7 @@ void zorAFPParser::setExtendedTextColor(uint8_t& remaining)
 
     auto colourBytes = [&](int count, unsigned int* out) {
         for (int i = 0; i < count; ++i) {
-            out[i] = next() & mask[i];
+            out[i] = next() & zorTripletParser::componentMask(bits[i]);
             if (log != nullptr)
                 log->logInfo("Color Byte %d: 0x%02X (%d)", i + 1, out[i], (int)out[i]);
         }

@@ -62,6 +62,9 @@ public:
     void validateIDAndLength(const char* file, int line, int id, int length, const char* name);
     void validateIDAndLength(const char* file, int line, int id, int min, int max, const char* name);
 
+    // The mask of a colour component of size bits: its lowest bits, all eight from 8 on.
+    static unsigned int componentMask(unsigned char size) { return size >= 8 ? 0xFFu : (1u << size) - 1u; }
+
     // ---- results
     void setLogLevel(unsigned short l) { logLevel = l; }
     unsigned short getLogLevel() const { return logLevel; }

@@ -104,12 +104,6 @@ const ColorSpaceRow kColorSpaces[] = {
     {0x08, zorGraphicObject::COLOR_SPACE_CIELAB, 3, "CIELAB Color Space <not handled>"},
     {0x40, zorGraphicObject::COLOR_SPACE_SOCA, 2, "Standard OCA Color Space"},
 };
-
-// The mask of a component of size bits: its lowest bits, all eight from 8 on.
-unsigned int componentMask(unsigned char size)
-{
-    return size >= 8 ? 0xFFu : (1u << size) - 1u;
-}
 } // namespace
 
 // ------------------------------------------------------------ classification
