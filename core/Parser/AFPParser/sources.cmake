@@ -10,6 +10,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorModcaParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorModcaParserIndexed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAEGParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorOverlayParser.cpp

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "velmora.h"
@@ -10,8 +11,14 @@
 #include "zorAFPParserRecords.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
 #include "zorIOStream.h"
+#include "zorIncludedRes.h"
 #include "zorIndexEntries.h"
+#include "zorModcaParser.h"
+#include "zorObjectContainerParser.h"
+#include "zorReferenceObjectList.h"
+#include "zorResObjectContainer.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorPtocaPage.h"
@@ -580,4 +587,250 @@ void zorAFPParser::readObjectContainer(zorPtocaPage* page, zorStructuredField* b
 {
     static const unsigned int kept[] = {0xA66B, 0xA692, 0xA8C7, 0xA9C7, 0xAB92, 0xABC3, 0xAC6B, 0xEE92};
     readPassThrough(page, begin, kept, sizeof kept / sizeof kept[0], 0xA992);
+}
+
+unsigned int zorAFPParser::unsupportedWarned = 0;
+
+void zorAFPParser::setInitialTextValues(textCondition* condition)
+{
+    if (condition == nullptr)
+        return;
+    condition->fontLocalId = 255;
+    condition->initialInline = 0;
+    condition->initialBaseline = 0;
+    condition->baselineIncrement = 0;
+    condition->inlineMargin = 0;
+    condition->intercharAdjust = 0;
+    condition->textColor = 0xFFFF;
+    condition->iAxisRaw = 0;
+    condition->iAxisDegrees = 0;
+    condition->iAxisMinutes = 0;
+    condition->bAxisRaw = 90;
+    condition->bAxisDegrees = 90;
+    condition->bAxisMinutes = 0;
+    condition->colorSpace = (int32_t)kColorSpaceStandardOCA;
+}
+
+namespace {
+// The kinds of objects whose reader may be missing, with their warning bit.
+struct UnsupportedKind {
+    unsigned int begin;
+    unsigned int bit;
+    const char* name;
+};
+const UnsupportedKind kUnsupportedKinds[] = {
+    {0xA87B, 0x01, "IM image"},           {0xA892, 0x02, "object container"},
+    {0xA89B, 0x04, "presentation text"},  {0xA8BB, 0x08, "graphics (GOCA)"},
+    {0xA8EB, 0x10, "bar code (BCOCA)"},   {0xA8FB, 0x20, "image (IOCA)"},
+    {0xAFC3, 0x40, "included object"},    {0xAF5F, 0x80, "included page segment"},
+    {0xA887, 0x100, "code page"},         {0xA889, 0x200, "font character set"},
+    {0xA88A, 0x400, "coded font"},        {0xA8CB, 0x800, "page definition"},
+    {0xA8CD, 0x1000, "form definition"},
+};
+} // namespace
+
+void zorAFPParser::resetUnsupportedWarnings()
+{
+    unsupportedWarned = 0;
+}
+
+void zorAFPParser::countUnsupportedObject(unsigned int id)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_MODCAPARSER))
+        pool->getModcaParser()->incUnsupportedObjectCount();
+    const UnsupportedKind* kind = nullptr;
+    for (const UnsupportedKind& k : kUnsupportedKinds)
+        if (k.begin == id)
+            kind = &k;
+    unsigned int bit = kind != nullptr ? kind->bit : 0x8000;
+    if ((unsupportedWarned & bit) != 0)
+        return;
+    unsupportedWarned |= bit;
+    const char* name = kind != nullptr ? kind->name : fetchSFINameASString((int)id);
+    if (!zorGlobalDSPool::isQuietMode())
+        std::fprintf(pSTDERR, "Warning! Unsupported object skipped: %s (0x%x)\n", name, id);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
+        log->logInfo("Warning! Unsupported object skipped: %s (0x%x)", name, id);
+}
+
+void zorAFPParser::skipUnsupportedObject(unsigned int beginId)
+{
+    readObjectOver(beginId);
+    countUnsupportedObject(beginId);
+}
+
+void zorAFPParser::parseObjectContainer(zorPtocaMedia* media, zorStructuredField* begin)
+{
+    if (media == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorObjectContainerParser* parser = pool->getObjectContainerParser();
+    zorResObjectContainer* container = parser->parse(zorResParser::SPOOL_LEVEL, begin);
+    if (container == nullptr)
+        return;
+    std::string name = container->getName() != nullptr ? container->getName() : "";
+    name += "_";
+    if (media->getPtocaMediaName() != nullptr)
+        name += media->getPtocaMediaName();
+    container->setName(name.c_str());
+    container->setInline(pmIOStream != nullptr && pmIOStream->isSpoolStream());
+    pool->getGlobalRes()->add(container);
+    if (container->getFirstObject() == nullptr)
+        return;
+    zorIncludedRes* include = new zorIncludedRes(_zorFloatPoint{0, 0}, container, name.c_str(),
+                                                 zorRes::RES_OBJECTCONTAINER);
+    include->setContainerType(media->getMediaType() == zorMedia::MEDIA_OVERLAY ? zorGraphicObject::MEDIA_OVERLAY
+                                                                                : zorGraphicObject::MEDIA_PAGE);
+    media->addInclRes(include);
+    zorReferenceObjectList* reference = new zorReferenceObjectList();
+    media->addObject(reference);
+    include->setMediaReferenceObject(reference);
+}
+
+bool zorAFPParser::readOffset(zorStructuredField* field, int& value)
+{
+    if (bytesLeft(field) < 3)
+        return false;
+    unsigned int raw = (unsigned int)field->getByte() << 16;
+    raw |= field->getShort();
+    if (raw == 0xFFFFFF)
+        value = 0xFFFF;
+    else
+        value = (raw & 0x800000) != 0 ? (int)raw - 0x1000000 : (int)raw;
+    return true;
+}
+
+zorIncludedRes* zorAFPParser::recordInclude(zorMedia* media, const char* name, float x, float y, int resType,
+                                            int containerType)
+{
+    zorIncludedRes* include = new zorIncludedRes(_zorFloatPoint{x, y}, nullptr, name, (zorRes::ResType)resType);
+    include->setContainerType((zorGraphicObject::MediaType)containerType);
+    media->addInclRes(include);
+    zorReferenceObjectList* reference = new zorReferenceObjectList();
+    media->addObject(reference);
+    include->setMediaReferenceObject(reference);
+    return include;
+}
+
+void zorAFPParser::copyObjectDetails(zorIncludedRes* include)
+{
+    zorTripletParser* decoder = tripletDecoder();
+    include->setResolution((unsigned short)decoder->getObjectResolution());
+    include->setObjectType((int)decoder->getIOBObjIdentifier());
+    include->setObjectSize(decoder->getObjectSize());
+    include->setXoaBase(decoder->getXUnitBase());
+    include->setYoaBase(decoder->getYUnitBase());
+    include->setXoaUnits(decoder->getXUnit());
+    include->setYoaUnits(decoder->getYUnit());
+    include->setMappingOption(decoder->getMappingOption());
+}
+
+void zorAFPParser::readIncludeObject(IncludeObjectFields& io)
+{
+    zorStructuredField* f = currentField;
+    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
+    std::memset(&io, 0, sizeof io);
+    io.xContent = io.yContent = 0;
+    readFieldName(f, io.name);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("IOB", "Include Object", io.name);
+    if (bytesLeft(f) >= 1) {
+        unsigned int reserved = f->getByte();
+        if (reserved != 0 && log != nullptr)
+            log->logInfo((unsigned long)f->getLastDataFileOffset(), "Warning! Reserved byte not equal to 0x00");
+    }
+    if (bytesLeft(f) >= 1) {
+        io.objectType = (unsigned char)f->getByte();
+        if (log != nullptr) {
+            const char* kind = nullptr;
+            switch (io.objectType) {
+            case 0x5F: kind = "Page segment"; break;
+            case 0x92: kind = "Other object data"; break;
+            case 0xBB: kind = "GOCA"; break;
+            case 0xEB: kind = "BCOCA"; break;
+            case 0xFB: kind = "IOCA"; break;
+            default: break;
+            }
+            if (kind != nullptr)
+                log->logInfo("Object Type: 0x%02X <%s>", io.objectType, kind);
+            else
+                log->logInfo("Warning! Illegal object type Value 0x%02X", io.objectType);
+        }
+    }
+    readOffset(f, io.xOffset);
+    readOffset(f, io.yOffset);
+    if (log != nullptr) {
+        log->logInfo("X axis origin of the object area : %d (0x%x)", io.xOffset, (unsigned int)io.xOffset);
+        log->logInfo("Y axis origin of the object area : %d (0x%x)", io.yOffset, (unsigned int)io.yOffset);
+    }
+    const char* const good[] = {"object area's X axis rotation (XoaOrent) : %d degrees",
+                                "object area's Y axis rotation (YoaOrent)  : %d degrees"};
+    const char* const bad[] = {"Warning! Illegal Value for object area's X axis rotation : %d",
+                               "Warning! Illegal Value for object area's Y axis rotation : %d"};
+    int* rotations[] = {&io.xRotation, &io.yRotation};
+    for (int i = 0; i < 2; ++i) {
+        unsigned int raw = bytesLeft(f) >= 2 ? f->getShort() : 0;
+        *rotations[i] = getAngleInDegress((uint16_t)raw);
+        if (log == nullptr)
+            continue;
+        if (*rotations[i] < 0)
+            log->logInfo((unsigned long)f->getLastDataFileOffset(), bad[i], (int)raw);
+        else
+            log->logInfo(good[i], *rotations[i]);
+    }
+    unsigned short* contents[] = {&io.xContent, &io.yContent};
+    for (unsigned short* c : contents)
+        if (bytesLeft(f) >= 3) {
+            f->getByte();
+            *c = (unsigned short)f->getShort();
+        }
+    if (bytesLeft(f) >= 1)
+        io.refCoordinateSystem = (unsigned char)f->getByte();
+    if (log != nullptr) {
+        log->logInfo("X axis origin of the object content : 0x%x", io.xContent);
+        log->logInfo("Y axis origin of the object content : 0x%x", io.yContent);
+        log->logInfo(io.refCoordinateSystem == 1 ? "Page/Overlay Coordinate system"
+                                                 : "Reserved value for coordinate system");
+    }
+    if (bytesLeft(f) == 0)
+        return;
+    long mandatory = 0;
+    long optional = 0x20800043L;
+    if (io.objectType == 0x92)
+        mandatory |= 0x8000000L;
+    else
+        optional |= 0x8000000L;
+    bool contentUnset = io.xContent == 0xFFFF && io.yContent == 0xFFFF;
+    if (contentUnset)
+        optional |= 0x20;
+    else
+        mandatory |= 0x20;
+    zorTripletParser* decoder = tripletDecoder();
+    decoder->setObjectSize(tagSIZE{0, 0});
+    decoder->parse(mandatory, optional, f);
+    if (contentUnset && (optional & 0x20) != 0) {
+        tagSIZE size = decoder->getObjectSize();
+        bool sized = (size.cx >= 1 && size.cx <= 32767) || (size.cy >= 1 && size.cy <= 32767);
+        if (sized)
+            throw new zorException(__FILE__, __LINE__, zorException::MISSING_MANDATORY_TRIPLET,
+                                   zorException::SEVERITY_ERROR, true, (unsigned int)f->getOffsetInFile());
+    }
+    ppDefColor = decoder->getColorSpecValue();
+    ppDefColorSpace = (unsigned int)decoder->getColorSpecSpace();
+    colorSpecSpace = (unsigned int)decoder->getColorSpecSpace();
+    if (decoder->getReplaceFirstGID() != nullptr) {
+        std::snprintf(io.name, sizeof io.name, "%s", decoder->getReplaceFirstGID());
+        decoder->setReplaceFirstGID(nullptr);
+    }
+    decoder->setResourceName(nullptr);
+}
+
+void zorAFPParser::setIncludeOrientation(zorIncludedRes* include, const IncludeObjectFields& io)
+{
+    include->setXOrientation((unsigned short)io.xRotation);
+    include->setYOrientation((unsigned short)io.yRotation);
+    include->setXOriginOfObjectContent(io.xContent);
+    include->setYOriginOfObjectContent(io.yContent);
+    include->setRefCoordinateSystem(io.refCoordinateSystem);
 }

@@ -19,6 +19,10 @@ class zorTripletParser;
 class zorAttributeElement;
 class zorPtocaPage;
 struct _NoOperationData;
+struct textCondition;
+class zorPtocaMedia;
+class zorMedia;
+class zorIncludedRes;
 
 class zorAFPParser : public virtual zorParser {
 public:
@@ -80,6 +84,22 @@ public:
     // bytes left in the control sequence) is lowered by what the sequence
     // declares, never below 0.
     void setExtendedTextColor(uint8_t& remaining);
+    // The defaults of the initial text conditions: no font (255), positions,
+    // increment, margin and adjustment 0, colour X'FFFF', I axis 0 degrees,
+    // B axis 90 degrees, standard OCA colour space.
+    static void setInitialTextValues(textCondition* condition);
+    // An object container inline on a page or overlay (outputs other than
+    // AFP): parsed by the container parser, pooled under its name and the
+    // media's, and included at (0, 0) in field order.
+    void parseObjectContainer(zorPtocaMedia* media, zorStructuredField* begin);
+    // Reads an object whose reader this build lacks over to its end field,
+    // counts it as unsupported and warns once per kind and run.
+    void skipUnsupportedObject(unsigned int beginId);
+    // Counts an object this build cannot read (begin or include field id)
+    // and warns once per kind and run.
+    static void countUnsupportedObject(unsigned int id);
+    // The document parser starts every input with no kind warned.
+    static void resetUnsupportedWarnings();
     // Names an image's colour in the log (detail level).
     void logImageColor(long value);
 
@@ -120,7 +140,35 @@ public:
     // begin field id (X'A8nn' ends with X'A9nn').
     void readObjectOver(unsigned int beginId);
 
+    // The fields of an Include Object as read.
+    struct IncludeObjectFields {
+        char name[9];
+        unsigned char objectType;
+        int xOffset, yOffset;           // object area origin, signed
+        int xRotation, yRotation;       // degrees; -1 for an illegal value
+        unsigned short xContent, yContent; // X'FFFF': not given
+        unsigned char refCoordinateSystem;
+    };
+    // A three-byte offset: signed, except X'FFFFFF', which keeps its
+    // meaning "not given" as 65535. Null when fewer than 3 bytes are left.
+    static bool readOffset(zorStructuredField* field, int& value);
+
 protected:
+    // Reads the current Include Object field into fields: values, log
+    // lines, triplets (E009 when an object area size comes without its
+    // measurement units), the colour specification and a replacement name.
+    void readIncludeObject(IncludeObjectFields& fields);
+    // Records an include on the media: an included resource found later by
+    // name and type, and a reference object that keeps its place among the
+    // media's objects.
+    zorIncludedRes* recordInclude(zorMedia* media, const char* name, float x, float y, int resType,
+                                  int containerType);
+    // Copies the object details of the triplets just decoded into an
+    // included object container.
+    void copyObjectDetails(zorIncludedRes* include);
+    // Rotations, content origins and coordinate system of an include.
+    static void setIncludeOrientation(zorIncludedRes* include, const IncludeObjectFields& fields);
+
     // Decodes the triplets left in the current field, then clears the
     // decoder's replacement and resource names.
     void decodeFieldTriplets(long mandatory, long optional);
@@ -146,6 +194,9 @@ protected:
     unsigned int colorSpecSpace;
     unsigned int ppDefColorSpace;
     int objectKind;
+
+private:
+    static unsigned int unsupportedWarned;
 };
 
 #endif

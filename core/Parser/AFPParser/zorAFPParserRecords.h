@@ -60,6 +60,33 @@ struct _NoOperationData {
     _NoOperationData& operator=(const _NoOperationData&) = delete;
 };
 
+// The initial text conditions of a page or overlay, from the control
+// sequences of its environment group's Presentation Text Descriptor. Every
+// text object of the page or overlay starts from them.
+struct textCondition {
+    int64_t initialInline;    // AMI
+    int64_t initialBaseline;  // AMB
+    int64_t baselineIncrement; // SBI
+    unsigned char fontLocalId; // SCFL; 255: no font
+    int64_t inlineMargin;     // SIM
+    int64_t intercharAdjust;  // SIA
+    uint64_t textColor;       // STC, SEC
+    uint32_t iAxisRaw;        // STO as read
+    uint32_t bAxisRaw;
+    int32_t iAxisDegrees;     // STO checked
+    int32_t iAxisMinutes;
+    int32_t bAxisDegrees;
+    int32_t bAxisMinutes;
+    int32_t colorSpace;       // 5: standard OCA colour
+
+    textCondition()
+        : initialInline(0), initialBaseline(0), baselineIncrement(0), fontLocalId(0), inlineMargin(0),
+          intercharAdjust(0), textColor(0), iAxisRaw(0), bAxisRaw(0), iAxisDegrees(0), iAxisMinutes(0),
+          bAxisDegrees(0), bAxisMinutes(0), colorSpace(0)
+    {
+    }
+};
+
 // What the triplet decoder found in one Map Data Resource repeating group.
 // Texts are zero-terminated and cut to their arrays.
 struct _zor_MDRRepeatingGroup {

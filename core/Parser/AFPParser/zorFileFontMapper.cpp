@@ -31,6 +31,14 @@ FOCA_CODEPAGEMAP* zorFileFontMapper::getCodePage(const char* name, bool withDefa
     return pmMappingDef->getCodePage(name, withDefault);
 }
 
+const char* zorFileFontMapper::getCodePageNameFromCPGID(const char* cpgid)
+{
+    if (!isOpen() || cpgid == nullptr)
+        return nullptr;
+    FOCA_CODEPAGEMAP* e = pmMappingDef->getCodePageUsingGID(cpgid);
+    return e != nullptr && e->codePageName[0] != '\0' ? e->codePageName : nullptr;
+}
+
 void zorFileFontMapper::getCodePageName(const char* codedFont, char* destination, bool withDefault)
 {
     if (!isOpen() || !destination)

@@ -21,6 +21,9 @@ public:
     // destination (9 bytes with the terminator); an empty text without
     // entry. Nothing while the definition is not loaded.
     void getCodePageName(const char* codedFont, char* destination, bool withDefault);
+    // The code page name of the [CODEPG] entry for a code page id; null
+    // while the definition is not loaded or without entry.
+    const char* getCodePageNameFromCPGID(const char* cpgid);
 
     // Fonts built from the definition's sections; null while it is not
     // loaded or when it has no entry (first shape: [XFONT] and [CHARSET]).

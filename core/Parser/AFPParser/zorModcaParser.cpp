@@ -77,13 +77,14 @@ zorModcaParser::zorModcaParser()
       ccsid(0), documentIndexExists(false), sfiFound(0), currentFieldId(0), documentCount(0), pageGroupDepth(0),
       pageGroupNesting(0), currentDocOffset(0), currentPageGroupOffset(0), currentDocument(nullptr),
       pageReader(nullptr), activeMedMapName(nullptr), activeMediumMap(nullptr), currentPageGroupName(nullptr),
-      currentIndexEntry(nullptr), checkOutInput(false)
+      currentIndexEntry(nullptr), checkOutInput(false), pendingPages(nullptr)
 {
     parserStatus = STATUS_PARSING;
 }
 
 zorModcaParser::~zorModcaParser()
 {
+    deletePendingPages();
     if (zorGlobalDSPool::hasSingleton()) {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
         // The AFP index, the NOP store, the page offset and the AFP parsers
@@ -215,6 +216,8 @@ zorDocument* zorModcaParser::parseNext(zorVelmora* k)
 
 void zorModcaParser::initialize()
 {
+    resetUnsupportedWarnings();
+    deletePendingPages();
     delete currentDocument;
     currentDocument = nullptr;
     pageCount = 0;
@@ -276,12 +279,21 @@ void zorModcaParser::parse()
         currentDocument->setGCSGID(gcsgid);
         currentDocument->setCPGID(cpgid);
         currentDocument->setCCSID(ccsid);
-        parseOneDoc(first);
+        zorIni* ini = settings();
+        int mode = ini != nullptr ? ini->getOPFileCreationMode() : zorIni::FCM_DOC;
+        if (mode == zorIni::FCM_DOC_INDEX || (mode == zorIni::FCM_DOC_COLD && ini->isAutoSplit()))
+            parseIndexedDocument(first);
+        else if (mode == zorIni::FCM_DOC_COLD)
+            parseSFDocument(first);
+        else
+            parseOneDoc(first);
     } catch (zorException* e) {
         inPageGroup = false;
         mediumMapInvoked = false;
         int code = e->getErrorCode();
         zorException::Type type = e->getExceptionType();
+        if (type == zorException::TYPE_INFO && (code == 1 || code == 22 || code == 199) && scriptLoop())
+            initializeScriptDocument();
         if (type == zorException::TYPE_INFO && (code == 1 || code == 199)) {
             int structure = checkSpoolBegEndSFI();
             moreDocuments = false;

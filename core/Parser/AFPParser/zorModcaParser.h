@@ -111,6 +111,28 @@ private:
     void readTo(unsigned int endId);
     void devTrace(const char* edge, const char* routine);
 
+    // Documents cut by page group (indexed) or by the script's answer per
+    // page (script-split).
+    zorDocument* parseIndexedDocument(zorStructuredField* first);
+    zorDocument* parseSFDocument(zorStructuredField* first);
+    bool processIndexedPageGroup();
+    bool processIndexedPage();
+    bool processIndexedOverlay();
+    int addIndexedPageList(zorLinkedList<zorPage>* list);
+    int addSFPageList(zorLinkedList<zorPage>* list);
+    void skipDocument(zorStructuredField* first);
+    void skipPageGroup();
+    void skipPage();
+    void skipOverlay();
+    // The script's document call, once per document.
+    void initializeScriptDocument();
+    // Moves the index entry named like the document (a page group entry)
+    // from the store to the page.
+    void attachDocumentEntry(zorPage* page);
+    // Drops the pages held back for the next document.
+    void deletePendingPages();
+    bool scriptLoop() const;
+
     bool moreDocuments;
     bool inPageGroup;
     bool formDefParsed;
@@ -131,6 +153,7 @@ private:
     zorString* currentPageGroupName;
     zorPagePageGroupIndex* currentIndexEntry; // not owned
     bool checkOutInput;
+    zorLinkedList<zorPage>* pendingPages; // owned, pages included
 };
 
 #endif

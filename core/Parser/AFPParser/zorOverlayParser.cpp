@@ -3,18 +3,32 @@
 #include <cstdio>
 
 #include "velmora.h"
+#include "zorAEGParser.h"
+#include "zorAFPParserRecords.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorIOStream.h"
+#include "zorImageObject.h"
+#include "zorIncludedRes.h"
+#include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorModcaParser.h"
+#include "zorPresentationTextParser.h"
 #include "zorResOverlay.h"
 #include "zorSFIBlock.h"
 #include "zorStream.h"
+#include "zorTripletParser.h"
 
 namespace {
+const unsigned int kBII = 0xA87B;
+const unsigned int kBOC = 0xA892;
+const unsigned int kBPT = 0xA89B;
+const unsigned int kBGR = 0xA8BB;
+const unsigned int kBAG = 0xA8C9;
+const unsigned int kBBC = 0xA8EB;
+const unsigned int kBIM = 0xA8FB;
 const unsigned int kBMO = 0xA8DF;
 const unsigned int kEMO = 0xA9DF;
-
 const unsigned int kIPS = 0xAF5F;
 const unsigned int kIOB = 0xAFC3;
 
@@ -25,9 +39,18 @@ zorModcaParser* documentParser()
 }
 } // namespace
 
-zorOverlayParser::zorOverlayParser() : levelToShift(0), overlay(nullptr) {}
+zorOverlayParser::zorOverlayParser() : conditions(nullptr), levelToShift(0), overlay(nullptr) {}
 
-zorOverlayParser::~zorOverlayParser() {}
+zorOverlayParser::~zorOverlayParser()
+{
+    delete conditions;
+    delete overlay;
+}
+
+bool zorOverlayParser::isSFTypeMatching(unsigned int id)
+{
+    return id == kBMO;
+}
 
 void zorOverlayParser::trace(const char* edge, const char* routine)
 {
@@ -39,12 +62,55 @@ void zorOverlayParser::initialize()
 {
     overlay = nullptr;
     setObjectType(OBJ_OVERLAY);
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    setResExtension(ini->getOverLayExtension());
+    setUpPathList(0, "Overlay", "Overlay");
+    setResName(nullptr);
+    setResPhysicalName(nullptr);
+}
+
+zorRes* zorOverlayParser::parse(const char* name, ResLocation where, const char* physical)
+{
+    trace("Begin", "parse");
+    setResLocation(where);
+    initialize();
+    zorResOverlay* result = nullptr;
+    try {
+        beginParse(name, where, physical);
+        currentField = getSFIBlock();
+        if (currentField->getSFTypeID() == kBMO) {
+            parseOverlay();
+            overlay->setPhysicalName(getResPhysicalName());
+        } else {
+            unknownSFIId((int)currentField->getSFTypeID());
+        }
+        result = overlay;
+        overlay = nullptr;
+        endParse();
+    } catch (zorException* e) {
+        delete e;
+        delete overlay;
+        overlay = nullptr;
+        delete conditions;
+        conditions = nullptr;
+        endParse();
+    } catch (...) {
+        delete overlay;
+        overlay = nullptr;
+        endParse();
+        throw;
+    }
+    trace("End", "parse");
+    return result;
 }
 
 zorResOverlay* zorOverlayParser::parse(zorStructuredField* bmo)
 {
     trace("Begin", "parse(Overloaded)");
+    setResLocation(SPOOL_LEVEL);
     initialize();
+    setResName("");
+    setResPhysicalName("");
     currentField = bmo;
     try {
         if (bmo != nullptr && bmo->getSFTypeID() == kBMO)
@@ -54,6 +120,8 @@ zorResOverlay* zorOverlayParser::parse(zorStructuredField* bmo)
     } catch (zorException* e) {
         delete overlay;
         overlay = nullptr;
+        delete conditions;
+        conditions = nullptr;
         // The end of the input goes on to the document parser, whose
         // structure check names the overlay left open.
         if (zorStream::isEndOfInput(e))
@@ -69,8 +137,12 @@ zorResOverlay* zorOverlayParser::parse(zorStructuredField* bmo)
 void zorOverlayParser::parseOverlay()
 {
     trace("Begin", "parseOverlay");
-    overlay = new zorResOverlay("");
+    overlay = new zorResOverlay(getResName() != nullptr ? getResName() : "");
+    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
+        overlay->setFileName(pmIOStream->getName());
+    overlay->setPhysicalName(getResPhysicalName());
     beginOverlay();
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     for (;;) {
         zorStructuredField* field = getSFIBlock();
         unsigned int id = field->getSFTypeID();
@@ -79,13 +151,24 @@ void zorOverlayParser::parseOverlay()
                 endOverlay();
                 break;
             }
-            // The objects are read over until their parsers read them;
-            // included segments and objects are named by the overlay's
-            // includes once those are read.
-            if (isObjectBegin(id))
-                readObjectOver(id);
-            else if (id != kIPS && id != kIOB)
-                unknownSFIId((int)id);
+            switch (id) {
+            case kBII:
+            case kBBC:
+            case kBIM: skipUnsupportedObject(id); break;
+            case kBOC: parseObjectContainer(overlay, field); break;
+            case kBPT: pool->getPresentationTextParser()->readPtocaText(field, overlay, conditions); break;
+            case kBGR: beginGraphicObject(); break;
+            case kBAG: {
+                zorAEGParser* aeg = pool->getAEGParser();
+                aeg->parse(overlay, field);
+                delete conditions;
+                conditions = aeg->getTextCondition();
+                break;
+            }
+            case kIPS: includePageSegment(); break;
+            case kIOB: includeObject(getResLocation()); break;
+            default: unknownSFIId((int)id); break;
+            }
         } catch (zorException* e) {
             if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
                 delete e; // the field's data ended early: only that field is lost
@@ -94,6 +177,8 @@ void zorOverlayParser::parseOverlay()
             throw;
         }
     }
+    delete conditions;
+    conditions = nullptr;
     trace("End", "parseOverlay");
 }
 
@@ -123,4 +208,74 @@ void zorOverlayParser::endOverlay()
     if (zorModcaParser* modca = documentParser())
         modca->setSFIFound(zorModcaParser::FOUND_EMO);
     trace("End", "endOverlay");
+}
+
+void zorOverlayParser::includePageSegment()
+{
+    char name[9];
+    readFieldName(currentField, name);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("IPS", "Include Page Segment", name);
+    int x = 0, y = 0;
+    readOffset(currentField, x);
+    readOffset(currentField, y);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
+        log->logInfo("Include Page Segment at Position: (0x%x, 0x%x) ", (unsigned int)x, (unsigned int)y);
+    // Offsets not given place the segment at the last text position.
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (x == 0xFFFF && y == 0xFFFF && pool->isInstanceCreated(zorGlobalDSPool::DS_PRESENTATIONTEXTPARSER)) {
+        _zorFloatPoint last = pool->getPresentationTextParser()->getLastAbsolutePosition();
+        if (last.x > 0 && last.y > 0) {
+            x = (int)last.x;
+            y = (int)last.y;
+        }
+    }
+    if (bytesLeft(currentField) >= 3) {
+        long mandatory = 0, optional = 0x40000001L;
+        tripletDecoder()->parse(mandatory, optional, currentField);
+    }
+    if (overlay != nullptr)
+        recordInclude(overlay, name, (float)x, (float)y, zorRes::RES_PAGESEGMENT, zorGraphicObject::MEDIA_OVERLAY);
+}
+
+void zorOverlayParser::includeObject(ResLocation)
+{
+    IncludeObjectFields io;
+    readIncludeObject(io);
+    int resType = 0;
+    if (io.objectType == 0x5F) {
+        resType = zorRes::RES_PAGESEGMENT;
+    } else if (io.objectType == 0x92) {
+        resType = zorRes::RES_OBJECTCONTAINER;
+    } else {
+        // Included images, graphics and bar codes of an overlay are not
+        // drawn by this build.
+        unsigned int kind = io.objectType == 0xFB ? 0xA8FB : io.objectType == 0xBB ? 0xA8BB
+                            : io.objectType == 0xEB ? 0xA8EB : 0xAFC3;
+        countUnsupportedObject(kind);
+        return;
+    }
+    if (overlay == nullptr)
+        return;
+    zorIncludedRes* include = recordInclude(overlay, io.name, (float)io.xOffset, (float)io.yOffset, resType,
+                                            zorGraphicObject::MEDIA_OVERLAY);
+    copyObjectDetails(include);
+    setIncludeOrientation(include, io);
+}
+
+void zorOverlayParser::addImageList(zorLinkedList<zorImageObject>* list, zorResOverlay* target)
+{
+    if (list == nullptr || target == nullptr)
+        return;
+    for (zorNode<zorImageObject>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        n->getInfo()->setInline(false);
+        target->addObject(n->getInfo());
+    }
+}
+
+void zorOverlayParser::beginGraphicObject()
+{
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_SF))
+        log->logInfo("GOCA : Graphic Object in overlay ");
+    skipUnsupportedObject(currentField->getSFTypeID());
 }

@@ -1,9 +1,157 @@
 #include "zorPSEGParser.h"
 
-zorPSEGParser::zorPSEGParser()
-{
-}
+#include <cstdio>
+
+#include "velmora.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIOStream.h"
+#include "zorImageObject.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorResPSEG.h"
+#include "zorSFIBlock.h"
+
+namespace {
+const unsigned int kBPS = 0xA85F;
+const unsigned int kEPS = 0xA95F;
+const unsigned int kBII = 0xA87B;
+const unsigned int kBGR = 0xA8BB;
+const unsigned int kBIM = 0xA8FB;
+// Objects that have no place in a segment: their fields are reported as
+// unexpected one by one, and the object is counted as unsupported.
+const unsigned int kBPT = 0xA89B;
+const unsigned int kBBC = 0xA8EB;
+const unsigned int kBOC = 0xA892;
+const unsigned int kIOB = 0xAFC3;
+const unsigned int kIPS = 0xAF5F;
+} // namespace
+
+zorPSEGParser::zorPSEGParser() : segment(nullptr) {}
 
 zorPSEGParser::~zorPSEGParser()
 {
+    delete segment;
+}
+
+bool zorPSEGParser::isSFTypeMatching(unsigned int id)
+{
+    return id == kBPS;
+}
+
+void zorPSEGParser::initialize()
+{
+    segment = nullptr;
+    setResName(nullptr);
+    setResPhysicalName(nullptr);
+    setObjectType(OBJ_PAGE_SEGMENT);
+    setResExtension(zorGlobalDSPool::getSingleton()->getIni()->getPageSegExtension());
+    setUpPathList(2, "PageSegment", "Page Segment");
+}
+
+zorRes* zorPSEGParser::parse(const char* name, ResLocation where, const char* physical)
+{
+    setResLocation(where);
+    initialize();
+    zorResPSEG* result = nullptr;
+    try {
+        beginParse(name, where, physical);
+        currentField = getSFIBlock();
+        if (currentField->getSFTypeID() == kBPS) {
+            parsePSEG();
+            segment->setPhysicalName(getResPhysicalName());
+        } else {
+            unknownSFIId((int)currentField->getSFTypeID());
+        }
+        result = segment;
+        segment = nullptr;
+        endParse();
+    } catch (zorException* e) {
+        delete e;
+        delete segment;
+        segment = nullptr;
+        endParse();
+    } catch (...) {
+        delete segment;
+        segment = nullptr;
+        endParse();
+        throw;
+    }
+    return result;
+}
+
+void zorPSEGParser::parsePSEG()
+{
+    segment = new zorResPSEG(getResName() != nullptr ? getResName() : "");
+    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
+        segment->setFileName(pmIOStream->getName());
+    segment->setPhysicalName(getResPhysicalName());
+    beginPageSegment();
+    for (;;) {
+        zorStructuredField* field = getSFIBlock();
+        unsigned int id = field->getSFTypeID();
+        try {
+            if (id == kEPS) {
+                endPageSegment();
+                break;
+            }
+            switch (id) {
+            case kBII:
+            case kBIM: skipUnsupportedObject(id); break;
+            case kBGR: beginGraphicObject(); break;
+            case kBPT:
+            case kBBC:
+            case kBOC:
+            case kIOB:
+            case kIPS:
+                countUnsupportedObject(id);
+                unknownSFIId((int)id);
+                break;
+            default: unknownSFIId((int)id); break;
+            }
+        } catch (zorException* e) {
+            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
+                delete e; // the field's data ended early: only that field is lost
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+void zorPSEGParser::addImageList(zorLinkedList<zorImageObject>* list)
+{
+    if (list == nullptr || segment == nullptr)
+        return;
+    for (zorNode<zorImageObject>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        n->getInfo()->setInline(false);
+        segment->addObject(n->getInfo());
+    }
+}
+
+void zorPSEGParser::beginPageSegment()
+{
+    char name[9];
+    readFieldName(currentField, name);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("BPS", "Begin Page Segment", name);
+    if (segment != nullptr && (segment->getName() == nullptr || segment->getName()[0] == '\0'))
+        segment->setName(name);
+    if (bytesLeft(currentField) >= 3)
+        decodeFieldTriplets(0, 0x600181);
+}
+
+void zorPSEGParser::endPageSegment()
+{
+    char name[9];
+    readFieldName(currentField, name);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("EPS", "End Page Segment", name);
+}
+
+void zorPSEGParser::beginGraphicObject()
+{
+    if (zorLogStream* log = zorGlobalDSPool::logWith(~0u))
+        log->logInfo("GOCA : Graphic Object in page segment ");
+    skipUnsupportedObject(currentField->getSFTypeID());
 }

@@ -4,7 +4,13 @@
 #include <cstring>
 
 #include "velmora.h"
+#include "zorAEGParser.h"
 #include "zorAFPParserRecords.h"
+#include "zorImageObject.h"
+#include "zorIncludedRes.h"
+#include "zorPresentationTextParser.h"
+#include "zorReferenceObjectList.h"
+#include "zorSFMethodsFactory.h"
 #include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
@@ -24,16 +30,51 @@
 
 namespace {
 const unsigned int kTLE = 0xA090;
+const unsigned int kBII = 0xA87B;
+const unsigned int kBOC = 0xA892;
+const unsigned int kBPT = 0xA89B;
+const unsigned int kBGR = 0xA8BB;
+const unsigned int kBAG = 0xA8C9;
+const unsigned int kBBC = 0xA8EB;
+const unsigned int kBIM = 0xA8FB;
 const unsigned int kEPG = 0xA9AF;
+const unsigned int kIPS = 0xAF5F;
+const unsigned int kIOB = 0xAFC3;
+const unsigned int kIPO = 0xAFD8;
+
+const char* rotationText(unsigned int raw)
+{
+    switch (raw) {
+    case 0x0000: return "0 degrees";
+    case 0x2D00: return "90 degrees";
+    case 0x5A00: return "180 degrees";
+    case 0x8700: return "270 degrees";
+    default: return nullptr;
+    }
+}
+
+// The name and the two offsets of an IPO or IPS: 8 bytes, then a skipped
+// byte and a signed 16-bit value for each axis.
+void readIncludeHead(zorStructuredField* field, char* name, int& x, int& y)
+{
+    zorAFPParser::readFieldName(field, name);
+    x = y = 0;
+    for (int* v : {&x, &y})
+        if (zorAFPParser::bytesLeft(field) >= 3) {
+            field->getByte();
+            *v = (int16_t)field->getShort();
+        }
+}
 } // namespace
 
-zorPageParser::zorPageParser() : pageCount(0), currentPage(nullptr), sfMethodsFactory(nullptr)
+zorPageParser::zorPageParser() : conditions(nullptr), pageCount(0), currentPage(nullptr), sfMethodsFactory(nullptr)
 {
 }
 
 zorPageParser::~zorPageParser()
 {
     delete currentPage;
+    delete conditions;
 }
 
 int zorPageParser::getType()
@@ -49,6 +90,8 @@ zorModcaParser* zorPageParser::documentParser()
 void zorPageParser::initialize()
 {
     currentPage = nullptr;
+    delete conditions;
+    conditions = nullptr;
     ++pageCount;
 }
 
@@ -93,22 +136,14 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
 
     currentField = bpg;
     beginPage();
+    bool afpOutput = ini != nullptr && ini->getOutputFormat() == 1;
+    bool scriptCalled = false;
     for (;;) {
         zorStructuredField* field = getSFIBlock();
         unsigned int id = field->getSFTypeID();
         try {
-            if (id == kEPG) {
-                endPage();
+            if (!dispatch(id, afpOutput, scriptCalled))
                 break;
-            }
-            if (id == kTLE) {
-                parseTagLogicalElement();
-                continue;
-            }
-            // Objects are read over to their end; includes and the other
-            // page fields go with the page.
-            if (isObjectBegin(id))
-                readObjectOver(id);
         } catch (zorException* e) {
             if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
                 delete e; // the field's data ended early: only that field is lost
@@ -119,6 +154,10 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
             throw;
         }
     }
+    if (!scriptCalled && sfMethodsFactory != nullptr)
+        sfMethodsFactory->initializePage(currentPage);
+    delete conditions;
+    conditions = nullptr;
     zorGlobalNOP* nops = zorGlobalDSPool::getSingleton()->getGlobalNOP();
     currentPage->setBeforePageNopList(nops->getList());
     nops->resetListToNull();
@@ -129,6 +168,142 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
     return page;
 }
 
+bool zorPageParser::dispatch(unsigned int id, bool afpOutput, bool& scriptCalled)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorPtocaMedia* media = currentPage;
+    switch (id) {
+    case kTLE: parseTagLogicalElement(); break;
+    case kBII:
+    case kBIM: skipUnsupportedObject(id); break;
+    case kBOC:
+        if (afpOutput)
+            readObjectContainer(currentPage, currentField);
+        else
+            parseObjectContainer(media, currentField);
+        break;
+    case kBPT: pool->getPresentationTextParser()->readPtocaText(currentField, media, conditions); break;
+    case kBGR:
+        if (afpOutput)
+            readGraphicsObject(currentPage, currentField);
+        else
+            parseGraphicsObject();
+        break;
+    case kBAG: environmentGroup(scriptCalled); break;
+    case kBBC:
+        if (afpOutput)
+            readBarCodeObject(currentPage, currentField);
+        else
+            skipUnsupportedObject(id);
+        break;
+    case kEPG:
+        endPage();
+        currentPage->bindIncludedRes();
+        return false;
+    case kIPS: includePageSegment(); break;
+    case kIOB: includeObject(media, zorResParser::PROCESS_LEVEL); break;
+    case kIPO: includePageOverlay(); break;
+    default: unknownSFIId((int)id); break;
+    }
+    return true;
+}
+
+void zorPageParser::environmentGroup(bool& scriptCalled)
+{
+    zorAEGParser* aeg = zorGlobalDSPool::getSingleton()->getAEGParser();
+    aeg->parse(currentPage, currentField);
+    delete conditions;
+    conditions = aeg->getTextCondition();
+    currentPage->bindMappedRes();
+    if (sfMethodsFactory != nullptr) {
+        sfMethodsFactory->initializePage(currentPage);
+        scriptCalled = true;
+    }
+}
+
+void zorPageParser::includePageOverlay()
+{
+    char name[9];
+    int x = 0, y = 0;
+    readIncludeHead(currentField, name, x, y);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("IPO", "Include Page Overlay", name);
+    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
+    if (log != nullptr)
+        log->logInfo("Include Overlay at Position: %d,%d (0x%x, 0x%x)", x, y, (unsigned int)x, (unsigned int)y);
+    if (bytesLeft(currentField) >= 2) {
+        unsigned int raw = currentField->getShort();
+        if (log != nullptr) {
+            // The orientation is reported only; it changes nothing.
+            if (const char* text = rotationText(raw)) {
+                log->logInfo("Overlay's X axis Orientation : ");
+                log->log("%s", text);
+            } else {
+                if (!zorGlobalDSPool::isQuietMode())
+                    std::fprintf(pSTDERR, "Illegal Overlay X Axis Rotation Value : %d\n", (int)raw);
+                log->logInfo("Illegal Overlay X Axis Rotation Value : %d", (int)raw);
+            }
+        }
+    }
+    if (bytesLeft(currentField) > 0)
+        decodeFieldTriplets(0, 0xC03);
+    recordInclude(currentPage, name, (float)x, (float)y, zorRes::RES_OVERLAY, zorGraphicObject::MEDIA_PAGE);
+}
+
+void zorPageParser::includePageSegment()
+{
+    char name[9];
+    int x = 0, y = 0;
+    readIncludeHead(currentField, name, x, y);
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("IPS", "Include Page Segment", name);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
+        log->logInfo("Include Page Segment at Position: %d, %d (0x%x, 0x%x) ", x, y, (unsigned int)x,
+                     (unsigned int)y);
+    if (bytesLeft(currentField) > 2) {
+        long mandatory = 0, optional = 0x40000001L;
+        tripletDecoder()->parse(mandatory, optional, currentField);
+    }
+    recordInclude(currentPage, name, (float)x, (float)y, zorRes::RES_PAGESEGMENT, zorGraphicObject::MEDIA_PAGE);
+}
+
+void zorPageParser::includeObject(zorPtocaMedia* media, zorResParser::ResLocation)
+{
+    IncludeObjectFields io;
+    readIncludeObject(io);
+    int resType = 0;
+    switch (io.objectType) {
+    case 0x5F: resType = zorRes::RES_PAGESEGMENT; break;
+    case 0x92:
+    case 0xFB: resType = zorRes::RES_OBJECTCONTAINER; break;
+    default:
+        // Included graphics and bar codes are not drawn by this build.
+        countUnsupportedObject(io.objectType == 0xEB ? 0xA8EB : io.objectType == 0xBB ? 0xA8BB : 0xAFC3);
+        return;
+    }
+    zorIncludedRes* include = recordInclude(media, io.name, (float)io.xOffset, (float)io.yOffset, resType,
+                                            zorGraphicObject::MEDIA_PAGE);
+    if (resType == zorRes::RES_OBJECTCONTAINER)
+        copyObjectDetails(include);
+    setIncludeOrientation(include, io);
+}
+
+void zorPageParser::addImageList(zorLinkedList<zorImageObject>* list)
+{
+    if (list == nullptr)
+        return;
+    for (zorNode<zorImageObject>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        n->getInfo()->setInline(true);
+        currentPage->addObject(n->getInfo());
+    }
+}
+
+void zorPageParser::parseGraphicsObject()
+{
+    if (zorLogStream* log = zorGlobalDSPool::logWith(~0u))
+        log->logInfo("GOCA : Graphic Object in Page");
+    skipUnsupportedObject(currentField->getSFTypeID());
+}
 
 void zorPageParser::beginPage()
 {

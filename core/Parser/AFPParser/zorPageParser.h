@@ -1,15 +1,22 @@
 // zorPageParser: reads one AFP page, from its Begin Page to its End Page,
-// into a new zorPtocaPage: the page's name, offset and page group, its Tag
-// Logical Elements (into the global AFP index) and the No Operation fields
-// before and inside it. The objects of the page are read over here.
+// into a new zorPtocaPage: the page's name, offset and page group, its
+// environment group (fonts, size, resolution, initial text conditions), its
+// objects in field order, the overlays, segments and objects it includes
+// (bound to the pool's resources at the page's end), its Tag Logical
+// Elements (into the global AFP index) and the No Operation fields before
+// and inside it.
 #ifndef ZORPAGEPARSER_H
 #define ZORPAGEPARSER_H
 
 #include "zorAFPParser.h"
+#include "zorResParser.h"
 
 class zorPtocaPage;
+class zorPtocaMedia;
 class zorSFMethodsFactory;
 class zorModcaParser;
+class zorImageObject;
+struct textCondition;
 
 class zorPageParser : public zorAFPParser {
 public:
@@ -34,11 +41,20 @@ public:
     void initialize();
     void beginPage();
     void endPage();
+    void includePageOverlay();
+    void includePageSegment();
+    void includeObject(zorPtocaMedia* media, zorResParser::ResLocation location);
+    void addImageList(zorLinkedList<zorImageObject>* list);
+    void parseGraphicsObject();
     void parseTagLogicalElement();
 
 private:
     zorModcaParser* documentParser();
+    // One field of the page; false after EPG.
+    bool dispatch(unsigned int id, bool afpOutput, bool& scriptCalled);
+    void environmentGroup(bool& scriptCalled);
 
+    textCondition* conditions; // owned while the page is read
     int pageCount;
     zorPtocaPage* currentPage;
     zorSFMethodsFactory* sfMethodsFactory; // not owned

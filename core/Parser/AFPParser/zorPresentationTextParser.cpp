@@ -1,6 +1,8 @@
 #include "zorPresentationTextParser.h"
 
-zorPresentationTextParser::zorPresentationTextParser()
+#include "zorSFIBlock.h"
+
+zorPresentationTextParser::zorPresentationTextParser() : lastAbsolutePosition{0, 0}
 {
 }
 
@@ -11,4 +13,12 @@ zorPresentationTextParser::~zorPresentationTextParser()
 int zorPresentationTextParser::getType()
 {
     return 9;
+}
+
+void zorPresentationTextParser::readPtocaText(zorStructuredField* begin, zorPtocaMedia*, textCondition*)
+{
+    if (begin == nullptr)
+        return;
+    currentField = begin;
+    skipUnsupportedObject(begin->getSFTypeID());
 }

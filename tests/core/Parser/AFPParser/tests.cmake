@@ -4,4 +4,7 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPDocumentIndexParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorModcaParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAEGParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPageParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorResGroupParserTest.cpp
 )

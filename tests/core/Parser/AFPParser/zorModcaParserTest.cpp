@@ -28,6 +28,7 @@
 #include "zorRes.h"
 #include "zorResGroupParser.h"
 #include "zorResourceNameMapper.h"
+#include "zorSFMethodsFactory.h"
 #include "zorStream.h"
 #include "velmora.h"
 
@@ -462,4 +463,104 @@ TEST_F(zorModcaParserTest, DocumentOverlaysBecomePagesAndGroupsAreReadOver)
     EXPECT_EQ(std::string::npos, out.text().find("Unexpected")) << out.text();
     EXPECT_EQ(std::string::npos, out.text().find("Unknown")) << out.text();
     EXPECT_EQ(zorGlobalDSPool::getSingleton()->getResGroupParser()->getResObjectType(), 252);
+}
+
+namespace
+{
+// A script whose per-page sub answers from a list, one answer per call.
+class AnsweringScript : public zorSFMethodsFactory
+{
+public:
+    explicit AnsweringScript(std::vector<int> a) : answers(std::move(a)) {}
+    int documents = 0;
+
+protected:
+    int runInitializeDoc(zorDocument*) override
+    {
+        ++documents;
+        return 0;
+    }
+    int runVelmora() override { return next < answers.size() ? answers[next++] : 0; }
+
+private:
+    std::vector<int> answers;
+    size_t next = 0;
+};
+
+std::vector<std::pair<int, unsigned int>> shape(const std::vector<Pull>& pulls)
+{
+    std::vector<std::pair<int, unsigned int>> got;
+    for (const Pull& p : pulls)
+        got.push_back({p.pages, p.status});
+    return got;
+}
+} // namespace
+
+TEST_F(zorModcaParserTest, IndexedDocumentsCutByPageGroup)
+{
+    vmrBytes groups = vmrJoin({bdt(), bng("G1"), page("P1"), page("P2"), eng(), bng("G2"), page("P3"), eng(),
+                               bng("G3"), page("P4"), eng(), edt()});
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+    std::vector<Pull> pulls = pullAll(groups);
+    std::vector<std::pair<int, unsigned int>> expected = {{2, 4}, {1, 4}, {1, 4}, {0, 8}, {0, 32}};
+    EXPECT_EQ(expected, shape(pulls));
+
+    vmrResetRegistry();
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+    ini()->setEndDocumentID(2);
+    vmrConsoleCapture out;
+    pulls = pullAll(groups);
+    expected = {{2, 4}, {1, 4}, {0, 128}};
+    EXPECT_EQ(expected, shape(pulls));
+    EXPECT_NE(std::string::npos,
+              out.text().find("I083: User requested no. of documents parsed. Ignoring other documents"));
+}
+
+TEST_F(zorModcaParserTest, IndexedLoopDropsOnlyPagesTheScriptDrops)
+{
+    // Answers 1, 3 and 5 drop; 7 keeps (its X'02' and X'04' mean nothing here).
+    vmrBytes pages = vmrJoin({bng("G1"), page("P1"), page("P2"), page("P3"), page("P4"), eng()});
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+    AnsweringScript script({1, 3, 5, 7});
+    zorGlobalDSPool::getSingleton()->getModcaParser()->setSFMethodsFactory(&script);
+    pullAll(pages);
+    ASSERT_FALSE(pageNames.empty());
+    EXPECT_EQ(std::vector<std::string>{"P4"}, pageNames[0]);
+    EXPECT_EQ(1, script.documents);
+}
+
+TEST_F(zorModcaParserTest, ScriptAnswersCutDocuments)
+{
+    vmrBytes five = vmrJoin({page("P1"), page("P2"), page("P3"), page("P4"), page("P5")});
+    struct
+    {
+        const char* name;
+        std::vector<int> answers;
+        std::vector<std::vector<std::string>> documents;
+    } cases[] = {
+        {"2 holds the page for the next document", {0, 0, 0, 2}, {{"P1", "P2", "P3"}, {"P4", "P5"}}},
+        {"2 on the first page keeps it", {2}, {{"P1", "P2", "P3", "P4", "P5"}}},
+        {"4 ends the document after the page", {0, 4}, {{"P1", "P2"}, {"P3", "P4", "P5"}}},
+        {"1 drops the page", {0, 1, 0, 1}, {{"P1", "P3", "P5"}}},
+    };
+    for (const auto& c : cases)
+    {
+        vmrResetRegistry();
+        pageNames.clear();
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+        ini()->setAutoSplit(false);
+        AnsweringScript script(c.answers);
+        zorGlobalDSPool::getSingleton()->getModcaParser()->setSFMethodsFactory(&script);
+        std::vector<Pull> pulls = pullAll(five);
+        std::vector<std::vector<std::string>> got;
+        for (const auto& names : pageNames)
+            if (!names.empty())
+                got.push_back(names);
+        EXPECT_EQ(c.documents, got) << c.name;
+        ASSERT_FALSE(pulls.empty());
+        if (c.documents.size() > 1)
+        {
+            EXPECT_EQ(4u, pulls[0].status) << c.name;
+        }
+    }
 }

@@ -1,0 +1,166 @@
+// One page read by the page parser: includes recorded in field order,
+// Include Object offsets and checks, objects without reader counted, the
+// script's page call, the end of the input inside a page.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vmrAfpFixture.h"
+#include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
+#include "zorGlobalDSPool.h"
+#include "zorIOStream.h"
+#include "zorIncludedRes.h"
+#include "zorModcaParser.h"
+#include "zorPageParser.h"
+#include "zorPtocaPage.h"
+#include "zorReferenceObjectList.h"
+#include "zorSFIBlock.h"
+#include "zorSFMethodsFactory.h"
+
+namespace
+{
+class CountingScript : public zorSFMethodsFactory
+{
+public:
+    int pages = 0;
+
+protected:
+    int runInitializePage(zorPtocaPage*) override
+    {
+        ++pages;
+        return 0;
+    }
+};
+
+class zorPageParserTest : public vmrTempDirTest
+{
+protected:
+    vmrConsoleCapture console;
+    zorIOStream in;
+    vmrBytes bytes;
+
+    zorIOStream* shared = nullptr; // the document parser's, which it deletes
+
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorGlobalDSPool::getSingleton()->getModcaParser();
+        shared = zorParser::pmIOStream;
+    }
+    void TearDown() override
+    {
+        zorParser::pmIOStream = shared;
+        vmrTempDirTest::TearDown();
+    }
+
+    // Reads BPG, the fields and EPG; the page (the caller's) or the
+    // exception that ended it.
+    zorPtocaPage* readPage(const vmrBytes& fields, zorException** error = nullptr, bool withEnd = true)
+    {
+        bytes = vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), fields});
+        if (withEnd)
+            bytes = vmrJoin({bytes, vmrField(0xA9AF)});
+        in.open(bytes.data(), (long)bytes.size());
+        zorParser::pmIOStream = &in;
+        zorPageParser* parser = zorGlobalDSPool::getSingleton()->getPageParser();
+        zorPtocaPage* page = nullptr;
+        zorException* e = vmrThrown([&] { page = parser->readPage(parser->getSFIBlock()); });
+        if (error != nullptr)
+            *error = e;
+        else
+            delete e;
+        return page;
+    }
+
+    static vmrBytes includeObject(const char* area, unsigned char type, const vmrBytes& triplets)
+    {
+        return vmrField(0xAFC3, vmrJoin({vmrEbcdic("OBJ1    "), vmrHex("00"), {type}, vmrHex(area),
+                                         vmrHex("0000 2D00 FFFFFF FFFFFF 01"), triplets}));
+    }
+};
+} // namespace
+
+TEST_F(zorPageParserTest, IncludesKeepTheirPlaceAmongTheObjects)
+{
+    vmrBytes ipo = vmrField(0xAFD8, vmrJoin({vmrEbcdic("O1      "), vmrHex("000064 FFFFF6 0000")}));
+    vmrBytes ips = vmrField(0xAF5F, vmrJoin({vmrEbcdic("S1      "), vmrHex("000010 000020")}));
+    zorPtocaPage* page = readPage(vmrJoin({ipo, ips}));
+    ASSERT_NE(nullptr, page);
+    zorLinkedList<zorIncludedRes>* includes = page->getInclResList();
+    ASSERT_NE(nullptr, includes);
+    ASSERT_EQ(2, includes->getCount());
+    zorIncludedRes* overlay = includes->getFirst()->getInfo();
+    zorIncludedRes* segment = includes->getLast()->getInfo();
+    EXPECT_STREQ("O1", overlay->getResName());
+    EXPECT_EQ(zorRes::RES_OVERLAY, overlay->getResType());
+    EXPECT_FLOAT_EQ(100, overlay->getIncludePos().x);
+    EXPECT_FLOAT_EQ(-10, overlay->getIncludePos().y);
+    EXPECT_EQ(zorRes::RES_PAGESEGMENT, segment->getResType());
+    // One reference object per include, in field order.
+    zorLinkedList<zorGraphicObject>* objects = page->getObjectList();
+    ASSERT_NE(nullptr, objects);
+    ASSERT_EQ(2, objects->getCount());
+    EXPECT_EQ(overlay->getMediaReferenceObject(), objects->getFirst()->getInfo());
+    EXPECT_EQ(segment->getMediaReferenceObject(), objects->getLast()->getInfo());
+    EXPECT_NE(nullptr, dynamic_cast<zorReferenceObjectList*>(objects->getFirst()->getInfo()));
+    EXPECT_TRUE(page->isIncludedResListBounded());
+    delete page;
+}
+
+TEST_F(zorPageParserTest, IncludeObjectOffsetsAreSigned)
+{
+    zorPtocaPage* page = readPage(includeObject("FFFFF6 000020", 0x5F, {}));
+    ASSERT_NE(nullptr, page);
+    ASSERT_NE(nullptr, page->getInclResList());
+    zorIncludedRes* include = page->getInclResList()->getFirst()->getInfo();
+    EXPECT_FLOAT_EQ(-10, include->getIncludePos().x);
+    EXPECT_FLOAT_EQ(32, include->getIncludePos().y);
+    EXPECT_EQ(90, include->getYOrientation());
+    delete page;
+}
+
+TEST_F(zorPageParserTest, OtherObjectDataWithoutClassificationFails)
+{
+    zorException* e = nullptr;
+    vmrBytes iob = includeObject("000000 000000", 0x92, vmrTriplet(0x01, vmrHex("0000 01F4")));
+    EXPECT_EQ(nullptr, readPage(vmrJoin({vmrField(0xA8C9), vmrField(0xA9C9), iob}), &e));
+    // The offset of the IOB: BPG (17 bytes with its X'5A'), BAG and EAG (9 each).
+    EXPECT_EQ("E009: Missing Mandatory Triplet. (at 0x23)", vmrMessageOf(e));
+}
+
+TEST_F(zorPageParserTest, IncludedGraphicsCountedAsUnsupported)
+{
+    zorPtocaPage* page = readPage(vmrJoin({includeObject("000000 000000", 0xBB, {}),
+                                           includeObject("000000 000000", 0xEB, {}),
+                                           vmrField(0xA8FB), vmrField(0xA6FB), vmrField(0xA9FB)}));
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(nullptr, page->getInclResList());
+    EXPECT_EQ(3u, zorGlobalDSPool::getSingleton()->getModcaParser()->getUnsupportedObjectCount());
+    std::string text = console.text();
+    EXPECT_NE(std::string::npos, text.find("graphics (GOCA)"));
+    EXPECT_NE(std::string::npos, text.find("bar code (BCOCA)"));
+    EXPECT_NE(std::string::npos, text.find("image (IOCA)"));
+    delete page;
+}
+
+TEST_F(zorPageParserTest, ScriptCalledOncePerPage)
+{
+    CountingScript script;
+    zorPageParser* parser = zorGlobalDSPool::getSingleton()->getPageParser();
+    parser->setSFMethodsFactory(&script);
+    delete readPage({});
+    EXPECT_EQ(1, script.pages);
+    delete readPage(vmrJoin({vmrField(0xA8C9), vmrField(0xA9C9)}));
+    EXPECT_EQ(2, script.pages);
+    parser->setSFMethodsFactory(nullptr);
+}
+
+TEST_F(zorPageParserTest, EndOfInputInsidePageReachesTheCaller)
+{
+    zorException* e = nullptr;
+    EXPECT_EQ(nullptr, readPage(vmrField(0xAFD8, vmrEbcdic("O1      ")), &e, false));
+    EXPECT_TRUE(vmrIsEndOfInput(e));
+    delete e;
+}
