@@ -14,6 +14,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorIni.h"
+#include "zorLogicalLocation.h"
 #include "zorModcaParser.h"
 #include "zorOverlayParser.h"
 #include "zorResOverlay.h"
@@ -135,4 +136,19 @@ TEST_F(zorResParserTest, InvalidFoldersWarnAndFallBack)
     EXPECT_NE(std::string::npos, text.find("Warning! Overlay path (" + path("none1") + "/) is not valid"));
     EXPECT_NE(std::string::npos, text.find("Warning! Overlay path (" + path("none2") + "/) is not valid"));
     delete o;
+}
+
+TEST_F(zorResParserTest, FtpLocationEndsTheLookup)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    zorFTPLogicalLocation* ftp = new zorFTPLogicalLocation();
+    ftp->setName("FTP1");
+    ftp->setHostName("host");
+    ini->addLogicalLocation(ftp);
+    ini->setOverlayPathList(("@FTP1," + library).c_str());
+    // A later folder holds the overlay, but the lookup never gets there.
+    ASSERT_TRUE(vmrWriteFile(library + "OVL1.afp", overlayFile("OVL1    ")));
+    EXPECT_EQ(nullptr, load("OVL1"));
+    EXPECT_NE(std::string::npos, console.text().find("E198: Null FTP Connection."));
+    EXPECT_EQ(&in, zorParser::pmIOStream);
 }
