@@ -153,7 +153,15 @@ void zorAEGParser::parse(zorMedia* target, zorStructuredField* bag)
     beginGroup();
     bool ended = false;
     while (!ended) {
-        zorStructuredField* field = getSFIBlock();
+        zorStructuredField* field = nullptr;
+        try {
+            field = getSFIBlock();
+        } catch (...) {
+            // The end of the input inside the group: nobody takes the
+            // conditions read so far.
+            dropCondition();
+            throw;
+        }
         unsigned int id = field->getSFTypeID();
         try {
             switch (id) {
@@ -180,16 +188,25 @@ void zorAEGParser::parse(zorMedia* target, zorStructuredField* bag)
                 delete e; // the field's data ended early: only that field is lost
                 continue;
             }
+            dropCondition();
             throw;
         } catch (const char*) {
+            dropCondition();
             throw;
         } catch (...) {
+            dropCondition();
             throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_ERROR, zorException::SEVERITY_ERROR,
                                    true);
         }
     }
     if (trace)
         std::fprintf(pSTDERR, "[AEGParser]: (End): parse\n");
+}
+
+void zorAEGParser::dropCondition()
+{
+    delete condition;
+    condition = nullptr;
 }
 
 void zorAEGParser::parseMapCodedFont(zorMedia* target, zorStructuredField* mcf)

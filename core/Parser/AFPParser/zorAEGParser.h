@@ -31,6 +31,8 @@ public:
 
 private:
     void beginGroup();
+    // Deletes the conditions of a group that ends in an exception.
+    void dropCondition();
     void mapCodedFontFormat2();
     void mapCodedFontFormat1();
     void pageDescriptor();

@@ -183,13 +183,15 @@ TEST_F(zorAEGParserTest, FormatOneFontsNamedByCodedFontElseCharacterSet)
 
 TEST_F(zorAEGParserTest, EndOfMemoryInputInsideGroupEndsTheGroup)
 {
-    // No EAG: the end of the data must reach the caller, not loop.
-    bytes = vmrJoin({vmrField(0xA8C9), vmrField(0xA6AF, vmrHex("0000 0BB8"))});
+    // No EAG: the end of the data must reach the caller, not loop, and the
+    // conditions read so far go with the group.
+    bytes = vmrJoin({vmrField(0xA8C9), vmrField(0xA6AF, vmrHex("0000 0BB8")), textDescriptor("2BD3 04C7 0010")});
     in.open(bytes.data(), (long)bytes.size());
     zorParser::pmIOStream = &in;
     zorAEGParser* parser = zorGlobalDSPool::getSingleton()->getAEGParser();
     zorStructuredField* bag = parser->getSFIBlock();
     zorException* e = vmrThrown([&] { parser->parse(&page, bag); });
     EXPECT_TRUE(vmrIsEndOfInput(e));
+    EXPECT_EQ(nullptr, parser->getTextCondition());
     delete e;
 }
