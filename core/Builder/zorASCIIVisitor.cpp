@@ -148,6 +148,13 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     if (resolution <= 0)
         resolution = DEFAULT_RESOLUTION;
     pageResolution = static_cast<long>(resolution);
+    // Positions are placed in page units: the shared coordinate system
+    // works at the page's resolution and extent.
+    if (coordinateSystem != nullptr) {
+        coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
+        coordinateSystem->setIExtent(static_cast<unsigned short>(width > 65535 ? 65535 : (width < 0 ? 0 : width)));
+        coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
+    }
     int scale = atLeastOne(static_cast<int64_t>(zorUtils::round(static_cast<double>(resolution) / 240.0)));
     lineTolerance = static_cast<int>((width / 100) / scale);
     cw = atLeastOne(static_cast<int64_t>(cw) * scale);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -64,7 +65,7 @@ bool buildBaseName(zorIni* ini, int64_t pageId, int64_t docId, const char* spool
     if (built == nullptr)
         return false;
     base = built;
-    delete[] built;
+    std::free(built);
     return true;
 }
 } // namespace

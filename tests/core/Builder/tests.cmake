@@ -3,4 +3,5 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndexTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitorTest.cpp
 )
