@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "velmora.h"
 #include "zorAliasFont.h"
 #include "zorContainerObject.h"
 #include "zorDocument.h"
@@ -341,7 +342,7 @@ void zorVisitor::writeContainerObject(zorContainerObject* object)
         if (log != nullptr && (log->logLevel & LOG_VISITOR_WARNINGS) != 0)
             log->log("%s", warning);
         if (settings == nullptr || !settings->isQuiet())
-            std::fputs(warning, stderr);
+            std::fputs(warning, pSTDERR != nullptr ? pSTDERR : stderr);
         return;
     }
     if ((settings != nullptr && settings->isSaveOCDataOnDisk()) || object->isDataSavedToDisk()) {
