@@ -6,4 +6,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorPending.cpp
 )

@@ -1,18 +1,28 @@
 #include "zorVisitor.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "velmora.h"
 #include "zorAliasFont.h"
 #include "zorContainerObject.h"
+#include "zorDocument.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorImgRecords.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
 #include "zorLinkedList.h"
 #include "zorGraphicObject.h"
 #include "zorMappingDef.h"
+#include "zorPage.h"
 #include "zorPageOffset.h"
+#include "zorStatistic.h"
+#include "zorString.h"
 #include "zorUtils.h"
 
 namespace {
@@ -20,14 +30,59 @@ namespace {
 const int NO_FONT = 256;
 // A page offset part that keeps the process-wide offset.
 const int64_t KEEP_OFFSET = 0x8000;
+// DevTestLevel bit that traces the visitor base on standard error.
+const unsigned short TRACE_VISITOR = 2;
+// Log mask bit of the visitor base's warnings.
+const uint32_t LOG_VISITOR_WARNINGS = 2;
+// FileCreationMode values.
+enum { MODE_ALL = 0, MODE_DOC = 1, MODE_PAGE = 2, MODE_DOC_INDEX = 3, MODE_DOC_COLD = 4, MODE_DOC_MERGE = 5 };
+
+char memAllocExcpMsg[zorVisitor::MEM_ALLOC_MSG_SIZE];
+
+void trace(zorIni* ini, const char* line)
+{
+    if (ini != nullptr && (ini->getDevTestLevel() & TRACE_VISITOR) != 0)
+        std::fputs(line, stderr);
+}
+
+// CustomFileExtension, else the output format's own.
+std::string outputExtension(zorIni* ini)
+{
+    if (ini == nullptr)
+        return "";
+    if (ini->getCustomFileExtension() != nullptr)
+        return ini->getCustomFileExtension();
+    const char* ext = ini->getDefaultOutputFormatExt();
+    return ext != nullptr ? ext : "";
+}
+
+// The file-name builder's result as a string; false when the pattern gave
+// no name.
+bool buildBaseName(zorIni* ini, int64_t pageId, int64_t docId, const char* spoolName, std::string& base)
+{
+    if (ini == nullptr)
+        return false;
+    char* built = ini->buildFilename(pageId, docId, zorUtils::getProcessId(), spoolName);
+    if (built == nullptr)
+        return false;
+    base = built;
+    std::free(built);
+    return true;
+}
 } // namespace
 
 zorVisitor::zorVisitor()
-    : fontLocalMapId(NO_FONT), etFontLocalMapId(NO_FONT), transparent(false), pageCount(0),
+    : settings(nullptr), log(nullptr), coordinateSystem(nullptr), documentName(nullptr),
+      documentFileNumber(0), pageNoInDocument(0), pageEngineValue(-1), lastLoggedColorSpace(0),
+      pageEngineValues{0, 0, 0}, lastLoggedColor(0), pageEnginePointers{nullptr, nullptr, nullptr},
+      opColorSpace(nullptr), engineFontCounters{0, 0}, areaFlag(false), currentAFPFont(nullptr),
+      pageWidth(0), pageHeight(0), pageResolution(0), currentDocName(nullptr),
+      operationMode(OPMODE_OUTPUT), fontLocalMapId(NO_FONT), etFontLocalMapId(NO_FONT), transparent(false), pageCount(0),
       pageOffset{0, 0}, visitorType(nullptr), outputFileName(nullptr), outputBuffer(nullptr),
       outputBufferLength(0), currentException(nullptr), exceptionProcess(false), currentPageNo(0),
       currentPage(nullptr), currentContentBlock(nullptr)
 {
+    zorVisitor::initialize();
 }
 
 zorVisitor::~zorVisitor()
@@ -37,6 +92,7 @@ zorVisitor::~zorVisitor()
     delete[] visitorType;
     delete[] outputFileName;
     delete[] outputBuffer;
+    delete[] documentName;
 }
 
 // ---- Set-up and state
@@ -124,17 +180,150 @@ char* zorVisitor::getOutputBuffer()
 long zorVisitor::getOutputBufferLength() { return outputBufferLength; }
 int zorVisitor::getCurrentFontLocalMapId() { return fontLocalMapId; }
 int zorVisitor::getCurrentPageNo() { return currentPageNo; }
-void zorVisitor::initialize() {}
+void zorVisitor::initialize()
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    settings = pool->getIni();
+    log = pool->getLogStream();
+    coordinateSystem = pool->getCoordinateSystem();
+    if (settings != nullptr && settings->isCustomer("Transparent"))
+        transparent = true;
+}
 
 // ---- Document and page
-int zorVisitor::initializeDoc(zorDocument* document) { return document != nullptr ? 1 : -1; }
+int zorVisitor::initializeDoc(zorDocument* document)
+{
+    trace(settings, "[zorVisitor]: Begin: initializeDoc\n");
+    if (document == nullptr) {
+        trace(settings, "[zorVisitor]: End(E1): initializeDoc\n");
+        return -1;
+    }
+    documentName = zorUtils::copyText(documentName, document->getDocName());
+    documentFileNumber = static_cast<long>(document->getId());
+    if (operationMode == OPMODE_OUTPUT)
+        zorStatistic::setDocumentCounter(-1);
+    if (documentName == nullptr || settings == nullptr) {
+        trace(settings, "[zorVisitor]: End: initializeDoc\n");
+        return 1;
+    }
+    int mode = settings->getOPFileCreationMode();
+    std::string ext = outputExtension(settings);
+    std::string base;
+    if (settings->isSinglePageOutput()) {
+        if (mode == MODE_ALL || mode == MODE_DOC_MERGE)
+            documentFileNumber = 1;
+        else if (mode == MODE_DOC || mode == MODE_PAGE || settings->isUniqueFileName())
+            documentFileNumber = static_cast<long>(++zorUtils::uiUniqueFileCount);
+        if (buildBaseName(settings, 1, documentFileNumber, documentName, base)) {
+            setOutputFileName((base + "." + ext).c_str());
+            document->setSimpleFilename(base.c_str());
+        }
+    } else {
+        // A merged run writes one file, whatever the number of documents.
+        if (operationMode == OPMODE_OUTPUT &&
+            (mode != MODE_DOC_MERGE || zorStatistic::getTotalOutputFileCount() == 0))
+            zorStatistic::incrementOutputFileCount();
+        if (document->getOutputFilename() != nullptr) {
+            setOutputFileName(document->getOutputFilename());
+        } else {
+            int64_t pageId = 0;
+            int64_t docId = 0;
+            const char* spool = documentName;
+            switch (mode) {
+            case MODE_ALL:
+                docId = 1;
+                break;
+            case MODE_PAGE:
+                pageId = 1;
+                docId = ++zorUtils::uiUniqueFileCount;
+                break;
+            case MODE_DOC_INDEX:
+            case MODE_DOC_COLD:
+                docId = document->getId();
+                break;
+            case MODE_DOC_MERGE:
+                docId = ++zorUtils::uiUniqueFileCount;
+                spool = "Merge";
+                break;
+            default:
+                docId = settings->isUniqueFileName() ? ++zorUtils::uiUniqueFileCount : 0;
+                break;
+            }
+            if (buildBaseName(settings, pageId, docId, spool, base)) {
+                std::string name = base + "." + ext;
+                document->setSimpleFilename(base.c_str());
+                setOutputFileName(name.c_str());
+                document->setOutputFilename(name.c_str());
+            }
+        }
+    }
+    resetFontState();
+    trace(settings, "[zorVisitor]: End: initializeDoc\n");
+    return 1;
+}
 
 void zorVisitor::initializePage(zorPage* page)
 {
-    ++currentPageNo;
+    bool singlePage = settings != nullptr && settings->isSinglePageOutput();
+    if (operationMode == OPMODE_OUTPUT) {
+        zorStatistic::setTotalPageCount(-1);
+        if (singlePage)
+            zorStatistic::incrementOutputFileCount();
+    }
+    resetFontState();
+    currentAFPFont = nullptr;
     fontLocalMapId = NO_FONT;
     etFontLocalMapId = NO_FONT;
+    pageEngineValue = -1;
+    lastLoggedColorSpace = 0;
+    std::fill(std::begin(pageEngineValues), std::end(pageEngineValues), 0);
+    lastLoggedColor = 0;
+    std::fill(std::begin(pageEnginePointers), std::end(pageEnginePointers), nullptr);
+    opColorSpace = nullptr;
+    if (singlePage) {
+        // The previous page took its buffer; one never taken is dropped.
+        delete[] outputBuffer;
+        outputBuffer = nullptr;
+        buildSinglePageOPFileName(page);
+    }
     currentPage = page;
+}
+
+void zorVisitor::buildSinglePageOPFileName(zorPage* page)
+{
+    if (page == nullptr || settings == nullptr ||
+        (page->getOutputFilename() != nullptr && *page->getOutputFilename() != '\0'))
+        return;
+    int mode = settings->getOPFileCreationMode();
+    int64_t pageId = 0;
+    switch (mode) {
+    case MODE_ALL:
+    case MODE_DOC_MERGE:
+        pageId = currentPageNo;
+        break;
+    case MODE_PAGE:
+        pageId = 1;
+        break;
+    case MODE_DOC:
+    case MODE_DOC_INDEX:
+    case MODE_DOC_COLD:
+        pageId = pageNoInDocument;
+        break;
+    default:
+        break;
+    }
+    const char* spool = mode == MODE_DOC_MERGE ? "Merge" : documentName;
+    std::string base;
+    if (!buildBaseName(settings, pageId, documentFileNumber, spool, base))
+        return;
+    page->setSimpleFilename(base.c_str());
+    page->setOutputFilename((base + "." + outputExtension(settings)).c_str());
+}
+
+void zorVisitor::resetFontState()
+{
+    engineFontCounters[0] = 0;
+    engineFontCounters[1] = 0;
 }
 
 // ---- Page objects with a default
@@ -143,16 +332,52 @@ void zorVisitor::endControlObject(zorEndControlObject*) {}
 
 void zorVisitor::writeContainerObject(zorContainerObject* object)
 {
-    if (object == nullptr)
+    // Suppressed and removed containers are not drawn, like every other
+    // object.
+    if (isPresentable(object) < 1)
         return;
-    if (object->isDataSavedToDisk())
+    if (!object->isImage()) {
+        static const char warning[] =
+            "Warning! Object Container Data is not a supported Image Format. Cannot process.\r\n";
+        if (log != nullptr && (log->logLevel & LOG_VISITOR_WARNINGS) != 0)
+            log->log("%s", warning);
+        if (settings == nullptr || !settings->isQuiet())
+            std::fputs(warning, pSTDERR != nullptr ? pSTDERR : stderr);
+        return;
+    }
+    if ((settings != nullptr && settings->isSaveOCDataOnDisk()) || object->isDataSavedToDisk()) {
+        if (!object->isDataSavedToDisk())
+            storeOCDataToDisk(object);
         writeExtContainerObject(object);
-    else
+    } else {
         writeIntContainerObject(object);
+    }
+}
+
+void zorVisitor::storeOCDataToDisk(zorContainerObject* container)
+{
+    if (container == nullptr || !container->isImage() || container->isDataSavedToDisk() ||
+        container->getBuffer() == nullptr)
+        return;
+    char* folder = zorUtils::getSystemTempPath();
+    if (folder == nullptr)
+        return;
+    std::string path = folder;
+    delete[] folder;
+    const char* ext = zorContainerObject::getTypeBasedExt(container->getObjectType());
+    path += container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : "oc";
+    path += "_" + std::to_string(++zorUtils::uiUniqueFileCount);
+    if (ext != nullptr)
+        path += std::string(".") + ext;
+    if (zorUtils::writeFile(path.c_str(), container->getBuffer(),
+                            static_cast<unsigned long>(container->getBufferLength())) != 0)
+        return;
+    container->moveDataToFile(path.c_str());
+    container->setDeleteCacheFile(true);
 }
 
 // ---- Page and document end
-void zorVisitor::finalizeDoc() {}
+void zorVisitor::finalizeDoc() { resetFontState(); }
 zorLinkedList<zorGraphicObject>* zorVisitor::processAndFetchRasterBlocksAsImage(zorPage*) { return nullptr; }
 zorLinkedList<zorGraphicObject>* zorVisitor::processAndFetchPageAsImage(zorPage*, bool) { return nullptr; }
 
@@ -193,6 +418,93 @@ int zorVisitor::isPresentable(zorGraphicObject* object)
     if (object->isRemoved())
         state -= 2;
     return state < 0 ? state : 1;
+}
+
+void zorVisitor::setMemAllocExcpMsg(const char* text)
+{
+    memAllocExcpMsg[0] = '\0';
+    if (text != nullptr)
+        std::snprintf(memAllocExcpMsg, sizeof memAllocExcpMsg, "%s", text);
+}
+
+char* zorVisitor::getMemAllocExcpMsg() { return memAllocExcpMsg; }
+
+_zorFloatSize zorVisitor::getResizeInfo(float width, float height)
+{
+    _zorFloatSize size = settings != nullptr ? settings->getOutputSize() : _zorFloatSize{0, 0};
+    float small = std::min(size.width, size.height);
+    float large = std::max(size.width, size.height);
+    if (width < height)
+        return _zorFloatSize{small, large};
+    return _zorFloatSize{large, small};
+}
+
+int zorVisitor::getOutputRotation(float width, float height)
+{
+    int rotation = settings != nullptr ? settings->getPageRotation() : 0;
+    switch (rotation) {
+    case ZOR_ROTATION_90:
+    case ZOR_ROTATION_180:
+    case ZOR_ROTATION_270:
+        return rotation;
+    case ZOR_ROTATION_LANDSCAPE:
+        return width < height ? 90 : 0;
+    case ZOR_ROTATION_PORTRAIT:
+        return width >= height ? 90 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool zorVisitor::isImagePassable(_zorImgInfo* info)
+{
+    if (info == nullptr || settings == nullptr)
+        return false;
+    _ImagePassThrough* pass = settings->getImagePassThrough();
+    if (pass == nullptr)
+        return false;
+    if (pass->count > 0) {
+        bool listed = false;
+        for (int i = 0; i < pass->count && i < 8; ++i)
+            listed = listed || info->BitsPerPixel == pass->depths[i];
+        if (!listed)
+            return false;
+    }
+    const char* text = pass->text;
+    if (settings->isDefault(0x200) || text == nullptr || zorString::compare(text, "all", true, 0))
+        return true;
+    if (std::strcmp(text, "\"\"") == 0 || zorString::compare(text, "none", true, 0))
+        return false;
+    if (pass->normalised == nullptr) {
+        std::string normal = ",";
+        for (const char* c = text; *c; ++c)
+            if (*c != ' ')
+                normal += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        normal += ",";
+        pass->normalised = static_cast<char*>(std::malloc(normal.size() + 1));
+        if (pass->normalised == nullptr)
+            return false;
+        std::memcpy(pass->normalised, normal.c_str(), normal.size() + 1);
+    }
+    const char* wanted = nullptr;
+    switch (info->Compression) {
+    case ZORIMG_COMPRESSION_G3_1D:
+    case ZORIMG_COMPRESSION_G3_2D:
+        wanted = ",g3,";
+        break;
+    case ZORIMG_COMPRESSION_G4:
+        wanted = ",g4,";
+        break;
+    case ZORIMG_COMPRESSION_LZW:
+        wanted = ",lzw,";
+        break;
+    case ZORIMG_COMPRESSION_ADOBE_DEFLATE:
+        wanted = ",flate,";
+        break;
+    default:
+        return false;
+    }
+    return std::strstr(pass->normalised, wanted) != nullptr;
 }
 
 void zorVisitor::logContainerBegin(zorRes*, _zorFloatPoint, float, bool) {}

@@ -13,6 +13,10 @@
 #include "zorSize.h"
 
 class zorAFPFont;
+class zorCoordinateSystem;
+class zorIni;
+class zorLogStream;
+struct _zorFloatSize;
 class zorAFPObject;
 class zorAliasFont;
 class zorAnnotationObject;
@@ -45,9 +49,17 @@ class zorRes;
 class zorTextObject;
 class zorTiffObject;
 struct _zorImgInfo;
+struct tagCODEPAGE_USEDCHAR;
 
 class zorVisitor {
 public:
+    // 0: the engine writes output of its own and keeps the run statistics;
+    // 1: a raster engine inside a non-coded composite, which keeps each
+    // rendered page for the composite and counts nothing.
+    enum OperationMode { OPMODE_OUTPUT = 0, OPMODE_RASTER = 1 };
+    // Size of the process-wide memory shortage message buffer.
+    enum { MEM_ALLOC_MSG_SIZE = 512 };
+
     zorVisitor();
     virtual ~zorVisitor();
     zorVisitor(const zorVisitor&) = delete;
@@ -192,6 +204,31 @@ public:
     virtual void displayDIBImage(zorImageObject* image) = 0;
 
     // ==== Services of the base ===============================================
+    zorIni* getSettings() const { return settings; }
+    zorLogStream* getLog() const { return log; }
+    zorCoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }
+    void setOperationMode(OperationMode mode) { operationMode = mode; }
+    OperationMode operatingAs() const { return operationMode; }
+    void setOPColorSpace(const char* name) { opColorSpace = name; }
+    const char* getOPColorSpace() const { return opColorSpace; }
+    // A memory shortage inside an output library is reported without
+    // allocating: at most MEM_ALLOC_MSG_SIZE - 1 bytes of the text are kept.
+    static void setMemAllocExcpMsg(const char* text);
+    static char* getMemAllocExcpMsg();
+    // Names the page's own output file in single-page output; nothing for a
+    // null page or one that already has a name.
+    void buildSinglePageOPFileName(zorPage* page);
+    // Saves an image container's data to its disk file.
+    void storeOCDataToDisk(zorContainerObject* container);
+    // OutputSize turned to the page: a page narrower than high gets the
+    // smaller value as width, any other page the larger.
+    _zorFloatSize getResizeInfo(float width, float height);
+    // PageRotation for a page of this size: "portrait" and "landscape"
+    // rotate by 90 when the page does not already have that orientation.
+    int getOutputRotation(float width, float height);
+    // Whether the image's encoded data may go into the output unchanged
+    // (ImagePassThrough).
+    bool isImagePassable(_zorImgInfo* info);
     void setETCurrentFontLocalMapId(int id) { etFontLocalMapId = id; }
     int getETCurrentFontLocalMapId() const { return etFontLocalMapId; }
     zorException* getCurrentException() const { return currentException; }
@@ -201,6 +238,15 @@ public:
     // 1 for an object to be drawn; 0 for none; -1 suppressed, -2 removed,
     // -3 both. Engines draw an object only for 1 or more.
     static int isPresentable(zorGraphicObject* object);
+
+    // Moves the shared coordinate system's current position to the object
+    // (its absolute, then relative position, plus the page offset); the
+    // object's include position is consumed.
+    void moveAbsolutePosition(zorGraphicObject* object);
+
+    // The used-character record of the run's font and code page; with
+    // mustExist a missing record raises E095.
+    tagCODEPAGE_USEDCHAR* getCodePageUsedCharObj(zorTextObject* text, zorAFPFont* font, bool mustExist);
 
     // Logging of included resources.
     virtual void logContainerBegin(zorRes* res, _zorFloatPoint position, float resolution,
@@ -221,6 +267,31 @@ public:
                                     bool aliasesOnly);
 
 protected:
+    // Resets the per-document font state (counters and name cache).
+    void resetFontState();
+
+    zorIni* settings;
+    zorLogStream* log;
+    zorCoordinateSystem* coordinateSystem;
+    char* documentName;
+    long documentFileNumber;
+    int pageNoInDocument;
+    // Per-page values, pointers and font counters that engines use; the
+    // base only resets them.
+    int pageEngineValue;
+    int lastLoggedColorSpace;
+    int pageEngineValues[3];
+    long lastLoggedColor;
+    void* pageEnginePointers[3];
+    const char* opColorSpace;
+    int engineFontCounters[2];
+    bool areaFlag;
+    zorAFPFont* currentAFPFont;
+    long pageWidth;
+    long pageHeight;
+    long pageResolution;
+    const char* currentDocName;
+    OperationMode operationMode;
     int fontLocalMapId;
     int etFontLocalMapId;
     bool transparent;

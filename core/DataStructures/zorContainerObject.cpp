@@ -82,6 +82,23 @@ const char* zorContainerObject::getTypeBasedExt(int type)
     return kObjectTypes[type].extension;
 }
 
+bool zorContainerObject::isImage() const
+{
+    switch (objectType) {
+    case 5:  // TIFF
+    case 8:  // Windows DIB
+    case 9:  // OS/2 DIB
+    case 10: // PCX
+    case 12: // GIF
+    case 13: // JPEG
+    case 30: // PNG
+    case 31: // BMP
+        return true;
+    default:
+        return false;
+    }
+}
+
 void zorContainerObject::setName(const char* aName)
 {
     name = zorUtils::copyText(name, aName);

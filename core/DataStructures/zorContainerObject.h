@@ -33,6 +33,9 @@ public:
     static const char* getObjectTypeAsString(int type);
     // File extension of an object type, null when it has none.
     static const char* getTypeBasedExt(int type);
+    // True for the raster image formats the image library reads (TIFF, DIB,
+    // PCX, GIF, JPEG, PNG, BMP); other containers are not drawn as images.
+    bool isImage() const;
 
     // Takes the data over (new[]).
     void setData(unsigned char* data, int64_t length);

@@ -17,4 +17,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIniOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPassword.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorStatistic.cpp
 )

@@ -79,6 +79,26 @@ const char* _ScaleSize::getModeText() const
     return "gt";
 }
 
+bool _ScaleSize::assertSize(_zorFloatSize size) const
+{
+    if ((size.width <= 0 && size.height <= 0) || (width <= 0 && height <= 0))
+        return false;
+    double w = size.width;
+    double h = size.height;
+    double targetW = static_cast<double>(width) + widthTolerance;
+    double targetH = static_cast<double>(height) + heightTolerance;
+    switch (mode) {
+    case MODE_GT:
+        return w > targetW || h > targetH;
+    case MODE_LT:
+        return targetW > w || targetH > h;
+    case MODE_NE:
+        return !(w == targetW && h == targetH);
+    default:
+        return false;
+    }
+}
+
 void zorIniRecordDeleter::operator()(_ScaleSize* p) const { delete p; }
 void zorIniRecordDeleter::operator()(_ImageProcessValues* p) const { delete p; }
 void zorIniRecordDeleter::operator()(zorColor* p) const { delete p; }

@@ -38,6 +38,10 @@ struct _ScaleSize {
 
     // "lt" for 2, "ne" for 3 and "gt" for every other mode (0 included).
     const char* getModeText() const;
+    // True when a size (width, height) violates the target under the mode:
+    // larger than target plus tolerance (1), smaller (2), different (3).
+    // False when either the given or the target size is empty.
+    bool assertSize(_zorFloatSize size) const;
 };
 
 // Default input image resolution (0 when unset).

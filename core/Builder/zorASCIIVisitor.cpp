@@ -1,0 +1,512 @@
+#include "zorASCIIVisitor.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "velmora.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIPSLPDPage.h"
+#include "zorIPSPage.h"
+#include "zorImageObject.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
+#include "zorLogStream.h"
+#include "zorMedia.h"
+#include "zorPage.h"
+#include "zorRasterPage.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+
+namespace {
+// Top left, y downward: rows grow down the page.
+const int AXIS_ORIGIN_TOP_LEFT = 2;
+// Log mask bits: text trace lines, object logging.
+const uint32_t LOG_TEXT_TRACE = 0x10;
+const uint32_t LOG_OBJECTS = 0x10F;
+// No smallest font was met on the page.
+const int NO_FONT_SIZE = 9999;
+const int DEFAULT_RESOLUTION = 240;
+const int LINE_DATA_RESOLUTION = 72;
+// Blank rows kept before an empty line is written, without MaxRows.
+const int BLANK_ROW_LIMIT = 5;
+
+int atLeastOne(int64_t v) { return v < 1 ? 1 : static_cast<int>(v > INT32_MAX ? INT32_MAX : v); }
+
+bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+} // namespace
+
+zorASCIIVisitor::zorASCIIVisitor()
+    : stream(nullptr), hasGrid(false), columns(0), rows(0), charWidth(0), charHeight(0),
+      pageRotation(0), currentColumn(0), currentRow(0), lastBaseline(0), lineTolerance(0),
+      widestLine(0), mostLines(0), suggestedColumns(0), suggestedRows(0), columnRatio(0),
+      rowRatio(0), textOverlap(false), asciiInfo(false), document(nullptr), inAsciiInfo(false),
+      hasMemoryText(false), initialised(false), standardOutput(false)
+{
+    setCoordinateSystemAxisOrigin();
+    setVisitorType("txt");
+    if (settings != nullptr) {
+        asciiInfo = settings->isAsciiInfo();
+        standardOutput = settings->isStdout();
+    }
+}
+
+zorASCIIVisitor::~zorASCIIVisitor() { closeStream(); }
+
+void zorASCIIVisitor::closeStream()
+{
+    if (stream != nullptr && stream != stdout)
+        zorUtils::closeFile(stream);
+    stream = nullptr;
+}
+
+void zorASCIIVisitor::setCoordinateSystemAxisOrigin()
+{
+    if (coordinateSystem != nullptr)
+        coordinateSystem->setNativeAxisOrgin(AXIS_ORIGIN_TOP_LEFT);
+}
+
+int zorASCIIVisitor::initializeDoc(zorDocument* doc)
+{
+    pageNoInDocument = 0;
+    if (zorVisitor::initializeDoc(doc) < 0)
+        return -1;
+    currentPageNo = 0;
+    bool memory = settings != nullptr && settings->isMemoryOutputStream();
+    if (!memory && stream == nullptr && !asciiInfo) {
+        if (standardOutput) {
+            stream = stdout;
+        } else {
+            const char* name = getOutputFileName();
+            stream = name != nullptr ? zorUtils::openASCII(name, "w") : nullptr;
+            // Without a file there is nowhere to write: a run that ended
+            // well with no output would hide the fault.
+            if (stream == nullptr)
+                throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
+                                       zorException::SEVERITY_ERROR, true, name != nullptr ? name : "null",
+                                       name != nullptr ? std::strerror(errno) : "no output file name");
+        }
+    }
+    if (asciiInfo) {
+        if (columnRatio == 0 && rowRatio == 0) {
+            int width = doc->getDocumentMFWidth();
+            columnRatio = static_cast<unsigned int>(
+                atLeastOne(static_cast<int64_t>(zorUtils::round((width == NO_FONT_SIZE ? 100 : width) / 10.0))));
+            rowRatio = 12;
+        }
+        document = doc;
+    }
+    initialised = stream != nullptr || asciiInfo || memory;
+    return 1;
+}
+
+void zorASCIIVisitor::initializePage(zorPage* page)
+{
+    zorVisitor::initializePage(page);
+    ++currentPageNo;
+    ++pageNoInDocument;
+    resetPageOffset();
+
+    int64_t width = 0, height = 0, resolution = 0, longestRecord = 0;
+    int fontWidth = 0, fontHeight = 0;
+    zorMedia* content = page != nullptr ? dynamic_cast<zorMedia*>(page) : nullptr;
+    int type = page != nullptr ? page->getType() : 0;
+    if (content != nullptr && (type == zorPage::PAGE_AFP || type == zorPage::PAGE_IPS)) {
+        width = content->getWidth();
+        height = content->getHeight();
+        resolution = content->getResolution();
+        fontWidth = content->getMinFontWidth();
+        fontHeight = content->getMinFontHeight();
+        if (type == zorPage::PAGE_IPS) {
+            zorIPSPage* ips = dynamic_cast<zorIPSPage*>(page);
+            int sub = ips != nullptr ? ips->getSubType() : 0;
+            if (sub == zorIPSPage::SUB_LINEDATA)
+                if (zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page))
+                    longestRecord = lpd->getMaxRecordLength();
+            if (resolution <= 0)
+                resolution = sub == zorIPSPage::SUB_LINEDATA ? LINE_DATA_RESOLUTION : DEFAULT_RESOLUTION;
+            if (sub == zorIPSPage::SUB_RASTER) {
+                if (zorRasterPage* raster = dynamic_cast<zorRasterPage*>(page)) {
+                    float rx = raster->getResolutionX() != 0 ? raster->getResolutionX() : DEFAULT_RESOLUTION;
+                    float ry = raster->getResolutionY() != 0 ? raster->getResolutionY() : DEFAULT_RESOLUTION;
+                    width = static_cast<int64_t>(static_cast<float>(width) / rx * static_cast<float>(resolution));
+                    height = static_cast<int64_t>(static_cast<float>(height) / ry * static_cast<float>(resolution));
+                }
+            }
+        }
+    }
+    pageWidth = static_cast<long>(width);
+    pageHeight = static_cast<long>(height);
+
+    // Character cells of the smallest font, at least one unit each so that
+    // no page divides by zero.
+    int cw = static_cast<int>(zorUtils::round((fontWidth == NO_FONT_SIZE ? 100 : fontWidth) / 10.0));
+    int ch = static_cast<int>(zorUtils::round((fontHeight == NO_FONT_SIZE ? 120 : fontHeight) / 10.0));
+    if (resolution <= 0)
+        resolution = DEFAULT_RESOLUTION;
+    pageResolution = static_cast<long>(resolution);
+    // Positions are placed in page units: the shared coordinate system
+    // works at the page's resolution and extent.
+    if (coordinateSystem != nullptr) {
+        coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
+        coordinateSystem->setIExtent(static_cast<unsigned short>(width > 65535 ? 65535 : (width < 0 ? 0 : width)));
+        coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
+    }
+    int scale = atLeastOne(static_cast<int64_t>(zorUtils::round(static_cast<double>(resolution) / 240.0)));
+    lineTolerance = static_cast<int>((width / 100) / scale);
+    cw = atLeastOne(static_cast<int64_t>(cw) * scale);
+    ch = atLeastOne(static_cast<int64_t>(ch) * scale);
+
+    int own = page != nullptr ? page->getRotation() : 0;
+    if (own == 0 || own == 90 || own == 180 || own == 270) {
+        pageRotation = static_cast<unsigned short>(own);
+    } else {
+        int option = settings != nullptr ? settings->getPageRotation() : 0;
+        pageRotation = static_cast<unsigned short>(option == 90 || option == 180 || option == 270 ? option : 0);
+    }
+    bool sideways = pageRotation == 90 || pageRotation == 270;
+
+    int64_t cols, rws;
+    if (inAsciiInfo) {
+        cols = width / (static_cast<int64_t>(atLeastOne(columnRatio)) * scale);
+        rws = height / (static_cast<int64_t>(atLeastOne(rowRatio)) * scale);
+    } else {
+        int64_t limit = longestRecord > 0 ? longestRecord : (settings != nullptr ? settings->getMaxColumn() : 0);
+        if (limit > 0) {
+            cols = limit;
+            cw = atLeastOne(width / cols);
+        } else {
+            cols = sideways ? height / ch : width / cw;
+        }
+        int maxRows = settings != nullptr ? settings->getMaxRow() : 0;
+        if (maxRows > 0) {
+            rws = maxRows;
+            ch = atLeastOne(height / rws);
+        } else {
+            rws = sideways ? width / cw : height / ch;
+        }
+    }
+    // A page without size still gets a grid of one cell.
+    columns = atLeastOne(cols);
+    rows = atLeastOne(rws);
+    charWidth = cw;
+    charHeight = ch;
+    size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    grid.assign(cells, ' ');
+    grid.append(2, '\0');
+    hasGrid = true;
+}
+
+int zorASCIIVisitor::getTextOrientation(zorTextObject* text)
+{
+    int r = static_cast<int>(text->getRotation());
+    return r == 90 || r == 180 || r == 270 ? r : 0;
+}
+
+void zorASCIIVisitor::writeTextObject(zorTextObject* text)
+{
+    if (text == nullptr)
+        return;
+    moveAbsolutePosition(text);
+    float vs = 0;
+    if (zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) && coordinateSystem != nullptr) {
+        float scale = text->getUnitsPerInch() != 0
+                          ? static_cast<float>(coordinateSystem->getResolution()) / text->getUnitsPerInch()
+                          : 1.0f;
+        vs = static_cast<float>(static_cast<int64_t>(scale * text->getVariableSpaceIncrement()));
+    }
+    text->setRotation(text->getIAxisRot(), 1);
+    int o = getTextOrientation(text);
+    if (pageRotation != 0) {
+        int p = pageRotation;
+        o = o == 0 ? p : o - p;
+        if (o < 0)
+            o += 360;
+    }
+    const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
+    if (text->isSuppressed() || text->isRemoved()) {
+        if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_TEXT_TRACE))
+            l->log(text->isSuppressed() ? "\n\tText: %s: Suppressed" : "\n\tText: %s: Removed", shown);
+        return;
+    }
+    if (!hasGrid || coordinateSystem == nullptr)
+        return;
+    const unsigned char* chars = text->getText();
+    if (chars == nullptr)
+        return;
+    int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(chars)));
+    if (vs == 0) {
+        placeSegment(text, chars, length, o);
+        return;
+    }
+    const unsigned char* rest = chars;
+    const unsigned char* last = chars + (length > 0 ? length - 1 : 0);
+    for (;;) {
+        const unsigned char* blank =
+            static_cast<const unsigned char*>(std::memchr(rest, ' ', static_cast<size_t>(chars + length - rest)));
+        if (blank == nullptr || rest == last)
+            break;
+        if (blank > rest)
+            placeSegment(text, rest, static_cast<int>(blank - rest), o);
+        coordinateSystem->incrementIValue(vs);
+        rest = blank + 1;
+    }
+    int restLength = static_cast<int>(chars + length - rest);
+    if (restLength == 0 || (restLength == 1 && *rest == ' '))
+        coordinateSystem->incrementIValue(vs);
+    else
+        placeSegment(text, rest, restLength, o);
+}
+
+void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation)
+{
+    if (n <= 0)
+        return;
+    calculateXYLoc(static_cast<int64_t>(coordinateSystem->getNativeXPos()),
+                   static_cast<int64_t>(coordinateSystem->getNativeYPos()));
+    writeTextToBuffer(chars, n, orientation);
+    coordinateSystem->incrementIValue(static_cast<float>(calculateStringWidth(text, n)));
+}
+
+int64_t zorASCIIVisitor::calculateStringWidth(zorTextObject* text, int n) const
+{
+    int r = text != nullptr ? text->getIAxisRot() : 0;
+    return static_cast<int64_t>(n) * (r == 90 || r == 270 ? charHeight : charWidth);
+}
+
+void zorASCIIVisitor::calculateXYLoc(int64_t x, int64_t y)
+{
+    if (lastBaseline == 0)
+        lastBaseline = y;
+    int64_t diff = lastBaseline - y;
+    if ((diff < 0 ? -diff : diff) < lineTolerance)
+        y = lastBaseline;
+    else
+        lastBaseline = y;
+    int64_t column = static_cast<int64_t>(zorUtils::round(static_cast<double>(x) / atLeastOne(charWidth)));
+    if (column < 1)
+        column = 1;
+    int64_t row = static_cast<int64_t>(zorUtils::round(static_cast<double>(y) / atLeastOne(charHeight)));
+    if (pageRotation == 180) {
+        column = columns - column;
+        row = rows - row;
+    } else if (pageRotation == 90 || pageRotation == 270) {
+        int64_t newColumn = row;
+        row = rows - column;
+        column = newColumn;
+    }
+    currentColumn = column;
+    currentRow = row;
+}
+
+void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int orientation)
+{
+    if (!hasGrid || text == nullptr || n <= 0)
+        return;
+    const int64_t cols = columns;
+    const int64_t size = static_cast<int64_t>(columns) * rows;
+    const int64_t pos = currentRow * cols + currentColumn;
+    const int64_t count = n;
+    int64_t start = 0, step = 0;
+    bool fits = false;
+    bool vertical = false;
+    switch (orientation) {
+    case 0:
+        fits = pos >= 0 && pos + count <= size;
+        start = pos;
+        step = 1;
+        break;
+    case 180:
+        fits = pos >= 0 && pos + count <= size;
+        start = pos + count;
+        step = -1;
+        break;
+    case 90:
+        fits = pos <= size && pos - count * cols >= 0;
+        start = pos;
+        step = -cols;
+        vertical = true;
+        break;
+    case 270:
+        fits = pos >= 0 && pos + count * cols <= size;
+        start = pos;
+        step = cols;
+        vertical = true;
+        break;
+    default:
+        break;
+    }
+    if (!fits) {
+        textOverlap = true;
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        char& cell = grid[static_cast<size_t>(start + i * step)];
+        if (inAsciiInfo) {
+            if (cell == '~') {
+                textOverlap = true;
+                return;
+            }
+            cell = '~';
+            continue;
+        }
+        char c = static_cast<char>(text[i]);
+        if (vertical)
+            cell = c == '-' ? '|' : c;
+        else if (cell == ' ')
+            cell = c;
+    }
+}
+
+void zorASCIIVisitor::writeLineObject(zorLineObject* line)
+{
+    if (line != nullptr)
+        moveAbsolutePosition(line);
+}
+
+void zorASCIIVisitor::writeImageObject(zorImageObject* image)
+{
+    if (image == nullptr || coordinateSystem == nullptr)
+        return;
+    image->setRotation(image->getIAxisRot(), 1);
+    coordinateSystem->setIAxisOrientation(image->getIAxisRot());
+    coordinateSystem->setBAxisOrientation(image->getBAxisRot());
+    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
+        coordinateSystem->incrementIValue(static_cast<float>(pageOffset.cx));
+        coordinateSystem->incrementBValue(static_cast<float>(pageOffset.cy));
+    }
+}
+
+void zorASCIIVisitor::writeBarcodeObject(zorBarcodeObject*)
+{
+    if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_OBJECTS))
+        l->logInfo("writeBarcodeObject not implemented for ASCII Output");
+}
+
+void zorASCIIVisitor::optimizePageBuffer()
+{
+    int limit = BLANK_ROW_LIMIT;
+    int maxRows = settings != nullptr ? settings->getMaxRow() : 0;
+    if (maxRows > 0)
+        limit = static_cast<short>(zorUtils::round(maxRows / 100.0));
+    pageText.clear();
+    unsigned int lines = 0;
+    unsigned int widest = 0;
+    int blankRun = 0;
+    const size_t cols = static_cast<size_t>(columns);
+    for (int r = 0; r < rows; ++r) {
+        // A row's line runs into the first cell of the next row: text that
+        // reached the last column ends there.
+        const char* line = grid.data() + static_cast<size_t>(r) * cols;
+        size_t length = strnlen(line, cols + 1);
+        if (blankRun > limit) {
+            if (lines > 0) {
+                pageText += '\n';
+                ++lines;
+            }
+            blankRun = 0;
+        }
+        while (length > 0 && isWhite(static_cast<unsigned char>(line[length - 1])))
+            --length;
+        if (length == 0) {
+            ++blankRun;
+            continue;
+        }
+        pageText.append(line, length);
+        pageText += '\n';
+        ++lines;
+        if (length > widest)
+            widest = static_cast<unsigned int>(length);
+        blankRun = 0;
+    }
+    char end[48];
+    std::snprintf(end, sizeof end, "- Page %d - \n", currentPageNo);
+    pageText += end;
+    if (widest > widestLine)
+        widestLine = widest;
+    if (lines > mostLines)
+        mostLines = lines;
+}
+
+void zorASCIIVisitor::finalizePage()
+{
+    if (!hasGrid)
+        return;
+    optimizePageBuffer();
+    hasGrid = false;
+    if (settings != nullptr && settings->isMemoryOutputStream()) {
+        memoryText += pageText;
+        hasMemoryText = true;
+    } else if (stream != nullptr) {
+        std::fwrite(pageText.data(), 1, pageText.size(), stream);
+    }
+    grid.clear();
+}
+
+void zorASCIIVisitor::finalizeDoc()
+{
+    zorVisitor::finalizeDoc();
+    if (!asciiInfo)
+        return;
+    suggestedColumns = static_cast<int>(widestLine);
+    suggestedRows = static_cast<int>(mostLines);
+    widestLine = 0;
+    mostLines = 0;
+    inAsciiInfo = true;
+    // Each repetition writes the document on a coarser grid until text
+    // collides; one that places no text never collides, so the rounds are
+    // bounded.
+    for (int round = 0; !textOverlap; ++round) {
+        if (round >= MAX_ASCII_INFO_ROUNDS || !initialised || document == nullptr) {
+            textOverlap = true;
+            break;
+        }
+        document->write(this);
+        incrementRatioValues();
+    }
+    if (suggestedColumns == 0 || suggestedRows == 0) {
+        suggestedColumns = static_cast<int>(widestLine);
+        suggestedRows = static_cast<int>(mostLines);
+    }
+    if (suggestedRows <= 49)
+        suggestedRows += 80;
+    if (suggestedRows < 100)
+        suggestedRows = static_cast<int>(zorUtils::round(2.25 * suggestedRows));
+    if (suggestedColumns < 100)
+        suggestedColumns *= 2;
+    if (suggestedColumns > 350)
+        suggestedColumns = static_cast<int>(suggestedColumns / 1.5);
+    if (initialised)
+        std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Ascii Info MaxCol : %d MaxRow : %d \n",
+                     suggestedColumns, suggestedRows);
+    textOverlap = false;
+}
+
+void zorASCIIVisitor::cleanup()
+{
+    bool console = stream == stdout;
+    closeStream();
+    if (isExceptionProcess()) {
+        if (!console && getOutputFileName() != nullptr)
+            zorUtils::deleteFile(getOutputFileName());
+    } else if (hasMemoryText) {
+        setOutputBufferLength(static_cast<long>(memoryText.size()));
+        setOutputBuffer(memoryText.data());
+    }
+    memoryText.clear();
+    hasMemoryText = false;
+    currentPageNo = 0;
+    pageNoInDocument = 0;
+    initialised = false;
+}
+
+void zorASCIIVisitor::logFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font, bool record)
+{
+    if (log != nullptr)
+        log->logInputFontDetails(text, mapped, font);
+    if (record && font != nullptr)
+        getCodePageUsedCharObj(text, font, true);
+}

@@ -1,0 +1,161 @@
+// zorASCIIVisitor: plain-text output (visitor type "txt"). Each page is laid
+// out on a character grid made from the page size and the page's smallest
+// font; every text run lands in the cell nearest its position, runs on nearly
+// the same baseline share a row, vertical text runs up or down the grid. At
+// page end the grid is trimmed into lines, long runs of blank rows thinned
+// out, and "- Page n - " closes the page. Output goes to a file, standard
+// output or memory.
+//
+// The ascii-info mode writes no text: it marks the cells text would take and
+// repeats the document on coarser grids until text collides, then prints
+// the MaxCols and MaxRows it suggests.
+#ifndef ZORASCIIVISITOR_H
+#define ZORASCIIVISITOR_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "zorVisitor.h"
+
+class zorASCIIVisitor : public zorVisitor {
+public:
+    zorASCIIVisitor();
+    ~zorASCIIVisitor() override;
+
+    // ---- Set-up and state
+    void writePageUsedResource(zorRes*) override {}
+    bool isInitialized() override { return initialised; }
+
+    // ---- Document and page
+    int initializeDoc(zorDocument* document) override;
+    void initializePage(zorPage* page) override;
+    void setCoordinateSystemAxisOrigin() override;
+    void writeWatermark() override {}
+
+    // ---- Resources: drawn in place, object by object
+    int writeObjectReference(zorIncludedRes*, bool) override { return 2; }
+    int writeIndirectObjectReference(zorIncludedRes*) override { return 0; }
+    int writeIndirectObjectReference(zorMappedRes*) override { return 0; }
+
+    // ---- Page objects: only text gives characters
+    void writeLineListObject(zorLineListObject*) override {}
+    void writeCurveObject(zorCurveObject*) override {}
+    void addCurvePoint(float, float, bool) override {}
+    void beginGOCAObject(zorGOCAObject*) override {}
+    void endGOCAObject(zorGOCAObject*) override {}
+    void beginAreaObject(zorAreaObject*) override { areaFlag = true; }
+    void endAreaObject(zorAreaObject*) override { areaFlag = false; }
+    void writeTextObject(zorTextObject* text) override;
+    void writeLineObject(zorLineObject* line) override;
+    void writeImageObject(zorImageObject* image) override;
+    void writeCellObject(zorCell*) override {}
+    void writeAFPObject(zorAFPObject*) override {}
+    void writeBarcodeObject(zorBarcodeObject* barcode) override;
+    void writeBoxObject(zorBoxObject*) override {}
+    void writeFilletObject(zorFilletObject*) override {}
+    void writeFullArcObject(zorFullArcObject*) override {}
+    void writeMarkerObject(zorMarkerObject*) override {}
+    void writePartialArcObject(zorPartialArcObject*) override {}
+    void writeNOP(zorNOP*, bool) override {}
+    void writeTiffObject(zorTiffObject*) override {}
+    void writeIntContainerObject(zorContainerObject*) override {}
+    void writeExtContainerObject(zorContainerObject*) override {}
+    void writeAnnotationObject(zorAnnotationObject*) override {}
+
+    // ---- Page and document end
+    void finalizePage() override;
+    void writeIndex(zorDocument*) override {}
+    void writeAttachments(zorDocument*) override {}
+    void finalizeDoc() override;
+    void cleanup() override;
+    bool isProcessable(_zorImgInfo*) override { return true; }
+
+    // ---- Font log and image display
+    void logFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font,
+                        bool record) override;
+    void displayIOCAImage(zorImageObject*) override {}
+    void displayRasterImage(zorImageObject*) override {}
+    void displayDIBImage(zorImageObject*) override {}
+
+    // ---- The text grid
+    // The run's orientation: its rotation when 90, 180 or 270, else 0.
+    static int getTextOrientation(zorTextObject* text);
+    // Finds the cell of a segment at (x, y) in output units.
+    void calculateXYLoc(int64_t x, int64_t y);
+    // Writes n characters at the current cell in orientation o; text that
+    // does not fit only sets the overlap flag.
+    void writeTextToBuffer(const unsigned char* text, int n, int orientation);
+    // The width of n characters along the run's inline axis.
+    int64_t calculateStringWidth(zorTextObject* text, int n) const;
+    // Turns the grid into the page's lines.
+    void optimizePageBuffer();
+
+    bool isTextOverlaps() const { return textOverlap; }
+    void setTextOverlap(bool on) { textOverlap = on; }
+    bool isInAsciiInfo() const { return inAsciiInfo; }
+    void setInAsciiInfo(bool on) { inAsciiInfo = on; }
+    unsigned int getDocMXRatio() const { return columnRatio; }
+    unsigned int getDocMYRatio() const { return rowRatio; }
+    // The next ascii-info repetition uses a coarser grid.
+    void incrementRatioValues()
+    {
+        columnRatio += 4;
+        rowRatio += 4;
+    }
+    void setPageRotation(unsigned short rotation) { pageRotation = rotation; }
+    unsigned short getPageRotation() const { return pageRotation; }
+    void resetPageNo() { currentPageNo = 0; }
+    void setCurrentPageNo(int n) { currentPageNo = n; }
+
+    // The grid of the current page, for callers that inspect it.
+    int getColumnCount() const { return columns; }
+    int getRowCount() const { return rows; }
+    int getCharWidth() const { return charWidth; }
+    int getCharHeight() const { return charHeight; }
+    int getLineTolerance() const { return lineTolerance; }
+    int getSuggestedColumns() const { return suggestedColumns; }
+    int getSuggestedRows() const { return suggestedRows; }
+
+    // Repetitions of the ascii-info pass before it stops as if text had
+    // collided (a document without text never collides).
+    enum { MAX_ASCII_INFO_ROUNDS = 64 };
+
+private:
+    void placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation);
+    void closeStream();
+
+    FILE* stream;
+    // The grid: rows x columns cells, then the terminating cell, which text
+    // of orientations 90 and 180 can reach, then one zero that is never
+    // written.
+    std::string grid;
+    bool hasGrid;
+    int columns;
+    int rows;
+    int charWidth;
+    int charHeight;
+    unsigned short pageRotation;
+    int64_t currentColumn;
+    int64_t currentRow;
+    int64_t lastBaseline;
+    int lineTolerance;
+    unsigned int widestLine;
+    unsigned int mostLines;
+    int suggestedColumns;
+    int suggestedRows;
+    unsigned int columnRatio;
+    unsigned int rowRatio;
+    bool textOverlap;
+    bool asciiInfo;
+    zorDocument* document;
+    bool inAsciiInfo;
+    std::string memoryText;
+    bool hasMemoryText;
+    bool initialised;
+    bool standardOutput;
+    // The page's finished text, kept between pages to spare allocations.
+    std::string pageText;
+};
+
+#endif

@@ -1,0 +1,283 @@
+// Plain-text output: the character grid, the lines a page gives, the output
+// targets and the ascii-info pass.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "velmora.h"
+#include "vmrTestSupport.h"
+#include "zorASCIIVisitor.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorIPSLPDPage.h"
+#include "zorIni.h"
+#include "zorPtocaPage.h"
+#include "zorTextObject.h"
+
+namespace {
+
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+zorPtocaPage* makePage(int64_t w, int64_t h, unsigned short r)
+{
+    auto* page = new zorPtocaPage();
+    page->setSize(w, h);
+    page->setResolution(r);
+    return page;
+}
+
+// A run at (x, y) page units whose units are the page's.
+zorTextObject* makeRun(float x, float y, const char* text, unsigned short iRot = 0, unsigned short upi = 240)
+{
+    auto* run = new zorTextObject(_zorFloatPoint{x, y}, nullptr, text, reinterpret_cast<const unsigned char*>(text),
+                                  static_cast<unsigned short>(std::strlen(text)), iRot,
+                                  static_cast<unsigned short>((iRot + 90) % 360), 0, 0);
+    run->setIAbsolute(true);
+    run->setBAbsolute(true);
+    run->setUnitsPerInch(upi);
+    return run;
+}
+
+class ASCIIVisitorTest : public vmrTempDirTest {
+protected:
+    // Writes one page of runs through a visitor with memory output and
+    // returns the text handed over at cleanup.
+    std::string writePage(zorPage* page, const std::vector<zorTextObject*>& runs)
+    {
+        settings()->setMemoryOutputStream(true);
+        zorASCIIVisitor visitor;
+        zorDocument doc;
+        EXPECT_EQ(1, visitor.initializeDoc(&doc));
+        visitor.initializePage(page);
+        for (zorTextObject* run : runs) {
+            visitor.writeTextObject(run);
+            delete run;
+        }
+        visitor.finalizePage();
+        visitor.cleanup();
+        long n = visitor.getOutputBufferLength();
+        char* data = visitor.getOutputBuffer();
+        std::string text = data != nullptr ? std::string(data, static_cast<size_t>(n)) : "";
+        delete[] data;
+        delete page;
+        return text;
+    }
+};
+
+TEST_F(ASCIIVisitorTest, GridFollowsPageSizeResolutionAndLimits)
+{
+    struct Case {
+        int64_t w, h;
+        unsigned short r;
+        int maxCols, maxRows;
+        int columns, rows, cw, ch, tolerance;
+    } cases[] = {
+        {2040, 2640, 240, 0, 0, 204, 220, 10, 12, 20},
+        {12240, 15840, 1440, 0, 0, 204, 220, 60, 72, 20},
+        {2040, 2640, 240, 80, 66, 80, 66, 25, 40, 20},
+        // Pages without a size or resolution still get a grid.
+        {0, 0, 0, 0, 0, 1, 1, 10, 12, 0},
+        {5, 5, 240, 0, 0, 1, 1, 10, 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "@" + std::to_string(c.r));
+        settings()->setMaxColumn(c.maxCols);
+        settings()->setMaxRow(c.maxRows);
+        settings()->setMemoryOutputStream(true);
+        zorASCIIVisitor visitor;
+        zorDocument doc;
+        visitor.initializeDoc(&doc);
+        zorPtocaPage* page = makePage(c.w, c.h, c.r);
+        visitor.initializePage(page);
+        EXPECT_EQ(c.columns, visitor.getColumnCount());
+        EXPECT_EQ(c.rows, visitor.getRowCount());
+        EXPECT_EQ(c.cw, visitor.getCharWidth());
+        EXPECT_EQ(c.ch, visitor.getCharHeight());
+        EXPECT_EQ(c.tolerance, visitor.getLineTolerance());
+        visitor.finalizePage();
+        visitor.cleanup();
+        delete[] visitor.getOutputBuffer();
+        delete page;
+    }
+}
+
+TEST_F(ASCIIVisitorTest, LineDataRecordLengthSetsTheColumns)
+{
+    settings()->setMaxColumn(80);
+    settings()->setMemoryOutputStream(true);
+    zorASCIIVisitor visitor;
+    zorDocument doc;
+    visitor.initializeDoc(&doc);
+    auto* page = new zorIPSLPDPage();
+    page->setSize(2040, 2640);
+    page->updateMaxRecordLength(132);
+    visitor.initializePage(page);
+    EXPECT_EQ(132, visitor.getColumnCount());
+    visitor.finalizePage();
+    visitor.cleanup();
+    delete[] visitor.getOutputBuffer();
+    delete page;
+}
+
+TEST_F(ASCIIVisitorTest, BlankRowsBetweenAndAfterTextAreThinnedOut)
+{
+    // Rows are 12 units high: a run at y = 12 * r lands in row r; a page
+    // 12 * n units high has n rows.
+    struct Case {
+        std::vector<int> rows;
+        int pageRows;
+        const char* expected;
+    } cases[] = {
+        {{1, 5}, 6, " A\n B\n- Page 1 - \n"},         // three blank rows vanish
+        {{1, 8}, 9, " A\n\n B\n- Page 1 - \n"},      // six give one empty line
+        {{1, 14}, 15, " A\n\n\n B\n- Page 1 - \n"}, // twelve give two
+        {{1}, 9, " A\n\n- Page 1 - \n"},              // seven after the last line give one
+        {{1}, 8, " A\n- Page 1 - \n"},                 // six give none
+        {{7}, 8, " A\n- Page 1 - \n"},                 // none before the first line
+    };
+    for (const Case& c : cases) {
+        std::vector<zorTextObject*> runs;
+        const char* names[] = {"A", "B"};
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            runs.push_back(makeRun(10, static_cast<float>(12 * c.rows[i]), names[i]));
+        EXPECT_EQ(c.expected, writePage(makePage(2040, 12 * c.pageRows, 240), runs));
+    }
+}
+
+TEST_F(ASCIIVisitorTest, RunsShareRowsWithinToleranceAndKeepFirstCharacters)
+{
+    std::string text = writePage(makePage(2040, 240, 240),
+                                 {makeRun(10, 120, "Hello"), makeRun(70, 130, "World"),
+                                  makeRun(30, 120, "xyz"), makeRun(10, 180, "Next")});
+    // Column 1 is the first reachable cell; the third run fills only blanks.
+    EXPECT_EQ(" Hello World\n Next\n- Page 1 - \n", text);
+}
+
+TEST_F(ASCIIVisitorTest, VerticalRunsWriteUpwardWithBarsForDashes)
+{
+    std::string text = writePage(makePage(2040, 72, 240), {makeRun(20, 60, "a-b", 90)});
+    EXPECT_EQ("  b\n  |\n  a\n- Page 1 - \n", text);
+}
+
+TEST_F(ASCIIVisitorTest, TextOffTheGridOnlySetsTheOverlapFlag)
+{
+    settings()->setMemoryOutputStream(true);
+    zorASCIIVisitor visitor;
+    zorDocument doc;
+    visitor.initializeDoc(&doc);
+    zorPtocaPage* page = makePage(240, 240, 240);
+    visitor.initializePage(page);
+    zorTextObject* run = makeRun(20, 400, "below the page");
+    visitor.writeTextObject(run);
+    EXPECT_TRUE(visitor.isTextOverlaps());
+    visitor.finalizePage();
+    visitor.cleanup();
+    char* data = visitor.getOutputBuffer();
+    EXPECT_EQ("- Page 1 - \n", std::string(data, static_cast<size_t>(visitor.getOutputBufferLength())));
+    delete[] data;
+    delete run;
+    delete page;
+}
+
+TEST_F(ASCIIVisitorTest, TextReachingTheLastCellStaysInsideTheGrid)
+{
+    // A 180 run that ends on the cell past the grid, and a 90 run that
+    // starts there: both fit and nothing runs past the page buffer.
+    std::string text = writePage(makePage(40, 24, 240),
+                                 {makeRun(40, 12, "ab", 180), makeRun(40, 24, "c", 90)});
+    EXPECT_NE(std::string::npos, text.find("- Page 1 - \n"));
+}
+
+TEST_F(ASCIIVisitorTest, FileOutputNamesPagesAndAnAbortDeletesTheFile)
+{
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    settings()->setOutputFormat(2);
+    for (bool abort : {false, true}) {
+        zorASCIIVisitor visitor;
+        zorDocument doc("report", zorDocument::DOC_AFP);
+        ASSERT_EQ(1, visitor.initializeDoc(&doc));
+        ASSERT_TRUE(visitor.isInitialized());
+        std::string name = visitor.getOutputFileName();
+        EXPECT_EQ(path("report.txt"), name);
+        for (int i = 0; i < 3; ++i) {
+            zorPtocaPage* page = makePage(2040, 48, 240);
+            visitor.initializePage(page);
+            zorTextObject* run = makeRun(10, 24, "x");
+            visitor.writeTextObject(run);
+            visitor.finalizePage();
+            delete run;
+            delete page;
+        }
+        visitor.setExceptionProcess(abort);
+        visitor.cleanup();
+        if (abort)
+            EXPECT_EQ(nullptr, std::fopen(name.c_str(), "r"));
+        else
+            EXPECT_EQ(" x\n- Page 1 - \n x\n- Page 2 - \n x\n- Page 3 - \n", vmrReadFile(name));
+    }
+}
+
+TEST_F(ASCIIVisitorTest, UnopenableOutputFileIsAnError)
+{
+    settings()->setOutputFilePath((std::string(dir) + "/missing/").c_str());
+    zorASCIIVisitor visitor;
+    zorDocument doc("report", zorDocument::DOC_AFP);
+    zorException* e = vmrThrown([&] { visitor.initializeDoc(&doc); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(zorException::FILE_OPEN_FAILED, e->getErrorCode());
+    EXPECT_NE(std::string::npos, vmrMessageOf(e).find("E098: Unable to open file"));
+    EXPECT_FALSE(visitor.isInitialized());
+}
+
+class ASCIIInfoTest : public ASCIIVisitorTest {
+protected:
+    // Runs the ascii-info pass over one page holding a run of `width`
+    // characters on each of `lines` rows, and returns what it printed.
+    std::string suggest(int64_t pageWidth, int lines, int width)
+    {
+        settings()->setAsciiInfo(true);
+        FILE* console = std::tmpfile();
+        FILE* saved = pSTDERR;
+        pSTDERR = console;
+        {
+            zorASCIIVisitor visitor;
+            zorDocument doc("info", zorDocument::DOC_AFP);
+            // Rows 12 units high, a run on every fourth row (apart by more
+            // than the line tolerance), few blank rows at the end: the
+            // page's lines are the runs alone.
+            zorPtocaPage* page = makePage(pageWidth, 48 * lines + 48, 240);
+            std::string text(static_cast<size_t>(width), 'w');
+            for (int i = 0; i < lines; ++i)
+                page->addObject(makeRun(10, static_cast<float>(48 * (i + 1)), text.c_str()));
+            doc.addPage(page, 0);
+            visitor.initializeDoc(&doc);
+            doc.write(&visitor);
+            visitor.finalizeDoc();
+            visitor.cleanup();
+        }
+        pSTDERR = saved;
+        std::string printed;
+        std::rewind(console);
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, console) != nullptr)
+            printed += buf;
+        std::fclose(console);
+        return printed;
+    }
+};
+
+TEST_F(ASCIIInfoTest, SuggestsColumnsAndRowsFromTheFirstMeasurement)
+{
+    EXPECT_EQ("Ascii Info MaxCol : 80 MaxRow : 110 \n", suggest(2040, 30, 39));
+    EXPECT_EQ("Ascii Info MaxCol : 198 MaxRow : 135 \n", suggest(2040, 60, 98));
+    EXPECT_EQ("Ascii Info MaxCol : 266 MaxRow : 100 \n", suggest(4080, 100, 399));
+}
+
+TEST_F(ASCIIInfoTest, ADocumentWithoutTextEnds)
+{
+    EXPECT_EQ("Ascii Info MaxCol : 0 MaxRow : 180 \n", suggest(2040, 0, 0));
+}
+
+} // namespace
