@@ -19,13 +19,6 @@ const unsigned char padding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x4
                                    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80,
                                    0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-void wipe(void* p, size_t n)
-{
-    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n-- > 0)
-        *v++ = 0;
-}
-
 void md5(_zpdf_encrypt_options* o, const unsigned char* data, uint32_t length)
 {
     zpdf_MD5_update(&o->md5, data, length);
@@ -49,7 +42,7 @@ void rc4Rounds(_zpdf_encrypt_options* o, const unsigned char* key, int keyLength
             roundKey[k] = static_cast<unsigned char>(key[k] ^ i);
         rc4Pass(o, roundKey, keyLength, data, length);
     }
-    wipe(roundKey, sizeof roundKey);
+    zpdfWipe(roundKey, sizeof roundKey);
 }
 
 // Up to 128 characters are kept whole; a longer password keeps its first 127
@@ -60,7 +53,7 @@ void storePassword(char* field, const char* password)
     if (length == 0)
         return;
     const size_t kept = length <= 128 ? length : 127;
-    wipe(field, 129);
+    zpdfWipe(field, 129);
     std::memcpy(field, password, kept);
 }
 
@@ -71,7 +64,7 @@ extern "C" {
 void _zpdf_encrypt_clearEncryptOptionAttributes(_zpdf_encrypt_options* o)
 {
     if (o != nullptr)
-        wipe(o, sizeof *o);
+        zpdfWipe(o, sizeof *o);
 }
 
 _zpdf_encrypt_options* _zpdf_encrypt_createEncryptOptions(void)
@@ -197,8 +190,8 @@ int _zpdf_encrypt_computeOwnerPassword(_zpdf_encrypt_options* o)
     rc4Pass(o, o->digest, n, o->O, 32);
     if (o->R == 3)
         rc4Rounds(o, o->digest, n, o->O, 32);
-    wipe(o->paddedPassword, sizeof o->paddedPassword);
-    wipe(o->digest, sizeof o->digest);
+    zpdfWipe(o->paddedPassword, sizeof o->paddedPassword);
+    zpdfWipe(o->digest, sizeof o->digest);
     return 0;
 }
 
@@ -222,8 +215,8 @@ int _zpdf_encrypt_computeUserPassword(_zpdf_encrypt_options* o)
         rc4Rounds(o, o->key, n, o->U, 16);
         std::memcpy(o->U + 16, padding, 16);
     }
-    wipe(o->paddedPassword, sizeof o->paddedPassword);
-    wipe(o->digest, sizeof o->digest);
+    zpdfWipe(o->paddedPassword, sizeof o->paddedPassword);
+    zpdfWipe(o->digest, sizeof o->digest);
     return 0;
 }
 
@@ -244,7 +237,7 @@ int _zpdf_encrypt_data(_zpdf_encrypt_options* o, int objectNumber, int generatio
     md5(o, o->objectKeyInput, static_cast<uint32_t>(n + 5));
     zpdf_MD5_final(o->digest, &o->md5);
     rc4Pass(o, o->digest, n + 5 < 16 ? n + 5 : 16, data, length);
-    wipe(o->digest, sizeof o->digest);
+    zpdfWipe(o->digest, sizeof o->digest);
     return 0;
 }
 

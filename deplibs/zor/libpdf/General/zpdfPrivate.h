@@ -164,6 +164,9 @@ void zpdfWritePageImages(_zpdf_doc* doc, const _zpdf_page_info* info);
 
 // ------------------------------------------------------------- encryption
 
+// Zeroes secrets (passwords, keys) so that no copy stays in freed memory or
+// on the stack; the stores are never optimised away.
+void zpdfWipe(void* bytes, size_t length);
 // True when the document's strings and streams are encrypted.
 bool zpdfEncrypting(const _zpdf_doc* doc);
 // Computes the identifier and the O and U entries for the options in force,

@@ -5,18 +5,14 @@
 
 #include "zpdfPrivate.h"
 
-namespace {
-
-// Zeroes bytes through a volatile pointer, so the stores stay even when the
-// buffer is not read again.
-void wipe(void* p, size_t n)
+// Through a volatile pointer, so the stores stay even when the buffer is not
+// read again.
+void zpdfWipe(void* bytes, size_t length)
 {
-    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n-- > 0)
+    volatile unsigned char* v = static_cast<volatile unsigned char*>(bytes);
+    while (length-- > 0)
         *v++ = 0;
 }
-
-} // namespace
 
 extern "C" {
 
@@ -52,7 +48,7 @@ void RC4_prepareKey(_zpdf_RC4State* rc4, int keyLength, const unsigned char* key
     }
     rc4->x = 0;
     rc4->y = 0;
-    wipe(expanded, sizeof expanded);
+    zpdfWipe(expanded, sizeof expanded);
     _RC4_clearStack(300);
 }
 
