@@ -20,3 +20,4 @@ target_include_directories(bench_pagewrite PRIVATE ${PROJECT_SOURCE_DIR}/tests/s
 vmr_benchmark(bench_pdfimages ${CMAKE_CURRENT_LIST_DIR}/bench_pdfimages.cpp)
 vmr_benchmark(bench_jpegtiff ${CMAKE_CURRENT_LIST_DIR}/bench_jpegtiff.cpp)
 vmr_benchmark(bench_pageresources ${CMAKE_CURRENT_LIST_DIR}/bench_pageresources.cpp)
+vmr_benchmark(bench_pdfencrypt ${CMAKE_CURRENT_LIST_DIR}/bench_pdfencrypt.cpp)

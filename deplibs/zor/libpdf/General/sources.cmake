@@ -3,6 +3,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfMemoryStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfMD5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfRC4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfEncrypt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfTime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfString.cpp
@@ -25,5 +27,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImageFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImageObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfXMP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfMetadataObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

@@ -363,6 +363,7 @@ int zpdf_init(_zpdf_doc* doc)
     std::snprintf(number, sizeof number, "%d", doc->documentId);
     _zpdf_MD5Context context;
     _zpdf_computeID(doc, _zpdf_getProducer(), number, &context, doc->fileId);
+    zpdfPrepareEncryption(doc); // an encrypted document's identifier replaces it
     return result;
 }
 
@@ -624,6 +625,9 @@ void zpdf_close(_zpdf_doc* doc)
     }
     std::free(doc->contentFilePrefix);
     std::free(doc->language);
+    _zpdf_encrypt_deleteEncryptOptions(doc->encryptOptions);
+    doc->encrypt = 0;
+    zpdf_closeMemoryStream(doc->rdfDescriptionStream);
     std::free(doc);
 }
 

@@ -220,12 +220,16 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e)
                static_cast<long>(e->kind == 0 ? e->length1 : length));
     if (e->kind == 0)
         zpdfPrintf(doc, "/Length2 %ld\n/Length3 %ld\n", static_cast<long>(e->length2), static_cast<long>(e->length3));
+    if (e->metadataObject > 0)
+        zpdfPrintf(doc, "/Metadata %d 0 R\n", e->metadataObject);
     _zpdf_pdfWrite(doc, ">>");
     if (length > 0)
         _zpdf_WriteStream(doc, e->program->buffer, static_cast<size_t>(length), e->objectNumber, 0);
     else
         _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    if (e->metadataObject > 0)
+        _zpdf_WriteFontMetadata(doc, const_cast<_zpdf_ext_font*>(e));
 }
 
 void writeGlyphProcedures(_zpdf_doc* doc, const _zpdf_ext_font* e)
@@ -259,6 +263,8 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
         if (f->kind == 2 && e != nullptr && e->state == 0) {
             e->objectNumber = *next;
             *next += isType3(f) ? e->charCount : 1;
+            // PDF/A: the program's XMP stream follows it.
+            e->metadataObject = (!isType3(f) && doc->pdfaEnabled) ? (*next)++ : 0;
             e->state = 1;
         }
     }

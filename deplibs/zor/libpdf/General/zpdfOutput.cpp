@@ -87,15 +87,18 @@ uint64_t _zpdf_pdfWrite(_zpdf_doc* doc, const char* text)
     return _zpdf_pdfBinaryWrite(doc, text, std::strlen(text));
 }
 
-void _zpdf_WriteStream(_zpdf_doc* doc, unsigned char* data, size_t length, int, int)
+void _zpdf_WriteStream(_zpdf_doc* doc, unsigned char* data, size_t length, int objectNumber,
+                       int generation)
 {
     if (doc == nullptr || data == nullptr || length == 0)
         return;
-    // Encrypted documents encrypt the data here with the object's key; the
-    // security handler plugs in at this point.
+    // Encrypted documents get the data encrypted with the object's key; the
+    // caller's bytes stay as they are.
+    unsigned char* encrypted = zpdfEncryptedCopy(doc, data, length, objectNumber, generation);
     _zpdf_pdfWrite(doc, "\nstream\n");
-    _zpdf_pdfBinaryWrite(doc, data, length);
+    _zpdf_pdfBinaryWrite(doc, encrypted != nullptr ? encrypted : data, length);
     _zpdf_pdfWrite(doc, "\nendstream\n");
+    std::free(encrypted);
 }
 
 int _zpdf_pdfOverwrite(_zpdf_doc* doc, uint64_t offset, const unsigned char* bytes, int length)

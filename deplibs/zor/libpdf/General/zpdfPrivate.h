@@ -162,4 +162,37 @@ void zpdfNumberImages(_zpdf_doc* doc, int* next);
 int zpdfWriteImages(_zpdf_doc* doc);
 void zpdfWritePageImages(_zpdf_doc* doc, const _zpdf_page_info* info);
 
+// ------------------------------------------------------------- encryption
+
+// Zeroes secrets (passwords, keys) so that no copy stays in freed memory or
+// on the stack; the stores are never optimised away.
+void zpdfWipe(void* bytes, size_t length);
+// True when the document's strings and streams are encrypted.
+bool zpdfEncrypting(const _zpdf_doc* doc);
+// Computes the identifier and the O and U entries for the options in force,
+// once; 0, or -1 when the handler refuses its options.
+int zpdfPrepareEncryption(_zpdf_doc* doc);
+// A new buffer (free()) with the bytes encrypted with the key of the object,
+// or null when the document is not encrypted (or for no bytes).
+unsigned char* zpdfEncryptedCopy(_zpdf_doc* doc, const void* data, size_t length, int objectNumber,
+                                 int generation);
+// ------------------------------------------ output intents and metadata
+
+// Each output intent and then its profile stream take a number.
+void zpdfNumberOutputIntents(_zpdf_doc* doc, int* next);
+// The catalog's "/OutputIntents [...]" line, when there are intents.
+void zpdfWriteOutputIntentRefs(_zpdf_doc* doc);
+// Every output intent and its profile stream: 0, or -1 when there is none.
+int _zpdf_WriteDocumentOutputIntent(_zpdf_doc* doc);
+// The document's XMP stream: 0; -1 bad argument; -2 no packet (reported; an
+// empty metadata object is written in its place).
+int _zpdf_WriteDocumentMetadata(_zpdf_doc* doc, int objectNumber);
+// The XMP stream of an embedded font program: 0; -1 bad argument or no
+// number; -2 no packet (an empty metadata object is written).
+int _zpdf_WriteFontMetadata(_zpdf_doc* doc, _zpdf_ext_font* font);
+
+// The encryption dictionary: 0; -1 no document, -2 encryption off, -3 no
+// handler record.
+int _zpdf_WriteEncryption(_zpdf_doc* doc, int objectNumber);
+
 #endif

@@ -139,16 +139,20 @@ uint64_t _zpdf_WriteHexStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint
     return _zpdf_pdfBinaryWrite(doc, hex.data(), hex.size());
 }
 
-void _zpdf_WriteStringOnPDFStream(_zpdf_doc* doc, char* bytes, uint32_t length, int, int)
+void _zpdf_WriteStringOnPDFStream(_zpdf_doc* doc, char* bytes, uint32_t length, int objectNumber,
+                                  int generation)
 {
     if (doc == nullptr || bytes == nullptr || length == 0)
         return;
-    // Encrypted documents encrypt the bytes here with the object's key; the
-    // security handler plugs in at this point.
+    // Encrypted documents: the bytes are encrypted with the object's key
+    // first, then escaped or turned into hex; the caller's text stays as it is.
+    unsigned char* encrypted = zpdfEncryptedCopy(doc, bytes, length, objectNumber, generation);
+    const char* text = encrypted != nullptr ? reinterpret_cast<const char*>(encrypted) : bytes;
     if (doc->hexStringMode)
-        _zpdf_WriteHexStringOnPDFStream(doc, bytes, length);
+        _zpdf_WriteHexStringOnPDFStream(doc, text, length);
     else
-        _zpdf_WriteLiteralStringOnPDFStream(doc, bytes, length);
+        _zpdf_WriteLiteralStringOnPDFStream(doc, text, length);
+    std::free(encrypted);
 }
 
 } // extern "C"

@@ -116,9 +116,13 @@ int writeCatalog(_zpdf_doc* doc)
     }
     // The metadata stream is referred to only when it has a number, so the
     // catalog never points at an object that is not in the file.
+    if (doc->pdfaEnabled)
+        zpdfWriteOutputIntentRefs(doc);
+    if (doc->pdfaEnabled && roles[ZPDF_ROLE_METADATA] > 0)
+        zpdfPrintf(doc, "/Metadata %d 0 R\n", roles[ZPDF_ROLE_METADATA]);
     if (doc->pdfuaEnabled && doc->language != nullptr)
         writeStringValue(doc, "/Lang", doc->language, roles[ZPDF_ROLE_CATALOG]);
-    if ((doc->pdfaEnabled || doc->pdfuaEnabled) && roles[ZPDF_ROLE_METADATA] > 0)
+    if (!doc->pdfaEnabled && doc->pdfuaEnabled && roles[ZPDF_ROLE_METADATA] > 0)
         zpdfPrintf(doc, "/Metadata %d 0 R\n", roles[ZPDF_ROLE_METADATA]);
     const int mode = prefs[0];
     bool fullScreen = false;
@@ -384,10 +388,14 @@ int numberInfo(Numbering& n)
     if (doc->pdfaEnabled) {
         // Output intents come before the Info dictionary, the metadata
         // stream after it; PDF/A asks for at least 1.4.
+        zpdfNumberOutputIntents(doc, &n.next);
         doc->roleObjects[ZPDF_ROLE_INFO] = n.take();
+        doc->roleObjects[ZPDF_ROLE_METADATA] = n.take();
         zpdf_setPDFLevel(doc, 1, 4);
     } else {
         doc->roleObjects[ZPDF_ROLE_INFO] = n.take();
+        if (doc->pdfuaEnabled)
+            doc->roleObjects[ZPDF_ROLE_METADATA] = n.take();
     }
     return 0;
 }
@@ -403,7 +411,9 @@ int writeInfo(_zpdf_doc* doc)
     std::snprintf(date, sizeof date, "D:%sZ", _zpdf_time_generateTimeStamp(doc->creationTime, 0, stamp));
     _zpdf_FillAndWriteIndirectObjectBegin(doc, number);
     _zpdf_pdfWrite(doc, "<<\n");
-    writeStringValue(doc, "/Creator ", doc->creator, number);
+    // An encrypted test document leaves the creator out as well.
+    if (!doc->devTest || !zpdfEncrypting(doc))
+        writeStringValue(doc, "/Creator ", doc->creator, number);
     if (!doc->devTest)
         writeStringValue(doc, "/CreationDate ", date, number);
     writeStringValue(doc, "/Producer ", _zpdf_getProducer(), number);
@@ -415,6 +425,37 @@ int writeInfo(_zpdf_doc* doc)
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
     return 0;
+}
+
+int writeInfoAndMetadata(_zpdf_doc* doc)
+{
+    if (doc->pdfaEnabled)
+        _zpdf_WriteDocumentOutputIntent(doc);
+    writeInfo(doc);
+    // A packet that cannot be made is reported; writing goes on.
+    if (doc->roleObjects[ZPDF_ROLE_METADATA] > 0)
+        _zpdf_WriteDocumentMetadata(doc, doc->roleObjects[ZPDF_ROLE_METADATA]);
+    return 0;
+}
+
+// ------------------------------------------------- encryption dictionary
+
+int numberEncryption(Numbering& n)
+{
+    if (!zpdfEncrypting(n.doc))
+        return 0;
+    // Options set after zpdf_init take effect here.
+    if (zpdfPrepareEncryption(n.doc) < 0)
+        return -1;
+    n.doc->roleObjects[ZPDF_ROLE_ENCRYPT] = n.take();
+    return 0;
+}
+
+int writeEncryption(_zpdf_doc* doc)
+{
+    if (doc->roleObjects[ZPDF_ROLE_ENCRYPT] <= 0)
+        return 0;
+    return _zpdf_WriteEncryption(doc, doc->roleObjects[ZPDF_ROLE_ENCRYPT]) < 0 ? -1 : 0;
 }
 
 // ------------------------------------------- cross-reference and trailer
@@ -449,8 +490,9 @@ int writeXrefTrailer(_zpdf_doc* doc, int count)
         zpdfPrintf(doc, "/Encrypt %d 0 R\n", doc->roleObjects[ZPDF_ROLE_ENCRYPT]);
     zpdfPrintf(doc, "/Info %d 0 R\n", doc->roleObjects[ZPDF_ROLE_INFO]);
     // Every identifier is written, whatever its first bytes; only the
-    // reproducible test mode leaves it out.
-    if (!doc->devTest) {
+    // reproducible test mode leaves it out, and never from an encrypted
+    // file, whose key is made from it.
+    if (!doc->devTest || zpdfEncrypting(doc)) {
         char* id = zpdf_MD5_convertKeyToHexString(doc->fileId, 16);
         if (id != nullptr)
             zpdfPrintf(doc, "/ID [<%s> <%s>]\n", id, id);
@@ -485,8 +527,8 @@ const Step steps[] = {
     {"annotations", nullptr, nullptr},
     {"pattern colour spaces and patterns", numberPatterns, zpdfWritePatterns},
     {"outline entries", nullptr, nullptr},
-    {"encryption dictionary", nullptr, nullptr},
-    {"output intents, Info and metadata", numberInfo, writeInfo},
+    {"encryption dictionary", numberEncryption, writeEncryption},
+    {"output intents, Info and metadata", numberInfo, writeInfoAndMetadata},
     {"form", nullptr, nullptr},
 };
 

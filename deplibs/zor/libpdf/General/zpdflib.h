@@ -107,6 +107,65 @@ void zpdf_MD5_byteSwap(uint32_t* words, unsigned count, const _zpdf_MD5Context* 
 /* 2 x length upper-case hex digits in a new text (free()); null for none. */
 char* zpdf_MD5_convertKeyToHexString(const unsigned char* bytes, int length);
 
+/* ----------------------------------------------------------------------- RC4 */
+
+/* RC4 state: the two indices and the 256-byte permutation. One record serves
+ * one key at a time; the caller owns it. */
+typedef struct _zpdf_RC4State {
+    int x;
+    int y;
+    unsigned char state[256];
+} _zpdf_RC4State;
+
+/* Key schedule over keyLength bytes (1 to 256); a null record, a null key or
+ * a length of 0 or less leaves the record unchanged. */
+void RC4_prepareKey(_zpdf_RC4State* state, int keyLength, const unsigned char* key);
+/* out = in XOR the next length keystream bytes; in and out may be the same
+ * buffer, and successive calls continue the same keystream. */
+void RC4_encrypt(_zpdf_RC4State* state, size_t length, const unsigned char* in,
+                 unsigned char* out);
+/* Overwrites at least count bytes of the stack below the caller. */
+void _RC4_clearStack(int count);
+
+/* ------------------------------------------------ standard security handler */
+
+/* The standard security handler's options and working state (RC4 only:
+ * revision 2 with 40-bit keys, revision 3 with longer keys or extended
+ * permissions). Passwords and key are wiped when the record is freed. */
+typedef struct _zpdf_encrypt_options {
+    char ownerPassword[129];
+    char userPassword[129];
+    uint64_t permissions;      /* P as an unsigned 32-bit pattern (default 192) */
+    uint8_t keyLengthBits;     /* default 40 */
+    char filterName[16];       /* "Standard" */
+    uint64_t reserved;
+    uint8_t V;                 /* 1 or 2 */
+    uint8_t R;                 /* 2 or 3 */
+    uint8_t keyLength;         /* n, key bytes (default 5) */
+    unsigned char key[16];     /* the file key; the first n bytes are used */
+    unsigned char fileId[16];  /* first element of the file identifier */
+    unsigned char O[32];
+    unsigned char U[32];
+    _zpdf_RC4State rc4;
+    unsigned char paddedPassword[32];
+    _zpdf_MD5Context md5;
+    unsigned char digest[16];
+    unsigned char objectKeyInput[21];
+    int prepared;              /* identifier, O and U computed for the options in force */
+} _zpdf_encrypt_options;
+
+_zpdf_encrypt_options* _zpdf_encrypt_createEncryptOptions(void);
+void _zpdf_encrypt_deleteEncryptOptions(_zpdf_encrypt_options* options);
+void _zpdf_encrypt_clearEncryptOptionAttributes(_zpdf_encrypt_options* options);
+void _zpdf_encrypt_padPassword(const char* password, unsigned char out[32]);
+int _zpdf_encrypt_computeKey(_zpdf_encrypt_options* options);
+int _zpdf_encrypt_computeOwnerPassword(_zpdf_encrypt_options* options);
+int _zpdf_encrypt_computeUserPassword(_zpdf_encrypt_options* options);
+/* Encrypts length bytes in place with the key of object (number, generation):
+ * 0, or -1 for no record, no data or a length of 0. */
+int _zpdf_encrypt_data(_zpdf_encrypt_options* options, int objectNumber, int generation,
+                       unsigned char* data, size_t length);
+
 /* --------------------------------------------------------------- plot domains */
 
 #define ZPDF_DOMAIN_MAGIC 0xdada3333u
@@ -606,6 +665,8 @@ typedef struct _zpdf_doc {
     float axisScale;              /* points per axis unit while an axis is drawn */
     double axisLog10Min, axisLog10Max;
     struct _zpdf_axis* currentAxis;
+    struct _zpdf_encrypt_options* encryptOptions; /* made by zpdf_setEncryptOptions */
+    _zpdf_memoryStream* rdfDescriptionStream;     /* caller RDF for the document XMP packet */
 } _zpdf_doc;
 
 /* -------------------------------------------------------------- lifecycle */
@@ -1083,6 +1144,36 @@ int64_t _zpdf_copyPDFimageHeader(_zpdf_doc* doc, _zpdf_image* image);
 /* *out: length bytes from the offset (free()); 0, or -1 when they cannot
  * be read (reported, *out null). */
 int zpdf_readPDFimageData(unsigned char** out, _zpdf_image* image, int64_t offset);
+
+/* ------------------------------------------------------------- encryption */
+
+/* Encrypts the document with RC4 under the standard handler. Key length in
+ * bits from its low 8 bits, 40 to 128. 0 stored; -1 no document, a missing
+ * password or a key length out of range (nothing stored); -2 no memory. */
+int zpdf_setEncryptOptions(struct _zpdf_doc* doc, const char* ownerPassword,
+                           const char* userPassword, unsigned long permissions,
+                           unsigned keyLength);
+/* The file identifier of an encrypted document into its record: 0; -1 a
+ * missing argument or a first byte of 0; -2 no options record. */
+int _zpdf_encrypt_computeID(struct _zpdf_doc* doc, const char* producer, const char* extra);
+
+/* ------------------------------------------------------------ XMP metadata */
+
+/* Packet generators: the packet length and a new buffer (free()) of its
+ * bytes, or a negative code (-1 bad argument, -2 and below a failing step)
+ * and no buffer. */
+int64_t _zpdf_metadata_generateDocumentInfoForPDFA(struct _zpdf_doc* doc, unsigned char** out);
+int64_t _zpdf_metadata_generateDocumentInfoForPDFUA(struct _zpdf_doc* doc, unsigned char** out);
+int64_t _zpdf_metadata_generateDocumentInfoForPDFA_UA(struct _zpdf_doc* doc, unsigned char** out);
+int64_t _zpdf_metadata_generateFontInfo(struct _zpdf_doc* doc, _zpdf_ext_font* font,
+                                        unsigned char** out);
+/* Appends caller RDF descriptions, as they are, to the document packet: 0,
+ * or -1 for no document, no text or a length below 1. */
+int zpdf_addRDFDescriptionToDocumentMetadata(struct _zpdf_doc* doc, const char* text,
+                                             int64_t length);
+/* ISO-8859-1 (or another libxml2 encoding) to UTF-8 in a new text (xmlFree),
+ * or null. */
+char* _zpdf_metadata_convertEncoding(const char* text, const char* encoding);
 
 /* ------------------------------------------------------------------ strings */
 
