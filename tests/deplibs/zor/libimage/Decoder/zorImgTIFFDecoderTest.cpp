@@ -449,3 +449,66 @@ TEST_F(TIFFDecoderTest, PagesAndRawDataThroughTheProcessor)
 }
 
 } // namespace
+
+namespace {
+
+// An old-JPEG page: JPEGInterchangeFormat points at a JPEG's header (up
+// to its scan), the one strip holds the rest of the JPEG.
+imgBytes oldJPEGPage(const imgBytes& jpeg, uint32_t width, uint32_t height)
+{
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA))
+        at += 2 + (static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    size_t headerEnd = at + 2 + (static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    const uint16_t entries = 10;
+    uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
+    imgBytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&file](uint32_t v) { file.insert(file.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)}); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(1);
+        if (type == 3) {
+            put16(value);
+            put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    put16(entries);
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 8);
+    entry(259, 3, 6);
+    entry(262, 3, 1);
+    entry(273, 4, dataOffset + static_cast<uint32_t>(headerEnd));
+    entry(277, 3, 1);
+    entry(279, 4, static_cast<uint32_t>(jpeg.size() - headerEnd));
+    entry(513, 4, dataOffset);
+    entry(514, 4, static_cast<uint32_t>(headerEnd));
+    put32(0);
+    file.insert(file.end(), jpeg.begin(), jpeg.end());
+    return file;
+}
+
+TEST_F(TIFFDecoderTest, OldJPEGPageIsTheStreamItsTagsDescribe)
+{
+    imgBytes jpeg = imgReadAll(imgDataPath("grey32x16.jpg"));
+    imgBytes page = oldJPEGPage(jpeg, 32, 16);
+    zorImgTIFFDecoder decoder(page.data(), page.size());
+    EXPECT_EQ(ZORIMG_COMPRESSION_OLD_JPEG, decoder.getInfo()->Compression);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    decoder.getEncodedData(&data, &length);
+    std::unique_ptr<unsigned char[]> owned(data);
+    EXPECT_EQ(jpeg, imgBytes(data, data + length));
+    decoder.decode(params);
+    zorImgProcessor reference(imgDataPath("grey32x16.jpg").c_str());
+    _zorImgDIB* expected = reference.getDIBData();
+    ASSERT_NE(nullptr, decoder.getDIBBuffer());
+    EXPECT_EQ(imgBytes(expected->Bits, expected->Bits + expected->Header->biSizeImage),
+              imgBytes(decoder.getDIBBuffer()->Bits, decoder.getDIBBuffer()->Bits + decoder.getDIBBuffer()->Header->biSizeImage));
+}
+
+} // namespace

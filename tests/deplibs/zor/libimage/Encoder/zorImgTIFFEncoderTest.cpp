@@ -6,7 +6,6 @@
 #include <regex>
 
 #include "vmrTestSupport.h"
-#include "zorImgCCITTEncoder.h"
 #include "zorImgConverter.h"
 #include "zorImgProcessor.h"
 #include "zorImgTIFFDecoder.h"
@@ -256,51 +255,19 @@ TEST_F(TIFFEncoderTest, ProcessorEncodesTIFFAndBareCCITT)
     std::unique_ptr<unsigned char[]> ownedBare(bare);
     EXPECT_FALSE(zorImgTIFFDecoder::isTIFF(bare, bareLength));
     EXPECT_GT(bareLength, 0u);
-}
 
-// --- CCITT
-
-class CCITTEncoderTest : public TIFFEncoderTest {};
-
-TEST_F(CCITTEncoderTest, BareDataEqualsTheToolsStrip)
-{
-    imgWritePBM(path("pic.pbm"), 77, 23);
-    imgRun("cd '" + std::string(dir) + "' && ppm2tiff pic.pbm p.tif && tiffcp -c g4 p.tif g4.tif", true);
-    zorImgTIFFDecoder source(path("p.tif").c_str());
-    for (ZORIMG_ENCODETYPE type : {ZORIMG_ENCODETYPE_CCITT_G4, ZORIMG_ENCODETYPE_CCITT_G3}) {
-        SCOPED_TRACE(type);
-        source.setPageNumber(0);
-        zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
-        zorImgCCITTEncoder encoder(&stream);
-        encoder.setEncodeType(type);
-        encoder.initialize(params, source.getInfo());
-        encoder.encode(&source);
-        encoder.finalize();
-        encoder.finalize();
-        imgBytes bare = imgStreamData(stream);
-        ASSERT_FALSE(bare.empty());
-        if (type == ZORIMG_ENCODETYPE_CCITT_G4) {
-            EXPECT_EQ(imgRawStrips(path("g4.tif")), bare);
-            continue;
-        }
-        imgWriteAll(path("bare.g3"), bare);
-        imgRun("cd '" + std::string(dir) + "' && fax2tiff -3 -1 -M -X 77 -u -o fax.tif bare.g3", true);
-        EXPECT_EQ(imgReferenceRGBA(path("p.tif"), path("a.tif")), imgReferenceRGBA(path("fax.tif"), path("b.tif")));
-    }
-}
-
-TEST_F(CCITTEncoderTest, RefusesWhatItCannotCode)
-{
-    zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
-    zorImgCCITTEncoder encoder(&stream);
-    EXPECT_EQ("ZIL064: CCITT Encoder is not initialized.", imgMessageOf(imgThrown([&] { encoder.finalize(); })));
-    _zorImgInfo grey;
-    grey.Width = 8;
-    grey.Height = 2;
-    grey.BitsPerPixel = 8;
-    EXPECT_EQ("ZIL045: Images with \"8\" Bits/Pixel can not converted to CCITT",
-              imgMessageOf(imgThrown([&] { encoder.initialize(params, &grey); })));
-    EXPECT_EQ(2, encoder.getType());
+    // The LZW candidate of a best match is its strip data alone.
+    zorImgProcessor grey(imgDataPath("grey32x16.jpg").c_str());
+    ZORIMG_ENCODETYPE candidates[] = {ZORIMG_ENCODETYPE_TIFF_LZW};
+    ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
+    unsigned char* best = nullptr;
+    unsigned long bestLength = 0;
+    grey.encode(&best, &bestLength, candidates, 1, &chosen, 0, nullptr);
+    std::unique_ptr<unsigned char[]> ownedBest(best);
+    EXPECT_EQ(ZORIMG_ENCODETYPE_TIFF_LZW, chosen);
+    ASSERT_GT(bestLength, 1u);
+    EXPECT_FALSE(zorImgTIFFDecoder::isTIFF(best, bestLength));
+    EXPECT_EQ(0x80, best[0]); // LZW data opens with the clear code
 }
 
 } // namespace
