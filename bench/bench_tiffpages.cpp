@@ -81,7 +81,9 @@ void report(benchmark::State& state)
     state.counters["peak MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_TIFFPassThroughG4(benchmark::State& state)
+// Reads every page of the document and hands it to page, which adds it to
+// a new G4 TIFF; then writes that TIFF.
+template <class Page> void pagesThrough(benchmark::State& state, Page page)
 {
     std::vector<unsigned char> document = faxDocument();
     zorImgParamValue params[ZORIMG_PARAM_COUNT];
@@ -94,38 +96,29 @@ void BM_TIFFPassThroughG4(benchmark::State& state)
         encoder.pageInitialize(params, nullptr);
         for (int p = 0; p < decoder.getPageCount(); ++p) {
             decoder.setPageNumber(p);
-            unsigned char* strip = nullptr;
-            unsigned long length = 0;
-            decoder.getEncodedData(&strip, &length);
-            std::unique_ptr<unsigned char[]> owned(strip);
-            encoder.addEncodedPageData(decoder.getInfo(), strip, static_cast<unsigned>(length));
+            page(decoder, encoder);
         }
         encoder.finalize();
         benchmark::DoNotOptimize(out.getDataLength());
     }
     report(state);
 }
+
+void BM_TIFFPassThroughG4(benchmark::State& state)
+{
+    pagesThrough(state, [](zorImgTIFFDecoder& decoder, zorImgTIFFEncoder& encoder) {
+        unsigned char* strip = nullptr;
+        unsigned long length = 0;
+        decoder.getEncodedData(&strip, &length);
+        std::unique_ptr<unsigned char[]> owned(strip);
+        encoder.addEncodedPageData(decoder.getInfo(), strip, static_cast<unsigned>(length));
+    });
+}
 BENCHMARK(BM_TIFFPassThroughG4)->Unit(benchmark::kMillisecond);
 
 void BM_TIFFReencodeG4(benchmark::State& state)
 {
-    std::vector<unsigned char> document = faxDocument();
-    zorImgParamValue params[ZORIMG_PARAM_COUNT];
-    zorImgUtils::fillDefaultParamValue(params);
-    for (auto _ : state) {
-        zorImgTIFFDecoder decoder(document.data(), document.size());
-        zorImgBufferIOStream out("out", ZORIMG_SRM_OPRN_WRITE);
-        zorImgTIFFEncoder encoder(&out);
-        encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
-        encoder.pageInitialize(params, nullptr);
-        for (int p = 0; p < decoder.getPageCount(); ++p) {
-            decoder.setPageNumber(p);
-            encoder.encode(&decoder);
-        }
-        encoder.finalize();
-        benchmark::DoNotOptimize(out.getDataLength());
-    }
-    report(state);
+    pagesThrough(state, [](zorImgTIFFDecoder& decoder, zorImgTIFFEncoder& encoder) { encoder.encode(&decoder); });
 }
 BENCHMARK(BM_TIFFReencodeG4)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

@@ -19,15 +19,6 @@
 namespace {
 const char* const CLASS_NAME = "zorImgTIFFDecoder";
 
-zorImgLogger* logger()
-{
-    return zorImgLogger::getLibraryLogger();
-}
-
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
-{
-    throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
-}
 
 // TIFF Compression codes and the record's values, in pairs.
 const unsigned short COMPRESSION_MAP[][2] = {
@@ -47,12 +38,6 @@ const unsigned short COMPRESSION_MAP[][2] = {
 const unsigned short UNKNOWN_COMPRESSION = 19;
 
 // Removes the TIFF handlers when an operation ends, also by an exception.
-struct HandlerScope {
-    HandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }
-    ~HandlerScope() { zorImgErrorHandler::resetLibTIFFHandlers(); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-};
 
 // Codecs whose Predictor tag the TIFF library answers; it errs for the rest.
 bool hasPredictor(uint16_t compression)
@@ -220,9 +205,7 @@ void zorImgTIFFDecoder::resetErrorHandlersAndCleanup()
 
 void zorImgTIFFDecoder::check(const char* description, int rc)
 {
-    // The check removes the handlers; the operation's next calls need them.
-    zorImgErrorHandler::assertLibTIFFCall(CLASS_NAME, description, rc);
-    zorImgErrorHandler::setLibTIFFHandlers();
+    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
 }
 
 void zorImgTIFFDecoder::failLibrary(const char* text)
@@ -291,7 +274,7 @@ bool zorImgTIFFDecoder::doesPageExist(int page)
         return true;
     if (page < 0 || pageCount < page + 1 || tiffHandle == nullptr)
         return false;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     int rc = TIFFSetDirectory(tiffHandle, static_cast<tdir_t>(page));
     check("doesPageExist()->TIFFSetDirectory()", rc);
     return rc == 1;
@@ -302,7 +285,7 @@ void zorImgTIFFDecoder::readHeader()
     zorImgLogger::traceCall(CLASS_NAME, "readHeader");
     if (tiffHandle == nullptr)
         fail(MSG_TIFF_HANDLE, "memory stream");
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     TIFF* tif = tiffHandle;
     int rc = TIFFSetDirectory(tif, static_cast<tdir_t>(pageNumber < 0 ? 0 : pageNumber));
     check("readHeader()->TIFFSetDirectory() ", rc);

@@ -13,6 +13,8 @@
 #include <tiffio.h>
 
 #include "zorImgDecoder.h"
+#include "zorImgException.h"
+#include "zorImgLogger.h"
 
 class zorImgTIFFStream;
 
@@ -68,6 +70,13 @@ public:
     int processOJPEGTables(unsigned char** out, unsigned long* outLength, unsigned long outCapacity);
     tmsize_t readRawStrip(TIFF* tif, unsigned int strip, void* buffer, tmsize_t size);
     tmsize_t readRawTile(TIFF* tif, unsigned int tile, void* buffer, tmsize_t size);
+
+    // A numbered message of the decoder, thrown as an error.
+    template <class... Args> [[noreturn]] static void fail(int id, Args... args)
+    {
+        throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
+    }
+    static zorImgLogger* logger() { return zorImgLogger::getLibraryLogger(); }
 
 private:
     void openHandle(TIFF* handle, const char* description, const char* what);

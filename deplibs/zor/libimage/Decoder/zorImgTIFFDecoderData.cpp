@@ -20,28 +20,8 @@ namespace {
 const char* const CLASS_NAME = "zorImgTIFFDecoder";
 const char* const OVERFLOW_TEXT = "Integer overflow error";
 
-zorImgLogger* logger()
-{
-    return zorImgLogger::getLibraryLogger();
-}
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
-{
-    throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
-}
 
-struct HandlerScope {
-    HandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }
-    ~HandlerScope() { zorImgErrorHandler::resetLibTIFFHandlers(); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-};
-
-void check(const char* description, int rc)
-{
-    zorImgErrorHandler::assertLibTIFFCall(CLASS_NAME, description, rc);
-    zorImgErrorHandler::setLibTIFFHandlers();
-}
 
 // a + b, or the overflow text thrown.
 uint64_t add(uint64_t a, uint64_t b)
@@ -63,13 +43,13 @@ tmsize_t readAtOffset(TIFF* tif, uint64_t offset, void* buffer, tmsize_t size)
 {
     thandle_t client = TIFFClientdata(tif);
     toff_t here = TIFFGetSeekProc(tif)(client, 0, SEEK_CUR);
-    check("getRawOldJPEG()->TIFFSeekFile() ", 0);
+    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, "getRawOldJPEG()->TIFFSeekFile() ", 0);
     if (TIFFGetSeekProc(tif)(client, offset, SEEK_SET) != offset) {
         TIFFGetSeekProc(tif)(client, here, SEEK_SET);
         return -1;
     }
     tmsize_t got = TIFFGetReadProc(tif)(client, buffer, size);
-    check("getRawOldJPEG()->TIFFReadFile() ", static_cast<int>(got));
+    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, "getRawOldJPEG()->TIFFReadFile() ", static_cast<int>(got));
     TIFFGetSeekProc(tif)(client, here, SEEK_SET);
     return got;
 }
@@ -151,7 +131,7 @@ void zorImgTIFFDecoder::getEncodedData(unsigned char** data, unsigned long* leng
             fail(MSG_DECOMPRESSION_UNSUPPORTED, "TIFF", text);
         }
         {
-            HandlerScope scope;
+            zorImgTIFFHandlerScope scope;
             try {
                 if (record->Compression == ZORIMG_COMPRESSION_JPEG)
                     getRawJPEG(data, length);
@@ -168,7 +148,7 @@ void zorImgTIFFDecoder::getEncodedData(unsigned char** data, unsigned long* leng
         writeDebugJPEG(*data, *length);
         return;
     }
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     TIFF* tif = tiffHandle;
     uint32_t strips = static_cast<uint32_t>(record->StripCount > 0 ? record->StripCount : 0);
     uint64_t total = 0;
@@ -658,7 +638,7 @@ void zorImgTIFFDecoder::getEncodedTileData(unsigned char** data, unsigned long* 
     if (tiffHandle == nullptr)
         fail(MSG_NO_TIFF_HANDLE);
     currentTileNumber = tile;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     TIFF* tif = tiffHandle;
     char text[160];
     std::snprintf(text, sizeof text, "Error while reading raw data from tile (%d) from the tiff handle", tile);

@@ -18,22 +18,7 @@
 namespace {
 const char* const CLASS_NAME = "zorImgTIFFDecoder";
 
-zorImgLogger* logger()
-{
-    return zorImgLogger::getLibraryLogger();
-}
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
-{
-    throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
-}
-
-struct HandlerScope {
-    HandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }
-    ~HandlerScope() { zorImgErrorHandler::resetLibTIFFHandlers(); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-};
 
 // A working buffer of size bytes set to fill; sizes above the bitmap cap
 // are refused (message 21) before anything is allocated.
@@ -42,9 +27,9 @@ unsigned char* newBuffer(uint64_t size, unsigned char fill, const char* where)
     zorImgDIBUtils::requireDIBSize(size, where);
     unsigned char* buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
     if (buffer == nullptr) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = zorImgTIFFDecoder::logger())
             log->logDebug("%s: Memory allocation failure", where);
-        fail(MSG_NO_MEMORY);
+        zorImgTIFFDecoder::fail(MSG_NO_MEMORY);
     }
     std::memset(buffer, fill, size > 0 ? size : 1);
     return buffer;
@@ -196,7 +181,7 @@ uint32_t zorImgTIFFDecoder::decodeStrip(uint32_t strip, uint32_t firstRow, unsig
         log->logDebug("\t\tStrip Number=>%d", static_cast<int>(strip));
     *alpha = nullptr;
     *alphaLength = 0;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     switch (info->Photometric) {
     case PHOTOMETRIC_RGB: return decodeRGBStrip(strip, firstRow, rows, rowsLength, alpha, alphaLength, rowBytes);
     case PHOTOMETRIC_PALETTE:
@@ -498,7 +483,7 @@ int zorImgTIFFDecoder::readNextLine(unsigned char* line)
             return -1;
         chkDecodable();
         {
-            HandlerScope scope;
+            zorImgTIFFHandlerScope scope;
             currentStrip = static_cast<int>(info->Tiled ? row / step : TIFFComputeStrip(tiffHandle, row, 0));
             check("readNextLine()->TIFFComputeStrip", currentStrip);
         }
@@ -527,7 +512,7 @@ int zorImgTIFFDecoder::decodeLine(unsigned long row, unsigned char* data)
         return 0;
     if (zorImgLogger* log = logger())
         log->logDebug("\tzorImgTIFFDecoder::decodeLine.LineNr=>%d", static_cast<int>(row));
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     int rc = zorTIFFReadScanline(tiffHandle, data, static_cast<uint32_t>(row), 0);
     check("decodeLine()->TIFFReadScanline() ", rc);
     return rc;
@@ -538,7 +523,7 @@ int zorImgTIFFDecoder::getWidthFromData()
     zorImgLogger::traceCall(CLASS_NAME, "getWidthFromData");
     if (tiffHandle == nullptr)
         return -1;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     tmsize_t size = TIFFScanlineSize(tiffHandle);
     check("getWidthFromData->TIFFScanlineSize() ", static_cast<int>(size));
     std::unique_ptr<unsigned char[]> row(newBuffer(size > 0 ? static_cast<uint64_t>(size) : 1, 0,
@@ -577,7 +562,7 @@ void zorImgTIFFDecoder::decodeTileImage(zorImgParamValue* params, int tile)
                     getDecodeBPS(), info->XResolution, info->YResolution, &header);
     std::unique_ptr<tagBITMAPINFOHEADER> ownedHeader(header);
     createDIB(header);
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     tmsize_t size = TIFFTileSize(tiffHandle);
     check("decode()->TIFFTileSize(1) ", static_cast<int>(size));
     if (size <= 0)

@@ -22,18 +22,11 @@ template <class... Args> [[noreturn]] void fail(int id, Args... args)
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
 
+
 void check(const char* description, int rc)
 {
-    zorImgErrorHandler::assertLibTIFFCall(CLASS_NAME, description, rc);
-    zorImgErrorHandler::setLibTIFFHandlers();
+    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
 }
-
-struct HandlerScope {
-    HandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }
-    ~HandlerScope() { zorImgErrorHandler::resetLibTIFFHandlers(); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-};
 } // namespace
 
 zorImgCCITTEncoder::zorImgCCITTEncoder()
@@ -74,7 +67,7 @@ void zorImgCCITTEncoder::initialize(zorImgParamValue* params, _zorImgInfo* recor
 void zorImgCCITTEncoder::initialize(int width, int height, int)
 {
     zorImgLogger::traceCall(CLASS_NAME, "initialize");
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     if (tiffHandle != nullptr)
         TIFFClose(tiffHandle);
     tiffHandle = nullptr;
@@ -144,7 +137,7 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
     size_t room = static_cast<size_t>(size > rowBytes ? size : rowBytes);
     std::vector<unsigned char> row(room > 0 ? room : 1);
     lineNr = 0;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     decoder->setParameters(parameters);
     int height = info != nullptr ? info->Height : 0;
     for (int handled = 0; handled < height; ++handled) {
@@ -162,7 +155,7 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
 
 void zorImgCCITTEncoder::encode(_zorImgDIB* dib)
 {
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     zorImgLogger::traceCall(CLASS_NAME, "encode");
     if (dib == nullptr || dib->Header == nullptr)
         fail(MSG_NO_DIB);
@@ -182,7 +175,7 @@ void zorImgCCITTEncoder::finalize()
     // A second finalize finds the handle closed and writes nothing.
     if (tiffHandle == nullptr)
         return;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     TIFF* tif = tiffHandle;
     try {
         check("finalize()->TIFFWriteDirectory()", TIFFWriteDirectory(tif));

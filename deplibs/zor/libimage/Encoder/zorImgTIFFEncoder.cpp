@@ -29,18 +29,7 @@ template <class... Args> [[noreturn]] void fail(int id, Args... args)
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
 
-void check(const char* description, int rc)
-{
-    zorImgErrorHandler::assertLibTIFFCall(CLASS_NAME, description, rc);
-    zorImgErrorHandler::setLibTIFFHandlers();
-}
 
-struct HandlerScope {
-    HandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }
-    ~HandlerScope() { zorImgErrorHandler::resetLibTIFFHandlers(); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-};
 
 // The document's private text tags.
 const TIFFFieldInfo DOC_FIELDS[] = {
@@ -71,6 +60,10 @@ void colourMap(zorImgTIFF* page, const _zorRGBQuad* table, int tableSize, int bi
     page->setRed(red.data());
     page->setGreen(green.data());
     page->setBlue(blue.data());
+}
+void check(const char* description, int rc)
+{
+    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
 }
 } // namespace
 
@@ -240,7 +233,7 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
     zorImgLogger::traceCall(CLASS_NAME, "encode");
     if (decoder == nullptr)
         return;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     decoder->setParameters(parameters);
     std::unique_ptr<zorImgTIFF> page;
     std::unique_ptr<unsigned char[]> strip;
@@ -541,7 +534,7 @@ void zorImgTIFFEncoder::finalize()
     zorImgLogger::traceCall(CLASS_NAME, "finalize");
     if (pages == nullptr || outputStream == nullptr)
         return;
-    HandlerScope scope;
+    zorImgTIFFHandlerScope scope;
     outputStream->open();
     TIFF* tif = zorImg_iosrm_openTIFFIOStreamToWrite(outputStream);
     check("zorImgTIFFEncoder::finalize()->TIFFClientOpen(openTIFFIOStreamToWrite )", 0);
