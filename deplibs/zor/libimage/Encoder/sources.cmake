@@ -4,4 +4,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgFlateEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgJPEGEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgCCITTEncoder.cpp
 )

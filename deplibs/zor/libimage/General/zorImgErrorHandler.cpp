@@ -209,6 +209,12 @@ void zorImgErrorHandler::assertLibTIFFCall(const char* className, const char* fu
     assertCall("LibTIFF", className, function, rc);
 }
 
+void zorImgErrorHandler::checkLibTIFFCall(const char* className, const char* function, int rc)
+{
+    assertLibTIFFCall(className, function, rc);
+    setLibTIFFHandlers();
+}
+
 void zorImgErrorHandler::assertLibJPEGCall(const char* className, const char* function, int rc)
 {
     assertCall("LibJPEG", className, function, rc);

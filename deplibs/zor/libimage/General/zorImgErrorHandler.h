@@ -72,6 +72,9 @@ public:
     // message and throws it. Returns when none is pending.
     static void assertCall(const char* library, const char* className, const char* function, int rc);
     static void assertLibTIFFCall(const char* className, const char* function, int rc);
+    // assertLibTIFFCall, then the handlers installed again for the
+    // operation's next library calls.
+    static void checkLibTIFFCall(const char* className, const char* function, int rc);
     static void assertLibJPEGCall(const char* className, const char* function, int rc);
 
     static zorImgException* pmCurrentException;
@@ -87,6 +90,16 @@ public:
 
 private:
     static void libTIFFMessage(const char* module, const char* format, va_list args, char* text, size_t size);
+};
+
+// Installs the TIFF handlers for a scope and removes them when it ends,
+// also by an exception.
+class zorImgTIFFHandlerScope {
+public:
+    zorImgTIFFHandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }
+    ~zorImgTIFFHandlerScope() { zorImgErrorHandler::resetLibTIFFHandlers(); }
+    zorImgTIFFHandlerScope(const zorImgTIFFHandlerScope&) = delete;
+    zorImgTIFFHandlerScope& operator=(const zorImgTIFFHandlerScope&) = delete;
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include "zorImgErrorHandler.h"
 #include "zorImgLogger.h"
 #include "zorImgRawDataDecoder.h"
+#include "zorImgTIFFDecoder.h"
 #include "zorImgText.h"
 #include "zorImgUtils.h"
 #include "zorModelRecords.h"
@@ -547,6 +548,7 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, const char* fileName)
     switch (type) {
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(fileName)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(fileName)); break;
+    case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(fileName)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -557,6 +559,7 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, unsigned char* data, un
     switch (type) {
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(data, length)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(data, length)); break;
+    case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(data, length)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -570,6 +573,7 @@ void zorImgProcessor::createDecoder(_zorImgInfo* info, unsigned char* data, unsi
     switch (info->Type) {
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(info, data, length)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(info, data, length)); break;
+    case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(info, data, length, colorTable)); break;
     case ZORIMG_IMGTYPE_RAW: setDecoder(new zorImgRawDataDecoder(info, data, length, colorTable)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }

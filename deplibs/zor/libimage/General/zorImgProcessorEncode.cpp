@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 #include "zorImgConverter.h"
 #include "zorImgDIBUtils.h"
@@ -14,6 +15,7 @@
 #include "zorImgEncoder.h"
 #include "zorImgFlateEncoder.h"
 #include "zorImgJPEGEncoder.h"
+#include "zorImgTIFFEncoder.h"
 #include "zorImgIOStream.h"
 #include "zorImgLogger.h"
 #include "zorImgTransformer.h"
@@ -210,6 +212,21 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, ZORIMG
             candidateInfo = bitmapInfo ? new _zorImgInfo(*bitmapInfo) : nullptr;
         } else {
             encode(&candidateData, &candidateSize, &candidateInfo, type);
+            if (type == ZORIMG_ENCODETYPE_TIFF_LZW && candidateData != nullptr) {
+                // The LZW candidate is its strip data, without the TIFF
+                // structure around it.
+                std::unique_ptr<unsigned char[]> whole(candidateData);
+                candidateData = nullptr;
+                std::unique_ptr<zorImgProcessor> strip(new (std::nothrow) zorImgProcessor(whole.get(), candidateSize));
+                if (!strip) {
+                    if (log != nullptr)
+                        log->logDebug("%s: Memory allocation failure", "zorImgProcessor::encode()");
+                    delete candidateInfo;
+                    fail(MSG_NO_MEMORY);
+                }
+                candidateSize = 0;
+                strip->getEncodedData(&candidateData, &candidateSize);
+            }
         }
         std::unique_ptr<unsigned char[]> ownedData(candidateData);
         std::unique_ptr<_zorImgInfo> ownedInfo(candidateInfo);
@@ -245,6 +262,13 @@ void zorImgProcessor::createEncoder(ZORIMG_ENCODETYPE type, zorImgIOStream* stre
     switch (type) {
     case ZORIMG_ENCODETYPE_JPEG: made = new zorImgJPEGEncoder(stream); break;
     case ZORIMG_ENCODETYPE_FLATE: made = new zorImgFlateEncoder(stream); break;
+    case ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED:
+    case ZORIMG_ENCODETYPE_TIFF_G3_1D:
+    case ZORIMG_ENCODETYPE_TIFF_G3_2D:
+    case ZORIMG_ENCODETYPE_TIFF_G4:
+    case ZORIMG_ENCODETYPE_TIFF_JPEG:
+    case ZORIMG_ENCODETYPE_TIFF_LZW:
+    case ZORIMG_ENCODETYPE_TIFF_PACKBITS: made = new zorImgTIFFEncoder(stream); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
     made->setEncodeType(type);

@@ -16,6 +16,8 @@
 #include "zorImgException.h"
 #include "zorImgFlateEncoder.h"
 #include "zorImgJPEGEncoder.h"
+#include "zorImgTIFFEncoder.h"
+#include "zorImgCCITTEncoder.h"
 #include "zorImgLogger.h"
 #include "zorString.h"
 
@@ -175,6 +177,23 @@ zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream* stream)
     case ZORIMG_ENCODETYPE_DIB: return new zorImgDIBEncoder(stream);
     case ZORIMG_ENCODETYPE_FLATE: return new zorImgFlateEncoder(stream);
     case ZORIMG_ENCODETYPE_JPEG: return new zorImgJPEGEncoder(stream);
+    case ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED:
+    case ZORIMG_ENCODETYPE_TIFF_G3_1D:
+    case ZORIMG_ENCODETYPE_TIFF_G3_2D:
+    case ZORIMG_ENCODETYPE_TIFF_G4:
+    case ZORIMG_ENCODETYPE_TIFF_JPEG:
+    case ZORIMG_ENCODETYPE_TIFF_LZW:
+    case ZORIMG_ENCODETYPE_TIFF_PACKBITS: {
+        zorImgEncoder* made = new zorImgTIFFEncoder(stream);
+        made->setEncodeType(static_cast<ZORIMG_ENCODETYPE>(type));
+        return made;
+    }
+    case ZORIMG_ENCODETYPE_CCITT_G3:
+    case ZORIMG_ENCODETYPE_CCITT_G4: {
+        zorImgEncoder* made = new zorImgCCITTEncoder(stream);
+        made->setEncodeType(static_cast<ZORIMG_ENCODETYPE>(type));
+        return made;
+    }
     default: break;
     }
     throw new zorImgException(__FILE__, __LINE__, MSG_NOT_SUPPORTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,

@@ -1,0 +1,124 @@
+// Multi-page fax TIFF through the image library: a 100-page A4 G4 TIFF at
+// 300 dpi (2,480 x 3,508) made at run time, then passed through (each
+// page's compressed strip taken unchanged into a new TIFF) and re-encoded
+// (each page decoded row by row and coded again as G4). Pages per second
+// and the peak resident memory are reported.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <vector>
+
+#include "zorImgDIBUtils.h"
+#include "zorImgIOStream.h"
+#include "zorImgTIFFDecoder.h"
+#include "zorImgTIFFEncoder.h"
+#include "zorImgUtils.h"
+
+namespace
+{
+const int kWidth = 2480;
+const int kHeight = 3508;
+const int kPages = 100;
+
+std::vector<unsigned char> streamBytes(zorImgBufferIOStream& stream)
+{
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    stream.getData(&data, &length, false);
+    std::vector<unsigned char> out(data, data + length);
+    delete[] data;
+    return out;
+}
+
+// One page of text-like black runs, coded once and repeated kPages times.
+const std::vector<unsigned char>& faxDocument()
+{
+    static std::vector<unsigned char> document = [] {
+        tagBITMAPINFOHEADER* header = nullptr;
+        zorImgDIBUtils::createDIBHeader(kWidth, kHeight, 1, 300, 300, &header, 48, "bench");
+        std::unique_ptr<tagBITMAPINFOHEADER> owned(header);
+        std::unique_ptr<_zorImgDIB> dib(zorImgDIBUtils::createDIB(header, 0, nullptr, 0));
+        size_t row = static_cast<size_t>((kWidth + 7) / 8);
+        for (int y = 0; y < kHeight; ++y)
+            if (y % 50 > 20 && y % 50 < 40)
+                for (size_t x = 30; x < row - 30; ++x)
+                    dib->Bits[row * static_cast<size_t>(y) + x] = static_cast<unsigned char>((x * 37 + y) % 7 == 0 ? 0xFF : 0x18);
+        zorImgParamValue params[ZORIMG_PARAM_COUNT];
+        zorImgUtils::fillDefaultParamValue(params);
+        zorImgBufferIOStream one("page", ZORIMG_SRM_OPRN_WRITE);
+        zorImgTIFFEncoder first(&one);
+        first.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+        first.pageInitialize(params, nullptr);
+        first.encode(dib.get());
+        first.finalize();
+        std::vector<unsigned char> page = streamBytes(one);
+        zorImgTIFFDecoder decoder(page.data(), page.size());
+        unsigned char* strip = nullptr;
+        unsigned long length = 0;
+        decoder.getEncodedData(&strip, &length);
+        std::unique_ptr<unsigned char[]> ownedStrip(strip);
+        zorImgBufferIOStream all("document", ZORIMG_SRM_OPRN_WRITE);
+        zorImgTIFFEncoder encoder(&all);
+        encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+        encoder.pageInitialize(params, nullptr);
+        for (int p = 0; p < kPages; ++p)
+            encoder.addEncodedPageData(decoder.getInfo(), strip, static_cast<unsigned>(length));
+        encoder.finalize();
+        return streamBytes(all);
+    }();
+    return document;
+}
+
+void report(benchmark::State& state)
+{
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPages,
+                                                   benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Reads every page of the document and hands it to page, which adds it to
+// a new G4 TIFF; then writes that TIFF.
+template <class Page> void pagesThrough(benchmark::State& state, Page page)
+{
+    std::vector<unsigned char> document = faxDocument();
+    zorImgParamValue params[ZORIMG_PARAM_COUNT];
+    zorImgUtils::fillDefaultParamValue(params);
+    for (auto _ : state) {
+        zorImgTIFFDecoder decoder(document.data(), document.size());
+        zorImgBufferIOStream out("out", ZORIMG_SRM_OPRN_WRITE);
+        zorImgTIFFEncoder encoder(&out);
+        encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+        encoder.pageInitialize(params, nullptr);
+        for (int p = 0; p < decoder.getPageCount(); ++p) {
+            decoder.setPageNumber(p);
+            page(decoder, encoder);
+        }
+        encoder.finalize();
+        benchmark::DoNotOptimize(out.getDataLength());
+    }
+    report(state);
+}
+
+void BM_TIFFPassThroughG4(benchmark::State& state)
+{
+    pagesThrough(state, [](zorImgTIFFDecoder& decoder, zorImgTIFFEncoder& encoder) {
+        unsigned char* strip = nullptr;
+        unsigned long length = 0;
+        decoder.getEncodedData(&strip, &length);
+        std::unique_ptr<unsigned char[]> owned(strip);
+        encoder.addEncodedPageData(decoder.getInfo(), strip, static_cast<unsigned>(length));
+    });
+}
+BENCHMARK(BM_TIFFPassThroughG4)->Unit(benchmark::kMillisecond);
+
+void BM_TIFFReencodeG4(benchmark::State& state)
+{
+    pagesThrough(state, [](zorImgTIFFDecoder& decoder, zorImgTIFFEncoder& encoder) { encoder.encode(&decoder); });
+}
+BENCHMARK(BM_TIFFReencodeG4)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace

@@ -1,0 +1,273 @@
+#include "zorImgTIFFEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+#include "vmrTestSupport.h"
+#include "zorImgConverter.h"
+#include "zorImgProcessor.h"
+#include "zorImgTIFFDecoder.h"
+#include "zorImgTIFFTestSupport.h"
+#include "zorImgTIFFProcessor.h"
+#include "zorImgUtils.h"
+
+namespace {
+
+class TIFFEncoderTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorImgUtils::fillDefaultParamValue(params);
+        std::snprintf(params[ZORIMG_PARAM_PRODUCER].StringValue, 1024, "%s", "DevTest");
+        std::snprintf(params[ZORIMG_PARAM_CREATOR].StringValue, 1024, "%s", "Tester");
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(0, getTIFFContextCount());
+        vmrTempDirTest::TearDown();
+    }
+    // Encodes each bitmap as a page of type and returns the file written.
+    std::string encodePages(ZORIMG_ENCODETYPE type, const std::vector<imgBytes>& blocks, const std::string& name)
+    {
+        zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+        zorImgTIFFEncoder encoder(&stream);
+        encoder.setEncodeType(type);
+        for (const imgBytes& block : blocks) {
+            std::unique_ptr<_zorImgDIB> dib(imgDIB(block));
+            std::unique_ptr<_zorImgInfo> info(zorImgUtils::getImgInfo(dib->Header));
+            encoder.pageInitialize(params, info.get());
+            encoder.encode(dib.get());
+        }
+        encoder.finalize();
+        std::string file = path(name);
+        imgWriteAll(file, imgStreamData(stream));
+        return file;
+    }
+    // A tag's field as tiffdump prints it.
+    static std::string dumpOf(const std::string& file) { return imgRun("tiffdump '" + file + "'", true); }
+
+    zorImgParamValue params[ZORIMG_PARAM_COUNT];
+};
+
+// 1-bit 13 x 4 page, white first; 8-bit grey 16 x 4.
+imgBytes bilevelBlock()
+{
+    return imgDIBBlock(13, 4, 1, imgWhiteFirst(), {0xF0, 0x08, 0, 0, 0x0F, 0xF0, 0, 0, 0xAA, 0x50, 0, 0, 0x01, 0x80, 0, 0});
+}
+
+imgBytes greyBlock(int width = 16)
+{
+    imgBytes rows;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width; ++x)
+            rows.push_back(static_cast<unsigned char>(x * 16 + y * 4));
+    return imgDIBBlock(width, 4, 8, imgGrayTable(), rows);
+}
+
+TEST_F(TIFFEncoderTest, PagesRoundTripThroughEveryCompression)
+{
+    struct Case {
+        ZORIMG_ENCODETYPE type;
+        int compression;
+        imgBytes block;
+    } cases[] = {
+        {ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED, COMPRESSION_NONE, bilevelBlock()},
+        {ZORIMG_ENCODETYPE_TIFF_G3_1D, COMPRESSION_CCITTFAX3, bilevelBlock()},
+        {ZORIMG_ENCODETYPE_TIFF_G3_2D, COMPRESSION_CCITTFAX3, bilevelBlock()},
+        {ZORIMG_ENCODETYPE_TIFF_G4, COMPRESSION_CCITTFAX4, bilevelBlock()},
+        {ZORIMG_ENCODETYPE_TIFF_LZW, COMPRESSION_LZW, greyBlock()},
+        {ZORIMG_ENCODETYPE_TIFF_PACKBITS, COMPRESSION_PACKBITS, greyBlock()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string file = encodePages(c.type, {c.block}, "page.tif");
+        TIFF* tif = TIFFOpen(file.c_str(), "r");
+        ASSERT_NE(nullptr, tif);
+        uint16_t compression = 0;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        EXPECT_EQ(c.compression, compression);
+        TIFFClose(tif);
+        std::unique_ptr<_zorImgDIB> source(imgDIB(c.block));
+        imgBytes reference = imgReferenceRGBA(file, path("ref.tif"));
+        EXPECT_EQ(0, imgLargestDifference(source.get(), reference));
+    }
+}
+
+TEST_F(TIFFEncoderTest, DocumentTagsOnEveryDirectory)
+{
+    std::string dev = encodePages(ZORIMG_ENCODETYPE_TIFF_G4, {bilevelBlock(), bilevelBlock()}, "dev.tif");
+    std::string dump = dumpOf(dev);
+    size_t second = dump.find("Directory 1");
+    ASSERT_NE(std::string::npos, second) << dump;
+    for (const std::string& part : {dump.substr(0, second), dump.substr(second)}) {
+        EXPECT_NE(std::string::npos, part.find("Compression (259) SHORT (3) 1<4>"));
+        EXPECT_NE(std::string::npos, part.find("Software (305) ASCII (2) 8<DevTest\\0>"));
+        EXPECT_NE(std::string::npos, part.find("Artist (315) ASCII (2) 7<Tester\\0>"));
+    }
+    EXPECT_EQ(std::string::npos, dump.find("DateTime"));
+    EXPECT_EQ(std::string::npos, dump.find("Copyright"));
+
+    std::snprintf(params[ZORIMG_PARAM_PRODUCER].StringValue, 1024, "%s", "Velmora");
+    std::snprintf(params[ZORIMG_PARAM_KEYWORDS].StringValue, 1024, "%s", "a,b");
+    std::snprintf(params[ZORIMG_PARAM_COPYRIGHT].StringValue, 1024, "%s", "(c) us");
+    dump = dumpOf(encodePages(ZORIMG_ENCODETYPE_TIFF_G3_2D, {bilevelBlock()}, "dated.tif"));
+    EXPECT_TRUE(std::regex_search(dump, std::regex("DateTime \\(306\\) ASCII \\(2\\) 20<\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d\\\\0>")))
+        << dump;
+    EXPECT_NE(std::string::npos, dump.find("667 (0x29b) ASCII (2) 13<Keywords=a,b\\0>")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("Copyright (33432) ASCII (2) 7<(c) us\\0>")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("Group3Options (292) LONG (4) 1<1>")) << dump;
+    dump = dumpOf(encodePages(ZORIMG_ENCODETYPE_TIFF_G3_1D, {bilevelBlock()}, "g3.tif"));
+    EXPECT_EQ(std::string::npos, dump.find("Group3Options")) << dump;
+}
+
+TEST_F(TIFFEncoderTest, PaletteMapAndDitheredGrey)
+{
+    imgBytes table(256 * 4, 0);
+    table[4 * 7 + 2] = 0xFF; // entry 7 red
+    imgBytes rows(16 * 4, 7);
+    std::string lzw = encodePages(ZORIMG_ENCODETYPE_TIFF_LZW, {imgDIBBlock(16, 4, 8, table, rows)}, "pal.tif");
+    TIFF* tif = TIFFOpen(lzw.c_str(), "r");
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    ASSERT_EQ(1, TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
+    EXPECT_EQ(65280, red[7]);
+    EXPECT_EQ(0, green[7]);
+    TIFFClose(tif);
+
+    // Grey to G4 with Floyd-Steinberg: the dither's rows, PhotometricInterpretation from parameter 16.
+    params[ZORIMG_PARAM_DITHER_METHOD].IntValue = ZORIMG_DITHER_FLOYD_STEINBERG;
+    params[ZORIMG_PARAM_PHOTOMETRIC].IntValue = 0;
+    std::string g4 = encodePages(ZORIMG_ENCODETYPE_TIFF_G4, {greyBlock()}, "fs.tif");
+    zorImgTIFFDecoder decoder(g4.c_str());
+    EXPECT_EQ(0, decoder.getInfo()->Photometric);
+    EXPECT_EQ(1, decoder.getInfo()->BitsPerPixel);
+    std::unique_ptr<_zorImgDIB> grey(imgDIB(greyBlock()));
+    zorImg1BPPConverter converter;
+    converter.initialize(params);
+    std::unique_ptr<_zorImgDIB> dithered(converter.convert(grey.get(), params));
+    imgBytes expected(dithered->Bits, dithered->Bits + 8);
+    imgBytes got;
+    unsigned char row[2];
+    while (decoder.readNextLine(row) == 1)
+        got.insert(got.end(), row, row + 2);
+    EXPECT_EQ(expected, got);
+
+    // Parameter 24 left at 0 dithers too: the rows are 1-bit, not grey bytes.
+    params[ZORIMG_PARAM_DITHER_METHOD].IntValue = 0;
+    std::string plain = encodePages(ZORIMG_ENCODETYPE_TIFF_G4, {greyBlock()}, "plain.tif");
+    zorImgTIFFDecoder again(plain.c_str());
+    again.decode(params);
+    EXPECT_EQ(1, again.getDIBBuffer()->Header->biBitCount);
+}
+
+TEST_F(TIFFEncoderTest, OutputSizeAndResolutionsOfThePage)
+{
+    // Output Width above the source: rows padded with white.
+    params[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = 40;
+    std::string wide = encodePages(ZORIMG_ENCODETYPE_TIFF_G4, {bilevelBlock()}, "wide.tif");
+    imgBytes reference = imgReferenceRGBA(wide, path("ref.tif"));
+    ASSERT_EQ(40u * 4 * 4, reference.size());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 16; x < 40; ++x)
+            EXPECT_EQ(255, reference[(static_cast<size_t>(y) * 40 + x) * 4]) << x << "," << y;
+    params[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = 0;
+
+    // A fax page of 204 x 98 keeps both resolutions.
+    zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgTIFFEncoder encoder(&stream);
+    encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+    zorImgTIFFDecoder fax(imgDataPath("g4.tif").c_str());
+    fax.getInfo()->XResolution = 204;
+    fax.getInfo()->YResolution = 98;
+    encoder.pageInitialize(params, fax.getInfo());
+    encoder.encode(&fax);
+    encoder.finalize();
+    std::string file = path("fax.tif");
+    imgWriteAll(file, imgStreamData(stream));
+    zorImgTIFFDecoder back(file.c_str());
+    EXPECT_EQ(204, back.getInfo()->XResolution);
+    EXPECT_EQ(98, back.getInfo()->YResolution);
+}
+
+TEST_F(TIFFEncoderTest, FailedPageDropsOnlyItself)
+{
+    zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgTIFFEncoder encoder(&stream);
+    encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+    std::unique_ptr<_zorImgDIB> good(imgDIB(bilevelBlock()));
+    imgBytes rgb(16 * 2 * 3, 0x80);
+    std::unique_ptr<_zorImgDIB> colour(imgDIB(imgDIBBlock(16, 2, 24, {}, rgb)));
+    encoder.pageInitialize(params, nullptr);
+    encoder.encode(good.get());
+    std::string message = imgMessageOf(imgThrown([&] { encoder.encode(colour.get()); }));
+    EXPECT_EQ(0u, message.find("ZIL020: TIFF Library Error: ")) << message;
+    encoder.encode(good.get());
+    EXPECT_EQ(2, encoder.getPageCount());
+    encoder.finalize();
+    std::string file = path("two.tif");
+    imgWriteAll(file, imgStreamData(stream));
+    zorImgTIFFDecoder back(file.c_str());
+    EXPECT_EQ(2, back.getPageCount());
+
+    // Already compressed data is kept byte for byte.
+    zorImgTIFFDecoder g4(imgDataPath("g4.tif").c_str());
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    g4.getEncodedData(&data, &length);
+    std::unique_ptr<unsigned char[]> owned(data);
+    zorImgBufferIOStream out("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgTIFFEncoder passing(&out);
+    passing.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+    passing.pageInitialize(params, nullptr);
+    passing.addEncodedPageData(g4.getInfo(), data, static_cast<unsigned>(length));
+    passing.finalize();
+    imgWriteAll(path("passed.tif"), imgStreamData(out));
+    EXPECT_EQ(imgBytes(data, data + length), imgRawStrips(path("passed.tif")));
+}
+
+TEST_F(TIFFEncoderTest, JPEGPageCarriesItsTables)
+{
+    imgBytes rows;
+    for (int i = 0; i < 16 * 16; ++i)
+        rows.insert(rows.end(), {static_cast<unsigned char>(i), 100, static_cast<unsigned char>(255 - i)});
+    std::string file = encodePages(ZORIMG_ENCODETYPE_TIFF_JPEG, {imgDIBBlock(16, 16, 24, {}, rows)}, "jpeg.tif");
+    std::string dump = dumpOf(file);
+    EXPECT_NE(std::string::npos, dump.find("Compression (259) SHORT (3) 1<7>")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("JPEGTables (347)")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("Photometric (262) SHORT (3) 1<2>")) << dump;
+    std::unique_ptr<_zorImgDIB> source(imgDIB(imgDIBBlock(16, 16, 24, {}, rows)));
+    EXPECT_LE(imgLargestDifference(source.get(), imgReferenceRGBA(file, path("ref.tif"))), 12);
+}
+
+TEST_F(TIFFEncoderTest, ProcessorEncodesTIFFAndBareCCITT)
+{
+    zorImgProcessor processor(imgDataPath("g4.tif").c_str());
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    processor.encode(&data, &length, ZORIMG_ENCODETYPE_TIFF_PACKBITS);
+    std::unique_ptr<unsigned char[]> owned(data);
+    ASSERT_TRUE(zorImgTIFFDecoder::isTIFF(data, length));
+    unsigned char* bare = nullptr;
+    unsigned long bareLength = 0;
+    processor.encode(&bare, &bareLength, ZORIMG_ENCODETYPE_CCITT_G4);
+    std::unique_ptr<unsigned char[]> ownedBare(bare);
+    EXPECT_FALSE(zorImgTIFFDecoder::isTIFF(bare, bareLength));
+    EXPECT_GT(bareLength, 0u);
+
+    // The LZW candidate of a best match is its strip data alone.
+    zorImgProcessor grey(imgDataPath("grey32x16.jpg").c_str());
+    ZORIMG_ENCODETYPE candidates[] = {ZORIMG_ENCODETYPE_TIFF_LZW};
+    ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
+    unsigned char* best = nullptr;
+    unsigned long bestLength = 0;
+    grey.encode(&best, &bestLength, candidates, 1, &chosen, 0, nullptr);
+    std::unique_ptr<unsigned char[]> ownedBest(best);
+    EXPECT_EQ(ZORIMG_ENCODETYPE_TIFF_LZW, chosen);
+    ASSERT_GT(bestLength, 1u);
+    EXPECT_FALSE(zorImgTIFFDecoder::isTIFF(best, bestLength));
+    EXPECT_EQ(0x80, best[0]); // LZW data opens with the clear code
+}
+
+} // namespace
