@@ -13,6 +13,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorIOStream.h"
+#include "zorIncludedRes.h"
 #include "zorIni.h"
 #include "zorMappedRes.h"
 #include "zorResGroupParser.h"
@@ -155,4 +156,22 @@ TEST_F(zorResGroupParserTest, BarCodeResourceIgnoredWithWarnings)
     std::string text = console.text();
     for (const char* id : {"0xa8eb", "0xa6eb", "0xa9eb"})
         EXPECT_NE(std::string::npos, text.find(std::string("Warning! Ignoring SF TYPE ID : ") + id)) << id;
+}
+
+TEST_F(zorResGroupParserTest, OverlaySegmentOffsetsAreSigned)
+{
+    vmrBytes ips = vmrField(0xAF5F, vmrJoin({vmrEbcdic("S1      "), vmrHex("FFFFF6 000020")}));
+    vmrBytes unset = vmrField(0xAF5F, vmrJoin({vmrEbcdic("S2      "), vmrHex("FFFFFF FFFFFF")}));
+    zorResGroupParser* parser = zorGlobalDSPool::getSingleton()->getResGroupParser();
+    parseGroup(parser, vmrJoin({vmrField(0xA8C6), vmrField(0xA8DF, vmrEbcdic("OVLB    ")), ips, unset,
+                                vmrField(0xA9DF), vmrField(0xA9C6)}));
+    zorResOverlay* o = overlay("OVLB");
+    ASSERT_NE(nullptr, o);
+    ASSERT_NE(nullptr, o->getInclResList());
+    ASSERT_EQ(2, o->getInclResList()->getCount());
+    zorIncludedRes* first = o->getInclResList()->getFirst()->getInfo();
+    EXPECT_FLOAT_EQ(-10, first->getIncludePos().x);
+    EXPECT_FLOAT_EQ(32, first->getIncludePos().y);
+    // Offsets not given, and no text position to take instead.
+    EXPECT_FLOAT_EQ(65535, o->getInclResList()->getLast()->getInfo()->getIncludePos().x);
 }
