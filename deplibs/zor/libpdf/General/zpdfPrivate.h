@@ -162,4 +162,30 @@ void zpdfNumberImages(_zpdf_doc* doc, int* next);
 int zpdfWriteImages(_zpdf_doc* doc);
 void zpdfWritePageImages(_zpdf_doc* doc, const _zpdf_page_info* info);
 
+
+// ------------------------- strings, annotations, outlines, structure tree
+
+// A PDF string of an object through the string writer (encrypted when the
+// document encrypts, hexadecimal in hexStringMode), written from a copy so
+// stored values stay as they are; no bytes give an empty string.
+void zpdfWriteString(_zpdf_doc* doc, const char* bytes, size_t length, int objectNumber);
+// Room the Flate encoders give the compressed form of n bytes.
+uint64_t zpdfFlateCapacity(uint64_t n);
+// The page object number of a page that is written, else 0.
+int zpdfPageObjectNumber(_zpdf_doc* doc, int pageNumber);
+
+// The writers' two passes over annotations, attachments, outlines and the
+// structure tree, and the page's /Annots.
+void zpdfNumberAnnotations(_zpdf_doc* doc, int* next);
+int zpdfWriteAnnotations(_zpdf_doc* doc);
+void zpdfWritePageAnnots(_zpdf_doc* doc, const _zpdf_page_info* info);
+void zpdfNumberAttachments(_zpdf_doc* doc, int* next);
+int zpdfWriteAttachments(_zpdf_doc* doc);
+void zpdfNumberOutlineRoot(_zpdf_doc* doc, int* next);
+int zpdfWriteOutlineRoot(_zpdf_doc* doc);
+void zpdfNumberOutlineEntries(_zpdf_doc* doc, int* next);
+int zpdfWriteOutlineEntries(_zpdf_doc* doc);
+void zpdfNumberStructTree(_zpdf_doc* doc, int* next);
+int zpdfWriteStructTree(_zpdf_doc* doc);
+
 #endif

@@ -10,4 +10,8 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphicsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAxisTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfStructureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfOutlineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAnnotTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAttachTest.cpp
 )
