@@ -417,8 +417,11 @@ void zpdf_rawSetWidgetAnnotation(_zpdf_doc* doc, int type, const char* action,
     if (iconPath != nullptr) {
         // Placement flags 3 as for every icon; the image writer marks only
         // 1-bit gray images as stencil masks.
-        const int index = _zpdf_createImage(doc, iconPath, iconKind, 3);
-        if (index >= 0 && index < doc->imageCount) {
+        // The record is looked up by name afterwards: a full table answers 1,
+        // which is also an index.
+        int index = -1;
+        if (_zpdf_createImage(doc, iconPath, iconKind, 3) >= 0 &&
+            _isNewImage(doc, iconPath, doc->currentImage, &index) == 0) {
             a->widget->iconPath = zpdfCopy(iconPath);
             a->widget->iconKind = iconKind;
             if (x2 == -1.0f) {

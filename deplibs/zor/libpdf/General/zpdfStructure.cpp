@@ -241,6 +241,14 @@ int zpdf_tagElement(_zpdf_doc* doc, _zpdf_struct_element* element, _zpdf_struct_
         zpdf_Error(doc, -2, module, "NULL Element parameter passed to zpdf_tagElement()");
         return -2;
     }
+    // An element is in the list once: tagging it again would cut the list
+    // behind it.
+    const _zpdf_struct_tree_root* root = doc->pStructTreeRoot;
+    if (element->pParent != nullptr ||
+        (root != nullptr && root->pstrK != nullptr && (element == root->pstrK->pLast || element == root->pstrK->pFirst))) {
+        zpdf_Error(doc, 1, module, "Element already tagged passed to zpdf_tagElement()");
+        return -7;
+    }
     int rc = _zpdf_add_struct_element(doc, element);
     if (rc != 0)
         return rc;

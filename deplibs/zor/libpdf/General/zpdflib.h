@@ -1345,7 +1345,8 @@ typedef struct _zpdf_struct_tree_root {
 _zpdf_struct_element* zpdf_createElement(_zpdf_doc* doc);
 ZPDFkNode* zpdf_createChild(_zpdf_doc* doc);
 int zpdf_addChildToElement(_zpdf_doc* doc, _zpdf_struct_element* element, const ZPDFkNode* kid);
-/* parent null: the Document element. */
+/* parent null: the Document element. 0; -1 no document; -2 no element; -7
+ * the element is tagged already; or the negative code of the list steps. */
 int zpdf_tagElement(_zpdf_doc* doc, _zpdf_struct_element* element, _zpdf_struct_element* parent);
 _zpdf_struct_tree_root* _zpdf_create_struct_tree_root(_zpdf_doc* doc);
 int _zpdf_add_struct_element(_zpdf_doc* doc, _zpdf_struct_element* element);

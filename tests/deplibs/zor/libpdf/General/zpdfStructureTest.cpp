@@ -151,6 +151,10 @@ TEST_F(zpdfStructure, NullArgumentsAreReportedAndRefused)
     EXPECT_EQ(-2, zpdf_addChildToElement(t.doc, nullptr, &kid));
     EXPECT_EQ(-3, zpdf_addChildToElement(t.doc, e, nullptr));
     std::free(e);
+    t.page(1);
+    _zpdf_struct_element* twice = element(t.doc, "P", 1, {0});
+    ASSERT_EQ(0, zpdf_tagElement(t.doc, twice, nullptr));
+    EXPECT_EQ(-7, zpdf_tagElement(t.doc, twice, nullptr));
     const std::vector<std::string> expected = {
         "-1 StructElement: NULL PDF document parameter passed to zpdf_createElement()",
         "-1 StructElement: NULL PDF document parameter passed to zpdf_tagElement()",
@@ -158,6 +162,7 @@ TEST_F(zpdfStructure, NullArgumentsAreReportedAndRefused)
         "-2 StructElement: NULL Element parameter passed to zpdf_tagElement()",
         "-2 StructElement: NULL Element parameter passed to zpdf_addChildToElement()",
         "-3 StructElement: NULL Element node parameter passed to zpdf_addChildToElement()",
+        "1 StructElement: Element already tagged passed to zpdf_tagElement()",
     };
     EXPECT_EQ(expected, catcher.reports());
 }
