@@ -24,14 +24,8 @@ bool isWidget(int type)
 // Owned copy of length bytes (one spare zero byte).
 char* copyBytes(const char* bytes, size_t length)
 {
-    char* out = static_cast<char*>(std::malloc(length + 1));
-    _zpdf_malloc_check(out);
-    if (out == nullptr)
-        return nullptr;
-    if (length > 0)
-        std::memcpy(out, bytes, length);
-    out[length] = '\0';
-    return out;
+    return reinterpret_cast<char*>(
+        zpdfCopyBytes(reinterpret_cast<const unsigned char*>(bytes != nullptr ? bytes : ""), static_cast<int64_t>(length)));
 }
 
 // A text as the record keeps it: the bytes given, or in hexStringMode the
@@ -66,17 +60,11 @@ _zpdf_annotation* newAnnotation(_zpdf_doc* doc, const char* module)
         zpdf_Error(doc, 1, module, "No page has been created to carry the annotation");
         return nullptr;
     }
-    if (doc->annotationCount >= doc->annotationCapacity) {
-        int capacity = doc->annotationCapacity > 0 ? 2 * doc->annotationCapacity : 16;
-        if (capacity > doc->maxAnnotations)
-            capacity = doc->maxAnnotations;
-        void* grown = std::realloc(doc->annotations, static_cast<size_t>(capacity) * sizeof(_zpdf_annotation));
-        _zpdf_malloc_check(grown);
-        if (grown == nullptr)
-            return nullptr;
-        doc->annotations = static_cast<_zpdf_annotation*>(grown);
-        doc->annotationCapacity = capacity;
-    }
+    void* table = doc->annotations;
+    if (!zpdfGrowTable(&table, &doc->annotationCapacity, doc->annotationCount, doc->maxAnnotations,
+                       sizeof(_zpdf_annotation), 16))
+        return nullptr;
+    doc->annotations = static_cast<_zpdf_annotation*>(table);
     _zpdf_annotation* a = &doc->annotations[doc->annotationCount];
     std::memset(a, 0, sizeof *a);
     a->targetPage = -1;

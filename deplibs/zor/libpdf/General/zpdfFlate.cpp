@@ -26,11 +26,9 @@ void resetOutput(_zpdf_flate_output* out)
 // Hands the collected bytes over in a buffer of their own (one spare byte).
 bool handOver(_zpdf_flate_output* out, const unsigned char* bytes, uint64_t length)
 {
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(length + 1));
+    unsigned char* data = zpdfCopyBytes(bytes, static_cast<int64_t>(length));
     if (data == nullptr)
         return false;
-    std::memcpy(data, bytes, length);
-    data[length] = 0;
     out->data = data;
     out->length = static_cast<int64_t>(length);
     out->status = 0;

@@ -61,6 +61,9 @@ void zpdfCompactPage(_zpdf_page_slot* slot);
 void zpdfFail(_zpdf_doc* doc);
 // Owned copy of a text through the allocation check; null for null.
 char* zpdfCopy(const char* text);
+// Makes room for one more record in a table that grows on use: its
+// capacity doubles from first up to limit. False when memory runs out.
+bool zpdfGrowTable(void** table, int* capacity, int count, int limit, size_t recordSize, int first);
 // Bounded copy into a fixed field of size bytes (size - 2 characters kept,
 // the way the document's name and box fields have always been cut).
 void zpdfCopyField(char* field, size_t size, const char* text);
@@ -154,7 +157,7 @@ int zpdfTIFFMemoryFilesInUse(void);
 // compressed length; false when zlib fails (reported under module).
 bool zpdfFlate(const unsigned char* data, int64_t length, const char* module,
                unsigned char** out, int64_t* outLength);
-// Owned copy of length bytes (one spare byte); null for none or no memory.
+// Owned copy of length bytes (one spare zero byte); null for none or no memory.
 unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length);
 
 // The writers of the image objects, and the page resources naming them.

@@ -455,33 +455,10 @@ int writeXrefTrailer(_zpdf_doc* doc, int count)
 
 // ------------------- outlines, attachments, structure tree, annotations
 
-int numberOutlineRoot(Numbering& n)
+// A numbering step of a kind whose numbering function takes the counter.
+template <void (*numberKind)(_zpdf_doc*, int*)> int numberWith(Numbering& n)
 {
-    zpdfNumberOutlineRoot(n.doc, &n.next);
-    return 0;
-}
-
-int numberAttachments(Numbering& n)
-{
-    zpdfNumberAttachments(n.doc, &n.next);
-    return 0;
-}
-
-int numberStructTree(Numbering& n)
-{
-    zpdfNumberStructTree(n.doc, &n.next);
-    return 0;
-}
-
-int numberAnnotations(Numbering& n)
-{
-    zpdfNumberAnnotations(n.doc, &n.next);
-    return 0;
-}
-
-int numberOutlineEntries(Numbering& n)
-{
-    zpdfNumberOutlineEntries(n.doc, &n.next);
+    numberKind(n.doc, &n.next);
     return 0;
 }
 
@@ -497,19 +474,19 @@ struct Step {
 
 const Step steps[] = {
     {"catalog", numberCatalog, writeCatalog},
-    {"outline root", numberOutlineRoot, zpdfWriteOutlineRoot},
-    {"embedded files", numberAttachments, zpdfWriteAttachments},
+    {"outline root", numberWith<zpdfNumberOutlineRoot>, zpdfWriteOutlineRoot},
+    {"embedded files", numberWith<zpdfNumberAttachments>, zpdfWriteAttachments},
     {"page tree and ProcSet", numberPageTree, writePageTree},
-    {"structure tree", numberStructTree, zpdfWriteStructTree},
+    {"structure tree", numberWith<zpdfNumberStructTree>, zpdfWriteStructTree},
     {"pages and contents", numberPages, writePages},
     {"fonts", numberFonts, zpdfWriteFonts},
     {"encoding dictionaries", numberEncodingDicts, zpdfWriteEncodingDicts},
     {"blend modes and separations", numberGraphics, zpdfWriteBlendModes},
     {"separations (numbered with the blend modes)", nullptr, zpdfWriteSeparations},
     {"images", numberImages, zpdfWriteImages},
-    {"annotations", numberAnnotations, zpdfWriteAnnotations},
+    {"annotations", numberWith<zpdfNumberAnnotations>, zpdfWriteAnnotations},
     {"pattern colour spaces and patterns", numberPatterns, zpdfWritePatterns},
-    {"outline entries", numberOutlineEntries, zpdfWriteOutlineEntries},
+    {"outline entries", numberWith<zpdfNumberOutlineEntries>, zpdfWriteOutlineEntries},
     {"encryption dictionary", nullptr, nullptr},
     {"output intents, Info and metadata", numberInfo, writeInfo},
     {"form", nullptr, nullptr},
