@@ -120,6 +120,22 @@ void setRect(_zpdf_annotation* a, float x1, float y1, float x2, float y2)
     a->x1 = x1, a->y1 = y1, a->x2 = x2, a->y2 = y2;
 }
 
+// A link of a type with its text (URL, destination or action body).
+void recordLink(_zpdf_doc* doc, int type, int targetPage, const char* text,
+                const _zpdf_annot_attributes* attributes, float x1, float y1, float x2, float y2)
+{
+    _zpdf_annotation* a = newAnnotation(doc, ZPDF_MODULE);
+    if (a == nullptr)
+        return;
+    a->type = type;
+    a->targetPage = targetPage;
+    setRect(a, x1, y1, x2, y2);
+    setAttributes(a, attributes);
+    a->text = zpdfCopy(text != nullptr ? text : "");
+    a->textLength = a->text != nullptr ? static_cast<int64_t>(std::strlen(a->text)) : 0;
+    commit(doc);
+}
+
 // The URL as the text of a JavaScript string between double quotes.
 std::string javaScriptString(const char* bytes, int64_t length)
 {
@@ -256,17 +272,9 @@ void zpdf_setAnnotation(_zpdf_doc* doc, const char* title, const char* text,
 void zpdf_rawSetActionURL(_zpdf_doc* doc, const char* url, const _zpdf_annot_attributes* attributes,
                           float x1, float y1, float x2, float y2)
 {
-    if (doc == nullptr)
-        return;
-    _zpdf_annotation* a = newAnnotation(doc, ZPDF_MODULE);
-    if (a == nullptr)
-        return;
-    a->type = attributes != nullptr && (attributes->options & 1) ? kScriptURI : kURI;
-    setRect(a, x1, y1, x2, y2);
-    setAttributes(a, attributes);
-    a->text = zpdfCopy(url != nullptr ? url : "");
-    a->textLength = static_cast<int64_t>(std::strlen(a->text != nullptr ? a->text : ""));
-    commit(doc);
+    if (doc != nullptr)
+        recordLink(doc, attributes != nullptr && (attributes->options & 1) ? kScriptURI : kURI, -1, url, attributes,
+                   x1, y1, x2, y2);
 }
 
 void zpdf_setActionURL(_zpdf_doc* doc, const char* url, const _zpdf_annot_attributes* attributes,
@@ -281,18 +289,8 @@ void zpdf_rawSetLinkGoToPage(_zpdf_doc* doc, int page, const char* destination,
                              const _zpdf_annot_attributes* attributes, float x1, float y1,
                              float x2, float y2)
 {
-    if (doc == nullptr)
-        return;
-    _zpdf_annotation* a = newAnnotation(doc, ZPDF_MODULE);
-    if (a == nullptr)
-        return;
-    a->type = kGoTo;
-    a->targetPage = page;
-    setRect(a, x1, y1, x2, y2);
-    setAttributes(a, attributes);
-    a->text = zpdfCopy(destination != nullptr ? destination : "");
-    a->textLength = static_cast<int64_t>(std::strlen(a->text != nullptr ? a->text : ""));
-    commit(doc);
+    if (doc != nullptr)
+        recordLink(doc, kGoTo, page, destination, attributes, x1, y1, x2, y2);
 }
 
 void zpdf_setLinkGoToPage(_zpdf_doc* doc, int page, const char* destination,
@@ -308,17 +306,8 @@ void zpdf_rawSetLinkAction(_zpdf_doc* doc, const char* action,
                            const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
                            float y2)
 {
-    if (doc == nullptr)
-        return;
-    _zpdf_annotation* a = newAnnotation(doc, ZPDF_MODULE);
-    if (a == nullptr)
-        return;
-    a->type = kAction;
-    setRect(a, x1, y1, x2, y2);
-    setAttributes(a, attributes);
-    a->text = zpdfCopy(action != nullptr ? action : "");
-    a->textLength = static_cast<int64_t>(std::strlen(a->text != nullptr ? a->text : ""));
-    commit(doc);
+    if (doc != nullptr)
+        recordLink(doc, kAction, -1, action, attributes, x1, y1, x2, y2);
 }
 
 void zpdf_setLinkAction(_zpdf_doc* doc, const char* action, const _zpdf_annot_attributes* attributes,

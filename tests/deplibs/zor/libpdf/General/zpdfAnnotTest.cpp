@@ -5,19 +5,11 @@
 #include "vmrTestSupport.h"
 #include "zpdfPrivate.h"
 #include "zpdfTestSupport.h"
+#include "zpdfWriterTestSupport.h"
 
 namespace {
 
-class zpdfAnnotations : public vmrTempDirTest {
-protected:
-    zpdfReportCatcher catcher;
-
-    void expectQpdfClean(const std::string& pdf)
-    {
-        int status = -1;
-        const std::string out = zpdfToolOn("qpdf --check", pdf, path("a.pdf"), &status);
-        EXPECT_EQ(0, status) << out;
-    }
+class zpdfAnnotations : public zpdfWrittenTest {
 };
 
 const std::string icon = std::string(VMR_TEST_DATA_DIR) + "/images/rgb32x16.jpg";

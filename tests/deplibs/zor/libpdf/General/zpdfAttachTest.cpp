@@ -9,12 +9,12 @@
 #include "vmrTestSupport.h"
 #include "zpdfPrivate.h"
 #include "zpdfTestSupport.h"
+#include "zpdfWriterTestSupport.h"
 
 namespace {
 
-class zpdfAttachments : public vmrTempDirTest {
+class zpdfAttachments : public zpdfWrittenTest {
 protected:
-    zpdfReportCatcher catcher;
 
     // A file of n bytes that compresses a little: a counter mixed with text.
     std::string file(const std::string& name, size_t n)
@@ -67,8 +67,7 @@ TEST_F(zpdfAttachments, TwoFilesDetachByteForByteCompressedOrNot)
         EXPECT_EQ(0, status);
         EXPECT_EQ(vmrReadFile(first), vmrReadFile(out + "/first.bin"));
         EXPECT_EQ(vmrReadFile(second), vmrReadFile(out + "/second (2).txt"));
-        zpdfToolOn("qpdf --check", pdf, path("a.pdf"), &status);
-        EXPECT_EQ(0, status);
+        expectQpdfClean(pdf);
     }
 }
 

@@ -6,19 +6,11 @@
 #include "vmrTestSupport.h"
 #include "zpdfPrivate.h"
 #include "zpdfTestSupport.h"
+#include "zpdfWriterTestSupport.h"
 
 namespace {
 
-class zpdfOutlines : public vmrTempDirTest {
-protected:
-    zpdfReportCatcher catcher;
-
-    void expectQpdfClean(const std::string& pdf)
-    {
-        int status = -1;
-        const std::string out = zpdfToolOn("qpdf --check", pdf, path("o.pdf"), &status);
-        EXPECT_EQ(0, status) << out;
-    }
+class zpdfOutlines : public zpdfWrittenTest {
 };
 
 // A{A1, A2} and B on page 1 (object 5): A1 added as A's child, A2 as A1's

@@ -8,12 +8,11 @@
 #include "vmrTestSupport.h"
 #include "zpdfPrivate.h"
 #include "zpdfTestSupport.h"
+#include "zpdfWriterTestSupport.h"
 
 namespace {
 
-class zpdfStructure : public vmrTempDirTest {
-protected:
-    zpdfReportCatcher catcher;
+class zpdfStructure : public zpdfWrittenTest {
 };
 
 // An element of a type on a page with its MCIDs as kids.
@@ -78,8 +77,7 @@ TEST_F(zpdfStructure, FirstElementHangsUnderTheDocumentElement)
     int status = -1;
     const std::string info = zpdfToolOn("pdfinfo", pdf, path("t.pdf"), &status);
     EXPECT_TRUE(std::regex_search(info, std::regex("Tagged: +yes"))) << info;
-    zpdfToolOn("qpdf --check", pdf, path("t.pdf"), &status);
-    EXPECT_EQ(0, status);
+    expectQpdfClean(pdf);
 }
 
 TEST_F(zpdfStructure, ParentTreeKeysFollowThePagesInTheOrderTheyAreMet)
@@ -100,9 +98,7 @@ TEST_F(zpdfStructure, ParentTreeKeysFollowThePagesInTheOrderTheyAreMet)
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 9).find("/Nums[\n0[6 0 R 8 0 R]\n1[7 0 R]\n]>>\n/ParentTreeNextKey 2\n"));
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 10).find("/StructParents 1\n"));
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 12).find("/StructParents 0\n"));
-    int status = -1;
-    zpdfToolOn("qpdf --check", pdf, path("t.pdf"), &status);
-    EXPECT_EQ(0, status);
+    expectQpdfClean(pdf);
 }
 
 TEST_F(zpdfStructure, TypesAttributesAndTextsAreWrittenOnceEscaped)
