@@ -29,5 +29,11 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImageObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfXMP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfMetadataObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfMarked.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfFlate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfOutline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfStructure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAnnot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAttach.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

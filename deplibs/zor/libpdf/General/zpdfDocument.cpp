@@ -596,6 +596,10 @@ void zpdf_close(_zpdf_doc* doc)
     zpdfFreeFonts(doc);
     _zpdf_freeAllImageInfos(doc);
     zpdfFreeGraphics(doc);
+    _zpdf_freeAllAnnotInfos(doc);
+    _zpdf_freeAttachments(doc);
+    _zpdf_freeAllOutlineEntries(doc->firstOutline, doc->lastOutline);
+    _zpdf_freeStructElements(doc);
     for (int c = 0; c < doc->pageChunkCount; ++c)
         std::free(doc->pageChunks[c]);
     std::free(doc->pageChunks);

@@ -58,17 +58,10 @@ bool roomForFont(_zpdf_doc* doc)
                    doc->fontCount);
         return false;
     }
-    if (doc->fontCount >= doc->fontCapacity) {
-        int capacity = doc->fontCapacity > 0 ? doc->fontCapacity * 2 : 8;
-        if (capacity > doc->maxFonts)
-            capacity = doc->maxFonts;
-        void* grown = std::realloc(doc->fonts, static_cast<size_t>(capacity) * sizeof(_zpdf_font));
-        _zpdf_malloc_check(grown);
-        if (grown == nullptr)
-            return false;
-        doc->fonts = static_cast<_zpdf_font*>(grown);
-        doc->fontCapacity = capacity;
-    }
+    void* fonts = doc->fonts;
+    if (!zpdfGrowTable(&fonts, &doc->fontCapacity, doc->fontCount, doc->maxFonts, sizeof(_zpdf_font), 8))
+        return false;
+    doc->fonts = static_cast<_zpdf_font*>(fonts);
     _zpdf_font* font = &doc->fonts[doc->fontCount];
     std::memset(font, 0, sizeof *font);
     font->fontIndex = -1;

@@ -312,8 +312,11 @@ unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length)
         return nullptr;
     unsigned char* copy = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length) + 1));
     _zpdf_malloc_check(copy);
-    if (copy != nullptr && length > 0)
+    if (copy == nullptr)
+        return nullptr;
+    if (length > 0)
         std::memcpy(copy, data, static_cast<size_t>(length));
+    copy[length] = 0;
     return copy;
 }
 

@@ -61,6 +61,9 @@ void zpdfCompactPage(_zpdf_page_slot* slot);
 void zpdfFail(_zpdf_doc* doc);
 // Owned copy of a text through the allocation check; null for null.
 char* zpdfCopy(const char* text);
+// Makes room for one more record in a table that grows on use: its
+// capacity doubles from first up to limit. False when memory runs out.
+bool zpdfGrowTable(void** table, int* capacity, int count, int limit, size_t recordSize, int first);
 // Bounded copy into a fixed field of size bytes (size - 2 characters kept,
 // the way the document's name and box fields have always been cut).
 void zpdfCopyField(char* field, size_t size, const char* text);
@@ -154,7 +157,7 @@ int zpdfTIFFMemoryFilesInUse(void);
 // compressed length; false when zlib fails (reported under module).
 bool zpdfFlate(const unsigned char* data, int64_t length, const char* module,
                unsigned char** out, int64_t* outLength);
-// Owned copy of length bytes (one spare byte); null for none or no memory.
+// Owned copy of length bytes (one spare zero byte); null for none or no memory.
 unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length);
 
 // The writers of the image objects, and the page resources naming them.
@@ -194,5 +197,30 @@ int _zpdf_WriteFontMetadata(_zpdf_doc* doc, _zpdf_ext_font* font);
 // The encryption dictionary: 0; -1 no document, -2 encryption off, -3 no
 // handler record.
 int _zpdf_WriteEncryption(_zpdf_doc* doc, int objectNumber);
+
+// ------------------------- strings, annotations, outlines, structure tree
+
+// A PDF string of an object through the string writer (encrypted when the
+// document encrypts, hexadecimal in hexStringMode), written from a copy so
+// stored values stay as they are; no bytes give an empty string.
+void zpdfWriteString(_zpdf_doc* doc, const char* bytes, size_t length, int objectNumber);
+// Room the Flate encoders give the compressed form of n bytes.
+uint64_t zpdfFlateCapacity(uint64_t n);
+// The page object number of a page that is written, else 0.
+int zpdfPageObjectNumber(_zpdf_doc* doc, int pageNumber);
+
+// The writers' two passes over annotations, attachments, outlines and the
+// structure tree, and the page's /Annots.
+void zpdfNumberAnnotations(_zpdf_doc* doc, int* next);
+int zpdfWriteAnnotations(_zpdf_doc* doc);
+void zpdfWritePageAnnots(_zpdf_doc* doc, const _zpdf_page_info* info);
+void zpdfNumberAttachments(_zpdf_doc* doc, int* next);
+int zpdfWriteAttachments(_zpdf_doc* doc);
+void zpdfNumberOutlineRoot(_zpdf_doc* doc, int* next);
+int zpdfWriteOutlineRoot(_zpdf_doc* doc);
+void zpdfNumberOutlineEntries(_zpdf_doc* doc, int* next);
+int zpdfWriteOutlineEntries(_zpdf_doc* doc);
+void zpdfNumberStructTree(_zpdf_doc* doc, int* next);
+int zpdfWriteStructTree(_zpdf_doc* doc);
 
 #endif

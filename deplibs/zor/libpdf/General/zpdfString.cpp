@@ -156,3 +156,16 @@ void _zpdf_WriteStringOnPDFStream(_zpdf_doc* doc, char* bytes, uint32_t length, 
 }
 
 } // extern "C"
+
+void zpdfWriteString(_zpdf_doc* doc, const char* bytes, size_t length, int objectNumber)
+{
+    if (doc == nullptr)
+        return;
+    if (bytes == nullptr || length == 0) {
+        _zpdf_pdfWrite(doc, doc->hexStringMode ? "<>" : "()");
+        return;
+    }
+    // The string writer may change its bytes (encryption): it gets a copy.
+    std::vector<char> copy(bytes, bytes + length);
+    _zpdf_WriteStringOnPDFStream(doc, copy.data(), static_cast<uint32_t>(length), objectNumber, 0);
+}

@@ -299,3 +299,21 @@ void zpdfCopyField(char* field, size_t size, const char* text)
         return;
     std::snprintf(field, size - 1, "%s", text != nullptr ? text : "");
 }
+
+bool zpdfGrowTable(void** table, int* capacity, int count, int limit, size_t recordSize, int first)
+{
+    if (count < *capacity)
+        return true;
+    int grown = *capacity > 0 ? 2 * *capacity : first;
+    if (grown > limit)
+        grown = limit;
+    if (grown <= count)
+        return false;
+    void* bigger = std::realloc(*table, static_cast<size_t>(grown) * recordSize);
+    _zpdf_malloc_check(bigger);
+    if (bigger == nullptr)
+        return false;
+    *table = bigger;
+    *capacity = grown;
+    return true;
+}

@@ -44,17 +44,7 @@ void writeStringValue(_zpdf_doc* doc, const char* key, const char* text, int obj
     if (text == nullptr)
         return;
     _zpdf_pdfWrite(doc, key);
-    const size_t length = std::strlen(text);
-    if (length == 0) {
-        _zpdf_pdfWrite(doc, doc->hexStringMode ? "<>" : "()");
-    } else {
-        // The string writer may change its bytes (encryption): it gets a copy.
-        char* copy = zpdfCopy(text);
-        if (copy == nullptr)
-            return;
-        _zpdf_WriteStringOnPDFStream(doc, copy, static_cast<uint32_t>(length), objectNumber, 0);
-        std::free(copy);
-    }
+    zpdfWriteString(doc, text, std::strlen(text), objectNumber);
     _zpdf_pdfWrite(doc, "\n");
 }
 
@@ -108,6 +98,8 @@ int writeCatalog(_zpdf_doc* doc)
     zpdfPrintf(doc, "<<\n/Type /Catalog\n/Pages %d 0 R\n", roles[ZPDF_ROLE_PAGES]);
     if (roles[ZPDF_ROLE_OUTLINES] > 0)
         zpdfPrintf(doc, "/Outlines %d 0 R\n", roles[ZPDF_ROLE_OUTLINES]);
+    if (roles[ZPDF_ROLE_EMBEDDED_FILES] > 0)
+        _zpdf_attachment_writePropertiesOnCatalog(doc, roles[ZPDF_ROLE_EMBEDDED_FILES]);
     if (roles[ZPDF_ROLE_ACROFORM] > 0)
         zpdfPrintf(doc, "/AcroForm %d 0 R\n", roles[ZPDF_ROLE_ACROFORM]);
     if (roles[ZPDF_ROLE_STRUCT_TREE] > 0) {
@@ -231,6 +223,7 @@ void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
     _zpdf_pdfWrite(doc, slot->boxes->cropBox);
     zpdfPrintf(doc, "]\n/Rotate %d\n/Contents %d 0 R\n", slot->quarterTurns * 90, slot->objectNumber + 1);
     if (info != nullptr) {
+        zpdfWritePageAnnots(doc, info);
         if (info->duration > 0)
             zpdfPrintf(doc, "/Dur %.3f\n", static_cast<double>(info->duration));
         if (info->transition != nullptr) {
@@ -502,6 +495,15 @@ int writeXrefTrailer(_zpdf_doc* doc, int count)
     return result;
 }
 
+// ------------------- outlines, attachments, structure tree, annotations
+
+// A numbering step of a kind whose numbering function takes the counter.
+template <void (*numberKind)(_zpdf_doc*, int*)> int numberWith(Numbering& n)
+{
+    numberKind(n.doc, &n.next);
+    return 0;
+}
+
 // ------------------------------------------------------------ the steps
 
 // One kind of object in both passes. A step without functions has no
@@ -514,19 +516,19 @@ struct Step {
 
 const Step steps[] = {
     {"catalog", numberCatalog, writeCatalog},
-    {"outline root", nullptr, nullptr},
-    {"embedded files", nullptr, nullptr},
+    {"outline root", numberWith<zpdfNumberOutlineRoot>, zpdfWriteOutlineRoot},
+    {"embedded files", numberWith<zpdfNumberAttachments>, zpdfWriteAttachments},
     {"page tree and ProcSet", numberPageTree, writePageTree},
-    {"structure tree", nullptr, nullptr},
+    {"structure tree", numberWith<zpdfNumberStructTree>, zpdfWriteStructTree},
     {"pages and contents", numberPages, writePages},
     {"fonts", numberFonts, zpdfWriteFonts},
     {"encoding dictionaries", numberEncodingDicts, zpdfWriteEncodingDicts},
     {"blend modes and separations", numberGraphics, zpdfWriteBlendModes},
     {"separations (numbered with the blend modes)", nullptr, zpdfWriteSeparations},
     {"images", numberImages, zpdfWriteImages},
-    {"annotations", nullptr, nullptr},
+    {"annotations", numberWith<zpdfNumberAnnotations>, zpdfWriteAnnotations},
     {"pattern colour spaces and patterns", numberPatterns, zpdfWritePatterns},
-    {"outline entries", nullptr, nullptr},
+    {"outline entries", numberWith<zpdfNumberOutlineEntries>, zpdfWriteOutlineEntries},
     {"encryption dictionary", numberEncryption, writeEncryption},
     {"output intents, Info and metadata", numberInfo, writeInfoAndMetadata},
     {"form", nullptr, nullptr},

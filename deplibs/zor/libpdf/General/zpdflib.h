@@ -667,6 +667,13 @@ typedef struct _zpdf_doc {
     struct _zpdf_axis* currentAxis;
     struct _zpdf_encrypt_options* encryptOptions; /* made by zpdf_setEncryptOptions */
     _zpdf_memoryStream* rdfDescriptionStream;     /* caller RDF for the document XMP packet */
+    /* annotations, attachments, outlines and the structure tree */
+    struct _zpdf_annotation* annotations;  /* grows on use up to maxAnnotations */
+    int annotationCapacity;
+    struct _zpdf_attachment_list* attachments;
+    struct _zpdf_outline* firstOutline;    /* top-level outline entries */
+    struct _zpdf_outline* lastOutline;
+    struct _zpdf_struct_tree_root* pStructTreeRoot; /* null until an element is tagged */
 } _zpdf_doc;
 
 /* -------------------------------------------------------------- lifecycle */
@@ -1187,6 +1194,259 @@ void _zpdf_WriteLiteralStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint
 uint64_t _zpdf_WriteHexStringOnPDFStream(_zpdf_doc* doc, const char* bytes, uint32_t length);
 void _zpdf_WriteStringOnPDFStream(_zpdf_doc* doc, char* bytes, uint32_t length,
                                   int objectNumber, int generation);
+
+/* --------------------------------------------------------- marked content */
+
+/* The begin operator of a marked-content sequence: "/tag <</MCID n>> BDC",
+ * or "/tag BMC" with the bmc flag (a negative mcid leaves the id out). */
+typedef struct _zpdf_marked_content {
+    int64_t mcid;
+    const char* tag;  /* without the leading slash */
+    uint8_t bmc;
+} _zpdf_marked_content;
+
+void zpdf_beginMarkedContent(_zpdf_doc* doc, const _zpdf_marked_content* content);
+void zpdf_endMarkedContent(_zpdf_doc* doc);
+
+/* ------------------------------------------------------------ annotations */
+
+/* What a caller may give an annotation; none takes the defaults of its kind. */
+typedef struct _zpdf_annot_attributes {
+    int flags;            /* /F; widgets: 0x40 also turns the highlight scripts off */
+    int options;          /* URL links: bit 0 launches the URL from a script */
+    const char* border;   /* body after /Border, e.g. "[0 0 2]" */
+    const char* borderStyle; /* body of /BS; preferred over border */
+    float red, green, blue;
+} _zpdf_annot_attributes;
+
+/* What a push button adds to its annotation. */
+typedef struct _zpdf_widget_info {
+    int appearanceObject;   /* -1 none */
+    char* iconPath;         /* owned, or null */
+    int iconKind;           /* image kind of the icon file */
+    int focusObject, blurObject; /* -1 until numbered */
+    int highlight;          /* red bits 0-7, green 8-15, blue 16-23; -1 none */
+} _zpdf_widget_info;
+
+/* Annotation kinds: 0 text note, 1 URI link, 2 go-to link, 3 link with an
+ * action, 4 push button, 5 push button with a URI, 6 push button going to a
+ * page, 10 link launching its URL from a script. */
+typedef struct _zpdf_annotation {
+    int objectNumber;
+    int type;
+    int targetPage;         /* kinds 2 and 6; -1 otherwise */
+    int flags, options;
+    float x1, y1, x2, y2;   /* points */
+    float red, green, blue; /* red -1: no colour */
+    char* border;           /* owned; at most one of border and borderStyle */
+    char* borderStyle;
+    char* text;             /* note text, URL, destination or action body (owned) */
+    int64_t textLength;
+    char* title;            /* note title (owned) */
+    int64_t titleLength;
+    _zpdf_widget_info* widget; /* kinds 4 to 6 */
+} _zpdf_annotation;
+
+void zpdf_setAnnotation(_zpdf_doc* doc, const char* title, const char* text,
+                        const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
+                        float y2);
+void zpdf_rawSetAnnotation(_zpdf_doc* doc, const char* title, const char* text,
+                           const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
+                           float y2);
+void zpdf_setActionURL(_zpdf_doc* doc, const char* url, const _zpdf_annot_attributes* attributes,
+                       float x1, float y1, float x2, float y2);
+void zpdf_rawSetActionURL(_zpdf_doc* doc, const char* url,
+                          const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
+                          float y2);
+void zpdf_setLinkGoToPage(_zpdf_doc* doc, int page, const char* destination,
+                          const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
+                          float y2);
+void zpdf_rawSetLinkGoToPage(_zpdf_doc* doc, int page, const char* destination,
+                             const _zpdf_annot_attributes* attributes, float x1, float y1,
+                             float x2, float y2);
+void zpdf_setLinkAction(_zpdf_doc* doc, const char* action,
+                        const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
+                        float y2);
+void zpdf_rawSetLinkAction(_zpdf_doc* doc, const char* action,
+                           const _zpdf_annot_attributes* attributes, float x1, float y1, float x2,
+                           float y2);
+/* 0, or -1 when the file cannot be opened (reported). */
+int zpdf_includeTextFileAsAnnotation(_zpdf_doc* doc, const char* title, const char* path,
+                                     const _zpdf_annot_attributes* attributes, float x1, float y1,
+                                     float x2, float y2);
+int zpdf_rawIncludeTextFileAsAnnotation(_zpdf_doc* doc, const char* title, const char* path,
+                                        const _zpdf_annot_attributes* attributes, float x1,
+                                        float y1, float x2, float y2);
+/* type 4, 5 (action: the URL) or 6 (action: "page;destination"); x2 of -1
+ * with an icon takes the icon's size. */
+void zpdf_setWidgetAnnotation(_zpdf_doc* doc, int type, const char* action,
+                              const _zpdf_annot_attributes* attributes, const char* iconPath,
+                              int iconKind, float x1, float y1, float x2, float y2,
+                              int highlight);
+void zpdf_rawSetWidgetAnnotation(_zpdf_doc* doc, int type, const char* action,
+                                 const _zpdf_annot_attributes* attributes, const char* iconPath,
+                                 int iconKind, float x1, float y1, float x2, float y2,
+                                 int highlight);
+_zpdf_widget_info* createWidgetAnnotInfo(void);
+void _zpdf_freeAllAnnotInfos(_zpdf_doc* doc);
+
+/* The annotation objects, written by zpdf_finalizeAll: bytesWritten, or -1
+ * for a missing record. */
+int64_t _zpdf_WriteAnnotation(_zpdf_doc* doc, _zpdf_annotation* annotation);
+int64_t _zpdf_WriteWidgetAnnotation(_zpdf_doc* doc, _zpdf_annotation* annotation);
+int64_t _zpdf_writeJSAction(_zpdf_doc* doc, _zpdf_annotation* annotation);
+int64_t _zpdf_WriteIcon(_zpdf_doc* doc, _zpdf_annotation* annotation);
+int64_t _zpdf_WriteRectAS(_zpdf_doc* doc, _zpdf_annotation* annotation);
+float _zpdf_getAnnotBorderWidth(const _zpdf_annotation* annotation);
+
+/* ------------------------------------------------------------ attachments */
+
+typedef struct _zpdf_embedded_file {
+    char* filter;           /* "FlateDecode" or null, set while writing */
+    int64_t length;
+    unsigned char* data;    /* while writing */
+    int64_t size;           /* of the file */
+    time_t creationTime;
+    time_t modificationTime;
+    unsigned char checksum[16];
+    char* mediaType;        /* "type/subtype", owned, or null */
+} _zpdf_embedded_file;
+
+/* relationship: 0 source, 1 data, 2 alternative, 3 supplement, other unspecified. */
+typedef struct _zpdf_attachment {
+    char* name;             /* null: "mef<n>" */
+    char* path;
+    char* description;
+    _zpdf_embedded_file file;
+    int relationship;
+    struct _zpdf_attachment* next;
+} _zpdf_attachment;
+
+typedef struct _zpdf_attachment_list {
+    int count;
+    _zpdf_attachment* head;
+    _zpdf_attachment* tail;
+} _zpdf_attachment_list;
+
+/* 0; -1 no document or path; -2 no list; -3 no entry. */
+int zpdf_addAttachment(_zpdf_doc* doc, const char* path, const char* description,
+                       const char* mediaType, int relationship);
+int zpdf_hasAttachments(_zpdf_doc* doc);
+int _zpdf_attachment_writePropertiesOnCatalog(_zpdf_doc* doc, int nameTreeObject);
+/* The output position after the objects; -1 nothing to write; or the
+ * negative code of a file that could not be read or compressed. */
+int64_t _zpdf_attachment_writeEmbeddedFiles(_zpdf_doc* doc, _zpdf_attachment_list* list,
+                                            int nameTreeObject);
+int64_t _zpdf_attachment_writeFileSpec(_zpdf_doc* doc, _zpdf_attachment* entry, int objectNumber,
+                                       int embeddedFileObject);
+int64_t _zpdf_attachment_writeEmbeddedFile(_zpdf_doc* doc, _zpdf_embedded_file* file,
+                                           int objectNumber);
+void _zpdf_freeAttachments(_zpdf_doc* doc);
+
+/* ------------------------------------------------------ Flate encoding */
+
+/* data has one spare byte and is the caller's to free; status -1 until done. */
+typedef struct _zpdf_flate_output {
+    unsigned char* data;
+    int64_t length;
+    int status;
+} _zpdf_flate_output;
+
+/* A complete zlib stream of the file (read in 16 KiB pieces) or the buffer.
+ * 0; negative on failure, reported at that level; nothing is left allocated
+ * and the file is closed. */
+int _zpdf_zlib_encodeFile(_zpdf_doc* doc, const char* path, _zpdf_flate_output* out);
+int _zpdf_zlib_encodeBuffer(_zpdf_doc* doc, const unsigned char* data, int64_t length,
+                            _zpdf_flate_output* out);
+
+/* --------------------------------------------------------------- outlines */
+
+typedef struct _zpdf_outline {
+    int objectNumber;
+    int count;              /* descendants counted as visible */
+    int page;               /* -1: an action entry */
+    int open;
+    char* destination;      /* after the page reference, or the action body */
+    char* title;            /* bytes as written */
+    int64_t titleLength;
+    struct _zpdf_outline *parent, *prev, *next, *first, *last;
+} _zpdf_outline;
+
+/* kind 0..9 as "/XYZ", "/Fit", "/FitH"... with d1..d4. Null when the page
+ * has not been created (reported). */
+_zpdf_outline* zpdf_addOutlineEntry(_zpdf_doc* doc, _zpdf_outline* reference, int asChild,
+                                    int open, int page, const char* title, float d1, float d2,
+                                    float d3, float d4, int kind);
+_zpdf_outline* zpdf_addOutlineAction(_zpdf_doc* doc, _zpdf_outline* reference, int asChild,
+                                     int open, const char* action, const char* title);
+char* _zpdf_dest_attribute(int kind, float d1, float d2, float d3, float d4);
+char* _zpdf_copy_string_with_malloc(const char* text);
+void _zpdf_serializeOutlineEntries(int* counter, _zpdf_outline* first, _zpdf_outline* last);
+void _zpdf_WriteOutlineEntries(_zpdf_doc* doc, _zpdf_outline* first, _zpdf_outline* last);
+void _zpdf_WriteOneOutlineEntry(_zpdf_doc* doc, _zpdf_outline* entry);
+void _zpdf_freeAllOutlineEntries(_zpdf_outline* first, _zpdf_outline* last);
+
+/* ------------------------------------------------- tagged structure tree */
+
+struct _zpdf_struct_element;
+
+typedef struct ZPDFkNode {
+    int iMCID;
+    struct _zpdf_struct_element* pElement; /* null: the kid is the MCID */
+    struct ZPDFkNode* pNext;
+} ZPDFkNode;
+
+typedef struct ZPDFkList {
+    ZPDFkNode* pFirst;
+    ZPDFkNode* pLast;
+    int iCount;
+} ZPDFkList;
+
+typedef struct _zpdf_struct_element {
+    int iObjIndex;
+    const char* pcS;        /* structure type; the caller's */
+    struct _zpdf_struct_element* pParent;
+    int iPageId;            /* 0 none */
+    ZPDFkList* pK;
+    int iR;
+    char* pcT;              /* owned texts */
+    char* pcLang;
+    char* pcAlt;
+    char* pcE;
+    char* pcActualText;
+    struct _zpdf_struct_element* pNext;
+} _zpdf_struct_element;
+
+typedef struct ZPDFElementList {
+    _zpdf_struct_element* pFirst;
+    _zpdf_struct_element* pLast;
+    int iCount;
+} ZPDFElementList;
+
+struct _zpdf_struct_pages;
+
+typedef struct _zpdf_struct_tree_root {
+    int iObjIndex;
+    ZPDFElementList* pstrK;
+    int iParentTreeNextKey;
+    struct _zpdf_struct_pages* pages; /* per-page element counts and parent-tree entries */
+    char* documentType;               /* "Document", owned */
+} _zpdf_struct_tree_root;
+
+_zpdf_struct_element* zpdf_createElement(_zpdf_doc* doc);
+ZPDFkNode* zpdf_createChild(_zpdf_doc* doc);
+int zpdf_addChildToElement(_zpdf_doc* doc, _zpdf_struct_element* element, const ZPDFkNode* kid);
+/* parent null: the Document element. 0; -1 no document; -2 no element; -7
+ * the element is tagged already; or the negative code of the list steps. */
+int zpdf_tagElement(_zpdf_doc* doc, _zpdf_struct_element* element, _zpdf_struct_element* parent);
+_zpdf_struct_tree_root* _zpdf_create_struct_tree_root(_zpdf_doc* doc);
+int _zpdf_add_struct_element(_zpdf_doc* doc, _zpdf_struct_element* element);
+int _zpdf_add_struct_element_to_parent(_zpdf_doc* doc, _zpdf_struct_element* element,
+                                       _zpdf_struct_element* parent);
+int64_t _zpdf_write_struct_elements(_zpdf_doc* doc);
+int64_t _zpdf_write_struct_tree_root(_zpdf_doc* doc);
+int zpdf_print_struct_elements(_zpdf_doc* doc);
+int _zpdf_freeStructElements(_zpdf_doc* doc);
 
 #ifdef __cplusplus
 }

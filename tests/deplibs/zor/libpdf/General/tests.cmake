@@ -12,4 +12,10 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfEncryptTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfXMPTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfStructureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfOutlineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAnnotTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfAttachTest.cpp
 )
+# The tests inflate what the Flate encoders wrote.
+target_link_libraries(test_libpdf_general PRIVATE ZLIB::ZLIB)

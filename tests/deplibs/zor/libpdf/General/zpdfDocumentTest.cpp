@@ -38,15 +38,9 @@ std::string writeInMemory(std::initializer_list<int> pages, void (*setUp)(_zpdf_
     return pdf;
 }
 
-// The text between "n 0 obj\n" and "endobj\n".
 std::string objectBody(const std::string& pdf, int n)
 {
-    const std::string head = "\n" + std::to_string(n) + " 0 obj\n";
-    size_t start = pdf.find(head);
-    if (start == std::string::npos)
-        return std::string();
-    start += head.size();
-    return pdf.substr(start, pdf.find("endobj\n", start) - start);
+    return zpdfObjectBody(pdf, n);
 }
 
 class zpdfDocumentFiles : public vmrTempDirTest {

@@ -88,4 +88,51 @@ inline std::string zpdfRun(const std::string& command, int* status = nullptr)
     return out;
 }
 
+// The text between "n 0 obj\n" and "endobj\n" of a written document.
+inline std::string zpdfObjectBody(const std::string& pdf, int n)
+{
+    const std::string head = "\n" + std::to_string(n) + " 0 obj\n";
+    size_t start = pdf.find(head);
+    if (start == std::string::npos)
+        return std::string();
+    start += head.size();
+    return pdf.substr(start, pdf.find("endobj\n", start) - start);
+}
+
+// A document written to memory with its reports caught; page(n) begins a
+// letter-sized page, finish() writes the file and gives its bytes.
+class zpdfTestDocument
+{
+public:
+    explicit zpdfTestDocument(const _zpdf_limits* limits = nullptr) : doc(zpdf_open(0, limits))
+    {
+        zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+        zpdf_init(doc);
+    }
+    ~zpdfTestDocument() { zpdf_close(doc); }
+    zpdfTestDocument(const zpdfTestDocument&) = delete;
+    zpdfTestDocument& operator=(const zpdfTestDocument&) = delete;
+    int page(int number) { return zpdf_pageInit(doc, number, 0, "0 0 612 792", "0 0 612 792"); }
+    std::string finish()
+    {
+        result = zpdf_finalizeAll(doc);
+        return zpdfMemoryPDF(doc);
+    }
+    _zpdf_doc* doc;
+    int result = 1;
+};
+
+// Writes the bytes to path and runs a tool on it: its output; *status its
+// exit status.
+inline std::string zpdfToolOn(const std::string& tool, const std::string& pdf, const std::string& path,
+                              int* status = nullptr)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return std::string();
+    std::fwrite(pdf.data(), 1, pdf.size(), f);
+    std::fclose(f);
+    return zpdfRun(tool + " " + path, status);
+}
+
 #endif
