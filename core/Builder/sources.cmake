@@ -5,5 +5,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
 )

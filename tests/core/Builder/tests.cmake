@@ -3,4 +3,7 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndexTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLogTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFontsTest.cpp
 )

@@ -1,0 +1,175 @@
+// Font and text services of the visitor base: used-characters records, the
+// external font file search, and the log lines of empty and hidden texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "vmrFontFiles.h"
+#include "vmrPageVisitor.h"
+#include "vmrTestSupport.h"
+#include "zorAFPFont.h"
+#include "zorAliasFont.h"
+#include "zorException.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorTextObject.h"
+
+namespace {
+
+class zorVisitorFontsTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorGlobalDSPool::getSingleton()->getIni()->setExtFontDir((std::string(dir) + "/").c_str());
+        metric[0] = font[0] = 0;
+    }
+    void openLog(const char* level)
+    {
+        log = zorGlobalDSPool::getSingleton()->getLogStream();
+        log->setLogLevel(level);
+        log->open("font.log", dir);
+        log->close();
+        start = vmrReadFile(path("font.log")).size();
+        log->open("font.log", dir);
+    }
+    std::string written()
+    {
+        log->close();
+        return vmrReadFile(path("font.log")).substr(start);
+    }
+    int search(zorAFPFont* f, const char* name, zorLinkedList<zorAliasFont>* aliases, bool wantMetrics,
+               bool wantData, bool aliasesOnly = false)
+    {
+        return zorVisitor::findExternalFontFile(f, name, false, false, aliases, metric, font, wantMetrics, wantData,
+                                                &type, aliasesOnly);
+    }
+    zorLogStream* log = nullptr;
+    size_t start = 0;
+    char metric[zorVisitor::FONT_FILE_NAME_SIZE];
+    char font[zorVisitor::FONT_FILE_NAME_SIZE];
+    ZOR_FONT_TYPE type = ZOR_FONT_AFP;
+    vmrPageVisitor v;
+};
+
+tagCODEPAGE_USEDCHAR* usedChars(const char* codePage)
+{
+    auto* record = new tagCODEPAGE_USEDCHAR();
+    std::snprintf(record->codePageName, sizeof record->codePageName, "%s", codePage);
+    return record;
+}
+
+TEST_F(zorVisitorFontsTest, TextWithoutItsCharacterSetCountsUnderAllCodePages)
+{
+    zorAFPFont afp("C0MISSING", "T1V10500");
+    afp.setCharSetFound(false);
+    zorTextObject text;
+    EXPECT_EQ(nullptr, v.getCodePageUsedCharObj(&text, &afp, false));
+    zorException* e = vmrThrown([&] { v.getCodePageUsedCharObj(&text, &afp, true); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(95, e->getErrorCode());
+    EXPECT_NE(std::string::npos,
+              vmrMessageOf(e).find("E095: Used code point information is missing. CharacterSet: C0MISSING CodePage: ALLCDEPG"));
+
+    tagCODEPAGE_USEDCHAR* record = usedChars("ALLCDEPG");
+    afp.addCodePageUsedChar(record);
+    EXPECT_EQ(record, v.getCodePageUsedCharObj(&text, &afp, true));
+    EXPECT_EQ(nullptr, v.getCodePageUsedCharObj(nullptr, &afp, true));
+}
+
+TEST_F(zorVisitorFontsTest, EmptyAndHiddenTexts)
+{
+    openLog("FONT");
+    zorTextObject text;
+    text.setAbsolutePos(1.5f, 2);
+    EXPECT_TRUE(v.isTextNULL(nullptr, "x", 1));
+    EXPECT_TRUE(v.isTextNULL(&text, nullptr, 3));
+    EXPECT_TRUE(v.isTextNULL(&text, "", 0));
+    EXPECT_FALSE(v.isTextNULL(&text, "ab", 2));
+    EXPECT_FALSE(v.isTextSuppresed(&text));
+    text.setText(reinterpret_cast<const unsigned char*>("Hi"));
+    text.setTextLen(2);
+    text.setSuppress(true);
+    EXPECT_TRUE(v.isTextSuppresed(&text));
+    text.setRemove(true);
+    EXPECT_TRUE(v.isTextSuppresed(&text));
+    EXPECT_EQ("\n\n  @(1.50,2.00)>< (Text is null)\n"
+              "\n\n  @(1.50,2.00)>< (Text is empty)\n"
+              "\n  @(1.50,2.00)>Hi< (Suppressed)"
+              "\n  @(1.50,2.00)>Hi< (Removed)",
+              written());
+}
+
+TEST_F(zorVisitorFontsTest, TypefaceAliasesAndKinds)
+{
+    ASSERT_TRUE(vmrWriteFile(path("Typeface.PFB"), vmrPfbBytes()));
+    ASSERT_TRUE(vmrWriteFile(path("typeface.pfm"), vmrPfmBytes()));
+    ASSERT_TRUE(vmrWriteFile(path("Alias.ttf"), vmrTrueTypeBytes()));
+    EXPECT_EQ(1, search(nullptr, "Typeface", nullptr, true, true));
+    EXPECT_EQ(path("typeface.pfm"), metric);
+    EXPECT_EQ(path("Typeface.PFB"), font);
+
+    zorLinkedList<zorAliasFont> aliases(true);
+    aliases.add(new zorAliasFont("Nothing", nullptr));
+    aliases.add(new zorAliasFont("Alias", nullptr));
+    EXPECT_EQ(1, search(nullptr, "Missing", &aliases, true, true));
+    EXPECT_EQ(path("Alias.ttf"), font);
+    EXPECT_EQ(ZOR_FONT_TRUETYPE, type);
+    // Only the aliases: the typeface itself is not looked for.
+    aliases.removeAll();
+    EXPECT_EQ(-1, search(nullptr, "Typeface", &aliases, true, true, true));
+    EXPECT_EQ(-1, search(nullptr, "Typeface", nullptr, true, true, true));
+    // A font's own typeface name wins over the name given.
+    zorAFPFont afp;
+    afp.setAfpFontName("Alias");
+    EXPECT_EQ(1, search(&afp, "Typeface", nullptr, true, true));
+    EXPECT_EQ(path("Alias.ttf"), font);
+    EXPECT_EQ(-1, zorVisitor::findExternalFontFile(nullptr, "Typeface", false, false, nullptr, nullptr, font, true,
+                                                   true, &type, false));
+}
+
+TEST_F(zorVisitorFontsTest, NamesFromTheInputStayInTheFontFolder)
+{
+    ASSERT_TRUE(vmrWriteFile(path("Face.ttf"), vmrTrueTypeBytes()));
+    for (const char* name : {"*", "Fa?e", "[F]ace", "../Face", "./Face"})
+        EXPECT_EQ(-1, search(nullptr, name, nullptr, true, true)) << name;
+}
+
+TEST_F(zorVisitorFontsTest, SearchLogPrefixNamesTheCharacterSetWhenKnown)
+{
+    openLog("ALL");
+    char m[zorVisitor::FONT_FILE_NAME_SIZE], f[zorVisitor::FONT_FILE_NAME_SIZE];
+    std::string folder = std::string(dir) + "/";
+    EXPECT_EQ(-1, zorVisitor::findExternalFontFile(folder.c_str(), "None", static_cast<const char*>(nullptr), m, f,
+                                                   true, true, &type, nullptr, log));
+    EXPECT_EQ(-1, zorVisitor::findExternalFontFile(folder.c_str(), "None", static_cast<const char*>(nullptr), m, f,
+                                                   true, true, &type, "C0X", log));
+    EXPECT_EQ("\n==>TF=None Warning! No File found matching \"None.*\" in dir \"" + folder + "\"." +
+                  "\n==>CS=C0X TF=None Warning! No File found matching \"None.*\" in dir \"" + folder + "\".",
+              written());
+}
+
+TEST_F(zorVisitorFontsTest, NOPSearchTakesTheMetricsByNameAndTheProgramByAlias)
+{
+    zorGlobalDSPool::getSingleton()->getIni()->setZORNOP(true);
+    ASSERT_TRUE(vmrWriteFile(path("Font.pfm"), vmrPfmBytes()));
+    ASSERT_TRUE(vmrWriteFile(path("Program.pfb"), vmrPfbBytes()));
+    zorAFPFont afp;
+    afp.setAfpFontName("Font");
+    zorLinkedList<zorAliasFont> aliases(true);
+    aliases.add(new zorAliasFont("Other", "Program"));
+    EXPECT_EQ(1, search(&afp, "", &aliases, true, true));
+    EXPECT_EQ(path("Font.pfm"), metric);
+    EXPECT_EQ(path("Program.pfb"), font);
+    // Without the alias's program the pair must share the name.
+    EXPECT_EQ(-1, search(&afp, "", nullptr, true, true));
+    EXPECT_EQ(1, search(&afp, "Font", nullptr, true, false));
+    EXPECT_EQ(-1, search(&afp, "Font", nullptr, false, true));
+    EXPECT_EQ(-1, search(nullptr, "Font", nullptr, true, true));
+}
+
+} // namespace
