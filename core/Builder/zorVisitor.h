@@ -312,6 +312,20 @@ public:
     // ==== Font and text services (zorVisitorFonts.cpp) =======================
     tagCODEPAGE_USEDCHAR* getCodePageUsedCharObj(zorTextObject* text, zorAFPFont* font, bool mustExist);
     void assertTextForOutline(zorTextObject* text, zorAFPFont* font);
+    // True when the text can be drawn with its AFP font resources as they
+    // are; logs why not.
+    bool checkAFPResources(zorTextObject* text, zorAFPFont* font);
+    // The engines' text log line, with the colour and font blocks when they
+    // change; raises error 95 without a used-characters record.
+    void logTextObject(zorTextObject* text);
+    // Makes the .zfm metrics of the mapped font's character set and code
+    // page the current font metric state.
+    void loadZFMWidth(zorAFPFont* font, zorMappedRes* mapped);
+    // The width of the text in coordinate-system units from a .zfm width
+    // table; the per-character widths (new[]) go to characterWidths when
+    // given. -1 without widths, header, input text or with ZFM use off.
+    float calculateAFPStringWidth(zorTextObject* text, unsigned short* widths, _zorFontMetricHeader* header,
+                                  float** characterWidths, float factor);
     bool isTextNULL(zorTextObject* text, const char* data, int length);
     bool isTextSuppresed(zorTextObject* text);
     // A new representation of a TrueType or OpenType file, registered with

@@ -14,6 +14,10 @@
 #include "zorException.h"
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorToviFontMetric.h"
+#include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
@@ -61,6 +65,18 @@ const char* extFontDir()
 {
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     return ini ? ini->getExtFontDir() : nullptr;
+}
+
+float systemResolutionOf()
+{
+    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    return cs ? static_cast<float>(cs->getResolution()) : 0.0f;
+}
+
+void message(const char* text)
+{
+    if (zorLogStream* log = theLog())
+        log->logInfo("%s", text);
 }
 
 bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
@@ -113,6 +129,19 @@ void zorVisitor::assertTextForOutline(zorTextObject* text, zorAFPFont* font)
 
 // ---- empty and hidden texts
 
+namespace {
+
+// The local id of a text's font: its coded font's, else its mapped font's.
+int fontIdOf(zorTextObject* text)
+{
+    int id = text->getCodedFontLocalId();
+    if (id == 0 && text->getMappedFont() != nullptr)
+        id = text->getMappedFont()->getLocalID();
+    return id;
+}
+
+} // namespace
+
 bool zorVisitor::isTextNULL(zorTextObject* text, const char* data, int length)
 {
     if (text == nullptr)
@@ -133,16 +162,13 @@ bool zorVisitor::isTextSuppresed(zorTextObject* text)
     if (!removed && !text->isSuppressed())
         return false;
     if (logHas(LOG_FONT)) {
-        int id = text->getCodedFontLocalId();
-        if (id == 0 && text->getMappedFont() != nullptr)
-            id = text->getMappedFont()->getLocalID();
+        int id = fontIdOf(text);
         if (id != getETCurrentFontLocalMapId() || text->isSFObject())
             logFontDetails(text, text->getMappedFont(), text->getAfpFont(), false);
         setETCurrentFontLocalMapId(id);
-        const unsigned char* chars = text->getText();
-        std::string shown = chars ? std::string(reinterpret_cast<const char*>(chars), text->getTextLen()) : "";
+        const char* shown = reinterpret_cast<const char*>(text->getText());
         theLog()->log("\n  @(%.2f,%.2f)>%s< (%s)", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
-                      shown.c_str(), removed ? "Removed" : "Suppressed");
+                      shown ? shown : "", removed ? "Removed" : "Suppressed");
     }
     return true;
 }
@@ -217,7 +243,8 @@ int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bo
     const char* charSet = nullptr;
     zorFontRepresentation* rep = nullptr;
     if (font != nullptr) {
-        typeface = font->getAfpFontName();
+        if (font->getAfpFontName() != nullptr)
+            typeface = font->getAfpFontName();
         charSet = font->getCharacterSetName();
         rep = font->getIPFontRepresentation();
     }
@@ -321,4 +348,244 @@ int zorVisitor::findExternalFontFileForNOP(zorAFPFont* font, const char* name, b
     copyPath(metricFileName, metric);
     copyPath(fontFileName, data);
     return 1;
+}
+
+// ---- AFP font resources
+
+namespace {
+
+// FOCA pattern technologies of the font representations.
+const int PATTERN_RASTER = 5;
+const int PATTERN_CID_OUTLINE = 30;
+const int PATTERN_TYPE1_OUTLINE = 31;
+// Used-character record kinds that are settled: drawn from a font of the
+// output's own, or (kind 6, while not embedded) a font file.
+bool isSettledKind(const tagCODEPAGE_USEDCHAR* record)
+{
+    return record->fontKind == 4 || record->fontKind == 5 || record->fontKind == 10 ||
+           (record->fontKind == 6 && record->embeddingMode == 0);
+}
+
+void substituted(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
+{
+    std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
+    theLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done, font is subsituted. %s",
+                  prefix.c_str(), cs ? cs : "(null)", cp ? cp : "(null)", text, reason);
+}
+
+void notDone(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
+{
+    if (!logHas(LOG_FONT))
+        return;
+    std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
+    theLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done. %s", prefix.c_str(),
+                  cs ? cs : "(null)", cp ? cp : "(null)", text, reason);
+}
+
+} // namespace
+
+bool zorVisitor::checkAFPResources(zorTextObject* text, zorAFPFont* font)
+{
+    if (font == nullptr)
+        return false;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    const char* codedFont = font->getCodedFontName();
+    bool codedFontFound = true;
+    if (codedFont != nullptr) {
+        codedFontFound = font->isCodedFontFound();
+        const char* cs = font->getCharacterSetName();
+        zorGlobalRes* res = pool->getGlobalRes();
+        zorRes* found = nullptr;
+        if (res != nullptr && cs != nullptr) {
+            if (font->isSFResource()) {
+                found = res->getResourceFromSFGlobalList(cs, zorRes::RES_FONT);
+                if (found == nullptr)
+                    found = res->getResourceFromSFDocumentList(cs, zorRes::RES_FONT);
+            } else {
+                found = res->get(cs, zorRes::RES_FONT);
+            }
+        }
+        font = static_cast<zorAFPFont*>(found);
+    }
+    if (font == nullptr || font->getCharacterSetName() == nullptr ||
+        zorString::compare(font->getCharacterSetName(), "DEFAULT", true))
+        return false;
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (record == nullptr)
+        return false;
+    if (isSettledKind(record))
+        return true;
+    if (record->fontKind != 0)
+        return false;
+
+    const char* cpName = nullptr;
+    zorCodePage* cp = nullptr;
+    if (text != nullptr && text->getMappedFont() != nullptr) {
+        cpName = text->getMappedFont()->getCodePageName();
+        cp = text->getMappedFont()->getMappedCodePage();
+    } else if (font->isSFResource()) {
+        cpName = font->getCodePageName();
+        cp = font->getMappedCodePage();
+    } else {
+        zorIni* ini = pool->getIni();
+        cpName = ini ? ini->getDefaultAFPCodePage() : nullptr;
+    }
+    const char* cs = font->getCharacterSetName();
+    const bool allFound = codedFontFound && font->isCharSetFound() && cp != nullptr && cp->isFound();
+    const char* shown = text && text->getText() ? reinterpret_cast<const char*>(text->getText()) : "(null)";
+    if (font->isSFResource() && codedFont == nullptr && cs == nullptr && cpName == nullptr)
+        return false;
+    if (!allFound) {
+        if (logHas(LOG_FONT)) {
+            char reason[256];
+            if (!codedFontFound)
+                std::snprintf(reason, sizeof reason, "Coded Font %s not found.", codedFont);
+            else if (!font->isCharSetFound())
+                std::snprintf(reason, sizeof reason, "Character Set %s not found.", cs);
+            else
+                std::snprintf(reason, sizeof reason, "Code page %s not found.", cpName ? cpName : "(null)");
+            substituted(codedFont, cs, cpName, shown, reason);
+        }
+        return false;
+    }
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return false;
+    auto* ips = static_cast<zorAFPFontRepresentation*>(rep);
+    const int technology = ips->getPatTechId();
+    const bool hasData = technology == PATTERN_RASTER ||
+                         (technology == PATTERN_TYPE1_OUTLINE && ips->getDataLen() != 0) ||
+                         (technology == PATTERN_CID_OUTLINE && ips->getCIDFontData() != nullptr);
+    if (hasData) {
+        if (text == nullptr || text->getText() == nullptr || text->getText()[0] == 0 || record->usedCharCount > 0)
+            return true;
+        // Written whatever the font bit says: the text is drawn in another font.
+        substituted(codedFont, cs, cpName, shown, "GCCID information for characters not available.");
+        return false;
+    }
+    if (technology == PATTERN_TYPE1_OUTLINE)
+        notDone(codedFont, cs, cpName, shown, "Outline Font Data not found.");
+    else if (technology == PATTERN_CID_OUTLINE)
+        notDone(codedFont, cs, cpName, shown, "Outline CID Font Data not found.");
+    else
+        notDone(codedFont, cs, cpName, shown, "Font is not a Raster font.");
+    return false;
+}
+
+void zorVisitor::logTextObject(zorTextObject* text)
+{
+    if (text == nullptr)
+        return message("Warning! Invalid Text info to log");
+    if (text->getFGColorSpace() != lastColorSpace || text->getForeColor() != lastColor) {
+        logIPColorSpace(text);
+        lastColorSpace = text->getFGColorSpace();
+        lastColor = text->getForeColor();
+        logOPColorSpace(lastColorSpace, static_cast<unsigned long>(lastColor));
+    }
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (record != nullptr) {
+        record->fontKind = 9;
+        record->embeddingMode = 0;
+        record->fontOrigin = 1;
+        de::tovi::ips::FontResource* res = font->getFontResource();
+        auto* glyphs = res ? dynamic_cast<de::tovi::ips::FileGlyphCollection*>(res->getGlyphCollection()) : nullptr;
+        if (glyphs != nullptr && glyphs->getFilename() != nullptr)
+            std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", glyphs->getFilename());
+        if (font->getAfpFontName() != nullptr)
+            std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", font->getAfpFontName());
+    }
+    const int id = fontIdOf(text);
+    zorLogStream* log = theLog();
+    if (id != getCurrentFontLocalMapId() && log != nullptr) {
+        log->logInputFontDetails(text, text->getMappedFont(), font);
+        log->logOutputFontDetails(false, text, text->getMappedFont(), font, 0, nullptr, nullptr, nullptr, record);
+    }
+    fontLocalMapId = id;
+    const float resolution = static_cast<float>(pageResolution);
+    const float units = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : resolution;
+    const int16_t x = static_cast<int16_t>(units > 0 ? text->getAbsoluteXPos() * resolution / units : 0);
+    const int16_t y = static_cast<int16_t>(units > 0 ? text->getAbsoluteYPos() * resolution / units : 0);
+    const char* shown = text->getText() ? reinterpret_cast<const char*>(text->getText()) : "(null)";
+    if (log != nullptr)
+        log->log("\n  @(%d,%d)>%s<", x, y, shown);
+}
+
+// ---- .zfm widths
+
+void zorVisitor::loadZFMWidth(zorAFPFont* font, zorMappedRes* mapped)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    if (font == nullptr || mapped == nullptr || ini == nullptr || !ini->isZFM())
+        return;
+    const char* cs = font->getCharacterSetName();
+    if (cs == nullptr)
+        return;
+    if (font->getCodedFontName() != nullptr) {
+        zorGlobalRes* res = pool->getGlobalRes();
+        font = res ? static_cast<zorAFPFont*>(res->get(cs, zorRes::RES_FONT)) : nullptr;
+        if (font == nullptr)
+            return;
+    }
+    const char* cp = mapped->getCodePageName();
+    if (cp == nullptr || mapped->getMappedCodePage() == nullptr || zorString::compare(cs, "DEFAULT", true) ||
+        zorString::compare(cp, "DEFAULT", true))
+        return;
+    if (fontMetricHeader != nullptr && fontMetricCodePageNames != nullptr) {
+        // The header's name is blank-padded.
+        std::string loaded(fontMetricHeader->charSetName,
+                           strnlen(fontMetricHeader->charSetName, sizeof fontMetricHeader->charSetName));
+        loaded.erase(loaded.find_last_not_of(' ') + 1);
+        std::string firstCodePage(fontMetricCodePageNames, strnlen(fontMetricCodePageNames, 9));
+        if (zorString::compare(loaded.c_str(), cs, true) && zorString::compare(firstCodePage.c_str(), cp, true))
+            return;
+    }
+    if (zorToviFontMetric* metric = font->getFontMetricRef()) {
+        fontMetricHeader = metric->getHeader();
+        fontMetricCodePageNames = metric->getMCPNameArray10() ? metric->getMCPNameArray10()[0] : nullptr;
+    }
+}
+
+float zorVisitor::calculateAFPStringWidth(zorTextObject* text, unsigned short* widths, _zorFontMetricHeader* header,
+                                          float** characterWidths, float factor)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (text == nullptr || widths == nullptr || header == nullptr || ini == nullptr || !ini->isZFM() ||
+        text->getOrgText() == nullptr || text->getTextLen() == 0)
+        return -1;
+    const float r = systemResolutionOf();
+    const float u = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : r;
+    auto increment = [&](float value) { return value == 65535 || value < 0 || u <= 0 ? 0.0f : r / u * value; };
+    const float space = increment(text->getVariableSpaceIncrement());
+    const float inter = increment(text->getInterCharacterIncrement());
+    const float metricResolution = header->resolution != 0 ? header->resolution : 240;
+    float scale;
+    if (header->relativeMetric != 0) {
+        const float size = (text->getCurrentFontHeight() != 0 ? text->getCurrentFontHeight() : header->height) / 10.0f;
+        scale = size * metricResolution / 72000 * r / metricResolution;
+    } else {
+        scale = r / metricResolution;
+    }
+    if (factor > 0)
+        scale *= factor;
+    const int n = text->getTextLen();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    float* each = new float[n];
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char b = bytes[i];
+        if (b == 0x40 && space != 0)
+            each[i] = space;
+        else
+            each[i] = (widths[b] != 0 ? widths[b] : widths[0x40]) * scale + inter;
+        sum += each[i];
+    }
+    each[n - 1] -= inter;
+    if (characterWidths != nullptr)
+        *characterWidths = each;
+    else
+        delete[] each;
+    return sum - inter;
 }

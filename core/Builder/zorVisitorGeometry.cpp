@@ -35,18 +35,23 @@ _zorFloatPoint axisPoint(zorCoordinateSystem* cs, _zorFloatPoint p)
     return t;
 }
 
+// Moves the current position to (i, b) with the page offset added to each.
+void moveTo(zorCoordinateSystem* cs, float i, float b, tagSIZE offset)
+{
+    cs->absoluteMoveInline(i);
+    if (offset.cx != 0)
+        cs->incrementIValue(static_cast<float>(offset.cx));
+    cs->absoluteMoveBaseline(b);
+    if (offset.cy != 0)
+        cs->incrementBValue(static_cast<float>(offset.cy));
+}
+
 // Moves the current position to an object's absolute position (scaled
-// object units plus the translated include position), each part with the
-// page offset added.
+// object units plus the translated include position).
 void moveToAbsolute(zorCoordinateSystem* cs, zorGraphicObject* object, float scale, _zorFloatPoint t,
                     tagSIZE offset)
 {
-    cs->absoluteMoveInline(object->getAbsoluteXPos() * scale + t.x);
-    if (offset.cx != 0)
-        cs->incrementIValue(static_cast<float>(offset.cx));
-    cs->absoluteMoveBaseline(object->getAbsoluteYPos() * scale + t.y);
-    if (offset.cy != 0)
-        cs->incrementBValue(static_cast<float>(offset.cy));
+    moveTo(cs, object->getAbsoluteXPos() * scale + t.x, object->getAbsoluteYPos() * scale + t.y, offset);
 }
 
 // Sets the coordinate of the axis rotation to origin +/- value, with the
@@ -184,12 +189,7 @@ void zorVisitor::getObjImgEndPt(zorContainerObject* container, _zorFloatPoint* o
     cs->setBAxisOrientation(container->getBAxisRot());
     _zorFloatPoint t = axisPoint(cs, container->getIncludePos());
     tagSIZE size = container->getSize();
-    cs->absoluteMoveInline(size.cx * scale + t.x);
-    if (pageOffset.cx != 0)
-        cs->incrementIValue(static_cast<float>(pageOffset.cx));
-    cs->absoluteMoveBaseline(size.cy * scale + t.y);
-    if (pageOffset.cy != 0)
-        cs->incrementBValue(static_cast<float>(pageOffset.cy));
+    moveTo(cs, size.cx * scale + t.x, size.cy * scale + t.y, pageOffset);
     if (objectEnd != nullptr)
         *objectEnd = cs->getNativePos();
     moveToAbsolute(cs, container, scale, t, pageOffset);

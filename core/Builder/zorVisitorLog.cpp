@@ -94,6 +94,17 @@ const char* objectKindName(int kind)
     }
 }
 
+// The begin or end tag of an overlay, page segment or object container.
+const char* resourceTag(zorRes::ResType type, bool begin)
+{
+    switch (type) {
+    case zorRes::RES_OVERLAY: return begin ? "BMO" : "EMO";
+    case zorRes::RES_PAGESEGMENT: return begin ? "BPS" : "EPS";
+    case zorRes::RES_OBJECTCONTAINER: return begin ? "BOC" : "EOC";
+    default: return "";
+    }
+}
+
 const char* barcodeTypeName(int type)
 {
     switch (type) {
@@ -150,10 +161,7 @@ void zorVisitor::logContainerBegin(zorRes* res, _zorFloatPoint position, float r
     if (res == nullptr)
         return message("Warning! Invalid Resource to log");
     const zorRes::ResType type = res->getType();
-    const char* tag = type == zorRes::RES_OVERLAY          ? "BMO"
-                      : type == zorRes::RES_PAGESEGMENT    ? "BPS"
-                      : type == zorRes::RES_OBJECTCONTAINER ? "BOC"
-                                                            : "";
+    const char* tag = resourceTag(type, true);
     const char* origin = medium ? "M" : res->isSFResource() ? "SF" : "I";
     const char* name = orNoName(res->getName());
     if (type == zorRes::RES_OVERLAY) {
@@ -173,25 +181,17 @@ void zorVisitor::logContainerEnd(zorRes* res)
 {
     if (res == nullptr)
         return message("Warning! Invalid Resource to log");
-    const zorRes::ResType type = res->getType();
-    const char* tag = type == zorRes::RES_OVERLAY          ? "EMO"
-                      : type == zorRes::RES_PAGESEGMENT    ? "EPS"
-                      : type == zorRes::RES_OBJECTCONTAINER ? "EOC"
-                                                            : "";
-    line("\n==>%s Name=%s", tag, orNoName(res->getName()));
+    line("\n==>%s Name=%s", resourceTag(res->getType(), false), orNoName(res->getName()));
 }
 
 void zorVisitor::logContainerBegin(zorIncludedRes* include)
 {
     if (include == nullptr)
         return message("Warning! Invalid Include Resource info to log");
-    const char* tag = nullptr;
-    switch (include->getResType()) {
-    case zorRes::RES_OVERLAY: tag = "BMO"; break;
-    case zorRes::RES_PAGESEGMENT: tag = "BPS"; break;
-    case zorRes::RES_OBJECTCONTAINER: tag = "BOC"; break;
-    default: return;
-    }
+    // Other kinds of includes (medium maps among them) are not logged.
+    const char* tag = resourceTag(include->getResType(), true);
+    if (*tag == '\0')
+        return;
     const _zorFloatPoint p = include->getIncludePos();
     const double r = static_cast<double>(pageResolution);
     line("\n==>%s Name=%s Pos=(X:%.2f[%0.2fmm], Y=%.2f[%0.2ffmm]), Type=I", tag, orNoName(include->getResName()),

@@ -97,7 +97,7 @@ int zorUtils::searchFontFile(const char* dir, const char* name, const char* suff
     const uint32_t mask = log ? log->logLevel : 0;
 
     std::vector<std::string> candidates;
-    if (isSafeNamePart(stem))
+    if (!tf.empty() && isSafeNamePart(stem))
         candidates = matchingFiles(folder, stem);
     if (candidates.empty() && mask == LOG_ALL)
         log->log("\n==>%sTF=%s Warning! No File found matching \"%s\" in dir \"%s\".", cs, tf.c_str(),

@@ -9,6 +9,9 @@
 #include "vmrPageVisitor.h"
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorMappedRes.h"
 #include "zorAliasFont.h"
 #include "zorException.h"
 #include "zorFontRecords.h"
@@ -170,6 +173,90 @@ TEST_F(zorVisitorFontsTest, NOPSearchTakesTheMetricsByNameAndTheProgramByAlias)
     EXPECT_EQ(1, search(&afp, "Font", nullptr, true, false));
     EXPECT_EQ(-1, search(&afp, "Font", nullptr, false, true));
     EXPECT_EQ(-1, search(nullptr, "Font", nullptr, true, true));
+}
+
+} // namespace
+
+namespace {
+
+// A raster character set C0RASTER (found) over the code page T1V10500 of a
+// mapped font, with the used-characters record of that code page.
+class zorVisitorAFPResourcesTest : public zorVisitorFontsTest {
+protected:
+    void SetUp() override
+    {
+        zorVisitorFontsTest::SetUp();
+        auto* rep = new zorAFPFontRepresentation();
+        rep->setPatTechId(5);
+        afp.setIPFontRepresentation(rep);
+        afp.setCharacterSetName("C0RASTER");
+        afp.setCharSetFound(true);
+        codePage.setName("T1V10500");
+        codePage.setFound(true);
+        mapped.setCodePageName("T1V10500");
+        mapped.setMappedCodePage(&codePage);
+        text.setMappedFont(&mapped);
+        text.setText(reinterpret_cast<const unsigned char*>("Hello"));
+        record = usedChars("T1V10500");
+        afp.addCodePageUsedChar(record);
+    }
+    zorAFPFont afp;
+    zorCodePage codePage;
+    zorMappedRes mapped;
+    zorTextObject text;
+    tagCODEPAGE_USEDCHAR* record = nullptr;
+};
+
+TEST_F(zorVisitorAFPResourcesTest, RasterFontNeedsGlyphIdentifiers)
+{
+    openLog("2,"); // no font bit: the substitution is logged all the same
+    EXPECT_FALSE(v.checkAFPResources(&text, &afp));
+    EXPECT_EQ("\n==>CS=C0RASTER, CP=T1V10500, Text=>Hello< Warning! Rasterization not done, font is subsituted. "
+              "GCCID information for characters not available.",
+              written());
+    record->usedCharCount = 3;
+    EXPECT_TRUE(v.checkAFPResources(&text, &afp));
+    record->usedCharCount = 0;
+    record->fontKind = 5; // settled by the output already
+    EXPECT_TRUE(v.checkAFPResources(&text, &afp));
+}
+
+TEST_F(zorVisitorAFPResourcesTest, MissingOrDefaultResources)
+{
+    openLog("FONT");
+    // Without its code page the text's characters are kept under all code pages.
+    afp.addCodePageUsedChar(usedChars("ALLCDEPG"));
+    codePage.setFound(false);
+    EXPECT_FALSE(v.checkAFPResources(&text, &afp));
+    EXPECT_NE(std::string::npos, written().find("Warning! Rasterization not done, font is subsituted. Code page "
+                                                "T1V10500 not found."));
+    openLog("FONT");
+    afp.setCharacterSetName("default");
+    EXPECT_FALSE(v.checkAFPResources(&text, &afp));
+    EXPECT_FALSE(v.checkAFPResources(&text, nullptr));
+    EXPECT_EQ("", written());
+}
+
+TEST_F(zorVisitorAFPResourcesTest, TextLogLineAtThePageResolution)
+{
+    openLog("FONT");
+    v.setPage(2550, 3300, 300);
+    text.setUnitsPerInch(1440);
+    text.setAbsolutePos(1440, 720);
+    text.setAfpFont(&afp);
+    v.logTextObject(&text);
+    EXPECT_EQ(9, record->fontKind);
+    EXPECT_EQ(1u, record->fontOrigin);
+    std::string log = written();
+    EXPECT_NE(std::string::npos, log.find("\n  @(300,150)>Hello<")) << log;
+
+    // Without its record the text cannot be written.
+    codePage.setName("T1OTHER");
+    mapped.setCodePageName("T1OTHER");
+    zorException* e = vmrThrown([&] { v.logTextObject(&text); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(95, e->getErrorCode());
+    delete e;
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(zorUtilsFontFileTest, NamesNeverReachTheFileSystem)
     ASSERT_EQ(0, mkdir(path("sub").c_str(), 0700));
     ASSERT_TRUE(vmrWriteFile(path("sub/Inner.ttf"), vmrTrueTypeBytes()));
     std::string up = std::string("../") + (std::strrchr(dir, '/') + 1) + "/Face";
-    for (const char* name : {"*", "F*", "Fac?", "[F]ace", "sub/Inner", up.c_str(), "..", "sub\\Inner"}) {
+    for (const char* name : {"*", "F*", "Fac?", "[F]ace", "sub/Inner", up.c_str(), "..", "sub\\Inner", "", " "}) {
         EXPECT_EQ(-1, find(name, true, true)) << name;
         EXPECT_STREQ("", pfb) << name;
     }
