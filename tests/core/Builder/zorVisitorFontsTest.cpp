@@ -20,6 +20,8 @@
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorTextObject.h"
+#include "zorToviFontMetric.h"
+#include "zorCoordinateSystem.h"
 
 namespace {
 
@@ -257,6 +259,43 @@ TEST_F(zorVisitorAFPResourcesTest, TextLogLineAtThePageResolution)
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(95, e->getErrorCode());
     delete e;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(zorVisitorFontsTest, StringWidthFromMetricWidths)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    pool->getCoordinateSystem()->setResolution(240);
+    unsigned short widths[256] = {};
+    widths[0xC1] = 1000; // 'A'
+    widths[0x40] = 250;  // space, also for characters without a width
+    _zorFontMetricHeader header;
+    header.resolution = 1000;
+    header.relativeMetric = 0;
+    zorTextObject text;
+    text.setUnitsPerInch(240);
+    text.setVariableSpaceIncrement(65535); // not given: the space's own width
+    text.setInterCharacterIncrement(10);
+    const char bytes[] = {'\xC1', '\xC2', '\x40'};
+    text.setTextLen(3);
+    text.setOrgText(bytes);
+
+    EXPECT_EQ(-1, v.calculateAFPStringWidth(&text, widths, &header, nullptr, 0)); // ZFM use off
+    pool->getIni()->setZFM(true);
+    float* each = nullptr;
+    // 1000 and 250 (no width of its own) and 250 at 240/1000, ten between.
+    EXPECT_FLOAT_EQ(240 + 10 + 60 + 10 + 60, v.calculateAFPStringWidth(&text, widths, &header, &each, 0));
+    ASSERT_NE(nullptr, each);
+    EXPECT_FLOAT_EQ(250, each[0]);
+    EXPECT_FLOAT_EQ(60, each[2]); // the last loses the increment
+    delete[] each;
+    EXPECT_FLOAT_EQ(480 + 10 + 120 + 10 + 120, v.calculateAFPStringWidth(&text, widths, &header, nullptr, 2));
+    EXPECT_EQ(-1, v.calculateAFPStringWidth(&text, widths, nullptr, nullptr, 0));
+    zorTextObject empty;
+    EXPECT_EQ(-1, v.calculateAFPStringWidth(&empty, widths, &header, nullptr, 0));
 }
 
 } // namespace
