@@ -6,6 +6,7 @@
 
 #include "vmrPageVisitor.h"
 #include "vmrTestSupport.h"
+#include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
 #include "zorTextObject.h"
@@ -197,6 +198,33 @@ TEST_F(zorVisitorGeometryTest, TransformedPointKeepsTheCurrentPosition)
     EXPECT_FLOAT_EQ(220, p.y);
     EXPECT_FLOAT_EQ(7, cs->getNativeXPos());
     EXPECT_FLOAT_EQ(8, cs->getNativeYPos());
+}
+
+TEST_F(zorVisitorGeometryTest, ContainerImageCorners)
+{
+    vmrPageVisitor v;
+    v.setPage(12240, 15840, 1440);
+    zorContainerObject container;
+    container.setUnitsPerInch(1440);
+    container.setAbsolutePos(100, 200);
+    container.setSize(300, 400);
+    _zorFloatPoint start = v.calculateNativePos(&container, false);
+    EXPECT_FLOAT_EQ(100, start.x);
+    EXPECT_FLOAT_EQ(200, start.y);
+    EXPECT_FLOAT_EQ(400, cs->getNativeXPos()); // the far corner
+    EXPECT_FLOAT_EQ(600, cs->getNativeYPos());
+    start = v.calculateNativePos(&container, true);
+    EXPECT_FLOAT_EQ(600, start.y); // the lower corner
+
+    _zorFloatPoint objectEnd{0, 0}, imageEnd{0, 0};
+    cs->setNativeAxisOrgin(zorCoordinateSystem::ORIGIN_BOTTOM_LEFT);
+    v.getObjImgEndPt(&container, &objectEnd, &imageEnd);
+    EXPECT_FLOAT_EQ(300, objectEnd.x);
+    EXPECT_FLOAT_EQ(400, objectEnd.y);
+    EXPECT_FLOAT_EQ(400, imageEnd.x);
+    EXPECT_FLOAT_EQ(600, imageEnd.y);
+    EXPECT_EQ(zorCoordinateSystem::ORIGIN_BOTTOM_LEFT, cs->getNativeAxisOrgin());
+    EXPECT_EQ(0, v.calculateNativePos(nullptr, true).x);
 }
 
 } // namespace
