@@ -5,6 +5,9 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp

@@ -10,6 +10,7 @@
 
 #include "zorFloatPoint.h"
 #include "zorFontUtils.h"
+#include "zorModelRecords.h"
 #include "zorSize.h"
 
 class zorAFPFont;
@@ -50,6 +51,8 @@ class zorTextObject;
 class zorTiffObject;
 struct _zorImgInfo;
 struct tagCODEPAGE_USEDCHAR;
+struct _zorFontMetricHeader;
+class zorFontRepresentation;
 
 class zorVisitor {
 public:
@@ -255,16 +258,136 @@ public:
 
     // Size of the file name buffers the font file search writes.
     enum { FONT_FILE_NAME_SIZE = 1024 };
-    // Looks in the external font folder for a Type 1 (".pfb" with its
-    // ".pfm"), TrueType (".ttf") or OpenType (".otf") file of the name, with
-    // the mapping definition's bold, italic or bold-italic suffixes, then of
-    // each alias (only of the aliases with aliasesOnly). 1 with the file
-    // names (FONT_FILE_NAME_SIZE bytes each) and type, else -1. Names that
-    // are no plain file names are not looked for.
+    // Looks in the external font folder (ExtFontPath) for a font file of the
+    // font's typeface (or name), with the mapping definition's bold, italic
+    // or bold-italic suffixes, then of each alias (only of the aliases with
+    // aliasesOnly); the kind of each file comes from its bytes. 1 with the
+    // metrics and font file paths (FONT_FILE_NAME_SIZE bytes each) and the
+    // kind, else -1. Names are compared with the folder's entries as texts.
     static int findExternalFontFile(zorAFPFont* font, const char* name, bool bold, bool italic,
-                                    zorLinkedList<zorAliasFont>* aliases, char* fontFileName,
-                                    char* metricFileName, bool, bool, ZOR_FONT_TYPE* type,
-                                    bool aliasesOnly);
+                                    zorLinkedList<zorAliasFont>* aliases, char* metricFileName,
+                                    char* fontFileName, bool wantMetrics, bool wantData,
+                                    ZOR_FONT_TYPE* type, bool aliasesOnly);
+
+    // ==== Object log lines (zorVisitorLog.cpp) ===============================
+    // Input-side lines start with "\n==>", output-side ones with "\n-->";
+    // lengths are printed in their units and in mm. The callers decide
+    // whether the object log is on.
+    void logContainerBegin(zorPage* page);
+    void logContainerEnd(zorPage* page);
+    void logContainerBegin(zorIncludedRes* include);
+    void logContainerEnd(zorIncludedRes* include);
+    void logContainerBegin(zorContainerObject* container);
+    void logContainerEnd(zorContainerObject* container);
+    void logContainerBegin(zorBarcodeObject* barcode, _zorFloatPoint position);
+    void logContainerEnd(zorBarcodeObject* barcode);
+    void logContainerBegin(zorAreaObject* area);
+    void logContainerEnd(zorAreaObject* area);
+    void logIPLineDetails(zorLineObject* line, _zorFloatPoint start);
+    void logOPLineDetails(const char* orientation, float width, short length, float x, float y);
+    void logGOCAIPLineObjectDetails(float width, float length, float startX, float startY, float endX,
+                                    float endY, const char* orientation, float resolution, LineType type);
+    void logGOCAOPLineObjectDetails(float width, float length, float startX, float startY, float endX,
+                                    float endY, const char* orientation, float resolution, LineType type);
+    void logIPArcDetails(const char* kind, _zorFloatPoint centre, float resolution, LineType type, int hRadius,
+                         int vRadius, int startAngle, int endAngle);
+    void logOPArcDetails(const char* kind, _zorFloatPoint centre, float resolution, LineType type, int hRadius,
+                         int vRadius, int startAngle, int endAngle);
+    void logIPBoxDetails(_zorFloatPoint first, _zorFloatPoint diagonal, float resolution, LineType type,
+                         bool rounded, float xRound, float yRound);
+    void logOPBoxDetails(_zorFloatPoint first, _zorFloatPoint diagonal, float resolution, LineType type,
+                         bool rounded, float xRound, float yRound);
+    void logIPFilletDetails(_zorFloatPoint start, _zorFloatPoint end, float resolution, LineType type);
+    void logOPFilletDetails(_zorFloatPoint start, _zorFloatPoint end, float resolution, LineType type);
+    void logIPMarkerDetails(unsigned char symbol, _zorFloatPoint position, float cellWidth, float cellHeight,
+                            float resolution);
+    void logOPMarkerDetails(unsigned char symbol, _zorFloatPoint position, float cellWidth, float cellHeight,
+                            float resolution);
+    void logIPColorSpace(zorGraphicObject* object);
+    void logOPColorSpace(int colorSpace, unsigned long color);
+    void logOPColorSpace(const char* name, unsigned long color);
+    void logIPImageDetails(const char* name, float width, float height, const char* type, float x, float y,
+                           float xResolution, float yResolution, const char* compression);
+    void logOPImageDetails(const char* name, float width, float height, float x, float y,
+                           float presentationWidth, float presentationHeight, float xResolution,
+                           float yResolution, const char* compression, int bitsPerPixel);
+    void logInputImageDetails(const char* name, float width, float height, float presentationWidth,
+                              float presentationHeight, float x, float y, const char* mapping,
+                              _zorImgInfo* info, float positionResolution, float presentationResolution,
+                              const char* objectType, int tile, int rotation);
+    void logOutputImageDetails(const char* name, float width, float height, float presentationWidth,
+                               float presentationHeight, float x, float y, const char* mapping,
+                               _zorImgInfo* info, float positionResolution, float presentationResolution,
+                               const char* compression, int bitsPerPixel, int tile, int rotation);
+    void logEmptyImageBuffer(const char* name, tagSIZE size, float x, float y);
+    static const char* fetchLineTypeAsString(LineType type);
+    static const char* fetchMarkerSymbolAsString(unsigned char symbol);
+    // Warns (log mask bit 2) about an object reaching outside the current
+    // page; the object is drawn all the same.
+    void outOfPageBounds(_zorFloatPoint start, _zorFloatPoint end, unsigned short rotation,
+                         const unsigned char* name, GraphObjectType kind);
+
+    // ==== Positioning and geometry (zorVisitorGeometry.cpp) ==================
+    // Object positions in object units onto the shared coordinate system,
+    // with the page offset added to absolute positions.
+    void moveAbsolutePosition(zorGraphicObject* object);
+    _zorFloatPoint getAbsolutePosition(zorGraphicObject* object, _zorFloatPoint point);
+    _zorFloatPoint getTransformedPoint(float scale, _zorFloatPoint origin, _zorFloatPoint point);
+    _zorFloatPoint calculateNativePos(zorContainerObject* container, bool bottomStart);
+    _zorFloatPoint calculateNativePos(zorContainerObject* container, tagSIZE size, bool bottomStart);
+    void getObjImgEndPt(zorContainerObject* container, _zorFloatPoint* objectEnd, _zorFloatPoint* imageEnd);
+    // Clamps the point into the current page; true when it moved.
+    bool chkAndAdjustPoint(_zorFloatPoint* point);
+    static _zorFloatPoint getImageFitSize(_zorFloatPoint image, _zorFloatPoint box);
+    static int getInlineDirection(CharacterDirection direction, unsigned short rotation);
+    // Feeds count points of the curve into addCurvePoint (at least 2).
+    void computeBezierCurvePoints(_zorFloatPoint p0, _zorFloatPoint p1, _zorFloatPoint p2, _zorFloatPoint p3,
+                                  int count, bool continuing);
+    void pointOnCubicBezier(_zorFloatPoint p0, _zorFloatPoint p1, _zorFloatPoint p2, _zorFloatPoint p3, float t,
+                            bool continuing);
+    static void findArcRotationAndMajorMinorAxes(_zorFloatPoint p, _zorFloatPoint q, float* major, float* minor,
+                                                 int* rotation);
+    // A new buffer (new[]) of the bitmap cut to target; size is in bits
+    // across and becomes the kept size.
+    static unsigned char* trimDIBImage(const unsigned char* bits, tagSIZE* size, tagSIZE target);
+    static int getDIBNumColors(int bitsPerPixel);
+    static const char* findCharPos(const char* begin, const char* end, unsigned char byte);
+
+    // ==== Font and text services (zorVisitorFonts.cpp) =======================
+    tagCODEPAGE_USEDCHAR* getCodePageUsedCharObj(zorTextObject* text, zorAFPFont* font, bool mustExist);
+    void assertTextForOutline(zorTextObject* text, zorAFPFont* font);
+    // True when the text can be drawn with its AFP font resources as they
+    // are; logs why not.
+    bool checkAFPResources(zorTextObject* text, zorAFPFont* font);
+    // The engines' text log line, with the colour and font blocks when they
+    // change; raises error 95 without a used-characters record.
+    void logTextObject(zorTextObject* text);
+    // Makes the .zfm metrics of the mapped font's character set and code
+    // page the current font metric state.
+    void loadZFMWidth(zorAFPFont* font, zorMappedRes* mapped);
+    // The width of the text in coordinate-system units from a .zfm width
+    // table; the per-character widths (new[]) go to characterWidths when
+    // given. -1 without widths, header, input text or with ZFM use off.
+    float calculateAFPStringWidth(zorTextObject* text, unsigned short* widths, _zorFontMetricHeader* header,
+                                  float** characterWidths, float factor);
+    bool isTextNULL(zorTextObject* text, const char* data, int length);
+    bool isTextSuppresed(zorTextObject* text);
+    // A new representation of a TrueType or OpenType file, registered with
+    // the registry; null for other kinds or a file that does not parse.
+    zorFontRepresentation* parseFontFile(char* file, ZOR_FONT_TYPE type, bool parseWidth);
+    static int findExternalFontFile(const char* dir, const char* name, zorLinkedList<char>* suffixes,
+                                    char* metricFileName, char* fontFileName, bool wantMetrics,
+                                    bool wantData, ZOR_FONT_TYPE* type, const char* charSet,
+                                    zorLogStream* log);
+    static int findExternalFontFile(const char* dir, const char* name, const char* suffix,
+                                    char* metricFileName, char* fontFileName, bool wantMetrics,
+                                    bool wantData, ZOR_FONT_TYPE* type, const char* charSet,
+                                    zorLogStream* log);
+    // The search used with the setting ZORNOP on.
+    static int findExternalFontFileForNOP(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                          zorLinkedList<zorAliasFont>* aliases, char* metricFileName,
+                                          char* fontFileName, bool wantMetrics, bool wantData,
+                                          ZOR_FONT_TYPE* type);
 
 protected:
     // Resets the per-document font state (counters and name cache).
@@ -306,6 +429,10 @@ protected:
     int currentPageNo;
     zorPage* currentPage;
     zorContentBlock* currentContentBlock;
+
+    // The .zfm font metrics last loaded, for the font and text services.
+    _zorFontMetricHeader* fontMetricHeader = nullptr;
+    char* fontMetricCodePageNames = nullptr;
 };
 
 #endif

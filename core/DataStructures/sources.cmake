@@ -28,6 +28,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPtocaPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTiffPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalRes.cpp

@@ -754,12 +754,12 @@ int zorAFPFont::findExtFontFile(const char* typeFaceName, const char* familyName
 {
     if (typeFaceName == nullptr || familyName == nullptr || fontFileName == nullptr || metricFileName == nullptr)
         return -1;
-    int found = zorVisitor::findExternalFontFile(nullptr, typeFaceName, false, false, nullptr, fontFileName,
-                                                 metricFileName, true, true, type, false);
+    int found = zorVisitor::findExternalFontFile(nullptr, typeFaceName, false, false, nullptr, metricFileName,
+                                                 fontFileName, true, true, type, false);
     if (found != -1)
         return found;
-    found = zorVisitor::findExternalFontFile(nullptr, familyName, bold, italic, aliases, fontFileName,
-                                             metricFileName, true, true, type, aliases != nullptr);
+    found = zorVisitor::findExternalFontFile(nullptr, familyName, bold, italic, aliases, metricFileName,
+                                             fontFileName, true, true, type, aliases != nullptr);
     if (found != -1)
         return found;
     tagInputFontAlias* fallback =
@@ -767,7 +767,7 @@ int zorAFPFont::findExtFontFile(const char* typeFaceName, const char* familyName
     zorLinkedList<zorAliasFont>* defaults = fallback ? fallback->aliasList : nullptr;
     for (bool styled : {true, false})
         if (zorVisitor::findExternalFontFile(nullptr, "DEFAULT", styled && bold, styled && italic, defaults,
-                                             fontFileName, metricFileName, true, true, type,
+                                             metricFileName, fontFileName, true, true, type,
                                              defaults != nullptr) == 1)
             return 2;
     return -1;

@@ -26,6 +26,7 @@ public:
         MEDIA_NONE = 0,
         MEDIA_LINEDATA = 2,
         MEDIA_TIFF = 3,
+        MEDIA_PDF = 4,
         MEDIA_AFPPAGE = 5,
         MEDIA_OVERLAY = 6,
         MEDIA_GOCA = 7,

@@ -3,6 +3,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsCodePages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFontFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsIni.cpp
 )

@@ -15,11 +15,13 @@
 #include <sys/timeb.h>
 
 #include "zorFileFormat.h"
+#include "zorFontUtils.h" // ZOR_FONT_TYPE
 #include "zorSize.h"   // tagSIZE, zorPaperSize
 
 class zorString;
 class zorStream;
 class zorColor;
+class zorLogStream;
 struct _vmr_NameElement;
 
 class zorUtils {
@@ -175,6 +177,23 @@ public:
     static int64_t getFileSize(const char* path);
     static char* getFileDate(const char* path);   // new "%Y-%m-%d", UTC
     static char* getFileTime(const char* path);   // new "%H:%M:%S", local time
+
+    // =====================================================================
+    // Font files (zorUtilsFontFile.cpp)
+    // =====================================================================
+    enum { FONT_PATH_SIZE = 1024 }; // size of the caller's path arrays
+    // Looks in dir (ending in "/") for a file named name (blanks trimmed) +
+    // suffix + "." + any extension, ignoring case; its kind comes from its
+    // bytes. A Type 1 pair needs a PFM and a PFB of one name when both are
+    // wanted. 1 with the paths, else -1 with both paths empty (untouched
+    // for a null name). Names holding '/', "..", or wildcards match nothing.
+    static int findExternalFontFile(const char* dir, const char* name, const char* suffix, char* pfmPath,
+                                    char* pfbPath, bool wantPfm, bool wantPfb, ZOR_FONT_TYPE* type,
+                                    const char* charSet, zorLogStream* log);
+    // The same with the log lines' prefix given whole (such as "CS=X1 ").
+    static int searchFontFile(const char* dir, const char* name, const char* suffix, char* pfmPath,
+                              char* pfbPath, bool wantPfm, bool wantPfb, ZOR_FONT_TYPE* type,
+                              const char* logPrefix, zorLogStream* log);
 
     // =====================================================================
     // Opening, reading, writing, deleting (zorUtilsFile.cpp)

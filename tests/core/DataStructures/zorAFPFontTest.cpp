@@ -9,6 +9,7 @@
 
 #include "EncodingTableResource.h"
 #include "FontResource.h"
+#include "vmrFontFiles.h"
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
 #include "zorAliasFont.h"
@@ -206,8 +207,9 @@ namespace {
 TEST_F(zorAFPFontTest, ExternalFontFilesByTypefaceFamilyAndAliases)
 {
     zorGlobalDSPool::getSingleton()->getIni()->setExtFontDir((std::string(dir) + "/").c_str());
-    ASSERT_TRUE(vmrWriteFile(path("Family.ttf"), {0}));
-    ASSERT_TRUE(vmrWriteFile(path("Alias.pfb"), {0}));
+    ASSERT_TRUE(vmrWriteFile(path("Family.ttf"), vmrTrueTypeBytes()));
+    ASSERT_TRUE(vmrWriteFile(path("Alias.pfb"), vmrPfbBytes()));
+    ASSERT_TRUE(vmrWriteFile(path("Alias.pfm"), vmrPfmBytes()));
     char fontFile[1024];
     char metricFile[1024];
     ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;

@@ -7,6 +7,7 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/velmoraTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFontFileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsIniTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIniValuesTest.cpp

@@ -28,6 +28,10 @@ public:
     // Static texts; "Unhandled font type" for what has no name.
     static const char* getFontTypeAsString(int type);
     static const char* getFontRepTypeAsString(int type);
+    // The kind of a font file from its leading bytes: 0 with the kind
+    // (ZOR_FONT_UNKNOWN for no font file), -1 when the file ends before its
+    // header, -2 when it is empty or missing, else the system error number.
+    static int getFontType(char* path, ZOR_FONT_TYPE* type);
 
     // Whether the host stores the most significant byte first.
     static bool isBigEndian();

@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFCMapParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFGlyphParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFontFileType.cpp
 )

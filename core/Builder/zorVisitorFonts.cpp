@@ -1,0 +1,591 @@
+// zorVisitor: font and text services shared by the engines that write text:
+// the used-characters record of a text, the external font file search, font
+// file parsing, and the log lines of empty and hidden texts.
+#include "zorVisitor.h"
+
+#include <cstring>
+#include <string>
+
+#include "FontResource.h"
+#include "GlyphCollection.h"
+#include "zorAFPFont.h"
+#include "zorAliasFont.h"
+#include "zorCodePage.h"
+#include "zorException.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorToviFontMetric.h"
+#include "zorCoordinateSystem.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorMappingDef.h"
+#include "zorString.h"
+#include "zorTTFParser.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+
+namespace {
+
+const uint32_t LOG_FONT = 0x10;
+const int FONT_TYPE_SCRIPTING_FACILITY_TRUETYPE = 5;
+// The used characters of a text whose code page is not known are kept
+// under this name.
+const char* const ALL_CODE_PAGES = "ALLCDEPG";
+// No font is current for the text log.
+const int NO_FONT = 256;
+// A NOP font name of "P" and 32 more characters names a font program itself,
+// so no bold or italic suffix is added to it.
+const size_t NOP_PROGRAM_NAME_LENGTH = 33;
+
+zorLogStream* theLog() { return zorGlobalDSPool::getSingleton()->getLogStream(); }
+
+bool logHas(uint32_t bits)
+{
+    zorLogStream* log = theLog();
+    return log != nullptr && (log->logLevel & bits) != 0;
+}
+
+zorLinkedList<char>* suffixesFor(bool bold, bool italic)
+{
+    zorMappingDef* def = zorGlobalDSPool::getSingleton()->getMappingDef();
+    if (def == nullptr)
+        return nullptr;
+    return bold && italic ? def->getBoldItalicSuffixList()
+           : bold         ? def->getBoldSuffixList()
+           : italic       ? def->getItalicSuffixList()
+                          : nullptr;
+}
+
+const char* extFontDir()
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    return ini ? ini->getExtFontDir() : nullptr;
+}
+
+float systemResolutionOf()
+{
+    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    return cs ? static_cast<float>(cs->getResolution()) : 0.0f;
+}
+
+void message(const char* text)
+{
+    if (zorLogStream* log = theLog())
+        log->logInfo("%s", text);
+}
+
+bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
+
+void copyPath(char* out, const char* path)
+{
+    std::snprintf(out, zorVisitor::FONT_FILE_NAME_SIZE, "%s", path ? path : "");
+}
+
+} // namespace
+
+// ---- used characters
+
+tagCODEPAGE_USEDCHAR* zorVisitor::getCodePageUsedCharObj(zorTextObject* text, zorAFPFont* font, bool mustExist)
+{
+    if (text == nullptr || font == nullptr)
+        return nullptr;
+    zorCodePage* codePage = nullptr;
+    if (font->getFontType() == FONT_TYPE_SCRIPTING_FACILITY_TRUETYPE)
+        codePage = font->getMappedCodePage();
+    else if (text->getMappedFont() != nullptr)
+        codePage = text->getMappedFont()->getMappedCodePage();
+    else if (font->isSFResource())
+        codePage = font->getMappedCodePage();
+    else if (tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight())))
+        codePage = entry->codePage;
+    const char* name = ALL_CODE_PAGES;
+    if (font->isCharSetFound() && codePage != nullptr && codePage->isFound() && codePage->getName() != nullptr)
+        name = codePage->getName();
+    // Texts carry no font subset of their own: the record without one.
+    tagCODEPAGE_USEDCHAR* record = font->getCodePageUsedChar(name, -1);
+    if (record == nullptr && mustExist) {
+        const char* cs = font->getCharacterSetName();
+        throw new zorException(__FILE__, __LINE__, zorException::MISSING_CODE_POINTS, zorException::SEVERITY_ERROR,
+                               true, cs ? cs : "(null)", name);
+    }
+    return record;
+}
+
+void zorVisitor::assertTextForOutline(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr)
+        return;
+    if (font->isOutlineFont()) {
+        font->setHeight(text->getCurrentFontHeight());
+        font->setWidth(text->getCurrentFontWidth());
+    }
+    font->setCharRotation(text->getCharRotation());
+}
+
+// ---- empty and hidden texts
+
+namespace {
+
+// The local id of a text's font: its coded font's, else its mapped font's.
+int fontIdOf(zorTextObject* text)
+{
+    int id = text->getCodedFontLocalId();
+    if (id == 0 && text->getMappedFont() != nullptr)
+        id = text->getMappedFont()->getLocalID();
+    return id;
+}
+
+} // namespace
+
+bool zorVisitor::isTextNULL(zorTextObject* text, const char* data, int length)
+{
+    if (text == nullptr)
+        return true;
+    if (data != nullptr && length > 0)
+        return false;
+    if (logHas(LOG_FONT))
+        theLog()->log("\n\n  @(%.2f,%.2f)>< (%s)\n", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+                      data == nullptr ? "Text is null" : "Text is empty");
+    return true;
+}
+
+bool zorVisitor::isTextSuppresed(zorTextObject* text)
+{
+    if (text == nullptr)
+        return true;
+    const bool removed = text->isRemoved();
+    if (!removed && !text->isSuppressed())
+        return false;
+    if (logHas(LOG_FONT)) {
+        int id = fontIdOf(text);
+        if (id != getETCurrentFontLocalMapId() || text->isSFObject())
+            logFontDetails(text, text->getMappedFont(), text->getAfpFont(), false);
+        setETCurrentFontLocalMapId(id);
+        const char* shown = reinterpret_cast<const char*>(text->getText());
+        theLog()->log("\n  @(%.2f,%.2f)>%s< (%s)", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+                      shown ? shown : "", removed ? "Removed" : "Suppressed");
+    }
+    return true;
+}
+
+// ---- font files
+
+zorFontRepresentation* zorVisitor::parseFontFile(char* file, ZOR_FONT_TYPE type, bool parseWidth)
+{
+    // Type 1 fonts are read through their metrics file by the PFM parser,
+    // which the font library does not offer yet.
+    if (file == nullptr || (type != ZOR_FONT_TRUETYPE && type != ZOR_FONT_OPENTYPE))
+        return nullptr;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorTTFParser parser;
+    parser.setName(file);
+    zorIni* ini = pool->getIni();
+    parser.setQuietMode(ini != nullptr && ini->isQuiet());
+    parser.setLogStream(theLog());
+    parser.setParseWidth(parseWidth);
+    zorFontRepresentation* rep = nullptr;
+    try {
+        rep = parser.parse(file);
+    } catch (zorException* e) {
+        // A damaged font file is reported by the parser; the text falls back.
+        delete e;
+        return nullptr;
+    }
+    if (rep != nullptr)
+        pool->addFontRep(rep);
+    return rep;
+}
+
+int zorVisitor::findExternalFontFile(const char* dir, const char* name, const char* suffix, char* metricFileName,
+                                     char* fontFileName, bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type,
+                                     const char* charSet, zorLogStream* log)
+{
+    std::string prefix = charSet ? std::string("CS=") + charSet + " " : std::string();
+    return zorUtils::searchFontFile(dir, name, suffix, metricFileName, fontFileName, wantMetrics, wantData, type,
+                                    prefix.c_str(), log);
+}
+
+int zorVisitor::findExternalFontFile(const char* dir, const char* name, zorLinkedList<char>* suffixes,
+                                     char* metricFileName, char* fontFileName, bool wantMetrics, bool wantData,
+                                     ZOR_FONT_TYPE* type, const char* charSet, zorLogStream* log)
+{
+    if (name == nullptr)
+        return -1;
+    if (suffixes == nullptr)
+        return findExternalFontFile(dir, name, static_cast<const char*>(nullptr), metricFileName, fontFileName,
+                                    wantMetrics, wantData, type, charSet, log);
+    int result = -1;
+    for (zorNode<char>* n = suffixes->getFirst(); n != nullptr && result == -1; n = suffixes->getNext(n))
+        result = findExternalFontFile(dir, name, static_cast<const char*>(n->getInfo()), metricFileName,
+                                      fontFileName, wantMetrics, wantData, type, charSet, log);
+    return result;
+}
+
+int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                     zorLinkedList<zorAliasFont>* aliases, char* metricFileName, char* fontFileName,
+                                     bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type, bool aliasesOnly)
+{
+    if (metricFileName == nullptr || fontFileName == nullptr)
+        return -1;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    if (ini != nullptr && ini->isZORNOP())
+        return findExternalFontFileForNOP(font, name, bold, italic, aliases, metricFileName, fontFileName,
+                                          wantMetrics, wantData, type);
+    if (isEmpty(name))
+        name = nullptr;
+    const char* typeface = name;
+    const char* charSet = nullptr;
+    zorFontRepresentation* rep = nullptr;
+    if (font != nullptr) {
+        if (font->getAfpFontName() != nullptr)
+            typeface = font->getAfpFontName();
+        charSet = font->getCharacterSetName();
+        rep = font->getIPFontRepresentation();
+    }
+    zorLogStream* log = theLog();
+
+    if (rep != nullptr && rep->getType() == ZOR_REP_PDF) {
+        // A font resource of the document names its file itself.
+        de::tovi::ips::FontResource* res = font->getFontResource();
+        if (res == nullptr)
+            throw "Null PDF font resource to set font";
+        auto* glyphs = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(res->getGlyphCollection());
+        char* file = glyphs ? glyphs->getFilename() : nullptr;
+        if (file == nullptr)
+            throw "Null PDF font file name to set font";
+        ZOR_FONT_TYPE kind = ZOR_FONT_UNKNOWN;
+        int rc = zorFontUtils::getFontType(file, &kind);
+        if (type != nullptr)
+            *type = kind;
+        if (rc != 0) {
+            if (logHas(LOG_FONT))
+                log->log("\n==>%sTF=%s Warning! Font File Name=\"%s\". %s.", charSet ? charSet : "",
+                         typeface ? typeface : "", file,
+                         rc == -2 ? "File Size is zero" : rc == -1 ? "Unexpected EOF" : std::strerror(rc));
+            throw "Unable to determine type for PDF font resource";
+        }
+        if (kind == ZOR_FONT_TYPE1 || kind == ZOR_FONT_PFB || kind == ZOR_FONT_TRUETYPE ||
+            kind == ZOR_FONT_OPENTYPE) {
+            copyPath(metricFileName, file);
+            copyPath(fontFileName, file);
+            return 1;
+        }
+        if (logHas(LOG_FONT))
+            log->logInfo("Warning! CS=%s: TF=%s: Unsupported type (%s) for font (%s).", charSet ? charSet : "null",
+                          typeface ? typeface : "null", zorFontUtils::getFontTypeAsString(kind), file);
+        throw "Unsupported PDF font resource type to set font";
+    }
+
+    const char* dir = extFontDir();
+    zorLinkedList<char>* suffixes = suffixesFor(bold, italic);
+    int result = -1;
+    if (!aliasesOnly) {
+        result = findExternalFontFile(dir, typeface, suffixes, metricFileName, fontFileName, wantMetrics, wantData,
+                                      type, charSet, log);
+        if (result == 1)
+            return 1;
+    }
+    for (zorNode<zorAliasFont>* n = aliases ? aliases->getFirst() : nullptr; n; n = aliases->getNext(n)) {
+        if (n->getInfo() == nullptr)
+            continue;
+        result = findExternalFontFile(dir, n->getInfo()->getName(), suffixes, metricFileName, fontFileName,
+                                      wantMetrics, wantData, type, charSet, log);
+        if (result == 1)
+            return 1;
+    }
+    return result;
+}
+
+int zorVisitor::findExternalFontFileForNOP(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                           zorLinkedList<zorAliasFont>* aliases, char* metricFileName,
+                                           char* fontFileName, bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type)
+{
+    if (font == nullptr || metricFileName == nullptr || fontFileName == nullptr)
+        return -1;
+    const char* dir = extFontDir();
+    zorLinkedList<char>* styled = suffixesFor(bold, italic);
+    zorLogStream* log = theLog();
+    const char* charSet = font->getCharacterSetName();
+    char metric[FONT_FILE_NAME_SIZE] = "";
+    char data[FONT_FILE_NAME_SIZE] = "";
+
+    auto search = [&](const char* fontName, const char* pfbName) {
+        if (isEmpty(fontName))
+            return false;
+        zorLinkedList<char>* suffixes = styled;
+        if ((fontName[0] == 'P' || fontName[0] == 'p') && std::strlen(fontName) == NOP_PROGRAM_NAME_LENGTH &&
+            std::strchr(fontName, ' ') == nullptr)
+            suffixes = nullptr;
+        char unused[FONT_FILE_NAME_SIZE];
+        if (wantMetrics && wantData) {
+            if (!isEmpty(pfbName))
+                return findExternalFontFile(dir, fontName, suffixes, metric, unused, true, false, type, charSet,
+                                            log) == 1 &&
+                       findExternalFontFile(dir, pfbName, suffixes, unused, data, false, true, type, charSet,
+                                            log) == 1;
+            return findExternalFontFile(dir, fontName, suffixes, metric, data, true, true, type, charSet, log) == 1;
+        }
+        if (wantMetrics)
+            return findExternalFontFile(dir, fontName, suffixes, metric, data, true, false, type, charSet, log) == 1;
+        return false;
+    };
+
+    const char* fontName = isEmpty(name) ? font->getAfpFontName() : name;
+    zorNode<zorAliasFont>* first = aliases ? aliases->getFirst() : nullptr;
+    const char* aliasPfb = first && first->getInfo() ? first->getInfo()->getPFBName() : nullptr;
+    bool found = search(fontName, aliasPfb);
+    for (zorNode<zorAliasFont>* n = first; n != nullptr && !found; n = aliases->getNext(n))
+        if (n->getInfo() != nullptr)
+            found = search(n->getInfo()->getName(), n->getInfo()->getPFBName());
+    if (!found)
+        return -1;
+    copyPath(metricFileName, metric);
+    copyPath(fontFileName, data);
+    return 1;
+}
+
+// ---- AFP font resources
+
+namespace {
+
+// FOCA pattern technologies of the font representations.
+const int PATTERN_RASTER = 5;
+const int PATTERN_CID_OUTLINE = 30;
+const int PATTERN_TYPE1_OUTLINE = 31;
+// Used-character record kinds that are settled: drawn from a font of the
+// output's own, or (kind 6, while not embedded) a font file.
+bool isSettledKind(const tagCODEPAGE_USEDCHAR* record)
+{
+    return record->fontKind == 4 || record->fontKind == 5 || record->fontKind == 10 ||
+           (record->fontKind == 6 && record->embeddingMode == 0);
+}
+
+void substituted(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
+{
+    std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
+    theLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done, font is subsituted. %s",
+                  prefix.c_str(), cs ? cs : "(null)", cp ? cp : "(null)", text, reason);
+}
+
+void notDone(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
+{
+    if (!logHas(LOG_FONT))
+        return;
+    std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
+    theLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done. %s", prefix.c_str(),
+                  cs ? cs : "(null)", cp ? cp : "(null)", text, reason);
+}
+
+} // namespace
+
+bool zorVisitor::checkAFPResources(zorTextObject* text, zorAFPFont* font)
+{
+    if (font == nullptr)
+        return false;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    const char* codedFont = font->getCodedFontName();
+    bool codedFontFound = true;
+    if (codedFont != nullptr) {
+        codedFontFound = font->isCodedFontFound();
+        const char* cs = font->getCharacterSetName();
+        zorGlobalRes* res = pool->getGlobalRes();
+        zorRes* found = nullptr;
+        if (res != nullptr && cs != nullptr) {
+            if (font->isSFResource()) {
+                found = res->getResourceFromSFGlobalList(cs, zorRes::RES_FONT);
+                if (found == nullptr)
+                    found = res->getResourceFromSFDocumentList(cs, zorRes::RES_FONT);
+            } else {
+                found = res->get(cs, zorRes::RES_FONT);
+            }
+        }
+        font = static_cast<zorAFPFont*>(found);
+    }
+    if (font == nullptr || font->getCharacterSetName() == nullptr ||
+        zorString::compare(font->getCharacterSetName(), "DEFAULT", true))
+        return false;
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (record == nullptr)
+        return false;
+    if (isSettledKind(record))
+        return true;
+    if (record->fontKind != 0)
+        return false;
+
+    const char* cpName = nullptr;
+    zorCodePage* cp = nullptr;
+    if (text != nullptr && text->getMappedFont() != nullptr) {
+        cpName = text->getMappedFont()->getCodePageName();
+        cp = text->getMappedFont()->getMappedCodePage();
+    } else if (font->isSFResource()) {
+        cpName = font->getCodePageName();
+        cp = font->getMappedCodePage();
+    } else {
+        zorIni* ini = pool->getIni();
+        cpName = ini ? ini->getDefaultAFPCodePage() : nullptr;
+    }
+    const char* cs = font->getCharacterSetName();
+    const bool allFound = codedFontFound && font->isCharSetFound() && cp != nullptr && cp->isFound();
+    const char* shown = text && text->getText() ? reinterpret_cast<const char*>(text->getText()) : "(null)";
+    if (font->isSFResource() && codedFont == nullptr && cs == nullptr && cpName == nullptr)
+        return false;
+    if (!allFound) {
+        if (logHas(LOG_FONT)) {
+            char reason[256];
+            if (!codedFontFound)
+                std::snprintf(reason, sizeof reason, "Coded Font %s not found.", codedFont);
+            else if (!font->isCharSetFound())
+                std::snprintf(reason, sizeof reason, "Character Set %s not found.", cs);
+            else
+                std::snprintf(reason, sizeof reason, "Code page %s not found.", cpName ? cpName : "(null)");
+            substituted(codedFont, cs, cpName, shown, reason);
+        }
+        return false;
+    }
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return false;
+    auto* ips = static_cast<zorAFPFontRepresentation*>(rep);
+    const int technology = ips->getPatTechId();
+    const bool hasData = technology == PATTERN_RASTER ||
+                         (technology == PATTERN_TYPE1_OUTLINE && ips->getDataLen() != 0) ||
+                         (technology == PATTERN_CID_OUTLINE && ips->getCIDFontData() != nullptr);
+    if (hasData) {
+        if (text == nullptr || text->getText() == nullptr || text->getText()[0] == 0 || record->usedCharCount > 0)
+            return true;
+        // Written whatever the font bit says: the text is drawn in another font.
+        substituted(codedFont, cs, cpName, shown, "GCCID information for characters not available.");
+        return false;
+    }
+    if (technology == PATTERN_TYPE1_OUTLINE)
+        notDone(codedFont, cs, cpName, shown, "Outline Font Data not found.");
+    else if (technology == PATTERN_CID_OUTLINE)
+        notDone(codedFont, cs, cpName, shown, "Outline CID Font Data not found.");
+    else
+        notDone(codedFont, cs, cpName, shown, "Font is not a Raster font.");
+    return false;
+}
+
+void zorVisitor::logTextObject(zorTextObject* text)
+{
+    if (text == nullptr)
+        return message("Warning! Invalid Text info to log");
+    if (text->getFGColorSpace() != lastLoggedColorSpace || text->getForeColor() != lastLoggedColor) {
+        logIPColorSpace(text);
+        lastLoggedColorSpace = text->getFGColorSpace();
+        lastLoggedColor = text->getForeColor();
+        logOPColorSpace(lastLoggedColorSpace, static_cast<unsigned long>(lastLoggedColor));
+    }
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (record != nullptr) {
+        record->fontKind = 9;
+        record->embeddingMode = 0;
+        record->fontOrigin = 1;
+        de::tovi::ips::FontResource* res = font->getFontResource();
+        auto* glyphs = res ? dynamic_cast<de::tovi::ips::FileGlyphCollection*>(res->getGlyphCollection()) : nullptr;
+        if (glyphs != nullptr && glyphs->getFilename() != nullptr)
+            std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", glyphs->getFilename());
+        if (font->getAfpFontName() != nullptr)
+            std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", font->getAfpFontName());
+    }
+    const int id = fontIdOf(text);
+    zorLogStream* log = theLog();
+    if (id != getCurrentFontLocalMapId() && log != nullptr) {
+        log->logInputFontDetails(text, text->getMappedFont(), font);
+        log->logOutputFontDetails(false, text, text->getMappedFont(), font, 0, nullptr, nullptr, nullptr, record);
+    }
+    fontLocalMapId = id;
+    const float resolution = static_cast<float>(pageResolution);
+    const float units = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : resolution;
+    const int16_t x = static_cast<int16_t>(units > 0 ? text->getAbsoluteXPos() * resolution / units : 0);
+    const int16_t y = static_cast<int16_t>(units > 0 ? text->getAbsoluteYPos() * resolution / units : 0);
+    const char* shown = text->getText() ? reinterpret_cast<const char*>(text->getText()) : "(null)";
+    if (log != nullptr)
+        log->log("\n  @(%d,%d)>%s<", x, y, shown);
+}
+
+// ---- .zfm widths
+
+void zorVisitor::loadZFMWidth(zorAFPFont* font, zorMappedRes* mapped)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    if (font == nullptr || mapped == nullptr || ini == nullptr || !ini->isZFM())
+        return;
+    const char* cs = font->getCharacterSetName();
+    if (cs == nullptr)
+        return;
+    if (font->getCodedFontName() != nullptr) {
+        zorGlobalRes* res = pool->getGlobalRes();
+        font = res ? static_cast<zorAFPFont*>(res->get(cs, zorRes::RES_FONT)) : nullptr;
+        if (font == nullptr)
+            return;
+    }
+    const char* cp = mapped->getCodePageName();
+    if (cp == nullptr || mapped->getMappedCodePage() == nullptr || zorString::compare(cs, "DEFAULT", true) ||
+        zorString::compare(cp, "DEFAULT", true))
+        return;
+    if (fontMetricHeader != nullptr && fontMetricCodePageNames != nullptr) {
+        // The header's name is blank-padded.
+        std::string loaded(fontMetricHeader->charSetName,
+                           strnlen(fontMetricHeader->charSetName, sizeof fontMetricHeader->charSetName));
+        loaded.erase(loaded.find_last_not_of(' ') + 1);
+        std::string firstCodePage(fontMetricCodePageNames, strnlen(fontMetricCodePageNames, 9));
+        if (zorString::compare(loaded.c_str(), cs, true) && zorString::compare(firstCodePage.c_str(), cp, true))
+            return;
+    }
+    if (zorToviFontMetric* metric = font->getFontMetricRef()) {
+        fontMetricHeader = metric->getHeader();
+        fontMetricCodePageNames = metric->getMCPNameArray10() ? metric->getMCPNameArray10()[0] : nullptr;
+    }
+}
+
+float zorVisitor::calculateAFPStringWidth(zorTextObject* text, unsigned short* widths, _zorFontMetricHeader* header,
+                                          float** characterWidths, float factor)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (text == nullptr || widths == nullptr || header == nullptr || ini == nullptr || !ini->isZFM() ||
+        text->getOrgText() == nullptr || text->getTextLen() == 0)
+        return -1;
+    const float r = systemResolutionOf();
+    const float u = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : r;
+    auto increment = [&](float value) { return value == 65535 || value < 0 || u <= 0 ? 0.0f : r / u * value; };
+    const float space = increment(text->getVariableSpaceIncrement());
+    const float inter = increment(text->getInterCharacterIncrement());
+    const float metricResolution = header->resolution != 0 ? header->resolution : 240;
+    float scale;
+    if (header->relativeMetric != 0) {
+        const float size = (text->getCurrentFontHeight() != 0 ? text->getCurrentFontHeight() : header->height) / 10.0f;
+        scale = size * metricResolution / 72000 * r / metricResolution;
+    } else {
+        scale = r / metricResolution;
+    }
+    if (factor > 0)
+        scale *= factor;
+    const int n = text->getTextLen();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    float* each = new float[n];
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char b = bytes[i];
+        if (b == 0x40 && space != 0)
+            each[i] = space;
+        else
+            each[i] = (widths[b] != 0 ? widths[b] : widths[0x40]) * scale + inter;
+        sum += each[i];
+    }
+    each[n - 1] -= inter;
+    if (characterWidths != nullptr)
+        *characterWidths = each;
+    else
+        delete[] each;
+    return sum - inter;
+}

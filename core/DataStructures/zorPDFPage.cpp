@@ -1,0 +1,38 @@
+#include "zorPDFPage.h"
+
+#include "zorImageObject.h"
+#include "zorLinkedList.h"
+#include "zorReferenceObject.h"
+
+namespace {
+
+// How far an image may differ from the page, in inches, and still stand for
+// the whole page.
+const double PAGE_SIZE_TOLERANCE = 0.5;
+
+bool sameSize(double image, double page)
+{
+    return page - PAGE_SIZE_TOLERANCE <= image && image <= page + PAGE_SIZE_TOLERANCE;
+}
+
+} // namespace
+
+bool zorPDFPage::assertToBeRasterized()
+{
+    zorLinkedList<zorGraphicObject>* objects = getObjectList();
+    if (objects == nullptr || objects->getCount() != 1 || pageRotation != 0)
+        return true;
+    zorGraphicObject* object = objects->getFirst() ? objects->getFirst()->getInfo() : nullptr;
+    if (object != nullptr && object->getType() == GOT_REFERENCE)
+        object = static_cast<zorReferenceObject*>(object)->getObject();
+    if (object == nullptr || object->getType() != GOT_IMAGE)
+        return true;
+    auto* image = static_cast<zorImageObject*>(object);
+    // Without units or a page resolution there is no size to compare.
+    if (image->getFlip() != 0 || image->getUnitsPerInch() == 0 || getResolution() == 0)
+        return true;
+    const double units = image->getUnitsPerInch();
+    const double resolution = getResolution();
+    return !(sameSize(image->getXSize() / units, getWidth() / resolution) &&
+             sameSize(image->getYSize() / units, getHeight() / resolution));
+}
