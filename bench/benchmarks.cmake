@@ -23,3 +23,4 @@ vmr_benchmark(bench_pageresources ${CMAKE_CURRENT_LIST_DIR}/bench_pageresources.
 vmr_benchmark(bench_pdfencrypt ${CMAKE_CURRENT_LIST_DIR}/bench_pdfencrypt.cpp)
 vmr_benchmark(bench_tiffpages ${CMAKE_CURRENT_LIST_DIR}/bench_tiffpages.cpp)
 vmr_benchmark(bench_pdftagged ${CMAKE_CURRENT_LIST_DIR}/bench_pdftagged.cpp)
+vmr_benchmark(bench_textout ${CMAKE_CURRENT_LIST_DIR}/bench_textout.cpp)

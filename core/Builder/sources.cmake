@@ -11,5 +11,4 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorPending.cpp
 )

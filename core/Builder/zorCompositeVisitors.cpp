@@ -16,7 +16,7 @@ const int FT_G3_1D = 2, FT_G3_2D = 3, FT_G4 = 4, FT_TIFF_JPEG = 5, FT_TIFF_LZW =
 } // namespace
 
 // ---- Shared forwarding
-zorCompositeVisitor::zorCompositeVisitor() : outputEngine(nullptr), rasterEngine(nullptr) {}
+zorCompositeVisitor::zorCompositeVisitor(bool isCoded) : outputEngine(nullptr), rasterEngine(nullptr), coded(isCoded) {}
 
 zorCompositeVisitor::~zorCompositeVisitor()
 {
@@ -134,68 +134,55 @@ void zorCompositeVisitor::writeImagesToOutput(zorLinkedList<zorGraphicObject>* i
     delete images;
 }
 
-// ---- Coded composite: everything to the output engine, then the raster engine
-#define CODED_BOTH(signature, call)                                                                \
-    void zorCodedVisitor::signature { both([&](zorVisitor* v) { v->call; }); }
-#define CODED_OUTPUT(signature, call)                                                              \
-    void zorCodedVisitor::signature                                                                \
-    {                                                                                              \
-        if (outputEngine != nullptr)                                                               \
-            outputEngine->call;                                                                    \
-    }
+// ---- Drawing, references, tags: routed by the composite's kind
+#define DRAW(signature, call)                                                                      \
+    void zorCompositeVisitor::signature { draw([&](zorVisitor* v) { v->call; }); }
+#define TAG(signature, call)                                                                       \
+    void zorCompositeVisitor::signature { tag([&](zorVisitor* v) { v->call; }); }
 
-CODED_BOTH(writePageUsedResource(zorRes* r), writePageUsedResource(r))
-CODED_BOTH(writeWatermark(), writeWatermark())
+DRAW(writePageUsedResource(zorRes* r), writePageUsedResource(r))
+DRAW(writeWatermark(), writeWatermark())
 
-int zorCodedVisitor::writeObjectReference(zorIncludedRes* placement, bool medium)
+int zorCompositeVisitor::writeObjectReference(zorIncludedRes* placement, bool medium)
 {
-    int result = outputEngine != nullptr ? outputEngine->writeObjectReference(placement, medium) : 0;
-    if (rasterEngine != nullptr)
-        rasterEngine->writeObjectReference(placement, medium);
-    return result;
+    return reference([&](zorVisitor* v) { return v->writeObjectReference(placement, medium); });
 }
 
-int zorCodedVisitor::writeIndirectObjectReference(zorIncludedRes* placement)
+int zorCompositeVisitor::writeIndirectObjectReference(zorIncludedRes* placement)
 {
-    int result = outputEngine != nullptr ? outputEngine->writeIndirectObjectReference(placement) : 0;
-    if (rasterEngine != nullptr)
-        rasterEngine->writeIndirectObjectReference(placement);
-    return result;
+    return reference([&](zorVisitor* v) { return v->writeIndirectObjectReference(placement); });
 }
 
-int zorCodedVisitor::writeIndirectObjectReference(zorMappedRes* mapped)
+int zorCompositeVisitor::writeIndirectObjectReference(zorMappedRes* mapped)
 {
-    int result = outputEngine != nullptr ? outputEngine->writeIndirectObjectReference(mapped) : 0;
-    if (rasterEngine != nullptr)
-        rasterEngine->writeIndirectObjectReference(mapped);
-    return result;
+    return reference([&](zorVisitor* v) { return v->writeIndirectObjectReference(mapped); });
 }
 
-CODED_BOTH(beginControlObject(zorBeginControlObject* o), beginControlObject(o))
-CODED_BOTH(endControlObject(zorEndControlObject* o), endControlObject(o))
-CODED_BOTH(writeLineListObject(zorLineListObject* o), writeLineListObject(o))
-CODED_BOTH(writeCurveObject(zorCurveObject* o), writeCurveObject(o))
-CODED_BOTH(addCurvePoint(float x, float y, bool c), addCurvePoint(x, y, c))
-CODED_BOTH(beginGOCAObject(zorGOCAObject* o), beginGOCAObject(o))
-CODED_BOTH(endGOCAObject(zorGOCAObject* o), endGOCAObject(o))
-CODED_BOTH(beginAreaObject(zorAreaObject* o), beginAreaObject(o))
-CODED_BOTH(endAreaObject(zorAreaObject* o), endAreaObject(o))
-CODED_BOTH(writeTextObject(zorTextObject* o), writeTextObject(o))
-CODED_BOTH(writeLineObject(zorLineObject* o), writeLineObject(o))
-CODED_BOTH(writeImageObject(zorImageObject* o), writeImageObject(o))
-CODED_BOTH(writeCellObject(zorCell* o), writeCellObject(o))
-CODED_BOTH(writeAFPObject(zorAFPObject* o), writeAFPObject(o))
-CODED_BOTH(writeBarcodeObject(zorBarcodeObject* o), writeBarcodeObject(o))
-CODED_BOTH(writeBoxObject(zorBoxObject* o), writeBoxObject(o))
-CODED_BOTH(writeFilletObject(zorFilletObject* o), writeFilletObject(o))
-CODED_BOTH(writeFullArcObject(zorFullArcObject* o), writeFullArcObject(o))
-CODED_BOTH(writeMarkerObject(zorMarkerObject* o), writeMarkerObject(o))
-CODED_BOTH(writePartialArcObject(zorPartialArcObject* o), writePartialArcObject(o))
-CODED_BOTH(writeNOP(zorNOP* n, bool c), writeNOP(n, c))
-CODED_BOTH(writeTiffObject(zorTiffObject* o), writeTiffObject(o))
-CODED_BOTH(writeIntContainerObject(zorContainerObject* o), writeIntContainerObject(o))
-CODED_BOTH(writeExtContainerObject(zorContainerObject* o), writeExtContainerObject(o))
-CODED_BOTH(writeAnnotationObject(zorAnnotationObject* o), writeAnnotationObject(o))
+DRAW(beginControlObject(zorBeginControlObject* o), beginControlObject(o))
+DRAW(endControlObject(zorEndControlObject* o), endControlObject(o))
+DRAW(writeLineListObject(zorLineListObject* o), writeLineListObject(o))
+DRAW(writeCurveObject(zorCurveObject* o), writeCurveObject(o))
+DRAW(addCurvePoint(float x, float y, bool c), addCurvePoint(x, y, c))
+DRAW(beginGOCAObject(zorGOCAObject* o), beginGOCAObject(o))
+DRAW(endGOCAObject(zorGOCAObject* o), endGOCAObject(o))
+DRAW(beginAreaObject(zorAreaObject* o), beginAreaObject(o))
+DRAW(endAreaObject(zorAreaObject* o), endAreaObject(o))
+DRAW(writeTextObject(zorTextObject* o), writeTextObject(o))
+DRAW(writeLineObject(zorLineObject* o), writeLineObject(o))
+DRAW(writeImageObject(zorImageObject* o), writeImageObject(o))
+DRAW(writeCellObject(zorCell* o), writeCellObject(o))
+DRAW(writeAFPObject(zorAFPObject* o), writeAFPObject(o))
+DRAW(writeBarcodeObject(zorBarcodeObject* o), writeBarcodeObject(o))
+DRAW(writeBoxObject(zorBoxObject* o), writeBoxObject(o))
+DRAW(writeFilletObject(zorFilletObject* o), writeFilletObject(o))
+DRAW(writeFullArcObject(zorFullArcObject* o), writeFullArcObject(o))
+DRAW(writeMarkerObject(zorMarkerObject* o), writeMarkerObject(o))
+DRAW(writePartialArcObject(zorPartialArcObject* o), writePartialArcObject(o))
+DRAW(writeNOP(zorNOP* n, bool c), writeNOP(n, c))
+DRAW(writeTiffObject(zorTiffObject* o), writeTiffObject(o))
+DRAW(writeIntContainerObject(zorContainerObject* o), writeIntContainerObject(o))
+DRAW(writeExtContainerObject(zorContainerObject* o), writeExtContainerObject(o))
+DRAW(writeAnnotationObject(zorAnnotationObject* o), writeAnnotationObject(o))
 
 void zorCodedVisitor::finalizePage()
 {
@@ -210,97 +197,57 @@ void zorCodedVisitor::finalizePage()
         outputEngine->finalizePage();
 }
 
-void zorCodedVisitor::finalizeDoc() { rasterFirst([](zorVisitor* v) { v->finalizeDoc(); }); }
+void zorCompositeVisitor::finalizeDoc()
+{
+    if (coded)
+        rasterFirst([](zorVisitor* v) { v->finalizeDoc(); });
+    else
+        both([](zorVisitor* v) { v->finalizeDoc(); });
+}
 
-CODED_OUTPUT(tagBeginParagraph(), tagBeginParagraph())
-CODED_OUTPUT(tagParagraphObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagParagraphObjects(t, o, n, i, c))
-CODED_OUTPUT(tagEndParagraph(), tagEndParagraph())
-CODED_OUTPUT(tagBeginTable(), tagBeginTable())
-CODED_OUTPUT(tagEndTable(), tagEndTable())
-CODED_OUTPUT(tagBeginTableHeader(), tagBeginTableHeader())
-CODED_OUTPUT(tagEndTableHeader(), tagEndTableHeader())
-CODED_OUTPUT(tagBeginTableBody(), tagBeginTableBody())
-CODED_OUTPUT(tagEndTableBody(), tagEndTableBody())
-CODED_OUTPUT(tagBeginTableFooter(), tagBeginTableFooter())
-CODED_OUTPUT(tagEndTableFooter(), tagEndTableFooter())
-CODED_OUTPUT(tagBeginTableRow(bool h), tagBeginTableRow(h))
-CODED_OUTPUT(tagEndTableRow(bool h), tagEndTableRow(h))
-CODED_OUTPUT(tagTableCellObjects(bool h, zorGraphicObject** o, int n, int* i, int c), tagTableCellObjects(h, o, n, i, c))
-CODED_OUTPUT(tagBeginIllustration(), tagBeginIllustration())
-CODED_OUTPUT(tagIllustrationObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagIllustrationObjects(t, o, n, i, c))
-CODED_OUTPUT(tagEndIllustration(), tagEndIllustration())
-CODED_OUTPUT(tagBeginList(), tagBeginList())
-CODED_OUTPUT(tagBeginListItem(), tagBeginListItem())
-CODED_OUTPUT(tagEndListItem(), tagEndListItem())
-CODED_OUTPUT(tagListItemObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagListItemObjects(t, o, n, i, c))
-CODED_OUTPUT(tagEndList(), tagEndList())
-CODED_OUTPUT(writeBeginContentBlock(zorContentBlock* b), writeBeginContentBlock(b))
-CODED_OUTPUT(writeEndContentBlock(), writeEndContentBlock())
+void zorCompositeVisitor::writeContainerObject(zorContainerObject* o)
+{
+    if (coded)
+        zorVisitor::writeContainerObject(o);
+    else if (rasterEngine != nullptr)
+        rasterEngine->writeContainerObject(o);
+}
 
-#undef CODED_BOTH
-#undef CODED_OUTPUT
+TAG(tagBeginParagraph(), tagBeginParagraph())
+TAG(tagParagraphObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagParagraphObjects(t, o, n, i, c))
+TAG(tagEndParagraph(), tagEndParagraph())
+TAG(tagBeginTable(), tagBeginTable())
+TAG(tagEndTable(), tagEndTable())
+TAG(tagBeginTableHeader(), tagBeginTableHeader())
+TAG(tagEndTableHeader(), tagEndTableHeader())
+TAG(tagBeginTableBody(), tagBeginTableBody())
+TAG(tagEndTableBody(), tagEndTableBody())
+TAG(tagBeginTableFooter(), tagBeginTableFooter())
+TAG(tagEndTableFooter(), tagEndTableFooter())
+TAG(tagBeginTableRow(bool h), tagBeginTableRow(h))
+TAG(tagEndTableRow(bool h), tagEndTableRow(h))
+TAG(tagTableCellObjects(bool h, zorGraphicObject** o, int n, int* i, int c), tagTableCellObjects(h, o, n, i, c))
+TAG(tagBeginIllustration(), tagBeginIllustration())
+TAG(tagIllustrationObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagIllustrationObjects(t, o, n, i, c))
+TAG(tagEndIllustration(), tagEndIllustration())
+TAG(tagBeginList(), tagBeginList())
+TAG(tagBeginListItem(), tagBeginListItem())
+TAG(tagEndListItem(), tagEndListItem())
+TAG(tagListItemObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagListItemObjects(t, o, n, i, c))
+TAG(tagEndList(), tagEndList())
+TAG(writeBeginContentBlock(zorContentBlock* b), writeBeginContentBlock(b))
+TAG(writeEndContentBlock(), writeEndContentBlock())
 
-// ---- Non-coded composite: drawing to the raster engine alone
-#define RASTER_ONLY(signature, call)                                                               \
-    void zorNonCodedVisitor::signature                                                             \
-    {                                                                                              \
-        if (rasterEngine != nullptr)                                                               \
-            rasterEngine->call;                                                                    \
-    }
-#define RASTER_FIRST(signature, call)                                                              \
-    void zorNonCodedVisitor::signature { rasterFirst([&](zorVisitor* v) { v->call; }); }
+#undef DRAW
+#undef TAG
 
+// ---- Non-coded composite: the rendered page as one image
 void zorNonCodedVisitor::setRasterEngine(zorVisitor* engine)
 {
     zorCompositeVisitor::setRasterEngine(engine);
     if (rasterEngine != nullptr)
         rasterEngine->setOperationMode(OPMODE_RASTER);
 }
-
-RASTER_ONLY(writePageUsedResource(zorRes* r), writePageUsedResource(r))
-RASTER_ONLY(writeWatermark(), writeWatermark())
-
-int zorNonCodedVisitor::writeObjectReference(zorIncludedRes* placement, bool medium)
-{
-    return rasterEngine != nullptr ? rasterEngine->writeObjectReference(placement, medium) : 0;
-}
-
-int zorNonCodedVisitor::writeIndirectObjectReference(zorIncludedRes* placement)
-{
-    return rasterEngine != nullptr ? rasterEngine->writeIndirectObjectReference(placement) : 0;
-}
-
-int zorNonCodedVisitor::writeIndirectObjectReference(zorMappedRes* mapped)
-{
-    return rasterEngine != nullptr ? rasterEngine->writeIndirectObjectReference(mapped) : 0;
-}
-
-RASTER_ONLY(beginControlObject(zorBeginControlObject* o), beginControlObject(o))
-RASTER_ONLY(endControlObject(zorEndControlObject* o), endControlObject(o))
-RASTER_ONLY(writeLineListObject(zorLineListObject* o), writeLineListObject(o))
-RASTER_ONLY(writeCurveObject(zorCurveObject* o), writeCurveObject(o))
-RASTER_ONLY(addCurvePoint(float x, float y, bool c), addCurvePoint(x, y, c))
-RASTER_ONLY(beginGOCAObject(zorGOCAObject* o), beginGOCAObject(o))
-RASTER_ONLY(endGOCAObject(zorGOCAObject* o), endGOCAObject(o))
-RASTER_ONLY(beginAreaObject(zorAreaObject* o), beginAreaObject(o))
-RASTER_ONLY(endAreaObject(zorAreaObject* o), endAreaObject(o))
-RASTER_ONLY(writeTextObject(zorTextObject* o), writeTextObject(o))
-RASTER_ONLY(writeLineObject(zorLineObject* o), writeLineObject(o))
-RASTER_ONLY(writeImageObject(zorImageObject* o), writeImageObject(o))
-RASTER_ONLY(writeCellObject(zorCell* o), writeCellObject(o))
-RASTER_ONLY(writeAFPObject(zorAFPObject* o), writeAFPObject(o))
-RASTER_ONLY(writeBarcodeObject(zorBarcodeObject* o), writeBarcodeObject(o))
-RASTER_ONLY(writeBoxObject(zorBoxObject* o), writeBoxObject(o))
-RASTER_ONLY(writeFilletObject(zorFilletObject* o), writeFilletObject(o))
-RASTER_ONLY(writeFullArcObject(zorFullArcObject* o), writeFullArcObject(o))
-RASTER_ONLY(writeMarkerObject(zorMarkerObject* o), writeMarkerObject(o))
-RASTER_ONLY(writePartialArcObject(zorPartialArcObject* o), writePartialArcObject(o))
-RASTER_ONLY(writeNOP(zorNOP* n, bool c), writeNOP(n, c))
-RASTER_ONLY(writeTiffObject(zorTiffObject* o), writeTiffObject(o))
-RASTER_ONLY(writeContainerObject(zorContainerObject* o), writeContainerObject(o))
-RASTER_ONLY(writeIntContainerObject(zorContainerObject* o), writeIntContainerObject(o))
-RASTER_ONLY(writeExtContainerObject(zorContainerObject* o), writeExtContainerObject(o))
-RASTER_ONLY(writeAnnotationObject(zorAnnotationObject* o), writeAnnotationObject(o))
 
 void zorNonCodedVisitor::finalizePage()
 {
@@ -317,36 +264,6 @@ void zorNonCodedVisitor::finalizePage()
     if (rasterEngine != nullptr)
         rasterEngine->setCoordinateSystemAxisOrigin();
 }
-
-void zorNonCodedVisitor::finalizeDoc() { both([](zorVisitor* v) { v->finalizeDoc(); }); }
-
-RASTER_FIRST(tagBeginParagraph(), tagBeginParagraph())
-RASTER_FIRST(tagParagraphObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagParagraphObjects(t, o, n, i, c))
-RASTER_FIRST(tagEndParagraph(), tagEndParagraph())
-RASTER_FIRST(tagBeginTable(), tagBeginTable())
-RASTER_FIRST(tagEndTable(), tagEndTable())
-RASTER_FIRST(tagBeginTableHeader(), tagBeginTableHeader())
-RASTER_FIRST(tagEndTableHeader(), tagEndTableHeader())
-RASTER_FIRST(tagBeginTableBody(), tagBeginTableBody())
-RASTER_FIRST(tagEndTableBody(), tagEndTableBody())
-RASTER_FIRST(tagBeginTableFooter(), tagBeginTableFooter())
-RASTER_FIRST(tagEndTableFooter(), tagEndTableFooter())
-RASTER_FIRST(tagBeginTableRow(bool h), tagBeginTableRow(h))
-RASTER_FIRST(tagEndTableRow(bool h), tagEndTableRow(h))
-RASTER_FIRST(tagTableCellObjects(bool h, zorGraphicObject** o, int n, int* i, int c), tagTableCellObjects(h, o, n, i, c))
-RASTER_FIRST(tagBeginIllustration(), tagBeginIllustration())
-RASTER_FIRST(tagIllustrationObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagIllustrationObjects(t, o, n, i, c))
-RASTER_FIRST(tagEndIllustration(), tagEndIllustration())
-RASTER_FIRST(tagBeginList(), tagBeginList())
-RASTER_FIRST(tagBeginListItem(), tagBeginListItem())
-RASTER_FIRST(tagEndListItem(), tagEndListItem())
-RASTER_FIRST(tagListItemObjects(const char* t, zorGraphicObject** o, int n, int* i, int c), tagListItemObjects(t, o, n, i, c))
-RASTER_FIRST(tagEndList(), tagEndList())
-RASTER_FIRST(writeBeginContentBlock(zorContentBlock* b), writeBeginContentBlock(b))
-RASTER_FIRST(writeEndContentBlock(), writeEndContentBlock())
-
-#undef RASTER_ONLY
-#undef RASTER_FIRST
 
 int zorNonCodedVisitor::snapResolution(int d)
 {

@@ -18,8 +18,9 @@
 
 #include "zorVisitor.h"
 
-// What both composites share: the engines and the forwarding of set-up,
-// getters and state, which route alike in both.
+// What both composites share: the engines, the forwarding of set-up,
+// getters and state, which route alike in both, and the routing of drawing,
+// references and tags by the composite's kind.
 class zorCompositeVisitor : public zorVisitor {
 public:
     ~zorCompositeVisitor() override;
@@ -68,8 +69,79 @@ public:
     void displayRasterImage(zorImageObject*) override {}
     void displayDIBImage(zorImageObject*) override {}
 
+    // ---- Drawing: output, then raster when coded; raster alone otherwise.
+    // The reference operations answer from the output engine when coded,
+    // from the raster engine otherwise (0 without one).
+    void writePageUsedResource(zorRes* res) override;
+    void writeWatermark() override;
+    int writeObjectReference(zorIncludedRes* placement, bool medium) override;
+    int writeIndirectObjectReference(zorIncludedRes* placement) override;
+    int writeIndirectObjectReference(zorMappedRes* mapped) override;
+    void beginControlObject(zorBeginControlObject* o) override;
+    void endControlObject(zorEndControlObject* o) override;
+    void writeLineListObject(zorLineListObject* o) override;
+    void writeCurveObject(zorCurveObject* o) override;
+    void addCurvePoint(float x, float y, bool continuing) override;
+    void beginGOCAObject(zorGOCAObject* o) override;
+    void endGOCAObject(zorGOCAObject* o) override;
+    void beginAreaObject(zorAreaObject* o) override;
+    void endAreaObject(zorAreaObject* o) override;
+    void writeTextObject(zorTextObject* o) override;
+    void writeLineObject(zorLineObject* o) override;
+    void writeImageObject(zorImageObject* o) override;
+    void writeCellObject(zorCell* o) override;
+    void writeAFPObject(zorAFPObject* o) override;
+    void writeBarcodeObject(zorBarcodeObject* o) override;
+    void writeBoxObject(zorBoxObject* o) override;
+    void writeFilletObject(zorFilletObject* o) override;
+    void writeFullArcObject(zorFullArcObject* o) override;
+    void writeMarkerObject(zorMarkerObject* o) override;
+    void writePartialArcObject(zorPartialArcObject* o) override;
+    void writeNOP(zorNOP* nop, bool comment) override;
+    void writeTiffObject(zorTiffObject* o) override;
+    // Coded: the base's, which ends in the routed writers below.
+    void writeContainerObject(zorContainerObject* o) override;
+    void writeIntContainerObject(zorContainerObject* o) override;
+    void writeExtContainerObject(zorContainerObject* o) override;
+    void writeAnnotationObject(zorAnnotationObject* o) override;
+
+    // Coded: raster, then output; otherwise output, then raster.
+    void finalizeDoc() override;
+
+    // Content blocks and tagged structure: the output engine only when
+    // coded; raster, then output otherwise.
+    void tagBeginParagraph() override;
+    void tagParagraphObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
+                             int idCount) override;
+    void tagEndParagraph() override;
+    void tagBeginTable() override;
+    void tagEndTable() override;
+    void tagBeginTableHeader() override;
+    void tagEndTableHeader() override;
+    void tagBeginTableBody() override;
+    void tagEndTableBody() override;
+    void tagBeginTableFooter() override;
+    void tagEndTableFooter() override;
+    void tagBeginTableRow(bool header) override;
+    void tagEndTableRow(bool header) override;
+    void tagTableCellObjects(bool header, zorGraphicObject** objects, int count, int* ids,
+                             int idCount) override;
+    void tagBeginIllustration() override;
+    void tagIllustrationObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
+                                int idCount) override;
+    void tagEndIllustration() override;
+    void tagBeginList() override;
+    void tagBeginListItem() override;
+    void tagEndListItem() override;
+    void tagListItemObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
+                            int idCount) override;
+    void tagEndList() override;
+    void writeBeginContentBlock(zorContentBlock* block) override;
+    void writeEndContentBlock() override;
+
 protected:
-    zorCompositeVisitor();
+    // coded: the routing of the coded composite.
+    explicit zorCompositeVisitor(bool coded);
     // Calls f on the output engine, then the raster engine (when present).
     template <class F> void both(F f)
     {
@@ -90,150 +162,51 @@ protected:
     // the list; fix asks each image to fix its position first.
     void writeImagesToOutput(zorLinkedList<zorGraphicObject>* images, bool fix);
 
+    // Drawing events by the routing above.
+    template <class F> void draw(F f)
+    {
+        if (coded)
+            both(f);
+        else if (rasterEngine != nullptr)
+            f(rasterEngine);
+    }
+    template <class F> int reference(F f)
+    {
+        zorVisitor* decides = coded ? outputEngine : rasterEngine;
+        int result = decides != nullptr ? f(decides) : 0;
+        if (coded && rasterEngine != nullptr)
+            f(rasterEngine);
+        return result;
+    }
+    template <class F> void tag(F f)
+    {
+        if (!coded)
+            rasterFirst(f);
+        else if (outputEngine != nullptr)
+            f(outputEngine);
+    }
+
     zorVisitor* outputEngine;
     zorVisitor* rasterEngine;
+    bool coded;
 };
 
 class zorCodedVisitor : public zorCompositeVisitor {
 public:
-    zorCodedVisitor() = default;
-
-    void writePageUsedResource(zorRes* res) override;
-    void writeWatermark() override;
-    int writeObjectReference(zorIncludedRes* placement, bool medium) override;
-    int writeIndirectObjectReference(zorIncludedRes* placement) override;
-    int writeIndirectObjectReference(zorMappedRes* mapped) override;
-    void beginControlObject(zorBeginControlObject* o) override;
-    void endControlObject(zorEndControlObject* o) override;
-    void writeLineListObject(zorLineListObject* o) override;
-    void writeCurveObject(zorCurveObject* o) override;
-    void addCurvePoint(float x, float y, bool continuing) override;
-    void beginGOCAObject(zorGOCAObject* o) override;
-    void endGOCAObject(zorGOCAObject* o) override;
-    void beginAreaObject(zorAreaObject* o) override;
-    void endAreaObject(zorAreaObject* o) override;
-    void writeTextObject(zorTextObject* o) override;
-    void writeLineObject(zorLineObject* o) override;
-    void writeImageObject(zorImageObject* o) override;
-    void writeCellObject(zorCell* o) override;
-    void writeAFPObject(zorAFPObject* o) override;
-    void writeBarcodeObject(zorBarcodeObject* o) override;
-    void writeBoxObject(zorBoxObject* o) override;
-    void writeFilletObject(zorFilletObject* o) override;
-    void writeFullArcObject(zorFullArcObject* o) override;
-    void writeMarkerObject(zorMarkerObject* o) override;
-    void writePartialArcObject(zorPartialArcObject* o) override;
-    void writeNOP(zorNOP* nop, bool comment) override;
-    void writeTiffObject(zorTiffObject* o) override;
-    void writeIntContainerObject(zorContainerObject* o) override;
-    void writeExtContainerObject(zorContainerObject* o) override;
-    void writeAnnotationObject(zorAnnotationObject* o) override;
-
+    zorCodedVisitor() : zorCompositeVisitor(true) {}
+    // The raster blocks of the page go into the output engine before its
+    // page end.
     void finalizePage() override;
-    void finalizeDoc() override;
-
-    // Content blocks and tagged structure: the output engine only.
-    void tagBeginParagraph() override;
-    void tagParagraphObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
-                             int idCount) override;
-    void tagEndParagraph() override;
-    void tagBeginTable() override;
-    void tagEndTable() override;
-    void tagBeginTableHeader() override;
-    void tagEndTableHeader() override;
-    void tagBeginTableBody() override;
-    void tagEndTableBody() override;
-    void tagBeginTableFooter() override;
-    void tagEndTableFooter() override;
-    void tagBeginTableRow(bool header) override;
-    void tagEndTableRow(bool header) override;
-    void tagTableCellObjects(bool header, zorGraphicObject** objects, int count, int* ids,
-                             int idCount) override;
-    void tagBeginIllustration() override;
-    void tagIllustrationObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
-                                int idCount) override;
-    void tagEndIllustration() override;
-    void tagBeginList() override;
-    void tagBeginListItem() override;
-    void tagEndListItem() override;
-    void tagListItemObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
-                            int idCount) override;
-    void tagEndList() override;
-    void writeBeginContentBlock(zorContentBlock* block) override;
-    void writeEndContentBlock() override;
 };
 
 class zorNonCodedVisitor : public zorCompositeVisitor {
 public:
-    zorNonCodedVisitor() = default;
+    zorNonCodedVisitor() : zorCompositeVisitor(false) {}
 
     // The raster engine works in operation mode 1 from now on.
     void setRasterEngine(zorVisitor* engine) override;
-
-    void writePageUsedResource(zorRes* res) override;
-    void writeWatermark() override;
-    int writeObjectReference(zorIncludedRes* placement, bool medium) override;
-    int writeIndirectObjectReference(zorIncludedRes* placement) override;
-    int writeIndirectObjectReference(zorMappedRes* mapped) override;
-    void beginControlObject(zorBeginControlObject* o) override;
-    void endControlObject(zorEndControlObject* o) override;
-    void writeLineListObject(zorLineListObject* o) override;
-    void writeCurveObject(zorCurveObject* o) override;
-    void addCurvePoint(float x, float y, bool continuing) override;
-    void beginGOCAObject(zorGOCAObject* o) override;
-    void endGOCAObject(zorGOCAObject* o) override;
-    void beginAreaObject(zorAreaObject* o) override;
-    void endAreaObject(zorAreaObject* o) override;
-    void writeTextObject(zorTextObject* o) override;
-    void writeLineObject(zorLineObject* o) override;
-    void writeImageObject(zorImageObject* o) override;
-    void writeCellObject(zorCell* o) override;
-    void writeAFPObject(zorAFPObject* o) override;
-    void writeBarcodeObject(zorBarcodeObject* o) override;
-    void writeBoxObject(zorBoxObject* o) override;
-    void writeFilletObject(zorFilletObject* o) override;
-    void writeFullArcObject(zorFullArcObject* o) override;
-    void writeMarkerObject(zorMarkerObject* o) override;
-    void writePartialArcObject(zorPartialArcObject* o) override;
-    void writeNOP(zorNOP* nop, bool comment) override;
-    void writeTiffObject(zorTiffObject* o) override;
-    void writeContainerObject(zorContainerObject* o) override;
-    void writeIntContainerObject(zorContainerObject* o) override;
-    void writeExtContainerObject(zorContainerObject* o) override;
-    void writeAnnotationObject(zorAnnotationObject* o) override;
-
+    // The rendered page goes into the output engine as one image.
     void finalizePage() override;
-    void finalizeDoc() override;
-
-    // Content blocks and tagged structure: raster, then output.
-    void tagBeginParagraph() override;
-    void tagParagraphObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
-                             int idCount) override;
-    void tagEndParagraph() override;
-    void tagBeginTable() override;
-    void tagEndTable() override;
-    void tagBeginTableHeader() override;
-    void tagEndTableHeader() override;
-    void tagBeginTableBody() override;
-    void tagEndTableBody() override;
-    void tagBeginTableFooter() override;
-    void tagEndTableFooter() override;
-    void tagBeginTableRow(bool header) override;
-    void tagEndTableRow(bool header) override;
-    void tagTableCellObjects(bool header, zorGraphicObject** objects, int count, int* ids,
-                             int idCount) override;
-    void tagBeginIllustration() override;
-    void tagIllustrationObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
-                                int idCount) override;
-    void tagEndIllustration() override;
-    void tagBeginList() override;
-    void tagBeginListItem() override;
-    void tagEndListItem() override;
-    void tagListItemObjects(const char* tag, zorGraphicObject** objects, int count, int* ids,
-                            int idCount) override;
-    void tagEndList() override;
-    void writeBeginContentBlock(zorContentBlock* block) override;
-    void writeEndContentBlock() override;
 
     // The pass-through decision for the page image of a page W units wide
     // at R units per inch, whose compressed data info may be null: the

@@ -280,12 +280,10 @@ void zorVisitor::initializePage(zorPage* page)
     lastLoggedColor = 0;
     std::fill(std::begin(pageEnginePointers), std::end(pageEnginePointers), nullptr);
     opColorSpace = nullptr;
-    if (singlePage) {
-        // The previous page took its buffer; one never taken is dropped.
-        delete[] outputBuffer;
-        outputBuffer = nullptr;
+    // The previous page's buffer needs no forgetting: taking it
+    // (getOutputBuffer) handed it over.
+    if (singlePage)
         buildSinglePageOPFileName(page);
-    }
     currentPage = page;
 }
 

@@ -142,6 +142,12 @@ public:
         add("writeNOP " + text(nop->getValue()) + (comment ? " comment" : ""));
     }
     void writeTiffObject(zorTiffObject* o) override { add("writeTiffObject", o); }
+    // The base decides what a container becomes (Int, Ext or nothing).
+    void writeContainerObject(zorContainerObject* o) override
+    {
+        add("writeContainerObject", o);
+        zorVisitor::writeContainerObject(o);
+    }
     void writeIntContainerObject(zorContainerObject* o) override { add("writeIntContainerObject", o); }
     void writeExtContainerObject(zorContainerObject* o) override { add("writeExtContainerObject", o); }
     void writeAnnotationObject(zorAnnotationObject* o) override { add("writeAnnotationObject", o); }

@@ -201,7 +201,10 @@ TEST_F(VisitorBaseTest, ContainersAreDrawnOnlyWhenPresentableImages)
     visitor.writeContainerObject(&removed);
     visitor.writeContainerObject(&text);
     visitor.writeContainerObject(nullptr);
-    EXPECT_EQ(std::vector<std::string>{"writeIntContainerObject"}, visitor.lines);
+    // Only the image that is neither removed nor suppressed is drawn.
+    EXPECT_EQ((std::vector<std::string>{"writeContainerObject", "writeIntContainerObject", "writeContainerObject",
+                                        "writeContainerObject", "writeContainerObject"}),
+              visitor.lines);
     EXPECT_EQ("Warning! Object Container Data is not a supported Image Format. Cannot process.\r\n", console.text());
 }
 

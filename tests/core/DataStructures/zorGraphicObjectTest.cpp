@@ -44,7 +44,7 @@ TEST_F(zorGraphicObjectWriteTest, EachKindCallsItsOperation)
         {[] { return new zorCell(); }, "writeCellObject"},
         {[] { return new zorTiffObject(); }, "writeTiffObject"},
         {[] { return new zorAFPObject(nullptr, 0); }, "writeAFPObject"},
-        {[] { return new zorContainerObject(); }, "writeIntContainerObject"},
+        {[] { return new zorContainerObject(); }, "writeContainerObject"},
         {[] { return new zorBarcodeObject(); }, "writeBarcodeObject"},
         {[] { return new zorAnnotationObject(); }, "writeAnnotationObject"},
         {[] { return new zorBeginControlObject(); }, "beginControlObject"},
