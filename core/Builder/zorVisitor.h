@@ -242,15 +242,6 @@ public:
     // -3 both. Engines draw an object only for 1 or more.
     static int isPresentable(zorGraphicObject* object);
 
-    // Moves the shared coordinate system's current position to the object
-    // (its absolute, then relative position, plus the page offset); the
-    // object's include position is consumed.
-    void moveAbsolutePosition(zorGraphicObject* object);
-
-    // The used-character record of the run's font and code page; with
-    // mustExist a missing record raises E095.
-    tagCODEPAGE_USEDCHAR* getCodePageUsedCharObj(zorTextObject* text, zorAFPFont* font, bool mustExist);
-
     // Logging of included resources.
     virtual void logContainerBegin(zorRes* res, _zorFloatPoint position, float resolution,
                                    bool medium);
