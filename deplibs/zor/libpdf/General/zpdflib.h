@@ -1084,6 +1084,24 @@ int64_t _zpdf_copyPDFimageHeader(_zpdf_doc* doc, _zpdf_image* image);
  * be read (reported, *out null). */
 int zpdf_readPDFimageData(unsigned char** out, _zpdf_image* image, int64_t offset);
 
+/* TIFF files (kind 3), the page being the record's selectedImage. The
+ * header reader fills the record: 0, or -1 (reported). The data reader
+ * gives the image data in a new buffer (free()) and sets length, and for
+ * re-encoded data compression and stripCount: 0, or negative (reported)
+ * with *out null. Both route TIFF library reports to the document's TIFF
+ * handlers when it has them. */
+int zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image);
+int _zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image);
+int zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* image, int compress);
+int _zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* image, int compress);
+/* 1 when data of the TIFF compression pass through as they are stored. */
+int zpdf_isPassThroughDataFormat(int compression, int strips);
+/* Appends the tables, the frame header (strip 0: set to height lines, then
+ * DRI) and the scan of one JPEG strip (after RSTn for strip n + 1): 1; 0
+ * when the strip holds no scan; -1 the stream took no more. */
+int zpdf_processJPEGStrip(const unsigned char* strip, int64_t* length, _zpdf_memoryStream* stream,
+                          int index, int height);
+
 /* ------------------------------------------------------------------ strings */
 
 /* New buffer (free()) with ( ) \ and the control characters escaped. */

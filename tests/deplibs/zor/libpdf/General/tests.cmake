@@ -10,4 +10,5 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphicsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAxisTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfImageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfTIFFTest.cpp
 )
