@@ -1,9 +1,10 @@
 // TIFF pages in the PDF writing library: a 1,000-page Group 4 TIFF (one
 // strip a page, A4 at 200 dpi), made at run time, imported page by page into
-// one document of 1,000 pages and written to memory. Each page's strip
+// one document of 1,000 pages and written to a file. Each page's strip
 // passes through: the time per page is the file's directory walk and one
 // copy of the strip. Items are pages; compare with
-// "tiff2pdf -o out.pdf pages.tif" on the same file (the path is printed).
+// "tiff2pdf -o out.pdf pages.tif" on the same file (VMR_BENCH_KEEP=1 keeps
+// it; the path is printed).
 
 #include <benchmark/benchmark.h>
 
@@ -66,10 +67,12 @@ void BM_Group4PagesPassThrough(benchmark::State& state)
         return;
     }
     std::printf("TIFF file: %s\n", path.c_str());
+    const std::string pdf = path + ".pdf";
     for (auto _ : state)
     {
-        _zpdf_limits limits = {kPages, 0, kPages, 0, 10 * kPages};
+        _zpdf_limits limits = {kPages + 1, 0, kPages, 0, 10 * kPages};
         _zpdf_doc* doc = zpdf_open(0, &limits);
+        zpdf_setOutputFilename(doc, pdf.c_str());
         zpdf_init(doc);
         for (int page = 0; page < kPages; ++page)
         {
@@ -85,6 +88,7 @@ void BM_Group4PagesPassThrough(benchmark::State& state)
         zpdf_close(doc);
     }
     state.SetItemsProcessed(state.iterations() * kPages);
+    std::remove(pdf.c_str());
     if (std::getenv("VMR_BENCH_KEEP") == nullptr)
         std::remove(path.c_str());
 }

@@ -850,6 +850,7 @@ void _zpdf_freeAllImageInfos(_zpdf_doc* doc)
     doc->imageCapacity = 0;
     delete doc->imageIndex;
     doc->imageIndex = nullptr;
+    zpdfFreeTIFFFile(doc);
 }
 
 } // extern "C"

@@ -163,6 +163,8 @@ unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length);
 // neither baseline nor lossless; -5/-6 quantisation tables missing or too
 // few; -7/-8 DC/AC tables; -9/-10 lossless predictors/point transforms).
 int zpdf_prepareOJPEGHeader(struct tiff* tif, _zpdf_image* image, _zpdf_memoryStream* stream);
+// Closes the TIFF file a document keeps open.
+void zpdfFreeTIFFFile(_zpdf_doc* doc);
 // MCUs of one strip: ceil(width / 8h) x ceil(rows / 8v).
 uint64_t zpdfRestartInterval(uint64_t width, uint64_t rows, uint64_t h, uint64_t v);
 // length bytes of a file from an offset; false when they lie outside it.

@@ -14,9 +14,30 @@
 #include <memory>
 #include <vector>
 
+#include <string>
+#include <sys/stat.h>
+
 #include <tiffio.h>
 
 #include "zpdfPrivate.h"
+
+// The TIFF file a document read last, kept open at the directory read
+// last: the pages of a long file, imported one after the other, are then
+// reached by one step each instead of a walk of the directory chain.
+struct _zpdf_tiff_file {
+    TIFF* tif = nullptr;
+    std::string path;
+    off_t size = -1;
+    time_t changed = 0;
+    long changedNanoseconds = 0;
+    zpdf_TIFFHandler error = nullptr, warning = nullptr; // those the handle reports to
+    int directory = 0;
+    ~_zpdf_tiff_file()
+    {
+        if (tif != nullptr)
+            TIFFClose(tif);
+    }
+};
 
 namespace {
 
@@ -62,18 +83,84 @@ TIFFHandle openTIFF(_zpdf_doc* doc, const char* path)
     return TIFFHandle(tif);
 }
 
-// The selected page; false (reported) when the file has no such directory.
-bool selectDirectory(TIFF* tif, int selected, const char* path)
+bool reportDirectory(int selected, const char* path)
 {
-    if (selected == 0)
-        return true;
-    // Directory numbers are 16 bits: a larger one would name another page.
-    if (selected < 0 || selected > 0xFFFF || !TIFFSetDirectory(tif, static_cast<tdir_t>(selected))) {
-        zpdf_GlobalError(1, ZPDF_MODULE, "Can't open TIFF directory for %d-th image for file: %s", selected + 1,
-                         path);
-        return false;
-    }
+    zpdf_GlobalError(1, ZPDF_MODULE, "Can't open TIFF directory for %d-th image for file: %s", selected + 1, path);
+    return false;
+}
+
+// Moves an open handle from directory `from` to directory n.
+bool moveTo(TIFF* tif, int from, int n)
+{
+    if (n < from || from < 0)
+        return TIFFSetDirectory(tif, static_cast<tdir_t>(n)) != 0;
+    for (; from < n; ++from)
+        if (!TIFFReadDirectory(tif))
+            return false;
     return true;
+}
+
+// How opening a TIFF file at a directory went.
+enum class Opened { ok, noFile, noDirectory };
+
+// A handle at the selected directory: the document's kept file, or one
+// in owned (closed by the caller) when there is no document.
+TIFF* openAt(_zpdf_doc* doc, const char* path, int selected, TIFFHandle& owned, Opened& outcome)
+{
+    outcome = Opened::noDirectory;
+    struct stat info;
+    if (doc == nullptr || stat(path, &info) != 0) {
+        owned = openTIFF(doc, path);
+        if (!owned) {
+            outcome = Opened::noFile;
+            return nullptr;
+        }
+        // Directory numbers are 16 bits: a larger one would name another page.
+        if (selected < 0 || selected > 0xFFFF || !moveTo(owned.get(), 0, selected))
+            return nullptr;
+        outcome = Opened::ok;
+        return owned.get();
+    }
+    if (doc->tiffFile == nullptr) {
+        doc->tiffFile = new (std::nothrow) _zpdf_tiff_file;
+        if (doc->tiffFile == nullptr) {
+            outcome = Opened::noFile;
+            return nullptr;
+        }
+    }
+    _zpdf_tiff_file& file = *doc->tiffFile;
+    // Another file, the same one changed, or other handlers: open afresh.
+    if (file.tif == nullptr || file.path != path || file.size != info.st_size || file.changed != info.st_mtim.tv_sec ||
+        file.changedNanoseconds != info.st_mtim.tv_nsec || file.error != doc->tiffErrorHandler ||
+        file.warning != doc->tiffWarningHandler) {
+        if (file.tif != nullptr)
+            TIFFClose(file.tif);
+        file.tif = openTIFF(doc, path).release();
+        if (file.tif == nullptr) {
+            outcome = Opened::noFile;
+            return nullptr;
+        }
+        file.path = path;
+        file.size = info.st_size;
+        file.changed = info.st_mtim.tv_sec;
+        file.changedNanoseconds = info.st_mtim.tv_nsec;
+        file.error = doc->tiffErrorHandler;
+        file.warning = doc->tiffWarningHandler;
+        file.directory = 0;
+    }
+    if (selected < 0 || selected > 0xFFFF)
+        return nullptr;
+    if (file.directory != selected) {
+        if (!moveTo(file.tif, file.directory, selected)) {
+            // Where a failed move leaves the handle is not known: it goes.
+            TIFFClose(file.tif);
+            file.tif = nullptr;
+            return nullptr;
+        }
+        file.directory = selected;
+    }
+    outcome = Opened::ok;
+    return file.tif;
 }
 
 // Layouts the reader cannot show; false (reported) for them.
@@ -149,6 +236,25 @@ void noteFaxData(_zpdf_image* image)
         image->inverted = !image->inverted;
 }
 
+// What Group 4 and LZW data passed through need said in the dictionary.
+void noteStoredData(TIFF* tif, _zpdf_image* image)
+{
+    if (image->compression == COMPRESSION_CCITTFAX4)
+        noteFaxData(image);
+    if (image->compression == COMPRESSION_LZW) {
+        uint16_t predictor = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+        if (predictor == 2) {
+            // Horizontal differencing is the TIFF predictor of PDF's LZW.
+            char parms[128];
+            std::snprintf(parms, sizeof parms, "<< /Predictor 2 /Columns %d /Colors %d /BitsPerComponent %d >>",
+                          image->width, image->components, image->bitsPerComponent);
+            std::free(image->decodeParms);
+            image->decodeParms = zpdfCopy(parms);
+        }
+    }
+}
+
 int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fileSize)
 {
     const char* path = image->fileName;
@@ -180,15 +286,37 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
             reportSizes(path);
             return -1;
         }
-        bytes.resize(static_cast<size_t>(size));
-        const tmsize_t got = TIFFReadRawStrip(tif, 0, bytes.data(), size);
-        if (got < 0)
+        // Group 4 and LZW strips are read straight into the buffer handed
+        // over: the one copy of a pass-through page.
+        const bool direct = image->compression != COMPRESSION_JPEG;
+        unsigned char* buffer = nullptr;
+        if (direct) {
+            buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + 1));
+            if (buffer == nullptr) {
+                reportMemory(path);
+                return -1;
+            }
+        } else {
+            bytes.resize(static_cast<size_t>(size));
+            buffer = bytes.data();
+        }
+        const tmsize_t got = TIFFReadRawStrip(tif, 0, buffer, size);
+        if (got < 0) {
+            if (direct)
+                std::free(buffer);
             return static_cast<int>(got);
-        bytes.resize(static_cast<size_t>(got));
+        }
         uint16_t fillOrder = FILLORDER_MSB2LSB;
         TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
         if (fillOrder == FILLORDER_LSB2MSB)
-            TIFFReverseBits(bytes.data(), got);
+            TIFFReverseBits(buffer, got);
+        if (direct) {
+            noteStoredData(tif, image);
+            *out = buffer;
+            image->length = static_cast<int64_t>(got);
+            return 0;
+        }
+        bytes.resize(static_cast<size_t>(got));
     }
     if (image->compression == COMPRESSION_JPEG) {
         // An abbreviated stream lacks its tables: the JPEGTables go in
@@ -200,20 +328,6 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
             std::vector<unsigned char> joined(tables, tables + count - 2);
             joined.insert(joined.end(), bytes.begin() + 2, bytes.end());
             bytes.swap(joined);
-        }
-    }
-    if (image->compression == COMPRESSION_CCITTFAX4)
-        noteFaxData(image);
-    if (image->compression == COMPRESSION_LZW) {
-        uint16_t predictor = 1;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
-        if (predictor == 2) {
-            // Horizontal differencing is the TIFF predictor of PDF's LZW.
-            char parms[128];
-            std::snprintf(parms, sizeof parms, "<< /Predictor 2 /Columns %d /Colors %d /BitsPerComponent %d >>",
-                          image->width, image->components, image->bitsPerComponent);
-            std::free(image->decodeParms);
-            image->decodeParms = zpdfCopy(parms);
         }
     }
     return handOver(bytes.data(), bytes.size(), out, image);
@@ -476,7 +590,7 @@ int encode(_zpdf_doc* doc, _zpdf_image* image, std::vector<unsigned char>& data,
 int readData(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image, unsigned char** out, int compress)
 {
     const char* path = image->fileName;
-    if (!selectDirectory(tif, image->selectedImage, path) || !supportedLayout(tif, path))
+    if (!supportedLayout(tif, path))
         return -1;
     const uint64_t fileSize = _zpdf_getFileSize(path);
     const uint32_t strips = TIFFNumberOfStrips(tif);
@@ -511,6 +625,14 @@ int readData(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image, unsigned char** out,
 
 } // namespace
 
+void zpdfFreeTIFFFile(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return;
+    delete doc->tiffFile;
+    doc->tiffFile = nullptr;
+}
+
 extern "C" {
 
 int zpdf_isPassThroughDataFormat(int compression, int strips)
@@ -529,30 +651,34 @@ int _zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image)
 {
     if (path == nullptr || image == nullptr)
         return -1;
-    TIFFHandle tif = openTIFF(doc, path);
-    if (!tif) {
+    TIFFHandle owned;
+    Opened outcome;
+    TIFF* tif = openAt(doc, path, image->selectedImage, owned, outcome);
+    if (outcome == Opened::noFile) {
         zpdf_GlobalError(1, ZPDF_MODULE, "Can't open TIFF file (possibly an invalid file): %s", path);
         return -1;
     }
-    if (!selectDirectory(tif.get(), image->selectedImage, path) || !supportedLayout(tif.get(), path))
+    if (outcome == Opened::noDirectory)
+        return reportDirectory(image->selectedImage, path) ? 0 : -1;
+    if (!supportedLayout(tif, path))
         return -1;
     uint16_t photometric = 0, orientation = 1, bits = 1, samples = 1, compression = COMPRESSION_NONE,
              unit = RESUNIT_INCH;
     uint32_t width = 0, height = 0;
     float xResolution = 0, yResolution = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = 0;
-    if (!TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation) || orientation == 0 || orientation > 8)
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation) || orientation == 0 || orientation > 8)
         orientation = 1;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit) || unit != RESUNIT_CENTIMETER)
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit) || unit != RESUNIT_CENTIMETER)
         unit = RESUNIT_INCH;
-    TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xResolution);
-    TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yResolution);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xResolution);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yResolution);
     // Sizes that do not fit the record's ints cannot be written.
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
         reportSizes(path);
@@ -576,7 +702,7 @@ int _zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image)
     } else if (image->photometric > 8) {
         image->photometric = 0;
     }
-    image->stripCount = static_cast<int>(std::min<uint32_t>(TIFFNumberOfStrips(tif.get()), INT32_MAX));
+    image->stripCount = static_cast<int>(std::min<uint32_t>(TIFFNumberOfStrips(tif), INT32_MAX));
     return 0;
 }
 
@@ -592,10 +718,14 @@ int _zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* im
     *out = nullptr;
     if (doc == nullptr || image == nullptr || image->fileName == nullptr)
         return -1;
-    TIFFHandle tif = openTIFF(doc, image->fileName);
-    if (!tif)
+    TIFFHandle owned;
+    Opened outcome;
+    TIFF* tif = openAt(doc, image->fileName, image->selectedImage, owned, outcome);
+    if (outcome == Opened::noFile)
         return -1;
-    const int result = readData(doc, tif.get(), image, out, compress);
+    if (outcome == Opened::noDirectory)
+        return reportDirectory(image->selectedImage, image->fileName) ? 0 : -1;
+    const int result = readData(doc, tif, image, out, compress);
     if (result < 0) {
         std::free(*out);
         *out = nullptr;

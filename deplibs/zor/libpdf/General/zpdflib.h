@@ -479,6 +479,7 @@ typedef struct _zpdf_image_plane {
 } _zpdf_image_plane;
 
 struct _zpdf_image_index;
+struct _zpdf_tiff_file;
 
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
@@ -529,6 +530,7 @@ typedef struct _zpdf_doc {
     struct _zpdf_image** images; /* records, each allocated on its own; grows up to maxImages */
     int imageCapacity;
     struct _zpdf_image_index* imageIndex; /* (name, selection) to record index */
+    struct _zpdf_tiff_file* tiffFile; /* the TIFF file read last, kept open */
     int outlineCount;
     int hexStringMode;
     float fontSize;

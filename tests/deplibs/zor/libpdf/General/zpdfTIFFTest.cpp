@@ -87,6 +87,7 @@ struct Page {
     uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, fillOrder = FILLORDER_MSB2LSB;
     uint32_t rowsPerStrip = 0; // 0: one strip
     uint16_t resolutionUnit = RESUNIT_INCH;
+    uint16_t predictor = 0;             // 0: none written
     const uint16_t* colorMap = nullptr; // 3 x 2^bits entries
     Bytes samplesData;                  // contiguous rows, or plane after plane
     std::vector<Bytes> rawStrips;       // written as they are when given
@@ -107,6 +108,8 @@ void writePage(TIFF* tif, const Page& p)
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, p.resolutionUnit);
     const uint32_t rows = p.rowsPerStrip == 0 ? p.height : p.rowsPerStrip;
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+    if (p.predictor != 0)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
     if (p.colorMap != nullptr) {
         const size_t n = size_t(1) << p.bits;
         TIFFSetField(tif, TIFFTAG_COLORMAP, p.colorMap, p.colorMap + n, p.colorMap + 2 * n);
@@ -373,16 +376,20 @@ TEST(zpdfTIFF, PagesAndRefusals)
     EXPECT_EQ(2, d.doc->images[0]->resolutionUnit);
     EXPECT_EQ(-1, d.import(two));
     EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Can't open TIFF directory for 3-th image for file: " + two));
-    zpdf_selectImage(d.doc, 0);
-    EXPECT_EQ(0, d.import(three));
-    EXPECT_EQ(2, d.doc->imageCount); // the same file, another page
+    // The same file, other pages, in any order.
+    for (int selected : {0, 1}) {
+        zpdf_selectImage(d.doc, selected);
+        EXPECT_EQ(0, d.import(three));
+        EXPECT_EQ(16 + selected, d.doc->images[d.doc->imageCount - 1]->width);
+    }
+    EXPECT_EQ(3, d.doc->imageCount);
     const std::string missing = tempPath("missing.tif");
     EXPECT_EQ(-1, d.import(missing));
     EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Can't open TIFF file (possibly an invalid file): " + missing));
     const std::string text = tempPath("text.tif");
     vmrWriteFile(text, Bytes(100, 'x'));
     EXPECT_EQ(-1, d.import(text));
-    EXPECT_EQ(2, d.doc->imageCount);
+    EXPECT_EQ(3, d.doc->imageCount);
     const Picture shown = shownByPoppler(d.finish("pages.pdf"));
     EXPECT_EQ(18u, shown.width);
     EXPECT_EQ(Bytes(18 * 8 * 3, 200), shown.rgb);
@@ -405,14 +412,22 @@ TEST(zpdfTIFF, LzwPassesThroughInOneStripOnly)
     page.photometric = PHOTOMETRIC_RGB;
     page.compression = COMPRESSION_LZW;
     page.samplesData = gradient(40, 30, 3);
-    const std::string one = writeTIFF("lzw1.tif", {page});
-    Doc d(true);
-    ASSERT_EQ(0, d.import(one));
-    const std::string pdf = d.finish("lzw1.pdf");
-    const std::string bytes = vmrReadFile(pdf);
-    EXPECT_NE(std::string::npos, bytes.find("/Filter /LZWDecode\n"));
-    EXPECT_EQ(rawStrip(one, 0), imageStream(bytes));
-    EXPECT_TRUE(shownByLibtiff(one).rgb == shownByPoppler(pdf).rgb);
+    // With horizontal differencing the dictionary names PDF's TIFF predictor.
+    for (uint16_t predictor : {0, 2}) {
+        SCOPED_TRACE(predictor);
+        page.predictor = predictor;
+        const std::string one = writeTIFF("lzw1.tif", {page});
+        Doc d(true);
+        ASSERT_EQ(0, d.import(one));
+        const std::string pdf = d.finish("lzw1.pdf");
+        const std::string bytes = vmrReadFile(pdf);
+        EXPECT_NE(std::string::npos, bytes.find("/Filter /LZWDecode\n"));
+        EXPECT_EQ(predictor == 2, bytes.find("/DecodeParms << /Predictor 2 /Columns 40 /Colors 3 /BitsPerComponent 8 >>") !=
+                                      std::string::npos);
+        EXPECT_EQ(rawStrip(one, 0), imageStream(bytes));
+        EXPECT_TRUE(shownByLibtiff(one).rgb == shownByPoppler(pdf).rgb);
+    }
+    page.predictor = 0;
 
     page.rowsPerStrip = 10;
     const std::string three = writeTIFF("lzw3.tif", {page});
