@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "zpdflib.h"
@@ -169,6 +170,8 @@ void zpdfFreeTIFFFile(_zpdf_doc* doc);
 uint64_t zpdfRestartInterval(uint64_t width, uint64_t rows, uint64_t h, uint64_t v);
 // length bytes of a file from an offset; false when they lie outside it.
 bool zpdfReadFileAt(const char* path, uint64_t offset, uint64_t length, std::vector<unsigned char>& bytes);
+// The same from a file already open, of size bytes.
+bool zpdfReadOpenFileAt(FILE* file, uint64_t size, uint64_t offset, uint64_t length, std::vector<unsigned char>& bytes);
 // The unsigned values (at most 16) of a tag of the directory at an offset
 // of a TIFF file, read by ourselves for tags the TIFF library keeps to
 // itself; false when the tag is absent or unreadable.

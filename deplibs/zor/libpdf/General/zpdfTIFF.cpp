@@ -199,14 +199,15 @@ bool stripInFile(TIFF* tif, uint32_t strip, uint64_t fileSize)
 }
 
 // The stored bytes of a strip. The old-style JPEG codec of the TIFF library
-// gives no raw access: its strips are read from the file.
-tmsize_t readRawStrip(TIFF* tif, const _zpdf_image* image, uint32_t strip, unsigned char* into, tmsize_t size)
+// gives no raw access: its strips are read from the file, open once for all.
+tmsize_t readRawStrip(TIFF* tif, const _zpdf_image* image, uint32_t strip, unsigned char* into, tmsize_t size,
+                      FILE* file, uint64_t fileSize)
 {
     if (image->compression != COMPRESSION_OJPEG)
         return TIFFReadRawStrip(tif, strip, into, size);
     const uint64_t count = std::min<uint64_t>(TIFFGetStrileByteCount(tif, strip), static_cast<uint64_t>(size));
     std::vector<unsigned char> bytes;
-    if (!zpdfReadFileAt(image->fileName, TIFFGetStrileOffset(tif, strip), count, bytes)) {
+    if (!zpdfReadOpenFileAt(file, fileSize, TIFFGetStrileOffset(tif, strip), count, bytes)) {
         reportSizes(image->fileName);
         return -1;
     }
@@ -340,8 +341,14 @@ int joinJPEGStrips(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t 
     const char* path = image->fileName;
     const uint32_t strips = TIFFNumberOfStrips(tif);
     uint64_t total = 0, largest = 0;
+    // Every strip holds a part of the scan: strips of no bytes, or more
+    // strips than the file has bytes, are a damaged file.
+    if (strips > fileSize) {
+        reportSizes(path);
+        return -1;
+    }
     for (uint32_t i = 0; i < strips; ++i) {
-        if (!stripInFile(tif, i, fileSize)) {
+        if (!stripInFile(tif, i, fileSize) || TIFFGetStrileByteCount(tif, i) == 0) {
             reportSizes(path);
             return -1;
         }
@@ -414,8 +421,11 @@ int joinJPEGStrips(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t 
     }
     if (readStrips) {
         strip.resize(static_cast<size_t>(largest));
+        std::unique_ptr<FILE, int (*)(FILE*)> file(
+            image->compression == COMPRESSION_OJPEG ? std::fopen(path, "rb") : nullptr, std::fclose);
         for (uint32_t i = 0; i < strips && ok; ++i) {
-            const tmsize_t got = readRawStrip(tif, image, i, strip.data(), static_cast<tmsize_t>(strip.size()));
+            const tmsize_t got =
+                readRawStrip(tif, image, i, strip.data(), static_cast<tmsize_t>(strip.size()), file.get(), fileSize);
             if (got < 0)
                 return static_cast<int>(got);
             int64_t length = got;

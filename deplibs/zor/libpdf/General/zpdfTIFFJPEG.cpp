@@ -92,6 +92,19 @@ uint64_t zpdfRestartInterval(uint64_t width, uint64_t rows, uint64_t h, uint64_t
     return ((width + 8 * h - 1) / (8 * h)) * ((rows + 8 * v - 1) / (8 * v));
 }
 
+bool zpdfReadOpenFileAt(FILE* file, uint64_t size, uint64_t offset, uint64_t length, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    if (file == nullptr || offset > size || length > size - offset)
+        return false;
+    bytes.resize(static_cast<size_t>(length));
+    const bool ok = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+                    std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
 bool zpdfReadFileAt(const char* path, uint64_t offset, uint64_t length, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
@@ -99,14 +112,9 @@ bool zpdfReadFileAt(const char* path, uint64_t offset, uint64_t length, std::vec
     if (offset > size || length > size - offset)
         return false;
     FILE* f = std::fopen(path, "rb");
-    if (f == nullptr)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    const bool ok = fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-                    std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    std::fclose(f);
-    if (!ok)
-        bytes.clear();
+    const bool ok = zpdfReadOpenFileAt(f, size, offset, length, bytes);
+    if (f != nullptr)
+        std::fclose(f);
     return ok;
 }
 

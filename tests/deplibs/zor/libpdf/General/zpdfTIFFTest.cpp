@@ -389,6 +389,21 @@ TEST(zpdfTIFF, PagesAndRefusals)
     const std::string text = tempPath("text.tif");
     vmrWriteFile(text, Bytes(100, 'x'));
     EXPECT_EQ(-1, d.import(text));
+    // Layouts the reader cannot show are refused at the import.
+    zpdf_selectImage(d.doc, 0);
+    const std::string tiled = tempPath("tiled.tif");
+    zpdfRun("tiffcp -t -w 16 -l 16 " + three + " " + tiled);
+    EXPECT_EQ(-1, d.import(tiled));
+    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Tiled TIFF is not supported, file: " + tiled));
+    Page five;
+    five.width = 4;
+    five.height = 2;
+    five.samples = 5;
+    five.planar = PLANARCONFIG_SEPARATE;
+    five.samplesData = Bytes(4 * 2 * 5, 9);
+    const std::string planes = writeTIFF("five.tif", {five});
+    EXPECT_EQ(-1, d.import(planes));
+    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: TIFF with 5 separate planes is not supported, file: " + planes));
     EXPECT_EQ(3, d.doc->imageCount);
     const Picture shown = shownByPoppler(d.finish("pages.pdf"));
     EXPECT_EQ(18u, shown.width);
@@ -721,6 +736,19 @@ TEST(zpdfTIFF, OldStyleJpegHeaderBuiltFromTheTags)
     ASSERT_EQ(0, d.import(planes));
     d.finish("ojpeg-planes.pdf", -1);
     EXPECT_TRUE(has(d.catcher.reports(), "Unable to prepare header for OJPEG multiple strip data " + planes));
+
+    // A height that asks for far more strips than the file has bytes is
+    // refused before any strip is read.
+    std::string tall = vmrReadFile(ojpegTIFF("ojpeg-tall.tif", jpeg, 64, 32, 8, 1));
+    const uint32_t height = 2490400;
+    for (int i = 0; i < 4; ++i) // ImageLength, the second entry
+        tall[30 + i] = static_cast<char>((height >> (8 * i)) & 0xFF);
+    const std::string tallPath = tempPath("ojpeg-tall.tif");
+    vmrWriteFile(tallPath, Bytes(tall.begin(), tall.end()));
+    Doc t(false);
+    ASSERT_EQ(0, t.import(tallPath));
+    t.finish("ojpeg-tall.pdf", -1);
+    EXPECT_TRUE(has(t.catcher.reports(), "1 zorPDFLib: Invalid image size or data offsets in TIFF file " + tallPath));
 }
 
 // ------------------------------------------------------- decoded pages
