@@ -26,22 +26,6 @@ std::string tempPath(const std::string& name)
     return std::string(::testing::TempDir()) + "zpdfTIFF" + std::to_string(getpid()) + "_" + name;
 }
 
-bool has(const std::vector<std::string>& reports, const std::string& text)
-{
-    for (const std::string& r : reports)
-        if (r.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-int count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // A document with page 1 open and reports caught, written reproducibly.
 struct Doc {
     _zpdf_doc* doc;
@@ -375,7 +359,7 @@ TEST(zpdfTIFF, PagesAndRefusals)
     EXPECT_EQ(18, d.doc->images[0]->width);
     EXPECT_EQ(2, d.doc->images[0]->resolutionUnit);
     EXPECT_EQ(-1, d.import(two));
-    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Can't open TIFF directory for 3-th image for file: " + two));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "1 zorPDFLib: Can't open TIFF directory for 3-th image for file: " + two));
     // The same file, other pages, in any order.
     for (int selected : {0, 1}) {
         zpdf_selectImage(d.doc, selected);
@@ -385,7 +369,7 @@ TEST(zpdfTIFF, PagesAndRefusals)
     EXPECT_EQ(3, d.doc->imageCount);
     const std::string missing = tempPath("missing.tif");
     EXPECT_EQ(-1, d.import(missing));
-    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Can't open TIFF file (possibly an invalid file): " + missing));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "1 zorPDFLib: Can't open TIFF file (possibly an invalid file): " + missing));
     const std::string text = tempPath("text.tif");
     vmrWriteFile(text, Bytes(100, 'x'));
     EXPECT_EQ(-1, d.import(text));
@@ -394,7 +378,7 @@ TEST(zpdfTIFF, PagesAndRefusals)
     const std::string tiled = tempPath("tiled.tif");
     zpdfRun("tiffcp -t -w 16 -l 16 " + three + " " + tiled);
     EXPECT_EQ(-1, d.import(tiled));
-    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Tiled TIFF is not supported, file: " + tiled));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "1 zorPDFLib: Tiled TIFF is not supported, file: " + tiled));
     Page five;
     five.width = 4;
     five.height = 2;
@@ -403,7 +387,7 @@ TEST(zpdfTIFF, PagesAndRefusals)
     five.samplesData = Bytes(4 * 2 * 5, 9);
     const std::string planes = writeTIFF("five.tif", {five});
     EXPECT_EQ(-1, d.import(planes));
-    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: TIFF with 5 separate planes is not supported, file: " + planes));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "1 zorPDFLib: TIFF with 5 separate planes is not supported, file: " + planes));
     EXPECT_EQ(3, d.doc->imageCount);
     const Picture shown = shownByPoppler(d.finish("pages.pdf"));
     EXPECT_EQ(18u, shown.width);
@@ -449,7 +433,7 @@ TEST(zpdfTIFF, LzwPassesThroughInOneStripOnly)
     Doc split(true);
     ASSERT_EQ(0, split.import(three));
     split.finish("lzw3.pdf", -1);
-    EXPECT_TRUE(has(split.catcher.reports(), "1 zorPDFLib: LZW-compressed TIFF is not supported, file: " + three));
+    EXPECT_TRUE(zpdfHas(split.catcher.reports(), "1 zorPDFLib: LZW-compressed TIFF is not supported, file: " + three));
 }
 
 // ---------------------------------------------------------- JPEG strips
@@ -481,7 +465,7 @@ TEST(zpdfTIFF, JpegStripsJoinIntoOneStream)
     const std::string pdf = d.finish("ycbcr.pdf");
     const std::string stream = imageStream(vmrReadFile(pdf));
     EXPECT_EQ(0u, stream.find("\xFF\xD8"));
-    EXPECT_EQ(1, count(stream, "\xFF\xC0"));
+    EXPECT_EQ(1, zpdfCount(stream, "\xFF\xC0"));
     EXPECT_NE(std::string::npos, stream.find(std::string("\xFF\xC0\x00\x11\x08\x00\x30\x00\x64", 9)));
     EXPECT_NE(std::string::npos, stream.find(std::string("\xFF\xDD\x00\x04\x00\x07", 6)));
     EXPECT_EQ("RST0 RST1 ", markerRun(stream));
@@ -512,7 +496,7 @@ TEST(zpdfTIFF, JpegStripsJoinIntoOneStream)
     Doc failing(false);
     ASSERT_EQ(0, failing.import(bad));
     failing.finish("nosos.pdf", -1);
-    EXPECT_TRUE(has(failing.catcher.reports(), "1 zorPDFLib: Error while extracting JPEG data from strip 1 in tiff file " + bad));
+    EXPECT_TRUE(zpdfHas(failing.catcher.reports(), "1 zorPDFLib: Error while extracting JPEG data from strip 1 in tiff file " + bad));
 }
 
 // ------------------------------------------------------ old-style JPEG
@@ -713,9 +697,9 @@ TEST(zpdfTIFF, OldStyleJpegHeaderBuiltFromTheTags)
         const std::string stream = imageStream(vmrReadFile(pdf));
         EXPECT_EQ(0u, stream.find("\xFF\xD8\xFF\xC0"));
         EXPECT_EQ(stream.size() - 2, stream.rfind("\xFF\xD9"));
-        EXPECT_EQ(c.components, count(stream, "\xFF\xDB"));
-        EXPECT_EQ(c.components == 3 ? 4 : 2, count(stream, "\xFF\xC4"));
-        EXPECT_EQ(c.rowsPerStrip < 32 ? 1 : 0, count(stream, std::string("\xFF\xDD\x00\x04\x00\x08", 6)));
+        EXPECT_EQ(c.components, zpdfCount(stream, "\xFF\xDB"));
+        EXPECT_EQ(c.components == 3 ? 4 : 2, zpdfCount(stream, "\xFF\xC4"));
+        EXPECT_EQ(c.rowsPerStrip < 32 ? 1 : 0, zpdfCount(stream, std::string("\xFF\xDD\x00\x04\x00\x08", 6)));
         EXPECT_EQ(c.restarts, markerRun(stream));
         EXPECT_TRUE(djpeg(jpeg).rgb == shownByPoppler(pdf).rgb);
     }
@@ -735,7 +719,7 @@ TEST(zpdfTIFF, OldStyleJpegHeaderBuiltFromTheTags)
     Doc d(false);
     ASSERT_EQ(0, d.import(planes));
     d.finish("ojpeg-planes.pdf", -1);
-    EXPECT_TRUE(has(d.catcher.reports(), "Unable to prepare header for OJPEG multiple strip data " + planes));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Unable to prepare header for OJPEG multiple strip data " + planes));
 
     // A height that asks for far more strips than the file has bytes is
     // refused before any strip is read.
@@ -748,7 +732,7 @@ TEST(zpdfTIFF, OldStyleJpegHeaderBuiltFromTheTags)
     Doc t(false);
     ASSERT_EQ(0, t.import(tallPath));
     t.finish("ojpeg-tall.pdf", -1);
-    EXPECT_TRUE(has(t.catcher.reports(), "1 zorPDFLib: Invalid image size or data offsets in TIFF file " + tallPath));
+    EXPECT_TRUE(zpdfHas(t.catcher.reports(), "1 zorPDFLib: Invalid image size or data offsets in TIFF file " + tallPath));
 }
 
 // ------------------------------------------------------- decoded pages
