@@ -258,9 +258,9 @@ int registerImageFile(_zpdf_doc* doc, const char* path, int kind, int flags, Reg
         *outcome = Registered::ok;
         return index;
     }
-    // Kind 3 (TIFF) needs the TIFF reader; kind 4 has neither a size nor a
-    // data source, so the object could not be written.
-    if (kind != 0 && kind != 5)
+    // Kind 4 has neither a size nor a data source, so the object could not
+    // be written.
+    if (kind != 0 && kind != 3 && kind != 5)
         return -4;
     const int start = doc->imageCount;
     index = newRecord(doc);
@@ -280,6 +280,8 @@ int registerImageFile(_zpdf_doc* doc, const char* path, int kind, int flags, Reg
             zpdf_Error(doc, 1, ZPDF_MODULE, "Not a JPEG file?: %s", path);
         else if (result >= 0 && image->compression != 0xC0)
             zpdf_setPDFLevel(doc, 1, 3);
+    } else if (kind == 3) {
+        result = zpdf_readTIFFheader(doc, path, image);
     } else {
         const int64_t offset = zpdf_readPDFimageHeader(path, image);
         result = offset < 0 ? -1 : 0;
@@ -293,7 +295,8 @@ int registerImageFile(_zpdf_doc* doc, const char* path, int kind, int flags, Reg
         dropRecordsFrom(doc, start);
         return -1;
     }
-    noteColorUse(doc, image->components);
+    // A palette TIFF is written as RGB.
+    noteColorUse(doc, kind == 3 && image->photometric == 3 ? 3 : image->components);
     *outcome = Registered::ok;
     return index;
 }
@@ -850,6 +853,7 @@ void _zpdf_freeAllImageInfos(_zpdf_doc* doc)
     doc->imageCapacity = 0;
     delete doc->imageIndex;
     doc->imageIndex = nullptr;
+    zpdfFreeTIFFFile(doc);
 }
 
 } // extern "C"

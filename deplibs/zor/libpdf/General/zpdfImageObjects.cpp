@@ -46,6 +46,10 @@ void writeFilter(_zpdf_doc* doc, const _zpdf_image* image, int* invert)
 {
     const int kind = image->kind;
     const bool faxOneStrip = image->compression == 4 && image->stripCount == 1;
+    // TIFF samples with 0 as white read as a negative, except in Group 4
+    // data, whose codes carry the colours.
+    if (kind == 3 && image->photometric == 0 && !faxOneStrip)
+        *invert = !*invert;
     if (kind == 0 || inRange(kind, 101, 104)) {
         _zpdf_pdfWrite(doc, "/Filter /DCTDecode\n");
     } else if (kind == 1 || kind == 2 || kind == 7 || inRange(kind, 109, 112)) {
@@ -74,21 +78,28 @@ void writeFilter(_zpdf_doc* doc, const _zpdf_image* image, int* invert)
 }
 
 // The data of a record from memory or its file; *owned is set when the
-// buffer must be freed. False when a file cannot be read whole (reported).
-bool imageData(_zpdf_doc* doc, _zpdf_image* image, unsigned char** data, int64_t* length, bool* owned)
+// buffer must be freed. 0, or negative when a file cannot be read whole
+// (reported): for a TIFF file the TIFF reader's result.
+int imageData(_zpdf_doc* doc, _zpdf_image* image, unsigned char** data, int64_t* length, bool* owned)
 {
     *owned = false;
     *data = image->data;
     *length = image->length;
+    if (image->kind == 3) {
+        const int read = zpdf_readTIFFimageData(doc, data, image, doc->compress);
+        *length = read == 0 ? image->length : 0;
+        *owned = read == 0;
+        return read;
+    }
     if (image->data != nullptr || image->fileName == nullptr)
-        return true;
+        return 0;
     unsigned char* bytes = nullptr;
     uint64_t size = 0;
     if (_zpdf_readFile(image->fileName, &bytes, &size) != 1 || size == 0 ||
         size < static_cast<uint64_t>(image->length)) {
         std::free(bytes);
         zpdf_Error(doc, 1, ZPDF_MODULE, "Cannot read image file %s", image->fileName);
-        return false;
+        return -1;
     }
     *data = bytes;
     *length = image->length > 0 ? image->length : static_cast<int64_t>(size);
@@ -107,7 +118,7 @@ bool imageData(_zpdf_doc* doc, _zpdf_image* image, unsigned char** data, int64_t
             *length = packedLength;
         }
     }
-    return true;
+    return 0;
 }
 
 // A stream that could not be filled is written empty, so the file stays
@@ -174,8 +185,7 @@ int _zpdf_WriteImage(_zpdf_doc* doc, _zpdf_image* image)
         unsigned char* data = nullptr;
         int64_t length = 0;
         bool owned = false;
-        if (!imageData(doc, image, &data, &length, &owned))
-            result = -1;
+        result = imageData(doc, image, &data, &length, &owned);
         int invert = image->inverted;
         writeFilter(doc, image, &invert);
         if (invert)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "zpdflib.h"
 
@@ -159,6 +161,24 @@ bool zpdfFlate(const unsigned char* data, int64_t length, const char* module,
                unsigned char** out, int64_t* outLength);
 // Owned copy of length bytes (one spare zero byte); null for none or no memory.
 unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length);
+
+// TIFF files: the old-style JPEG header built from the tags (0; -1 a null
+// argument or a failed write; -2 separate planes; -3/-4 JPEGProc missing or
+// neither baseline nor lossless; -5/-6 quantisation tables missing or too
+// few; -7/-8 DC/AC tables; -9/-10 lossless predictors/point transforms).
+int zpdf_prepareOJPEGHeader(struct tiff* tif, _zpdf_image* image, _zpdf_memoryStream* stream);
+// Closes the TIFF file a document keeps open.
+void zpdfFreeTIFFFile(_zpdf_doc* doc);
+// MCUs of one strip: ceil(width / 8h) x ceil(rows / 8v).
+uint64_t zpdfRestartInterval(uint64_t width, uint64_t rows, uint64_t h, uint64_t v);
+// length bytes of a file from an offset; false when they lie outside it.
+bool zpdfReadFileAt(const char* path, uint64_t offset, uint64_t length, std::vector<unsigned char>& bytes);
+// The same from a file already open, of size bytes.
+bool zpdfReadOpenFileAt(FILE* file, uint64_t size, uint64_t offset, uint64_t length, std::vector<unsigned char>& bytes);
+// The unsigned values (at most 16) of a tag of the directory at an offset
+// of a TIFF file, read by ourselves for tags the TIFF library keeps to
+// itself; false when the tag is absent or unreadable.
+bool zpdfReadIFDTag(const char* path, uint64_t directory, uint16_t tag, std::vector<uint64_t>& values);
 
 // The writers of the image objects, and the page resources naming them.
 void zpdfNumberImages(_zpdf_doc* doc, int* next);

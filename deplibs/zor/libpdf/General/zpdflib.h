@@ -538,6 +538,7 @@ typedef struct _zpdf_image_plane {
 } _zpdf_image_plane;
 
 struct _zpdf_image_index;
+struct _zpdf_tiff_file;
 
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
@@ -588,6 +589,7 @@ typedef struct _zpdf_doc {
     struct _zpdf_image** images; /* records, each allocated on its own; grows up to maxImages */
     int imageCapacity;
     struct _zpdf_image_index* imageIndex; /* (name, selection) to record index */
+    struct _zpdf_tiff_file* tiffFile; /* the TIFF file read last, kept open */
     int outlineCount;
     int hexStringMode;
     float fontSize;
@@ -1181,6 +1183,23 @@ int zpdf_addRDFDescriptionToDocumentMetadata(struct _zpdf_doc* doc, const char* 
 /* ISO-8859-1 (or another libxml2 encoding) to UTF-8 in a new text (xmlFree),
  * or null. */
 char* _zpdf_metadata_convertEncoding(const char* text, const char* encoding);
+/* TIFF files (kind 3), the page being the record's selectedImage. The
+ * header reader fills the record: 0, or -1 (reported). The data reader
+ * gives the image data in a new buffer (free()) and sets length, and for
+ * re-encoded data compression and stripCount: 0, or negative (reported)
+ * with *out null. Both route TIFF library reports to the document's TIFF
+ * handlers when it has them. */
+int zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image);
+int _zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image);
+int zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* image, int compress);
+int _zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* image, int compress);
+/* 1 when data of the TIFF compression pass through as they are stored. */
+int zpdf_isPassThroughDataFormat(int compression, int strips);
+/* Appends the tables, the frame header (strip 0: set to height lines, then
+ * DRI) and the scan of one JPEG strip (after RSTn for strip n + 1): 1; 0
+ * when the strip holds no scan; -1 the stream took no more. */
+int zpdf_processJPEGStrip(const unsigned char* strip, int64_t* length, _zpdf_memoryStream* stream,
+                          int index, int height);
 
 /* ------------------------------------------------------------------ strings */
 

@@ -16,6 +16,7 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfOutlineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAnnotTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAttachTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfTIFFTest.cpp
 )
 # The tests inflate what the Flate encoders wrote.
 target_link_libraries(test_libpdf_general PRIVATE ZLIB::ZLIB)

@@ -57,22 +57,6 @@ struct Doc {
     _zpdf_image* image(int i) const { return doc->images[i]; }
 };
 
-bool has(const std::vector<std::string>& reports, const std::string& text)
-{
-    for (const std::string& r : reports)
-        if (r.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-int count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // Test programs run side by side: each process has names of its own.
 std::string tempPath(const std::string& name)
 {
@@ -168,14 +152,14 @@ TEST(zpdfImage, JpegHeaderScan)
         if (c.report == nullptr)
             EXPECT_TRUE(catcher.reports().empty()) << catcher.reports()[0];
         else
-            EXPECT_TRUE(has(catcher.reports(), c.report)) << c.report;
+            EXPECT_TRUE(zpdfHas(catcher.reports(), c.report)) << c.report;
     }
     zpdfCaught().clear();
     _zpdf_image r{};
     EXPECT_EQ(-1, _zpdf_read_buffer_JPEG_header(nullptr, 5, &r));
     EXPECT_EQ(-1, _zpdf_read_JPEG_header(tempPath("absent.jpg").c_str(), &r));
-    EXPECT_TRUE(has(catcher.reports(), "Passed Jpeg buffer is null"));
-    EXPECT_TRUE(has(catcher.reports(), "Can't open image file: "));
+    EXPECT_TRUE(zpdfHas(catcher.reports(), "Passed Jpeg buffer is null"));
+    EXPECT_TRUE(zpdfHas(catcher.reports(), "Can't open image file: "));
 }
 
 // ------------------------------------------------------------- encoders
@@ -219,7 +203,7 @@ TEST(zpdfImage, DctStreamDecodesWithDensity)
     Bytes wide(70000);
     EXPECT_EQ(-2, zpdf_dct_compress(d.doc, 70000, 1, 0, 1, 50, wide.data(), 70000, &out, &length));
     EXPECT_EQ(nullptr, out);
-    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: LibJPEG Error: Maximum supported image dimension"));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "1 zorPDFLib: LibJPEG Error: Maximum supported image dimension"));
 }
 
 TEST(zpdfImage, Group4RoundTripAndMemoryFiles)
@@ -299,9 +283,9 @@ TEST(zpdfImage, SameJpegTwiceIsOneImage)
     EXPECT_EQ(32, d.image(0)->width);
     EXPECT_EQ(1, d.doc->pdfMinorVersion);
     const std::string content = d.content();
-    EXPECT_EQ(2, count(content, "/MA0 Do\n"));
+    EXPECT_EQ(2, zpdfCount(content, "/MA0 Do\n"));
     // The rotation of 0.0005 degrees writes no matrix, 0.002 one.
-    EXPECT_EQ(5, count(content, " cm\n"));
+    EXPECT_EQ(5, zpdfCount(content, " cm\n"));
     EXPECT_EQ(0u, content.find("\nq\n1.0000 0.0000 0.0000 1.0000 10.0000 20.0000 cm\n"
                                "64.0000 0.0000 0.0000 32.0000 0.0000 0.0000 cm\n/MA0 Do\nQ\n"));
     // Drawn on page 2 and again on page 1: each page lists it once.
@@ -311,8 +295,8 @@ TEST(zpdfImage, SameJpegTwiceIsOneImage)
         EXPECT_EQ(0, d.place("photo", jpeg, 0, 0, 0, 0, 1, nullptr, 0));
     }
     const std::string pdf = d.finish();
-    EXPECT_EQ(1, count(pdf, "/Subtype /Image\n"));
-    EXPECT_EQ(2, count(pdf, "/XObject <<\n/MA0 "));
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image\n"));
+    EXPECT_EQ(2, zpdfCount(pdf, "/XObject <<\n/MA0 "));
     EXPECT_NE(std::string::npos, pdf.find("[/PDF /Text /ImageC ]"));
     expectCleanQpdf(saved(pdf, "twice.pdf"));
 
@@ -342,7 +326,7 @@ TEST(zpdfImage, ImportScalesFromWhatIsGiven)
     EXPECT_EQ(-4, zpdf_rawImportImage(d.doc, other.c_str(), 4, &w, &h, &sx, 0, 0, 0, &sy, 0));
     const std::string text = saved("not a jpeg", "text.jpg");
     EXPECT_EQ(-2, zpdf_rawImportImage(d.doc, text.c_str(), 0, &w, &h, &sx, 0, 0, 0, &sy, 0));
-    EXPECT_TRUE(has(d.catcher.reports(), "Not a JPEG file?: " + text));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Not a JPEG file?: " + text));
     EXPECT_EQ(1, d.doc->imageCount);
     expectCleanQpdf(saved(d.finish(), "import.pdf"));
 }
@@ -422,7 +406,7 @@ TEST(zpdfImage, KeysMasksAndDecodeArrays)
     // An 8-bit mask is refused; the image goes without.
     _zpdf_image_mask deep = {4, 2, 8, 1, 0, 0, gray.data(), 8, 6, 0};
     EXPECT_EQ(0, d.place("deep", gray, 4, 2, 1, 8, 1, nullptr, 6, -1, &deep));
-    EXPECT_TRUE(has(d.catcher.reports(), "Image mask with 8 bits per pixel not supported"));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Image mask with 8 bits per pixel not supported"));
     EXPECT_EQ(nullptr, d.image(5)->mask);
     const std::string pdf = d.finish();
     EXPECT_NE(std::string::npos, pdf.find("/ColorSpace /DeviceRGB\n/Mask [0 30 10 40 20 50]\n"));
@@ -458,10 +442,10 @@ TEST(zpdfImage, PlanesInSeparationsUnderMultiply)
     ASSERT_NE(std::string::npos, normal);
     EXPECT_LT(multiply, content.find("/MA0 Do"));
     EXPECT_LT(content.find("/MA3 Do"), normal);
-    EXPECT_EQ(4, count(content, " Do\n"));
+    EXPECT_EQ(4, zpdfCount(content, " Do\n"));
 
     const std::string pdf = d.finish();
-    EXPECT_EQ(4, count(pdf, "[/Separation /"));
+    EXPECT_EQ(4, zpdfCount(pdf, "[/Separation /"));
     EXPECT_NE(std::string::npos, pdf.find("/BM /Multiply"));
     EXPECT_NE(std::string::npos, pdf.find("/ColorSpace " + std::to_string(d.doc->separations[0].objectNumber) + " 0 R\n"));
     expectCleanQpdf(saved(pdf, "planes.pdf"));
@@ -476,7 +460,7 @@ TEST(zpdfImage, PlanesInSeparationsUnderMultiply)
     EXPECT_EQ(107, other.image(0)->kind);
     lzw.compression = 5;
     EXPECT_EQ(-1, zpdf_rawPlaceImagePlanes(other.doc, &lzw, 16, 16, 1, 8, 0, 0, 0, 16, 16, 0, nullptr, 0, nullptr));
-    EXPECT_TRUE(has(other.catcher.reports(), "Only JPEG compressed plane data handled"));
+    EXPECT_TRUE(zpdfHas(other.catcher.reports(), "Only JPEG compressed plane data handled"));
     EXPECT_EQ(-1, zpdf_rawPlaceImagePlanes(other.doc, nullptr, 16, 16, 1, 8, 0, 0, 0, 16, 16, 0, nullptr, 0, nullptr));
 }
 
@@ -509,7 +493,7 @@ TEST(zpdfImage, PrivateImageFile)
     for (const auto& b : bad) {
         const std::string p = saved(b.text, "bad.pdfimg");
         EXPECT_EQ(-1, zpdf_rawImportImage(d.doc, p.c_str(), 5, &w, &h, &sx, 0, 0, 0, &sy, 1));
-        EXPECT_TRUE(has(d.catcher.reports(), b.report)) << b.report;
+        EXPECT_TRUE(zpdfHas(d.catcher.reports(), b.report)) << b.report;
     }
     EXPECT_EQ(1, d.doc->imageCount);
     const std::string pdf = d.finish();
@@ -523,7 +507,7 @@ TEST(zpdfImage, PrivateImageFile)
     const std::string shortFile = saved(header + std::string(100, 'x'), "short.pdfimg");
     EXPECT_EQ(0, zpdf_rawImportImage(late.doc, shortFile.c_str(), 5, &w, &h, &sx, 0, 0, 0, &sy, 1));
     late.finish(-1);
-    EXPECT_TRUE(has(late.catcher.reports(), "cannot be read"));
+    EXPECT_TRUE(zpdfHas(late.catcher.reports(), "cannot be read"));
 }
 
 // ------------------------------------------------------------ failures
@@ -534,9 +518,9 @@ TEST(zpdfImage, FailuresLeaveNoRecord)
     const Bytes gray(16, 1);
     const Bytes text = bytesOf("not a jpeg at all");
     EXPECT_EQ(-2, d.place("j", text, 0, 0, 0, 0, 1, nullptr, 0));
-    EXPECT_TRUE(has(d.catcher.reports(), "1 zorPDFLib: Not a JPEG buffer?"));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "1 zorPDFLib: Not a JPEG buffer?"));
     EXPECT_EQ(-1, d.place("c", gray, 4, 4, 1, 8, 1, nullptr, 6, 5));
-    EXPECT_TRUE(has(d.catcher.reports(), "Unsupported compression(5) passed to zorPDFLib"));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Unsupported compression(5) passed to zorPDFLib"));
     EXPECT_EQ(-1, zpdf_rawPlaceImageFile(d.doc, tempPath("missing.jpg").c_str(), 0, 0, 0, 0, 0, 0, 0, 1, 1, 1,
                                          nullptr, 0, -1, nullptr, -1));
     EXPECT_EQ(0, d.doc->imageCount);
@@ -547,7 +531,7 @@ TEST(zpdfImage, FailuresLeaveNoRecord)
     EXPECT_EQ(8, d.image(0)->compression);
     EXPECT_EQ(0, d.place("also", gray, 4, 4, 1, 8));
     EXPECT_EQ(-3, d.place("full", gray, 4, 4, 1, 8));
-    EXPECT_TRUE(has(d.catcher.reports(), "Too many images in this PDF: 2. Increase limits by zpdf_open()"));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Too many images in this PDF: 2. Increase limits by zpdf_open()"));
     EXPECT_EQ(2, d.doc->imageCount);
     expectCleanQpdf(saved(d.finish(), "failures.pdf"));
 
@@ -558,7 +542,7 @@ TEST(zpdfImage, FailuresLeaveNoRecord)
                                         nullptr, -1));
     std::remove(path.c_str());
     gone.finish(-1);
-    EXPECT_TRUE(has(gone.catcher.reports(), "Cannot read image file " + path));
+    EXPECT_TRUE(zpdfHas(gone.catcher.reports(), "Cannot read image file " + path));
 }
 
 TEST(zpdfImage, RawFileCompressedWhenWritten)

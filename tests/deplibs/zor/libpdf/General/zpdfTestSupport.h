@@ -63,6 +63,24 @@ private:
     zpdf_GlobalHandler warning;
 };
 
+// Whether a report holds a text.
+inline bool zpdfHas(const std::vector<std::string>& reports, const std::string& text)
+{
+    for (const std::string& r : reports)
+        if (r.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// How often a part occurs in a text.
+inline int zpdfCount(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 // The bytes of a document written to memory.
 inline std::string zpdfMemoryPDF(_zpdf_doc* doc)
 {

@@ -1,0 +1,97 @@
+// TIFF pages in the PDF writing library: a 1,000-page Group 4 TIFF (one
+// strip a page, A4 at 200 dpi), made at run time, imported page by page into
+// one document of 1,000 pages and written to a file. Each page's strip
+// passes through: the time per page is the file's directory walk and one
+// copy of the strip. Items are pages; compare with
+// "tiff2pdf -o out.pdf pages.tif" on the same file (VMR_BENCH_KEEP=1 keeps
+// it; the path is printed).
+
+#include <benchmark/benchmark.h>
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "zpdflib.h"
+
+namespace
+{
+const char kBox[] = "0 0 612 792";
+const int kPages = 1000;
+const uint32_t kWidth = 1728, kHeight = 2292;
+
+// A page of text-like lines, different on every page.
+std::string makeTIFF()
+{
+    const std::string path = "/tmp/bench_pdftiff_" + std::to_string(getpid()) + ".tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr)
+        return std::string();
+    std::vector<unsigned char> row(kWidth / 8);
+    for (int page = 0; page < kPages; ++page)
+    {
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 200.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        for (uint32_t y = 0; y < kHeight; ++y)
+        {
+            const bool line = (y / 12) % 3 == 0 && y > 100 && y < kHeight - 100;
+            for (uint32_t x = 0; x < kWidth / 8; ++x)
+                row[x] = line && x > 20 && x < 200 && ((x * 7 + y / 36 + page) % 11) < 6 ? 0x6D : 0;
+            TIFFWriteScanline(tif, row.data(), y, 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    return path;
+}
+
+void BM_Group4PagesPassThrough(benchmark::State& state)
+{
+    const std::string path = makeTIFF();
+    if (path.empty())
+    {
+        state.SkipWithError("cannot write the TIFF file");
+        return;
+    }
+    std::printf("TIFF file: %s\n", path.c_str());
+    const std::string pdf = path + ".pdf";
+    for (auto _ : state)
+    {
+        _zpdf_limits limits = {kPages + 1, 0, kPages, 0, 10 * kPages};
+        _zpdf_doc* doc = zpdf_open(0, &limits);
+        zpdf_setOutputFilename(doc, pdf.c_str());
+        zpdf_init(doc);
+        for (int page = 0; page < kPages; ++page)
+        {
+            zpdf_pageInit(doc, page + 1, 0, kBox, kBox);
+            zpdf_selectImage(doc, page);
+            float w = 612, h = 792, sx = 0, sy = 0;
+            if (zpdf_rawImportImage(doc, path.c_str(), 3, &w, &h, &sx, 0, 0, 0, &sy, 1) != 0)
+                state.SkipWithError("import failed");
+            zpdf_finalizePage(doc, page + 1);
+        }
+        if (zpdf_finalizeAll(doc) < 0)
+            state.SkipWithError("writing failed");
+        zpdf_close(doc);
+    }
+    state.SetItemsProcessed(state.iterations() * kPages);
+    std::remove(pdf.c_str());
+    if (std::getenv("VMR_BENCH_KEEP") == nullptr)
+        std::remove(path.c_str());
+}
+BENCHMARK(BM_Group4PagesPassThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
