@@ -414,7 +414,7 @@ TEST_F(zorImgProcessorTest, OutputProcessorTakesPages)
     std::unique_ptr<unsigned char[]> owned(data);
     EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7, 8}), inflated(data, length));
     EXPECT_EQ("ZIL009: Unsupported image type ",
-              imgMessageOf(imgThrown([&] { zorImgProcessor tiff(&stream, ZORIMG_ENCODETYPE_TIFF_G4); })));
+              imgMessageOf(imgThrown([&] { zorImgProcessor ccitt(&stream, ZORIMG_ENCODETYPE_CCITT_G4); })));
 }
 
 TEST_F(zorImgProcessorTest, TransformationEntryPoints)
