@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBDecoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgRawDataDecoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgJPEGDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgCxDecoder.cpp
 )

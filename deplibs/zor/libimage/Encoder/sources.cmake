@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgFlateEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgJPEGEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgCxEncoder.cpp
 )

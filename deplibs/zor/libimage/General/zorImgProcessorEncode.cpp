@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "zorImgConverter.h"
+#include "zorImgCxEncoder.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
 #include "zorImgEncoder.h"
@@ -245,6 +246,10 @@ void zorImgProcessor::createEncoder(ZORIMG_ENCODETYPE type, zorImgIOStream* stre
     switch (type) {
     case ZORIMG_ENCODETYPE_JPEG: made = new zorImgJPEGEncoder(stream); break;
     case ZORIMG_ENCODETYPE_FLATE: made = new zorImgFlateEncoder(stream); break;
+    case ZORIMG_ENCODETYPE_BMP: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_BMP); break;
+    case ZORIMG_ENCODETYPE_PNG: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_PNG); break;
+    case ZORIMG_ENCODETYPE_GIF: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_GIF); break;
+    case ZORIMG_ENCODETYPE_PCX: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_PCX); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
     made->setEncodeType(type);
