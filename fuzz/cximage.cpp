@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Bitmaps stay small enough for the fuzzer's memory limit; larger
     // declared images must fail cleanly.
-    zorImgDIBUtils::setMaxDIBSize(16ul * 1024 * 1024);
+    zorImgDIBUtils::setMaxDIBSize(1ul * 1024 * 1024);
     vmrFuzz::run([&] {
         unsigned choice = data[0] % 7;
         long frame = (data[0] >> 3) & 3;

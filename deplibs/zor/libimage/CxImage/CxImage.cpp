@@ -9,6 +9,15 @@
 #include "CxImageCodecs.h"
 #include "zorImgDIBUtils.h"
 
+namespace {
+// Dots per inch as the header's pixels per metre, within its range.
+int32_t pelsPerMetre(long dpi)
+{
+    double v = std::floor(dpi * 10000.0 / 254.0 + 0.5);
+    return v <= 0 ? 0 : v > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v);
+}
+} // namespace
+
 CxImage::CxImage(unsigned int imageType)
     : width(0), height(0), bpp(0), numColors(0), effWidth(0), type(imageType), xDpi(0), yDpi(0), transIndex(-1),
       transColor{0, 0, 0, 0}, hasTransColor(false), numFrames(1), frame(0), escape(0)
@@ -80,8 +89,8 @@ bool CxImage::Create(long newWidth, long newHeight, long bitCount, unsigned int 
     h->biBitCount = static_cast<uint16_t>(depth);
     h->biCompression = 0;
     h->biSizeImage = static_cast<uint32_t>(imageSize);
-    h->biXPelsPerMeter = static_cast<int32_t>(std::floor(xDpi * 10000.0 / 254.0 + 0.5));
-    h->biYPelsPerMeter = static_cast<int32_t>(std::floor(yDpi * 10000.0 / 254.0 + 0.5));
+    h->biXPelsPerMeter = pelsPerMetre(xDpi);
+    h->biYPelsPerMeter = pelsPerMetre(yDpi);
     h->biClrUsed = colors;
     h->biClrImportant = 0;
     // A gray ramp until a reader sets its own palette.
@@ -120,14 +129,14 @@ void CxImage::SetXDPI(long dpi)
 {
     xDpi = dpi < 0 ? 0 : dpi;
     if (!block.empty())
-        header()->biXPelsPerMeter = static_cast<int32_t>(std::floor(xDpi * 10000.0 / 254.0 + 0.5));
+        header()->biXPelsPerMeter = pelsPerMetre(xDpi);
 }
 
 void CxImage::SetYDPI(long dpi)
 {
     yDpi = dpi < 0 ? 0 : dpi;
     if (!block.empty())
-        header()->biYPelsPerMeter = static_cast<int32_t>(std::floor(yDpi * 10000.0 / 254.0 + 0.5));
+        header()->biYPelsPerMeter = pelsPerMetre(yDpi);
 }
 
 unsigned char CxImage::GetPixelIndex(long x, long y)
@@ -317,8 +326,8 @@ void CxImage::Transfer(CxImage& other)
     effWidth = other.effWidth;
     other.Destroy();
     if (!block.empty()) {
-        header()->biXPelsPerMeter = static_cast<int32_t>(std::floor(xDpi * 10000.0 / 254.0 + 0.5));
-        header()->biYPelsPerMeter = static_cast<int32_t>(std::floor(yDpi * 10000.0 / 254.0 + 0.5));
+        header()->biXPelsPerMeter = pelsPerMetre(xDpi);
+        header()->biYPelsPerMeter = pelsPerMetre(yDpi);
     }
 }
 

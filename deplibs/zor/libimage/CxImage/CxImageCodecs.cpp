@@ -85,8 +85,9 @@ void writeAll(CxFile* file, const void* data, size_t n)
 
 long dpiOf(int32_t pixelsPerMetre)
 {
-    // 3,780 pixels per metre are 96 dots per inch, 2,835 are 72.
-    return static_cast<long>(std::floor(pixelsPerMetre * 254.0 / 10000.0 + 0.5));
+    // 3,780 pixels per metre are 96 dots per inch, 2,835 are 72; a negative
+    // resolution means none.
+    return pixelsPerMetre <= 0 ? 0 : static_cast<long>(std::floor(pixelsPerMetre * 254.0 / 10000.0 + 0.5));
 }
 
 // Value of a bit-field mask, scaled to 0..255.

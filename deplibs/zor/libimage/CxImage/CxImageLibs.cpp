@@ -116,9 +116,11 @@ void CxImageCodecs::decodeGIF(CxImage& image, CxFile* file)
                 palette[i] = _zorRGBQuad{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
             image.transIndex = pendingTrans;
             long fill = pendingTrans >= 0 ? pendingTrans : gif->SBackGroundColor;
-            for (long y = 0; y < height; ++y)
-                for (long x = 0; x < width; ++x)
-                    image.SetPixelIndex(x, y, static_cast<unsigned char>(fill));
+            // One row of the fill index, copied to every row.
+            for (long x = 0; x < width; ++x)
+                image.SetPixelIndex(x, 0, static_cast<unsigned char>(fill));
+            for (long y = 1; y < height; ++y)
+                std::memcpy(image.GetBits(static_cast<unsigned int>(y)), image.GetBits(0), image.effWidth);
             checkEscape(image);
             std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
             // Interlaced rows come in four passes.
@@ -532,8 +534,12 @@ void CxImageCodecs::encodePNG(CxImage& image, CxFile* file)
         s.bitDepth = 8;
         rowBytes = static_cast<size_t>(image.width) * (alpha ? 4 : 3);
     }
-    s.xPpm = static_cast<png_uint_32>(image.xDpi * 10000.0 / 254.0 + 0.5);
-    s.yPpm = static_cast<png_uint_32>(image.yDpi * 10000.0 / 254.0 + 0.5);
+    auto perMetre = [](long dpi) {
+        double v = dpi * 10000.0 / 254.0 + 0.5;
+        return v <= 0 || v > 2147483647.0 ? png_uint_32{0} : static_cast<png_uint_32>(v);
+    };
+    s.xPpm = perMetre(image.xDpi);
+    s.yPpm = perMetre(image.yDpi);
     std::vector<unsigned char> pixels(rowBytes * image.height);
     std::vector<png_bytep> rows(image.height);
     for (unsigned long y = 0; y < image.height; ++y) {

@@ -152,3 +152,21 @@ TEST(zorImgCxEncoderTest, RefusalsKeepTheLibrary)
     EXPECT_EQ(0u, imgMessageOf(imgThrown([&] { png.writeLine(nullptr, 0); })).find("ZIL026"));
     EXPECT_EQ(0, png.writeColorTable(nullptr, 0));
 }
+
+TEST(zorImgCxEncoderTest, ResizeParametersApplyToACopy)
+{
+    std::vector<unsigned char> block = imgDIBBlock(200, 50, 8, imgGrayTable(), std::vector<unsigned char>(10000, 9));
+    zorImgProcessor source(block.data(), (unsigned long)block.size());
+    source.setParameter(ZORIMG_PARAM_RESIZE_WIDTH, 100);
+    source.setParameter(ZORIMG_PARAM_RESIZE_HEIGHT, 0);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    source.encode(&data, &length, ZORIMG_ENCODETYPE_PNG);
+    std::unique_ptr<unsigned char[]> owned(data);
+    zorImgProcessor encoded(data, length);
+    EXPECT_EQ(ZORIMG_IMGTYPE_PNG, encoded.getType());
+    EXPECT_EQ(100, encoded.getInfo()->Width);
+    EXPECT_EQ(50, encoded.getInfo()->Height);
+    EXPECT_EQ(200, source.getDIBData()->Header->biWidth);
+    EXPECT_EQ(50, source.getDIBData()->Header->biHeight);
+}
