@@ -91,8 +91,9 @@ TEST_F(zilcliTest, FailuresExitWithTheMessage)
     EXPECT_EQ("ZIL009: Unsupported image type \n", r.out);
     std::string dib = path("in.dib");
     ASSERT_TRUE(vmrWriteFile(dib, imgDIBBlock(2, 1, 24, {}, Bytes(6, 0))));
-    r = run("encode " + dib + " " + path("x.png") + " --as 27");
+    EXPECT_EQ(0, run("encode " + dib + " " + path("x.png") + " --as 27").status);
+    r = run("encode " + dib + " " + path("x.bin") + " --as 31");
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("ZIL050: PNG compression is not supported\n", r.out);
+    EXPECT_EQ("ZIL050: Unknown compression is not supported\n", r.out);
     EXPECT_EQ(0, run("decode " + dib + " " + path("rgb.ppm") + " --param 2=0").status);
 }

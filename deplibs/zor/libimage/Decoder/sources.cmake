@@ -7,4 +7,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFDecoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFDecoderDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFDecoderData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgCxDecoder.cpp
 )

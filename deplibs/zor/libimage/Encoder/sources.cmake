@@ -6,4 +6,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgJPEGEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgCCITTEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgCxEncoder.cpp
 )

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "zorImgCxDecoder.h"
 #include "zorImgDIBDecoder.h"
 #include "zorImgJPEGDecoder.h"
 #include "zorImgTIFFIOStreamProcessor.h"
@@ -30,7 +31,6 @@ namespace {
 const char* const LIBRARY_NAME = "Velmora Image Library";
 const char* const IOCA_LIBRARY_NAME = "Velmora IOCA Decoding Library";
 const char* const IOCA_LIBRARY_VERSION = "1.0";
-const char* const KIT_VERSION = "6.00";
 const char* const DEFAULT_COPYRIGHT = "Copyright (c) Velmora. All rights reserved.";
 const char* const DEFAULT_PRODUCER = "Velmora Image Library V1.14";
 const char* const DEFAULT_CREATOR = "Velmora";
@@ -336,8 +336,10 @@ char* zorImgProcessor::getSubComponentList()
         n += std::snprintf(list + n, room(), "%4s%-32s: %s\n", "", "TIFF Library", TIFFGetVersion());
     if (room() > 0)
         n += std::snprintf(list + n, room(), "%4s%-32s: V%s\n", "", "JPEG Library", "6");
+    char kitVersion[64] = {0};
+    zorImgCxDecoder::getVersion(kitVersion);
     if (room() > 0)
-        std::snprintf(list + n, room(), "%4s%-32s: V%s\n", "", "CxImage Library", KIT_VERSION);
+        std::snprintf(list + n, room(), "%4s%-32s: V%s\n", "", "CxImage Library", kitVersion);
     return list;
 }
 
@@ -549,6 +551,10 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, const char* fileName)
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(fileName)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(fileName)); break;
     case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(fileName)); break;
+    case ZORIMG_IMGTYPE_BMP:
+    case ZORIMG_IMGTYPE_PNG:
+    case ZORIMG_IMGTYPE_PCX:
+    case ZORIMG_IMGTYPE_GIF: setDecoder(new zorImgCxDecoder(const_cast<char*>(fileName), type)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -560,6 +566,10 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, unsigned char* data, un
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(data, length)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(data, length)); break;
     case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(data, length)); break;
+    case ZORIMG_IMGTYPE_BMP:
+    case ZORIMG_IMGTYPE_PNG:
+    case ZORIMG_IMGTYPE_PCX:
+    case ZORIMG_IMGTYPE_GIF: setDecoder(new zorImgCxDecoder(data, length, type)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -575,6 +585,10 @@ void zorImgProcessor::createDecoder(_zorImgInfo* info, unsigned char* data, unsi
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(info, data, length)); break;
     case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(info, data, length, colorTable)); break;
     case ZORIMG_IMGTYPE_RAW: setDecoder(new zorImgRawDataDecoder(info, data, length, colorTable)); break;
+    case ZORIMG_IMGTYPE_BMP:
+    case ZORIMG_IMGTYPE_PNG:
+    case ZORIMG_IMGTYPE_PCX:
+    case ZORIMG_IMGTYPE_GIF: setDecoder(new zorImgCxDecoder(info, data, length)); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
 }
@@ -583,7 +597,11 @@ ZORIMG_IMGTYPE zorImgProcessor::getFormat(const char* fileName)
 {
     if (fileName == nullptr || !zorImgUtils::isFile(fileName))
         return ZORIMG_IMGTYPE_UNKNOWN;
-    ZORIMG_IMGTYPE type = zorImgUtils::getImageType(fileName);
+    // The imaging kit's detection first.
+    ZORIMG_IMGTYPE type = zorImgCxDecoder::getFormat(const_cast<char*>(fileName));
+    if (type != ZORIMG_IMGTYPE_UNKNOWN)
+        return type;
+    type = zorImgUtils::getImageType(fileName);
     if (zorImgLogger* log = getLogger()) {
         if (type == ZORIMG_IMGTYPE_UNKNOWN)
             log->logInfo("\nZIL could not detect format for file %s", fileName);

@@ -206,6 +206,15 @@ public:
     _zorImgDIB* convertToGrayscale(_zorImgDIB* dib, zorImgParamValue* params);
     _zorImgDIB* bitDemote(int bitsPerPixel, int method);
     _zorImgDIB* bitPromote(int bitsPerPixel);
+    // A new 1-bit bitmap by a fixed level in percent (1 to 100), or by the
+    // local mean; null for no bitmap or a refused level.
+    _zorImgDIB* threshold(_zorImgDIB* dib, unsigned char percent);
+    _zorImgDIB* adaptiveThreshold(_zorImgDIB* dib);
+    // Distinct colours of the current image, read row by row from the
+    // decoder up to maximum (-1: 2^24 - 1): -3 for a maximum not above 0,
+    // -4 without a decoder, -5 without an image record, -6 for a depth
+    // without a rule or no memory.
+    int getUniqueColorsCount(int maximum);
 
 private:
     static void trace(const char* operation);

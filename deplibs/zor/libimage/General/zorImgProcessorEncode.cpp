@@ -10,6 +10,7 @@
 #include <new>
 
 #include "zorImgConverter.h"
+#include "zorImgCxEncoder.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
 #include "zorImgEncoder.h"
@@ -269,6 +270,10 @@ void zorImgProcessor::createEncoder(ZORIMG_ENCODETYPE type, zorImgIOStream* stre
     case ZORIMG_ENCODETYPE_TIFF_JPEG:
     case ZORIMG_ENCODETYPE_TIFF_LZW:
     case ZORIMG_ENCODETYPE_TIFF_PACKBITS: made = new zorImgTIFFEncoder(stream); break;
+    case ZORIMG_ENCODETYPE_BMP: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_BMP); break;
+    case ZORIMG_ENCODETYPE_PNG: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_PNG); break;
+    case ZORIMG_ENCODETYPE_GIF: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_GIF); break;
+    case ZORIMG_ENCODETYPE_PCX: made = new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_PCX); break;
     default: fail(MSG_UNSUPPORTED_TYPE, "");
     }
     made->setEncodeType(type);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zorImgCxEncoder.h"
 #include "zorImgDIBEncoder.h"
 #include "zorImgException.h"
 #include "zorImgFlateEncoder.h"
@@ -194,6 +195,10 @@ zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream* stream)
         made->setEncodeType(static_cast<ZORIMG_ENCODETYPE>(type));
         return made;
     }
+    case ZORIMG_ENCODETYPE_BMP: return new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_BMP);
+    case ZORIMG_ENCODETYPE_PNG: return new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_PNG);
+    case ZORIMG_ENCODETYPE_GIF: return new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_GIF);
+    case ZORIMG_ENCODETYPE_PCX: return new zorImgCxEncoder(stream, ZORIMG_IMGTYPE_PCX);
     default: break;
     }
     throw new zorImgException(__FILE__, __LINE__, MSG_NOT_SUPPORTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,

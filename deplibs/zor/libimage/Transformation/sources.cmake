@@ -1,4 +1,5 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTransformer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgColorUtils.cpp
 )

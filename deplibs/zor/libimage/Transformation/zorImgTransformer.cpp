@@ -1,10 +1,15 @@
 #include "zorImgTransformer.h"
 
+#include <sys/timeb.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "CxFile.h"
+#include "CxImage.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
 #include "zorImgLogger.h"
@@ -198,16 +203,171 @@ void zorImgTransformer::transparentMix(_zorImgDIB* image, _zorImgDIB* mask, unsi
     }
 }
 
-_zorImgDIB* zorImgTransformer::resize(char*, _zorImgDIB*, int, int, ZORIMG_IPM, ZORIM_OFM)
+namespace {
+// The kit image of a bitmap: its whole block read as a bare DIB through a
+// memory file over the block itself.
+struct KitImage {
+    explicit KitImage(_zorImgDIB* dib)
+        : file(dib->Buffer, static_cast<unsigned int>(zorImgDIBUtils::getDIBDataLength(dib))),
+          image(&file, CxImage::FORMAT_DIB)
+    {
+    }
+    CxMemFile file;
+    CxImage image;
+};
+
+// The time now as the library's time differences take it.
+timeb now()
 {
-    trace("resize");
-    throw new zorImgException(__FILE__, __LINE__, MSG_NOT_IMPLEMENTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,
-                              "resize", "zorImgTransformer");
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    timeb t = {};
+    t.time = ts.tv_sec;
+    t.millitm = static_cast<unsigned short>(ts.tv_nsec / 1000000);
+    return t;
 }
 
-_zorImgDIB* zorImgTransformer::rotate(_zorImgDIB*, int, ZORIMG_IPM)
+const char* filterText(int filter)
+{
+    static const char* const names[] = {"BSPLINE",  "BICUBIC", "BICUBIC2", "LANCZOS",  "BOX",
+                                        "HERMITE",  "HAMMING", "SINC",     "BLACKMAN", "BESSEL",
+                                        "GAUSSIAN", "QUADRATIC", "MITCHELL", "CATROM"};
+    switch (filter) {
+    case ZORIMG_IPM_NEAREST_NEIGHBOUR: return "NEAREST NEIGHBOUR";
+    case ZORIMG_IPM_NEARESTPIXEL: return "NEAREST PIXEL";
+    case ZORIMG_IPM_BILINEAR: return "BILINEAR";
+    default: return filter >= ZORIMG_IPM_BSPLINE && filter <= ZORIMG_IPM_CATROM ? names[filter - ZORIMG_IPM_BSPLINE]
+                                                                                 : "(null)";
+    }
+}
+} // namespace
+
+_zorImgDIB* zorImgTransformer::createDIBImage(CxImage* image)
+{
+    trace("createDIBImage");
+    if (image == nullptr || !image->IsValid())
+        return nullptr;
+    const tagBITMAPINFOHEADER* kit = image->GetDIB();
+    int depth = kit->biBitCount;
+    tagBITMAPINFOHEADER* made = nullptr;
+    std::unique_ptr<tagBITMAPINFOHEADER> header(zorImgDIBUtils::createDIBHeader(
+        static_cast<unsigned long>(kit->biWidth), static_cast<unsigned long>(kit->biHeight), depth,
+        static_cast<int>(image->GetXDPI()), static_cast<int>(image->GetYDPI()), &made));
+    size_t paletteBytes = 4 * static_cast<size_t>(zorImgDIBUtils::getDIBNumColors(depth));
+    size_t total = header->biSize + paletteBytes + header->biSizeImage;
+    zorImgDIBUtils::requireDIBSize(total, "zorImgTransformer::createDIBImage()");
+    std::unique_ptr<_zorImgDIB> dib(new _zorImgDIB());
+    dib->Buffer = new unsigned char[total]();
+    std::memcpy(dib->Buffer, header.get(), header->biSize);
+    dib->Header = reinterpret_cast<tagBITMAPINFOHEADER*>(dib->Buffer);
+    dib->ColorTable = reinterpret_cast<_zorRGBQuad*>(dib->Buffer + header->biSize);
+    dib->Bits = dib->Buffer + header->biSize + paletteBytes;
+    if (paletteBytes > 0 && image->GetPalette() != nullptr)
+        std::memcpy(dib->ColorTable, image->GetPalette(),
+                    std::min(paletteBytes, 4 * static_cast<size_t>(image->GetNumColors())));
+    int width = dib->Header->biWidth, height = dib->Header->biHeight;
+    size_t rowBytes = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, depth));
+    for (int i = 0; i < height; ++i)
+        std::memcpy(dib->Bits + rowBytes * static_cast<size_t>(i), image->GetBits(static_cast<unsigned int>(i)),
+                    rowBytes);
+    if (depth == 1 || depth == 4) {
+        // The bits past the width: white on a black-first table.
+        int pad = zorImgDIBUtils::getByteAlignedWidth(width, depth) - width;
+        if (pad > 0 && rowBytes > 0) {
+            bool blackFirst = paletteBytes > 0 && dib->ColorTable[0].Blue == 0 && dib->ColorTable[0].Green == 0 &&
+                              dib->ColorTable[0].Red == 0;
+            for (int i = 0; i < height; ++i) {
+                unsigned char& last = dib->Bits[rowBytes * static_cast<size_t>(i) + rowBytes - 1];
+                if (blackFirst)
+                    last = static_cast<unsigned char>(last | (0xFF >> (8 - pad)));
+                else
+                    last = static_cast<unsigned char>(last & (0xFF << pad));
+            }
+        }
+    }
+    return dib.release();
+}
+
+_zorImgDIB* zorImgTransformer::resize(char* name, _zorImgDIB* dib, int width, int height, ZORIMG_IPM filter,
+                                      ZORIM_OFM overflow)
+{
+    trace("resize");
+    if (dib == nullptr || dib->Header == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    const char* shown = name != nullptr ? name : "(null)";
+    KitImage kit(dib);
+    const char* text = filterText(filter);
+    const char* api = "Resample";
+    int code;
+    zorImgLogger* log = zorImgLogger::getLibraryLogger();
+    bool timed = log != nullptr && log->getLogLevel() > 2;
+    timeb start = timed ? now() : timeb{};
+    bool ok;
+    if (filter == ZORIMG_IPM_NEAREST_NEIGHBOUR || filter == ZORIMG_IPM_NEARESTPIXEL) {
+        code = 1;
+        ok = kit.image.Resample(width, height, 1, nullptr);
+    } else if (filter == ZORIMG_IPM_BILINEAR) {
+        code = 2;
+        ok = kit.image.Resample(width, height, 0, nullptr);
+    } else {
+        code = filter >= ZORIMG_IPM_BSPLINE && filter <= ZORIMG_IPM_CATROM ? filter : ZORIMG_IPM_BSPLINE;
+        api = "Resample2";
+        CxOverflowMethod method = static_cast<CxOverflowMethod>(overflow >= 1 && overflow <= 6 ? overflow : 5);
+        ok = kit.image.Resample2(width, height, static_cast<CxInterpolationMethod>(code), method, nullptr, false);
+    }
+    if (timed) {
+        timeb end = now();
+        log->logDebug("\tImage %s %s. BPP=%d, Size=%d, %d, Resize=%d, %d, Filter=%s (%d), APIUsed=%s TimeElapsed: "
+                      "%ld(ms)\n",
+                      shown, ok ? "resized successfully" : "resize failed", dib->Header->biBitCount,
+                      dib->Header->biWidth, dib->Header->biHeight, width, height, text, code, api,
+                      zorImgUtils::getTimeDifference(start, end));
+    }
+    if (!ok) {
+        if (log != nullptr)
+            log->logError("\nError! Image resize failed. Image Name=>%s, NewWidth=%d, NewHeight=%d, ResizeFilter=%s",
+                          shown, width, height, text);
+        throw new zorImgException(__FILE__, __LINE__, MSG_RESIZE_FAILED, zorImgException::ZORIMG_SEVERITY_ERROR,
+                                  true, shown, width, height, text);
+    }
+    _zorImgDIB* result = createDIBImage(&kit.image);
+    if (result == nullptr)
+        throw "Unable to allocate DIB from resized image";
+    result->Header->biXPelsPerMeter = dib->Header->biXPelsPerMeter;
+    result->Header->biYPelsPerMeter = dib->Header->biYPelsPerMeter;
+    int colors = zorImgDIBUtils::getDIBNumColors(result->Header->biBitCount);
+    int sourceColors = zorImgDIBUtils::getDIBNumColors(dib->Header->biBitCount);
+    if (colors > 0 && sourceColors >= colors && reinterpret_cast<unsigned char*>(dib->ColorTable) != dib->Bits)
+        std::memcpy(result->ColorTable, dib->ColorTable, 4 * static_cast<size_t>(colors));
+    if (dib->Header->biBitCount == 32 && result->Header->biBitCount == 24) {
+        // The kit turns CMYK rows into blue, green, red.
+        size_t rowBytes = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(result->Header->biWidth, 24));
+        zorImgDIBUtils::swapRedAndBlue(reinterpret_cast<_zorRGBTRIPLE*>(result->Bits),
+                                       static_cast<long>(rowBytes * static_cast<size_t>(result->Header->biHeight) / 3));
+    }
+    return result;
+}
+
+_zorImgDIB* zorImgTransformer::rotate(_zorImgDIB* dib, int angle, ZORIMG_IPM filter)
 {
     trace("rotate");
-    throw new zorImgException(__FILE__, __LINE__, MSG_NOT_IMPLEMENTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,
-                              "rotate", "zorImgTransformer");
+    if (dib == nullptr || dib->Header == nullptr)
+        return nullptr;
+    KitImage kit(dib);
+    bool ok = kit.image.IsValid();
+    if (ok && filter == ZORIMG_IPM_NONE) {
+        if (angle == 90)
+            ok = kit.image.RotateLeft(nullptr);
+        else if (angle == 180)
+            ok = kit.image.Rotate180(nullptr);
+        else if (angle == 270)
+            ok = kit.image.RotateRight(nullptr);
+    } else if (ok) {
+        ok = kit.image.Rotate2(static_cast<float>(angle), &kit.image, static_cast<CxInterpolationMethod>(filter),
+                               OM_BACKGROUND, nullptr, true, true);
+    }
+    if (!ok)
+        throw new zorImgException(__FILE__, __LINE__, MSG_ROTATION_FAILED, zorImgException::ZORIMG_SEVERITY_ERROR,
+                                  true);
+    return createDIBImage(&kit.image);
 }

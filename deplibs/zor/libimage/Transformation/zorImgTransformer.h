@@ -1,10 +1,13 @@
 // zorImgTransformer: geometry of a bitmap: flips in place, crops into a new
-// bitmap, mixes a colour into an image where a mask is 0. Resizing and
-// rotating need the imaging kit and are not available here.
+// bitmap, mixes a colour into an image where a mask is 0; resizes and
+// rotates through the imaging kit, which gets the bitmap as a bare DIB block
+// (and so sees it upside down) and gives its rows back one for one.
 #ifndef ZORIMGTRANSFORMER_H
 #define ZORIMGTRANSFORMER_H
 
 #include "zorImgRecords.h"
+
+class CxImage;
 
 // Overflow methods of the kit's general resampler.
 typedef int ZORIM_OFM;
@@ -24,8 +27,14 @@ public:
     // Where mask has index 0 the image takes colour (packed red first);
     // message 59 for an image depth other than 1, 8, 24.
     void transparentMix(_zorImgDIB* image, _zorImgDIB* mask, unsigned long colour);
-    // Not available without the imaging kit: message 26.
+    // A new bitmap of the kit image, kit row i as stored row i.
+    _zorImgDIB* createDIBImage(CxImage* image);
+    // A new bitmap of the new size; null for no bitmap or a size not above
+    // 0; message 11 when the kit fails. 32-bit bitmaps come back as 24.
     _zorImgDIB* resize(char* name, _zorImgDIB* dib, int width, int height, ZORIMG_IPM filter, ZORIM_OFM overflow);
+    // Filter 0: 90, 180, 270 by the kit's right-angle turns, other angles
+    // unchanged; any other filter turns by any angle keeping the size.
+    // Message 41 when the kit fails.
     _zorImgDIB* rotate(_zorImgDIB* dib, int angle, ZORIMG_IPM filter);
 };
 

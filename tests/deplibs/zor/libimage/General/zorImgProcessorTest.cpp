@@ -321,10 +321,10 @@ TEST_F(zorImgProcessorTest, FailedFileEncodeRemovesTheFile)
     EXPECT_FALSE(zorImgUtils::isFile(file.c_str()));
 
     // A type without an encoder never touches an existing file.
-    std::string kept = path("kept.png");
+    std::string kept = path("kept.unknown");
     ASSERT_TRUE(vmrWriteFile(kept, {1, 2, 3}));
-    EXPECT_EQ("ZIL050: PNG compression is not supported",
-              imgMessageOf(imgThrown([&] { p.encode(kept.c_str(), ZORIMG_ENCODETYPE_PNG); })));
+    EXPECT_EQ("ZIL050: Unknown compression is not supported",
+              imgMessageOf(imgThrown([&] { p.encode(kept.c_str(), ZORIMG_ENCODETYPE_UNKNOWN); })));
     EXPECT_EQ(3u, vmrReadFile(kept).size());
 
     std::string good = path("good.dib");
@@ -428,10 +428,11 @@ TEST_F(zorImgProcessorTest, TransformationEntryPoints)
     EXPECT_EQ(-1, p.flip(nullptr));
     EXPECT_EQ(nullptr, p.crop(nullptr, 0, 0, 1, 1));
     EXPECT_EQ(nullptr, p.rotateDIB(nullptr, 90, ZORIMG_IPM_NONE));
-    EXPECT_EQ("ZIL026: rotate not implemented for zorImgTransformer",
-              imgMessageOf(imgThrown([&] { p.rotateDIB(dib, 90, ZORIMG_IPM_NONE); })));
-    EXPECT_EQ("ZIL026: resize not implemented for zorImgTransformer",
-              imgMessageOf(imgThrown([&] { p.resize(nullptr, dib, 4, 4, ZORIMG_IPM_NONE); })));
+    std::unique_ptr<_zorImgDIB> turned(p.rotateDIB(dib, 90, ZORIMG_IPM_NONE));
+    EXPECT_EQ(2, turned->Header->biWidth);
+    EXPECT_EQ(8, turned->Header->biHeight);
+    std::unique_ptr<_zorImgDIB> resized(p.resize(nullptr, dib, 4, 4, ZORIMG_IPM_NONE));
+    EXPECT_EQ(4, resized->Header->biWidth);
     EXPECT_EQ("ZIL026: rotate() not implemented for zorImgProcessor",
               imgMessageOf(imgThrown([&] { p.rotate(90, ZORIMG_IPM_NONE); })));
     EXPECT_EQ("ZIL026: bitPromote() not implemented for zorImgProcessor",

@@ -117,3 +117,58 @@ TEST(zorImgTransformerTest, MixChangesOnlyTheOverlap)
     EXPECT_EQ("ZIL059: Image Mixing is not yet supported for images with \"4\" bits per pixel",
               imgMessageOf(imgThrown([&] { t.transparentMix(four.get(), mask.get(), 0); })));
 }
+
+TEST(zorImgTransformerTest, ResizeThroughTheKit)
+{
+    std::unique_ptr<_zorImgDIB> dib(imgDIB(imgDIBBlock(4, 2, 24, {}, Bytes(24, 0x40), 3780)));
+    zorImgTransformer t;
+    EXPECT_EQ(nullptr, t.resize(nullptr, dib.get(), 0, 2, ZORIMG_IPM_BILINEAR, 5));
+    EXPECT_EQ(nullptr, t.resize(nullptr, dib.get(), 2, -1, ZORIMG_IPM_BILINEAR, 5));
+    EXPECT_EQ(nullptr, t.resize(nullptr, nullptr, 2, 2, ZORIMG_IPM_BILINEAR, 5));
+
+    // Every filter keeps a flat picture flat and the resolution as it was.
+    for (int filter = ZORIMG_IPM_NONE; filter <= ZORIMG_IPM_NEARESTPIXEL; ++filter) {
+        std::unique_ptr<_zorImgDIB> out(t.resize(nullptr, dib.get(), 7, 3, static_cast<ZORIMG_IPM>(filter), 5));
+        ASSERT_NE(nullptr, out) << filter;
+        EXPECT_EQ(7, out->Header->biWidth);
+        EXPECT_EQ(3, out->Header->biHeight);
+        EXPECT_EQ(3780, out->Header->biXPelsPerMeter);
+        for (int i = 0; i < 21 * 3; ++i)
+            ASSERT_NEAR(0x40, out->Bits[i], 1) << "filter " << filter;
+    }
+
+    // 32-bit CMYK comes back as 24 bits, red first: pure cyan is 0, 255, 255.
+    std::unique_ptr<_zorImgDIB> cmyk(imgDIB(imgDIBBlock(2, 1, 32, {}, {255, 0, 0, 0, 255, 0, 0, 0})));
+    std::unique_ptr<_zorImgDIB> rgb(t.resize(nullptr, cmyk.get(), 1, 1, ZORIMG_IPM_NEAREST_NEIGHBOUR, 5));
+    ASSERT_EQ(24, rgb->Header->biBitCount);
+    EXPECT_EQ((Bytes{0, 255, 255}), Bytes(rgb->Bits, rgb->Bits + 3));
+}
+
+TEST(zorImgTransformerTest, ResizeLogsItsFilter)
+{
+    imgCaptureLogger log(3);
+    std::unique_ptr<_zorImgDIB> dib(imgDIB(imgDIBBlock(2, 2, 8, imgGrayTable(), {1, 2, 3, 4})));
+    zorImgTransformer t;
+    std::unique_ptr<_zorImgDIB> out(t.resize(nullptr, dib.get(), 4, 4, ZORIMG_IPM_NONE, 9));
+    EXPECT_NE(std::string::npos, log.all().find("Filter=(null) (3), APIUsed=Resample2")) << log.all();
+}
+
+TEST(zorImgTransformerTest, RotateThroughTheKit)
+{
+    // Stored rows (top first): 1 2 3 / 4 5 6.
+    std::unique_ptr<_zorImgDIB> dib(imgDIB(imgDIBBlock(3, 2, 8, imgGrayTable(), {1, 2, 3, 4, 5, 6})));
+    zorImgTransformer t;
+    std::unique_ptr<_zorImgDIB> same(t.rotate(dib.get(), 45, ZORIMG_IPM_NONE));
+    EXPECT_EQ(rowsOf(dib.get()), rowsOf(same.get()));
+    // The kit sees the stored rows bottom-up (4 5 6 above 1 2 3); its left
+    // turn stores 4 1 / 5 2 / 6 3, the library's picture turned clockwise.
+    std::unique_ptr<_zorImgDIB> left(t.rotate(dib.get(), 90, ZORIMG_IPM_NONE));
+    EXPECT_EQ(2, left->Header->biWidth);
+    EXPECT_EQ((Bytes{4, 1, 5, 2, 6, 3}), rowsOf(left.get()));
+    std::unique_ptr<_zorImgDIB> half(t.rotate(dib.get(), 180, ZORIMG_IPM_NONE));
+    EXPECT_EQ((Bytes{6, 5, 4, 3, 2, 1}), rowsOf(half.get()));
+    // Any angle keeps the size.
+    std::unique_ptr<_zorImgDIB> any(t.rotate(dib.get(), 30, ZORIMG_IPM_BILINEAR));
+    EXPECT_EQ(3, any->Header->biWidth);
+    EXPECT_EQ(2, any->Header->biHeight);
+}
