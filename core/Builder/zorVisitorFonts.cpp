@@ -36,8 +36,6 @@ const int FONT_TYPE_SCRIPTING_FACILITY_TRUETYPE = 5;
 // The used characters of a text whose code page is not known are kept
 // under this name.
 const char* const ALL_CODE_PAGES = "ALLCDEPG";
-// No font is current for the text log.
-const int NO_FONT = 256;
 // A NOP font name of "P" and 32 more characters names a font program itself,
 // so no bold or italic suffix is added to it.
 const size_t NOP_PROGRAM_NAME_LENGTH = 33;

@@ -46,14 +46,22 @@ const char* orUnknown(const char* text) { return text != nullptr ? text : UNKNOW
 // The log writes nothing while its mask is 0; these lines test no bit.
 template <class... Args> void line(const char* format, Args... args)
 {
-    if (zorLogStream* log = theLog())
-        log->log(format, args...);
+    if (zorLogStream* log = theLog()) {
+        if constexpr (sizeof...(Args) == 0)
+            log->log("%s", format);
+        else
+            log->log(format, args...);
+    }
 }
 
 template <class... Args> void message(const char* format, Args... args)
 {
-    if (zorLogStream* log = theLog())
-        log->logInfo(format, args...);
+    if (zorLogStream* log = theLog()) {
+        if constexpr (sizeof...(Args) == 0)
+            log->logInfo("%s", format);
+        else
+            log->logInfo(format, args...);
+    }
 }
 
 void message(const char* text)

@@ -777,7 +777,7 @@ void zorAEGParser::objectAreaPosition()
         f->getByte();
         return (int16_t)f->getShort();
     };
-    auto rotation = [this, f](const char* good, const char* bad) {
+    auto rotation = [f](const char* good, const char* bad) {
         if (bytesLeft(f) < 2)
             return;
         unsigned int raw = f->getShort();

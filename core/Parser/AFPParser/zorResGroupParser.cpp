@@ -37,7 +37,6 @@ const unsigned int kERG = 0xA9C6;
 const unsigned int kBGR = 0xA8BB;
 const unsigned int kBBC = 0xA8EB;
 const unsigned int kEBC = 0xA9EB;
-const unsigned int kEPT = 0xA99B;
 
 // Begin fields of resources that stand in a group without a wrapper.
 struct ResourceKind {
