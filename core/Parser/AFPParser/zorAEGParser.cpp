@@ -22,19 +22,11 @@
 #include "zorSFIBlock.h"
 #include "zorTripletParser.h"
 #include "zorUtils.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kMCC = 0xA288;
-const unsigned int kOBD = 0xA66B;
 const unsigned int kPTD1 = 0xA69B;
-const unsigned int kPGD = 0xA6AF;
-const unsigned int kCTC = 0xA79B;
-const unsigned int kEAG = 0xA9C9;
 const unsigned int kMCF2 = 0xAB8A;
-const unsigned int kMDR = 0xABC3;
-const unsigned int kMPO = 0xABD8;
-const unsigned int kOBP = 0xAC6B;
-const unsigned int kMPS = 0xB15F;
 const unsigned int kMCF1 = 0xB18A;
 const unsigned int kPTD2 = 0xB19B;
 

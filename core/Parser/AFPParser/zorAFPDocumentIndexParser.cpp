@@ -11,14 +11,9 @@
 #include "zorSFIBlock.h"
 #include "zorTripletParser.h"
 #include "zorUtils.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kBDI = 0xA8A7;
-const unsigned int kEDI = 0xA9A7;
-const unsigned int kIEL = 0xB2A7;
-const unsigned int kTLE = 0xA090;
-const unsigned int kNOP = 0xEEEE;
-
 } // namespace
 
 zorAFPDocumentIndexParser::zorAFPDocumentIndexParser()

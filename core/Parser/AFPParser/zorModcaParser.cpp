@@ -35,23 +35,9 @@
 #include "zorString.h"
 #include "zorTripletParser.h"
 #include "zorUtils.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kTLE = 0xA090;
-const unsigned int kBDI = 0xA8A7;
-const unsigned int kBDT = 0xA8A8;
-const unsigned int kBNG = 0xA8AD;
-const unsigned int kBPG = 0xA8AF;
-const unsigned int kBRG = 0xA8C6;
-const unsigned int kBMO = 0xA8DF;
-const unsigned int kEDT = 0xA9A8;
-const unsigned int kENG = 0xA9AD;
-const unsigned int kEPG = 0xA9AF;
-const unsigned int kEMO = 0xA9DF;
-const unsigned int kIMM = 0xABCC;
-
-
-
 void replaceText(zorString*& member, const char* text)
 {
     delete member;

@@ -18,20 +18,9 @@
 #include "zorSFIBlock.h"
 #include "zorStream.h"
 #include "zorTripletParser.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kBII = 0xA87B;
-const unsigned int kBOC = 0xA892;
-const unsigned int kBPT = 0xA89B;
-const unsigned int kBGR = 0xA8BB;
-const unsigned int kBAG = 0xA8C9;
-const unsigned int kBBC = 0xA8EB;
-const unsigned int kBIM = 0xA8FB;
-const unsigned int kBMO = 0xA8DF;
-const unsigned int kEMO = 0xA9DF;
-const unsigned int kIPS = 0xAF5F;
-const unsigned int kIOB = 0xAFC3;
-
 zorModcaParser* documentParser()
 {
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();

@@ -11,20 +11,11 @@
 #include "zorLogStream.h"
 #include "zorResPSEG.h"
 #include "zorSFIBlock.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kBPS = 0xA85F;
-const unsigned int kEPS = 0xA95F;
-const unsigned int kBII = 0xA87B;
-const unsigned int kBGR = 0xA8BB;
-const unsigned int kBIM = 0xA8FB;
 // Objects that have no place in a segment: their fields are reported as
 // unexpected one by one, and the object is counted as unsupported.
-const unsigned int kBPT = 0xA89B;
-const unsigned int kBBC = 0xA8EB;
-const unsigned int kBOC = 0xA892;
-const unsigned int kIOB = 0xAFC3;
-const unsigned int kIPS = 0xAF5F;
 } // namespace
 
 zorPSEGParser::zorPSEGParser() : segment(nullptr) {}

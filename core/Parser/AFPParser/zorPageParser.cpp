@@ -27,21 +27,9 @@
 #include "zorTripletParser.h"
 #include "zorUserText.h"
 #include "zorUtils.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kTLE = 0xA090;
-const unsigned int kBII = 0xA87B;
-const unsigned int kBOC = 0xA892;
-const unsigned int kBPT = 0xA89B;
-const unsigned int kBGR = 0xA8BB;
-const unsigned int kBAG = 0xA8C9;
-const unsigned int kBBC = 0xA8EB;
-const unsigned int kBIM = 0xA8FB;
-const unsigned int kEPG = 0xA9AF;
-const unsigned int kIPS = 0xAF5F;
-const unsigned int kIOB = 0xAFC3;
-const unsigned int kIPO = 0xAFD8;
-
 const char* rotationText(unsigned int raw)
 {
     switch (raw) {

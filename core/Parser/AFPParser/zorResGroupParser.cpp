@@ -29,15 +29,9 @@
 #include "zorResObjectContainer.h"
 #include "zorSFIBlock.h"
 #include "zorUtils.h"
+#include "zorSFIds.h"
 
 namespace {
-const unsigned int kBRS = 0xA8CE;
-const unsigned int kERS = 0xA9CE;
-const unsigned int kERG = 0xA9C6;
-const unsigned int kBGR = 0xA8BB;
-const unsigned int kBBC = 0xA8EB;
-const unsigned int kEBC = 0xA9EB;
-
 // Begin fields of resources that stand in a group without a wrapper.
 struct ResourceKind {
     unsigned int begin;

@@ -1,0 +1,47 @@
+#ifndef ZOR_SF_IDS_H
+#define ZOR_SF_IDS_H
+
+// Structured field identifiers (the class, type and category bytes after
+// X'D3') the AFP parsers dispatch on.
+constexpr unsigned int kTLE = 0xA090;
+constexpr unsigned int kMCC = 0xA288;
+constexpr unsigned int kOBD = 0xA66B;
+constexpr unsigned int kPGD = 0xA6AF;
+constexpr unsigned int kCTC = 0xA79B;
+constexpr unsigned int kBPS = 0xA85F;
+constexpr unsigned int kBII = 0xA87B;
+constexpr unsigned int kBOC = 0xA892;
+constexpr unsigned int kBPT = 0xA89B;
+constexpr unsigned int kBDI = 0xA8A7;
+constexpr unsigned int kBDT = 0xA8A8;
+constexpr unsigned int kBNG = 0xA8AD;
+constexpr unsigned int kBPG = 0xA8AF;
+constexpr unsigned int kBGR = 0xA8BB;
+constexpr unsigned int kBRG = 0xA8C6;
+constexpr unsigned int kBAG = 0xA8C9;
+constexpr unsigned int kBRS = 0xA8CE;
+constexpr unsigned int kBMO = 0xA8DF;
+constexpr unsigned int kBBC = 0xA8EB;
+constexpr unsigned int kBIM = 0xA8FB;
+constexpr unsigned int kEPS = 0xA95F;
+constexpr unsigned int kEDI = 0xA9A7;
+constexpr unsigned int kEDT = 0xA9A8;
+constexpr unsigned int kENG = 0xA9AD;
+constexpr unsigned int kEPG = 0xA9AF;
+constexpr unsigned int kERG = 0xA9C6;
+constexpr unsigned int kEAG = 0xA9C9;
+constexpr unsigned int kERS = 0xA9CE;
+constexpr unsigned int kEMO = 0xA9DF;
+constexpr unsigned int kEBC = 0xA9EB;
+constexpr unsigned int kMDR = 0xABC3;
+constexpr unsigned int kIMM = 0xABCC;
+constexpr unsigned int kMPO = 0xABD8;
+constexpr unsigned int kOBP = 0xAC6B;
+constexpr unsigned int kIPS = 0xAF5F;
+constexpr unsigned int kIOB = 0xAFC3;
+constexpr unsigned int kIPO = 0xAFD8;
+constexpr unsigned int kMPS = 0xB15F;
+constexpr unsigned int kIEL = 0xB2A7;
+constexpr unsigned int kNOP = 0xEEEE;
+
+#endif
