@@ -71,6 +71,28 @@ TEST_F(zpdfAttachments, TwoFilesDetachByteForByteCompressedOrNot)
     }
 }
 
+TEST_F(zpdfAttachments, EncryptedFilesDetachWithTheUserPassword)
+{
+    const std::string first = file("first.bin", 3000);
+    for (int compress : {0, 1}) {
+        zpdfTestDocument t;
+        zpdf_enableCompression(t.doc, compress);
+        ASSERT_EQ(0, zpdf_setEncryptOptions(t.doc, "owner", "user", 4, 128));
+        ASSERT_EQ(0, zpdf_addAttachment(t.doc, first.c_str(), "the first", "text/plain", 0));
+        t.page(1);
+        const std::string pdf = t.finish();
+        ASSERT_EQ(0, t.result);
+        // The file's bytes are never in the clear, packed or not.
+        EXPECT_EQ(std::string::npos, pdf.find("attachment"));
+        const std::string out = path("enc" + std::to_string(compress));
+        mkdir(out.c_str(), 0700);
+        int status = -1;
+        zpdfToolOn("pdfdetach -upw user -saveall -o " + out, pdf, path("e.pdf"), &status);
+        EXPECT_EQ(0, status);
+        EXPECT_EQ(vmrReadFile(first), vmrReadFile(out + "/first.bin"));
+    }
+}
+
 TEST_F(zpdfAttachments, PdfA3ListsAssociatedFilesSixToALine)
 {
     const std::string data = file("data.txt", 100);
