@@ -32,6 +32,11 @@ bool writeTagged(int pages, const std::string& dir)
     _zpdf_limits limits = {pages + 1, 0, 0, 2 * pages + 1, 30 * pages + 64};
     _zpdf_doc* doc = zpdf_open(0, &limits);
     zpdf_setOutputFilename(doc, out.c_str());
+    // RC4 at 128 bits: every string and stream costs its key and cipher pass.
+    if (zpdf_setEncryptOptions(doc, "owner", "user", 4, 128) != 0) {
+        zpdf_close(doc);
+        return false;
+    }
     zpdf_init(doc);
     _zpdf_outline* last = nullptr;
     for (int p = 1; p <= pages; p++)
