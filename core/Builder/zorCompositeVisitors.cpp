@@ -1,11 +1,17 @@
 #include "zorCompositeVisitors.h"
 
+#include <memory>
+#include <new>
+
 #include "zorException.h"
+#include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorPDFPage.h"
 #include "zorUtils.h"
 
 namespace {
@@ -13,6 +19,8 @@ namespace {
 const uint64_t OUT_JPEG = 16, OUT_PDF = 32, OUT_PNG = 64, OUT_TIFF = 128, OUT_PDFA = 512, OUT_PDFUA = 4096;
 // FormatType codes.
 const int FT_G3_1D = 2, FT_G3_2D = 3, FT_G4 = 4, FT_TIFF_JPEG = 5, FT_TIFF_LZW = 6, FT_JPEG = 8, FT_PNG = 27;
+// Object and information lines of the log.
+const uint32_t LOG_OBJECTS = 0x10F;
 } // namespace
 
 // ---- Shared forwarding
@@ -121,6 +129,8 @@ void zorCompositeVisitor::cleanup() { rasterFirst([](zorVisitor* v) { v->cleanup
 
 void zorCompositeVisitor::writeImagesToOutput(zorLinkedList<zorGraphicObject>* images, bool fix)
 {
+    // The list goes also when the output engine throws.
+    std::unique_ptr<zorLinkedList<zorGraphicObject>> owner(images);
     if (images != nullptr && outputEngine != nullptr) {
         for (zorNode<zorGraphicObject>* n = images->getFirst(); n != nullptr; n = images->getNext(n)) {
             zorGraphicObject* image = n->getInfo();
@@ -131,7 +141,6 @@ void zorCompositeVisitor::writeImagesToOutput(zorLinkedList<zorGraphicObject>* i
             image->write(outputEngine);
         }
     }
-    delete images;
 }
 
 // ---- Drawing, references, tags: routed by the composite's kind
@@ -254,7 +263,9 @@ void zorNonCodedVisitor::finalizePage()
     zorLinkedList<zorGraphicObject>* images = nullptr;
     if (rasterEngine != nullptr) {
         rasterEngine->finalizePage();
-        images = rasterEngine->processAndFetchPageAsImage(currentPage, true);
+        images = passThroughPageImage();
+        if (images == nullptr)
+            images = rasterEngine->processAndFetchPageAsImage(currentPage, true);
     }
     if (outputEngine != nullptr)
         outputEngine->setCoordinateSystemAxisOrigin();
@@ -263,6 +274,31 @@ void zorNonCodedVisitor::finalizePage()
         outputEngine->finalizePage();
     if (rasterEngine != nullptr)
         rasterEngine->setCoordinateSystemAxisOrigin();
+}
+
+zorLinkedList<zorGraphicObject>* zorNonCodedVisitor::passThroughPageImage()
+{
+    if (currentPage == nullptr || currentPage->getType() != zorPage::PAGE_IPS)
+        return nullptr;
+    auto* page = dynamic_cast<zorPDFPage*>(currentPage);
+    if (page == nullptr || page->getSubType() != zorIPSPage::SUB_PDF || page->assertToBeRasterized())
+        return nullptr;
+    zorGraphicObject* first = page->getFirstImage();
+    if (first == nullptr || first->getType() != GOT_IMAGE)
+        return nullptr;
+    auto* image = static_cast<zorImageObject*>(first);
+    if (!passThrough(image, image->getCompressedDataInfo(), static_cast<long>(page->getWidth()),
+                     static_cast<long>(page->getResolution())))
+        return nullptr;
+    // The image stays the page's: the list only lends it to the output.
+    auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(false);
+    if (list == nullptr)
+        throw "Unable to allocate list to hold pass through image";
+    if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_OBJECTS))
+        l->logInfo("PDF page has only one image of page size, so using the image as page content and skipping PDF "
+                   "page rasterization");
+    list->add(image);
+    return list;
 }
 
 int zorNonCodedVisitor::snapResolution(int d)

@@ -215,6 +215,11 @@ public:
     bool passThrough(zorImageObject* image, _zorImgInfo* info, long width, long resolution);
     // The standard resolution an image of d pixels per inch snaps to.
     static int snapResolution(int d);
+
+private:
+    // For a PDF page that is one page-size image which passes: a list that
+    // lends that image (the page keeps it); null otherwise.
+    zorLinkedList<zorGraphicObject>* passThroughPageImage();
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include "zorImageObject.h"
 
 #include <cstring>
+#include <new>
 
 #include "zorCell.h"
 #include "zorCrypter.h"
+#include "zorImgRecords.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -30,8 +32,8 @@ zorImageObject::zorImageObject()
       iocaBitsPerPixel(0), tileCount(0), transparent(false), transparencyType(TRANSPARENCY_NONE),
       transparentIndex(-1), transparentColor(0), mask(false), maskType(MASK_SOFT),
       maskBuffer(nullptr), maskLength(0), data(nullptr), dataLength(0), compressed(nullptr),
-      compressedLength(0), output(nullptr), outputLength(0), outSamples(0), outBitsPerSample(0),
-      colorTable(nullptr), colorTableSize(0), handle(nullptr), md5Id(nullptr), cells(nullptr)
+      compressedLength(0), compressedInfo(nullptr), output(nullptr), outputLength(0), outSamples(0),
+      outBitsPerSample(0), colorTable(nullptr), colorTableSize(0), handle(nullptr), md5Id(nullptr), cells(nullptr)
 {
     setRotation(0, 0);
 }
@@ -45,6 +47,7 @@ zorImageObject::~zorImageObject()
     delete[] maskBuffer;
     delete[] data;
     delete[] compressed;
+    delete compressedInfo;
     delete[] output;
     delete[] colorTable;
     delete[] md5Id;
@@ -79,6 +82,18 @@ void zorImageObject::setImageBuffer(const unsigned char* d, uint64_t length)
 void zorImageObject::setCompressedData(unsigned char* d, uint64_t length)
 {
     zorUtils::takeOverArray(compressed, compressedLength, d, length);
+}
+
+void zorImageObject::setCompressedDataInfo(const _zorImgInfo* info)
+{
+    _zorImgInfo* copy = nullptr;
+    if (info != nullptr) {
+        copy = new (std::nothrow) _zorImgInfo(*info);
+        if (copy == nullptr)
+            throw "Unable to allocate info structure for compressed image data";
+    }
+    delete compressedInfo;
+    compressedInfo = copy;
 }
 
 void zorImageObject::setOPImageBuffer(const unsigned char* d, uint64_t length)

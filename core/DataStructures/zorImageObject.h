@@ -11,6 +11,7 @@
 #include "zorSize.h"
 
 class zorCell;
+struct _zorImgInfo;
 
 class zorImageObject : public zorGraphicObject {
 public:
@@ -179,6 +180,9 @@ public:
     void setCompressedData(unsigned char* data, uint64_t length);
     unsigned char* getCompressedData() const { return compressed; }
     uint64_t getCompressedDataLen() const { return compressedLength; }
+    // The description of the compressed data: a copy; null clears it.
+    void setCompressedDataInfo(const _zorImgInfo* info);
+    _zorImgInfo* getCompressedDataInfo() const { return compressedInfo; }
     // The output image the outputs build: copied.
     void setOPImageBuffer(const unsigned char* data, uint64_t length);
     void setOPImageLength(uint64_t n) { outputLength = n; }
@@ -260,6 +264,7 @@ private:
     uint64_t dataLength;
     unsigned char* compressed;
     uint64_t compressedLength;
+    _zorImgInfo* compressedInfo;
     unsigned char* output;
     uint64_t outputLength;
     int outSamples;

@@ -10,9 +10,12 @@
 #include "vmrRecordingVisitor.h"
 #include "vmrTestSupport.h"
 #include "zorCompositeVisitors.h"
+#include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorPDFPage.h"
 #include "zorPtocaPage.h"
 
 namespace {
@@ -40,7 +43,11 @@ public:
     void finalizeDoc() override { note("finalizeDoc"); }
     void cleanup() override { note("cleanup"); }
     void writeTextObject(zorTextObject*) override { note("writeTextObject"); }
-    void writeImageObject(zorImageObject*) override { note("writeImageObject"); }
+    void writeImageObject(zorImageObject* image) override
+    {
+        note("writeImageObject");
+        written = image;
+    }
     void finalizePage() override { note("finalizePage"); }
     void setCoordinateSystemAxisOrigin() override { note("setCoordinateSystemAxisOrigin"); }
     void initializePage(zorPage* page) override
@@ -49,7 +56,11 @@ public:
         note("initializePage");
     }
     zorLinkedList<zorGraphicObject>* processAndFetchRasterBlocksAsImage(zorPage*) override { return fetched(); }
-    zorLinkedList<zorGraphicObject>* processAndFetchPageAsImage(zorPage*, bool) override { return fetched(); }
+    zorLinkedList<zorGraphicObject>* processAndFetchPageAsImage(zorPage*, bool) override
+    {
+        ++pageFetches;
+        return fetched();
+    }
     zorLinkedList<zorGraphicObject>* fetched()
     {
         if (!givesImage)
@@ -63,6 +74,8 @@ public:
     std::vector<std::string>* journal;
     bool* deleted;
     bool givesImage = false;
+    zorImageObject* written = nullptr;
+    int pageFetches = 0;
 };
 
 template <class Composite> struct Pair {
@@ -257,6 +270,104 @@ TEST_F(CompositeVisitorsTest, APassedTiffImageTakesTheSnappedResolution)
     EXPECT_EQ(3000, image.getXResol());
     EXPECT_EQ(3000, image.getXUnit());
     EXPECT_EQ(2, image.getSizeType());
+}
+
+// A PDF page of 8.5 x 11 inches at 240 whose one object is a G4 image of
+// the page's size at 300, as PDF input gives a scanned page.
+class PageImagePassThroughTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        log = zorGlobalDSPool::getSingleton()->getLogStream();
+        log->setLogLevel("ALL");
+        log->open("run.log", dir);
+        log->close();
+        start = vmrReadFile(path("run.log")).size();
+        log->open("run.log", dir);
+        settings()->setOutputFormat(128);
+        settings()->setFormatType(4);
+        image = scannedPage(page);
+    }
+    // Gives the page its size and its image, which the page owns.
+    static zorImageObject* scannedPage(zorIPSPage& to)
+    {
+        to.setSize(2040, 2640);
+        to.setResolution(240);
+        auto* scan = new zorImageObject();
+        scan->setXSize(2550);
+        scan->setYSize(3300);
+        scan->setUnitsPerInch(300);
+        scan->setImageBuffer(std::vector<unsigned char>(sizeof(tagBITMAPINFOHEADER) + 8).data(),
+                             sizeof(tagBITMAPINFOHEADER) + 8);
+        _zorImgInfo info;
+        info.Width = 2550;
+        info.Height = 3300;
+        info.BitsPerPixel = 1;
+        info.Compression = ZORIMG_COMPRESSION_G4;
+        scan->setCompressedDataInfo(&info);
+        to.addObject(scan);
+        return scan;
+    }
+    std::string logged()
+    {
+        log->close();
+        std::string all = vmrReadFile(path("run.log"));
+        return all.size() >= start ? all.substr(start) : all;
+    }
+    zorLogStream* log = nullptr;
+    size_t start = 0;
+    zorPDFPage page;
+    zorImageObject* image = nullptr;
+};
+
+TEST_F(PageImagePassThroughTest, APageSizeImageReplacesTheRenderedPage)
+{
+    const char* line = "PDF page has only one image of page size, so using the image as page content and "
+                       "skipping PDF page rasterization";
+    struct Case {
+        const char* name;
+        int resolution, rotation;
+        bool passes;
+    } cases[] = {
+        {"image at the output resolution", 300, 0, true},
+        {"output resolution differs", 240, 0, false},
+        {"rotated page", 300, 90, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings()->setPageResolution(c.resolution);
+        page.setPageRotation(c.rotation);
+        Pair<zorNonCodedVisitor> pair;
+        pair.raster->givesImage = true;
+        pair.composite.initializePage(&page);
+        pair.composite.finalizePage();
+        EXPECT_EQ(c.passes ? 0 : 1, pair.raster->pageFetches);
+        ASSERT_NE(nullptr, pair.output->written);
+        EXPECT_EQ(c.passes, pair.output->written == image);
+        EXPECT_EQ(c.passes, logged().find(line) != std::string::npos);
+        log->open("run.log", dir);
+        start = vmrReadFile(path("run.log")).size();
+    }
+    // The passed image went out at 300 and is still the page's.
+    const auto* header = reinterpret_cast<const tagBITMAPINFOHEADER*>(image->getImageBuffer());
+    EXPECT_EQ(11811, header->biXPelsPerMeter);
+    EXPECT_EQ(11811, header->biYPelsPerMeter);
+    EXPECT_EQ(1, page.getObjectList()->getCount());
+}
+
+TEST_F(PageImagePassThroughTest, OnlyAPdfPageIsPassedThrough)
+{
+    settings()->setPageResolution(300);
+    // The same scan read as raster input is rendered like any page.
+    zorIPSPage raster(zorIPSPage::SUB_RASTER, zorMedia::MEDIA_TIFF);
+    zorImageObject* scan = scannedPage(raster);
+    Pair<zorNonCodedVisitor> pair;
+    pair.raster->givesImage = true;
+    pair.composite.initializePage(&raster);
+    pair.composite.finalizePage();
+    EXPECT_EQ(1, pair.raster->pageFetches);
+    EXPECT_NE(scan, pair.output->written);
 }
 
 } // namespace
