@@ -1,10 +1,13 @@
 // A FOCA code page (BCP..ECP) read from memory as an inline resource, then
-// every code point's name and the space and default characters looked up.
+// every code point's name and the space and default characters looked up;
+// the same bytes read again as a coded font (BCF..ECF).
 #include <memory>
 
 #include "vmrFuzz.h"
+#include "zorAFPFont.h"
 #include "zorCodePage.h"
 #include "zorCodePageParser.h"
+#include "zorCodedFontParser.h"
 #include "zorIOStream.h"
 
 namespace {
@@ -36,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sink ^= text(cp->getSpaceCharName());
                 sink ^= text(cp->getDefaultCharName());
                 sink ^= text(cp->getCPGID());
+            }
+        });
+        zorIOStream again;
+        again.open(const_cast<unsigned char*>(data), (long)size);
+        again.setSpoolStream(true);
+        zorParser::pmIOStream = &again;
+        vmrFuzz::step([&] {
+            zorCodedFontParser* fonts = zorGlobalDSPool::getSingleton()->getCodedFontParser();
+            std::unique_ptr<zorRes> font(fonts->parse("X0H20000", zorResParser::SPOOL_LEVEL, nullptr));
+            if (auto* f = dynamic_cast<zorAFPFont*>(font.get())) {
+                sink ^= text(f->getCharacterSetName());
+                sink ^= text(f->getCodePageName());
             }
         });
         zorParser::pmIOStream = shared;
