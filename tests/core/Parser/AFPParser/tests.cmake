@@ -7,4 +7,5 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorAEGParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPageParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorResGroupParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParserTest.cpp
 )
