@@ -745,12 +745,34 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
         bool tried = true;
         auto* in = reinterpret_cast<unsigned char*>(data);
         auto* out = reinterpret_cast<char*>(converted.data());
+        int (*translate)(unsigned char*, int, char*, int) = nullptr;
         if (high(userScheme) == 7 || high(pageScheme) == 7)
-            result = zorUtils::translateUTF16BEtoCP1252(in, length, out, length);
+            translate = zorUtils::translateUTF16BEtoCP1252;
         else if (high(userScheme) == 8 || high(pageScheme) == 8)
-            result = zorUtils::translateUCS2toCP1252(in, length, out, length);
-        else
-            tried = false;
+            translate = zorUtils::translateUCS2toCP1252;
+        tried = translate != nullptr;
+        if (tried)
+            result = translate(in, length, out, length);
+        if (tried && result == -84) {
+            // One character CP1252 lacks must not cost the whole run: the
+            // characters are converted one by one and the missing ones
+            // become '?'.
+            std::fill(converted.begin(), converted.end(), 0);
+            int written = 0;
+            for (int i = 0; i + 1 < length;) {
+                int width = translate == zorUtils::translateUTF16BEtoCP1252 && (in[i] & 0xFC) == 0xD8 &&
+                                    i + 3 < length
+                                ? 4
+                                : 2;
+                char one[4] = {0, 0, 0, 0};
+                int r = translate(in + i, width, one, (int)sizeof one);
+                converted[(size_t)written++] = (unsigned char)(r >= 0 && one[0] != 0 ? one[0] : '?');
+                i += width;
+            }
+            if (zorLogStream* log = logAt(0x10F))
+                log->logInfo("Warning! Double byte text in PTX holds characters CP1252 lacks; shown as '?'");
+            result = 0;
+        }
         if (tried && result >= 0) {
             done = true;
         } else if (tried) {

@@ -17,6 +17,8 @@
 #include "zorIni.h"
 #include "zorLineObject.h"
 #include "zorLogStream.h"
+#include "zorMapCodedFont.h"
+#include "zorMappedRes.h"
 #include "zorPresentationTextParser.h"
 #include "zorPtocaPage.h"
 #include "zorSFIBlock.h"
@@ -57,15 +59,6 @@ protected:
         zorException* e = vmrThrown([&] { parser->readPtocaText(parser->getSFIBlock(), &page, conditions); });
         EXPECT_EQ(nullptr, e) << vmrMessageOf(e);
         delete e;
-    }
-
-    std::string openLog(const char* levels)
-    {
-        zorGlobalDSPool::getSingleton()->getIni()->setLogLevel(levels);
-        zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-        log->setLogLevel(levels);
-        log->open(path("run.log").c_str());
-        return path("run.log");
     }
 
     // Empties the page for the next case.
@@ -152,7 +145,7 @@ TEST_F(zorPresentationTextParserTest, LongFreeTextGoesOutInRunsOf253)
 
 TEST_F(zorPresentationTextParserTest, ControlSequencesAreLoggedInTheirWords)
 {
-    std::string log = openLog("3");
+    std::string log = vmrOpenLog(path("run.log"), "3");
     read({vmrHex("2BD304DAC1C240402BD302D8")});
     zorGlobalDSPool::getSingleton()->getLogStream()->close();
     std::string text = vmrReadFile(log);
@@ -207,7 +200,7 @@ TEST_F(zorPresentationTextParserTest, TextOrientationFallsBackForParallelOrInval
         EXPECT_EQ(c.i, texts()[0]->getIAxisRot()) << c.sto;
         EXPECT_EQ(c.b, texts()[0]->getBAxisRot()) << c.sto;
     }
-    std::string log = openLog("3");
+    std::string log = vmrOpenLog(path("run.log"), "3");
     clear();
     read({vmrHex("2BD306F72D008700")});
     zorGlobalDSPool::getSingleton()->getLogStream()->close();
@@ -274,4 +267,40 @@ TEST_F(zorPresentationTextParserTest, DefaultsAndInitialTextConditions)
     EXPECT_EQ(2, texts()[0]->getForeColor());
     EXPECT_EQ(90, texts()[0]->getIAxisRot());
     EXPECT_EQ(40.0f, parser->getLastAbsolutePosition().y);
+}
+
+TEST_F(zorPresentationTextParserTest, DoubleByteFontsConvertThroughTheirEncoding)
+{
+    struct
+    {
+        unsigned short scheme;
+        const char* text;
+        const char* runs;
+        int codePointLength;
+    } cases[] = {
+        {0x7200, "00410042", "AB", 2},
+        {0x7200, "0041 2603 0042", "A?B", 2},      // one character CP1252 lacks keeps the rest
+        {0x7200, "0041 D83DDE00 0042", "A?B", 2},  // a surrogate pair is one character
+        {0x8200, "004100E9", "A\xE9", 2},
+        {0x0000, "C1C2", "AB", 1},                   // single-byte: the EBCDIC table
+    };
+    for (const auto& c : cases) {
+        clear();
+        page.setMappedResList(nullptr);
+        auto* mapped = new zorMappedRes(1);
+        auto* mcf = new zorMapCodedFont();
+        mcf->setEncodingSchemeForUserData(c.scheme);
+        mapped->setMapCodedFont(mcf);
+        page.addMappedRes(mapped);
+        vmrBytes text = vmrHex(c.text);
+        vmrBytes trn = {(unsigned char)(text.size() + 2), 0xDA};
+        read({vmrJoin({vmrHex("2BD303F101"), trn, text})});
+        ASSERT_EQ(1u, texts().size()) << c.text;
+        EXPECT_EQ(c.runs, runs()) << c.text;
+        EXPECT_EQ(c.codePointLength, texts()[0]->getCodePointLength()) << c.text;
+        EXPECT_EQ(mapped, texts()[0]->getMappedFont()) << c.text;
+        page.setActiveMappedRes(nullptr);
+        delete page.getMappedResList();
+    }
+    page.setMappedResList(nullptr);
 }
