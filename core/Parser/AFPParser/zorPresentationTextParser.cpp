@@ -22,13 +22,12 @@
 #include "zorPresentationControlSequence.h"
 #include "zorPtocaMedia.h"
 #include "zorSFIBlock.h"
+#include "zorSFIds.h"
 #include "zorTextObject.h"
 #include "zorTripletParser.h"
 #include "zorUtils.h"
 
 namespace {
-const unsigned int kPTX = 0xEE9B;
-const unsigned int kEPT = 0xA99B;
 const unsigned char kIntroducer1 = 0x2B;
 const unsigned char kIntroducer2 = 0xD3;
 const unsigned char kTransparentData = 0xDA;
