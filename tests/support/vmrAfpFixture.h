@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+
 typedef std::vector<unsigned char> vmrBytes;
 
 // Bytes from hex text; blanks are ignored.
@@ -69,6 +73,17 @@ inline vmrBytes vmrJoin(std::initializer_list<vmrBytes> parts)
     for (const vmrBytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+// Opens the run's log at file with the LoggingLevel list levels, so a test
+// can read the parsers' log lines.
+inline std::string vmrOpenLog(const std::string& file, const char* levels)
+{
+    zorGlobalDSPool::getSingleton()->getIni()->setLogLevel(levels);
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    log->setLogLevel(levels);
+    log->open(file.c_str());
+    return file;
 }
 
 #endif

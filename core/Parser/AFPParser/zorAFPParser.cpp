@@ -387,16 +387,28 @@ void lower(uint8_t& remaining, unsigned int by)
 
 void zorAFPParser::setExtendedTextColor(uint8_t& remaining)
 {
+    struct FieldBytes : ColorByteSource {
+        zorStructuredField* field;
+        explicit FieldBytes(zorStructuredField* f) : field(f) {}
+        long left() override { return bytesLeft(field); }
+        unsigned int next() override { return bytesLeft(field) > 0 ? field->getByte() : 0u; }
+    } source(currentField);
+    setExtendedTextColor(remaining, source, "Set Extended Color");
+}
+
+void zorAFPParser::setExtendedTextColor(uint8_t& remaining, ColorByteSource& source, const char* title)
+{
     zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL2);
-    // Every read stops at the end of the field; a missing byte reads as 0.
-    auto next = [this]() -> unsigned int { return bytesLeft(currentField) > 0 ? currentField->getByte() : 0u; };
+    // Every read stops at the end of the data; a missing byte reads as 0.
+    auto next = [&source]() -> unsigned int { return source.next(); };
     if (log != nullptr)
-        log->logInfo("Set Extended Color");
+        log->logInfo("%s", title);
 
     next(); // reserved
     const unsigned int space = next();
-    if (bytesLeft(currentField) >= 4)
-        currentField->skipBytes(4);
+    if (source.left() >= 4)
+        for (int i = 0; i < 4; ++i)
+            next();
     unsigned char bits[4];
     for (unsigned char& b : bits)
         b = (unsigned char)next();

@@ -84,6 +84,15 @@ public:
     // bytes left in the control sequence) is lowered by what the sequence
     // declares, never below 0.
     void setExtendedTextColor(uint8_t& remaining);
+    // The bytes a Set Extended Text Color is read from.
+    struct ColorByteSource {
+        virtual ~ColorByteSource() = default;
+        virtual long left() = 0;
+        // The next byte; 0 once the bytes are used up.
+        virtual unsigned int next() = 0;
+    };
+    // The same reading over any byte source; title is its first log line.
+    void setExtendedTextColor(uint8_t& remaining, ColorByteSource& source, const char* title);
     // The defaults of the initial text conditions: no font (255), positions,
     // increment, margin and adjustment 0, colour X'FFFF', I axis 0 degrees,
     // B axis 90 degrees, standard OCA colour space.

@@ -1,9 +1,63 @@
 #include "zorPresentationTextParser.h"
 
-#include "zorSFIBlock.h"
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
-zorPresentationTextParser::zorPresentationTextParser() : lastAbsolutePosition{0, 0}
+#include "velmora.h"
+#include "zorAFPFont.h"
+#include "zorAFPParserRecords.h"
+#include "zorCodePage.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalNOP.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
+#include "zorLogStream.h"
+#include "zorMapCodedFont.h"
+#include "zorMappedRes.h"
+#include "zorMediumMap.h"
+#include "zorModcaParser.h"
+#include "zorNOP.h"
+#include "zorPresentationControlSequence.h"
+#include "zorPtocaMedia.h"
+#include "zorSFIBlock.h"
+#include "zorSFIds.h"
+#include "zorTextObject.h"
+#include "zorTripletParser.h"
+#include "zorUtils.h"
+
+namespace {
+const unsigned char kIntroducer1 = 0x2B;
+const unsigned char kIntroducer2 = 0xD3;
+const unsigned char kTransparentData = 0xDA;
+// Free text longer than this goes out in runs of it: a Transparent Data
+// sequence holds at most 253 data bytes.
+const size_t kMaxRun = 253;
+
+zorLogStream* logAt(uint32_t bits)
 {
+    return zorGlobalDSPool::logWith(bits);
+}
+
+// The data of a control sequence as the bytes of a Set Extended Text Color.
+struct SequenceBytes : zorAFPParser::ColorByteSource {
+    zorPresentationControlSequence* sequence;
+    explicit SequenceBytes(zorPresentationControlSequence* s) : sequence(s) {}
+    long left() override { return sequence->getAvailableBytesLength(); }
+    unsigned int next() override { return sequence->getByte(); }
+};
+
+bool validAxis(int degrees)
+{
+    return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
+}
+} // namespace
+
+zorPresentationTextParser::zorPresentationTextParser()
+    : frameState(FRAME_LENGTH), frameLength(0), frameType(0), suppressionIds(nullptr), media(nullptr)
+{
+    initialize();
 }
 
 zorPresentationTextParser::~zorPresentationTextParser()
@@ -15,10 +69,813 @@ int zorPresentationTextParser::getType()
     return 9;
 }
 
-void zorPresentationTextParser::readPtocaText(zorStructuredField* begin, zorPtocaMedia*, textCondition*)
+_zorFloatPoint zorPresentationTextParser::getLastAbsolutePosition() const
+{
+    if (inlinePosition > 0 && baselinePosition > 0)
+        return _zorFloatPoint{(float)inlinePosition, (float)baselinePosition};
+    return _zorFloatPoint{0, 0};
+}
+
+// ------------------------------------------------------------ object
+
+void zorPresentationTextParser::initialize()
+{
+    suppressing = false;
+    inlineAbsolute = true;
+    baselineAbsolute = true;
+    inlineRelative = false;
+    baselineRelative = false;
+    underscore = 0;
+    overstrike = 0;
+    overstrikeCharacter = 0;
+    fontLocalId = 0;
+    inlineMove = 0;
+    baselineMove = 0;
+    iRuleLength = bRuleLength = iRuleWidth = bRuleWidth = 0;
+    iAxisOrientation = 0;
+    bAxisOrientation = 90;
+    iAxisDegrees = 0;
+    iAxisMinutes = 0;
+    bAxisDegrees = 90;
+    bAxisMinutes = 0;
+    suppressionId = -1;
+    endSuppressionId = -1;
+    suppressionIdCount = 0;
+    suppressionIds = nullptr;
+    inlinePosition = baselinePosition = currentBaseline = 0;
+    interCharacterAdjustment = 0;
+    interCharacterDirection = 0;
+    variableSpaceIncrement = 0;
+    inlineMargin = 0;
+    baselineIncrement = 0;
+    textColor = 0xFFFF;
+    freeText = false;
+    colorSpecSpace = 5;
+    frameState = FRAME_LENGTH;
+    frameLength = frameType = 0;
+    frameData.clear();
+    freeBytes.clear();
+
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_MODCAPARSER)) {
+        auto* map = dynamic_cast<zorMediumMap*>(pool->getModcaParser()->getActiveMediumMap());
+        if (map != nullptr)
+            suppressionIdCount = map->getTextSuppressionID(suppressionIds);
+        if (suppressionIds == nullptr)
+            suppressionIdCount = 0;
+    }
+}
+
+void zorPresentationTextParser::initializePTDValues(textCondition* c)
+{
+    textColor = (int64_t)c->textColor;
+    iAxisOrientation = c->iAxisRaw;
+    bAxisOrientation = c->bAxisRaw;
+    iAxisDegrees = c->iAxisDegrees;
+    iAxisMinutes = c->iAxisMinutes;
+    bAxisDegrees = c->bAxisDegrees;
+    bAxisMinutes = c->bAxisMinutes;
+    baselineIncrement = c->baselineIncrement;
+    inlinePosition = c->initialInline;
+    baselinePosition = currentBaseline = c->initialBaseline;
+    inlineMargin = c->inlineMargin;
+    interCharacterAdjustment = c->intercharAdjust;
+    if (media != nullptr)
+        media->setActiveMappedRes(c->fontLocalId);
+    colorSpecSpace = (unsigned int)c->colorSpace;
+}
+
+void zorPresentationTextParser::readPtocaText(zorStructuredField* begin, zorPtocaMedia* target,
+                                              textCondition* conditions)
 {
     if (begin == nullptr)
         return;
+    initialize();
     currentField = begin;
-    skipUnsupportedObject(begin->getSFTypeID());
+    media = target;
+    if (conditions != nullptr)
+        initializePTDValues(conditions);
+    beginPresentationText();
+    for (;;) {
+        zorStructuredField* field = getSFIBlock(nullptr);
+        unsigned int id = field->getSFTypeID();
+        try {
+            if (id == kPTX) {
+                ptocaTextData();
+            } else if (id == kEPT) {
+                endPresentationText();
+                break;
+            } else {
+                unknownSFIId((int)id);
+            }
+        } catch (zorException* e) {
+            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
+                delete e;
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+void zorPresentationTextParser::beginPresentationText()
+{
+    beginOrEndField("BPT", "Begin Presentation Text", 0x183);
+}
+
+void zorPresentationTextParser::endPresentationText()
+{
+    // Text still open at the end of the object is shown; a sequence cut
+    // short is dropped.
+    flushFreeText();
+    if (frameState == FRAME_FREE_2B) {
+        freeBytes.push_back(kIntroducer1);
+        flushFreeText();
+    }
+    frameState = FRAME_LENGTH;
+    frameData.clear();
+    beginOrEndField("EPT", "End Presentation Text", 2);
+}
+
+// ------------------------------------------------------------ framing
+
+void zorPresentationTextParser::ptocaTextData()
+{
+    logStructuredField("PTX", "Presentation Text Data", nullptr);
+    long n = bytesLeft(currentField);
+    if (n <= 0)
+        return;
+    std::unique_ptr<unsigned char[]> data(currentField->getBytes((int)n));
+    if (data != nullptr)
+        frameBytes(data.get(), n);
+}
+
+void zorPresentationTextParser::frameBytes(const unsigned char* data, long length)
+{
+    for (long i = 0; i < length; ++i) {
+        const unsigned char b = data[i];
+        switch (frameState) {
+        case FRAME_LENGTH:
+            frameLength = b;
+            frameState = FRAME_TYPE;
+            break;
+        case FRAME_TYPE:
+            if (frameLength == kIntroducer1 && b == kIntroducer2) {
+                if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
+                    log->logInfo("Unchained control sequence introducer (%02X%02X)", kIntroducer1, kIntroducer2);
+                frameState = FRAME_LENGTH;
+                break;
+            }
+            frameType = b;
+            frameData.clear();
+            if (frameLength < 2) {
+                // A length below the two bytes it counts cannot frame the
+                // sequence: what follows is unknown up to the next chain.
+                if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
+                    log->logInfo("Warning! Invalid control sequence length %d (type 0x%x), skipped to the next "
+                                 "control sequence introducer", frameLength, frameType);
+                if (!zorGlobalDSPool::isQuietMode())
+                    fprintf(pSTDERR, "Warning! Invalid control sequence length %d (type 0x%x)\n", frameLength,
+                            frameType);
+                frameState = FRAME_RESYNC;
+                break;
+            }
+            if (frameLength == 2)
+                completeSequence();
+            else
+                frameState = FRAME_DATA;
+            break;
+        case FRAME_DATA:
+            frameData.push_back(b);
+            if (frameData.size() + 2 == frameLength)
+                completeSequence();
+            break;
+        case FRAME_FREE:
+            if (b == kIntroducer1) {
+                frameState = FRAME_FREE_2B;
+                break;
+            }
+            freeBytes.push_back(b);
+            if (freeBytes.size() == kMaxRun)
+                flushFreeText();
+            break;
+        case FRAME_FREE_2B:
+            if (b == kIntroducer2) {
+                flushFreeText();
+                if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
+                    log->logInfo("Unchained control sequence introducer (%02X%02X)", kIntroducer1, kIntroducer2);
+                frameState = FRAME_LENGTH;
+                break;
+            }
+            // A X'2B' that starts no introducer is text.
+            freeBytes.push_back(kIntroducer1);
+            if (freeBytes.size() == kMaxRun)
+                flushFreeText();
+            if (b == kIntroducer1)
+                break;
+            freeBytes.push_back(b);
+            if (freeBytes.size() == kMaxRun)
+                flushFreeText();
+            frameState = FRAME_FREE;
+            break;
+        case FRAME_RESYNC:
+            if (b == kIntroducer1)
+                frameState = FRAME_RESYNC_2B;
+            break;
+        case FRAME_RESYNC_2B:
+            if (b == kIntroducer2)
+                frameState = FRAME_LENGTH;
+            else if (b != kIntroducer1)
+                frameState = FRAME_RESYNC;
+            break;
+        }
+    }
+}
+
+void zorPresentationTextParser::completeSequence()
+{
+    zorPresentationControlSequence sequence;
+    sequence.setFunctionType(frameType);
+    sequence.setLength(frameLength);
+    sequence.setBytesRead(frameLength);
+    if (!frameData.empty()) {
+        unsigned char* copy = new unsigned char[frameData.size()];
+        memcpy(copy, frameData.data(), frameData.size());
+        sequence.setData(copy, (unsigned char)frameData.size());
+    }
+    frameData.clear();
+    processControlSequence(&sequence);
+    if (frameType & 1) {
+        if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
+            log->logInfo("Chained control sequence introducer");
+        frameState = FRAME_LENGTH;
+    } else {
+        frameState = FRAME_FREE;
+    }
+}
+
+void zorPresentationTextParser::flushFreeText()
+{
+    if (freeBytes.empty())
+        return;
+    zorPresentationControlSequence sequence;
+    sequence.setFunctionType(kTransparentData);
+    sequence.setLength((unsigned char)(freeBytes.size() + 2));
+    sequence.setBytesRead((unsigned char)(freeBytes.size() + 2));
+    unsigned char* copy = new unsigned char[freeBytes.size()];
+    memcpy(copy, freeBytes.data(), freeBytes.size());
+    sequence.setData(copy, (unsigned char)freeBytes.size());
+    freeBytes.clear();
+    freeText = true;
+    try {
+        processControlSequence(&sequence);
+    } catch (...) {
+        freeText = false;
+        throw;
+    }
+    freeText = false;
+}
+
+// ------------------------------------------------------------ control sequences
+
+int zorPresentationTextParser::processControlSequence(zorPresentationControlSequence* s)
+{
+    if (s == nullptr)
+        return -1;
+    s->setProcess(true);
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL2);
+    auto has = [s](int n) { return s->getAvailableBytesLength() >= n; };
+    const unsigned int type = s->getFunctionType() & 0xFE;
+    switch (type) {
+    case 0x72: // Overstrike
+        if (has(1))
+            overstrike = s->getByte();
+        if (has(2))
+            overstrikeCharacter = s->getShort();
+        if (zorGlobalDSPool::getSingleton()->getIni()->getOutputFormat() == 1) {
+            if (zorLogStream* all = zorGlobalDSPool::getSingleton()->getLogStream())
+                all->logInfo("Over Strike Value %d", overstrike);
+        } else if (log != nullptr) {
+            log->logInfo("Warning! Overstrike: not processed");
+        }
+        break;
+    case 0x74: // Set Text Color
+        if (has(2)) {
+            textColor = s->getShort();
+            colorSpecSpace = 5;
+        }
+        if (has(1))
+            s->getByte(); // precision: not used
+        if (log != nullptr)
+            log->logInfo("Set Text Color: 0x%x", (unsigned int)textColor);
+        break;
+    case 0x76: // Underscore
+        if (has(1))
+            underscore = s->getByte();
+        if (log != nullptr)
+            log->logInfo("UnderScore: 0x%x", underscore);
+        break;
+    case 0x78:
+        if (log != nullptr)
+            log->logInfo("Warning! Temporary Baseline: not processed");
+        break;
+    case 0x80: {
+        unsigned char remaining = (unsigned char)s->getAvailableBytesLength();
+        processSetExtendedTextColor(remaining, s);
+        textColor = (int64_t)ppDefColor;
+        break;
+    }
+    case 0xC0:
+        if (has(2))
+            inlineMargin = s->getShort();
+        if (log != nullptr)
+            log->logInfo("Set Inline Margin: %d", (int)inlineMargin);
+        break;
+    case 0xC2: {
+        if (!has(2))
+            break;
+        int64_t adjustment = s->getShort();
+        interCharacterDirection = has(1) ? s->getByte() : 0;
+        interCharacterAdjustment = interCharacterDirection == 1 ? -adjustment : adjustment;
+        if (log != nullptr)
+            log->logInfo(interCharacterDirection == 0 ? "Set Intercharacter Adjustment: %d (Positive Direction)"
+                                                      : "Set Intercharacter Adjustment: %d (Negative direction)",
+                         (int)adjustment);
+        break;
+    }
+    case 0xC4:
+        if (has(2))
+            variableSpaceIncrement = s->getShort();
+        if (log != nullptr)
+            log->logInfo("Variable Space Character Increment: %d", (int)variableSpaceIncrement);
+        break;
+    case 0xC6:
+        if (has(2)) {
+            inlinePosition = s->getShort();
+            inlineAbsolute = true;
+            inlineMove = 0;
+            inlineRelative = false;
+        }
+        if (log != nullptr)
+            log->logInfo("Absolute Move Inline: %d", (int)inlinePosition);
+        break;
+    case 0xC8:
+        if (has(2)) {
+            int16_t move = (int16_t)s->getShort();
+            inlineMove = (int16_t)(inlineMove + move);
+            inlineRelative = true;
+            if (log != nullptr)
+                log->logInfo("Relative Move Inline: %d", move);
+        }
+        break;
+    case 0xD0:
+        if (has(2))
+            baselineIncrement = s->getShort();
+        if (log != nullptr)
+            log->logInfo("Set BaseLine Increment: %d ", (int)baselineIncrement);
+        break;
+    case 0xD2:
+        if (has(2)) {
+            baselinePosition = s->getShort();
+            baselineAbsolute = true;
+            baselineMove = 0;
+            baselineRelative = false;
+            currentBaseline = baselinePosition;
+        }
+        if (log != nullptr)
+            log->logInfo("Absolute Move Baseline: %d", (int)baselinePosition);
+        break;
+    case 0xD4:
+        if (has(2)) {
+            int16_t move = (int16_t)s->getShort();
+            baselineMove = (int16_t)(baselineMove + move);
+            baselineRelative = true;
+            currentBaseline += move;
+            if (log != nullptr)
+                log->logInfo("Relative Move Baseline: %d", move);
+        }
+        break;
+    case 0xD8:
+        currentBaseline += baselineIncrement;
+        baselinePosition = currentBaseline;
+        inlinePosition = inlineMargin;
+        inlineAbsolute = baselineAbsolute = true;
+        inlineRelative = baselineRelative = false;
+        inlineMove = 0;
+        if (log != nullptr)
+            log->logInfo("Begin Line");
+        break;
+    case 0xDA: {
+        int n = s->getAvailableBytesLength();
+        if (n > 0) {
+            std::vector<char> text(n);
+            s->getBytes(reinterpret_cast<unsigned char*>(text.data()), n);
+            createTextObject(text.data(), n, suppressing, inlineMove, baselineMove);
+        }
+        break;
+    }
+    case 0xE4:
+        drawRule(s, false);
+        break;
+    case 0xE6:
+        drawRule(s, true);
+        break;
+    case 0xEE:
+        repeatString(s);
+        break;
+    case 0xF0:
+        if (has(1)) {
+            fontLocalId = s->getByte();
+            if (media != nullptr)
+                media->setActiveMappedRes(fontLocalId);
+        }
+        if (log != nullptr)
+            log->logInfo("Set coded font Local: %d", fontLocalId);
+        break;
+    case 0xF2:
+        beginSuppression(s);
+        break;
+    case 0xF4:
+        endSuppression(s);
+        break;
+    case 0xF6:
+        setOrientation();
+        if (has(2))
+            iAxisOrientation = s->getShort();
+        if (has(2))
+            bAxisOrientation = s->getShort();
+        iAxisDegrees = (int32_t)((iAxisOrientation & 0xFF80) >> 7);
+        iAxisMinutes = (int32_t)((iAxisOrientation & 0x007E) >> 1);
+        bAxisDegrees = (int32_t)((bAxisOrientation & 0xFF80) >> 7);
+        bAxisMinutes = (int32_t)((bAxisOrientation & 0x007E) >> 1);
+        if (log != nullptr)
+            log->logInfo("Set Text Orientation");
+        // The axes must be perpendicular: a parallel pair in either order
+        // cannot place text.
+        {
+            int difference = ((iAxisDegrees - bAxisDegrees) % 360 + 360) % 360;
+            if (difference == 0 || difference == 180) {
+                if (log != nullptr)
+                    log->logInfo("Invalid: I-Axis and B-Axis ( %d, %d)Degrees. Set to Default Value (0, 90)",
+                                 iAxisDegrees, bAxisDegrees);
+                iAxisDegrees = 0;
+                bAxisDegrees = 90;
+            }
+        }
+        if (!validAxis(iAxisDegrees)) {
+            if (log != nullptr)
+                log->logInfo("Invalid: I-Axis Degrees: %d --> Set to Default Value 0", iAxisDegrees);
+            iAxisDegrees = 0;
+        } else if (log != nullptr) {
+            log->logInfo("I-Axis Degrees: %d", iAxisDegrees);
+        }
+        if (!validAxis(bAxisDegrees)) {
+            if (log != nullptr)
+                log->logInfo("Invalid: B-Axis Degrees: %d --> Set to Default Value 90", bAxisDegrees);
+            bAxisDegrees = 90;
+        } else if (log != nullptr) {
+            log->logInfo("B-Axis Degrees: %d", bAxisDegrees);
+        }
+        if (iAxisMinutes > 59) {
+            if (log != nullptr)
+                log->logInfo("Invalid: I-Axis Minutes: %d --> Set to Default Value 0", iAxisMinutes);
+            iAxisMinutes = 0;
+        } else if (log != nullptr) {
+            log->logInfo("I-Axis Minutes: %d", iAxisMinutes);
+        }
+        if (bAxisMinutes > 59) {
+            if (log != nullptr)
+                log->logInfo("Invalid: B-Axis Minutes: %d --> Set to Default Value 0", bAxisMinutes);
+            bAxisMinutes = 0;
+        } else if (log != nullptr) {
+            log->logInfo("B-Axis Minutes: %d", bAxisMinutes);
+        }
+        inlineAbsolute = baselineAbsolute = inlineRelative = baselineRelative = false;
+        break;
+    case 0xF8:
+        if (log != nullptr)
+            log->logInfo("PTOCA No Operation");
+        ptocaNoOperation(s);
+        break;
+    default:
+        if (log != nullptr)
+            log->logInfo("Warning! Unknown Presentation Text attribute: 0x%x", type);
+        if (!zorGlobalDSPool::isQuietMode())
+            fprintf(pSTDERR, "Warning! Unknown Presentation Text attribute: 0x%x\n", type);
+        break;
+    }
+    return 0;
+}
+
+void zorPresentationTextParser::setOrientation()
+{
+    // A pending position goes into the object sequence under the old
+    // orientation, carried by an empty rule.
+    if (inlineAbsolute || baselineAbsolute || inlineRelative || baselineRelative)
+        createLineObject(0, 0, (unsigned long)textColor, true);
+}
+
+void zorPresentationTextParser::processSetExtendedTextColor(unsigned char& remaining,
+                                                            zorPresentationControlSequence* s)
+{
+    if (s == nullptr)
+        return;
+    SequenceBytes source(s);
+    setExtendedTextColor(remaining, source, "Set Extended Text Color");
+}
+
+void zorPresentationTextParser::drawRule(zorPresentationControlSequence* s, bool bAxis)
+{
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL2);
+    int32_t& length = bAxis ? bRuleLength : iRuleLength;
+    int32_t& width = bAxis ? bRuleWidth : iRuleWidth;
+    if (s->getAvailableBytesLength() >= 2)
+        length = (int16_t)s->getShort();
+    if (s->getAvailableBytesLength() >= 2)
+        width = (int16_t)s->getShort();
+    int factor = s->getAvailableBytesLength() >= 1 ? s->getByte() : 0;
+    if (log != nullptr) {
+        if (bAxis && length > 32000)
+            log->logInfo("B Axis Rule - Hyper length value: %d", length);
+        if (bAxis && width > 32000)
+            log->logInfo("B Axis Rule - Hyper width value: %d", width);
+        log->logInfo(bAxis ? "DRAW B AXIS RULE at (%d, %d)" : "DRAW I AXIS RULE at (%d, %d)", (int)inlinePosition,
+                     (int)baselinePosition);
+        log->logInfo(bAxis ? "Length of B Line: %d" : "Length of I Line: %d", length);
+        log->logInfo(bAxis ? "Width of B Line: %d" : "Width of I Line: %d", width);
+        log->logInfo("Measurement unit factor: %d", factor);
+    }
+    createLineObject(length, width, (unsigned long)textColor, bAxis);
+}
+
+void zorPresentationTextParser::repeatString(zorPresentationControlSequence* s)
+{
+    unsigned int repeat = s->getAvailableBytesLength() >= 2 ? s->getShort() : 0;
+    int n = s->getAvailableBytesLength();
+    std::vector<unsigned char> string(n > 0 ? n : 0);
+    if (n > 0)
+        s->getBytes(string.data(), n);
+    if (repeat == 0)
+        return;
+    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL2))
+        log->logInfo("Repeat Length: %d", repeat);
+    // Nothing to repeat: no text can fill the length.
+    if (string.empty())
+        return;
+    std::vector<char> text(repeat);
+    for (unsigned int i = 0; i < repeat; ++i)
+        text[i] = (char)string[i % string.size()];
+    createTextObject(text.data(), (int)repeat, suppressing, inlineMove, baselineMove);
+}
+
+void zorPresentationTextParser::beginSuppression(zorPresentationControlSequence* s)
+{
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL2);
+    if (suppressionId != -1) {
+        if (log != nullptr)
+            log->logInfo("Warning! Recursive Begin suppression not allowed 0x%d", s->getByte());
+        return;
+    }
+    suppressionId = s->getByte();
+    if (log != nullptr)
+        log->logInfo("Begin Suppression: %d", suppressionId);
+    for (int i = 0; i < suppressionIdCount && suppressionIds != nullptr; ++i)
+        if (suppressionIds[i] == suppressionId)
+            suppressing = true;
+}
+
+void zorPresentationTextParser::endSuppression(zorPresentationControlSequence* s)
+{
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL2);
+    if (suppressionId == -1) {
+        if (log != nullptr)
+            log->logInfo("Warning! Illegal End Suppression 0x%d", s->getByte());
+        return;
+    }
+    endSuppressionId = s->getByte();
+    if (endSuppressionId == suppressionId) {
+        if (log != nullptr)
+            log->logInfo("End Suppression: %d", endSuppressionId);
+        suppressing = false;
+        suppressionId = -1;
+    } else if (log != nullptr) {
+        log->logInfo("Warning! Recursive End suppression not allowed 0x%d", endSuppressionId);
+    }
+}
+
+// ------------------------------------------------------------ No Operation
+
+void zorPresentationTextParser::ptocaNoOperation(zorPresentationControlSequence* s)
+{
+    if (s == nullptr) {
+        if (zorLogStream* log = logAt(ZOR_LOG_SF))
+            log->logInfo("PTOCA NOP: NULL No Operation control sequence to process");
+        return;
+    }
+    int n = s->getAvailableBytesLength();
+    if (n <= 0) {
+        if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
+            log->logInfo("PTOCA NOP: no data found");
+        return;
+    }
+    std::unique_ptr<char[]> raw(new char[n + 1]);
+    s->getBytes(reinterpret_cast<unsigned char*>(raw.get()), n);
+    raw[n] = 0;
+    std::unique_ptr<char[]> text(new char[n + 1]);
+    memcpy(text.get(), raw.get(), (size_t)n + 1);
+    zorUtils::XlateData(text.get(), n);
+    if (logAt(ZOR_LOG_HEXDUMP) != nullptr)
+        dumpBytes(reinterpret_cast<unsigned char*>(raw.get()), n, text.get());
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->getIni()->getOPFileCreationMode() == 4) {
+        zorNOP* nop = new zorNOP(text.get());
+        nop->setEBCDICValue(raw.release(), n);
+        pool->getGlobalNOP()->add(nop);
+    }
+}
+
+void zorPresentationTextParser::noOperation(_NoOperationData**)
+{
+    _NoOperationData* data = nullptr;
+    zorAFPParser::noOperation(&data);
+    if (data == nullptr)
+        return;
+    std::unique_ptr<_NoOperationData> owned(data);
+    zorNOP* nop = new zorNOP(data->text);
+    nop->setEBCDICValue(reinterpret_cast<char*>(data->raw), data->length);
+    data->raw = nullptr;
+    zorGlobalDSPool::getSingleton()->getGlobalNOP()->add(nop);
+}
+
+// ------------------------------------------------------------ objects
+
+void zorPresentationTextParser::logText(const unsigned char* text)
+{
+    const char* shown = reinterpret_cast<const char*>(text);
+    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL2))
+        log->logInfo(freeText ? "Free Transparent Data : %s" : "Transparent Data : %s", shown);
+    else if (zorLogStream* ascii = logAt(ZOR_LOG_ASCII))
+        ascii->logInfo("%s", shown);
+}
+
+int zorPresentationTextParser::createTextObject(char* data, int length, bool suppress, int relativeInline,
+                                                int relativeBaseline)
+{
+    if (media == nullptr || data == nullptr || length <= 0)
+        return 0;
+    std::vector<unsigned char> converted((size_t)length + 1, 0);
+    zorMappedRes* mapped = media->getActiveMappedRes();
+    zorAFPFont* font = nullptr;
+    zorCodePage* codePage = nullptr;
+    zorMapCodedFont* mcf = nullptr;
+    if (mapped != nullptr) {
+        font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
+        codePage = mapped->getMappedCodePage();
+        mcf = mapped->getMapCodedFont();
+    }
+    unsigned int userScheme = mcf != nullptr ? mcf->getEncodingSchemeForUserData() : 0;
+    unsigned int pageScheme = mcf != nullptr ? mcf->getEncodingSchemeForCodePage() : 0;
+    auto high = [](unsigned int s) { return (s >> 12) & 0xF; };
+    auto second = [](unsigned int s) { return (s >> 8) & 0xF; };
+    const bool doubleByte = second(userScheme) == 2 || second(pageScheme) == 2;
+    bool done = false;
+    if (doubleByte) {
+        int result = 0;
+        bool tried = true;
+        auto* in = reinterpret_cast<unsigned char*>(data);
+        auto* out = reinterpret_cast<char*>(converted.data());
+        int (*translate)(unsigned char*, int, char*, int) = nullptr;
+        if (high(userScheme) == 7 || high(pageScheme) == 7)
+            translate = zorUtils::translateUTF16BEtoCP1252;
+        else if (high(userScheme) == 8 || high(pageScheme) == 8)
+            translate = zorUtils::translateUCS2toCP1252;
+        tried = translate != nullptr;
+        if (tried)
+            result = translate(in, length, out, length);
+        if (tried && result == -84) {
+            // One character CP1252 lacks must not cost the whole run: the
+            // characters are converted one by one and the missing ones
+            // become '?'.
+            std::fill(converted.begin(), converted.end(), 0);
+            int written = 0;
+            for (int i = 0; i + 1 < length;) {
+                int width = translate == zorUtils::translateUTF16BEtoCP1252 && (in[i] & 0xFC) == 0xD8 &&
+                                    i + 3 < length
+                                ? 4
+                                : 2;
+                char one[4] = {0, 0, 0, 0};
+                int r = translate(in + i, width, one, (int)sizeof one);
+                converted[(size_t)written++] = (unsigned char)(r >= 0 && one[0] != 0 ? one[0] : '?');
+                i += width;
+            }
+            if (zorLogStream* log = logAt(0x10F))
+                log->logInfo("Warning! Double byte text in PTX holds characters CP1252 lacks; shown as '?'");
+            result = 0;
+        }
+        if (tried && result >= 0) {
+            done = true;
+        } else if (tried) {
+            std::fill(converted.begin(), converted.end(), 0);
+            if (zorLogStream* log = logAt(0x10F)) {
+                const char* reason = nullptr;
+                switch (-result) {
+                case 22: reason = "Incomplete multibyte sequence has been encountered in the input"; break;
+                case 7: reason = "Insufficient space on output buffer"; break;
+                case 84: reason = "Invalid multibyte sequence has been encountered in the input"; break;
+                default: break;
+                }
+                if (reason != nullptr)
+                    log->logInfo("Warning! Unable to translate double byte text in PTX. Reason: %s", reason);
+                else
+                    log->logInfo("Warning! Unable to translate double byte text in PTX. Translation returned %d",
+                                 result);
+            }
+        }
+    }
+    if (!done) {
+        if (codePage != nullptr) {
+            // A byte the code page has no character for shows as a blank
+            // rather than a NUL that would cut the text short.
+            std::fill(converted.begin(), converted.end() - 1, ' ');
+            codePage->mapData(reinterpret_cast<unsigned char*>(data), converted.data(), (unsigned long)length);
+            for (int i = 0; i < length; ++i)
+                if (converted[i] == 0)
+                    converted[i] = ' ';
+        } else {
+            memcpy(converted.data(), data, (size_t)length);
+            zorUtils::XlateData(reinterpret_cast<char*>(converted.data()), length);
+        }
+    }
+    logText(converted.data());
+
+    std::vector<char> original((size_t)length + 1, 0);
+    memcpy(original.data(), data, (size_t)length);
+    auto* text = new zorTextObject(_zorFloatPoint{0, 0}, mapped, original.data(),
+                                   converted[0] != 0 ? converted.data() : nullptr, (unsigned short)length,
+                                   (unsigned short)iAxisDegrees, (unsigned short)bAxisDegrees, (long)textColor, 1);
+    text->setAbsoluteXPos((float)inlinePosition);
+    text->setAbsoluteYPos((float)baselinePosition);
+    text->setRelativeXPos(relativeInline);
+    text->setRelativeYPos(relativeBaseline);
+    text->setIAbsolute(inlineAbsolute);
+    text->setBAbsolute(baselineAbsolute);
+    text->setIRelative(inlineRelative);
+    text->setBRelative(baselineRelative);
+    text->setVariableSpaceIncrement((float)variableSpaceIncrement);
+    text->setInterCharacterIncrement((float)interCharacterAdjustment);
+    text->setUnderScore(underscore != 0);
+    text->setOverStrike(overstrike != 0);
+    text->setOverStrikeCharacter(overstrikeCharacter);
+    text->setInterCharIncrementDirection(interCharacterDirection);
+    text->setUnitsPerInch(media->getResolution());
+    media->addObject(text);
+    if (suppress)
+        text->setSuppress(true);
+    if (doubleByte)
+        text->setCodePointLength(2);
+    inlineAbsolute = baselineAbsolute = inlineRelative = baselineRelative = false;
+    inlineMove = baselineMove = 0;
+    text->setFGColorSpace((zorGraphicObject::zorColorSpace)colorSpecSpace);
+    if (mapped == nullptr)
+        text->setCodedFontLocalId(fontLocalId);
+    if (mcf != nullptr) {
+        text->setCodePageName(mcf->getCodePageNameReference());
+        text->setCurrentFontWidth(mcf->getFontWidth());
+        if (!mapped->isFGIDFont())
+            text->setCurrentFontHeight(mcf->getFontHeight());
+        text->setCharRotation(mcf->getCharRotation());
+    }
+    if (font != nullptr)
+        text->setAfpFont(font);
+    return 1;
+}
+
+int zorPresentationTextParser::createLineObject(long length, long width, unsigned long color, bool bAxis)
+{
+    if (media == nullptr)
+        return 0;
+    auto* line = new zorLineObject();
+    line->setBLine(bAxis);
+    line->setLineLength((float)length);
+    line->setLineWidth((float)width);
+    line->setForeColor((long)color);
+    line->setUnitsPerInch(media->getResolution());
+    line->setFGColorSpace((zorGraphicObject::zorColorSpace)colorSpecSpace);
+    line->setIAxisRot((unsigned short)iAxisDegrees);
+    line->setBAxisRot((unsigned short)bAxisDegrees);
+    line->setRotation((float)iAxisDegrees, 0);
+    if (length < 0)
+        line->setNegative(true);
+    line->setAbsoluteXPos((float)inlinePosition);
+    line->setAbsoluteYPos((float)baselinePosition);
+    line->setRelativeXPos((int)inlineMove);
+    line->setRelativeYPos((int)baselineMove);
+    line->setIAbsolute(inlineAbsolute);
+    line->setBAbsolute(baselineAbsolute);
+    line->setIRelative(inlineRelative);
+    line->setBRelative(baselineRelative);
+    media->addObject(line);
+    inlineAbsolute = baselineAbsolute = inlineRelative = baselineRelative = false;
+    inlineMove = baselineMove = 0;
+    return 1;
 }

@@ -24,6 +24,7 @@ constexpr unsigned int kBMO = 0xA8DF;
 constexpr unsigned int kBBC = 0xA8EB;
 constexpr unsigned int kBIM = 0xA8FB;
 constexpr unsigned int kEPS = 0xA95F;
+constexpr unsigned int kEPT = 0xA99B;
 constexpr unsigned int kEDI = 0xA9A7;
 constexpr unsigned int kEDT = 0xA9A8;
 constexpr unsigned int kENG = 0xA9AD;
@@ -42,6 +43,7 @@ constexpr unsigned int kIOB = 0xAFC3;
 constexpr unsigned int kIPO = 0xAFD8;
 constexpr unsigned int kMPS = 0xB15F;
 constexpr unsigned int kIEL = 0xB2A7;
+constexpr unsigned int kPTX = 0xEE9B;
 constexpr unsigned int kNOP = 0xEEEE;
 
 #endif

@@ -57,15 +57,6 @@ protected:
         delete end;
         return ids;
     }
-
-    std::string openLog(const char* levels)
-    {
-        zorGlobalDSPool::getSingleton()->getIni()->setLogLevel(levels);
-        zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-        log->setLogLevel(levels);
-        log->open(path("run.log").c_str());
-        return path("run.log");
-    }
 };
 } // namespace
 
@@ -128,7 +119,7 @@ TEST_F(zorAFPParserTest, NoOperationFieldsGoToTheParserInOrder)
 
 TEST_F(zorAFPParserTest, NoOperationDumpUnderHexLogging)
 {
-    std::string log = openLog("4");
+    std::string log = vmrOpenLog(path("run.log"), "4");
     vmrBytes text = vmrEbcdic(std::string(85, 'A'));
     vmrBytes bytes = vmrField(0xEEEE, text);
     zorAFPParser parser;
@@ -154,7 +145,7 @@ TEST_F(zorAFPParserTest, NoOperationDumpUnderHexLogging)
 
 TEST_F(zorAFPParserTest, UnknownFieldIsReportedAndConsumed)
 {
-    std::string log = openLog("2");
+    std::string log = vmrOpenLog(path("run.log"), "2");
     zorIOStream in;
     vmrBytes bytes = vmrJoin({vmrField(0xA6AF, vmrEbcdic("PGD")), vmrField(0xA8AF)});
     in.open(bytes.data(), (long)bytes.size());
@@ -246,7 +237,7 @@ TEST_F(zorAFPParserTest, SetExtendedTextColor)
 
 TEST_F(zorAFPParserTest, SetExtendedTextColorTrace)
 {
-    std::string log = openLog("3");
+    std::string log = vmrOpenLog(path("run.log"), "3");
     vmrBytes bytes = vmrField(0xA09B, vmrHex("00 40 00000000 10000000 0002"));
     zorIOStream in;
     in.open(bytes.data(), (long)bytes.size());
@@ -268,7 +259,7 @@ TEST_F(zorAFPParserTest, SetExtendedTextColorTrace)
 
 TEST_F(zorAFPParserTest, ImageColourNames)
 {
-    std::string log = openLog("2");
+    std::string log = vmrOpenLog(path("run.log"), "2");
     struct
     {
         long value;
