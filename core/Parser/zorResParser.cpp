@@ -529,3 +529,10 @@ void zorResParser::endParse()
     if (found && location == PROCESS_LEVEL)
         revertToPrevFile();
 }
+
+void zorResParser::nameNewResource(zorRes* res)
+{
+    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
+        res->setFileName(pmIOStream->getName());
+    res->setPhysicalName(getResPhysicalName());
+}

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "zorAFPParser.h"
+#include "zorException.h"
 #include "zorLinkedList.h"
+#include "zorSFIBlock.h"
 
 class zorRes;
 class zorString;
@@ -87,6 +89,33 @@ public:
     static const char* const kTimeStampCustomer;
 
 protected:
+    // Names a resource just made after its file (at process level) and its
+    // physical name.
+    void nameNewResource(zorRes* res);
+    // Hands each field up to the end field to read(id, field), then runs
+    // end() on the end field. A field whose data ended early is lost alone;
+    // when that is the end field, reading stops there all the same.
+    template <class Read, class End> void readFieldsUntil(unsigned int endId, Read read, End end)
+    {
+        for (;;) {
+            zorStructuredField* field = getSFIBlock();
+            const unsigned int id = field->getSFTypeID();
+            try {
+                if (id == endId) {
+                    end();
+                    return;
+                }
+                read(id, field);
+            } catch (zorException* e) {
+                if (!isFieldCutShort(e))
+                    throw;
+                delete e;
+                if (id == endId)
+                    return;
+            }
+        }
+    }
+
     // The process-level folder list of a kind, set up once per parser:
     // the kind's list validated, or ResPath when the list is empty.
     // listKind: 0 OverlayPath, 1 FormDefPath, 2 PageSegmentPath, 3

@@ -176,7 +176,7 @@ void zorAEGParser::parse(zorMedia* target, zorStructuredField* bag)
             default: unknownSFIId((int)id); break;
             }
         } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
+            if (isFieldCutShort(e)) {
                 delete e; // the field's data ended early: only that field is lost
                 continue;
             }

@@ -145,6 +145,11 @@ bool zorAFPParser::devTrace(unsigned int bit) const
 
 // ------------------------------------------------------------ reading fields
 
+bool zorAFPParser::isFieldCutShort(zorException* e)
+{
+    return e != nullptr && e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO;
+}
+
 zorStructuredField* zorAFPParser::getSFIBlock(zorIOStream* stream)
 {
     zorIOStream* in = stream != nullptr ? stream : pmIOStream;

@@ -15,6 +15,7 @@
 #include "zorParser.h"
 
 class zorStructuredField;
+class zorException;
 class zorTripletParser;
 class zorAttributeElement;
 class zorPtocaPage;
@@ -145,6 +146,9 @@ public:
     // A begin field of a page or overlay object (image, container, text,
     // graphics, environment group, bar code).
     static bool isObjectBegin(unsigned int id);
+    // True for the I199 a read past one field's data raises: only that
+    // field is lost, reading goes on with the next.
+    static bool isFieldCutShort(zorException* e);
     // Reads fields up to and including the end field that matches the
     // begin field id (X'A8nn' ends with X'A9nn').
     void readObjectOver(unsigned int beginId);

@@ -165,32 +165,19 @@ void zorCodePageParser::parseCodePage()
 {
     zorCodePage* page = new zorCodePage();
     resource = page;
-    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
-        page->setFileName(pmIOStream->getName());
-    page->setPhysicalName(getResPhysicalName());
+    nameNewResource(page);
     beginCodePage();
-    for (;;) {
-        currentField = getSFIBlock();
-        unsigned int id = currentField->getSFTypeID();
-        try {
-            if (id == kECP) {
-                endCodePage();
-                break;
-            }
+    readFieldsUntil(
+        kECP,
+        [this](unsigned int id, zorStructuredField*) {
             switch (id) {
             case kCPI: codePageIndex(); break;
             case kCPD: codePageDescriptor(); break;
             case kCPC: codePageControl(); break;
             default: unknownSFIId((int)id); break;
             }
-        } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
-                delete e; // the field's data ended early: only that field is lost
-                continue;
-            }
-            throw;
-        }
-    }
+        },
+        [this] { endCodePage(); });
 }
 
 void zorCodePageParser::cpgidFromName(const char* name, char* out)

@@ -87,31 +87,18 @@ void zorCodedFontParser::parseCodedFont()
 {
     zorAFPFont* coded = new zorAFPFont();
     resource = coded;
-    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
-        coded->setFileName(pmIOStream->getName());
-    coded->setPhysicalName(getResPhysicalName());
+    nameNewResource(coded);
     beginCodedFont();
-    for (;;) {
-        currentField = getSFIBlock();
-        unsigned int id = currentField->getSFTypeID();
-        try {
-            if (id == kECF) {
-                endCodedFont();
-                break;
-            }
+    readFieldsUntil(
+        kECF,
+        [this](unsigned int id, zorStructuredField*) {
             switch (id) {
             case kCFI: CodedFontIndex(); break;
             case kCFC: CodedFontControl(); break;
             default: unknownSFIId((int)id); break;
             }
-        } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
-                delete e; // the field's data ended early: only that field is lost
-                continue;
-            }
-            throw;
-        }
-    }
+        },
+        [this] { endCodedFont(); });
 }
 
 void zorCodedFontParser::beginCodedFont()

@@ -127,19 +127,12 @@ void zorOverlayParser::parseOverlay()
 {
     trace("Begin", "parseOverlay");
     overlay = new zorResOverlay(getResName() != nullptr ? getResName() : "");
-    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
-        overlay->setFileName(pmIOStream->getName());
-    overlay->setPhysicalName(getResPhysicalName());
+    nameNewResource(overlay);
     beginOverlay();
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    for (;;) {
-        zorStructuredField* field = getSFIBlock();
-        unsigned int id = field->getSFTypeID();
-        try {
-            if (id == kEMO) {
-                endOverlay();
-                break;
-            }
+    readFieldsUntil(
+        kEMO,
+        [this, pool](unsigned int id, zorStructuredField* field) {
             switch (id) {
             case kBII:
             case kBBC:
@@ -158,14 +151,8 @@ void zorOverlayParser::parseOverlay()
             case kIOB: includeObject(getResLocation()); break;
             default: unknownSFIId((int)id); break;
             }
-        } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
-                delete e; // the field's data ended early: only that field is lost
-                continue;
-            }
-            throw;
-        }
-    }
+        },
+        [this] { endOverlay(); });
     delete conditions;
     conditions = nullptr;
     trace("End", "parseOverlay");

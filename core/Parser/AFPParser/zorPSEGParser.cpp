@@ -74,18 +74,11 @@ zorRes* zorPSEGParser::parse(const char* name, ResLocation where, const char* ph
 void zorPSEGParser::parsePSEG()
 {
     segment = new zorResPSEG(getResName() != nullptr ? getResName() : "");
-    if (pmIOStream != nullptr && getResLocation() == PROCESS_LEVEL)
-        segment->setFileName(pmIOStream->getName());
-    segment->setPhysicalName(getResPhysicalName());
+    nameNewResource(segment);
     beginPageSegment();
-    for (;;) {
-        zorStructuredField* field = getSFIBlock();
-        unsigned int id = field->getSFTypeID();
-        try {
-            if (id == kEPS) {
-                endPageSegment();
-                break;
-            }
+    readFieldsUntil(
+        kEPS,
+        [this](unsigned int id, zorStructuredField*) {
             switch (id) {
             case kBII:
             case kBIM: skipUnsupportedObject(id); break;
@@ -100,14 +93,8 @@ void zorPSEGParser::parsePSEG()
                 break;
             default: unknownSFIId((int)id); break;
             }
-        } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
-                delete e; // the field's data ended early: only that field is lost
-                continue;
-            }
-            throw;
-        }
-    }
+        },
+        [this] { endPageSegment(); });
 }
 
 void zorPSEGParser::addImageList(zorLinkedList<zorImageObject>* list)

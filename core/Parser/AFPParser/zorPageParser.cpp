@@ -133,7 +133,7 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
             if (!dispatch(id, afpOutput, scriptCalled))
                 break;
         } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
+            if (isFieldCutShort(e)) {
                 delete e; // the field's data ended early: only that field is lost
                 continue;
             }

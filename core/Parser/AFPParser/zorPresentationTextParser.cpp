@@ -169,7 +169,7 @@ void zorPresentationTextParser::readPtocaText(zorStructuredField* begin, zorPtoc
                 unknownSFIId((int)id);
             }
         } catch (zorException* e) {
-            if (e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO) {
+            if (isFieldCutShort(e)) {
                 delete e;
                 continue;
             }
