@@ -196,12 +196,10 @@ void zorResGroupParser::parse(const char* fileName)
     stream.close();
 }
 
-void zorResGroupParser::parse(zorLogicalLocation* location, const char* fileName)
+// Reads the group from a stream just opened, the shared stream restored and
+// the opened one closed afterwards, also when reading fails.
+void zorResGroupParser::parseOpened(zorIOStream& stream)
 {
-    if (location == nullptr || fileName == nullptr)
-        return;
-    zorIOStream stream;
-    stream.open(location, const_cast<char*>(fileName));
     zorIOStream* previous = pmIOStream;
     pmIOStream = &stream;
     try {
@@ -217,25 +215,22 @@ void zorResGroupParser::parse(zorLogicalLocation* location, const char* fileName
     stream.setStream(nullptr);
 }
 
+void zorResGroupParser::parse(zorLogicalLocation* location, const char* fileName)
+{
+    if (location == nullptr || fileName == nullptr)
+        return;
+    zorIOStream stream;
+    stream.open(location, const_cast<char*>(fileName));
+    parseOpened(stream);
+}
+
 void zorResGroupParser::parse(zorStream* source)
 {
     if (source == nullptr)
         return;
     zorIOStream stream;
     stream.open(source);
-    zorIOStream* previous = pmIOStream;
-    pmIOStream = &stream;
-    try {
-        parse(getSFIBlock(), &stream);
-    } catch (...) {
-        pmIOStream = previous;
-        stream.close();
-        stream.setStream(nullptr);
-        throw;
-    }
-    pmIOStream = previous;
-    stream.close();
-    stream.setStream(nullptr);
+    parseOpened(stream);
 }
 
 void zorResGroupParser::listResources()

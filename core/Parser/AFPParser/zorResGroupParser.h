@@ -86,6 +86,7 @@ public:
     int closeTempResFile();
 
 private:
+    void parseOpened(zorIOStream& stream);
     void trace(const char* edge, const char* routine);
     void fillSFIName(zorStructuredField* field);
     // Registers a resource read from the group.
