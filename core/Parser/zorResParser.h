@@ -92,6 +92,40 @@ protected:
     // Names a resource just made after its file (at process level) and its
     // physical name.
     void nameNewResource(zorRes* res);
+    // The frame of a parse by name, once the parser has taken the location
+    // and initialised itself: the open (at process level) and the begin
+    // field beginId, which read() follows,
+    // building `resource`; the resource read is handed out. An error
+    // (zorException) leaves null; anything else thrown passes on. What was
+    // read is freed and the parse ended either way.
+    template <class Read>
+    zorRes* parseResource(const char* name, ResLocation where, const char* physical, unsigned int beginId, Read read)
+    {
+        zorRes* result = nullptr;
+        try {
+            beginParse(name, where, physical);
+            currentField = getSFIBlock();
+            if (currentField->getSFTypeID() == beginId) {
+                read();
+                result = resource;
+                resource = nullptr;
+            } else {
+                unknownSFIId((int)currentField->getSFTypeID());
+            }
+            endParse();
+        } catch (zorException* e) {
+            delete e;
+            delete resource;
+            resource = nullptr;
+            endParse();
+        } catch (...) {
+            delete resource;
+            resource = nullptr;
+            endParse();
+            throw;
+        }
+        return result;
+    }
     // Hands each field up to the end field to read(id, field), then runs
     // end() on the end field. A field whose data ended early is lost alone;
     // when that is the end field, reading stops there all the same.

@@ -121,44 +121,25 @@ zorRes* zorCodePageParser::parse(const char* name, ResLocation where, const char
 {
     setResLocation(where);
     initialize();
-    zorRes* result = nullptr;
-    try {
-        beginParse(name, where, physical);
-        currentField = getSFIBlock();
-        if (currentField->getSFTypeID() == kBCP) {
+    return parseResource(name, where, physical, kBCP, [this] {
+        try {
             parseCodePage();
-            if (zorCodePage* page = codePage()) {
-                page->setCodePagePath(zorGlobalDSPool::getSingleton()->getIni()->getCodePagePath());
-                page->setPhysicalName(getResPhysicalName());
-            }
-            result = resource;
+        } catch (const char* text) {
+            // A damaged code page (a second descriptor) is that code page's
+            // loss, not the print file's: report it and go on without it.
+            if (zorLogStream* log = zorGlobalDSPool::logWith(~0u))
+                log->logInfo("%s", text);
+            if (!zorGlobalDSPool::isQuietMode())
+                std::fprintf(pSTDERR, "%s\r\n", text);
+            delete resource;
             resource = nullptr;
-        } else {
-            unknownSFIId((int)currentField->getSFTypeID());
+            return;
         }
-        endParse();
-    } catch (zorException* e) {
-        delete e;
-        delete resource;
-        resource = nullptr;
-        endParse();
-    } catch (const char* text) {
-        // A damaged code page (a second descriptor) is that code page's
-        // loss, not the print file's: report it and go on without it.
-        if (zorLogStream* log = zorGlobalDSPool::logWith(~0u))
-            log->logInfo("%s", text);
-        if (!zorGlobalDSPool::isQuietMode())
-            std::fprintf(pSTDERR, "%s\r\n", text);
-        delete resource;
-        resource = nullptr;
-        endParse();
-    } catch (...) {
-        delete resource;
-        resource = nullptr;
-        endParse();
-        throw;
-    }
-    return result;
+        if (zorCodePage* page = codePage()) {
+            page->setCodePagePath(zorGlobalDSPool::getSingleton()->getIni()->getCodePagePath());
+            page->setPhysicalName(getResPhysicalName());
+        }
+    });
 }
 
 void zorCodePageParser::parseCodePage()

@@ -55,32 +55,11 @@ zorRes* zorCodedFontParser::parse(const char* name, ResLocation where, const cha
 {
     setResLocation(where);
     initialize();
-    zorRes* result = nullptr;
-    try {
-        beginParse(name, where, physical);
-        currentField = getSFIBlock();
-        if (currentField->getSFTypeID() == kBCF) {
-            parseCodedFont();
-            font()->setCodedFontFound(true);
-            font()->setPhysicalName(getResPhysicalName());
-            result = resource;
-            resource = nullptr;
-        } else {
-            unknownSFIId((int)currentField->getSFTypeID());
-        }
-        endParse();
-    } catch (zorException* e) {
-        delete e;
-        delete resource;
-        resource = nullptr;
-        endParse();
-    } catch (...) {
-        delete resource;
-        resource = nullptr;
-        endParse();
-        throw;
-    }
-    return result;
+    return parseResource(name, where, physical, kBCF, [this] {
+        parseCodedFont();
+        font()->setCodedFontFound(true);
+        font()->setPhysicalName(getResPhysicalName());
+    });
 }
 
 void zorCodedFontParser::parseCodedFont()
