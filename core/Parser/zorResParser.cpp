@@ -536,3 +536,9 @@ void zorResParser::nameNewResource(zorRes* res)
         res->setFileName(pmIOStream->getName());
     res->setPhysicalName(getResPhysicalName());
 }
+
+void zorResParser::dropResource()
+{
+    delete resource;
+    resource = nullptr;
+}

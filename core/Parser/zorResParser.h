@@ -98,6 +98,8 @@ protected:
     // building `resource`; the resource read is handed out. An error
     // (zorException) leaves null; anything else thrown passes on. What was
     // read is freed and the parse ended either way.
+    // Frees the resource being built.
+    void dropResource();
     template <class Read>
     zorRes* parseResource(const char* name, ResLocation where, const char* physical, unsigned int beginId, Read read)
     {
@@ -115,12 +117,10 @@ protected:
             endParse();
         } catch (zorException* e) {
             delete e;
-            delete resource;
-            resource = nullptr;
+            dropResource();
             endParse();
         } catch (...) {
-            delete resource;
-            resource = nullptr;
+            dropResource();
             endParse();
             throw;
         }
