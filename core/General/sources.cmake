@@ -18,4 +18,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPassword.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorStatistic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVelmora.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVelmoraWrite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorDocumentWriter.cpp
 )

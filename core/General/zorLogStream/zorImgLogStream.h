@@ -6,7 +6,7 @@
 
 #include "zorImgLogger.h"
 
-class zorImgLogStream : public zorImgLogger {
+class zorImgLogStream final : public zorImgLogger {
 public:
     // The level follows the registry log's mask: INFO gives 1, else WARN 2,
     // else DEBUG 3, else 0 (the first bit found in this order wins).

@@ -1,0 +1,760 @@
+// zorVelmora: the kernel object, the start of a run and the per-input
+// set-up (input format detection, protocol start, choice and preparation of
+// the document parser, the external AFP files).
+
+#include "zorVelmora.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "velmora.h"
+#include "zorAFPParser.h"
+#include "zorAFPDocumentIndexParser.h"
+#include "zorBarcodeProcessor.h"
+#include "zorCheckoutStream.h"
+#include "zorCodePage.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorDocumentParser.h"
+#include "zorException.h"
+#include "zorFormDefParser.h"
+#include "zorGCGID2UnicodeDef.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorImgLogStream.h"
+#include "zorImgProcessor.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappingDef.h"
+#include "zorModcaParser.h"
+#include "zorProcessInfo.h"
+#include "zorRes.h"
+#include "zorResGroupParser.h"
+#include "zorResOverlay.h"
+#include "zorSpoolFileType.h"
+#include "zorSpoolFileTypeParser.h"
+#include "zorStatistic.h"
+#include "zorStream.h"
+#include "zorString.h"
+#include "zorVisitor.h"
+
+char zorVelmora::sCheckInOutputFilename[1024] = {0};
+
+namespace
+{
+// The set-up variants; they differ in where the input comes from.
+enum Variant { FROM_FILE = 0, FROM_BUFFER = 1, FROM_STREAM = 2, FROM_CHECKOUT = 3 };
+
+// Log bits of the kernel's own console texts.
+const uint32_t KERNEL_LOG = 0x10F;
+
+const char* const kCopyright = "Copyright (C) Velmora contributors. All rights reserved.";
+
+const char* textOf(const zorString* s) { return s != nullptr ? s->getValue() : nullptr; }
+
+bool quiet(zorIni* ini) { return ini != nullptr && ini->isQuiet(); }
+
+// Names of the input codes in the kernel's messages; the empty text for a
+// code outside the eleven.
+const char* inputFormatName(uint64_t code)
+{
+    switch (code) {
+    case 1: return "AFP";
+    case 2: return "TEXT";
+    case 4: return "LPD";
+    case 8: return "TIFF";
+    case 16: return "PDF";
+    case 32: return "JPEG";
+    case 64: return "GIF";
+    case 128: return "BMP";
+    case 256: return "PCX";
+    case 512: return "MMD";
+    case 1024: return "PNG";
+    default: return "";
+    }
+}
+
+// As above, and the detected-only formats too, for the refusal of a format
+// this build does not read.
+const char* refusedInputName(uint64_t code)
+{
+    if (code == 2048)
+        return "HTML";
+    if (code == 4096)
+        return "XML";
+    const char* name = inputFormatName(code);
+    return *name != '\0' ? name : "unknown";
+}
+
+bool isInputCode(uint64_t code)
+{
+    return code != 0 && code <= 1024 && (code & (code - 1)) == 0;
+}
+
+[[noreturn]] void refuseInput(uint64_t code)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::NOT_BUILT_FOR, zorException::SEVERITY_ERROR, true,
+                           refusedInputName(code), "input format");
+}
+} // namespace
+
+// ================================================================ object
+
+zorVelmora::zorVelmora()
+    : initialized(false), processInitialized(false), startTimeSet(false), abortProcess(false),
+      afpDocumentIndexExist(false), fileCreationMode(ALL), startTime(0), endTime(0), documentBuffer(nullptr),
+      documentBufferLength(0), subDirectoryCount(-1), pageFrom(0), pageTo(0), pageCount(0),
+      inputFileFormat(FILE_FORMAT_UNKNOWN), inputFilename(nullptr), indexFilename(nullptr),
+      resourceFilename(nullptr), parameterList(nullptr), outputFilePath(nullptr), protocol(nullptr),
+      indexImplementor(nullptr), documentParser(nullptr), visitor(nullptr), sfExecutor(nullptr),
+      sfMethodsFactory(nullptr), visitorExecutor(nullptr), visitorMethodsFactory(nullptr), imgLogStream(nullptr),
+      exitStatus(0), lastErrorMessage(nullptr), parserOwned(false)
+{
+}
+
+zorVelmora::~zorVelmora()
+{
+    free(documentBuffer);
+    delete inputFilename;
+    delete indexFilename;
+    delete resourceFilename;
+    delete parameterList;
+    delete outputFilePath;
+    delete lastErrorMessage;
+    releaseParser();
+    delete visitor;
+    if (imgLogStream != nullptr) {
+        if (zorImgProcessor::getLogger() == imgLogStream)
+            zorImgProcessor::setLogger(nullptr);
+        delete imgLogStream;
+    }
+    // The protocol was released by finalize; the registry outlives the
+    // kernel.
+}
+
+void zorVelmora::setInputFilename(const char* t) { inputFilename = zorUtils::copyText(inputFilename, t); }
+const char* zorVelmora::getInputFilename() const { return textOf(inputFilename); }
+void zorVelmora::setIndexFilename(const char* t) { indexFilename = zorUtils::copyText(indexFilename, t); }
+const char* zorVelmora::getIndexFilename() const { return textOf(indexFilename); }
+void zorVelmora::setResourceFilename(const char* t) { resourceFilename = zorUtils::copyText(resourceFilename, t); }
+const char* zorVelmora::getResourceFilename() const { return textOf(resourceFilename); }
+void zorVelmora::setParameterList(const char* t) { parameterList = zorUtils::copyText(parameterList, t); }
+const char* zorVelmora::getParameterList() const { return textOf(parameterList); }
+void zorVelmora::setOutputFilePath(const char* t) { outputFilePath = zorUtils::copyText(outputFilePath, t); }
+const char* zorVelmora::getOutputFilePath() const { return textOf(outputFilePath); }
+void zorVelmora::setLastErrorMessage(const char* t) { lastErrorMessage = zorUtils::copyText(lastErrorMessage, t); }
+const char* zorVelmora::getLastErrorMessage() const { return textOf(lastErrorMessage); }
+
+void zorVelmora::setDocumentBuffer(unsigned char* buffer)
+{
+    if (buffer != documentBuffer)
+        free(documentBuffer);
+    documentBuffer = buffer;
+}
+
+const char* zorVelmora::getVersion() { return "5.0.51"; }
+
+bool zorVelmora::isInputFormatBuilt(uint64_t code) { return code == FILE_FORMAT_AFP; }
+
+bool zorVelmora::isOutputFormatBuilt(uint64_t code) { return code == zorIni::OUT_ASCII; }
+
+void zorVelmora::throwSettingsRefused(zorIni* ini)
+{
+    if (ini != nullptr && ini->getOutputFormat() == zorIni::OUT_TIFF) {
+        const char* name = zorIni::getFormatTypeName(ini->getFormatType());
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", ini->getFormatType());
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_PARAMETER, zorException::SEVERITY_ERROR,
+                               true, "Velmora", "FormatType", name != nullptr ? name : number);
+    }
+    if (ini != nullptr) {
+        uint64_t out = ini->getOutputFormat();
+        if (out == zorIni::OUT_PDF || out == zorIni::OUT_PDFA || out == zorIni::OUT_PDFUA)
+            throw new zorException(__FILE__, __LINE__, zorException::INVALID_PARAMETER,
+                                   zorException::SEVERITY_ERROR, true, "PDFOutput", "Attachments", "");
+    }
+    throw new zorException(__FILE__, __LINE__, zorException::INVALID_PARAMETER, zorException::SEVERITY_ERROR, true,
+                           "Velmora", "OutputFormat", ini != nullptr ? ini->getOutputFormatAsText() : "");
+}
+
+// ================================================================ run start
+
+int zorVelmora::initialize()
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    initialized = true;
+    fileCreationMode = static_cast<OPFileMode>(ini->getOPFileCreationMode());
+
+    zorImgProcessor::initializeLibrary();
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    if (imgLogStream == nullptr && log != nullptr && (log->getLogLevel() & 0x7000000u) != 0) {
+        imgLogStream = new zorImgLogStream();
+        zorImgProcessor::setLogger(imgLogStream);
+    }
+
+    char producer[1024];
+    const char* current = zorImgProcessor::getProducer();
+    std::snprintf(producer, sizeof producer, "Velmora v%s, %s, %s %s", getVersion(),
+                  current != nullptr ? current : "", "Linux", "64-bit");
+
+    zorImgProcessor::setDefaultInputImageResolution(ini->getDefaultInputImageResolution());
+    if (ini->getInputResolutions() != nullptr) {
+        zorImgProcessor::setInputResolutionsRef(ini->getInputResolutionsArray());
+        zorImgProcessor::setInputResolutionsCount(ini->getInputResolutionsArrayCount());
+    }
+    if (ini->isDevTest()) {
+        zorImgProcessor::setProducer("DevTest");
+        zorImgProcessor::setCreator("DevTest");
+        zorImgProcessor::setTitle("DevTest");
+        zorImgProcessor::setSubject("DevTest");
+        zorImgProcessor::setKeywords("DevTest");
+        zorImgProcessor::setCopyright(nullptr);
+    } else {
+        zorImgProcessor::setCopyright(kCopyright);
+        zorImgProcessor::setProducer(producer);
+        zorImgProcessor::setCreator(ini->getCreator());
+        zorImgProcessor::setTitle(ini->getTitle());
+        zorImgProcessor::setSubject(ini->getSubject());
+        zorImgProcessor::setKeywords(ini->getKeywords());
+    }
+    zorImgProcessor::setGetWidthFromData(ini->isGetWidthFromDataEnabled());
+    zorImgProcessor::setGlobalParameter(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR,
+                                        ini->isIgnoreImageDecompErrorEnabled() ? 1 : 0);
+
+    zorGCGID2UnicodeDef* gcgid = zorGlobalDSPool::getSingleton()->getGCGID2UnicodeDef();
+    if (gcgid != nullptr && !gcgid->isLoaded())
+        gcgid->load();
+    zorBarcodeProcessor::initializeLibrary();
+    return 0;
+}
+
+// ================================================================ set-ups
+
+int zorVelmora::initializeStdinProcess()
+{
+    setInputFilename("stdin");
+    if (!zorGlobalDSPool::isQuietMode())
+        fprintf(pSTDERR, "\nProcessing stdin\n");
+    return initializeProcess();
+}
+
+int zorVelmora::initializeFileProcess(const char* name)
+{
+    if (name == nullptr || !zorUtils::isFileExists(name, nullptr))
+        return -1;
+    setInputFilename(name);
+    if (!zorGlobalDSPool::isQuietMode())
+        fprintf(pSTDERR, "\nProcessing %s file\n", name);
+    return initializeProcess();
+}
+
+int zorVelmora::initializeProcess()
+{
+    if (zorGlobalDSPool::getSingleton()->getIni() == nullptr)
+        throw "Unable to allocate INI at zorVelmora";
+    return setUpInput(FROM_FILE, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+int zorVelmora::initializeBufferProcess(unsigned char* buffer, uint64_t length, const char* name)
+{
+    if (buffer == nullptr || length == 0)
+        return -1;
+    if (!zorGlobalDSPool::isQuietMode())
+        fprintf(pSTDERR, "\nProcessing %s document\n", name != nullptr ? name : "");
+    setInputFilename(name);
+    return setUpInput(FROM_BUFFER, buffer, length, nullptr, nullptr, nullptr, nullptr);
+}
+
+int zorVelmora::initializeStreamProcess(zorStream* input, zorStream* resource, zorStream* index,
+                                        zorStream* formdef, const char* name)
+{
+    if (input == nullptr)
+        return -1;
+    if (!zorGlobalDSPool::isQuietMode())
+        fprintf(pSTDERR, "\nProcessing %s document\n", name != nullptr ? name : "");
+    setInputFilename(name);
+    return setUpInput(FROM_STREAM, nullptr, 0, input, resource, index, formdef);
+}
+
+int zorVelmora::initializeCheckoutProcess(_vmr_NameElement* names, const char* name)
+{
+    if (names == nullptr)
+        return -1;
+    if (!zorGlobalDSPool::isQuietMode())
+        fprintf(pSTDERR, "\nProcessing %s document\n", name != nullptr ? name : "");
+    setInputFilename(name);
+    zorCheckoutStream* stream = new zorCheckoutStream(names);
+    char on[] = "on";
+    char off[] = "off";
+    stream->setProperty(static_cast<zorStream::zorPropertyName>(18), zorGlobalDSPool::isQuietMode() ? on : off);
+    stream->setProperty(static_cast<zorStream::zorPropertyName>(19),
+                        zorGlobalDSPool::logWith(KERNEL_LOG) != nullptr ? on : off);
+    checkoutStream.reset(stream);
+    return setUpInput(FROM_CHECKOUT, nullptr, 0, stream, nullptr, nullptr, nullptr);
+}
+
+int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, zorStream* input,
+                           zorStream* resource, zorStream* index, zorStream* formdef)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    if (ini == nullptr)
+        throw "Unable to allocate INI at zorVelmora";
+
+    afpDocumentIndexExist = false;
+    setParameterList(ini->getCommandLineArguments());
+
+    const char* source = getInputFilename();
+    int detected = 0;
+    switch (variant) {
+    case FROM_BUFFER:
+        detected = zorUtils::getFileFormat(buffer, static_cast<long>(length));
+        source = "BufferInput";
+        break;
+    case FROM_STREAM:
+    case FROM_CHECKOUT:
+        detected = zorUtils::getFileFormat(input);
+        break;
+    default:
+        detected = zorUtils::getFileFormat(getInputFilename());
+        break;
+    }
+    uint64_t format = verifyAndGetInputFormat(static_cast<uint64_t>(detected), source != nullptr ? source : "");
+
+    if (format == FILE_FORMAT_LPD && ini->getSFTSectionName() == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_SPOOL_FILE_TYPE,
+                               zorException::SEVERITY_ERROR, true);
+
+    int mode = ini->getOPFileCreationMode();
+    if (!ini->isPathsVerified()) {
+        ini->verifyPaths();
+        zorImgProcessor::setTempPath(ini->getTempPath());
+    }
+    if (variant == FROM_FILE)
+        setResourceFilename(ini->getResourceFile());
+
+    if (mode == DOC_COLD) {
+        if (sfExecutor == nullptr && createSFExecutor(ini) < 0)
+            throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR,
+                                   true, -988, "Unable to create SF executor instance");
+        ini->verifyPaths();
+        zorImgProcessor::setTempPath(ini->getTempPath());
+        // A check that finds no run possible ends the set-up with an error:
+        // going on would write output the settings do not allow.
+        if (!ini->validateSelf())
+            throwSettingsRefused(ini);
+        if (variant == FROM_CHECKOUT && ini->isAutoSplit()) {
+            ini->setAutoSplit(false);
+            fprintf(pSTDERR, "Warning! AutoSplit is not allowed for Merge process, Ignoring ...\n");
+        }
+    }
+
+    if (!startTimeSet) {
+        startTime = time(nullptr);
+        pool->setStartTime(startTime);
+        startTimeSet = true;
+    }
+    endTime = time(nullptr);
+    pool->setEndTime(endTime);
+
+    if (ini->isProtocol()) {
+        // One record per run: a later input of the same run only adds its
+        // per-input header below.
+        if (protocol == nullptr) {
+            protocol = new zorProtocol();
+            protocol->setTimeStamp(startTime, endTime);
+            protocol->setVersion(ini->getVelmoraVersion());
+            protocol->setParmList(ini->getCommandLineArguments());
+            protocol->writeHeader();
+            if (ini->getStartDocumentID() > 0)
+                protocol->setDocumentId(static_cast<unsigned>(ini->getStartDocumentID() - 1));
+        }
+    }
+
+    resetProcessStaticVariables();
+    inputFileFormat = static_cast<_zorFileFormat>(format);
+
+    int chosen = chooseParser(format, variant, buffer, length, input, resource, index, formdef);
+    if (chosen < 0)
+        return -1;
+    if (variant == FROM_CHECKOUT) {
+        if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+            log->logInfo("Warning! AutoSplit is not allowed for Checkout process, Ignoring ...");
+    }
+
+    if (sfMethodsFactory != nullptr)
+        documentParser->setSFMethodsFactory(sfMethodsFactory);
+
+    if (protocol != nullptr) {
+        protocol->setInputFileName(getInputFilename());
+        protocol->writeFileHeader();
+        protocol->setCurrentDocumentStatus(zorProtocol::DOC_STATUS_ERROR);
+    }
+
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_COORDINATESYSTEM)) {
+        zorCoordinateSystem* cs = pool->getCoordinateSystem();
+        cs->initialize();
+        if (ini->getOutputFormat() == zorIni::OUT_ASCII || ini->getOutputFormat() == zorIni::OUT_TIFF)
+            cs->setNativeAxisOrgin(2);
+    }
+
+    if (ini->getDocumentCount() > 0)
+        setOutputFilePath(ini->getOutputFilePath());
+
+    if (fileCreationMode == DOC_MERGE && visitor != nullptr)
+        visitor->initialize();
+
+    if (variant == FROM_FILE) {
+        pool->getGlobalRes()->fillSFGlobalResourcesWithMappingInfo();
+    } else if (!ini->isCodedOutput() && format != FILE_FORMAT_PDF) {
+        const char* text =
+            "Warning! Non coded output format is allowed only for PDF input. Ignoring non coded output option.";
+        if (!ini->isQuiet())
+            fprintf(pSTDERR, "%s\n", text);
+        if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+            log->logInfo("%s", text);
+        ini->setCodedOutput(true);
+    }
+
+    zorBarcodeProcessor::registerLogger(pool->getLogStream());
+    processInitialized = true;
+    return 0;
+}
+
+uint64_t zorVelmora::getUserInputFormat()
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    uint64_t code = ini != nullptr ? ini->getInputFormat() : 0;
+    return isInputCode(code) ? code : 0;
+}
+
+uint64_t zorVelmora::verifyAndGetInputFormat(uint64_t detected, const char* source)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (source == nullptr)
+        source = "";
+    if (ini == nullptr || ini->isDefault(1)) {
+        if (detected != 0)
+            return detected;
+        throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_INPUT_FORMAT, zorException::SEVERITY_ERROR,
+                               true, source);
+    }
+    uint64_t configured = getUserInputFormat();
+    if (detected != 0) {
+        if (detected != configured) {
+            const char* format = "\nWarning! User configured input file format (%s) does not match with actual "
+                                 "input file format (%s). Source: %s\n";
+            if (!ini->isQuiet())
+                fprintf(pSTDERR, format, inputFormatName(configured), inputFormatName(detected), source);
+            if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+                log->logInfo(format, inputFormatName(configured), inputFormatName(detected), source);
+        }
+        return detected;
+    }
+    if (configured != 0) {
+        if (!ini->isQuiet())
+            fprintf(pSTDERR, "Warning! Velmora could not recognize format of input (%s). Using configured format %s\n",
+                    source, zorUtils::getFileFormatAsString(static_cast<_zorFileFormat>(configured)));
+        return configured;
+    }
+    throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_INPUT_FORMAT, zorException::SEVERITY_ERROR, true,
+                           source);
+}
+
+// ================================================================ parser choice
+
+void zorVelmora::loadMapping()
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorMappingDef* mapping = pool->getMappingDef();
+    if (mapping == nullptr || mapping->isOpen())
+        return;
+    mapping->load();
+    zorIni* ini = pool->getIni();
+    const char* codePage = ini != nullptr ? ini->getDefaultAFPCodePage() : nullptr;
+    if (codePage != nullptr)
+        zorCodePage::fillCodePageArray(zorUtils::getASCIICodePage(), codePage);
+}
+
+void zorVelmora::prepareParser(zorDocumentParser* parser, int variant, unsigned char* buffer, uint64_t length,
+                               zorStream* input)
+{
+    switch (variant) {
+    case FROM_BUFFER:
+        parser->setStreamType(zorStream::STREAM_BUFFER);
+        parser->setParseBuffer(buffer, static_cast<long>(length));
+        break;
+    case FROM_STREAM:
+        parser->setStreamType(zorStream::STREAM_CALLER);
+        parser->setStream(input);
+        break;
+    case FROM_CHECKOUT:
+        parser->setStreamType(zorStream::STREAM_CHECKOUT);
+        parser->setStream(input);
+        break;
+    default:
+        parser->setStreamType(zorStream::STREAM_FILE);
+        break;
+    }
+}
+
+int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer, uint64_t length,
+                             zorStream* input, zorStream* resource, zorStream* index, zorStream* formdef)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    // A format this build does not read, or one no parser takes (HTML, XML,
+    // text), ends the set-up with an error naming it: a run that ends well
+    // with no output would hide the refusal.
+    if (!isInputFormatBuilt(format))
+        refuseInput(format);
+    ini->setInputFormat(format);
+
+    // AFP: the registry's MO:DCA parser.
+    loadMapping();
+    zorModcaParser* parser = pool->getModcaParser();
+    if (parser == nullptr)
+        return -1;
+    documentParser = parser;
+    parserOwned = false;
+    prepareParser(parser, variant, buffer, length, input);
+    if (variant == FROM_STREAM) {
+        parseExternalFile(EXT_DOCUMENT_INDEX, parser, index);
+        parseExternalFile(EXT_RESOURCE, parser, resource);
+    } else {
+        parseExternalFile(EXT_DOCUMENT_INDEX, parser);
+        parseExternalFile(EXT_RESOURCE, parser);
+    }
+    parser->setFileName(getInputFilename());
+    parser->setParmList(getParameterList());
+    parser->initializeLog();
+    if (variant == FROM_STREAM)
+        parseExternalFile(EXT_FORMDEF, parser, formdef);
+    else
+        parseExternalFile(EXT_FORMDEF, parser);
+    return 0;
+}
+
+void zorVelmora::loadSpoolFileType(zorIni* settings)
+{
+    if (settings == nullptr)
+        return;
+    settings->addSectionLoaded(4);
+    const char* section = settings->getSFTSectionName();
+    if (section == nullptr)
+        return;
+    zorSpoolFileTypeParser reader;
+    settings->setSpoolFileType(reader.parse(section));
+}
+
+// ================================================================ external files
+
+namespace
+{
+const char* kindName(unsigned char kind)
+{
+    switch (kind) {
+    case zorVelmora::EXT_RESOURCE: return "Resource";
+    case zorVelmora::EXT_DOCUMENT_INDEX: return "Document Index";
+    case zorVelmora::EXT_FORMDEF: return "Formdef";
+    default: return "Page Definition";
+    }
+}
+
+// The form definition read as a resource joins the pool as found and not
+// inline.
+void poolFormDef(zorRes* res)
+{
+    if (res == nullptr)
+        return;
+    res->setFound(true);
+    res->setInline(false);
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    pool->add(res);
+    pool->setResCount(pool->getCount());
+}
+
+void readFormDef(zorDocumentParser* parser, const char* name)
+{
+    zorModcaParser* modca = parser->getType() == 25 ? dynamic_cast<zorModcaParser*>(parser) : nullptr;
+    if (modca != nullptr)
+        modca->setFormDefParsed(true);
+    zorRes* res = nullptr;
+    try {
+        res = zorGlobalDSPool::getSingleton()->getFormDefParser()->parse(name, zorResParser::PROCESS_LEVEL, nullptr);
+    } catch (...) {
+        if (modca != nullptr)
+            modca->setFormDefParsed(false);
+        throw;
+    }
+    if (modca != nullptr)
+        modca->setFormDefParsed(false);
+    poolFormDef(res);
+}
+
+void noteDocumentIndex(zorVelmora* kernel, zorDocumentParser* parser, unsigned int result)
+{
+    kernel->setAFPDocumentIndexExist(result == 0);
+    if (parser->getType() == 25)
+        if (zorModcaParser* modca = dynamic_cast<zorModcaParser*>(parser))
+            modca->setAFPDocumentIndexExist(result == 0);
+}
+} // namespace
+
+void zorVelmora::parseExternalFile(unsigned char kind, zorDocumentParser* parser)
+{
+    if (kind > EXT_PAGEDEF || parser == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    const char* name = nullptr;
+    switch (kind) {
+    case EXT_DOCUMENT_INDEX:
+        name = ini->getDocumentIndexFile();
+        setIndexFilename(name);
+        break;
+    case EXT_RESOURCE:
+        name = ini->getResourceFile();
+        setResourceFilename(name);
+        break;
+    case EXT_FORMDEF: name = ini->getFormDef(); break;
+    default: name = ini->getPageDefFile(); break;
+    }
+    if (name == nullptr || *name == '\0')
+        return;
+
+    if (kind == EXT_FORMDEF) {
+        readFormDef(parser, name);
+        return;
+    }
+    if (kind == EXT_PAGEDEF)
+        return; // page definitions serve line data and mixed mode only
+
+    // A bare name is looked for in the resource folder, next to the input,
+    // then as given.
+    std::string path;
+    const bool bare = std::strchr(name, '/') == nullptr;
+    const char* resPath = ini->getResourcePath();
+    if (bare && resPath != nullptr && zorUtils::isFileExists(name, resPath)) {
+        path = std::string(resPath) + name;
+    } else if (bare && getInputFilename() != nullptr && std::strchr(getInputFilename(), '/') != nullptr) {
+        std::string dir(getInputFilename(), std::strrchr(getInputFilename(), '/') + 1);
+        if (zorUtils::isFileExists(name, dir.c_str()))
+            path = dir + name;
+    }
+    if (path.empty() && zorUtils::isFileExists(name, nullptr))
+        path = name;
+    if (path.empty())
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_NOT_FOUND, zorException::SEVERITY_ERROR, true,
+                               kindName(kind), name);
+
+    const char* kn = kindName(kind);
+    if (!quiet(ini))
+        fprintf(pSTDERR, "\nOpening External %s file %s\n", kn, path.c_str());
+    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+        log->logInfo("\nOpening External %s file %s", kn, path.c_str());
+    if (kind == EXT_DOCUMENT_INDEX) {
+        std::unique_ptr<char[]> copy(zorUtils::newText(path.c_str(), path.size()));
+        noteDocumentIndex(this, parser, pool->getDocumentIndexParser()->parse(copy.get()));
+    } else {
+        pool->getResGroupParser()->parse(path.c_str());
+        zorGlobalRes* res = pool->getGlobalRes();
+        res->setResCount(res->getCount());
+    }
+    if (!quiet(ini))
+        fprintf(pSTDERR, "\nClosing External %s file %s\n", kn, path.c_str());
+    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+        log->logInfo("\nClosing External %s file %s\n\n", kn, path.c_str());
+}
+
+void zorVelmora::parseExternalFile(unsigned char kind, zorDocumentParser* parser, zorStream* stream)
+{
+    if (stream == nullptr || kind > EXT_FORMDEF || parser == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    const char* streamName = stream->getName();
+    std::string name = streamName != nullptr ? streamName : "";
+    if (kind == EXT_RESOURCE)
+        setResourceFilename(name.c_str());
+    else if (kind == EXT_DOCUMENT_INDEX)
+        setIndexFilename(name.c_str());
+    const char* kn = kindName(kind);
+    if (!quiet(ini))
+        fprintf(pSTDERR, "\nOpening External %s stream %s\n", kn, name.c_str());
+    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+        log->logInfo("\nOpening External %s stream %s", kn, name.c_str());
+    if (kind == EXT_FORMDEF) {
+        // Form definitions from a caller stream have no reader in this
+        // build; the resource pool keeps the one from the settings.
+    } else {
+        parser->setFileName(name.c_str());
+        parser->setStreamType(zorStream::STREAM_CALLER);
+        parser->setParmList(getParameterList());
+        parser->initializeLog();
+        if (kind == EXT_DOCUMENT_INDEX) {
+            noteDocumentIndex(this, parser, pool->getDocumentIndexParser()->parse(stream));
+        } else {
+            pool->getResGroupParser()->parse(stream);
+            zorGlobalRes* res = pool->getGlobalRes();
+            res->setResCount(res->getCount());
+        }
+    }
+    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+        log->logInfo("\nClosing External %s stream %s\n\n", kn, name.c_str());
+    if (!quiet(ini))
+        fprintf(pSTDERR, "\nClosing External %s stream %s\n", kn, name.c_str());
+}
+
+// ================================================================ scripting
+
+int zorVelmora::createSFExecutor(zorIni* settings)
+{
+    if (sfExecutor != nullptr || settings == nullptr || (settings->getCOLDFormat() & 1u) == 0)
+        return 0;
+    // Without a procedure there is nothing to run; a procedure asks for the
+    // script engine, which this build does not carry.
+    return settings->getScriptFilename() == nullptr ? 0 : -1;
+}
+
+int zorVelmora::createVisitorExecutor(zorIni* settings)
+{
+    if (visitorExecutor != nullptr || settings == nullptr)
+        return 0;
+    return settings->getScriptWriter() == nullptr ? 0 : -1;
+}
+
+// ================================================================ per-input reset
+
+void zorVelmora::resetProcessStaticVariables()
+{
+    zorAFPParser::objTypePrev = 0;
+    zorAFPParser::iLastOvlNrThe = 0;
+    zorUtils::iLastImgNrThe = 0;
+    ++zorUtils::iSpoolCount;
+    // The shared input stream belongs to the document parsers and stays.
+    zorDocument::iCurPageNo = 0;
+    zorResOverlay::fptInclResPos.x = 0;
+    zorResOverlay::fptInclResPos.y = 0;
+
+    int total = zorStatistic::getTotalPageCount();
+    if (fileCreationMode == DOC_MERGE) {
+        zorStatistic::resetAll();
+        if (total > 0)
+            zorStatistic::setTotalPageCount(total);
+    } else {
+        int documents = zorStatistic::getDocumentCounter();
+        zorStatistic::resetAll();
+        if (documents > 0)
+            zorStatistic::setDocumentCounter(documents);
+        if (total > 0)
+            zorStatistic::setTotalPageCount(total);
+    }
+
+    zorUtils::uiUniqueFileCount = 0;
+    zorUtils::uiResGlobalID = 0;
+    zorUtils::closeEncodingConverters();
+    zorImgProcessor::resetStaticVariables();
+}

@@ -1,0 +1,623 @@
+// zorVelmora: the document loop, the composite visitor and its engines, the
+// writing of documents and pages, and where each output is finished: per
+// page (PAGE), per document (DOC, DOC_INDEX, DOC_COLD), per input (ALL) or
+// per run (DOC_MERGE).
+
+#include "zorVelmora.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "velmora.h"
+#include "zorASCIIVisitor.h"
+#include "zorCompositeVisitors.h"
+#include "zorDocument.h"
+#include "zorDocumentParser.h"
+#include "zorDocumentWriter.h"
+#include "zorException.h"
+#include "zorFormDefParser.h"
+#include "zorGlobalAFPIndex.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorImgException.h"
+#include "zorImgProcessor.h"
+#include "zorBarcodeProcessor.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMedia.h"
+#include "zorPage.h"
+#include "zorProcessInfo.h"
+#include "zorResGroupParser.h"
+#include "zorStatistic.h"
+#include "zorString.h"
+#include "zorVisitor.h"
+
+namespace
+{
+const uint32_t KERNEL_LOG = 0x10F;
+
+// Trace lines of the kernel go to the process's standard error, not to the
+// console stream, when the developer trace bit is set.
+void trace(const char* line)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr && (ini->getDevTestLevel() & 1) != 0)
+        fputs(line, stderr);
+}
+
+bool quiet()
+{
+    return zorGlobalDSPool::isQuietMode();
+}
+
+// A copy of the visitor's output name in a fixed buffer: the visitor may be
+// finished and deleted before the name is used.
+void copyOutputName(zorVisitor* v, char (&name)[1024], int& pageNo, int none)
+{
+    name[0] = '\0';
+    pageNo = none;
+    if (v == nullptr)
+        return;
+    const char* n = v->getOutputFileName();
+    if (n != nullptr)
+        std::snprintf(name, sizeof name, "%s", n);
+    pageNo = v->getCurrentPageNo();
+}
+} // namespace
+
+bool zorVelmora::isCheckInMode()
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    return ini != nullptr && (ini->isCheckIn() || (ini->isVelmora_s() && ini->isMemoryOutputStream()));
+}
+
+// ================================================================ loop
+
+int zorVelmora::process()
+{
+    if (!processInitialized || documentParser == nullptr)
+        return -1;
+    if (zorGlobalDSPool::getSingleton()->getIni() == nullptr)
+        throw "Unable to allocate INI at zorVelmora";
+
+    zorDocument* doc = documentParser->parseFirst(this);
+    while (doc != nullptr) {
+        try {
+            writeDocument(doc, documentParser->getParserStatus());
+        } catch (...) {
+            delete doc;
+            zorGlobalDSPool::getSingleton()->getGlobalRes()->resetSFDocumentList();
+            documentParser->setException(true);
+            try {
+                throw;
+            } catch (char*) {
+                throw;
+            } catch (zorException*) {
+                throw;
+            } catch (zorImgException* e) {
+                const char* message = e->getExceptionMessage();
+                std::string text = message != nullptr ? message : "";
+                delete e;
+                throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR,
+                                       true, text.c_str());
+            } catch (...) {
+                throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_ERROR, zorException::SEVERITY_ERROR,
+                                       true);
+            }
+        }
+        delete doc;
+        zorGlobalDSPool::getSingleton()->getGlobalRes()->resetSFDocumentList();
+        if (abortProcess)
+            break;
+        doc = documentParser->parseNext(this);
+    }
+    return 0;
+}
+
+// ================================================================ visitor
+
+void zorVelmora::checkAndCreateVisitor()
+{
+    trace("[Velmora]: Begin: checkAndCreateVisitor\n");
+    if (visitor != nullptr) {
+        trace("[Velmora]: End(E1): checkAndCreateVisitor\n");
+        return;
+    }
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const uint64_t out = ini->getOutputFormat();
+    const uint64_t in = ini->getInputFormat();
+    switch (out) {
+    case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 512: case 1024: case 2048: case 4096:
+        break;
+    default:
+        trace("[Velmora]: End(E2): checkAndCreateVisitor\n");
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_OUTPUT_FORMAT, zorException::SEVERITY_ERROR,
+                               true, ini->getOutputFormatAsText());
+    }
+    if (!isOutputFormatBuilt(out)) {
+        trace("[Velmora]: End(E4): checkAndCreateVisitor\n");
+        throw new zorException(__FILE__, __LINE__, zorException::NOT_BUILT_FOR, zorException::SEVERITY_ERROR, true,
+                               ini->getOutputFormatAsText(), "output format");
+    }
+    if (ini->isCodedOutput()) {
+        zorCodedVisitor* composite = new zorCodedVisitor();
+        zorVisitor* engine = createOutputEngine(out, false);
+        if (engine == nullptr) {
+            delete composite;
+            trace("[Velmora]: End(E4): checkAndCreateVisitor\n");
+            throw "Unable to allocate output engine for coded visitor";
+        }
+        composite->setOutputEngine(engine);
+        if (in == FILE_FORMAT_PDF && out == zorIni::OUT_AFP) {
+            zorVisitor* raster = createRasterEngine(in, out);
+            if (raster == nullptr) {
+                delete composite;
+                trace("[Velmora]: End(E5): checkAndCreateVisitor\n");
+                throw "Unable to allocate raster engine for coded visitor";
+            }
+            composite->setRasterEngine(raster);
+        }
+        visitor = composite;
+    } else {
+        zorNonCodedVisitor* composite = new zorNonCodedVisitor();
+        zorVisitor* engine = createOutputEngine(out, true);
+        if (engine == nullptr) {
+            delete composite;
+            trace("[Velmora]: End(E4): checkAndCreateVisitor\n");
+            throw "Unable to allocate output engine for non coded visitor";
+        }
+        composite->setOutputEngine(engine);
+        zorVisitor* raster = createRasterEngine(in, out);
+        if (raster == nullptr) {
+            delete composite;
+            trace("[Velmora]: End(E4): checkAndCreateVisitor\n");
+            throw "Unable to allocate raster engine for non coded visitor";
+        }
+        composite->setRasterEngine(raster);
+        visitor = composite;
+    }
+    trace("[Velmora]: End: checkAndCreateVisitor\n");
+}
+
+zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool)
+{
+    // Text output is the engine this build carries; the others have no
+    // engine yet and give none.
+    if (outputFormat == zorIni::OUT_ASCII)
+        return new zorASCIIVisitor();
+    return nullptr;
+}
+
+zorVisitor* zorVelmora::createRasterEngine(uint64_t, uint64_t)
+{
+    // No raster engine is built yet: PDF input with AFP output and image-only
+    // output end in the missing-engine refusal.
+    return nullptr;
+}
+
+// ================================================================ documents
+
+void zorVelmora::doDocStartup(zorDocument* doc)
+{
+    trace("[Velmora]: Begin: doDocStartup\n");
+    const bool checkIn = isCheckInMode();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (doc->getCurrentPageNr() == 0 && doc->getPageList() != nullptr) {
+        if (ini->getDocumentCount() > 0 && outputFilePath != nullptr) {
+            int n = (ini->getStartDocumentID() + zorStatistic::getDocumentCounter()) / ini->getDocumentCount();
+            if (subDirectoryCount < n) {
+                subDirectoryCount = n;
+                std::string dir = outputFilePath->getValue();
+                if (!dir.empty() && dir.back() != '/')
+                    dir += '/';
+                char number[16];
+                std::snprintf(number, sizeof number, "%02d", n);
+                dir += number;
+                if (zorUtils::makeDirectory(dir.c_str()) == 0) {
+                    std::string withSlash = dir + "/";
+                    ini->setOutputFilePath(withSlash.c_str());
+                    ini->setIndexFilePath(withSlash.c_str());
+                } else if (!quiet()) {
+                    fprintf(pSTDERR, "Warning! Unable to create Sub Directory : %s \n", dir.c_str());
+                }
+            }
+        }
+        visitor->initializeDoc(doc);
+        if (protocol != nullptr) {
+            endTime = time(nullptr);
+            protocol->setTimeStamp(startTime, endTime);
+            protocol->incrementDocumentId(1);
+            if (!ini->isVMRServer()) {
+                protocol->setFQOPFileName(visitor->getOutputFileName());
+                protocol->write();
+            }
+            protocol->setCurrentDocumentStatus(zorProtocol::DOC_STATUS_ERROR);
+        }
+        if (checkIn)
+            std::snprintf(sCheckInOutputFilename, sizeof sCheckInOutputFilename, "%s",
+                          doc->getDocName() != nullptr ? doc->getDocName() : "");
+    }
+    trace("[Velmora]: End: doDocStartup\n");
+}
+
+void zorVelmora::fillProperties(_vmrDocProperties& record, const char* name, int pageNo)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    record.name = name != nullptr && *name != '\0' ? name : nullptr;
+    record.id = 1;
+    record.format = ini != nullptr ? ini->getDefaultOutputFormatExt() : nullptr;
+    record.size = documentBufferLength;
+    record.pageCount = pageNo;
+    record.pageId = 0;
+    record.pageGroup = nullptr;
+}
+
+void zorVelmora::handOver(const char* name, _vmr_AttributeKeyValue* properties)
+{
+    vmrDocument* record = static_cast<vmrDocument*>(calloc(1, sizeof(vmrDocument)));
+    if (record == nullptr) {
+        deleteCPropertiesList(properties);
+        return;
+    }
+    record->name = const_cast<char*>(name);
+    record->buffer = documentBuffer;
+    record->length = static_cast<long>(documentBufferLength);
+    record->properties = properties;
+    // From the call on the buffer is the writer's.
+    resetDocumentBufferAndLength();
+    invokeDocumentWriterCallback(record);
+    deleteCPropertiesList(properties);
+    free(record);
+}
+
+void zorVelmora::finishOutputStart(const char* name, int pageNo, bool hand)
+{
+    _vmrDocProperties record;
+    fillProperties(record, name, pageNo);
+    if (hand)
+        handOver(sCheckInOutputFilename, createCPropertiesList(&record));
+}
+
+int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
+{
+    trace("[Velmora]: Begin: writeDocument\n");
+    checkAndCreateVisitor();
+    if (visitor == nullptr) {
+        trace("[Velmora]: End(E1): writeDocument\n");
+        return -1;
+    }
+    doDocStartup(doc);
+    const bool checkIn = isCheckInMode();
+    doc->write(visitor);
+    const bool initialised = visitor->isInitialized();
+    pageFrom = static_cast<int>(doc->getSpoolFromPageId());
+    pageTo = static_cast<int>(doc->getSpoolToPageId());
+    pageCount = doc->getPageCount();
+
+    const int mode = zorGlobalDSPool::getSingleton()->getIni()->getOPFileCreationMode();
+    if (mode == PAGE || (status & 0xFC) != 0) {
+        doc->resetCurrentPageNr();
+        visitor->finalizeDoc();
+    }
+    char name[1024];
+    int pageNo = 0;
+    copyOutputName(visitor, name, pageNo, 0);
+
+    auto markOk = [&](unsigned int bits) {
+        if (initialised && protocol != nullptr && (status & bits) != 0)
+            protocol->setCurrentDocumentStatus(zorProtocol::DOC_STATUS_OK);
+    };
+    bool written = false;
+    switch (mode) {
+    case ALL:
+        markOk(128 | 16 | 32);
+        break;
+    case DOC:
+        markOk(128 | 16 | 8);
+        if ((status & 0xF8) != 0) {
+            cleanupAndPreview(nullptr);
+            written = true;
+            finishOutputStart(name, pageNo, checkIn && initialised);
+        }
+        break;
+    case PAGE:
+        markOk(2 | 16 | 128 | 8);
+        cleanupAndPreview(nullptr);
+        finishOutputStart(name, pageNo, checkIn && (status & 2) != 0);
+        break;
+    case DOC_INDEX:
+    case DOC_COLD:
+        if ((status & 0xFC) != 0) {
+            if (indexImplementor == nullptr)
+                indexImplementor = createIndexImplementor();
+            char kept[1024];
+            std::snprintf(kept, sizeof kept, "%s", name);
+            doc->writeIndex(visitor);
+            doc->writeAttachments(visitor);
+            cleanupAndPreview(doc);
+            written = true;
+            int64_t size = zorUtils::getFileSize(kept);
+            doc->setOutputFileSize(size > 0 ? static_cast<uint64_t>(size) : 0);
+        }
+        markOk(16 | 128 | 8 | 4 | 32);
+        if (checkIn && written && initialised) {
+            _vmrDocProperties record;
+            fillProperties(record, name, pageNo);
+            handOver(doc->getDocName(), createCPropertiesList(&record));
+        }
+        if (mode == DOC_COLD) {
+            zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+            if (ini->isMemoryOutputStream() && !(checkIn && written && initialised)) {
+                // The document sees the output; the kernel keeps owning it
+                // for the memory front end.
+                doc->setOutputBuffer(documentBuffer, static_cast<int64_t>(documentBufferLength));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    trace("[Velmora]: End: writeDocument\n");
+    return 0;
+}
+
+int zorVelmora::writePage(zorDocument* doc, zorPage* page)
+{
+    if (doc == nullptr || page == nullptr)
+        return -1;
+    checkAndCreateVisitor();
+    if (visitor == nullptr)
+        return -1;
+    doDocStartup(doc);
+    doc->incrementCurrentPageNr();
+    long n = doc->getCurrentPageNr();
+    const long id = page->getId();
+    auto bindAndWrite = [&](zorPage* p) {
+        if (zorMedia* media = dynamic_cast<zorMedia*>(p))
+            if (!media->isBounded())
+                media->bind();
+        if (!quiet())
+            fprintf(pSTDERR, "Writing Page %d...\n", doc->getCurrentPageNr());
+        doc->writePage(visitor, p);
+    };
+    while (n < id) {
+        if (zorPage* earlier = doc->getPage(n, true)) {
+            bindAndWrite(earlier);
+            doc->incrementCurrentPageNr();
+        }
+        ++n;
+    }
+    bindAndWrite(page);
+    return 1;
+}
+
+void zorVelmora::cleanupAndPreview(zorDocument* doc)
+{
+    if (visitor == nullptr)
+        return;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (visitor->isInitialized()) {
+        if (protocol != nullptr && !ini->isVMRServer())
+            protocol->writeProcessStatus();
+        visitor->setExceptionProcess(abortProcess);
+        visitor->cleanup();
+        if (ini->isMemoryOutputStream()) {
+            const char* data = nullptr;
+            long length = 0;
+            if (!ini->isSinglePageOutput()) {
+                data = visitor->getOutputBuffer();
+                length = visitor->getOutputBufferLength();
+            } else if (doc != nullptr) {
+                zorPage* first = doc->getPage(0);
+                if (first != nullptr) {
+                    data = reinterpret_cast<const char*>(first->getOutputBuffer());
+                    length = static_cast<long>(first->getOutputBufferLength());
+                }
+            }
+            // The visitor frees what it holds, so the kernel keeps its own
+            // malloc'd copy for the caller.
+            unsigned char* copy = nullptr;
+            if (data != nullptr && length > 0) {
+                copy = static_cast<unsigned char*>(malloc(static_cast<size_t>(length)));
+                if (copy != nullptr)
+                    std::memcpy(copy, data, static_cast<size_t>(length));
+            }
+            if (copy != nullptr || !ini->isSinglePageOutput()) {
+                setDocumentBuffer(copy);
+                documentBufferLength = copy != nullptr ? static_cast<uint64_t>(length) : 0;
+            }
+        } else if (ini->isPreviewOn()) {
+            zorUtils::preview(visitor->getOutputFileName());
+        }
+    }
+    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+        log->logRaw("\n");
+    delete visitor;
+    visitor = nullptr;
+}
+
+zorIndexImplementor* zorVelmora::createIndexImplementor()
+{
+    // The index writers are not part of this build: no index is written.
+    return nullptr;
+}
+
+void zorVelmora::writeAFPResourceSpool()
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL))
+        pool->deleteInstance(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL);
+}
+
+// ================================================================ ends
+
+void zorVelmora::finalizeFileProcess()
+{
+    processInitialized = false;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorIni* ini = pool->getIni();
+    if (fileCreationMode == ALL) {
+        char name[1024];
+        int pageNo = -1;
+        copyOutputName(visitor, name, pageNo, -1);
+        cleanupAndPreview(nullptr);
+        finishOutputStart(name, pageNo, isCheckInMode());
+    }
+    if (fileCreationMode != DOC_MERGE && ini != nullptr && ini->getResourceGroup() != nullptr &&
+        strcasecmp(ini->getResourceGroup(), "1") == 0)
+        writeAFPResourceSpool();
+    endTime = time(nullptr);
+    pool->setEndTime(endTime);
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALAFPINDEX))
+        pool->getGlobalAFPIndex()->resetGlobalAFPIndex();
+    if (inputFileFormat == FILE_FORMAT_AFP && pool->isInstanceCreated(zorGlobalDSPool::DS_FORMDEFPARSER))
+        pool->getFormDefParser()->setPageOffset(zorFormDefParser::NOT_SET, zorFormDefParser::NOT_SET);
+    if (ini != nullptr && ini->getDocumentCount() > 0 && outputFilePath != nullptr) {
+        ini->setOutputFilePath(outputFilePath->getValue());
+        setOutputFilePath(nullptr);
+    }
+    setInputFilename(nullptr);
+    setIndexFilename(nullptr);
+    setResourceFilename(nullptr);
+    if (ini != nullptr && ini->isStatisticOn() && documentParser != nullptr)
+        zorStatistic::setTotalInputPageCount(zorStatistic::getTotalInputPageCount() +
+                                             static_cast<int>(documentParser->getPageCount()));
+    clear();
+}
+
+void zorVelmora::finalize()
+{
+    initialized = false;
+    setParameterList(nullptr);
+    setOutputFilePath(nullptr);
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    char name[1024];
+    int pageNo = 0;
+    copyOutputName(visitor, name, pageNo, 0);
+    if (fileCreationMode == DOC_MERGE && visitor != nullptr) {
+        cleanupAndPreview(nullptr);
+        finishOutputStart(name, pageNo, isCheckInMode() && documentBuffer != nullptr);
+        if (ini != nullptr && ini->getResourceGroup() != nullptr && strcasecmp(ini->getResourceGroup(), "1") == 0)
+            writeAFPResourceSpool();
+    }
+    if (ini != nullptr && !ini->isVMRServer() && protocol != nullptr) {
+        protocol->setTimeStamp(startTime, endTime);
+        protocol->writeFooter();
+        delete protocol;
+        protocol = nullptr;
+    }
+    zorImgProcessor::finalizeLibrary();
+    startTime = 0;
+    endTime = 0;
+    startTimeSet = false;
+    zorBarcodeProcessor::finalizeLibrary();
+    fileCreationMode = ALL;
+}
+
+void zorVelmora::releaseParser()
+{
+    if (documentParser == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (parserOwned) {
+        delete documentParser;
+    } else if (documentParser->getType() == 25) {
+        zorLogStream* log = pool->getLogStream();
+        if (log == nullptr || (log->getLogLevel() & 0xFF0000u) == 0) {
+            if (pool->isInstanceCreated(zorGlobalDSPool::DS_RESGROUPPARSER)) {
+                const char* cache = pool->getResGroupParser()->getResCachePath();
+                if (cache != nullptr)
+                    zorUtils::removeDirectory(cache, false);
+            }
+        }
+        pool->deleteInstance(zorGlobalDSPool::DS_MODCAPARSER);
+    }
+    documentParser = nullptr;
+    parserOwned = false;
+}
+
+void zorVelmora::clear()
+{
+    processInitialized = false;
+    subDirectoryCount = -1;
+    inputFileFormat = FILE_FORMAT_UNKNOWN;
+    setInputFilename(nullptr);
+    setIndexFilename(nullptr);
+    setResourceFilename(nullptr);
+    if (fileCreationMode != DOC_MERGE) {
+        delete visitor;
+        visitor = nullptr;
+    }
+    if (zorGlobalDSPool::hasSingleton()) {
+        releaseParser();
+        zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+        pool->deleteInstance(zorGlobalDSPool::DS_DOCUMENTINDEXPARSER);
+        if (pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALRES))
+            pool->getGlobalRes()->deleteSpoolGlobalResList();
+    }
+    checkoutStream.reset();
+}
+
+// ================================================================ properties
+
+_vmr_AttributeKeyValue* zorVelmora::createCPropertiesList(const _vmrDocProperties* p)
+{
+    if (p == nullptr)
+        return nullptr;
+    _vmr_AttributeKeyValue* head = nullptr;
+    _vmr_AttributeKeyValue** tail = &head;
+    bool failed = false;
+    auto add = [&](const char* key, const char* value) {
+        if (failed)
+            return;
+        _vmr_AttributeKeyValue* node = static_cast<_vmr_AttributeKeyValue*>(calloc(1, sizeof *node));
+        if (node == nullptr) {
+            failed = true;
+            return;
+        }
+        node->name = const_cast<char*>(key);
+        node->value = value != nullptr && *value != '\0' ? strdup(value) : nullptr;
+        *tail = node;
+        tail = &node->next;
+    };
+    char number[32];
+    if (p->name != nullptr)
+        add("Name", p->name);
+    if (p->id != 0) {
+        std::snprintf(number, sizeof number, "%d", p->id);
+        add("ID", number);
+    }
+    if (p->format != nullptr)
+        add("Format", p->format);
+    if (p->size != 0) {
+        std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(p->size));
+        add("Size", number);
+    }
+    if (p->pageCount != 0) {
+        std::snprintf(number, sizeof number, "%d", p->pageCount);
+        add("PageCount", number);
+    }
+    if (p->pageId > 0) {
+        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(p->pageId));
+        add("PageID", number);
+    }
+    if (p->pageGroup != nullptr)
+        add("PageGroup", p->pageGroup);
+    if (failed) {
+        deleteCPropertiesList(head);
+        return nullptr;
+    }
+    return head;
+}
+
+void zorVelmora::deleteCPropertiesList(_vmr_AttributeKeyValue* list)
+{
+    while (list != nullptr) {
+        _vmr_AttributeKeyValue* next = list->next;
+        free(list->value);
+        free(list);
+        list = next;
+    }
+}
