@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Library.h"
 #include "velmora.h"
 #include "zorAFPParser.h"
 #include "zorAFPDocumentIndexParser.h"
@@ -223,6 +224,7 @@ int zorVelmora::initialize()
     zorImgProcessor::setGlobalParameter(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR,
                                         ini->isIgnoreImageDecompErrorEnabled() ? 1 : 0);
 
+    zor::initializeLibrary();
     zorGCGID2UnicodeDef* gcgid = zorGlobalDSPool::getSingleton()->getGCGID2UnicodeDef();
     if (gcgid != nullptr && !gcgid->isLoaded())
         gcgid->load();

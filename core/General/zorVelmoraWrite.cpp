@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "Library.h"
+#include "Spool.h"
 #include "velmora.h"
 #include "zorASCIIVisitor.h"
 #include "zorCompositeVisitors.h"
@@ -447,8 +449,14 @@ zorIndexImplementor* zorVelmora::createIndexImplementor()
 void zorVelmora::writeAFPResourceSpool()
 {
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    if (pool->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL))
-        pool->deleteInstance(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL);
+    if (!pool->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL))
+        return;
+    if (zor::afp::Spool* spool = pool->getAFPLibResourceSpool()) {
+        spool->finalize();
+        if (zor::afp::ResourceGroup* group = spool->getResourceGroup())
+            group->close();
+    }
+    pool->deleteInstance(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL);
 }
 
 // ================================================================ ends
@@ -512,7 +520,9 @@ void zorVelmora::finalize()
     startTime = 0;
     endTime = 0;
     startTimeSet = false;
+    zor::finalizeLibrary();
     zorBarcodeProcessor::finalizeLibrary();
+    zorStatistic::resetAll();
     fileCreationMode = ALL;
 }
 

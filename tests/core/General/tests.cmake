@@ -13,4 +13,5 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorIniValuesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutConfigTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontLogTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVelmoraTest.cpp
 )

@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Logger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
 )

@@ -1,0 +1,342 @@
+// The transformation kernel: input detection and parser choice, the document
+// loop from AFP to text, where the output ends up (file, memory, writer
+// callback) and the refusals with their numbered messages.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vmrTestSupport.h"
+#include "zorDocumentWriter.h"
+#include "zorIni.h"
+#include "zorStatistic.h"
+#include "zorVelmora.h"
+
+namespace
+{
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+std::string sample(const char* name) { return std::string(VMR_TEST_DATA_DIR) + "/afp/" + name; }
+
+std::vector<unsigned char> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The text of every page of fop-twopages.afp, as pdftotext reads the PDF
+// FOP made from the same FO.
+const char* const kPageWords[] = {"Second line of text with some words.", "Page two."};
+
+// What the writer callback received, one entry per call.
+struct Received {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> properties;
+};
+std::vector<Received> received;
+
+int keepingWriter(vmrDocument* doc)
+{
+    Received r;
+    r.name = doc->name != nullptr ? doc->name : "";
+    if (doc->buffer != nullptr)
+        r.bytes.assign(reinterpret_cast<char*>(doc->buffer), static_cast<size_t>(doc->length));
+    for (vmrPropertyList* p = doc->properties; p != nullptr; p = p->next)
+        r.properties.push_back(std::string(p->name) + "=" + (p->value != nullptr ? p->value : ""));
+    received.push_back(r);
+    free(doc->buffer); // the writer owns what it receives
+    return 0;
+}
+
+class VelmoraTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorStatistic::resetAll();
+        settings()->setQuiet(true);
+        settings()->setOutputFormat("ASCII");
+        settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+        received.clear();
+    }
+    void TearDown() override
+    {
+        velmora_setDocumentWriter(nullptr);
+        vmrTempDirTest::TearDown();
+    }
+
+    // One run as the run frame drives it: a failure marks the run aborted
+    // before the per-input finalise and the end of the run, which then
+    // discard the partial output. The exception is returned.
+    template <class F> zorException* run(zorVelmora& kernel, F setUp, int* setUpResult)
+    {
+        kernel.initialize();
+        zorException* e = vmrThrown([&] {
+            int rc = setUp();
+            if (setUpResult != nullptr)
+                *setUpResult = rc;
+            if (rc == 0)
+                kernel.process();
+        });
+        if (e != nullptr)
+            kernel.setAbortProcess(true);
+        kernel.finalizeFileProcess();
+        kernel.finalize();
+        return e;
+    }
+
+    zorException* runFile(const std::string& input, zorVelmora& kernel, int* setUp = nullptr)
+    {
+        return run(kernel, [&] { return kernel.initializeFileProcess(input.c_str()); }, setUp);
+    }
+
+    zorException* runBuffer(const std::vector<unsigned char>& data, zorVelmora& kernel, int* setUp = nullptr)
+    {
+        std::vector<unsigned char> copy = data;
+        return run(kernel,
+                   [&] {
+                       return kernel.initializeBufferProcess(copy.empty() ? nullptr : copy.data(), copy.size(),
+                                                             "BufferInput");
+                   },
+                   setUp);
+    }
+
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir)) {
+            while (struct dirent* e = readdir(d))
+                if (std::strstr(e->d_name, ".txt") != nullptr)
+                    names.push_back(path(e->d_name));
+            closedir(d);
+        }
+        return names;
+    }
+};
+
+void expectTwoPages(const std::string& text)
+{
+    size_t first = text.find("- Page 1 - \n");
+    size_t second = text.find("- Page 2 - \n");
+    ASSERT_NE(std::string::npos, first) << text;
+    ASSERT_NE(std::string::npos, second) << text;
+    EXPECT_LT(first, second);
+    EXPECT_NE(std::string::npos, text.substr(0, first).find(kPageWords[0])) << text;
+    EXPECT_NE(std::string::npos, text.substr(first, second - first).find(kPageWords[1])) << text;
+}
+} // namespace
+
+// ---------------------------------------------------------------- AFP to text
+
+TEST_F(VelmoraTest, AfpFileBecomesOneTextFileWithEachPageClosed)
+{
+    zorVelmora kernel;
+    int setUp = -2;
+    zorException* e = runFile(sample("fop-twopages.afp"), kernel, &setUp);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    EXPECT_EQ(0, setUp);
+    std::vector<std::string> files = outputs();
+    ASSERT_EQ(1u, files.size());
+    expectTwoPages(vmrReadFile(files[0]));
+}
+
+TEST_F(VelmoraTest, MemoryOutputHoldsTheSameTextAsTheFile)
+{
+    std::string fileText;
+    {
+        zorVelmora kernel;
+        ASSERT_EQ(nullptr, runFile(sample("fop-twopages.afp"), kernel));
+        ASSERT_EQ(1u, outputs().size());
+        fileText = vmrReadFile(outputs()[0]);
+    }
+    vmrResetRegistry();
+    SetUp();
+    settings()->setMemoryOutputStream(true);
+    std::string afp = vmrReadFile(sample("fop-twopages.afp"));
+    zorVelmora kernel;
+    zorException* e = runBuffer(bytesOf(afp), kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    ASSERT_NE(nullptr, kernel.getDocumentBuffer());
+    std::string memory(reinterpret_cast<char*>(kernel.getDocumentBuffer()), kernel.getDocumentBufferLength());
+    EXPECT_EQ(fileText, memory);
+    // The caller takes the malloc'd buffer over.
+    unsigned char* taken = kernel.getDocumentBuffer();
+    kernel.resetDocumentBufferAndLength();
+    free(taken);
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(VelmoraTest, DocumentModeHandsEachDocumentToTheWriterInCheckIn)
+{
+    settings()->setCheckIn(true);
+    settings()->setMemoryOutputStream(true);
+    settings()->setOPFileCreationMode(zorIni::FCM_DOC);
+    velmora_setDocumentWriter(keepingWriter);
+    zorVelmora kernel;
+    zorException* e = runFile(sample("fop-twopages.afp"), kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    ASSERT_EQ(1u, received.size());
+    expectTwoPages(received[0].bytes);
+    // The kernel forgot the buffer it handed over.
+    EXPECT_EQ(nullptr, kernel.getDocumentBuffer());
+    const std::vector<std::string>& p = received[0].properties;
+    ASSERT_GE(p.size(), 3u);
+    EXPECT_EQ(0u, p[0].rfind("Name=", 0));
+    EXPECT_EQ("ID=1", p[1]);
+    EXPECT_EQ("Format=txt", p[2]);
+    EXPECT_NE(p.end(), std::find(p.begin(), p.end(), "Size=" + std::to_string(received[0].bytes.size())));
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST_F(VelmoraTest, InputsWithoutAParserEndWithANumberedError)
+{
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* message;
+    } cases[] = {
+        {"zero bytes", std::string(100, '\0'), "E046: Velmora could not recognize input format. Source: BufferInput "},
+        {"html", "<html><body>x</body></html>", "E012: Velmora is not built for HTML input format."},
+        {"pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "E012: Velmora is not built for PDF input format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmrResetRegistry();
+        SetUp();
+        zorVelmora kernel;
+        zorException* e = runBuffer(bytesOf(c.data), kernel);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(c.message, vmrMessageOf(e));
+        EXPECT_FALSE(kernel.isProcessInitialized());
+        EXPECT_TRUE(outputs().empty());
+    }
+}
+
+TEST_F(VelmoraTest, MissingInputIsRefusedBeforeAnyWork)
+{
+    zorVelmora kernel;
+    int setUp = 0;
+    EXPECT_EQ(nullptr, runFile(path("nofile.afp"), kernel, &setUp));
+    EXPECT_EQ(-1, setUp);
+    setUp = 0;
+    EXPECT_EQ(nullptr, runBuffer({}, kernel, &setUp));
+    EXPECT_EQ(-1, setUp);
+    EXPECT_EQ(-1, kernel.process());
+}
+
+TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsErrorTwelve)
+{
+    settings()->setOutputFormat("PCX");
+    zorVelmora kernel;
+    zorException* e = runFile(sample("fop-twopages.afp"), kernel);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ("E012: Velmora is not built for PCX output format.", vmrMessageOf(e));
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(VelmoraTest, ColdSetUpEndsWithAnErrorWhenTheSettingsAllowNoRun)
+{
+    settings()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+    settings()->setOutputFormat("TIFF");
+    settings()->setFormatType("HUFFMAN");
+    zorVelmora kernel;
+    zorException* e = runFile(sample("fop-twopages.afp"), kernel);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(zorException::INVALID_PARAMETER, e->getErrorCode());
+    EXPECT_NE(std::string::npos, vmrMessageOf(e).find("Parameter Name: FormatType"));
+    EXPECT_FALSE(kernel.isProcessInitialized());
+}
+
+TEST_F(VelmoraTest, TruncatedAfpGivesTheReadersErrorAndNoOutput)
+{
+    std::string afp = vmrReadFile(sample("fop-twopages.afp"));
+    ASSERT_GT(afp.size(), 200u);
+    for (size_t cut : {afp.size() / 2, afp.size() - 3}) {
+        SCOPED_TRACE(cut);
+        vmrResetRegistry();
+        SetUp();
+        std::string file = path("cut.afp");
+        ASSERT_TRUE(vmrWriteFile(file, bytesOf(afp.substr(0, cut))));
+        zorVelmora kernel;
+        zorException* e = runFile(file, kernel);
+        if (e == nullptr) {
+            // A cut between fields still ends in the missing end of the
+            // document; an error never passes silently.
+            ADD_FAILURE() << "no error for a cut at " << cut;
+            continue;
+        }
+        EXPECT_EQ(zorException::TYPE_ERROR, e->getExceptionType());
+        EXPECT_GT(e->getErrorCode(), 1);
+        delete e;
+        EXPECT_TRUE(outputs().empty());
+    }
+}
+
+// ---------------------------------------------------------------- format choice
+
+TEST_F(VelmoraTest, ConfiguredFormatStandsInForAnUnrecognisedOne)
+{
+    zorVelmora kernel;
+    zorException* e = vmrThrown([&] { kernel.verifyAndGetInputFormat(0, "stdin"); });
+    EXPECT_EQ("E046: Velmora could not recognize input format. Source: stdin ", vmrMessageOf(e));
+    settings()->setInputFormat("AFP");
+    EXPECT_EQ(1u, kernel.verifyAndGetInputFormat(0, "stdin"));
+    // A detected format wins over the configured one.
+    EXPECT_EQ(16u, kernel.verifyAndGetInputFormat(16, "x.pdf"));
+}
+
+// ---------------------------------------------------------------- properties
+
+TEST(VelmoraProperties, ListHoldsTheSetFieldsInKeyOrder)
+{
+    struct Case {
+        _vmrDocProperties record;
+        const char* expected;
+    } cases[] = {
+        {{"out.txt", 1, "txt", 42, 2, 0, nullptr}, "Name=out.txt;ID=1;Format=txt;Size=42;PageCount=2;"},
+        {{nullptr, 0, nullptr, 0, 0, 7, "g1"}, "PageID=7;PageGroup=g1;"},
+        {{"", 0, nullptr, 5000000000ULL, 0, -1, nullptr}, "Name=;Size=5000000000;"},
+        {{nullptr, 0, nullptr, 0, 0, 0, nullptr}, ""},
+    };
+    for (const Case& c : cases) {
+        vmrPropertyList* list = zorVelmora::createCPropertiesList(&c.record);
+        std::string text;
+        for (vmrPropertyList* p = list; p != nullptr; p = p->next)
+            text += std::string(p->name) + "=" + (p->value != nullptr ? p->value : "") + ";";
+        EXPECT_EQ(c.expected, text);
+        zorVelmora::deleteCPropertiesList(list);
+    }
+}
+
+// ---------------------------------------------------------------- default writer
+
+TEST_F(VelmoraTest, DefaultWriterWritesTheDocumentAndItsSideFiles)
+{
+    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
+                  path("doc.txt").c_str());
+    vmrDocument* doc = static_cast<vmrDocument*>(calloc(1, sizeof(vmrDocument)));
+    doc->buffer = static_cast<unsigned char*>(malloc(3));
+    std::memcpy(doc->buffer, "abc", 3);
+    doc->length = 3;
+    vmrPropertyList id = {const_cast<char*>("ID"), const_cast<char*>("1"), nullptr};
+    vmrPropertyList name = {const_cast<char*>("Name"), const_cast<char*>("doc"), &id};
+    doc->properties = &name;
+    unsigned char data[2] = {0, 1};
+    vmrUserDataList user = {const_cast<char*>("u1"), data, 2, nullptr};
+    doc->userDataList = &user;
+    EXPECT_EQ(0, invokeDocumentWriterCallback(doc));
+    EXPECT_EQ("abc", vmrReadFile(path("doc.txt")));
+    EXPECT_EQ("Name=doc\nID=1\n", vmrReadFile(path("doc.prop")));
+    EXPECT_EQ(std::string("\0\1", 2), vmrReadFile(path("doc_u1.dat")));
+    EXPECT_EQ(nullptr, doc->buffer); // released by the writer that owned it
+
+    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
+                  path("no/such/doc.txt").c_str());
+    doc->buffer = static_cast<unsigned char*>(malloc(1));
+    doc->length = 1;
+    EXPECT_EQ(-2, invokeDocumentWriterCallback(doc));
+    EXPECT_EQ(-1, _defaultDocumentWriterMem(nullptr));
+    free(doc);
+}
