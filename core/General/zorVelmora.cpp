@@ -111,7 +111,7 @@ zorVelmora::zorVelmora()
       resourceFilename(nullptr), parameterList(nullptr), outputFilePath(nullptr), protocol(nullptr),
       indexImplementor(nullptr), documentParser(nullptr), visitor(nullptr), sfExecutor(nullptr),
       sfMethodsFactory(nullptr), visitorExecutor(nullptr), visitorMethodsFactory(nullptr), imgLogStream(nullptr),
-      exitStatus(0), lastErrorMessage(nullptr), parserOwned(false)
+      exitStatus(0), lastErrorMessage(nullptr), parserOwned(false), documentOpen(false)
 {
 }
 

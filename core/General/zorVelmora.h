@@ -246,6 +246,10 @@ private:
     zorString* lastErrorMessage;
     // A line-data parser the set-up made belongs to the kernel.
     bool parserOwned;
+    // The visitor has begun the current document: a parser that hands a
+    // document over page by page gives a new document object with every
+    // page, and only the first of them begins the output document.
+    bool documentOpen;
     // The stream over the documents of a check-out input, for its parser.
     std::unique_ptr<zorStream> checkoutStream;
 };

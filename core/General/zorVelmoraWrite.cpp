@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Library.h"
@@ -206,7 +207,8 @@ void zorVelmora::doDocStartup(zorDocument* doc)
     trace("[Velmora]: Begin: doDocStartup\n");
     const bool checkIn = isCheckInMode();
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    if (doc->getCurrentPageNr() == 0 && doc->getPageList() != nullptr) {
+    if (!documentOpen && doc->getCurrentPageNr() == 0 && doc->getPageList() != nullptr) {
+        documentOpen = true;
         if (ini->getDocumentCount() > 0 && outputFilePath != nullptr) {
             int n = (ini->getStartDocumentID() + zorStatistic::getDocumentCounter()) / ini->getDocumentCount();
             if (subDirectoryCount < n) {
@@ -302,6 +304,7 @@ int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
     if (mode == PAGE || (status & 0xFC) != 0) {
         doc->resetCurrentPageNr();
         visitor->finalizeDoc();
+        documentOpen = false;
     }
     char name[1024];
     int pageNo = 0;
@@ -408,9 +411,11 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
         if (ini->isMemoryOutputStream()) {
             const char* data = nullptr;
             long length = 0;
+            std::unique_ptr<char[]> taken;
             if (!ini->isSinglePageOutput()) {
-                data = visitor->getOutputBuffer();
                 length = visitor->getOutputBufferLength();
+                taken.reset(visitor->getOutputBuffer());
+                data = taken.get();
             } else if (doc != nullptr) {
                 zorPage* first = doc->getPage(0);
                 if (first != nullptr) {
@@ -418,8 +423,9 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
                     length = static_cast<long>(first->getOutputBufferLength());
                 }
             }
-            // The visitor frees what it holds, so the kernel keeps its own
-            // malloc'd copy for the caller.
+            // The engine hands over a new[] block; the caller of the library
+            // releases what it gets with free(), so the kernel keeps a
+            // malloc'd copy.
             unsigned char* copy = nullptr;
             if (data != nullptr && length > 0) {
                 copy = static_cast<unsigned char*>(malloc(static_cast<size_t>(length)));
@@ -438,6 +444,7 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
         log->logRaw("\n");
     delete visitor;
     visitor = nullptr;
+    documentOpen = false;
 }
 
 zorIndexImplementor* zorVelmora::createIndexImplementor()
@@ -560,6 +567,7 @@ void zorVelmora::clear()
         delete visitor;
         visitor = nullptr;
     }
+    documentOpen = false;
     if (zorGlobalDSPool::hasSingleton()) {
         releaseParser();
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
