@@ -250,7 +250,8 @@ private:
     // document over page by page gives a new document object with every
     // page, and only the first of them begins the output document.
     bool documentOpen;
-    // The stream over the documents of a check-out input, for its parser.
+    // The stream over the documents of a check-out input, until process
+    // hands it to the parser's reader, which then owns it.
     std::unique_ptr<zorStream> checkoutStream;
 };
 

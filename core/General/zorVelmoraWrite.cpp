@@ -85,6 +85,8 @@ int zorVelmora::process()
     if (zorGlobalDSPool::getSingleton()->getIni() == nullptr)
         throw "Unable to allocate INI at zorVelmora";
 
+    // The parser's reader takes the check-out stream over when it opens it.
+    static_cast<void>(checkoutStream.release());
     zorDocument* doc = documentParser->parseFirst(this);
     while (doc != nullptr) {
         try {

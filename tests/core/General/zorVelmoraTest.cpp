@@ -188,6 +188,79 @@ TEST_F(VelmoraTest, DocumentModeHandsEachDocumentToTheWriterInCheckIn)
     EXPECT_NE(p.end(), std::find(p.begin(), p.end(), "Size=" + std::to_string(received[0].bytes.size())));
 }
 
+// Two documents of two pages each, one output per input, per document or
+// per page; with DocumentCount 1 every document opens its own numbered
+// sub-directory of the output folder.
+TEST_F(VelmoraTest, FileCreationModeDecidesWhereEachOutputEnds)
+{
+    struct Case {
+        int mode;
+        int documentCount;
+        std::vector<std::string> files;  // relative to the output folder, sorted
+        std::vector<int> pagesPerFile;
+    } cases[] = {
+        {zorIni::FCM_ALL, 0, {"twodocs.txt"}, {4}},
+        {zorIni::FCM_DOC, 0, {"twodocs_", "twodocs_"}, {2, 2}},
+        {zorIni::FCM_PAGE, 0, {"twodocs_", "twodocs_", "twodocs_", "twodocs_"}, {1, 1, 1, 1}},
+        {zorIni::FCM_DOC, 1, {"00/twodocs_", "01/twodocs_"}, {2, 2}},
+    };
+    std::string afp = vmrReadFile(sample("fop-twopages.afp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.documentCount);
+        vmrResetRegistry();
+        vmrRemoveTree(dir);
+        ASSERT_EQ(0, mkdir(dir, 0700));
+        SetUp();
+        std::string input = path("in/twodocs.afp");
+        ASSERT_EQ(0, mkdir(path("in").c_str(), 0700));
+        ASSERT_TRUE(vmrWriteFile(input, bytesOf(afp + afp)));
+        settings()->setOPFileCreationMode(c.mode);
+        settings()->setDocumentCount(c.documentCount);
+        ASSERT_TRUE(settings()->validateSelf());
+        zorVelmora kernel;
+        zorException* e = runFile(input, kernel);
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+
+        std::vector<std::string> found;
+        for (const char* sub : {"", "00/", "01/"}) {
+            if (DIR* d = opendir(path(sub).c_str())) {
+                while (struct dirent* entry = readdir(d))
+                    if (std::strstr(entry->d_name, ".txt") != nullptr)
+                        found.push_back(std::string(sub) + entry->d_name);
+                closedir(d);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(c.files.size(), found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(0u, found[i].rfind(c.files[i], 0)) << found[i];
+            std::string text = vmrReadFile(path(found[i]));
+            int pages = 0;
+            for (size_t at = text.find("- Page "); at != std::string::npos; at = text.find("- Page ", at + 1))
+                ++pages;
+            EXPECT_EQ(c.pagesPerFile[i], pages) << text;
+        }
+    }
+}
+
+// Check-out input: the default reader fetches each id as a file, and the
+// documents read one after another become one text.
+TEST_F(VelmoraTest, CheckoutDocumentsAreReadOneAfterAnother)
+{
+    settings()->setMemoryOutputStream(true);
+    std::string file = sample("fop-twopages.afp");
+    vmrFilenameList second = {const_cast<char*>(file.c_str()), nullptr};
+    vmrFilenameList first = {const_cast<char*>(file.c_str()), &second};
+    zorVelmora kernel;
+    zorException* e = run(kernel, [&] { return kernel.initializeCheckoutProcess(&first, "checkout"); }, nullptr);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    ASSERT_NE(nullptr, kernel.getDocumentBuffer());
+    std::string text(reinterpret_cast<char*>(kernel.getDocumentBuffer()), kernel.getDocumentBufferLength());
+    size_t second2 = text.rfind(kPageWords[1]);
+    EXPECT_NE(text.find(kPageWords[1]), second2) << text;
+    EXPECT_EQ(-1, kernel.initializeCheckoutProcess(nullptr, "checkout"));
+}
+
 // ---------------------------------------------------------------- refusals
 
 TEST_F(VelmoraTest, InputsWithoutAParserEndWithANumberedError)
