@@ -37,5 +37,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfStructure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAnnot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAttach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfSign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
 )

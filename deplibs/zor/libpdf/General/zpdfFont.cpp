@@ -525,6 +525,23 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                             const char* encodingDictName, const char* differences,
                             int64_t differencesLength, const int32_t* unicodes, int charEntries)
 {
+    const int result = _zpdf_createFontUsingStream(doc, type, fontName, baseFontName, encoding, firstChar, size,
+                                                   lastChar, widths, descriptor, programName, program,
+                                                   programLength, encodingDictName, differences,
+                                                   differencesLength, unicodes, charEntries);
+    if (result == 0)
+        addFontToPage(doc, size);
+    return result;
+}
+
+int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
+                                const char* baseFontName, const char* encoding, int firstChar,
+                                float, int lastChar, const uint16_t* widths,
+                                const _zpdf_font_desc* descriptor, const char* programName,
+                                const unsigned char* program, int64_t programLength,
+                                const char* encodingDictName, const char* differences,
+                                int64_t differencesLength, const int32_t* unicodes, int charEntries)
+{
     if (doc == nullptr || (type != 0 && type != 1 && type != 2 && type != 6) || fontName == nullptr ||
         baseFontName == nullptr)
         return -1;
@@ -537,7 +554,6 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
             font->charEntryCount = charEntries;
         }
         doc->currentFont = position;
-        addFontToPage(doc, size);
         return 0;
     }
     if (!roomForFont(doc))
@@ -650,7 +666,6 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
         zpdf_setPDFLevel(doc, 1, 2);
     doc->currentFont = doc->fontCount++;
     zpdf_setPDFLevel(doc, 1, 2);
-    addFontToPage(doc, size);
     return 0;
 }
 

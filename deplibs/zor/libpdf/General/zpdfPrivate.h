@@ -36,6 +36,18 @@ const char* _zpdf_getProducer(void);
 void _zpdf_FillAndWriteIndirectObjectBegin(_zpdf_doc* doc, int objectNumber);
 void _zpdf_FillAndWriteIndirectObjectEnd(_zpdf_doc* doc);
 
+// Adds a font given in memory, or refreshes the one of the same name and
+// encoding, and makes it current, without selecting it on a page (the
+// arguments of zpdf_setFontUsingStream). 0; 1 the font table is full
+// (reported); -1 bad arguments or a failure; or the Type 1 reader's code.
+int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
+                                const char* baseFontName, const char* encoding, int firstChar,
+                                float size, int lastChar, const uint16_t* widths,
+                                const _zpdf_font_desc* descriptor, const char* programName,
+                                const unsigned char* program, int64_t programLength,
+                                const char* encodingDictName, const char* differences,
+                                int64_t differencesLength, const int32_t* unicodes, int charEntries);
+
 } // extern "C"
 
 // Formats into the document's format buffer and writes the result to the PDF
@@ -242,5 +254,20 @@ void zpdfNumberOutlineEntries(_zpdf_doc* doc, int* next);
 int zpdfWriteOutlineEntries(_zpdf_doc* doc);
 void zpdfNumberStructTree(_zpdf_doc* doc, int* next);
 int zpdfWriteStructTree(_zpdf_doc* doc);
+
+// ------------------------------------------------ form fields and signing
+
+// The form after every other object: the AcroForm dictionary, then each
+// field's value dictionary, widget (listed in its page's /Annots), actions
+// and appearance streams. A widget on a page that is not in the file leaves
+// the form out and fails the document.
+void zpdfNumberForm(_zpdf_doc* doc, int* next);
+int zpdfWriteForm(_zpdf_doc* doc);
+void zpdfFreeForm(_zpdf_doc* doc);
+// True when zpdf_sign asked for a signature that the written file awaits.
+bool zpdfSignaturePending(const _zpdf_doc* doc);
+// Completes the pending signature in the finished output (memory stream or
+// file still open): 0; -1 nothing pending or a failure (reported).
+int _zpdf_sign_generateAndAddSignature(_zpdf_doc* doc);
 
 #endif

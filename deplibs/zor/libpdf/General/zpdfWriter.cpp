@@ -531,7 +531,7 @@ const Step steps[] = {
     {"outline entries", numberWith<zpdfNumberOutlineEntries>, zpdfWriteOutlineEntries},
     {"encryption dictionary", numberEncryption, writeEncryption},
     {"output intents, Info and metadata", numberInfo, writeInfoAndMetadata},
-    {"form", nullptr, nullptr},
+    {"form", numberWith<zpdfNumberForm>, zpdfWriteForm},
 };
 
 } // namespace
@@ -589,6 +589,10 @@ int zpdf_finalizeAll(_zpdf_doc* doc)
             result = -5;
     if (writeXrefTrailer(doc, count) < 0)
         result = -5;
+    // The signature goes into the finished file while it is still open; a
+    // file that asked for one is no success without it.
+    if (zpdfSignaturePending(doc) && _zpdf_sign_generateAndAddSignature(doc) != 0)
+        result = -8;
     if (!doc->outputToMemory && _zpdf_file_close(doc) != 0)
         result = -6;
     if (result == 0 && (doc->failed || doc->outputFailed))

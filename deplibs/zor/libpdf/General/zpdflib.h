@@ -676,6 +676,7 @@ typedef struct _zpdf_doc {
     struct _zpdf_outline* firstOutline;    /* top-level outline entries */
     struct _zpdf_outline* lastOutline;
     struct _zpdf_struct_tree_root* pStructTreeRoot; /* null until an element is tagged */
+    struct _zpdf_acroform* acroform;       /* the interactive form; null until a field is added */
 } _zpdf_doc;
 
 /* -------------------------------------------------------------- lifecycle */
@@ -694,7 +695,8 @@ int zpdf_setCurrentPage(_zpdf_doc* doc, int pageNumber);
 /* 0 done or nothing to do; -1 page number out of range; -2 a failure. */
 int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber);
 /* Writes the whole PDF. 0 done; negative when nothing or only part of the
- * file could be written, or when it was called before. */
+ * file could be written, or when it was called before; -8 when the signature
+ * zpdf_sign asked for could not be completed. */
 int zpdf_finalizeAll(_zpdf_doc* doc);
 void zpdf_close(_zpdf_doc* doc);
 
@@ -1466,6 +1468,84 @@ int64_t _zpdf_write_struct_elements(_zpdf_doc* doc);
 int64_t _zpdf_write_struct_tree_root(_zpdf_doc* doc);
 int zpdf_print_struct_elements(_zpdf_doc* doc);
 int _zpdf_freeStructElements(_zpdf_doc* doc);
+
+/* ------------------------------------------------- form fields and signing */
+
+/* The input of a text field: rectangle (lower-left corner and size), name
+ * (/T) and description (/TU), both copied; font name and size, colour
+ * 0xRRGGBB of the text; alignment 'Z'/'z' centred, 'R'/'r' right, any other
+ * left; numeric 1 adds the AFNumber keystroke and format actions with
+ * decimals and separatorStyle; the field (/Ff) and widget (/F) flags. */
+typedef struct _zpdf_text_field_input {
+    float x, y, width, height;
+    const char* name;
+    const char* description;
+    const char* fontName;
+    uint32_t color;
+    float fontSize;
+    char alignment;
+    uint8_t numeric;
+    uint8_t decimals;
+    uint8_t separatorStyle;
+    uint32_t fieldFlags;
+    uint32_t annotFlags;
+} _zpdf_text_field_input;
+
+/* A check box: isOn 1 starts it on. The radio (0x8000) and push-button
+ * (0x10000) field flags are refused. */
+typedef struct _zpdf_checkbox_field_input {
+    float x, y, width, height;
+    const char* name;
+    const char* description;
+    uint8_t isOn;
+    uint32_t fieldFlags;
+    uint32_t annotFlags;
+} _zpdf_checkbox_field_input;
+
+typedef struct _zpdf_signature_field_input {
+    float x, y, width, height;
+    const char* name;
+    const char* description;
+    const char* fontName;
+    uint32_t color;
+    float fontSize;
+    uint32_t fieldFlags;
+    uint32_t annotFlags;
+} _zpdf_signature_field_input;
+
+/* Fields are added to 1-based pages; 0 added, -1 refused (reported). The
+ * variants without "raw" convert the rectangle from plot-domain units and
+ * store the converted values back into the input. */
+int zpdf_acroform_rawAddTextField(_zpdf_doc* doc, int pageNumber, _zpdf_text_field_input* input);
+int zpdf_acroform_addTextField(_zpdf_doc* doc, int pageNumber, _zpdf_text_field_input* input);
+int zpdf_acroform_rawAddCheckboxField(_zpdf_doc* doc, int pageNumber,
+                                      _zpdf_checkbox_field_input* input);
+int zpdf_acroform_addCheckboxField(_zpdf_doc* doc, int pageNumber,
+                                   _zpdf_checkbox_field_input* input);
+int zpdf_acroform_rawAddSignatureField(_zpdf_doc* doc, int pageNumber,
+                                       _zpdf_signature_field_input* input);
+int zpdf_acroform_addSignatureField(_zpdf_doc* doc, int pageNumber,
+                                    _zpdf_signature_field_input* input);
+
+/* A request to sign the document with a detached PKCS#7 signature (SHA-512)
+ * made with the key and certificates of a PKCS#12 file. The texts are the
+ * caller's and are copied; the password is kept only until the signature is
+ * made. */
+typedef struct ZPDFSign {
+    uint8_t options[2];       /* not read by the library */
+    uint8_t sigFlags;         /* /SigFlags of the form (3: signatures exist, append only) */
+    void* callerData;         /* carried along, not used */
+    uint32_t contentsSize;    /* least signature capacity in bytes */
+    const char* certificateFile;
+    const char* password;
+    const char* signerName;   /* the field's /T and the signature's /Name */
+    const char* reason;
+    const char* location;
+} ZPDFSign;
+
+/* Adds an invisible signature field to page 1; zpdf_finalizeAll then writes
+ * the file and signs it. 0, or -1 (reported). */
+int zpdf_sign(_zpdf_doc* doc, const ZPDFSign* request);
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,8 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAnnotTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAttachTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfTIFFTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfFormTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfSignTest.cpp
 )
 # The tests inflate what the Flate encoders wrote.
 target_link_libraries(test_libpdf_general PRIVATE ZLIB::ZLIB)
