@@ -10,6 +10,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTiffObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGOCAObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorDataBufferList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSpillFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorControlObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorReferenceObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorReferenceObjectList.cpp

@@ -69,6 +69,10 @@ public:
     bool isPathHLine() const { return pathHLine; }
     void setPathVLine(bool b) { pathVLine = b; }
     bool isPathVLine() const { return pathVLine; }
+    void setPatternSet(int s) { patternSet = s; }
+    int getPatternSet() const { return patternSet; }
+    void setLineType(LineType t) { lineType = t; }
+    LineType getLineType() const { return lineType; }
     void setPathRectWithMinSize(bool b) { pathRectWithMinSize = b; }
     bool isPathRectWithMinSize() const { return pathRectWithMinSize; }
 
@@ -93,6 +97,8 @@ private:
     bool pathVLine;
     bool pathRectWithMinSize;
     bool inlineArea;
+    int patternSet = 0;
+    LineType lineType = LT_SOLID;
 };
 
 // A GOCA box: two corners, corner rounding, fill and boundary.
@@ -111,8 +117,18 @@ public:
     bool isFill() const { return fill; }
     void setBoundary(bool b) { boundary = b; }
     bool isBoundary() const { return boundary; }
+    // The boundary's line and whether the box belongs to an area.
+    void setLineType(LineType t) { lineType = t; }
+    LineType getLineType() const { return lineType; }
+    void setLineWidth(float w) { lineWidth = w; }
+    float getLineWidth() const { return lineWidth; }
+    void setAreaFlag(bool b) { areaFlag = b; }
+    bool isAreaFlag() const { return areaFlag; }
 
 private:
+    LineType lineType = LT_SOLID;
+    float lineWidth = 0;
+    bool areaFlag = false;
     _zorFloatPoint corner1;
     _zorFloatPoint corner2;
     float hRounding;
@@ -134,8 +150,18 @@ public:
     _zorFloatPoint getAxisQ() const { return axisQ; }
     void setMultiplier(float m) { multiplier = m; }
     float getMultiplier() const { return multiplier; }
+    void setLineType(LineType t) { lineType = t; }
+    LineType getLineType() const { return lineType; }
+    void setLineWidth(float w) { lineWidth = w; }
+    float getLineWidth() const { return lineWidth; }
+    // Whether the arc goes on from the end of the boundary drawn before it.
+    void setConsecutive(bool b) { consecutive = b; }
+    bool isConsecutive() const { return consecutive; }
 
 private:
+    LineType lineType = LT_SOLID;
+    float lineWidth = 0;
+    bool consecutive = false;
     _zorFloatPoint center;
     _zorFloatPoint axisP;
     _zorFloatPoint axisQ;
@@ -224,8 +250,15 @@ public:
     void setCellSize(float w, float h) { cellWidth = w; cellHeight = h; }
     float getCellWidth() const { return cellWidth; }
     float getCellHeight() const { return cellHeight; }
+    // The marker set's local id and the marker precision, as drawn with.
+    void setMarkerSet(int s) { markerSet = s; }
+    int getMarkerSet() const { return markerSet; }
+    void setPrecision(int p) { precision = p; }
+    int getPrecision() const { return precision; }
 
 private:
+    int markerSet = 0;
+    int precision = 2;
     int symbol;
     float cellWidth;
     float cellHeight;

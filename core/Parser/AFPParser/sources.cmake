@@ -24,6 +24,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImImageParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIocaParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGocaParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGocaParserOrders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGocaParserFigures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorObjectContainerParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParser.cpp

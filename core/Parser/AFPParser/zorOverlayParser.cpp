@@ -7,6 +7,7 @@
 #include "zorAFPParserRecords.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorGocaParser.h"
 #include "zorIOStream.h"
 #include "zorImageObject.h"
 #include "zorIncludedRes.h"
@@ -253,5 +254,7 @@ void zorOverlayParser::beginGraphicObject()
 {
     if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_SF))
         log->logInfo("GOCA : Graphic Object in overlay ");
-    skipUnsupportedObject(currentField->getSFTypeID());
+    zorResOverlay* target = overlay;
+    zorGlobalDSPool::getSingleton()->getGOCAParser()->parseInto(
+        this, target, false, currentField, [target](zorGraphicObject* o) { target->addObject(o); });
 }

@@ -5,6 +5,7 @@
 #include "velmora.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorGocaParser.h"
 #include "zorIOStream.h"
 #include "zorImageObject.h"
 #include "zorIni.h"
@@ -131,5 +132,7 @@ void zorPSEGParser::beginGraphicObject()
 {
     if (zorLogStream* log = zorGlobalDSPool::logWith(~0u))
         log->logInfo("GOCA : Graphic Object in page segment ");
-    skipUnsupportedObject(currentField->getSFTypeID());
+    zorResPSEG* target = segment;
+    zorGlobalDSPool::getSingleton()->getGOCAParser()->parseInto(
+        this, nullptr, false, currentField, [target](zorGraphicObject* o) { target->addObject(o); });
 }

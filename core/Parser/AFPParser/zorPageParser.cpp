@@ -14,6 +14,7 @@
 #include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
+#include "zorGocaParser.h"
 #include "zorGlobalNOP.h"
 #include "zorIOStream.h"
 #include "zorIndexEntries.h"
@@ -290,7 +291,9 @@ void zorPageParser::parseGraphicsObject()
 {
     if (zorLogStream* log = zorGlobalDSPool::logWith(~0u))
         log->logInfo("GOCA : Graphic Object in Page");
-    skipUnsupportedObject(currentField->getSFTypeID());
+    zorPtocaPage* page = currentPage;
+    zorGlobalDSPool::getSingleton()->getGOCAParser()->parseInto(
+        this, page, true, currentField, [page](zorGraphicObject* o) { page->addObject(o); });
 }
 
 void zorPageParser::beginPage()

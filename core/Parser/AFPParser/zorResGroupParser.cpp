@@ -18,6 +18,7 @@
 #include "zorCodedFontParser.h"
 #include "zorFormDefParser.h"
 #include "zorGlobalDSPool.h"
+#include "zorGocaParser.h"
 #include "zorGlobalRes.h"
 #include "zorIOStream.h"
 #include "zorIni.h"
@@ -379,7 +380,7 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
         break;
     }
     case RES_OBJ_PAGEDEF: readUnsupported(0xA8CB); break;
-    case RES_OBJ_GOCA: readUnsupported(kBGR); break;
+    case RES_OBJ_GOCA: readGraphicsResource(); break;
     case RES_OBJ_IOCA: readUnsupported(0xA8FB); break;
     case RES_OBJ_BARCODE:
         countUnsupportedObject(kBBC);
@@ -387,6 +388,25 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
         break;
     default: break;
     }
+}
+
+void zorResGroupParser::readGraphicsResource()
+{
+    // The object begins with the current field when it stood in the group
+    // without a wrapper, else with the next one.
+    zorStructuredField* begin = currentField;
+    if (begin == nullptr || begin->getSFTypeID() != kBGR || pmIOStream->getCurrentSFIBlock() != begin)
+        begin = getSFIBlock();
+    if (begin->getSFTypeID() != kBGR) {
+        if ((begin->getSFTypeID() & 0xFF00) != 0xA800)
+            pmIOStream->setRevertLastReadSFIBlock(true);
+        else
+            skipUnsupportedObject(begin->getSFTypeID());
+        return;
+    }
+    zorGocaParser* parser = zorGlobalDSPool::getSingleton()->getGOCAParser();
+    parser->setSFIBlock(begin);
+    registerResource(parser->parse(resourceName, zorResParser::SPOOL_LEVEL, nullptr), true, false);
 }
 
 void zorResGroupParser::readUnsupported(unsigned int expectedBegin)

@@ -94,6 +94,8 @@ private:
     void parseNamedResource(unsigned int type);
     void parseAndWarnIgnoredResources(unsigned short endId);
     void readUnsupported(unsigned int expectedBegin);
+    // An inline graphics object, read into a pooled GOCA resource.
+    void readGraphicsResource();
     void listResources();
 
     unsigned char resObjectType;

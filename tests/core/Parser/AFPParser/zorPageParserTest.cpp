@@ -12,6 +12,8 @@
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorIncludedRes.h"
+#include "zorLineObject.h"
+#include "zorLinkedList.h"
 #include "zorModcaParser.h"
 #include "zorPageParser.h"
 #include "zorPtocaPage.h"
@@ -164,3 +166,24 @@ TEST_F(zorPageParserTest, EndOfInputInsidePageReachesTheCaller)
     EXPECT_TRUE(vmrIsEndOfInput(e));
     delete e;
 }
+
+namespace
+{
+TEST_F(zorPageParserTest, GraphicsObjectsAddTheirFiguresToThePage)
+{
+    // Two graphics objects: a line, and an area never ended (dropped, counted).
+    vmrBytes goca = vmrJoin({vmrField(0xA8BB), vmrField(0xA6BB, vmrHex("F6 12 00 00 00 00 3840 3840 0000 "
+                                                                          "0000 03E8 0000 01F4")),
+                             vmrField(0xEEBB, vmrHex("8104 0064 0064")), vmrField(0xA9BB)});
+    vmrBytes open = vmrJoin({vmrField(0xA8BB), vmrField(0xEEBB, vmrHex("6800 8104 0064 0064")), vmrField(0xA9BB)});
+    zorPtocaPage* page = readPage(vmrJoin({goca, open}));
+    ASSERT_NE(nullptr, page);
+    ASSERT_NE(nullptr, page->getObjectList());
+    ASSERT_EQ(1, page->getObjectList()->getCount());
+    auto* line = dynamic_cast<zorLineObject*>(page->getObjectList()->getFirst()->getInfo());
+    ASSERT_NE(nullptr, line);
+    EXPECT_FLOAT_EQ(400, line->getLineTo().y);
+    EXPECT_EQ(1u, zorGlobalDSPool::getSingleton()->getModcaParser()->getUnsupportedObjectCount());
+    delete page;
+}
+} // namespace

@@ -1,0 +1,92 @@
+#include "zorSpillFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "zorException.h"
+
+zorSpillFile::zorSpillFile() : file(nullptr), size(0) {}
+
+zorSpillFile::~zorSpillFile()
+{
+    remove();
+}
+
+void zorSpillFile::fail(const std::string& what)
+{
+    const int error = errno;
+    remove();
+    throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED, zorException::SEVERITY_ERROR, true,
+                           what.c_str(), strerror(error));
+}
+
+void zorSpillFile::create(const char* tempPath, const char* prefix)
+{
+    remove();
+    std::string base = tempPath != nullptr && *tempPath != 0 ? tempPath : "/tmp/";
+    if (base.back() != '/')
+        base += '/';
+    std::string pattern = base + "vmrspill_XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (mkdtemp(dir.data()) == nullptr)
+        fail(pattern);
+    folder = dir.data();
+    // The prefix is a fixed word of the caller, never an object's name.
+    std::string name = folder + "/" + (prefix != nullptr && *prefix != 0 ? prefix : "data") + "_XXXXXX";
+    std::vector<char> templ(name.begin(), name.end());
+    templ.push_back('\0');
+    int fd = mkstemp(templ.data());
+    if (fd < 0)
+        fail(name);
+    path = templ.data();
+    file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        close(fd);
+        fail(path);
+    }
+    size = 0;
+}
+
+void zorSpillFile::write(const unsigned char* data, uint64_t length)
+{
+    if (length == 0)
+        return;
+    if (file == nullptr || fwrite(data, 1, length, file) != length) {
+        if (errno == 0)
+            errno = EIO;
+        fail(path);
+    }
+    size += length;
+}
+
+unsigned char* zorSpillFile::readAll()
+{
+    if (file == nullptr || size == 0)
+        return nullptr;
+    auto* bytes = new unsigned char[size];
+    if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0 || fread(bytes, 1, size, file) != size) {
+        delete[] bytes;
+        if (errno == 0)
+            errno = EIO;
+        fail(path);
+    }
+    return bytes;
+}
+
+void zorSpillFile::remove()
+{
+    if (file != nullptr)
+        fclose(file);
+    file = nullptr;
+    if (!path.empty())
+        unlink(path.c_str());
+    if (!folder.empty())
+        rmdir(folder.c_str());
+    path.clear();
+    folder.clear();
+    size = 0;
+}
