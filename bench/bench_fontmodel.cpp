@@ -11,6 +11,7 @@
 
 #include "zorFontMetrics.h"
 #include "zorGDImplementor.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 
 namespace

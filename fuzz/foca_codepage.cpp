@@ -11,14 +11,6 @@
 #include "zorIOStream.h"
 
 namespace {
-// Reads every byte of a looked-up text, so a bad pointer shows.
-unsigned text(const char* t)
-{
-    unsigned sum = 0;
-    for (; t != nullptr && *t != '\0'; ++t)
-        sum += (unsigned char)*t;
-    return sum;
-}
 volatile unsigned sink;
 } // namespace
 
@@ -35,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<zorRes> page(parser->parse("T1V10500", zorResParser::SPOOL_LEVEL, nullptr));
             if (auto* cp = dynamic_cast<zorCodePage*>(page.get())) {
                 for (int i = 0; i < cp->getMaxSize(); i += (i < 512 ? 1 : 97))
-                    sink ^= text(cp->getCharName(i));
-                sink ^= text(cp->getSpaceCharName());
-                sink ^= text(cp->getDefaultCharName());
-                sink ^= text(cp->getCPGID());
+                    sink ^= vmrFuzz::readText(cp->getCharName(i));
+                sink ^= vmrFuzz::readText(cp->getSpaceCharName());
+                sink ^= vmrFuzz::readText(cp->getDefaultCharName());
+                sink ^= vmrFuzz::readText(cp->getCPGID());
+                sink ^= cp->getDefaultSingleByte();
             }
         });
         zorIOStream again;
@@ -49,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             zorCodedFontParser* fonts = zorGlobalDSPool::getSingleton()->getCodedFontParser();
             std::unique_ptr<zorRes> font(fonts->parse("X0H20000", zorResParser::SPOOL_LEVEL, nullptr));
             if (auto* f = dynamic_cast<zorAFPFont*>(font.get())) {
-                sink ^= text(f->getCharacterSetName());
-                sink ^= text(f->getCodePageName());
+                sink ^= vmrFuzz::readText(f->getCharacterSetName());
+                sink ^= vmrFuzz::readText(f->getCodePageName());
             }
         });
         zorParser::pmIOStream = shared;

@@ -9,6 +9,7 @@
 
 #include "vmrFuzz.h"
 #include "zorAFPCIDFontData.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorLogStream.h"
 #include "zorUtils.h"

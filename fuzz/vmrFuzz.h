@@ -108,6 +108,16 @@ inline std::vector<std::string> firstLines(const std::string& text, size_t count
     return lines;
 }
 
+// Reads every byte of a text a reader handed out, so a bad pointer shows;
+// the sum keeps the reads from being optimised away.
+inline unsigned readText(const char* t)
+{
+    unsigned sum = 0;
+    for (; t != nullptr && *t != '\0'; ++t)
+        sum += (unsigned char)*t;
+    return sum;
+}
+
 // Runs one input: numbered messages are deleted, and the registry goes
 // afterwards whatever happened.
 template <class F> void run(F body)

@@ -15,6 +15,7 @@
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
 #include "zorGlobalRes.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorToviFontMetric.h"
 #include "zorCoordinateSystem.h"
@@ -32,10 +33,6 @@
 namespace {
 
 const uint32_t LOG_FONT = 0x10;
-const int FONT_TYPE_SCRIPTING_FACILITY_TRUETYPE = 5;
-// The used characters of a text whose code page is not known are kept
-// under this name.
-const char* const ALL_CODE_PAGES = "ALLCDEPG";
 // A NOP font name of "P" and 32 more characters names a font program itself,
 // so no bold or italic suffix is added to it.
 const size_t NOP_PROGRAM_NAME_LENGTH = 33;
@@ -92,18 +89,8 @@ tagCODEPAGE_USEDCHAR* zorVisitor::getCodePageUsedCharObj(zorTextObject* text, zo
 {
     if (text == nullptr || font == nullptr)
         return nullptr;
-    zorCodePage* codePage = nullptr;
-    if (font->getFontType() == FONT_TYPE_SCRIPTING_FACILITY_TRUETYPE)
-        codePage = font->getMappedCodePage();
-    else if (text->getMappedFont() != nullptr)
-        codePage = text->getMappedFont()->getMappedCodePage();
-    else if (font->isSFResource())
-        codePage = font->getMappedCodePage();
-    else if (tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight())))
-        codePage = entry->codePage;
-    const char* name = ALL_CODE_PAGES;
-    if (font->isCharSetFound() && codePage != nullptr && codePage->isFound() && codePage->getName() != nullptr)
-        name = codePage->getName();
+    const char* name = nullptr;
+    text->getUsedCharCodePage(font, &name);
     // Texts carry no font subset of their own: the record without one.
     tagCODEPAGE_USEDCHAR* record = font->getCodePageUsedChar(name, -1);
     if (record == nullptr && mustExist) {

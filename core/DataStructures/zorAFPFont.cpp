@@ -10,6 +10,7 @@
 #include "EncodingTableResource.h"
 #include "FontResource.h"
 #include "ResFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorAliasFont.h"
 #include "zorCodePage.h"

@@ -359,6 +359,19 @@ void zorCodePage::setCPGID(int id)
     setCPGID(text);
 }
 
+unsigned char zorCodePage::getDefaultSingleByte()
+{
+    const char* name = getDefaultCharName();
+    if (name != nullptr && *name != '\0') {
+        tagCPMapping* e = glyphEntry(name);
+        if (e != nullptr && e->singleByte != 0)
+            return e->singleByte;
+    }
+    if (defChar != nullptr && defChar->singleByte != 0)
+        return defChar->singleByte;
+    return ' ';
+}
+
 void zorCodePage::setDefCharValue(tagCPMapping* entry)
 {
     if (entry == defChar)

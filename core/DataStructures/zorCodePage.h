@@ -161,6 +161,10 @@ public:
     // Takes the entry over.
     void setDefCharValue(tagCPMapping* entry);
     tagCPMapping* GetDefCharValue() const { return defChar; }
+    // The single-byte code a code point without a character shows as: the
+    // default character's (the default GCGID's entry, else the code page
+    // file's .notdef), else a blank.
+    unsigned char getDefaultSingleByte();
     void setMaxSize(int n) { size = n; }
     int getMaxSize() const { return size; }
 

@@ -1,8 +1,13 @@
 #include "zorTextObject.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "zorAFPFont.h"
 #include "zorAFPParserRecords.h"
+#include "zorCodePage.h"
+#include "zorFontRecords.h"
+#include "zorMappedRes.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -198,4 +203,61 @@ void zorTextObject::write(zorVisitor* visitor)
 {
     if (visitor != nullptr)
         visitor->writeTextObject(this);
+}
+
+// ------------------------------------------------------------ used characters
+
+namespace {
+// The record of a font whose character set or code page is unknown.
+const char* const kAllCodePages = "ALLCDEPG";
+// A TrueType font of the scripting facility carries its own code page.
+const int kScriptingTrueType = 5;
+} // namespace
+
+zorCodePage* zorTextObject::getUsedCharCodePage(zorAFPFont* font, const char** recordName) const
+{
+    zorCodePage* codePage = nullptr;
+    if (font->getFontType() == kScriptingTrueType)
+        codePage = font->getMappedCodePage();
+    else if (mappedFont != nullptr)
+        codePage = mappedFont->getMappedCodePage();
+    else if (font->isSFResource())
+        codePage = font->getMappedCodePage();
+    else if (tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight())))
+        codePage = entry->codePage;
+    *recordName = kAllCodePages;
+    if (font->isCharSetFound() && codePage != nullptr && codePage->isFound() && codePage->getName() != nullptr)
+        *recordName = codePage->getName();
+    return codePage;
+}
+
+void zorTextObject::fillCodePageUsedChar()
+{
+    // Double-byte texts go by font subset, which CID-keyed fonts build.
+    if (afpFont == nullptr || text == nullptr || orgText == nullptr || codePointLength != 1)
+        return;
+    const char* name = nullptr;
+    zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
+    tagCODEPAGE_USEDCHAR* record = afpFont->getCodePageUsedChar(name, -1);
+    if (record == nullptr) {
+        record = new tagCODEPAGE_USEDCHAR();
+        std::snprintf(record->codePageName, sizeof record->codePageName, "%s", name);
+        afpFont->addCodePageUsedChar(record);
+    }
+    for (unsigned short i = 0; i < textLen && text[i] != 0; ++i) {
+        const int code = text[i];
+        const unsigned char afpByte = static_cast<unsigned char>(orgText[i]);
+        record->afpCodePoint[code] = afpByte;
+        if (record->usage[code] != -1)
+            continue;
+        record->usage[code] = 1;
+        ++record->usedCharCount;
+        if (record->firstUsedChar == -1 || code < record->firstUsedChar)
+            record->firstUsedChar = code;
+        if (code > record->lastUsedChar)
+            record->lastUsedChar = code;
+        if (codePage != nullptr && record->gcgidName[code] == nullptr)
+            if (const char* gcgid = codePage->getCharName(afpByte))
+                record->gcgidName[code] = zorUtils::newText(gcgid, std::strlen(gcgid));
+    }
 }

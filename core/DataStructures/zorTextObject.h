@@ -73,6 +73,15 @@ public:
     zorMappedRes* getMappedFont() const { return mappedFont; }
     void setAfpFont(zorAFPFont* f) { afpFont = f; }
     zorAFPFont* getAfpFont() const { return afpFont; }
+    // The code page whose used-character record of font this text's
+    // characters go into, or null; recordName receives the record's name:
+    // that code page's, or "ALLCDEPG" when the character set or the code
+    // page was not found.
+    zorCodePage* getUsedCharCodePage(zorAFPFont* font, const char** recordName) const;
+    // Records the characters of a single-byte text in its font's
+    // used-character record: per output code the AFP byte, the usage mark
+    // and the GCGID, the first and last code and the count of codes used.
+    void fillCodePageUsedChar();
     void setCodedFontLocalId(unsigned char id) { codedFontLocalId = id; }
     unsigned char getCodedFontLocalId() const { return codedFontLocalId; }
     void setCodePageName(const char* name);

@@ -178,7 +178,8 @@ zorLinkedList<char>* zorResParser::validateResPaths(zorLinkedList<char>* list, c
     return list->getFirst() != nullptr ? list : nullptr;
 }
 
-void zorResParser::setUpPathList(int listKind, const char* emptyLabel, const char* invalidLabel)
+void zorResParser::setUpPathList(int listKind, const char* emptyLabel, const char* invalidLabel,
+                                 const char* emptyWarning)
 {
     if (location != PROCESS_LEVEL || pathValidated)
         return;
@@ -188,7 +189,11 @@ void zorResParser::setUpPathList(int listKind, const char* emptyLabel, const cha
         const char* resPath = ini()->getResourcePath();
         if (resPath != nullptr && folderValid(resPath)) {
             char text[1024];
-            std::snprintf(text, sizeof text, "Warning! No %s path valid, using resource path %s", emptyLabel, resPath);
+            if (emptyWarning != nullptr)
+                std::snprintf(text, sizeof text, emptyWarning, resPath);
+            else
+                std::snprintf(text, sizeof text, "Warning! No %s path valid, using resource path %s", emptyLabel,
+                              resPath);
             warn(text);
             std::string copy = resPath;
             setOptionList(listKind, copy.c_str());

@@ -92,27 +92,37 @@ protected:
     // Names a resource just made after its file (at process level) and its
     // physical name.
     void nameNewResource(zorRes* res);
+    // Frees the resource being built.
+    void dropResource();
     // The frame of a parse by name, once the parser has taken the location
     // and initialised itself: the open (at process level) and the begin
     // field beginId, which read() follows,
     // building `resource`; the resource read is handed out. An error
     // (zorException) leaves null; anything else thrown passes on. What was
     // read is freed and the parse ended either way.
-    // Frees the resource being built.
-    void dropResource();
     template <class Read>
     zorRes* parseResource(const char* name, ResLocation where, const char* physical, unsigned int beginId, Read read)
+    {
+        return parseFrame(name, where, physical, [&] {
+            currentField = getSFIBlock();
+            if (currentField->getSFTypeID() != beginId) {
+                unknownSFIId((int)currentField->getSFTypeID());
+                return false;
+            }
+            read();
+            return true;
+        });
+    }
+    // The same frame for a reader that takes the input from its start
+    // itself: read() answers whether it built the resource.
+    template <class Read> zorRes* parseFrame(const char* name, ResLocation where, const char* physical, Read read)
     {
         zorRes* result = nullptr;
         try {
             beginParse(name, where, physical);
-            currentField = getSFIBlock();
-            if (currentField->getSFTypeID() == beginId) {
-                read();
+            if (read()) {
                 result = resource;
                 resource = nullptr;
-            } else {
-                unknownSFIId((int)currentField->getSFTypeID());
             }
             endParse();
         } catch (zorException* e) {
@@ -154,7 +164,10 @@ protected:
     // the kind's list validated, or ResPath when the list is empty.
     // listKind: 0 OverlayPath, 1 FormDefPath, 2 PageSegmentPath, 3
     // AFPFontPath, 4 ObjectContainerPath, 5 PageDefPath.
-    void setUpPathList(int listKind, const char* emptyLabel, const char* invalidLabel);
+    // emptyWarning, when given, words the warning of an empty list in a
+    // kind's own way (one %s: the resource path).
+    void setUpPathList(int listKind, const char* emptyLabel, const char* invalidLabel,
+                       const char* emptyWarning = nullptr);
     // The usual start of a parse: location, names, and the open at process level.
     void beginParse(const char* name, ResLocation where, const char* physical);
     // The usual end: the revert after a process-level open.

@@ -114,7 +114,7 @@ void zorCodePageParser::initialize()
     setObjectType(OBJ_CODE_PAGE);
     traceFields = zorGlobalDSPool::logWith(kFocaTrace) != nullptr;
     setResExtension(zorGlobalDSPool::getSingleton()->getIni()->getCodePageExtension());
-    setUpPathList(3, "AFPFont", "AFPFont");
+    setUpPathList(3, "AFPFont", "AFPFont", "Warning! AFPFontPath list is empty, using resource path %s");
 }
 
 zorRes* zorCodePageParser::parse(const char* name, ResLocation where, const char* physical)

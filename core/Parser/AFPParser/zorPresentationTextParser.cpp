@@ -1,21 +1,28 @@
 #include "zorPresentationTextParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "velmora.h"
+#include "zorAFPCIDFontData.h"
 #include "zorAFPFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorAFPParserRecords.h"
 #include "zorCodePage.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalNOP.h"
+#include "zorGlobalRes.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorMappedRes.h"
+#include "zorMMDDataParser.h"
 #include "zorMediumMap.h"
 #include "zorModcaParser.h"
 #include "zorNOP.h"
@@ -116,14 +123,18 @@ void zorPresentationTextParser::initialize()
     frameData.clear();
     freeBytes.clear();
 
+    // Text suppressions come from the medium map of the document parser
+    // that is reading, the MO:DCA one or else the mixed-mode one.
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    if (pool->isInstanceCreated(zorGlobalDSPool::DS_MODCAPARSER)) {
-        auto* map = dynamic_cast<zorMediumMap*>(pool->getModcaParser()->getActiveMediumMap());
-        if (map != nullptr)
-            suppressionIdCount = map->getTextSuppressionID(suppressionIds);
-        if (suppressionIds == nullptr)
-            suppressionIdCount = 0;
-    }
+    zorRes* active = nullptr;
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_MODCAPARSER))
+        active = pool->getModcaParser()->getActiveMediumMap();
+    else if (pool->isInstanceCreated(zorGlobalDSPool::DS_MMDDOCUMENTPARSER))
+        active = pool->getMMDDocumentParser()->getActiveMediumMap();
+    if (auto* map = dynamic_cast<zorMediumMap*>(active))
+        suppressionIdCount = map->getTextSuppressionID(suppressionIds);
+    if (suppressionIds == nullptr)
+        suppressionIdCount = 0;
 }
 
 void zorPresentationTextParser::initializePTDValues(textCondition* c)
@@ -709,13 +720,151 @@ void zorPresentationTextParser::noOperation(_NoOperationData**)
 
 // ------------------------------------------------------------ objects
 
-void zorPresentationTextParser::logText(const unsigned char* text)
+namespace {
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// Rows of single hexadecimal digits of the bytes of a double-byte run:
+// high and low digits of the bytes at even positions, then of those at odd
+// positions.
+std::vector<std::string> doubleByteHexRows(const unsigned char* raw, int length)
+{
+    std::vector<std::string> rows(4);
+    for (int parity = 0; parity < 2; ++parity)
+        for (int i = parity; i < length; i += 2) {
+            rows[(size_t)parity * 2] += kHexDigits[raw[i] >> 4];
+            rows[(size_t)parity * 2 + 1] += kHexDigits[raw[i] & 0xF];
+        }
+    return rows;
+}
+} // namespace
+
+namespace {
+// The CID font data of a CID-keyed outline font: its representation is the
+// character set's (the coded font's own is empty) and must be an AFP one of
+// pattern technology X'1E'; the text's encoding must be UCS (high nibble 8).
+zorAFPCIDFontData* cidFontDataOf(zorAFPFont* font, bool ucs)
+{
+    if (font == nullptr || !ucs)
+        return nullptr;
+    zorAFPFont* charSet = font;
+    if (font->getCodedFontName() != nullptr && font->getCharacterSetName() != nullptr)
+        charSet = dynamic_cast<zorAFPFont*>(
+            zorGlobalDSPool::getSingleton()->getGlobalRes()->get(font->getCharacterSetName(), zorRes::RES_FONT));
+    if (charSet == nullptr)
+        return nullptr;
+    auto* rep = dynamic_cast<zorAFPFontRepresentation*>(charSet->getIPFontRepresentation());
+    if (rep == nullptr || rep->getPatTechId() != zorIPSFontRepresentation::PATTECH_CID_OUTLINE)
+        return nullptr;
+    return rep->getCIDFontData();
+}
+} // namespace
+
+void zorPresentationTextParser::logText(const unsigned char* text, const unsigned char* raw, int length,
+                                        bool doubleByte)
 {
     const char* shown = reinterpret_cast<const char*>(text);
-    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL2))
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL2);
+    size_t indent = 0;
+    if (log != nullptr) {
         log->logInfo(freeText ? "Free Transparent Data : %s" : "Transparent Data : %s", shown);
-    else if (zorLogStream* ascii = logAt(ZOR_LOG_ASCII))
-        ascii->logInfo("%s", shown);
+        // The digits stand under the text they belong to.
+        indent = freeText ? 24 : 19;
+    } else if ((log = logAt(ZOR_LOG_ASCII)) != nullptr) {
+        log->logInfo("%s", shown);
+    }
+    if (log == nullptr || !zorGlobalDSPool::getSingleton()->getIni()->isDevTest())
+        return;
+    const std::string pad(indent, ' ');
+    std::vector<std::string> rows;
+    if (doubleByte) {
+        rows = doubleByteHexRows(raw, length);
+    } else {
+        rows.resize(2);
+        const int shownLength = (int)std::strlen(shown);
+        for (int i = 0; i < shownLength && i < length; ++i) {
+            rows[0] += kHexDigits[raw[i] >> 4];
+            rows[1] += kHexDigits[raw[i] & 0xF];
+        }
+    }
+    for (const std::string& row : rows)
+        log->logInfo("%s%s", pad.c_str(), row.c_str());
+}
+
+zorLinkedList<_vmr_text_chunk>* zorPresentationTextParser::translateCIDKeyedCodePoints(zorAFPCIDFontData* cid,
+                                                                                       char* data, int length,
+                                                                                       char* out)
+{
+    if (cid == nullptr || data == nullptr || length <= 0 || out == nullptr)
+        return nullptr;
+    auto* in = reinterpret_cast<const unsigned char*>(data);
+    std::unique_ptr<zorLinkedList<_vmr_text_chunk>> chunks;
+    // A run's text is the codes it wrote: every code point of a font with a
+    // rearranged-font table maps, and without one none does (one chunk of
+    // all code points, subset -1, no text).
+    int runStart = 0, runBytes = 0, runText = 0, runSubset = -1, written = 0;
+    _cid_font_entity* runEntity = nullptr;
+    auto close = [&] {
+        if (!chunks)
+            chunks.reset(new zorLinkedList<_vmr_text_chunk>(true));
+        chunks->add(new _vmr_text_chunk(in + runStart, runBytes, out + runText, written - runText, runSubset,
+                                        runEntity));
+    };
+    for (int i = 0; i + 1 < length; i += 2) {
+        if (_dbcp2sbcp* mapped = cid->mapCodePoint(in[i], in[i + 1])) {
+            if (mapped->rangeIndex != runSubset) {
+                if (runBytes > 0) {
+                    close();
+                    runStart = i;
+                    runText = written;
+                    runBytes = 0;
+                }
+                runSubset = mapped->rangeIndex;
+                runEntity = mapped->entity;
+            }
+            out[written++] = (char)mapped->sbCode;
+        }
+        runBytes += 2;
+    }
+    out[written] = '\0';
+    if (runBytes > 0)
+        close();
+    return chunks.release();
+}
+
+void zorPresentationTextParser::logTextChunks(zorLinkedList<_vmr_text_chunk>* chunks)
+{
+    zorLogStream* log = logAt(~0u);
+    if (log == nullptr)
+        return;
+    if (chunks == nullptr || chunks->getFirst() == nullptr) {
+        log->logInfo("No text chunk to log");
+        return;
+    }
+    static const char* const kEntityTypes[] = {"Font Type: None",
+                                               "Font Type: CID Font",
+                                               "Font Type: CMAP",
+                                               "Font Type: Rearranged Font",
+                                               "Font Type: PFB data (aka font subset)",
+                                               "Font Type: AFM data (aka font subset metrics)",
+                                               "Font Type: Filename Map File"};
+    for (zorNode<_vmr_text_chunk>* n = chunks->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        const _vmr_text_chunk* chunk = n->getInfo();
+        if (chunk == nullptr)
+            continue;
+        log->logInfo("Font Subset Id: %d", chunk->fontSubsetId);
+        if (const _cid_font_entity* entity = chunk->fontEntity) {
+            log->logInfo("Font Name: %s", entity->name != nullptr ? entity->name : "null");
+            if ((int)entity->type >= 0 && (int)entity->type <= 6)
+                log->logInfo("%s", kEntityTypes[(int)entity->type]);
+            log->logInfo("Font Data Length: %d (0x%X)", (int)entity->length, (unsigned)entity->length);
+        }
+        log->logInfo("Translated Text: %s, Len=%d", chunk->text != nullptr ? chunk->text : "", chunk->textLength);
+        log->logInfo("%s", "");
+        std::vector<std::string> rows = doubleByteHexRows(chunk->codePoints, chunk->codePointsLength);
+        log->logInfo("Original Text  : %s", rows[0].c_str());
+        for (size_t r = 1; r < rows.size(); ++r)
+            log->logInfo("                 %s", rows[r].c_str());
+    }
 }
 
 int zorPresentationTextParser::createTextObject(char* data, int length, bool suppress, int relativeInline,
@@ -739,7 +888,16 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
     auto second = [](unsigned int s) { return (s >> 8) & 0xF; };
     const bool doubleByte = second(userScheme) == 2 || second(pageScheme) == 2;
     bool done = false;
+    zorLinkedList<_vmr_text_chunk>* chunks = nullptr;
     if (doubleByte) {
+        if (zorAFPCIDFontData* cid = cidFontDataOf(font, high(userScheme) == 8 || high(pageScheme) == 8)) {
+            chunks = translateCIDKeyedCodePoints(cid, data, length, reinterpret_cast<char*>(converted.data()));
+            done = true;
+            if (zorGlobalDSPool::getSingleton()->getIni()->isDevTest())
+                logTextChunks(chunks);
+        }
+    }
+    if (doubleByte && !done) {
         int result = 0;
         bool tried = true;
         auto* in = reinterpret_cast<unsigned char*>(data);
@@ -794,19 +952,21 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
     }
     if (!done) {
         if (codePage != nullptr) {
-            // A byte the code page has no character for shows as a blank
-            // rather than a NUL that would cut the text short.
-            std::fill(converted.begin(), converted.end() - 1, ' ');
+            // A byte the code page has no character for shows as its
+            // default character (else a blank) rather than a NUL that would
+            // cut the text short.
+            const unsigned char fallback = codePage->getDefaultSingleByte();
+            std::fill(converted.begin(), converted.end() - 1, fallback);
             codePage->mapData(reinterpret_cast<unsigned char*>(data), converted.data(), (unsigned long)length);
             for (int i = 0; i < length; ++i)
                 if (converted[i] == 0)
-                    converted[i] = ' ';
+                    converted[i] = fallback;
         } else {
             memcpy(converted.data(), data, (size_t)length);
             zorUtils::XlateData(reinterpret_cast<char*>(converted.data()), length);
         }
     }
-    logText(converted.data());
+    logText(converted.data(), reinterpret_cast<const unsigned char*>(data), length, doubleByte);
 
     std::vector<char> original((size_t)length + 1, 0);
     memcpy(original.data(), data, (size_t)length);
@@ -831,8 +991,11 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
     media->addObject(text);
     if (suppress)
         text->setSuppress(true);
-    if (doubleByte)
+    if (doubleByte) {
         text->setCodePointLength(2);
+        if (chunks != nullptr)
+            text->setTextChunks(chunks);
+    }
     inlineAbsolute = baselineAbsolute = inlineRelative = baselineRelative = false;
     inlineMove = baselineMove = 0;
     text->setFGColorSpace((zorGraphicObject::zorColorSpace)colorSpecSpace);
@@ -845,8 +1008,10 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
             text->setCurrentFontHeight(mcf->getFontHeight());
         text->setCharRotation(mcf->getCharRotation());
     }
-    if (font != nullptr)
+    if (font != nullptr) {
         text->setAfpFont(font);
+        text->fillCodePageUsedChar();
+    }
     return 1;
 }
 

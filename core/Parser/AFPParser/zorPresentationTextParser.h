@@ -11,7 +11,9 @@
 #include "zorAFPParser.h"
 #include "zorFloatPoint.h"
 
+class zorAFPCIDFontData;
 class zorPresentationControlSequence;
+struct _vmr_text_chunk;
 
 class zorPresentationTextParser : public zorAFPParser {
 public:
@@ -42,6 +44,13 @@ public:
     int createTextObject(char* data, int length, bool suppress, int inlineMove, int baselineMove);
     // A rule of the current position: 1.
     int createLineObject(long length, long width, unsigned long color, bool bAxis);
+    // The two-byte code points of a CID-keyed font as the single-byte codes
+    // of its rearranged font into out (one per mapped code point), and the
+    // runs of one font subset as chunks; null without font data or input.
+    zorLinkedList<_vmr_text_chunk>* translateCIDKeyedCodePoints(zorAFPCIDFontData* cid, char* data, int length,
+                                                                char* out);
+    // Writes the chunks to the log (a developer's check of the subsets).
+    void logTextChunks(zorLinkedList<_vmr_text_chunk>* chunks);
 
 protected:
     void initialize();
@@ -72,7 +81,9 @@ private:
     void beginSuppression(zorPresentationControlSequence* sequence);
     void endSuppression(zorPresentationControlSequence* sequence);
     void drawRule(zorPresentationControlSequence* sequence, bool bAxis);
-    void logText(const unsigned char* text);
+    // The converted text of a run and, in developer test mode, its bytes
+    // as read in hexadecimal under it.
+    void logText(const unsigned char* text, const unsigned char* raw, int length, bool doubleByte);
 
     FrameState frameState;
     unsigned char frameLength;

@@ -1,8 +1,6 @@
 #include "zorMMDDataParser.h"
 
-zorMMDDataParser::zorMMDDataParser()
-{
-}
+zorMMDDataParser::zorMMDDataParser() : activeMediumMap(nullptr) {}
 
 zorMMDDataParser::~zorMMDDataParser()
 {

@@ -4,6 +4,8 @@
 
 #include "zorDataParser.h"
 
+class zorRes;
+
 class zorMMDDataParser : public zorDataParser {
 public:
     zorMMDDataParser();
@@ -11,6 +13,14 @@ public:
 
     void* open() override;
     int getType() override;
+
+    // The medium map in force for the page being read (not owned); the
+    // text reader takes its text suppressions from it.
+    void setActiveMediumMap(zorRes* map) { activeMediumMap = map; }
+    zorRes* getActiveMediumMap() const { return activeMediumMap; }
+
+private:
+    zorRes* activeMediumMap;
 };
 
 #endif

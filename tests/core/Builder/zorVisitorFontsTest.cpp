@@ -10,6 +10,7 @@
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
 #include "zorCodePage.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorMappedRes.h"
 #include "zorAliasFont.h"

@@ -358,3 +358,26 @@ TEST_F(zorCodePageTest, ListingRow)
 }
 
 } // namespace
+
+TEST_F(zorCodePageTest, DefaultCharacterForCodePointsWithoutOne)
+{
+    write("904.cp", "LA010000 C1 0041 41\nSM560000 6F 003F 3F\n.notdef 5C 002A 2A\n");
+    write("905.cp", "LA010000 C1 0041 41\n");
+    struct
+    {
+        const char* cpgid;
+        const char* defaultName;
+        unsigned char expected;
+    } cases[] = {
+        {"904", "SM560000", '?'}, // the default GCGID's entry
+        {"904", nullptr, '*'},    // else the file's .notdef
+        {"904", "ZZ999999", '*'}, // a default GCGID the page lacks
+        {"905", nullptr, ' '},    // else a blank
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<zorCodePage> cp = mapped((std::string("T1000") + c.cpgid).c_str(), c.cpgid);
+        cp->setDefaultCharName(c.defaultName);
+        EXPECT_EQ(c.expected, cp->getDefaultSingleByte()) << c.cpgid << " " << (c.defaultName ? c.defaultName : "-");
+    }
+}

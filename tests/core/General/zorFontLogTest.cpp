@@ -17,6 +17,7 @@
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorIni.h"
 #include "zorLogStream.h"

@@ -3,6 +3,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorFontMetrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontRepresentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSFontRepresentation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontRepresentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPCIDFontData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType3FontRepresentation.cpp

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "zorAFPCIDFontData.h"
 #include "zorUtils.h"
 
 zorIPSFontRepresentation::zorIPSFontRepresentation()
@@ -232,16 +231,4 @@ void zorIPSFontRepresentation::fillAttrUsingName(zorIPSFontRepresentation* rep, 
         rep->zorFontRepresentation::setLight(true);
     if (size)
         rep->setHeight(size);
-}
-
-zorAFPFontRepresentation::zorAFPFontRepresentation() : cidFontData(nullptr) {}
-
-zorAFPFontRepresentation::~zorAFPFontRepresentation()
-{
-    delete cidFontData;
-}
-
-void zorAFPFontRepresentation::setCIDFontData(zorAFPCIDFontData* d)
-{
-    zorUtils::takeOver(cidFontData, d);
 }

@@ -13,8 +13,6 @@
 
 #include "zorFontRepresentation.h"
 
-class zorAFPCIDFontData;
-
 class zorIPSFontRepresentation : public zorFontRepresentation {
 public:
     // FOCA pattern technology identifiers by which the outputs choose their
@@ -124,21 +122,6 @@ private:
     int8_t strikeOverChar;
     uint16_t charRotation;
     uint8_t patTechId;
-};
-
-// An AFP font as the AFP character set parser reads it.
-class zorAFPFontRepresentation : public zorIPSFontRepresentation {
-public:
-    zorAFPFontRepresentation();
-    ~zorAFPFontRepresentation() override;
-    ZOR_REP_TYPE getType() override { return ZOR_REP_AFP; }
-
-    // Owned; null for a single-byte font. The old data are deleted.
-    void setCIDFontData(zorAFPCIDFontData* d);
-    zorAFPCIDFontData* getCIDFontData() const { return cidFontData; }
-
-private:
-    zorAFPCIDFontData* cidFontData;
 };
 
 // A font met in PDF input.

@@ -9,6 +9,7 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorResGroupParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCodePageParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCodedFontParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCharSetParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGocaParserTest.cpp
 )

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
 #include "vmrAfpFixture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorCodePage.h"
 #include "zorCodePageParser.h"
 #include "zorGlobalDSPool.h"
+#include "zorIni.h"
 #include "zorIOStream.h"
 #include "zorLogStream.h"
 #include "zorParser.h"
@@ -21,30 +25,13 @@ namespace
 {
 const unsigned int BCP = 0xA887, ECP = 0xA987, CPD = 0xA687, CPC = 0xA787, CPI = 0x8C87;
 
-class zorCodePageParserTest : public vmrTempDirTest
+class zorCodePageParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr;
-
-    void SetUp() override
-    {
-        vmrTempDirTest::SetUp();
-        shared = zorParser::pmIOStream;
-    }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
-    }
     // The code page of the fields, asked for by name from the stream.
     std::unique_ptr<zorCodePage> parse(const char* name, const vmrBytes& fields)
     {
-        bytes = fields;
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+        feed(fields);
         zorCodePageParser* parser = zorGlobalDSPool::getSingleton()->getCodePageParser();
         zorRes* r = parser->parse(name, zorResParser::SPOOL_LEVEL, nullptr);
         return std::unique_ptr<zorCodePage>(static_cast<zorCodePage*>(r));
@@ -103,7 +90,7 @@ TEST(zorCodePageParserNames, CpgidFromTheNameAskedFor)
     } cases[] = {
         {"T1GI0361", "361"}, {"T1001141", "1141"}, {"T1GIG500", "G500"}, {"T1DABASE", ""},
         {"T1000000", ""},    {"T10361", "361"},    {"T1V1050", ""},      {"T1GISS00", "SS00"},
-        {"T10500SS", "500"}, {"", ""},
+        {"T10500SS", "500"}, {"", ""},           {"T1GI03610", ""}, // over 8 characters
     };
     for (const auto& c : cases)
     {
@@ -244,4 +231,30 @@ TEST_F(zorCodePageParserTest, FieldTrace)
           "Space Character Code Point: 0x40", "  Bit 4: 1 - PTOCA variable space character increment is allowed",
           "Number of Code Points: 1", "LA020000 0xc1   0x41  A         128   0   32"})
         EXPECT_NE(std::string::npos, text.find(line)) << line;
+}
+
+TEST_F(zorCodePageParserTest, LibraryCodePagesFromTheResourcePath)
+{
+    // Without an AFPFontPath the code page parser looks in ResPath and says
+    // so in its own words; a file cut short gives no code page.
+    std::string resources = path("res") + "/";
+    mkdir(resources.c_str(), 0700);
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->setAFPFontPathList(nullptr);
+    ini->setResourcePath(resources.c_str());
+    vmrBytes whole = vmrJoin({vmrField(BCP, vmrEbcdic("T1GI0361")), descriptor(1140), control(0x0A, 0, 0x40),
+                              vmrField(ECP, vmrEbcdic("T1GI0361"))});
+    ASSERT_TRUE(vmrWriteFile(resources + "T1GI0361.afp", whole));
+    ASSERT_TRUE(vmrWriteFile(resources + "T1GI0362.afp", vmrBytes(whole.begin(), whole.end() - 12)));
+
+    feed(vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(0xA9AF)}));
+    zorCodePageParser* parser = zorGlobalDSPool::getSingleton()->getCodePageParser();
+    parser->setPathValidityChecked(false);
+    std::unique_ptr<zorRes> page(parser->parse("T1GI0361", zorResParser::PROCESS_LEVEL, nullptr));
+    ASSERT_NE(nullptr, page);
+    EXPECT_STREQ("1140", static_cast<zorCodePage*>(page.get())->getCPGID());
+    EXPECT_NE(std::string::npos,
+              console.text().find("Warning! AFPFontPath list is empty, using resource path " + resources));
+    EXPECT_EQ(nullptr, parser->parse("T1GI0362", zorResParser::PROCESS_LEVEL, nullptr));
+    EXPECT_EQ(&in, zorParser::pmIOStream);
 }

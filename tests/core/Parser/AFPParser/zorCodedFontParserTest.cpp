@@ -8,9 +8,11 @@
 #include <string>
 
 #include "vmrAfpFixture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorCodedFontParser.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
@@ -20,29 +22,12 @@ namespace
 {
 const unsigned int BCF = 0xA88A, ECF = 0xA98A, CFC = 0xA78A, CFI = 0x8C8A;
 
-class zorCodedFontParserTest : public vmrTempDirTest
+class zorCodedFontParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr;
-
-    void SetUp() override
-    {
-        vmrTempDirTest::SetUp();
-        shared = zorParser::pmIOStream;
-    }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
-    }
     std::unique_ptr<zorAFPFont> parse(const char* name, const vmrBytes& fields)
     {
-        bytes = fields;
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+        feed(fields);
         zorCodedFontParser* parser = zorGlobalDSPool::getSingleton()->getCodedFontParser();
         zorRes* r = parser->parse(name, zorResParser::SPOOL_LEVEL, nullptr);
         return std::unique_ptr<zorAFPFont>(static_cast<zorAFPFont*>(r));
@@ -75,6 +60,11 @@ TEST_F(zorCodedFontParserTest, NamesAndSizeFromTheIndex)
     EXPECT_EQ(120, font->getHeight());
     EXPECT_TRUE(font->isOutlineFont());
     EXPECT_TRUE(font->isCodedFontFound());
+    // The character set's metrics come later: until then an empty AFP
+    // representation without CID data.
+    auto* rep = dynamic_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation());
+    ASSERT_NE(nullptr, rep);
+    EXPECT_EQ(nullptr, rep->getCIDFontData());
 }
 
 TEST_F(zorCodedFontParserTest, IndexForms)

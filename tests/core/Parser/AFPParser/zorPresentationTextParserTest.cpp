@@ -5,56 +5,50 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "vmrAfpFixture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zorAFPCIDFontData.h"
+#include "zorAFPFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorAFPParserRecords.h"
+#include "zorCodePage.h"
+#include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
 #include "zorLogStream.h"
+#include "zorMMDDataParser.h"
 #include "zorMapCodedFont.h"
+#include "zorMediumMap.h"
 #include "zorMappedRes.h"
 #include "zorPresentationTextParser.h"
 #include "zorPtocaPage.h"
 #include "zorSFIBlock.h"
 #include "zorTextObject.h"
+#include "zorUtils.h"
 
 namespace
 {
-class zorPresentationTextParserTest : public vmrTempDirTest
+class zorPresentationTextParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
     zorPtocaPage page;
-    zorIOStream* shared = nullptr;
-
-    void SetUp() override
-    {
-        vmrTempDirTest::SetUp();
-        shared = zorParser::pmIOStream;
-    }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
-    }
 
     // Reads BPT, one PTX per entry of texts, and EPT into the page.
     void read(const std::vector<vmrBytes>& texts, textCondition* conditions = nullptr)
     {
-        bytes = vmrField(0xA89B);
+        vmrBytes fields = vmrField(0xA89B);
         for (const vmrBytes& t : texts)
-            bytes = vmrJoin({bytes, vmrField(0xEE9B, t)});
-        bytes = vmrJoin({bytes, vmrField(0xA99B)});
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+            fields = vmrJoin({fields, vmrField(0xEE9B, t)});
+        feed(vmrJoin({fields, vmrField(0xA99B)}));
         zorPresentationTextParser* parser = zorGlobalDSPool::getSingleton()->getPresentationTextParser();
         zorException* e = vmrThrown([&] { parser->readPtocaText(parser->getSFIBlock(), &page, conditions); });
         EXPECT_EQ(nullptr, e) << vmrMessageOf(e);
@@ -267,6 +261,223 @@ TEST_F(zorPresentationTextParserTest, DefaultsAndInitialTextConditions)
     EXPECT_EQ(2, texts()[0]->getForeColor());
     EXPECT_EQ(90, texts()[0]->getIAxisRot());
     EXPECT_EQ(40.0f, parser->getLastAbsolutePosition().y);
+}
+
+TEST_F(zorPresentationTextParserTest, BytesWithoutCharacterShowTheDefaultCharacter)
+{
+    // A byte the code page has no output code for (X'FF' here) becomes the
+    // code page's default character (else a blank), never a NUL that cuts
+    // the run.
+    std::ofstream(path("906.cp"), std::ios::binary)
+        << "LA010000 C1 0041 41\nSM560000 6F 003F 3F\nEO000000 FF 0000 00\n";
+    zorGlobalDSPool::getSingleton()->getIni()->setDefaultCodePagePath(dir);
+    struct
+    {
+        const char* defaultName;
+        const char* runs;
+    } cases[] = {{"SM560000", "A?A"}, {nullptr, "A A"}};
+    for (const auto& c : cases) {
+        clear();
+        page.setMappedResList(nullptr);
+        auto* codePage = new zorCodePage("T1000906", zorGlobalDSPool::getSingleton()->getIni()->getCodePagePath());
+        codePage->setCPGID("906");
+        codePage->mapCodePage(true);
+        codePage->setDefaultCharName(c.defaultName);
+        auto* mapped = new zorMappedRes(1);
+        mapped->setMapCodedFont(new zorMapCodedFont());
+        mapped->setMappedCodePage(codePage);
+        page.addMappedRes(mapped);
+        read({vmrHex("2BD303F101 05DAC1FFC1")});
+        EXPECT_EQ(c.runs, runs()) << (c.defaultName ? c.defaultName : "-");
+        page.setActiveMappedRes(nullptr);
+        delete page.getMappedResList();
+        delete codePage;
+    }
+    page.setMappedResList(nullptr);
+}
+
+TEST_F(zorPresentationTextParserTest, TextsRecordTheCharactersTheirFontUses)
+{
+    // Output code, AFP byte and GCGID of every character a font's texts
+    // use, once each, in the record the outputs read ("ALLCDEPG" while the
+    // character set is not found).
+    std::ofstream(path("907.cp"), std::ios::binary) << "LA010000 C1 0041 41\nLB010000 C2 0042 42\n";
+    zorGlobalDSPool::getSingleton()->getIni()->setDefaultCodePagePath(dir);
+    zorCodePage codePage("T1000907", zorGlobalDSPool::getSingleton()->getIni()->getCodePagePath());
+    codePage.setCPGID("907");
+    codePage.mapCodePage(true);
+    codePage.setCharName(0xC1, "LA010000");
+    codePage.setCharName(0xC2, "LB010000");
+    zorAFPFont font("C0H20000", "T1000907");
+    page.setMappedResList(nullptr);
+    auto* mapped = new zorMappedRes(1, &font);
+    mapped->setMapCodedFont(new zorMapCodedFont());
+    mapped->setMappedCodePage(&codePage);
+    page.addMappedRes(mapped);
+    read({vmrHex("2BD303F101 06DAC2C1C2C1 2BD3 03F101 04DAC1C1")});
+    ASSERT_EQ(2u, texts().size());
+    tagCODEPAGE_USEDCHAR* used = font.getCodePageUsedChar("ALLCDEPG", -1);
+    ASSERT_NE(nullptr, used);
+    EXPECT_EQ(2, used->usedCharCount);
+    EXPECT_EQ('A', used->firstUsedChar);
+    EXPECT_EQ('B', used->lastUsedChar);
+    EXPECT_EQ(0xC1, used->afpCodePoint['A']);
+    EXPECT_EQ(0xC2, used->afpCodePoint['B']);
+    EXPECT_STREQ("LA010000", used->gcgidName['A']);
+    EXPECT_STREQ("LB010000", used->gcgidName['B']);
+    EXPECT_EQ(-1, used->usage['C']);
+    page.setActiveMappedRes(nullptr);
+    delete page.getMappedResList();
+    page.setMappedResList(nullptr);
+    clear();
+}
+
+TEST_F(zorPresentationTextParserTest, MixedModeMediumMapSuppressesText)
+{
+    // Without a MO:DCA document parser the text suppressions come from the
+    // mixed-mode parser's medium map.
+    zorMediumMap map("M1");
+    auto* modifications = new zorMediumModifications(1);
+    modifications->addTextSuppressionID(5);
+    map.addMediumModification(modifications);
+    map.addCopySubgroup(1, 1, 1);
+    auto* mixed = new zorMMDDataParser();
+    shared = zorParser::pmIOStream; // the document parser's, which it deletes
+    mixed->setActiveMediumMap(&map);
+    zorGlobalDSPool::getSingleton()->setMMDDocumentParser(mixed);
+    read({vmrHex("2BD303F305 04DAC1C2 2BD303F505 04DAC3C4 2BD303F306 04DAC5C6 2BD303F406")});
+    ASSERT_EQ(3u, texts().size());
+    EXPECT_TRUE(texts()[0]->isSuppressed());
+    EXPECT_FALSE(texts()[1]->isSuppressed());
+    EXPECT_FALSE(texts()[2]->isSuppressed()); // id 6 is not suppressed by the map
+    clear();
+    mixed->setActiveMediumMap(nullptr);
+}
+
+TEST_F(zorPresentationTextParserTest, CIDKeyedTextSplitsIntoFontSubsets)
+{
+    // A CID-keyed outline font whose rearranged font puts X'81xx' into
+    // subset 1 and X'FFxx' into subset 2.
+    const std::string rearranged = "%!PS-Adobe-3.0 Resource-CMap\nStartRearrangedFont\n[\n/F0\n/F1\n/F2\n"
+                                   "] beginrearrangedfont\n1 usefont\n1 beginbfrange\n<8140> <81FE> 1\nendbfrange\n"
+                                   "2 usefont\n1 beginbfrange\n<FF00> <FFFF> 0\nendbfrange\nendrearrangedfont\n";
+    auto* cid = new zorAFPCIDFontData();
+    auto copy = [](const std::string& t) {
+        auto* b = new unsigned char[t.size()];
+        memcpy(b, t.data(), t.size());
+        return b;
+    };
+    ASSERT_EQ(0, cid->addCIDFontEntity(CID_FONT_ENTITY_PFB, zorUtils::newText("f1", 2), copy("%!PS"), 4));
+    ASSERT_EQ(0, cid->addCIDFontEntity(CID_FONT_ENTITY_RAF, zorUtils::newText("RAF", 3), copy(rearranged),
+                                       rearranged.size()));
+    ASSERT_EQ(0, cid->processRearrangedFont());
+    zorAFPFont font("CZJHMNC0", "T1120000");
+    auto* rep = new zorAFPFontRepresentation();
+    rep->setPatTechId(zorIPSFontRepresentation::PATTECH_CID_OUTLINE);
+    rep->setCIDFontData(cid);
+    font.setIPFontRepresentation(rep);
+
+    std::string log = vmrOpenLog(path("run.log"), "3");
+    zorGlobalDSPool::getSingleton()->getIni()->setDevTest(true);
+    page.setMappedResList(nullptr);
+    auto* mapped = new zorMappedRes(1, &font);
+    auto* mcf = new zorMapCodedFont();
+    mcf->setEncodingSchemeForUserData(0x8200);
+    mapped->setMapCodedFont(mcf);
+    page.addMappedRes(mapped);
+    read({vmrHex("2BD303F101 08DA 8140 8141 FF41")});
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    ASSERT_EQ(1u, texts().size());
+    zorTextObject* text = texts()[0];
+    EXPECT_STREQ("\x01\x02" "A", reinterpret_cast<const char*>(text->getText()));
+    ASSERT_NE(nullptr, text->getTextChunks());
+    std::vector<_vmr_text_chunk*> chunks;
+    for (auto* n = text->getTextChunks()->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        chunks.push_back(n->getInfo());
+    ASSERT_EQ(2u, chunks.size());
+    EXPECT_EQ(1, chunks[0]->fontSubsetId);
+    EXPECT_EQ(4, chunks[0]->codePointsLength);
+    EXPECT_EQ(2, chunks[0]->textLength);
+    EXPECT_STREQ("f1", chunks[0]->fontEntity->name);
+    EXPECT_EQ(2, chunks[1]->fontSubsetId);
+    EXPECT_EQ(2, chunks[1]->codePointsLength);
+    EXPECT_STREQ("A", chunks[1]->text);
+
+    std::string written = vmrReadFile(log);
+    for (const char* line : {"Font Subset Id: 1", "Font Name: f1", "Font Type: PFB data (aka font subset)",
+                             "Font Data Length: 4 (0x4)", "Font Subset Id: 2", "Original Text  : 88",
+                             "                 11", "                 44", "                 01",
+                             // the run's bytes under its text
+                             "                   88F", "                   11F", "                   444",
+                             "                   011"})
+        EXPECT_NE(std::string::npos, written.find(line)) << line << "\n" << written;
+    page.setActiveMappedRes(nullptr);
+    delete page.getMappedResList();
+    page.setMappedResList(nullptr);
+    clear();
+}
+
+TEST_F(zorPresentationTextParserTest, DeveloperModeDumpsTheBytesUnderTheirText)
+{
+    std::string log = vmrOpenLog(path("run.log"), "3");
+    zorGlobalDSPool::getSingleton()->getIni()->setDevTest(true);
+    read({vmrHex("2BD304DAC1C2 2BD302D8 C3F1")});
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    std::string text = vmrReadFile(log);
+    for (const char* line : {"Transparent Data : AB", "                   CC", "                   12",
+                             "Free Transparent Data : C1", "                        CF", "                        31"})
+        EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+}
+
+TEST_F(zorPresentationTextParserTest, PrintFilesOfOtherProducersReadIntoRuns)
+{
+    // The text objects of an Apache FOP statement (AMB, AMI, SCFL, SIA,
+    // chained TRN) and of an overlay, page by page.
+    struct
+    {
+        const char* file;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {"fop-twopages.afp", {"Structured fields, page one.|Second line of text with some words.", "Page two."}},
+        {"cs.afp", {"Simplify| your life"}},
+    };
+    for (const auto& c : cases) {
+        std::string file = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + c.file);
+        feed(vmrBytes(file.begin(), file.end()));
+        zorPresentationTextParser* parser = zorGlobalDSPool::getSingleton()->getPresentationTextParser();
+        std::vector<std::string> pages;
+        zorException* e = vmrThrown([&] {
+            for (;;) {
+                zorStructuredField* f = parser->getSFIBlock();
+                if (f->getSFTypeID() != 0xA89B)
+                    continue;
+                clear();
+                parser->readPtocaText(f, &page, nullptr);
+                pages.push_back(runs());
+            }
+        });
+        delete e; // the end of the input
+        EXPECT_EQ(c.pages, pages) << c.file;
+        clear();
+    }
+}
+
+TEST_F(zorPresentationTextParserTest, InputEndingInsideATextObject)
+{
+    // A memory input that ends at any byte of a text object ends the read
+    // with an exception for the page's reader; what was complete stays.
+    vmrBytes text = vmrField(0xEE9B, vmrHex("2BD304DAC1C2 2BD303F101"));
+    vmrBytes whole = vmrJoin({vmrField(0xA89B), text, vmrField(0xA99B)});
+    const size_t textEnd = 9 + text.size();
+    zorPresentationTextParser* parser = zorGlobalDSPool::getSingleton()->getPresentationTextParser();
+    for (size_t cut = 9; cut < whole.size(); ++cut) {
+        clear();
+        feed(vmrBytes(whole.begin(), whole.begin() + (long)cut));
+        zorException* e = vmrThrown([&] { parser->readPtocaText(parser->getSFIBlock(), &page, nullptr); });
+        EXPECT_NE(nullptr, e) << "cut at " << cut;
+        delete e;
+        EXPECT_EQ(cut >= textEnd ? "AB" : "", runs()) << "cut at " << cut;
+    }
 }
 
 TEST_F(zorPresentationTextParserTest, DoubleByteFontsConvertThroughTheirEncoding)

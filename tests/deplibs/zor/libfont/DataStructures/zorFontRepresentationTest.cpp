@@ -9,6 +9,7 @@
 #include "zorFontMetrics.h"
 #include "zorFontRepresentation.h"
 #include "zorGDImplementor.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorLogStream.h"
 

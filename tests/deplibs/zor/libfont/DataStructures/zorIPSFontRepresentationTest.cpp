@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zorAFPCIDFontData.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
 
 namespace {
