@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorVelmora.h"
@@ -82,16 +83,29 @@ void BM_KernelAfpToText(benchmark::State& state)
         ini->setQuiet(true);
         ini->setOutputFormat("ASCII");
         ini->setMemoryOutputStream(true);
+        // Memory output writes no file, but the output folder must exist.
+        ini->setOutputFilePath("/tmp/");
+        std::string failure;
         {
             zorVelmora kernel;
             kernel.initialize();
-            if (kernel.initializeBufferProcess(input.data(), input.size(), "statement") == 0)
-                kernel.process();
+            try {
+                if (kernel.initializeBufferProcess(input.data(), input.size(), "statement") == 0)
+                    kernel.process();
+            } catch (zorException* e) {
+                failure = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "error";
+                delete e;
+                kernel.setAbortProcess(true);
+            }
             kernel.finalizeBufferProcess();
             kernel.finalize();
             bytes = kernel.getDocumentBufferLength();
         }
         delete zorGlobalDSPool::getSingleton();
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
     }
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);

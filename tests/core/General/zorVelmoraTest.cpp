@@ -326,7 +326,12 @@ TEST_F(VelmoraTest, TruncatedAfpGivesTheReadersErrorAndNoOutput)
 {
     std::string afp = vmrReadFile(sample("fop-twopages.afp"));
     ASSERT_GT(afp.size(), 200u);
-    for (size_t cut : {afp.size() / 2, afp.size() - 3}) {
+    // Cuts inside fields and between them, up to the last field.
+    std::vector<size_t> cuts;
+    for (size_t cut = 9; cut < afp.size(); cut += afp.size() / 11)
+        cuts.push_back(cut);
+    cuts.push_back(afp.size() - 3);
+    for (size_t cut : cuts) {
         SCOPED_TRACE(cut);
         vmrResetRegistry();
         SetUp();
@@ -334,12 +339,9 @@ TEST_F(VelmoraTest, TruncatedAfpGivesTheReadersErrorAndNoOutput)
         ASSERT_TRUE(vmrWriteFile(file, bytesOf(afp.substr(0, cut))));
         zorVelmora kernel;
         zorException* e = runFile(file, kernel);
-        if (e == nullptr) {
-            // A cut between fields still ends in the missing end of the
-            // document; an error never passes silently.
-            ADD_FAILURE() << "no error for a cut at " << cut;
-            continue;
-        }
+        // A cut between fields still ends in the missing end of the
+        // document: an error never passes silently.
+        ASSERT_NE(nullptr, e);
         EXPECT_EQ(zorException::TYPE_ERROR, e->getExceptionType());
         EXPECT_GT(e->getErrorCode(), 1);
         delete e;
