@@ -74,13 +74,6 @@ bool empty(const char* text)
 
 using LiteralStrings = zpdfLiteralStrings;
 
-void writeKeyString(_zpdf_doc* doc, const char* key, const char* text, int objectNumber)
-{
-    _zpdf_pdfWrite(doc, key);
-    zpdfWriteString(doc, text, std::strlen(text), objectNumber);
-    _zpdf_pdfWrite(doc, "\n");
-}
-
 
 // ------------------------------------------------------------ release
 
@@ -538,7 +531,7 @@ int64_t writeDictionary(_zpdf_doc* doc, const _zpdf_acroform* form)
     if (defaultFont >= 0 && defaultFont < doc->fontCount) {
         char da[300];
         std::snprintf(da, sizeof da, "/%s 10.0 Tf 0 g", doc->fonts[defaultFont].resourceName);
-        writeKeyString(doc, "/DA", da, number);
+        zpdfWriteKeyString(doc, "/DA", da, number);
     }
     if (form->sigFlags != 0)
         zpdfPrintf(doc, "/SigFlags %d\n", form->sigFlags);
@@ -578,6 +571,13 @@ bool hasFields(const _zpdf_doc* doc)
 } // namespace
 
 // ------------------------------------------------- shared with signing
+
+void zpdfWriteKeyString(_zpdf_doc* doc, const char* key, const char* text, int objectNumber)
+{
+    _zpdf_pdfWrite(doc, key);
+    zpdfWriteString(doc, text, std::strlen(text), objectNumber);
+    _zpdf_pdfWrite(doc, "\n");
+}
 
 void zpdfFormAllocationFailure(const char* message)
 {
@@ -721,7 +721,7 @@ void zpdfWriteDefaultAppearance(_zpdf_doc* doc, const _zpdf_field* field)
     if (empty(field->defaultAppearance))
         return;
     const std::string text = std::string("/") + field->defaultAppearance;
-    writeKeyString(doc, "/DA", text.c_str(), field->annotInfo->objectNumber);
+    zpdfWriteKeyString(doc, "/DA", text.c_str(), field->annotInfo->objectNumber);
 }
 
 void zpdfWriteWidgetHead(_zpdf_doc* doc, const _zpdf_field* f)
@@ -733,9 +733,9 @@ void zpdfWriteWidgetHead(_zpdf_doc* doc, const _zpdf_field* f)
         zpdfPrintf(doc, "/FT/%s\n", f->typeName);
     zpdfPrintf(doc, "/F %u\n/Ff %u\n", a->annotFlags, f->fieldFlags);
     if (!empty(f->fieldName))
-        writeKeyString(doc, "/T", f->fieldName, a->objectNumber);
+        zpdfWriteKeyString(doc, "/T", f->fieldName, a->objectNumber);
     if (!empty(f->description))
-        writeKeyString(doc, "/TU", f->description, a->objectNumber);
+        zpdfWriteKeyString(doc, "/TU", f->description, a->objectNumber);
     zpdfPrintf(doc, "/Rect[%0.2f %0.2f %0.2f %0.2f]\n/P %d 0 R\n", static_cast<double>(a->rect[0]),
                static_cast<double>(a->rect[1]), static_cast<double>(a->rect[2]), static_cast<double>(a->rect[3]),
                zpdfPageObjectNumber(doc, a->pageNumber));
@@ -935,6 +935,18 @@ bool present(_zpdf_doc* doc, const void* input, const char* function)
     return true;
 }
 
+// The plot-domain variant of an add function: both arguments checked, the
+// rectangle converted into the caller's record, then the raw add.
+template <typename Input>
+int addInDomain(_zpdf_doc* doc, int pageNumber, Input* input, const char* function,
+                int (*rawAdd)(_zpdf_doc*, int, Input*))
+{
+    if (!present(doc, input, function))
+        return -1;
+    convertRect(doc, input);
+    return rawAdd(doc, pageNumber, input);
+}
+
 } // namespace
 
 extern "C" {
@@ -949,10 +961,7 @@ int zpdf_acroform_rawAddTextField(_zpdf_doc* doc, int pageNumber, _zpdf_text_fie
 
 int zpdf_acroform_addTextField(_zpdf_doc* doc, int pageNumber, _zpdf_text_field_input* input)
 {
-    if (!present(doc, input, "addTextField"))
-        return -1;
-    convertRect(doc, input);
-    return zpdf_acroform_rawAddTextField(doc, pageNumber, input);
+    return addInDomain(doc, pageNumber, input, "addTextField", zpdf_acroform_rawAddTextField);
 }
 
 int zpdf_acroform_rawAddCheckboxField(_zpdf_doc* doc, int pageNumber, _zpdf_checkbox_field_input* input)
@@ -975,10 +984,7 @@ int zpdf_acroform_rawAddCheckboxField(_zpdf_doc* doc, int pageNumber, _zpdf_chec
 
 int zpdf_acroform_addCheckboxField(_zpdf_doc* doc, int pageNumber, _zpdf_checkbox_field_input* input)
 {
-    if (!present(doc, input, "addCheckboxField"))
-        return -1;
-    convertRect(doc, input);
-    return zpdf_acroform_rawAddCheckboxField(doc, pageNumber, input);
+    return addInDomain(doc, pageNumber, input, "addCheckboxField", zpdf_acroform_rawAddCheckboxField);
 }
 
 int zpdf_acroform_rawAddSignatureField(_zpdf_doc* doc, int pageNumber, _zpdf_signature_field_input* input)
@@ -992,10 +998,7 @@ int zpdf_acroform_rawAddSignatureField(_zpdf_doc* doc, int pageNumber, _zpdf_sig
 
 int zpdf_acroform_addSignatureField(_zpdf_doc* doc, int pageNumber, _zpdf_signature_field_input* input)
 {
-    if (!present(doc, input, "addSignatureField"))
-        return -1;
-    convertRect(doc, input);
-    return zpdf_acroform_rawAddSignatureField(doc, pageNumber, input);
+    return addInDomain(doc, pageNumber, input, "addSignatureField", zpdf_acroform_rawAddSignatureField);
 }
 
 } // extern "C"

@@ -122,6 +122,10 @@ struct _zpdf_acroform {
 // The module name of the library's allocation reports.
 #define ZPDF_FORM_ALLOCATION_MODULE "zorPDFLib malloc"
 
+// key, the PDF string of the text (by the document's string rules) and a
+// line feed.
+void zpdfWriteKeyString(_zpdf_doc* doc, const char* key, const char* text, int objectNumber);
+
 // An allocation failure of the form, through the process-wide handler.
 void zpdfFormAllocationFailure(const char* message);
 

@@ -440,27 +440,16 @@ int64_t writeValueDictionary(_zpdf_doc* doc, _zpdf_signature_field* field)
     sig->contentsOffset = doc->bytesWritten + 9;
     _zpdf_pdfWrite(doc, "/Contents");
     _zpdf_pdfBinaryWrite(doc, placeholder.data(), placeholder.size());
-    if (!empty(sig->signerName)) {
-        _zpdf_pdfWrite(doc, "/Name");
-        zpdfWriteString(doc, sig->signerName, std::strlen(sig->signerName), number);
-        _zpdf_pdfWrite(doc, "\n");
-    }
+    if (!empty(sig->signerName))
+        zpdfWriteKeyString(doc, "/Name", sig->signerName, number);
     char stamp[20];
     char date[32];
     std::snprintf(date, sizeof date, "D:%sZ", _zpdf_time_generateTimeStamp(std::time(nullptr), 0, stamp));
-    _zpdf_pdfWrite(doc, "/M");
-    zpdfWriteString(doc, date, std::strlen(date), number);
-    _zpdf_pdfWrite(doc, "\n");
-    if (!empty(sig->reason)) {
-        _zpdf_pdfWrite(doc, "/Reason");
-        zpdfWriteString(doc, sig->reason, std::strlen(sig->reason), number);
-        _zpdf_pdfWrite(doc, "\n");
-    }
-    if (!empty(sig->location)) {
-        _zpdf_pdfWrite(doc, "/Location");
-        zpdfWriteString(doc, sig->location, std::strlen(sig->location), number);
-        _zpdf_pdfWrite(doc, "\n");
-    }
+    zpdfWriteKeyString(doc, "/M", date, number);
+    if (!empty(sig->reason))
+        zpdfWriteKeyString(doc, "/Reason", sig->reason, number);
+    if (!empty(sig->location))
+        zpdfWriteKeyString(doc, "/Location", sig->location, number);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
     return static_cast<int64_t>(doc->bytesWritten);

@@ -334,6 +334,33 @@ TEST_F(zpdfForms, CompressedAppearanceStreams)
     expectQpdfClean(pdf);
 }
 
+TEST_F(zpdfForms, FieldStringsAndStreamsAreEncryptedWithTheDocument)
+{
+    zpdfTestDocument t;
+    ASSERT_EQ(0, zpdf_setEncryptOptions(t.doc, "owner", "user", 4, 128));
+    t.page(1);
+    _zpdf_text_field_input text = textField("Amount", "Helvetica", 'R', 1);
+    ASSERT_EQ(0, zpdf_acroform_rawAddTextField(t.doc, 1, &text));
+    _zpdf_checkbox_field_input box = checkbox("Agree", 1);
+    ASSERT_EQ(0, zpdf_acroform_rawAddCheckboxField(t.doc, 1, &box));
+    const std::string pdf = t.finish();
+    ASSERT_EQ(0, t.result);
+    EXPECT_EQ(std::string::npos, pdf.find("(Amount)"));
+    EXPECT_EQ(std::string::npos, pdf.find("AFNumber"));
+    EXPECT_EQ(std::string::npos, pdf.find("1.0 1.0 1.0 rg"));
+    const std::string file = path("encrypted.pdf");
+    zpdfToolOn("true", pdf, file);
+    const int form = acroformObject(pdf);
+    EXPECT_NE(std::string::npos, zpdfRun("qpdf --check --password=user " + file).find("No syntax or stream"));
+    const std::string widget = zpdfRun("qpdf --password=user --show-object=" + std::to_string(form + 1) + " " + file);
+    EXPECT_NE(std::string::npos, widget.find("/T (Amount)")) << widget;
+    const std::string action = zpdfRun("qpdf --password=user --show-object=" + std::to_string(form + 2) + " " + file);
+    EXPECT_NE(std::string::npos, action.find("AFNumber_Keystroke")) << action;
+    const std::string on =
+        zpdfRun("qpdf --password=user --show-object=" + std::to_string(form + 5) + " --filtered-stream-data " + file);
+    EXPECT_EQ(0u, on.find("1.0 1.0 1.0 rg\n")) << on;
+}
+
 TEST_F(zpdfForms, PlotDomainVariantsConvertIntoTheCallersRecord)
 {
     zpdfTestDocument t;

@@ -33,6 +33,8 @@ protected:
                                             " -passout pass:secret"
                                             " && openssl pkcs12 -export -legacy -inkey key.pem -in cert.pem"
                                             " -out legacy.p12 -passout pass:secret"
+                                            " && openssl pkcs12 -export -iter 1000001 -inkey key.pem -in cert.pem"
+                                            " -out slow.p12 -passout pass:secret"
                                             " && head -c 700 default.p12 > damaged.p12)",
                                         &status);
         ASSERT_EQ(0, status) << out;
@@ -197,6 +199,12 @@ TEST_F(zpdfSigning, FailuresKeepTheZeroPlaceholderAndFailTheDocument)
         {key("damaged.p12"), "secret", 0,
          "Error while loading PKCS#12 file. FileName: " + key("damaged.p12") + ". Error:1000", 700},
         {"", "secret", 100, "Certificate filename is NULL or empty in Signature structure", 100},
+        // A key derivation that would keep the signing busy is refused
+        // before it runs.
+        {key("slow.p12"), "secret", 0,
+         "Error while loading PKCS#12 file. FileName: " + key("slow.p12") +
+             ". Error:1000key derivation of more than 1000000 iterations refused",
+         static_cast<long>(fileSize(key("slow.p12")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
