@@ -417,8 +417,7 @@ void zorGocaParser::setCurrentDefaults(Params& in)
     // The instruction's own length bounds its values: what it lacks reads
     // 0, what it has beyond them is passed over.
     unsigned int length = in.u8();
-    Params own{in.data, length < (unsigned long)in.left ? (long)length : in.left};
-    in.skip(own.left);
+    Params own = in.take((long)length);
     unsigned int set = own.u8();
     unsigned int mask = own.u16();
     unsigned int flag = own.u8();
@@ -616,8 +615,7 @@ void zorGocaParser::drawingOrderSubset(Params& in)
     if (log != nullptr)
         log->logInfo("GDD - Drawing order subset");
     unsigned int length = in.u8();
-    Params own{in.data, length < (unsigned long)in.left ? (long)length : in.left};
-    in.skip(own.left);
+    Params own = in.take((long)length);
     unsigned int subset = own.u8();
     unsigned int reserved = own.u16();
     unsigned int level = own.u8();

@@ -26,6 +26,7 @@ class zorResGOCA;
 class zorAreaObject;
 class zorImageObject;
 class zorGraphicObject;
+class zorFullArcObject;
 class zorMedia;
 class zorPtocaMedia;
 class zorLogStream;
@@ -113,6 +114,8 @@ public:
         int s16() { return (int16_t)u16(); }
         int32_t s32() { uint32_t h = u16(); return (int32_t)((h << 16) | u16()); }
         void skip(long n) { n = n < left ? n : left; if (n > 0) { data += n; left -= n; } }
+        // The next n bytes (fewer where the order ends) as their own reader.
+        Params take(long n) { Params part{data, n < left ? (n > 0 ? n : 0) : left}; skip(part.left); return part; }
         _zorFloatPoint point() { float x = (float)s16(); return _zorFloatPoint{x, (float)s16()}; }
     };
 
@@ -143,6 +146,7 @@ private:
     int markerSet(Params& in);
     int charSet(Params& in);
     int charPrecision(Params& in);
+    void logPrecision(const char* title, int precision, const char* reserved);
     int charDirection(Params& in);
     int32_t charAngle(Params& in);
     void charCellSize(Params& in, long length, float* width, float* height);
@@ -170,6 +174,13 @@ private:
     // Units, colour space, rotations and object position; then into the
     // pending area or the resource.
     void finish(zorGraphicObject* object, bool rotate);
+    // The current colour and mixes; stroke adds line type and width.
+    void paint(zorGraphicObject* object) const;
+    template <class T> void stroke(T* object) const;
+    // The segments of a line order: nextEnd reads the next end from the
+    // order (and may adjust the start), one line object per segment.
+    void drawSegments(Params& in, bool atCP, const std::function<_zorFloatPoint(Params&, _zorFloatPoint*)>& nextEnd);
+    void finishArc(zorFullArcObject* arc, _zorFloatPoint centre, float multiplier, bool atCP);
     void add(zorGraphicObject* object);
     float pageLineWidth() const;
     // Whether the first segment of a figure at the current position joins

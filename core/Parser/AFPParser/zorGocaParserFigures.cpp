@@ -3,6 +3,7 @@
 // window points into the object area.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,20 @@ int64_t trunc64(float v)
     return std::isfinite(v) ? (int64_t)v : 0;
 }
 } // namespace
+
+void zorGocaParser::paint(zorGraphicObject* object) const
+{
+    object->setForeColor((long)current.color);
+    object->setForeMix(mixOf(current.foreMix));
+    object->setBkgMix(mixOf(current.backMix));
+}
+
+template <class T> void zorGocaParser::stroke(T* object) const
+{
+    object->setLineType(lineTypeOf(current.lineType));
+    object->setLineWidth(pageLineWidth());
+    paint(object);
+}
 
 // ------------------------------------------------------------ coordinates
 
@@ -263,58 +278,42 @@ void zorGocaParser::createBox(Params& in, bool atCP)
     box->setRounding((float)xAxis, (float)yAxis);
     box->setFill((flags & 0x40) != 0);
     box->setBoundary((flags & 0x20) != 0);
-    box->setLineType(lineTypeOf(current.lineType));
-    box->setLineWidth(pageLineWidth());
-    box->setForeColor((long)current.color);
-    box->setForeMix(mixOf(current.foreMix));
-    box->setBkgMix(mixOf(current.backMix));
+    stroke(box);
     box->setAreaFlag(inArea);
     finish(box, true);
 }
 
 void zorGocaParser::createLine(Params& in, bool atCP)
 {
-    zorLogStream* log = logAt(ZOR_LOG_DETAIL);
-    if (log != nullptr)
+    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
         log->logInfo(atCP ? "Line at current position" : "Line at given position");
-    _zorFloatPoint start = atCP ? getCurrentPosition() : in.point();
-    bool consecutive = startsConsecutive(atCP);
-    _zorFloatPoint end = start;
-    while (in.left > 0) {
-        end = in.point();
-        _zorFloatPoint s = start;
-        chkAndAdjustCoords(&s, &end);
-        if (log != nullptr)
-            log->logInfo("Line from ( %d, %d ) to ( %d, %d )", (int)trunc64(s.x), (int)trunc64(s.y),
-                         (int)trunc64(end.x), (int)trunc64(end.y));
-        auto* line = new zorLineObject(convertToAFPPoint(s), convertToAFPPoint(end), lineTypeOf(current.lineType),
-                                       pageLineWidth(), (long)current.color, mixOf(current.foreMix),
-                                       mixOf(current.backMix));
-        line->setGOCALine(true);
-        line->setConsecutive(consecutive);
-        consecutive = true;
-        finish(line, true);
-        start = end;
-    }
-    cpX = trunc64(end.x);
-    cpY = trunc64(end.y);
-    moveBoundary(cpX, cpY);
-    if (log != nullptr)
-        log->logInfo("Current Position moved to ( %d, %d )", (int)cpX, (int)cpY);
+    drawSegments(in, atCP, [this](Params& from, _zorFloatPoint* start) {
+        _zorFloatPoint end = from.point();
+        chkAndAdjustCoords(start, &end);
+        return end;
+    });
 }
 
 void zorGocaParser::createRelativeLine(Params& in, bool atCP)
 {
-    zorLogStream* log = logAt(ZOR_LOG_DETAIL);
-    if (log != nullptr)
+    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
         log->logInfo(atCP ? "Relative Line at current position" : "Relattive Line at given position");
+    // Offsets are signed bytes; the window does not bound them.
+    drawSegments(in, atCP, [](Params& from, _zorFloatPoint* start) {
+        float dx = (float)from.s8();
+        return _zorFloatPoint{start->x + dx, start->y + (float)from.s8()};
+    });
+}
+
+void zorGocaParser::drawSegments(Params& in, bool atCP,
+                                 const std::function<_zorFloatPoint(Params&, _zorFloatPoint*)>& nextEnd)
+{
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL);
     _zorFloatPoint start = atCP ? getCurrentPosition() : in.point();
     bool consecutive = startsConsecutive(atCP);
     _zorFloatPoint end = start;
     while (in.left > 0) {
-        int dx = in.s8();
-        int dy = in.s8();
-        end = _zorFloatPoint{start.x + (float)dx, start.y + (float)dy};
+        end = nextEnd(in, &start);
         if (log != nullptr)
             log->logInfo("Line from ( %d, %d ) to ( %d, %d )", (int)trunc64(start.x), (int)trunc64(start.y),
                          (int)trunc64(end.x), (int)trunc64(end.y));
@@ -330,6 +329,8 @@ void zorGocaParser::createRelativeLine(Params& in, bool atCP)
     cpX = trunc64(end.x);
     cpY = trunc64(end.y);
     moveBoundary(cpX, cpY);
+    if (log != nullptr)
+        log->logInfo("Current Position moved to ( %d, %d )", (int)cpX, (int)cpY);
 }
 
 void zorGocaParser::createMarker(Params& in, bool atCP)
@@ -347,9 +348,7 @@ void zorGocaParser::createMarker(Params& in, bool atCP)
         marker->setSymbol(current.markerSymbol);
         marker->setMarkerSet(current.markerSet);
         marker->setPrecision(current.markerPrecision);
-        marker->setForeColor((long)current.color);
-        marker->setForeMix(mixOf(current.foreMix));
-        marker->setBkgMix(mixOf(current.backMix));
+        paint(marker);
         finish(marker, true);
         if (in.left <= 0)
             break;
@@ -368,6 +367,8 @@ void zorGocaParser::createText(Params& in, long length, bool atCP)
                           : "Character string at given position (X=%f Y=%f)",
                      at.x, at.y);
     long textLength = atCP ? length : length - 4;
+    if (textLength > in.left)
+        textLength = in.left;
     if (textLength < 1 || textLength > 255) {
         if (log != nullptr)
             log->logInfo("Warning! GOCA defined text has unsupported length (%d), so text ignored", (int)textLength);
@@ -475,11 +476,7 @@ void zorGocaParser::createFillet(Params& in, bool atCP)
     _zorFloatPoint point = atCP ? getCurrentPosition() : in.point();
     if (in.left > 0) {
         auto* fillet = new zorFilletObject();
-        fillet->setLineType(lineTypeOf(current.lineType));
-        fillet->setLineWidth(pageLineWidth());
-        fillet->setForeColor((long)current.color);
-        fillet->setForeMix(mixOf(current.foreMix));
-        fillet->setBkgMix(mixOf(current.backMix));
+        stroke(fillet);
         fillet->setConsecutive(startsConsecutive(atCP));
         finish(fillet, true);
         int index = 0;
@@ -512,22 +509,22 @@ void zorGocaParser::createFullArc(Params& in, bool atCP)
         log->logInfo("Center point of an arc:( %d, %d)", (int)trunc64(centre.x), (int)trunc64(centre.y));
         log->logInfo("Arc multiplier:%f", multiplier);
     }
-    auto* arc = new zorFullArcObject();
+    finishArc(new zorFullArcObject(), centre, multiplier, atCP);
+    cpX = trunc64(centre.x);
+    cpY = trunc64(centre.y);
+    moveBoundary(cpX, cpY);
+}
+
+void zorGocaParser::finishArc(zorFullArcObject* arc, _zorFloatPoint centre, float multiplier, bool atCP)
+{
     _zorFloatPoint converted = convertToAFPPoint(centre);
     arc->setCenter(converted);
     arc->setAbsolutePos(converted);
     arc->setAxisPoints(current.minorAxis, current.majorAxis);
     arc->setMultiplier(multiplier);
-    arc->setLineType(lineTypeOf(current.lineType));
-    arc->setLineWidth(pageLineWidth());
-    arc->setForeColor((long)current.color);
-    arc->setForeMix(mixOf(current.foreMix));
-    arc->setBkgMix(mixOf(current.backMix));
+    stroke(arc);
     arc->setConsecutive(startsConsecutive(atCP));
     finish(arc, true);
-    cpX = trunc64(centre.x);
-    cpY = trunc64(centre.y);
-    moveBoundary(cpX, cpY);
 }
 
 void zorGocaParser::createPartialArc(Params& in, bool atCP)
@@ -549,21 +546,10 @@ void zorGocaParser::createPartialArc(Params& in, bool atCP)
         log->logInfo("Arc Start & Sweep angle:( %f, %f)", (double)startAngle, (double)sweepAngle);
     }
     auto* arc = new zorPartialArcObject();
-    _zorFloatPoint converted = convertToAFPPoint(centre);
-    arc->setCenter(converted);
-    arc->setAbsolutePos(converted);
-    arc->setAxisPoints(current.minorAxis, current.majorAxis);
     arc->setStartPoint(convertToAFPPoint(start));
     arc->setStartAngle((float)startAngle);
     arc->setSweepAngle((float)sweepAngle);
-    arc->setMultiplier(multiplier);
-    arc->setLineType(lineTypeOf(current.lineType));
-    arc->setLineWidth(pageLineWidth());
-    arc->setForeColor((long)current.color);
-    arc->setForeMix(mixOf(current.foreMix));
-    arc->setBkgMix(mixOf(current.backMix));
-    arc->setConsecutive(startsConsecutive(atCP));
-    finish(arc, true);
+    finishArc(arc, centre, multiplier, atCP);
     const int64_t toMajor = trunc64(centre.x - current.majorAxis.x);
     const int64_t toMinor = trunc64(centre.x - current.minorAxis.x);
     if (toMajor == 0 || toMinor == 0) {
@@ -600,13 +586,9 @@ void zorGocaParser::beginArea(Params& in)
     pendingArea = new zorAreaObject();
     pendingArea->setDrawBoundary((flags & 0x40) != 0);
     pendingArea->setFillType((flags & 0x20) ? FILL_NON_ZERO : FILL_EVEN_ODD);
-    pendingArea->setLineType(lineTypeOf(current.lineType));
-    pendingArea->setLineWidth(pageLineWidth());
+    stroke(pendingArea);
     pendingArea->setPatternSet(current.patternSet);
-    pendingArea->setForeColor((long)current.color);
     pendingArea->setPatternSymbol(patternOf(current.patternSymbol));
-    pendingArea->setForeMix(mixOf(current.foreMix));
-    pendingArea->setBkgMix(mixOf(current.backMix));
     pendingArea->setFGColorSpace((zorGraphicObject::zorColorSpace)getColorSpecSpace());
     pendingArea->setInline(inPage);
     boundaryX = boundaryY = -1;
@@ -654,8 +636,7 @@ void zorGocaParser::beginImage(Params& in, bool atCP)
     image = new zorImageObject();
     image->setImageType(zorImageObject::IMG_GOCA);
     image->setImgName("");
-    image->setForeMix(mixOf(current.foreMix));
-    image->setBkgMix(mixOf(current.backMix));
+    paint(image);
     unsigned short units = window.imageResolution > 0 && window.imageResolution <= 65535
                                ? (unsigned short)window.imageResolution
                                : resolution;

@@ -344,14 +344,7 @@ int zorGocaParser::markerSymbol(Params& in)
 int zorGocaParser::markerPrecision(Params& in)
 {
     int precision = (int)in.u8();
-    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL)) {
-        static const char* const kNames[] = {"Drawing Default", "String Precision", "Character Precision",
-                                             "Stroke Precision - Not applicable for AFP GOCA"};
-        if (precision <= 3)
-            log->logInfo("Set Marker Precision: 0x%02X (%s)", (unsigned int)precision, kNames[precision]);
-        else
-            log->logInfo("Set Marker Precision: 0x%02X (Reserved Values)", (unsigned int)precision);
-    }
+    logPrecision("Set Marker Precision", precision, "Reserved Values");
     return precision;
 }
 
@@ -389,15 +382,18 @@ int zorGocaParser::charSet(Params& in)
 int zorGocaParser::charPrecision(Params& in)
 {
     int precision = (int)in.u8();
-    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL)) {
-        static const char* const kNames[] = {"Drawing Default", "String Precision", "Character Precision",
-                                             "Stroke Precision - Not applicable for AFP GOCA"};
-        if (precision <= 3)
-            log->logInfo("Set Char Precision: 0x%02X (%s)", (unsigned int)precision, kNames[precision]);
-        else
-            log->logInfo("Set Char Precision: 0x%02X (Reserved Value)", (unsigned int)precision);
-    }
+    logPrecision("Set Char Precision", precision, "Reserved Value");
     return precision;
+}
+
+void zorGocaParser::logPrecision(const char* title, int precision, const char* reserved)
+{
+    zorLogStream* log = logAt(ZOR_LOG_DETAIL);
+    if (log == nullptr)
+        return;
+    static const char* const kNames[] = {"Drawing Default", "String Precision", "Character Precision",
+                                         "Stroke Precision - Not applicable for AFP GOCA"};
+    log->logInfo("%s: 0x%02X (%s)", title, (unsigned int)precision, precision <= 3 ? kNames[precision] : reserved);
 }
 
 int zorGocaParser::charDirection(Params& in)
