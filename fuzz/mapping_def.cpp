@@ -1,11 +1,17 @@
 // The font mapping definition ("mapping.def") read from the code page folder,
 // for the output whose font-file section the input holds, then every lookup
-// with the keys its lines carry (and DEFAULT, with and without default).
+// with the keys its lines carry (and DEFAULT, with and without default), and
+// the font mappers asked with the same keys.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "vmrFuzz.h"
+#include "zorAFPFont.h"
+#include "zorArrayFontMapper.h"
+#include "zorFileFontMapper.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorMappingDef.h"
@@ -64,6 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)def->getCharSetNamefromGCSGID(k, nullptr);
             (void)def->getAFPFontName(k, k, 400, false, 0.0f);
             (void)def->getAFPFontName("", k, 700, true, 10.5f);
+        }
+        zorFileFontMapper* file = pool->getFileFontMapper();
+        zorArrayFontMapper* builtIn = pool->getArrayFontMapper();
+        for (const std::string& key : keysOf(text)) {
+            const char* k = key.c_str();
+            char out[16];
+            char second[16];
+            file->getCodePageID(k, out);
+            file->getCSAndCPNames(k, out, second);
+            file->getCodePageName(k, out, true);
+            (void)file->getCodePageNameFromCPGID(k, out);
+            (void)builtIn->getCharSetName(k, out);
+            std::unique_ptr<zorAFPFont> fonts[] = {
+                std::unique_ptr<zorAFPFont>(file->fetchAfpFont(k)),
+                std::unique_ptr<zorAFPFont>(file->fetchAfpFont(k, k)),
+                std::unique_ptr<zorAFPFont>(file->fetchAfpFont(k, k, 10, 0)),
+                std::unique_ptr<zorAFPFont>(builtIn->fetchAfpFont(k)),
+                std::unique_ptr<zorAFPFont>(builtIn->fetchAfpFont(k, k)),
+            };
+            for (auto& font : fonts)
+                if (font)
+                    file->fillFromMappingDef(font.get(), 255);
         }
         (void)def->getCharSetNamefromGCSGID(255, 255);
         def->printAFPFontSection();

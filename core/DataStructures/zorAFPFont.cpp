@@ -249,6 +249,12 @@ void zorAFPFont::setBold(const char* weight)
         r->setBold(weight);
 }
 
+void zorAFPFont::setLight(const char* weight)
+{
+    if (zorIPSFontRepresentation* r = writableFocaRep())
+        r->setLight(weight);
+}
+
 // ------------------------------------------------------------- plain values
 
 void zorAFPFont::setCodedFontName(const char* t) { codedFontName = zorUtils::copyText(codedFontName, t); }

@@ -118,6 +118,8 @@ public:
     char* getFontWeight() const;
     // Bold and light from a weight text ("BOLD", "LIGHT", ... in any case).
     void setBold(const char* weight);
+    // Light from a weight text ("LIGHT", "SEMILIGHT", ... in any case).
+    void setLight(const char* weight);
     void setFontWidth(const char* t);
     char* getFontWidth() const;
     void setNominalVerticalSize(unsigned short v);

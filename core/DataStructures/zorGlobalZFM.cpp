@@ -41,7 +41,7 @@ zorToviFontMetric* zorGlobalZFM::get(const char* name)
 {
     if (name == nullptr || isDefault(name))
         return nullptr;
-    if (zorToviFontMetric* held = getToviFontMetric(name))
+    if (zorToviFontMetric* held = getToviFontMetric(zorZFMParser::fileNameOf(name).c_str()))
         return held;
     if (parser == nullptr)
         parser = new zorZFMParser();

@@ -7,6 +7,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTripletParserFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapperTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorModcaParser.cpp

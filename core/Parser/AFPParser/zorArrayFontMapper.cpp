@@ -1,27 +1,75 @@
 #include "zorArrayFontMapper.h"
 
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
 #include "zorAFPFont.h"
 #include "zorString.h"
 
 namespace {
 
-// The built-in default font: Times Roman, 12 points, in code page 500.
-const char* const kDefaultCodedFont = "X0T05500";
-const char* const kDefaultCharSet = "C0T05500";
-const char* const kDefaultCodePage = "T1V10500";
+// The code page of every coded font of the built-in table.
+const char* const kCodedFontCodePage = "T1DABASE";
 
-void giveDefaults(zorAFPFont* font)
+typedef std::unordered_map<std::string, int> NameIndex;
+
+// An index of the names of a table's rows.
+template <class Row> NameIndex indexOf(const Row* rows, int count, const char* Row::*name)
 {
-    font->setFontTypeFaceName("Times New Roman");
-    font->setAfpFontName("Times New Roman");
-    font->setHeight(120);
-    font->setOriginalFontHeight(120);
-    font->setFontResolution(240);
+    NameIndex m;
+    m.reserve(count);
+    for (int i = 0; i < count; ++i)
+        m.emplace(rows[i].*name, i);
+    return m;
 }
 
-bool isDefault(const char* name)
+const NameIndex& codedFontIndex()
 {
-    return name == nullptr || zorString::compare(name, "DEFAULT", true);
+    static const NameIndex index = indexOf(zorArrayFontMapper::aCODEDFontMap, zorArrayFontMapper::CODED_FONT_ROWS,
+                                           &zorArrayFontMapper::CodedFontRow::codedFontName);
+    return index;
+}
+
+const NameIndex& characterSetIndex()
+{
+    static const NameIndex index = indexOf(zorArrayFontMapper::aAFPFontMap, zorArrayFontMapper::AFP_FONT_ROWS,
+                                           &zorArrayFontMapper::AFPFontRow::characterSetName);
+    return index;
+}
+
+// The row of name, else of name with '?' in second place (the tables hold
+// one row for all rotation families), else -1. Outline names ('Z' second)
+// and the default name are taken as they are.
+int find(const NameIndex& index, const char* name, bool defaultIgnoringCase)
+{
+    std::string key(name);
+    auto hit = index.find(key);
+    if (hit != index.end())
+        return hit->second;
+    bool isDefault = defaultIgnoringCase ? zorString::compare(name, "DEFAULT", true)
+                                         : std::strcmp(name, "DEFAULT") == 0;
+    if (key.size() < 2 || key[1] == 'z' || key[1] == 'Z' || isDefault)
+        return -1;
+    key[1] = '?';
+    hit = index.find(key);
+    return hit == index.end() ? -1 : hit->second;
+}
+
+void copyName(char* out, const char* name)
+{
+    std::strncpy(out, name, zorArrayFontMapper::NAME_SIZE - 1);
+    out[zorArrayFontMapper::NAME_SIZE - 1] = '\0';
+}
+
+// Family, style and size from the font's own name, the typeface defaulting
+// to the AFP font name, then the table's row.
+void complete(zorArrayFontMapper* mapper, zorAFPFont* font)
+{
+    zorAFPFont::fillAttrUsingName(font);
+    if (font->getFontTypeFaceName() == nullptr || *font->getFontTypeFaceName() == '\0')
+        font->setFontTypeFaceName(font->getAfpFontName());
+    mapper->fillFont(font);
 }
 
 } // namespace
@@ -34,19 +82,87 @@ zorArrayFontMapper::~zorArrayFontMapper()
 {
 }
 
+char* zorArrayFontMapper::getCharSetName(const char* codedFontName, char* out)
+{
+    if (out == nullptr)
+        return nullptr;
+    out[0] = '\0';
+    if (codedFontName == nullptr)
+        return out;
+    int row = find(codedFontIndex(), codedFontName, true);
+    if (row >= 0)
+        copyName(out, aAFPFontMap[aCODEDFontMap[row].characterSetRow].characterSetName);
+    return out;
+}
+
+char* zorArrayFontMapper::getCharSetName(int row, char* out)
+{
+    if (out == nullptr)
+        return nullptr;
+    out[0] = '\0';
+    if (row >= 0 && row < AFP_FONT_ROWS)
+        copyName(out, aAFPFontMap[row].characterSetName);
+    return out;
+}
+
+int zorArrayFontMapper::getIndexOfCSFromAFPFonts(const char* characterSetName)
+{
+    int row = characterSetName ? find(characterSetIndex(), characterSetName, false) : -1;
+    return row >= 0 ? row : AFP_FONT_ROWS - 1;
+}
+
 zorAFPFont* zorArrayFontMapper::fetchAfpFont(const char* codedFontName)
 {
-    zorAFPFont* font = new zorAFPFont(isDefault(codedFontName) ? kDefaultCodedFont : codedFontName);
-    font->setCharacterSetName(kDefaultCharSet);
-    font->setCodePageName(kDefaultCodePage);
-    giveDefaults(font);
+    if (codedFontName == nullptr)
+        return nullptr;
+    zorAFPFont* font = new zorAFPFont(codedFontName);
+    font->setName(codedFontName);
+    font->setCodePageName(kCodedFontCodePage);
+    char characterSet[NAME_SIZE];
+    font->setCharacterSetName(getCharSetName(codedFontName, characterSet));
+    setKeyName(codedFontName);
+    complete(this, font);
     return font;
 }
 
-zorAFPFont* zorArrayFontMapper::fetchAfpFont(const char* cs, const char* cp)
+zorAFPFont* zorArrayFontMapper::fetchAfpFont(const char* characterSetName, const char* codePageName)
 {
-    zorAFPFont* font = new zorAFPFont(isDefault(cs) ? kDefaultCharSet : cs,
-                                      isDefault(cp) ? kDefaultCodePage : cp);
-    giveDefaults(font);
+    if (characterSetName == nullptr)
+        return nullptr;
+    zorAFPFont* font = new zorAFPFont(characterSetName, codePageName);
+    font->setName(characterSetName);
+    setKeyName(characterSetName);
+    complete(this, font);
     return font;
+}
+
+void zorArrayFontMapper::fillFont(zorAFPFont* font)
+{
+    if (font == nullptr)
+        return;
+    const char* name = font->getCharacterSetName();
+    if (name == nullptr || *name == '\0')
+        return;
+    fillFont(font, getIndexOfCSFromAFPFonts(name));
+}
+
+void zorArrayFontMapper::fillFont(zorAFPFont* font, int row)
+{
+    if (font == nullptr || row < 0 || row >= AFP_FONT_ROWS)
+        return;
+    const AFPFontRow& r = aAFPFontMap[row];
+    const FontListRow& face = aFontList[r.typeFaceRow];
+    font->setHeight(r.height);
+    font->setStrikeOver(r.strikeOver != 0);
+    font->setUnderline(r.underline != 0);
+    font->setItalic(r.italic != 0);
+    font->setStyle(r.familyName);
+    font->setFontWeight(r.weight);
+    font->setBold(r.weight);
+    font->setLight(r.weight);
+    font->setAfpFontName(face.typeFace);
+    // Substitutes in order; a typeface without substitute adds none.
+    for (const char* substitute : {face.firstSubstitute, face.secondSubstitute})
+        if (*substitute != '\0')
+            font->addAliasName(substitute, nullptr);
 }

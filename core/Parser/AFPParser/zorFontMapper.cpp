@@ -1,9 +1,17 @@
 #include "zorFontMapper.h"
 
-zorFontMapper::zorFontMapper()
+#include "zorUtils.h"
+
+zorFontMapper::zorFontMapper() : keyName(nullptr)
 {
 }
 
 zorFontMapper::~zorFontMapper()
 {
+    delete[] keyName;
+}
+
+void zorFontMapper::setKeyName(const char* name)
+{
+    keyName = zorUtils::copyText(keyName, name);
 }

@@ -15,6 +15,14 @@ public:
 
     virtual zorAFPFont* fetchAfpFont(const char* codedFontName) = 0;
     virtual zorAFPFont* fetchAfpFont(const char* characterSetName, const char* codePageName) = 0;
+
+    // The name fetched last by the built-in table mapper, or null.
+    const char* getKeyName() const { return keyName; }
+    // Keeps a copy of name (null clears it).
+    void setKeyName(const char* name);
+
+private:
+    char* keyName; // owned
 };
 
 #endif

@@ -41,18 +41,23 @@ zorToviFontMetric* zorZFMParser::parse(const char* name)
 {
     if (name == nullptr || zorString::compare(name, "DEFAULT", true))
         return nullptr;
-    std::string path = zorToviFontMetric::getFilePath(name);
+    // A character set asked for any rotation family ('?') is read from the
+    // file of family 0; the record carries that name.
+    std::string used = fileNameOf(name);
+    std::string path = zorToviFontMetric::getFilePath(used.c_str());
     if (path.empty())
         return nullptr;
-    if (!zorUtils::isFile(path.c_str()) && std::strlen(name) <= 8 && std::strlen(name) >= 2) {
+    if (!zorUtils::isFile(path.c_str()) && used.size() <= 8 && used.size() >= 2) {
         // Character sets differ in their second character by rotation
         // family only; a file of the sibling serves as well.
-        std::string sibling(name);
-        sibling[1] = (sibling[1] == '0' || sibling[1] == '?') ? '1' : '0';
+        std::string sibling(used);
+        sibling[1] = sibling[1] == '0' ? '1' : '0';
         path = zorToviFontMetric::getFilePath(sibling.c_str());
     }
     if (!zorUtils::isFile(path.c_str()))
         return nullptr;
+    // Read only: the file is never written here, and font folders are
+    // often read-only.
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         const char* reason = std::strerror(errno);
@@ -72,7 +77,15 @@ zorToviFontMetric* zorZFMParser::parse(const char* name)
     std::fclose(file);
     if (failed)
         readError(path.c_str(), std::strerror(error));
-    return parse(name, data.data(), data.size(), path.c_str());
+    return parse(used.c_str(), data.data(), data.size(), path.c_str());
+}
+
+std::string zorZFMParser::fileNameOf(const char* name)
+{
+    std::string used(name ? name : "");
+    if (used.size() >= 2 && used[1] == '?')
+        used[1] = '0';
+    return used;
 }
 
 zorToviFontMetric* zorZFMParser::parse(const char* name, const unsigned char* data, size_t length,

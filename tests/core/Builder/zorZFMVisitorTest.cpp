@@ -117,7 +117,8 @@ TEST_F(zorZFMVisitorTest, ReadBackGivesTheSameRecord)
     for (const char* asked : {"C0H200A0", "C1H200A0", "C?H200A0", "C2H200A0"}) {
         std::unique_ptr<zorToviFontMetric> back(parser.parse(asked));
         ASSERT_NE(nullptr, back) << asked;
-        EXPECT_STREQ(asked, back->getName());
+        // Any rotation family ('?') is read and named as family 0.
+        EXPECT_EQ(zorZFMParser::fileNameOf(asked), back->getName());
         EXPECT_FLOAT_EQ(1.1f, back->getVersionNumber());
         EXPECT_EQ(1440, back->getHeader()->resolution);
         EXPECT_TRUE(back->doesCodePageExist("t1001141"));

@@ -389,14 +389,15 @@ TEST_F(zorGlobalResTest, ScriptListsGiveIdsAndKeepUsedResources)
 TEST_F(zorGlobalResTest, ScriptCodedFontsComeWithTheirPair)
 {
     _zorCSAndCPReference pair = {nullptr, nullptr};
-    zorAFPFont* f = res->getCodedFont("X0H20000", &pair, true);
+    // A coded font of the built-in table (character set C?H20000).
+    zorAFPFont* f = res->getCodedFont("X0H2100A", &pair, true);
     ASSERT_NE(nullptr, f);
     EXPECT_FALSE(f->isFound());
     ASSERT_NE(nullptr, pair.charSet);
     ASSERT_NE(nullptr, pair.codePage);
     EXPECT_EQ(pair.codePage, f->getMappedCodePage());
     EXPECT_EQ(0, res->getCount()); // nothing went into the pool's lists
-    EXPECT_EQ(f, res->getCodedFont("X0H20000", &pair, true));
+    EXPECT_EQ(f, res->getCodedFont("X0H2100A", &pair, true));
 }
 
 TEST_F(zorGlobalResTest, CharacterSetAndCodePagePairs)

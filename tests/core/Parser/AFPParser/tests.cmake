@@ -12,4 +12,6 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorCharSetParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGocaParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapperTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorFileFontMapperTest.cpp
 )
