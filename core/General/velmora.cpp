@@ -13,6 +13,7 @@
 #include <string>
 #include <strings.h>
 
+#include "zorDocumentParser.h"
 #include "zorException.h"
 #include "zorFileInfo.h"
 #include "zorGlobalDSPool.h"
@@ -629,6 +630,21 @@ int guardProcess(const char* inputName, const std::function<void()>& finalizeInp
         close(-1, "Unknown error");
         throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_ERROR, zorException::SEVERITY_ERROR, true);
     }
+}
+
+int processOneInput(const char* listingName, const std::function<void()>& setUp)
+{
+    // Every input's end is the kernel's finalizeFileProcess (the buffer,
+    // stream and check-out ends are the same operation).
+    return guardProcess(listingName, [] { pmVelmora->finalizeFileProcess(); }, [&] {
+        setUp();
+        pmVelmora->process();
+        zorDocumentParser* parser = pmVelmora->getDocumentParser();
+        int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
+        printResourceInfo(1, listingName);
+        pmVelmora->finalizeFileProcess();
+        return unsupported;
+    });
 }
 
 vmrRunClock beginKernelRun(bool settingsOk, const std::function<void()>& checkInput)

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "zorDocumentParser.h"
 #include "zorException.h"
 #include "zorFileInfo.h"
 #include "zorGlobalDSPool.h"
@@ -30,24 +29,9 @@ namespace
 bool bIsVelmoraFileInitialized = false;
 const vmrFamily kFileFamily = {&bIsVelmoraFileInitialized, nullptr};
 
-int unsupportedOf(zorVelmora* kernel)
-{
-    zorDocumentParser* parser = kernel->getDocumentParser();
-    return parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
-}
-
 int vmrf_processStandardInput()
 {
-    return guardProcess(
-        "stdin", [] { pmVelmora->finalizeFileProcess(); },
-        [] {
-            pmVelmora->initializeStdinProcess();
-            pmVelmora->process();
-            int unsupported = unsupportedOf(pmVelmora);
-            printResourceInfo(1, "stdin");
-            pmVelmora->finalizeFileProcess();
-            return unsupported;
-        });
+    return processOneInput("stdin", [] { pmVelmora->initializeStdinProcess(); });
 }
 
 // A copy of the option model's input names for the iterator, which takes
@@ -84,17 +68,10 @@ int vmrf_processFiles()
         delete pmsInputFileName;
         pmsInputFileName = new zorString(file);
         const char* name = pmsInputFileName->getValue();
-        unsupported = guardProcess(
-            name, [] { pmVelmora->finalizeFileProcess(); },
-            [&] {
-                pmVelmora->initializeFileProcess(name);
-                pmVelmora->process();
-                // The first file with skipped objects decides the result.
-                int n = unsupported == 0 ? unsupportedOf(pmVelmora) : unsupported;
-                printResourceInfo(1, name);
-                pmVelmora->finalizeFileProcess();
-                return n;
-            });
+        int n = processOneInput(name, [&] { pmVelmora->initializeFileProcess(name); });
+        // The first file with skipped objects decides the result.
+        if (unsupported == 0)
+            unsupported = n;
     }
     if (!pmIni->isQuiet())
         fprintf(pSTDERR, "\nTotal number of files processed: %d \n", count);

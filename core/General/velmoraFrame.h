@@ -87,6 +87,11 @@ int guardRun(const vmrRunHandling& handling, const std::function<int()>& body);
 // failure on, an unknown one as error 1.
 int guardProcess(const char* inputName, const std::function<void()>& finalizeInput,
                  const std::function<int()>& body);
+// One input through the kernel under the process-function guard: the
+// family's set-up, the document loop, the resource listing under the given
+// name and the input's end; the count of unsupported objects skipped.
+int processOneInput(const char* listingName, const std::function<void()>& setUp);
+
 // What a run keeps from its start for its finish lines.
 struct vmrRunClock {
     char startText[16];

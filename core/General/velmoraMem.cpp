@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-#include "zorDocumentParser.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -46,20 +45,14 @@ struct TakenBuffer {
 
 int vmrBufferProcess(unsigned char* input, long length, TakenBuffer& output)
 {
-    return guardProcess(
-        "Buffer Stream", [] { pmVelmora->finalizeBufferProcess(); },
-        [&] {
-            pmVelmora->initializeBufferProcess(input, static_cast<uint64_t>(length), "velmora");
-            pmVelmora->process();
-            zorDocumentParser* parser = pmVelmora->getDocumentParser();
-            int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
-            printResourceInfo(1, "Buffer Stream");
-            pmVelmora->finalizeBufferProcess();
-            output.data = pmVelmora->getDocumentBuffer();
-            output.length = static_cast<long>(pmVelmora->getDocumentBufferLength());
-            pmVelmora->resetDocumentBufferAndLength();
-            return unsupported;
-        });
+    int unsupported = processOneInput("Buffer Stream", [&] {
+        pmVelmora->initializeBufferProcess(input, static_cast<uint64_t>(length), "velmora");
+    });
+    // The buffer stays the kernel's until taken: from here it is the run's.
+    output.data = pmVelmora->getDocumentBuffer();
+    output.length = static_cast<long>(pmVelmora->getDocumentBufferLength());
+    pmVelmora->resetDocumentBufferAndLength();
+    return unsupported;
 }
 
 // The run of both public functions; formatIndex < 0 applies no index (and

@@ -4,7 +4,6 @@
 #include "velmora.h"
 #include "velmoraFrame.h"
 
-#include "zorDocumentParser.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -20,18 +19,10 @@ const vmrFamily kStreamFamily = {&bIsVelmoraStreamInitialized, nullptr};
 
 int vmrStreamProcess(zorStream* input, zorStream* resource, zorStream* index, zorStream* formdef)
 {
-    return guardProcess(
-        "Buffer Stream", [] { pmVelmora->finalizeStreamProcess(); },
-        [&] {
-            const char* name = input->getName();
-            pmVelmora->initializeStreamProcess(input, resource, index, formdef, name != nullptr ? name : "");
-            pmVelmora->process();
-            zorDocumentParser* parser = pmVelmora->getDocumentParser();
-            int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
-            printResourceInfo(1, "Buffer Stream");
-            pmVelmora->finalizeStreamProcess();
-            return unsupported;
-        });
+    return processOneInput("Buffer Stream", [&] {
+        const char* name = input->getName();
+        pmVelmora->initializeStreamProcess(input, resource, index, formdef, name != nullptr ? name : "");
+    });
 }
 
 } // namespace
