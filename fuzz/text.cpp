@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)zorUtils::areStringsEqual(t.get(), "PDF");
                 break;
             case 11:
-                delete[] velmora_decryptPassword(t.get());
+                velmora_freePassword(velmora_decryptPassword(t.get()));
                 break;
             default:
             {

@@ -133,6 +133,21 @@ void zorProcessInfo::formatElapsed(long long seconds, char* buf, size_t size)
              seconds % 60);
 }
 
+FILE* zorProcessInfo::createRecordFile(const std::string& stem, std::string& chosen)
+{
+    // Only a name that is already taken moves on to the next.
+    for (int n = 0; n < 10000; ++n) {
+        chosen = stem;
+        if (n > 0)
+            chosen += "_" + std::to_string(n);
+        chosen += ".txt";
+        FILE* f = createExclusive(chosen.c_str());
+        if (f || errno != EEXIST)
+            return f;
+    }
+    return nullptr;
+}
+
 void zorProcessInfo::print(const char* format, ...)
 {
     if (!file)
@@ -180,24 +195,9 @@ void zorProcessInfo::open(const char* kindName, const char* directory)
         base += fileNameSuffix->getValue();
     }
 
-    // Tries <dir><base>.txt, then <dir><base>_1.txt, ... Only a name that is
-    // already taken moves on to the next; chosen holds the last name tried.
-    auto createUnique = [&](const std::string& prefixDir, std::string& chosen) -> FILE* {
-        for (int n = 0; n < 10000; ++n) {
-            chosen = prefixDir + base;
-            if (n > 0)
-                chosen += "_" + std::to_string(n);
-            chosen += ".txt";
-            FILE* f = createExclusive(chosen.c_str());
-            if (f || errno != EEXIST)
-                return f;
-        }
-        return nullptr;
-    };
-
     closeRecordFile();
     std::string chosen;
-    file = createUnique(dir, chosen);
+    file = createRecordFile(dir + base, chosen);
     // Any other failure goes through zorUtils::openFile, which reports it.
     if (!file)
         file = zorUtils::openFile(chosen.c_str(), 'w');
@@ -212,7 +212,7 @@ void zorProcessInfo::open(const char* kindName, const char* directory)
     case PROCESS_INFO_ERROR: {
         warn("Warning! Unable to open the ERROR File in Path %s\n", directory);
         std::string bare;
-        file = createUnique("", bare);
+        file = createRecordFile(base, bare);
         warn("Writing the error file (%s) in the current directory\n", bare.c_str());
         if (!file)
             file = zorUtils::openFile(bare.c_str(), 'w');

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 class zorString;
 
@@ -78,6 +79,11 @@ public:
     void write();
 
     FILE* getFile() const { return file; }
+
+    // Creates <stem>.txt for writing, or <stem>_1.txt, <stem>_2.txt, ...
+    // when the name is taken: a file of another run is never truncated.
+    // chosen gets the last name tried; null (errno set) on failure.
+    static FILE* createRecordFile(const std::string& stem, std::string& chosen);
 
     // "%H:%M:%S" of a span of seconds. Hours are not wrapped at 24: a run of
     // 25 hours shows 25:00:00.

@@ -21,4 +21,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorVelmora.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVelmoraWrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorDocumentWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraVersion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraMem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraStream.cpp
 )

@@ -6,7 +6,9 @@
  * Everything a caller of the library may use is declared here with C linkage.
  */
 
+#include <stdbool.h>
 #include <stdio.h>
+#include <time.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,10 +24,8 @@ extern "C" {
 extern FILE* pSTDERR;
 
 /*
- * A list of input file names or document ids (vmrFilenameList). A list made
- * by the library (zorUtils::getFilenameList) has its nodes allocated with
- * malloc and its names as new[] arrays; zorUtils::deleteFilenameList relies
- * on exactly that split. A list the caller passes in stays the caller's.
+ * A list of input file names or document ids (vmrFilenameList). A list the
+ * caller passes in stays the caller's: the library only reads it.
  */
 typedef struct _vmr_NameElement {
     char* name;
@@ -76,12 +76,164 @@ typedef vmrDocument* (*vmrDocumentReader)(char* id);
 vmrDocumentReader velmora_setDocumentReader(vmrDocumentReader reader);
 
 /*
+ * ---- Records of every run ----
+ *
+ * The record handed to the error callback. It lives only during the call:
+ * a handler copies what it wants to keep. number is the negated error code
+ * (error 108 arrives as -108).
+ */
+typedef struct _vmr_Exception {
+    int number;
+    char* message;
+} vmrException;
+
+/*
+ * The record handed to the statistics callback when the setting Statistic is
+ * on. The texts belong to the library and are valid only during the call;
+ * any of them may be null. elapsedTime is in seconds.
+ */
+typedef struct _vmr_Statistics {
+    int inputPages;
+    int pages;
+    int documents;
+    int files;
+    time_t elapsedTime;
+    char* parameters;
+    char* inputFileName;
+    char* outputFileName;
+} vmrStatistics;
+
+/* Called once for every error that ends a run; the result is not used. */
+typedef int (*vmrErrorHandler)(struct _vmr_Exception* exception);
+/* Called at the end of a run with Statistic on (no statistics file then). */
+typedef int (*vmrStatisticsHandler)(struct _vmr_Statistics* statistics);
+
+/*
+ * ---- The run frame ----
+ *
+ * Calling order: install callbacks and switches first (velmora_setErrorHandler,
+ * velmora_setStatisticsHandler, setNoConsoleMessage, setIniPath), then call a
+ * run function. Nothing is re-entrant: one transformation at a time per
+ * process.
+ *
+ * Results of every run function: 0 success, 2 success with unsupported
+ * objects of the input skipped, negative: minus the error code of the
+ * message that ended the run (-1 for a refused argument, -2 for an unknown
+ * failure, -100 for an allocation failure).
+ */
+
+/* Resets the run statistics; 0. */
+int initSDKProcess(void);
+/* Console messages go to a redirection file from the next family
+ * initialisation on (true) or to the console stream (false). Returns flag. */
+bool setNoConsoleMessage(bool flag);
+/* Opens a console redirection file: path, or with null (or when path cannot
+ * be opened) vmr_msg_YYYYMMDD_HHMMSS.txt in the temporary directory, never
+ * an existing file. 0, -1 (no file could be opened), -2 (neither path nor
+ * the default file). */
+int openSTDERRFile(char* path);
+/* Closes the redirection file; the console stream is standard error again. 0. */
+int closeSTDERRFile(void);
+/* Installs the error callback, which is forgotten at the end of every run;
+ * returns the previous one. */
+vmrErrorHandler velmora_setErrorHandler(vmrErrorHandler handler);
+/* Installs the statistics callback, kept until replaced; returns the previous one. */
+vmrStatisticsHandler velmora_setStatisticsHandler(vmrStatisticsHandler handler);
+
+/*
+ * ---- Memory family ----
+ *
+ * One input document in a buffer gives one output document in a new buffer:
+ * *output is allocated with malloc and belongs to the caller, who releases
+ * it with free(); null and length 0 when the run wrote nothing. A failing
+ * run leaves *output and *outputLength as they were.
+ */
+int velmora_Mem(vmrPropertyList* attributes, unsigned char* input, long length,
+                unsigned char** output, long* outputLength);
+/* Output format by index: 0 TIFF, 1 PDF, 2 PDFA, 3 ASCII, 4 JPEG, 5 PNG,
+ * 6 AFP, any other value the configured one. The caller may call initVelmora
+ * before and cleanVelmora after every run (then the INI file applies). */
+int velmora(int format, char* input, long length, char** output, long* outputLength);
+int initVelmora(void);
+int cleanVelmora(void);
+
+/*
+ * ---- File family and command line ----
+ *
+ * Every file of the list is transformed in one run; the outputs go to files
+ * as the settings direct. The list stays the caller's.
+ */
+int velmora_File(vmrPropertyList* attributes, vmrFilenameList* files);
+int initVelmora_f(void);
+int velmora_f(vmrFilenameList* files);
+int cleanVelmora_f(void);
+/* The command-line program's entry: the INI file and the options of argv. */
+int _velmora_m(int argc, char** argv);
+
+/*
+ * ---- Stream family ----
+ *
+ * One element of the list of velmora_Stream: an input stream and optional
+ * external streams for AFP (document index, resource group) and line data
+ * (form definition). reserved must be null. The streams stay the caller's.
+ */
+#ifdef __cplusplus
+}
+class zorStream;
+extern "C" {
+#else
+typedef struct zorStream zorStream;
+#endif
+typedef struct _vmr_StreamSet {
+    zorStream* input;
+    zorStream* documentIndex;
+    zorStream* resource;
+    zorStream* formDefinition;
+    void* reserved[4];
+    struct _vmr_StreamSet* next;
+} vmrStreamSet;
+
+/* Each set is one run; the list stops at the first negative result. Result:
+ * the last set's result or that negative one. */
+int velmora_Stream(vmrPropertyList* attributes, vmrStreamSet* streams);
+int initVelmora_s(void);
+int velmora_s(zorStream* input, zorStream* resource, zorStream* documentIndex,
+              zorStream* formDefinition);
+int cleanVelmora_s(void);
+
+/*
+ * ---- Document writer ----
+ *
+ * Receives every output document of a stream run with MemoryOutputStream on.
+ * The buffer passes to the writer (malloc'd: release it with free()); the
+ * record and its lists are valid only during the call. Without a writer the
+ * documents are written as files.
+ */
+typedef int (*vmrDocumentWriter)(vmrDocument* document);
+/* Installs the writer (null empties the slot); returns the previous one. */
+vmrDocumentWriter velmora_setDocumentWriter(vmrDocumentWriter writer);
+
+/*
+ * ---- Settings ----
+ */
+/* The INI directory of the next run; refused (console line) after the INI
+ * file of the current run has been read. */
+void setIniPath(char* path);
+/* Sets one option of the next run by its INI name: 0, or -1 for an unknown
+ * or null name. */
+int setParameter(char* name, char* value);
+/* The option's current value (owned by the library, valid until the next
+ * change), or null for an unknown name. */
+char* getParameter(char* name);
+
+/*
  * ---- Passwords and versions ----
  *
  * A password encrypted with the library's password cipher (AES-256 in CFB
  * mode with 128-bit feedback) as upper-case hexadecimal text in groups
- * ("XXXXXXXX-XXXXXXXXX-..."): a new array the caller frees with delete[].
- * Null for null or when no cipher is available.
+ * ("XXXXXXXX-XXXXXXXXX-..."): allocated with malloc; the caller releases it
+ * with free() or, wiping it first, with velmora_freePassword(). Null for
+ * null or when no cipher is available.
  *
  * The cipher's key and initialisation vector are settings: the environment
  * variables VMR_PASSWORD_KEY (32 printable ASCII characters) and
@@ -91,11 +243,25 @@ vmrDocumentReader velmora_setDocumentReader(vmrDocumentReader reader);
  * with the same values as the one that encrypted it.
  */
 char* velmora_encryptPassword(char* plain);
-/* The plain password of such a text (a new array, delete[]), or null. The
- * '-' separators, blanks and the case of the digits do not matter. */
+/* The plain password of such a text (malloc'd, see above), or null. The '-'
+ * separators, blanks and the case of the digits do not matter. */
 char* velmora_decryptPassword(char* encrypted);
+/* Overwrites a password text of the two functions above and frees it. */
+void velmora_freePassword(char* password);
+
+/* The library's version text ("Velmora SDK v5.0.51 [Built for Linux 64-bit
+ * on <date> at <time>]"; the command-line program's own while it runs). */
+const char* velmora_getVersion(void);
 /* The versions of the library and its components, one per line. */
 const char* velmora_getVersionAll(void);
+/* "5.0.51" and its three parts. */
+const char* velmora_getBuildVersion(void);
+const char* velmora_getMajorRelease(void);
+int velmora_getMajorReleaseAsInt(void);
+const char* velmora_getMinorRelease(void);
+int velmora_getMinorReleaseAsInt(void);
+const char* velmora_getPatchRelease(void);
+int velmora_getPatchReleaseAsInt(void);
 
 /*
  * The numbered message tables. The row number is the message code: the

@@ -1,16 +1,14 @@
-// Password and version functions of the exported interface.
+// Password functions of the exported interface.
 
 #include "velmora.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <openssl/crypto.h>
 
 #include "zorGlobalDSPool.h"
-#include "zorIni.h"
 #include "zorOpensslHandler.h"
 
 namespace {
@@ -74,7 +72,9 @@ struct CipherParameters {
 };
 
 // Runs one direction of the password cipher with the current settings; null
-// for a null text or without an OpenSSL handler.
+// for a null text or without an OpenSSL handler. The result crosses the C
+// boundary, so it is a malloc'd copy; the cipher's own buffer is wiped
+// before it goes.
 char* runCipher(char* (zorOpensslHandler::*direction)(const unsigned char*, const unsigned char*,
                                                        const char*),
                 const char* text)
@@ -85,7 +85,16 @@ char* runCipher(char* (zorOpensslHandler::*direction)(const unsigned char*, cons
     if (handler == nullptr)
         return nullptr;
     CipherParameters cipher;
-    return (handler->*direction)(cipher.keyBytes(), cipher.ivBytes(), text);
+    char* result = (handler->*direction)(cipher.keyBytes(), cipher.ivBytes(), text);
+    if (result == nullptr)
+        return nullptr;
+    size_t length = std::strlen(result);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, result, length + 1);
+    OPENSSL_cleanse(result, length);
+    delete[] result;
+    return copy;
 }
 
 } // namespace
@@ -100,30 +109,10 @@ extern "C" char* velmora_decryptPassword(char* encrypted)
     return runCipher(&zorOpensslHandler::decryptAES, encrypted);
 }
 
-extern "C" const char* velmora_getVersionAll(void)
+extern "C" void velmora_freePassword(char* password)
 {
-    static std::string all;
-    if (all.empty()) {
-        const char* version = nullptr;
-        zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-        if (pool != nullptr && pool->getIni() != nullptr)
-            version = pool->getIni()->getVelmoraVersion();
-        all += version != nullptr ? version : "";
-        all += "\n";
-        // The second word of OpenSSL's version text ("OpenSSL 3.0.x ...").
-        char buf[128];
-        snprintf(buf, sizeof(buf), "%s", OpenSSL_version(OPENSSL_VERSION));
-        const char* word = strchr(buf, ' ');
-        std::string number;
-        if (word != nullptr) {
-            while (*word == ' ')
-                ++word;
-            while (*word != '\0' && *word != ' ')
-                number += *word++;
-        }
-        char line[256];
-        snprintf(line, sizeof(line), "%-36s: V%s\n", "OpenSSL Library", number.c_str());
-        all += line;
-    }
-    return all.c_str();
+    if (password == nullptr)
+        return;
+    OPENSSL_cleanse(password, std::strlen(password));
+    std::free(password);
 }

@@ -232,7 +232,9 @@ zorIni::zorIni()
     pdfDocumentLimits = _zorPDFDocLimits{200, 0, 0, 0, 0, 0, true, nullptr};
 
     // Identity and document information.
-    setVelmoraVersion(kLibraryVersion);
+    // The library's version text as velmora_getVersion gives it (the
+    // command-line program's own while it runs).
+    setVelmoraVersion(velmora_getVersion());
     setLibafpVersion(kLibraryVersion);
     setTitle(kLibraryVersion);
     setSubject(kDefaultSubject);

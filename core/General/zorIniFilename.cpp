@@ -6,10 +6,12 @@
 // value that word i names.
 //
 // The format comes from configuration and is never handed to printf. Each
-// conversion is checked against the documented forms (flags, a decimal width
-// and precision, a length modifier, one conversion letter) and the output is
-// built from the parsed pieces; '%n' and widths or precisions taken from the
-// arguments ('*') are refused.
+// conversion is checked against printf's forms (an argument position "N$",
+// flags, a decimal width and precision, a length modifier, one conversion
+// letter) and the output is built from the parsed pieces; '%n', widths or
+// precisions taken from the arguments ('*') and widths or precisions above
+// the working limit are refused. A segment has exactly one value, so an
+// argument position can only mean that value and is dropped.
 #include "zorIni.h"
 
 #include <cctype>
@@ -38,7 +40,7 @@ bool isConversionLetter(char c)
 struct Segment {
     std::string literal;   // text before the conversion, "%%" already turned into "%"
     bool hasConversion = false;
-    std::string flags;     // any of "-+ #0"
+    std::string flags;     // any of "-+ #0'I"
     int width = -1;        // -1: none
     int precision = -1;    // -1: none
     char letter = 0;
@@ -78,7 +80,12 @@ bool parseSegment(const char* seg, Segment& out, char* why, int whySize)
         }
         // A conversion: it must be the last thing in the segment.
         size_t start = i++;
-        while (i < len && strchr("-+ #0", seg[i]) != nullptr)
+        size_t digits = i;
+        while (digits < len && isdigit(static_cast<unsigned char>(seg[digits])))
+            ++digits;
+        if (digits > i && digits < len && seg[digits] == '$')
+            i = digits + 1;
+        while (i < len && strchr("-+ #0'I", seg[i]) != nullptr)
             out.flags += seg[i++];
         if (i < len && seg[i] == '*') {
             snprintf(why, whySize, "a width taken from the arguments (%s)", seg + start);

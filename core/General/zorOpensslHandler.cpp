@@ -104,6 +104,7 @@ char* zorOpensslHandler::decryptAES(const unsigned char* key, const unsigned cha
     char* plain = new char[size + 1]();
     if (!cfb128(key, iv, reinterpret_cast<const unsigned char*>(bytes.get()),
                 reinterpret_cast<unsigned char*>(plain), n, false)) {
+        OPENSSL_cleanse(plain, static_cast<size_t>(size + 1));
         delete[] plain;
         return nullptr;
     }

@@ -34,6 +34,11 @@ public:
     void invokeCallback(bool on) { callback = on; }
     bool isCallback() const { return callback; }
 
+    // Reports the run: to the statistics callback when the callback flag is
+    // set, else into stat_YYYYMMDD_HHMMSS.txt in OutputFilePath (error 102
+    // when it cannot be created).
+    void write();
+
 private:
     static int iDocumentCounter;
     static int iTotalPageCount;

@@ -683,7 +683,7 @@ void zorOptionsParser::printEncryptedPassword(const char* plainPassword)
     // Only the encrypted form is shown: the plain password never goes to the
     // console or the log, also not in developer test mode.
     fprintf(pSTDERR, "Encrypted Password: %s\n", encrypted);
-    delete[] encrypted;
+    velmora_freePassword(encrypted);
 }
 
 void zorOptionsParser::usage()

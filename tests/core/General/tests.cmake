@@ -5,6 +5,8 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorExceptionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLogStreamTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraRunTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorStatisticTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsFontFileTest.cpp
@@ -15,3 +17,18 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorFontLogTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVelmoraTest.cpp
 )
+# The command-line program, run as a user runs it.
+add_dependencies(test_core_general velmora)
+target_compile_definitions(test_core_general PRIVATE VMR_VELMORA_PROGRAM="$<TARGET_FILE:velmora>")
+
+# A C caller compiled against the installed header and library.
+set(VMR_CLIENT_FLAGS "")
+if(VMR_SANITIZE)
+  set(VMR_CLIENT_FLAGS "-fsanitize=address,undefined")
+endif()
+add_test(NAME velmora_c_client
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/c-client -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+                 -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/velmoraClient.c -DCC=${CMAKE_C_COMPILER}
+                 "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp
+                 -P ${CMAKE_CURRENT_LIST_DIR}/velmoraClient.cmake)

@@ -2,12 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "vmrConsoleCapture.h"
 #include "velmora.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "vmrTestSupport.h"
 
 // The console stream is standard error from load time and can be pointed at
 // a stream of the host's own; every console message follows it.
@@ -27,11 +34,11 @@ TEST(velmoraTest, ConsoleStreamIsStandardErrorAndRedirectable)
 
 namespace
 {
-// Owns a new[] text returned by the library.
+// Owns a malloc'd text returned by the library.
 std::string take(char* text)
 {
     std::string out = text != nullptr ? text : "<null>";
-    delete[] text;
+    velmora_freePassword(text);
     return out;
 }
 
@@ -179,4 +186,140 @@ TEST_F(PasswordTest, BadSettingIsRefusedWithoutShowingItAndTheDefaultKept)
         EXPECT_EQ(c.warning, console.text());
         EXPECT_EQ(kPlain, decrypt(kDefaultCipher));
     }
+}
+
+// ---- run frame: callbacks, console redirection, versions ----
+
+namespace
+{
+int ignoreError(vmrException*)
+{
+    return 0;
+}
+
+// A fresh temporary folder as TMPDIR for one test.
+class RedirectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::snprintf(dir, sizeof dir, "/tmp/vmrRedirect.XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        const char* old = std::getenv("TMPDIR");
+        hadOld = old != nullptr;
+        if (hadOld)
+            oldTmp = old;
+        setenv("TMPDIR", dir, 1);
+    }
+    void TearDown() override
+    {
+        closeSTDERRFile();
+        if (hadOld)
+            setenv("TMPDIR", oldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        vmrRemoveTree(dir);
+        if (zorGlobalDSPool::hasSingleton())
+            delete zorGlobalDSPool::getSingleton();
+    }
+    std::vector<std::string> messageFiles()
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir)) {
+            while (struct dirent* entry = readdir(d))
+                if (std::strncmp(entry->d_name, "vmr_msg_", 8) == 0)
+                    names.push_back(std::string(dir) + "/" + entry->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    char dir[64] = {0};
+    bool hadOld = false;
+    std::string oldTmp;
+};
+} // namespace
+
+TEST(velmoraFrameTest, FirstErrorHandlerOfTheProcessReplacesNone)
+{
+    EXPECT_EQ(nullptr, velmora_setErrorHandler(ignoreError));
+    EXPECT_EQ(ignoreError, velmora_setErrorHandler(nullptr));
+    EXPECT_EQ(nullptr, velmora_setStatisticsHandler(nullptr));
+}
+
+TEST_F(RedirectionTest, UnwritablePathFallsBackToAnExclusiveDefaultFile)
+{
+    char bad[] = "/nonexistent-folder/console.txt";
+    ASSERT_EQ(0, openSTDERRFile(bad));
+    EXPECT_NE(stderr, pSTDERR);
+    fprintf(pSTDERR, "a message\n");
+    ASSERT_EQ(0, closeSTDERRFile());
+    EXPECT_EQ(stderr, pSTDERR);
+    std::vector<std::string> files = messageFiles();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(std::string("Unable to open console redirection file /nonexistent-folder/console.txt, reason: "
+                          "No such file or directory\nUsing default console redirection file ") +
+                  files[0] + "\na message\n",
+              vmrReadFile(files[0]));
+    // A second redirection in the same second gets a name of its own.
+    ASSERT_EQ(0, openSTDERRFile(nullptr));
+    ASSERT_EQ(0, openSTDERRFile(nullptr));
+    closeSTDERRFile();
+    EXPECT_EQ(3u, messageFiles().size());
+    // Closing without a redirection only points the console back.
+    EXPECT_EQ(0, closeSTDERRFile());
+    EXPECT_EQ(stderr, pSTDERR);
+}
+
+TEST_F(RedirectionTest, NoWritableFileAtAllKeepsTheConsole)
+{
+    chmod(dir, 0500);
+    setenv("TMPDIR", dir, 1);
+    char bad[] = "/nonexistent-folder/console.txt";
+    // Skipped as root, who may write anywhere.
+    if (access(dir, W_OK) == 0)
+        GTEST_SKIP();
+    EXPECT_NE(0, openSTDERRFile(bad));
+    EXPECT_EQ(stderr, pSTDERR);
+}
+
+TEST(velmoraVersionTest, ReleaseNumbersAndComponentList)
+{
+    EXPECT_STREQ("5.0.51", velmora_getBuildVersion());
+    EXPECT_STREQ("5", velmora_getMajorRelease());
+    EXPECT_EQ(0, velmora_getMinorReleaseAsInt());
+    EXPECT_EQ(51, velmora_getPatchReleaseAsInt());
+    EXPECT_EQ(0, std::strncmp(velmora_getVersion(), "Velmora SDK v5.0.51 [Built for Linux 64-bit on ", 47));
+
+    const char* all = velmora_getVersionAll();
+    std::string text = all;
+    EXPECT_EQ(0u, text.find(std::string(velmora_getVersion()) + "\n"));
+    // Component lines: the name in 36 columns, then ": V" and the version.
+    char freetype[64];
+    std::snprintf(freetype, sizeof freetype, "%-36s: V", "Freetype Library");
+    EXPECT_NE(std::string::npos, text.find(freetype)) << text;
+    char uuid[80];
+    std::snprintf(uuid, sizeof uuid, "%-36s: V1.6.2\n", "UUID Library");
+    EXPECT_NE(std::string::npos, text.find(uuid)) << text;
+    // Built once and kept.
+    EXPECT_EQ(all, velmora_getVersionAll());
+}
+
+TEST(velmoraParameterTest, SingleOptionsAndTheIniPath)
+{
+    char name[] = "OutputFormat";
+    char value[] = "ASCII";
+    char unknown[] = "NoSuchOption";
+    EXPECT_EQ(0, setParameter(name, value));
+    EXPECT_STREQ("ASCII", getParameter(name));
+    EXPECT_EQ(-1, setParameter(unknown, value));
+    EXPECT_EQ(-1, setParameter(nullptr, value));
+    EXPECT_EQ(nullptr, getParameter(nullptr));
+    {
+        vmrConsoleCapture console;
+        setIniPath(nullptr);
+        EXPECT_EQ("setIniPath called with NULL value, discarded\n", console.text());
+    }
+    if (zorGlobalDSPool::hasSingleton())
+        delete zorGlobalDSPool::getSingleton();
 }

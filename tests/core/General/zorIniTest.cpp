@@ -1048,6 +1048,11 @@ TEST(zorIniTest, FilenamePatternBuildsNames)
         {"\"%s-%s\",PID,SPOOLNAME", 1, 1, "P9-ABC"},
         {"\"%-6s|\",SPOOLNAME", 1, 1, "ABC   |"},
         {"\"%x\",PAGEID", 255, 1, "ff"},
+        // Every printf form of one value: grouping and locale-digit flags,
+        // an argument position (each segment has its one value).
+        {"\"%'d\",PAGEID", 1234567, 1, "1234567"},
+        {"\"%I05d\",PAGEID", 42, 1, "00042"},
+        {"\"%1$s_%1$05d\",SPOOLNAME,PAGEID", 7, 1, "ABC_00007"},
         {"\"a%s\",", 1, 1, nullptr},
         {"\"\"", 1, 1, ""},
     };

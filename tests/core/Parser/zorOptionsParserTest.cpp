@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -74,9 +75,10 @@ TEST_F(OptionsParserTest, EncryptedPasswordOnly)
     ASSERT_FALSE(hex.empty());
     hex.pop_back();  // the line end
     EXPECT_EQ(hex.size(), 12u + 1u);  // 6 bytes: 8 digits, '-', 4 digits
-    std::unique_ptr<char[]> plain(velmora_decryptPassword(&hex[0]));
-    ASSERT_TRUE(plain);
-    EXPECT_STREQ(plain.get(), "secret");
+    char* plain = velmora_decryptPassword(&hex[0]);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain, "secret");
+    free(plain);
 }
 
 TEST_F(OptionsParserTest, UnknownValueOptionMasksAPassword)

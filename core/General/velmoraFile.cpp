@@ -1,0 +1,233 @@
+// The file family (a list of input files, outputs to files) and the
+// command-line entry, which runs the same file loop over its own options.
+
+#include "velmora.h"
+#include "velmoraFrame.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "zorException.h"
+#include "zorFileInfo.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorOptionsParser.h"
+#include "zorString.h"
+#include "zorUtils.h"
+#include "zorVMRIniParser.h"
+#include "zorVelmora.h"
+
+extern zorString* pmsInputFileName;
+extern zorFileInfo* pmFileInfo;
+
+namespace
+{
+
+bool bIsVelmoraFileInitialized = false;
+const vmrFamily kFileFamily = {&bIsVelmoraFileInitialized, nullptr};
+
+int vmrf_processStandardInput()
+{
+    return processOneInput("stdin", [] { pmVelmora->initializeStdinProcess(); });
+}
+
+// A copy of the option model's input names for the iterator, which takes
+// its list over.
+zorLinkedList<char>* copyOfInputNames(zorIni* ini)
+{
+    zorLinkedList<char>* names = ini->getInputFilenameList();
+    if (names == nullptr)
+        return nullptr;
+    auto* copy = new zorLinkedList<char>(true);
+    for (zorNode<char>* node = names->getFirst(); node != nullptr; node = names->getNext(node))
+        if (const char* name = node->getInfo())
+            copy->add(zorUtils::newText(name, strlen(name)));
+    return copy;
+}
+
+int vmrf_processFiles()
+{
+    delete pmFileInfo;
+    pmFileInfo = nullptr;
+    pmFileInfo = new zorFileInfo(copyOfInputNames(pmIni), true);
+    const char* file = pmFileInfo->getFirst();
+    if (file == nullptr) {
+        const char* missing = pmFileInfo->getMissingFiles();
+        if (missing == nullptr)
+            missing = pmIni->getFilenameList();
+        throw new zorException(__FILE__, __LINE__, zorException::INPUT_FILE_NOT_FOUND, zorException::SEVERITY_ERROR,
+                               true, missing != nullptr ? missing : "");
+    }
+    int count = 0;
+    int unsupported = 0;
+    for (; file != nullptr; file = pmFileInfo->getNext()) {
+        ++count;
+        delete pmsInputFileName;
+        pmsInputFileName = new zorString(file);
+        const char* name = pmsInputFileName->getValue();
+        int n = processOneInput(name, [&] { pmVelmora->initializeFileProcess(name); });
+        // The first file with skipped objects decides the result.
+        if (unsupported == 0)
+            unsupported = n;
+    }
+    if (!pmIni->isQuiet())
+        fprintf(pSTDERR, "\nTotal number of files processed: %d \n", count);
+    return unsupported;
+}
+
+int vmrf_process()
+{
+    try {
+        pmVelmora->initialize();
+        int n = pmIni->isStdin() ? vmrf_processStandardInput() : vmrf_processFiles();
+        pmVelmora->finalize();
+        return n;
+    } catch (zorException*) {
+        pmVelmora->finalize();
+        throw;
+    } catch (const char*) {
+        pmVelmora->finalize();
+        throw;
+    }
+}
+
+// Steps 4 to 16 of a file run, after the family's settings are forced;
+// settingsOk is the answer of the consistency check.
+int runFiles(bool settingsOk, const vmrRunLines& lines, const std::function<void()>& checkInput)
+{
+    vmrRunClock clock = beginKernelRun(settingsOk, checkInput);
+    initialize();
+    // vmrf_process brackets all files with the kernel's start and end.
+    int unsupported = vmrf_process();
+    return endKernelRun(unsupported, false, clock, lines);
+}
+
+} // namespace
+
+extern "C" int initVelmora_f(void)
+{
+    return initFamily(kFileFamily);
+}
+
+extern "C" int cleanVelmora_f(void)
+{
+    return cleanFamily(kFileFamily);
+}
+
+extern "C" int velmora_f(vmrFilenameList* files)
+{
+    tStart = time(nullptr);
+    if (!bIsVelmoraFileInitialized) {
+        int rc = initFamily(kFileFamily);
+        if (rc < 0)
+            return rc;
+    }
+    vmrRunHandling handling;
+    // vmrf_process has finished the kernel on every path it leaves.
+    handling.finalizeKernel = false;
+    handling.resetVersion = true;
+    return guardRun(handling, [&] {
+        pmIni = zorGlobalDSPool::getSingleton()->getIni();
+        pmIni->setVelmora_f(true);
+        bool settingsOk = pmIni->validateSelf();
+        return runFiles(settingsOk, {"\n\nVelmora Started at : %s \n", "\n\nVelmora Finished at : %s \n", nullptr}, [&] {
+            if (files == nullptr)
+                throw new zorException(__FILE__, __LINE__, zorException::NULL_FILE_LIST,
+                                       zorException::SEVERITY_ERROR, true);
+            for (vmrFilenameList* node = files; node != nullptr; node = node->next)
+                pmIni->addInputFilename(node->name);
+        });
+    });
+}
+
+extern "C" int velmora_File(vmrPropertyList* attributes, vmrFilenameList* files)
+{
+    if (files == nullptr)
+        return -1;
+    return runPublicCall(kFileFamily, attributes, [&] { return velmora_f(files); });
+}
+
+extern "C" int _velmora_m(int argc, char** argv)
+{
+    bool redirect = doesOptionExist(argc, argv, "-ncm");
+    if (redirect)
+        openSTDERRFile(nullptr);
+    tStart = time(nullptr);
+    initSDKProcess();
+    pcVersionString = sVelmora_Version;
+
+    std::unique_ptr<zorOptionsParser> options;
+    auto leave = [&](int rc) {
+        options.reset();
+        if (redirect)
+            closeSTDERRFile();
+        return rc;
+    };
+
+    vmrRunHandling handling;
+    handling.errorCallback = false;
+    handling.finalizeKernel = false;
+    handling.resetVersion = true;
+    int rc = guardRun(handling, [&] {
+        options.reset(new zorOptionsParser(argc, argv));
+        if (argc <= 1) {
+            options->usage();
+            options.reset();
+            deleteAllObjects();
+            return -1;
+        }
+        if (argc == 2) {
+            int flags = options->processForFlagOptions();
+            if (flags < 0) {
+                options.reset();
+                deleteAllObjects();
+                // A flag that ends the program (help, versions) is a
+                // success; a flag the reader does not know is not.
+                return flags == zorOptionsParser::RESULT_STOP ? -1 : 0;
+            }
+        }
+        pmIni = zorGlobalDSPool::getSingleton()->getIni();
+        pmIni->setProductType(1);
+        options->parsePrimaryConfigOptions();
+        if (pmIni->isDefault(32) && argv[0] != nullptr) {
+            // Without an INI path option the INI file is the one beside the
+            // program.
+            std::unique_ptr<char[]> program(zorUtils::newText(argv[0], strlen(argv[0])));
+            zorUtils::convertPath(program.get());
+            std::unique_ptr<char[]> dir(zorUtils::getPathString(program.get()));
+            if (dir && dir[0] != '\0')
+                pmIni->setINIFilePath(dir.get());
+        }
+        {
+            zorVMRIniParser ini;
+            ini.parse();
+        }
+        if (pmIni->getTransformationProfile() != nullptr) {
+            zorVMRIniParser profile;
+            profile.parseSection(pmIni->getTransformationProfile());
+        }
+        int parsed = options->parse();
+        bool ok = parsed == 0;
+        pmLogStream = zorGlobalDSPool::getSingleton()->getLogStream();
+        options.reset();
+        if (!ok) {
+            // The reader has printed why; nothing is transformed. A password
+            // the reader encrypted on request ends the program normally.
+            deleteAllObjects();
+            return doesOptionExist(argc, argv, "-epwd:") ? 0 : -1;
+        }
+        if (!pmIni->isQuiet2()) {
+            fprintf(pSTDERR, "\nRunning %s\n", pmIni->getVelmoraVersion() != nullptr ? pmIni->getVelmoraVersion() : "");
+            fprintf(pSTDERR, "Velmora document transformation SDK\n");
+            fprintf(pSTDERR, "Support: see the documentation delivered with the product\n");
+        }
+        bool settingsOk = pmIni->validateSelf();
+        return runFiles(settingsOk,
+                        {"\n\n%s Started at : %s \n", "\n\n%s Finished at : %s \n", argv[0] != nullptr ? argv[0] : ""},
+                        [] {});
+    });
+    return leave(rc);
+}

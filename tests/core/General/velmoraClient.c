@@ -1,0 +1,72 @@
+/* A C caller of the library, built against the installed header only: the
+ * memory family, buffers released with free(), versions and the error
+ * callback. Arguments: an AFP file and the folder of a velmora.ini. Prints
+ * what it checked; exits 0 when everything held. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <velmora.h>
+
+static int errorCalls = 0;
+static int lastError = 0;
+
+static int onError(vmrException* e)
+{
+    ++errorCalls;
+    lastError = e->number;
+    return 0;
+}
+
+static int fail(const char* what)
+{
+    fprintf(stderr, "C client: %s\n", what);
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return fail("usage: client AFP-file INI-folder");
+    if (strcmp(velmora_getBuildVersion(), "5.0.51") != 0)
+        return fail("build version");
+
+    FILE* f = fopen(argv[1], "rb");
+    if (f == NULL)
+        return fail("cannot open the AFP file");
+    static unsigned char input[1 << 16];
+    long length = (long)fread(input, 1, sizeof input, f);
+    fclose(f);
+
+    vmrPropertyList format = {"OutputFormat", "ASCII", NULL};
+    vmrPropertyList path = {"IniFilePath", argv[2], &format};
+    unsigned char* output = NULL;
+    long outputLength = 0;
+    int rc = velmora_Mem(&path, input, length, &output, &outputLength);
+    if (rc != 0 || output == NULL || outputLength <= 0)
+        return fail("velmora_Mem did not convert the sample");
+    char* text = malloc((size_t)outputLength + 1);
+    memcpy(text, output, (size_t)outputLength);
+    text[outputLength] = '\0';
+    free(output);
+    int ok = strstr(text, "Page two.") != NULL && strstr(text, "- Page 2 -") != NULL;
+    free(text);
+    if (!ok)
+        return fail("the text output lacks the second page");
+
+    velmora_setErrorHandler(onError);
+    unsigned char zeros[100] = {0};
+    rc = velmora_Mem(&path, zeros, sizeof zeros, &output, &outputLength);
+    if (rc != -46 || errorCalls != 1 || lastError != -46)
+        return fail("unrecognised input is not error 46 with one callback");
+
+    char* secret = velmora_encryptPassword("secret");
+    char* plain = secret != NULL ? velmora_decryptPassword(secret) : NULL;
+    ok = plain != NULL && strcmp(plain, "secret") == 0;
+    free(secret);
+    velmora_freePassword(plain);
+    if (!ok)
+        return fail("password round trip");
+    printf("C client: ok\n");
+    return 0;
+}

@@ -1,0 +1,468 @@
+// The run functions of the exported API: the memory, file and stream
+// families and the command-line entry, with their results, callbacks, error
+// records and statistics.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vmrApiTest.h"
+#include "vmrConsoleCapture.h"
+#include "zorBufferStream.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace
+{
+
+// The words of a text, page by page: pages end at "- Page n - " lines.
+std::vector<std::vector<std::string>> wordsByPage(const std::string& text)
+{
+    std::vector<std::vector<std::string>> pages(1);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 7, "- Page ") == 0) {
+            pages.emplace_back();
+            continue;
+        }
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word)
+            pages.back().push_back(word);
+    }
+    if (pages.back().empty())
+        pages.pop_back();
+    return pages;
+}
+
+// pdftotext's words of FOP's PDF of tests/data/afp/fop-twopages.fo.
+const std::vector<std::vector<std::string>> kSampleWords = {
+    {"Structured", "fields,", "page", "one.", "Second", "line", "of", "text", "with", "some", "words."},
+    {"Page", "two."},
+};
+
+class MemoryFamilyTest : public vmrApiTest
+{
+public:
+    // velmora_Mem over bytes; the output (freed here) as text.
+    int convert(vmrPropertyList* attrs, std::vector<unsigned char> input, std::string* text = nullptr)
+    {
+        unsigned char* out = nullptr;
+        long length = 0;
+        int rc = velmora_Mem(attrs, input.empty() ? nullptr : input.data(), static_cast<long>(input.size()), &out,
+                             &length);
+        if (text != nullptr)
+            text->assign(reinterpret_cast<char*>(out), out != nullptr ? static_cast<size_t>(length) : 0);
+        free(out);
+        return rc;
+    }
+};
+
+} // namespace
+
+TEST_F(MemoryFamilyTest, AfpToTextGivesEveryPageInAMallocdBufferOfItsOwn)
+{
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    unsigned char* first = nullptr;
+    unsigned char* second = nullptr;
+    long firstLength = 0, secondLength = 0;
+    ASSERT_EQ(0, velmora_Mem(attributes({{"OutputFormat", "ASCII"}}), afp.data(), static_cast<long>(afp.size()),
+                             &first, &firstLength));
+    ASSERT_EQ(0, velmora_Mem(attributes({{"OutputFormat", "ASCII"}}), afp.data(), static_cast<long>(afp.size()),
+                             &second, &secondLength));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(first, second);
+    // The first buffer is still the caller's after the second run.
+    std::string a(reinterpret_cast<char*>(first), static_cast<size_t>(firstLength));
+    std::string b(reinterpret_cast<char*>(second), static_cast<size_t>(secondLength));
+    free(first);
+    free(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(kSampleWords, wordsByPage(a));
+    EXPECT_THAT(a, HasSubstr("- Page 1 - \n"));
+    EXPECT_TRUE(filesStartingWith("error").empty());
+}
+
+TEST_F(MemoryFamilyTest, ErrorHandlerIsCalledOnceAndForgottenAfterTheRun)
+{
+    EXPECT_EQ(nullptr, velmora_setErrorHandler(recordError));
+    std::vector<unsigned char> zeros(100, 0);
+    EXPECT_EQ(-46, convert(attributes(), zeros));
+    ASSERT_EQ(1u, calls().size());
+    // Gone after the run: the next one installs the default handler again.
+    EXPECT_NE(recordError, velmora_setErrorHandler(nullptr));
+}
+
+// Each bad input: its result, its message, one callback and, for errors
+// that reach a run, one error record.
+TEST_F(MemoryFamilyTest, BadInputGivesItsResultMessageCallbackAndErrorRecord)
+{
+    struct Case {
+        const char* what;
+        int expected;
+        const char* message; // null: no callback
+        bool record;
+        std::function<int(MemoryFamilyTest*)> call;
+    };
+    const std::vector<Case> cases = {
+        {"velmora_Mem without input", -1, nullptr, false,
+         [](MemoryFamilyTest* t) { return t->convert(t->attributes(), {}); }},
+        {"velmora_Mem without attributes", -1, nullptr, false,
+         [](MemoryFamilyTest* t) { return t->convert(nullptr, {1, 2, 3}); }},
+        {"velmora without input", -200, "E200: Null Input Buffer", true,
+         [](MemoryFamilyTest* t) {
+             setIniPath(t->folder());
+             char* out = nullptr;
+             long length = 0;
+             return velmora(3, nullptr, 10, &out, &length);
+         }},
+        {"100 zero bytes", -46, "E046: Velmora could not recognize input format. Source: BufferInput ", true,
+         [](MemoryFamilyTest* t) { return t->convert(t->attributes(), std::vector<unsigned char>(100, 0)); }},
+        {"PCX output", -12, "E012: Velmora is not built for PCX output format.", true,
+         [](MemoryFamilyTest* t) {
+             return t->convert(t->attributes({{"OutputFormat", "PCX"}}), bytesOf(sample("fop-twopages.afp")));
+         }},
+        {"PDF input configured", -12, "E012: Velmora is not built for PDF input format.", true,
+         [](MemoryFamilyTest* t) {
+             return t->convert(t->attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}),
+                               bytesOf(sample("fop-twopages.afp")));
+         }},
+        {"INI file missing", -104, nullptr, false,
+         [](MemoryFamilyTest* t) {
+             return t->convert(t->attributes({{"IniFilename", "nothere.ini"}}), {1, 2, 3});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : filesStartingWith("error"))
+            unlink(path(name).c_str());
+        calls().clear();
+        velmora_setErrorHandler(recordError);
+        EXPECT_EQ(c.expected, c.call(this));
+        if (c.message != nullptr) {
+            ASSERT_EQ(1u, calls().size());
+            EXPECT_EQ(c.expected, calls()[0].number);
+            EXPECT_EQ(c.message, calls()[0].message);
+        } else if (c.expected == -1) {
+            EXPECT_TRUE(calls().empty());
+        }
+        EXPECT_EQ(c.record ? 1u : 0u, filesStartingWith("error").size());
+        velmora_setErrorHandler(nullptr);
+        cleanVelmora();
+    }
+}
+
+TEST_F(MemoryFamilyTest, CutOrCorruptAfpEndsWithTheReadersErrorAndNoOutput)
+{
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    std::vector<std::vector<unsigned char>> inputs;
+    for (size_t cut : {size_t(9), afp.size() / 2, afp.size() - 3})
+        inputs.emplace_back(afp.begin(), afp.begin() + static_cast<long>(cut));
+    std::vector<unsigned char> badLength = afp;
+    badLength[2] = 0x03; // the first field claims fewer bytes than its header
+    inputs.push_back(badLength);
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.size());
+        velmora_setErrorHandler(recordError);
+        calls().clear();
+        unsigned char* out = reinterpret_cast<unsigned char*>(this);
+        long length = -7;
+        int rc = velmora_Mem(attributes({{"OutputFormat", "ASCII"}}), const_cast<unsigned char*>(input.data()),
+                             static_cast<long>(input.size()), &out, &length);
+        EXPECT_LT(rc, 0);
+        ASSERT_EQ(1u, calls().size());
+        EXPECT_EQ(rc, calls()[0].number);
+        // A failed run leaves the caller's output parameters alone.
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(this), out);
+        EXPECT_EQ(-7, length);
+    }
+}
+
+TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
+{
+    writeIni("OutputFormat=ASCII\n");
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    struct Case {
+        int index;
+        int expected;
+    };
+    // 3 is ASCII, 7 and -1 keep the INI file's ASCII, 1 asks for PDF,
+    // which this build does not write.
+    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, -12}}) {
+        SCOPED_TRACE(c.index);
+        setIniPath(dir);
+        ASSERT_EQ(0, initVelmora());
+        char* out = nullptr;
+        long length = 0;
+        EXPECT_EQ(c.expected,
+                  velmora(c.index, reinterpret_cast<char*>(afp.data()), static_cast<long>(afp.size()), &out, &length));
+        if (c.expected == 0) {
+            EXPECT_EQ(kSampleWords, wordsByPage(std::string(out, static_cast<size_t>(length))));
+        }
+        free(out);
+        cleanVelmora();
+    }
+}
+
+// The family's flag is set before the INI file is read: an initialisation
+// that fails must clear it again, or the next call would run on defaults
+// without reading the INI file.
+TEST_F(MemoryFamilyTest, FailedInitialisationReadsTheIniFileAgainNextTime)
+{
+    unlink(path("velmora.ini").c_str());
+    setIniPath(dir);
+    char* out = nullptr;
+    long length = 0;
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    EXPECT_EQ(-104, velmora(-1, reinterpret_cast<char*>(afp.data()), static_cast<long>(afp.size()), &out, &length));
+    // Only the INI file asks for ASCII: the default output is not built.
+    writeIni("OutputFormat=ASCII\n");
+    setIniPath(dir);
+    EXPECT_EQ(0, velmora(-1, reinterpret_cast<char*>(afp.data()), static_cast<long>(afp.size()), &out, &length));
+    EXPECT_EQ(kSampleWords, wordsByPage(std::string(out, static_cast<size_t>(length))));
+    free(out);
+}
+
+TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
+{
+    writeIni("OutputFormat=PDF\n[Plain]\nOutputFormat=PCX\n");
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    EXPECT_EQ(-12, convert(attributes(), afp));
+    velmora_setErrorHandler(recordError);
+    EXPECT_EQ(-12, convert(attributes({{"transformationprofile", "Plain"}}), afp));
+    ASSERT_EQ(1u, calls().size());
+    EXPECT_THAT(calls()[0].message, HasSubstr("PCX"));
+    // Unknown names are skipped; primary names in any case; IniPath as IniFilePath.
+    EXPECT_EQ(0, convert(attributes({{"TRANSFORMATIONPROFILE", "Plain"}, {"NoSuchOption", "x"},
+                                     {"OutputFormat", "ASCII"}, {"iNiPaTh", dir}}),
+                         afp));
+}
+
+// ---- file family ----
+
+using FileFamilyTest = vmrApiTest;
+
+TEST_F(FileFamilyTest, ListsAreCheckedBeforeAnythingIsTransformed)
+{
+    writeIni("OutputFormat=ASCII\n");
+    std::string good = sample("fop-twopages.afp");
+    std::string missing = path("nofile.afp");
+    vmrFilenameList second = {&missing[0], nullptr};
+    vmrFilenameList first = {&good[0], &second};
+
+    EXPECT_EQ(-1, velmora_File(attributes(), nullptr));
+
+    velmora_setErrorHandler(recordError);
+    EXPECT_EQ(-23, velmora_File(attributes(), &first));
+    ASSERT_EQ(1u, calls().size());
+    EXPECT_EQ("E023: Input file (" + missing + ") not found.", calls()[0].message);
+    EXPECT_TRUE(filesStartingWith("fop-twopages").empty());
+
+    calls().clear();
+    setIniPath(dir);
+    ASSERT_EQ(0, initVelmora_f());
+    velmora_setErrorHandler(recordError);
+    EXPECT_EQ(-209, velmora_f(nullptr));
+    ASSERT_EQ(1u, calls().size());
+    EXPECT_EQ(-209, calls()[0].number);
+    EXPECT_EQ("E209: Null FileList.", calls()[0].message);
+    cleanVelmora_f();
+}
+
+TEST_F(FileFamilyTest, EachFileIsWrittenAsTextIntoTheOutputFolder)
+{
+    writeIni("OutputFormat=ASCII\nFileCreationMode=DOC\n");
+    std::string good = sample("fop-twopages.afp");
+    vmrFilenameList files = {&good[0], nullptr};
+    ASSERT_EQ(0, velmora_File(attributes(), &files));
+    std::vector<std::string> outputs = filesStartingWith("fop-twopages");
+    ASSERT_EQ(1u, outputs.size());
+    EXPECT_EQ(kSampleWords, wordsByPage(vmrReadFile(path(outputs[0]))));
+}
+
+// ---- stream family ----
+
+namespace
+{
+// A stream of the caller's own: the library reads it and leaves it alone.
+class CallerStream : public zorBufferStream
+{
+public:
+    using zorBufferStream::zorBufferStream;
+    Type getType() override { return STREAM_CALLER; }
+};
+
+std::vector<std::string> writtenDocuments;
+int keepDocument(vmrDocument* document)
+{
+    writtenDocuments.emplace_back(reinterpret_cast<char*>(document->buffer), static_cast<size_t>(document->length));
+    free(document->buffer);
+    return 0;
+}
+} // namespace
+
+class StreamFamilyTest : public vmrApiTest
+{
+protected:
+    void TearDown() override
+    {
+        velmora_setDocumentWriter(nullptr);
+        vmrApiTest::TearDown();
+    }
+};
+
+TEST_F(StreamFamilyTest, EachSetIsOneRunUpToTheFirstFailure)
+{
+    writeIni("OutputFormat=ASCII\nMemoryOutputStream=on\n");
+    EXPECT_EQ(-1, velmora_Stream(attributes(), nullptr));
+
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    CallerStream input(afp.data(), static_cast<long>(afp.size()), true);
+    vmrStreamSet third = {};
+    third.input = &input;
+    vmrStreamSet broken = {};
+    broken.next = &third;
+    vmrStreamSet first = {};
+    first.input = &input;
+    first.next = &broken;
+
+    writtenDocuments.clear();
+    velmora_setDocumentWriter(keepDocument);
+    std::string console;
+    {
+        vmrConsoleCapture capture;
+        EXPECT_EQ(-200, velmora_Stream(attributes(), &first));
+        console = capture.text();
+    }
+    // The error handler of a caller lasts one run: the second set's error
+    // reaches the default handler.
+    EXPECT_THAT(console, HasSubstr("Error Number : -200\nError Message : E200: Null Input Buffer\n"));
+    // The first set was transformed, the third not touched.
+    ASSERT_EQ(1u, writtenDocuments.size());
+    EXPECT_EQ(kSampleWords, wordsByPage(writtenDocuments[0]));
+}
+
+// ---- command line ----
+
+class CommandLineTest : public vmrApiTest
+{
+protected:
+    int run(std::vector<std::string> args, std::string* console)
+    {
+        args.insert(args.begin(), path("velmora"));
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        vmrConsoleCapture capture;
+        int rc = _velmora_m(static_cast<int>(args.size()), argv.data());
+        *console = capture.text();
+        return rc;
+    }
+};
+
+TEST_F(CommandLineTest, UsageVersionAndRejectedOptions)
+{
+    std::string console;
+    EXPECT_EQ(-1, run({}, &console));
+    EXPECT_THAT(console, HasSubstr("Usage : "));
+
+    EXPECT_EQ(0, run({"-v"}, &console));
+    EXPECT_THAT(console, StartsWith("\nRunning Velmora v5.0.51 [Built for Linux 64-bit on "));
+    EXPECT_THAT(velmora_getVersion(), StartsWith("Velmora v5.0.51"));
+
+    // A rejected option is a failure: nothing is transformed.
+    EXPECT_EQ(-1, run({"-x"}, &console));
+    EXPECT_THAT(console, StartsWith("\n ==> Unknown or wrong use of Option: -x"));
+    EXPECT_EQ(-1, run({"-x", sample("fop-twopages.afp")}, &console));
+    EXPECT_THAT(console, StartsWith("\n ==> Unknown or wrong use of Option: -x"));
+
+    EXPECT_EQ(-108, run({"-ASCII"}, &console));
+    EXPECT_THAT(console, HasSubstr("E108: Missing Input File parameter"));
+    // After a failed call the library's own version text is back.
+    EXPECT_THAT(velmora_getVersion(), StartsWith("Velmora SDK v5.0.51"));
+}
+
+TEST_F(CommandLineTest, TakesTheIniFileBesideTheProgram)
+{
+    writeIni("OutputFormat=PCX\n");
+    std::string console;
+    EXPECT_EQ(-12, run({sample("fop-twopages.afp")}, &console));
+    EXPECT_THAT(console, HasSubstr("E012: Velmora is not built for PCX output format."));
+}
+
+TEST_F(CommandLineTest, NoConsoleMessagesGoToARedirectionFileClosedAtTheEnd)
+{
+    std::string console;
+    std::string tmp = std::string("TMPDIR=") + dir;
+    char* saved = getenv("TMPDIR");
+    std::string old = saved != nullptr ? saved : "";
+    setenv("TMPDIR", dir, 1);
+    EXPECT_EQ(-108, run({"-NCM", "-ASCII"}, &console));
+    if (saved != nullptr)
+        setenv("TMPDIR", old.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(stderr, pSTDERR);
+    std::vector<std::string> files = filesStartingWith("vmr_msg_");
+    ASSERT_EQ(1u, files.size());
+    EXPECT_THAT(vmrReadFile(path(files[0])), HasSubstr("E108: Missing Input File parameter"));
+}
+
+// ---- the velmora program ----
+
+namespace
+{
+// Runs the program with the arguments in a fresh folder (where its error
+// records go); its exit status, standard output and standard error.
+int runProgram(const std::string& arguments, std::string* out, std::string* err)
+{
+    char folder[] = "/tmp/vmrProgram.XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return -1;
+    std::string errName = std::string(folder) + "/stderr.txt";
+    std::string command = std::string("cd ") + folder + " && " + VMR_VELMORA_PROGRAM + " " + arguments + " 2>" + errName;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    out->clear();
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out->append(buf, n);
+    int status = pclose(pipe);
+    *err = vmrReadFile(errName);
+    vmrRemoveTree(folder);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(velmoraProgramTest, PrintsTheTextOfTheSampleAndExitsNonZeroOnEveryFailure)
+{
+    std::string out, err;
+    ASSERT_EQ(0, runProgram("-ASCII -so " + std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp", &out, &err))
+        << err;
+    // The words of each page are those pdftotext finds in FOP's PDF of the
+    // same document; each page is closed by its number.
+    EXPECT_EQ(kSampleWords, wordsByPage(out));
+    EXPECT_THAT(out, HasSubstr("\n- Page 1 - \n"));
+    EXPECT_THAT(out, HasSubstr("\n- Page 2 - \n"));
+
+    EXPECT_NE(0, runProgram("", &out, &err));
+    EXPECT_THAT(err, HasSubstr("Usage : "));
+    EXPECT_EQ(0, runProgram("-v", &out, &err));
+    EXPECT_THAT(err, StartsWith("\nRunning Velmora v5.0.51 [Built for Linux 64-bit on "));
+    EXPECT_NE(0, runProgram("-x a.afp", &out, &err));
+    EXPECT_THAT(err, StartsWith("\n ==> Unknown or wrong use of Option: -x"));
+    EXPECT_EQ(23, runProgram("-ASCII -so /nonexistent/nofile.afp", &out, &err));
+    EXPECT_THAT(err, HasSubstr("E023: Input file (/nonexistent/nofile.afp) not found."));
+}
