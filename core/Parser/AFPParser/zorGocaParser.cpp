@@ -306,7 +306,7 @@ void zorGocaParser::objectAreaPosition()
         logStructuredField("OBP", "Object Area Position", "");
     zorLogStream* log = logAt(ZOR_LOG_DETAIL);
     auto byte = [this] { return bytesLeft(currentField) > 0 ? (unsigned int)currentField->getByte() : 0u; };
-    auto word = [this, &byte] { unsigned int h = byte(); return (h << 8) | byte(); };
+    auto word = [&byte] { unsigned int h = byte(); return (h << 8) | byte(); };
     // Offsets are three-byte signed values; X'FFFFFF' stays "not given".
     auto offset = [this] {
         int v = 0;
