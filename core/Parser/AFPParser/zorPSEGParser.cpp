@@ -6,7 +6,9 @@
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
+#include "zorImImageParser.h"
 #include "zorImageObject.h"
+#include "zorIocaParser.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorResPSEG.h"
@@ -78,10 +80,11 @@ void zorPSEGParser::parsePSEG()
     beginPageSegment();
     readFieldsUntil(
         kEPS,
-        [this](unsigned int id, zorStructuredField*) {
+        [this](unsigned int id, zorStructuredField* field) {
+            zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
             switch (id) {
-            case kBII:
-            case kBIM: skipUnsupportedObject(id); break;
+            case kBII: pool->getImImageParser()->parseInto(this, field, segment); break;
+            case kBIM: pool->getIocaParser()->parseInto(this, field, segment, false); break;
             case kBGR: beginGraphicObject(); break;
             case kBPT:
             case kBBC:

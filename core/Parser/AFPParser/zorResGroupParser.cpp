@@ -20,7 +20,9 @@
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorIOStream.h"
+#include "zorImageObject.h"
 #include "zorIni.h"
+#include "zorIocaParser.h"
 #include "zorLogStream.h"
 #include "zorObjectContainerParser.h"
 #include "zorOverlayParser.h"
@@ -380,7 +382,7 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
     }
     case RES_OBJ_PAGEDEF: readUnsupported(0xA8CB); break;
     case RES_OBJ_GOCA: readUnsupported(kBGR); break;
-    case RES_OBJ_IOCA: readUnsupported(0xA8FB); break;
+    case RES_OBJ_IOCA: parseIocaResource(); break;
     case RES_OBJ_BARCODE:
         countUnsupportedObject(kBBC);
         parseAndWarnIgnoredResources(kEBC);
@@ -389,7 +391,7 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
     }
 }
 
-void zorResGroupParser::readUnsupported(unsigned int expectedBegin)
+unsigned int zorResGroupParser::resourceBegin(unsigned int expectedBegin)
 {
     // The object begins with the current field when it stood in the group
     // without a wrapper, else with the next one.
@@ -399,9 +401,37 @@ void zorResGroupParser::readUnsupported(unsigned int expectedBegin)
     if ((id & 0xFF00) != 0xA800) {
         // No object here: the wrapper's loop reads the field again.
         pmIOStream->setRevertLastReadSFIBlock(true);
+        return 0;
+    }
+    return id;
+}
+
+void zorResGroupParser::readUnsupported(unsigned int expectedBegin)
+{
+    if (unsigned int id = resourceBegin(expectedBegin))
+        skipUnsupportedObject(id);
+}
+
+void zorResGroupParser::parseIocaResource()
+{
+    unsigned int id = resourceBegin(kBIM);
+    if (id == 0)
+        return;
+    if (id != kBIM) {
+        skipUnsupportedObject(id);
         return;
     }
-    skipUnsupportedObject(id);
+    zorImageObject* image = zorGlobalDSPool::getSingleton()->getIocaParser()->parseFor(this, currentField);
+    if (image == nullptr)
+        return;
+    image->setInline(false);
+    // The image is pooled as an object container of the resource's name.
+    zorResObjectContainer* res = new zorResObjectContainer(resourceName);
+    if (image->getImgName() != nullptr && image->getImgName()[0] != '\0')
+        res->setAliasName(image->getImgName());
+    res->setType(zorRes::RES_OBJECTCONTAINER);
+    res->addObject(image);
+    registerResource(res, false, false);
 }
 
 void zorResGroupParser::registerResource(zorRes* res, bool adjustName, bool withPhysicalName)

@@ -94,6 +94,11 @@ private:
     void parseNamedResource(unsigned int type);
     void parseAndWarnIgnoredResources(unsigned short endId);
     void readUnsupported(unsigned int expectedBegin);
+    // The begin field id of the resource object at hand (read when the
+    // group wraps it); 0 when none follows.
+    unsigned int resourceBegin(unsigned int expectedBegin);
+    // An IOCA image resource, pooled as an object container.
+    void parseIocaResource();
     void listResources();
 
     unsigned char resObjectType;

@@ -137,11 +137,14 @@ TEST_F(zorPageParserTest, IncludedGraphicsCountedAsUnsupported)
                                            vmrField(0xA8FB), vmrField(0xA6FB), vmrField(0xA9FB)}));
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(nullptr, page->getInclResList());
-    EXPECT_EQ(3u, zorGlobalDSPool::getSingleton()->getModcaParser()->getUnsupportedObjectCount());
+    EXPECT_EQ(2u, zorGlobalDSPool::getSingleton()->getModcaParser()->getUnsupportedObjectCount());
     std::string text = console.text();
     EXPECT_NE(std::string::npos, text.find("graphics (GOCA)"));
     EXPECT_NE(std::string::npos, text.find("bar code (BCOCA)"));
-    EXPECT_NE(std::string::npos, text.find("image (IOCA)"));
+    // The IOCA object between them is read into an image of the page.
+    EXPECT_EQ(std::string::npos, text.find("image (IOCA)"));
+    ASSERT_NE(nullptr, page->getObjectList());
+    EXPECT_EQ(GOT_IMAGE, page->getObjectList()->getFirst()->getInfo()->getType());
     delete page;
 }
 
