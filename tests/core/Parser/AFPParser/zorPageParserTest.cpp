@@ -12,6 +12,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorIncludedRes.h"
+#include "zorIni.h"
 #include "zorModcaParser.h"
 #include "zorPageParser.h"
 #include "zorPtocaPage.h"
@@ -166,4 +167,27 @@ TEST_F(zorPageParserTest, EndOfInputInsidePageReachesTheCaller)
     EXPECT_EQ(nullptr, readPage(vmrField(0xAFD8, vmrEbcdic("O1      ")), &e, false));
     EXPECT_TRUE(vmrIsEndOfInput(e));
     delete e;
+}
+
+TEST_F(zorPageParserTest, ImImagesOfThePageAndTheSwitchThatDropsThem)
+{
+    // An IM image of 8 x 1 points with one raster byte.
+    vmrBytes image = vmrJoin({vmrField(0xA87B), vmrField(0xA67B, vmrHex("0000 0960 0960 0000 0000 0000 0000 0960 0960"
+                                                                         "0008 0001 0000 0000 2D00 0000 0000 0001 0008")),
+                              vmrField(0xEE7B, vmrHex("FF")), vmrField(0xA97B)});
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        if (drop)
+            zorGlobalDSPool::getSingleton()->getIni()->setPrivateKey("DropIMImages");
+        zorPtocaPage* page = readPage(image);
+        ASSERT_NE(nullptr, page);
+        if (drop) {
+            EXPECT_TRUE(page->getObjectList() == nullptr || page->getObjectList()->getCount() == 0);
+        } else {
+            ASSERT_NE(nullptr, page->getObjectList());
+            ASSERT_EQ(1, page->getObjectList()->getCount());
+            EXPECT_EQ(GOT_IMAGE, page->getObjectList()->getFirst()->getInfo()->getType());
+        }
+        delete page;
+    }
 }
