@@ -31,3 +31,4 @@ target_compile_definitions(bench_kernel PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURC
 vmr_benchmark(bench_pdfsign ${CMAKE_CURRENT_LIST_DIR}/bench_pdfsign.cpp)
 target_link_libraries(bench_pdfsign PRIVATE OpenSSL::Crypto)
 vmr_benchmark(bench_ptoca ${CMAKE_CURRENT_LIST_DIR}/bench_ptoca.cpp)
+vmr_benchmark(bench_iocaobject ${CMAKE_CURRENT_LIST_DIR}/bench_iocaobject.cpp)

@@ -69,3 +69,58 @@ void tagZOR_DATA_BUFFER_LIST::deleteList()
     }
     tail = nullptr;
 }
+
+zorDataBufferList::~zorDataBufferList()
+{
+    clear();
+}
+
+void zorDataBufferList::clear()
+{
+    buffers.deleteList();
+    buffers.totalSize = 0;
+    buffers.count = 0;
+    total = 0;
+    spill.remove();
+}
+
+void zorDataBufferList::append(const unsigned char* data, uint64_t count, uint64_t limit, const char* tempPath)
+{
+    if (count == 0)
+        return;
+    if (!spill.isOpen() && total + count > limit) {
+        spill.create(tempPath, "data");
+        for (const tagZOR_DATA_BUFFER* n = buffers.head; n != nullptr; n = n->next)
+            spill.write(n->data, n->length);
+        buffers.deleteList();
+    }
+    if (spill.isOpen()) {
+        spill.write(data, count);
+        total += count;
+        return;
+    }
+    auto* copy = new unsigned char[count];
+    memcpy(copy, data, count);
+    buffers.add(copy, count);
+    total += count;
+}
+
+unsigned char* zorDataBufferList::takeMerged(uint64_t& length)
+{
+    length = 0;
+    unsigned char* merged = nullptr;
+    if (total > 0) {
+        if (spill.isOpen()) {
+            merged = spill.readAll();
+        } else if (buffers.head != nullptr && buffers.head == buffers.tail) {
+            // One field: its buffer is handed over as it is.
+            merged = buffers.head->data;
+            buffers.head->data = nullptr;
+        } else {
+            merged = buffers.getMergedBuffer();
+        }
+        length = total;
+    }
+    clear();
+    return merged;
+}

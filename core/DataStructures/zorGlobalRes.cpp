@@ -672,7 +672,8 @@ zorImageObject* zorGlobalRes::getImage(const char* uniqueName)
 
 void zorGlobalRes::addImage(zorImageObject* image) { zorAppendOwned(images, image); }
 
-zorCell* zorGlobalRes::getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned long dataLength)
+zorCell* zorGlobalRes::getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned long dataLength,
+                               const unsigned char* data)
 {
     if (cells == nullptr)
         return nullptr;
@@ -680,7 +681,9 @@ zorCell* zorGlobalRes::getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned 
         zorCell* c = n->getInfo();
         if (c && c->getCellSize().cx == cellSize.cx && c->getCellSize().cy == cellSize.cy &&
             c->getFillRectWidth() == fillRectSize.cx && c->getFillRectHeight() == fillRectSize.cy &&
-            c->getDataLength() == dataLength)
+            c->getDataLength() == dataLength &&
+            (data == nullptr || dataLength == 0 ||
+             (c->getCellData() != nullptr && std::memcmp(c->getCellData(), data, dataLength) == 0)))
             return c;
     }
     return nullptr;

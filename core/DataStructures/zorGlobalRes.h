@@ -125,7 +125,10 @@ public:
     // --- caches that let pages share one image or cell (owned)
     zorImageObject* getImage(const char* uniqueName);
     void addImage(zorImageObject* image);
-    zorCell* getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned long dataLength);
+    // The first stored cell of these sizes and data length; with data also
+    // of these bytes (cells of equal sizes but other bytes are not shared).
+    zorCell* getCell(tagSIZE cellSize, tagSIZE fillRectSize, unsigned long dataLength,
+                     const unsigned char* data = nullptr);
     void addCell(zorCell* cell);
 
     // --- single slots (owned unless said otherwise)

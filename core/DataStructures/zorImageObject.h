@@ -119,6 +119,9 @@ public:
 
     // ---- IOCA and object area fields ---------------------------------------
     void setIOCA_FCNSET(unsigned char f) { functionSet = f; }
+    // The image descriptor set the image's colour (Set Bilevel Image Color).
+    void setIDDFunctinSet(bool b) { iddFunctionSet = b; }
+    bool isIDDFunctinSet() const { return iddFunctionSet; }
     unsigned char getIOCA_FCNSET() const { return functionSet; }
     void setXocaOset(short o) { xocaOset = o; }
     short getXocaOset() const { return xocaOset; }
@@ -240,6 +243,7 @@ private:
     int topTrim;
     tagSIZE trimSize;
     unsigned char functionSet;
+    bool iddFunctionSet = false;
     short xocaOset;
     short yocaOset;
     unsigned short xocaOrent;

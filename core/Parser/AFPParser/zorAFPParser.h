@@ -165,6 +165,10 @@ public:
     // A three-byte offset: signed, except X'FFFFFF', which keeps its
     // meaning "not given" as 65535. Null when fewer than 3 bytes are left.
     static bool readOffset(zorStructuredField* field, int& value);
+    // A fixed one- or two-byte value of a field; 0 when the data ends
+    // before it (a field cut short reads its missing values as 0).
+    static unsigned int readByteOr0(zorStructuredField* field);
+    static unsigned int readShortOr0(zorStructuredField* field);
 
 protected:
     // Reads the current Include Object field into fields: values, log

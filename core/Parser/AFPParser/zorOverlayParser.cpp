@@ -9,7 +9,9 @@
 #include "zorGlobalDSPool.h"
 #include "zorGocaParser.h"
 #include "zorIOStream.h"
+#include "zorImImageParser.h"
 #include "zorImageObject.h"
+#include "zorIocaParser.h"
 #include "zorIncludedRes.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
@@ -135,9 +137,9 @@ void zorOverlayParser::parseOverlay()
         kEMO,
         [this, pool](unsigned int id, zorStructuredField* field) {
             switch (id) {
-            case kBII:
-            case kBBC:
-            case kBIM: skipUnsupportedObject(id); break;
+            case kBII: pool->getImImageParser()->parseInto(this, field, overlay); break;
+            case kBIM: pool->getIocaParser()->parseInto(this, field, overlay, false); break;
+            case kBBC: skipUnsupportedObject(id); break;
             case kBOC: parseObjectContainer(overlay, field); break;
             case kBPT: pool->getPresentationTextParser()->readPtocaText(field, overlay, conditions); break;
             case kBGR: beginGraphicObject(); break;

@@ -7,7 +7,9 @@
 #include "zorGlobalDSPool.h"
 #include "zorGocaParser.h"
 #include "zorIOStream.h"
+#include "zorImImageParser.h"
 #include "zorImageObject.h"
+#include "zorIocaParser.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorResPSEG.h"
@@ -79,10 +81,11 @@ void zorPSEGParser::parsePSEG()
     beginPageSegment();
     readFieldsUntil(
         kEPS,
-        [this](unsigned int id, zorStructuredField*) {
+        [this](unsigned int id, zorStructuredField* field) {
+            zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
             switch (id) {
-            case kBII:
-            case kBIM: skipUnsupportedObject(id); break;
+            case kBII: pool->getImImageParser()->parseInto(this, field, segment); break;
+            case kBIM: pool->getIocaParser()->parseInto(this, field, segment, false); break;
             case kBGR: beginGraphicObject(); break;
             case kBPT:
             case kBBC:

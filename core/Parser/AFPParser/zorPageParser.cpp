@@ -6,7 +6,9 @@
 #include "velmora.h"
 #include "zorAEGParser.h"
 #include "zorAFPParserRecords.h"
+#include "zorImImageParser.h"
 #include "zorImageObject.h"
+#include "zorIocaParser.h"
 #include "zorIncludedRes.h"
 #include "zorPresentationTextParser.h"
 #include "zorReferenceObjectList.h"
@@ -163,8 +165,13 @@ bool zorPageParser::dispatch(unsigned int id, bool afpOutput, bool& scriptCalled
     zorPtocaMedia* media = currentPage;
     switch (id) {
     case kTLE: parseTagLogicalElement(); break;
-    case kBII:
-    case kBIM: skipUnsupportedObject(id); break;
+    case kBII: {
+        // Under the customer switch the page's IM images are read and dropped.
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        pool->getImImageParser()->parseInto(this, currentField, media, ini->isCustomer("DropIMImages"));
+        break;
+    }
+    case kBIM: pool->getIocaParser()->parseInto(this, currentField, media, true); break;
     case kBOC:
         if (afpOutput)
             readObjectContainer(currentPage, currentField);
@@ -203,6 +210,7 @@ void zorPageParser::environmentGroup(bool& scriptCalled)
     aeg->parse(currentPage, currentField);
     delete conditions;
     conditions = aeg->getTextCondition();
+    zorGlobalDSPool::getSingleton()->getImImageParser()->setPageResolution(currentPage->getResolution());
     currentPage->bindMappedRes();
     if (sfMethodsFactory != nullptr) {
         sfMethodsFactory->initializePage(currentPage);

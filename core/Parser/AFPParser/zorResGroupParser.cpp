@@ -21,7 +21,9 @@
 #include "zorGocaParser.h"
 #include "zorGlobalRes.h"
 #include "zorIOStream.h"
+#include "zorImageObject.h"
 #include "zorIni.h"
+#include "zorIocaParser.h"
 #include "zorLogStream.h"
 #include "zorObjectContainerParser.h"
 #include "zorOverlayParser.h"
@@ -381,7 +383,7 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
     }
     case RES_OBJ_PAGEDEF: readUnsupported(0xA8CB); break;
     case RES_OBJ_GOCA: readGraphicsResource(); break;
-    case RES_OBJ_IOCA: readUnsupported(0xA8FB); break;
+    case RES_OBJ_IOCA: parseIocaResource(); break;
     case RES_OBJ_BARCODE:
         countUnsupportedObject(kBBC);
         parseAndWarnIgnoredResources(kEBC);
@@ -390,26 +392,7 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
     }
 }
 
-void zorResGroupParser::readGraphicsResource()
-{
-    // The object begins with the current field when it stood in the group
-    // without a wrapper, else with the next one.
-    zorStructuredField* begin = currentField;
-    if (begin == nullptr || begin->getSFTypeID() != kBGR || pmIOStream->getCurrentSFIBlock() != begin)
-        begin = getSFIBlock();
-    if (begin->getSFTypeID() != kBGR) {
-        if ((begin->getSFTypeID() & 0xFF00) != 0xA800)
-            pmIOStream->setRevertLastReadSFIBlock(true);
-        else
-            skipUnsupportedObject(begin->getSFTypeID());
-        return;
-    }
-    zorGocaParser* parser = zorGlobalDSPool::getSingleton()->getGOCAParser();
-    parser->setSFIBlock(begin);
-    registerResource(parser->parse(resourceName, zorResParser::SPOOL_LEVEL, nullptr), true, false);
-}
-
-void zorResGroupParser::readUnsupported(unsigned int expectedBegin)
+unsigned int zorResGroupParser::resourceBegin(unsigned int expectedBegin)
 {
     // The object begins with the current field when it stood in the group
     // without a wrapper, else with the next one.
@@ -419,9 +402,51 @@ void zorResGroupParser::readUnsupported(unsigned int expectedBegin)
     if ((id & 0xFF00) != 0xA800) {
         // No object here: the wrapper's loop reads the field again.
         pmIOStream->setRevertLastReadSFIBlock(true);
+        return 0;
+    }
+    return id;
+}
+
+void zorResGroupParser::readUnsupported(unsigned int expectedBegin)
+{
+    if (unsigned int id = resourceBegin(expectedBegin))
+        skipUnsupportedObject(id);
+}
+
+void zorResGroupParser::readGraphicsResource()
+{
+    unsigned int id = resourceBegin(kBGR);
+    if (id == 0)
+        return;
+    if (id != kBGR) {
+        skipUnsupportedObject(id);
         return;
     }
-    skipUnsupportedObject(id);
+    zorGocaParser* parser = zorGlobalDSPool::getSingleton()->getGOCAParser();
+    parser->setSFIBlock(currentField);
+    registerResource(parser->parse(resourceName, zorResParser::SPOOL_LEVEL, nullptr), true, false);
+}
+
+void zorResGroupParser::parseIocaResource()
+{
+    unsigned int id = resourceBegin(kBIM);
+    if (id == 0)
+        return;
+    if (id != kBIM) {
+        skipUnsupportedObject(id);
+        return;
+    }
+    zorImageObject* image = zorGlobalDSPool::getSingleton()->getIocaParser()->parseFor(this, currentField);
+    if (image == nullptr)
+        return;
+    image->setInline(false);
+    // The image is pooled as an object container of the resource's name.
+    zorResObjectContainer* res = new zorResObjectContainer(resourceName);
+    if (image->getImgName() != nullptr && image->getImgName()[0] != '\0')
+        res->setAliasName(image->getImgName());
+    res->setType(zorRes::RES_OBJECTCONTAINER);
+    res->addObject(image);
+    registerResource(res, false, false);
 }
 
 void zorResGroupParser::registerResource(zorRes* res, bool adjustName, bool withPhysicalName)

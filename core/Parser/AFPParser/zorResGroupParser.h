@@ -96,6 +96,11 @@ private:
     void readUnsupported(unsigned int expectedBegin);
     // An inline graphics object, read into a pooled GOCA resource.
     void readGraphicsResource();
+    // The begin field id of the resource object at hand (read when the
+    // group wraps it); 0 when none follows.
+    unsigned int resourceBegin(unsigned int expectedBegin);
+    // An IOCA image resource, pooled as an object container.
+    void parseIocaResource();
     void listResources();
 
     unsigned char resObjectType;

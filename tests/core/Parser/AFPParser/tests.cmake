@@ -14,4 +14,6 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorGocaParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapperTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFileFontMapperTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIocaParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImImageParserTest.cpp
 )

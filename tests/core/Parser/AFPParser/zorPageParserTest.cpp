@@ -14,6 +14,7 @@
 #include "zorIncludedRes.h"
 #include "zorLineObject.h"
 #include "zorLinkedList.h"
+#include "zorIni.h"
 #include "zorModcaParser.h"
 #include "zorPageParser.h"
 #include "zorPtocaPage.h"
@@ -139,11 +140,14 @@ TEST_F(zorPageParserTest, IncludedGraphicsCountedAsUnsupported)
                                            vmrField(0xA8FB), vmrField(0xA6FB), vmrField(0xA9FB)}));
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(nullptr, page->getInclResList());
-    EXPECT_EQ(3u, zorGlobalDSPool::getSingleton()->getModcaParser()->getUnsupportedObjectCount());
+    EXPECT_EQ(2u, zorGlobalDSPool::getSingleton()->getModcaParser()->getUnsupportedObjectCount());
     std::string text = console.text();
     EXPECT_NE(std::string::npos, text.find("graphics (GOCA)"));
     EXPECT_NE(std::string::npos, text.find("bar code (BCOCA)"));
-    EXPECT_NE(std::string::npos, text.find("image (IOCA)"));
+    // The IOCA object between them is read into an image of the page.
+    EXPECT_EQ(std::string::npos, text.find("image (IOCA)"));
+    ASSERT_NE(nullptr, page->getObjectList());
+    EXPECT_EQ(GOT_IMAGE, page->getObjectList()->getFirst()->getInfo()->getType());
     delete page;
 }
 
@@ -187,3 +191,25 @@ TEST_F(zorPageParserTest, GraphicsObjectsAddTheirFiguresToThePage)
     delete page;
 }
 } // namespace
+TEST_F(zorPageParserTest, ImImagesOfThePageAndTheSwitchThatDropsThem)
+{
+    // An IM image of 8 x 1 points with one raster byte.
+    vmrBytes image = vmrJoin({vmrField(0xA87B), vmrField(0xA67B, vmrHex("0000 0960 0960 0000 0000 0000 0000 0960 0960"
+                                                                         "0008 0001 0000 0000 2D00 0000 0000 0001 0008")),
+                              vmrField(0xEE7B, vmrHex("FF")), vmrField(0xA97B)});
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        if (drop)
+            zorGlobalDSPool::getSingleton()->getIni()->setPrivateKey("DropIMImages");
+        zorPtocaPage* page = readPage(image);
+        ASSERT_NE(nullptr, page);
+        if (drop) {
+            EXPECT_TRUE(page->getObjectList() == nullptr || page->getObjectList()->getCount() == 0);
+        } else {
+            ASSERT_NE(nullptr, page->getObjectList());
+            ASSERT_EQ(1, page->getObjectList()->getCount());
+            EXPECT_EQ(GOT_IMAGE, page->getObjectList()->getFirst()->getInfo()->getType());
+        }
+        delete page;
+    }
+}

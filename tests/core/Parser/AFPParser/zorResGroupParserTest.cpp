@@ -17,6 +17,8 @@
 #include "zorIni.h"
 #include "zorMappedRes.h"
 #include "zorResGroupParser.h"
+#include "zorImageObject.h"
+#include "zorResObjectContainer.h"
 #include "zorResOverlay.h"
 #include "zorSFIBlock.h"
 
@@ -174,4 +176,22 @@ TEST_F(zorResGroupParserTest, OverlaySegmentOffsetsAreSigned)
     EXPECT_FLOAT_EQ(32, first->getIncludePos().y);
     // Offsets not given, and no text position to take instead.
     EXPECT_FLOAT_EQ(65535, o->getInclResList()->getLast()->getInfo()->getIncludePos().x);
+}
+
+TEST_F(zorResGroupParserTest, ImageResourcePooledAsObjectContainer)
+{
+    // The sample's group lacks its end field.
+    std::string file = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/expected_resource.afp");
+    parseGroup(zorGlobalDSPool::getSingleton()->getResGroupParser(),
+               vmrJoin({vmrBytes(file.begin(), file.end()), vmrField(0xA9C6)}));
+    zorRes* res =
+        zorGlobalDSPool::getSingleton()->getGlobalRes()->getResource("XFEATHER", zorRes::RES_OBJECTCONTAINER, nullptr);
+    auto* container = dynamic_cast<zorResObjectContainer*>(res);
+    ASSERT_NE(nullptr, container);
+    EXPECT_TRUE(container->isFound());
+    auto* image = dynamic_cast<zorImageObject*>(container->getFirstObject());
+    ASSERT_NE(nullptr, image);
+    EXPECT_STREQ("IMG00001", image->getImgName());
+    EXPECT_EQ(21255u, image->getImageDataLength());
+    EXPECT_FALSE(image->isInline());
 }
