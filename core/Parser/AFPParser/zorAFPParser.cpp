@@ -718,6 +718,20 @@ bool zorAFPParser::readOffset(zorStructuredField* field, int& value)
     return true;
 }
 
+unsigned int zorAFPParser::readByteOr0(zorStructuredField* field)
+{
+    return bytesLeft(field) >= 1 ? field->getByte() : 0;
+}
+
+unsigned int zorAFPParser::readShortOr0(zorStructuredField* field)
+{
+    if (bytesLeft(field) >= 2)
+        return field->getShort();
+    if (bytesLeft(field) == 1)
+        field->getByte(); // half a value is no value
+    return 0;
+}
+
 zorIncludedRes* zorAFPParser::recordInclude(zorMedia* media, const char* name, float x, float y, int resType,
                                             int containerType)
 {

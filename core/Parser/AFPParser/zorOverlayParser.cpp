@@ -135,8 +135,8 @@ void zorOverlayParser::parseOverlay()
         [this, pool](unsigned int id, zorStructuredField* field) {
             switch (id) {
             case kBII:
-            case kBBC:
             case kBIM: skipUnsupportedObject(id); break;
+            case kBBC: parseBarcodeObject(overlay, field); break;
             case kBOC: parseObjectContainer(overlay, field); break;
             case kBPT: pool->getPresentationTextParser()->readPtocaText(field, overlay, conditions); break;
             case kBGR: beginGraphicObject(); break;
