@@ -191,23 +191,8 @@ void zorAEGParser::beginGroup()
 
 void zorAEGParser::mapCodedFontFormat2()
 {
-    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
-        logStructuredField("MCF-2", "Map Coded Font Format 2", nullptr);
-    zorTripletParser* decoder = tripletDecoder();
-    decoder->setLogLevel(4);
-    struct LevelBack {
-        zorTripletParser* d;
-        ~LevelBack() { d->setLogLevel(2); }
-    } back{decoder};
-    while (bytesLeft(currentField) >= 2) {
-        unsigned int length = currentField->getShort();
-        logAt(ZOR_LOG_DETAIL2, "Repeating group length: 0x%x", length);
-        std::unique_ptr<zorMapCodedFont> entry(new zorMapCodedFont());
-        decoder->MCF_Triplets(0x2, 0x101F9003, (long)length - 2, currentField, entry.get());
-        decoder->setReplaceFirstGID(nullptr);
-
-        nameMCFCodePage(entry.get());
-        const char* fontName = mcfFontName(entry.get());
+    readMapCodedFontFormat2([this](zorMapCodedFont* font, const char* fontName) {
+        std::unique_ptr<zorMapCodedFont> entry(font);
         std::string madeUp;
         bool fgidFont = false;
         if (fontName == nullptr && entry->getFGID() != nullptr) {
@@ -240,7 +225,7 @@ void zorAEGParser::mapCodedFontFormat2()
         } else {
             delete mapped;
         }
-    }
+    });
 }
 
 void zorAEGParser::mapCodedFontFormat1()

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "zorLinkedList.h"
@@ -155,6 +156,10 @@ public:
     // The font an entry names: coded font, coded font name, else character
     // set (null when it names none).
     static const char* mcfFontName(zorMapCodedFont* entry);
+    // Reads the current Map Coded Font Format 2: its trace line, then one
+    // entry per repeating group, its code page named, handed with the font
+    // it names (null when none) to use, which takes the entry over.
+    void readMapCodedFontFormat2(const std::function<void(zorMapCodedFont*, const char*)>& use);
     // The character set of an FGID font from the mapping definition: (GCSGID,
     // FGID), (GCSGID), ("DEFAULT", FGID), any, else "C0H20000"; 8 characters.
     static std::string charSetFromMapping(const char* gcsgid, const char* fgid);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "velmora.h"
@@ -18,6 +19,7 @@
 #include "zorMedia.h"
 #include "zorModcaParser.h"
 #include "zorSFIBlock.h"
+#include "zorTripletParser.h"
 
 int zorAFPParser::readSignedOffsetOr0(zorStructuredField* field)
 {
@@ -166,4 +168,28 @@ void zorAFPParser::parseBarcodeObject(zorMedia* media, zorStructuredField* begin
         media->addObject(barcode);
     else
         delete barcode;
+}
+
+void zorAFPParser::readMapCodedFontFormat2(const std::function<void(zorMapCodedFont*, const char*)>& use)
+{
+    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
+        logStructuredField("MCF-2", "Map Coded Font Format 2", nullptr);
+    zorTripletParser* decoder = tripletDecoder();
+    // The decoder's lines need the font bit while the fonts are read.
+    decoder->setLogLevel(4);
+    struct LevelBack {
+        zorTripletParser* d;
+        ~LevelBack() { d->setLogLevel(2); }
+    } back{decoder};
+    while (bytesLeft(currentField) >= 2) {
+        unsigned int length = currentField->getShort();
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL2))
+            log->logInfo("Repeating group length: 0x%x", length);
+        std::unique_ptr<zorMapCodedFont> entry(new zorMapCodedFont());
+        decoder->MCF_Triplets(0x2, 0x101F9003, (long)length - 2, currentField, entry.get());
+        decoder->setReplaceFirstGID(nullptr);
+        nameMCFCodePage(entry.get());
+        const char* fontName = mcfFontName(entry.get());
+        use(entry.release(), fontName);
+    }
 }

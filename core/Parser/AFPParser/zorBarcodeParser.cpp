@@ -253,24 +253,8 @@ void zorBarcodeParser::mapBarcodeObject()
 
 void zorBarcodeParser::mapCodedFontFormat2()
 {
-    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
-        logStructuredField("MCF-2", "Map Coded Font Format 2", nullptr);
-    zorTripletParser* decoder = tripletDecoder();
-    // The decoder's lines need the font bit while the fonts are read.
-    decoder->setLogLevel(4);
-    struct LevelBack {
-        zorTripletParser* d;
-        ~LevelBack() { d->setLogLevel(2); }
-    } back{decoder};
-    while (bytesLeft(currentField) >= 2) {
-        unsigned int length = currentField->getShort();
-        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL2))
-            log->logInfo("Repeating group length: 0x%x", length);
-        std::unique_ptr<zorMapCodedFont> entry(new zorMapCodedFont());
-        decoder->MCF_Triplets(0x2, 0x101F9003, (long)length - 2, currentField, entry.get());
-        decoder->setReplaceFirstGID(nullptr);
-        nameMCFCodePage(entry.get());
-        const char* fontName = mcfFontName(entry.get());
+    readMapCodedFontFormat2([this](zorMapCodedFont* font, const char* fontName) {
+        std::unique_ptr<zorMapCodedFont> entry(font);
         bool fgidFont = false;
         if (fontName == nullptr && entry->getFGID() != nullptr) {
             std::string charSet =
@@ -283,7 +267,7 @@ void zorBarcodeParser::mapCodedFontFormat2()
         mapped->setFGIDFont(fgidFont);
         mapped->setMapCodedFont(entry.release());
         barcode->addMappedRes(mapped);
-    }
+    });
     if (!barcode->isMappedResListBounded())
         barcode->bindMappedRes();
 }

@@ -98,6 +98,24 @@ bool zorObjectContainerParser::isImage(const zorContainerObject* c)
     return c != nullptr && imageClassOf(c->getObjectType()) != nullptr;
 }
 
+template <class Read> zorResObjectContainer* zorObjectContainerParser::readContainer(Read read)
+{
+    // A numbered error ends the container without a resource; whatever was
+    // collected goes, spill file included.
+    try {
+        read();
+    } catch (zorException* e) {
+        delete e;
+        reset();
+    } catch (...) {
+        reset();
+        throw;
+    }
+    zorResObjectContainer* made = result.release();
+    reset();
+    return made;
+}
+
 void zorObjectContainerParser::reset()
 {
     container.reset();
@@ -126,17 +144,7 @@ zorResObjectContainer* zorObjectContainerParser::parse(ResLocation where, zorStr
     setResLocation(where);
     initialize();
     currentField = begin;
-    try {
-        processSFIs();
-    } catch (zorException* e) {
-        delete e;
-        reset();
-    } catch (...) {
-        reset();
-        throw;
-    }
-    zorResObjectContainer* made = result.release();
-    reset();
+    zorResObjectContainer* made = readContainer([this] { processSFIs(); });
     if (trace)
         std::fprintf(pSTDERR, "[ObjectContainerParser]: (End): parse\n");
     return made;
@@ -148,24 +156,14 @@ zorRes* zorObjectContainerParser::parse(const char* name, ResLocation where, con
     initialize();
     setResName(name);
     setResPhysicalName(physical != nullptr ? physical : name);
-    try {
-        if (where == PROCESS_LEVEL) {
+    return readContainer([this, where] {
+        if (where == PROCESS_LEVEL)
             parseAsExternalResource();
-        } else if (getSFIBlock()->getSFTypeID() == kBOC) {
+        else if (getSFIBlock()->getSFTypeID() == kBOC)
             processSFIs();
-        } else {
+        else
             unknownSFIId((int)currentField->getSFTypeID());
-        }
-    } catch (zorException* e) {
-        delete e;
-        reset();
-    } catch (...) {
-        reset();
-        throw;
-    }
-    zorResObjectContainer* made = result.release();
-    reset();
-    return made;
+    });
 }
 
 void zorObjectContainerParser::processSFIs()

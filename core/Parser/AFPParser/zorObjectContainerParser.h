@@ -56,6 +56,8 @@ private:
     void endObjectContainer(bool discard);
     void parseAsExternalResource();
     void reset();
+    // Runs read; the resource made, or null after a numbered error.
+    template <class Read> zorResObjectContainer* readContainer(Read read);
 
     std::unique_ptr<zorDataBufferList> data;
     uint64_t memoryLimit;

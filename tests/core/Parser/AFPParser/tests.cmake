@@ -11,4 +11,5 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorCodedFontParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorObjectContainerParserTest.cpp
 )
