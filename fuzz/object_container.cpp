@@ -7,7 +7,7 @@
 #include "zorIni.h"
 #include "zorObjectContainerParser.h"
 #include "zorParser.h"
-#include "zorRes.h"
+#include "zorResObjectContainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
