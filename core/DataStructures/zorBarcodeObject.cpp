@@ -60,7 +60,7 @@ zorBarcodeObject::zorBarcodeObject()
     : name(nullptr), width(0), height(0), barcodeType(0), modifier(0), barWidth(255),
       barHeight(65535), weNeRatio(0), contentXOrigin(0), contentYOrigin(0),
       refCoordinateSystem(255), mappingOption(0), hriFontLocalId(255), symbols(nullptr),
-      mappedRes(nullptr)
+      mappedRes(nullptr), mappedResBound(false)
 {
 }
 
@@ -127,6 +127,12 @@ void zorBarcodeObject::addMappedRes(zorMappedRes* m)
     if (m == nullptr)
         return;
     zorAppendOwned(mappedRes, m);
+}
+
+void zorBarcodeObject::bindMappedRes()
+{
+    zorMappedRes::bindAll(mappedRes);
+    mappedResBound = true;
 }
 
 void zorBarcodeObject::write(zorVisitor* visitor)

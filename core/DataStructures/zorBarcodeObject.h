@@ -166,6 +166,9 @@ public:
     zorLinkedList<zorBarcodeSymbol>* getSymbolList() const { return symbols; }
     void addMappedRes(zorMappedRes* m);
     zorLinkedList<zorMappedRes>* getMappedResList() const { return mappedRes; }
+    bool isMappedResListBounded() const { return mappedResBound; }
+    // Fetches the mapped fonts from the resource pool.
+    void bindMappedRes();
 
 private:
     char* name;
@@ -183,6 +186,7 @@ private:
     unsigned char hriFontLocalId;
     zorLinkedList<zorBarcodeSymbol>* symbols;
     zorLinkedList<zorMappedRes>* mappedRes;
+    bool mappedResBound;
 };
 
 #endif

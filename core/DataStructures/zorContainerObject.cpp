@@ -1,6 +1,8 @@
 #include "zorContainerObject.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -126,9 +128,30 @@ void zorContainerObject::moveDataToFile(const char* path)
 
 void zorContainerObject::fillBuffer(const char* path)
 {
+    if (path == nullptr)
+        return;
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    if (ini != nullptr && ini->isSaveOCDataOnDisk() && path != nullptr)
+    if (ini != nullptr && ini->isSaveOCDataOnDisk()) {
         setFileName(path);
+        return;
+    }
+    // The whole file into memory; a file that cannot be read whole leaves
+    // the container without data.
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return;
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || bytes.empty())
+        return;
+    unsigned char* copy = new unsigned char[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    setData(copy, (int64_t)bytes.size());
 }
 
 void zorContainerObject::setFileName(const char* path)

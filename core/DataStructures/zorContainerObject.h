@@ -45,7 +45,7 @@ public:
     // The data now lies in the named file: the memory copy is dropped.
     void moveDataToFile(const char* path);
     // Keeps the path of the file that holds the data when SaveOCDataOnDisk
-    // is set; otherwise nothing changes.
+    // is set; otherwise reads the file into memory.
     void fillBuffer(const char* path);
     void setFileName(const char* path);
     zorString* getFileName() const { return fileName; }

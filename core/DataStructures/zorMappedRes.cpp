@@ -1,6 +1,9 @@
 #include "zorMappedRes.h"
 
 #include "zorCodePage.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorLinkedList.h"
 #include "zorMapCodedFont.h"
 #include "zorString.h"
 #include "zorTextFields.h"
@@ -86,4 +89,18 @@ void zorMappedRes::appendListingEntry(std::string& out) const
         appendf(out, "Name=%s ", name ? name : "NULL");
     }
     appendf(out, "Bounded=%s} ", mappedRes ? "Yes" : "No");
+}
+
+void zorMappedRes::bindAll(zorLinkedList<zorMappedRes>* list)
+{
+    if (list == nullptr)
+        return;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr)
+        return;
+    for (zorNode<zorMappedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorMappedRes* m = n->getInfo();
+        if (m->getMappedRes() == nullptr && m->getMappedResName() != nullptr)
+            m->setMappedRes(pool->get(m->getMappedResName(), m->getMappedResType()));
+    }
 }

@@ -14,6 +14,7 @@ class zorCodePage;
 class zorMapCodedFont;
 class zorString;
 class zorVisitor;
+template <class T> class zorLinkedList;
 
 class zorMappedRes {
 public:
@@ -51,6 +52,9 @@ public:
     // The mapped code page's encoding name; null without a code page.
     char* getEncoding() const;
     int writeIndirectObjectReference(zorVisitor* visitor);
+    // Fetches the resource of every unbound entry of the list from the
+    // resource pool by its name and type; a null list is left alone.
+    static void bindAll(zorLinkedList<zorMappedRes>* list);
     // The entry of the resource listing: "{Type=... Id=... ... Bounded=...} ".
     void appendListingEntry(std::string& out) const;
 

@@ -428,16 +428,7 @@ void zorMedia::bindScriptIncludedRes()
 
 void zorMedia::fetchMappedRes()
 {
-    if (mappedRes == nullptr)
-        return;
-    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
-    if (pool == nullptr)
-        return;
-    for (zorNode<zorMappedRes>* n = mappedRes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
-        zorMappedRes* m = n->getInfo();
-        if (m->getMappedRes() == nullptr && m->getMappedResName() != nullptr)
-            m->setMappedRes(pool->get(m->getMappedResName(), m->getMappedResType()));
-    }
+    zorMappedRes::bindAll(mappedRes);
 }
 
 void zorMedia::setCopyPage(const zorMedia& other)

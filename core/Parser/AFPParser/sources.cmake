@@ -9,6 +9,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorArrayFontMapperTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorModcaParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorModcaParserIndexed.cpp
@@ -30,6 +31,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorObjectContainerParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPresentationTextParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParserTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMParser.cpp
 )

@@ -10,7 +10,6 @@
 #include "velmora.h"
 #include "zorAFPParserRecords.h"
 #include "zorException.h"
-#include "zorFileFontMapper.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
@@ -74,17 +73,6 @@ const char* unitBaseText(unsigned int base)
     return base == 0 ? "ten inches" : "tencentimeters";
 }
 
-// "T1" and the code page id right-aligned in six '0'-padded places.
-std::string defaultCodePageName(unsigned long cpgid)
-{
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%06lu", cpgid);
-    std::string d = digits;
-    if (d.size() > 6)
-        d = d.substr(d.size() - 6);
-    return "T1" + d;
-}
-
 // The height of an FGID font from its width and descriptor flags.
 int fgidFontHeight(int width, unsigned char flags, long fgid)
 {
@@ -103,24 +91,6 @@ int fgidFontHeight(int width, unsigned char flags, long fgid)
     return (int)zorUtils::round(h);
 }
 
-// The character set of a global id pair from the mapping definition.
-std::string charSetFromMapping(const char* gcsgid, const char* fgid)
-{
-    zorMappingDef* def = zorGlobalDSPool::getSingleton()->getMappingDef();
-    const char* name = nullptr;
-    if (def != nullptr) {
-        if (fgid != nullptr)
-            name = def->getCharSetNamefromGCSGID(gcsgid, fgid);
-        if (name == nullptr)
-            name = def->getCharSetNamefromGCSGID(gcsgid, nullptr);
-        if (name == nullptr && fgid != nullptr)
-            name = def->getCharSetNamefromGCSGID("DEFAULT", fgid);
-        if (name == nullptr)
-            name = def->getCharSetNamefromGCSGID(255, 255);
-    }
-    std::string result = name != nullptr ? name : "C0H20000";
-    return result.substr(0, 8);
-}
 } // namespace
 
 zorAEGParser::zorAEGParser() : media(nullptr), condition(nullptr) {}
@@ -221,45 +191,8 @@ void zorAEGParser::beginGroup()
 
 void zorAEGParser::mapCodedFontFormat2()
 {
-    if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
-        logStructuredField("MCF-2", "Map Coded Font Format 2", nullptr);
-    zorTripletParser* decoder = tripletDecoder();
-    decoder->setLogLevel(4);
-    struct LevelBack {
-        zorTripletParser* d;
-        ~LevelBack() { d->setLogLevel(2); }
-    } back{decoder};
-    while (bytesLeft(currentField) >= 2) {
-        unsigned int length = currentField->getShort();
-        logAt(ZOR_LOG_DETAIL2, "Repeating group length: 0x%x", length);
-        std::unique_ptr<zorMapCodedFont> entry(new zorMapCodedFont());
-        decoder->MCF_Triplets(0x2, 0x101F9003, (long)length - 2, currentField, entry.get());
-        decoder->setReplaceFirstGID(nullptr);
-
-        if (entry->getCPGID() != nullptr && entry->getCPGID()[0] != '\0') {
-            const char* mapped = nullptr;
-            zorFileFontMapper* mapper = zorGlobalDSPool::getSingleton()->getFileFontMapper();
-            if (mapper != nullptr && mapper->isOpen())
-                mapped = mapper->getCodePageNameFromCPGID(entry->getCPGID());
-            std::string codePage;
-            if (mapped != nullptr && *mapped != '\0') {
-                codePage = mapped;
-            } else {
-                codePage = defaultCodePageName(std::strtoul(entry->getCPGID(), nullptr, 10));
-                if (!zorGlobalDSPool::isQuietMode())
-                    std::fprintf(pSTDERR, "Using default codepage %s\n", codePage.c_str());
-                logAt(ZOR_LOG_DETAIL, "Using default codepage %s", codePage.c_str());
-            }
-            entry->setCodePageNameReference(codePage.c_str());
-        }
-
-        const char* fontName = nullptr;
-        if (entry->getCodedFontReference() != nullptr && entry->getCodedFontReference()[0] != '\0')
-            fontName = entry->getCodedFontReference();
-        else if (entry->getCodedFontNameReference() != nullptr && entry->getCodedFontNameReference()[0] != '\0')
-            fontName = entry->getCodedFontNameReference();
-        else
-            fontName = entry->getFontCharacterSetNameReference();
+    readMapCodedFontFormat2([this](zorMapCodedFont* font, const char* fontName) {
+        std::unique_ptr<zorMapCodedFont> entry(font);
         std::string madeUp;
         bool fgidFont = false;
         if (fontName == nullptr && entry->getFGID() != nullptr) {
@@ -292,7 +225,7 @@ void zorAEGParser::mapCodedFontFormat2()
         } else {
             delete mapped;
         }
-    }
+    });
 }
 
 void zorAEGParser::mapCodedFontFormat1()

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "zorLinkedList.h"
 #include "zorParser.h"
@@ -24,6 +26,7 @@ struct textCondition;
 class zorPtocaMedia;
 class zorMedia;
 class zorIncludedRes;
+class zorMapCodedFont;
 
 class zorAFPParser : public virtual zorParser {
 public:
@@ -102,12 +105,20 @@ public:
     // AFP): parsed by the container parser, pooled under its name and the
     // media's, and included at (0, 0) in field order.
     void parseObjectContainer(zorPtocaMedia* media, zorStructuredField* begin);
+    // A bar code object on a page or overlay: read by the bar code parser,
+    // which gets this parser's default colour and hands its own back, and
+    // added to the media's objects.
+    void parseBarcodeObject(zorMedia* media, zorStructuredField* begin);
     // Reads an object whose reader this build lacks over to its end field,
     // counts it as unsupported and warns once per kind and run.
     void skipUnsupportedObject(unsigned int beginId);
     // Counts an object this build cannot read (begin or include field id)
     // and warns once per kind and run.
     static void countUnsupportedObject(unsigned int id);
+    // Counts one object or symbol this build drops (the run then reports
+    // unsupported objects) and writes the warning on the console unless
+    // QuietMode is on.
+    static void countDroppedObject(const char* warning);
     // The document parser starts every input with no kind warned.
     static void resetUnsupportedWarnings();
     // Names an image's colour in the log (detail level).
@@ -129,6 +140,43 @@ public:
     // The printable name of a field id, drawing order or control sequence;
     // "" for an unknown key.
     static const char* fetchSFINameASString(int id);
+
+    // A three-byte signed value (X'FFFFF6' is -10); 0 when the data ends
+    // before it.
+    static int readSignedOffsetOr0(zorStructuredField* field);
+
+    // Map Coded Font Format 2 entries (the environment groups of pages and
+    // bar codes). The code page name of an entry with a CPGID: the font
+    // mapper's name for it, else "T1" and the CPGID right-aligned in six
+    // '0'-padded places, announced on the console and in the log. It
+    // becomes the entry's code page name reference.
+    static void nameMCFCodePage(zorMapCodedFont* entry);
+    // "T1" and the CPGID right-aligned in six '0'-padded places.
+    static std::string defaultCodePageName(unsigned long cpgid);
+    // The font an entry names: coded font, coded font name, else character
+    // set (null when it names none).
+    static const char* mcfFontName(zorMapCodedFont* entry);
+    // Reads the current Map Coded Font Format 2: its trace line, then one
+    // entry per repeating group, its code page named, handed with the font
+    // it names (null when none) to use, which takes the entry over.
+    void readMapCodedFontFormat2(const std::function<void(zorMapCodedFont*, const char*)>& use);
+    // The character set of an FGID font from the mapping definition: (GCSGID,
+    // FGID), (GCSGID), ("DEFAULT", FGID), any, else "C0H20000"; 8 characters.
+    static std::string charSetFromMapping(const char* gcsgid, const char* fgid);
+
+    // The values of an Object Area Position field; rotations in degrees, -1
+    // for an illegal value.
+    struct ObjectAreaPosition {
+        unsigned int id;
+        int xOffset, yOffset;               // object area origin
+        int xRotation, yRotation;           // object area axes
+        int xContentOffset, yContentOffset; // object content origin
+        int xContentRotation, yContentRotation;
+        unsigned int refCoordinateSystem;
+    };
+    // Reads the current Object Area Position with its trace and detail
+    // lines; values cut off read as 0.
+    void readObjectAreaPosition(ObjectAreaPosition& position);
 
     // Next unique name of an unnamed overlay: "Ovl%d".
     static char* getUniqueOvlId(char* buffer);

@@ -139,7 +139,7 @@ void zorOverlayParser::parseOverlay()
             switch (id) {
             case kBII: pool->getImImageParser()->parseInto(this, field, overlay); break;
             case kBIM: pool->getIocaParser()->parseInto(this, field, overlay, false); break;
-            case kBBC: skipUnsupportedObject(id); break;
+            case kBBC: parseBarcodeObject(overlay, field); break;
             case kBOC: parseObjectContainer(overlay, field); break;
             case kBPT: pool->getPresentationTextParser()->readPtocaText(field, overlay, conditions); break;
             case kBGR: beginGraphicObject(); break;

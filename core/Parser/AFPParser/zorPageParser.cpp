@@ -190,7 +190,7 @@ bool zorPageParser::dispatch(unsigned int id, bool afpOutput, bool& scriptCalled
         if (afpOutput)
             readBarCodeObject(currentPage, currentField);
         else
-            skipUnsupportedObject(id);
+            parseBarcodeObject(media, currentField);
         break;
     case kEPG:
         endPage();

@@ -16,4 +16,6 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorFileFontMapperTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIocaParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImImageParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorObjectContainerParserTest.cpp
 )
