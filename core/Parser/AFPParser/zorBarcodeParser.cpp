@@ -25,8 +25,6 @@
 #include "zorUtils.h"
 
 namespace {
-const unsigned int kBOG = 0xA8C7;
-const unsigned int kEOG = 0xA9C7;
 const unsigned int kBDA = 0xEEEB;
 const unsigned int kBDD = 0xA6EB;
 const unsigned int kMBC = 0xABEB;

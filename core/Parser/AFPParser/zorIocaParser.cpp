@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr unsigned int kBOG = 0xA8C7;
-constexpr unsigned int kEOG = 0xA9C7;
 constexpr unsigned int kEIM = 0xA9FB;
 constexpr unsigned int kIPD = 0xEEFB;
 constexpr unsigned int kMIO = 0xABFB;

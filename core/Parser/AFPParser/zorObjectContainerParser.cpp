@@ -20,8 +20,6 @@
 
 namespace {
 const unsigned int kEOC = 0xA992;
-const unsigned int kBOG = 0xA8C7;
-const unsigned int kEOG = 0xA9C7;
 const unsigned int kOCD = 0xEE92;
 const unsigned int kMCD = 0xAB92;
 const unsigned int kCDD = 0xA692;
