@@ -8,12 +8,7 @@
 
 #include "velmora.h"
 
-extern "C" {
-typedef int (*vmrDocumentWriter)(vmrDocument* document);
-
-// Installs the writer (null empties the slot); returns the previous one.
-vmrDocumentWriter velmora_setDocumentWriter(vmrDocumentWriter writer);
-}
+// vmrDocumentWriter and velmora_setDocumentWriter are declared in velmora.h.
 
 // Puts in the default writer when the slot is empty, then calls the
 // installed writer with the document; its result.

@@ -155,7 +155,7 @@ void zorVelmora::setDocumentBuffer(unsigned char* buffer)
     documentBuffer = buffer;
 }
 
-const char* zorVelmora::getVersion() { return "5.0.51"; }
+const char* zorVelmora::getVersion() { return velmora_getBuildVersion(); }
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code) { return code == FILE_FORMAT_AFP; }
 
