@@ -442,6 +442,78 @@ zorPagePageGroupIndex* zorDocument::getFirstIndex() { return zorWalkFirst(getInd
 
 zorPagePageGroupIndex* zorDocument::getNextIndex() { return zorWalkNext(indexCursor); }
 
+// ------------------------------------------------ lists for the writer
+
+namespace
+{
+// Appends a malloc'd node to a C list through its tail pointer; false when
+// no memory is left.
+template <typename Node> bool appendCNode(Node**& tail, Node* node)
+{
+    if (node == nullptr)
+        return false;
+    node->next = nullptr;
+    *tail = node;
+    tail = &node->next;
+    return true;
+}
+
+void appendIndexAttributes(zorLinkedList<zorPagePageGroupIndex>* groups, _vmr_AttributeKeyValue**& tail,
+                           bool& failed)
+{
+    if (groups == nullptr)
+        return;
+    for (zorNode<zorPagePageGroupIndex>* g = groups->getFirst(); g != nullptr && !failed; g = g->getNextNodePtr()) {
+        zorLinkedList<zorAttributeElement>* attributes = g->getInfo()->getAttributeList();
+        if (attributes == nullptr)
+            continue;
+        for (zorNode<zorAttributeElement>* a = attributes->getFirst(); a != nullptr; a = a->getNextNodePtr()) {
+            auto* node = static_cast<_vmr_AttributeKeyValue*>(malloc(sizeof(_vmr_AttributeKeyValue)));
+            if (!appendCNode(tail, node)) {
+                failed = true;
+                return;
+            }
+            node->name = a->getInfo()->getAttributeName();
+            node->value = a->getInfo()->getAttributeValue();
+        }
+    }
+}
+} // namespace
+
+_vmr_AttributeKeyValue* zorDocument::createCIndexList() const
+{
+    _vmr_AttributeKeyValue* head = nullptr;
+    _vmr_AttributeKeyValue** tail = &head;
+    bool failed = false;
+    appendIndexAttributes(getIndexList(), tail, failed);
+    for (long n = 0; n < static_cast<long>(listed.size()) && !failed; n++)
+        appendIndexAttributes(listed[static_cast<size_t>(n)]->getIndexList(), tail, failed);
+    if (failed) {
+        freeCList(head);
+        return nullptr;
+    }
+    return head;
+}
+
+_vmr_UserDataElement* zorDocument::createCUserDataList() const
+{
+    _vmr_UserDataElement* head = nullptr;
+    _vmr_UserDataElement** tail = &head;
+    if (userData == nullptr)
+        return nullptr;
+    for (zorNode<zorUserData>* u = userData->getFirst(); u != nullptr; u = u->getNextNodePtr()) {
+        auto* node = static_cast<_vmr_UserDataElement*>(malloc(sizeof(_vmr_UserDataElement)));
+        if (!appendCNode(tail, node)) {
+            freeCList(head);
+            return nullptr;
+        }
+        node->id = u->getInfo()->getId();
+        node->data = u->getInfo()->getData();
+        node->length = static_cast<long>(u->getInfo()->getDataLength());
+    }
+    return head;
+}
+
 // ------------------------------------------------------------ user data
 
 int zorDocument::addUserData(zorUserData* item)

@@ -5,6 +5,7 @@
 #define ZORDOCUMENT_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -200,6 +201,23 @@ public:
     // The first item of that identifier (case ignored), or null.
     zorUserData* getUserData(const char* id) const;
     zorLinkedList<zorUserData>* getUserDataList() const { return userData; }
+
+    // ---- Lists handed to the caller's document writer -------------------
+    // The document's index attributes, then each page's in page order, as a
+    // malloc'd name/value list pointing into the attributes; the user data
+    // items in order as a malloc'd (identifier, data, length) list pointing
+    // into the items. Null when there is none. The caller frees the nodes
+    // (freeCList), never what they point to.
+    struct _vmr_AttributeKeyValue* createCIndexList() const;
+    struct _vmr_UserDataElement* createCUserDataList() const;
+    template <typename Node> static void freeCList(Node* list)
+    {
+        while (list != nullptr) {
+            Node* next = list->next;
+            free(list);
+            list = next;
+        }
+    }
 
     // ---- NOPs, bookmarks, attachments ------------------------------------
     // Owned; parent kind 1. -1 for null, else 0.

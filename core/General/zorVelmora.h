@@ -208,7 +208,7 @@ private:
                        zorStream* input);
     void loadMapping();
     void releaseParser();
-    void handOver(const char* name, _vmr_AttributeKeyValue* properties);
+    void handOver(const char* name, _vmr_AttributeKeyValue* properties, const zorDocument* doc = nullptr);
     void fillProperties(_vmrDocProperties& record, const char* name, int pageNo);
     void finishOutputStart(const char* name, int pageNo, bool hand);
     static bool isCheckInMode();

@@ -260,7 +260,7 @@ void zorVelmora::fillProperties(_vmrDocProperties& record, const char* name, int
     record.pageGroup = nullptr;
 }
 
-void zorVelmora::handOver(const char* name, _vmr_AttributeKeyValue* properties)
+void zorVelmora::handOver(const char* name, _vmr_AttributeKeyValue* properties, const zorDocument* doc)
 {
     vmrDocument* record = static_cast<vmrDocument*>(calloc(1, sizeof(vmrDocument)));
     if (record == nullptr) {
@@ -271,9 +271,15 @@ void zorVelmora::handOver(const char* name, _vmr_AttributeKeyValue* properties)
     record->buffer = documentBuffer;
     record->length = static_cast<long>(documentBufferLength);
     record->properties = properties;
+    if (doc != nullptr) {
+        record->indexList = doc->createCIndexList();
+        record->userDataList = doc->createCUserDataList();
+    }
     // From the call on the buffer is the writer's.
     resetDocumentBufferAndLength();
     invokeDocumentWriterCallback(record);
+    zorDocument::freeCList(record->indexList);
+    zorDocument::freeCList(record->userDataList);
     deleteCPropertiesList(properties);
     free(record);
 }
@@ -352,7 +358,7 @@ int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
         if (checkIn && written && initialised) {
             _vmrDocProperties record;
             fillProperties(record, name, pageNo);
-            handOver(doc->getDocName(), createCPropertiesList(&record));
+            handOver(doc->getDocName(), createCPropertiesList(&record), doc);
         }
         if (mode == DOC_COLD) {
             zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "velmora.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
@@ -286,6 +287,43 @@ TEST_F(zorDocumentTest, UserDataIsOwnedAndFoundByIdentifier)
     b->setId(nullptr);
     EXPECT_EQ(nullptr, doc.getUserData("Copy"));
     EXPECT_EQ(nullptr, doc.getUserData(nullptr));
+}
+
+TEST_F(zorDocumentTest, WriterListsPointIntoTheDocumentInOrder)
+{
+    zorDocument doc("Stmt", 2);
+    EXPECT_EQ(nullptr, doc.createCIndexList());
+    EXPECT_EQ(nullptr, doc.createCUserDataList());
+    const bool documentIndex = doc.addIndex("Account", "42") == 0;
+    for (const char* value : {"A", "B"}) {
+        zorPtocaPage* page = new zorPtocaPage();
+        ASSERT_EQ(0, page->addIndex("Name", value));
+        ASSERT_TRUE(doc.addPage(page, 0));
+    }
+    const unsigned char bytes[] = {7, 8, 9};
+    for (const char* id : {"first", "second"}) {
+        zorUserData* item = new zorUserData();
+        item->setId(id);
+        item->setData(bytes, id[0] == 'f' ? 3 : 1);
+        doc.addUserData(item);
+    }
+
+    std::string seen;
+    _vmr_AttributeKeyValue* index = doc.createCIndexList();
+    for (_vmr_AttributeKeyValue* n = index; n != nullptr; n = n->next)
+        seen += std::string(n->name) + "=" + n->value + ";";
+    EXPECT_EQ(std::string(documentIndex ? "Account=42;" : "") + "Name=A;Name=B;", seen);
+    zorDocument::freeCList(index);
+
+    _vmr_UserDataElement* data = doc.createCUserDataList();
+    ASSERT_NE(nullptr, data);
+    EXPECT_STREQ("first", data->id);
+    EXPECT_EQ(doc.getUserData("first")->getData(), data->data); // no copy
+    EXPECT_EQ(3, data->length);
+    ASSERT_NE(nullptr, data->next);
+    EXPECT_EQ(1, data->next->length);
+    EXPECT_EQ(nullptr, data->next->next);
+    zorDocument::freeCList(data);
 }
 
 TEST_F(zorDocumentTest, BookmarksGroupValuesUnderTheirName)
