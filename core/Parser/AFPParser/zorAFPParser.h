@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "zorException.h"
 #include "zorLinkedList.h"
 #include "zorParser.h"
 
@@ -197,6 +198,18 @@ public:
     // True for the I199 a read past one field's data raises: only that
     // field is lost, reading goes on with the next.
     static bool isFieldCutShort(zorException* e);
+    // Runs one field's handler; a read past that field's data loses only
+    // the field, every other exception goes on to the caller.
+    template <class F> static void readFieldOrSkip(F handler)
+    {
+        try {
+            handler();
+        } catch (zorException* e) {
+            if (!isFieldCutShort(e))
+                throw;
+            delete e;
+        }
+    }
     // Reads fields up to and including the end field that matches the
     // begin field id (X'A8nn' ends with X'A9nn').
     void readObjectOver(unsigned int beginId);

@@ -106,17 +106,6 @@ void zorBarcodeParser::initialize()
     hriFontLocalId = 0;
 }
 
-template <class F> void zorBarcodeParser::handleField(F handler)
-{
-    try {
-        handler();
-    } catch (zorException* e) {
-        if (!isFieldCutShort(e))
-            throw;
-        delete e;
-    }
-}
-
 zorBarcodeObject* zorBarcodeParser::parse(zorStructuredField* bbc)
 {
     if (bbc == nullptr)
@@ -132,14 +121,14 @@ zorBarcodeObject* zorBarcodeParser::parse(zorStructuredField* bbc)
         ~Forget() { barcode = nullptr; }
     } forget{barcode};
     currentField = bbc;
-    handleField([this] { beginBarcodeObject(); });
+    readFieldOrSkip([this] { beginBarcodeObject(); });
     for (bool ended = false; !ended;) {
         unsigned int id = getSFIBlock()->getSFTypeID();
         switch (id) {
         case kBOG: ended = !objectEnvironmentGroup(); break;
-        case kBDA: handleField([this] { barcodeSymbolData(); }); break;
+        case kBDA: readFieldOrSkip([this] { barcodeSymbolData(); }); break;
         case kEBC:
-            handleField([this] { endBarcodeObject(); });
+            readFieldOrSkip([this] { endBarcodeObject(); });
             ended = true;
             break;
         default: unknownSFIId((int)id); break;
@@ -152,23 +141,23 @@ zorBarcodeObject* zorBarcodeParser::parse(zorStructuredField* bbc)
 
 bool zorBarcodeParser::objectEnvironmentGroup()
 {
-    handleField([this] { beginOrEndField("BOG", "Begin Object Enviroment Group", 0x101); });
+    readFieldOrSkip([this] { beginOrEndField("BOG", "Begin Object Enviroment Group", 0x101); });
     for (;;) {
         unsigned int id = getSFIBlock()->getSFTypeID();
         switch (id) {
-        case kOBD: handleField([this] { objectAreaDescriptor(); }); break;
-        case kOBP: handleField([this] { objectAreaPosition(); }); break;
-        case kMBC: handleField([this] { mapBarcodeObject(); }); break;
-        case kMCF2: handleField([this] { mapCodedFontFormat2(); }); break;
-        case kBDD: handleField([this] { barcodeDataDescriptor(); }); break;
+        case kOBD: readFieldOrSkip([this] { objectAreaDescriptor(); }); break;
+        case kOBP: readFieldOrSkip([this] { objectAreaPosition(); }); break;
+        case kMBC: readFieldOrSkip([this] { mapBarcodeObject(); }); break;
+        case kMCF2: readFieldOrSkip([this] { mapCodedFontFormat2(); }); break;
+        case kBDD: readFieldOrSkip([this] { barcodeDataDescriptor(); }); break;
         case kEOG:
-            handleField([this] { endObjectEnvironmentGroup(); });
+            readFieldOrSkip([this] { endObjectEnvironmentGroup(); });
             return true;
         case kEBC:
             // A group left open: the object still ends here rather than
             // taking the fields of the objects after it.
             detail("Warning! End Object Enviroment Group missing");
-            handleField([this] { endBarcodeObject(); });
+            readFieldOrSkip([this] { endBarcodeObject(); });
             return false;
         default: unknownSFIId((int)id); break;
         }

@@ -76,7 +76,6 @@ private:
     // The symbol's data: translated, logged, with its HRI text.
     void symbolData(zorBarcodeSymbol* symbol, bool translate);
     // Runs the handler of one field; a field cut short loses only itself.
-    template <class F> void handleField(F handler);
 
     zorBarcodeObject* barcode; // being built, owned by parse
     unsigned char codePage[256];

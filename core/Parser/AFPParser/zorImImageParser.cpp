@@ -54,17 +54,6 @@ void zorImImageParser::initialize()
     image = nullptr;
 }
 
-template <class F> void zorImImageParser::handle(F handler)
-{
-    try {
-        handler();
-    } catch (zorException* e) {
-        if (!isFieldCutShort(e))
-            throw;
-        delete e; // the field's data ended early: only that field is lost
-    }
-}
-
 zorLinkedList<zorImageObject>* zorImImageParser::parseFor(zorAFPParser* caller, zorStructuredField* bii)
 {
     setPPDefColor(caller->getPPDefColor());
@@ -87,31 +76,31 @@ zorLinkedList<zorImageObject>* zorImImageParser::parse(zorStructuredField* bii)
     workingCell.clear();
     currentField = bii;
     try {
-        handle([this] { beginImImageObject(); });
+        readFieldOrSkip([this] { beginImImageObject(); });
         bool pending = false;
         for (bool done = false; !done;) {
             zorStructuredField* field = getSFIBlock();
             switch (field->getSFTypeID()) {
-            case kIID: handle([this] { ImImageObjectDescriptor(); }); break;
-            case kIOC: handle([this] { ImImageObjectControl(); }); break;
+            case kIID: readFieldOrSkip([this] { ImImageObjectDescriptor(); }); break;
+            case kIOC: readFieldOrSkip([this] { ImImageObjectControl(); }); break;
             case kICP:
                 if (pending) {
                     pending = false;
                     addCellToImage();
                 }
-                handle([this] { ImImageObjectPosition(); });
+                readFieldOrSkip([this] { ImImageObjectPosition(); });
                 image->setSimpleImage(false);
                 break;
             case kIRD:
                 pending = true;
-                handle([this] { ImImageObjectData(); });
+                readFieldOrSkip([this] { ImImageObjectData(); });
                 break;
             case kEII:
                 if (pending) {
                     pending = false;
                     addCellToImage();
                 }
-                handle([this] { endImImageObject(); });
+                readFieldOrSkip([this] { endImImageObject(); });
                 done = true;
                 break;
             default: unknownSFIId((int)field->getSFTypeID()); break;

@@ -63,7 +63,6 @@ private:
     void addCellToImage();
     void logOrientationStr(unsigned int value);
     void logMappingString(unsigned int value);
-    template <class F> void handle(F handler);
 
     zorDataBufferList rasterData;
     uint64_t imageColor;

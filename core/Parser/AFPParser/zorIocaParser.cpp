@@ -66,17 +66,6 @@ void zorIocaParser::initialize()
     image = nullptr;
 }
 
-template <class F> void zorIocaParser::handle(F handler)
-{
-    try {
-        handler();
-    } catch (zorException* e) {
-        if (!isFieldCutShort(e))
-            throw;
-        delete e; // the field's data ended early: only that field is lost
-    }
-}
-
 zorImageObject* zorIocaParser::parseFor(zorAFPParser* caller, zorStructuredField* bim)
 {
     setPPDefColor(caller->getPPDefColor());
@@ -98,14 +87,14 @@ zorImageObject* zorIocaParser::parse(zorStructuredField* bim)
     image->setImageType(zorImageObject::IMG_IOCA);
     currentField = bim;
     try {
-        handle([this] { beginImageObject(); });
+        readFieldOrSkip([this] { beginImageObject(); });
         for (bool done = false; !done;) {
             zorStructuredField* field = getSFIBlock();
             switch (field->getSFTypeID()) {
             case kBOG: objectEnvironmentGroup(); break;
-            case kIPD: handle([this] { imagePictureData(); }); break;
+            case kIPD: readFieldOrSkip([this] { imagePictureData(); }); break;
             case kEIM:
-                handle([this] { endImageObject(); });
+                readFieldOrSkip([this] { endImageObject(); });
                 done = true;
                 break;
             default: unknownSFIId((int)field->getSFTypeID()); break;
@@ -144,16 +133,16 @@ void zorIocaParser::beginImageObject()
 
 void zorIocaParser::objectEnvironmentGroup()
 {
-    handle([this] { beginObjectEnvironmentGroup(); });
+    readFieldOrSkip([this] { beginObjectEnvironmentGroup(); });
     for (;;) {
         zorStructuredField* field = getSFIBlock();
         unsigned int id = field->getSFTypeID();
         switch (id) {
-        case kOBD: handle([this] { objectAreaDescriptor(); }); break;
-        case kOBP: handle([this] { objectAreaPosition(); }); break;
-        case kMIO: handle([this] { mapImageObject(); }); break;
-        case kIDD: handle([this] { imageDataDescriptor(); }); break;
-        case kEOG: handle([this] { endObjectEnvironmentGroup(); }); return;
+        case kOBD: readFieldOrSkip([this] { objectAreaDescriptor(); }); break;
+        case kOBP: readFieldOrSkip([this] { objectAreaPosition(); }); break;
+        case kMIO: readFieldOrSkip([this] { mapImageObject(); }); break;
+        case kIDD: readFieldOrSkip([this] { imageDataDescriptor(); }); break;
+        case kEOG: readFieldOrSkip([this] { endObjectEnvironmentGroup(); }); return;
         default: unknownSFIId((int)id); break;
         }
     }

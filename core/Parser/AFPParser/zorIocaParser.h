@@ -61,7 +61,6 @@ private:
     void imagePictureData();
     void endImageObject();
     // Runs the handler; a field cut short loses only that field.
-    template <class F> void handle(F handler);
 
     zorDataBufferList pictureData;
     zorImageObject* image; // handed to the caller

@@ -244,15 +244,7 @@ bool zorObjectContainerParser::objectEnvironmentGroup(bool skip)
         {kMDR, "MDR", "Map Data Resource"},              {kCDD, "CDD", "Container Data Descriptor"},
         {kEOG, "EOG", "End Object Environment Group"},
     };
-    auto handle = [this](void (zorObjectContainerParser::*handler)()) {
-        try {
-            (this->*handler)();
-        } catch (zorException* e) {
-            if (!isFieldCutShort(e))
-                throw;
-            delete e;
-        }
-    };
+    auto handle = [this](void (zorObjectContainerParser::*handler)()) { readFieldOrSkip([&] { (this->*handler)(); }); };
     if (skip) {
         for (unsigned int id = currentField->getSFTypeID();; id = getSFIBlock()->getSFTypeID()) {
             const Known* known = nullptr;
