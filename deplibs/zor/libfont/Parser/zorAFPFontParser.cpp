@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 
 #include "zorAFPFontRepresentation.h"
 #include "zorAFPParser.h"
@@ -50,6 +51,15 @@ bool readShort(zorStructuredField* f, unsigned& v)
 
 // An EBCDIC text of n bytes (at most 32) into out, translated and
 // stripped; empty when fewer than n bytes are left.
+// Passes over n reserved bytes; false when fewer are left.
+bool skip(zorStructuredField* f, int n)
+{
+    if (zorAFPParser::bytesLeft(f) < n)
+        return false;
+    f->skipBytes(n);
+    return true;
+}
+
 void readText(zorStructuredField* f, int n, char* out, size_t outSize)
 {
     out[0] = '\0';
@@ -76,6 +86,7 @@ zorAFPFontParser::zorAFPFontParser()
     : reader(new FieldReader()), representation(nullptr), fontMetrics(nullptr), currentField(nullptr),
       detailLog(false)
 {
+    initialize();
 }
 
 zorAFPFontParser::~zorAFPFontParser()
@@ -88,6 +99,12 @@ void zorAFPFontParser::initialize()
     representation = nullptr;
     fontMetrics = nullptr;
     currentField = nullptr;
+    rasterPatternDataCount = 0;
+    patternAlignment = -1;
+    FNMRGLength = 0;
+    FNNRGLength = 0;
+    FNIRGLength = 0;
+    FNNNameCount = 0;
 }
 
 zorLogStream* zorAFPFontParser::detail() const
@@ -112,11 +129,16 @@ zorFontRepresentation* zorAFPFontParser::parse(zorIOStream* stream)
         parseCharacterSet();
     } catch (...) {
         delete representation;
-        initialize();
+        representation = nullptr;
+        fontMetrics = nullptr;
+        currentField = nullptr;
         throw;
     }
+    // The caller owns the font; what the records announced stays readable.
     zorAFPFontRepresentation* result = representation;
-    initialize();
+    representation = nullptr;
+    fontMetrics = nullptr;
+    currentField = nullptr;
     return result;
 }
 
@@ -189,7 +211,9 @@ void zorAFPFontParser::fontDescriptor()
     if (readByte(f, v)) {
         if (v >= 1 && v <= 9) {
             representation->setFontWeight(kWeights[v - 1]);
-            representation->setBold(v <= 4 ? "Light" : v == 5 ? "Medium (normal)" : "Bold");
+            const char* boldWord = v <= 4 ? "Light" : v == 5 ? "Medium (normal)" : "Bold";
+            representation->setBold(boldWord);
+            representation->setLight(boldWord);
             if (log != nullptr)
                 log->logInfo("Weight Class (0x%x): %s", v, kWeights[v - 1]);
         } else if (log != nullptr) {
@@ -226,6 +250,56 @@ void zorAFPFontParser::fontDescriptor()
     }
     if (readShort(f, v) && log != nullptr)
         log->logInfo("Minimum Horizontal Size %u", v);
+    if (readByte(f, v) && log != nullptr)
+        log->logInfo("Design General Class 0x%x", v);
+    if (readByte(f, v) && log != nullptr)
+        log->logInfo("Design Subclass 0x%x", v);
+    if (readByte(f, v) && log != nullptr)
+        log->logInfo("Design Specific Group 0x%x", v);
+    if (!skip(f, 15))
+        return;
+    if (readShort(f, v)) {
+        if (log != nullptr)
+            log->logInfo("Font Design Flags %u", v);
+        representation->setItalic((v & 0x8000) != 0);
+        representation->setUnderLine((v & 0x4000) != 0);
+        representation->setHollow((v & 0x1000) != 0);
+        representation->setStrikeOver((v & 0x0800) != 0);
+        if (log != nullptr) {
+            if (v & 0x8000)
+                log->logInfo("Italic Set");
+            if (v & 0x4000)
+                log->logInfo("UnderLine Set");
+            if (v & 0x1000)
+                log->logInfo("Hollow Set");
+            if (v & 0x0800)
+                log->logInfo("Overstruck Set");
+        }
+    }
+    if (!skip(f, 10))
+        return;
+    if (readShort(f, v) && log != nullptr)
+        log->logInfo(v != 0 && v != 0xFFFF ? "Graphic Character Set GID (%u): Registered GCSGID"
+                                           : "Graphic Character Set GID (%u): No information is given",
+                     v);
+    if (readShort(f, v)) {
+        // Without a registered typeface id the font still needs a name of
+        // its own that no other font of the process shares.
+        if (v != 0 && v != 0xFFFF) {
+            char id[8];
+            std::snprintf(id, sizeof id, "%u", v);
+            representation->setFontGlobalId((uint16_t)v);
+            representation->setFGIDName(id);
+            if (log != nullptr)
+                log->logInfo("Font Typeface GID (FGID) (%u): Registered FGID", v);
+        } else {
+            std::unique_ptr<char[]> id(zorUtils::getUniqueGlobalID(true));
+            representation->setFontGlobalId(0);
+            representation->setFGIDName(id.get());
+            if (log != nullptr)
+                log->logInfo("Font Typeface GID (FGID) (%u): No information is given", v);
+        }
+    }
 }
 
 void zorAFPFontParser::fontControl()
@@ -354,6 +428,104 @@ void zorAFPFontParser::fontControl()
             resolution != 0 ? (float)fontMetrics->getMaximumYBoundary() * 720.0f / (float)resolution : 0.0f;
         representation->setNominalVerticalSize((int16_t)(int32_t)size);
     }
+    if (readByte(f, v) && log != nullptr)
+        log->logInfo("FNO Repeating Group Length 0x%x", v);
+    if (readByte(f, v)) {
+        FNIRGLength = (uint8_t)v;
+        if (log != nullptr)
+            log->logInfo("FNI Repeating Group Length 0x%x", v);
+    }
+    if (readByte(f, v)) {
+        // Codes 0, 2 and 3 align each pattern on 1, 4 or 8 bytes; code 1
+        // is not defined.
+        patternAlignment = v == 0 ? 1 : v == 2 ? 4 : v == 3 ? 8 : -1;
+        if (log != nullptr) {
+            if (patternAlignment > 0)
+                log->logInfo("Pattern Data Alignment Code (0x%x): %d Byte Alignment", v, patternAlignment);
+            else
+                log->logInfo("Warning! Illegal Pattern Data Alignment Code : 0x%x", v);
+        }
+    }
+    unsigned high = 0;
+    if (readByte(f, high) && readShort(f, v)) {
+        rasterPatternDataCount = high * 65536u + v;
+        if (log != nullptr)
+            log->logInfo("Raster Pattern Data Count %u", rasterPatternDataCount);
+    }
+    if (readByte(f, v) && log != nullptr)
+        log->logInfo("FNP Repeating Group Length 0x%x", v);
+    if (readByte(f, v)) {
+        FNMRGLength = (uint8_t)v;
+        if (log != nullptr) {
+            if (v == 0 || v == 8)
+                log->logInfo(v == 0 ? "FNM Repeating Group Length (0x%x): No Raster Data"
+                                    : "FNM Repeating Group Length (0x%x): Raster Data",
+                             v);
+            else
+                log->logInfo("Warning! Illegal FNM Repeating Group Length : 0x%x", v);
+        }
+    }
+    // The rest is read only as far as each field is whole.
+    if (!skip(f, 2))
+        return;
+    if (log != nullptr) {
+        log->logInfo("Font Resolution X unit Base =10 Inches");
+        log->logInfo("Font Resolution Y unit Base =10 Inches");
+    }
+    auto pelWords = [](unsigned u) -> int { return u == 2400 ? 240 : u == 3000 ? 300 : u == 6000 ? 600 : 0; };
+    unsigned sx = 0, sy = 0;
+    if (!readShort(f, sx))
+        return;
+    if (log != nullptr) {
+        if (pelWords(sx) != 0)
+            log->logInfo("Font resolution X-value (%u): %d Pel", sx, pelWords(sx));
+        else if (sx == 0)
+            log->logInfo("Font resolution X-value (%u): No Value Provided", sx);
+        else
+            log->logInfo("Warning! Illegal Value for Font resolution X-value : 0x%x", sx);
+    }
+    if (!readShort(f, sy))
+        return;
+    if (pelWords(sy) != 0) {
+        if (sx == sy) {
+            representation->setFontResolution(pelWords(sy));
+            representation->setShapeResolution(pelWords(sy));
+        }
+        if (log != nullptr)
+            log->logInfo("Font resolution Y-value (%u): %d Pel", sy, pelWords(sy));
+    } else if (sy == 0) {
+        representation->setShapeResolution(0);
+        if (log != nullptr)
+            log->logInfo("Font resolution Y-value (%u): No Value Provided", sy);
+    } else {
+        representation->setShapeResolution((int32_t)sx);
+        if (log != nullptr)
+            log->logInfo("Warning! Illegal Value for Font resolution Y-value : 0x%x", sy);
+    }
+    if (zorAFPParser::bytesLeft(f) < 4)
+        return;
+    const uint32_t outlineCount = (uint32_t)f->getShort() << 16;
+    v = f->getShort();
+    if (log != nullptr)
+        log->logInfo("Outline Pattern Data Count 0x%x", outlineCount | v);
+    if (zorAFPParser::bytesLeft(f) <= 3 || !skip(f, 3))
+        return;
+    if (!readByte(f, v))
+        return;
+    FNNRGLength = (uint8_t)v;
+    if (log != nullptr)
+        log->logInfo("FNN Repeating Group Length 0x%x", v);
+    if (zorAFPParser::bytesLeft(f) < 4)
+        return;
+    const uint32_t fnnCount = (uint32_t)f->getShort() << 16;
+    v = f->getShort();
+    if (log != nullptr)
+        log->logInfo("FNN Data Count 0x%x", fnnCount | v);
+    if (!readShort(f, v))
+        return;
+    FNNNameCount = (uint16_t)v;
+    if (log != nullptr)
+        log->logInfo("FNN Name Count %u", v);
 }
 
 void zorAFPFontParser::endFont()

@@ -1,15 +1,17 @@
 // zorAFPFontParser: reads one AFP font character set (BFN..EFN) from the
 // shared MO:DCA input stream into a zorAFPFontRepresentation.
 //
-// This shape reads what the AFP object input needs of a character set: the
-// alias name (BFN), the typeface and nominal vertical size (FND), the
-// pattern technology with the outline flag and, when the descriptor gives
-// no size, the size from the largest character box (FNC). The per-character
-// records (FNM, FNO, FNP, FNI, FNN, FNG) are passed over; no CID font data
-// is built, so double-byte text of such a font is converted as UCS-2.
+// It reads the font-wide records in full: the alias name (BFN), the
+// typeface, weight, width, sizes, design flags and typeface id (FND), and
+// the pattern technology, units, resolutions, boxes, pattern alignment and
+// the repeating group lengths and counts of the later records (FNC). The
+// per-character records (FNM, FNO, FNP, FNI, FNN, FNG) are passed over; no
+// CID font data is built, so double-byte text of such a font is converted
+// as UCS-2.
 #ifndef ZORAFPFONTPARSER_H
 #define ZORAFPFONTPARSER_H
 
+#include <cstdint>
 #include <memory>
 
 #include "zorFontParser.h"
@@ -40,6 +42,19 @@ public:
     void fontControl();
     void endFont();
 
+    // What the FNC announced for the records after it; kept after a parse.
+    uint8_t getFNMRGLength() const { return FNMRGLength; }
+    uint8_t getFNNRGLength() const { return FNNRGLength; }
+    uint8_t getFNIRGLength() const { return FNIRGLength; }
+    uint16_t getFNNNameCount() const { return FNNNameCount; }
+    void setFNMRGLength(uint8_t v) { FNMRGLength = v; }
+    void setFNNRGLength(uint8_t v) { FNNRGLength = v; }
+    void setFNIRGLength(uint8_t v) { FNIRGLength = v; }
+    void setFNNNameCount(uint16_t v) { FNNNameCount = v; }
+    // Raster pattern alignment in bytes (1, 4 or 8), -1 for an illegal code.
+    int getPatternAlignment() const { return patternAlignment; }
+    uint32_t getRasterPatternDataCount() const { return rasterPatternDataCount; }
+
 private:
     class FieldReader;
 
@@ -51,6 +66,12 @@ private:
     zorAFPFontMetrics* fontMetrics;           // the representation's
     zorStructuredField* currentField;         // the stream's
     bool detailLog;
+    uint32_t rasterPatternDataCount;
+    int patternAlignment;
+    uint8_t FNMRGLength;
+    uint8_t FNNRGLength;
+    uint8_t FNIRGLength;
+    uint16_t FNNNameCount;
 };
 
 #endif
