@@ -1,6 +1,10 @@
 #include "zorAFPFontParser.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -13,6 +17,7 @@
 #include "zorLogStream.h"
 #include "zorSFIBlock.h"
 #include "zorString.h"
+#include "velmora.h"
 #include "zorUtils.h"
 
 namespace {
@@ -21,8 +26,12 @@ constexpr unsigned int kBFN = 0xA889;
 constexpr unsigned int kFND = 0xA689;
 constexpr unsigned int kFNC = 0xA789;
 constexpr unsigned int kEFN = 0xA989;
+constexpr unsigned int kFNO = 0xAE89;
+constexpr unsigned int kFNP = 0xAC89;
+constexpr unsigned int kFNI = 0x8C89;
+constexpr unsigned int kFNN = 0xAB89;
 // The per-character records, read by the metric and glyph handlers.
-constexpr unsigned int kPerCharacter[] = {0xA289, 0xAE89, 0xAC89, 0x8C89, 0xAB89, 0xEE89};
+constexpr unsigned int kPerCharacter[] = {0xA289, 0xEE89};
 
 // Font detail logging: log level token 5.
 constexpr uint32_t kFontDetail = 0x20;
@@ -105,6 +114,10 @@ void zorAFPFontParser::initialize()
     FNNRGLength = 0;
     FNIRGLength = 0;
     FNNNameCount = 0;
+    orientationCount = 0;
+    for (int& o : orientations)
+        o = 4;
+    fnnData.clear();
 }
 
 zorLogStream* zorAFPFontParser::detail() const
@@ -154,14 +167,31 @@ void zorAFPFontParser::parseCharacterSet()
     representation->setFontMetrics(fontMetrics);
     representation->setName(name);
     beginFont();
+    int fniCount = 0;
+    bool inNameMap = false;
     for (;;) {
         currentField = reader->getSFIBlock(pmIOStream);
         const unsigned int id = currentField->getSFTypeID();
+        // FNN fields in a row (No Operation fields between them are never
+        // seen here) form one name map, decoded once the run ends.
+        if (inNameMap && id != kFNN) {
+            inNameMap = false;
+            parseFNNData();
+            fnnData.clear();
+        }
+        inNameMap = id == kFNN;
         try {
             switch (id) {
             case kFND: fontDescriptor(); break;
             case kFNC: fontControl(); break;
-            case kEFN: endFont(); return;
+            case kFNO: fontOrientation(); break;
+            case kFNP: fontPosition(); break;
+            case kFNI: fontIndex(fniCount++); break;
+            case kFNN: fontNameMap(); break;
+            case kEFN:
+                endFont();
+                endOfSet(fniCount);
+                return;
             default:
                 if (std::find(std::begin(kPerCharacter), std::end(kPerCharacter), id) == std::end(kPerCharacter))
                     reader->unknownSFIId((int)id);
@@ -172,8 +202,10 @@ void zorAFPFontParser::parseCharacterSet()
             if (!zorAFPParser::isFieldCutShort(e))
                 throw;
             delete e;
-            if (id == kEFN)
+            if (id == kEFN) {
+                endOfSet(fniCount);
                 return;
+            }
         }
     }
 }
@@ -534,4 +566,404 @@ void zorAFPFontParser::endFont()
     zorAFPParser::readFieldName(currentField, name8);
     if (detailLog)
         reader->logStructuredField("EFN", "End Font", name8);
+}
+
+// ------------------------------------------------------------ metric records
+
+namespace {
+// Degrees of the four character rotations, and the rotation values of the
+// FNO (X'0000', X'2D00', X'5A00', X'8700').
+const int kDegrees[4] = {0, 90, 180, 270};
+const unsigned kRotations[4] = {0x0000, 0x2D00, 0x5A00, 0x8700};
+
+int16_t s16(unsigned v)
+{
+    return (int16_t)(uint16_t)v;
+}
+
+std::string upperCase(const char* text)
+{
+    std::string s = text != nullptr ? text : "";
+    for (char& c : s)
+        c = (char)std::toupper((unsigned char)c);
+    return s;
+}
+} // namespace
+
+void zorAFPFontParser::fontOrientation()
+{
+    if (detailLog)
+        reader->logStructuredField("FNO", "Font Orientation", nullptr);
+    zorLogStream* log = detail();
+    zorStructuredField* f = currentField;
+    bool seen[4] = {false, false, false, false};
+    // A field missing at the end of the data keeps the previous group's value.
+    unsigned reserved = 0, rotation = 0, value = 0, flags = 0;
+    while (zorAFPParser::bytesLeft(f) > 0) {
+        if (readShort(f, reserved) && reserved != 0 && log != nullptr)
+            log->logInfo("Warning! Illegal Reserved Bytes %u", reserved);
+        int o = 4;
+        if (readShort(f, rotation)) {
+            for (int i = 0; i < 4; ++i)
+                if (rotation == kRotations[i])
+                    o = i;
+        }
+        if (o < 4) {
+            seen[o] = true;
+            if (orientationCount < 4) {
+                orientations[orientationCount++] = o;
+                fontMetrics->addOrnSequence((ZOR_FONTLIB_ORIENTATION)o);
+            }
+            if (log != nullptr)
+                log->logInfo("Character Rotation (%u): %d\xB0 degrees", rotation, kDegrees[o]);
+        } else if (log != nullptr) {
+            log->logInfo("Warning! Illegal Character Rotation : 0x%x", rotation);
+        }
+        if (readShort(f, value) && log != nullptr)
+            log->logInfo("Maximum Baseline Offset %u", value);
+        if (readShort(f, value)) {
+            fontMetrics->setCharacterIncrement(o, (uint16_t)value);
+            if (log != nullptr)
+                log->logInfo("Maximum Character Increment %u", value);
+        }
+        if (readShort(f, value)) {
+            fontMetrics->setSpaceCharacterIncrement(o, (uint16_t)value);
+            if (log != nullptr)
+                log->logInfo("Space Character Increment %u", value);
+        }
+        if (readShort(f, value) && log != nullptr)
+            log->logInfo("Maximum Baseline Extent %u", value);
+        if (readByte(f, flags)) {
+            if (log != nullptr)
+                log->logInfo("Orientation Control Flags 0x%x", flags);
+            if (flags & 0x08) {
+                representation->setKerning(true);
+                fontMetrics->setKern(o, true);
+                if (log != nullptr)
+                    log->logInfo("\tFont Contains Kerning Data");
+            }
+            if (flags & 0x04) {
+                representation->setUniformASpace(true);
+                fontMetrics->setUniformASpace(o, true);
+                if (log != nullptr)
+                    log->logInfo("\tFont have Uniform A-Space Value");
+            }
+            if (flags & 0x02) {
+                representation->setUniformBaselineOffset(true);
+                if (log != nullptr)
+                    log->logInfo("\tFont have Uniform Baseline Offset Value");
+            }
+            if (flags & 0x01) {
+                representation->setUniformCharIncrement(true);
+                representation->setFixedPitch(true);
+                fontMetrics->setUniformCharIncrement(o, true);
+                if (log != nullptr)
+                    log->logInfo("\tFont have Uniform Character Increment Value");
+            }
+        }
+        if (readByte(f, value) && value != 0 && log != nullptr)
+            log->logInfo("Warning! Illegal Reserved Byte 0x%x", value);
+        if (readShort(f, value) && log != nullptr)
+            log->logInfo("Em-Space Increment %u", value);
+        if (readShort(f, value) && value != 0 && log != nullptr)
+            log->logInfo("Warning! Illegal Reserved Bytes %u", value);
+        if (readShort(f, value)) {
+            representation->setFigureSpaceIncrement((int32_t)value);
+            if (log != nullptr)
+                log->logInfo("Figure Space Increment %u", value);
+        }
+        if (readShort(f, value) && log != nullptr)
+            log->logInfo("Nominal Character Increment %u", value);
+        if (readShort(f, value) && log != nullptr)
+            log->logInfo("Default Baseline increment %u", value);
+        if (readShort(f, value)) {
+            fontMetrics->setASpace(o, s16(value));
+            if (log != nullptr)
+                log->logInfo("Minimum A-Space %d\n", s16(value));
+        }
+    }
+    if (log != nullptr)
+        for (int i = 0; i < 4; ++i)
+            if (!seen[i])
+                log->logInfo("Warning! Font Orientation missing for %d\xB0 rotation", kDegrees[i]);
+}
+
+void zorAFPFontParser::fontPosition()
+{
+    if (detailLog)
+        reader->logStructuredField("FNP", "Font Position", nullptr);
+    zorLogStream* log = detail();
+    zorStructuredField* f = currentField;
+    unsigned reserved = 0, lower = 0, cap = 0, ascender = 0, descender = 0, value = 0, width = 0, fraction = 0,
+             position = 0;
+    for (int k = 0; zorAFPParser::bytesLeft(f) > 0; ++k) {
+        if (readShort(f, reserved) && reserved != 0 && log != nullptr)
+            log->logInfo("Warning! illegal Reserved Bytes %u", reserved);
+        readShort(f, lower);
+        readShort(f, cap);
+        readShort(f, ascender);
+        readShort(f, descender);
+        if (log != nullptr) {
+            log->logInfo("Max Lower Case Height %u", lower);
+            log->logInfo("Cap-M Height %u", cap);
+            log->logInfo("Maximum Ascender Height %u", ascender);
+            log->logInfo("Maximum Descender Depth %u", descender);
+        }
+        if (zorAFPParser::bytesLeft(f) > 4)
+            skip(f, 5);
+        if (readByte(f, value) && log != nullptr)
+            log->logInfo("Retired Parameter 0x%x", value);
+        if (readByte(f, value) && value != 0 && log != nullptr)
+            log->logInfo("Warning! Illegal Reserved Bytes 0x%x", value);
+        readShort(f, width);
+        readByte(f, fraction);
+        if (log != nullptr) {
+            log->logInfo("Underscore Width (units) 0x%x", width);
+            log->logInfo("Underscore Width (fraction) %u", fraction);
+        }
+        if (readShort(f, position)) {
+            representation->setUnderScorePosition(s16(position));
+            if (log != nullptr)
+                log->logInfo("Underscore Position %d\n", s16(position));
+        }
+        if (k <= 3) {
+            const int o = orientations[k];
+            fontMetrics->setCapHeight(o, s16(cap));
+            fontMetrics->setXHeight(o, s16(lower));
+            fontMetrics->setUnderscorePosition(o, s16(position));
+            fontMetrics->setUnderscoreWidth(o, s16(width));
+            fontMetrics->setMaxAscender(o, s16(ascender));
+            fontMetrics->setMaxDescender(o, s16(descender));
+        }
+    }
+}
+
+void zorAFPFontParser::fontIndex(int k)
+{
+    if (detailLog)
+        reader->logStructuredField("FNI", "Font Index", nullptr);
+    if (FNIRGLength == 0)
+        return;
+    zorLogStream* log = detail();
+    zorStructuredField* f = currentField;
+    const long groups = zorAFPParser::bytesLeft(f) / FNIRGLength;
+    if (k == 0 && fontMetrics->getCharMetricsArr() == nullptr && groups > 0) {
+        zorCharMetrics** array = new zorCharMetrics*[(size_t)groups]();
+        fontMetrics->setCharMetricsArr(array, (int32_t)groups);
+    }
+    zorCharMetrics** array = fontMetrics->getCharMetricsArr();
+    const long slots = array != nullptr ? fontMetrics->getCharMetricsCount() : 0;
+    const int o = k <= 3 ? orientations[k] : 4;
+    if (log != nullptr) {
+        const std::string rule(93, '=');
+        log->logInfo("%s", rule.c_str());
+        for (const char* line : {"Conventions :", "GCGID       : Global Character Global IDentifier",
+                                 "CharInc     : Character Increment", "AscendHt    : Ascender Height",
+                                 "DescendDp   : Descender Depth", "FNMCnt      : Font Patterns Map Index",
+                                 "BaseOset    : Baseline offset"})
+            log->logInfo("%s", line);
+        log->logInfo("%s", rule.c_str());
+        log->logInfo("GCGID     CharInc  AscendHt  DescendDp  FNMCnt  ASpace  BSpace  CSpace  ABCSpaceSum  BaseOset");
+        log->logInfo("%s", rule.c_str());
+    }
+    bool mismatch = false, noAscender = false, noDescender = false, r1Set = false, r2Set = false;
+    for (long i = 0; i < groups; ++i) {
+        char gcgid[33];
+        readText(f, 8, gcgid, sizeof gcgid);
+        unsigned increment = 0;
+        readShort(f, increment);
+        // The fields after the increment, two bytes each, as far as the
+        // group length covers them.
+        unsigned v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const int fields = std::min(9, std::max(0, ((int)FNIRGLength - 10) / 2));
+        for (int j = 0; j < fields; ++j)
+            readShort(f, v[j]);
+        const int used = 10 + 2 * fields;
+        if (FNIRGLength > used)
+            skip(f, FNIRGLength - used);
+        const int16_t ascender = s16(v[0]), descender = s16(v[1]), aSpace = s16(v[4]), cSpace = s16(v[6]),
+                      baseline = s16(v[8]);
+        const unsigned r1 = v[2], fnmIndex = v[3], bSpace = v[5], r2 = v[7];
+        const long sum = (long)aSpace + (long)bSpace + (long)cSpace;
+        const bool star = (long)increment != sum;
+        mismatch |= star;
+        noAscender |= ascender == 0;
+        noDescender |= descender == 0;
+        r1Set |= r1 != 0;
+        r2Set |= r2 != 0;
+        if (log != nullptr) {
+            char marker[64];
+            int n = std::snprintf(marker, sizeof marker, "%s%s%s", star ? " *" : "", ascender == 0 ? " A" : "",
+                                  descender == 0 ? " D" : "");
+            if (r1 != 0)
+                n += std::snprintf(marker + n, sizeof marker - (size_t)n, " R1(0x%04X)", r1);
+            if (r2 != 0)
+                std::snprintf(marker + n, sizeof marker - (size_t)n, " R2(0x%04X)", r2);
+            log->logInfo("%s  % 7d  % 8d  % 9d  % 6d  % 6d  % 6d  % 6d  % 11d  % 8d%s", gcgid, (int)increment,
+                         (int)ascender, (int)descender, (int)fnmIndex, (int)aSpace, (int)bSpace, (int)cSpace,
+                         (int)sum, (int)baseline, marker);
+        }
+        if (i >= slots)
+            continue;
+        if (array[i] == nullptr)
+            array[i] = new zorAFPCharMetrics();
+        zorAFPCharMetrics* c = static_cast<zorAFPCharMetrics*>(array[i]);
+        if (o != 4) {
+            c->setId(o, gcgid);
+            c->setWidth(o, (uint16_t)increment);
+            c->setAscender(o, ascender);
+            c->setDescender(o, descender);
+            c->setASpace(o, aSpace);
+            c->setBSpace(o, (uint16_t)bSpace);
+            c->setCSpace(o, cSpace);
+            c->setBaselineOffset(o, baseline);
+        }
+        if (k == 0 && c->getFontGlyph() == nullptr) {
+            c->setGlyphIndex((int32_t)fnmIndex);
+            c->setFontGlyph(fontMetrics->getFontGlyph((int32_t)fnmIndex));
+        }
+    }
+    if (log != nullptr) {
+        if (mismatch)
+            log->logInfo("'*' => Warning! Mismatch between character increment and sum of A, B and C spaces");
+        if (noAscender)
+            log->logInfo("'A' => Warning! Invalid Ascender Height value, using Maximum Ascender Height given in "
+                         "Font Position SFI");
+        if (noDescender)
+            log->logInfo("'D' => Warning! Invalid Descender Depth value, using Maximum Descender Depth given in "
+                         "Font Position SFI");
+        if (r1Set)
+            log->logInfo("'R1' => Warning! Invalid reserved bytes (14-15)");
+        if (r2Set)
+            log->logInfo("'R2' => Warning! Invalid reserved bytes (24-25)");
+    }
+}
+
+void zorAFPFontParser::fontNameMap()
+{
+    if (detailLog)
+        reader->logStructuredField("FNN", "Font Name Map", nullptr);
+    zorStructuredField* f = currentField;
+    const long n = zorAFPParser::bytesLeft(f);
+    if (zorLogStream* log = detail())
+        log->logInfo("Available Bytes:%ld", n);
+    if (n <= 0)
+        return;
+    const size_t at = fnnData.size();
+    fnnData.resize(at + (size_t)n);
+    f->getChars(reinterpret_cast<char*>(fnnData.data() + at), (int)n);
+}
+
+void zorAFPFontParser::parseFNNData()
+{
+    zorLogStream* log = detail();
+    const char* who = name != nullptr ? (const char*)name : "(null)";
+    if (fnnData.empty()) {
+        if (log != nullptr)
+            log->logInfo("FNN Data is null");
+        if (!quietMode)
+            std::fprintf(pSTDERR, "Warning! Font Name Map Data for resource %s is null\n", who);
+        return;
+    }
+    static const char* const kFirst[5] = {"ISO Registered EBCDIC Glyph ID", "IBM Registered EBCDIC GCGID",
+                                          "Font Specific ASCII Character Name", "Font Specific Binary Glyph Index",
+                                          "CMap Binary Code Point"};
+    static const char* const kSecond[5] = {"ISO Registered EBCDIC Glyph ID", "IBM Registered EBCDIC GCGID",
+                                           "Font Specific (Adobe)ASCII Character Name",
+                                           "Font Specific (Adobe CID)Binary Glyph Index", "CMap Binary Code Point"};
+    const size_t size = fnnData.size();
+    const unsigned first = fnnData[0], second = size > 1 ? fnnData[1] : 0;
+    const bool legal = first >= 1 && first <= 5 && second >= 1 && second <= 5;
+    if (log != nullptr) {
+        if (first >= 1 && first <= 5)
+            log->logInfo("Graphic Character ID Type (0x%x) of First Repeating Group : %s", first, kFirst[first - 1]);
+        else
+            log->logInfo("Warning! Illegal Graphic Character ID Type of First Repeating Group : 0x%x", first);
+        if (second >= 1 && second <= 5)
+            log->logInfo("Graphic Character ID Type (0x%x) of Second Repeating Group : %s", second,
+                         kSecond[second - 1]);
+        else
+            log->logInfo("Warning! Illegal Graphic Character ID Type of Second Repeating Group : 0x%x", second);
+    }
+    if (!legal)
+        return;
+    zorCharMetrics** array = fontMetrics->getCharMetricsArr();
+    const int32_t count = array != nullptr ? fontMetrics->getCharMetricsCount() : 0;
+    if (count <= 0) {
+        if (log != nullptr)
+            log->logInfo("Warning! Character Metrics object array is null");
+        if (!quietMode)
+            std::fprintf(pSTDERR, "Warning! Character Metrics object array is null for resource %s\n", who);
+    }
+    // The first character of each id, ignoring case: one pass over the
+    // characters, so a large set stays linear in its size.
+    std::unordered_map<std::string, zorAFPCharMetrics*> byId;
+    for (int32_t i = 0; i < count; ++i) {
+        zorAFPCharMetrics* c = static_cast<zorAFPCharMetrics*>(array[i]);
+        if (c != nullptr && c->getId() != nullptr)
+            byId.emplace(upperCase(c->getId()), c);
+    }
+    if (log != nullptr) {
+        log->logInfo("Mapping between GCGID Name and Tech.Specific Name");
+        log->logInfo("%s", std::string(49, '-').c_str());
+    }
+    size_t at = 2;
+    for (unsigned i = 0; i < FNNNameCount && at < size; ++i) {
+        if (FNNRGLength >= 12) {
+            if (size - at < 12)
+                break;
+            char raw[9] = {0};
+            std::memcpy(raw, fnnData.data() + at, 8);
+            zorUtils::XlateData(raw, 8);
+            char gcgid[9];
+            std::snprintf(gcgid, sizeof gcgid, "%s", zorString::stripSpaces(raw));
+            const uint32_t offset = ((uint32_t)fnnData[at + 8] << 24) | ((uint32_t)fnnData[at + 9] << 16) |
+                                    ((uint32_t)fnnData[at + 10] << 8) | fnnData[at + 11];
+            at += 12;
+            // A name entry: its length byte (counting itself), then the name.
+            std::string psName;
+            bool named = false;
+            unsigned length = 0;
+            if (offset < size) {
+                length = fnnData[offset];
+                if (length >= 1 && (size_t)offset + length <= size) {
+                    psName.assign(reinterpret_cast<const char*>(fnnData.data()) + offset + 1, length - 1);
+                    named = true;
+                }
+            }
+            if (log != nullptr)
+                log->logInfo("GCGID:>%-8s< Offset:%04u Length:%02d Name:>%s<", gcgid, offset,
+                             named ? (int)length - 1 : 0, psName.c_str());
+            if ((int32_t)i < count) {
+                auto hit = byId.find(upperCase(gcgid));
+                if (hit != byId.end()) {
+                    hit->second->setPSName(named ? psName.c_str() : nullptr);
+                } else {
+                    if (!quietMode)
+                        std::fprintf(pSTDERR, "Warning! Character Metrics Object is null for character %s for resource %s\n",
+                                     gcgid, who);
+                    if (log != nullptr)
+                        log->logInfo("Warning! Character Metrics Object is null for character %s for resource %s ",
+                                     gcgid, who);
+                }
+            }
+            if (FNNRGLength > 12) {
+                if (size - at < (size_t)(FNNRGLength - 12))
+                    break;
+                at += FNNRGLength - 12;
+            }
+        } else {
+            if (size - at < FNNRGLength)
+                break;
+            at += FNNRGLength == 0 ? size : FNNRGLength;
+        }
+    }
+}
+
+void zorAFPFontParser::endOfSet(int fniCount)
+{
+    if (zorLogStream* log = detail())
+        for (int k = fniCount; k < orientationCount; ++k)
+            if (orientations[k] >= 0 && orientations[k] <= 3)
+                log->logInfo("Warning! Character metrics missing for %d\xB0 rotation", kDegrees[orientations[k]]);
 }

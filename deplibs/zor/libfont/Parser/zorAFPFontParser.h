@@ -1,18 +1,17 @@
 // zorAFPFontParser: reads one AFP font character set (BFN..EFN) from the
 // shared MO:DCA input stream into a zorAFPFontRepresentation.
 //
-// It reads the font-wide records in full: the alias name (BFN), the
-// typeface, weight, width, sizes, design flags and typeface id (FND), and
-// the pattern technology, units, resolutions, boxes, pattern alignment and
-// the repeating group lengths and counts of the later records (FNC). The
-// per-character records (FNM, FNO, FNP, FNI, FNN, FNG) are passed over; no
-// CID font data is built, so double-byte text of such a font is converted
-// as UCS-2.
+// It reads the font-wide records (BFN, FND, FNC), the orientations with
+// their metrics (FNO, FNP), one character per FNI group filled in every
+// orientation, and the PostScript names of the FNN. The pattern records
+// (FNM, FNG) are passed over; no CID font data is built, so double-byte
+// text of such a font is converted as UCS-2.
 #ifndef ZORAFPFONTPARSER_H
 #define ZORAFPFONTPARSER_H
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zorFontParser.h"
 
@@ -41,6 +40,12 @@ public:
     void fontDescriptor();
     void fontControl();
     void endFont();
+    void fontOrientation();
+    void fontPosition();
+    // The k-th FNI field of the set (from 0) fills the k-th orientation.
+    void fontIndex(int k);
+    void fontNameMap();
+    void parseFNNData();
 
     // What the FNC announced for the records after it; kept after a parse.
     uint8_t getFNMRGLength() const { return FNMRGLength; }
@@ -72,6 +77,11 @@ private:
     uint8_t FNNRGLength;
     uint8_t FNIRGLength;
     uint16_t FNNNameCount;
+    int orientationCount;
+    int orientations[4]; // 0..3 in FNO order; 4 marks an empty slot
+    std::vector<unsigned char> fnnData; // the FNN fields of one run
+
+    void endOfSet(int fniCount);
 };
 
 #endif

@@ -220,3 +220,161 @@ TEST_F(zorAFPFontParserTest, DamagedIntroducerResumesAtTheNextField)
     EXPECT_STREQ("Bold", rep->getFontWeight());
     EXPECT_EQ(416, rep->getFontGlobalId());
 }
+
+namespace
+{
+const unsigned int FNO = 0xAE89, FNP = 0xAC89, FNI = 0x8C89, FNN = 0xAB89;
+
+// One FNO repeating group: rotation, maximum and space increments, flags,
+// figure space increment and minimum A-space.
+vmrBytes orientationGroup(unsigned rotation, unsigned increment, unsigned char flags, unsigned aSpace)
+{
+    return vmrJoin({be16(0), be16(rotation), be16(40), be16(increment), be16(increment / 2), be16(50), {flags, 0},
+                    be16(60), be16(0), be16(increment / 3), be16(30), be16(70), be16(aSpace)});
+}
+
+// One FNP repeating group: x-height, cap height, ascender, descender,
+// underscore width and position.
+vmrBytes positionGroup(unsigned x, unsigned cap, unsigned width, unsigned position)
+{
+    return vmrJoin({be16(0), be16(x), be16(cap), be16(cap + 2), be16(9), vmrBytes(5, 0), {0, 0}, be16(width), {0x80},
+                    be16(position)});
+}
+
+// One FNI repeating group of 28 bytes.
+vmrBytes indexGroup(const char* gcgid, unsigned increment, int ascender, unsigned fnm, int a, unsigned b, int c)
+{
+    std::string id = gcgid;
+    id.resize(8, ' ');
+    return vmrJoin({vmrEbcdic(id), be16(increment), be16((unsigned)ascender), be16((unsigned)-3), be16(0), be16(fnm),
+                    be16((unsigned)a), be16(b), be16((unsigned)c), be16(0), be16(20)});
+}
+
+// A control record for outline sets: FNI groups of 28 bytes, FNN groups of
+// 12 and the given number of names.
+vmrBytes outlineControl(unsigned names)
+{
+    vmrBytes d = vmrJoin({vmrHex("01 1F 00 00 0000 0960 0960"), be16(30), be16(40), vmrHex("1A 1C 00 000000 16 00"),
+                          vmrHex("0000 0960 0960 00000000 000000 0C 00000000"), be16(names)});
+    return vmrField(FNC, d);
+}
+} // namespace
+
+TEST_F(zorAFPFontParserTest, OrientationsFillTheirIndexFields)
+{
+    std::string log = vmrOpenLog(path("run.log"), "5");
+    // 90 degrees first: the first FNI field and FNP group fill orientation 1.
+    auto rep = parse(set({outlineControl(0),
+                          vmrField(FNO, vmrJoin({orientationGroup(0x2D00, 900, 0x09, (unsigned)-5),
+                                                 orientationGroup(0x0000, 600, 0x00, 7)})),
+                          vmrField(FNP, vmrJoin({positionGroup(400, 700, 0x32, 100), positionGroup(410, 710, 0x33, 101)})),
+                          vmrField(FNI, vmrJoin({indexGroup("LA010000", 500, 600, 1, 10, 480, 10),
+                                                 indexGroup("LB010000", 510, 0, 2, 10, 480, 10), vmrHex("FFFF")})),
+                          vmrField(FNI, vmrJoin({indexGroup("LA010000", 300, 601, 1, 20, 260, 20),
+                                                 indexGroup("LB010000", 310, 602, 2, 20, 270, 20)}))}));
+    ASSERT_NE(nullptr, rep);
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    auto* metrics = static_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
+    EXPECT_EQ(ZOR_FONTLIB_ORN_90, metrics->getOrnSequence()[0]);
+    EXPECT_EQ(ZOR_FONTLIB_ORN_0, metrics->getOrnSequence()[1]);
+    EXPECT_EQ(900, metrics->getCharacterIncrement(1));
+    EXPECT_EQ(600, metrics->getCharacterIncrement(0));
+    EXPECT_EQ(-5, metrics->getASpace(1));
+    EXPECT_EQ(700, metrics->getCapHeight(1));
+    EXPECT_EQ(710, metrics->getCapHeight(0));
+    EXPECT_EQ(0x32, metrics->getUnderscoreWidth(1));
+    EXPECT_EQ(101, rep->getUnderScorePosition()); // the last group wins
+    EXPECT_TRUE(rep->isKerning());
+    EXPECT_TRUE(rep->isFixedPitch());
+    // Two whole groups: the two bytes after them are not a character.
+    ASSERT_EQ(2, metrics->getCharMetricsCount());
+    auto* a = static_cast<zorAFPCharMetrics*>(metrics->getCharMetricsArr()[0]);
+    auto* b = static_cast<zorAFPCharMetrics*>(metrics->getCharMetricsArr()[1]);
+    EXPECT_STREQ("LA010000", a->getId());
+    EXPECT_EQ(500, a->getWidth(1));
+    EXPECT_EQ(300, a->getWidth(0));
+    EXPECT_EQ(600, a->getAscender(1));
+    EXPECT_EQ(601, a->getAscender(0));
+    EXPECT_EQ(20, a->getBaselineOffset(0));
+    EXPECT_EQ(2, b->getGlyphIndex()); // from the first FNI field
+    EXPECT_EQ(0, b->getAscender(1));  // stored as given
+    std::string text = vmrReadFile(log);
+    for (const char* line : {"Character Rotation (11520): 90\xB0 degrees",
+                             "Warning! Font Orientation missing for 180\xB0 rotation",
+                             "LB010000      510         0         -3       2      10     480      10          500  "
+                             "      20 * A",
+                             "'A' => Warning! Invalid Ascender Height value",
+                             "'*' => Warning! Mismatch between character increment and sum of A, B and C spaces"})
+        EXPECT_NE(std::string::npos, text.find(line)) << line;
+    EXPECT_EQ(std::string::npos, text.find("Character metrics missing"));
+}
+
+TEST_F(zorAFPFontParserTest, MetricsMissingForAnOrientationWithoutIndex)
+{
+    std::string log = vmrOpenLog(path("run.log"), "5");
+    auto rep = parse(set({outlineControl(0),
+                          vmrField(FNO, vmrJoin({orientationGroup(0x0000, 600, 0, 0), orientationGroup(0x2D00, 600, 0, 0),
+                                                 orientationGroup(0x1234, 600, 0, 0)})),
+                          vmrField(FNI, indexGroup("LA010000", 500, 600, 1, 10, 480, 10))}));
+    ASSERT_NE(nullptr, rep);
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    std::string text = vmrReadFile(log);
+    EXPECT_NE(std::string::npos, text.find("Warning! Character metrics missing for 90\xB0 rotation"));
+    EXPECT_EQ(std::string::npos, text.find("Warning! Character metrics missing for 0\xB0"));
+    EXPECT_NE(std::string::npos, text.find("Warning! Illegal Character Rotation : 0x1234"));
+}
+
+TEST_F(zorAFPFontParserTest, NameMapGivesPostScriptNames)
+{
+    auto nameMap = [](unsigned char second, std::initializer_list<std::pair<const char*, uint32_t>> groups,
+                      const vmrBytes& entries) {
+        vmrBytes d = {0x02, second};
+        for (const auto& g : groups)
+        {
+            std::string id = g.first;
+            id.resize(8, ' ');
+            d = vmrJoin({d, vmrEbcdic(id), be16(g.second >> 16), be16(g.second & 0xFFFF)});
+        }
+        return vmrJoin({d, entries});
+    };
+    // Header 2 bytes, three groups of 12: the entries start at 38.
+    vmrBytes map = nameMap(0x03, {{"la010000", 38}, {"LB010000", 40}, {"LC010000", 9000}},
+                           vmrJoin({{0x02, 'a'}, {0x03, 'b', 'x'}}));
+    vmrBytes chars = vmrField(FNI, vmrJoin({indexGroup("LA010000", 500, 600, 1, 10, 480, 10),
+                                            indexGroup("LB010000", 510, 600, 2, 10, 490, 10),
+                                            indexGroup("LC010000", 510, 600, 2, 10, 490, 10)}));
+    struct
+    {
+        const char* what;
+        vmrBytes fields;
+        const char* names[3];
+    } cases[] = {
+        {"one map", vmrJoin({chars, vmrField(FNN, map)}), {"a", "bx", nullptr}},
+        // Split over two fields with a No Operation field between them.
+        {"split map",
+         vmrJoin({chars, vmrField(FNN, vmrBytes(map.begin(), map.begin() + 17)), vmrField(NOP, vmrEbcdic("x")),
+                  vmrField(FNN, vmrBytes(map.begin() + 17, map.end()))}),
+         {"a", "bx", nullptr}},
+        {"second id type 0", vmrJoin({chars, vmrField(FNN, nameMap(0x00, {{"LA010000", 38}}, {0x02, 'a'}))}),
+         {nullptr, nullptr, nullptr}},
+        // The entry's length runs past the data.
+        {"name past the end", vmrJoin({chars, vmrField(FNN, nameMap(0x03, {{"LA010000", 14}}, {0x09, 'a'}))}),
+         {nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto rep = parse(set({outlineControl(3), vmrField(FNO, orientationGroup(0, 600, 0, 0)), c.fields}));
+        ASSERT_NE(nullptr, rep);
+        auto* metrics = rep->getFontMetrics();
+        ASSERT_EQ(3, metrics->getCharMetricsCount());
+        for (int i = 0; i < 3; ++i)
+        {
+            const char* got = static_cast<zorAFPCharMetrics*>(metrics->getCharMetricsArr()[i])->getPSName();
+            if (c.names[i] != nullptr)
+                EXPECT_STREQ(c.names[i], got) << i;
+            else
+                EXPECT_EQ(nullptr, got) << i;
+        }
+    }
+}
