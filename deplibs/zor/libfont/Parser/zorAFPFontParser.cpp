@@ -30,8 +30,8 @@ constexpr unsigned int kFNO = 0xAE89;
 constexpr unsigned int kFNP = 0xAC89;
 constexpr unsigned int kFNI = 0x8C89;
 constexpr unsigned int kFNN = 0xAB89;
-// The per-character records, read by the metric and glyph handlers.
-constexpr unsigned int kPerCharacter[] = {0xA289, 0xEE89};
+constexpr unsigned int kFNM = 0xA289;
+constexpr unsigned int kFNG = 0xEE89;
 
 // Font detail logging: log level token 5.
 constexpr uint32_t kFontDetail = 0x20;
@@ -118,6 +118,10 @@ void zorAFPFontParser::initialize()
     for (int& o : orientations)
         o = 4;
     fnnData.clear();
+    patternOffsets.clear();
+    pendingPattern.clear();
+    patternBytesRead = 0;
+    nextPatternIndex = 0;
 }
 
 zorLogStream* zorAFPFontParser::detail() const
@@ -192,10 +196,9 @@ void zorAFPFontParser::parseCharacterSet()
                 endFont();
                 endOfSet(fniCount);
                 return;
-            default:
-                if (std::find(std::begin(kPerCharacter), std::end(kPerCharacter), id) == std::end(kPerCharacter))
-                    reader->unknownSFIId((int)id);
-                break;
+            case kFNM: fontPatternsMap(); break;
+            case kFNG: fontGraphicPatterns(); break;
+            default: reader->unknownSFIId((int)id); break;
             }
         } catch (zorException* e) {
             // A record shorter than its handler reads loses only itself.
@@ -966,4 +969,259 @@ void zorAFPFontParser::endOfSet(int fniCount)
         for (int k = fniCount; k < orientationCount; ++k)
             if (orientations[k] >= 0 && orientations[k] <= 3)
                 log->logInfo("Warning! Character metrics missing for %d\xB0 rotation", kDegrees[orientations[k]]);
+}
+
+// ------------------------------------------------------------ raster patterns
+
+void zorAFPFontParser::fontPatternsMap()
+{
+    if (detailLog)
+        reader->logStructuredField("FNM", "Font Patterns Map", nullptr);
+    zorLogStream* log = detail();
+    zorStructuredField* f = currentField;
+    const char* who = name != nullptr ? (const char*)name : "NULL";
+    long count = 0;
+    zorFontGlyph** glyphs = nullptr;
+    if (FNMRGLength != 0 && representation->getPatTechId() == zorIPSFontRepresentation::PATTECH_RASTER) {
+        count = zorAFPParser::bytesLeft(f) / FNMRGLength;
+        patternOffsets.assign((size_t)count, 0);
+        glyphs = new zorFontGlyph*[(size_t)count + 1]();
+    }
+    if (log != nullptr) {
+        const std::string rule(44, '=');
+        log->logInfo("%s", rule.c_str());
+        log->logInfo("Index  CharBoxWd  CharBoxHt  PatDOset");
+        log->logInfo("%s", rule.c_str());
+    }
+    unsigned w = 0, h = 0, maxW = 0, maxH = 0;
+    uint32_t offset = 0;
+    long created = 0;
+    while (zorAFPParser::bytesLeft(f) > 0) {
+        readShort(f, w);
+        readShort(f, h);
+        unsigned hi = 0, lo = 0;
+        if (zorAFPParser::bytesLeft(f) >= 4) {
+            readShort(f, hi);
+            readShort(f, lo);
+            offset = (uint32_t)(hi << 16 | lo);
+        } else if (zorAFPParser::bytesLeft(f) > 0) {
+            skip(f, (int)zorAFPParser::bytesLeft(f));
+        }
+        maxW = std::max(maxW, w);
+        maxH = std::max(maxH, h);
+        if (log != nullptr)
+            log->logInfo("% 5d  % 9d  % 9d  % 6d (0x%0X)", (int)created, (int)w, (int)h, (int)offset, offset);
+        if (glyphs == nullptr)
+            continue;
+        if (created < count) {
+            zorFontGlyph* g = new zorFontGlyph();
+            g->setWidth((uint16_t)(w + 1));
+            g->setHeight((uint16_t)(h + 1));
+            patternOffsets[(size_t)created] = offset;
+            glyphs[created++] = g;
+        } else {
+            if (!quietMode)
+                std::fprintf(pSTDERR, "Warning! Font patterns map for resource %s contains more characters than expected: 0x%x\n",
+                             who, (unsigned)count);
+            if (log != nullptr)
+                log->logInfo("Warning! Font patterns map contains more characters than expected: 0x%x\n", (unsigned)count);
+        }
+    }
+    const int32_t boxW = (int32_t)maxW + 1, boxH = (int32_t)maxH + 1;
+    if (fontMetrics->getMaximumXBoundary() != boxW || fontMetrics->getMaximumYBoundary() != boxH) {
+        const int32_t oldW = fontMetrics->getMaximumXBoundary(), oldH = fontMetrics->getMaximumYBoundary();
+        fontMetrics->setMaximumXBoundary(boxW);
+        fontMetrics->setMaximumYBoundary(boxH);
+        const char* text = "Warning! Glyph box maximum boundary mismatch (FNC: W=<%d> H=<%d>, FNP: W=<%d> H=<%d>), using "
+                           "maximum value evaluated from actual glyph data (FNP) \n";
+        if (!quietMode)
+            std::fprintf(pSTDERR, text, oldW, oldH, boxW, boxH);
+        if (log != nullptr)
+            log->logInfo(text, oldW, oldH, boxW, boxH);
+    }
+    if (glyphs != nullptr)
+        fontMetrics->setFontGlyphArr(glyphs, (int32_t)created);
+}
+
+void zorAFPFontParser::fontGraphicPatterns()
+{
+    if (detailLog)
+        reader->logStructuredField("FNG", "Font Patterns", nullptr);
+    if (FNMRGLength == 8)
+        parseRasterData();
+    else if (FNMRGLength == 0 && representation->getPatTechId() != zorIPSFontRepresentation::PATTECH_CID_OUTLINE &&
+             representation->getPatTechId() != zorIPSFontRepresentation::PATTECH_OUTLINE) {
+        if (zorLogStream* log = detail())
+            log->logInfo("Invalid Pattern Technology Id: %d", representation->getPatTechId());
+    }
+}
+
+void zorAFPFontParser::parseRasterData()
+{
+    zorLogStream* log = detail();
+    zorStructuredField* f = currentField;
+    const char* who = name != nullptr ? (const char*)name : "(null)";
+    const long B = zorAFPParser::bytesLeft(f);
+    auto refuse = [&](const char* logText, const char* warning, int value) {
+        if (log != nullptr)
+            log->logInfo(logText, value);
+        if (!quietMode)
+            std::fprintf(pSTDERR, warning, who, value);
+    };
+    if (B <= 0)
+        return refuse("Warning! Pattern data is null", "Warning! Pattern data for resource %s is null\n", 0);
+    if (patternOffsets.empty())
+        return refuse("Warning! Pattern offset information not available",
+                      "Warning! Pattern offset information not available for resource %s\n", 0);
+    if (patternAlignment < 1) {
+        if (log != nullptr)
+            log->logInfo("Warning! Illegal Pattern Data Alignment Code: %d", patternAlignment);
+        if (!quietMode)
+            std::fprintf(pSTDERR, "Warning! Illegal Pattern Data Alignment Code: %d for resource %s\n", patternAlignment,
+                         who);
+        return;
+    }
+    zorFontGlyph** glyphs = fontMetrics->getFontGlyphArr();
+    const int32_t glyphCount = glyphs != nullptr ? fontMetrics->getFontGlyphCount() : 0;
+    if (glyphCount <= 0)
+        return refuse("Warning! Glyph information(FontPatternsMap) is null",
+                      "Warning! Glyph information(FontPatternsMap) is null for resource %s\n", 0);
+    if (log != nullptr)
+        log->logInfo("Pattern Data Length: %ld", B);
+    std::vector<unsigned char> data((size_t)B);
+    f->getChars(reinterpret_cast<char*>(data.data()), (int)B);
+    if (log != nullptr) {
+        const std::string rule(78, '=');
+        log->logInfo("%s", rule.c_str());
+        for (const char* line : {"Conventions :", "GCGID       : Global Character Global IDentifier",
+                                 "CharBoxWd   : Character box width", "CharBoxHt   : Character box height",
+                                 "FNMCnt      : Font Patterns Map Index", "PatDOset    : Pattern data offset",
+                                 "PatDLen     : Pattern data length", "AvlBytes    : Available bytes",
+                                 "BytesRead   : Bytes Read"})
+            log->logInfo("%s", line);
+        log->logInfo("%s", rule.c_str());
+        log->logInfo("GCGID     CharBoxWd  CharBoxHt  FNMCnt  PatDOset  PatDLen  AvlBytes  BytesRead");
+        log->logInfo("%s", rule.c_str());
+    }
+    const int64_t align = patternAlignment;
+    int64_t R = B;
+    uint32_t i = nextPatternIndex;
+    for (; i < (uint32_t)glyphCount; ++i) {
+        if (R == 0) {
+            if (log != nullptr)
+                log->logInfo("No of patterns read:%u", i);
+            break;
+        }
+        const int64_t O = (int64_t)patternOffsets[i] * align;
+        const int64_t next = i + 1 < (uint32_t)glyphCount ? (int64_t)patternOffsets[i + 1] * align
+                                                          : (int64_t)rasterPatternDataCount;
+        const int64_t L = next - O;
+        const int64_t P = (int64_t)pendingPattern.size();
+        const int64_t T = L - P;
+        const int64_t S = P > 0 ? 0 : O - (int64_t)patternBytesRead;
+        if (S < 0) {
+            if (log != nullptr)
+                log->logInfo("Trying to read from invalid data offset(%lld) within Font Patterns", (long long)S);
+            break;
+        }
+        zorFontGlyph* g = glyphs[i];
+        if (g == nullptr) {
+            if (!quietMode)
+                std::fprintf(pSTDERR, "Warning! Glyph information is null for FNM Index:%u\n", i);
+            if (log != nullptr)
+                log->logInfo("Warning! Glyph information for resource %s is null for FNM Index:%u", who, i);
+            break;
+        }
+        if (S > B) {
+            if (log != nullptr)
+                log->logInfo("Warning! Pattern offset is greater than available bytes in pattern data buffer. "
+                             "Index:%u, Offset:%ld, Total bytes:%ld, Available bytes:%ld",
+                             i, (long)S, B, (long)R);
+            if (!quietMode)
+                std::fprintf(pSTDERR, "Warning! Pattern offset is greater than available bytes in pattern data buffer. "
+                                      "ResName:%s, Index:%u, Offset:%ld, Total bytes:%ld, Available bytes:%ld",
+                             who, i, (long)S, B, (long)R);
+            break;
+        }
+        // The character using the pattern is looked up (a scan) only for a
+        // detail line or a fault.
+        auto gcgidOf = [&](uint32_t index) -> const char* {
+            zorCharMetrics* user = fontMetrics->getCharMetrics((int32_t)index);
+            return user != nullptr && user->getId() != nullptr ? user->getId() : "(null)";
+        };
+        const int64_t rowBytes = (g->getWidth() + 7) / 8;
+        const int64_t E = (int64_t)g->getHeight() * rowBytes;
+        if (T > 0 && S + T > B) {
+            // The pattern goes on in the next FNG field.
+            if (log != nullptr)
+                log->logInfo("%s  % 9d  % 9d  % 6d  % 8d  % 7lld  % 8lld  % 9lld", gcgidOf(i), g->getWidth(), g->getHeight(),
+                             (int)i, (int)patternOffsets[i], (long long)L, (long long)R, (long long)R);
+            pendingPattern.insert(pendingPattern.end(), data.begin() + S, data.end());
+            R = 0;
+            break;
+        }
+        // Offsets that do not ascend, or a last offset beyond the announced
+        // count, leave the pattern no bytes: short data, never a negative copy.
+        const int64_t take = T > 0 ? T : 0;
+        if (log != nullptr)
+            log->logInfo("%s  % 9d  % 9d  % 6d  % 8d  % 7lld  % 8lld  % 9lld", gcgidOf(i), g->getWidth(), g->getHeight(),
+                         (int)i, (int)patternOffsets[i], (long long)L, (long long)R, (long long)take);
+        std::vector<unsigned char> bits;
+        bits.swap(pendingPattern);
+        if (L > 0)
+            bits.insert(bits.end(), data.begin() + S, data.begin() + S + take);
+        else
+            bits.clear();
+        g->setData(bits.empty() ? nullptr : bits.data(), (int32_t)bits.size());
+        g->setDataLen((int32_t)bits.size());
+        if ((int64_t)bits.size() < E) {
+            if (log != nullptr)
+                log->logInfo("Warning! Pattern data length (%d) for FNM index %u is less than expected data length(%d)",
+                             (int)bits.size(), i, (int)E);
+            if (!quietMode)
+                std::fprintf(pSTDERR,
+                             "Warning! Pattern data length(%d) for FNM index %u is less than expected data length(%d) "
+                             "for resource %s\n",
+                             (int)bits.size(), i, (int)E, who);
+            throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 93, zorException::SEVERITY_ERROR,
+                                   true, gcgidOf(i), who, (int)bits.size(), (int)E);
+        }
+        if (pmLogStream != nullptr && (pmLogStream->logLevel & 0x1) != 0)
+            logBitmap(g);
+        R -= take;
+    }
+    patternBytesRead += (uint64_t)B;
+    nextPatternIndex = i;
+}
+
+void zorAFPFontParser::logBitmap(zorFontGlyph* g)
+{
+    zorLogStream* log = pmLogStream;
+    const unsigned char* bits = g->getData();
+    const int32_t n = bits != nullptr ? g->getDataLen() : 0;
+    log->logInfo("%s", "");
+    for (int32_t j = 0; j < n; ++j) {
+        log->write("%02X ", bits[j]);
+        if ((j + 1) % 40 == 0)
+            log->logInfo("%s", "");
+    }
+    if (n <= 0) {
+        log->logInfo("Bitmap data is null");
+        return;
+    }
+    // One character per pel, rows top to bottom; only the bytes held.
+    const int rowBytes = (g->getWidth() + 7) / 8;
+    log->logInfo("%s", "");
+    int32_t at = 0;
+    while (at < n) {
+        std::string row;
+        for (int b = 0; b < rowBytes && at < n; ++b, ++at) {
+            const int pels = (b == rowBytes - 1 && g->getWidth() % 8 != 0) ? g->getWidth() % 8 : 8;
+            for (int p = 0; p < pels; ++p)
+                row += (bits[at] & (0x80 >> p)) ? '\xDB' : '.';
+        }
+        log->write("%s", row.c_str());
+        if (at < n)
+            log->logInfo("%s", "");
+    }
 }

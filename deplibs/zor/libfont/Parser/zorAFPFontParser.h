@@ -3,8 +3,9 @@
 //
 // It reads the font-wide records (BFN, FND, FNC), the orientations with
 // their metrics (FNO, FNP), one character per FNI group filled in every
-// orientation, and the PostScript names of the FNN. The pattern records
-// (FNM, FNG) are passed over; no CID font data is built, so double-byte
+// orientation, the PostScript names of the FNN, and the raster glyphs cut
+// from the pattern data (FNM, FNG) however the FNG fields split it. Outline
+// pattern data is passed over; no CID font data is built, so double-byte
 // text of such a font is converted as UCS-2.
 #ifndef ZORAFPFONTPARSER_H
 #define ZORAFPFONTPARSER_H
@@ -17,6 +18,7 @@
 
 class zorAFPFontMetrics;
 class zorAFPFontRepresentation;
+class zorFontGlyph;
 class zorStructuredField;
 
 class zorAFPFontParser : public zorFontParser {
@@ -46,6 +48,9 @@ public:
     void fontIndex(int k);
     void fontNameMap();
     void parseFNNData();
+    void fontPatternsMap();
+    void fontGraphicPatterns();
+    void parseRasterData();
 
     // What the FNC announced for the records after it; kept after a parse.
     uint8_t getFNMRGLength() const { return FNMRGLength; }
@@ -81,7 +86,13 @@ private:
     int orientations[4]; // 0..3 in FNO order; 4 marks an empty slot
     std::vector<unsigned char> fnnData; // the FNN fields of one run
 
+    std::vector<uint64_t> patternOffsets;       // FNM offsets, alignment units
+    std::vector<unsigned char> pendingPattern;  // a pattern's part from earlier FNG data
+    uint64_t patternBytesRead;                  // pattern bytes of earlier FNG fields
+    uint32_t nextPatternIndex;                  // the pattern the next FNG data continues
+
     void endOfSet(int fniCount);
+    void logBitmap(zorFontGlyph* g);
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -377,4 +378,120 @@ TEST_F(zorAFPFontParserTest, NameMapGivesPostScriptNames)
                 EXPECT_EQ(nullptr, got) << i;
         }
     }
+}
+
+namespace
+{
+const unsigned int FNM = 0xA289;
+
+// A raster control record: box, alignment code, pattern data count, FNI
+// groups of 28 bytes and FNM groups of 8.
+vmrBytes rasterControl(unsigned boxW, unsigned boxH, unsigned char alignment, unsigned count)
+{
+    vmrBytes d = vmrJoin({vmrHex("01 05 00 00 0000 0960 0960"), be16(boxW), be16(boxH), vmrHex("1A 1C"), {alignment},
+                          {(unsigned char)(count >> 16)}, be16(count & 0xFFFF), vmrHex("16 08")});
+    return vmrField(FNC, d);
+}
+
+// FNM groups: box width and height fields (size - 1) and offset.
+vmrBytes patternsMap(std::initializer_list<std::array<unsigned, 3>> groups)
+{
+    vmrBytes d;
+    for (const auto& g : groups)
+        d = vmrJoin({d, be16(g[0]), be16(g[1]), be16(g[2] >> 16), be16(g[2] & 0xFFFF)});
+    return vmrField(FNM, d);
+}
+
+vmrBytes counting(size_t n, unsigned char from)
+{
+    vmrBytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = (unsigned char)(from + i);
+    return b;
+}
+} // namespace
+
+TEST_F(zorAFPFontParserTest, RasterPatternsCutFromThePatternData)
+{
+    // 8-byte alignment: offsets 0, 3 and 7 are bytes 0, 24 and 56; the
+    // patterns need 2 x 12, 4 x 8 and 1 x 8 bytes. Data over three FNG
+    // fields split inside the first and the second pattern, at odd lengths.
+    vmrBytes data = counting(64, 1);
+    auto rep = parse(set({rasterControl(15, 11, 3, 64),
+                          patternsMap({{{15, 11, 0}}, {{31, 7, 3}}, {{7, 7, 7}}}),
+                          vmrField(FNI, vmrJoin({indexGroup("LA010000", 16, 12, 0, 0, 16, 0),
+                                                 indexGroup("LB010000", 32, 8, 1, 0, 32, 0)})),
+                          vmrField(FNG, vmrBytes(data.begin(), data.begin() + 13)),
+                          vmrField(FNG, vmrBytes(data.begin() + 13, data.begin() + 41)),
+                          vmrField(FNG, vmrBytes(data.begin() + 41, data.end()))}));
+    ASSERT_NE(nullptr, rep);
+    zorFontMetrics* metrics = rep->getFontMetrics();
+    ASSERT_EQ(3, metrics->getFontGlyphCount());
+    const struct
+    {
+        int width, height;
+        size_t from, length;
+    } expected[] = {{16, 12, 0, 24}, {32, 8, 24, 32}, {8, 8, 56, 8}};
+    for (int i = 0; i < 3; ++i)
+    {
+        zorFontGlyph* g = metrics->getFontGlyph(i);
+        ASSERT_NE(nullptr, g) << i;
+        EXPECT_EQ(expected[i].width, g->getWidth()) << i;
+        EXPECT_EQ(expected[i].height, g->getHeight()) << i;
+        ASSERT_EQ((int)expected[i].length, g->getDataLen()) << i;
+        EXPECT_EQ(vmrBytes(data.begin() + expected[i].from, data.begin() + expected[i].from + expected[i].length),
+                  vmrBytes(g->getData(), g->getData() + g->getDataLen()))
+            << i;
+    }
+    auto* b = static_cast<zorAFPCharMetrics*>(metrics->getCharMetricsArr()[1]);
+    EXPECT_EQ(metrics->getFontGlyph(1), b->getFontGlyph());
+}
+
+TEST_F(zorAFPFontParserTest, RasterPatternsTooShort)
+{
+    struct
+    {
+        const char* what;
+        vmrBytes map;
+        unsigned count;
+        const char* message;
+    } cases[] = {
+        {"10 x 12 with 22 bytes", patternsMap({{{9, 11, 0}}}), 22,
+         "W093: Insufficient Font Pattern data for GCGID LA010000 for resource C0H20000. Available Bytes: (22) "
+         "Required Bytes: (24)."},
+        // Offsets that fall back: the first pattern would have -8 bytes.
+        {"offsets not ascending", patternsMap({{{7, 0, 10}}, {{7, 0, 2}}}), 24,
+         "W093: Insufficient Font Pattern data for GCGID LA010000 for resource C0H20000. Available Bytes: (0) "
+         "Required Bytes: (1)."},
+        // The last offset lies beyond the announced count.
+        {"last offset beyond the count", patternsMap({{{7, 0, 0}}, {{7, 0, 8}}}), 6,
+         "W093: Insufficient Font Pattern data for GCGID LB010000 for resource C0H20000. Available Bytes: (0) "
+         "Required Bytes: (1)."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        vmrConsoleCapture own;
+        zorException* e = vmrThrown([&] {
+            parse(set({rasterControl(9, 11, 0, c.count), c.map, vmrField(FNO, orientationGroup(0, 8, 0, 0)),
+                       vmrField(FNI, vmrJoin({indexGroup("LA010000", 8, 1, 0, 0, 8, 0),
+                                              indexGroup("LB010000", 8, 1, 1, 0, 8, 0)})),
+                       vmrField(FNG, counting(24, 0))}));
+        });
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(93, vmrCodeOf(e));
+        EXPECT_NE(std::string::npos, own.text().find(c.message)) << own.text();
+    }
+}
+
+TEST_F(zorAFPFontParserTest, PatternsMapBoxesWinOverTheControlRecord)
+{
+    vmrConsoleCapture own;
+    auto rep = parse(set({rasterControl(30, 40, 0, 172), patternsMap({{{31, 40, 0}}, {{7, 7, 164}}}),
+                          vmrField(FNG, counting(172, 0))}));
+    ASSERT_NE(nullptr, rep);
+    EXPECT_EQ(32, rep->getFontMetrics()->getMaximumXBoundary());
+    EXPECT_EQ(41, rep->getFontMetrics()->getMaximumYBoundary());
+    EXPECT_NE(std::string::npos,
+              own.text().find("Warning! Glyph box maximum boundary mismatch (FNC: W=<31> H=<41>, FNP: W=<32> H=<41>)"));
 }
