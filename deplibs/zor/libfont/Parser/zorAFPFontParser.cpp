@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -584,6 +585,20 @@ int16_t s16(unsigned v)
     return (int16_t)(uint16_t)v;
 }
 
+// The head of a detail table: a rule, the legend, a rule, the column
+// titles and a rule.
+void logTableHead(zorLogStream* log, size_t width, std::initializer_list<const char*> legend, const char* columns)
+{
+    const std::string rule(width, '=');
+    log->logInfo("%s", rule.c_str());
+    log->logInfo("Conventions :");
+    for (const char* line : legend)
+        log->logInfo("%s", line);
+    log->logInfo("%s", rule.c_str());
+    log->logInfo("%s", columns);
+    log->logInfo("%s", rule.c_str());
+}
+
 std::string upperCase(const char* text)
 {
     std::string s = text != nullptr ? text : "";
@@ -757,18 +772,12 @@ void zorAFPFontParser::fontIndex(int k)
     zorCharMetrics** array = fontMetrics->getCharMetricsArr();
     const long slots = array != nullptr ? fontMetrics->getCharMetricsCount() : 0;
     const int o = k <= 3 ? orientations[k] : 4;
-    if (log != nullptr) {
-        const std::string rule(93, '=');
-        log->logInfo("%s", rule.c_str());
-        for (const char* line : {"Conventions :", "GCGID       : Global Character Global IDentifier",
-                                 "CharInc     : Character Increment", "AscendHt    : Ascender Height",
-                                 "DescendDp   : Descender Depth", "FNMCnt      : Font Patterns Map Index",
-                                 "BaseOset    : Baseline offset"})
-            log->logInfo("%s", line);
-        log->logInfo("%s", rule.c_str());
-        log->logInfo("GCGID     CharInc  AscendHt  DescendDp  FNMCnt  ASpace  BSpace  CSpace  ABCSpaceSum  BaseOset");
-        log->logInfo("%s", rule.c_str());
-    }
+    if (log != nullptr)
+        logTableHead(log, 93,
+                     {"GCGID       : Global Character Global IDentifier", "CharInc     : Character Increment",
+                      "AscendHt    : Ascender Height", "DescendDp   : Descender Depth",
+                      "FNMCnt      : Font Patterns Map Index", "BaseOset    : Baseline offset"},
+                     "GCGID     CharInc  AscendHt  DescendDp  FNMCnt  ASpace  BSpace  CSpace  ABCSpaceSum  BaseOset");
     bool mismatch = false, noAscender = false, noDescender = false, r1Set = false, r2Set = false;
     for (long i = 0; i < groups; ++i) {
         char gcgid[33];
@@ -1090,19 +1099,13 @@ void zorAFPFontParser::parseRasterData()
         log->logInfo("Pattern Data Length: %ld", B);
     std::vector<unsigned char> data((size_t)B);
     f->getChars(reinterpret_cast<char*>(data.data()), (int)B);
-    if (log != nullptr) {
-        const std::string rule(78, '=');
-        log->logInfo("%s", rule.c_str());
-        for (const char* line : {"Conventions :", "GCGID       : Global Character Global IDentifier",
-                                 "CharBoxWd   : Character box width", "CharBoxHt   : Character box height",
-                                 "FNMCnt      : Font Patterns Map Index", "PatDOset    : Pattern data offset",
-                                 "PatDLen     : Pattern data length", "AvlBytes    : Available bytes",
-                                 "BytesRead   : Bytes Read"})
-            log->logInfo("%s", line);
-        log->logInfo("%s", rule.c_str());
-        log->logInfo("GCGID     CharBoxWd  CharBoxHt  FNMCnt  PatDOset  PatDLen  AvlBytes  BytesRead");
-        log->logInfo("%s", rule.c_str());
-    }
+    if (log != nullptr)
+        logTableHead(log, 78,
+                     {"GCGID       : Global Character Global IDentifier", "CharBoxWd   : Character box width",
+                      "CharBoxHt   : Character box height", "FNMCnt      : Font Patterns Map Index",
+                      "PatDOset    : Pattern data offset", "PatDLen     : Pattern data length",
+                      "AvlBytes    : Available bytes", "BytesRead   : Bytes Read"},
+                     "GCGID     CharBoxWd  CharBoxHt  FNMCnt  PatDOset  PatDLen  AvlBytes  BytesRead");
     const int64_t align = patternAlignment;
     int64_t R = B;
     uint32_t i = nextPatternIndex;
