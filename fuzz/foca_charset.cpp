@@ -1,11 +1,13 @@
 // A FOCA font character set (BFN..EFN) read from memory as an inline
-// resource through the font library, then the font's names and sizes read.
+// resource through the font library, then the font's names and sizes and
+// its characters' names and widths and its glyphs' bits read.
 #include <memory>
 
 #include "vmrFuzz.h"
 #include "zorAFPFont.h"
 #include "zorAFPFontRepresentation.h"
 #include "zorCharSetParser.h"
+#include "zorFontMetrics.h"
 #include "zorIOStream.h"
 
 namespace {
@@ -25,9 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<zorRes> res(parser->parse("C0H20000", zorResParser::SPOOL_LEVEL, nullptr));
             if (auto* font = dynamic_cast<zorAFPFont*>(res.get())) {
                 sink ^= vmrFuzz::readText(font->getAliasName()) + (unsigned)font->getHeight();
-                if (auto* rep = dynamic_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation()))
+                if (auto* rep = dynamic_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation())) {
                     sink ^= vmrFuzz::readText(rep->getAFPTypeFaceName()) + vmrFuzz::readText(rep->getFontWeight()) +
                             rep->getPatTechId();
+                    if (zorFontMetrics* metrics = rep->getFontMetrics()) {
+                        zorCharMetrics** chars = metrics->getCharMetricsArr();
+                        for (int32_t i = 0; chars != nullptr && i < metrics->getCharMetricsCount(); ++i)
+                            if (auto* c = static_cast<zorAFPCharMetrics*>(chars[i]))
+                                sink ^= vmrFuzz::readText(c->getId()) + vmrFuzz::readText(c->getPSName()) +
+                                        c->getWidth(0);
+                        for (int32_t i = 0; i < metrics->getFontGlyphCount(); ++i)
+                            if (zorFontGlyph* g = metrics->getFontGlyph(i))
+                                for (int32_t j = 0; g->getData() != nullptr && j < g->getDataLen(); ++j)
+                                    sink ^= g->getData()[j];
+                    }
+                }
             }
         });
         zorParser::pmIOStream = shared;

@@ -1,21 +1,24 @@
 // zorAFPFontParser: reads one AFP font character set (BFN..EFN) from the
 // shared MO:DCA input stream into a zorAFPFontRepresentation.
 //
-// This shape reads what the AFP object input needs of a character set: the
-// alias name (BFN), the typeface and nominal vertical size (FND), the
-// pattern technology with the outline flag and, when the descriptor gives
-// no size, the size from the largest character box (FNC). The per-character
-// records (FNM, FNO, FNP, FNI, FNN, FNG) are passed over; no CID font data
-// is built, so double-byte text of such a font is converted as UCS-2.
+// It reads the font-wide records (BFN, FND, FNC), the orientations with
+// their metrics (FNO, FNP), one character per FNI group filled in every
+// orientation, the PostScript names of the FNN, and the raster glyphs cut
+// from the pattern data (FNM, FNG) however the FNG fields split it. Outline
+// pattern data is passed over; no CID font data is built, so double-byte
+// text of such a font is converted as UCS-2.
 #ifndef ZORAFPFONTPARSER_H
 #define ZORAFPFONTPARSER_H
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zorFontParser.h"
 
 class zorAFPFontMetrics;
 class zorAFPFontRepresentation;
+class zorFontGlyph;
 class zorStructuredField;
 
 class zorAFPFontParser : public zorFontParser {
@@ -39,6 +42,28 @@ public:
     void fontDescriptor();
     void fontControl();
     void endFont();
+    void fontOrientation();
+    void fontPosition();
+    // The k-th FNI field of the set (from 0) fills the k-th orientation.
+    void fontIndex(int k);
+    void fontNameMap();
+    void parseFNNData();
+    void fontPatternsMap();
+    void fontGraphicPatterns();
+    void parseRasterData();
+
+    // What the FNC announced for the records after it; kept after a parse.
+    uint8_t getFNMRGLength() const { return FNMRGLength; }
+    uint8_t getFNNRGLength() const { return FNNRGLength; }
+    uint8_t getFNIRGLength() const { return FNIRGLength; }
+    uint16_t getFNNNameCount() const { return FNNNameCount; }
+    void setFNMRGLength(uint8_t v) { FNMRGLength = v; }
+    void setFNNRGLength(uint8_t v) { FNNRGLength = v; }
+    void setFNIRGLength(uint8_t v) { FNIRGLength = v; }
+    void setFNNNameCount(uint16_t v) { FNNNameCount = v; }
+    // Raster pattern alignment in bytes (1, 4 or 8), -1 for an illegal code.
+    int getPatternAlignment() const { return patternAlignment; }
+    uint32_t getRasterPatternDataCount() const { return rasterPatternDataCount; }
 
 private:
     class FieldReader;
@@ -51,6 +76,23 @@ private:
     zorAFPFontMetrics* fontMetrics;           // the representation's
     zorStructuredField* currentField;         // the stream's
     bool detailLog;
+    uint32_t rasterPatternDataCount;
+    int patternAlignment;
+    uint8_t FNMRGLength;
+    uint8_t FNNRGLength;
+    uint8_t FNIRGLength;
+    uint16_t FNNNameCount;
+    int orientationCount;
+    int orientations[4]; // 0..3 in FNO order; 4 marks an empty slot
+    std::vector<unsigned char> fnnData; // the FNN fields of one run
+
+    std::vector<uint64_t> patternOffsets;       // FNM offsets, alignment units
+    std::vector<unsigned char> pendingPattern;  // a pattern's part from earlier FNG data
+    uint64_t patternBytesRead;                  // pattern bytes of earlier FNG fields
+    uint32_t nextPatternIndex;                  // the pattern the next FNG data continues
+
+    void endOfSet(int fniCount);
+    void logBitmap(zorFontGlyph* g);
 };
 
 #endif
