@@ -13,15 +13,6 @@
 
 namespace
 {
-void field(std::vector<unsigned char>& out, unsigned int id, const std::vector<unsigned char>& data)
-{
-    size_t length = 8 + data.size();
-    const unsigned char head[] = {0x5A, (unsigned char)(length >> 8), (unsigned char)length, 0xD3,
-                                  (unsigned char)(id >> 8), (unsigned char)id, 0, 0, 0};
-    out.insert(out.end(), head, head + sizeof head);
-    out.insert(out.end(), data.begin(), data.end());
-}
-
 // Fields an object carries: OBD, OBP, MGO inside the group; GDD, GAD after it.
 const unsigned int kGroupIds[] = {0xA66B, 0xAC6B, 0xABBB, 0xA6BB, 0xAB8A};
 const unsigned int kBodyIds[] = {0xA6BB, 0xEEBB, 0xEEBB, 0xEEBB};
@@ -32,22 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider input(data, size);
     const float cache = (float)input.ConsumeIntegralInRange<int>(0, 600) / 1048576.0f;
     std::vector<unsigned char> bytes;
-    field(bytes, 0xA8BB, {});
+    vmrFuzz::appendField(bytes, 0xA8BB, {});
     if (input.ConsumeBool()) {
-        field(bytes, 0xA8C7, {});
+        vmrFuzz::appendField(bytes, 0xA8C7, {});
         int n = input.ConsumeIntegralInRange<int>(0, 4);
         for (int i = 0; i < n; ++i) {
             unsigned int id = kGroupIds[input.ConsumeIntegralInRange<size_t>(0, 4)];
-            field(bytes, id, input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange<size_t>(0, 40)));
+            vmrFuzz::appendField(bytes, id, input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange<size_t>(0, 40)));
         }
-        field(bytes, 0xA9C7, {});
+        vmrFuzz::appendField(bytes, 0xA9C7, {});
     }
     while (input.remaining_bytes() > 0) {
         unsigned int id = kBodyIds[input.ConsumeIntegralInRange<size_t>(0, 3)];
         size_t n = input.ConsumeIntegralInRange<size_t>(0, 300);
-        field(bytes, id, input.ConsumeBytes<unsigned char>(n));
+        vmrFuzz::appendField(bytes, id, input.ConsumeBytes<unsigned char>(n));
     }
-    field(bytes, 0xA9BB, {});
+    vmrFuzz::appendField(bytes, 0xA9BB, {});
     vmrFuzz::run([&] {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
         pool->getIni()->setImageMaxCacheSize(cache);

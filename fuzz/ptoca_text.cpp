@@ -23,15 +23,6 @@
 
 namespace
 {
-void field(std::vector<unsigned char>& out, unsigned int id, const std::vector<unsigned char>& data)
-{
-    size_t length = 8 + data.size();
-    const unsigned char head[] = {0x5A, (unsigned char)(length >> 8), (unsigned char)length, 0xD3,
-                                  (unsigned char)(id >> 8), (unsigned char)id, 0, 0, 0};
-    out.insert(out.end(), head, head + sizeof head);
-    out.insert(out.end(), data.begin(), data.end());
-}
-
 unsigned char* copy(const std::string& text)
 {
     auto* b = new unsigned char[text.size()];
@@ -84,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool withConditions = input.ConsumeBool();
     const int fontKind = input.ConsumeIntegralInRange<int>(0, 2);
     std::vector<unsigned char> bytes;
-    field(bytes, 0xA89B, {});
+    vmrFuzz::appendField(bytes, 0xA89B, {});
     while (input.remaining_bytes() > 0) {
         size_t n = input.ConsumeIntegralInRange<size_t>(0, 300);
-        field(bytes, 0xEE9B, input.ConsumeBytes<unsigned char>(n));
+        vmrFuzz::appendField(bytes, 0xEE9B, input.ConsumeBytes<unsigned char>(n));
     }
-    field(bytes, 0xA99B, {});
+    vmrFuzz::appendField(bytes, 0xA99B, {});
     vmrFuzz::run([&] {
         zorIOStream in;
         in.open(bytes.data(), (long)bytes.size());

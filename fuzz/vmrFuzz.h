@@ -31,6 +31,17 @@ namespace vmrFuzz
 {
 // The scratch folder of this process, made on first use and removed with
 // everything in it at exit.
+// Appends one structured field (X'5A', length, X'D3', id, no flags) with
+// its data.
+inline void appendField(std::vector<unsigned char>& out, unsigned int id, const std::vector<unsigned char>& data)
+{
+    size_t length = 8 + data.size();
+    const unsigned char head[] = {0x5A, (unsigned char)(length >> 8), (unsigned char)length, 0xD3,
+                                  (unsigned char)(id >> 8), (unsigned char)id, 0, 0, 0};
+    out.insert(out.end(), head, head + sizeof head);
+    out.insert(out.end(), data.begin(), data.end());
+}
+
 inline const std::string& scratch()
 {
     static std::string dir;

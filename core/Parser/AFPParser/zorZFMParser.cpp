@@ -29,55 +29,76 @@ const size_t kBlockSize = 4 * _zorCharWidthArray::WIDTH_COUNT * 2;
 
 } // namespace
 
-zorZFMParser::zorZFMParser()
-{
-}
+zorZFMParser::zorZFMParser() {}
 
 zorZFMParser::~zorZFMParser()
 {
+    close();
 }
 
-zorToviFontMetric* zorZFMParser::parse(const char* name)
+int zorZFMParser::open(const char* name)
 {
-    if (name == nullptr || zorString::compare(name, "DEFAULT", true))
-        return nullptr;
+    close();
+    if (name == nullptr)
+        return -1;
     // A character set asked for any rotation family ('?') is read from the
     // file of family 0; the record carries that name.
-    std::string used = fileNameOf(name);
-    std::string path = zorToviFontMetric::getFilePath(used.c_str());
+    usedName = fileNameOf(name);
+    std::string path = zorToviFontMetric::getFilePath(usedName.c_str());
     if (path.empty())
-        return nullptr;
-    if (!zorUtils::isFile(path.c_str()) && used.size() <= 8 && used.size() >= 2) {
+        return -2;
+    if (!zorUtils::isFile(path.c_str()) && usedName.size() <= 8 && usedName.size() >= 2) {
         // Character sets differ in their second character by rotation
         // family only; a file of the sibling serves as well.
-        std::string sibling(used);
+        std::string sibling(usedName);
         sibling[1] = sibling[1] == '0' ? '1' : '0';
         path = zorToviFontMetric::getFilePath(sibling.c_str());
     }
-    if (!zorUtils::isFile(path.c_str()))
-        return nullptr;
+    if (path.empty() || !zorUtils::isFile(path.c_str()))
+        return -3;
     // Read only: the file is never written here, and font folders are
     // often read-only.
-    FILE* file = std::fopen(path.c_str(), "rb");
+    file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         const char* reason = std::strerror(errno);
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR, "Error! Unable to open ZFM file %s: %s\n", path.c_str(), reason);
         if (zorLogStream* log = zorGlobalDSPool::logWith(0x10))
             log->logInfo("Error! Unable to open ZFM file %s: %s", path.c_str(), reason);
-        return nullptr;
+        return -4;
     }
+    fileName = path;
+    return 0;
+}
+
+int zorZFMParser::close()
+{
+    if (file == nullptr)
+        return -1;
+    std::fclose(file);
+    file = nullptr;
+    fileName.clear();
+    return 0;
+}
+
+zorToviFontMetric* zorZFMParser::parse(const char* name)
+{
+    if (name == nullptr || zorString::compare(name, "DEFAULT", true))
+        return nullptr;
+    if (open(name) < 0)
+        return nullptr;
     std::vector<unsigned char> data;
     unsigned char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         data.insert(data.end(), buffer, buffer + got);
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    std::fclose(file);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    const std::string path = fileName;
+    close();
     if (failed)
         readError(path.c_str(), std::strerror(error));
-    return parse(used.c_str(), data.data(), data.size(), path.c_str());
+    return parse(usedName.c_str(), data.data(), data.size(), path.c_str());
 }
 
 std::string zorZFMParser::fileNameOf(const char* name)

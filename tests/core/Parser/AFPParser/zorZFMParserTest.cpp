@@ -88,6 +88,25 @@ TEST_F(zorZFMParserFileTest, AnyRotationFamilyOpensFamilyZeroThenOne)
     EXPECT_EQ(nullptr, parser.parse("../C0H200A0"));
 }
 
+TEST_F(zorZFMParserFileTest, OpenAndCloseReportWhatHappened)
+{
+    zorZFMParser parser;
+    EXPECT_EQ(3, parser.getType());
+    EXPECT_EQ(-1, parser.open(nullptr));
+    EXPECT_EQ(-2, parser.open("../C0H200A0")); // no plain file name
+    EXPECT_EQ(-3, parser.open("C0H200A0"));
+    EXPECT_EQ(-1, parser.close());
+    write("C1H200A0.zfm", 1);
+    EXPECT_EQ(0, parser.open("C?H200A0"));
+    EXPECT_TRUE(parser.isOpen());
+    EXPECT_EQ(0, parser.close());
+    EXPECT_FALSE(parser.isOpen());
+    // parse leaves no file open behind it.
+    std::unique_ptr<zorToviFontMetric> r(parser.parse("C1H200A0"));
+    ASSERT_NE(nullptr, r);
+    EXPECT_FALSE(parser.isOpen());
+}
+
 TEST_F(zorZFMParserFileTest, ReadOnlyFilesAreRead)
 {
     write("C0H200A0.zfm", 77);
