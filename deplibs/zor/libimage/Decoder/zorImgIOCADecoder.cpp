@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "zioca.h"
+#include "zorImgConverter.h"
 #include "zorImgDIBUtils.h"
+#include "zorImgIOCABandHandler.h"
+#include "zorImgIOStream.h"
 #include "zorImgErrorHandler.h"
 #include "zorImgException.h"
 #include "zorImgJPEGDecoder.h"
@@ -76,6 +79,22 @@ _zorImgDIB* adoptLibraryBitmap(const _zorDIB* bitmap, bool alignWidth)
     _zorImgDIB* dib = nullptr;
     zorImgDIBUtils::copyDIB(&dib, block);
     return dib;
+}
+
+// "Ignore Decompression Error" of the caller's parameters, or of the
+// library's when the caller gives none.
+bool ignoresErrors(const zorImgParamValue* params)
+{
+    if (params != nullptr)
+        return params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue == 1;
+    return zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR) == 1;
+}
+
+// A libtiff failure left pending by rows that were given up on.
+void dropPendingTIFFError()
+{
+    delete zorImgErrorHandler::getCurrentException();
+    zorImgErrorHandler::resetCurrentException();
 }
 
 void setFillOrder(_zorImgInfo* info, const _zorImageProps* props)
@@ -561,10 +580,7 @@ void zorImgIOCADecoder::decode(zorImgParamValue* params)
         return;
     }
     chkDecodable();
-    bool ignoreErrors =
-        zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR) == 1;
-    if (params != nullptr)
-        ignoreErrors = params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue == 1;
+    bool ignoreErrors = ignoresErrors(params);
     bool cmyk4 = info->BitsPerPixel == 4 && info->BandCount == 4;
     switch (tileProps->compression) {
     case IOCA_IBM_MMR:
@@ -636,12 +652,9 @@ void zorImgIOCADecoder::decompressWithLibrary(bool mask, bool ignoreErrors)
 }
 
 _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, unsigned long length,
-                                          zorImgParamValue*)
+                                          zorImgParamValue* params)
 {
-    bool ignoreErrors =
-        zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR) == 1;
-    if (parameters != nullptr)
-        ignoreErrors = parameters[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue == 1;
+    bool ignoreErrors = ignoresErrors(params);
     unsigned long joinedLength = 0;
     std::unique_ptr<unsigned char[]> joined(joinTIFF(d, data, length, &joinedLength));
     std::unique_ptr<zorImgTIFFDecoder> tiff;
@@ -680,7 +693,10 @@ _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, u
                           "Warning! Error occurred while decoding IOCA image. Image Height=%d, Rows decoded=%d "
                           "Error:900%s",
                           d->Height, row, e->getExcMsg());
+            if (zorImgErrorHandler::getCurrentException() == e)
+                zorImgErrorHandler::resetCurrentException();
             delete e;
+            dropPendingTIFFError();
             setDecodeResults(results);
             result->Header->biHeight = row;
             result->Header->biSizeImage = static_cast<uint32_t>(rowBytesCount * row);
@@ -702,6 +718,7 @@ _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, u
         std::snprintf(results->Message, sizeof results->Message,
                       "Warning! Error occurred while decoding IOCA image. Image Height=%d. Rows decoded=%d",
                       d->Height, row);
+        dropPendingTIFFError();
         if (logger() != nullptr)
             logger()->logInfo("%s", results->Message);
         result->Header->biHeight = row;
@@ -716,17 +733,89 @@ _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, u
     raise(MSG_TIFF_LIBRARY, text);
 }
 
-void zorImgIOCADecoder::buildDIB(zorImgParamValue*)
+void zorImgIOCADecoder::buildDIB(zorImgParamValue* params)
 {
     int bpp = info->BitsPerPixel;
     int bands = info->BandCount;
-    if (bpp == 8 || (bpp == 24 && bands == 1)) {
-        if (tileProps->compression == IOCA_TIFF_LZW)
-            raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA", zioca_getCompressionName(tileProps->compression));
+    if (bands == 4 && (bpp == 4 || bpp == 32)) {
+        decodeBands(params, true);
+    } else if (bpp == 24 && bands == 3) {
+        decodeBands(params, false);
+    } else if (tileProps->compression == IOCA_TIFF_LZW && bands == 1 && (bpp == 8 || bpp == 24)) {
+        // The bytes are LZW code, not pixels: they are decoded as the strip
+        // of a synthetic TIFF file, as the band handlers decode LZW planes.
+        decodeLZW(params);
+    } else if (bpp == 8 || (bpp == 24 && bands == 1)) {
         rawCopy();
+    } else if (bpp == 32 && bands == 1 && tileProps->compression == IOCA_UNCOMPRESSED) {
+        rawCopy();
+        std::unique_ptr<zorImg24BPPConverter> converter(new zorImg24BPPConverter());
+        converter->initialize(params);
+        _zorImgDIB* converted = converter->convert(dib, params);
+        converter->finalize();
+        if (converted != nullptr && converted != dib) {
+            delete dib;
+            dib = converted;
+        }
     }
-    // Band images (RGB, CMYK) and the remaining layouts give no bitmap
-    // here; decode refuses them.
+    // The remaining layouts give no bitmap; decode refuses them.
+}
+
+void zorImgIOCADecoder::decodeLZW(zorImgParamValue* params)
+{
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    getEncodedData(&data, &length);
+    std::unique_ptr<unsigned char[]> owned(data);
+    if (data == nullptr)
+        raise(MSG_IMAGE_DATA_NULL);
+    bool colour = info->BitsPerPixel == 24;
+    unsigned char* header = nullptr;
+    unsigned long headerLength = 0;
+    zorImg_getTIFFHeader(info->Width, info->Height, 8, 5, colour ? 2 : 1, info->FillOrder, colour ? 3 : 1,
+                         static_cast<unsigned long>(info->XResolution), static_cast<unsigned long>(info->YResolution),
+                         length, &header, &headerLength, nullptr);
+    std::unique_ptr<unsigned char[]> ownedHeader(header);
+    std::vector<unsigned char> joined(headerLength + length);
+    if (headerLength > 0)
+        std::memcpy(joined.data(), header, headerLength);
+    std::memcpy(joined.data() + headerLength, data, length);
+    std::unique_ptr<zorImgTIFFDecoder> tiff(new zorImgTIFFDecoder(joined.data(), joined.size()));
+    tiff->decode(params);
+    delete dib;
+    dib = nullptr;
+    zorImgDIBUtils::copyDIB(&dib, tiff->getDIBBuffer());
+}
+
+void zorImgIOCADecoder::decodeBands(zorImgParamValue* params, bool cmyk)
+{
+    _zorImgBandData bands;
+    getEncodedBandData(&bands);
+    if (bands.bandCount < (cmyk ? 4 : 3))
+        raise(cmyk ? 30 : 31);
+    std::unique_ptr<zorImgBufferIOStream> stream(new zorImgBufferIOStream("encode", ZORIMG_SRM_OPRN_WRITE));
+    stream->open();
+    auto length = [&bands](int i) { return static_cast<unsigned long>(bands.bandLengths[i]); };
+    if (cmyk) {
+        zorImgIOCACMYKHandler handler(stream.get());
+        handler.setSource(info, bands.bands[0], length(0), bands.bands[1], length(1), bands.bands[2], length(2),
+                          bands.bands[3], length(3));
+        handler.convert(ZORIMG_ENCODETYPE_DIB, params);
+    } else {
+        zorImgIOCARGBHandler handler(stream.get());
+        handler.setSource(info, bands.bands[0], length(0), bands.bands[1], length(1), bands.bands[2], length(2));
+        handler.convert(ZORIMG_ENCODETYPE_DIB, params);
+    }
+    unsigned char* block = nullptr;
+    unsigned long blockLength = 0;
+    stream->getData(&block, &blockLength, false);
+    if (block == nullptr || blockLength < sizeof(tagBITMAPINFOHEADER)) {
+        delete[] block;
+        raise(51, cmyk ? "CMYK" : "RGB");
+    }
+    delete dib;
+    dib = nullptr;
+    zorImgDIBUtils::copyDIB(&dib, block);
 }
 
 void zorImgIOCADecoder::rawCopy()
@@ -764,6 +853,10 @@ void zorImgIOCADecoder::decodeJPEG(zorImgParamValue* params)
         delete dib;
         dib = nullptr;
         zorImgDIBUtils::copyDIB(&dib, jpeg->getDIBBuffer());
+    } else if (bpp == 24 && info->BandCount == 3) {
+        decodeBands(params, false);
+    } else if (bpp == 32 && info->BandCount == 4) {
+        decodeBands(params, true);
     }
 }
 
@@ -780,10 +873,7 @@ void zorImgIOCADecoder::decodeMask(zorImgParamValue* params)
         raise(61, maskInfo->BitsPerPixel);
     if (maskInfo->Compression > ZORIMG_COMPRESSION_IOCA_RL4)
         raise(62, "IOCA", zorImgUtils::getCompressionName(maskInfo->Compression));
-    bool ignoreErrors =
-        zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR) == 1;
-    if (params != nullptr)
-        ignoreErrors = params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue == 1;
+    bool ignoreErrors = ignoresErrors(params);
     switch (maskInfo->Compression) {
     case ZORIMG_COMPRESSION_UNCOMPRESSED:
     case ZORIMG_COMPRESSION_IBM_MMR:

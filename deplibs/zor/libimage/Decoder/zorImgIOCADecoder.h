@@ -76,6 +76,9 @@ private:
     void decompressWithLibrary(bool mask, bool ignoreErrors);
     void buildDIB(zorImgParamValue* params);
     void rawCopy();
+    void decodeLZW(zorImgParamValue* params);
+    // Joins the bands of a CMYK or RGB tile into the bitmap.
+    void decodeBands(zorImgParamValue* params, bool cmyk);
     void decodeJPEG(zorImgParamValue* params);
     // A synthetic TIFF of the G3 or G4 data of the description (new[]).
     static unsigned char* joinTIFF(const _zorImgInfo* description, const unsigned char* data, unsigned long length,
