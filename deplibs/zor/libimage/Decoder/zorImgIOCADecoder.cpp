@@ -280,7 +280,10 @@ void zorImgIOCADecoder::describeTile()
 {
     if (tile == nullptr)
         raise(15, 0, "Tile Object is null");
+    tileProps = nullptr;
     check(zioca_getTileProperties(iocaHandle, tile, &tileProps));
+    if (tileProps == nullptr)
+        raise(15, 0, "Tile has no image parameters");
     delete info;
     info = nullptr;
     info = new _zorImgInfo();
@@ -833,7 +836,10 @@ void zorImgIOCADecoder::rawCopy()
         std::unique_ptr<_zorRGBQuad[]> gray(zorImgDIBUtils::getGrayColorTable(256, true));
         std::memcpy(dib->ColorTable, gray.get(), 1024);
     }
-    unsigned long area = zorImgDIBUtils::getDIBDataLength(dib);
+    // Only the pixel area: header and table come before it.
+    int64_t rows = dib->Header->biHeight < 0 ? -static_cast<int64_t>(dib->Header->biHeight) : dib->Header->biHeight;
+    unsigned long area = static_cast<unsigned long>(
+        rows * zorImgDIBUtils::getScanlineSize(dib->Header->biWidth, dib->Header->biBitCount));
     if (data != nullptr)
         std::memcpy(dib->Bits, data, length < area ? length : area);
 }

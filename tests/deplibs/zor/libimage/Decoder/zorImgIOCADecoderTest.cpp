@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,8 +85,8 @@ TEST_F(IOCADecoderTest, BilevelTilesDecodeToThePage)
         ASSERT_NE(nullptr, dib);
         EXPECT_EQ(1, dib->Header->biBitCount);
         EXPECT_EQ(240, dib->Header->biHeight);
-        EXPECT_EQ(0xFF, dib->ColorTable[0].rgbRed);
-        EXPECT_EQ(0x00, dib->ColorTable[1].rgbRed);
+        EXPECT_EQ(0xFF, dib->ColorTable[0].Red);
+        EXPECT_EQ(0x00, dib->ColorTable[1].Red);
         EXPECT_EQ(page, rowsOf(dib, page.size()));
     }
 }
@@ -140,8 +142,8 @@ TEST_F(IOCADecoderTest, UncompressedGreyIsCopied)
     EXPECT_EQ(8, dib->Header->biBitCount);
     EXPECT_EQ(pixels, rowsOf(dib, pixels.size()));
     for (int i : {0, 1, 128, 255}) {
-        EXPECT_EQ(i, dib->ColorTable[i].rgbRed);
-        EXPECT_EQ(i, dib->ColorTable[i].rgbBlue);
+        EXPECT_EQ(i, dib->ColorTable[i].Red);
+        EXPECT_EQ(i, dib->ColorTable[i].Blue);
     }
     imgCaptureLogger log(ZORIMG_LOGLEVEL(3));
     decoder->decode(params);
@@ -247,6 +249,31 @@ TEST_F(IOCADecoderTest, CMYKBandsJoinIntoRGB)
     EXPECT_EQ(711, dib->Header->biWidth);
     EXPECT_EQ(497, std::abs(dib->Header->biHeight));
 
+    // djpeg's pictures of the four bands, joined by the CMYK to RGB rule.
+    _zorImgBandData bands;
+    decoder->getEncodedBandData(&bands);
+    ASSERT_EQ(4, bands.bandCount);
+    std::vector<Bytes> grey;
+    for (int i = 0; i < 4; ++i) {
+        std::string band = ::testing::TempDir() + "iocaband" + std::to_string(i) + ".jpg";
+        ASSERT_TRUE(vmrWriteFile(band, Bytes(bands.bands[i], bands.bands[i] + bands.bandLengths[i])));
+        std::string pgm = imgRun("djpeg -pnm '" + band + "'");
+        std::remove(band.c_str());
+        std::string head = "P5\n711 497\n255\n";
+        ASSERT_EQ(head, pgm.substr(0, head.size()));
+        grey.emplace_back(pgm.begin() + static_cast<long>(head.size()), pgm.end());
+        ASSERT_EQ(711u * 497u, grey.back().size());
+    }
+    int worst = 0;
+    for (size_t p = 0; p < 711u * 497u; ++p)
+        for (int colour = 0; colour < 3; ++colour) {
+            int expected = (255 - grey[static_cast<size_t>(colour)][p]) * (255 - grey[3][p]) * 2 / 255;
+            expected = (expected + 1) / 2;
+            int got = dib->Bits[3 * p + static_cast<size_t>(colour)];
+            worst = std::max(worst, std::abs(expected - got));
+        }
+    EXPECT_LE(worst, 1);
+
     params[ZORIMG_PARAM_COLOR_SPACE].IntValue = 4;
     EXPECT_EQ(0u, failure(segment).find("ZIL029: Cannot convert IOCA CMYK image planes to color space"));
 }
@@ -264,7 +291,7 @@ TEST(IOCABandHandler, PixelsOfJoinedPlanes)
         {{0, 0, 0, 0}, ZORIMG_COLORSPACE_GRAYSCALE, {255}},
         {{0, 0, 0, 255}, ZORIMG_COLORSPACE_RGB, {0, 0, 0}},
         {{1, 2, 3, 4}, ZORIMG_COLORSPACE_CMYK, {1, 2, 3, 4}},
-        {{1, 2, 3, 4}, static_cast<ZORIMG_COLORSPACE>(3), {254, 253, 252}},
+        {{1, 2, 3, 4}, static_cast<ZORIMG_COLORSPACE>(3), {250, 249, 248}},
     };
     for (auto c : cases) {
         Bytes out(4, 0);
