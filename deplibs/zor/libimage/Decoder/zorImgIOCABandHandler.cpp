@@ -132,6 +132,17 @@ bool zorImgIOCABandHandler::createPlaneDecoders(zorImgParamValue* params, int pl
     }
 }
 
+void zorImgIOCABandHandler::describeOutput(const _zorImgInfo* plane, _zorImgInfo* output) const
+{
+    output->Width = plane->Width;
+    output->Height = plane->Height;
+    output->XResolution = imageInfo->XResolution;
+    output->YResolution = imageInfo->YResolution;
+    output->Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    output->SamplesPerPixel = 1;
+    output->BandCount = 1;
+}
+
 bool zorImgIOCABandHandler::readPlaneRows(unsigned char** rows)
 {
     for (int i = 0; i < planeCount; ++i)
@@ -235,13 +246,7 @@ void zorImgIOCACMYKHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamVal
         colorSpace = static_cast<ZORIMG_COLORSPACE>(space);
         _zorImgInfo* black = planeDecoder[3]->getInfo();
         _zorImgInfo output;
-        output.Width = black->Width;
-        output.Height = black->Height;
-        output.XResolution = imageInfo->XResolution;
-        output.YResolution = imageInfo->YResolution;
-        output.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
-        output.SamplesPerPixel = 1;
-        output.BandCount = 1;
+        describeOutput(black, &output);
         unsigned long width = static_cast<unsigned long>(black->Width);
         unsigned long rowBytes;
         std::unique_ptr<_zorRGBQuad[]> table;
@@ -356,13 +361,8 @@ void zorImgIOCARGBHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamValu
         colorSpace = static_cast<ZORIMG_COLORSPACE>(space);
         _zorImgInfo* red = planeDecoder[0]->getInfo();
         _zorImgInfo output;
-        output.Width = red->Width;
-        output.Height = red->Height;
-        output.XResolution = imageInfo->XResolution;
-        output.YResolution = imageInfo->YResolution;
-        output.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        describeOutput(red, &output);
         output.BitsPerSample = 8;
-        output.BandCount = 1;
         bool rgb = space == ZORIMG_COLORSPACE_RGB;
         output.BitsPerPixel = rgb ? 24 : 8;
         output.SamplesPerPixel = rgb ? 3 : 1;

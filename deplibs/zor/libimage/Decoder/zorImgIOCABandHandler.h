@@ -31,6 +31,9 @@ protected:
     // A decoder per plane by the image's compression; false when the
     // compression has no plane decoder. planeBits is the depth of a plane.
     bool createPlaneDecoders(zorImgParamValue* params, int planeBits);
+    // The joined image's size and resolution from a plane's description;
+    // one uncompressed band of one sample.
+    void describeOutput(const _zorImgInfo* plane, _zorImgInfo* output) const;
     // Reads one row of every plane; false when one gives no row.
     bool readPlaneRows(unsigned char** rows);
     // Joins every row and encodes it; failure is message 51 with kind.

@@ -117,8 +117,7 @@ unsigned char* copyBlock(const _zorImageData* block, unsigned long* length)
 } // namespace
 
 zorImgIOCADecoder::zorImgIOCADecoder(char* fileName)
-    : zorImgDecoder(), iocaHandle(nullptr), tile(nullptr), tileProps(nullptr), tileMaskProps(nullptr),
-      fileData(nullptr), fileLength(0), headerRead(false), imageContent(nullptr)
+    : zorImgDecoder()
 {
     zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
     if (fileName == nullptr || fileName[0] == '\0')
@@ -140,8 +139,7 @@ zorImgIOCADecoder::zorImgIOCADecoder(char* fileName)
 }
 
 zorImgIOCADecoder::zorImgIOCADecoder(unsigned char* data, unsigned long length)
-    : zorImgDecoder(), iocaHandle(nullptr), tile(nullptr), tileProps(nullptr), tileMaskProps(nullptr),
-      fileData(nullptr), fileLength(0), headerRead(false), imageContent(nullptr)
+    : zorImgDecoder()
 {
     zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
     if (data == nullptr || length == 0)
@@ -156,14 +154,12 @@ zorImgIOCADecoder::zorImgIOCADecoder(unsigned char* data, unsigned long length)
 }
 
 zorImgIOCADecoder::zorImgIOCADecoder(_zorImgInfo*, unsigned char*, unsigned long)
-    : zorImgDecoder(), iocaHandle(nullptr), tile(nullptr), tileProps(nullptr), tileMaskProps(nullptr),
-      fileData(nullptr), fileLength(0), headerRead(false), imageContent(nullptr)
+    : zorImgDecoder()
 {
 }
 
 zorImgIOCADecoder::zorImgIOCADecoder(int fileDescriptor)
-    : zorImgDecoder(fileDescriptor), iocaHandle(nullptr), tile(nullptr), tileProps(nullptr),
-      tileMaskProps(nullptr), fileData(nullptr), fileLength(0), headerRead(false), imageContent(nullptr)
+    : zorImgDecoder(fileDescriptor)
 {
 }
 

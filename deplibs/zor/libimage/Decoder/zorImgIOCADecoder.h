@@ -84,14 +84,14 @@ private:
     static unsigned char* joinTIFF(const _zorImgInfo* description, const unsigned char* data, unsigned long length,
                                    unsigned long* joinedLength);
 
-    _zorIOCA* iocaHandle;
-    _zorTile* tile;
-    _zorImageProps* tileProps;
-    _zorImageProps* tileMaskProps;
-    unsigned char* fileData;
-    uint64_t fileLength;
-    bool headerRead;
-    _zorImageContent* imageContent;
+    _zorIOCA* iocaHandle = nullptr;
+    _zorTile* tile = nullptr;
+    _zorImageProps* tileProps = nullptr;
+    _zorImageProps* tileMaskProps = nullptr;
+    unsigned char* fileData = nullptr;
+    uint64_t fileLength = 0;
+    bool headerRead = false;
+    _zorImageContent* imageContent = nullptr;
 };
 
 #endif
