@@ -11,6 +11,7 @@
 #include "iocaTestSupport.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgIOCABandHandler.h"
+#include "zorImgProcessor.h"
 #include "zorImgTestSupport.h"
 #include "zorModelRecords.h"
 
@@ -315,4 +316,20 @@ TEST(IOCABandHandler, PixelsOfJoinedPlanes)
     EXPECT_EQ(0u, imgMessageOf(imgThrown([&] {
                       rgb.convertLine(1, ZORIMG_COLORSPACE_CMYK, &r, &g, &b, &grey);
                   })).find("ZIL029: Cannot convert IOCA RGB image planes to color space"));
+}
+
+// The processor recognises IOCA data and decodes it through this decoder.
+TEST(IOCADecoder, ThroughTheProcessor)
+{
+    unsigned width = 0, height = 0;
+    Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
+    Bytes segment = iocaBilevelSegment(width, height, 0x82, iocaFileBytes("ioca/page-g4.bin"), 2400);
+    zorImgProcessor processor(segment.data(), segment.size());
+    ASSERT_NE(nullptr, processor.getDecoder());
+    EXPECT_STREQ("IOCA Decoder", processor.getDecoder()->getTypeString());
+    EXPECT_EQ(ZORIMG_IMGTYPE_IOCA, processor.getInfo()->Type);
+    processor.decode();
+    _zorImgDIB* dib = processor.getDecoder()->getDIBBuffer();
+    ASSERT_NE(nullptr, dib);
+    EXPECT_EQ(page, rowsOf(dib, page.size()));
 }
