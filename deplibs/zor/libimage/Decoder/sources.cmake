@@ -8,4 +8,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFDecoderDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFDecoderData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgCxDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgIOCABandHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgIOCADecoder.cpp
 )

@@ -12,6 +12,7 @@
 
 #include "zorImgCxDecoder.h"
 #include "zorImgDIBDecoder.h"
+#include "zorImgIOCADecoder.h"
 #include "zorImgJPEGDecoder.h"
 #include "zorImgTIFFIOStreamProcessor.h"
 #include "zorImgTIFFProcessor.h"
@@ -551,6 +552,7 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, const char* fileName)
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(fileName)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(fileName)); break;
     case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(fileName)); break;
+    case ZORIMG_IMGTYPE_IOCA: setDecoder(new zorImgIOCADecoder(const_cast<char*>(fileName))); break;
     case ZORIMG_IMGTYPE_BMP:
     case ZORIMG_IMGTYPE_PNG:
     case ZORIMG_IMGTYPE_PCX:
@@ -566,6 +568,7 @@ void zorImgProcessor::createDecoder(ZORIMG_IMGTYPE type, unsigned char* data, un
     case ZORIMG_IMGTYPE_DIB: setDecoder(new zorImgDIBDecoder(data, length)); break;
     case ZORIMG_IMGTYPE_JPEG: setDecoder(new zorImgJPEGDecoder(data, length)); break;
     case ZORIMG_IMGTYPE_TIFF: setDecoder(new zorImgTIFFDecoder(data, length)); break;
+    case ZORIMG_IMGTYPE_IOCA: setDecoder(new zorImgIOCADecoder(data, length)); break;
     case ZORIMG_IMGTYPE_BMP:
     case ZORIMG_IMGTYPE_PNG:
     case ZORIMG_IMGTYPE_PCX:

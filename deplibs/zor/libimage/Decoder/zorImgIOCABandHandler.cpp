@@ -1,0 +1,400 @@
+#include "zorImgIOCABandHandler.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "zorImgDIBEncoder.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgDecoder.h"
+#include "zorImgException.h"
+#include "zorImgFlateEncoder.h"
+#include "zorImgJPEGDecoder.h"
+#include "zorImgJPEGEncoder.h"
+#include "zorImgRawDataDecoder.h"
+#include "zorImgTIFFDecoder.h"
+#include "zorImgTIFFProcessor.h"
+#include "zorImgUtils.h"
+
+namespace {
+
+template <class... Args> [[noreturn]] void raise(int id, Args... args)
+{
+    throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
+}
+
+int intParameter(const zorImgParamValue* params, ZORIMG_PARAM id, int fallback)
+{
+    return params != nullptr ? params[id].IntValue : fallback;
+}
+
+} // namespace
+
+zorImgIOCABandHandler::zorImgIOCABandHandler(zorImgIOStream* stream, int planes)
+    : outputStream(stream), imageInfo(nullptr), planeCount(planes), planeData{}, planeLength{}, planeDecoder{},
+      ownsPlanes(false)
+{
+}
+
+zorImgIOCABandHandler::~zorImgIOCABandHandler()
+{
+    imageInfo = nullptr;
+    cleanup();
+}
+
+void zorImgIOCABandHandler::cleanup()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (ownsPlanes) {
+            delete[] planeData[i];
+            planeData[i] = nullptr;
+            planeLength[i] = 0;
+        }
+        delete planeDecoder[i];
+        planeDecoder[i] = nullptr;
+    }
+    ownsPlanes = false;
+}
+
+void zorImgIOCABandHandler::prefixTIFFHeader(int xResolution, int yResolution, unsigned char* data,
+                                             unsigned long length, unsigned char** result,
+                                             unsigned long* resultLength)
+{
+    *result = nullptr;
+    *resultLength = 0;
+    if (imageInfo == nullptr)
+        return;
+    int compression = imageInfo->Compression == ZORIMG_COMPRESSION_LZW  ? 5
+                      : imageInfo->Compression == ZORIMG_COMPRESSION_G4 ? 4
+                                                                         : 0;
+    unsigned char* header = nullptr;
+    unsigned long headerLength = 0;
+    zorImg_getTIFFHeader(imageInfo->Width, imageInfo->Height, imageInfo->BitsPerSample, compression,
+                         imageInfo->Photometric, imageInfo->FillOrder, 1, static_cast<unsigned long>(xResolution),
+                         static_cast<unsigned long>(yResolution), length, &header, &headerLength, nullptr);
+    std::unique_ptr<unsigned char[]> owned(header);
+    *resultLength = headerLength + length;
+    *result = new unsigned char[*resultLength];
+    if (headerLength > 0)
+        std::memcpy(*result, header, headerLength);
+    if (length > 0)
+        std::memcpy(*result + headerLength, data, length);
+}
+
+bool zorImgIOCABandHandler::createPlaneDecoders(zorImgParamValue* params, int planeBits)
+{
+    if (imageInfo == nullptr)
+        return false;
+    int xResolution = intParameter(params, ZORIMG_PARAM_X_RESOLUTION, imageInfo->XResolution);
+    int yResolution = intParameter(params, ZORIMG_PARAM_Y_RESOLUTION, imageInfo->YResolution);
+    switch (imageInfo->Compression) {
+    case ZORIMG_COMPRESSION_LZW:
+    case ZORIMG_COMPRESSION_G4: {
+        // The planes become synthetic TIFF files of the handler's own.
+        unsigned char* made[4] = {};
+        unsigned long madeLength[4] = {};
+        for (int i = 0; i < planeCount; ++i)
+            prefixTIFFHeader(xResolution, yResolution, planeData[i], planeLength[i], &made[i], &madeLength[i]);
+        for (int i = 0; i < planeCount; ++i) {
+            planeData[i] = made[i];
+            planeLength[i] = madeLength[i];
+        }
+        ownsPlanes = true;
+        for (int i = 0; i < planeCount; ++i)
+            planeDecoder[i] = new zorImgTIFFDecoder(planeData[i], planeLength[i]);
+        return true;
+    }
+    case ZORIMG_COMPRESSION_JPEG:
+        for (int i = 0; i < planeCount; ++i)
+            planeDecoder[i] = new zorImgJPEGDecoder(planeData[i], planeLength[i]);
+        return true;
+    case ZORIMG_COMPRESSION_UNCOMPRESSED: {
+        _zorImgInfo plane;
+        plane.Width = imageInfo->Width;
+        plane.Height = imageInfo->Height;
+        plane.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        plane.BitsPerPixel = planeBits;
+        plane.BitsPerSample = planeBits;
+        plane.SamplesPerPixel = 1;
+        plane.BandCount = 1;
+        plane.XResolution = imageInfo->XResolution;
+        plane.YResolution = imageInfo->YResolution;
+        plane.Photometric = planeBits == 1 ? 0 : 1;
+        plane.FillOrder = 1;
+        for (int i = 0; i < planeCount; ++i) {
+            zorImgRawDataDecoder* raw = new zorImgRawDataDecoder(planeData[i], planeLength[i]);
+            planeDecoder[i] = raw;
+            raw->setImgInfo(&plane);
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void zorImgIOCABandHandler::describeOutput(const _zorImgInfo* plane, _zorImgInfo* output) const
+{
+    output->Width = plane->Width;
+    output->Height = plane->Height;
+    output->XResolution = imageInfo->XResolution;
+    output->YResolution = imageInfo->YResolution;
+    output->Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    output->SamplesPerPixel = 1;
+    output->BandCount = 1;
+}
+
+bool zorImgIOCABandHandler::readPlaneRows(unsigned char** rows)
+{
+    for (int i = 0; i < planeCount; ++i)
+        if (planeDecoder[i]->readNextLine(rows[i]) != 1)
+            return false;
+    return true;
+}
+
+void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamValue* params, _zorImgInfo* output,
+                                     const _zorRGBQuad* table, int tableSize, unsigned long rowBytes,
+                                     const char* kind, const char* handler)
+{
+    std::unique_ptr<zorImgEncoder> encoder;
+    switch (encodeType) {
+    case ZORIMG_ENCODETYPE_JPEG:
+        encoder.reset(new zorImgJPEGEncoder(outputStream));
+        encoder->initialize(params, output);
+        break;
+    case ZORIMG_ENCODETYPE_FLATE:
+        encoder.reset(new zorImgFlateEncoder(outputStream));
+        encoder->initialize(params, output);
+        break;
+    case 22:
+    case 23:
+    case 24:
+    case 25: raise(MSG_NOT_IMPLEMENTED, "convert", handler);
+    default: {
+        zorImgDIBEncoder* dibEncoder = new zorImgDIBEncoder(outputStream);
+        encoder.reset(dibEncoder);
+        dibEncoder->initialize(params, output);
+        dibEncoder->writeDIBHeader();
+        if (table != nullptr && tableSize > 0)
+            dibEncoder->writeColorTable(const_cast<_zorRGBQuad*>(table), tableSize);
+        break;
+    }
+    }
+    int lineSize = planeDecoder[planeCount - 1]->getScanLineSize();
+    if (lineSize <= 0)
+        raise(51, kind);
+    std::vector<std::vector<unsigned char>> rows(static_cast<size_t>(planeCount),
+                                                 std::vector<unsigned char>(static_cast<size_t>(lineSize), 0));
+    unsigned char* rowPointers[4] = {};
+    for (int i = 0; i < planeCount; ++i)
+        rowPointers[i] = rows[static_cast<size_t>(i)].data();
+    std::vector<unsigned char> out(rowBytes + 1, 0);
+    _zorImgInfo* planeInfo = planeDecoder[planeCount - 1]->getInfo();
+    for (int row = 0; row < planeInfo->Height; ++row) {
+        if (!readPlaneRows(rowPointers))
+            raise(51, kind);
+        std::memset(out.data(), 0, out.size());
+        convertRow(static_cast<unsigned int>(planeInfo->Width), rowPointers, out.data());
+        encoder->writeLine(out.data(), rowBytes);
+        for (auto& r : rows)
+            std::memset(r.data(), 0, r.size());
+    }
+    for (int i = 0; i < planeCount; ++i)
+        planeDecoder[i]->finalize();
+    encoder->finalize();
+}
+
+// ---------------------------------------------------------------------------
+// CMYK
+// ---------------------------------------------------------------------------
+
+zorImgIOCACMYKHandler::zorImgIOCACMYKHandler(zorImgIOStream* stream)
+    : zorImgIOCABandHandler(stream, 4), colorSpace(ZORIMG_COLORSPACE_GRAYSCALE)
+{
+}
+
+zorImgIOCACMYKHandler::~zorImgIOCACMYKHandler() = default;
+
+unsigned long zorImgIOCACMYKHandler::setSource(_zorImgInfo* info, unsigned char* cyan, unsigned long cyanLength,
+                                               unsigned char* magenta, unsigned long magentaLength,
+                                               unsigned char* yellow, unsigned long yellowLength,
+                                               unsigned char* black, unsigned long blackLength)
+{
+    imageInfo = info;
+    unsigned char* planes[4] = {cyan, magenta, yellow, black};
+    unsigned long lengths[4] = {cyanLength, magentaLength, yellowLength, blackLength};
+    for (int i = 0; i < 4; ++i) {
+        planeData[i] = planes[i];
+        planeLength[i] = lengths[i];
+    }
+    return blackLength;
+}
+
+void zorImgIOCACMYKHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamValue* params)
+{
+    int space = intParameter(params, ZORIMG_PARAM_COLOR_SPACE, ZORIMG_COLORSPACE_RGB);
+    if (space < 0 || space > 3)
+        raise(29, "CMYK", zorImgUtils::getColorSpaceName(space));
+    if (imageInfo == nullptr)
+        return;
+    for (int i = 0; i < 4; ++i)
+        if (planeData[i] == nullptr || planeLength[i] == 0)
+            raise(30);
+    bool bilevel = imageInfo->BitsPerPixel == 4;
+    try {
+        if (!createPlaneDecoders(params, bilevel ? 1 : 8))
+            raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA CMYK", zorImgUtils::getCompressionName(imageInfo->Compression));
+        colorSpace = static_cast<ZORIMG_COLORSPACE>(space);
+        _zorImgInfo* black = planeDecoder[3]->getInfo();
+        _zorImgInfo output;
+        describeOutput(black, &output);
+        unsigned long width = static_cast<unsigned long>(black->Width);
+        unsigned long rowBytes;
+        std::unique_ptr<_zorRGBQuad[]> table;
+        int tableSize = 0;
+        if (bilevel) {
+            output.BitsPerPixel = 4;
+            output.BitsPerSample = 4;
+            rowBytes = static_cast<unsigned long>(zorImgDIBUtils::getByteAlignedWidth(black->Width, 4)) * 4 / 8;
+            table.reset(space == ZORIMG_COLORSPACE_RGB ? zorImgDIBUtils::getRGBColorTableFor4BPPCMYK()
+                                                       : zorImgDIBUtils::getGSColorTableFor4BPPCMYK());
+            tableSize = 16;
+        } else if (space == ZORIMG_COLORSPACE_CMYK) {
+            output.BitsPerPixel = 32;
+            output.BitsPerSample = 8;
+            output.SamplesPerPixel = 4;
+            rowBytes = width * 4;
+        } else if (space == ZORIMG_COLORSPACE_GRAYSCALE) {
+            output.BitsPerPixel = 8;
+            output.BitsPerSample = 8;
+            rowBytes = width;
+            // Luminance grows with the value: 0 black, 255 white.
+            table.reset(zorImgDIBUtils::getGrayColorTable(256, true));
+            tableSize = 256;
+        } else {
+            output.BitsPerPixel = 24;
+            output.BitsPerSample = 8;
+            output.SamplesPerPixel = 3;
+            rowBytes = width * 3;
+        }
+        joinRows(encodeType, params, &output, table.get(), tableSize, rowBytes, "CMYK", "zorImgIOCACMYKHandler");
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
+}
+
+void zorImgIOCACMYKHandler::convertRow(unsigned int width, unsigned char** planes, unsigned char* output)
+{
+    convertLine(width, imageInfo->BitsPerPixel, colorSpace, planes[0], planes[1], planes[2], planes[3], output);
+}
+
+void zorImgIOCACMYKHandler::convertLine(unsigned int width, int bitsPerPixel, ZORIMG_COLORSPACE space,
+                                        unsigned char* cyan, unsigned char* magenta, unsigned char* yellow,
+                                        unsigned char* black, unsigned char* output)
+{
+    if (space < 0 || space > 3)
+        raise(29, "CMYK", zorImgUtils::getColorSpaceName(space));
+    if (cyan == nullptr || magenta == nullptr || yellow == nullptr || black == nullptr || output == nullptr)
+        raise(30);
+    for (unsigned int x = 0; x < width; ++x) {
+        int at = static_cast<int>(x);
+        if (bitsPerPixel == 4) {
+            unsigned char value = static_cast<unsigned char>(
+                zorImgDIBUtils::getPixelIndex(cyan, at, 1) * 8 + zorImgDIBUtils::getPixelIndex(magenta, at, 1) * 4 +
+                zorImgDIBUtils::getPixelIndex(yellow, at, 1) * 2 + zorImgDIBUtils::getPixelIndex(black, at, 1));
+            zorImgDIBUtils::setPixelIndex(output, at, 4, value);
+            continue;
+        }
+        unsigned char c = cyan[x], m = magenta[x], y = yellow[x], k = black[x];
+        if (space == ZORIMG_COLORSPACE_GRAYSCALE) {
+            zorImgUtils::cmyk2gs(c, m, y, k, &output[x]);
+        } else if (space == ZORIMG_COLORSPACE_CMYK) {
+            output[4 * x] = c;
+            output[4 * x + 1] = m;
+            output[4 * x + 2] = y;
+            output[4 * x + 3] = k;
+        } else {
+            zorImgUtils::cmyk2rgb(c, m, y, k, &output[3 * x], &output[3 * x + 1], &output[3 * x + 2]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// RGB
+// ---------------------------------------------------------------------------
+
+zorImgIOCARGBHandler::zorImgIOCARGBHandler(zorImgIOStream* stream)
+    : zorImgIOCABandHandler(stream, 3), colorSpace(ZORIMG_COLORSPACE_RGB)
+{
+}
+
+zorImgIOCARGBHandler::~zorImgIOCARGBHandler() = default;
+
+unsigned long zorImgIOCARGBHandler::setSource(_zorImgInfo* info, unsigned char* red, unsigned long redLength,
+                                              unsigned char* green, unsigned long greenLength, unsigned char* blue,
+                                              unsigned long blueLength)
+{
+    imageInfo = info;
+    planeData[0] = red;
+    planeLength[0] = redLength;
+    planeData[1] = green;
+    planeLength[1] = greenLength;
+    planeData[2] = blue;
+    planeLength[2] = blueLength;
+    return blueLength;
+}
+
+void zorImgIOCARGBHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamValue* params)
+{
+    int space = intParameter(params, ZORIMG_PARAM_COLOR_SPACE, ZORIMG_COLORSPACE_RGB);
+    if (space != ZORIMG_COLORSPACE_GRAYSCALE && space != ZORIMG_COLORSPACE_RGB)
+        raise(29, "RGB", zorImgUtils::getColorSpaceName(space));
+    for (int i = 0; i < 3; ++i)
+        if (planeData[i] == nullptr || planeLength[i] == 0)
+            raise(31);
+    if (imageInfo == nullptr)
+        return;
+    try {
+        if (imageInfo->Compression == ZORIMG_COMPRESSION_G4 || !createPlaneDecoders(params, 8))
+            raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA RGB", zorImgUtils::getCompressionName(imageInfo->Compression));
+        colorSpace = static_cast<ZORIMG_COLORSPACE>(space);
+        _zorImgInfo* red = planeDecoder[0]->getInfo();
+        _zorImgInfo output;
+        describeOutput(red, &output);
+        output.BitsPerSample = 8;
+        bool rgb = space == ZORIMG_COLORSPACE_RGB;
+        output.BitsPerPixel = rgb ? 24 : 8;
+        output.SamplesPerPixel = rgb ? 3 : 1;
+        unsigned long rowBytes = static_cast<unsigned long>(red->Width) * (rgb ? 3 : 1);
+        std::unique_ptr<_zorRGBQuad[]> table(rgb ? nullptr : zorImgDIBUtils::getGrayColorTable(256, true));
+        joinRows(encodeType, params, &output, table.get(), rgb ? 0 : 256, rowBytes, "RGB", "zorImgIOCARGBHandler");
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
+}
+
+void zorImgIOCARGBHandler::convertRow(unsigned int width, unsigned char** planes, unsigned char* output)
+{
+    convertLine(width, colorSpace, planes[0], planes[1], planes[2], output);
+}
+
+void zorImgIOCARGBHandler::convertLine(unsigned int width, ZORIMG_COLORSPACE space, unsigned char* red,
+                                       unsigned char* green, unsigned char* blue, unsigned char* output)
+{
+    if (space != ZORIMG_COLORSPACE_GRAYSCALE && space != ZORIMG_COLORSPACE_RGB)
+        raise(29, "RGB", zorImgUtils::getColorSpaceName(space));
+    if (red == nullptr || green == nullptr || blue == nullptr || output == nullptr)
+        raise(31);
+    for (unsigned int x = 0; x < width; ++x) {
+        if (space == ZORIMG_COLORSPACE_RGB) {
+            output[3 * x] = red[x];
+            output[3 * x + 1] = green[x];
+            output[3 * x + 2] = blue[x];
+        } else {
+            zorImgUtils::rgb2gs(red[x], green[x], blue[x], &output[x]);
+        }
+    }
+}
