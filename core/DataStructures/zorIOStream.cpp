@@ -143,10 +143,12 @@ zorIOStream* zorIOStream::initialize()
 
 void zorIOStream::releaseStream()
 {
-    // A caller's stream (kind 6) stays with its owner.
-    if (stream != nullptr && stream->getType() != zorStream::STREAM_CALLER)
+    // A caller's stream (kind 6, or handed in by the caller) stays with its
+    // owner.
+    if (stream != nullptr && !callersStream && stream->getType() != zorStream::STREAM_CALLER)
         delete stream;
     stream = nullptr;
+    callersStream = false;
 }
 
 zorStream* zorIOStream::needStream()
@@ -207,6 +209,12 @@ void zorIOStream::open(zorStream* source)
     initialize();
     needStream()->open();
     setIf5A();
+}
+
+void zorIOStream::openCallersStream(zorStream* source)
+{
+    open(source);
+    callersStream = source != nullptr;
 }
 
 void zorIOStream::open(zorLogicalLocation* location, char* remoteFileName)

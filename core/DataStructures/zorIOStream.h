@@ -64,6 +64,9 @@ public:
     void open(char* path, bool forWriting);
     void open(unsigned char* data, long length);
     void open(zorStream* stream);
+    // A stream the library's caller handed in, whatever its own kind: read,
+    // never deleted.
+    void openCallersStream(zorStream* stream);
     // (location, remote file name); a null location or one without name
     // does nothing. The state is not reset.
     void open(zorLogicalLocation* location, char* remoteFileName);
@@ -167,6 +170,7 @@ private:
     bool spoolInput;
     zorStructuredField* record;
     zorStream* stream;
+    bool callersStream = false; // stream belongs to the library's caller
     bool resourceFile;
     zorIOStream* segmentDumper;
     bool pushBack;

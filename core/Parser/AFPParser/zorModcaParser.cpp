@@ -223,7 +223,7 @@ void zorModcaParser::initialize()
         pmIOStream->open(stream);
         break;
     case zorStream::STREAM_CALLER:
-        pmIOStream->open(stream);
+        pmIOStream->openCallersStream(stream);
         break;
     default:
         break;

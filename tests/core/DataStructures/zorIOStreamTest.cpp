@@ -850,3 +850,21 @@ TEST_F(zorIOStreamTest, ReaderOverALogicalLocation)
     EXPECT_EQ(0xA8A8u, reader.getSFIBlock()->getSFTypeID());
     EXPECT_EQ(9u, readAll(file).size());
 }
+
+TEST_F(zorIOStreamTest, ACallersStreamIsReadButNeverDeleted)
+{
+    // A memory stream of the caller's (its own kind is "buffer"): letting it
+    // go, by another open or by the reader's end, leaves it to the caller.
+    unsigned char field[] = {0x5A, 0x00, 0x08, 0xD3, 0xA8, 0xA8, 0x00, 0x00, 0x00};
+    auto* callers = new zorBufferStream(field, sizeof field, false);
+    {
+        zorIOStream reader;
+        reader.openCallersStream(callers);
+        ASSERT_NE(nullptr, reader.getSFIBlock());
+        EXPECT_EQ(0xA8A8u, reader.getCurrentSFIBlock()->getSFTypeID());
+        reader.open(field, sizeof field); // lets the caller's stream go
+        reader.openCallersStream(callers);
+    } // the reader ends with the caller's stream attached
+    callers->open();
+    delete callers; // still the caller's to delete: no double free
+}
