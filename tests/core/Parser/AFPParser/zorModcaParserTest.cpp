@@ -12,6 +12,7 @@
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorBufferStream.h"
+#include "zorIOStream.h"
 #include "zorDocument.h"
 #include "zorFormDefParser.h"
 #include "zorGlobalAFPIndex.h"
@@ -404,7 +405,7 @@ TEST_F(zorModcaParserTest, IndexEntriesGoToTheirPagesAndDocuments)
 TEST_F(zorModcaParserTest, CheckoutIndexPairsBecomeDocumentAttributes)
 {
     vmrBytes bytes = vmrJoin({bdt(), page("P1"), edt()});
-    // A stream of the library's own kind: the shared stream deletes it.
+    // The caller's stream: the shared stream reads it, the caller deletes it.
     zorBufferStream* input = new zorBufferStream(bytes.data(), (long)bytes.size(), false);
     vmrPropertyList second = {const_cast<char*>("REGION"), const_cast<char*>("NORTH"), nullptr};
     vmrPropertyList unnamed = {nullptr, const_cast<char*>("X"), &second};
@@ -427,7 +428,8 @@ TEST_F(zorModcaParserTest, CheckoutIndexPairsBecomeDocumentAttributes)
     EXPECT_STREQ("A1", a->getAttributeValue());
     ASSERT_EQ(7, a->getNameLength());
     EXPECT_EQ(0xC1, (unsigned char)a->getEBCDICName()[0]); // 'A'
-
+    zorParser::pmIOStream->setStream(nullptr); // lets it go, undeleted
+    delete input;
 }
 
 TEST_F(zorModcaParserTest, DocumentOverlaysBecomePagesAndGroupsAreReadOver)
