@@ -40,7 +40,7 @@ protected:
 };
 
 // 8-bit rows to 1 bit by dithering; a set bit is the brighter pixel.
-class zorImg1BPPConverter : public zorImgConverter {
+class zorImg1BPPConverter final : public zorImgConverter {
 public:
     _zorImgDIB* convert(_zorImgDIB* dib, zorImgParamValue* params) override;
     int convert(zorImgDecoder* decoder, zorImgEncoder* encoder, zorImgParamValue* params) override;
@@ -55,7 +55,7 @@ private:
 };
 
 // 24-bit rows unchanged, 32-bit CMYK and 48-bit colour to 24 bits.
-class zorImg24BPPConverter : public zorImgConverter {
+class zorImg24BPPConverter final : public zorImgConverter {
 public:
     _zorImgDIB* convert(_zorImgDIB* dib, zorImgParamValue* params) override;
     int convert(zorImgDecoder* decoder, zorImgEncoder* encoder, zorImgParamValue* params) override;
