@@ -39,9 +39,6 @@ __attribute__((constructor(101))) void initConsoleStream()
     pSTDERR = stderr;
 }
 
-// The texts of the error record's header.
-const char kCopyright[] = "Copyright (C) Velmora. All rights reserved.";
-const char kSupport[] = "Support: see the documentation delivered with the product";
 
 // Log mask bits of the resource listing and of thrown texts in the log.
 const uint32_t kLogResources = 0x7F0000;
@@ -117,8 +114,8 @@ void writeErrorRecord(const char* text, const char* inputFileName)
         zorError record;
         record.setTimeStamp(tStart, tEnd);
         record.setVersion(ini->getVelmoraVersion());
-        record.setCopyRight(kCopyright);
-        record.setSupport(kSupport);
+        record.setCopyRight(zorVelmora::getCopyright());
+        record.setSupport(zorVelmora::getSupport());
         record.setErrorFilePath(ini->getLogPath());
         record.setParmList(ini->getCommandLineArguments());
         record.setInputFileName(inputFileName);

@@ -51,7 +51,6 @@ enum Variant { FROM_FILE = 0, FROM_BUFFER = 1, FROM_STREAM = 2, FROM_CHECKOUT = 
 // Log bits of the kernel's own console texts.
 const uint32_t KERNEL_LOG = 0x10F;
 
-const char* const kCopyright = "Copyright (C) Velmora contributors. All rights reserved.";
 
 const char* textOf(const zorString* s) { return s != nullptr ? s->getValue() : nullptr; }
 
@@ -157,6 +156,10 @@ void zorVelmora::setDocumentBuffer(unsigned char* buffer)
 
 const char* zorVelmora::getVersion() { return velmora_getBuildVersion(); }
 
+const char* zorVelmora::getCopyright() { return "Copyright (C) Velmora. All rights reserved."; }
+
+const char* zorVelmora::getSupport() { return "Support: see the documentation delivered with the product"; }
+
 bool zorVelmora::isInputFormatBuilt(uint64_t code) { return code == FILE_FORMAT_AFP; }
 
 bool zorVelmora::isOutputFormatBuilt(uint64_t code) { return code == zorIni::OUT_ASCII; }
@@ -213,7 +216,7 @@ int zorVelmora::initialize()
         zorImgProcessor::setKeywords("DevTest");
         zorImgProcessor::setCopyright(nullptr);
     } else {
-        zorImgProcessor::setCopyright(kCopyright);
+        zorImgProcessor::setCopyright(getCopyright());
         zorImgProcessor::setProducer(producer);
         zorImgProcessor::setCreator(ini->getCreator());
         zorImgProcessor::setTitle(ini->getTitle());

@@ -195,6 +195,10 @@ public:
     void setLastErrorMessage(const char* text);
     const char* getLastErrorMessage() const;
     static const char* getVersion();
+    // The product's copyright and support lines of the run records
+    // (statistics, errors, the image library).
+    static const char* getCopyright();
+    static const char* getSupport();
 
     // The name of the document last started in check-in mode.
     static char sCheckInOutputFilename[1024];
@@ -208,6 +212,7 @@ private:
                        zorStream* input);
     void loadMapping();
     void releaseParser();
+    void writeStatistics(zorIni* ini);
     void handOver(const char* name, _vmr_AttributeKeyValue* properties, const zorDocument* doc = nullptr);
     void fillProperties(_vmrDocProperties& record, const char* name, int pageNo);
     void finishOutputStart(const char* name, int pageNo, bool hand);

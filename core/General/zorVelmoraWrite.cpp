@@ -525,6 +525,8 @@ void zorVelmora::finalize()
         if (ini != nullptr && ini->getResourceGroup() != nullptr && strcasecmp(ini->getResourceGroup(), "1") == 0)
             writeAFPResourceSpool();
     }
+    if (ini != nullptr && !ini->isVMRServer() && ini->isStatisticOn())
+        writeStatistics(ini);
     if (ini != nullptr && !ini->isVMRServer() && protocol != nullptr) {
         protocol->setTimeStamp(startTime, endTime);
         protocol->writeFooter();
@@ -539,6 +541,27 @@ void zorVelmora::finalize()
     zorBarcodeProcessor::finalizeLibrary();
     zorStatistic::resetAll();
     fileCreationMode = ALL;
+}
+
+void zorVelmora::writeStatistics(zorIni* ini)
+{
+    // The record reports to the statistics handler when one is installed,
+    // else into its "stat" file; a file that cannot be made is reported
+    // (error 102) and the run's end goes on.
+    zorStatistic record;
+    record.setTimeStamp(startTime, endTime);
+    record.setVersion(ini->getVelmoraVersion());
+    record.setCopyRight(getCopyright());
+    record.setSupport(getSupport());
+    record.setInputFileName(getInputFilename());
+    record.setParmList(ini->getCommandLineArguments());
+    record.setOutputFilename(visitor != nullptr && visitor->getOutputFileName() != nullptr ? visitor->getOutputFileName()
+                                                                                           : "");
+    try {
+        record.write();
+    } catch (zorException* e) {
+        delete e; // reported where it was raised
+    }
 }
 
 void zorVelmora::releaseParser()

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -245,6 +248,42 @@ TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
     EXPECT_EQ(0, convert(attributes({{"TRANSFORMATIONPROFILE", "Plain"}, {"NoSuchOption", "x"},
                                      {"OutputFormat", "ASCII"}, {"iNiPaTh", dir}}),
                          afp));
+}
+
+std::vector<vmrStatistics> statisticsSeen;
+int keepStatistics(vmrStatistics* s);
+
+int countFiles(const std::string& folder, const char* prefix)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            n += strncmp(e->d_name, prefix, strlen(prefix)) == 0;
+        closedir(d);
+    }
+    return n;
+}
+
+int keepStatistics(vmrStatistics* s)
+{
+    statisticsSeen.push_back(*s);
+    return 0;
+}
+
+TEST_F(MemoryFamilyTest, StatisticsReachTheHandlerElseTheStatFile)
+{
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    statisticsSeen.clear();
+    velmora_setStatisticsHandler(keepStatistics);
+    EXPECT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}, {"Statistic", "ON"}, {"OutputFilePath", dir}}), afp));
+    velmora_setStatisticsHandler(nullptr);
+    ASSERT_EQ(1u, statisticsSeen.size());
+    EXPECT_EQ(2, statisticsSeen[0].inputPages);
+    EXPECT_EQ(1, statisticsSeen[0].documents);
+    EXPECT_EQ(0, countFiles(dir, "stat_"));
+    // Without a handler: the "stat" file in the output folder.
+    EXPECT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}, {"Statistic", "ON"}, {"OutputFilePath", dir}}), afp));
+    EXPECT_EQ(1, countFiles(dir, "stat_"));
 }
 
 // ---- file family ----
