@@ -524,6 +524,12 @@ int initFamily(const vmrFamily& family)
     return rc;
 }
 
+int startFamily(const vmrFamily& family)
+{
+    tStart = time(nullptr);
+    return *family.flag ? 0 : initFamily(family);
+}
+
 int cleanFamily(const vmrFamily& family)
 {
     *family.flag = false;

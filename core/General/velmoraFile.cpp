@@ -119,12 +119,8 @@ extern "C" int cleanVelmora_f(void)
 
 extern "C" int velmora_f(vmrFilenameList* files)
 {
-    tStart = time(nullptr);
-    if (!bIsVelmoraFileInitialized) {
-        int rc = initFamily(kFileFamily);
-        if (rc < 0)
-            return rc;
-    }
+    if (int rc = startFamily(kFileFamily); rc < 0)
+        return rc;
     vmrRunHandling handling;
     // vmrf_process has finished the kernel on every path it leaves.
     handling.finalizeKernel = false;

@@ -65,6 +65,9 @@ struct vmrFamily {
 // closes the redirection and clears the flag again (so the next call reads
 // the INI file); returns the result code.
 int initFamily(const vmrFamily& family);
+// The start of every run call: the run's start time, and the family
+// initialised unless it already is (its result, or 0).
+int startFamily(const vmrFamily& family);
 // Clears the flag and closes the redirection; 0.
 int cleanFamily(const vmrFamily& family);
 // The wrapper of every public run call that takes an attribute list.

@@ -60,12 +60,8 @@ int vmrBufferProcess(unsigned char* input, long length, TakenBuffer& output)
 int memoryRun(bool byIndex, int formatIndex, unsigned char* input, long length, unsigned char** output,
               long* outputLength)
 {
-    tStart = time(nullptr);
-    if (!bIsVelmoraInitialized) {
-        int rc = initFamily(kMemoryFamily);
-        if (rc < 0)
-            return rc;
-    }
+    if (int rc = startFamily(kMemoryFamily); rc < 0)
+        return rc;
     vmrRunHandling handling;
     return guardRun(handling, [&] {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();

@@ -41,12 +41,8 @@ extern "C" int cleanVelmora_s(void)
 
 extern "C" int velmora_s(zorStream* input, zorStream* resource, zorStream* documentIndex, zorStream* formDefinition)
 {
-    tStart = time(nullptr);
-    if (!bIsVelmoraStreamInitialized) {
-        int rc = initFamily(kStreamFamily);
-        if (rc < 0)
-            return rc;
-    }
+    if (int rc = startFamily(kStreamFamily); rc < 0)
+        return rc;
     vmrRunHandling handling;
     return guardRun(handling, [&] {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();

@@ -130,8 +130,7 @@ zorImgIOCADecoder::zorImgIOCADecoder(char* fileName)
         open(fileData, static_cast<unsigned long>(fileLength), ZORIMG_SRCDEST_FILE);
     } catch (...) {
         // The destructor does not run for a constructor that throws.
-        if (iocaHandle != nullptr)
-            zioca_finalize(&iocaHandle);
+        releaseHandle();
         delete[] fileData;
         fileData = nullptr;
         throw;
@@ -147,8 +146,7 @@ zorImgIOCADecoder::zorImgIOCADecoder(unsigned char* data, unsigned long length)
     try {
         open(data, length, ZORIMG_SRCDEST_MEMORY);
     } catch (...) {
-        if (iocaHandle != nullptr)
-            zioca_finalize(&iocaHandle);
+        releaseHandle();
         throw;
     }
 }
@@ -166,13 +164,8 @@ zorImgIOCADecoder::zorImgIOCADecoder(int fileDescriptor)
 zorImgIOCADecoder::~zorImgIOCADecoder()
 {
     delete[] fileData;
-    if (iocaHandle != nullptr)
-        zioca_finalize(&iocaHandle);
     fileData = nullptr;
-    tile = nullptr;
-    tileProps = nullptr;
-    tileMaskProps = nullptr;
-    imageContent = nullptr;
+    releaseHandle();
 }
 
 bool zorImgIOCADecoder::isIOCA(const unsigned char* data, unsigned long length)
@@ -181,6 +174,17 @@ bool zorImgIOCADecoder::isIOCA(const unsigned char* data, unsigned long length)
         return false;
     unsigned long at = static_cast<unsigned long>(data[1]) + 2;
     return at + 3 <= length && data[at] == 0x91 && data[at + 1] == 0x01 && data[at + 2] == 0xFF;
+}
+
+void zorImgIOCADecoder::releaseHandle()
+{
+    // The tile and its descriptions point into the handle's segment.
+    if (iocaHandle != nullptr)
+        zioca_finalize(&iocaHandle);
+    tile = nullptr;
+    tileProps = nullptr;
+    tileMaskProps = nullptr;
+    imageContent = nullptr;
 }
 
 bool zorImgIOCADecoder::tracing() const
@@ -194,12 +198,7 @@ void zorImgIOCADecoder::check(int rc)
         logIOCATrace();
     if (rc == 0)
         return;
-    if (iocaHandle != nullptr)
-        zioca_finalize(&iocaHandle);
-    tile = nullptr;
-    tileProps = nullptr;
-    tileMaskProps = nullptr;
-    imageContent = nullptr;
+    releaseHandle();
     raise(15, rc, zioca_getErrorMessage(rc));
 }
 

@@ -71,6 +71,8 @@ private:
     void check(int rc);
     void requireTile();
     bool tracing() const;
+    // Frees the IOCA handle and forgets the tile pointers into it.
+    void releaseHandle();
     void logIOCATrace();
     void logIOCATileInfo();
     void decompressWithLibrary(bool mask, bool ignoreErrors);
