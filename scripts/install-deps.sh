@@ -19,6 +19,8 @@ PACKAGES=(
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file
   # TrueType fonts read by the font parser tests, and the reader of their names
   fonts-dejavu-core fonts-liberation python3-fonttools
+  # Type 1 programs laid into outline AFP character sets by the font tests
+  tex-gyre
   # the signing tests make their certificates and check signatures with the openssl program
   openssl
 )
