@@ -1,9 +1,11 @@
 // A FOCA font character set (BFN..EFN) read from memory as an inline
-// resource through the font library, then the font's names and sizes and
-// its characters' names and widths and its glyphs' bits read.
+// resource through the font library, then the font's names and sizes, its
+// characters' names and widths, its glyphs' bits, and the font programs and
+// CID objects of an outline set read.
 #include <memory>
 
 #include "vmrFuzz.h"
+#include "zorAFPCIDFontData.h"
 #include "zorAFPFont.h"
 #include "zorAFPFontRepresentation.h"
 #include "zorCharSetParser.h"
@@ -30,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (auto* rep = dynamic_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation())) {
                     sink ^= vmrFuzz::readText(rep->getAFPTypeFaceName()) + vmrFuzz::readText(rep->getFontWeight()) +
                             rep->getPatTechId();
+                    for (uint64_t i = 0; rep->getData() != nullptr && i < rep->getDataLen(); ++i)
+                        sink ^= rep->getData()[i];
+                    if (zorAFPCIDFontData* cid = rep->getCIDFontData()) {
+                        for (_cid_font_entity* e = cid->getEntityList()->head; e != nullptr; e = e->next)
+                            sink ^= vmrFuzz::readText(e->name) + (unsigned)e->length + e->data[e->length - 1];
+                        for (unsigned code = 0; code < 0x10000; code += 0x101)
+                            if (_dbcp2sbcp* m = cid->mapCodePoint((uint16_t)code))
+                                sink ^= m->sbCode + (m->entity != nullptr ? (unsigned)m->entity->length : 0u);
+                    }
                     if (zorFontMetrics* metrics = rep->getFontMetrics()) {
                         zorCharMetrics** chars = metrics->getCharMetricsArr();
                         for (int32_t i = 0; chars != nullptr && i < metrics->getCharMetricsCount(); ++i)
