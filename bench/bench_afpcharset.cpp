@@ -1,10 +1,11 @@
 // Reading AFP raster character sets: a set made from an X11 bitmap font,
 // every character in four orientations with a PostScript name in the name
 // map, at growing sizes (the time per character must stay flat: names find
-// their characters through the font's character index, not a scan). One FNI
-// field holds one orientation, so with 28-byte groups in a field of at most
-// 65,535 bytes, and four patterns per character in one FNM field, a set tops
-// out at 2,047 characters; the name lookups alone run over 20,000.
+// their characters through the font's character index, not a scan). A
+// structured field holds at most 32,759 bytes of data: one FNM field with
+// four 8-byte patterns per character tops a four-orientation set out at
+// 1,023 characters (one FNI field per orientation, 28 bytes a character, at
+// 1,169), so the name lookups alone run over 20,000 characters.
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +51,7 @@ void BM_ParseCharacterSet(benchmark::State& state)
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ParseCharacterSet)->RangeMultiplier(2)->Range(256, 2047)->Complexity(benchmark::oN);
+BENCHMARK(BM_ParseCharacterSet)->RangeMultiplier(2)->Range(128, 1023)->Complexity(benchmark::oN);
 
 // What the name map asks of the font model: the first character of each
 // GCGID, ignoring case, in a font of 20,000 characters.

@@ -218,7 +218,8 @@ inline vmrBytes vmrFocaFromBdf(const vmrBdfFont& font, const vmrFocaOptions& o)
     const vmrBytes nop = vmrField(NOP, vmrEbcdic("BDF NOP"));
     vmrBytes out;
     auto field = [&](unsigned id, const vmrBytes& data) {
-        if (data.size() > 0xFFFF - 8)
+        // A structured field is at most 32,767 bytes long, 8 of them its head.
+        if (data.size() > 0x7FFF - 8)
             throw std::length_error("field data too long for one structured field");
         add(out, vmrField(id, data));
     };
