@@ -32,3 +32,7 @@ vmr_benchmark(bench_pdfsign ${CMAKE_CURRENT_LIST_DIR}/bench_pdfsign.cpp)
 target_link_libraries(bench_pdfsign PRIVATE OpenSSL::Crypto)
 vmr_benchmark(bench_ptoca ${CMAKE_CURRENT_LIST_DIR}/bench_ptoca.cpp)
 vmr_benchmark(bench_iocaobject ${CMAKE_CURRENT_LIST_DIR}/bench_iocaobject.cpp)
+# Character sets are made from the tests' BDF fonts by the tests' generator.
+vmr_benchmark(bench_afpcharset ${CMAKE_CURRENT_LIST_DIR}/bench_afpcharset.cpp)
+target_include_directories(bench_afpcharset PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_compile_definitions(bench_afpcharset PRIVATE VMR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")

@@ -1,6 +1,7 @@
 #include "zorFontMetrics.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "zorUtils.h"
 
@@ -95,7 +96,7 @@ zorFontMetrics::zorFontMetrics()
       underscoreWidth(ZOR_FONTLIB_UNSET_SIGNED), underscorePosition(ZOR_FONTLIB_UNSET_SIGNED),
       charMetricsArr(nullptr), charMetricsCount(0), fontGlyphArr(nullptr), fontGlyphCount(0),
       characterIncrement(ZOR_FONTLIB_UNSET_UNSIGNED), uniformCharIncrement(false), kern(false),
-      charIndexOk(false), indexedChanges(0), lookupChanges(0)
+      charIndexOk(false), charIndexFolded(false), indexedChanges(0), lookupChanges(0)
 {
 }
 
@@ -171,12 +172,24 @@ void zorFontMetrics::dropCharIndex()
     charIndexOk = false;
 }
 
-zorCharMetrics* zorFontMetrics::getCharMetrics(const char* text)
+namespace {
+// Identifiers are ASCII once read; case is folded to upper case.
+std::string foldedId(const char* id)
+{
+    std::string s = id;
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return s;
+}
+} // namespace
+
+zorCharMetrics* zorFontMetrics::getCharMetrics(const char* text, bool ignoreCase)
 {
     if (!text || !charMetricsArr || charMetricsCount <= 0)
         return nullptr;
     const uint64_t changes = zorCharMetrics::getIdChanges();
-    if (charIndexOk && changes != indexedChanges)
+    if (charIndexOk && (changes != indexedChanges || charIndexFolded != ignoreCase))
         dropCharIndex();
     if (!charIndexOk) {
         const bool steady = changes == lookupChanges;
@@ -185,7 +198,7 @@ zorCharMetrics* zorFontMetrics::getCharMetrics(const char* text)
             // Identifiers are still being set: one scan costs less than an index.
             for (int32_t i = 0; i < charMetricsCount; ++i) {
                 zorCharMetrics* c = charMetricsArr[i];
-                if (c && c->getId() && strcmp(c->getId(), text) == 0)
+                if (c && c->getId() && (ignoreCase ? strcasecmp(c->getId(), text) : strcmp(c->getId(), text)) == 0)
                     return c;
             }
             return nullptr;
@@ -193,13 +206,15 @@ zorCharMetrics* zorFontMetrics::getCharMetrics(const char* text)
         charIndex.reserve(charMetricsCount);
         for (int32_t i = 0; i < charMetricsCount; ++i) {
             const zorCharMetrics* c = charMetricsArr[i];
+            // The first holder stays.
             if (c && c->getId())
-                charIndex.emplace(c->getId(), i); // the first holder stays
+                charIndex.emplace(ignoreCase ? foldedId(c->getId()) : std::string(c->getId()), i);
         }
         charIndexOk = true;
+        charIndexFolded = ignoreCase;
         indexedChanges = changes;
     }
-    auto it = charIndex.find(text);
+    auto it = charIndex.find(ignoreCase ? foldedId(text) : std::string(text));
     if (it == charIndex.end())
         return nullptr;
     return charMetricsArr[it->second];

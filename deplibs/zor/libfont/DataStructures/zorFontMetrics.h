@@ -211,14 +211,14 @@ public:
     void setFontGlyphCount(int32_t n) { fontGlyphCount = n; }
     int32_t getFontGlyphCount() const { return fontGlyphCount; }
 
-    // The first character whose identifier equals id (case-sensitive), or
-    // null. Builders ask once per used code point and the AFP parser once per
-    // name, so an index beside the array answers. It is dropped when the
+    // The first character whose identifier equals id (ignoring letter case
+    // when asked), or null. Builders ask once per used code point and the
+    // AFP parser once per name, so an index beside the array answers. It is dropped when the
     // array or its count is replaced or an identifier is set; while lookups
     // and identifier changes alternate, lookups scan the array instead, and
     // the index is made again at the second lookup in a row. Elements
     // written straight into the array are seen once the array is set again.
-    zorCharMetrics* getCharMetrics(const char* id);
+    zorCharMetrics* getCharMetrics(const char* id, bool ignoreCase = false);
     // The first character whose glyph index equals glyphIndex, or null.
     zorCharMetrics* getCharMetrics(int32_t glyphIndex) const;
     // The glyph at index, or null outside the array.
@@ -250,6 +250,7 @@ private:
     // and no identifier was set since indexedChanges.
     std::unordered_map<std::string, int32_t> charIndex;
     bool charIndexOk;
+    bool charIndexFolded; // keyed by upper-cased identifiers
     uint64_t indexedChanges;
     uint64_t lookupChanges; // identifier count at the last lookup
 };

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "zorLogStream.h"
 #include "zorSFIBlock.h"
 #include "zorString.h"
+#include "zorTripletParser.h"
 #include "velmora.h"
 #include "zorUtils.h"
 
@@ -144,6 +144,8 @@ zorFontRepresentation* zorAFPFontParser::parse(zorIOStream* stream)
     }
     pmIOStream = stream;
     reader->setLog(pmLogStream);
+    if (!tripletParser)
+        tripletParser.reset(new zorTripletParser());
     initialize();
     try {
         parseCharacterSet();
@@ -197,6 +199,7 @@ void zorAFPFontParser::parseCharacterSet()
             case kFNN: fontNameMap(); break;
             case kEFN:
                 endFont();
+                checkPendingPattern();
                 endOfSet(fniCount);
                 return;
             case kFNM: fontPatternsMap(); break;
@@ -204,11 +207,13 @@ void zorAFPFontParser::parseCharacterSet()
             default: reader->unknownSFIId((int)id); break;
             }
         } catch (zorException* e) {
-            // A record shorter than its handler reads loses only itself.
-            if (!zorAFPParser::isFieldCutShort(e))
+            // A record shorter than its handler reads loses only itself:
+            // our reader reports it as E043, older readers as I199.
+            if (!zorAFPParser::isFieldCutShort(e) && e->getErrorCode() != zorException::DATA_OVERRUN)
                 throw;
             delete e;
             if (id == kEFN) {
+                checkPendingPattern();
                 endOfSet(fniCount);
                 return;
             }
@@ -229,6 +234,23 @@ void zorAFPFontParser::beginFont()
     zorIPSFontRepresentation::fillAttrUsingName(representation, name);
     if (representation->getAfpFontName() != nullptr)
         representation->setFontTypeFaceName(representation->getAfpFontName());
+    // Date and time stamp, comment, checksum, object origin identifier.
+    if (zorAFPParser::bytesLeft(currentField) > 0)
+        parseTriplets(0, 0x600180);
+}
+
+void zorAFPFontParser::parseTriplets(long mandatory, long optional)
+{
+    // The font's triplets are traced at the font detail level.
+    const unsigned short saved = tripletParser->getLogLevel();
+    tripletParser->setLogLevel(kFontDetail);
+    try {
+        tripletParser->parse(mandatory, optional, currentField);
+    } catch (...) {
+        tripletParser->setLogLevel(saved);
+        throw;
+    }
+    tripletParser->setLogLevel(saved);
 }
 
 void zorAFPFontParser::fontDescriptor()
@@ -337,6 +359,13 @@ void zorAFPFontParser::fontDescriptor()
             if (log != nullptr)
                 log->logInfo("Font Typeface GID (FGID) (%u): No information is given", v);
         }
+    }
+    // A fully qualified name; what it leaves in the shared results is not
+    // the font's.
+    if (zorAFPParser::bytesLeft(f) > 0) {
+        parseTriplets(0, 0x2);
+        tripletParser->setReplaceFirstGID(nullptr);
+        tripletParser->setResourceName(nullptr);
     }
 }
 
@@ -564,6 +593,9 @@ void zorAFPFontParser::fontControl()
     FNNNameCount = (uint16_t)v;
     if (log != nullptr)
         log->logInfo("FNN Name Count %u", v);
+    // The extension font triplet.
+    if (zorAFPParser::bytesLeft(f) > 0)
+        parseTriplets(0, 0x10000000);
 }
 
 void zorAFPFontParser::endFont()
@@ -600,14 +632,6 @@ void logTableHead(zorLogStream* log, size_t width, std::initializer_list<const c
     log->logInfo("%s", rule.c_str());
     log->logInfo("%s", columns);
     log->logInfo("%s", rule.c_str());
-}
-
-std::string upperCase(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    for (char& c : s)
-        c = (char)std::toupper((unsigned char)c);
-    return s;
 }
 } // namespace
 
@@ -910,14 +934,6 @@ void zorAFPFontParser::parseFNNData()
         if (!quietMode)
             std::fprintf(pSTDERR, "Warning! Character Metrics object array is null for resource %s\n", who);
     }
-    // The first character of each id, ignoring case: one pass over the
-    // characters, so a large set stays linear in its size.
-    std::unordered_map<std::string, zorAFPCharMetrics*> byId;
-    for (int32_t i = 0; i < count; ++i) {
-        zorAFPCharMetrics* c = static_cast<zorAFPCharMetrics*>(array[i]);
-        if (c != nullptr && c->getId() != nullptr)
-            byId.emplace(upperCase(c->getId()), c);
-    }
     if (log != nullptr) {
         log->logInfo("Mapping between GCGID Name and Tech.Specific Name");
         log->logInfo("%s", std::string(49, '-').c_str());
@@ -950,9 +966,10 @@ void zorAFPFontParser::parseFNNData()
                 log->logInfo("GCGID:>%-8s< Offset:%04u Length:%02d Name:>%s<", gcgid, offset,
                              named ? (int)length - 1 : 0, psName.c_str());
             if ((int32_t)i < count) {
-                auto hit = byId.find(upperCase(gcgid));
-                if (hit != byId.end()) {
-                    hit->second->setPSName(named ? psName.c_str() : nullptr);
+                // The first character of that id, ignoring case, through the
+                // font's character index: a large set stays linear.
+                if (zorCharMetrics* hit = fontMetrics->getCharMetrics(gcgid, true)) {
+                    static_cast<zorAFPCharMetrics*>(hit)->setPSName(named ? psName.c_str() : nullptr);
                 } else {
                     if (!quietMode)
                         std::fprintf(pSTDERR, "Warning! Character Metrics Object is null for character %s for resource %s\n",
@@ -1182,24 +1199,53 @@ void zorAFPFontParser::parseRasterData()
             bits.clear();
         g->setData(bits.empty() ? nullptr : bits.data(), (int32_t)bits.size());
         g->setDataLen((int32_t)bits.size());
-        if ((int64_t)bits.size() < E) {
-            if (log != nullptr)
-                log->logInfo("Warning! Pattern data length (%d) for FNM index %u is less than expected data length(%d)",
-                             (int)bits.size(), i, (int)E);
-            if (!quietMode)
-                std::fprintf(pSTDERR,
-                             "Warning! Pattern data length(%d) for FNM index %u is less than expected data length(%d) "
-                             "for resource %s\n",
-                             (int)bits.size(), i, (int)E, who);
-            throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 93, zorException::SEVERITY_ERROR,
-                                   true, gcgidOf(i), who, (int)bits.size(), (int)E);
-        }
+        if ((int64_t)bits.size() < E)
+            shortPatternData(i, (int32_t)bits.size(), (int32_t)E);
         if (pmLogStream != nullptr && (pmLogStream->logLevel & 0x1) != 0)
             logBitmap(g);
         R -= take;
     }
     patternBytesRead += (uint64_t)B;
     nextPatternIndex = i;
+}
+
+void zorAFPFontParser::checkPendingPattern()
+{
+    if (pendingPattern.empty())
+        return;
+    // The FNG fields ended inside a pattern. Whole rows make a glyph (only
+    // the alignment padding is missing); fewer are short data, as within
+    // the fields.
+    zorFontGlyph* g = fontMetrics->getFontGlyph((int32_t)nextPatternIndex);
+    std::vector<unsigned char> bits;
+    bits.swap(pendingPattern);
+    if (g == nullptr)
+        return;
+    const int32_t have = (int32_t)bits.size();
+    const int32_t E = (int32_t)g->getHeight() * ((g->getWidth() + 7) / 8);
+    if (have >= E) {
+        g->setData(bits.data(), have);
+        g->setDataLen(have);
+        return;
+    }
+    shortPatternData(nextPatternIndex, have, E);
+}
+
+void zorAFPFontParser::shortPatternData(uint32_t index, int32_t have, int32_t needed)
+{
+    const char* who = name != nullptr ? (const char*)name : "(null)";
+    zorCharMetrics* user = fontMetrics->getCharMetrics((int32_t)index);
+    const char* gcgid = user != nullptr && user->getId() != nullptr ? user->getId() : "(null)";
+    if (zorLogStream* log = detail())
+        log->logInfo("Warning! Pattern data length (%d) for FNM index %u is less than expected data length(%d)", have,
+                     index, needed);
+    if (!quietMode)
+        std::fprintf(pSTDERR,
+                     "Warning! Pattern data length(%d) for FNM index %u is less than expected data length(%d) for "
+                     "resource %s\n",
+                     have, index, needed, who);
+    throw new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 93, zorException::SEVERITY_ERROR, true,
+                           gcgid, who, have, needed);
 }
 
 void zorAFPFontParser::logBitmap(zorFontGlyph* g)

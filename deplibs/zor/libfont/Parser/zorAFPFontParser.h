@@ -22,6 +22,7 @@ class zorAFPFontMetrics;
 class zorAFPFontRepresentation;
 class zorFontGlyph;
 class zorStructuredField;
+class zorTripletParser;
 
 class zorAFPFontParser : public zorFontParser {
 public:
@@ -82,8 +83,16 @@ private:
 
     void parseCharacterSet();
     zorLogStream* detail() const;
+    // The triplets after a record's fixed fields; mandatory and optional
+    // are the masks of the triplets it requires and admits.
+    void parseTriplets(long mandatory, long optional);
+    // At the EFN: a pattern still waiting for FNG data is short data.
+    void checkPendingPattern();
+    // W093 for pattern index with have of the needed bytes: the set fails.
+    [[noreturn]] void shortPatternData(uint32_t index, int32_t have, int32_t needed);
 
     std::unique_ptr<FieldReader> reader;
+    std::unique_ptr<zorTripletParser> tripletParser; // made at the first parse
     zorAFPFontRepresentation* representation; // being built
     zorAFPFontMetrics* fontMetrics;           // the representation's
     zorStructuredField* currentField;         // the stream's

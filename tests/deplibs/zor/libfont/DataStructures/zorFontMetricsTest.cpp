@@ -152,6 +152,14 @@ TEST(zorFontMetricsTest, LookupsFirstMatchCaseSensitive)
         EXPECT_EQ(chars[2], m.getCharMetrics("LB010000"));
         EXPECT_EQ(nullptr, m.getCharMetrics("la010000"));
         EXPECT_EQ(nullptr, m.getCharMetrics(static_cast<const char*>(nullptr)));
+        // Ignoring case (the name map's lookup): the first holder, whether
+        // the lookup scans or asks the index, and exact lookups between stay
+        // exact.
+        for (int again = 0; again < 3; ++again) {
+            EXPECT_EQ(chars[0], m.getCharMetrics("la010000", true));
+            EXPECT_EQ(chars[2], m.getCharMetrics("Lb010000", true));
+            EXPECT_EQ(nullptr, m.getCharMetrics("lb010000"));
+        }
         // Identifiers set after lookups are seen by the next ones.
         for (int round = 0; round < 2; ++round) {
             chars[2]->setId(round ? "LB010000" : "LZ010000");

@@ -8,5 +8,6 @@ vmr_test_suite(test_libfont_parser
   ${CMAKE_CURRENT_LIST_DIR}/zorFontFileTypeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserOutlineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserRasterTest.cpp
 )
 target_link_libraries(test_libfont_parser PRIVATE PkgConfig::FREETYPE)
