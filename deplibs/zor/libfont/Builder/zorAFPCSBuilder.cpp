@@ -1,9 +1,12 @@
 #include "zorAFPCSBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ResCharacterSet.h"
@@ -11,7 +14,6 @@
 #include "zorException.h"
 #include "zorFontUtils.h"
 #include "zorLogStream.h"
-#include "zorString.h"
 #include "zorType3FontRepresentation.h"
 
 namespace {
@@ -184,7 +186,11 @@ void zorAFPCSBuilder::addFontIndex(zorType3FontRepresentation* font, zorType3Fon
     const bool detailed = logsDetails();
     if (detailed)
         logStream->log("\nFontIndex");
-    std::string previous;
+    // Identifiers written so far, in lower case: one that differs from an
+    // earlier one in case only is skipped even when others sort between
+    // them (upper case sorts before lower case), so no identifier is
+    // indexed twice.
+    std::unordered_set<std::string> written;
     bool uniform = true;
     uint16_t refWidth = 0, refHeight = 0, maxWidth = 0, maxHeight = 0;
     for (zorCharMetrics* entry : sorted) {
@@ -195,9 +201,11 @@ void zorAFPCSBuilder::addFontIndex(zorType3FontRepresentation* font, zorType3Fon
         const char* id = identifierOf(m);
         if (!glyph || !id)
             continue;
-        if (zorString::compare(id, previous.c_str(), true))
+        std::string key(id);
+        for (char& ch : key)
+            ch = (char)std::tolower((unsigned char)ch);
+        if (!written.insert(key).second)
             continue;
-        previous = id;
 
         const int16_t a = rounded16(m->getAscender());
         const int16_t d = rounded16(m->getDescender());
