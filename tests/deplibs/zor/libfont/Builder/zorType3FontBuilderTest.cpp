@@ -214,6 +214,17 @@ TEST(zorType3FontBuilderTest, ProcedureOfOneGlyph)
     t3 = z.build();
     EXPECT_EQ(0u, procedureOf(*t3, 0).find("600 0 0.000000 -0.000000 240.000000 0.000000 d1\n"));
 
+    // Relative metrics (thousandths of the em): widths and side bearings
+    // stay as they are, the bitmap's pels are scaled to glyph units.
+    Font r({{"LA010000", 600, 1, 300, 60, 10, 12, {}}});
+    r.rep->setRelativeMetricUnitBase(true);
+    r.metrics->setCharacterIncrement(0, 1000);
+    r.map(65, "LA010000");
+    t3 = r.build();
+    ASSERT_NE(nullptr, t3);
+    EXPECT_EQ(0u, procedureOf(*t3, 0).find("600 0 1.000000 -60.000000 301.000000 300.000000 d1\nq\n"
+                                           "300.000000 0 0 360.000000 1.000000 -60.000000 cm\n"));
+
     // A longer bitmap is cut to the expected length.
     Char longer{"LA010000", 20, 0, 10, 2, 8, 2, {0xFF, 0x81, 0x7E}};
     Font l({longer});
