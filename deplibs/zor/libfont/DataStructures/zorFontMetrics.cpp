@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 #include "zorUtils.h"
 
@@ -146,7 +147,7 @@ void zorFontMetrics::deleteCharMetricArr()
 
 void zorFontMetrics::deleteFontGlyphArr()
 {
-    deleteOwned(fontGlyphArr, fontGlyphCount);
+    setFontGlyphArr(nullptr, 0);
 }
 
 void zorFontMetrics::setCharMetricsArr(zorCharMetrics** array, int32_t count)
@@ -163,7 +164,23 @@ void zorFontMetrics::setCharMetricsCount(int32_t n)
 
 void zorFontMetrics::setFontGlyphArr(zorFontGlyph** array, int32_t count)
 {
+    // Characters borrow their glyph from this array: one that holds a glyph
+    // about to be deleted takes the glyph at its index in the new array (or
+    // none), so no character is left pointing at freed memory (a font whose
+    // pattern map comes again after its index).
+    std::unordered_set<const zorFontGlyph*> leaving;
+    if (fontGlyphArr && array != fontGlyphArr && charMetricsArr)
+        for (int32_t i = 0; i < fontGlyphCount; ++i)
+            if (fontGlyphArr[i])
+                leaving.insert(fontGlyphArr[i]);
     replaceOwned(fontGlyphArr, fontGlyphCount, array, count);
+    if (leaving.empty())
+        return;
+    for (int32_t i = 0; i < charMetricsCount; ++i) {
+        zorCharMetrics* c = charMetricsArr[i];
+        if (c && leaving.count(c->getFontGlyph()))
+            c->setFontGlyph(getFontGlyph(c->getGlyphIndex()));
+    }
 }
 
 void zorFontMetrics::dropCharIndex()

@@ -208,3 +208,32 @@ TEST(zorFontMetricsTest, GlyphsAndTheirArray)
     EXPECT_EQ(nullptr, m.getFontGlyphArr());
     EXPECT_EQ(0, m.getFontGlyphCount());
 }
+
+TEST(zorFontMetricsTest, CharactersFollowTheirGlyphWhenTheArrayIsReplaced)
+{
+    // A pattern map read again after the index replaces the glyphs the
+    // characters borrowed: each takes the new glyph at its index, or none.
+    zorFontMetrics m;
+    zorFontGlyph* old0 = new zorFontGlyph();
+    m.setFontGlyphArr(new zorFontGlyph*[2]{old0, new zorFontGlyph()}, 2);
+    zorCharMetrics* a = new zorCharMetrics();
+    zorCharMetrics* b = new zorCharMetrics();
+    zorCharMetrics* own = new zorCharMetrics();
+    zorFontGlyph elsewhere;
+    a->setGlyphIndex(0);
+    a->setFontGlyph(old0);
+    b->setGlyphIndex(1);
+    b->setFontGlyph(m.getFontGlyph(1));
+    own->setGlyphIndex(0);
+    own->setFontGlyph(&elsewhere); // not one of the array's: left alone
+    m.setCharMetricsArr(new zorCharMetrics*[3]{a, b, own}, 3);
+
+    zorFontGlyph* new0 = new zorFontGlyph();
+    m.setFontGlyphArr(new zorFontGlyph*[1]{new0}, 1);
+    EXPECT_EQ(new0, a->getFontGlyph());
+    EXPECT_EQ(nullptr, b->getFontGlyph());
+    EXPECT_EQ(&elsewhere, own->getFontGlyph());
+    m.deleteFontGlyphArr();
+    EXPECT_EQ(nullptr, a->getFontGlyph());
+    own->setFontGlyph(nullptr);
+}
