@@ -34,6 +34,10 @@ public:
     char* getOPFontName() const { return opFontName; }
 
 protected:
+    // E114 ("Error while setting font. CharsetName: %s Reason: %s") for the
+    // character set name ("(null)" for none) and the reason.
+    [[noreturn]] static void failFontSet(const char* charSetName, const char* reason);
+
     zorLogStream* logStream;
     bool quiet;
     char* opFontName;
