@@ -1,5 +1,8 @@
 #include "zorFontBuilder.h"
 
+#include <climits>
+#include <cmath>
+
 #include "zorException.h"
 #include "zorUtils.h"
 
@@ -19,4 +22,20 @@ void zorFontBuilder::failFontSet(const char* charSetName, const char* reason)
 {
     throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
                            charSetName != nullptr ? charSetName : "(null)", reason);
+}
+
+int zorFontBuilder::truncateToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= (double)INT_MAX)
+        return INT_MAX;
+    if (v <= (double)INT_MIN)
+        return INT_MIN;
+    return (int)v;
+}
+
+int zorFontBuilder::roundToInt(double v)
+{
+    return std::isnan(v) ? 0 : truncateToInt(zorUtils::round(v));
 }

@@ -33,6 +33,13 @@ public:
     void setOPFontName(const char* name);
     char* getOPFontName() const { return opFontName; }
 
+    // zorUtils::round (halves down) cut into int; values beyond int, and
+    // NaN, are held at the ends so a wild font gives wild numbers rather
+    // than undefined ones.
+    static int roundToInt(double v);
+    // The same without rounding (towards zero).
+    static int truncateToInt(double v);
+
 protected:
     // E114 ("Error while setting font. CharsetName: %s Reason: %s") for the
     // character set name ("(null)" for none) and the reason.

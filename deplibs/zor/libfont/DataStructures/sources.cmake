@@ -7,6 +7,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPCIDFontData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType3FontRepresentation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPResourceRepresentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFRepresentation.cpp

@@ -4,5 +4,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Logger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResCodePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
 )

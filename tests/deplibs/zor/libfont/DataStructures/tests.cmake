@@ -6,5 +6,6 @@ vmr_test_suite(test_libfont_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPCIDFontDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontUtilsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType3FontRepresentationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPResourceRepresentationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFRepresentationTest.cpp
 )

@@ -1,0 +1,54 @@
+// zorType3FontBuilder: turns an AFP raster font (an AFP font representation
+// with AFP metrics and one bitmap per character, its used range, GCGID array,
+// space and default characters set by the PDF output) into the parts of a
+// PDF Type 3 font: one glyph procedure per used character (a d1 glyph that
+// paints its bitmap as an inline image mask), the inside of the /Differences
+// array and one width per code point of the used range. The PDF output
+// writes the font with /FontMatrix [0.001 0 0 0.001 0 0], so every glyph
+// space value made here is in thousandths of the point size.
+#ifndef ZORTYPE3FONTBUILDER_H
+#define ZORTYPE3FONTBUILDER_H
+
+#include <string>
+
+#include "zorFontBuilder.h"
+
+class zorAFPCharMetrics;
+class zorString;
+struct _zorFontCharInfo;
+
+class zorType3FontBuilder : public zorFontBuilder {
+public:
+    zorType3FontBuilder();
+    ~zorType3FontBuilder() override;
+
+    // A new zorType3FontRepresentation owned by the caller; failures are
+    // thrown (E114, E008) with everything made so far released.
+    zorRepresentation* build(zorRepresentation* input) override;
+
+    // The procedure of one character; width in glyph units (1/1000 of the
+    // point size). A new record (delete[] its arrays, delete it).
+    _zorFontCharInfo* getCharInfo(zorRepresentation* input, zorAFPCharMetrics* metrics,
+                                  bool uniformASpace, int fontASpace, int width, float pointSize);
+    // The space glyph: it only advances by width.
+    _zorFontCharInfo* getSpaceCharInfo(zorRepresentation* input, int width);
+    // Append one entry to the differences text.
+    void buildEncodeStream(int code, zorAFPCharMetrics* metrics);
+    void buildEncodeStreamForSpaceChar(int code);
+
+    // A glyph name as the bytes of a PDF name (without the slash): white
+    // space, delimiters, '#' and bytes outside 0x21-0x7E become #XX. The
+    // differences text and the procedure records share it, so /Differences
+    // and /CharProcs agree whatever a print file puts in its GCGIDs.
+    static std::string pdfName(const char* name);
+
+private:
+    void appendEncoding(int code, const std::string& name);
+
+    zorString* encodeStream;
+    int lastCode;
+    float horizontalScale;
+    float verticalScale;
+};
+
+#endif
