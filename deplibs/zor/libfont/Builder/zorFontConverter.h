@@ -8,6 +8,8 @@
 
 #include "zorRepresentation.h"
 
+class zorCodePage;
+class zorCodePageBuilder;
 class zorFontBuilder;
 class zorLogStream;
 
@@ -50,6 +52,20 @@ private:
     // the converter goes.
     zorFontBuilder* builder;
     char* opFontName;
+};
+
+// Code pages go to AFP code pages (type 8) only.
+class zorCodePageConverter : public zorConverter {
+public:
+    zorCodePageConverter() {}
+    ~zorCodePageConverter() override {}
+
+    // A new zorAFPCPBuilder for type 8, else null.
+    zorCodePageBuilder* getCodePageBuilder(ZOR_REP_TYPE type);
+    // The code page builder makes nothing from a representation: null.
+    zorRepresentation* convert(zorRepresentation* input, ZOR_REP_TYPE type) override;
+    // The AFP code page representation of a code page of the input, or null.
+    zorRepresentation* convert(zorCodePage* page, ZOR_REP_TYPE type);
 };
 
 #endif

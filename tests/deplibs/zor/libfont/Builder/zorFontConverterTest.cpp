@@ -4,7 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "vmrBdfFixture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrType1Input.h"
+#include "zorAFPFontParser.h"
+#include "zorAFPResourceRepresentation.h"
+#include "zorCodePage.h"
 #include "zorFontConverter.h"
 #include "zorType1PFBRepresentation.h"
 #include "zorType1PFMRepresentation.h"
@@ -55,6 +60,59 @@ TEST(zorFontConverterTest, BuilderFailuresReachTheCaller)
     vmrType1Input input;
     std::unique_ptr<zorRepresentation> pfm(converter.convert(input.rep.get(), ZOR_REP_PFM));
     EXPECT_NE(nullptr, pfm);
+}
+
+TEST(zorFontConverterTest, CodePagesGoToAfpCodePagesOnly)
+{
+    zorCodePage page;
+    page.setCodePageName("CP000001");
+    page.createAndInitMappingTable(256);
+    page.setCharName(0xC1, "LA010000");
+    zorCodePageConverter converter;
+    EXPECT_TRUE(converter.isQuiet());
+    std::unique_ptr<zorRepresentation> rep(converter.convert(&page, ZOR_REP_AFP_CODEPAGE));
+    ASSERT_NE(nullptr, rep);
+    EXPECT_EQ(ZOR_REP_AFP_CODEPAGE, rep->getType());
+    EXPECT_NE(nullptr, static_cast<zorAFPCPRepresentation*>(rep.get())->getResCodePage());
+    for (ZOR_REP_TYPE none : {ZOR_REP_AFP, ZOR_REP_PFM, ZOR_REP_PFB, ZOR_REP_TYPE3, ZOR_REP_AFP_CHARSET})
+        EXPECT_EQ(nullptr, converter.convert(&page, none)) << none;
+    // The representation form has nothing to build from.
+    vmrType1Input input;
+    EXPECT_EQ(nullptr, converter.convert(input.rep.get(), ZOR_REP_AFP_CODEPAGE));
+}
+
+class zorFontConverterRasterTest : public vmrSharedStreamTest {};
+
+TEST_F(zorFontConverterRasterTest, RasterFontToType3ToAfpCharacterSet)
+{
+    const vmrBdfFont bdf = vmrReadBdf(vmrBdfPath("courR08.bdf"));
+    vmrFocaOptions options;
+    options.names = false;
+    feed(vmrFocaFromBdf(bdf, options));
+    zorAFPFontParser parser;
+    parser.setName("C0BDF000");
+    parser.setQuietMode(true);
+    std::unique_ptr<zorAFPFontRepresentation> font(static_cast<zorAFPFontRepresentation*>(parser.parse(&in)));
+    ASSERT_NE(nullptr, font);
+    std::vector<std::string> names(256);
+    std::vector<char*> ids(256, nullptr);
+    for (int c = 65; c <= 70; ++c) {
+        names[c] = vmrFocaGcgid((size_t)(c - 33));
+        ids[c] = &names[c][0];
+    }
+    font->setUsedCharIdArray(ids.data());
+    font->setUsedCharCount(6);
+    font->setFirstUsedChar(65);
+    font->setLastUsedChar(70);
+    font->setSpaceCharCodePoint(-1);
+
+    zorFontConverter converter;
+    std::unique_ptr<zorRepresentation> type3(converter.convert(font.get(), ZOR_REP_TYPE3));
+    ASSERT_NE(nullptr, type3);
+    EXPECT_EQ(ZOR_REP_TYPE3, type3->getType());
+    std::unique_ptr<zorRepresentation> charSet(converter.convert(type3.get(), ZOR_REP_AFP_CHARSET));
+    ASSERT_NE(nullptr, charSet);
+    EXPECT_EQ(ZOR_REP_AFP_CHARSET, charSet->getType());
 }
 
 } // namespace
