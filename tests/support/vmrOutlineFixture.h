@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "vmrAfpFixture.h"
+#include "vmrTestSupport.h"
 
 namespace vmrOutline
 {
@@ -85,27 +84,37 @@ inline vmrBytes typeDescriptor(unsigned char type)
     return {type};
 }
 
-// The objects laid into FNG fields: the pieces give the data length of the
-// fields in turn; what is left after them goes into fields of the largest
-// size.
-inline vmrBytes patterns(const vmrBytes& objects, const std::vector<size_t>& pieces = {})
+// One object laid into FNG fields: the pieces give the data length of the
+// fields in turn (the first holds at least the header); what is left after
+// them goes into fields of the largest size.
+inline vmrBytes patterns(const vmrBytes& object, const std::vector<size_t>& pieces = {})
 {
     vmrBytes out;
     size_t at = 0;
     for (size_t n : pieces)
     {
-        if (at >= objects.size())
+        if (at >= object.size())
             break;
-        n = std::min(n, objects.size() - at);
-        out = vmrJoin({out, vmrField(FNG, vmrBytes(objects.begin() + (long)at, objects.begin() + (long)(at + n)))});
+        n = std::min(n, object.size() - at);
+        out = vmrJoin({out, vmrField(FNG, vmrBytes(object.begin() + (long)at, object.begin() + (long)(at + n)))});
         at += n;
     }
-    while (at < objects.size())
+    while (at < object.size())
     {
-        const size_t n = std::min(kMaxFieldData, objects.size() - at);
-        out = vmrJoin({out, vmrField(FNG, vmrBytes(objects.begin() + (long)at, objects.begin() + (long)(at + n)))});
+        const size_t n = std::min(kMaxFieldData, object.size() - at);
+        out = vmrJoin({out, vmrField(FNG, vmrBytes(object.begin() + (long)at, object.begin() + (long)(at + n)))});
         at += n;
     }
+    return out;
+}
+
+// Several objects, each starting a field of its own and cut at the same
+// pieces.
+inline vmrBytes patternsOf(const std::vector<vmrBytes>& objects, const std::vector<size_t>& pieces = {})
+{
+    vmrBytes out;
+    for (const vmrBytes& o : objects)
+        out = vmrJoin({out, patterns(o, pieces)});
     return out;
 }
 
@@ -183,15 +192,9 @@ inline const char* texGyrePath()
     return "/usr/share/texmf/fonts/type1/public/tex-gyre/qhvr.pfb";
 }
 
-inline vmrBytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return vmrBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline vmrBytes texGyreProgram()
 {
-    return readFile(texGyrePath());
+    return ascii(vmrReadFile(texGyrePath()));
 }
 
 // A Type 1 set: the program as one object, cut at the given pieces.
@@ -201,29 +204,28 @@ inline vmrBytes type1Set(const vmrBytes& program, const std::vector<size_t>& pie
 }
 
 // A rearranged-font text mapping two ranges of two-byte codes onto the
-// component fonts F0 and F1.
+// component fonts F0 and F1 (font 0 is the CID font itself).
 inline std::string rearrangedFontText()
 {
-    return "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\nStartRearrangedFont\n[\n/F0\n/F1\n]"
-           " beginrearrangedfont\n1 usefont\n1 beginbfrange\n<8140> <817F> 0\nendbfrange\n0 usefont\n"
+    return "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\nStartRearrangedFont\n[\n/CIDFONT1\n"
+           "/F0\n/F1\n] beginrearrangedfont\n2 usefont\n1 beginbfrange\n<8140> <817F> 0\nendbfrange\n1 usefont\n"
            "1 beginbfrange\n<4141> <415A> 65\nendbfrange\nendrearrangedfont\n";
 }
 
 // The objects of a CID-keyed set: the rearranged-font CMap, a plain CMap,
 // a CID file and the two component fonts as PFB objects.
-inline vmrBytes cidObjects(const vmrBytes& componentProgram)
+inline std::vector<vmrBytes> cidObjects(const vmrBytes& componentProgram)
 {
-    return vmrJoin({cidObject("RAF00001", cmapDescriptor(0, 0, 1, 1001, 300), ascii(rearrangedFontText())),
-                    cidObject("UNIH0001", cmapDescriptor(1, 1, 1, 1001, 300),
-                              ascii("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\nendcmap\n")),
-                    cidObject("CIDFONT1", cidFileDescriptor(0, 880, 1000), ascii("%!PS-Adobe-3.0 Resource-CIDFont\n")),
-                    cidObject("F0", typeDescriptor(6), componentProgram),
-                    cidObject("F1", typeDescriptor(6), componentProgram)});
+    return {cidObject("RAF00001", cmapDescriptor(0, 0, 1, 1001, 300), ascii(rearrangedFontText())),
+            cidObject("UNIH0001", cmapDescriptor(1, 1, 1, 1001, 300),
+                      ascii("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\nendcmap\n")),
+            cidObject("CIDFONT1", cidFileDescriptor(0, 880, 1000), ascii("%!PS-Adobe-3.0 Resource-CIDFont\n")),
+            cidObject("F0", typeDescriptor(6), componentProgram), cidObject("F1", typeDescriptor(6), componentProgram)};
 }
 
 inline vmrBytes cidSet(const vmrBytes& componentProgram, const std::vector<size_t>& pieces = {})
 {
-    return characterSet("CZJR0000", CID_KEYED, someChars(), patterns(cidObjects(componentProgram), pieces));
+    return characterSet("CZJR0000", CID_KEYED, someChars(), patternsOf(cidObjects(componentProgram), pieces));
 }
 } // namespace vmrOutline
 

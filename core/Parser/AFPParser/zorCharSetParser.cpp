@@ -68,6 +68,9 @@ void zorCharSetParser::parseCharacterSet()
     reader.setName(asked);
     reader.setLogStream(zorGlobalDSPool::getSingleton()->getLogStream());
     reader.setQuietMode(zorGlobalDSPool::isQuietMode());
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini->isDevTest())
+        reader.setDevTestFolder(ini->getTempPath());
     auto* representation = static_cast<zorAFPFontRepresentation*>(reader.parse(pmIOStream));
     if (representation == nullptr)
         throw new zorException(__FILE__, __LINE__, zorException::NULL_CHARSET_FONT, zorException::SEVERITY_ERROR,

@@ -2,6 +2,7 @@
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorFontParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFCMapParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFGlyphParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFParser.cpp

@@ -123,6 +123,8 @@ void zorAFPFontParser::initialize()
     pendingPattern.clear();
     patternBytesRead = 0;
     nextPatternIndex = 0;
+    fngResult.reset();
+    fngCount = 0;
 }
 
 zorLogStream* zorAFPFontParser::detail() const
@@ -570,6 +572,7 @@ void zorAFPFontParser::endFont()
     zorAFPParser::readFieldName(currentField, name8);
     if (detailLog)
         reader->logStructuredField("EFN", "End Font", name8);
+    endOfOutline();
 }
 
 // ------------------------------------------------------------ metric records
@@ -1058,8 +1061,10 @@ void zorAFPFontParser::fontGraphicPatterns()
         reader->logStructuredField("FNG", "Font Patterns", nullptr);
     if (FNMRGLength == 8)
         parseRasterData();
-    else if (FNMRGLength == 0 && representation->getPatTechId() != zorIPSFontRepresentation::PATTECH_CID_OUTLINE &&
-             representation->getPatTechId() != zorIPSFontRepresentation::PATTECH_OUTLINE) {
+    else if (FNMRGLength == 0 && (representation->getPatTechId() == zorIPSFontRepresentation::PATTECH_CID_OUTLINE ||
+                                  representation->getPatTechId() == zorIPSFontRepresentation::PATTECH_OUTLINE))
+        outlinePatterns();
+    else if (FNMRGLength == 0) {
         if (zorLogStream* log = detail())
             log->logInfo("Invalid Pattern Technology Id: %d", representation->getPatTechId());
     }

@@ -4,16 +4,18 @@
 // It reads the font-wide records (BFN, FND, FNC), the orientations with
 // their metrics (FNO, FNP), one character per FNI group filled in every
 // orientation, the PostScript names of the FNN, and the raster glyphs cut
-// from the pattern data (FNM, FNG) however the FNG fields split it. Outline
-// pattern data is passed over; no CID font data is built, so double-byte
-// text of such a font is converted as UCS-2.
+// from the pattern data (FNM, FNG) however the FNG fields split it, and
+// the font programs of outline sets: a Type 1 program as the font's data,
+// the objects of a CID-keyed font as its CID font data.
 #ifndef ZORAFPFONTPARSER_H
 #define ZORAFPFONTPARSER_H
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "zorAFPOutlineObject.h"
 #include "zorFontParser.h"
 
 class zorAFPFontMetrics;
@@ -51,6 +53,16 @@ public:
     void fontPatternsMap();
     void fontGraphicPatterns();
     void parseRasterData();
+    // Outline sets: collects the current FNG field into the object record
+    // (the FNG ordinal is not used), and hands whole objects on: a Type 1
+    // program becomes the font data, a CID-keyed object an entity of the
+    // CID font data.
+    void parseOFData(int fngIndex, _afp_fng_result* r);
+    void processPFBData(_afp_fng_result* r);
+    void processCIDData(_afp_fng_result* r);
+    // Developer tests: every object handed on is also written into this
+    // folder (empty: none).
+    void setDevTestFolder(const char* folder) { devTestFolder = folder != nullptr ? folder : ""; }
 
     // What the FNC announced for the records after it; kept after a parse.
     uint8_t getFNMRGLength() const { return FNMRGLength; }
@@ -92,6 +104,15 @@ private:
     uint32_t nextPatternIndex;                  // the pattern the next FNG data continues
 
     void endOfSet(int fniCount);
+
+    // Outline objects (zorAFPFontParserOutline.cpp).
+    void outlinePatterns();
+    void endOfOutline();
+    int64_t readCIDDescriptor(_afp_fng_result* r);
+    void writeDevTestFile(const _afp_fng_result* r, const char* objectId, const char* extension);
+    _afp_fng_result fngResult;
+    int fngCount;
+    std::string devTestFolder;
     void logBitmap(zorFontGlyph* g);
 };
 

@@ -12,6 +12,7 @@
 #include "vmrAfpFixture.h"
 #include "vmrSharedStreamTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrOutlineFixture.h"
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
 #include "zorAFPFontParser.h"
@@ -203,4 +204,20 @@ TEST(zorAFPFontParser, OnlyAStreamIsRead)
     char file[] = "C0H20000.afp";
     EXPECT_EQ(nullptr, parser.parse(file));
     EXPECT_EQ(37, parser.getType());
+}
+
+// With developer tests on, the font program of an outline set is also
+// written into the temp folder, under the name the set was asked for.
+TEST_F(zorCharSetParserTest, DevTestWritesTheFontProgramIntoTheTempFolder)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->setTempPath((std::string(dir) + "/").c_str());
+    ini->setDevTest(true);
+    const vmrBytes program = vmrOutline::ascii("%!PS-AdobeFont-1.0: Test 001\n");
+    auto font = parse("CZHR0000", vmrOutline::type1Set(program));
+    ini->setDevTest(false);
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, afp(font.get()));
+    EXPECT_EQ(program.size(), afp(font.get())->getDataLen());
+    EXPECT_EQ("%!PS-AdobeFont-1.0: Test 001\n", vmrReadFile(path("CZHR0000.pfb")));
 }

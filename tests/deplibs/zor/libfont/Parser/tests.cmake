@@ -7,6 +7,7 @@ vmr_test_suite(test_libfont_parser
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontFileTypeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserOutlineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType1PFBParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType1PFMParserTest.cpp
 )
