@@ -83,7 +83,7 @@ TEST(zorFontConverterTest, CodePagesGoToAfpCodePagesOnly)
 
 class zorFontConverterRasterTest : public vmrSharedStreamTest {};
 
-TEST_F(zorFontConverterRasterTest, RasterFontToType3ToAfpCharacterSet)
+TEST_F(zorFontConverterRasterTest, RasterFontToType3)
 {
     const vmrBdfFont bdf = vmrReadBdf(vmrBdfPath("courR08.bdf"));
     vmrFocaOptions options;
@@ -110,9 +110,10 @@ TEST_F(zorFontConverterRasterTest, RasterFontToType3ToAfpCharacterSet)
     std::unique_ptr<zorRepresentation> type3(converter.convert(font.get(), ZOR_REP_TYPE3));
     ASSERT_NE(nullptr, type3);
     EXPECT_EQ(ZOR_REP_TYPE3, type3->getType());
-    std::unique_ptr<zorRepresentation> charSet(converter.convert(type3.get(), ZOR_REP_AFP_CHARSET));
-    ASSERT_NE(nullptr, charSet);
-    EXPECT_EQ(ZOR_REP_AFP_CHARSET, charSet->getType());
+    // What is not a Type 3 font does not become an AFP character set.
+    zorException* e = vmrThrown([&] { converter.convert(font.get(), ZOR_REP_AFP_CHARSET); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(39, vmrCodeOf(e));
 }
 
 } // namespace

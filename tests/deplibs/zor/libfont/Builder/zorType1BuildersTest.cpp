@@ -10,9 +10,14 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
+#include "vmrOutlineFixture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "vmrType1Input.h"
+#include "zorAFPFontParser.h"
+#include "zorFontConverter.h"
 #include "zorFontUtils.h"
 #include "zorIOStream.h"
 #include "zorLogStream.h"
@@ -46,6 +51,39 @@ std::string commandOutput(const std::string& command)
         out.append(buffer, n);
     pclose(p);
     return out;
+}
+
+// What FreeType reads from a Type 1 file: its PostScript name and, through
+// the font's own encoding (the custom charmap), the glyph name of each code
+// ("" for none).
+struct FreeTypeView {
+    std::string psName;
+    std::vector<std::string> glyphs;
+};
+
+FreeTypeView readWithFreeType(const std::string& file, const std::vector<FT_ULong>& codes)
+{
+    FreeTypeView view;
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0)
+        return view;
+    FT_Face face;
+    if (FT_New_Face(library, file.c_str(), 0, &face) == 0) {
+        const char* ps = FT_Get_Postscript_Name(face);
+        view.psName = ps != nullptr ? ps : "";
+        if (FT_Select_Charmap(face, FT_ENCODING_ADOBE_CUSTOM) == 0) {
+            for (FT_ULong code : codes) {
+                char name[64] = {0};
+                FT_UInt index = FT_Get_Char_Index(face, code);
+                if (index != 0)
+                    FT_Get_Glyph_Name(face, index, name, sizeof name);
+                view.glyphs.push_back(name);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return view;
 }
 
 class zorType1BuildersTest : public vmrTempDirTest {
@@ -105,26 +143,10 @@ TEST_F(zorType1BuildersTest, PfbFontIsRenamedAndEncodedForTheCodePage)
     // FreeType and t1disasm read the written font.
     const std::string file = path("C0H200A0-T1V10500.pfb");
     ASSERT_EQ(0, pfb->writeToFile(file.c_str()));
-    FT_Library library;
-    ASSERT_EQ(0, FT_Init_FreeType(&library));
-    FT_Face face;
-    ASSERT_EQ(0, FT_New_Face(library, file.c_str(), 0, &face));
-    EXPECT_STREQ(kOutputName, FT_Get_Postscript_Name(face));
-    ASSERT_EQ(0, FT_Select_Charmap(face, FT_ENCODING_ADOBE_CUSTOM));
-    const struct {
-        FT_ULong code;
-        const char* glyph;
-    } glyphs[] = {{193, "A"}, {194, "B"}, {129, "a"}, {64, "space"}};
-    for (const auto& g : glyphs) {
-        char name[64] = {0};
-        FT_UInt index = FT_Get_Char_Index(face, g.code);
-        ASSERT_NE(0u, index) << g.code;
-        ASSERT_EQ(0, FT_Get_Glyph_Name(face, index, name, sizeof name));
-        EXPECT_STREQ(g.glyph, name) << g.code;
-    }
-    EXPECT_EQ(0u, FT_Get_Char_Index(face, 65)); // not used by the code page
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    const FreeTypeView view = readWithFreeType(file, {193, 194, 129, 64, 65});
+    EXPECT_EQ(kOutputName, view.psName);
+    const std::vector<std::string> expected = {"A", "B", "a", "space", ""}; // 65: not used by the code page
+    EXPECT_EQ(expected, view.glyphs);
 
     const std::string disassembled = commandOutput("t1disasm " + file);
     for (const char* expected :
@@ -345,6 +367,68 @@ TEST_F(zorType1BuildersTest, FontSearchFindsABuiltPair)
         EXPECT_EQ(path(pfmName), metrics);
         EXPECT_EQ(path("X.pfb"), font);
     }
+}
+
+class zorType1OutlineFontTest : public vmrSharedStreamTest {};
+
+TEST_F(zorType1OutlineFontTest, TypeOneFilesFromAnOutlineCharacterSet)
+{
+    using namespace vmrOutline;
+    const vmrBytes program = texGyreProgram();
+    ASSERT_FALSE(program.empty()) << "tex-gyre is not installed";
+    feed(characterSet("C0H200A0", TYPE1, {{"LA020000", "A", 667}, {"LB020000", "B", 667}, {"SP010000", "", 278}},
+                      patterns(type1Object("QHVR0000", program))));
+    zorAFPFontParser parser;
+    parser.setName("C0H200A0");
+    parser.setQuietMode(true);
+    std::unique_ptr<zorAFPFontRepresentation> font(static_cast<zorAFPFontRepresentation*>(parser.parse(&in)));
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, font->getData());
+    std::string a = "LA020000", b = "LB020000", space = "SP010000";
+    std::vector<char*> ids(256, nullptr);
+    ids[193] = &a[0];
+    ids[194] = &b[0];
+    ids[64] = &space[0];
+    font->setUsedCharIdArray(ids.data());
+    font->setUsedCharCount(3);
+    font->setFirstUsedChar(64);
+    font->setLastUsedChar(194);
+
+    zorFontConverter converter;
+    converter.setOPFontName(kOutputName);
+    std::unique_ptr<zorType1PFBRepresentation> pfb(
+        static_cast<zorType1PFBRepresentation*>(converter.convert(font.get(), ZOR_REP_PFB)));
+    ASSERT_NE(nullptr, pfb);
+    // The space has no PostScript name: its code keeps /.notdef.
+    EXPECT_NE(std::string::npos, clearText(*pfb).find(std::string(kEncodingHead) + "dup 193 /A put\ndup 194 /B put\ndef\n"));
+    zorType1PFBParser reader;
+    std::unique_ptr<zorType1PFBRepresentation> original(reader.parse(const_cast<char*>(texGyrePath())));
+    ASSERT_EQ(original->getBinaryDataLen(), pfb->getBinaryDataLen());
+    EXPECT_EQ(0, memcmp(original->getBinaryData(), pfb->getBinaryData(), pfb->getBinaryDataLen()));
+
+    const std::string pfbFile = path(std::string(kOutputName) + ".pfb");
+    const std::string pfmFile = path(std::string(kOutputName) + ".pfm");
+    ASSERT_EQ(0, pfb->writeToFile(pfbFile.c_str()));
+    const FreeTypeView view = readWithFreeType(pfbFile, {193, 194, 64});
+    EXPECT_EQ(kOutputName, view.psName);
+    const std::vector<std::string> glyphs = {"A", "B", ""};
+    EXPECT_EQ(glyphs, view.glyphs);
+
+    std::unique_ptr<zorRepresentation> pfm(converter.convert(font.get(), ZOR_REP_PFM));
+    ASSERT_NE(nullptr, pfm);
+    ASSERT_EQ(0, static_cast<zorType1PFMRepresentation*>(pfm.get())->writeToFile(pfmFile.c_str()));
+    zorType1PFMParser metrics;
+    std::unique_ptr<zorType1PFMRepresentation> back(metrics.parse(const_cast<char*>(pfmFile.c_str())));
+    ASSERT_NE(nullptr, back);
+    EXPECT_STREQ(kOutputName, back->getPSFontName());
+    EXPECT_EQ(667, back->getUsedCharWidthArray()[193 - 64]);
+    char m[zorUtils::FONT_PATH_SIZE];
+    char f[zorUtils::FONT_PATH_SIZE];
+    ZOR_FONT_TYPE type = ZOR_FONT_AFP;
+    EXPECT_EQ(1, zorUtils::findExternalFontFile((std::string(dir) + "/").c_str(), kOutputName, nullptr, m, f, true,
+                                                true, &type, "C0H200A0", nullptr));
+    EXPECT_EQ(pfmFile, m);
+    EXPECT_EQ(pfbFile, f);
 }
 
 } // namespace
