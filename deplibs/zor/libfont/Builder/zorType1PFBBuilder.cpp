@@ -14,14 +14,8 @@
 
 namespace {
 
-const unsigned int LOG_WARNING = 0x2;
 // Lines of the clear-text part are taken in parts of at most this size.
 const int LINE_MAX = 1024;
-
-const char* orNull(const char* text)
-{
-    return text != nullptr ? text : "(null)";
-}
 
 bool isNameDelimiter(unsigned char c)
 {
@@ -60,18 +54,7 @@ std::string asStringBody(const std::string& name)
     return body;
 }
 
-zorAFPCharMetrics* charMetricsOf(zorFontMetrics* metrics, const char* gcgid)
-{
-    return gcgid != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid)) : nullptr;
-}
-
 } // namespace
-
-void zorType1PFBBuilder::warn(const char* text)
-{
-    if (logStream != nullptr && (logStream->logLevel & LOG_WARNING) != 0)
-        logStream->log("\n%s", text);
-}
 
 std::string zorType1PFBBuilder::fontName(zorAFPFontRepresentation* rep) const
 {
@@ -186,8 +169,8 @@ std::string zorType1PFBBuilder::getEncodingStream(zorAFPFontRepresentation* rep)
 
     const char* spaceId = rep->getSpaceCharGCGID();
     const char* defaultId = rep->getDefCharGCGID();
-    zorAFPCharMetrics* spaceMetrics = charMetricsOf(metrics, spaceId);
-    zorAFPCharMetrics* defaultMetrics = charMetricsOf(metrics, defaultId);
+    zorAFPCharMetrics* spaceMetrics = afpCharMetrics(metrics, spaceId);
+    zorAFPCharMetrics* defaultMetrics = afpCharMetrics(metrics, defaultId);
 
     std::string text = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put } for\n";
     char buffer[1024];
@@ -195,7 +178,7 @@ std::string zorType1PFBBuilder::getEncodingStream(zorAFPFontRepresentation* rep)
         const char* g = ids[c];
         if (g == nullptr)
             continue;
-        zorAFPCharMetrics* m = charMetricsOf(metrics, g);
+        zorAFPCharMetrics* m = afpCharMetrics(metrics, g);
         if (m == nullptr) {
             std::string warning;
             std::snprintf(buffer, sizeof buffer,
@@ -220,7 +203,7 @@ std::string zorType1PFBBuilder::getEncodingStream(zorAFPFontRepresentation* rep)
             }
             if (m == nullptr)
                 failFontSet(charSet, warning.c_str());
-            warn(warning.c_str());
+            logWarning(warning.c_str());
         }
         const char* psName = m->getPSName();
         if (psName == nullptr || *psName == 0)
@@ -232,7 +215,7 @@ std::string zorType1PFBBuilder::getEncodingStream(zorAFPFontRepresentation* rep)
                           "==>CS=%s, Warning! Type1 PFB Font conversion: PostScript name of GCCID %s is not a "
                           "plain name; code point %d stays /.notdef.",
                           charSet, g, (int)c);
-            warn(buffer);
+            logWarning(buffer);
             continue;
         }
         text += "dup " + std::to_string(c) + " /" + psName + " put\n";

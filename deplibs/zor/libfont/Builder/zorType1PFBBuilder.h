@@ -39,7 +39,6 @@ private:
     // The name the font is given: the output font name, else the character
     // set name.
     std::string fontName(zorAFPFontRepresentation* rep) const;
-    void warn(const char* text);
 };
 
 #endif

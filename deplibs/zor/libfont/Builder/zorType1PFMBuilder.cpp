@@ -13,15 +13,9 @@
 
 namespace {
 
-const unsigned int LOG_WARNING = 0x2;
 const char* const COPYRIGHT = "Metrics made from an AFP outline font by Velmora";
 // The device name follows the header and the extended text metrics.
 const uint32_t DEVICE_OFFSET = ZOR_FONT_PFM_HEADER_SIZE + ZOR_FONT_PFM_ETM_SIZE;
-
-const char* orNull(const char* text)
-{
-    return text != nullptr ? text : "(null)";
-}
 
 bool containsWord(const char* text, const char* word)
 {
@@ -49,22 +43,11 @@ zorFontMetrics* metricsOrFail(zorAFPFontRepresentation* rep, void (*fail)(const 
 {
     zorFontMetrics* m = rep->getFontMetrics();
     if (m == nullptr)
-        fail(orNull(rep->getCharacterSetName()), "Font Metrics is NULL");
+        fail(zorFontBuilder::orNull(rep->getCharacterSetName()), "Font Metrics is NULL");
     return m;
 }
 
-zorAFPCharMetrics* charMetricsOf(zorFontMetrics* metrics, const char* gcgid)
-{
-    return gcgid != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid)) : nullptr;
-}
-
 } // namespace
-
-void zorType1PFMBuilder::warn(const char* text)
-{
-    if (logStream != nullptr && (logStream->logLevel & LOG_WARNING) != 0)
-        logStream->log("\n%s", text);
-}
 
 zorRepresentation* zorType1PFMBuilder::build(zorRepresentation* input)
 {
@@ -212,7 +195,7 @@ int zorType1PFMBuilder::buildWidthArray(zorRepresentation* input, short** widths
         const char* g = ids[c];
         if (g == nullptr)
             continue;
-        zorAFPCharMetrics* m = charMetricsOf(metrics, g);
+        zorAFPCharMetrics* m = afpCharMetrics(metrics, g);
         std::string warning;
         if (m == nullptr) {
             std::snprintf(buffer, sizeof buffer,
@@ -220,7 +203,7 @@ int zorType1PFMBuilder::buildWidthArray(zorRepresentation* input, short** widths
                           charSet, g);
             warning = buffer;
             if (spaceId != nullptr && strcasecmp(spaceId, g) != 0) {
-                m = charMetricsOf(metrics, spaceId);
+                m = afpCharMetrics(metrics, spaceId);
                 std::snprintf(buffer, sizeof buffer,
                               m != nullptr ? "Using Char Metrics of Space Char GCCID %s."
                                            : "Char Metrics for Space Char GCCID %s is also not found.",
@@ -228,7 +211,7 @@ int zorType1PFMBuilder::buildWidthArray(zorRepresentation* input, short** widths
                 warning += buffer;
             }
             if (m == nullptr && defaultId != nullptr && strcasecmp(defaultId, g) != 0) {
-                m = charMetricsOf(metrics, defaultId);
+                m = afpCharMetrics(metrics, defaultId);
                 std::snprintf(buffer, sizeof buffer,
                               m != nullptr ? "Using Char Metrics of Default Char GCCID %s."
                                            : "Char Metrics for Default Char GCCID %s is also not found.",
@@ -237,7 +220,7 @@ int zorType1PFMBuilder::buildWidthArray(zorRepresentation* input, short** widths
             }
             if (m == nullptr)
                 failFontSet(rep->getCharacterSetName() != nullptr ? charSet : "NULL", warning.c_str());
-            warn(warning.c_str());
+            logWarning(warning.c_str());
         }
         w[c - first] = (short)m->getWidth(0);
     }

@@ -22,9 +22,6 @@ public:
     // Stores a new array (new[]) of the widths of the used code points
     // through widths and returns its entry count; -1 for a null input.
     int buildWidthArray(zorRepresentation* input, short** widths);
-
-private:
-    void warn(const char* text);
 };
 
 #endif
