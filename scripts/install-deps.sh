@@ -19,8 +19,9 @@ PACKAGES=(
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file
   # TrueType fonts read by the font parser tests, and the reader of their names
   fonts-dejavu-core fonts-liberation python3-fonttools
-  # Type 1 programs laid into outline AFP character sets by the font tests
-  tex-gyre
+  # Type 1 programs laid into outline AFP character sets by the font tests, read and written back
+  # by the PFB and PFM tests, and the reader of their clear text
+  tex-gyre t1utils
   # the signing tests make their certificates and check signatures with the openssl program
   openssl
 )

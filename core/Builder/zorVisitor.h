@@ -363,8 +363,9 @@ public:
                                   float** characterWidths, float factor);
     bool isTextNULL(zorTextObject* text, const char* data, int length);
     bool isTextSuppresed(zorTextObject* text);
-    // A new representation of a TrueType or OpenType file, registered with
-    // the registry; null for other kinds or a file that does not parse.
+    // A new representation of a TrueType or OpenType file, or of the PFM
+    // file of a Type 1 font, registered with the registry; null for other
+    // kinds or a file that does not parse.
     zorFontRepresentation* parseFontFile(char* file, ZOR_FONT_TYPE type, bool parseWidth);
     static int findExternalFontFile(const char* dir, const char* name, zorLinkedList<char>* suffixes,
                                     char* metricFileName, char* fontFileName, bool wantMetrics,

@@ -27,6 +27,7 @@
 #include "zorMappingDef.h"
 #include "zorString.h"
 #include "zorTTFParser.h"
+#include "zorType1PFMParser.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
 
@@ -162,12 +163,13 @@ bool zorVisitor::isTextSuppresed(zorTextObject* text)
 
 zorFontRepresentation* zorVisitor::parseFontFile(char* file, ZOR_FONT_TYPE type, bool parseWidth)
 {
-    // Type 1 fonts are read through their metrics file by the PFM parser,
-    // which the font library does not offer yet.
-    if (file == nullptr || (type != ZOR_FONT_TRUETYPE && type != ZOR_FONT_OPENTYPE))
+    // Type 1 fonts are read through their metrics file (PFM).
+    if (file == nullptr || (type != ZOR_FONT_TRUETYPE && type != ZOR_FONT_OPENTYPE && type != ZOR_FONT_TYPE1))
         return nullptr;
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorTTFParser parser;
+    zorTTFParser trueType;
+    zorType1PFMParser type1;
+    zorFontParser& parser = type == ZOR_FONT_TYPE1 ? static_cast<zorFontParser&>(type1) : trueType;
     parser.setName(file);
     zorIni* ini = pool->getIni();
     parser.setQuietMode(ini != nullptr && ini->isQuiet());

@@ -22,6 +22,7 @@
 #include "zorLogStream.h"
 #include "zorTextObject.h"
 #include "zorToviFontMetric.h"
+#include "zorType1PFMRepresentation.h"
 #include "zorCoordinateSystem.h"
 
 namespace {
@@ -300,3 +301,21 @@ TEST_F(zorVisitorFontsTest, StringWidthFromMetricWidths)
 }
 
 } // namespace
+
+TEST_F(zorVisitorFontsTest, Type1FontsAreReadThroughTheirMetrics)
+{
+    std::string pfm = std::string(VMR_TEST_DATA_DIR) + "/fonts/qhvr.pfm";
+    zorFontRepresentation* rep = v.parseFontFile(&pfm[0], ZOR_FONT_TYPE1, false);
+    ASSERT_NE(nullptr, rep);
+    ASSERT_EQ(ZOR_REP_PFM, rep->getType());
+    EXPECT_STREQ("TeXGyreHeros-Regular", static_cast<zorType1PFMRepresentation*>(rep)->getPSFontName());
+    EXPECT_EQ(-1, rep->getFirstUsedChar()); // widths not asked for
+    // A damaged file falls back to no font.
+    std::vector<unsigned char> bad(300, 0);
+    bad[2] = 1;     // dfSize
+    bad[139] = 100; // dfDriverInfo, with dfSizeFields not 30
+    ASSERT_TRUE(vmrWriteFile(path("bad.pfm"), bad));
+    std::string badPath = path("bad.pfm");
+    EXPECT_EQ(nullptr, v.parseFontFile(&badPath[0], ZOR_FONT_TYPE1, true));
+    EXPECT_EQ(nullptr, v.parseFontFile(&pfm[0], ZOR_FONT_PFB, true));
+}

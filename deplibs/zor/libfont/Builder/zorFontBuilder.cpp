@@ -3,6 +3,9 @@
 #include <climits>
 #include <cmath>
 
+#include "zorException.h"
+#include "zorFontMetrics.h"
+#include "zorLogStream.h"
 #include "zorUtils.h"
 
 zorFontBuilder::zorFontBuilder() : logStream(nullptr), quiet(false), opFontName(nullptr) {}
@@ -15,6 +18,29 @@ zorFontBuilder::~zorFontBuilder()
 void zorFontBuilder::setOPFontName(const char* name)
 {
     opFontName = zorUtils::copyText(opFontName, name);
+}
+
+void zorFontBuilder::failFontSet(const char* charSetName, const char* reason)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                           charSetName != nullptr ? charSetName : "(null)", reason);
+}
+
+const char* zorFontBuilder::orNull(const char* text)
+{
+    return text != nullptr ? text : "(null)";
+}
+
+zorAFPCharMetrics* zorFontBuilder::afpCharMetrics(zorFontMetrics* metrics, const char* gcgid)
+{
+    return gcgid != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid)) : nullptr;
+}
+
+void zorFontBuilder::logWarning(const char* text) const
+{
+    // Bit 2 of the log level: warnings.
+    if (logStream != nullptr && (logStream->logLevel & 0x2) != 0)
+        logStream->log("\n%s", text);
 }
 
 int zorFontBuilder::truncateToInt(double v)

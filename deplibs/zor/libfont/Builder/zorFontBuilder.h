@@ -6,6 +6,8 @@
 #ifndef ZORFONTBUILDER_H
 #define ZORFONTBUILDER_H
 
+class zorAFPCharMetrics;
+class zorFontMetrics;
 class zorLogStream;
 class zorRepresentation;
 
@@ -39,8 +41,18 @@ public:
     static int roundToInt(double v);
     // The same without rounding (towards zero).
     static int truncateToInt(double v);
+    // The text, or "(null)" for none.
+    static const char* orNull(const char* text);
+    // The AFP character metrics of a GCGID, or null (also for no GCGID).
+    static zorAFPCharMetrics* afpCharMetrics(zorFontMetrics* metrics, const char* gcgid);
 
 protected:
+    // E114 ("Error while setting font. CharsetName: %s Reason: %s") for the
+    // character set name ("(null)" for none) and the reason.
+    [[noreturn]] static void failFontSet(const char* charSetName, const char* reason);
+    // Logs "\n" and the text when the log stream asks for warnings.
+    void logWarning(const char* text) const;
+
     zorLogStream* logStream;
     bool quiet;
     char* opFontName;

@@ -11,4 +11,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFRepresentation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFMRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFBRepresentation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFMRepresentation.cpp
 )

@@ -6,5 +6,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFCMapParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFGlyphParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTTFParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFBParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFMParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontFileType.cpp
 )

@@ -9,5 +9,7 @@ vmr_test_suite(test_libfont_parser
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserOutlineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontParserRasterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFBParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorType1PFMParserTest.cpp
 )
 target_link_libraries(test_libfont_parser PRIVATE PkgConfig::FREETYPE)

@@ -21,6 +21,12 @@ TEST_F(zorFontFileTypeTest, KindsFromLeadingBytes)
     badPfm[140] = 0xFF;
     std::vector<unsigned char> shortPfb = vmrPfbBytes(false);
     shortPfb.resize(200); // too short for the Type 1 probe
+    std::vector<unsigned char> pfb249 = vmrPfbBytes(true);
+    pfb249.resize(249);
+    auto dataFile = [](const char* name) {
+        const std::string text = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/" + name);
+        return std::vector<unsigned char>(text.begin(), text.end());
+    };
     const struct {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -35,6 +41,10 @@ TEST_F(zorFontFileTypeTest, KindsFromLeadingBytes)
         {"seg.pfb", vmrPfbBytes(true), 0, ZOR_FONT_PFB},
         {"plain.pfb", vmrPfbBytes(false), 0, ZOR_FONT_PFB},
         {"short.pfb", shortPfb, 0, ZOR_FONT_UNKNOWN},
+        {"249.pfb", pfb249, 0, ZOR_FONT_UNKNOWN},
+        {"qhvr.pfb", dataFile("qhvr.pfb"), 0, ZOR_FONT_PFB},
+        // fontforge writes the device name at 147, not where the probe looks.
+        {"qhvr.pfm", dataFile("qhvr.pfm"), 0, ZOR_FONT_UNKNOWN},
         {"m.pfm", vmrPfmBytes(), 0, ZOR_FONT_PFM},
         {"bad.pfm", badPfm, 0, ZOR_FONT_UNKNOWN},
         {"text.ttf", textual, 0, ZOR_FONT_UNKNOWN},
