@@ -589,6 +589,53 @@ TEST_F(IOCADecoderTest, BrokenMMRPlanes)
     EXPECT_EQ(failed, failure(bandSegmentOf(width, height, 0x01, 1, {noise, noise, noise, noise})));
 }
 
+// Four uncompressed 8-bit planes re-encoded as one JPEG: djpeg reads the
+// joined RGB picture back, within JPEG's tolerance.
+TEST(IOCABandHandler, PlanesJoinIntoAJPEG)
+{
+    const int width = 16, height = 8;
+    std::vector<Bytes> planes(4, Bytes(width * height));
+    for (int i = 0; i < width * height; ++i) {
+        planes[0][i] = static_cast<unsigned char>(i * 2);
+        planes[1][i] = static_cast<unsigned char>(255 - i);
+        planes[2][i] = static_cast<unsigned char>((i % width) * 16);
+        planes[3][i] = static_cast<unsigned char>((i / width) * 8);
+    }
+    _zorImgInfo info;
+    info.Width = width;
+    info.Height = height;
+    info.BitsPerPixel = 32;
+    info.BitsPerSample = 8;
+    info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    info.XResolution = info.YResolution = 300;
+    zorImgParamValue params[ZORIMG_PARAM_COUNT];
+    std::memset(params, 0, sizeof params);
+    params[ZORIMG_PARAM_COLOR_SPACE].IntValue = ZORIMG_COLORSPACE_RGB;
+    params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 100;
+    zorImgBufferIOStream stream("jpeg", ZORIMG_SRM_OPRN_WRITE);
+    {
+        zorImgIOCACMYKHandler handler(&stream);
+        handler.setSource(&info, planes[0].data(), planes[0].size(), planes[1].data(), planes[1].size(),
+                          planes[2].data(), planes[2].size(), planes[3].data(), planes[3].size());
+        handler.convert(ZORIMG_ENCODETYPE_JPEG, params);
+    }
+    Bytes jpeg = imgStreamData(stream);
+    std::string path = ::testing::TempDir() + "iocajoined.jpg";
+    ASSERT_TRUE(vmrWriteFile(path, jpeg));
+    std::string ppm = imgRun("djpeg -pnm '" + path + "'");
+    std::remove(path.c_str());
+    std::string head = "P6\n16 8\n255\n";
+    ASSERT_EQ(head, ppm.substr(0, head.size()));
+    int worst = 0;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 3; ++c) {
+            int expected = ((255 - planes[static_cast<size_t>(c)][i]) * (255 - planes[3][i]) * 2 / 255 + 1) / 2;
+            int got = static_cast<unsigned char>(ppm[head.size() + static_cast<size_t>(i) * 3 + c]);
+            worst = std::max(worst, std::abs(expected - got));
+        }
+    EXPECT_LE(worst, 4);
+}
+
 TEST(IOCABandHandler, PixelsOfJoinedPlanes)
 {
     zorImgIOCACMYKHandler cmyk(nullptr);
