@@ -24,7 +24,29 @@ namespace {
 class IOCADecoderTest : public ::testing::Test {
 protected:
     void SetUp() override { std::memset(params, 0, sizeof params); }
-    void TearDown() override { zorImgProcessor::setGetWidthFromData(true); }
+    void TearDown() override
+    {
+        zorImgProcessor::setGetWidthFromData(true);
+        if (tempPathSet)
+            zorImgProcessor::setTempPath(savedTempPath.empty() ? nullptr : savedTempPath.c_str());
+    }
+    // Debug files are written only with a temporary folder known.
+    void useTempPath()
+    {
+        savedTempPath = zorImgProcessor::getTempPath() != nullptr ? zorImgProcessor::getTempPath() : "";
+        tempPathSet = true;
+        zorImgProcessor::setTempPath(::testing::TempDir().c_str());
+    }
+    // Where the run's debug folder keeps name; an older copy is removed.
+    static std::string freshDebugFile(const char* name)
+    {
+        std::unique_ptr<char[]> path(zorImgUtils::getDebugFilePath(name));
+        std::string text = path ? std::string(path.get()) : std::string();
+        std::remove(text.c_str());
+        return text;
+    }
+    std::string savedTempPath;
+    bool tempPathSet = false;
     void widthFromData(bool on) { zorImgProcessor::setGetWidthFromData(on); }
     std::unique_ptr<zorImgIOCADecoder> open(Bytes& segment)
     {
@@ -184,6 +206,20 @@ TEST_F(IOCADecoderTest, G4SegmentAndWidths)
     EXPECT_EQ(300, decoder->getInfo()->YResolution);
     decoder->decode(params);
     EXPECT_EQ(page, rowsOf(decoder->getDIBBuffer(), page.size()));
+
+    // At log level 3 the synthetic TIFF files and the bitmap land in the
+    // run's debug folder.
+    useTempPath();
+    std::string probe = freshDebugFile("iocag3g4d.tif"), tif = freshDebugFile("noname.tif"),
+                dib = freshDebugFile("noname.dib");
+    {
+        imgCaptureLogger log(ZORIMG_LOGLEVEL(3));
+        open(segment)->decode(params);
+    }
+    for (const std::string& file : {probe, tif})
+        EXPECT_NE(std::string::npos, imgRun("tiffinfo '" + file + "'").find("Image Width: 320 Image Length: 240"))
+            << file;
+    EXPECT_EQ(40u + 8u + page.size(), vmrReadFile(dib).size());
 
     // Declared 1,700 wide, a RIDIC row is 1,704 pixels.
     segment[12] = 0x06;
@@ -423,21 +459,14 @@ TEST_F(IOCADecoderTest, CMYKPlanesAtLowerQuality)
     auto best = open(segment);
     best->decode(params);
 
-    std::string saved = zorImgProcessor::getTempPath() != nullptr ? zorImgProcessor::getTempPath() : "";
-    zorImgProcessor::setTempPath(::testing::TempDir().c_str());
-    auto debugFile = [](const char* name) {
-        std::unique_ptr<char[]> path(zorImgUtils::getDebugFilePath(name));
-        return path ? std::string(path.get()) : std::string();
-    };
-    for (const char* name : {"c.jpeg", "kr.jpeg", "k.raw"})
-        std::remove(debugFile(name).c_str());
+    useTempPath();
+    std::string given = freshDebugFile("c.jpeg"), again = freshDebugFile("kr.jpeg"), rows = freshDebugFile("k.raw");
     params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 40;
     auto reduced = open(segment);
     {
         imgCaptureLogger log(ZORIMG_LOGLEVEL(3));
         reduced->decode(params);
     }
-    zorImgProcessor::setTempPath(saved.empty() ? nullptr : saved.c_str());
     EXPECT_EQ(params[ZORIMG_PARAM_COLOR_SPACE].IntValue, 1);
 
     _zorImgDIB* a = best->getDIBBuffer();
@@ -456,12 +485,9 @@ TEST_F(IOCADecoderTest, CMYKPlanesAtLowerQuality)
     EXPECT_GT(worst, 0);
     EXPECT_LT(total / static_cast<long>(size), 8);
 
-    std::string given = vmrReadFile(debugFile("c.jpeg"));
-    std::string again = vmrReadFile(debugFile("kr.jpeg"));
-    ASSERT_GT(again.size(), 2u);
-    EXPECT_EQ("\xFF\xD8", again.substr(0, 2));
-    EXPECT_GT(given.size(), 2u);
-    EXPECT_EQ(711u * 497u, vmrReadFile(debugFile("k.raw")).size());
+    EXPECT_EQ("\xFF\xD8", vmrReadFile(again).substr(0, 2));
+    EXPECT_EQ("\xFF\xD8", vmrReadFile(given).substr(0, 2));
+    EXPECT_EQ(711u * 497u, vmrReadFile(rows).size());
 }
 
 // Apache FOP's IOCA images (tests/data/ioca/NOTICE): a PNG as 1-bit and
