@@ -295,6 +295,10 @@ void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamVa
     case 24:
     case 25: raise(MSG_NOT_IMPLEMENTED, "convert", handler);
     default: {
+        // The encoder takes the whole bitmap's room at once: a size the
+        // planes declare is held to the bitmap cap before that.
+        uint64_t rows = static_cast<uint64_t>(output->Height > 0 ? output->Height : 0);
+        zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(rowBytes) * rows + 4u * 256u + 40u, handler);
         zorImgDIBEncoder* dibEncoder = new zorImgDIBEncoder(outputStream);
         encoder.reset(dibEncoder);
         dibEncoder->initialize(params, output);

@@ -585,6 +585,10 @@ TEST_F(IOCADecoderTest, CMYKBandTiles)
     auto eight = open(flat);
     eight->decode(params);
     EXPECT_EQ(Bytes({0, 255, 255, 0, 0, 0}), rowsOf(eight->getDIBBuffer(), 6));
+
+    // A size far beyond its planes is refused before any room is taken.
+    Bytes huge = bandSegmentOf(65535, 65535, 0x03, 8, {{1}, {2}, {3}, {4}});
+    EXPECT_EQ("ZIL021", failure(huge).substr(0, 6));
 }
 
 // An IBM MMR plane that breaks off: its rows stand only when the caller
