@@ -1,16 +1,24 @@
 #include "zorImgIOCABandHandler.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "zorIOCAInternal.h"
+#include "zorImgDIBDecoder.h"
 #include "zorImgDIBEncoder.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
 #include "zorImgException.h"
 #include "zorImgFlateEncoder.h"
+#include "zorImgIOStream.h"
 #include "zorImgJPEGDecoder.h"
 #include "zorImgJPEGEncoder.h"
+#include "zorImgLogger.h"
+#include "zorImgProcessor.h"
 #include "zorImgRawDataDecoder.h"
 #include "zorImgTIFFDecoder.h"
 #include "zorImgTIFFProcessor.h"
@@ -28,12 +36,76 @@ int intParameter(const zorImgParamValue* params, ZORIMG_PARAM id, int fallback)
     return params != nullptr ? params[id].IntValue : fallback;
 }
 
+const char* const CMYK_LETTERS[4] = {"c", "m", "y", "k"};
+const char* const CMYK_NAMES[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+const char* const RGB_LETTERS[4] = {"r", "g", "b", nullptr};
+const char* const RGB_NAMES[4] = {"Red", "Green", "Blue", nullptr};
+
+// Puts a parameter back when the step that changed it ends, also by an
+// exception.
+class zorParameterRestore {
+public:
+    zorParameterRestore(zorImgParamValue* params, ZORIMG_PARAM id, int value)
+        : cell(&params[id]), saved(params[id].IntValue)
+    {
+        cell->IntValue = value;
+    }
+    ~zorParameterRestore() { cell->IntValue = saved; }
+    zorParameterRestore(const zorParameterRestore&) = delete;
+    zorParameterRestore& operator=(const zorParameterRestore&) = delete;
+
+private:
+    zorImgParamValue* cell;
+    int saved;
+};
+
 } // namespace
 
 zorImgIOCABandHandler::zorImgIOCABandHandler(zorImgIOStream* stream, int planes)
     : outputStream(stream), imageInfo(nullptr), planeCount(planes), planeData{}, planeLength{}, planeDecoder{},
-      ownsPlanes(false)
+      ownsPlanes(false), planeLetters(nullptr), planeNames(nullptr)
 {
+}
+
+bool zorImgIOCABandHandler::ignoresErrors(const zorImgParamValue* params)
+{
+    if (params != nullptr)
+        return params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue == 1;
+    return zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR) == 1;
+}
+
+bool zorImgIOCABandHandler::isDumping()
+{
+    zorImgLogger* log = zorImgLogger::getLibraryLogger();
+    return log != nullptr && log->getLogLevel() == 3 && zorImgProcessor::getTempPath() != nullptr;
+}
+
+void zorImgIOCABandHandler::writeDebugFile(const char* name, const unsigned char* data, unsigned long length)
+{
+    if (!isDumping() || data == nullptr)
+        return;
+    // In this run's own debug folder, never under a guessable name in a
+    // shared one.
+    std::unique_ptr<char[]> path(zorImgUtils::getDebugFilePath(name));
+    if (path)
+        zorImgUtils::writeFile(path.get(), data, length);
+}
+
+void zorImgIOCABandHandler::writeDebugFile(const char* name, const _zorImgDIB* dib)
+{
+    if (!isDumping() || dib == nullptr)
+        return;
+    std::unique_ptr<char[]> path(zorImgUtils::getDebugFilePath(name));
+    if (path)
+        zorImgDIBUtils::writeDIB(path.get(), dib);
+}
+
+void zorImgIOCABandHandler::dumpPlanes(const char* suffix) const
+{
+    if (!isDumping() || planeLetters == nullptr)
+        return;
+    for (int i = 0; i < planeCount; ++i)
+        writeDebugFile((std::string(planeLetters[i]) + suffix).c_str(), planeData[i], planeLength[i]);
 }
 
 zorImgIOCABandHandler::~zorImgIOCABandHandler()
@@ -44,16 +116,59 @@ zorImgIOCABandHandler::~zorImgIOCABandHandler()
 
 void zorImgIOCABandHandler::cleanup()
 {
+    // The decoders first: they read the planes and bitmaps in place.
+    for (int i = 0; i < 4; ++i) {
+        delete planeDecoder[i];
+        planeDecoder[i] = nullptr;
+    }
+    for (_zorImgDIB* bitmap : mmrBitmaps)
+        delete bitmap;
+    mmrBitmaps.clear();
     for (int i = 0; i < 4; ++i) {
         if (ownsPlanes) {
             delete[] planeData[i];
             planeData[i] = nullptr;
             planeLength[i] = 0;
         }
-        delete planeDecoder[i];
-        planeDecoder[i] = nullptr;
     }
     ownsPlanes = false;
+}
+
+zorImgDecoder* zorImgIOCABandHandler::createDecoderForMMR(const char* planeName, unsigned char* data,
+                                                         unsigned long length, zorImgParamValue* params)
+{
+    if (imageInfo == nullptr)
+        return nullptr;
+    if (imageInfo->Width <= 0 || imageInfo->Height <= 0 || data == nullptr)
+        raise(51, "CMYK");
+    tagBITMAPINFOHEADER* header = nullptr;
+    zorImgDIBUtils::createDIBHeader(static_cast<unsigned long>(imageInfo->Width),
+                                    static_cast<unsigned long>(imageInfo->Height), 1, imageInfo->XResolution,
+                                    imageInfo->YResolution, &header);
+    std::unique_ptr<tagBITMAPINFOHEADER> ownedHeader(header);
+    if (header == nullptr)
+        return nullptr;
+    bool ignoreErrors = ignoresErrors(params);
+    std::unique_ptr<_zorImgDIB> bitmap(zorImgDIBUtils::createDIB(header, 2, nullptr, 0));
+    uint64_t written = 0;
+    int64_t rows = 0;
+    int rc = decodeIBMMMR(data, length, "IBMMMR", static_cast<uint32_t>(imageInfo->Width),
+                          static_cast<uint32_t>(imageInfo->Height), imageInfo->FillOrder, bitmap->Bits, &written,
+                          ignoreErrors, &rows);
+    if (rc != 1) {
+        // A plane is used as far as it was decoded only when the caller
+        // accepts partial images and there is something to show.
+        if (!ignoreErrors || rows <= 0 || rows >= imageInfo->Height)
+            raise(51, "CMYK");
+        bitmap->Header->biHeight = static_cast<int32_t>(rows);
+        bitmap->Header->biSizeImage =
+            static_cast<uint32_t>((static_cast<int64_t>(bitmap->Header->biWidth) + 7) / 8 * rows);
+    }
+    writeDebugFile((std::string(planeName != nullptr ? planeName : "plane") + ".dib").c_str(), bitmap.get());
+    unsigned long blockLength = zorImgDIBUtils::getDIBDataLength(bitmap.get());
+    mmrBitmaps.push_back(bitmap.get());
+    _zorImgDIB* kept = bitmap.release();
+    return new zorImgDIBDecoder(kept->Buffer, blockLength);
 }
 
 void zorImgIOCABandHandler::prefixTIFFHeader(int xResolution, int yResolution, unsigned char* data,
@@ -91,22 +206,32 @@ bool zorImgIOCABandHandler::createPlaneDecoders(zorImgParamValue* params, int pl
     case ZORIMG_COMPRESSION_LZW:
     case ZORIMG_COMPRESSION_G4: {
         // The planes become synthetic TIFF files of the handler's own.
-        unsigned char* made[4] = {};
+        std::unique_ptr<unsigned char[]> made[4];
         unsigned long madeLength[4] = {};
-        for (int i = 0; i < planeCount; ++i)
-            prefixTIFFHeader(xResolution, yResolution, planeData[i], planeLength[i], &made[i], &madeLength[i]);
         for (int i = 0; i < planeCount; ++i) {
-            planeData[i] = made[i];
+            unsigned char* joined = nullptr;
+            prefixTIFFHeader(xResolution, yResolution, planeData[i], planeLength[i], &joined, &madeLength[i]);
+            made[i].reset(joined);
+        }
+        for (int i = 0; i < planeCount; ++i) {
+            planeData[i] = made[i].release();
             planeLength[i] = madeLength[i];
         }
         ownsPlanes = true;
+        dumpPlanes(".tif");
         for (int i = 0; i < planeCount; ++i)
             planeDecoder[i] = new zorImgTIFFDecoder(planeData[i], planeLength[i]);
         return true;
     }
     case ZORIMG_COMPRESSION_JPEG:
+        dumpPlanes(".jpeg");
         for (int i = 0; i < planeCount; ++i)
             planeDecoder[i] = new zorImgJPEGDecoder(planeData[i], planeLength[i]);
+        return true;
+    case ZORIMG_COMPRESSION_IBM_MMR:
+        for (int i = 0; i < planeCount; ++i)
+            planeDecoder[i] = createDecoderForMMR(planeNames != nullptr ? planeNames[i] : "plane", planeData[i],
+                                                  planeLength[i], params);
         return true;
     case ZORIMG_COMPRESSION_UNCOMPRESSED: {
         _zorImgInfo plane;
@@ -170,6 +295,10 @@ void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamVa
     case 24:
     case 25: raise(MSG_NOT_IMPLEMENTED, "convert", handler);
     default: {
+        // The encoder takes the whole bitmap's room at once: a size the
+        // planes declare is held to the bitmap cap before that.
+        uint64_t rows = static_cast<uint64_t>(output->Height > 0 ? output->Height : 0);
+        zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(rowBytes) * rows + 4u * 256u + 40u, handler);
         zorImgDIBEncoder* dibEncoder = new zorImgDIBEncoder(outputStream);
         encoder.reset(dibEncoder);
         dibEncoder->initialize(params, output);
@@ -179,21 +308,41 @@ void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamVa
         break;
     }
     }
-    int lineSize = planeDecoder[planeCount - 1]->getScanLineSize();
-    if (lineSize <= 0)
-        raise(51, kind);
-    std::vector<std::vector<unsigned char>> rows(static_cast<size_t>(planeCount),
-                                                 std::vector<unsigned char>(static_cast<size_t>(lineSize), 0));
-    unsigned char* rowPointers[4] = {};
-    for (int i = 0; i < planeCount; ++i)
-        rowPointers[i] = rows[static_cast<size_t>(i)].data();
-    std::vector<unsigned char> out(rowBytes + 1, 0);
     _zorImgInfo* planeInfo = planeDecoder[planeCount - 1]->getInfo();
+    unsigned int width = static_cast<unsigned int>(planeInfo->Width > 0 ? planeInfo->Width : 0);
+    // Each plane's row holds what its own decoder writes and what the join
+    // reads: planes of one image may still disagree on their size.
+    std::vector<std::vector<unsigned char>> rows;
+    rows.reserve(static_cast<size_t>(planeCount));
+    unsigned char* rowPointers[4] = {};
+    size_t lineSizes[4] = {};
+    for (int i = 0; i < planeCount; ++i) {
+        int lineSize = planeDecoder[i]->getScanLineSize();
+        if (lineSize <= 0)
+            raise(51, kind);
+        lineSizes[i] = static_cast<size_t>(lineSize);
+        rows.emplace_back(std::max(lineSizes[i], static_cast<size_t>(planeRowBytes(width))) + 1, 0);
+        rowPointers[i] = rows.back().data();
+    }
+    // The planes' rows as read, one raw file per plane in the debug folder.
+    std::vector<std::unique_ptr<FILE, int (*)(FILE*)>> dumps;
+    if (isDumping() && planeLetters != nullptr)
+        for (int i = 0; i < planeCount; ++i) {
+            std::unique_ptr<char[]> path(
+                zorImgUtils::getDebugFilePath((std::string(planeLetters[i]) + ".raw").c_str()));
+            dumps.emplace_back(path ? std::fopen(path.get(), "wb") : nullptr, [](FILE* f) {
+                return f != nullptr ? std::fclose(f) : 0;
+            });
+        }
+    std::vector<unsigned char> out(rowBytes + 1, 0);
     for (int row = 0; row < planeInfo->Height; ++row) {
         if (!readPlaneRows(rowPointers))
             raise(51, kind);
+        for (size_t i = 0; i < dumps.size(); ++i)
+            if (dumps[i])
+                std::fwrite(rowPointers[i], 1, lineSizes[i], dumps[i].get());
         std::memset(out.data(), 0, out.size());
-        convertRow(static_cast<unsigned int>(planeInfo->Width), rowPointers, out.data());
+        convertRow(width, rowPointers, out.data());
         encoder->writeLine(out.data(), rowBytes);
         for (auto& r : rows)
             std::memset(r.data(), 0, r.size());
@@ -210,6 +359,8 @@ void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamVa
 zorImgIOCACMYKHandler::zorImgIOCACMYKHandler(zorImgIOStream* stream)
     : zorImgIOCABandHandler(stream, 4), colorSpace(ZORIMG_COLORSPACE_GRAYSCALE)
 {
+    planeLetters = CMYK_LETTERS;
+    planeNames = CMYK_NAMES;
 }
 
 zorImgIOCACMYKHandler::~zorImgIOCACMYKHandler() = default;
@@ -243,6 +394,8 @@ void zorImgIOCACMYKHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamVal
     try {
         if (!createPlaneDecoders(params, bilevel ? 1 : 8))
             raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA CMYK", zorImgUtils::getCompressionName(imageInfo->Compression));
+        if (!bilevel && params != nullptr && params[ZORIMG_PARAM_JPEG_QUALITY].IntValue <= 99)
+            reduceQuality(params);
         colorSpace = static_cast<ZORIMG_COLORSPACE>(space);
         _zorImgInfo* black = planeDecoder[3]->getInfo();
         _zorImgInfo output;
@@ -282,6 +435,76 @@ void zorImgIOCACMYKHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamVal
         throw;
     }
     cleanup();
+}
+
+void zorImgIOCACMYKHandler::reduceQuality(zorImgParamValue* params)
+{
+    if (params == nullptr)
+        return;
+    for (int i = 0; i < 4; ++i)
+        if (planeDecoder[i] == nullptr)
+            return;
+    std::unique_ptr<unsigned char[]> jpeg[4];
+    unsigned long jpegLength[4] = {};
+    {
+        // Each plane is a grey picture of its own; never a palette.
+        zorParameterRestore grey(params, ZORIMG_PARAM_COLOR_SPACE, ZORIMG_COLORSPACE_GRAYSCALE);
+        zorParameterRestore noPalette(params, ZORIMG_PARAM_DECODE_PALETTE_AS_RGB, 0);
+        for (int i = 0; i < 4; ++i) {
+            unsigned char* data = nullptr;
+            convertToJPEG(planeDecoder[i], &data, &jpegLength[i], params);
+            jpeg[i].reset(data);
+        }
+    }
+    // The old decoders read the old planes in place: both go before the new
+    // planes take their places.
+    for (int i = 0; i < 4; ++i) {
+        planeDecoder[i]->finalize();
+        delete planeDecoder[i];
+        planeDecoder[i] = nullptr;
+        if (ownsPlanes)
+            delete[] planeData[i];
+        planeData[i] = jpeg[i].release();
+        planeLength[i] = jpegLength[i];
+    }
+    ownsPlanes = true;
+    dumpPlanes("r.jpeg");
+    for (int i = 0; i < 4; ++i)
+        planeDecoder[i] = new zorImgJPEGDecoder(planeData[i], planeLength[i]);
+}
+
+void zorImgIOCACMYKHandler::convertToJPEG(zorImgDecoder* decoder, unsigned char** data, unsigned long* length,
+                                          zorImgParamValue* params)
+{
+    *data = nullptr;
+    *length = 0;
+    if (decoder == nullptr)
+        return;
+    _zorImgInfo* plane = decoder->getInfo();
+    int lineSize = decoder->getScanLineSize();
+    if (plane == nullptr || lineSize <= 0)
+        raise(51, "CMYK-1");
+    zorImgBufferIOStream stream("convertToJPEG", ZORIMG_SRM_OPRN_WRITE);
+    zorImgJPEGEncoder encoder(&stream);
+    encoder.initialize(params, plane);
+    // The encoder reads a whole grey row of the plane's width.
+    size_t rowSize = std::max(static_cast<size_t>(lineSize), static_cast<size_t>(plane->Width > 0 ? plane->Width : 0));
+    std::vector<unsigned char> row(rowSize + 1, 0);
+    for (int r = 0; r < plane->Height; ++r) {
+        if (decoder->readNextLine(row.data()) != 1) {
+            encoder.cleanup();
+            raise(51, "CMYK-1");
+        }
+        encoder.writeLine(row.data(), static_cast<unsigned long>(lineSize));
+        std::memset(row.data(), 0, row.size());
+    }
+    encoder.finalize();
+    stream.getData(data, length, false);
+}
+
+unsigned long zorImgIOCACMYKHandler::planeRowBytes(unsigned int width) const
+{
+    return imageInfo != nullptr && imageInfo->BitsPerPixel == 4 ? (width + 7) / 8 : width;
 }
 
 void zorImgIOCACMYKHandler::convertRow(unsigned int width, unsigned char** planes, unsigned char* output)
@@ -327,6 +550,8 @@ void zorImgIOCACMYKHandler::convertLine(unsigned int width, int bitsPerPixel, ZO
 zorImgIOCARGBHandler::zorImgIOCARGBHandler(zorImgIOStream* stream)
     : zorImgIOCABandHandler(stream, 3), colorSpace(ZORIMG_COLORSPACE_RGB)
 {
+    planeLetters = RGB_LETTERS;
+    planeNames = RGB_NAMES;
 }
 
 zorImgIOCARGBHandler::~zorImgIOCARGBHandler() = default;
@@ -356,7 +581,9 @@ void zorImgIOCARGBHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamValu
     if (imageInfo == nullptr)
         return;
     try {
-        if (imageInfo->Compression == ZORIMG_COMPRESSION_G4 || !createPlaneDecoders(params, 8))
+        // Three-band images come as 8-bit planes, never bilevel ones.
+        if (imageInfo->Compression == ZORIMG_COMPRESSION_G4 || imageInfo->Compression == ZORIMG_COMPRESSION_IBM_MMR ||
+            !createPlaneDecoders(params, 8))
             raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA RGB", zorImgUtils::getCompressionName(imageInfo->Compression));
         colorSpace = static_cast<ZORIMG_COLORSPACE>(space);
         _zorImgInfo* red = planeDecoder[0]->getInfo();

@@ -6,6 +6,7 @@
 #define ZORIMGIOCABANDHANDLER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "zorImgRecords.h"
 
@@ -26,6 +27,21 @@ public:
     // G4, none otherwise.
     void prefixTIFFHeader(int xResolution, int yResolution, unsigned char* data, unsigned long length,
                           unsigned char** result, unsigned long* resultLength);
+    // A decoder over one IBM MMR plane, decoded into a one-bit bitmap that
+    // the handler keeps until cleanup. Rows decoded before an error are
+    // kept when the parameters ignore decompression errors; otherwise, or
+    // with no row, message 51 after the handler has let go of everything.
+    zorImgDecoder* createDecoderForMMR(const char* planeName, unsigned char* data, unsigned long length,
+                                       zorImgParamValue* params);
+
+    // "Ignore Decompression Error" of the caller's parameters, or of the
+    // library's when the caller gives none.
+    static bool ignoresErrors(const zorImgParamValue* params);
+    // At log level 3 with a temporary folder, the IOCA decoding's
+    // intermediate data land in the run's debug folder under name.
+    static bool isDumping();
+    static void writeDebugFile(const char* name, const unsigned char* data, unsigned long length);
+    static void writeDebugFile(const char* name, const _zorImgDIB* dib);
 
 protected:
     // A decoder per plane by the image's compression; false when the
@@ -41,6 +57,10 @@ protected:
                   const _zorRGBQuad* table, int tableSize, unsigned long rowBytes, const char* kind,
                   const char* handler);
     virtual void convertRow(unsigned int width, unsigned char** planes, unsigned char* output) = 0;
+    // Bytes of each plane row that convertRow reads for width pixels.
+    virtual unsigned long planeRowBytes(unsigned int width) const = 0;
+    // Writes every plane, named by its letter and suffix, as a debug file.
+    void dumpPlanes(const char* suffix) const;
     void cleanup();
 
     zorImgIOStream* outputStream;
@@ -50,6 +70,11 @@ protected:
     unsigned long planeLength[4];
     zorImgDecoder* planeDecoder[4];
     bool ownsPlanes;
+    // Debug names: one letter per plane, and the IBM MMR plane names.
+    const char* const* planeLetters;
+    const char* const* planeNames;
+    // The IBM MMR planes' bitmaps, read in place by their decoders.
+    std::vector<_zorImgDIB*> mmrBitmaps;
 };
 
 class zorImgIOCACMYKHandler : public zorImgIOCABandHandler {
@@ -65,9 +90,17 @@ public:
     // space's pixels.
     void convertLine(unsigned int width, int bitsPerPixel, ZORIMG_COLORSPACE colorSpace, unsigned char* cyan,
                      unsigned char* magenta, unsigned char* yellow, unsigned char* black, unsigned char* output);
+    // Encodes each 8-bit plane again as a grey JPEG at the parameters'
+    // JPEG quality, and reads the planes from those from then on.
+    void reduceQuality(zorImgParamValue* params);
+    // The rows of decoder as a grey JPEG (new[]); message 51 with
+    // "CMYK-1" when a row cannot be read.
+    void convertToJPEG(zorImgDecoder* decoder, unsigned char** data, unsigned long* length,
+                       zorImgParamValue* params);
 
 private:
     void convertRow(unsigned int width, unsigned char** planes, unsigned char* output) override;
+    unsigned long planeRowBytes(unsigned int width) const override;
     ZORIMG_COLORSPACE colorSpace;
 };
 
@@ -84,6 +117,7 @@ public:
 
 private:
     void convertRow(unsigned int width, unsigned char** planes, unsigned char* output) override;
+    unsigned long planeRowBytes(unsigned int width) const override { return width; }
     ZORIMG_COLORSPACE colorSpace;
 };
 

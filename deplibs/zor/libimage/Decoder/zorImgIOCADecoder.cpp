@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zioca.h"
@@ -79,15 +80,6 @@ _zorImgDIB* adoptLibraryBitmap(const _zorDIB* bitmap, bool alignWidth)
     _zorImgDIB* dib = nullptr;
     zorImgDIBUtils::copyDIB(&dib, block);
     return dib;
-}
-
-// "Ignore Decompression Error" of the caller's parameters, or of the
-// library's when the caller gives none.
-bool ignoresErrors(const zorImgParamValue* params)
-{
-    if (params != nullptr)
-        return params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue == 1;
-    return zorImgProcessor::getGlobalParameterAsByte(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR) == 1;
 }
 
 // A libtiff failure left pending by rows that were given up on.
@@ -540,6 +532,7 @@ int zorImgIOCADecoder::getWidthFromDataForG3G4(_zorImgInfo* d, unsigned char* da
         return d->Width;
     unsigned long joinedLength = 0;
     std::unique_ptr<unsigned char[]> joined(joinTIFF(d, data, length, &joinedLength));
+    zorImgIOCABandHandler::writeDebugFile("iocag3g4d.tif", joined.get(), joinedLength);
     std::unique_ptr<zorImgTIFFDecoder> tiff(new zorImgTIFFDecoder(joined.get(), joinedLength));
     return tiff->getWidthFromData();
 }
@@ -578,7 +571,7 @@ void zorImgIOCADecoder::decode(zorImgParamValue* params)
         return;
     }
     chkDecodable();
-    bool ignoreErrors = ignoresErrors(params);
+    bool ignoreErrors = zorImgIOCABandHandler::ignoresErrors(params);
     bool cmyk4 = info->BitsPerPixel == 4 && info->BandCount == 4;
     switch (tileProps->compression) {
     case IOCA_IBM_MMR:
@@ -652,7 +645,7 @@ void zorImgIOCADecoder::decompressWithLibrary(bool mask, bool ignoreErrors)
 _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, unsigned long length,
                                           zorImgParamValue* params)
 {
-    bool ignoreErrors = ignoresErrors(params);
+    bool ignoreErrors = zorImgIOCABandHandler::ignoresErrors(params);
     unsigned long joinedLength = 0;
     std::unique_ptr<unsigned char[]> joined(joinTIFF(d, data, length, &joinedLength));
     std::unique_ptr<zorImgTIFFDecoder> tiff;
@@ -679,6 +672,12 @@ _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, u
             std::memcpy(result->Bits + static_cast<size_t>(rowBytesCount) * static_cast<size_t>(row), line.data(),
                         static_cast<size_t>(rowBytesCount));
             std::memset(line.data(), 0, line.size());
+        }
+        if (zorImgIOCABandHandler::isDumping()) {
+            // The debug folder keeps the name's last part only.
+            std::string stem = getName() != nullptr && getName()[0] != 0 ? getName() : "noname";
+            zorImgIOCABandHandler::writeDebugFile((stem + ".tif").c_str(), joined.get(), joinedLength);
+            zorImgIOCABandHandler::writeDebugFile((stem + ".dib").c_str(), result.get());
         }
     } catch (zorImgException* e) {
         if (row > 0 && ignoreErrors && result != nullptr) {
@@ -874,7 +873,7 @@ void zorImgIOCADecoder::decodeMask(zorImgParamValue* params)
         raise(61, maskInfo->BitsPerPixel);
     if (maskInfo->Compression > ZORIMG_COMPRESSION_IOCA_RL4)
         raise(62, "IOCA", zorImgUtils::getCompressionName(maskInfo->Compression));
-    bool ignoreErrors = ignoresErrors(params);
+    bool ignoreErrors = zorImgIOCABandHandler::ignoresErrors(params);
     switch (maskInfo->Compression) {
     case ZORIMG_COMPRESSION_UNCOMPRESSED:
     case ZORIMG_COMPRESSION_IBM_MMR:

@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "iocaTestSupport.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgIOCABandHandler.h"
 #include "zorImgProcessor.h"
+#include "zorImgTIFFDecoder.h"
 #include "zorImgTestSupport.h"
+#include "zorImgUtils.h"
 #include "zorModelRecords.h"
 
 namespace {
@@ -20,6 +24,30 @@ namespace {
 class IOCADecoderTest : public ::testing::Test {
 protected:
     void SetUp() override { std::memset(params, 0, sizeof params); }
+    void TearDown() override
+    {
+        zorImgProcessor::setGetWidthFromData(true);
+        if (tempPathSet)
+            zorImgProcessor::setTempPath(savedTempPath.empty() ? nullptr : savedTempPath.c_str());
+    }
+    // Debug files are written only with a temporary folder known.
+    void useTempPath()
+    {
+        savedTempPath = zorImgProcessor::getTempPath() != nullptr ? zorImgProcessor::getTempPath() : "";
+        tempPathSet = true;
+        zorImgProcessor::setTempPath(::testing::TempDir().c_str());
+    }
+    // Where the run's debug folder keeps name; an older copy is removed.
+    static std::string freshDebugFile(const char* name)
+    {
+        std::unique_ptr<char[]> path(zorImgUtils::getDebugFilePath(name));
+        std::string text = path ? std::string(path.get()) : std::string();
+        std::remove(text.c_str());
+        return text;
+    }
+    std::string savedTempPath;
+    bool tempPathSet = false;
+    void widthFromData(bool on) { zorImgProcessor::setGetWidthFromData(on); }
     std::unique_ptr<zorImgIOCADecoder> open(Bytes& segment)
     {
         return std::unique_ptr<zorImgIOCADecoder>(new zorImgIOCADecoder(segment.data(), segment.size()));
@@ -48,6 +76,63 @@ Bytes segmentOf(unsigned width, unsigned height, unsigned char compression, unsi
 Bytes rowsOf(const _zorImgDIB* dib, size_t bytes)
 {
     return Bytes(dib->Bits, dib->Bits + bytes);
+}
+
+// An untiled CMYK segment of four bands of bitsPerBand each (IDE Size four
+// times that), one Band Image Data field per band.
+Bytes bandSegmentOf(unsigned width, unsigned height, unsigned char compression, unsigned char bitsPerBand,
+                    const std::vector<Bytes>& bands)
+{
+    Bytes out = iocaHex("70 00 91 01 FF 94 09 00 0B B8 0B B8");
+    for (unsigned v : {width, height}) {
+        out.push_back(static_cast<unsigned char>(v >> 8));
+        out.push_back(static_cast<unsigned char>(v));
+    }
+    unsigned char b = bitsPerBand;
+    iocaAppend(out, {0x95, 0x02, compression, 0x01, 0x96, 0x01, static_cast<unsigned char>(4 * b)});
+    iocaAppend(out, {0x98, 0x05, 0x04, b, b, b, b, 0x9B, 0x09, 0x00, 0x04, 0x00, 0x00, 0x00, b, b, b, b});
+    for (size_t i = 0; i < bands.size(); ++i) {
+        size_t n = bands[i].size() + 3;
+        iocaAppend(out, {0xFE, 0x9C, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n),
+                         static_cast<unsigned char>(i + 1), 0x00, 0x00});
+        iocaAppend(out, bands[i]);
+    }
+    iocaAppend(out, iocaHex("93 00 71 00"));
+    return out;
+}
+
+// The pixels netpbm reads from a P4 or P6 picture: one number per sample.
+std::vector<int> netpbmSamples(const std::string& head, const Bytes& raster)
+{
+    std::string path = ::testing::TempDir() + "iocanetpbm.pnm";
+    Bytes file(head.begin(), head.end());
+    iocaAppend(file, raster);
+    EXPECT_TRUE(vmrWriteFile(path, file));
+    std::string plain = imgRun("pnmtopnm -plain '" + path + "'");
+    std::remove(path.c_str());
+    // "P1" or "P3", width, height, (maximum,) then the samples; P1 samples
+    // may stand without spaces.
+    std::vector<int> numbers;
+    size_t at = 2;
+    int header = plain.compare(0, 2, "P1") == 0 ? 2 : 3;
+    while (at < plain.size()) {
+        while (at < plain.size() && !isdigit(static_cast<unsigned char>(plain[at])))
+            ++at;
+        if (at >= plain.size())
+            break;
+        size_t end = at;
+        if (header == 0 && plain[1] == '1')
+            end = at + 1;
+        else
+            while (end < plain.size() && isdigit(static_cast<unsigned char>(plain[end])))
+                ++end;
+        if (header > 0)
+            --header;
+        else
+            numbers.push_back(std::stoi(plain.substr(at, end - at)));
+        at = end;
+    }
+    return numbers;
 }
 
 } // namespace
@@ -102,6 +187,89 @@ TEST_F(IOCADecoderTest, CentimetreResolutionsAndLogicalUnits)
     EXPECT_EQ(299, open(segment)->getInfo()->XResolution);
     segment[7] = 2;
     EXPECT_EQ("ZIL037: IOCA logical resolution unit not handled", imgMessageOf(imgThrown([&] { open(segment); })));
+}
+
+// The segment form a G4 page arrives in (Image Encoding with its bit
+// order, 300 dpi), around the strip of a tiffcp G4 file; with width from
+// data off, a RIDIC G4 width is whole bytes.
+TEST_F(IOCADecoderTest, G4SegmentAndWidths)
+{
+    unsigned width = 0, height = 0;
+    Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
+    Bytes g4 = iocaFileBytes("ioca/page-g4.bin");
+    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 0B B8 0B B8 01 40 00 F0 95 03 82 01 00 96 01 01");
+    iocaAppend(segment, {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
+    iocaAppend(segment, g4);
+    iocaAppend(segment, iocaHex("93 00 71 00"));
+    auto decoder = open(segment);
+    EXPECT_EQ(300, decoder->getInfo()->XResolution);
+    EXPECT_EQ(300, decoder->getInfo()->YResolution);
+    decoder->decode(params);
+    EXPECT_EQ(page, rowsOf(decoder->getDIBBuffer(), page.size()));
+
+    // At log level 3 the synthetic TIFF files and the bitmap land in the
+    // run's debug folder.
+    useTempPath();
+    std::string probe = freshDebugFile("iocag3g4d.tif"), tif = freshDebugFile("noname.tif"),
+                dib = freshDebugFile("noname.dib");
+    {
+        imgCaptureLogger log(ZORIMG_LOGLEVEL(3));
+        open(segment)->decode(params);
+    }
+    for (const std::string& file : {probe, tif})
+        EXPECT_NE(std::string::npos, imgRun("tiffinfo '" + file + "'").find("Image Width: 320 Image Length: 240"))
+            << file;
+    EXPECT_EQ(40u + 8u + page.size(), vmrReadFile(dib).size());
+
+    // Declared 1,700 wide, a RIDIC row is 1,704 pixels.
+    segment[12] = 0x06;
+    segment[13] = 0xA4;
+    widthFromData(false);
+    EXPECT_EQ(1704, open(segment)->getInfo()->Width);
+}
+
+// A G4 strip that ends after 500 of the 1,000 rows it declares.
+TEST_F(IOCADecoderTest, ShortG4StripKeepsItsRowsWhenAsked)
+{
+    std::string pbm = ::testing::TempDir() + "iocahalf.pbm";
+    std::string tif = ::testing::TempDir() + "iocahalf.tif";
+    Bytes file = {'P', '4', '\n', '1', '7', '2', '8', ' ', '5', '0', '0', '\n'};
+    for (int row = 0; row < 500; ++row)
+        for (int x = 0; x < 216; ++x)
+            file.push_back(static_cast<unsigned char>((row / 20 + x / 9) % 3 == 0 ? 0xF0 : 0x00));
+    ASSERT_TRUE(vmrWriteFile(pbm, file));
+    imgRun("pnmtotiff -g4 -rowsperstrip 500 '" + pbm + "' > '" + tif + "'");
+    Bytes strip;
+    {
+        zorImgTIFFDecoder tiff(const_cast<char*>(tif.c_str()));
+        unsigned char* data = nullptr;
+        unsigned long length = 0;
+        tiff.getEncodedData(&data, &length);
+        strip.assign(data, data + length);
+        delete[] data;
+    }
+    std::remove(pbm.c_str());
+    std::remove(tif.c_str());
+    ASSERT_FALSE(strip.empty());
+    Bytes segment = iocaBilevelSegment(1728, 1000, 0x82, strip);
+
+    EXPECT_EQ("ZIL020: TIFF Library Error: Error while decompressing line 500 of IOCA Image Mask with G4 "
+              "compression",
+              failure(segment));
+
+    imgCaptureLogger log(ZORIMG_LOGLEVEL(2));
+    params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue = 1;
+    auto decoder = open(segment);
+    decoder->decode(params);
+    _zorDecodeResults* results = decoder->getDecodeResults();
+    ASSERT_NE(nullptr, results);
+    EXPECT_EQ(1, results->Status);
+    EXPECT_EQ(500, results->RowsDecoded);
+    EXPECT_EQ(500, decoder->getDIBBuffer()->Header->biHeight);
+    EXPECT_NE(std::string::npos,
+              log.all().find("Warning! Error occurred while decoding IOCA image. Image Height=1000. Rows decoded=500"))
+        << log.all();
+    EXPECT_EQ(Bytes(file.begin() + 12, file.end()), rowsOf(decoder->getDIBBuffer(), 216u * 500u));
 }
 
 TEST_F(IOCADecoderTest, TruncatedG4KeepsRowsOnlyWhenAsked)
@@ -243,6 +411,7 @@ TEST_F(IOCADecoderTest, CMYKBandsJoinIntoRGB)
     Bytes segment = iocaSegmentOf("bim.afp");
     auto decoder = open(segment);
     params[ZORIMG_PARAM_COLOR_SPACE].IntValue = 1;
+    params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 100;
     decoder->decode(params);
     _zorImgDIB* dib = decoder->getDIBBuffer();
     ASSERT_NE(nullptr, dib);
@@ -277,6 +446,224 @@ TEST_F(IOCADecoderTest, CMYKBandsJoinIntoRGB)
 
     params[ZORIMG_PARAM_COLOR_SPACE].IntValue = 4;
     EXPECT_EQ(0u, failure(segment).find("ZIL029: Cannot convert IOCA CMYK image planes to color space"));
+}
+
+// Below quality 100 each plane is encoded again as a grey JPEG of that
+// quality before the join; at log level 3 the planes as given, as
+// re-encoded and as read land in the run's debug folder.
+TEST_F(IOCADecoderTest, CMYKPlanesAtLowerQuality)
+{
+    Bytes segment = iocaSegmentOf("bim.afp");
+    params[ZORIMG_PARAM_COLOR_SPACE].IntValue = 1;
+    params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 100;
+    auto best = open(segment);
+    best->decode(params);
+
+    useTempPath();
+    std::string given = freshDebugFile("c.jpeg"), again = freshDebugFile("kr.jpeg"), rows = freshDebugFile("k.raw");
+    params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 40;
+    auto reduced = open(segment);
+    {
+        imgCaptureLogger log(ZORIMG_LOGLEVEL(3));
+        reduced->decode(params);
+    }
+    EXPECT_EQ(params[ZORIMG_PARAM_COLOR_SPACE].IntValue, 1);
+
+    _zorImgDIB* a = best->getDIBBuffer();
+    _zorImgDIB* b = reduced->getDIBBuffer();
+    ASSERT_NE(nullptr, b);
+    ASSERT_EQ(a->Header->biWidth, b->Header->biWidth);
+    ASSERT_EQ(a->Header->biHeight, b->Header->biHeight);
+    size_t size = 711u * 497u * 3u;
+    long total = 0;
+    int worst = 0;
+    for (size_t i = 0; i < size; ++i) {
+        int d = std::abs(a->Bits[i] - b->Bits[i]);
+        total += d;
+        worst = std::max(worst, d);
+    }
+    EXPECT_GT(worst, 0);
+    EXPECT_LT(total / static_cast<long>(size), 8);
+
+    EXPECT_EQ("\xFF\xD8", vmrReadFile(again).substr(0, 2));
+    EXPECT_EQ("\xFF\xD8", vmrReadFile(given).substr(0, 2));
+    EXPECT_EQ(711u * 497u, vmrReadFile(rows).size());
+}
+
+// Apache FOP's IOCA images (tests/data/ioca/NOTICE): a PNG as 1-bit and
+// as 24-bit uncompressed data, and a JPEG embedded as it is.
+TEST_F(IOCADecoderTest, FOPImagesDecodeToTheirData)
+{
+    const struct {
+        const char* file;
+        int bitsPerPixel;
+    } cases[] = {{"fop-bw.afp", 1}, {"fop-colour.afp", 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes segment = iocaSegmentOf(std::string("../ioca/") + c.file);
+        auto decoder = open(segment);
+        _zorImgInfo* info = decoder->getInfo();
+        ASSERT_EQ(30, info->Width);
+        ASSERT_EQ(16, info->Height);
+        EXPECT_EQ(72, info->XResolution);
+        EXPECT_EQ(c.bitsPerPixel, info->BitsPerPixel);
+        unsigned char* data = nullptr;
+        unsigned long length = 0;
+        decoder->getEncodedData(&data, &length);
+        Bytes raw(data, data + length);
+        delete[] data;
+        decoder->decode(params);
+        _zorImgDIB* dib = decoder->getDIBBuffer();
+        ASSERT_NE(nullptr, dib);
+        EXPECT_EQ(c.bitsPerPixel, dib->Header->biBitCount);
+        std::vector<int> expected = netpbmSamples(c.bitsPerPixel == 1 ? "P4\n30 16\n" : "P6\n30 16\n255\n", raw);
+        ASSERT_EQ(30u * 16u * (c.bitsPerPixel == 1 ? 1u : 3u), expected.size());
+        std::vector<int> got;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 30; ++x) {
+                if (c.bitsPerPixel == 1) {
+                    // netpbm's 1 is black: the bitmap's colour there is black.
+                    const _zorRGBQuad& colour = dib->ColorTable[zorImgDIBUtils::getPixelIndex(dib, x, y)];
+                    got.push_back(colour.Red == 0 && colour.Green == 0 && colour.Blue == 0 ? 1 : 0);
+                } else {
+                    for (int s = 0; s < 3; ++s)
+                        got.push_back(dib->Bits[static_cast<size_t>(y) * 90 + static_cast<size_t>(x) * 3 + s]);
+                }
+            }
+        EXPECT_EQ(expected, got);
+        EXPECT_NE(std::count(expected.begin(), expected.end(), expected[0]), static_cast<long>(expected.size()));
+    }
+
+    // The JPEG object holds the source file's bytes and decodes to djpeg's
+    // pixels of it.
+    Bytes jpeg = iocaFileBytes("images/rgb32x16.jpg");
+    Bytes segment = iocaSegmentOf("../ioca/fop-jpeg.afp");
+    auto decoder = open(segment);
+    EXPECT_EQ(ZORIMG_COMPRESSION_JPEG, decoder->getInfo()->Compression);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    decoder->getEncodedData(&data, &length);
+    EXPECT_EQ(jpeg, Bytes(data, data + length));
+    delete[] data;
+    decoder->decode(params);
+    _zorImgDIB* dib = decoder->getDIBBuffer();
+    ASSERT_NE(nullptr, dib);
+    std::string ppm = imgRun("djpeg -pnm '" + std::string(VMR_TEST_DATA_DIR) + "/images/rgb32x16.jpg'");
+    std::string head = "P6\n32 16\n255\n";
+    ASSERT_EQ(head, ppm.substr(0, head.size()));
+    EXPECT_EQ(Bytes(ppm.begin() + static_cast<long>(head.size()), ppm.end()), rowsOf(dib, 32u * 16u * 3u));
+}
+
+// Four-band tiles: IBM MMR planes of one bit and uncompressed planes of
+// eight, joined by the CMYK handler.
+TEST_F(IOCADecoderTest, CMYKBandTiles)
+{
+    unsigned width = 0, height = 0;
+    Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
+    Bytes mmr = iocaFileBytes("ioca/page-mmr.bin");
+    Bytes segment = bandSegmentOf(width, height, 0x01, 1, {mmr, mmr, mmr, mmr});
+    auto decoder = open(segment);
+    EXPECT_EQ(4, decoder->getInfo()->BandCount);
+    params[ZORIMG_PARAM_COLOR_SPACE].IntValue = ZORIMG_COLORSPACE_RGB;
+    decoder->decode(params);
+    _zorImgDIB* dib = decoder->getDIBBuffer();
+    ASSERT_NE(nullptr, dib);
+    ASSERT_EQ(4, dib->Header->biBitCount);
+    ASSERT_EQ(240, std::abs(dib->Header->biHeight));
+    int wrong = 0;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            bool black = (page[y * 40 + x / 8] & (0x80 >> (x % 8))) != 0;
+            if (zorImgDIBUtils::getPixelIndex(dib, static_cast<int>(x), static_cast<int>(y)) != (black ? 15 : 0))
+                ++wrong;
+        }
+    EXPECT_EQ(0, wrong);
+
+    // 2 x 1 pixels of eight-bit planes: cyan alone, then black alone.
+    params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 100;
+    Bytes flat = bandSegmentOf(2, 1, 0x03, 8, {{255, 0}, {0, 0}, {0, 0}, {0, 255}});
+    auto eight = open(flat);
+    eight->decode(params);
+    EXPECT_EQ(Bytes({0, 255, 255, 0, 0, 0}), rowsOf(eight->getDIBBuffer(), 6));
+
+    // A size far beyond its planes is refused before any room is taken.
+    Bytes huge = bandSegmentOf(65535, 65535, 0x03, 8, {{1}, {2}, {3}, {4}});
+    EXPECT_EQ("ZIL021", failure(huge).substr(0, 6));
+}
+
+// An IBM MMR plane that breaks off: its rows stand only when the caller
+// accepts a partial image and some were decoded; otherwise message 51,
+// with everything the handler made released.
+TEST_F(IOCADecoderTest, BrokenMMRPlanes)
+{
+    unsigned width = 0, height = 0;
+    Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
+    Bytes cut = iocaFileBytes("ioca/page-mmr.bin");
+    cut.resize(cut.size() / 2);
+    Bytes segment = bandSegmentOf(width, height, 0x01, 1, {cut, cut, cut, cut});
+    const char* failed = "ZIL051: Error while decompressing IOCA CMYK Image data";
+    EXPECT_EQ(failed, failure(segment));
+
+    params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue = 1;
+    auto decoder = open(segment);
+    decoder->decode(params);
+    _zorImgDIB* dib = decoder->getDIBBuffer();
+    ASSERT_NE(nullptr, dib);
+    int rows = std::abs(dib->Header->biHeight);
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 240);
+
+    // Data no row can be read from (the width is not asked of it).
+    widthFromData(false);
+    Bytes noise(64, 0x00);
+    EXPECT_EQ(failed, failure(bandSegmentOf(width, height, 0x01, 1, {noise, noise, noise, noise})));
+}
+
+// Four uncompressed 8-bit planes re-encoded as one JPEG: djpeg reads the
+// joined RGB picture back, within JPEG's tolerance.
+TEST(IOCABandHandler, PlanesJoinIntoAJPEG)
+{
+    const int width = 16, height = 8;
+    std::vector<Bytes> planes(4, Bytes(width * height));
+    for (int i = 0; i < width * height; ++i) {
+        planes[0][i] = static_cast<unsigned char>(i * 2);
+        planes[1][i] = static_cast<unsigned char>(255 - i);
+        planes[2][i] = static_cast<unsigned char>((i % width) * 16);
+        planes[3][i] = static_cast<unsigned char>((i / width) * 8);
+    }
+    _zorImgInfo info;
+    info.Width = width;
+    info.Height = height;
+    info.BitsPerPixel = 32;
+    info.BitsPerSample = 8;
+    info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    info.XResolution = info.YResolution = 300;
+    zorImgParamValue params[ZORIMG_PARAM_COUNT];
+    std::memset(params, 0, sizeof params);
+    params[ZORIMG_PARAM_COLOR_SPACE].IntValue = ZORIMG_COLORSPACE_RGB;
+    params[ZORIMG_PARAM_JPEG_QUALITY].IntValue = 100;
+    zorImgBufferIOStream stream("jpeg", ZORIMG_SRM_OPRN_WRITE);
+    {
+        zorImgIOCACMYKHandler handler(&stream);
+        handler.setSource(&info, planes[0].data(), planes[0].size(), planes[1].data(), planes[1].size(),
+                          planes[2].data(), planes[2].size(), planes[3].data(), planes[3].size());
+        handler.convert(ZORIMG_ENCODETYPE_JPEG, params);
+    }
+    Bytes jpeg = imgStreamData(stream);
+    std::string path = ::testing::TempDir() + "iocajoined.jpg";
+    ASSERT_TRUE(vmrWriteFile(path, jpeg));
+    std::string ppm = imgRun("djpeg -pnm '" + path + "'");
+    std::remove(path.c_str());
+    std::string head = "P6\n16 8\n255\n";
+    ASSERT_EQ(head, ppm.substr(0, head.size()));
+    int worst = 0;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 3; ++c) {
+            int expected = ((255 - planes[static_cast<size_t>(c)][i]) * (255 - planes[3][i]) * 2 / 255 + 1) / 2;
+            int got = static_cast<unsigned char>(ppm[head.size() + static_cast<size_t>(i) * 3 + c]);
+            worst = std::max(worst, std::abs(expected - got));
+        }
+    EXPECT_LE(worst, 4);
 }
 
 TEST(IOCABandHandler, PixelsOfJoinedPlanes)
