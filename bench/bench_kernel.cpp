@@ -1,14 +1,19 @@
-// A whole AFP statement to text through the kernel, as the memory front end
-// runs it: 500 and 5,000 pages made at run time from the pages of a
-// FOP-made file. Pages are written as they end, so the peak resident size
-// of the larger run stays near that of the smaller one.
+// A whole AFP statement to text, 500 and 5,000 pages made at run time from
+// the pages of a FOP-made file: through the kernel as the memory front end
+// runs it (speed), and through the file family from a file on disk into a
+// text file (memory). Pages are written as they end, so the file run's peak
+// resident size above what the process held before it stays near the same
+// for 5,000 pages as for 500; the input and the memory output, which grow
+// with the pages, are left out of that figure.
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,34 @@ std::vector<unsigned char> statement(int pages)
     return {out.begin(), out.end()};
 }
 
+// One "Vm...:" line of /proc/self/status in KiB, -1 when unknown.
+long statusKiB(const char* key)
+{
+    long value = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+                value = std::strtol(line + n + 1, nullptr, 10);
+                break;
+            }
+        std::fclose(f);
+    }
+    return value;
+}
+
+// Sets the peak resident size back to the present one (Linux 4.0 and
+// later); false when the process may not.
+bool resetPeakResidentSize()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 void BM_KernelAfpToText(benchmark::State& state)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
@@ -78,6 +111,10 @@ void BM_KernelAfpToText(benchmark::State& state)
         return;
     }
     uint64_t bytes = 0;
+    // The input is built: the growth from here holds the run and its
+    // memory output, which grows with the pages.
+    const bool reset = resetPeakResidentSize();
+    const long baseline = reset ? statusKiB("VmRSS") : 0;
     for (auto _ : state) {
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
         ini->setQuiet(true);
@@ -107,11 +144,103 @@ void BM_KernelAfpToText(benchmark::State& state)
             return;
         }
     }
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
     state.counters["textBytes"] = static_cast<double>(bytes);
-    state.counters["peakRssKB"] = static_cast<double>(usage.ru_maxrss);
+    state.counters["peakGrowthKB"] = static_cast<double>(statusKiB("VmHWM") - baseline);
     state.SetItemsProcessed(state.iterations() * pages);
 }
 BENCHMARK(BM_KernelAfpToText)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The statement in a file of a fresh folder beside a velmora.ini that asks
+// for text output into the folder; no copy of it stays in memory.
+struct FileRun {
+    std::string folder;
+    std::string input;
+    bool ready = false;
+
+    explicit FileRun(int pages)
+    {
+        char name[] = "/tmp/vmrBenchKernel.XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            return;
+        folder = name;
+        input = folder + "/statement.afp";
+        std::vector<unsigned char> bytes = statement(pages);
+        FILE* afp = std::fopen(input.c_str(), "wb");
+        FILE* ini = std::fopen((folder + "/velmora.ini").c_str(), "w");
+        ready = !bytes.empty() && afp != nullptr && ini != nullptr &&
+                std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size() &&
+                std::fprintf(ini, "[Settings]\nOutputFormat=ASCII\nQuietMode=on\nFileCreationMode=ALL\n"
+                                  "OutputFilePath=%s/\nLogPath=%s/\n",
+                             folder.c_str(), folder.c_str()) > 0;
+        if (afp != nullptr)
+            ready = std::fclose(afp) == 0 && ready;
+        if (ini != nullptr)
+            ready = std::fclose(ini) == 0 && ready;
+    }
+    ~FileRun()
+    {
+        if (folder.empty())
+            return;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    unlink((folder + "/" + e->d_name).c_str());
+            closedir(d);
+        }
+        rmdir(folder.c_str());
+    }
+    // Size of the text written for the statement (the one file of the
+    // folder named after it but the input).
+    long outputBytes() const
+    {
+        long size = 0;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::strncmp(e->d_name, "statement", 9) == 0 && std::strcmp(e->d_name, "statement.afp") != 0)
+                    size += static_cast<long>(readAll(folder + "/" + e->d_name).size());
+            closedir(d);
+        }
+        return size;
+    }
+};
+
+void BM_FileFamilyAfpToTextMemory(benchmark::State& state)
+{
+    static FILE* nowhere = std::fopen("/dev/null", "w");
+    pSTDERR = nowhere != nullptr ? nowhere : stderr;
+    const int pages = static_cast<int>(state.range(0));
+    FileRun run(pages);
+    if (!run.ready) {
+        state.SkipWithError("no sample or no temporary folder");
+        return;
+    }
+    std::string folder = run.folder;
+    std::vector<std::string> texts = {"IniFilePath", folder};
+    vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};
+    vmrFilenameList files = {&run.input[0], nullptr};
+
+    // The growth is taken from here: the input lies on disk, the libraries
+    // are loaded.
+    const bool reset = resetPeakResidentSize();
+    const long baseline = reset ? statusKiB("VmRSS") : 0;
+    int rc = 0;
+    for (auto _ : state) {
+        rc = velmora_File(&attributes, &files);
+        if (rc < 0)
+            break;
+    }
+    const long peak = statusKiB("VmHWM");
+    if (rc < 0) {
+        state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
+        return;
+    }
+    state.counters["textBytes"] = static_cast<double>(run.outputBytes());
+    // Without the reset the figure is the process's whole peak. Memory a
+    // run before this one freed but kept in the heap hides growth: compare
+    // sizes with each size run alone (--benchmark_filter=.../500$).
+    state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
+    state.counters["peakRssKB"] = static_cast<double>(peak);
+    state.SetItemsProcessed(state.iterations() * pages);
+}
+BENCHMARK(BM_FileFamilyAfpToTextMemory)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 } // namespace

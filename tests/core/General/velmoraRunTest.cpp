@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -51,6 +52,10 @@ const std::vector<std::vector<std::string>> kSampleWords = {
     {"Structured", "fields,", "page", "one.", "Second", "line", "of", "text", "with", "some", "words."},
     {"Page", "two."},
 };
+
+// Settings that look for resources on an FTP location; the library has no
+// FTP client.
+const char kFtpResources[] = "ResPath=@remote\n[remote]\nType=FTP\nHostName=files.example:2121\nUserName=print\n";
 
 class MemoryFamilyTest : public vmrApiTest
 {
@@ -162,6 +167,37 @@ TEST_F(MemoryFamilyTest, BadInputGivesItsResultMessageCallbackAndErrorRecord)
         velmora_setErrorHandler(nullptr);
         cleanVelmora();
     }
+}
+
+// Every lookup on an FTP location ends in error 198; the fonts are then
+// missing like any other: stand-ins in the text, an error under Strict.
+TEST_F(MemoryFamilyTest, FontsOnAnFtpLocationEndInNullFtpConnection)
+{
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    writeIni(kFtpResources);
+    velmora_setErrorHandler(recordError);
+    std::string text, console;
+    {
+        vmrConsoleCapture capture;
+        EXPECT_EQ(0, convert(attributes(), afp, &text));
+        console = capture.text();
+    }
+    EXPECT_THAT(console, HasSubstr("E198: Null FTP Connection."));
+    EXPECT_EQ(kSampleWords, wordsByPage(text));
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(filesStartingWith("error").empty());
+
+    velmora_setErrorHandler(recordError);
+    {
+        vmrConsoleCapture capture;
+        EXPECT_EQ(-84, convert(attributes({{"Strict", "on"}}), afp, &text));
+        console = capture.text();
+    }
+    EXPECT_THAT(console, HasSubstr("E198: Null FTP Connection."));
+    ASSERT_EQ(1u, calls().size());
+    EXPECT_EQ(-84, calls()[0].number);
+    EXPECT_EQ("E084: Required Resource (C0H200B0) of Type (Character Set) not Found", calls()[0].message);
+    EXPECT_EQ(1u, filesStartingWith("error").size());
 }
 
 TEST_F(MemoryFamilyTest, CutOrCorruptAfpEndsWithTheReadersErrorAndNoOutput)
@@ -279,11 +315,25 @@ TEST_F(MemoryFamilyTest, StatisticsReachTheHandlerElseTheStatFile)
     velmora_setStatisticsHandler(nullptr);
     ASSERT_EQ(1u, statisticsSeen.size());
     EXPECT_EQ(2, statisticsSeen[0].inputPages);
+    EXPECT_EQ(2, statisticsSeen[0].pages);
     EXPECT_EQ(1, statisticsSeen[0].documents);
+    EXPECT_EQ(1, statisticsSeen[0].files);
     EXPECT_EQ(0, countFiles(dir, "stat_"));
-    // Without a handler: the "stat" file in the output folder.
+    // Without a handler: the "stat" file in the output folder. Rates are
+    // per whole second of the run: none for a run within one second.
+    time_t before = time(nullptr);
     EXPECT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}, {"Statistic", "ON"}, {"OutputFilePath", dir}}), afp));
-    EXPECT_EQ(1, countFiles(dir, "stat_"));
+    time_t after = time(nullptr);
+    std::vector<std::string> stats = filesStartingWith("stat_");
+    ASSERT_EQ(1u, stats.size());
+    EXPECT_THAT(stats[0], ::testing::MatchesRegex("stat_[0-9]{8}_[0-9]{6}\\.txt"));
+    std::string record = vmrReadFile(path(stats[0]));
+    if (before == after) {
+        EXPECT_THAT(record, HasSubstr("Document processed:          1 (0 Documents/min)\r\n"));
+    } else {
+        EXPECT_THAT(record, HasSubstr("Document processed:          1 ("));
+    }
+    EXPECT_THAT(record, HasSubstr("Total Input Pages processed: 2 ("));
 }
 
 // ---- file family ----
@@ -305,6 +355,7 @@ TEST_F(FileFamilyTest, ListsAreCheckedBeforeAnythingIsTransformed)
     ASSERT_EQ(1u, calls().size());
     EXPECT_EQ("E023: Input file (" + missing + ") not found.", calls()[0].message);
     EXPECT_TRUE(filesStartingWith("fop-twopages").empty());
+    EXPECT_EQ(1u, filesStartingWith("error").size());
 
     calls().clear();
     setIniPath(dir);
@@ -314,7 +365,57 @@ TEST_F(FileFamilyTest, ListsAreCheckedBeforeAnythingIsTransformed)
     ASSERT_EQ(1u, calls().size());
     EXPECT_EQ(-209, calls()[0].number);
     EXPECT_EQ("E209: Null FileList.", calls()[0].message);
+    EXPECT_EQ(2u, filesStartingWith("error").size());
     cleanVelmora_f();
+}
+
+// A file that cannot be transformed: its error, one record, one callback
+// and no output file.
+TEST_F(FileFamilyTest, BadFileEndsWithItsErrorOneRecordAndNoOutput)
+{
+    std::string afp = vmrReadFile(sample("fop-twopages.afp"));
+    struct Case {
+        const char* what;
+        std::string content; // the input file's bytes; empty: no file
+        std::string ini;
+        int expected;
+        const char* message; // null: the message is the reader's own
+    };
+    const std::vector<Case> cases = {
+        {"missing file", "", "", -23, nullptr},
+        {"cut in a field", afp.substr(0, afp.size() / 2), "", -1, nullptr},
+        {"fonts on an FTP location, Strict", afp, std::string("Strict=on\n") + kFtpResources, -84,
+         "E084: Required Resource (C0H200B0) of Type (Character Set) not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(c.ini);
+        std::string input = path("statement.afp");
+        unlink(input.c_str());
+        if (!c.content.empty()) {
+            std::ofstream(input, std::ios::binary) << c.content;
+        }
+        vmrFilenameList files = {&input[0], nullptr};
+        calls().clear();
+        velmora_setErrorHandler(recordError);
+        int rc = velmora_File(attributes(), &files);
+        if (c.expected == -1) {
+            EXPECT_LT(rc, -1);
+        } else {
+            EXPECT_EQ(c.expected, rc);
+        }
+        ASSERT_EQ(1u, calls().size());
+        EXPECT_EQ(rc, calls()[0].number);
+        if (c.message != nullptr) {
+            EXPECT_EQ(c.message, calls()[0].message);
+        }
+        std::vector<std::string> records = filesStartingWith("error");
+        EXPECT_EQ(1u, records.size());
+        for (const std::string& name : records)
+            unlink(path(name).c_str());
+        std::vector<std::string> outputs = filesStartingWith("statement");
+        EXPECT_EQ(c.content.empty() ? 0u : 1u, outputs.size()) << "only the input is there";
+    }
 }
 
 TEST_F(FileFamilyTest, EachFileIsWrittenAsTextIntoTheOutputFolder)
@@ -504,4 +605,13 @@ TEST(velmoraProgramTest, PrintsTheTextOfTheSampleAndExitsNonZeroOnEveryFailure)
     EXPECT_THAT(err, StartsWith("\n ==> Unknown or wrong use of Option: -x"));
     EXPECT_EQ(23, runProgram("-ASCII -so /nonexistent/nofile.afp", &out, &err));
     EXPECT_THAT(err, HasSubstr("E023: Input file (/nonexistent/nofile.afp) not found."));
+}
+
+TEST_F(MemoryFamilyTest, BufferHoldsWhatTheProgramPrints)
+{
+    std::string printed, err;
+    ASSERT_EQ(0, runProgram("-ASCII -so " + sample("fop-twopages.afp"), &printed, &err)) << err;
+    std::string text;
+    ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), bytesOf(sample("fop-twopages.afp")), &text));
+    EXPECT_EQ(printed, text);
 }
