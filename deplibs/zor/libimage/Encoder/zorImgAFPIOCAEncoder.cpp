@@ -1,6 +1,8 @@
 #include "zorImgAFPIOCAEncoder.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zorImgCCITTEncoder.h"
 #include "zorImgDIBDecoder.h"
@@ -88,11 +90,7 @@ int zorImgAFPIOCAEncoder::jpegDepth() const
 
 void zorImgAFPIOCAEncoder::chkEncodable(_zorImgInfo* description)
 {
-    if (description == nullptr)
-        return;
-    int depth = description->BitsPerPixel;
-    if (depth != 1 && depth != 8 && depth != 24)
-        fail(MSG_CANNOT_CONVERT, depth, "AFP IOCA");
+    chkAFPDepth(description, "AFP IOCA");
 }
 
 void zorImgAFPIOCAEncoder::initialize(zorImgParamValue* params, _zorImgInfo* description)
@@ -162,7 +160,7 @@ void zorImgAFPIOCAEncoder::initializeForFS10()
         opInfo->Width = aligned;
         ccitt->initialize(parameters, innerInfo);
         if (info->Photometric == 1)
-            ccitt->setInvert(true);
+            ccitt->setInvert(true); // rows handed in are inverted in writeLine
     } catch (...) {
         releaseInner();
         throw;
@@ -185,7 +183,20 @@ int zorImgAFPIOCAEncoder::writeLine(unsigned char* row, unsigned long length)
 {
     if (!lineMode || innerEncoder == nullptr)
         return 0;
-    return innerEncoder->writeLine(row, length);
+    if (row == nullptr || innerEncoder->getType() != KIND_CCITT || info->Photometric != 1)
+        return innerEncoder->writeLine(row, length);
+    // Rows where 0 is black: the coded image has 0 white, and the bits
+    // beyond the source's width stay white.
+    size_t bytes = static_cast<size_t>((static_cast<int64_t>(info->Width) + 7) / 8);
+    if (bytes > length)
+        bytes = length;
+    std::vector<unsigned char> inverted(row, row + bytes);
+    for (unsigned char& b : inverted)
+        b = static_cast<unsigned char>(~b);
+    int kept = info->Width % 8;
+    if (kept != 0 && bytes == static_cast<size_t>((info->Width + 7) / 8))
+        inverted.back() &= static_cast<unsigned char>(0xFF00 >> kept);
+    return innerEncoder->writeLine(inverted.data(), static_cast<unsigned long>(inverted.size()));
 }
 
 int zorImgAFPIOCAEncoder::writeColorTable(_zorRGBQuad* table, int count)

@@ -30,11 +30,7 @@ zorImgAFPOlyEncoder::~zorImgAFPOlyEncoder()
 
 void zorImgAFPOlyEncoder::chkEncodable(_zorImgInfo* description)
 {
-    if (description == nullptr)
-        return;
-    int depth = description->BitsPerPixel;
-    if (depth != 1 && depth != 8 && depth != 24)
-        fail(MSG_CANNOT_CONVERT, depth, "AFP Overlay");
+    chkAFPDepth(description, "AFP Overlay");
 }
 
 void zorImgAFPOlyEncoder::initialize(zorImgParamValue* params, _zorImgInfo* description)

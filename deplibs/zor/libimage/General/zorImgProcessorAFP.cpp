@@ -32,16 +32,15 @@ void runEncoder(zorImgEncoder* made, zorImgParamValue* parameters, zorImgDecoder
     encoder->finalize();
 }
 
-// The bytes of a band, or none when the record has fewer bands.
-unsigned char* bandOf(const _zorImgBandData& bands, int index, unsigned long* length)
+// The first count bands of a record (none where it has fewer).
+void planesOf(const _zorImgBandData& bands, int count, unsigned char** plane, unsigned long* length)
 {
-    if (index >= bands.bandCount || bands.bands == nullptr || bands.bandLengths == nullptr) {
-        *length = 0;
-        return nullptr;
+    for (int i = 0; i < count; ++i) {
+        bool present = i < bands.bandCount && bands.bands != nullptr && bands.bandLengths != nullptr;
+        int64_t size = present ? bands.bandLengths[i] : 0;
+        plane[i] = present ? bands.bands[i] : nullptr;
+        length[i] = size > 0 ? static_cast<unsigned long>(size) : 0;
     }
-    int64_t size = bands.bandLengths[index];
-    *length = size > 0 ? static_cast<unsigned long>(size) : 0;
-    return bands.bands[index];
 }
 } // namespace
 
@@ -98,20 +97,10 @@ int zorImgProcessor::chkAndProcessIOCAPlaneImages(ZORIMG_ENCODETYPE type, zorImg
 {
     if (decoder == nullptr || decoder->getType() != zorImgDecoder::KIND_IOCA)
         return 0;
-    switch (type) {
-    case ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED:
-    case ZORIMG_ENCODETYPE_TIFF_G3_1D:
-    case ZORIMG_ENCODETYPE_TIFF_G3_2D:
-    case ZORIMG_ENCODETYPE_TIFF_G4:
-    case ZORIMG_ENCODETYPE_TIFF_JPEG:
-    case ZORIMG_ENCODETYPE_TIFF_LZW:
-    case ZORIMG_ENCODETYPE_TIFF_PACKBITS:
-    case ZORIMG_ENCODETYPE_BMP:
-    case ZORIMG_ENCODETYPE_PNG:
-    case ZORIMG_ENCODETYPE_GIF:
-    case ZORIMG_ENCODETYPE_PCX: return 0;
-    default: break;
-    }
+    // TIFF (0, 2 to 7), BMP, PNG, GIF and PCX take the ordinary path only.
+    if (type == 0 || (type >= 2 && type <= 7) || type == ZORIMG_ENCODETYPE_BMP ||
+        (type >= ZORIMG_ENCODETYPE_PNG && type <= ZORIMG_ENCODETYPE_PCX))
+        return 0;
     _zorImgInfo* info = decoder->getInfo();
     int bits = info->BitsPerPixel, bands = info->BandCount, compression = info->Compression;
     if (bits == 32 && bands == 4 &&
@@ -138,8 +127,7 @@ int zorImgProcessor::chkAndProcessCMYKIOCA(ZORIMG_ENCODETYPE type, zorImgIOStrea
     getEncodedBandData(&bands);
     unsigned long length[4];
     unsigned char* plane[4];
-    for (int i = 0; i < 4; ++i)
-        plane[i] = bandOf(bands, i, &length[i]);
+    planesOf(bands, 4, plane, length);
     zorImgIOCACMYKHandler handler(stream);
     handler.setSource(decoder->getInfo(), plane[0], length[0], plane[1], length[1], plane[2], length[2], plane[3],
                       length[3]);
@@ -161,8 +149,7 @@ int zorImgProcessor::chkAndProcessRGBIOCA(ZORIMG_ENCODETYPE type, zorImgIOStream
     getEncodedBandData(&bands);
     unsigned long length[3];
     unsigned char* plane[3];
-    for (int i = 0; i < 3; ++i)
-        plane[i] = bandOf(bands, i, &length[i]);
+    planesOf(bands, 3, plane, length);
     zorImgIOCARGBHandler handler(stream);
     handler.setSource(info, plane[0], length[0], plane[1], length[1], plane[2], length[2]);
     handler.convert(type, parameters);

@@ -199,6 +199,107 @@ TEST_F(AFPIOCAEncoderTest, ColourImagesBecomeJPEG)
     }
 }
 
+// Rows handed in one by one: bilevel rows are coded as Group 4 at a
+// byte-aligned width (inverted where 0 is black), grey rows as JPEG.
+TEST_F(AFPIOCAEncoderTest, RowsHandedInLineByLine)
+{
+    const int width = 13, height = 5;
+    imgBytes black;
+    for (int y = 0; y < height; ++y) {
+        black.push_back(static_cast<unsigned char>(0x81 >> y));
+        black.push_back(static_cast<unsigned char>(0xF8 & (0xF0 << (y % 2))));
+    }
+    struct Case {
+        int bitsPerPixel;
+        int photometric;
+        const char* encoding;
+    } cases[] = {{1, 0, "95 03 82 01 00"}, {1, 1, "95 03 82 01 00"}, {8, 1, "95 03 83 01 00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitsPerPixel * 10 + c.photometric);
+        _zorImgInfo info;
+        info.Width = width;
+        info.Height = height;
+        info.BitsPerPixel = c.bitsPerPixel;
+        info.Photometric = c.photometric;
+        params[ZORIMG_PARAM_COLOR_SPACE].IntValue = 0;
+        zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+        zorImgAFPIOCAEncoder encoder(&stream);
+        encoder.setEncodeType(ZORIMG_ENCODETYPE_IOCA);
+        encoder.initialize(params, &info, true);
+        for (int y = 0; y < height; ++y) {
+            imgBytes row(black.begin() + 2 * y, black.begin() + 2 * y + 2);
+            if (c.bitsPerPixel == 8)
+                row.assign(static_cast<size_t>(width), static_cast<unsigned char>(y * 50));
+            else if (c.photometric == 1)
+                for (unsigned char& b : row)
+                    b = static_cast<unsigned char>(~b);
+            encoder.writeLine(row.data(), static_cast<unsigned long>(row.size()));
+        }
+        encoder.finalize();
+        iocaParts ioca = iocaOfObject(afpFields(imgStreamData(stream)));
+        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.encoding)));
+        if (c.bitsPerPixel == 1) {
+            EXPECT_TRUE(afpContains(ioca.parameters, hexBytes("94 09 00 0B B8 0B B8 00 10 00 05")));
+            EXPECT_EQ(black, afpDecodeG4(path("check.tif"), ioca.imageData, 16, height));
+        } else {
+            EXPECT_EQ(0xFF, ioca.imageData.at(0));
+            EXPECT_EQ(0xD8, ioca.imageData.at(1));
+        }
+    }
+}
+
+// The choices offered to callers: the IOCA type an image suits, and
+// whether its data can go out unchanged.
+TEST_F(AFPIOCAEncoderTest, EncodeTypeAndPassThroughChoices)
+{
+    struct TypeCase {
+        int bitsPerPixel, width;
+        ZORIMG_COMPRESSION compression;
+        ZORIMG_ENCODETYPE chosen;
+    } types[] = {
+        {1, 1730, ZORIMG_COMPRESSION_G3_1D, ZORIMG_ENCODETYPE_IOCA_G4},
+        {1, 1728, ZORIMG_COMPRESSION_G3_1D, ZORIMG_ENCODETYPE_IOCA_G3_MH},
+        {1, 1728, ZORIMG_COMPRESSION_G3_2D, ZORIMG_ENCODETYPE_IOCA_G3_MR},
+        {1, 1728, ZORIMG_COMPRESSION_LZW, ZORIMG_ENCODETYPE_IOCA_G4},
+        {1, 1728, ZORIMG_COMPRESSION_JPEG, ZORIMG_ENCODETYPE_UNKNOWN},
+        {24, 100, ZORIMG_COMPRESSION_JPEG, ZORIMG_ENCODETYPE_IOCA_JPEG},
+        {8, 100, ZORIMG_COMPRESSION_G4, ZORIMG_ENCODETYPE_UNKNOWN},
+        {4, 100, ZORIMG_COMPRESSION_UNCOMPRESSED, ZORIMG_ENCODETYPE_UNKNOWN},
+    };
+    for (const TypeCase& c : types) {
+        zorImgAFPIOCAEncoder encoder;
+        EXPECT_EQ(c.chosen, encoder.findEncodeType(c.bitsPerPixel, c.width, c.compression))
+            << c.bitsPerPixel << "/" << c.width << "/" << c.compression;
+    }
+    zorImgAFPIOCAEncoder set;
+    set.setEncodeType(ZORIMG_ENCODETYPE_IOCA_JPEG);
+    EXPECT_EQ(ZORIMG_ENCODETYPE_IOCA_JPEG, set.findEncodeType(1, 1728, ZORIMG_COMPRESSION_G4));
+
+    struct PassCase {
+        ZORIMG_ENCODETYPE type;
+        ZORIMG_IMGTYPE source;
+        int bitsPerPixel, width;
+        ZORIMG_COMPRESSION compression;
+        int passes;
+    } passes[] = {
+        {ZORIMG_ENCODETYPE_IOCA_G4, ZORIMG_IMGTYPE_TIFF, 1, 1728, ZORIMG_COMPRESSION_G4, 1},
+        {ZORIMG_ENCODETYPE_IOCA_G3_MH, ZORIMG_IMGTYPE_TIFF, 1, 1728, ZORIMG_COMPRESSION_G4, 0},
+        {ZORIMG_ENCODETYPE_IOCA_G4, ZORIMG_IMGTYPE_TIFF, 1, 1730, ZORIMG_COMPRESSION_G4, 0},
+        {ZORIMG_ENCODETYPE_IOCA_G4, ZORIMG_IMGTYPE_PNG, 1, 1728, ZORIMG_COMPRESSION_G4, 0},
+        {ZORIMG_ENCODETYPE_IOCA_JPEG, ZORIMG_IMGTYPE_JPEG, 24, 99, ZORIMG_COMPRESSION_JPEG, 1},
+        {ZORIMG_ENCODETYPE_IOCA_G4, ZORIMG_IMGTYPE_JPEG, 24, 99, ZORIMG_COMPRESSION_JPEG, 0},
+    };
+    for (const PassCase& c : passes) {
+        zorImgAFPIOCAEncoder encoder;
+        encoder.setEncodeType(c.type);
+        _zorImgInfo info;
+        info.BitsPerPixel = c.bitsPerPixel;
+        info.Width = c.width;
+        EXPECT_EQ(c.passes, encoder.isDataPassThrough(&info, c.source, c.compression))
+            << c.type << "/" << c.source << "/" << c.width << "/" << c.compression;
+    }
+}
+
 TEST_F(AFPIOCAEncoderTest, RefusesWhatItCannotWrite)
 {
     zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
