@@ -2,7 +2,8 @@
 // 300 dpi (2,480 x 3,508) made at run time, then passed through (each
 // page's compressed strip taken unchanged into a new TIFF) and re-encoded
 // (each page decoded row by row and coded again as G4). Pages per second
-// and the peak resident memory are reported.
+// and the peak resident memory are reported. The same pages are also
+// written one by one as IOCA images for AFP.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "zorImgDIBUtils.h"
 #include "zorImgIOStream.h"
+#include "zorImgProcessor.h"
 #include "zorImgTIFFDecoder.h"
 #include "zorImgTIFFEncoder.h"
 #include "zorImgUtils.h"
@@ -121,4 +123,26 @@ void BM_TIFFReencodeG4(benchmark::State& state)
     pagesThrough(state, [](zorImgTIFFDecoder& decoder, zorImgTIFFEncoder& encoder) { encoder.encode(&decoder); });
 }
 BENCHMARK(BM_TIFFReencodeG4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every page written as an IOCA image (encode type 13) through the
+// processor: the white-is-zero G4 strips pass through, decoding nothing.
+void BM_TIFFPagesAsIOCA(benchmark::State& state)
+{
+    std::vector<unsigned char> document = faxDocument();
+    for (auto _ : state) {
+        zorImgProcessor processor(document.data(), document.size());
+        unsigned long total = 0;
+        for (int p = 0; p < processor.getPageCount(); ++p) {
+            processor.setPageNumber(p);
+            unsigned char* data = nullptr;
+            unsigned long length = 0;
+            processor.encode(&data, &length, ZORIMG_ENCODETYPE_IOCA);
+            std::unique_ptr<unsigned char[]> owned(data);
+            total += length;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    report(state);
+}
+BENCHMARK(BM_TIFFPagesAsIOCA)->Unit(benchmark::kMillisecond);
 } // namespace

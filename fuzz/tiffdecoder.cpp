@@ -13,20 +13,7 @@
 #include "zorImgTIFFDecoder.h"
 #include "zorImgUtils.h"
 
-template <class F> static void imgStep(F body)
-{
-    try
-    {
-        body();
-    }
-    catch (zorImgException* e)
-    {
-        delete e;
-    }
-    catch (const char*)
-    {
-    }
-}
+using vmrFuzz::imgStep;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -15,6 +15,23 @@
 
 namespace vmrFuzz
 {
+// One step of an image harness: the image library's answers to bad input
+// (its exceptions and thrown texts) end the step, not the input.
+template <class F> void imgStep(F body)
+{
+    try
+    {
+        body();
+    }
+    catch (zorImgException* e)
+    {
+        delete e;
+    }
+    catch (const char*)
+    {
+    }
+}
+
 template <class F> void tiffRun(F body)
 {
     zorImgErrorHandler::setLibTIFFHandlers();

@@ -1,5 +1,6 @@
 #include "zorImgAFPEncoder.h"
 
+#include "zorImgException.h"
 #include "zorImgVisitor.h"
 
 zorImgAFPEncoder::zorImgAFPEncoder() : visitor(nullptr) {}
@@ -18,4 +19,14 @@ void zorImgAFPEncoder::setVisitor(zorImgVisitor* value)
         return;
     delete visitor;
     visitor = value;
+}
+
+void zorImgAFPEncoder::chkAFPDepth(const _zorImgInfo* description, const char* what)
+{
+    if (description == nullptr)
+        return;
+    int depth = description->BitsPerPixel;
+    if (depth != 1 && depth != 8 && depth != 24)
+        throw new zorImgException(__FILE__, __LINE__, MSG_CANNOT_CONVERT, zorImgException::ZORIMG_SEVERITY_ERROR, true,
+                                  depth, what);
 }

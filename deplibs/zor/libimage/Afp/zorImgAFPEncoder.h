@@ -21,6 +21,10 @@ public:
     void setVisitor(zorImgVisitor* value);
 
 protected:
+    // AFP images are 1, 8 or 24 bits a pixel: message 45 naming what for
+    // any other depth; a null description passes.
+    static void chkAFPDepth(const _zorImgInfo* info, const char* what);
+
     zorImgVisitor* visitor;
 };
 

@@ -84,7 +84,7 @@ int zorImgAFPIOCAImage::write(zorImgVisitor* visitor)
     return visitor->writeIOCAImage(this);
 }
 
-zorImgAFPPS::zorImgAFPPS() : resUnit(1), resolution(0), size{0, 0}, object(nullptr) {}
+zorImgAFPPS::zorImgAFPPS() : resUnit(1), resolution(0), yResolution(0), size{0, 0}, object(nullptr) {}
 
 zorImgAFPPS::~zorImgAFPPS()
 {

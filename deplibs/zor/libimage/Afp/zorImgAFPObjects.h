@@ -119,6 +119,9 @@ public:
     int getResUnit() const { return resUnit; }
     void setResolution(uint16_t value) { resolution = value; }
     uint16_t getResolution() const { return resolution; }
+    // Vertical resolution; 0 takes the horizontal one (square pixels).
+    void setYResolution(uint16_t value) { yResolution = value; }
+    uint16_t getYResolution() const { return yResolution != 0 ? yResolution : resolution; }
     void setSize(zorImgSize value) { size = value; }
     zorImgSize getSize() const { return size; }
     // Destroys the present object and keeps this one.
@@ -127,7 +130,8 @@ public:
 
 protected:
     int resUnit;
-    uint16_t resolution; // dots per inch, both axes
+    uint16_t resolution; // dots per inch
+    uint16_t yResolution;
     zorImgSize size;
     zorImgAFPGO* object;
 };

@@ -141,7 +141,7 @@ int zorImgAFPVisitor::writeOverlay(zorImgAFPOly* overlay)
     writeComment();
     zorImgSize size = overlay->getSize();
     check(zorImgAFPSFI::writeAEG(stream, flag5A(), static_cast<uint16_t>(size.cx), static_cast<uint16_t>(size.cy),
-                                 units(overlay->getResolution()), units(overlay->getResolution())),
+                                 units(overlay->getResolution()), units(overlay->getYResolution())),
           "Active Env. Group");
     zorImgAFPGO* object = overlay->getObject();
     if (object != nullptr) {

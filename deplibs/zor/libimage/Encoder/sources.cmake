@@ -7,4 +7,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgCCITTEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgCxEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgAFPIOCAEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgAFPOlyEncoder.cpp
 )

@@ -23,6 +23,19 @@ template <class... Args> [[noreturn]] void fail(int id, Args... args)
 }
 
 
+// Clears every bit from the source's last pixel on: a wider output is
+// padded with white (0 in the coded image), also after an inversion
+// turned the row's padding bits black.
+void whitenBeyond(std::vector<unsigned char>& row, int64_t sourceBits)
+{
+    size_t whole = static_cast<size_t>(sourceBits / 8);
+    if (whole >= row.size())
+        return;
+    int kept = static_cast<int>(sourceBits % 8);
+    row[whole] &= static_cast<unsigned char>(0xFF00 >> kept);
+    std::memset(row.data() + whole + 1, 0, row.size() - whole - 1);
+}
+
 void check(const char* description, int rc)
 {
     zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
@@ -140,6 +153,8 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
     zorImgTIFFHandlerScope scope;
     decoder->setParameters(parameters);
     int height = info != nullptr ? info->Height : 0;
+    const _zorImgInfo* source = decoder->getInfo();
+    int64_t sourceBits = source != nullptr && source->Width > 0 ? source->Width : static_cast<int64_t>(size) * 8;
     for (int handled = 0; handled < height; ++handled) {
         std::memset(row.data(), 0, row.size());
         int rc = decoder->readNextLine(row.data());
@@ -149,6 +164,7 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
             fail(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", handled);
         if (invert)
             zorImgUtils::inverseBytes(row.data(), static_cast<unsigned long>(size > 0 ? size : 0));
+        whitenBeyond(row, sourceBits);
         writeLine(row.data(), static_cast<unsigned long>(room));
     }
 }

@@ -203,14 +203,9 @@ void zorImgJPEGEncoder::setProperties(int width, int height, int bits)
         fail(MSG_NO_PARAMETERS);
     int outputWidth = parameters[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue;
     int outputHeight = parameters[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue;
-    // The library reads a whole output row from each source row: a wider
-    // output would read past the source's rows.
-    if (outputWidth > width) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Output width (%d) is larger than the image width (%d)", outputWidth, width);
-        fail(MSG_JPEG_FAILED, text);
-    }
-    sourceWidth = width;
+    // A wider output than the source gets its rows padded with white in
+    // writeLine: the library reads a whole output row each time.
+    sourceWidth = width > 0 ? width : 0;
     jpegHandle.image_width = static_cast<JDIMENSION>(outputWidth >= 1 ? outputWidth : width);
     jpegHandle.image_height = static_cast<JDIMENSION>(outputHeight >= 1 ? outputHeight : height);
     switch (bits) {
@@ -247,10 +242,21 @@ void zorImgJPEGEncoder::setProperties(int width, int height, int bits)
     jpegHandle.Y_density = static_cast<UINT16>(parameters[ZORIMG_PARAM_Y_RESOLUTION].IntValue);
 }
 
-int zorImgJPEGEncoder::writeLine(unsigned char* row, unsigned long)
+int zorImgJPEGEncoder::writeLine(unsigned char* row, unsigned long length)
 {
     if (!initialized || !handleLive)
         fail(MSG_NOT_INITIALIZED, "JPEG");
+    size_t needed = static_cast<size_t>(jpegHandle.image_width) * static_cast<size_t>(components);
+    size_t have = static_cast<size_t>(sourceWidth) * static_cast<size_t>(components);
+    if (needed > have) {
+        // White beyond the source's pixels: full samples for grey and RGB,
+        // no ink for CMYK.
+        paddedRow.assign(needed, components == 4 ? 0x00 : 0xFF);
+        size_t copied = length > 0 && length < have ? static_cast<size_t>(length) : have;
+        if (row != nullptr && copied > 0)
+            std::memcpy(paddedRow.data(), row, copied);
+        row = paddedRow.data();
+    }
     JDIMENSION written = 0;
     zorImgJPEGGuard(errorManager, [&] {
         JSAMPROW rows[1] = {row};

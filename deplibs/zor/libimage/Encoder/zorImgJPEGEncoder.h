@@ -5,6 +5,8 @@
 #ifndef ZORIMGJPEGENCODER_H
 #define ZORIMGJPEGENCODER_H
 
+#include <vector>
+
 #include "zorImgEncoder.h"
 #include "zorImgErrorHandler.h"
 
@@ -43,6 +45,8 @@ private:
     bool handleLive;
     int sourceWidth;
     int components;
+    std::vector<unsigned char> paddedRow; // a row of a wider output
+
 };
 
 #endif

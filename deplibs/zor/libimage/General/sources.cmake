@@ -15,6 +15,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessorEncode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessorColors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgProcessorAFP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFIOStreamProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFF.cpp

@@ -188,6 +188,19 @@ public:
     void pageFinalize();
     void finalize();
 
+    // --- AFP and IOCA short cuts, tried before the ordinary encode: each
+    // writes straight from the source decoder (1) or leaves the output to
+    // the ordinary path (0).
+    // An overlay (type 26) of a TIFF or JPEG source into the file fileName;
+    // data and length are not used.
+    void chkAndProcessAFPOly(ZORIMG_ENCODETYPE type, unsigned char** data, unsigned long* length, char* fileName);
+    // Group 3/Group 4 data of the source passed through as an IOCA image.
+    int chkAndProcessIOCA(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
+    // IOCA sources held as CMYK or RGB planes, through a band handler.
+    int chkAndProcessIOCAPlaneImages(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
+    int chkAndProcessCMYKIOCA(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
+    int chkAndProcessRGBIOCA(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
+
     _zorImgDIB* doPreprocess(_zorImgDIB* dib, ZORIMG_ENCODETYPE type);
     void chkAddParameters(ZORIMG_ENCODETYPE type);
     bool isEncodingCompatible(ZORIMG_ENCODETYPE type, int bitsPerPixel);
@@ -229,6 +242,10 @@ private:
     // Preprocesses, encodes into stream, fills *record when asked.
     void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
     void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
+    // The overlay of the current image into stream (messages 9, 22, 24).
+    void writeOverlay(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
+    // The short cuts of the current image: true when one wrote the output.
+    bool encodeShortCut(zorImgIOStream* stream, ZORIMG_ENCODETYPE type);
     // Message 13 for an id outside the table.
     static void checkId(ZORIMG_PARAM id);
     static zorImgParamValue& cellOf(zorImgParamValue* table, ZORIMG_PARAM id);

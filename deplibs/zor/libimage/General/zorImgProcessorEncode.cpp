@@ -73,6 +73,11 @@ void zorImgProcessor::encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG
 void zorImgProcessor::encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record)
 {
     chkAddParameters(type);
+    if (encodeShortCut(stream, type)) {
+        if (record != nullptr)
+            *record = new _zorImgInfo(*decoder->getInfo());
+        return;
+    }
     if (decoder->getDIBBuffer() == nullptr)
         decode();
     encodeInto(stream, decoder->getDIBBuffer(), type, record);
@@ -84,6 +89,10 @@ void zorImgProcessor::encode(const char* fileName, ZORIMG_ENCODETYPE type)
     if (fileName == nullptr || fileName[0] == 0)
         fail(MSG_NO_FILE_NAME);
     requireDecoder();
+    if (type == ZORIMG_ENCODETYPE_AFP_OVERLAY) {
+        chkAndProcessAFPOly(type, nullptr, nullptr, const_cast<char*>(fileName));
+        return;
+    }
     zorImgFileIOStream stream(fileName, ZORIMG_SRM_OPRN_WRITE);
     try {
         encodeCurrent(&stream, type, nullptr);

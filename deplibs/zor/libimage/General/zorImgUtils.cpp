@@ -18,6 +18,8 @@
 #include "zorImgFlateEncoder.h"
 #include "zorImgJPEGEncoder.h"
 #include "zorImgTIFFEncoder.h"
+#include "zorImgAFPIOCAEncoder.h"
+#include "zorImgAFPOlyEncoder.h"
 #include "zorImgCCITTEncoder.h"
 #include "zorImgLogger.h"
 #include "zorString.h"
@@ -192,6 +194,20 @@ zorImgEncoder* zorImgUtils::getEncoder(int type, zorImgIOStream* stream)
     case ZORIMG_ENCODETYPE_CCITT_G3:
     case ZORIMG_ENCODETYPE_CCITT_G4: {
         zorImgEncoder* made = new zorImgCCITTEncoder(stream);
+        made->setEncodeType(static_cast<ZORIMG_ENCODETYPE>(type));
+        return made;
+    }
+    case ZORIMG_ENCODETYPE_IOCA:
+    case ZORIMG_ENCODETYPE_IOCA_G3_MH:
+    case ZORIMG_ENCODETYPE_IOCA_G3_MR:
+    case ZORIMG_ENCODETYPE_IOCA_G4:
+    case ZORIMG_ENCODETYPE_IOCA_JPEG: {
+        zorImgEncoder* made = new zorImgAFPIOCAEncoder(stream);
+        made->setEncodeType(static_cast<ZORIMG_ENCODETYPE>(type));
+        return made;
+    }
+    case ZORIMG_ENCODETYPE_AFP_OVERLAY: {
+        zorImgEncoder* made = new zorImgAFPOlyEncoder(stream);
         made->setEncodeType(static_cast<ZORIMG_ENCODETYPE>(type));
         return made;
     }

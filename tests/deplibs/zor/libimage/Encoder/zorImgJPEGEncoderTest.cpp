@@ -185,7 +185,7 @@ TEST_F(JPEGEncoderTest, OutputSizeTakesTheTopLeftPart)
     EXPECT_LE(worst, 4);
 }
 
-TEST_F(JPEGEncoderTest, RefusesCutOutputsOverReadsAndMissingStream)
+TEST_F(JPEGEncoderTest, RefusesCutOutputsPadsWideOnesAndMissingStream)
 {
     Params p;
     p.cells[ZORIMG_PARAM_COLOR_SPACE].IntValue = 0;
@@ -195,9 +195,15 @@ TEST_F(JPEGEncoderTest, RefusesCutOutputsOverReadsAndMissingStream)
     EXPECT_EQ("ZIL060: JPEG Encoding failed. Image height=>30. Only 10 lines are process and written to output.",
               text);
 
+    // A wider output reads no further than the source's rows: the columns
+    // beyond them are white.
     p.cells[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue = 0;
-    p.cells[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = 21;
-    EXPECT_EQ(0u, imgMessageOf(imgThrown([&] { encodeDIB(dib.get(), p.cells); })).find("ZIL025"));
+    p.cells[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = 28;
+    std::string pgm = imgRun("djpeg -pnm '" + save(encodeDIB(dib.get(), p.cells), "wide.jpg") + "'");
+    ASSERT_EQ(0u, pgm.find("P5\n28 10\n255\n"));
+    const unsigned char* grey = reinterpret_cast<const unsigned char*>(pgm.data()) + 13;
+    for (int y = 0; y < 10; ++y)
+        EXPECT_GE(grey[y * 28 + 27], 240) << y;
 
     zorImgJPEGEncoder noStream;
     std::unique_ptr<_zorImgDIB> rgb = gradient(20, 10, 24);

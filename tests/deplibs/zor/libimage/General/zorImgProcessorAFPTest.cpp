@@ -1,0 +1,176 @@
+// Tests of the processor's AFP and IOCA short cuts: overlays from the
+// source, Group 3/Group 4 data passed through, IOCA colour planes joined.
+#include "zorImgProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "iocaTestSupport.h"
+#include "vmrTestSupport.h"
+#include "zorImgAFPTestSupport.h"
+#include "zorImgDecoder.h"
+#include "zorImgErrorHandler.h"
+#include "zorImgTIFFTestSupport.h"
+
+namespace {
+
+class ProcessorAFPTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        // A TIFF library error an earlier test of this program left pending
+        // would otherwise surface at this test's first TIFF call.
+        delete imgThrown([] { zorImgErrorHandler::assertLibTIFFCall("ProcessorAFPTest", "SetUp", 0); });
+    }
+
+    imgBytes encoded(zorImgProcessor& processor, ZORIMG_ENCODETYPE type)
+    {
+        unsigned char* data = nullptr;
+        unsigned long length = 0;
+        processor.encode(&data, &length, type);
+        std::unique_ptr<unsigned char[]> owned(data);
+        return imgBytes(data, data + (data != nullptr ? length : 0));
+    }
+
+    // A Group 4 page whose pixels are black (1 = black, bits beyond the
+    // width 0), stored with the photometric given.
+    void g4Page(const std::string& file, int width, int height, int photometric, const imgBytes& black)
+    {
+        int rowBytes = (width + 7) / 8;
+        imgBytes stored = black;
+        if (photometric == PHOTOMETRIC_MINISBLACK)
+            for (unsigned char& b : stored)
+                b = static_cast<unsigned char>(~b);
+        imgWriteTIFF(
+            file, 1,
+            [&](TIFF* tif, int) {
+                imgPageTags(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, 1, photometric,
+                            COMPRESSION_CCITTFAX4);
+            },
+            [&](int) { return stored; }, rowBytes);
+    }
+};
+
+imgBytes pattern(int width, int height)
+{
+    int rowBytes = (width + 7) / 8;
+    imgBytes black(static_cast<size_t>(rowBytes) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x * (y + 3)) % 11 < 4 || x == width - 1)
+                black[static_cast<size_t>(y * rowBytes + x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    return black;
+}
+
+// Type 13 passes white-is-zero coded data straight from the source without
+// decoding it; what cannot pass is decoded and coded again.
+TEST_F(ProcessorAFPTest, IOCAPassesCodedDataWithoutDecoding)
+{
+    struct Case {
+        int photometric;
+        int width;
+        int byteAlign;
+        bool decoded;
+        const char* encoding;
+        int codedWidth;
+    } cases[] = {
+        {PHOTOMETRIC_MINISWHITE, 1728, 0, false, "95 03 82 01 00", 1728},
+        {PHOTOMETRIC_MINISWHITE, 1730, 0, false, "95 03 82 04 00", 1730},
+        {PHOTOMETRIC_MINISWHITE, 1730, 1, true, "95 03 82 01 00", 1736},
+        {PHOTOMETRIC_MINISBLACK, 1728, 0, true, "95 03 82 01 00", 1728},
+    };
+    const int height = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.photometric) + "/" + std::to_string(c.width) + "/" +
+                     std::to_string(c.byteAlign));
+        imgBytes black = pattern(c.width, height);
+        g4Page(path("g4.tif"), c.width, height, c.photometric, black);
+        zorImgProcessor processor(path("g4.tif").c_str());
+        processor.setParameter(ZORIMG_PARAM_BYTE_ALIGN_DATA, c.byteAlign);
+        imgBytes afp = encoded(processor, ZORIMG_ENCODETYPE_IOCA);
+        EXPECT_EQ(c.decoded, processor.getDecoder()->getDIBBuffer() != nullptr);
+        iocaParts ioca = iocaOfObject(afpFields(afp));
+        EXPECT_TRUE(afpContains(ioca.parameters, afpHex(c.encoding)));
+        if (!c.decoded) {
+            EXPECT_EQ(imgRawStrips(path("g4.tif")), ioca.imageData);
+        }
+        int rowBytes = (c.width + 7) / 8, codedBytes = (c.codedWidth + 7) / 8;
+        imgBytes expected;
+        for (int y = 0; y < height; ++y)
+            for (int i = 0; i < codedBytes; ++i)
+                expected.push_back(i < rowBytes ? black[static_cast<size_t>(y * rowBytes + i)] : 0);
+        EXPECT_EQ(expected, afpDecodeG4(path("check.tif"), ioca.imageData, static_cast<uint32_t>(c.codedWidth),
+                                        height));
+    }
+}
+
+// Type 26 writes an overlay from a TIFF or JPEG source, to a file or into
+// memory; the image object inside is always wrapped.
+TEST_F(ProcessorAFPTest, OverlayFromTheSource)
+{
+    g4Page(path("g4.tif"), 64, 20, PHOTOMETRIC_MINISWHITE, pattern(64, 20));
+    zorImgProcessor processor(path("g4.tif").c_str());
+    processor.setParameter(ZORIMG_PARAM_WRITE_IOCA_WITH_WRAPPER_SFIS, 0);
+    processor.encode(path("out.oly").c_str(), ZORIMG_ENCODETYPE_AFP_OVERLAY);
+    EXPECT_EQ(1, processor.getParameterAsInt(ZORIMG_PARAM_WRITE_IOCA_WITH_WRAPPER_SFIS));
+    imgBytes prefix = afpHex("5A 0010 D3A8DF 00 0000 E9D6D9");
+    for (const imgBytes& overlay : {imgReadAll(path("out.oly")), encoded(processor, ZORIMG_ENCODETYPE_AFP_OVERLAY)}) {
+        ASSERT_GT(overlay.size(), prefix.size());
+        EXPECT_EQ(prefix, imgBytes(overlay.begin(), overlay.begin() + static_cast<long>(prefix.size())));
+        std::vector<afpField> fields = afpFields(overlay);
+        EXPECT_EQ(imgRawStrips(path("g4.tif")), iocaOfObject(fields).imageData);
+        EXPECT_EQ(0xA9DF, fields.back().id);
+    }
+}
+
+// Sources an overlay cannot carry fail with the system's messages and
+// leave no file.
+TEST_F(ProcessorAFPTest, OverlayRefusesOtherSources)
+{
+    imgWritePBM(path("p.pbm"), 40, 10);
+    imgRun("cd '" + std::string(dir) + "' && ppm2tiff p.pbm p.tif && tiffcp -c lzw p.tif lzw.tif && pnmtopng p.pbm > p.png",
+           true);
+    struct Case {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"p.png", "ZIL009: Unsupported image type PNG"},
+        {"lzw.tif", "ZIL022: Compression LZW is not supported for AFP Output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        zorImgProcessor processor(path(c.source).c_str());
+        EXPECT_EQ(c.message, imgMessageOf(imgThrown(
+                                 [&] { processor.encode(path("x.oly").c_str(), ZORIMG_ENCODETYPE_AFP_OVERLAY); })));
+        EXPECT_NE(0, access(path("x.oly").c_str(), F_OK));
+    }
+}
+
+// Four CMYK bands go to the band handler for JPEG output and take the
+// ordinary path for TIFF output.
+TEST_F(ProcessorAFPTest, CMYKBandsTakeTheBandHandler)
+{
+    Bytes segment = iocaSegmentOf("bim.afp");
+    struct Case {
+        ZORIMG_ENCODETYPE type;
+        bool handled;
+    } cases[] = {{ZORIMG_ENCODETYPE_JPEG, true}, {ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        imgCaptureLogger log(3);
+        zorImgProcessor processor(segment.data(), segment.size());
+        processor.setParameter(ZORIMG_PARAM_COLOR_SPACE, 1);
+        imgBytes out = encoded(processor, c.type);
+        ASSERT_GT(out.size(), 2u);
+        EXPECT_EQ(c.handled, log.all().find("chkAndProcessCMYKIOCA") != std::string::npos);
+        EXPECT_EQ(c.handled, processor.getDecoder()->getDIBBuffer() == nullptr);
+    }
+}
+
+} // namespace
