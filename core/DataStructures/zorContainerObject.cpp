@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zorGlobalDSPool.h"
+#include "zorImgUtils.h"
 #include "zorIni.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -68,6 +69,7 @@ zorContainerObject::~zorContainerObject()
     delete[] uniqueImgName;
     delete[] data;
     delete fileName;
+    delete ipImgInfo;
 }
 
 const char* zorContainerObject::getObjectTypeAsString(int type)
@@ -117,6 +119,7 @@ void zorContainerObject::setName(const char* aName)
 void zorContainerObject::setData(unsigned char* d, int64_t length)
 {
     zorUtils::takeOverArray(data, dataLength, d, length > 0 ? length : 0);
+    forgetIPImgInfo();
 }
 
 void zorContainerObject::moveDataToFile(const char* path)
@@ -157,6 +160,26 @@ void zorContainerObject::fillBuffer(const char* path)
 void zorContainerObject::setFileName(const char* path)
 {
     fileName = zorUtils::copyText(fileName, path);
+    forgetIPImgInfo();
+}
+
+void zorContainerObject::forgetIPImgInfo()
+{
+    delete ipImgInfo;
+    ipImgInfo = nullptr;
+    ipImgInfoRead = false;
+}
+
+_zorImgInfo* zorContainerObject::getIPImgInfo()
+{
+    if (ipImgInfoRead || !isImage())
+        return ipImgInfo;
+    ipImgInfoRead = true;
+    if (data != nullptr)
+        ipImgInfo = zorImgUtils::readHeaderInfo(data, (unsigned long)dataLength);
+    else if (fileName != nullptr)
+        ipImgInfo = zorImgUtils::readHeaderInfo(fileName->getValue());
+    return ipImgInfo;
 }
 
 void zorContainerObject::write(zorVisitor* visitor)

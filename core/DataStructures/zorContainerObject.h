@@ -9,6 +9,7 @@
 #include "zorSize.h"
 
 class zorString;
+struct _zorImgInfo;
 
 class zorContainerObject : public zorGraphicObject {
 public:
@@ -77,7 +78,16 @@ public:
     void setTransparentIndex(int i) { transparentIndex = i; }
     int getTransparentIndex() const { return transparentIndex; }
 
+    // The input picture's description (its bits per sample give the colour
+    // depth), read from the header of the data or its file at the first
+    // call and kept; null for containers that are no picture and for
+    // pictures whose header cannot be read. Owned by the object.
+    _zorImgInfo* getIPImgInfo();
+
 private:
+    // The data changed: the description is read again when asked for.
+    void forgetIPImgInfo();
+
     char* name;
     char* uniqueImgName;
     int objectType;
@@ -94,6 +104,8 @@ private:
     bool transparent;
     void* imageHandle;
     int transparentIndex;
+    _zorImgInfo* ipImgInfo = nullptr;
+    bool ipImgInfoRead = false;
 };
 
 #endif

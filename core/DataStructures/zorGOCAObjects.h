@@ -124,11 +124,19 @@ public:
     float getLineWidth() const { return lineWidth; }
     void setAreaFlag(bool b) { areaFlag = b; }
     bool isAreaFlag() const { return areaFlag; }
+    // Whether the order gave ellipse lengths for the corners (they may be 0).
+    void setRounded(bool b) { rounded = b; }
+    bool isRounded() const { return rounded; }
+    // The order's drawing control flags as read (X'40' fill, X'20' boundary).
+    void setControlFlags(unsigned char f) { controlFlags = f; }
+    unsigned char getControlFlags() const { return controlFlags; }
 
 private:
     LineType lineType = LT_SOLID;
     float lineWidth = 0;
     bool areaFlag = false;
+    bool rounded = false;
+    unsigned char controlFlags = 0;
     _zorFloatPoint corner1;
     _zorFloatPoint corner2;
     float hRounding;

@@ -276,6 +276,8 @@ void zorGocaParser::createBox(Params& in, bool atCP)
     box->setCorners(a, b);
     box->setAbsolutePos(a);
     box->setRounding((float)xAxis, (float)yAxis);
+    box->setRounded(rounded);
+    box->setControlFlags((unsigned char)flags);
     box->setFill((flags & 0x40) != 0);
     box->setBoundary((flags & 0x20) != 0);
     stroke(box);

@@ -10,6 +10,9 @@
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
 #include "zorImageObject.h"
+#include "zorImgException.h"
+#include "zorImgIOCADecoder.h"
+#include "zorImgRecords.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorSFIBlock.h"
@@ -427,10 +430,27 @@ void zorIocaParser::endImageObject()
     // triplet loses no picture data.
     uint64_t length = 0;
     unsigned char* data = pictureData.takeMerged(length);
-    if (data != nullptr)
+    if (data != nullptr) {
         image->setData(data, length);
+        image->setIOCABitsPerPixel(describedDepth(data, length));
+    }
     if (bytesLeft(currentField) > 0)
         decodeFieldTriplets(0, 2);
+}
+
+unsigned char zorIocaParser::describedDepth(unsigned char* data, uint64_t length)
+{
+    // The image library reads the segment's parameters (no pixel is
+    // decoded); data it cannot describe keeps depth 0 and stays as read.
+    try {
+        zorImgIOCADecoder decoder(data, (unsigned long)length);
+        _zorImgInfo* info = decoder.getInfo();
+        if (info != nullptr && info->BitsPerPixel > 0 && info->BitsPerPixel <= 255)
+            return (unsigned char)info->BitsPerPixel;
+    } catch (zorImgException* e) {
+        delete e;
+    }
+    return 0;
 }
 
 int zorIocaParser::checkAndAddEncoding(char** data, long length)

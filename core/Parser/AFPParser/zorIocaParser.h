@@ -48,6 +48,9 @@ public:
     const zorDataBufferList* getPictureData() const { return &pictureData; }
 
 private:
+    // Bits per pixel of the picture data as the image library describes
+    // it; 0 when it cannot.
+    static unsigned char describedDepth(unsigned char* data, uint64_t length);
     void initialize();
     void beginImageObject();
     void objectEnvironmentGroup();

@@ -9,6 +9,7 @@
 #include "zorDataBufferList.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorImgRecords.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorResObjectContainer.h"
@@ -111,6 +112,15 @@ template <class Read> zorResObjectContainer* zorObjectContainerParser::readConta
     }
     zorResObjectContainer* made = result.release();
     reset();
+    if (made != nullptr) {
+        // The colour depth of a picture comes from its header. Bits per
+        // pixel rather than per sample: an RGB picture must count as 24
+        // bits, or a page holding it would be drawn with a palette.
+        auto* object = static_cast<zorContainerObject*>(made->getFirstObject());
+        _zorImgInfo* info = isImage(object) ? object->getIPImgInfo() : nullptr;
+        if (info != nullptr)
+            made->setColorDepth(info->BitsPerPixel);
+    }
     return made;
 }
 

@@ -3,6 +3,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImgRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgUtilsHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgLogger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgMessages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgException.cpp

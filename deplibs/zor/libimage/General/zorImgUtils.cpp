@@ -112,9 +112,11 @@ ZORIMG_IMGTYPE zorImgUtils::getImageType(const unsigned char* data, unsigned lon
     zorImgLogger::traceCall("zorImgUtils", "getImageType");
     if (data == nullptr || length == 0)
         return ZORIMG_IMGTYPE_UNKNOWN;
-    // TIFF: byte-order mark "MM" or "II" followed by the version 42.
+    // TIFF: byte-order mark "MM" or "II" followed by the version 42, or
+    // 43 for BigTIFF (64-bit offsets), which the TIFF library reads too.
     if (length >= 4 &&
-        (std::memcmp(data, "\x4D\x4D\x00\x2A", 4) == 0 || std::memcmp(data, "\x49\x49\x2A\x00", 4) == 0))
+        (std::memcmp(data, "\x4D\x4D\x00\x2A", 4) == 0 || std::memcmp(data, "\x49\x49\x2A\x00", 4) == 0 ||
+         std::memcmp(data, "\x4D\x4D\x00\x2B", 4) == 0 || std::memcmp(data, "\x49\x49\x2B\x00", 4) == 0))
         return ZORIMG_IMGTYPE_TIFF;
     // JPEG: start of image and the next marker's FF.
     if (length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)

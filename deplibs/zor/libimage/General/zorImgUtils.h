@@ -46,6 +46,15 @@ public:
     // Not available: throws message 26.
     static ZORIMG_IMGTYPE getImageType(int fileDescriptor);
 
+    // --- header probe: a new description (caller deletes) of a TIFF, JPEG,
+    // PNG, GIF, BMP, DIB or PCX picture read from its header alone: kind,
+    // width, height, bits per sample, colour samples (alpha left out) and
+    // bits per pixel. Null for other data and for a cut or corrupt header.
+    static _zorImgInfo* readHeaderInfo(const unsigned char* data, unsigned long length);
+    // The same from a file, reading only the header's bytes; null when the
+    // file cannot be read.
+    static _zorImgInfo* readHeaderInfo(const char* path);
+
     // A new encoder writing to stream; throws message 50 for a type without
     // an encoder.
     static zorImgEncoder* getEncoder(int type, zorImgIOStream* stream);

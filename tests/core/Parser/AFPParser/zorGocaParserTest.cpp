@@ -397,10 +397,12 @@ TEST_F(zorGocaParserTest, BoxesAreOrderedAndRoundedByTheirLength)
     struct Case {
         const char* orders;
         float h, v;
+        bool rounded;
     } cases[] = {
-        {"800A 6000 0064 0032 0005 0007", 5, 7},
-        {"8008 6000 0064 0032 0005", 5, 5},
-        {"8006 6000 0064 0032", 0, 0},
+        {"800A 6000 0064 0032 0005 0007", 5, 7, true},
+        {"8008 6000 0064 0032 0005", 5, 5, true},
+        {"800A 6000 0064 0032 0000 0000", 0, 0, true}, // rounded with lengths 0
+        {"8006 6000 0064 0032", 0, 0, false},
     };
     for (const Case& c : cases) {
         draw({vmrHex(c.orders)});
@@ -410,12 +412,35 @@ TEST_F(zorGocaParserTest, BoxesAreOrderedAndRoundedByTheirLength)
         EXPECT_FLOAT_EQ(c.v, boxes[0]->getVRounding()) << c.orders;
         EXPECT_TRUE(boxes[0]->isFill());
         EXPECT_TRUE(boxes[0]->isBoundary());
+        EXPECT_EQ(c.rounded, boxes[0]->isRounded()) << c.orders;
+        EXPECT_EQ(0x60, boxes[0]->getControlFlags()) << c.orders;
         // (0, 0) to (100, 50) in a 500 high window: top left (0, 450).
         EXPECT_FLOAT_EQ(0, boxes[0]->getCorner1().x);
         EXPECT_FLOAT_EQ(450, boxes[0]->getCorner1().y);
         EXPECT_FLOAT_EQ(100, boxes[0]->getCorner2().x);
         EXPECT_FLOAT_EQ(500, boxes[0]->getCorner2().y);
     }
+}
+
+TEST_F(zorGocaParserTest, MarkersCarryTheMarkerAndColourAttributes)
+{
+    // Symbol 3, precision 1, set 5, overpaint on leave-alone, colour 2;
+    // then the same marker order at two points.
+    draw({vmrHex("2903 3B01 3C05 0C02 0D05 0A02 C208 0064 0032 00C8 0000")});
+    auto markers = all<zorMarkerObject>();
+    ASSERT_EQ(2u, markers.size());
+    for (zorMarkerObject* m : markers) {
+        EXPECT_EQ(3, m->getSymbol());
+        EXPECT_EQ(1, m->getPrecision());
+        EXPECT_EQ(5, m->getMarkerSet());
+        EXPECT_EQ(MIX_OVERPAINT, m->getForeMix());
+        EXPECT_EQ(MIX_LEAVE_ALONE, m->getBkgMix());
+        EXPECT_EQ(0xFF02, m->getForeColor());
+    }
+    EXPECT_FLOAT_EQ(100, markers[0]->getAbsoluteXPos());
+    EXPECT_FLOAT_EQ(450, markers[0]->getAbsoluteYPos());
+    EXPECT_FLOAT_EQ(200, markers[1]->getAbsoluteXPos());
+    EXPECT_FLOAT_EQ(500, markers[1]->getAbsoluteYPos());
 }
 
 TEST_F(zorGocaParserTest, CharacterStringsBecomeTextObjects)
@@ -526,6 +551,19 @@ TEST_F(zorGocaParserTest, InputEndingInsideTheObjectEndsTheRead)
     ASSERT_NE(nullptr, e);
     EXPECT_TRUE(vmrIsEndOfInput(e)) << vmrMessageOf(e);
     delete e;
+}
+
+TEST_F(zorGocaParserTest, MissingMandatoryTripletsEndTheObject)
+{
+    // An object area without its size, and a map without its mapping
+    // option: E009, no resource.
+    vmrBytes noSize = vmrField(0xA66B, vmrJoin({vmrTriplet(0x43, {0x01}), vmrTriplet(0x4B, vmrHex("0000 3840 3840"))}));
+    vmrBytes noOption = vmrField(0xABBB, vmrJoin({vmrHex("0005"), vmrTriplet(0x65, vmrHex("00"))}));
+    for (const std::vector<vmrBytes>& env : {std::vector<vmrBytes>{noSize}, std::vector<vmrBytes>{obd(1000, 500), noOption}}) {
+        zorException* e = read(env, {gdd(window(0, 1000, 0, 500)), gad(vmrHex("C108 0000 0000 0064 0064"))});
+        EXPECT_EQ(nullptr, res);
+        EXPECT_EQ(9, vmrCodeOf(e));
+    }
 }
 
 TEST_F(zorGocaParserTest, DataBufferListKeepsOrderAndTotals)

@@ -383,11 +383,15 @@ TEST_F(zorIocaParserTest, SampleFilesKeepTheirPictureDataWithAndWithoutSpilling)
         const char* md5;
         int width, height, functionSet;
         long colour;
+        // Bits per pixel the picture's own parameters give; 0 where the
+        // image library cannot read the segment (IPDSpan's Image Data of
+        // length 0 is followed by loose bytes).
+        int depth;
     } cases[] = {
-        {"IPDSpan.afp", 5074, "17D4D476C0A1E9BFE7EA1B8E95B284D3", 1344, 30, 255, 0},
-        {"bim.afp", 260404, "C09E4376D71517A06DBB7B58A0043A97", 1422, 994, 255, 0},
-        {"expected_resource.afp", 21255, "50A59684243E137FDF712A4E78CF090E", 221, 96, 11, 0},
-        {"resource_name_match.afp", 15238, "2FF91C5FCED638F0853384C0C9568F23", 608, 200, 255, 8},
+        {"IPDSpan.afp", 5074, "17D4D476C0A1E9BFE7EA1B8E95B284D3", 1344, 30, 255, 0, 0},
+        {"bim.afp", 260404, "C09E4376D71517A06DBB7B58A0043A97", 1422, 994, 255, 0, 32},
+        {"expected_resource.afp", 21255, "50A59684243E137FDF712A4E78CF090E", 221, 96, 11, 0, 8},
+        {"resource_name_match.afp", 15238, "2FF91C5FCED638F0853384C0C9568F23", 608, 200, 255, 8, 1},
     };
     for (const auto& c : cases) {
         for (float megabytes : {5.0f, 1.0f / 64}) {
@@ -410,6 +414,7 @@ TEST_F(zorIocaParserTest, SampleFilesKeepTheirPictureDataWithAndWithoutSpilling)
             EXPECT_EQ(c.height, image->getYSize());
             EXPECT_EQ(c.functionSet, image->getIOCA_FCNSET());
             EXPECT_EQ(c.colour, image->getForeColor());
+            EXPECT_EQ(c.depth, image->getColorDepth());
             EXPECT_TRUE(leftOver().empty());
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "zorObjectContainerParser.h"
 #include "zorResObjectContainer.h"
 #include "zorSFIBlock.h"
+#include "zorString.h"
+#include "zorTripletParser.h"
 
 namespace
 {
@@ -29,6 +32,14 @@ const unsigned int kBOC = 0xA892, kEOC = 0xA992, kBOG = 0xA8C7, kEOG = 0xA9C7, k
 const char* const kJpegOid = "06072B12000401011700000000000000";
 const char* const kTrueTypeOid = "06072B12000401013300000000000000";
 const char* const kEpsOid = "06072B12000401010D00000000000000";
+const char* const kGifOid = "06072B12000401011600000000000000";
+const char* const kTiffOid = "06072B12000401010E00000000000000";
+
+vmrBytes imageFile(const char* name)
+{
+    std::string text = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/" + name);
+    return vmrBytes(text.begin(), text.end());
+}
 
 class zorObjectContainerParserTest : public vmrTempDirTest
 {
@@ -218,4 +229,111 @@ TEST_F(zorObjectContainerParserTest, DamagedContainers)
     EXPECT_EQ(0, entriesLeft());
     // Not a container at all: nothing read past the field.
     EXPECT_EQ(nullptr, read(vmrJoin({vmrField(0xA8AF), vmrField(0xA9AF)})));
+}
+
+TEST_F(zorObjectContainerParserTest, ImageContainersTakeTheColourDepthOfTheirPicture)
+{
+    struct
+    {
+        const char* oid;
+        const char* file;
+        int depth;
+    } cases[] = {
+        {kJpegOid, "grey32x16.jpg", 8}, {kJpegOid, "rgb32x16.jpg", 24}, {kGifOid, "tiny.gif", 1},
+        {kTiffOid, "tiny-mm.tif", 24},  {kJpegOid, nullptr, 1}, // no picture behind the type: the default
+        {kTrueTypeOid, "rgb32x16.jpg", 1},                     // not an image container
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "garbage");
+        vmrBytes picture = c.file != nullptr ? imageFile(c.file) : vmrHex("FFD8FF 0102030405");
+        ASSERT_FALSE(picture.empty());
+        // Split over two data fields, as printers' files carry them.
+        size_t half = picture.size() / 2;
+        std::unique_ptr<zorResObjectContainer> res = read(vmrJoin(
+            {begin(c.oid), vmrField(kOCD, vmrBytes(picture.begin(), picture.begin() + (long)half)),
+             vmrField(kOCD, vmrBytes(picture.begin() + (long)half, picture.end())), vmrField(kEOC)}));
+        ASSERT_NE(nullptr, res);
+        EXPECT_EQ(c.depth, res->getColorDepth());
+    }
+    // A picture that went through the spill file has the same depth.
+    ini()->setImageMaxCacheSize(0.0f);
+    vmrBytes grey = imageFile("grey32x16.jpg");
+    std::unique_ptr<zorResObjectContainer> spilled = read(vmrJoin({begin(kJpegOid), vmrField(kOCD, grey), vmrField(kEOC)}));
+    ASSERT_NE(nullptr, spilled);
+    EXPECT_EQ(8, spilled->getColorDepth());
+    EXPECT_EQ(0, entriesLeft());
+}
+
+TEST_F(zorObjectContainerParserTest, ContainerFromTheResourceLibrary)
+{
+    std::string library = path("lib") + "/";
+    mkdir(library.c_str(), 0700);
+    vmrBytes rgb = imageFile("rgb32x16.jpg");
+    ASSERT_TRUE(vmrWriteFile(library + "LOGO.jpg", rgb));
+    ini()->setObjectContainerPathList(library.c_str());
+    // The caller's stream, which a library file never replaces.
+    bytes = vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(0xA9AF)});
+    in.open(bytes.data(), (long)bytes.size());
+    zorParser::pmIOStream = &in;
+    zorGlobalDSPool::getSingleton()->getTripletParser()->setIOBObjIdentifier((IOBObjIdentifier)13);
+
+    for (bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "SaveOCDataOnDisk" : "in memory");
+        ini()->setSaveOCDataOnDisk(onDisk);
+        parser()->setPathValidityChecked(false);
+        std::unique_ptr<zorRes> res(parser()->parse("LOGO", zorResParser::PROCESS_LEVEL, nullptr));
+        auto* container = dynamic_cast<zorResObjectContainer*>(res.get());
+        ASSERT_NE(nullptr, container);
+        EXPECT_STREQ("LOGO", container->getName());
+        EXPECT_EQ(zorRes::RES_OBJECTCONTAINER, container->getType());
+        zorContainerObject* object = objectOf(container);
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(13, object->getObjectType());
+        if (onDisk) {
+            ASSERT_NE(nullptr, object->getFileName());
+            EXPECT_EQ(library + "LOGO.jpg", object->getFileName()->getValue());
+            EXPECT_EQ(nullptr, object->getBuffer());
+        } else {
+            ASSERT_EQ((int64_t)rgb.size(), object->getBufferLength());
+            EXPECT_EQ(0, std::memcmp(rgb.data(), object->getBuffer(), rgb.size()));
+        }
+        EXPECT_EQ(24, container->getColorDepth());
+        EXPECT_EQ(&in, zorParser::pmIOStream);
+    }
+    ini()->setSaveOCDataOnDisk(false);
+    EXPECT_EQ(nullptr, parser()->parse("NOPE", zorResParser::PROCESS_LEVEL, nullptr));
+    EXPECT_NE(std::string::npos, console.text().find("E058: Resource (NOPE) not found"));
+}
+
+TEST_F(zorObjectContainerParserTest, JpegContainersOfAFormatter)
+{
+    // Two JPEG object containers, grey and RGB, as a formatter writes them in
+    // its resource group: the pictures come back byte for byte.
+    std::string content = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-jpeg-container.afp");
+    ASSERT_FALSE(content.empty());
+    bytes.assign(content.begin(), content.end());
+    in.open(bytes.data(), (long)bytes.size());
+    zorParser::pmIOStream = &in;
+    struct
+    {
+        const char* name;
+        const char* file;
+        int depth;
+    } cases[] = {{"OC000001", "grey32x16.jpg", 8}, {"OC000002", "rgb32x16.jpg", 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorStructuredField* field = nullptr;
+        do
+            field = parser()->getSFIBlock();
+        while (field->getSFTypeID() != kBOC);
+        std::unique_ptr<zorResObjectContainer> res(parser()->parse(zorResParser::SPOOL_LEVEL, field));
+        zorContainerObject* object = objectOf(res.get());
+        ASSERT_NE(nullptr, object);
+        EXPECT_STREQ(c.name, res->getName());
+        EXPECT_EQ(13, object->getObjectType());
+        vmrBytes picture = imageFile(c.file);
+        ASSERT_EQ((int64_t)picture.size(), object->getBufferLength());
+        EXPECT_EQ(0, std::memcmp(picture.data(), object->getBuffer(), picture.size()));
+        EXPECT_EQ(c.depth, res->getColorDepth());
+    }
 }

@@ -121,6 +121,8 @@ TEST(zorImgUtilsTest, DetectsTheTypeFromTheFirstBytes)
     } cases[] = {
         {"TIFF II", {0x49, 0x49, 0x2A, 0x00}, ZORIMG_IMGTYPE_TIFF},
         {"TIFF MM", {0x4D, 0x4D, 0x00, 0x2A}, ZORIMG_IMGTYPE_TIFF},
+        {"BigTIFF II", {0x49, 0x49, 0x2B, 0x00}, ZORIMG_IMGTYPE_TIFF},
+        {"BigTIFF MM", {0x4D, 0x4D, 0x00, 0x2B}, ZORIMG_IMGTYPE_TIFF},
         {"TIFF cut", {0x49, 0x49, 0x2A}, ZORIMG_IMGTYPE_UNKNOWN},
         {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0}, ZORIMG_IMGTYPE_JPEG},
         {"JPEG cut", {0xFF, 0xD8}, ZORIMG_IMGTYPE_UNKNOWN},
@@ -364,4 +366,137 @@ TEST(zorImgUtilsTest, DebugFilesGoToAPrivateFolder)
     EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_EQ(nullptr, zorImgUtils::getDebugFilePath(".."));
     rmdir(folder.c_str());
+}
+
+namespace {
+struct HeaderCase {
+    const char* name;
+    ZORIMG_IMGTYPE type;
+    int width, height, bitsPerSample, samples;
+};
+
+Bytes fileBytes(const std::string& path)
+{
+    Bytes bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+std::string describe(const _zorImgInfo* info)
+{
+    if (info == nullptr)
+        return "none";
+    return std::to_string(info->Type) + " " + std::to_string(info->Width) + "x" + std::to_string(info->Height) +
+           " " + std::to_string(info->BitsPerSample) + "*" + std::to_string(info->SamplesPerPixel) + "=" +
+           std::to_string(info->BitsPerPixel);
+}
+
+std::string probe(const Bytes& b)
+{
+    std::unique_ptr<_zorImgInfo> info(zorImgUtils::readHeaderInfo(b.data(), b.size()));
+    return describe(info.get());
+}
+} // namespace
+
+TEST(zorImgUtilsTest, HeaderProbeOfEachPictureKindFromMemoryAndFile)
+{
+    const HeaderCase cases[] = {
+        {"tiny.jpg", ZORIMG_IMGTYPE_JPEG, 4, 4, 8, 3},      {"grey32x16.jpg", ZORIMG_IMGTYPE_JPEG, 32, 16, 8, 1},
+        {"progressive.jpg", ZORIMG_IMGTYPE_JPEG, 23, 42, 8, 3}, {"tiny.tif", ZORIMG_IMGTYPE_TIFF, 4, 4, 8, 3},
+        {"tiny-mm.tif", ZORIMG_IMGTYPE_TIFF, 4, 4, 8, 3},   {"g4.tif", ZORIMG_IMGTYPE_TIFF, 64, 8, 1, 1},
+        {"tiny.png", ZORIMG_IMGTYPE_PNG, 4, 4, 1, 1},       {"tiny.gif", ZORIMG_IMGTYPE_GIF, 4, 4, 1, 1},
+        {"tiny.bmp", ZORIMG_IMGTYPE_BMP, 4, 4, 8, 3},       {"tiny.pcx", ZORIMG_IMGTYPE_PCX, 4, 4, 8, 3},
+    };
+    for (const HeaderCase& c : cases) {
+        std::string want = std::to_string(c.type) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                           " " + std::to_string(c.bitsPerSample) + "*" + std::to_string(c.samples) + "=" +
+                           std::to_string(c.bitsPerSample * c.samples);
+        Bytes bytes = fileBytes(imgDataPath(c.name));
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        EXPECT_EQ(want, probe(bytes)) << c.name;
+        std::unique_ptr<_zorImgInfo> fromFile(zorImgUtils::readHeaderInfo(imgDataPath(c.name).c_str()));
+        EXPECT_EQ(want, describe(fromFile.get())) << c.name;
+        // A cut file gives either nothing or what the whole header gives,
+        // never a description read past the end.
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            Bytes cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+            std::string got = probe(cut);
+            EXPECT_TRUE(got == "none" || got == want) << c.name << " cut at " << n << ": " << got;
+        }
+    }
+    std::unique_ptr<_zorImgInfo> g4(zorImgUtils::readHeaderInfo(imgDataPath("g4.tif").c_str()));
+    ASSERT_NE(nullptr, g4);
+    EXPECT_EQ(ZORIMG_COMPRESSION_G4, g4->Compression);
+}
+
+TEST(zorImgUtilsTest, HeaderProbeOfBuiltHeadersAndDamagedOnes)
+{
+    const Bytes pngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto png = [&](unsigned char depth, unsigned char colourType) {
+        Bytes b = pngSignature;
+        Bytes ihdr = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 0, 0, 0, 0, 2, depth, colourType, 0, 0, 0};
+        b.insert(b.end(), ihdr.begin(), ihdr.end());
+        return b;
+    };
+    // Little-endian BigTIFF: header, then one directory of four entries.
+    Bytes bigTiff = {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    auto entry = [&bigTiff](uint16_t tag, uint64_t count, uint16_t value) {
+        Bytes e = {static_cast<unsigned char>(tag), static_cast<unsigned char>(tag >> 8), 3, 0};
+        for (int i = 0; i < 8; ++i)
+            e.push_back(static_cast<unsigned char>(count >> (8 * i)));
+        Bytes v(8, 0);
+        for (uint64_t i = 0; i < count && i < 4; ++i)
+            v[2 * i] = static_cast<unsigned char>(value);
+        e.insert(e.end(), v.begin(), v.end());
+        bigTiff.insert(bigTiff.end(), e.begin(), e.end());
+    };
+    entry(256, 1, 7);
+    entry(257, 1, 5);
+    entry(258, 4, 8);
+    entry(277, 1, 4);
+    Bytes cmykTiff = bigTiff;
+    entry(338, 1, 2); // one extra (alpha) sample
+    bigTiff[16] = 5;
+    // GIF without a global colour table: an extension, then an image with a
+    // local table of 256 entries.
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0x00, 0, 0, 0x21, 0xF9, 4, 1, 0, 0, 0, 0,
+                 0x2C, 0, 0, 0, 0, 3, 0, 2, 0, 0x87};
+    Bytes os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 6, 0, 3, 0, 1, 0, 4, 0};
+    Bytes dib = imgDIBBlock(2, -2, 8, Bytes(1024, 0), Bytes(8, 0));
+    Bytes sosFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1, 1, 1, 0x11, 0};
+    Bytes tiffPastEnd = {'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0};
+    Bytes pcxVersion1 = fileBytes(imgDataPath("tiny.pcx"));
+    ASSERT_GT(pcxVersion1.size(), 2u);
+    pcxVersion1[1] = 1;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string want;
+    } cases[] = {
+        {"PNG RGBA 16 bits", png(16, 6), "10 256x2 16*3=48"},
+        {"PNG grey 8 bits", png(8, 0), "10 256x2 8*1=8"},
+        {"PNG bit depth 3", png(3, 0), "none"},
+        {"PNG colour type 5", png(8, 5), "none"},
+        {"BigTIFF RGB with alpha", bigTiff, "3 7x5 8*3=24"},
+        {"BigTIFF CMYK", cmykTiff, "3 7x5 8*4=32"},
+        {"GIF with a local table only", gif, "13 3x2 8*1=8"},
+        {"OS/2 bitmap", os2, "6 6x3 4*1=4"},
+        {"bare DIB stored top-down", dib, "5 2x2 8*1=8"},
+        {"JPEG scan before any frame", sosFirst, "none"},
+        {"TIFF directory past the end", tiffPastEnd, "none"},
+        {"PCX version 1", pcxVersion1, "none"},
+        {"TrueType font", {0, 1, 0, 0, 0, 0x0C, 0x80, 0, 3, 0, 0x40, 0x4F, 0x53, 0x2F, 0x32}, "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, probe(c.bytes)) << c.what;
+    EXPECT_EQ(nullptr, zorImgUtils::readHeaderInfo(nullptr, 10));
+    EXPECT_EQ(nullptr, zorImgUtils::readHeaderInfo(png(8, 0).data(), 0));
+    EXPECT_EQ(nullptr, zorImgUtils::readHeaderInfo(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(nullptr, zorImgUtils::readHeaderInfo(imgDataPath("missing.png").c_str()));
 }
