@@ -38,7 +38,8 @@ void BM_ParseCharacterSet(benchmark::State& state)
     zorIOStream* shared = zorParser::pmIOStream;
     for (auto _ : state)
     {
-        zorIOStream in(set.data(), (long)set.size());
+        zorIOStream in;
+        in.open(set.data(), (long)set.size());
         zorAFPFontParser parser;
         parser.setQuietMode(true);
         parser.setName("C0BDF000");
