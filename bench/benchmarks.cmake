@@ -34,3 +34,6 @@ vmr_benchmark(bench_ptoca ${CMAKE_CURRENT_LIST_DIR}/bench_ptoca.cpp)
 vmr_benchmark(bench_iocaobject ${CMAKE_CURRENT_LIST_DIR}/bench_iocaobject.cpp)
 vmr_benchmark(bench_iocadecode ${CMAKE_CURRENT_LIST_DIR}/bench_iocadecode.cpp)
 target_compile_definitions(bench_iocadecode PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+# The tile is cut from the AFP file as the IOCA tests cut it.
+target_include_directories(bench_iocadecode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+  ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)
