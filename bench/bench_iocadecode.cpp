@@ -5,50 +5,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <vector>
 
+#include "iocaTestSupport.h"
 #include "zorImgException.h"
 #include "zorImgIOCADecoder.h"
 #include "zorImgRecords.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// The IOCA segment of the file's first image: its Image Picture Data.
-Bytes tileSegment()
-{
-    Bytes afp;
-    if (FILE* f = std::fopen(VMR_TEST_DATA_DIR "/afp/bim.afp", "rb")) {
-        unsigned char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            afp.insert(afp.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    Bytes segment;
-    for (size_t i = 0; i + 9 <= afp.size();) {
-        size_t length = static_cast<size_t>(afp[i + 1] << 8 | afp[i + 2]);
-        unsigned id = static_cast<unsigned>(afp[i + 3] << 16 | afp[i + 4] << 8 | afp[i + 5]);
-        if (i + 1 + length > afp.size())
-            break;
-        if (id == 0xD3EEFB)
-            segment.insert(segment.end(), afp.begin() + static_cast<long>(i) + 9,
-                           afp.begin() + static_cast<long>(i + 1 + length));
-        if (id == 0xD3A9FB)
-            break;
-        i += 1 + length;
-    }
-    return segment;
-}
-
 void decodeTile(benchmark::State& state, int quality)
 {
-    Bytes segment = tileSegment();
+    Bytes segment = iocaSegmentOf("bim.afp");
     if (segment.empty()) {
         state.SkipWithError("bim.afp not found");
         return;

@@ -38,3 +38,6 @@ target_include_directories(bench_afpcharset PRIVATE ${PROJECT_SOURCE_DIR}/tests/
 target_compile_definitions(bench_afpcharset PRIVATE VMR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_iocadecode ${CMAKE_CURRENT_LIST_DIR}/bench_iocadecode.cpp)
 target_compile_definitions(bench_iocadecode PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+# The tile is cut from the AFP file as the IOCA tests cut it.
+target_include_directories(bench_iocadecode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+  ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)

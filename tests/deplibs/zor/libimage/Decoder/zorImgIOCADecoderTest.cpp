@@ -45,6 +45,17 @@ protected:
         std::remove(text.c_str());
         return text;
     }
+    // Decodes with decompression errors ignored: the results say the
+    // image is partial.
+    std::unique_ptr<zorImgIOCADecoder> decodePartially(Bytes& segment)
+    {
+        params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue = 1;
+        auto decoder = open(segment);
+        decoder->decode(params);
+        _zorDecodeResults* results = decoder->getDecodeResults();
+        EXPECT_TRUE(results != nullptr && results->Status == 1);
+        return decoder;
+    }
     std::string savedTempPath;
     bool tempPathSet = false;
     void widthFromData(bool on) { zorImgProcessor::setGetWidthFromData(on); }
@@ -258,12 +269,9 @@ TEST_F(IOCADecoderTest, ShortG4StripKeepsItsRowsWhenAsked)
               failure(segment));
 
     imgCaptureLogger log(ZORIMG_LOGLEVEL(2));
-    params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue = 1;
-    auto decoder = open(segment);
-    decoder->decode(params);
+    auto decoder = decodePartially(segment);
     _zorDecodeResults* results = decoder->getDecodeResults();
     ASSERT_NE(nullptr, results);
-    EXPECT_EQ(1, results->Status);
     EXPECT_EQ(500, results->RowsDecoded);
     EXPECT_EQ(500, decoder->getDIBBuffer()->Header->biHeight);
     EXPECT_NE(std::string::npos,
@@ -284,12 +292,9 @@ TEST_F(IOCADecoderTest, TruncatedG4KeepsRowsOnlyWhenAsked)
     EXPECT_NE(std::string::npos, failed.find("ZIL020: TIFF Library Error")) << failed;
 
     imgCaptureLogger log(ZORIMG_LOGLEVEL(2));
-    params[ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR].ByteValue = 1;
-    auto decoder = open(segment);
-    decoder->decode(params);
+    auto decoder = decodePartially(segment);
     _zorDecodeResults* results = decoder->getDecodeResults();
     ASSERT_NE(nullptr, results);
-    EXPECT_EQ(1, results->Status);
     EXPECT_GT(results->RowsDecoded, 0);
     EXPECT_LT(results->RowsDecoded, 240);
     EXPECT_EQ(results->RowsDecoded, decoder->getDIBBuffer()->Header->biHeight);
