@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrBenchMemory.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -72,34 +73,6 @@ std::vector<unsigned char> statement(int pages)
     return {out.begin(), out.end()};
 }
 
-// One "Vm...:" line of /proc/self/status in KiB, -1 when unknown.
-long statusKiB(const char* key)
-{
-    long value = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, f) != nullptr)
-            if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
-                value = std::strtol(line + n + 1, nullptr, 10);
-                break;
-            }
-        std::fclose(f);
-    }
-    return value;
-}
-
-// Sets the peak resident size back to the present one (Linux 4.0 and
-// later); false when the process may not.
-bool resetPeakResidentSize()
-{
-    FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (f == nullptr)
-        return false;
-    bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
-
 void BM_KernelAfpToText(benchmark::State& state)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
@@ -113,8 +86,8 @@ void BM_KernelAfpToText(benchmark::State& state)
     uint64_t bytes = 0;
     // The input is built: the growth from here holds the run and its
     // memory output, which grows with the pages.
-    const bool reset = resetPeakResidentSize();
-    const long baseline = reset ? statusKiB("VmRSS") : 0;
+    const bool reset = vmrResetPeakResident();
+    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
     for (auto _ : state) {
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
         ini->setQuiet(true);
@@ -145,7 +118,7 @@ void BM_KernelAfpToText(benchmark::State& state)
         }
     }
     state.counters["textBytes"] = static_cast<double>(bytes);
-    state.counters["peakGrowthKB"] = static_cast<double>(statusKiB("VmHWM") - baseline);
+    state.counters["peakGrowthKB"] = static_cast<double>(vmrStatusKiB("VmHWM") - baseline);
     state.SetItemsProcessed(state.iterations() * pages);
 }
 BENCHMARK(BM_KernelAfpToText)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -221,15 +194,15 @@ void BM_FileFamilyAfpToTextMemory(benchmark::State& state)
 
     // The growth is taken from here: the input lies on disk, the libraries
     // are loaded.
-    const bool reset = resetPeakResidentSize();
-    const long baseline = reset ? statusKiB("VmRSS") : 0;
+    const bool reset = vmrResetPeakResident();
+    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
     int rc = 0;
     for (auto _ : state) {
         rc = velmora_File(&attributes, &files);
         if (rc < 0)
             break;
     }
-    const long peak = statusKiB("VmHWM");
+    const long peak = vmrStatusKiB("VmHWM");
     if (rc < 0) {
         state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
         return;

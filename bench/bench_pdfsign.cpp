@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <openssl/evp.h>
 
+#include "vmrBenchMemory.h"
 #include "zpdflib.h"
 
 namespace
@@ -42,22 +42,6 @@ const std::string& certificateFile()
         file = d + "/s.p12";
     }
     return file;
-}
-
-// Peak resident memory in KiB since the last reset.
-long peakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // 100 pages of 1 MiB of content each, kept in memory.
@@ -96,13 +80,13 @@ void finalize(benchmark::State& state, bool sign)
     {
         state.PauseTiming();
         _zpdf_doc* doc = bigDocument(sign);
-        resetPeak();
-        const long before = peakKiB();
+        vmrResetPeakResident();
+        const long before = vmrStatusKiB("VmHWM");
         state.ResumeTiming();
         if (zpdf_finalizeAll(doc) != 0)
             state.SkipWithError("zpdf_finalizeAll failed");
         state.PauseTiming();
-        growth = peakKiB() - before;
+        growth = vmrStatusKiB("VmHWM") - before;
         zpdf_close(doc);
         state.ResumeTiming();
     }
