@@ -110,6 +110,19 @@ TEST_F(ProcessorAFPTest, IOCAPassesCodedDataWithoutDecoding)
     }
 }
 
+// An IOCA Group 4 source goes out as an IOCA image with its data unchanged.
+TEST_F(ProcessorAFPTest, IOCASourcePassesThrough)
+{
+    unsigned width = 0, height = 0;
+    iocaPbmRows("ioca/page.pbm", &width, &height);
+    Bytes g4 = iocaFileBytes("ioca/page-g4.bin");
+    Bytes segment = iocaBilevelSegment(width, height, 0x82, g4, 2400);
+    zorImgProcessor processor(segment.data(), segment.size());
+    imgBytes afp = encoded(processor, ZORIMG_ENCODETYPE_IOCA);
+    EXPECT_EQ(nullptr, processor.getDecoder()->getDIBBuffer());
+    EXPECT_EQ(g4, iocaOfObject(afpFields(afp)).imageData);
+}
+
 // Type 26 writes an overlay from a TIFF or JPEG source, to a file or into
 // memory; the image object inside is always wrapped.
 TEST_F(ProcessorAFPTest, OverlayFromTheSource)
