@@ -392,6 +392,8 @@ TEST_F(zorIocaParserTest, SampleFilesKeepTheirPictureDataWithAndWithoutSpilling)
         {"bim.afp", 260404, "C09E4376D71517A06DBB7B58A0043A97", 1422, 994, 255, 0, 32},
         {"expected_resource.afp", 21255, "50A59684243E137FDF712A4E78CF090E", 221, 96, 11, 0, 8},
         {"resource_name_match.afp", 15238, "2FF91C5FCED638F0853384C0C9568F23", 608, 200, 255, 8, 1},
+        // A PNG a formatter turned into a bilevel IOCA resource.
+        {"fop-image.afp", 44, "5C319AF8EE8CD14BC496FD54A6A44238", 16, 8, 10, 0, 1},
     };
     for (const auto& c : cases) {
         for (float megabytes : {5.0f, 1.0f / 64}) {
