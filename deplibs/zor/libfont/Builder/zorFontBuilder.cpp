@@ -26,6 +26,14 @@ void zorFontBuilder::failFontSet(const char* charSetName, const char* reason)
                            charSetName != nullptr ? charSetName : "(null)", reason);
 }
 
+void zorFontBuilder::checkSingleByteRange(const char* charSetName, int32_t first, int32_t last)
+{
+    if (last < first)
+        failFontSet(charSetName, "Code point of last character is less than the code point of first character");
+    if (first < 0 || last > 255)
+        failFontSet(charSetName, "Code point of a used character lies outside 0 to 255");
+}
+
 const char* zorFontBuilder::orNull(const char* text)
 {
     return text != nullptr ? text : "(null)";

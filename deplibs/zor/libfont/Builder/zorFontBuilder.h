@@ -6,6 +6,8 @@
 #ifndef ZORFONTBUILDER_H
 #define ZORFONTBUILDER_H
 
+#include <cstdint>
+
 class zorAFPCharMetrics;
 class zorFontMetrics;
 class zorLogStream;
@@ -50,6 +52,9 @@ protected:
     // E114 ("Error while setting font. CharsetName: %s Reason: %s") for the
     // character set name ("(null)" for none) and the reason.
     [[noreturn]] static void failFontSet(const char* charSetName, const char* reason);
+    // The used range of a Type 1 build: first not above last, both within one
+    // byte (the GCGID array is indexed by a single-byte code point); E114 else.
+    static void checkSingleByteRange(const char* charSetName, int32_t first, int32_t last);
     // Logs "\n" and the text when the log stream asks for warnings.
     void logWarning(const char* text) const;
 

@@ -161,11 +161,7 @@ std::string zorType1PFBBuilder::getEncodingStream(zorAFPFontRepresentation* rep)
         failFontSet(charSet, "Font metrics is null");
     if (rep->getUsedCharCount() < 1 || ids == nullptr)
         failFontSet(charSet, "GCGID array is empty");
-    if (last < first)
-        failFontSet(charSet, "Code point of last character is less than the code point of first character");
-    // The GCGID array is indexed by a single-byte code point.
-    if (first < 0 || last > 255)
-        failFontSet(charSet, "Code point of a used character lies outside 0 to 255");
+    checkSingleByteRange(charSet, first, last);
 
     const char* spaceId = rep->getSpaceCharGCGID();
     const char* defaultId = rep->getDefCharGCGID();

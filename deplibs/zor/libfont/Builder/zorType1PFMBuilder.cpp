@@ -181,11 +181,7 @@ int zorType1PFMBuilder::buildWidthArray(zorRepresentation* input, short** widths
     const int32_t last = rep->getLastUsedChar();
     if (ids == nullptr)
         failFontSet(charSet, "GCGID Array is empty");
-    if (last < first)
-        failFontSet(charSet, "Code point of last character is less than the code point of first character");
-    // The GCGID array is indexed by a single-byte code point.
-    if (first < 0 || last > 255)
-        failFontSet(charSet, "Code point of a used character lies outside 0 to 255");
+    checkSingleByteRange(charSet, first, last);
     const char* spaceId = rep->getSpaceCharGCGID();
     const char* defaultId = rep->getDefCharGCGID();
     const int count = last - first + 1;
