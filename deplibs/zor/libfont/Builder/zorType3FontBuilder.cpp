@@ -127,6 +127,8 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
     delete encodeStream;
     encodeStream = new zorString();
     lastCode = -1;
+    glyphMetrics.clear();
+    glyphBitmaps.clear();
 
     const char* charsetName = font->getCharacterSetName();
     const int32_t usedCount = font->getUsedCharCount();
@@ -270,9 +272,30 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
     result->setCharInfoArr(array);
     result->setCharInfoCount(glyphCount);
     result->setUsedCharCount(glyphCount);
+    const int16_t* widthArray = widths.get();
     result->setUsedCharWidthArray(widths.release());
     result->setEncodeStream(encodeStream);
     encodeStream = nullptr;
+
+    // The metrics a reader of the Type 3 font would take from it, so that the
+    // representation also builds an AFP character set.
+    zorType3FontMetrics* type3Metrics = new zorType3FontMetrics();
+    result->setFontMetrics(type3Metrics);
+    if (spaceCodePoint >= first && spaceCodePoint <= last && ids[spaceCodePoint]) {
+        type3Metrics->setSpaceCharCodePoint(spaceCodePoint);
+        type3Metrics->setSpaceCharIncrement(widthArray[spaceCodePoint - first]);
+    }
+    const size_t made = glyphMetrics.size();
+    zorFontGlyph** glyphArray = new zorFontGlyph*[made ? made : 1]();
+    zorCharMetrics** charArray = new zorCharMetrics*[made ? made : 1]();
+    for (size_t i = 0; i < made; ++i) {
+        glyphArray[i] = glyphBitmaps[i].release();
+        charArray[i] = glyphMetrics[i].release();
+    }
+    glyphMetrics.clear();
+    glyphBitmaps.clear();
+    type3Metrics->setFontGlyphArr(glyphArray, (int32_t)made);
+    type3Metrics->setCharMetricsArr(charArray, (int32_t)made);
     return result;
 }
 
@@ -410,7 +433,10 @@ _zorFontCharInfo* zorType3FontBuilder::getCharInfo(zorRepresentation* input,
     // The line feed ends the image data: a last data byte that is a regular
     // character would otherwise run into the EI operator.
     procedure += "\nEI\nQ";
-    return newCharInfo(pdfName(metrics->getId()), procedure);
+    CharInfoPtr record(newCharInfo(pdfName(metrics->getId()), procedure));
+    const double d1[6] = {(double)width, 0, (double)A, (double)-desc, (double)(A + B), (double)asc};
+    addGlyphMetrics(metrics->getId(), d1, B, h, W, H, glyph->getData());
+    return record.release();
 }
 
 _zorFontCharInfo* zorType3FontBuilder::getSpaceCharInfo(zorRepresentation* input, int width)
@@ -432,7 +458,40 @@ _zorFontCharInfo* zorType3FontBuilder::getSpaceCharInfo(zorRepresentation* input
     procedure += "q\n1 0 0 1 0 0 cm\nBI\n/BPC 1\n/IM true\n/D [1 0]\n/W 1\n/H 1\nID ";
     procedure += '\0';
     procedure += "\nEI\nQ";
-    return newCharInfo(SPACE_GLYPH_NAME, procedure);
+    CharInfoPtr record(newCharInfo(SPACE_GLYPH_NAME, procedure));
+    const double d1[6] = {(double)width, 0, 1, 1, 1, 1};
+    const unsigned char blank = 0;
+    addGlyphMetrics(SPACE_GLYPH_NAME, d1, 1, 1, 1, 1, &blank);
+    return record.release();
+}
+
+void zorType3FontBuilder::addGlyphMetrics(const char* id, const double d1[6], float imageWidth,
+                                          float imageHeight, uint16_t pelWidth, uint16_t pelHeight,
+                                          const unsigned char* bits)
+{
+    std::unique_ptr<zorFontGlyph> glyph(new zorFontGlyph());
+    glyph->setName(id);
+    glyph->setWidth(pelWidth);
+    glyph->setHeight(pelHeight);
+    glyph->setData(bits, (int32_t)((pelWidth + 7) / 8) * pelHeight);
+
+    std::unique_ptr<zorType3CharMetrics> m(new zorType3CharMetrics());
+    m->setId(id);
+    m->setGlyphIndex((int32_t)glyphBitmaps.size());
+    m->setFontGlyph(glyph.get());
+    m->setWidth((float)d1[0]);
+    m->setASpace((float)d1[2]);
+    m->setDescender((float)-d1[3]);
+    m->setAscender((float)d1[5]);
+    m->setBaselineOffset((float)d1[5]);
+    m->setBSpace(imageWidth);
+    m->setCSpace((float)d1[0] - (imageWidth + (float)d1[2]));
+    m->setPresentationWidth(imageWidth);
+    m->setPresentationHeight(imageHeight);
+    m->setCharmetrics(d1);
+
+    glyphBitmaps.push_back(std::move(glyph));
+    glyphMetrics.push_back(std::move(m));
 }
 
 void zorType3FontBuilder::buildEncodeStream(int code, zorAFPCharMetrics* metrics)

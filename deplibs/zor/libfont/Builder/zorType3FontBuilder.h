@@ -6,14 +6,23 @@
 // array and one width per code point of the used range. The PDF output
 // writes the font with /FontMatrix [0.001 0 0 0.001 0 0], so every glyph
 // space value made here is in thousandths of the point size.
+// The built font also carries Type 3 font metrics as a reader of its glyph
+// procedures would take them (one character metrics and bitmap per glyph,
+// the space's increment and code point), so it converts on to an AFP
+// character set like a Type 3 font read from a PDF file.
 #ifndef ZORTYPE3FONTBUILDER_H
 #define ZORTYPE3FONTBUILDER_H
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "zorFontBuilder.h"
 
 class zorAFPCharMetrics;
+class zorFontGlyph;
+class zorType3CharMetrics;
 class zorString;
 struct _zorFontCharInfo;
 
@@ -44,6 +53,16 @@ public:
 
 private:
     void appendEncoding(int code, const std::string& name);
+    // Records one glyph made as the metrics a reader of the Type 3 font
+    // takes from it: the d1 operands (wx, wy, llx, lly, urx, ury), the
+    // image matrix's horizontal and vertical scales and the bitmap.
+    void addGlyphMetrics(const char* id, const double d1[6], float imageWidth, float imageHeight,
+                         uint16_t pelWidth, uint16_t pelHeight, const unsigned char* bits);
+
+    // The character metrics and bitmaps of the glyphs made so far, handed to
+    // the built representation's Type 3 font metrics.
+    std::vector<std::unique_ptr<zorType3CharMetrics>> glyphMetrics;
+    std::vector<std::unique_ptr<zorFontGlyph>> glyphBitmaps;
 
     zorString* encodeStream;
     int lastCode;

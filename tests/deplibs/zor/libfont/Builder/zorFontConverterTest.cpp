@@ -13,6 +13,8 @@
 #include "zorFontConverter.h"
 #include "zorType1PFBRepresentation.h"
 #include "zorType1PFMRepresentation.h"
+#include "zorType3FontRepresentation.h"
+#include "ResCharacterSet.h"
 
 namespace {
 
@@ -81,30 +83,46 @@ TEST(zorFontConverterTest, CodePagesGoToAfpCodePagesOnly)
     EXPECT_EQ(nullptr, converter.convert(input.rep.get(), ZOR_REP_AFP_CODEPAGE));
 }
 
-class zorFontConverterRasterTest : public vmrSharedStreamTest {};
+// A raster character set made from the BDF fixture, read by the AFP font
+// parser: code point c uses character c - 33 of the set (BDF glyph c - 33).
+class zorFontConverterRasterTest : public vmrSharedStreamTest {
+protected:
+    void SetUp() override
+    {
+        bdf = vmrReadBdf(vmrBdfPath("courR08.bdf"));
+        vmrFocaOptions options;
+        options.names = false;
+        feed(vmrFocaFromBdf(bdf, options));
+        zorAFPFontParser parser;
+        parser.setName("C0BDF000");
+        parser.setQuietMode(true);
+        font.reset(static_cast<zorAFPFontRepresentation*>(parser.parse(&in)));
+        ASSERT_NE(nullptr, font);
+    }
+
+    // Uses code points first..last; space, when in the range, is the space.
+    void use(int first, int last, int space)
+    {
+        for (int c = first; c <= last; ++c) {
+            names[c] = vmrFocaGcgid((size_t)(c - 33));
+            ids[c] = &names[c][0];
+        }
+        font->setUsedCharIdArray(ids.data());
+        font->setUsedCharCount(last - first + 1);
+        font->setFirstUsedChar(first);
+        font->setLastUsedChar(last);
+        font->setSpaceCharCodePoint(space);
+    }
+
+    vmrBdfFont bdf;
+    std::unique_ptr<zorAFPFontRepresentation> font;
+    std::vector<std::string> names = std::vector<std::string>(256);
+    std::vector<char*> ids = std::vector<char*>(256, nullptr);
+};
 
 TEST_F(zorFontConverterRasterTest, RasterFontToType3)
 {
-    const vmrBdfFont bdf = vmrReadBdf(vmrBdfPath("courR08.bdf"));
-    vmrFocaOptions options;
-    options.names = false;
-    feed(vmrFocaFromBdf(bdf, options));
-    zorAFPFontParser parser;
-    parser.setName("C0BDF000");
-    parser.setQuietMode(true);
-    std::unique_ptr<zorAFPFontRepresentation> font(static_cast<zorAFPFontRepresentation*>(parser.parse(&in)));
-    ASSERT_NE(nullptr, font);
-    std::vector<std::string> names(256);
-    std::vector<char*> ids(256, nullptr);
-    for (int c = 65; c <= 70; ++c) {
-        names[c] = vmrFocaGcgid((size_t)(c - 33));
-        ids[c] = &names[c][0];
-    }
-    font->setUsedCharIdArray(ids.data());
-    font->setUsedCharCount(6);
-    font->setFirstUsedChar(65);
-    font->setLastUsedChar(70);
-    font->setSpaceCharCodePoint(-1);
+    use(65, 70, -1);
 
     zorFontConverter converter;
     std::unique_ptr<zorRepresentation> type3(converter.convert(font.get(), ZOR_REP_TYPE3));
@@ -114,6 +132,47 @@ TEST_F(zorFontConverterRasterTest, RasterFontToType3)
     zorException* e = vmrThrown([&] { converter.convert(font.get(), ZOR_REP_AFP_CHARSET); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(39, vmrCodeOf(e));
+}
+
+// Converted to Type 3 and then to an AFP character set, the raster font keeps
+// its bitmaps; each character's increment is its Type 3 width.
+TEST_F(zorFontConverterRasterTest, RasterFontThroughType3ToCharacterSet)
+{
+    // Code 34 is the space: BDF glyph 1, which has no ink.
+    use(34, 70, 34);
+    zorFontConverter converter;
+    std::unique_ptr<zorRepresentation> type3(converter.convert(font.get(), ZOR_REP_TYPE3));
+    ASSERT_NE(nullptr, type3);
+    const int16_t* widths = static_cast<zorType3FontRepresentation*>(type3.get())->getUsedCharWidthArray();
+    ASSERT_NE(nullptr, widths);
+
+    std::unique_ptr<zorRepresentation> rep(converter.convert(type3.get(), ZOR_REP_AFP_CHARSET));
+    ASSERT_NE(nullptr, rep);
+    EXPECT_EQ(ZOR_REP_AFP_CHARSET, rep->getType());
+    const zor::afp::ResCharacterSet* set = static_cast<zorAFPCSRepresentation*>(rep.get())->getResCharacterSet();
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ(2, set->getFontType());
+
+    // One entry per glyph made: the characters under their GCGIDs, the
+    // space under the name of its Type 3 glyph, in name order.
+    const auto& index = set->getFontIndex(0);
+    ASSERT_EQ(37u, index.size());
+    for (int c = 35; c <= 70; ++c) {
+        const zor::afp::FNIEntry& entry = index[(size_t)(c - 35)];
+        SCOPED_TRACE(c);
+        EXPECT_EQ(names[c], entry.gcgid);
+        ASSERT_LT(entry.patternIndex, set->getPatterns().size());
+        const zor::afp::FontPattern& pattern = set->getPatterns()[entry.patternIndex];
+        const vmrFocaBitmap expected = vmrFocaPattern(bdf.glyphs[(size_t)(c - 33)], 0);
+        EXPECT_EQ(expected.width, pattern.width);
+        EXPECT_EQ(expected.height, pattern.height);
+        EXPECT_EQ(expected.bits, pattern.data);
+        EXPECT_EQ(widths[c - 34], entry.details.charIncrement);
+    }
+    EXPECT_EQ("ZORSPACE", index.back().gcgid);
+    ASSERT_EQ(1u, set->getFontOrientations().size());
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ((unsigned short)widths[0], set->getFontOrientations()[0].spaceCharIncrement);
 }
 
 } // namespace

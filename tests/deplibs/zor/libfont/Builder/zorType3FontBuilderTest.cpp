@@ -244,6 +244,66 @@ TEST(zorType3FontBuilderTest, ProcedureOfOneGlyph)
               procedureOf(*t3, 0));
 }
 
+// The built font also carries the metrics a reader of its glyph procedures
+// takes from them (d1 operands, image matrix, bitmap), so that it converts on
+// to an AFP character set.
+TEST(zorType3FontBuilderTest, MetricsAsReadBackFromTheProcedures)
+{
+    Font f(threeChars());
+    f.metrics->setSpaceCharacterIncrement(0, 10);
+    f.space(32).map(32, "SP010000").map(65, "LA010000");
+    auto t3 = f.build();
+    ASSERT_NE(nullptr, t3);
+    zorType3FontMetrics* m = dynamic_cast<zorType3FontMetrics*>(t3->getFontMetrics());
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(32, m->getSpaceCharCodePoint());
+    EXPECT_EQ(300.0f, m->getSpaceCharIncrement());
+    ASSERT_EQ(2, m->getCharMetricsCount());
+    ASSERT_EQ(2, m->getFontGlyphCount());
+
+    // "300 0 1 1 1 1 d1", a 1 x 1 blank image.
+    zorType3CharMetrics* space = dynamic_cast<zorType3CharMetrics*>(m->getCharMetrics("ZORSPACE"));
+    ASSERT_NE(nullptr, space);
+    EXPECT_EQ(300.0f, space->getWidth());
+    zorFontGlyph* blank = m->getFontGlyph(space->getGlyphIndex());
+    ASSERT_NE(nullptr, blank);
+    EXPECT_EQ(1, blank->getWidth());
+    EXPECT_EQ(1, blank->getHeight());
+    ASSERT_EQ(1, blank->getDataLen());
+    EXPECT_EQ(0, blank->getData()[0]);
+
+    // "600 0 30 -60 330 300 d1", image matrix "300 0 0 360 30 -60 cm".
+    zorType3CharMetrics* a = dynamic_cast<zorType3CharMetrics*>(m->getCharMetrics("LA010000"));
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(600.0f, a->getWidth());
+    EXPECT_EQ(30.0f, a->getASpace());
+    EXPECT_EQ(300.0f, a->getBSpace());
+    EXPECT_EQ(270.0f, a->getCSpace());
+    EXPECT_EQ(300.0f, a->getAscender());
+    EXPECT_EQ(60.0f, a->getDescender());
+    EXPECT_EQ(300.0f, a->getBaselineOffset());
+    EXPECT_EQ(300.0f, a->getPresentationWidth());
+    EXPECT_EQ(360.0f, a->getPresentationHeight());
+    const double d1[6] = {600, 0, 30, -60, 330, 300};
+    EXPECT_EQ(std::vector<double>(d1, d1 + 6), std::vector<double>(a->getCharmetrics(), a->getCharmetrics() + 6));
+    zorFontGlyph* glyph = m->getFontGlyph(a->getGlyphIndex());
+    ASSERT_NE(nullptr, glyph);
+    EXPECT_EQ(glyph, a->getFontGlyph());
+    EXPECT_EQ(10, glyph->getWidth());
+    EXPECT_EQ(12, glyph->getHeight());
+    ASSERT_EQ(24, glyph->getDataLen());
+    EXPECT_EQ(pattern(10, 12), vmrBytes(glyph->getData(), glyph->getData() + 24));
+
+    // No space code point in the font: none in the metrics either.
+    Font n(threeChars());
+    n.map(65, "LA010000");
+    t3 = n.build();
+    m = dynamic_cast<zorType3FontMetrics*>(t3->getFontMetrics());
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(0.0f, m->getSpaceCharIncrement());
+    EXPECT_EQ(1, m->getCharMetricsCount());
+}
+
 TEST(zorType3FontBuilderTest, WidthsAndSideBearingsFromTheFontOrientation)
 {
     struct
