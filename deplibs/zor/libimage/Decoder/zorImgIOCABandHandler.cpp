@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "zorImgAFPIOCAEncoder.h"
 #include "zorImgDIBEncoder.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
@@ -153,7 +154,7 @@ bool zorImgIOCABandHandler::readPlaneRows(unsigned char** rows)
 
 void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamValue* params, _zorImgInfo* output,
                                      const _zorRGBQuad* table, int tableSize, unsigned long rowBytes,
-                                     const char* kind, const char* handler)
+                                     const char* kind)
 {
     std::unique_ptr<zorImgEncoder> encoder;
     switch (encodeType) {
@@ -165,10 +166,19 @@ void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamVa
         encoder.reset(new zorImgFlateEncoder(outputStream));
         encoder->initialize(params, output);
         break;
-    case 22:
-    case 23:
-    case 24:
-    case 25: raise(MSG_NOT_IMPLEMENTED, "convert", handler);
+    case ZORIMG_ENCODETYPE_IOCA:
+    case ZORIMG_ENCODETYPE_IOCA_G3_MH:
+    case ZORIMG_ENCODETYPE_IOCA_G3_MR:
+    case ZORIMG_ENCODETYPE_IOCA_G4:
+    case ZORIMG_ENCODETYPE_IOCA_JPEG: {
+        // An IOCA image asked for is written as one, rows handed in line by
+        // line; the type set first chooses its function set.
+        zorImgAFPIOCAEncoder* ioca = new zorImgAFPIOCAEncoder(outputStream);
+        encoder.reset(ioca);
+        ioca->setEncodeType(encodeType);
+        ioca->initialize(params, output, true);
+        break;
+    }
     default: {
         zorImgDIBEncoder* dibEncoder = new zorImgDIBEncoder(outputStream);
         encoder.reset(dibEncoder);
@@ -276,7 +286,7 @@ void zorImgIOCACMYKHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamVal
             output.SamplesPerPixel = 3;
             rowBytes = width * 3;
         }
-        joinRows(encodeType, params, &output, table.get(), tableSize, rowBytes, "CMYK", "zorImgIOCACMYKHandler");
+        joinRows(encodeType, params, &output, table.get(), tableSize, rowBytes, "CMYK");
     } catch (...) {
         cleanup();
         throw;
@@ -368,7 +378,7 @@ void zorImgIOCARGBHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamValu
         output.SamplesPerPixel = rgb ? 3 : 1;
         unsigned long rowBytes = static_cast<unsigned long>(red->Width) * (rgb ? 3 : 1);
         std::unique_ptr<_zorRGBQuad[]> table(rgb ? nullptr : zorImgDIBUtils::getGrayColorTable(256, true));
-        joinRows(encodeType, params, &output, table.get(), rgb ? 0 : 256, rowBytes, "RGB", "zorImgIOCARGBHandler");
+        joinRows(encodeType, params, &output, table.get(), rgb ? 0 : 256, rowBytes, "RGB");
     } catch (...) {
         cleanup();
         throw;
