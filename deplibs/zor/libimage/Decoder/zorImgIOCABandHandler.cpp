@@ -9,6 +9,7 @@
 
 #include "zorIOCAInternal.h"
 #include "zorImgDIBDecoder.h"
+#include "zorImgAFPIOCAEncoder.h"
 #include "zorImgDIBEncoder.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
@@ -278,7 +279,7 @@ bool zorImgIOCABandHandler::readPlaneRows(unsigned char** rows)
 
 void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamValue* params, _zorImgInfo* output,
                                      const _zorRGBQuad* table, int tableSize, unsigned long rowBytes,
-                                     const char* kind, const char* handler)
+                                     const char* kind)
 {
     std::unique_ptr<zorImgEncoder> encoder;
     switch (encodeType) {
@@ -290,15 +291,24 @@ void zorImgIOCABandHandler::joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamVa
         encoder.reset(new zorImgFlateEncoder(outputStream));
         encoder->initialize(params, output);
         break;
-    case 22:
-    case 23:
-    case 24:
-    case 25: raise(MSG_NOT_IMPLEMENTED, "convert", handler);
+    case ZORIMG_ENCODETYPE_IOCA:
+    case ZORIMG_ENCODETYPE_IOCA_G3_MH:
+    case ZORIMG_ENCODETYPE_IOCA_G3_MR:
+    case ZORIMG_ENCODETYPE_IOCA_G4:
+    case ZORIMG_ENCODETYPE_IOCA_JPEG: {
+        // An IOCA image asked for is written as one, rows handed in line by
+        // line; the type set first chooses its function set.
+        zorImgAFPIOCAEncoder* ioca = new zorImgAFPIOCAEncoder(outputStream);
+        encoder.reset(ioca);
+        ioca->setEncodeType(encodeType);
+        ioca->initialize(params, output, true);
+        break;
+    }
     default: {
         // The encoder takes the whole bitmap's room at once: a size the
         // planes declare is held to the bitmap cap before that.
         uint64_t rows = static_cast<uint64_t>(output->Height > 0 ? output->Height : 0);
-        zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(rowBytes) * rows + 4u * 256u + 40u, handler);
+        zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(rowBytes) * rows + 4u * 256u + 40u, kind);
         zorImgDIBEncoder* dibEncoder = new zorImgDIBEncoder(outputStream);
         encoder.reset(dibEncoder);
         dibEncoder->initialize(params, output);
@@ -429,7 +439,7 @@ void zorImgIOCACMYKHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamVal
             output.SamplesPerPixel = 3;
             rowBytes = width * 3;
         }
-        joinRows(encodeType, params, &output, table.get(), tableSize, rowBytes, "CMYK", "zorImgIOCACMYKHandler");
+        joinRows(encodeType, params, &output, table.get(), tableSize, rowBytes, "CMYK");
     } catch (...) {
         cleanup();
         throw;
@@ -595,7 +605,7 @@ void zorImgIOCARGBHandler::convert(ZORIMG_ENCODETYPE encodeType, zorImgParamValu
         output.SamplesPerPixel = rgb ? 3 : 1;
         unsigned long rowBytes = static_cast<unsigned long>(red->Width) * (rgb ? 3 : 1);
         std::unique_ptr<_zorRGBQuad[]> table(rgb ? nullptr : zorImgDIBUtils::getGrayColorTable(256, true));
-        joinRows(encodeType, params, &output, table.get(), rgb ? 0 : 256, rowBytes, "RGB", "zorImgIOCARGBHandler");
+        joinRows(encodeType, params, &output, table.get(), rgb ? 0 : 256, rowBytes, "RGB");
     } catch (...) {
         cleanup();
         throw;

@@ -54,8 +54,7 @@ protected:
     bool readPlaneRows(unsigned char** rows);
     // Joins every row and encodes it; failure is message 51 with kind.
     void joinRows(ZORIMG_ENCODETYPE encodeType, zorImgParamValue* params, _zorImgInfo* output,
-                  const _zorRGBQuad* table, int tableSize, unsigned long rowBytes, const char* kind,
-                  const char* handler);
+                  const _zorRGBQuad* table, int tableSize, unsigned long rowBytes, const char* kind);
     virtual void convertRow(unsigned int width, unsigned char** planes, unsigned char* output) = 0;
     // Bytes of each plane row that convertRow reads for width pixels.
     virtual unsigned long planeRowBytes(unsigned int width) const = 0;

@@ -199,6 +199,93 @@ TEST_F(AFPIOCAEncoderTest, ColourImagesBecomeJPEG)
     }
 }
 
+// Encode types 22 and 23 take the bilevel path (coded data passed on as it
+// is when it may, else Group 4 coded again), 25 the JPEG path whatever the
+// source: one walk of each output's fields.
+TEST_F(AFPIOCAEncoderTest, BilevelAndJPEGTypesWriteTheirFunctionSet)
+{
+    const int width = 1728, height = 40;
+    imgBytes rows = toolMadeG4(width, height); // also p.tif and g4.tif
+    imgRun("cd '" + std::string(dir) + "' && tiffcp -c g3:1d p.tif mh.tif && tiffcp -c g3:2d p.tif mr.tif", true);
+    imgBytes inverted = rows;
+    for (unsigned char& b : inverted)
+        b = static_cast<unsigned char>(~b);
+    imgWriteTIFF(
+        path("mh-black.tif"), 1,
+        [&](TIFF* tif, int) { imgPageTags(tif, width, height, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX3); },
+        [&](int) { return inverted; }, width / 8);
+    const int cw = 24, ch = 16;
+    imgWriteTIFF(
+        path("rgb.tif"), 1, [&](TIFF* tif, int) { imgPageTags(tif, cw, ch, 8, 3, PHOTOMETRIC_RGB); },
+        [&](int) { return imgBytes(static_cast<size_t>(cw * ch * 3), 60); }, cw * 3);
+    imgWriteTIFF(
+        path("grey.tif"), 1, [&](TIFF* tif, int) { imgPageTags(tif, cw, ch, 8, 1, PHOTOMETRIC_MINISBLACK); },
+        [&](int) { return imgBytes(static_cast<size_t>(cw * ch), 60); }, cw);
+
+    enum Data { PASSED, G4_ROWS, JPEG };
+    struct Case {
+        ZORIMG_ENCODETYPE type;
+        const char* source;
+        int colorSpace;
+        Data data;
+        unsigned char functionSet;
+        const char* encoding; // Image Encoding: compression, recording, bit order
+        const char* ideSize;
+        const char* size;     // Image Size at 300 dpi
+        const char* pnm;      // djpeg's header of a JPEG image
+    } cases[] = {
+        {ZORIMG_ENCODETYPE_IOCA_G3_MH, "mh.tif", 1, PASSED, 0x0A, "95 03 80 01 00", "96 01 01",
+         "94 09 00 0B B8 0B B8 06 C0 00 28", nullptr},
+        {ZORIMG_ENCODETYPE_IOCA_G3_MR, "mr.tif", 1, PASSED, 0x0A, "95 03 81 01 00", "96 01 01",
+         "94 09 00 0B B8 0B B8 06 C0 00 28", nullptr},
+        // The type names the function set, not the coding: other coded
+        // data passes as it is.
+        {ZORIMG_ENCODETYPE_IOCA_G3_MH, "g4.tif", 1, PASSED, 0x0A, "95 03 82 01 00", "96 01 01",
+         "94 09 00 0B B8 0B B8 06 C0 00 28", nullptr},
+        {ZORIMG_ENCODETYPE_IOCA_G3_MR, "mh.tif", 1, PASSED, 0x0A, "95 03 80 01 00", "96 01 01",
+         "94 09 00 0B B8 0B B8 06 C0 00 28", nullptr},
+        // 0 black cannot pass: coded again as Group 4.
+        {ZORIMG_ENCODETYPE_IOCA_G3_MH, "mh-black.tif", 1, G4_ROWS, 0x0A, "95 03 82 01 00", "96 01 01",
+         "94 09 00 0B B8 0B B8 06 C0 00 28", nullptr},
+        {ZORIMG_ENCODETYPE_IOCA_JPEG, "rgb.tif", 1, JPEG, 0x0B, "95 03 83 01 00", "96 01 18",
+         "94 09 00 0B B8 0B B8 00 18 00 10", "P6\n24 16\n255\n"},
+        {ZORIMG_ENCODETYPE_IOCA_JPEG, "grey.tif", 0, JPEG, 0x0B, "95 03 83 01 00", "96 01 08",
+         "94 09 00 0B B8 0B B8 00 18 00 10", "P5\n24 16\n255\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.source);
+        params[ZORIMG_PARAM_COLOR_SPACE].IntValue = c.colorSpace;
+        params[ZORIMG_PARAM_X_RESOLUTION].IntValue = 300;
+        params[ZORIMG_PARAM_Y_RESOLUTION].IntValue = 300;
+        imgBytes afp = encodeFile(path(c.source), c.type);
+        std::vector<afpField> fields = afpFields(afp);
+        ASSERT_GE(fields.size(), 2u);
+        EXPECT_EQ(0xA8FB, fields.front().id);
+        EXPECT_EQ(0xA9FB, fields.back().id);
+        const afpField* idd = afpFirst(fields, 0xA6FB);
+        ASSERT_NE(nullptr, idd);
+        ASSERT_GE(idd->data.size(), 4u);
+        EXPECT_EQ(imgBytes({0xF7, 0x02, 0x01, c.functionSet}), imgBytes(idd->data.end() - 4, idd->data.end()));
+        iocaParts ioca = iocaOfObject(fields);
+        EXPECT_TRUE(ioca.complete);
+        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.encoding)));
+        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.ideSize)));
+        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.size)));
+        if (c.data == PASSED) {
+            EXPECT_EQ(imgRawStrips(path(c.source)), ioca.imageData);
+        } else if (c.data == G4_ROWS) {
+            EXPECT_EQ(rows, afpDecodeG4(path("check.tif"), ioca.imageData, width, height));
+        } else {
+            ASSERT_TRUE(vmrWriteFile(path("i.jpg"), ioca.imageData));
+            std::string pnm = imgRun("djpeg -pnm '" + path("i.jpg") + "'");
+            EXPECT_EQ(c.pnm, pnm.substr(0, std::strlen(c.pnm)));
+        }
+    }
+    // A bilevel source asked as JPEG meets the JPEG encoder's refusal.
+    std::string message = imgMessageOf(imgThrown([&] { encodeFile(path("g4.tif"), ZORIMG_ENCODETYPE_IOCA_JPEG); }));
+    EXPECT_NE(std::string::npos, message.find("One bit per pixel image can not be compressed using jpeg")) << message;
+}
+
 // Rows handed in one by one: bilevel rows are coded as Group 4 at a
 // byte-aligned width (inverted where 0 is black), grey rows as JPEG.
 TEST_F(AFPIOCAEncoderTest, RowsHandedInLineByLine)

@@ -165,15 +165,18 @@ TEST_F(ProcessorAFPTest, OverlayRefusesOtherSources)
     }
 }
 
-// Four CMYK bands go to the band handler for JPEG output and take the
-// ordinary path for TIFF output.
+// Four CMYK bands go to the band handler for JPEG output, plain or as an
+// IOCA image, and take the ordinary path for TIFF output.
 TEST_F(ProcessorAFPTest, CMYKBandsTakeTheBandHandler)
 {
     Bytes segment = iocaSegmentOf("bim.afp");
     struct Case {
         ZORIMG_ENCODETYPE type;
         bool handled;
-    } cases[] = {{ZORIMG_ENCODETYPE_JPEG, true}, {ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED, false}};
+    } cases[] = {{ZORIMG_ENCODETYPE_JPEG, true},
+                 {ZORIMG_ENCODETYPE_IOCA_JPEG, true},
+                 {ZORIMG_ENCODETYPE_IOCA, true},
+                 {ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         imgCaptureLogger log(3);
@@ -183,6 +186,115 @@ TEST_F(ProcessorAFPTest, CMYKBandsTakeTheBandHandler)
         ASSERT_GT(out.size(), 2u);
         EXPECT_EQ(c.handled, log.all().find("chkAndProcessCMYKIOCA") != std::string::npos);
         EXPECT_EQ(c.handled, processor.getDecoder()->getDIBBuffer() == nullptr);
+        if (c.type != ZORIMG_ENCODETYPE_IOCA && c.type != ZORIMG_ENCODETYPE_IOCA_JPEG)
+            continue;
+        // A JPEG (FS11) image object of the tile's size.
+        std::vector<afpField> fields = afpFields(out);
+        ASSERT_FALSE(fields.empty());
+        EXPECT_EQ(0xA8FB, fields.front().id);
+        const afpField* idd = afpFirst(fields, 0xA6FB);
+        ASSERT_NE(nullptr, idd);
+        EXPECT_EQ(0x0B, idd->data.back());
+        iocaParts ioca = iocaOfObject(fields);
+        EXPECT_TRUE(afpContains(ioca.parameters, afpHex("95 03 83 01 00")));
+        imgWriteAll(path("cmyk.jpg"), ioca.imageData);
+        std::string head = "P6\n711 497\n255\n";
+        EXPECT_EQ(head, imgRun("djpeg -pnm '" + path("cmyk.jpg") + "'").substr(0, head.size()));
+    }
+}
+
+// Three JPEG colour bands (red, green, blue) go to the band handler for
+// JPEG output, which joins them into one picture of the planes' colours,
+// or into their grey; TIFF output takes the ordinary path.
+TEST_F(ProcessorAFPTest, RGBBandsTakeTheBandHandler)
+{
+    // Left half one colour, right half another, each plane a grey JPEG.
+    const int width = 32, height = 16;
+    const unsigned char left[3] = {200, 100, 50}, right[3] = {30, 220, 90};
+    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 0B B8 0B B8");
+    for (int v : {width, height}) {
+        segment.push_back(static_cast<unsigned char>(v >> 8));
+        segment.push_back(static_cast<unsigned char>(v));
+    }
+    iocaAppend(segment, iocaHex("95 02 83 01 96 01 18 98 04 03 08 08 08 9B 08 00 01 00 00 00 08 08 08"));
+    for (int band = 0; band < 3; ++band) {
+        std::string head = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        imgBytes pgm(head.begin(), head.end());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pgm.push_back(x < width / 2 ? left[band] : right[band]);
+        imgWriteAll(path("plane.pgm"), pgm);
+        imgRun("cd '" + std::string(dir) + "' && cjpeg -grayscale -quality 100 plane.pgm > plane.jpg", true);
+        imgBytes jpeg = imgReadAll(path("plane.jpg"));
+        ASSERT_LT(jpeg.size(), 60000u);
+        size_t length = jpeg.size() + 3;
+        iocaAppend(segment, {0xFE, 0x9C, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
+                             static_cast<unsigned char>(band + 1), 0x00, 0x00});
+        iocaAppend(segment, jpeg);
+    }
+    iocaAppend(segment, iocaHex("93 00 71 00"));
+
+    struct Case {
+        ZORIMG_ENCODETYPE type;
+        int colorSpace;
+        bool handled;
+        const char* pnm; // djpeg's header of the JPEG output
+    } cases[] = {
+        {ZORIMG_ENCODETYPE_JPEG, ZORIMG_COLORSPACE_RGB, true, "P6\n32 16\n255\n"},
+        {ZORIMG_ENCODETYPE_JPEG, ZORIMG_COLORSPACE_GRAYSCALE, true, "P5\n32 16\n255\n"},
+        // As an IOCA JPEG image: the JPEG inside its Image Data.
+        {ZORIMG_ENCODETYPE_IOCA_JPEG, ZORIMG_COLORSPACE_RGB, true, "P6\n32 16\n255\n"},
+        {ZORIMG_ENCODETYPE_TIFF_UNCOMPRESSED, ZORIMG_COLORSPACE_RGB, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.colorSpace));
+        imgCaptureLogger log(3);
+        zorImgProcessor processor(segment.data(), segment.size());
+        processor.setParameter(ZORIMG_PARAM_COLOR_SPACE, c.colorSpace);
+        processor.setParameter(ZORIMG_PARAM_JPEG_QUALITY, 100);
+        imgBytes out = encoded(processor, c.type);
+        ASSERT_GT(out.size(), 2u);
+        EXPECT_EQ(c.handled, log.all().find("chkAndProcessRGBIOCA") != std::string::npos);
+        EXPECT_EQ(c.handled, processor.getDecoder()->getDIBBuffer() == nullptr);
+        if (c.pnm == nullptr) {
+            // The ordinary path decodes the same colours.
+            const _zorImgDIB* dib = processor.getDecoder()->getDIBBuffer();
+            ASSERT_NE(nullptr, dib);
+            ASSERT_EQ(24, dib->Header->biBitCount);
+            for (int y = 0; y < height; ++y)
+                for (int x : {2, width - 2}) {
+                    const unsigned char* colour = x < width / 2 ? left : right;
+                    int rgb[3];
+                    imgPixelRGB(dib, x, y, rgb);
+                    for (int s = 0; s < 3; ++s)
+                        EXPECT_NEAR(colour[s], rgb[s], 4) << x << "," << y << ":" << s;
+                }
+            continue;
+        }
+        if (c.type == ZORIMG_ENCODETYPE_IOCA_JPEG) {
+            std::vector<afpField> fields = afpFields(out);
+            const afpField* idd = afpFirst(fields, 0xA6FB);
+            ASSERT_NE(nullptr, idd);
+            EXPECT_EQ(0x0B, idd->data.back());
+            out = iocaOfObject(fields).imageData;
+        }
+        imgWriteAll(path("out.jpg"), out);
+        std::string pnm = imgRun("djpeg -pnm '" + path("out.jpg") + "'");
+        size_t headSize = std::strlen(c.pnm);
+        ASSERT_EQ(c.pnm, pnm.substr(0, headSize));
+        int samples = c.colorSpace == ZORIMG_COLORSPACE_RGB ? 3 : 1;
+        ASSERT_EQ(headSize + static_cast<size_t>(width * height * samples), pnm.size());
+        const unsigned char* px = reinterpret_cast<const unsigned char*>(pnm.data()) + headSize;
+        // Away from the edge between the halves, within JPEG tolerance.
+        for (int y = 0; y < height; ++y)
+            for (int x : {2, width / 2 - 4, width / 2 + 4, width - 2}) {
+                const unsigned char* colour = x < width / 2 ? left : right;
+                int expected[3] = {colour[0], colour[1], colour[2]};
+                if (samples == 1)
+                    expected[0] = (299 * colour[0] + 587 * colour[1] + 114 * colour[2] + 500) / 1000;
+                for (int s = 0; s < samples; ++s)
+                    EXPECT_NEAR(expected[s], px[(y * width + x) * samples + s], 4) << x << "," << y << ":" << s;
+            }
     }
 }
 
