@@ -155,7 +155,8 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
     int height = info != nullptr ? info->Height : 0;
     const _zorImgInfo* source = decoder->getInfo();
     int64_t sourceBits = source != nullptr && source->Width > 0 ? source->Width : static_cast<int64_t>(size) * 8;
-    for (int handled = 0; handled < height; ++handled) {
+    int handled = 0;
+    for (; handled < height; ++handled) {
         std::memset(row.data(), 0, row.size());
         int rc = decoder->readNextLine(row.data());
         if (rc == 0)
@@ -167,6 +168,11 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
         whitenBeyond(row, sourceBits);
         writeLine(row.data(), static_cast<unsigned long>(room));
     }
+    // An output taller than the source gets white rows (0 is white here), so
+    // the image holds every row its header declares.
+    std::memset(row.data(), 0, row.size());
+    for (; handled < height; ++handled)
+        writeLine(row.data(), static_cast<unsigned long>(room));
 }
 
 void zorImgCCITTEncoder::encode(_zorImgDIB* dib)

@@ -153,6 +153,28 @@ TEST_F(AFPIOCAEncoderTest, RecodedRowsKeepThePixels)
         EXPECT_EQ(expected, afpDecodeG4(path("check.tif"), ioca.imageData, static_cast<uint32_t>(c.codedWidth), height));
         EXPECT_TRUE(afpContains(ioca.parameters, hexBytes("95 03 82 01 00")));
     }
+    params[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = 0;
+
+    // A taller output than the source ends in white rows: the image holds
+    // every row its size declares.
+    imgWriteTIFF(
+        path("t.tif"), 1,
+        [&](TIFF* tif, int) { imgPageTags(tif, width, height, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4); },
+        [&](int) {
+            imgBytes inverted = black;
+            for (unsigned char& b : inverted)
+                b = static_cast<unsigned char>(~b);
+            return inverted;
+        },
+        rowBytes);
+    params[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue = height + 4;
+    iocaParts taller = iocaOfObject(afpFields(encodeFile(path("t.tif"))));
+    params[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue = 0;
+    imgBytes expected;
+    for (int y = 0; y < height + 4; ++y)
+        for (int i = 0; i < 9; ++i)
+            expected.push_back(y < height ? black[static_cast<size_t>(y * rowBytes + i)] : 0);
+    EXPECT_EQ(expected, afpDecodeG4(path("check.tif"), taller.imageData, 72, height + 4));
 }
 
 // Grey and colour images go out as JPEG (FS11); a wider output than the

@@ -52,6 +52,34 @@ TEST_F(CCITTEncoderTest, BareDataEqualsTheToolsStrip)
     }
 }
 
+// An output taller than the source ends in white rows: the coded data holds
+// every row the header declares.
+TEST_F(CCITTEncoderTest, TallerOutputEndsInWhiteRows)
+{
+    imgWritePBM(path("pic.pbm"), 77, 23);
+    imgRun("cd '" + std::string(dir) + "' && ppm2tiff pic.pbm p.tif", true);
+    zorImgTIFFDecoder source(path("p.tif").c_str());
+    source.setPageNumber(0);
+    _zorImgInfo taller = *source.getInfo();
+    taller.Height += 5;
+    zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+    zorImgCCITTEncoder encoder(&stream);
+    encoder.setEncodeType(ZORIMG_ENCODETYPE_CCITT_G4);
+    encoder.initialize(params, &taller);
+    encoder.encode(&source);
+    encoder.finalize();
+    imgWriteAll(path("bare.g4"), imgStreamData(stream));
+    imgRun("cd '" + std::string(dir) + "' && fax2tiff -4 -M -X 77 -o fax.tif bare.g4", true);
+    imgBytes expected = imgReferenceRGBA(path("p.tif"), path("a.tif"));
+    ASSERT_EQ(size_t(77 * 23 * 4), expected.size());
+    expected.resize(size_t(77 * 28 * 4), 255);
+    // fax2tiff may count one row more at the end of the data.
+    imgBytes got = imgReferenceRGBA(path("fax.tif"), path("b.tif"));
+    ASSERT_GE(got.size(), expected.size());
+    got.resize(expected.size());
+    EXPECT_EQ(expected, got);
+}
+
 TEST_F(CCITTEncoderTest, RefusesWhatItCannotCode)
 {
     zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
