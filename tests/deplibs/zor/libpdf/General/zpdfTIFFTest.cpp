@@ -71,6 +71,7 @@ struct Page {
     uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, fillOrder = FILLORDER_MSB2LSB;
     uint32_t rowsPerStrip = 0; // 0: one strip
     uint16_t resolutionUnit = RESUNIT_INCH;
+    float resolution = 200.0f;
     uint16_t predictor = 0;             // 0: none written
     const uint16_t* colorMap = nullptr; // 3 x 2^bits entries
     Bytes samplesData;                  // contiguous rows, or plane after plane
@@ -87,8 +88,8 @@ void writePage(TIFF* tif, const Page& p)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.planar);
     TIFFSetField(tif, TIFFTAG_FILLORDER, p.fillOrder);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 200.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0f);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.resolution);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.resolution);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, p.resolutionUnit);
     const uint32_t rows = p.rowsPerStrip == 0 ? p.height : p.rowsPerStrip;
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
@@ -768,6 +769,9 @@ TEST(zpdfTIFF, DecodedPagesEncodedAgain)
     grayWhite.height = 12;
     grayWhite.photometric = PHOTOMETRIC_MINISWHITE;
     grayWhite.samplesData = gradient(24, 12, 1);
+    // A resolution far beyond what an encoder can write is held to 16 bits.
+    Page hugeResolution = grayWhite;
+    hugeResolution.resolution = 4.2e9f;
     Page planes;
     planes.width = 30;
     planes.height = 10;
@@ -787,6 +791,7 @@ TEST(zpdfTIFF, DecodedPagesEncodedAgain)
         {"cmyk, compressing", cmyk, true, "cmyk    4   8  image", false},
         {"min-is-white gray, plain", grayWhite, false, "gray    1   8  image", true},
         {"min-is-white gray, compressing", grayWhite, true, "gray    1   8  jpeg", false},
+        {"resolution beyond 16 bits, compressing", hugeResolution, true, "gray    1   8  jpeg", false},
         {"separate planes, compressing", planes, true, "rgb     3   8  jpeg", false},
         {"separate planes, plain", planes, false, "rgb     3   8  image", true},
     };
