@@ -475,7 +475,7 @@ int _zpdf_createImageMask(_zpdf_doc* doc, const char* name, const _zpdf_image_ma
         unsigned char* packed = nullptr;
         int64_t packedLength = 0;
         if (compression == -1 &&
-            zpdf_ccitt_fax_compress(doc, image->width, image->height, static_cast<int>(image->xResolution), 2,
+            zpdf_ccitt_fax_compress(doc, image->width, image->height, zpdfEncoderResolution(image->xResolution), 2,
                                     mask->data, mask->length, &packed, &packedLength) == 0) {
             image->data = packed;
             image->length = packedLength;
@@ -558,11 +558,11 @@ int placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data, 
         int64_t packedLength = 0;
         const bool palette = colorTable != nullptr && colorTable->entries != nullptr;
         if (compression == -1 && bits == 8 && !palette && (components == 1 || components == 3) &&
-            zpdf_dct_compress(doc, width, height, static_cast<int>(image->xResolution), components,
+            zpdf_dct_compress(doc, width, height, zpdfEncoderResolution(image->xResolution), components,
                               doc->jpegQuality, data, length, &packed, &packedLength) == 0) {
             image->compression = 7;
         } else if (compression == -1 && bits == 1 && components == 1 &&
-                   zpdf_ccitt_fax_compress(doc, width, height, static_cast<int>(image->xResolution), 2, data,
+                   zpdf_ccitt_fax_compress(doc, width, height, zpdfEncoderResolution(image->xResolution), 2, data,
                                            length, &packed, &packedLength) == 0) {
             noteGroup4(image);
         }
@@ -821,7 +821,7 @@ int compressRawImage(_zpdf_doc* doc, _zpdf_image* image, const unsigned char* ra
         outLength == nullptr || !doc->compress)
         return 1;
     const bool palette = image->colorTable != nullptr && image->colorTable->entries != nullptr;
-    const int resolution = static_cast<int>(image->xResolution);
+    const int resolution = zpdfEncoderResolution(image->xResolution);
     if (image->bitsPerComponent == 8 && (image->components == 1 || image->components == 3) &&
         !image->hasColorKey && !palette &&
         zpdf_dct_compress(doc, image->width, image->height, resolution, image->components,

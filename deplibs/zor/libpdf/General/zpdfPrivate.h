@@ -270,4 +270,12 @@ bool zpdfSignaturePending(const _zpdf_doc* doc);
 // file still open): 0; -1 nothing pending or a failure (reported).
 int _zpdf_sign_generateAndAddSignature(_zpdf_doc* doc);
 
+// An image's resolution as the encoders take it: a file's resolution is a
+// rational of any size, held to 0..65535 (what JPEG and TIFF headers hold)
+// before it becomes an int; NaN and negative values give 0.
+inline int zpdfEncoderResolution(float resolution)
+{
+    return resolution > 0 ? (resolution < 65535.0f ? static_cast<int>(resolution) : 65535) : 0;
+}
+
 #endif

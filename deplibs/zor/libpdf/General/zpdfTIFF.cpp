@@ -576,10 +576,7 @@ int encode(_zpdf_doc* doc, _zpdf_image* image, std::vector<unsigned char>& data,
     const int64_t size = static_cast<int64_t>(data.size());
     unsigned char* packed = nullptr;
     int64_t packedLength = 0;
-    // The file's resolution is a rational of any size: held to what the
-    // encoders can write (16 bits) before it becomes an int.
-    const float xResolution = image->xResolution;
-    const int resolution = xResolution > 0 ? (xResolution < 65535.0f ? static_cast<int>(xResolution) : 65535) : 0;
+    const int resolution = zpdfEncoderResolution(image->xResolution);
     if (image->bitsPerComponent == 8 && (image->components == 1 || image->components == 3) &&
         zpdf_dct_compress(doc, image->width, image->height, resolution, image->components, doc->jpegQuality,
                           data.data(), size, &packed, &packedLength) == 0) {
