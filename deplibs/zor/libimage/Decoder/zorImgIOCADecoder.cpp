@@ -370,6 +370,16 @@ void zorImgIOCADecoder::setValuesToImageInfo(_zorImgInfo* to, const _zorImagePro
     to->RelativeResolution = relativeResolution;
 }
 
+std::unique_ptr<unsigned char[]> zorImgIOCADecoder::takeEncodedData(unsigned long* length, bool required)
+{
+    unsigned char* data = nullptr;
+    getEncodedData(&data, length);
+    std::unique_ptr<unsigned char[]> owned(data);
+    if (required && data == nullptr)
+        raise(MSG_IMAGE_DATA_NULL);
+    return owned;
+}
+
 void zorImgIOCADecoder::getEncodedData(unsigned char** data, unsigned long* length)
 {
     *data = nullptr;
@@ -467,15 +477,13 @@ int zorImgIOCADecoder::getWidthFromData()
     if (info == nullptr)
         return -1;
     int width = info->Width;
-    unsigned char* data = nullptr;
     unsigned long length = 0;
     switch (info->Compression) {
     case ZORIMG_COMPRESSION_G3_1D:
     case ZORIMG_COMPRESSION_G3_2D:
     case ZORIMG_COMPRESSION_G4: {
-        getEncodedData(&data, &length);
-        std::unique_ptr<unsigned char[]> owned(data);
-        width = getWidthFromDataForG3G4(info, data, length);
+        std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, false);
+        width = getWidthFromDataForG3G4(info, owned.get(), length);
         break;
     }
     case ZORIMG_COMPRESSION_IBM_MMR: {
@@ -488,9 +496,8 @@ int zorImgIOCADecoder::getWidthFromData()
         break;
     }
     case ZORIMG_COMPRESSION_JPEG: {
-        getEncodedData(&data, &length);
-        std::unique_ptr<unsigned char[]> owned(data);
-        width = getWidthFromDataForJPEG(info, data, length);
+        std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, false);
+        width = getWidthFromDataForJPEG(info, owned.get(), length);
         break;
     }
     default: break;
@@ -547,10 +554,9 @@ int zorImgIOCADecoder::getWidthFromDataForJPEG(_zorImgInfo* d, unsigned char* da
 
 bool zorImgIOCADecoder::isDataPadded()
 {
-    unsigned char* data = nullptr;
     unsigned long length = 0;
-    getEncodedData(&data, &length);
-    std::unique_ptr<unsigned char[]> owned(data);
+    std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, false);
+    unsigned char* data = owned.get();
     if (data == nullptr)
         return false;
     unsigned long joinedLength = 0;
@@ -594,12 +600,9 @@ void zorImgIOCADecoder::decode(zorImgParamValue* params)
         if (cmyk4) {
             buildDIB(params);
         } else {
-            unsigned char* data = nullptr;
             unsigned long length = 0;
-            getEncodedData(&data, &length);
-            std::unique_ptr<unsigned char[]> owned(data);
-            if (data == nullptr)
-                raise(MSG_IMAGE_DATA_NULL);
+            std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, true);
+            unsigned char* data = owned.get();
             _zorImgDIB* result = decodeG3G4(info, data, length, params);
             delete dib;
             dib = result;
@@ -760,12 +763,9 @@ void zorImgIOCADecoder::buildDIB(zorImgParamValue* params)
 
 void zorImgIOCADecoder::decodeLZW(zorImgParamValue* params)
 {
-    unsigned char* data = nullptr;
     unsigned long length = 0;
-    getEncodedData(&data, &length);
-    std::unique_ptr<unsigned char[]> owned(data);
-    if (data == nullptr)
-        raise(MSG_IMAGE_DATA_NULL);
+    std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, true);
+    unsigned char* data = owned.get();
     bool colour = info->BitsPerPixel == 24;
     unsigned char* header = nullptr;
     unsigned long headerLength = 0;
@@ -817,10 +817,9 @@ void zorImgIOCADecoder::decodeBands(zorImgParamValue* params, bool cmyk)
 
 void zorImgIOCADecoder::rawCopy()
 {
-    unsigned char* data = nullptr;
     unsigned long length = 0;
-    getEncodedData(&data, &length);
-    std::unique_ptr<unsigned char[]> owned(data);
+    std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, false);
+    unsigned char* data = owned.get();
     tagBITMAPINFOHEADER* header = nullptr;
     createDIBHeader(static_cast<unsigned long>(info->Width), static_cast<unsigned long>(info->Height),
                     info->BitsPerPixel, info->XResolution, info->YResolution, &header);
@@ -842,12 +841,9 @@ void zorImgIOCADecoder::decodeJPEG(zorImgParamValue* params)
 {
     int bpp = info->BitsPerPixel;
     if (bpp == 8 || (bpp == 24 && info->BandCount == 1)) {
-        unsigned char* data = nullptr;
         unsigned long length = 0;
-        getEncodedData(&data, &length);
-        std::unique_ptr<unsigned char[]> owned(data);
-        if (data == nullptr)
-            raise(MSG_IMAGE_DATA_NULL);
+        std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, true);
+        unsigned char* data = owned.get();
         std::unique_ptr<zorImgJPEGDecoder> jpeg(new zorImgJPEGDecoder(data, length));
         jpeg->decode(params);
         delete dib;

@@ -5,6 +5,8 @@
 #ifndef ZORIMGIOCADECODER_H
 #define ZORIMGIOCADECODER_H
 
+#include <memory>
+
 #include <cstdint>
 
 #include "zorImgDecoder.h"
@@ -64,6 +66,9 @@ public:
     bool isDataPadded();
 
 private:
+    // The tile's encoded data as an owned copy (null when there is none) and
+    // its length; with required, none is message MSG_IMAGE_DATA_NULL.
+    std::unique_ptr<unsigned char[]> takeEncodedData(unsigned long* length, bool required);
     void open(unsigned char* data, unsigned long length, ZORIMG_SRCDEST_TYPE type);
     void describeTile();
     // Message 15 with the library's code and text, after the handle is
