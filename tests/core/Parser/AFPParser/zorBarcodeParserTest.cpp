@@ -12,6 +12,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorBarcodeObject.h"
 #include "zorBarcodeParser.h"
@@ -30,43 +31,27 @@ namespace
 {
 const unsigned int kBBC = 0xA8EB, kEBC = 0xA9EB, kBOG = 0xA8C7, kEOG = 0xA9C7, kBDD = 0xA6EB, kBDA = 0xEEEB;
 
-class zorBarcodeParserTest : public vmrTempDirTest
+class zorBarcodeParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr; // the document parser's, which it deletes
-
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
+        vmrSharedStreamTest::SetUp();
+        // The document parser's stream (which it deletes) is the one to restore.
         zorGlobalDSPool::getSingleton()->getModcaParser();
         shared = zorParser::pmIOStream;
         // No code page files: the built-in tables.
         ini()->setCodePagePath(dir);
     }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
-    }
     static zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     static zorBarcodeParser* parser() { return zorGlobalDSPool::getSingleton()->getBarcodeParser(); }
-
-    void openInput(const vmrBytes& fields)
-    {
-        bytes = fields;
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
-    }
 
     // Reads one object: BBC, the fields, EBC. The object (the caller's), or
     // null with the exception that ended it in error.
     std::unique_ptr<zorBarcodeObject> read(const vmrBytes& fields, zorException** error = nullptr,
                                            bool withEnd = true)
     {
-        openInput(vmrJoin({vmrField(kBBC, vmrEbcdic("BAR1    ")), fields, withEnd ? vmrField(kEBC) : vmrBytes()}));
+        feed(vmrJoin({vmrField(kBBC, vmrEbcdic("BAR1    ")), fields, withEnd ? vmrField(kEBC) : vmrBytes()}));
         zorBarcodeObject* object = nullptr;
         zorException* e = vmrThrown([&] { object = parser()->parse(parser()->getSFIBlock()); });
         if (error != nullptr)
@@ -381,7 +366,7 @@ TEST_F(zorBarcodeParserTest, DamagedObjects)
 
     // A group left open ends with the object, and the field after it is
     // not taken.
-    openInput(vmrJoin({vmrField(kBBC), vmrField(kBOG), descriptor(17), vmrField(kEBC), vmrField(0xA9AF)}));
+    feed(vmrJoin({vmrField(kBBC), vmrField(kBOG), descriptor(17), vmrField(kEBC), vmrField(0xA9AF)}));
     object.reset(parser()->parse(parser()->getSFIBlock()));
     ASSERT_NE(nullptr, object);
     EXPECT_EQ(17, object->getBarcodeType());
@@ -396,10 +381,8 @@ TEST_F(zorBarcodeParserTest, DamagedObjects)
 
 TEST_F(zorBarcodeParserTest, BarcodeBecomesAPageObject)
 {
-    bytes = vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(kBBC), group(descriptor(17)),
-                     symbolField(0x00, vmrHex("C1")), vmrField(kEBC), vmrField(0xA9AF)});
-    in.open(bytes.data(), (long)bytes.size());
-    zorParser::pmIOStream = &in;
+    feed(vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(kBBC), group(descriptor(17)),
+                     symbolField(0x00, vmrHex("C1")), vmrField(kEBC), vmrField(0xA9AF)}));
     zorPageParser* pages = zorGlobalDSPool::getSingleton()->getPageParser();
     std::unique_ptr<zorPtocaPage> page(pages->readPage(pages->getSFIBlock()));
     ASSERT_NE(nullptr, page);

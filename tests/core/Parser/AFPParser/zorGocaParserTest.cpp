@@ -14,6 +14,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorDataBufferList.h"
 #include "zorGOCAObjects.h"
@@ -63,25 +64,19 @@ vmrBytes gad(const vmrBytes& orders)
     return vmrField(0xEEBB, orders);
 }
 
-class zorGocaParserTest : public vmrTempDirTest
+class zorGocaParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr;
     std::unique_ptr<zorRes> res;
 
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
-        shared = zorParser::pmIOStream;
+        vmrSharedStreamTest::SetUp();
     }
     void TearDown() override
     {
         res.reset();
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
+        vmrSharedStreamTest::TearDown();
     }
     zorGocaParser* parser() { return zorGlobalDSPool::getSingleton()->getGOCAParser(); }
 

@@ -11,6 +11,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorCell.h"
 #include "zorGlobalDSPool.h"
@@ -37,26 +38,20 @@ vmrBytes bii() { return vmrField(0xA87B, vmrEbcdic("IMG1    ")); }
 vmrBytes eii() { return vmrField(0xA97B, vmrEbcdic("IMG1    ")); }
 vmrBytes ird(size_t n, unsigned char value) { return vmrField(0xEE7B, vmrBytes(n, value)); }
 
-class zorImImageParserTest : public vmrTempDirTest
+class zorImImageParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr;
     std::unique_ptr<zorImageObject> image;
 
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
-        shared = zorParser::pmIOStream;
+        vmrSharedStreamTest::SetUp();
         ini()->setTempPath(dir);
     }
     void TearDown() override
     {
         image.reset();
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
+        vmrSharedStreamTest::TearDown();
     }
     zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     zorImImageParser* parser() { return zorGlobalDSPool::getSingleton()->getImImageParser(); }
@@ -65,11 +60,10 @@ protected:
     zorException* parse(const std::vector<vmrBytes>& fields)
     {
         image.reset();
-        bytes.clear();
+        vmrBytes joined;
         for (const vmrBytes& f : fields)
-            bytes.insert(bytes.end(), f.begin(), f.end());
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+            joined.insert(joined.end(), f.begin(), f.end());
+        feed(joined);
         zorLinkedList<zorImageObject>* list = nullptr;
         zorException* e = vmrThrown([&] { list = parser()->parse(parser()->getSFIBlock()); });
         if (list != nullptr) {
@@ -184,9 +178,7 @@ TEST_F(zorImImageParserTest, ColourAndDefaultColourHandOver)
         SCOPED_TRACE(c.colour);
         zorImImageParser caller;
         caller.setPPDefColor(7);
-        bytes = vmrJoin({bii(), vmrField(0xA67B, iid(2400, 8, 1, 0, 0, c.colour)), eii()});
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+        feed(vmrJoin({bii(), vmrField(0xA67B, iid(2400, 8, 1, 0, 0, c.colour)), eii()}));
         zorLinkedList<zorImageObject>* list = parser()->parseFor(&caller, parser()->getSFIBlock());
         ASSERT_NE(nullptr, list);
         image.reset(list->getFirst()->getInfo());

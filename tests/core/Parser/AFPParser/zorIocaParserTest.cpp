@@ -12,6 +12,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
@@ -34,24 +35,13 @@ vmrBytes obdTriplets()
 vmrBytes bim(const std::string& name = "IMG1") { return vmrField(0xA8FB, vmrEbcdic((name + "        ").substr(0, 8))); }
 vmrBytes eim(const std::string& name = "IMG1") { return vmrField(0xA9FB, vmrEbcdic((name + "        ").substr(0, 8))); }
 
-class zorIocaParserTest : public vmrTempDirTest
+class zorIocaParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr;
-
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
-        shared = zorParser::pmIOStream;
+        vmrSharedStreamTest::SetUp();
         ini()->setTempPath(dir);
-    }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
     }
     zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     zorIocaParser* parser() { return zorGlobalDSPool::getSingleton()->getIocaParser(); }
@@ -60,11 +50,10 @@ protected:
     // exception in *error.
     zorImageObject* parse(const std::vector<vmrBytes>& fields, zorException** error = nullptr)
     {
-        bytes.clear();
+        vmrBytes joined;
         for (const vmrBytes& f : fields)
-            bytes.insert(bytes.end(), f.begin(), f.end());
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+            joined.insert(joined.end(), f.begin(), f.end());
+        feed(joined);
         zorImageObject* image = nullptr;
         zorException* e = vmrThrown([&] { image = parser()->parse(parser()->getSFIBlock()); });
         if (error != nullptr)
@@ -315,10 +304,8 @@ TEST_F(zorIocaParserTest, DefaultColourTravelsThroughTheObjectArea)
     caller.setPPDefColor(7);
     caller.setPPDefColorSpace(zorGraphicObject::COLOR_SPACE_SOCA);
     vmrBytes colour = vmrTriplet(0x4E, vmrHex("00 01 00000000 08080800 FF0000"));
-    bytes = vmrJoin({bim(), vmrField(0xA8C7), vmrField(0xA66B, vmrJoin({obdTriplets(), colour})), vmrField(0xA9C7),
-                     eim()});
-    in.open(bytes.data(), (long)bytes.size());
-    zorParser::pmIOStream = &in;
+    feed(vmrJoin({bim(), vmrField(0xA8C7), vmrField(0xA66B, vmrJoin({obdTriplets(), colour})), vmrField(0xA9C7),
+                     eim()}));
     std::unique_ptr<zorImageObject> image(ioca->parseFor(&caller, ioca->getSFIBlock()));
     ASSERT_NE(nullptr, image);
     // Red, packed red first.
@@ -400,9 +387,7 @@ TEST_F(zorIocaParserTest, SampleFilesKeepTheirPictureDataWithAndWithoutSpilling)
             SCOPED_TRACE(std::string(c.file) + (megabytes < 1 ? " spilled" : " in memory"));
             ini()->setImageMaxCacheSize(megabytes);
             std::string content = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + c.file);
-            bytes.assign(content.begin(), content.end());
-            in.open(bytes.data(), (long)bytes.size());
-            zorParser::pmIOStream = &in;
+            feed(vmrBytes(content.begin(), content.end()));
             zorStructuredField* field = nullptr;
             do
                 field = parser()->getSFIBlock();

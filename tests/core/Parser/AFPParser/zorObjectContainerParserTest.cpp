@@ -14,6 +14,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorContainerObject.h"
 #include "zorGlobalDSPool.h"
@@ -41,25 +42,16 @@ vmrBytes imageFile(const char* name)
     return vmrBytes(text.begin(), text.end());
 }
 
-class zorObjectContainerParserTest : public vmrTempDirTest
+class zorObjectContainerParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-    zorIOStream* shared = nullptr; // the document parser's, which it deletes
-
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
+        vmrSharedStreamTest::SetUp();
+        // The document parser's stream (which it deletes) is the one to restore.
         zorGlobalDSPool::getSingleton()->getModcaParser();
         shared = zorParser::pmIOStream;
         ini()->setTempPath(dir);
-    }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
     }
     static zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     static zorObjectContainerParser* parser() { return zorGlobalDSPool::getSingleton()->getObjectContainerParser(); }
@@ -74,9 +66,7 @@ protected:
     // or null.
     std::unique_ptr<zorResObjectContainer> read(const vmrBytes& fields)
     {
-        bytes = fields;
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+        feed(fields);
         zorStructuredField* first = parser()->getSFIBlock();
         return std::unique_ptr<zorResObjectContainer>(parser()->parse(zorResParser::SPOOL_LEVEL, first));
     }
@@ -272,9 +262,7 @@ TEST_F(zorObjectContainerParserTest, ContainerFromTheResourceLibrary)
     ASSERT_TRUE(vmrWriteFile(library + "LOGO.jpg", rgb));
     ini()->setObjectContainerPathList(library.c_str());
     // The caller's stream, which a library file never replaces.
-    bytes = vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(0xA9AF)});
-    in.open(bytes.data(), (long)bytes.size());
-    zorParser::pmIOStream = &in;
+    feed(vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(0xA9AF)}));
     zorGlobalDSPool::getSingleton()->getTripletParser()->setIOBObjIdentifier((IOBObjIdentifier)13);
 
     for (bool onDisk : {false, true}) {
@@ -311,9 +299,7 @@ TEST_F(zorObjectContainerParserTest, JpegContainersOfAFormatter)
     // its resource group: the pictures come back byte for byte.
     std::string content = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-jpeg-container.afp");
     ASSERT_FALSE(content.empty());
-    bytes.assign(content.begin(), content.end());
-    in.open(bytes.data(), (long)bytes.size());
-    zorParser::pmIOStream = &in;
+    feed(vmrBytes(content.begin(), content.end()));
     struct
     {
         const char* name;

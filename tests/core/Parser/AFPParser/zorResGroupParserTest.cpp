@@ -9,6 +9,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
@@ -24,26 +25,16 @@
 
 namespace
 {
-class zorResGroupParserTest : public vmrTempDirTest
+class zorResGroupParserTest : public vmrSharedStreamTest
 {
 protected:
-    vmrConsoleCapture console;
-    zorIOStream in;
-    vmrBytes bytes;
-
-    zorIOStream* shared = nullptr; // the document parser's, which it deletes
-
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
+        vmrSharedStreamTest::SetUp();
         ini()->setTempPath((std::string(dir) + "/").c_str());
+        // The document parser's stream (which it deletes) is the one to restore.
         zorGlobalDSPool::getSingleton()->getModcaParser();
         shared = zorParser::pmIOStream;
-    }
-    void TearDown() override
-    {
-        zorParser::pmIOStream = shared;
-        vmrTempDirTest::TearDown();
     }
     zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     zorResOverlay* overlay(const char* name)
@@ -54,9 +45,7 @@ protected:
     // Parses the group of the bytes with the given parser.
     void parseGroup(zorResGroupParser* parser, const vmrBytes& group)
     {
-        bytes = group;
-        in.open(bytes.data(), (long)bytes.size());
-        zorParser::pmIOStream = &in;
+        feed(group);
         parser->parse(parser->getSFIBlock());
     }
     static vmrBytes overlayFields(const char* name)
