@@ -1,5 +1,8 @@
 #include "zorGlobalDSPool.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <new>
 
 #include "zorIni.h"
@@ -74,6 +77,19 @@ zorLogStream* zorGlobalDSPool::logWith(uint32_t levelBits)
 {
     zorLogStream* log = getSingleton()->getLogStream();
     return (log != nullptr && (log->logLevel & levelBits) != 0) ? log : nullptr;
+}
+
+void zorGlobalDSPool::logIf(uint32_t levelBits, const char* format, ...)
+{
+    zorLogStream* log = logWith(levelBits);
+    if (log == nullptr)
+        return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log->logInfo("%s", text);
 }
 
 bool zorGlobalDSPool::isQuietMode()

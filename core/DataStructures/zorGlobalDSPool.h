@@ -131,6 +131,9 @@ public:
     // The run's log when its level mask has any of the given bits, else null:
     // callers test it before they build a message.
     static zorLogStream* logWith(uint32_t levelBits);
+    // Formats and logs the text when the run's log has any of the bits
+    // (nothing is formatted otherwise); texts are cut at 1,023 characters.
+    static void logIf(uint32_t levelBits, const char* format, ...) __attribute__((format(printf, 2, 3)));
     ~zorGlobalDSPool();
 
     zorGlobalDSPool(const zorGlobalDSPool&) = delete;

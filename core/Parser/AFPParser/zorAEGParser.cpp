@@ -32,20 +32,6 @@ const unsigned int kPTD2 = 0xB19B;
 // The registered object identifier of TrueType and OpenType fonts.
 const char kTrueTypeOID[] = "06072B120004010133";
 
-void logAt(uint32_t bit, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void logAt(uint32_t bit, const char* format, ...)
-{
-    zorLogStream* log = zorGlobalDSPool::logWith(bit);
-    if (log == nullptr)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    log->logInfo("%s", text);
-}
-
 // A warning about the field's bytes, with the offset of the last byte read.
 void logWarnAt(zorStructuredField* field, const char* format, unsigned int value)
 {
@@ -234,17 +220,17 @@ void zorAEGParser::mapCodedFontFormat1()
         logStructuredField("MCF-1", "Map Coded Font Format 1", nullptr);
     bool keep = true;
     if (media == nullptr) {
-        logAt(ZOR_LOG_DETAIL, "Warning! NULL media object in mapCodedFontFormat1.");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! NULL media object in mapCodedFontFormat1.");
         keep = false;
     } else if (!media->isMODCA()) {
-        logAt(ZOR_LOG_DETAIL, "Warning! Method mapCodedFontFormat1 cannot process non PTOCA media");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Method mapCodedFontFormat1 cannot process non PTOCA media");
         keep = false;
     }
     zorStructuredField* f = currentField;
     unsigned int groupLength = 0;
     if (bytesLeft(f) >= 1) {
         groupLength = f->getByte();
-        logAt(ZOR_LOG_DETAIL, "Length of repeating group : (rglength) 0x%02x ", groupLength);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Length of repeating group : (rglength) 0x%02x ", groupLength);
     }
     if (bytesLeft(f) >= 2 && f->getShort() != 0)
         logWarnAt(f, "Warning! Illegal reserved Bytes", 0);
@@ -261,7 +247,7 @@ void zorAEGParser::mapCodedFontFormat1()
     };
     while (bytesLeft(f) > 0) {
         unsigned int localId = f->getByte();
-        logAt(ZOR_LOG_DETAIL2, "Coded Font Local ID (CFLid) :  0x%x", localId);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Coded Font Local ID (CFLid) :  0x%x", localId);
         if (bytesLeft(f) >= 1) {
             unsigned int b = f->getByte();
             if (b != 0)
@@ -272,7 +258,7 @@ void zorAEGParser::mapCodedFontFormat1()
             const char* kind = section == 0 ? "Single-byte coded font "
                                : (section >= 0x41 && section <= 0xFE) ? "Double-byte coded font "
                                                                        : "Illegal value";
-            logAt(ZOR_LOG_DETAIL2, "Coded Font Section ID (0x%02X) : %s", section, kind);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Coded Font Section ID (0x%02X) : %s", section, kind);
         }
         if (bytesLeft(f) >= 1) {
             unsigned int b = f->getByte();
@@ -283,9 +269,12 @@ void zorAEGParser::mapCodedFontFormat1()
         readName(coded);
         readName(codePage);
         readName(charSet);
-        logAt(ZOR_LOG_DETAIL2, coded[0] ? "Coded Font Name : %s" : "Warning! NULL CodedFont Name%s", coded);
-        logAt(ZOR_LOG_DETAIL2, codePage[0] ? "Codepage Name : %s" : "Warning! NULL CodePage Name%s", codePage);
-        logAt(ZOR_LOG_DETAIL2, charSet[0] ? "Characterset Name : %s" : "Warning! NULL Character set Name%s",
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, coded[0] ? "Coded Font Name : %s" : "Warning! NULL CodedFont Name%s",
+                               coded);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, codePage[0] ? "Codepage Name : %s" : "Warning! NULL CodePage Name%s",
+                               codePage);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2,
+                               charSet[0] ? "Characterset Name : %s" : "Warning! NULL Character set Name%s",
               charSet);
         if (groupLength == 30 && bytesLeft(f) >= 2) {
             unsigned int rotation = f->getShort();
@@ -293,7 +282,7 @@ void zorAEGParser::mapCodedFontFormat1()
             if (degrees < 0)
                 logWarnAt(f, "Warning! Illegal Value for Character Rotation : 0x%x", rotation);
             else
-                logAt(ZOR_LOG_DETAIL2, "Character Rotation : %d degrees", degrees);
+                zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Character Rotation : %d degrees", degrees);
         }
         if (!keep)
             continue;
@@ -335,12 +324,12 @@ void zorAEGParser::pageDescriptor()
         f->getByte();
         height = f->getShort();
     }
-    logAt(ZOR_LOG_DETAIL, "Page unit base for X axis (XpgBase) : %s ", unitBaseText(xBase));
-    logAt(ZOR_LOG_DETAIL, "Page unit base for Y axis (YpgBase) : %s", unitBaseText(yBase));
-    logAt(ZOR_LOG_DETAIL, "Page units per unit base for X axis (XpgUnits) : %d", (int)xUnits);
-    logAt(ZOR_LOG_DETAIL, "Page units per unit base for Y axis (YpgUnits) : %d", (int)yUnits);
-    logAt(ZOR_LOG_DETAIL, "Page extents for X axis (XpgSize) : %d (0x%x)", (int)width, width);
-    logAt(ZOR_LOG_DETAIL, "Page extents for Y axis (YpgSize) : %d (0x%x)", (int)height, height);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page unit base for X axis (XpgBase) : %s ", unitBaseText(xBase));
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page unit base for Y axis (YpgBase) : %s", unitBaseText(yBase));
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page units per unit base for X axis (XpgUnits) : %d", (int)xUnits);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page units per unit base for Y axis (YpgUnits) : %d", (int)yUnits);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page extents for X axis (XpgSize) : %d (0x%x)", (int)width, width);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page extents for Y axis (YpgSize) : %d (0x%x)", (int)height, height);
     if (media != nullptr) {
         media->setUnitBase(xBase == 0 ? 1 : 0);
         media->setResolution((unsigned short)(xUnits == 0 ? 240 : xUnits / 10));
@@ -368,9 +357,9 @@ void zorAEGParser::textDescriptorFormat1()
         logStructuredField("PTD", "Presentation Text Descriptor", nullptr);
     zorStructuredField* f = currentField;
     if (bytesLeft(f) >= 1)
-        logAt(ZOR_LOG_DETAIL, "Page unit base for X axis : %s", unitBaseText(f->getByte()));
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page unit base for X axis : %s", unitBaseText(f->getByte()));
     if (bytesLeft(f) >= 1)
-        logAt(ZOR_LOG_DETAIL, "Page unit base for Y axis : %s", unitBaseText(f->getByte()));
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page unit base for Y axis : %s", unitBaseText(f->getByte()));
     const char* const labels[] = {"Page Units per unit base for X axis (Xptunits) : %d (0x%x)",
                                   "Page Units per unit base for Y axis (Yptunits) : %d (0x%x)",
                                   "Page extents for X axis (XptSize) : %d (0x%x)",
@@ -378,7 +367,7 @@ void zorAEGParser::textDescriptorFormat1()
     for (const char* label : labels)
         if (bytesLeft(f) >= 2) {
             unsigned int v = f->getShort();
-            logAt(ZOR_LOG_DETAIL, label, (int)v, v);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, label, (int)v, v);
         }
     if (bytesLeft(f) >= 2 && f->getShort() != 0)
         logWarnAt(f, "Warning! Illegal Reserved Bytes", 0);
@@ -393,19 +382,19 @@ void zorAEGParser::textDescriptorFormat2()
         logStructuredField("PTD", "Presentation Text Descriptor : 2", nullptr);
     zorStructuredField* f = currentField;
     if (bytesLeft(f) >= 1)
-        logAt(ZOR_LOG_DETAIL, "Unit base for X axis (XpBase) : %s", unitBaseText(f->getByte()));
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Unit base for X axis (XpBase) : %s", unitBaseText(f->getByte()));
     if (bytesLeft(f) >= 1)
-        logAt(ZOR_LOG_DETAIL, "Unit base for Y axis (YpBase) : %s", unitBaseText(f->getByte()));
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Unit base for Y axis (YpBase) : %s", unitBaseText(f->getByte()));
     if (bytesLeft(f) >= 2)
-        logAt(ZOR_LOG_DETAIL, "Units per unit base for X axis (Xpunits) : %d", (int)f->getShort());
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Units per unit base for X axis (Xpunits) : %d", (int)f->getShort());
     if (bytesLeft(f) >= 2)
-        logAt(ZOR_LOG_DETAIL, "Units per unit base for Y axis (Ypunits) : %d", (int)f->getShort());
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Units per unit base for Y axis (Ypunits) : %d", (int)f->getShort());
     for (const char* label : {"Page extents for X axis (Xpextent) : %d (0x%x)",
                               "Page extents for Y axis (Ypextent) : %d (0x%x)"})
         if (bytesLeft(f) >= 3) {
             unsigned int v = (unsigned int)f->getByte() << 16;
             v |= f->getShort();
-            logAt(ZOR_LOG_DETAIL, label, (int)v, v);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, label, (int)v, v);
         }
     if (bytesLeft(f) >= 2) {
         unsigned int reserved = f->getShort();
@@ -413,7 +402,7 @@ void zorAEGParser::textDescriptorFormat2()
             logWarnAt(f, "Warning! Illegal reserved byte : 0x%x", reserved);
     }
     if (bytesLeft(f) > 0) {
-        logAt(ZOR_LOG_DETAIL, "Initial text conditions in presentation text descriptor 2 format");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Initial text conditions in presentation text descriptor 2 format");
         initialTextConditions();
     }
 }
@@ -449,32 +438,33 @@ void zorAEGParser::initialTextConditions()
         case 0xC6:
             condition->initialInline = two();
             used = 2;
-            logAt(ZOR_LOG_DETAIL2, "Absolute Move Inline: %d", (int)condition->initialInline);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Absolute Move Inline: %d", (int)condition->initialInline);
             break;
         case 0xD2:
             condition->initialBaseline = two();
             used = 2;
-            logAt(ZOR_LOG_DETAIL2, "Absolute Move Baseline: %d", (int)condition->initialBaseline);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Absolute Move Baseline: %d", (int)condition->initialBaseline);
             break;
         case 0xD0:
             condition->baselineIncrement = two();
             used = 2;
-            logAt(ZOR_LOG_DETAIL2, "Set BaseLine Increment: %d ", (int)condition->baselineIncrement);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set BaseLine Increment: %d ", (int)condition->baselineIncrement);
             break;
         case 0xF0:
             condition->fontLocalId = (unsigned char)(bytesLeft(f) >= 1 ? f->getByte() : 0);
             used = 1;
-            logAt(ZOR_LOG_DETAIL2, "Set coded font Local: %d", condition->fontLocalId);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set coded font Local: %d", condition->fontLocalId);
             break;
         case 0xC0:
             condition->inlineMargin = two();
             used = 2;
-            logAt(ZOR_LOG_DETAIL2, "Set Inline Margin: %d", (int)condition->inlineMargin);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set Inline Margin: %d", (int)condition->inlineMargin);
             break;
         case 0xC2:
             condition->intercharAdjust = two();
             used = 2;
-            logAt(ZOR_LOG_DETAIL2, "Set Intercharacter Adjustment: %d", (int)condition->intercharAdjust);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set Intercharacter Adjustment: %d",
+                                   (int)condition->intercharAdjust);
             break;
         case 0x74:
             condition->textColor = two();
@@ -484,12 +474,12 @@ void zorAEGParser::initialTextConditions()
                 f->getByte(); // precision, not kept
                 used = 3;
             }
-            logAt(ZOR_LOG_DETAIL2, "Set Text Color: 0x%x", (unsigned int)condition->textColor);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set Text Color: 0x%x", (unsigned int)condition->textColor);
             break;
         case 0x80:
             // Consumes the colour bytes and lowers what is left of the
             // sequence accordingly.
-            logAt(ZOR_LOG_DETAIL2, "Set Extended Text Color: ");
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set Extended Text Color: ");
             setExtendedTextColor(rest);
             condition->textColor = getPPDefColor();
             condition->colorSpace = (int32_t)getColorSpecSpace();
@@ -498,14 +488,14 @@ void zorAEGParser::initialTextConditions()
             unsigned int iAxis = two();
             unsigned int bAxis = two();
             used = 4;
-            logAt(ZOR_LOG_DETAIL2, "Set Text Orientation");
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Set Text Orientation");
             setTextOrientation((uint16_t)iAxis, (uint16_t)bAxis);
             break;
         }
         default: {
             char text[96];
             std::snprintf(text, sizeof text, "Warning! Unknown Presentation Text attribute: 0x%x", function);
-            logAt(ZOR_LOG_DETAIL2, "%s", text);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "%s", text);
             console(text);
             break;
         }
@@ -533,35 +523,36 @@ void zorAEGParser::setTextOrientation(uint16_t iRaw, uint16_t bRaw)
     // apart, as (0, 180) and (90, 270).
     int apart = iDeg > bDeg ? iDeg - bDeg : bDeg - iDeg;
     if (iDeg == bDeg || apart == 180 || std::abs(iDeg - 360) == bDeg || std::abs(bDeg - 360) == iDeg) {
-        logAt(ZOR_LOG_DETAIL2, "Invalid: I Axis and B Axis ( %d, %d)Degrees. Set to Default Value (0, 90)", iDeg,
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2,
+                               "Invalid: I Axis and B Axis ( %d, %d)Degrees. Set to Default Value (0, 90)", iDeg,
               bDeg);
         iDeg = 0;
         bDeg = 90;
     }
     auto right = [](int d) { return d == 0 || d == 90 || d == 180 || d == 270; };
     if (!right(iDeg)) {
-        logAt(ZOR_LOG_DETAIL2, "Invalid: I Axis Degrees: %d. Set to Default Value 0", iDeg);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Invalid: I Axis Degrees: %d. Set to Default Value 0", iDeg);
         iDeg = 0;
     } else {
-        logAt(ZOR_LOG_DETAIL2, "I Axis Degrees: %d", iDeg);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "I Axis Degrees: %d", iDeg);
     }
     if (!right(bDeg)) {
-        logAt(ZOR_LOG_DETAIL2, "Invalid: B Axis Degrees: %d. Set to Default Value 90", bDeg);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Invalid: B Axis Degrees: %d. Set to Default Value 90", bDeg);
         bDeg = 90;
     } else {
-        logAt(ZOR_LOG_DETAIL2, "B Axis Degrees: %d", bDeg);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "B Axis Degrees: %d", bDeg);
     }
     if (iMin >= 60) {
-        logAt(ZOR_LOG_DETAIL2, "Invalid: I Axis Minutes: %d. Set to Default Value 0", iMin);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Invalid: I Axis Minutes: %d. Set to Default Value 0", iMin);
         iMin = 0;
     } else {
-        logAt(ZOR_LOG_DETAIL2, "I Axis Minutes: %d", iMin);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "I Axis Minutes: %d", iMin);
     }
     if (bMin >= 60) {
-        logAt(ZOR_LOG_DETAIL2, "Invalid: B Axis Minutes: %d. Set to Default Value 0", bMin);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "Invalid: B Axis Minutes: %d. Set to Default Value 0", bMin);
         bMin = 0;
     } else {
-        logAt(ZOR_LOG_DETAIL2, "B Axis Minutes: %d", bMin);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL2, "B Axis Minutes: %d", bMin);
     }
     condition->iAxisRaw = iRaw;
     condition->bAxisRaw = bRaw;
@@ -594,7 +585,7 @@ void zorAEGParser::mapDataResource()
     while (bytesLeft(currentField) >= 2) {
         unsigned int length = currentField->getShort();
         ++n;
-        logAt(ZOR_LOG_DETAIL, "Repeating group: %d", n);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Repeating group: %d", n);
         decoder->parseMDRRepeatingTriplets((unsigned short)(length - 2), currentField, group.get(), 1);
         if (group->referenceType != 0xDE ||
             std::strncmp(group->objectIdentifier, kTrueTypeOID, sizeof kTrueTypeOID - 1) != 0 ||
@@ -651,20 +642,20 @@ void zorAEGParser::pageSegmentMigration()
         return;
     unsigned int length = f->getByte();
     if (length != 12)
-        logAt(ZOR_LOG_DETAIL, "Warning! Illegal RG Length : 0x%x Should be 0x0C", length);
-    logAt(ZOR_LOG_DETAIL, "Length of repeating group (rglength) : 0x%x", length);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Illegal RG Length : 0x%x Should be 0x0C", length);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Length of repeating group (rglength) : 0x%x", length);
     if (bytesLeft(f) > 6) {
         unsigned int r = (unsigned int)f->getByte() | f->getShort();
         if (r != 0)
-            logAt(ZOR_LOG_DETAIL, "Warning! Illegal reserved (3) Bytes");
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Illegal reserved (3) Bytes");
         for (int i = 0; i < 2; ++i)
             if (bytesLeft(f) >= 2 && f->getShort() != 0)
-                logAt(ZOR_LOG_DETAIL, "Warning! Illegal Reserved(2) Bytes.");
+                zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Illegal Reserved(2) Bytes.");
     }
     char name[9];
     readFieldName(f, name);
     if (name[0] != '\0')
-        logAt(ZOR_LOG_DETAIL, "Page Segment Name : %s", name);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Page Segment Name : %s", name);
 }
 
 void zorAEGParser::composedTextControl()
@@ -688,7 +679,7 @@ void zorAEGParser::objectAreaDescriptor()
         return;
     }
     console("Warning! Missing Mandatory Triplet.");
-    logAt(ZOR_LOG_DETAIL, "Warning! Missing Mandatory Triplet.");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Missing Mandatory Triplet.");
 }
 
 void zorAEGParser::objectAreaPosition()
@@ -710,34 +701,38 @@ void zorAEGParser::objectAreaPosition()
         if (degrees < 0)
             logWarnAt(f, bad, raw);
         else
-            logAt(ZOR_LOG_DETAIL, good, degrees);
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, good, degrees);
     };
     if (bytesLeft(f) >= 1) {
         unsigned int id = f->getByte();
-        logAt(ZOR_LOG_DETAIL, "Object area position ID : %d (0x%x)", (int)id, id);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Object area position ID : %d (0x%x)", (int)id, id);
     }
     if (bytesLeft(f) >= 1 && f->getByte() != 23)
-        logAt(ZOR_LOG_DETAIL, "Warning! RG Length not equal to 23");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! RG Length not equal to 23");
     int x = offset();
-    logAt(ZOR_LOG_DETAIL, "X axis origin of the object area (XoaOset) : %d (0x%x)", x, (unsigned int)x);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "X axis origin of the object area (XoaOset) : %d (0x%x)", x,
+                           (unsigned int)x);
     int y = offset();
-    logAt(ZOR_LOG_DETAIL, "Y axis origin of the object area (YoaOset) : %d (0x%x)", y, (unsigned int)y);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Y axis origin of the object area (YoaOset) : %d (0x%x)", y,
+                           (unsigned int)y);
     rotation("object area's X axis rotation (XoaOrent) : %d degrees",
              "Warning! Illegal Value for object area's X axis rotation: %d");
     rotation("object area's Y axis rotation (YoaOrent)  : %d degrees",
              "Warning! Illegal Value for object area's Y axis rotation : %d");
     if (bytesLeft(f) >= 1 && f->getByte() != 0) {
-        logAt(ZOR_LOG_DETAIL, "Warning! Reseved bytes not equal to 0x00");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Reseved bytes not equal to 0x00");
         console("Warning! Reseved bytes not equal to 0x00");
     }
     x = offset();
-    logAt(ZOR_LOG_DETAIL, "X axis origin for object content (XocaOset): %d (0x%x)", x, (unsigned int)x);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "X axis origin for object content (XocaOset): %d (0x%x)", x,
+                           (unsigned int)x);
     y = offset();
-    logAt(ZOR_LOG_DETAIL, "Y axis origin for object content (YocaOset): %d (0x%x)", y, (unsigned int)y);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Y axis origin for object content (YocaOset): %d (0x%x)", y,
+                           (unsigned int)y);
     rotation("object content's  X axis rotation (XocaOrent): %d degrees",
              "Warning! Illegal Value for object content's  X axis rotation: %d");
     rotation("object content's Y axis rotation (YocaOrent) : %d degrees",
              "Warning! Illegal Value for object content's Y axis rotation: %d");
     if (bytesLeft(f) >= 1)
-        logAt(ZOR_LOG_DETAIL, "Reference coordinate system (RefCSys) : %d", (int)f->getByte());
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Reference coordinate system (RefCSys) : %d", (int)f->getByte());
 }

@@ -61,24 +61,10 @@ uint32_t codePageOf(int type)
     }
 }
 
-void detail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void detail(const char* format, ...)
-{
-    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
-    if (log == nullptr)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    log->logInfo("%s", text);
-}
-
 // A warning in the log (detail bit) and on the console.
 void warn(const char* text)
 {
-    detail("%s", text);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s", text);
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(pSTDERR, "%s\n", text);
 }
@@ -156,7 +142,7 @@ bool zorBarcodeParser::objectEnvironmentGroup()
         case kEBC:
             // A group left open: the object still ends here rather than
             // taking the fields of the objects after it.
-            detail("Warning! End Object Enviroment Group missing");
+            zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! End Object Enviroment Group missing");
             readFieldOrSkip([this] { endBarcodeObject(); });
             return false;
         default: unknownSFIId((int)id); break;
@@ -279,23 +265,24 @@ void zorBarcodeParser::barcodeDataDescriptor()
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("BDD", "Barcode Data Descriptor", nullptr);
     unsigned int unitBase = readByteOr0(f);
-    detail("Unit base of Barcode Object: ten %s", unitBase == 0 ? "inches" : "centimeters");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Unit base of Barcode Object: ten %s",
+                           unitBase == 0 ? "inches" : "centimeters");
     if (readByteOr0(f) != 0)
         warn("Warning! Reseved byte not equal to 0x00");
     unsigned int xUnits = readShortOr0(f);
-    detail("Number of units per unit base for X axis: 0x%X", xUnits);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Number of units per unit base for X axis: 0x%X", xUnits);
     // Units per ten inches, or per ten centimetres (2.54 cm to the inch).
     unsigned int perInch = unitBase == 0 ? xUnits / 10 : (unsigned int)std::lround(xUnits * 0.254);
     if (perInch != 0)
         barcode->setUnitsPerInch((unsigned short)perInch);
-    detail("Number of units per unit base for Y axis: 0x%X", readShortOr0(f));
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Number of units per unit base for Y axis: 0x%X", readShortOr0(f));
     unsigned int width = readShortOr0(f);
-    detail("Width of the Barcode Presentation Space: 0x%X %s", width,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Width of the Barcode Presentation Space: 0x%X %s", width,
            width == 0xFFFF ? "(Use width of the controlling environment)" : "");
     if (width != 0xFFFF)
         barcode->setWidth((float)width);
     unsigned int height = readShortOr0(f);
-    detail("Height of the Barcode Presentation Space: 0x%X %s", height,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Height of the Barcode Presentation Space: 0x%X %s", height,
            height == 0xFFFF ? "(Use height of the controlling environment)" : "");
     if (height != 0xFFFF)
         barcode->setHeight((float)height);
@@ -320,48 +307,50 @@ void zorBarcodeParser::barcodeDataDescriptor()
     else if (type == TYPE_DATAMATRIX)
         meaning = modifier == 0 ? "Use Error Checking and Correcting algorithm 200 (ECC 200)" : "Invalid modifier value";
     if (meaning != nullptr)
-        detail("Barcode Modifier: 0x%02X (%s)", modifier, meaning);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Modifier: 0x%02X (%s)", modifier, meaning);
     else
-        detail("Barcode Modifier: 0x%02X", modifier);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Modifier: 0x%02X", modifier);
 
     hriFontLocalId = (uint8_t)readByteOr0(f);
     barcode->setHRIFontLocalId(hriFontLocalId);
-    detail("HRI Font Local Id: 0x%X %s", hriFontLocalId,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "HRI Font Local Id: 0x%X %s", hriFontLocalId,
            hriFontLocalId == 0xFF ? "(Use Presentation Device Default Font)" : "");
     unsigned int colour = readShortOr0(f);
     barcode->setForeColor((long)colour);
     barcode->setFGColorSpace(zorGraphicObject::COLOR_SPACE_SOCA);
-    detail("Barcode Color: 0x%04X", colour);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Color: 0x%04X", colour);
     unsigned int moduleWidth = readByteOr0(f);
     barcode->setBarWidth((int)moduleWidth);
-    detail("Module Width: 0x%X %s", moduleWidth,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Module Width: 0x%X %s", moduleWidth,
            moduleWidth == 0xFF ? "(Use Default Module width of Presentation Device)" : "Mils(thousands of an inch)");
     unsigned int elementHeight = readShortOr0(f);
-    detail("Module Height: 0x%X %s", elementHeight,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Module Height: 0x%X %s", elementHeight,
            elementHeight == 0xFFFF ? "(Use Default Module height of Presentation Device)" : "");
     unsigned int multiplier = readByteOr0(f);
-    detail("Module Height Multiplier: 0x%X", multiplier);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Module Height Multiplier: 0x%X", multiplier);
     barcode->setBarHeight(elementHeight == 0xFFFF ? 65535 : (int)(elementHeight * multiplier));
     unsigned int ratio = readShortOr0(f);
-    detail("Wide element to Narrow element Ratio: 0x%X", ratio);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Wide element to Narrow element Ratio: 0x%X", ratio);
     barcode->setWeNeRatio(wideToNarrowRatio(ratio, (int)moduleWidth));
 }
 
 void zorBarcodeParser::logBarcodeType(int type)
 {
-    detail("Barcode Type: 0x%X <%s>", (unsigned int)type, zorBarcodeObject::getTypeAsString(type));
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Type: 0x%X <%s>", (unsigned int)type,
+                           zorBarcodeObject::getTypeAsString(type));
 }
 
 uint32_t zorBarcodeParser::fillCodePageArray(int type)
 {
     uint32_t id = codePageOf(type);
     if (isUnsupported2D(type))
-        detail("CodePage handling not done for barcode Type: 0x%X <%s>", (unsigned int)type,
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "CodePage handling not done for barcode Type: 0x%X <%s>",
+                               (unsigned int)type,
                zorBarcodeObject::getTypeAsString(type));
     else if (id == 0 && type != TYPE_USPS_FOUR_STATE)
-        detail("Barcode Type: 0x%X <Invalid Barcode Type>", (unsigned int)type);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Type: 0x%X <Invalid Barcode Type>", (unsigned int)type);
     if (id != 0)
-        detail("Using CodePage having CPGID %d", (int)id);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Using CodePage having CPGID %d", (int)id);
     if (currentCodePage != kNoCodePage && currentCodePage == id)
         return id;
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
@@ -413,7 +402,7 @@ void zorBarcodeParser::barcodeSymbolData()
     }
 
     unsigned int flags = readByteOr0(f);
-    detail("Flags: 0x%X", flags);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Flags: 0x%X", flags);
     symbol->setPrintHRI((flags & 0x80) == 0);
     switch (flags & 0x60) {
     case 0x20: symbol->setHRIPosition(zorBarcodeSymbol::HRI_BELOW); break;
@@ -424,29 +413,32 @@ void zorBarcodeParser::barcodeSymbolData()
     symbol->setPresentSymbol((flags & 0x04) == 0);
     symbol->setSuppressBlanks((flags & 0x02) != 0);
     if (symbol->isPrintHRI()) {
-        detail("HRI presented");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "HRI presented");
         const char* where[] = {"HRI presented at Default Position", "HRI presented above the barcode symbol",
                                "HRI presented below the barcode symbol"};
-        detail("%s", where[symbol->getHRIPosition()]);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s", where[symbol->getHRIPosition()]);
     } else {
-        detail("HRI not presented");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "HRI not presented");
     }
-    detail("%s", symbol->isPrintAsterisk() ? "Asterisk presented" : "Asterisk not presented");
-    detail("%s", symbol->isPresentSymbol() ? "Barcode Symbol presented" : "Barcode Symbol not presented");
-    detail("%s", symbol->isSuppressBlanks() ? "Trailing blanks are supressed and adjusted"
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s",
+                           symbol->isPrintAsterisk() ? "Asterisk presented" : "Asterisk not presented");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s",
+                           symbol->isPresentSymbol() ? "Barcode Symbol presented" : "Barcode Symbol not presented");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s",
+                           symbol->isSuppressBlanks() ? "Trailing blanks are supressed and adjusted"
                                             : "Trailing blanks are not supressed and not adjusted");
     unsigned int x = readShortOr0(f);
     symbol->setXPosition((float)x);
-    detail("Barcode Symbol X Origin: 0x%04X", x);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Symbol X Origin: 0x%04X", x);
     unsigned int y = readShortOr0(f);
     symbol->setYPosition((float)y);
-    detail("Barcode Symbol Y Origin: 0x%04X", y);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Barcode Symbol Y Origin: 0x%04X", y);
 
     if (isUnsupported2D(type)) {
         char text[128];
         std::snprintf(text, sizeof text, "Barcode Type: 0x%X(%s) not supported", (unsigned int)type,
                       zorBarcodeObject::getTypeAsString(type));
-        detail("%s", text);
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s", text);
         countDroppedObject(text);
         return;
     }
@@ -523,50 +515,59 @@ void zorBarcodeParser::parseDataMatrixData(zor2DDataMatrixBarcodeSymbol* matrix)
 {
     zorStructuredField* f = currentField;
     unsigned int flags = readByteOr0(f);
-    detail("DataMatrix Flags: 0x%02X", flags);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "DataMatrix Flags: 0x%02X", flags);
     matrix->setEBCDIC2ASCII((flags & 0x80) != 0);
-    detail("%s", matrix->isEBCDIC2ASCII() ? "Translate from EBCDIC to ASCII" : "No translation from EBCDIC to ASCII");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s",
+                           matrix->isEBCDIC2ASCII() ? "Translate from EBCDIC to ASCII"
+                                                    : "No translation from EBCDIC to ASCII");
     matrix->setProcessEscSeq((flags & 0x40) == 0);
-    detail("%s", matrix->isProcessEscSeq() ? "Process Escape Sequences" : "Ignore Escape Sequences");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s",
+                           matrix->isProcessEscSeq() ? "Process Escape Sequences" : "Ignore Escape Sequences");
     if ((flags & 0x3F) != 0)
-        detail("Reserved bits are not equal to zero");
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Reserved bits are not equal to zero");
     unsigned int rowSize = readShortOr0(f);
     matrix->setRowSize((int)rowSize);
-    detail("Desired Row Size: %d %s", (int)rowSize,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Desired Row Size: %d %s", (int)rowSize,
            rowSize == 0 ? "(An appropriate row size will be used based on the amount of symbol data)" : "");
     unsigned int rows = readShortOr0(f);
     matrix->setRowCount((int)rows);
-    detail("Desired Number of Rows: %d %s", (int)rows,
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Desired Number of Rows: %d %s", (int)rows,
            rows == 0 ? "(An appropriate number of rows will be used based on the amount of symbol data)" : "");
     if (devTest())
         std::fprintf(pSTDERR, "Desired Row Size X Number of Rows: %d x %d \n", (int)rowSize, (int)rows);
     unsigned int sequence = readByteOr0(f);
     matrix->setSeqIndicator((int)sequence);
-    detail("Structured Sequence Indicator: %d %s", (int)sequence, sequence == 0 ? "(Not part of any sequence)" : "");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Structured Sequence Indicator: %d %s", (int)sequence,
+                           sequence == 0 ? "(Not part of any sequence)" : "");
     unsigned int total = readByteOr0(f);
     matrix->setSeqCount((int)total);
-    detail("Structured Sequence Indicator Count: %d", (int)total);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Structured Sequence Indicator Count: %d", (int)total);
     unsigned int high = readByteOr0(f);
-    detail("Structured Sequence Identification(High Order Byte): 0x%02X", high);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Structured Sequence Identification(High Order Byte): 0x%02X", high);
     unsigned int low = readByteOr0(f);
-    detail("Structured Sequence Identification(Low Order Byte): 0x%02X", low);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Structured Sequence Identification(Low Order Byte): 0x%02X", low);
     matrix->setSeqId((int)(high * 256 + low));
     unsigned int special = readByteOr0(f);
-    detail("Special Function Flags: 0x%02X", special);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Special Function Flags: 0x%02X", special);
     matrix->setUCCEANStd((special & 0x80) != 0);
-    detail("Symbol conforms to UCC/EAN standards: %s", matrix->isUCCEANStd() ? "true" : "false");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Symbol conforms to UCC/EAN standards: %s",
+                           matrix->isUCCEANStd() ? "true" : "false");
     matrix->setIndustryStd((special & 0x40) != 0);
-    detail("Symbol conforms to industry standards: %s", matrix->isIndustryStd() ? "true" : "false");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Symbol conforms to industry standards: %s",
+                           matrix->isIndustryStd() ? "true" : "false");
     matrix->setDataSymbol((special & 0x20) != 0);
-    detail("%s", matrix->isDataSymbol() ? "Symbol encodes a data symbol" : "Symbol encodes a message to reader system");
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s",
+                           matrix->isDataSymbol() ? "Symbol encodes a data symbol"
+                                                  : "Symbol encodes a message to reader system");
     switch (special & 0x18) {
-    case 0x08: detail("Use 05 Macro Header/Trailer"); break;
-    case 0x10: detail("Use 06 Macro Header/Trailer"); break;
-    default: detail("No Header/Trailer instructions"); break;
+    case 0x08: zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Use 05 Macro Header/Trailer"); break;
+    case 0x10: zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Use 06 Macro Header/Trailer"); break;
+    default: zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "No Header/Trailer instructions"); break;
     }
     static const char* const kEncodations[] = {"Device default (usually Auto encoding)", "ASCII", "C40", "Text",
                                                "X12", "EDIFACT", "Base 256", "Auto encoding"};
-    detail("Encodation scheme: %d (%s)", (int)(special & 0x07), kEncodations[special & 0x07]);
+    zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Encodation scheme: %d (%s)", (int)(special & 0x07),
+                           kEncodations[special & 0x07]);
 }
 
 zorTextObject* zorBarcodeParser::createHRIText(const char* data, const unsigned char* translated, uint32_t length,
