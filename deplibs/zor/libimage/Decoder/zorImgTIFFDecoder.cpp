@@ -39,6 +39,12 @@ const unsigned short UNKNOWN_COMPRESSION = 19;
 
 // Removes the TIFF handlers when an operation ends, also by an exception.
 
+// The widest pixel the decoder takes apart: colour with alpha and spot
+// channels stays far below 64 samples, and no sample is wider than 32 bits.
+// The file may give up to 65535 of each.
+const int MAX_SAMPLES_PER_PIXEL = 64;
+const int MAX_BITS_PER_SAMPLE = 32;
+
 // Codecs whose Predictor tag the TIFF library answers; it errs for the rest.
 bool hasPredictor(uint16_t compression)
 {
@@ -214,6 +220,14 @@ void zorImgTIFFDecoder::failLibrary(const char* text)
         TIFFClose(tiffHandle);
     tiffHandle = nullptr;
     fail(MSG_TIFF_LIBRARY, text);
+}
+
+void zorImgTIFFDecoder::refusePage(int id, int value)
+{
+    if (tiffHandle != nullptr)
+        TIFFClose(tiffHandle);
+    tiffHandle = nullptr;
+    fail(id, value, "TIFF");
 }
 
 bool zorImgTIFFDecoder::isTIFF(const unsigned char* data, unsigned long length)
@@ -415,6 +429,12 @@ void zorImgTIFFDecoder::readHeader()
     if (!hasExtraSamplesTag || extraList == nullptr || extraCount > samples)
         extraCount = 0;
     int colourSamples = samples - extraCount;
+    // Checked before any size is made of them.
+    if (samples < 1 || samples > MAX_SAMPLES_PER_PIXEL)
+        refusePage(MSG_SAMPLES, samples);
+    int64_t colourBits = static_cast<int64_t>(colourSamples) * bits;
+    if (bits < 1 || bits > MAX_BITS_PER_SAMPLE)
+        refusePage(MSG_UNSUPPORTED_DEPTH, static_cast<int>(colourBits));
 
     delete info;
     info = nullptr;
@@ -424,7 +444,7 @@ void zorImgTIFFDecoder::readHeader()
     info->Compression = getImgLibCompression(compression);
     info->BitsPerSample = bits;
     info->SamplesPerPixel = colourSamples;
-    info->BitsPerPixel = colourSamples * bits;
+    info->BitsPerPixel = static_cast<int32_t>(colourBits);
     info->Photometric = photometric;
     info->DataPadded = padded;
     if (info->Compression == ZORIMG_COMPRESSION_G3_1D) {
@@ -523,7 +543,7 @@ void zorImgTIFFDecoder::readMaskRecord(uint16_t count, const uint16_t* samples)
     info->ExtraSamples = count;
     info->UnspecifiedExtraSamples = count - 1 - lastAlpha;
     info->ExtraSampleBits = info->BitsPerSample;
-    info->AlphaBitsPerPixel = info->ExtraSamples * info->ExtraSampleBits;
+    info->AlphaBitsPerPixel = static_cast<int32_t>(static_cast<int64_t>(count) * info->ExtraSampleBits);
     info->Transparent = true;
     info->TransparencyType = associated ? ZORIMG_TRANSPARENCY_ALPHA : ZORIMG_TRANSPARENCY_MASK;
     // A mask record of an earlier page is replaced, not kept beside.

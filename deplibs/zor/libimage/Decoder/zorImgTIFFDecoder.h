@@ -82,6 +82,9 @@ private:
     void openHandle(TIFF* handle, const char* description, const char* what);
     // Closes the handle and throws message 20 with text.
     [[noreturn]] void failLibrary(const char* text);
+    // Closes the handle and throws message id (16 or 52) with value for a
+    // page whose samples the decoder cannot take.
+    [[noreturn]] void refusePage(int id, int value);
     void check(const char* description, int rc);
     void readColorTable();
     void readMaskRecord(uint16_t count, const uint16_t* samples);

@@ -403,6 +403,50 @@ TEST_F(TIFFDecoderTest, BadInputGivesTheLibraryMessages)
               imgMessageOf(imgThrown([&] { zorImgTIFFDecoder d(""); })));
 }
 
+// A 4 x 2 page of one strip whose samples and bits come straight from the
+// file, with extra samples (unspecified) when asked.
+imgBytes pageWithSamples(uint32_t samples, uint32_t bits, uint32_t extras, uint32_t photometric)
+{
+    imgBytes data(64, 0);
+    std::vector<imgTIFFField> fields = {{256, 4, {4}},           {257, 4, {2}},         {258, 3, {bits}},
+                                        {259, 3, {1}},           {262, 3, {photometric}}, {273, 4, {0}, true},
+                                        {277, 3, {samples}},     {278, 4, {2}},         {279, 4, {64}}};
+    if (extras > 0)
+        fields.push_back({338, 3, std::vector<uint32_t>(extras, EXTRASAMPLE_UNSPECIFIED)});
+    return imgTIFFFromFields(fields, data);
+}
+
+TEST_F(TIFFDecoderTest, SamplesAndBitsBeyondTheDecoderAreRefusedBeforeAnySize)
+{
+    struct Case {
+        const char* name;
+        uint32_t samples, bits, extras, photometric;
+        const char* message;
+    } cases[] = {
+        {"huge samples of huge bits", 65535, 65281, 0, PHOTOMETRIC_SEPARATED,
+         "ZIL016: Decompression of 65535 Samples/Pixel \"TIFF\" images is not supported"},
+        {"many extra samples at 16 bits", 65535, 16, 65534, PHOTOMETRIC_MINISBLACK,
+         "ZIL016: Decompression of 65535 Samples/Pixel \"TIFF\" images is not supported"},
+        {"RGB of huge bits", 3, 65281, 0, PHOTOMETRIC_RGB,
+         "ZIL052: Decompression of 195843 Bits/Pixel \"TIFF\" images is not supported"},
+        {"grey of 33 bits", 1, 33, 0, PHOTOMETRIC_MINISBLACK,
+         "ZIL052: Decompression of 33 Bits/Pixel \"TIFF\" images is not supported"},
+        // The TIFF library itself refuses rows of no bytes.
+        {"bits 0", 1, 0, 0, PHOTOMETRIC_MINISBLACK, "ZIL020: TIFF Library Error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        imgBytes file = pageWithSamples(c.samples, c.bits, c.extras, c.photometric);
+        std::string message = imgMessageOf(imgThrown([&] { zorImgTIFFDecoder d(file.data(), file.size()); }));
+        EXPECT_EQ(0u, message.find(c.message)) << message;
+    }
+    // The widest pixel taken: CMYK and 60 extra samples of 32 bits.
+    imgBytes wide = pageWithSamples(64, 32, 60, PHOTOMETRIC_SEPARATED);
+    zorImgTIFFDecoder decoder(wide.data(), wide.size());
+    EXPECT_EQ(128, decoder.getInfo()->BitsPerPixel);
+    EXPECT_EQ(1920, decoder.getMaskInfo()->BitsPerPixel);
+}
+
 TEST_F(TIFFDecoderTest, TileThatCannotBeReadIsAnError)
 {
     imgWritePNM(path("pic.ppm"), 40, 40, true);
@@ -459,37 +503,18 @@ imgBytes oldJPEGPage(const imgBytes& jpeg, uint32_t width, uint32_t height)
     size_t at = 2;
     while (at + 4 <= jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA))
         at += 2 + (static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
-    size_t headerEnd = at + 2 + (static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
-    const uint16_t entries = 10;
-    uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
-    imgBytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto put16 = [&file](uint32_t v) { file.insert(file.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-        put16(tag);
-        put16(type);
-        put32(1);
-        if (type == 3) {
-            put16(value);
-            put16(0);
-        } else {
-            put32(value);
-        }
-    };
-    put16(entries);
-    entry(256, 4, width);
-    entry(257, 4, height);
-    entry(258, 3, 8);
-    entry(259, 3, 6);
-    entry(262, 3, 1);
-    entry(273, 4, dataOffset + static_cast<uint32_t>(headerEnd));
-    entry(277, 3, 1);
-    entry(279, 4, static_cast<uint32_t>(jpeg.size() - headerEnd));
-    entry(513, 4, dataOffset);
-    entry(514, 4, static_cast<uint32_t>(headerEnd));
-    put32(0);
-    file.insert(file.end(), jpeg.begin(), jpeg.end());
-    return file;
+    uint32_t headerEnd = static_cast<uint32_t>(at + 2 + (static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]));
+    return imgTIFFFromFields({{256, 4, {width}},
+                              {257, 4, {height}},
+                              {258, 3, {8}},
+                              {259, 3, {6}},
+                              {262, 3, {1}},
+                              {273, 4, {headerEnd}, true},
+                              {277, 3, {1}},
+                              {279, 4, {static_cast<uint32_t>(jpeg.size()) - headerEnd}},
+                              {513, 4, {0}, true},
+                              {514, 4, {headerEnd}}},
+                             jpeg);
 }
 
 TEST_F(TIFFDecoderTest, OldJPEGPageIsTheStreamItsTagsDescribe)

@@ -5,6 +5,7 @@
 // library, netpbm pictures for the TIFF tools, the pixels tiff2rgba sees
 // and the pixels of a decoded bitmap.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -46,6 +47,54 @@ inline void imgWriteTIFF(const std::string& path, int pages, const std::function
         TIFFWriteDirectory(tif);
     }
     TIFFClose(tif);
+}
+
+// One field of a TIFF written byte by byte: tag, type (3 SHORT, 4 LONG) and
+// values; offsets into the file's data say so, and get the data's place added.
+struct imgTIFFField {
+    uint16_t tag;
+    uint16_t type;
+    std::vector<uint32_t> values;
+    bool intoData = false;
+};
+
+// A little-endian TIFF of one directory holding the fields in tag order,
+// their values that do not fit an entry behind it, then data. It writes
+// values the TIFF library would refuse to write.
+inline imgBytes imgTIFFFromFields(std::vector<imgTIFFField> fields, const imgBytes& data)
+{
+    std::sort(fields.begin(), fields.end(),
+              [](const imgTIFFField& a, const imgTIFFField& b) { return a.tag < b.tag; });
+    auto width = [](const imgTIFFField& f) { return static_cast<uint32_t>((f.type == 3 ? 2 : 4) * f.values.size()); };
+    uint32_t outside = 8 + 2 + 12 * static_cast<uint32_t>(fields.size()) + 4;
+    uint32_t dataAt = outside;
+    for (const imgTIFFField& f : fields)
+        dataAt += width(f) > 4 ? width(f) : 0;
+    imgBytes file = {'I', 'I', 42, 0, 8, 0, 0, 0}, values;
+    auto put = [](imgBytes& to, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    put(file, static_cast<uint32_t>(fields.size()), 2);
+    for (const imgTIFFField& f : fields) {
+        imgBytes packed;
+        for (uint32_t v : f.values)
+            put(packed, f.intoData ? v + dataAt : v, f.type == 3 ? 2 : 4);
+        put(file, f.tag, 2);
+        put(file, f.type, 2);
+        put(file, static_cast<uint32_t>(f.values.size()), 4);
+        if (packed.size() > 4) {
+            put(file, outside + static_cast<uint32_t>(values.size()), 4);
+            values.insert(values.end(), packed.begin(), packed.end());
+        } else {
+            packed.resize(4, 0);
+            file.insert(file.end(), packed.begin(), packed.end());
+        }
+    }
+    put(file, 0, 4);
+    file.insert(file.end(), values.begin(), values.end());
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
 }
 
 // The usual tags of a contiguous page.
