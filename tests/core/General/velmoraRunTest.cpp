@@ -100,6 +100,32 @@ TEST_F(MemoryFamilyTest, AfpToTextGivesEveryPageInAMallocdBufferOfItsOwn)
     EXPECT_TRUE(filesStartingWith("error").empty());
 }
 
+// FOP-made print files with resource groups (IOCA images, a GOCA drawing),
+// tag logical elements and a landscape page: every page reaches the text,
+// each with words of its own.
+TEST_F(MemoryFamilyTest, FopPrintFilesGiveEveryPageAsText)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::vector<std::string>> someWordsByPage;
+    } cases[] = {
+        {"fop-statement.afp", {{"Account", "statement", "0012-3456-78,", "Amount", "137.01"}, {"Balance", "1,234.56", "2"}}},
+        {"fop-landscape.afp", {{"Landscape", "page"}}},
+        {"fop-images.afp", {{"PNG", "GIF", "Group", "4", "TIFF"}, {"the", "PNG", "again,", "larger"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text;
+        ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), bytesOf(sample(c.file)), &text));
+        std::vector<std::vector<std::string>> pages = wordsByPage(text);
+        ASSERT_EQ(c.someWordsByPage.size(), pages.size()) << text;
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (const std::string& word : c.someWordsByPage[p])
+                EXPECT_THAT(pages[p], ::testing::Contains(word)) << "page " << p + 1;
+    }
+    EXPECT_TRUE(filesStartingWith("error").empty());
+}
+
 TEST_F(MemoryFamilyTest, ErrorHandlerIsCalledOnceAndForgottenAfterTheRun)
 {
     EXPECT_EQ(nullptr, velmora_setErrorHandler(recordError));
