@@ -101,7 +101,9 @@ void zorGlobalAFPIndex::remove()
 void zorGlobalAFPIndex::resetGlobalAFPIndex()
 {
     if (indexList != nullptr) {
-        indexList->setDeleteInfoMode(false);
+        // Claimed entries have left the list already; the rest (a page's tag
+        // logical elements its page never took up) end with the run.
+        indexList->setDeleteInfoMode(true);
         delete indexList;
     }
     indexList = nullptr;

@@ -57,3 +57,26 @@ TEST(zorGlobalAFPIndexTest, DocumentIndexListKeepsEntriesWithAttributes)
     index.setDocIndexList(nullptr);
     EXPECT_EQ(nullptr, index.getDocIndexList());
 }
+
+// A run's end takes the entries out; those no page or group claimed (a
+// page's tag logical elements of a damaged file) end with them, so nothing
+// leaks and a claimed entry stays its claimer's.
+TEST(zorGlobalAFPIndexTest, ResetEndsTheEntriesNobodyClaimed)
+{
+    zorGlobalAFPIndex index;
+    zorPagePageGroupIndex* claimed = new zorPagePageGroupIndex("P1", OBJECT_PAGE);
+    zorPagePageGroupIndex* left = new zorPagePageGroupIndex("P2", OBJECT_PAGE);
+    zorAttributeElement* tag = new zorAttributeElement();
+    tag->setAttributeName("ACCOUNT");
+    tag->setAttributeValue("0012");
+    left->addAttribute(tag, true);
+    index.addAFPIndex(claimed);
+    index.addAFPIndex(left);
+    ASSERT_EQ(claimed, index.getAFPIndex("P1", OBJECT_PAGE));
+    index.remove();
+    index.resetGlobalAFPIndex();
+    EXPECT_EQ(nullptr, index.getAFPIndex("P2", OBJECT_PAGE));
+    EXPECT_EQ(nullptr, index.getLastIndex());
+    EXPECT_STREQ("P1", claimed->getIndexedObjectName());
+    delete claimed;
+}
