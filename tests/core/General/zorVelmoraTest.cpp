@@ -451,7 +451,8 @@ TEST_F(VelmoraTest, DefaultWriterKeepsUserDataFilesBesideTheDocument)
         doc.userDataList = &user;
         EXPECT_EQ(0, _defaultDocumentWriterMem(&doc));
         EXPECT_EQ(std::string("d\0t", 3), vmrReadFile(path(c.file)));
-        if (c.escaped != nullptr)
+        if (c.escaped != nullptr) {
             EXPECT_NE(0, access(path(c.escaped).c_str(), F_OK));
+        }
     }
 }
