@@ -51,8 +51,7 @@ Comment::Comment(const unsigned char* ebcdic, long length)
 
 Comment::~Comment()
 {
-    delete[] value;
-    delete[] ebcdicValue;
+    clear();
     initInstance();
 }
 
@@ -66,22 +65,35 @@ void Comment::initInstance()
     node = nullptr;
 }
 
-void Comment::setValue(const char* text)
+void Comment::clear()
 {
     delete[] value;
     value = nullptr;
-    if (text == nullptr || *text == 0)
+    delete[] ebcdicValue;
+    ebcdicValue = nullptr;
+    length = 0;
+}
+
+void Comment::setValue(const char* text)
+{
+    // An emptied comment keeps no bytes of its old text in either form, so
+    // no writer emits it.
+    if (text == nullptr || *text == 0) {
+        clear();
         return;
+    }
+    delete[] value;
     length = static_cast<long>(std::strlen(text));
     value = reinterpret_cast<char*>(copyBytes(text, length));
 }
 
 void Comment::setEBCDICValue(const unsigned char* bytes, long n)
 {
-    delete[] ebcdicValue;
-    ebcdicValue = nullptr;
-    if (bytes == nullptr || n <= 0)
+    if (bytes == nullptr || n <= 0) {
+        clear();
         return;
+    }
+    delete[] ebcdicValue;
     ebcdicValue = copyBytes(bytes, n);
     length = n;
 }

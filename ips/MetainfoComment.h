@@ -28,12 +28,12 @@ public:
     Comment(const Comment&) = delete;
     Comment& operator=(const Comment&) = delete;
 
-    // One form only; a null or empty argument empties that form and keeps
-    // the length.
+    // One form only, the other one kept. A null or empty argument empties
+    // the whole comment: both forms go and the length becomes 0.
     void setValue(const char* text);
     void setEBCDICValue(const unsigned char* bytes, long length);
     // Both forms, the other one translated through the built-in tables; a
-    // null or empty argument empties the given form and keeps the other.
+    // null or empty argument empties the whole comment as above.
     void setValueAll(const char* text);
     void setEBCDICValueAll(const unsigned char* bytes, long length);
     // Zero-terminated ASCII, or null.
@@ -62,6 +62,7 @@ public:
 
 private:
     void initInstance();
+    void clear();
 
     char* value;
     unsigned char* ebcdicValue;

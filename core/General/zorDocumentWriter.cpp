@@ -38,6 +38,20 @@ int writeList(const std::string& name, const _vmr_AttributeKeyValue* list, const
     zorUtils::closeFile(f);
     return 0;
 }
+
+// A user-data id comes from the input and names a file beside the document:
+// its path separators become '_', and so does the second dot of "..", so no
+// id reaches another folder. Plain ids keep their file names.
+std::string plainId(const char* id)
+{
+    std::string out;
+    for (const char* p = id != nullptr ? id : ""; *p != '\0'; ++p) {
+        const bool separator = *p == '/' || *p == '\\';
+        const bool secondDot = *p == '.' && !out.empty() && out.back() == '.';
+        out += separator || secondDot ? '_' : *p;
+    }
+    return out;
+}
 } // namespace
 
 extern "C" vmrDocumentWriter velmora_setDocumentWriter(vmrDocumentWriter writer)
@@ -90,7 +104,7 @@ int _defaultDocumentWriterMem(vmrDocument* document)
     for (const _vmr_UserDataElement* u = document->userDataList; u != nullptr; u = u->next) {
         if (u->data == nullptr || u->length == 0)
             continue;
-        std::string name = base + "_" + (u->id != nullptr ? u->id : "") + ".dat";
+        std::string name = base + "_" + plainId(u->id) + ".dat";
         FILE* f = openFor(name, "wb", "document user data");
         if (f == nullptr)
             return -4;

@@ -41,27 +41,62 @@ TEST(MetainfoCommentTest, BothFormsAndTheirTranslations)
     EXPECT_EQ("\x88\x85\x93\x93\x96", ebcdicOf(ebcdic));
 }
 
-TEST(MetainfoCommentTest, EmptyArgumentsEmptyTheirFormAndKeepTheOther)
+// A writer emits a comment from its length and either form; an emptied
+// comment must leave it nothing to emit, whichever setter emptied it and
+// whichever forms it held before.
+TEST(MetainfoCommentTest, AnEmptyValueEmptiesTheWholeComment)
+{
+    const struct {
+        const char* name;
+        void (*empty)(Comment&);
+    } setters[] = {
+        {"setValue(null)", [](Comment& c) { c.setValue(nullptr); }},
+        {"setValue(\"\")", [](Comment& c) { c.setValue(""); }},
+        {"setValueAll(\"\")", [](Comment& c) { c.setValueAll(""); }},
+        {"setValueAll(null)", [](Comment& c) { c.setValueAll(nullptr); }},
+        {"setEBCDICValue(bytes, 0)", [](Comment& c) { c.setEBCDICValue(kABC, 0); }},
+        {"setEBCDICValue(null, 3)", [](Comment& c) { c.setEBCDICValue(nullptr, 3); }},
+        {"setEBCDICValueAll(bytes, 0)", [](Comment& c) { c.setEBCDICValueAll(kABC, 0); }},
+        {"setEBCDICValueAll(bytes, -1)", [](Comment& c) { c.setEBCDICValueAll(kABC, -1); }},
+    };
+    const struct {
+        const char* name;
+        void (*fill)(Comment&);
+    } before[] = {
+        {"both forms", [](Comment& c) { c.setValueAll("ABC"); }},
+        {"ASCII only", [](Comment& c) { c.setValue("ABCDEF"); }},
+        {"EBCDIC only", [](Comment& c) { c.setEBCDICValue(kABC, 3); }},
+    };
+    for (const auto& s : setters) {
+        for (const auto& b : before) {
+            SCOPED_TRACE(std::string(s.name) + " on " + b.name);
+            Comment c;
+            b.fill(c);
+            s.empty(c);
+            EXPECT_EQ(nullptr, c.getValue());
+            EXPECT_EQ(nullptr, c.getEBCDICValue());
+            EXPECT_EQ(0, c.getLength());
+            // Filled again afterwards, only the new text is there.
+            c.setValue("Z");
+            EXPECT_STREQ("Z", c.getValue());
+            EXPECT_EQ(nullptr, c.getEBCDICValue());
+            EXPECT_EQ(1, c.getLength());
+        }
+    }
+}
+
+// Setting one form keeps the other one.
+TEST(MetainfoCommentTest, OneFormSettersKeepTheOtherForm)
 {
     Comment c;
-    EXPECT_EQ(0, c.getLength());
     c.setValueAll("ABC");
-    c.setValue(nullptr);
-    EXPECT_EQ(nullptr, c.getValue());
-    EXPECT_EQ(3, c.getLength());
+    c.setValue("xyz");
+    EXPECT_STREQ("xyz", c.getValue());
     EXPECT_EQ("\xC1\xC2\xC3", ebcdicOf(c));
 
-    c.setValueAll("ABC");
-    c.setValueAll("");
-    EXPECT_EQ(nullptr, c.getValue());
-    EXPECT_EQ("\xC1\xC2\xC3", ebcdicOf(c));
-
-    c.setEBCDICValueAll(kABC, 3);
-    c.setEBCDICValueAll(kABC, 0);
-    EXPECT_EQ(nullptr, c.getEBCDICValue());
-    EXPECT_STREQ("ABC", c.getValue());
-    c.setEBCDICValue(nullptr, 3);
-    EXPECT_STREQ("ABC", c.getValue());
+    c.setEBCDICValue(kABC, 2);
+    EXPECT_STREQ("xyz", c.getValue());
+    EXPECT_EQ("\xC1\xC2", ebcdicOf(c));
 }
 
 TEST(MetainfoCommentTest, ParentsAnswerOnlyForTheirKind)

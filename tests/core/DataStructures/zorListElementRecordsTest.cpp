@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ResFont.h"
 #include "zorAFPParserRecords.h"
@@ -51,25 +52,24 @@ protected:
 
 TEST_F(zorListElementRecordsTest, RecordsWithNothingSetAreDestroyedQuietly)
 {
-    // Destroying a record in place, then checking that every pointer it
-    // handles was left null.
+    // A record with nothing set holds no pointers, and deleting it frees
+    // nothing (the sanitizer build reports a free of anything else). What a
+    // destructor leaves behind is not looked at: the object is gone.
     {
-        alignas(tagCODEPAGE_USEDCHAR) unsigned char raw[sizeof(tagCODEPAGE_USEDCHAR)];
-        tagCODEPAGE_USEDCHAR* rec = new (raw) tagCODEPAGE_USEDCHAR();
+        tagCODEPAGE_USEDCHAR* rec = new tagCODEPAGE_USEDCHAR();
         EXPECT_EQ(3u, rec->embeddingMode);
         EXPECT_EQ(0, rec->fontKind);
-        rec->~tagCODEPAGE_USEDCHAR();
         EXPECT_EQ(nullptr, rec->fontRep);
         EXPECT_EQ(nullptr, rec->unicodes);
         EXPECT_EQ(nullptr, rec->widths);
         EXPECT_EQ(nullptr, rec->encoding);
+        delete rec;
     }
     {
-        alignas(tagZOR_PHYSICAL_FONT_FILE_NAME) unsigned char raw[sizeof(tagZOR_PHYSICAL_FONT_FILE_NAME)];
-        tagZOR_PHYSICAL_FONT_FILE_NAME* rec = new (raw) tagZOR_PHYSICAL_FONT_FILE_NAME();
-        rec->~tagZOR_PHYSICAL_FONT_FILE_NAME();
+        tagZOR_PHYSICAL_FONT_FILE_NAME* rec = new tagZOR_PHYSICAL_FONT_FILE_NAME();
         EXPECT_EQ(nullptr, rec->codedFontName);
         EXPECT_EQ(nullptr, rec->resFont);
+        delete rec;
     }
     zorLinkedList<_zorCharWidthArray> a(true);
     a.add(new _zorCharWidthArray());
@@ -175,17 +175,48 @@ TEST_F(zorListElementRecordsTest, AliasListsGoWithTheirRecordAsTheirOwnModeSays)
     delete owning; // both aliases go with the owning list
 }
 
-TEST_F(zorListElementRecordsTest, ResourceObjectIncludeOnlyEmptiesItsName)
+// The include record owns nothing: its name lives in the record, bounded to
+// eight characters whatever text is set, and an owning list deletes records
+// with names set without freeing anything else (the sanitizer build watches).
+TEST_F(zorListElementRecordsTest, ResourceObjectIncludeKeepsItsNameInTheRecord)
 {
-    alignas(_zorResourceObjectInclude) unsigned char raw[sizeof(_zorResourceObjectInclude)];
-    _zorResourceObjectInclude* inc = new (raw) _zorResourceObjectInclude();
-    std::strcpy(inc->name, "O1OVLY");
-    inc->objectType = 0xDF;
-    inc->xOrigin = 100;
-    inc->~_zorResourceObjectInclude();
-    EXPECT_EQ('\0', inc->name[0]);
-    EXPECT_EQ(0xDF, inc->objectType);
-    EXPECT_EQ(100, inc->xOrigin);
+    _zorResourceObjectInclude inc;
+    EXPECT_EQ(0, inc.objectType);
+    EXPECT_EQ(0, inc.xOrigin);
+    EXPECT_EQ(0, inc.yOrigin);
+    EXPECT_EQ(0, inc.orientation);
+    EXPECT_EQ(std::string(9, '\0'), std::string(inc.name, sizeof inc.name));
+
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"O1OVLY", "O1OVLY"},
+        {"S1SEGMENT9", "S1SEGMEN"},
+        {"O1", "O1"}, // after a longer name: no tail of it stays
+        {"", ""},
+        {nullptr, ""},
+    };
+    inc.setName("O1LONGER");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+        inc.setName(c.text);
+        std::string expected(c.name);
+        expected.resize(sizeof inc.name, '\0');
+        EXPECT_EQ(expected, std::string(inc.name, sizeof inc.name));
+    }
+
+    zorLinkedList<_zorResourceObjectInclude> includes(true);
+    for (const char* name : {"O1OVLY", "S1SEG"}) {
+        _zorResourceObjectInclude* r = new _zorResourceObjectInclude();
+        r->setName(name);
+        r->objectType = 0xDF;
+        r->xOrigin = 100;
+        includes.add(r);
+    }
+    EXPECT_STREQ("S1SEG", includes.getLast()->getInfo()->name);
+    includes.removeAll();
+    EXPECT_EQ(0, includes.getCount());
 }
 
 TEST_F(zorListElementRecordsTest, UserTextDeletesItsObjectList)

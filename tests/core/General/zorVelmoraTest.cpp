@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "vmrTestSupport.h"
 #include "zorDocumentWriter.h"
 #include "zorIni.h"
@@ -414,4 +417,42 @@ TEST_F(VelmoraTest, DefaultWriterWritesTheDocumentAndItsSideFiles)
     EXPECT_EQ(-2, invokeDocumentWriterCallback(doc));
     EXPECT_EQ(-1, _defaultDocumentWriterMem(nullptr));
     free(doc);
+}
+
+// User-data ids come from the input: one holding a path separator or ".."
+// still gets its file, but beside the document, never in another folder.
+TEST_F(VelmoraTest, DefaultWriterKeepsUserDataFilesBesideTheDocument)
+{
+    const std::string out = path("out");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+    // Folders that would let the unchecked names lead elsewhere.
+    ASSERT_EQ(0, mkdir(path("out/doc_").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(path("out/doc_a").c_str(), 0700));
+    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
+                  path("out/doc.txt").c_str());
+    const struct {
+        const char* id;
+        const char* file;    // below the output folder
+        const char* escaped; // where the unchecked name would have led, or null
+    } cases[] = {
+        {"../up", "out/doc_.__up.dat", "out/up.dat"},
+        {"../../top", "out/doc_.__.__top.dat", "top.dat"},
+        {"a/b", "out/doc_a_b.dat", "out/doc_a/b.dat"},
+        {"..\\w", "out/doc_.__w.dat", nullptr},
+        {"/abs", "out/doc__abs.dat", nullptr},
+        {"v1.2-x", "out/doc_v1.2-x.dat", nullptr},
+        {nullptr, "out/doc_.dat", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id != nullptr ? c.id : "(no id)");
+        vmrDocument doc = {};
+        unsigned char data[3] = {'d', 0, 't'};
+        vmrUserDataList user = {const_cast<char*>(c.id), data, 3, nullptr};
+        doc.userDataList = &user;
+        EXPECT_EQ(0, _defaultDocumentWriterMem(&doc));
+        EXPECT_EQ(std::string("d\0t", 3), vmrReadFile(path(c.file)));
+        if (c.escaped != nullptr) {
+            EXPECT_NE(0, access(path(c.escaped).c_str(), F_OK));
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "vmrTestSupport.h"
+#include "zorImgAFPTestSupport.h"
 #include "zioca.h"
 #include "zorImgAFPEncoder.h"
 #include "zorImgAFPObjects.h"
@@ -166,6 +167,127 @@ TEST(zorImgAFPSFI, ShortWritesFailAndStopComposites)
     shortStream cut(12);
     EXPECT_EQ(-1, zorImgAFPSFI::writeAEG(&cut, 1, 10, 10, 3000, 3000));
     EXPECT_EQ(12u, cut.written);
+}
+
+namespace {
+
+// A big-endian value of n bytes at offset of a field's data; -1 past its end.
+long valueAt(const afpField* field, size_t offset, size_t n)
+{
+    if (field == nullptr || offset + n > field->data.size())
+        return -1;
+    long value = 0;
+    for (size_t i = 0; i < n; i++)
+        value = value << 8 | field->data[offset + i];
+    return value;
+}
+
+} // namespace
+
+// A document with one image page, read back by the core's field reader:
+// every value of the descriptors and positions against what was asked, so a
+// swapped width and height, swapped resolutions or a wrong rotation fail.
+TEST(zorImgAFPSFI, PageFieldsReadBackWithTheirInputs)
+{
+    const struct {
+        uint16_t width, height, xUnits, yUnits;
+        unsigned char functionSet;
+    } inputs[] = {
+        {1728, 2200, 2400, 3000, 0x0A},
+        {2200, 1728, 3000, 2400, 0x0B},
+        {65535, 1, 1, 65535, 0x2D},
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(std::to_string(in.width) + "x" + std::to_string(in.height) + " at " +
+                     std::to_string(in.xUnits) + "/" + std::to_string(in.yUnits));
+        zorImgBufferIOStream stream("p.afp", ZORIMG_SRM_OPRN_WRITE);
+        ASSERT_EQ(1, zorImgAFPSFI::writeBeginDoc(&stream, 1));
+        ASSERT_EQ(1, zorImgAFPSFI::writeBeginPage(&stream, 1, in.width, in.height, in.xUnits, in.yUnits,
+                                                  in.functionSet));
+        ASSERT_EQ(1, zorImgAFPSFI::writeEndPage(&stream, 1));
+        ASSERT_EQ(1, zorImgAFPSFI::writeEndDoc(&stream, 1));
+        const std::vector<afpField> fields = afpFields(contents(stream));
+
+        std::vector<unsigned> order;
+        for (const afpField& f : fields)
+            order.push_back(f.id);
+        EXPECT_EQ((std::vector<unsigned>{0xA8A8, 0xA8AF, 0xA8C9, 0xA6AF, 0xA9C9, 0xA8FB, 0xA8C7, 0xA66B, 0xAC6B,
+                                         0xA6FB, 0xA9C7, 0xA9FB, 0xA9AF, 0xA9A8}),
+                  order);
+
+        const afpField* bdt = afpFirst(fields, 0xA8A8);
+        const afpField* pgd = afpFirst(fields, 0xA6AF);
+        const afpField* obd = afpFirst(fields, 0xA66B);
+        const afpField* obp = afpFirst(fields, 0xAC6B);
+        const afpField* idd = afpFirst(fields, 0xA6FB);
+        const afpField* edt = afpFirst(fields, 0xA9A8);
+        const struct {
+            const char* what;
+            const afpField* field;
+            size_t offset, n;
+            long expected;
+        } values[] = {
+            {"BDT data length", bdt, 0, 0, 73},
+            {"BDT name", bdt, 0, 4, 0x40404040},
+            {"BDT name, second half", bdt, 4, 4, 0x40404040},
+            {"BDT reserved", bdt, 8, 2, 0},
+            {"BDT CGCSGID triplet length and id", bdt, 10, 2, 0x0601},
+            {"BDT character set", bdt, 12, 2, 697},
+            {"BDT code page", bdt, 14, 2, 500},
+            {"BDT interchange set triplet length and id", bdt, 16, 2, 0x0518},
+            {"BDT interchange set type", bdt, 18, 1, 1},
+            {"BDT interchange set identifier", bdt, 19, 2, 0x0C00},
+            {"BDT qualified name triplet length and id", bdt, 21, 2, 0x3402},
+            {"BDT qualified name type and format", bdt, 23, 2, 0x0100},
+            {"BDT qualified name, last bytes", bdt, 69, 4, 0},
+            {"EDT name", edt, 0, 8, 0x4040404040404040},
+            {"PGD data length", pgd, 0, 0, 15},
+            {"PGD unit bases", pgd, 0, 2, 0},
+            {"PGD X units", pgd, 2, 2, in.xUnits},
+            {"PGD Y units", pgd, 4, 2, in.yUnits},
+            {"PGD width", pgd, 6, 3, in.width},
+            {"PGD height", pgd, 9, 3, in.height},
+            {"PGD reserved", pgd, 12, 3, 0},
+            {"OBD data length", obd, 0, 0, 20},
+            {"OBD descriptor position triplet", obd, 0, 3, 0x034301},
+            {"OBD units triplet length and id", obd, 3, 2, 0x084B},
+            {"OBD unit bases", obd, 5, 2, 0},
+            {"OBD X units", obd, 7, 2, in.xUnits},
+            {"OBD Y units", obd, 9, 2, in.yUnits},
+            {"OBD size triplet length, id and type", obd, 11, 3, 0x094C02},
+            {"OBD width", obd, 14, 3, in.width},
+            {"OBD height", obd, 17, 3, in.height},
+            {"OBP data length", obp, 0, 0, 24},
+            {"OBP position id", obp, 0, 1, 1},
+            {"OBP repeating group length", obp, 1, 1, 23},
+            {"OBP X offset", obp, 2, 3, 0},
+            {"OBP Y offset", obp, 5, 3, 0},
+            {"OBP X axis rotation", obp, 8, 2, 0x0000},
+            {"OBP Y axis rotation", obp, 10, 2, 0x2D00},
+            {"OBP reserved", obp, 12, 1, 0},
+            {"OBP content X offset", obp, 13, 3, 0},
+            {"OBP content Y offset", obp, 16, 3, 0},
+            {"OBP content X axis rotation", obp, 19, 2, 0x0000},
+            {"OBP content Y axis rotation", obp, 21, 2, 0x2D00},
+            {"OBP reference coordinate system", obp, 23, 1, 1},
+            {"IDD data length", idd, 0, 0, 13},
+            {"IDD unit base", idd, 0, 1, 0},
+            {"IDD X resolution", idd, 1, 2, in.xUnits},
+            {"IDD Y resolution", idd, 3, 2, in.yUnits},
+            {"IDD width", idd, 5, 2, in.width},
+            {"IDD height", idd, 7, 2, in.height},
+            {"IDD function set field code and length", idd, 9, 2, 0xF702},
+            {"IDD function set category", idd, 11, 1, 1},
+            {"IDD function set", idd, 12, 1, in.functionSet},
+        };
+        for (const auto& v : values) {
+            SCOPED_TRACE(v.what);
+            ASSERT_NE(nullptr, v.field);
+            // A row of no bytes holds the field's data length.
+            const long got = v.n == 0 ? static_cast<long>(v.field->data.size()) : valueAt(v.field, v.offset, v.n);
+            EXPECT_EQ(v.expected, got);
+        }
+    }
 }
 
 TEST(zorImgAFPVisitor, ImagePictureDataOfChunks)
