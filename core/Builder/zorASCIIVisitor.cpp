@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "velmora.h"
 #include "zorCoordinateSystem.h"
@@ -59,8 +60,43 @@ zorASCIIVisitor::~zorASCIIVisitor() { closeStream(); }
 void zorASCIIVisitor::closeStream()
 {
     if (stream != nullptr && stream != stdout)
-        zorUtils::closeFile(stream);
+        std::fclose(stream);
     stream = nullptr;
+}
+
+void zorASCIIVisitor::finishStream()
+{
+    if (stream == nullptr)
+        return;
+    // Buffered output meets a full disk only when it is flushed.
+    errno = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream))
+        failOutput(errno != 0 ? errno : EIO);
+    if (stream == stdout) {
+        stream = nullptr;
+        return;
+    }
+    FILE* file = stream;
+    stream = nullptr;
+    if (std::fclose(file) != 0)
+        failOutput(errno);
+}
+
+void zorASCIIVisitor::failOutput(int err)
+{
+    bool memory = settings != nullptr && settings->isMemoryOutputStream();
+    bool console = stream == stdout || standardOutput;
+    closeStream();
+    const char* name = memory ? "memory output" : console ? "standard output" : getOutputFileName();
+    std::string shown = name != nullptr ? name : "null";
+    if (!console && !memory && name != nullptr)
+        zorUtils::deleteFile(name);
+    initialised = false;
+    hasGrid = false;
+    memoryText.clear();
+    hasMemoryText = false;
+    throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR, true,
+                           shown.c_str(), std::strerror(err));
 }
 
 void zorASCIIVisitor::setCoordinateSystemAxisOrigin()
@@ -438,10 +474,16 @@ void zorASCIIVisitor::finalizePage()
     optimizePageBuffer();
     hasGrid = false;
     if (settings != nullptr && settings->isMemoryOutputStream()) {
-        memoryText += pageText;
+        try {
+            memoryText += pageText;
+        } catch (const std::bad_alloc&) {
+            failOutput(ENOMEM);
+        }
         hasMemoryText = true;
     } else if (stream != nullptr) {
-        std::fwrite(pageText.data(), 1, pageText.size(), stream);
+        errno = 0;
+        if (std::fwrite(pageText.data(), 1, pageText.size(), stream) != pageText.size())
+            failOutput(errno != 0 ? errno : EIO);
     }
     grid.clear();
 }
@@ -488,7 +530,10 @@ void zorASCIIVisitor::finalizeDoc()
 void zorASCIIVisitor::cleanup()
 {
     bool console = stream == stdout;
-    closeStream();
+    if (isExceptionProcess())
+        closeStream();
+    else
+        finishStream();
     if (isExceptionProcess()) {
         if (!console && getOutputFileName() != nullptr)
             zorUtils::deleteFile(getOutputFileName());

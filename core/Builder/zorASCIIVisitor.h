@@ -123,7 +123,15 @@ public:
 
 private:
     void placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation);
+    // Closes the output without a word (destructor, aborted runs).
     void closeStream();
+    // Ends the output, every step checked: flushed, and closed when it is a
+    // file. A failure goes to failOutput.
+    void finishStream();
+    // A write, flush or close that failed: the file is removed (a short file
+    // must never pass for a whole one) and the run ends with error 75 naming
+    // the output and the system's reason (err).
+    [[noreturn]] void failOutput(int err);
 
     FILE* stream;
     // The grid: rows x columns cells, then the terminating cell, which text

@@ -94,8 +94,10 @@ void zorStream::setDataLen(long length)
 
 void zorStream::throwBeyondBounds(const char* file, int line)
 {
-    throw new zorException(file, line, zorException::TYPE_INFO, 199,
-                           zorException::SEVERITY_WARNING, true);
+    // The ordinary end of memory data (and of every field's data area): the
+    // reader that meets it decides whether it ends the input or is a fault,
+    // so it is logged but not printed, like the end of a file.
+    throw new zorException(file, line, zorException::TYPE_INFO, 199, true, false, zorException::SEVERITY_WARNING);
 }
 
 unsigned short zorStream::getShort()

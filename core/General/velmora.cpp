@@ -6,6 +6,7 @@
 #include "velmoraFrame.h"
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -665,6 +666,12 @@ vmrRunClock beginKernelRun(bool settingsOk, const std::function<void()>& checkIn
     vmrRunClock clock;
     formatClock(tStart, clock.startText, sizeof clock.startText);
     clock.quiet = pmIni->isQuiet();
+    if (!pmIni->isStdout() && !pmIni->isMemoryOutputStream() && pmIni->getOutputFilePath() != nullptr) {
+        // Shown as the system names it ("/work/out/", not "/work/./out/").
+        char real[PATH_MAX];
+        const char* folder = pmIni->getOutputFilePath();
+        clock.outputFolder = realpath(folder, real) != nullptr ? std::string(real) + "/" : folder;
+    }
     return clock;
 }
 
@@ -695,5 +702,7 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
         fprintf(pSTDERR, lines.startLine, clock.startText);
         fprintf(pSTDERR, lines.finishLine, endText);
     }
+    if (lines.outputLine != nullptr && !clock.outputFolder.empty())
+        fprintf(pSTDERR, lines.outputLine, clock.outputFolder.c_str());
     return status;
 }

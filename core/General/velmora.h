@@ -122,6 +122,42 @@ typedef int (*vmrStatisticsHandler)(struct _vmr_Statistics* statistics);
  * failure, -100 for an allocation failure).
  */
 
+/*
+ * ---- The INI file and the attributes of a run ----
+ *
+ * Every run reads its settings from an INI file: "velmora.ini" (or the name
+ * the attribute IniFilename gives) in the folder the attribute IniFilePath
+ * (or IniPath) or setIniPath() names, else in the current directory. A run
+ * that finds none ends with -104 ("E104: INI file (velmora.ini) not found in
+ * path list (...)"). The install puts a velmora.ini beside the velmora
+ * program, in bin/: name that folder, or one with a velmora.ini of your own.
+ * Relative paths of the INI file and of the attributes are taken from the
+ * INI file's folder (the velmora program takes them from the current
+ * directory instead).
+ *
+ * The attributes of a run call are INI option names with text values; they
+ * override the INI file's [Settings] and the transformation profile. The
+ * common ones:
+ *
+ *   IniFilePath            the folder of the INI file
+ *   IniFilename            the INI file's name (default velmora.ini)
+ *   TransformationProfile  a section of the INI file applied over [Settings]
+ *   OutputFormat           ASCII (text; the output format of this build)
+ *   InputFormat            AFP; detected from the input when not given
+ *   OutputFilePath         folder of output files (file and stream families)
+ *   LogPath                folder of the log and of the error record of a
+ *                          failed run
+ *   QuietMode              on: no progress lines on the console stream
+ *   FileCreationMode       ALL, DOC or PAGE: one output per input, per
+ *                          document or per page
+ *   StartingPage, EndingPage  the pages to transform
+ *   LoggingLevel           what the log records (0: no log)
+ *   Statistic              on: run statistics to the statistics callback,
+ *                          else to a file in the output folder
+ *
+ * An unknown name is ignored.
+ */
+
 /* Resets the run statistics; 0. */
 int initSDKProcess(void);
 /* Console messages go to a redirection file from the next family
@@ -167,7 +203,11 @@ int velmora_File(vmrPropertyList* attributes, vmrFilenameList* files);
 int initVelmora_f(void);
 int velmora_f(vmrFilenameList* files);
 int cleanVelmora_f(void);
-/* The command-line program's entry: the INI file and the options of argv. */
+/* The command-line program's entry: the INI file and the options of argv.
+ * Without an INI path option (-ip:) the INI file is the one in the program's
+ * own folder (argv[0] with symbolic links resolved, or the running program's
+ * when argv[0] is a bare name found on PATH). Relative paths and the output
+ * and log folders are taken from the current directory. */
 int _velmora_m(int argc, char** argv);
 
 /*

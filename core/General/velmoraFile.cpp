@@ -4,6 +4,9 @@
 #include "velmora.h"
 #include "velmoraFrame.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +23,8 @@
 #include "zorVMRIniParser.h"
 #include "zorVelmora.h"
 
+#include <unistd.h>
+
 extern zorString* pmsInputFileName;
 extern zorFileInfo* pmFileInfo;
 
@@ -28,6 +33,33 @@ namespace
 
 bool bIsVelmoraFileInitialized = false;
 const vmrFamily kFileFamily = {&bIsVelmoraFileInitialized, nullptr};
+
+std::string currentDirectory()
+{
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// The folder of the program's own file, symbolic links resolved, with its
+// trailing '/'. A path that names the program gives it; a bare name (the
+// program found on PATH) says nothing of the folder, which the system then
+// reports for the running program. A path that does not resolve keeps its
+// folder as typed.
+std::string programFolder(const char* argv0)
+{
+    char resolved[PATH_MAX];
+    std::string program;
+    if (argv0 != nullptr && strchr(argv0, '/') != nullptr) {
+        program = realpath(argv0, resolved) != nullptr ? resolved : argv0;
+    } else {
+        ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+        if (n <= 0)
+            return std::string();
+        program.assign(resolved, static_cast<size_t>(n));
+    }
+    size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+}
 
 int vmrf_processStandardInput()
 {
@@ -55,6 +87,13 @@ int vmrf_processFiles()
     pmFileInfo = new zorFileInfo(copyOfInputNames(pmIni), true);
     const char* file = pmFileInfo->getFirst();
     if (file == nullptr) {
+        // A folder named as input is there but is no file: say so rather
+        // than that it was not found.
+        if (zorLinkedList<char>* names = pmIni->getInputFilenameList())
+            for (zorNode<char>* node = names->getFirst(); node != nullptr; node = names->getNext(node))
+                if (node->getInfo() != nullptr && zorUtils::isDirectory(node->getInfo()))
+                    throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
+                                           zorException::SEVERITY_ERROR, true, node->getInfo(), strerror(EISDIR));
         const char* missing = pmFileInfo->getMissingFiles();
         if (missing == nullptr)
             missing = pmIni->getFilenameList();
@@ -187,15 +226,17 @@ extern "C" int _velmora_m(int argc, char** argv)
         }
         pmIni = zorGlobalDSPool::getSingleton()->getIni();
         pmIni->setProductType(1);
+        // The program works where its user works: relative paths of the INI
+        // file and of the options, and the output and log folders, are taken
+        // from the current directory, not from the install folder.
+        pmIni->setRelativePathBase(currentDirectory().c_str());
         options->parsePrimaryConfigOptions();
-        if (pmIni->isDefault(32) && argv[0] != nullptr) {
+        if (pmIni->isDefault(32)) {
             // Without an INI path option the INI file is the one beside the
             // program.
-            std::unique_ptr<char[]> program(zorUtils::newText(argv[0], strlen(argv[0])));
-            zorUtils::convertPath(program.get());
-            std::unique_ptr<char[]> dir(zorUtils::getPathString(program.get()));
-            if (dir && dir[0] != '\0')
-                pmIni->setINIFilePath(dir.get());
+            std::string dir = programFolder(argv[0]);
+            if (!dir.empty())
+                pmIni->setINIFilePath(dir.c_str());
         }
         {
             zorVMRIniParser ini;
@@ -222,7 +263,8 @@ extern "C" int _velmora_m(int argc, char** argv)
         }
         bool settingsOk = pmIni->validateSelf();
         return runFiles(settingsOk,
-                        {"\n\n%s Started at : %s \n", "\n\n%s Finished at : %s \n", argv[0] != nullptr ? argv[0] : ""},
+                        {"\n\n%s Started at : %s \n", "\n\n%s Finished at : %s \n", argv[0] != nullptr ? argv[0] : "",
+                         "Output written to %s\n"},
                         [] {});
     });
     return leave(rc);

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 
 #include "velmora.h"
 
@@ -99,6 +100,9 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
 struct vmrRunClock {
     char startText[16];
     bool quiet;
+    // The folder the run writes its output files into; empty when the
+    // output goes to standard output or to memory.
+    std::string outputFolder;
 };
 // The steps of a run between the family's forced settings and the kernel:
 // the log stream, the family's input check, the format check, the paths
@@ -109,11 +113,14 @@ vmrRunClock beginKernelRun(bool settingsOk, const std::function<void()>& checkIn
 // unsupported objects were skipped), the kernel finished (when
 // finalizeKernel; the file loop has finished it itself), the kernel deleted,
 // the completion message, the teardown and, unless quiet, the start and
-// finish lines (formats of the label when given, and the time text).
+// finish lines (formats of the label when given, and the time text) and
+// the line that says where the output went (when given; the format of the
+// output folder).
 struct vmrRunLines {
     const char* startLine;
     const char* finishLine;
     const char* label;
+    const char* outputLine = nullptr;
 };
 int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock, const vmrRunLines& lines);
 

@@ -28,15 +28,50 @@ FILE* openFor(const std::string& name, const char* mode, const char* what)
     return f;
 }
 
+// Closes a file written through f, checked: a write or close that failed
+// (a full disk) is said, and the short file removed, so that no part of a
+// document passes for the whole. True when the file is complete.
+bool closeWritten(FILE* f, bool written, const std::string& name, const char* what)
+{
+    int err = errno;
+    if (std::ferror(f))
+        written = false;
+    errno = 0;
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    if (written)
+        return true;
+    if (err == 0)
+        err = EIO;
+    fprintf(consoleStream(), "Error! Unable to write file %s (rc=%d, msg=%s) with %s\n", name.c_str(), err,
+            std::strerror(err), what);
+    zorUtils::deleteFile(name.c_str());
+    return false;
+}
+
+bool writeBytes(const std::string& name, const unsigned char* data, size_t length, const char* what)
+{
+    FILE* f = openFor(name, "wb", what);
+    if (f == nullptr)
+        return false;
+    errno = 0;
+    bool written = fwrite(data, 1, length, f) == length;
+    return closeWritten(f, written, name, what);
+}
+
 int writeList(const std::string& name, const _vmr_AttributeKeyValue* list, const char* what)
 {
     FILE* f = openFor(name, "w", what);
     if (f == nullptr)
         return -3;
-    for (; list != nullptr; list = list->next)
-        fprintf(f, "%s=%s\n", list->name != nullptr ? list->name : "", list->value != nullptr ? list->value : "");
-    zorUtils::closeFile(f);
-    return 0;
+    bool written = true;
+    errno = 0;
+    for (; list != nullptr && written; list = list->next)
+        written = fprintf(f, "%s=%s\n", list->name != nullptr ? list->name : "",
+                          list->value != nullptr ? list->value : "") >= 0;
+    return closeWritten(f, written, name, what) ? 0 : -3;
 }
 
 // A user-data id comes from the input and names a file beside the document:
@@ -88,11 +123,8 @@ int _defaultDocumentWriterMem(vmrDocument* document)
 
     const std::string target = zorVelmora::sCheckInOutputFilename;
     if (document->buffer != nullptr && document->length != 0) {
-        FILE* f = openFor(target, "wb", "document");
-        if (f == nullptr)
+        if (!writeBytes(target, document->buffer, static_cast<size_t>(document->length), "document"))
             return -2;
-        fwrite(document->buffer, 1, static_cast<size_t>(document->length), f);
-        zorUtils::closeFile(f);
     }
     std::string base = target;
     size_t dot = base.rfind('.');
@@ -105,11 +137,8 @@ int _defaultDocumentWriterMem(vmrDocument* document)
         if (u->data == nullptr || u->length == 0)
             continue;
         std::string name = base + "_" + plainId(u->id) + ".dat";
-        FILE* f = openFor(name, "wb", "document user data");
-        if (f == nullptr)
+        if (!writeBytes(name, u->data, static_cast<size_t>(u->length), "document user data"))
             return -4;
-        fwrite(u->data, 1, static_cast<size_t>(u->length), f);
-        zorUtils::closeFile(f);
     }
     if (document->properties != nullptr &&
         writeList(base + ".prop", document->properties, "document properties") < 0)

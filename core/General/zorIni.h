@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "zorIniValues.h"
 
@@ -205,11 +206,18 @@ public:
     static zorLinkedList<char>* setPathListMutator(zorLinkedList<char>* old, const char* text);
     // Every entry followed by ", "; null for no list or no entry. Caller frees.
     static char* getListPathAsString(zorLinkedList<char>* list);
-    // Resolves a folder against the INI folder; '@' locations are kept as they
-    // are. Frees `old`; returns a new text ending in '/'.
+    // Resolves a folder against the relative-path base (the INI folder unless
+    // a front end names another); '@' locations are kept as they are. Frees
+    // `old`; returns a new text ending in '/'.
     char* setPathMutator(char* old, const char* path, const char* label, bool check);
     void createPathList(zorLinkedList<char>* list, const char* kindName);
     void updatePathsWithIniBasePath(uint64_t bits);
+    // The folder relative paths are taken from: the INI file's folder, unless
+    // a front end names another (the command-line program names the current
+    // directory, where its user works). Null or empty gives the INI file's
+    // folder back.
+    void setRelativePathBase(const char* folder);
+    const char* getRelativePathBase() const;
     void verifyPaths();
 
     // ---- resource files and names ----
@@ -640,6 +648,7 @@ private:
 
     // Group C, folders and files
     char* iniFilePath;
+    std::string relativePathBase;
     char* iniFileName;
     char* logPath;
     char* resourcePath;

@@ -213,8 +213,8 @@ void zorIni::setPDFAExtSchemaDefFile(const char* value)
 {
     if (value == nullptr)
         return;
-    const char* folder = getINIFilePath();
-    if (zorUtils::isAbsolutePath(value) || folder == nullptr) {
+    const char* folder = getRelativePathBase();
+    if (zorUtils::isAbsolutePath(value) || *folder == '\0') {
         pdfaExtSchemaDefFile.reset(strdup(value));
         return;
     }

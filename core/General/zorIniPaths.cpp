@@ -311,8 +311,16 @@ char* zorIni::resolvePath(const char* path, const char* label, bool check)
     if (path[0] == '@')
         return strdup(path);
 
-    const char* base = iniFilePath ? iniFilePath : "";
+    const char* base = getRelativePathBase();
     size_t baseLen = strlen(base);
+    // "." is the base itself, and "./x" is "x" in it: no "/./" in the names
+    // of the files written there.
+    if (!isAbsolute(path) && baseLen > 0) {
+        while (path[0] == '.' && path[1] == '/')
+            path += 2;
+        if (path[0] == '.' && path[1] == '\0')
+            ++path;
+    }
     size_t pathLen = strlen(path);
     // Room for base, separator, path, trailing '/' and terminator.
     char* joined = static_cast<char*>(malloc(baseLen + pathLen + 3));
@@ -399,6 +407,20 @@ void zorIni::resolveFileSetting(char*& value, const char* label, const char* mem
     free(resolvedFolder);
     free(value);
     value = joined;
+}
+
+void zorIni::setRelativePathBase(const char* folder)
+{
+    relativePathBase.assign(folder != nullptr ? folder : "");
+    if (!relativePathBase.empty() && relativePathBase.back() != '/')
+        relativePathBase += '/';
+}
+
+const char* zorIni::getRelativePathBase() const
+{
+    if (!relativePathBase.empty())
+        return relativePathBase.c_str();
+    return iniFilePath != nullptr ? iniFilePath : "";
 }
 
 void zorIni::updatePathsWithIniBasePath(uint64_t bits)

@@ -4,6 +4,7 @@
 
 #include "zorVelmora.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,9 @@ char zorVelmora::sCheckInOutputFilename[1024] = {0};
 namespace
 {
 // The set-up variants; they differ in where the input comes from.
-enum Variant { FROM_FILE = 0, FROM_BUFFER = 1, FROM_STREAM = 2, FROM_CHECKOUT = 3 };
+// FROM_STDIN: standard input read whole into memory, otherwise an input
+// like a file.
+enum Variant { FROM_FILE = 0, FROM_BUFFER = 1, FROM_STREAM = 2, FROM_CHECKOUT = 3, FROM_STDIN = 4 };
 
 // Log bits of the kernel's own console texts.
 const uint32_t KERNEL_LOG = 0x10F;
@@ -237,18 +240,52 @@ int zorVelmora::initialize()
 
 // ================================================================ set-ups
 
+namespace
+{
+// A file that cannot be read says so, with the system's reason: its format
+// is not what is wrong with it.
+void requireReadable(const char* name)
+{
+    if (name == nullptr)
+        return;
+    FILE* file = fopen(name, "rb");
+    if (file == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED, zorException::SEVERITY_ERROR, true,
+                               name, strerror(errno));
+    fclose(file);
+}
+} // namespace
+
 int zorVelmora::initializeStdinProcess()
 {
     setInputFilename("stdin");
     if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "\nProcessing stdin\n");
-    return initializeProcess();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    // With its format named, standard input is read as it comes, like a
+    // file; otherwise its first bytes must tell the format, and a pipe gives
+    // them once only: it is read whole and then parsed from memory.
+    if (ini == nullptr || !ini->isDefault(1))
+        return initializeProcess();
+    standardInput.clear();
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, stdin)) > 0)
+        standardInput.insert(standardInput.end(), chunk, chunk + got);
+    if (ferror(stdin)) {
+        int err = errno;
+        clearerr(stdin);
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_READ_ERROR, zorException::SEVERITY_ERROR,
+                               true, "stdin", strerror(err));
+    }
+    return setUpInput(FROM_STDIN, standardInput.data(), standardInput.size(), nullptr, nullptr, nullptr, nullptr);
 }
 
 int zorVelmora::initializeFileProcess(const char* name)
 {
     if (name == nullptr || !zorUtils::isFileExists(name, nullptr))
         return -1;
+    requireReadable(name);
     setInputFilename(name);
     if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "\nProcessing %s file\n", name);
@@ -318,6 +355,11 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
         detected = zorUtils::getFileFormat(buffer, static_cast<long>(length));
         source = "BufferInput";
         break;
+    case FROM_STDIN:
+        detected = zorUtils::getFileFormat(buffer, static_cast<long>(length));
+        // Only the format option can help where the bytes do not tell.
+        source = "stdin (name the input format with an option such as -afpin)";
+        break;
     case FROM_STREAM:
     case FROM_CHECKOUT:
         detected = zorUtils::getFileFormat(input);
@@ -337,7 +379,8 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
         ini->verifyPaths();
         zorImgProcessor::setTempPath(ini->getTempPath());
     }
-    if (variant == FROM_FILE)
+    bool fileLike = variant == FROM_FILE || variant == FROM_STDIN;
+    if (fileLike)
         setResourceFilename(ini->getResourceFile());
 
     if (mode == DOC_COLD) {
@@ -411,7 +454,7 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
     if (fileCreationMode == DOC_MERGE && visitor != nullptr)
         visitor->initialize();
 
-    if (variant == FROM_FILE) {
+    if (fileLike) {
         pool->getGlobalRes()->fillSFGlobalResourcesWithMappingInfo();
     } else if (!ini->isCodedOutput() && format != FILE_FORMAT_PDF) {
         const char* text =
@@ -488,6 +531,7 @@ void zorVelmora::prepareParser(zorDocumentParser* parser, int variant, unsigned 
 {
     switch (variant) {
     case FROM_BUFFER:
+    case FROM_STDIN:
         parser->setStreamType(zorStream::STREAM_BUFFER);
         parser->setParseBuffer(buffer, static_cast<long>(length));
         break;

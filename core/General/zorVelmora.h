@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "zorStream.h"
 #include "zorUtils.h"
@@ -258,6 +259,10 @@ private:
     // The stream over the documents of a check-out input, until process
     // hands it to the parser's reader, which then owns it.
     std::unique_ptr<zorStream> checkoutStream;
+    // Standard input read whole when no input format is named (it cannot be
+    // rewound after its first bytes are looked at); the parser reads it as a
+    // buffer until the input's end.
+    std::vector<unsigned char> standardInput;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "zorVelmora.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -437,8 +438,12 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
             unsigned char* copy = nullptr;
             if (data != nullptr && length > 0) {
                 copy = static_cast<unsigned char*>(malloc(static_cast<size_t>(length)));
-                if (copy != nullptr)
-                    std::memcpy(copy, data, static_cast<size_t>(length));
+                // An output that does not fit is a failure, never an empty
+                // result.
+                if (copy == nullptr)
+                    throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                           zorException::SEVERITY_ERROR, true, "memory output", std::strerror(ENOMEM));
+                std::memcpy(copy, data, static_cast<size_t>(length));
             }
             if (copy != nullptr || !ini->isSinglePageOutput()) {
                 setDocumentBuffer(copy);
@@ -607,6 +612,8 @@ void zorVelmora::clear()
             pool->getGlobalRes()->deleteSpoolGlobalResList();
     }
     checkoutStream.reset();
+    standardInput.clear();
+    standardInput.shrink_to_fit();
 }
 
 // ================================================================ properties

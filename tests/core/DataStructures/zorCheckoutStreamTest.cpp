@@ -107,9 +107,8 @@ TEST_F(zorCheckoutStreamTest, SkipsAnIdWithoutDocumentAndWarnsOnce)
     int end;
     EXPECT_EQ("AACCC", readToEnd(s, &end));
     EXPECT_EQ(199, end);
-    // One warning, then the end of the memory data is reported as information.
-    EXPECT_EQ("Warning! Unable to retrieve document data for ID: b\nI199: Reading bytes beyond the bounds.\r\n",
-              console.text());
+    // One warning; the end of the memory data is no console message.
+    EXPECT_EQ("Warning! Unable to retrieve document data for ID: b\n", console.text());
 
     s.setProperty(zorStream::PROP_CONSOLE_LOG, (char*)"yes");
     EXPECT_FALSE(s.getConsoleLog());

@@ -655,8 +655,8 @@ TEST_F(zorIOStreamTest, CallersStreamIsReadToItsEndAndLeftToItsOwner)
         EXPECT_EQ(0xEEEEu, fields[1].id);
         EXPECT_TRUE(vmrIsEndOfInput(end));
         EXPECT_EQ(199, vmrCodeOf(end));
-        // The end of the input is reported once, not once per attempt.
-        EXPECT_EQ(1u, countOf(console.text(), "I199: Reading bytes beyond the bounds."));
+        // The ordinary end of the input is no console message.
+        EXPECT_EQ(0u, countOf(console.text(), "I199: Reading bytes beyond the bounds."));
     }
     // The reader closed the stream and let it go without deleting it.
     EXPECT_EQ(1, caller.closes);

@@ -32,3 +32,10 @@ add_test(NAME velmora_c_client
                  -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/velmoraClient.c -DCC=${CMAKE_C_COMPILER}
                  "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp
                  -P ${CMAKE_CURRENT_LIST_DIR}/velmoraClient.cmake)
+
+# The README's C example, built and run as printed.
+add_test(NAME velmora_readme_client
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/readme-client
+                 -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DCC=${CMAKE_C_COMPILER}
+                 "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp
+                 -P ${CMAKE_CURRENT_LIST_DIR}/velmoraReadmeClient.cmake)

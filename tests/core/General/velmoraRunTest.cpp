@@ -13,6 +13,8 @@
 #include <ctime>
 #include <sstream>
 
+#include <climits>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -588,16 +590,32 @@ TEST_F(CommandLineTest, NoConsoleMessagesGoToARedirectionFileClosedAtTheEnd)
 
 namespace
 {
-// Runs the program with the arguments in a fresh folder (where its error
-// records go); its exit status, standard output and standard error.
-int runProgram(const std::string& arguments, std::string* out, std::string* err)
+// A fresh folder to run the program in, removed at the end; its path as the
+// system resolves it.
+struct ScratchFolder {
+    ScratchFolder()
+    {
+        char folder[] = "/tmp/vmrProgram.XXXXXX";
+        char real[PATH_MAX];
+        if (mkdtemp(folder) != nullptr)
+            path = realpath(folder, real) != nullptr ? real : folder;
+    }
+    ~ScratchFolder()
+    {
+        if (!path.empty())
+            vmrRemoveTree(path);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// Runs a shell command in a folder; its exit status, standard output and
+// standard error (kept outside the folder).
+int runIn(const std::string& folder, const std::string& command, std::string* out, std::string* err)
 {
-    char folder[] = "/tmp/vmrProgram.XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        return -1;
-    std::string errName = std::string(folder) + "/stderr.txt";
-    std::string command = std::string("cd ") + folder + " && " + VMR_VELMORA_PROGRAM + " " + arguments + " 2>" + errName;
-    FILE* pipe = popen(command.c_str(), "r");
+    std::string errName = folder + ".stderr";
+    std::string line = "cd " + folder + " && " + command + " 2>" + errName;
+    FILE* pipe = popen(line.c_str(), "r");
     if (pipe == nullptr)
         return -1;
     out->clear();
@@ -607,8 +625,36 @@ int runProgram(const std::string& arguments, std::string* out, std::string* err)
         out->append(buf, n);
     int status = pclose(pipe);
     *err = vmrReadFile(errName);
-    vmrRemoveTree(folder);
+    unlink(errName.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program with the arguments in a fresh folder (where its outputs
+// and error records go); its exit status, standard output and standard error.
+int runProgram(const std::string& arguments, std::string* out, std::string* err)
+{
+    ScratchFolder scratch;
+    if (scratch.path.empty())
+        return -1;
+    return runIn(scratch.path, std::string(VMR_VELMORA_PROGRAM) + " " + arguments, out, err);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(d))
+            if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0)
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
 }
 } // namespace
 
@@ -640,4 +686,118 @@ TEST_F(MemoryFamilyTest, BufferHoldsWhatTheProgramPrints)
     std::string text;
     ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), bytesOf(sample("fop-twopages.afp")), &text));
     EXPECT_EQ(printed, text);
+}
+
+// The program writes its outputs, logs and error records where it is run
+// (or where -op names, relative to there), and says where unless quiet.
+TEST(velmoraProgramTest, WritesWhereItIsRunAndSaysSo)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string sample = vmrApiTest::sample("fop-twopages.afp");
+    struct Case {
+        const char* what;
+        std::string arguments;
+        const char* folder; // the output's folder under the scratch folder ("" itself)
+        bool says;
+    };
+    const std::vector<Case> cases = {
+        {"current directory", "-ASCII " + sample, "", true},
+        {"quiet", "-ASCII -q " + sample, "", false},
+        {"relative -op: to an existing folder", "-ASCII -q -op:out/ " + sample, "out", false},
+        {"relative -op: without the slash", "-ASCII -op:out " + sample, "out", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+        std::string out, err;
+        ASSERT_EQ(0, runIn(scratch.path, program + " " + c.arguments, &out, &err)) << err;
+        std::string folder = *c.folder != '\0' ? scratch.file(c.folder) : scratch.path;
+        EXPECT_EQ(kSampleWords, wordsByPage(vmrReadFile(folder + "/fop-twopages.txt")));
+        std::string line = "Output written to " + folder + "/\n";
+        EXPECT_EQ(c.says, err.find(line) != std::string::npos) << err;
+    }
+
+    // A failed run leaves its error record where it was run.
+    ScratchFolder scratch;
+    std::string out, err;
+    EXPECT_EQ(23, runIn(scratch.path, program + " -ASCII -q nofile.afp", &out, &err));
+    EXPECT_EQ(1u, namesIn(scratch.path, "error_").size()) << err;
+}
+
+TEST(velmoraProgramTest, FindsItsIniFileFromPathAndThroughASymbolicLink)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(0, mkdir(scratch.file("bin").c_str(), 0755));
+    ASSERT_EQ(0, symlink(VMR_VELMORA_PROGRAM, scratch.file("bin/vm").c_str()));
+    const std::string sample = vmrApiTest::sample("fop-twopages.afp");
+    for (const std::string& command :
+         {"bin/vm -ASCII -so " + sample, "PATH=" + scratch.file("bin") + ":$PATH vm -ASCII -so " + sample}) {
+        SCOPED_TRACE(command);
+        std::string out, err;
+        ASSERT_EQ(0, runIn(scratch.path, command, &out, &err)) << err;
+        EXPECT_EQ(kSampleWords, wordsByPage(out));
+    }
+}
+
+// An output that cannot be written whole ends the run with error 75, the
+// output's name and the system's reason; no short file is left behind.
+TEST(velmoraProgramTest, OutputCutShortEndsTheRunWithItsReason)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string sample = vmrApiTest::sample("fop-twopages.afp");
+    std::string out, err;
+    {
+        ScratchFolder scratch;
+        EXPECT_EQ(75, runIn(scratch.path, program + " -ASCII -so " + sample + " >/dev/full", &out, &err));
+        EXPECT_THAT(err, HasSubstr("E075: Unable to write data into the stream: File standard output, "
+                                   "ErrorMsg: No space left on device"));
+    }
+    {
+        // The output file's name leads to a device that is always full.
+        ScratchFolder scratch;
+        std::string output = scratch.file("fop-twopages.txt");
+        ASSERT_EQ(0, symlink("/dev/full", output.c_str()));
+        EXPECT_EQ(75, runIn(scratch.path, program + " -ASCII -q " + sample, &out, &err));
+        EXPECT_THAT(err, HasSubstr("E075: Unable to write data into the stream: File " + output +
+                                   ", ErrorMsg: No space left on device"));
+        EXPECT_FALSE(exists(output));
+    }
+}
+
+TEST(velmoraProgramTest, StandardInputIsDetectedLikeABuffer)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string sample = vmrApiTest::sample("fop-twopages.afp");
+    ScratchFolder scratch;
+    std::string out, err;
+    for (const std::string& command : {"cat " + sample + " | " + program + " -ASCII -std",
+                                       program + " -ASCII -std -afpin < " + sample}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(0, runIn(scratch.path, command, &out, &err)) << err;
+        EXPECT_EQ(kSampleWords, wordsByPage(out));
+    }
+    // Bytes that tell no format: the message says what to do.
+    EXPECT_EQ(46, runIn(scratch.path, "echo plain words | " + program + " -ASCII -std", &out, &err));
+    EXPECT_THAT(err, HasSubstr("E046: Velmora could not recognize input format. Source: stdin (name the input "
+                               "format with an option such as -afpin)"));
+}
+
+// An input that is there but cannot be read says why, with its name.
+TEST(velmoraProgramTest, UnreadableInputSaysWhy)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    ScratchFolder scratch;
+    ASSERT_EQ(0, chmod(scratch.path.c_str(), 0755));
+    std::string locked = scratch.file("locked.afp");
+    std::ofstream(locked) << vmrReadFile(vmrApiTest::sample("fop-twopages.afp"));
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    // Permissions do not stop the superuser: the run drops to nobody.
+    std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string out, err;
+    EXPECT_EQ(98, runIn(scratch.path, as + program + " -ASCII -so " + locked, &out, &err));
+    EXPECT_THAT(err, HasSubstr("E098: Unable to open file (" + locked + "). Reason: Permission denied"));
+
+    EXPECT_EQ(98, runIn(scratch.path, program + " -ASCII -so " + scratch.path, &out, &err));
+    EXPECT_THAT(err, HasSubstr("E098: Unable to open file (" + scratch.path + "). Reason: Is a directory"));
 }

@@ -906,6 +906,36 @@ TEST(zorIniTest, RelativePathsBecomeAbsoluteAgainstTheIniFolder)
     EXPECT_EQ("fonts,/abs/fonts,@loc", str(ini->getAttribute("AFPFontPath")));
 }
 
+// A front end may take relative paths from a folder of its own (the
+// command-line program: the current directory); "." is that folder itself.
+TEST(zorIniTest, RelativePathsFollowTheBaseAFrontEndNames)
+{
+    struct Case {
+        const char* base; // null: none named
+        const char* output;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, ".", "/etc/app/"},
+        {"/home/user/work", ".", "/home/user/work/"},
+        {"/home/user/work/", "./out", "/home/user/work/out/"},
+        {"/home/user/work", "out", "/home/user/work/out/"},
+        {"/home/user/work", "/abs", "/abs/"},
+        {"", "out", "/etc/app/out/"},
+    };
+    for (const Case& c : cases) {
+        auto ini = makeIni();
+        ini->setINIFilePath("/etc/app");
+        if (c.base != nullptr)
+            ini->setRelativePathBase(c.base);
+        ini->setAttribute("OutputFilePath", c.output, true);
+        ini->setAttribute("AFPFontPath", c.output, true);
+        ini->updatePathsWithIniBasePath(~0ULL);
+        EXPECT_EQ(c.expected, str(ini->getOutputFilePath())) << c.output;
+        EXPECT_EQ(c.expected, listEntries(ini->getAFPFontPathList())) << c.output;
+    }
+}
+
 TEST(zorIniTest, IniFileNameWithFolder)
 {
     TempDir dir;
