@@ -15,6 +15,7 @@
 #include "zorImageObject.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
+#include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorPage.h"
@@ -38,6 +39,34 @@ const int BLANK_ROW_LIMIT = 5;
 int atLeastOne(int64_t v) { return v < 1 ? 1 : static_cast<int>(v > INT32_MAX ? INT32_MAX : v); }
 
 bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The orientation in which most of the page's own text runs, counted in
+// characters (upright on a tie): a landscape page, or a page that holds a
+// turned block alone, is read as if it were turned that way.
+int mainTextOrientation(zorPage* page)
+{
+    zorMedia* content = page != nullptr ? dynamic_cast<zorMedia*>(page) : nullptr;
+    zorLinkedList<zorGraphicObject>* objects = content != nullptr ? content->getObjectList() : nullptr;
+    if (objects == nullptr)
+        return 0;
+    size_t counts[4] = {0, 0, 0, 0};
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorGraphicObject* o = n->getInfo();
+        if (o == nullptr || o->getType() != GOT_TEXT)
+            continue;
+        auto* text = static_cast<zorTextObject*>(o);
+        int r = text->getIAxisRot();
+        if (text->isSuppressed() || text->isRemoved() || text->getText() == nullptr ||
+            (r != 0 && r != 90 && r != 180 && r != 270))
+            continue;
+        counts[r / 90] += std::strlen(reinterpret_cast<const char*>(text->getText()));
+    }
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+        if (counts[i] > counts[best])
+            best = i;
+    return best * 90;
+}
 } // namespace
 
 zorASCIIVisitor::zorASCIIVisitor()
@@ -203,6 +232,8 @@ void zorASCIIVisitor::initializePage(zorPage* page)
         int option = settings != nullptr ? settings->getPageRotation() : 0;
         pageRotation = static_cast<unsigned short>(option == 90 || option == 180 || option == 270 ? option : 0);
     }
+    if (pageRotation == 0)
+        pageRotation = static_cast<unsigned short>(mainTextOrientation(page));
     bool sideways = pageRotation == 90 || pageRotation == 270;
 
     int64_t cols, rws;
@@ -255,13 +286,9 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         vs = static_cast<float>(static_cast<int64_t>(scale * text->getVariableSpaceIncrement()));
     }
     text->setRotation(text->getIAxisRot(), 1);
-    int o = getTextOrientation(text);
-    if (pageRotation != 0) {
-        int p = pageRotation;
-        o = o == 0 ? p : o - p;
-        if (o < 0)
-            o += 360;
-    }
+    // On a turned page a run keeps its direction relative to the page:
+    // upright text on a page turned by 90 degrees runs up the grid.
+    int o = (getTextOrientation(text) - pageRotation + 360) % 360;
     const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
     if (text->isSuppressed() || text->isRemoved()) {
         if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_TEXT_TRACE))
@@ -315,24 +342,34 @@ int64_t zorASCIIVisitor::calculateStringWidth(zorTextObject* text, int n) const
 
 void zorASCIIVisitor::calculateXYLoc(int64_t x, int64_t y)
 {
+    // Lines of a page turned by 90 or 270 degrees lie apart in x: that is
+    // the coordinate a line's runs share.
+    const bool sideways = pageRotation == 90 || pageRotation == 270;
+    int64_t& base = sideways ? x : y;
     if (lastBaseline == 0)
-        lastBaseline = y;
-    int64_t diff = lastBaseline - y;
+        lastBaseline = base;
+    int64_t diff = lastBaseline - base;
     if ((diff < 0 ? -diff : diff) < lineTolerance)
-        y = lastBaseline;
+        base = lastBaseline;
     else
-        lastBaseline = y;
-    int64_t column = static_cast<int64_t>(zorUtils::round(static_cast<double>(x) / atLeastOne(charWidth)));
-    if (column < 1)
-        column = 1;
-    int64_t row = static_cast<int64_t>(zorUtils::round(static_cast<double>(y) / atLeastOne(charHeight)));
+        lastBaseline = base;
+    int64_t across = static_cast<int64_t>(zorUtils::round(static_cast<double>(x) / atLeastOne(charWidth)));
+    if (across < 1)
+        across = 1;
+    int64_t down = static_cast<int64_t>(zorUtils::round(static_cast<double>(y) / atLeastOne(charHeight)));
+    int64_t column = across, row = down;
+    // The grid shows the page turned so that text of the page's orientation
+    // reads left to right: by 90 degrees the page's y runs across and its x
+    // down the grid, by 270 both the other way.
     if (pageRotation == 180) {
-        column = columns - column;
-        row = rows - row;
-    } else if (pageRotation == 90 || pageRotation == 270) {
-        int64_t newColumn = row;
-        row = rows - column;
-        column = newColumn;
+        column = columns - across;
+        row = rows - down;
+    } else if (pageRotation == 90) {
+        column = down;
+        row = rows - across;
+    } else if (pageRotation == 270) {
+        column = columns - down;
+        row = across;
     }
     currentColumn = column;
     currentRow = row;
@@ -360,16 +397,16 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
         start = pos + count;
         step = -1;
         break;
-    case 90:
-        fits = pos <= size && pos - count * cols >= 0;
-        start = pos;
-        step = -cols;
-        vertical = true;
-        break;
-    case 270:
+    case 90: // clockwise: down the grid
         fits = pos >= 0 && pos + count * cols <= size;
         start = pos;
         step = cols;
+        vertical = true;
+        break;
+    case 270: // up the grid
+        fits = pos <= size && pos - count * cols >= 0;
+        start = pos;
+        step = -cols;
         vertical = true;
         break;
     default:

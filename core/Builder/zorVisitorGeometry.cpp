@@ -84,21 +84,37 @@ void zorVisitor::moveAbsolutePosition(zorGraphicObject* object)
         return;
     zorCoordinateSystem* cs = coordinates();
     float scale = scaleOf(cs, object->getUnitsPerInch());
+    // Absolute coordinates are measured along the object's own axes: a run
+    // at 90 degrees has its inline coordinate down the page and its baseline
+    // coordinate leftward from the right edge. Axes that are not at right
+    // angles to each other measure along the page's.
+    int iRot = object->getIAxisRot();
+    int bRot = object->getBAxisRot();
+    bool turned = (iRot == 90 || iRot == 180 || iRot == 270) &&
+                  (bRot == (iRot + 90) % 360 || bRot == (iRot + 270) % 360);
+    cs->setIAxisOrientation(turned ? iRot : 0);
+    cs->setBAxisOrientation(turned ? bRot : 90);
+    if (object->isIAbsolute())
+        cs->absoluteMoveInline(object->getAbsoluteXPos() * scale);
+    if (object->isBAbsolute())
+        cs->absoluteMoveBaseline(object->getAbsoluteYPos() * scale);
+    // The include position and the page offset shift the page coordinates
+    // that were just set.
+    int iAxis = cs->getIAxisOrientation();
+    int bAxis = cs->getBAxisOrientation();
+    bool xSet = (object->isIAbsolute() && (iAxis == 0 || iAxis == 180)) ||
+                (object->isBAbsolute() && (bAxis == 0 || bAxis == 180));
+    bool ySet = (object->isIAbsolute() && (iAxis == 90 || iAxis == 270)) ||
+                (object->isBAbsolute() && (bAxis == 90 || bAxis == 270));
+    _zorFloatPoint include = object->getIncludePos();
     cs->setIAxisOrientation(0);
     cs->setBAxisOrientation(90);
-    _zorFloatPoint include = object->getIncludePos();
-    if (object->isIAbsolute()) {
-        cs->absoluteMoveInline(object->getAbsoluteXPos() * scale + include.x);
-        if (pageOffset.cx != 0)
-            cs->incrementIValue(static_cast<float>(pageOffset.cx));
-    }
-    if (object->isBAbsolute()) {
-        cs->absoluteMoveBaseline(object->getAbsoluteYPos() * scale + include.y);
-        if (pageOffset.cy != 0)
-            cs->incrementBValue(static_cast<float>(pageOffset.cy));
-    }
-    cs->setIAxisOrientation(object->getIAxisRot());
-    cs->setBAxisOrientation(object->getBAxisRot());
+    if (xSet)
+        cs->incrementIValue(include.x + static_cast<float>(pageOffset.cx));
+    if (ySet)
+        cs->incrementBValue(include.y + static_cast<float>(pageOffset.cy));
+    cs->setIAxisOrientation(iRot);
+    cs->setBAxisOrientation(bRot);
     if (object->isIRelative())
         cs->relativeMoveInline(object->getRelativeXPos() * scale);
     if (object->isBRelative())

@@ -85,4 +85,36 @@ private:
     int origin;
 };
 
+// Keeps the resolution, the extents and the native origin of a coordinate
+// system and gives them back when it goes out of scope, on every path: a
+// resource positioned or written at its own resolution and size leaves the
+// page's behind for the objects that follow.
+class zorCoordinateSystemGuard {
+public:
+    explicit zorCoordinateSystemGuard(zorCoordinateSystem* cs)
+        : cs(cs), resolution(cs != nullptr ? cs->getResolution() : 0),
+          iExtent(cs != nullptr ? cs->getIExtent() : 0), bExtent(cs != nullptr ? cs->getBExtent() : 0),
+          origin(cs != nullptr ? cs->getNativeAxisOrgin() : 0)
+    {
+    }
+    ~zorCoordinateSystemGuard()
+    {
+        if (cs == nullptr)
+            return;
+        cs->setResolution(resolution);
+        cs->setIExtent(iExtent);
+        cs->setBExtent(bExtent);
+        cs->setNativeAxisOrgin(origin);
+    }
+    zorCoordinateSystemGuard(const zorCoordinateSystemGuard&) = delete;
+    zorCoordinateSystemGuard& operator=(const zorCoordinateSystemGuard&) = delete;
+
+private:
+    zorCoordinateSystem* cs;
+    unsigned short resolution;
+    unsigned short iExtent;
+    unsigned short bExtent;
+    int origin;
+};
+
 #endif

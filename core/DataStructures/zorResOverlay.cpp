@@ -80,8 +80,7 @@ void zorResOverlay::writeIncludedRes(zorVisitor* visitor, _zorFloatPoint)
     zorLinkedList<zorIncludedRes>* includes = getInclResList();
     if (!includes)
         return;
-    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
-    unsigned short saved = cs->getResolution();
+    zorCoordinateSystemGuard restore(zorGlobalDSPool::getSingleton()->getCoordinateSystem());
     for (zorNode<zorIncludedRes>* n = includes->getFirst(); n; n = n->getNextNodePtr()) {
         zorIncludedRes* inc = n->getInfo();
         zorRes* res = inc ? inc->getIncludeRes() : nullptr;
@@ -92,7 +91,6 @@ void zorResOverlay::writeIncludedRes(zorVisitor* visitor, _zorFloatPoint)
         inc->write(visitor, false);
         inc->setParent(nullptr);
     }
-    cs->setResolution(saved);
 }
 
 void zorResOverlay::write(zorVisitor* visitor, _zorFloatPoint position)
@@ -136,6 +134,9 @@ void zorResOverlay::fixAbsPosition()
         zorResKinds::positionIncluded(n->getInfo() ? n->getInfo()->getIncludeRes() : nullptr,
                                       getResolution());
     zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    // The overlay's objects are positioned at its own resolution and size;
+    // the page's come back for the objects that follow the overlay.
+    zorCoordinateSystemGuard restore(cs);
     cs->setNativeAxisOrgin(zorCoordinateSystem::ORIGIN_TOP_LEFT);
     cs->setIExtent(getWidth());
     cs->setBExtent(getHeight());

@@ -98,8 +98,9 @@ protected:
     // and initialised itself: the open (at process level) and the begin
     // field beginId, which read() follows,
     // building `resource`; the resource read is handed out. An error
-    // (zorException) leaves null; anything else thrown passes on. What was
-    // read is freed and the parse ended either way.
+    // (zorException) leaves null, except a print file cut or damaged under
+    // the resource, which ends the run; anything else thrown passes on. What
+    // was read is freed and the parse ended either way.
     template <class Read>
     zorRes* parseResource(const char* name, ResLocation where, const char* physical, unsigned int beginId, Read read)
     {
@@ -126,9 +127,11 @@ protected:
             }
             endParse();
         } catch (zorException* e) {
-            delete e;
             dropResource();
             endParse();
+            if (getResLocation() == SPOOL_LEVEL && isInputCut(e))
+                throw;
+            delete e;
         } catch (...) {
             dropResource();
             endParse();

@@ -150,6 +150,23 @@ bool zorAFPParser::isFieldCutShort(zorException* e)
     return e != nullptr && e->getErrorCode() == 199 && e->getExceptionType() == zorException::TYPE_INFO;
 }
 
+bool zorAFPParser::isInputCut(const zorException* e)
+{
+    if (e == nullptr || e->getExceptionType() != zorException::TYPE_ERROR)
+        return false;
+    switch (e->getErrorCode()) {
+    case zorException::SF_TRUNCATED:
+    case zorException::SF_INVALID_HEADER:
+    case zorException::SFI_NOT_5A:
+    case zorException::NO_VALID_SFI:
+    case zorException::FILE_READ_ERROR:
+    case zorException::STREAM_READ_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 zorStructuredField* zorAFPParser::getSFIBlock(zorIOStream* stream)
 {
     zorIOStream* in = stream != nullptr ? stream : pmIOStream;

@@ -198,6 +198,10 @@ public:
     // True for the I199 a read past one field's data raises: only that
     // field is lost, reading goes on with the next.
     static bool isFieldCutShort(zorException* e);
+    // True for the reader's errors on a structured field that leave nothing
+    // more to read: a field running past the end of the input, a false
+    // introducer, no field to be found again, a read that failed.
+    static bool isInputCut(const zorException* e);
     // Runs one field's handler; a read past that field's data loses only
     // the field, every other exception goes on to the caller.
     template <class F> static void readFieldOrSkip(F handler)

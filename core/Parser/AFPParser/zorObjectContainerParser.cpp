@@ -99,13 +99,17 @@ bool zorObjectContainerParser::isImage(const zorContainerObject* c)
 
 template <class Read> zorResObjectContainer* zorObjectContainerParser::readContainer(Read read)
 {
-    // A numbered error ends the container without a resource; whatever was
-    // collected goes, spill file included.
+    // An error of the container itself ends it without a resource; whatever
+    // was collected goes, spill file included. A print file that is cut or
+    // damaged under the container ends the whole run: that error goes on to
+    // the caller, or a cut file would end as a success.
     try {
         read();
     } catch (zorException* e) {
-        delete e;
         reset();
+        if (getResLocation() == SPOOL_LEVEL && isInputCut(e))
+            throw;
+        delete e;
     } catch (...) {
         reset();
         throw;

@@ -217,8 +217,36 @@ void zorPresentationTextParser::ptocaTextData()
     if (n <= 0)
         return;
     std::unique_ptr<unsigned char[]> data(currentField->getBytes((int)n));
-    if (data != nullptr)
-        frameBytes(data.get(), n);
+    if (data == nullptr)
+        return;
+    // A sequence cut at the end of the previous field is completed from this
+    // field alone. When this field cannot hold the rest, the sequence is
+    // damaged: taking this field's bytes as its data would swallow the text
+    // of this field and of the ones after it.
+    long missing = 0;
+    if (frameState == FRAME_DATA)
+        missing = (long)frameLength - 2 - (long)frameData.size();
+    else if (frameState == FRAME_TYPE && !(frameLength == kIntroducer1 && data[0] == kIntroducer2))
+        missing = (long)frameLength - 1;
+    if (missing > n)
+        skipDamagedSequence("Control sequence runs past its text field", frameLength,
+                            frameState == FRAME_DATA ? frameType : 0);
+    else if (frameState == FRAME_TYPE && frameLength == kIntroducer1 && data[0] == kIntroducer1)
+        // A field that ended on a lone X'2B' before a field that begins a
+        // new chain: the X'2B' was no length byte.
+        skipDamagedSequence("Control sequence introducer cut short", frameLength, data[0]);
+    frameBytes(data.get(), n);
+}
+
+void zorPresentationTextParser::skipDamagedSequence(const char* what, unsigned int length, unsigned int type)
+{
+    if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
+        log->logInfo("Warning! %s (length %u, type 0x%x), skipped to the next control sequence introducer", what,
+                     length, type);
+    if (!zorGlobalDSPool::isQuietMode())
+        fprintf(pSTDERR, "Warning! %s (length %u, type 0x%x)\n", what, length, type);
+    frameData.clear();
+    frameState = FRAME_RESYNC;
 }
 
 void zorPresentationTextParser::frameBytes(const unsigned char* data, long length)
@@ -242,13 +270,7 @@ void zorPresentationTextParser::frameBytes(const unsigned char* data, long lengt
             if (frameLength < 2) {
                 // A length below the two bytes it counts cannot frame the
                 // sequence: what follows is unknown up to the next chain.
-                if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
-                    log->logInfo("Warning! Invalid control sequence length %d (type 0x%x), skipped to the next "
-                                 "control sequence introducer", frameLength, frameType);
-                if (!zorGlobalDSPool::isQuietMode())
-                    fprintf(pSTDERR, "Warning! Invalid control sequence length %d (type 0x%x)\n", frameLength,
-                            frameType);
-                frameState = FRAME_RESYNC;
+                skipDamagedSequence("Invalid control sequence length", frameLength, frameType);
                 break;
             }
             if (frameLength == 2)

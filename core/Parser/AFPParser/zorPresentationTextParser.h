@@ -75,6 +75,9 @@ private:
         FRAME_RESYNC_2B
     };
     void completeSequence();
+    // Warns of a damaged control sequence and drops it: reading goes on at
+    // the next X'2BD3'.
+    void skipDamagedSequence(const char* what, unsigned int length, unsigned int type);
     void flushFreeText();
     void setOrientation();
     void repeatString(zorPresentationControlSequence* sequence);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "velmora.h"
@@ -28,7 +29,8 @@ zorPtocaPage* makePage(int64_t w, int64_t h, unsigned short r)
     return page;
 }
 
-// A run at (x, y) page units whose units are the page's.
+// A run at (i, b) in the units of the page, measured along its own inline and
+// baseline axes (for an upright run, x and y).
 zorTextObject* makeRun(float x, float y, const char* text, unsigned short iRot = 0, unsigned short upi = 240)
 {
     auto* run = new zorTextObject(_zorFloatPoint{x, y}, nullptr, text, reinterpret_cast<const unsigned char*>(text),
@@ -43,17 +45,22 @@ zorTextObject* makeRun(float x, float y, const char* text, unsigned short iRot =
 class ASCIIVisitorTest : public vmrTempDirTest {
 protected:
     // Writes one page of runs through a visitor with memory output and
-    // returns the text handed over at cleanup.
-    std::string writePage(zorPage* page, const std::vector<zorTextObject*>& runs)
+    // returns the text handed over at cleanup. The runs are the page's own
+    // objects when onPage is set (the page's text orientation counts).
+    std::string writePage(zorPtocaPage* page, const std::vector<zorTextObject*>& runs, bool onPage = false)
     {
         settings()->setMemoryOutputStream(true);
         zorASCIIVisitor visitor;
         zorDocument doc;
         EXPECT_EQ(1, visitor.initializeDoc(&doc));
+        if (onPage)
+            for (zorTextObject* run : runs)
+                page->addObject(run);
         visitor.initializePage(page);
         for (zorTextObject* run : runs) {
             visitor.writeTextObject(run);
-            delete run;
+            if (!onPage)
+                delete run;
         }
         visitor.finalizePage();
         visitor.cleanup();
@@ -148,17 +155,43 @@ TEST_F(ASCIIVisitorTest, BlankRowsBetweenAndAfterTextAreThinnedOut)
 
 TEST_F(ASCIIVisitorTest, RunsShareRowsWithinToleranceAndKeepFirstCharacters)
 {
+    // The line tolerance of a page 2040 units wide is 20: "Edge", exactly 20
+    // below the line's baseline, starts a line of its own.
     std::string text = writePage(makePage(2040, 240, 240),
-                                 {makeRun(10, 120, "Hello"), makeRun(70, 130, "World"),
-                                  makeRun(30, 120, "xyz"), makeRun(10, 180, "Next")});
+                                 {makeRun(10, 120, "Hello"), makeRun(70, 130, "World"), makeRun(30, 120, "xyz"),
+                                  makeRun(10, 140, "Edge"), makeRun(10, 180, "Next")});
     // Column 1 is the first reachable cell; the third run fills only blanks.
-    EXPECT_EQ(" Hello World\n Next\n- Page 1 - \n", text);
+    EXPECT_EQ(" Hello World\n Edge\n Next\n- Page 1 - \n", text);
 }
 
-TEST_F(ASCIIVisitorTest, VerticalRunsWriteUpwardWithBarsForDashes)
+TEST_F(ASCIIVisitorTest, RunsKeepTheirReadingDirectionAndTurnedPagesReadAsRows)
 {
-    std::string text = writePage(makePage(2040, 72, 240), {makeRun(20, 60, "a-b", 90)});
-    EXPECT_EQ("  b\n  |\n  a\n- Page 1 - \n", text);
+    // Pages of 120 x 120 units: 12 columns and 10 rows upright, 10 columns
+    // and 12 rows turned. Runs are placed along their own axes: a 90 run at
+    // (i, b) stands at page (120 - b, i), a 180 run at (120 - i, 120 - b), a
+    // 270 run at (b, 120 - i).
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<float, float, const char*, unsigned short>> runs;
+        const char* expected;
+    } cases[] = {
+        // Upright text holds most characters: the others keep their own
+        // direction, 90 down the grid and 270 up it, with bars for dashes.
+        {"mixed",
+         {{10, 12, "UPRIGHT", 0}, {24, 20, "a-b", 90}, {48, 110, "cd", 270}},
+         " UPRIGHT\n          a\n          |\n          b\n           d\n           c\n- Page 1 - \n"},
+        // Text all turned one way reads as rows, as if the page were turned.
+        {"90", {{12, 12, "ONE TWO", 90}, {12, 60, "NEXT", 90}}, " ONE TWO\n NEXT\n- Page 1 - \n"},
+        {"180", {{12, 12, "ONE TWO", 180}, {12, 60, "NEXT", 180}}, " ONE TWO\n NEXT\n- Page 1 - \n"},
+        {"270", {{12, 12, "ONE TWO", 270}, {12, 60, "NEXT", 270}}, " ONE TWO\n NEXT\n- Page 1 - \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<zorTextObject*> runs;
+        for (const auto& r : c.runs)
+            runs.push_back(makeRun(std::get<0>(r), std::get<1>(r), std::get<2>(r), std::get<3>(r)));
+        EXPECT_EQ(c.expected, writePage(makePage(120, 120, 240), runs, true));
+    }
 }
 
 TEST_F(ASCIIVisitorTest, TextOffTheGridOnlySetsTheOverlapFlag)
@@ -183,10 +216,10 @@ TEST_F(ASCIIVisitorTest, TextOffTheGridOnlySetsTheOverlapFlag)
 
 TEST_F(ASCIIVisitorTest, TextReachingTheLastCellStaysInsideTheGrid)
 {
-    // A 180 run that ends on the cell past the grid, and a 90 run that
-    // starts there: both fit and nothing runs past the page buffer.
+    // A 180 run that ends on the cell past the grid, and a 270 run (up the
+    // grid) that starts there: both fit and nothing runs past the page buffer.
     std::string text = writePage(makePage(40, 24, 240),
-                                 {makeRun(40, 12, "ab", 180), makeRun(40, 24, "c", 90)});
+                                 {makeRun(0, 12, "ab", 180), makeRun(0, 40, "c", 270)});
     EXPECT_NE(std::string::npos, text.find("- Page 1 - \n"));
 }
 

@@ -162,6 +162,35 @@ TEST_F(zorVisitorGeometryTest, IncludePositionIsConsumedOnce)
     EXPECT_FLOAT_EQ(1200, second.y);
 }
 
+TEST_F(zorVisitorGeometryTest, AbsoluteMovesMeasureAlongTheObjectsOwnAxes)
+{
+    // (i, b) = (100, 200) at 240 units per inch on a page of 12240 x 15840
+    // at 1440: the axes start at the corner where both begin.
+    const struct {
+        unsigned short iRot, bRot;
+        float x, y;
+    } cases[] = {
+        {0, 90, 600, 1200},
+        {90, 180, 12240 - 1200, 600},
+        {180, 270, 12240 - 600, 15840 - 1200},
+        {270, 0, 1200, 15840 - 600},
+        {90, 90, 600, 1200}, // parallel axes: the page's
+    };
+    vmrPageVisitor v;
+    for (const auto& c : cases) {
+        zorTextObject text;
+        text.setUnitsPerInch(240);
+        text.setIAbsolute(true);
+        text.setBAbsolute(true);
+        text.setIAxisRot(c.iRot);
+        text.setBAxisRot(c.bRot);
+        text.setAbsolutePos(100, 200);
+        v.moveAbsolutePosition(&text);
+        EXPECT_FLOAT_EQ(c.x, cs->getNativeXPos()) << c.iRot;
+        EXPECT_FLOAT_EQ(c.y, cs->getNativeYPos()) << c.iRot;
+    }
+}
+
 TEST_F(zorVisitorGeometryTest, AbsolutePositionByAxisRotation)
 {
     vmrPageVisitor v;

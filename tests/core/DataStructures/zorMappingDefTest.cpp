@@ -194,6 +194,7 @@ TEST_F(zorMappingDefTest, AfpFontLinesAreParsedOrLoggedAsInvalid)
          "Helvetica#Bold=XZH200,T1V10500\n"
          "a#b#c#d#e=C0ABC\n"
          "Times=C0A,T1A,T1B\n"
+         "Courier#Italic=C0C40000,T1V10500\n"
          "=C0A\n");
     tagAFP_FONTNAME* f = def->getAFPFontName(nullptr, "Helvetica", 2, true, 0);
     ASSERT_NE(nullptr, f);
@@ -204,6 +205,11 @@ TEST_F(zorMappingDefTest, AfpFontLinesAreParsedOrLoggedAsInvalid)
     EXPECT_STREQ("XZH200", g->codedFontName);
     EXPECT_TRUE(g->outline);
     EXPECT_EQ(g, def->getAFPFontName(nullptr, "Helvetica", 2, false, 30)); // outline: any size
+    // The second part of a key is a size or a weight: "italic" there is no style.
+    tagAFP_FONTNAME* c = def->getAFPFontName(nullptr, "Courier", 0, false, 0);
+    ASSERT_NE(nullptr, c);
+    EXPECT_FALSE(c->italic);
+    EXPECT_EQ(nullptr, def->getAFPFontName(nullptr, "Courier", 0, true, 0));
     std::string log = logText();
     EXPECT_NE(std::string::npos,
               log.find("[mapping.def] [AFPFONT]: Warning! Invalid entry (a#b#c#d#e=C0ABC). Reason: "

@@ -18,11 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "zorBufferStream.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace
@@ -800,4 +802,186 @@ TEST(velmoraProgramTest, UnreadableInputSaysWhy)
 
     EXPECT_EQ(98, runIn(scratch.path, program + " -ASCII -so " + scratch.path, &out, &err));
     EXPECT_THAT(err, HasSubstr("E098: Unable to open file (" + scratch.path + "). Reason: Is a directory"));
+}
+// ---- AFP to text: turned pages, overlays, cut files ----
+
+namespace
+{
+// pdftotext's words of FOP's PDF of tests/data/afp/fop-rotated.fo: a
+// landscape page, then blocks turned by 90, 180 and 270 degrees.
+const std::vector<std::vector<std::string>> kTurnedWords = {
+    {"Landscape", "title", "line.", "Second", "line", "of", "the", "landscape", "page.", "Third", "line", "ends",
+     "here."},
+    {"Turned", "block", "ONE", "TWO", "next", "turned", "row"},
+    {"Upside", "down", "words", "and", "a", "second", "row"},
+    {"Turned", "thrice", "THREE", "FOUR", "last", "row", "here"},
+};
+
+vmrBytes bigEndian(int value, int bytes)
+{
+    vmrBytes out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    return out;
+}
+
+// A page or overlay descriptor: units per inch, width and height.
+vmrBytes descriptor(int unitsPerInch, int width, int height)
+{
+    return vmrField(0xA6AF, vmrJoin({vmrHex("0000"), bigEndian(unitsPerInch * 10, 2), bigEndian(unitsPerInch * 10, 2),
+                                     bigEndian(width, 3), bigEndian(height, 3), vmrHex("000000")}));
+}
+
+// A text object of one run at (inline, baseline).
+vmrBytes textObject(int inlinePosition, int baseline, const std::string& words)
+{
+    vmrBytes sequences = vmrJoin({vmrHex("2BD3 04C7"), bigEndian(inlinePosition, 2), vmrHex("04D3"),
+                                  bigEndian(baseline, 2), bigEndian(static_cast<int>(words.size()) + 2, 1),
+                                  vmrHex("DA"), vmrEbcdic(words)});
+    return vmrJoin({vmrField(0xA89B), vmrField(0xEE9B, sequences), vmrField(0xA99B)});
+}
+
+// Begin Resource of a resource of the given object type (triplet X'21').
+vmrBytes beginResource(const char* name, const char* type)
+{
+    return vmrField(0xA8CE, vmrJoin({vmrEbcdic(name), vmrHex("0000"), vmrTriplet(0x21, vmrHex(type))}));
+}
+
+// Overlay O1 at 300 units per inch, 8.5 by 11 inches, with one run at
+// baseline 3014: past the end of a page of 240 units per inch unless it is
+// scaled to it.
+vmrBytes overlayResource()
+{
+    return vmrJoin({beginResource("O1      ", "FC00000000000000"), vmrField(0xA8DF, vmrEbcdic("O1      ")),
+                    vmrField(0xA8C9), descriptor(300, 2550, 3300), vmrField(0xA9C9),
+                    textObject(300, 3014, "OVERLAY LINE"), vmrField(0xA9DF, vmrEbcdic("O1      ")),
+                    vmrField(0xA9CE)});
+}
+
+// A JPEG object container resource holding 120 bytes.
+vmrBytes containerResource()
+{
+    vmrBytes classification =
+        vmrTriplet(0x10, vmrJoin({vmrHex("00 01 0000 0000"), vmrHex("06072B12000401011700000000000000")}));
+    return vmrJoin({beginResource("OC1     ", "9200000000000000"),
+                    vmrField(0xA892, vmrJoin({vmrEbcdic("OC1     "), vmrHex("0000"), classification})),
+                    vmrField(0xEE92, vmrBytes(120, 0xFF)), vmrField(0xA992), vmrField(0xA9CE)});
+}
+
+// A font character set resource whose descriptor holds 120 bytes.
+vmrBytes characterSetResource()
+{
+    return vmrJoin({beginResource("C0H20000", "4000000000000000"), vmrField(0xA889, vmrEbcdic("C0H20000")),
+                    vmrField(0xA689, vmrBytes(120, 0x00)), vmrField(0xA989), vmrField(0xA9CE)});
+}
+
+// A page of 240 units per inch with the given objects.
+vmrBytes page(int number, const vmrBytes& objects)
+{
+    return vmrJoin({vmrField(0xA8AF, vmrEbcdic("PAGE000" + std::to_string(number))), vmrField(0xA8C9),
+                    descriptor(240, 2040, 2640), vmrField(0xA9C9), objects, vmrField(0xA9AF)});
+}
+
+vmrBytes document(const vmrBytes& resources, const vmrBytes& pages)
+{
+    vmrBytes group = resources.empty() ? vmrBytes() : vmrJoin({vmrField(0xA8C6), resources, vmrField(0xA9C6)});
+    return vmrJoin({group, vmrField(0xA8A8, vmrEbcdic("DOC1    ")), pages, vmrField(0xA9A8)});
+}
+
+// The bytes of a print file up to n bytes into its last field of the given
+// id (the two bytes after X'D3').
+vmrBytes cutInto(const vmrBytes& afp, unsigned int id, size_t n)
+{
+    size_t last = 0;
+    for (size_t at = 0; at + 9 <= afp.size(); at += 1 + ((static_cast<size_t>(afp[at + 1]) << 8) | afp[at + 2]))
+        if (((static_cast<unsigned int>(afp[at + 4]) << 8) | afp[at + 5]) == id)
+            last = at;
+    return vmrBytes(afp.begin(), afp.begin() + static_cast<long>(last + n));
+}
+
+// The text of each page, without the line that ends it.
+std::vector<std::string> pageTexts(const std::string& text)
+{
+    std::vector<std::string> pages;
+    size_t start = 0;
+    for (size_t end; (end = text.find("- Page ", start)) != std::string::npos;) {
+        pages.push_back(text.substr(start, end - start));
+        start = text.find('\n', end);
+        start = start == std::string::npos ? text.size() : start + 1;
+    }
+    return pages;
+}
+} // namespace
+
+TEST_F(MemoryFamilyTest, TurnedPagesAndBlocksReadInOrder)
+{
+    std::string text;
+    ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), bytesOf(sample("fop-rotated.afp")), &text));
+    EXPECT_EQ(kTurnedWords, wordsByPage(text)) << text;
+}
+
+TEST_F(MemoryFamilyTest, OverlayAtItsOwnResolutionLeavesThePagesAlone)
+{
+    // Pages 1 and 2 include the overlay, page 3 holds its run where the
+    // overlay puts it at 240 units per inch (3014 x 240 / 300).
+    vmrBytes include = vmrField(0xAFD8, vmrJoin({vmrEbcdic("O1      "), vmrHex("000000 000000 0000")}));
+    vmrBytes own = textObject(240, 480, "PAGE TEXT");
+    vmrBytes afp = document(overlayResource(),
+                            vmrJoin({page(1, vmrJoin({include, own})), page(2, vmrJoin({include, own})),
+                                     page(3, vmrJoin({own, textObject(240, 2411, "OVERLAY LINE")}))}));
+    std::string text;
+    ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), afp, &text));
+    std::vector<std::string> pages = pageTexts(text);
+    ASSERT_EQ(3u, pages.size()) << text;
+    EXPECT_THAT(pages[0], HasSubstr("PAGE TEXT"));
+    EXPECT_THAT(pages[0], HasSubstr("OVERLAY LINE"));
+    EXPECT_EQ(pages[0], pages[1]);
+    EXPECT_EQ(pages[2], pages[0]);
+}
+
+// A file cut inside a resource or a page: the reader's E041 ends the run
+// with its number, on every road, and no output is left behind.
+TEST_F(MemoryFamilyTest, FilesCutInsideResourcesOrPagesEndWithTheReadersError)
+{
+    vmrBytes pages = vmrJoin({page(1, textObject(240, 480, "FIRST PAGE")), page(2, textObject(240, 480, "SECOND"))});
+    const std::vector<std::pair<const char*, vmrBytes>> cases = {
+        {"container after an inline overlay",
+         cutInto(document(vmrJoin({overlayResource(), containerResource()}), pages), 0xEE92, 60)},
+        {"container alone", cutInto(document(containerResource(), pages), 0xEE92, 60)},
+        {"character set", cutInto(document(characterSetResource(), pages), 0xA689, 60)},
+        {"second page", cutInto(document({}, pages), 0xEE9B, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const vmrBytes& afp = c.second;
+        velmora_setErrorHandler(recordError);
+        calls().clear();
+        std::string console;
+        int rc;
+        {
+            vmrConsoleCapture capture;
+            rc = convert(attributes({{"OutputFormat", "ASCII"}, {"QuietMode", "off"}}), afp);
+            console = capture.text();
+        }
+        EXPECT_EQ(-41, rc);
+        ASSERT_EQ(1u, calls().size());
+        EXPECT_THAT(calls()[0].message, StartsWith("E041: Structured field runs past the end of the input."));
+        EXPECT_THAT(console, Not(HasSubstr("I002")));
+
+        std::string input = path("cut.afp");
+        std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(afp.data()),
+                                                     static_cast<std::streamsize>(afp.size()));
+        vmrFilenameList files = {&input[0], nullptr};
+        EXPECT_EQ(-41, velmora_File(attributes({{"OutputFormat", "ASCII"}}), &files));
+        EXPECT_EQ(std::vector<std::string>{"cut.afp"}, filesStartingWith("cut")) << "no output left";
+
+        std::string out, err;
+        EXPECT_EQ(41, runProgram("-ASCII -so " + input, &out, &err));
+        EXPECT_THAT(err, HasSubstr("E041"));
+        EXPECT_THAT(err, Not(HasSubstr("I002")));
+        if (std::string(c.first) == "second page") {
+            EXPECT_THAT(out, HasSubstr("FIRST PAGE"));
+        }
+        unlink(input.c_str());
+    }
 }

@@ -144,16 +144,21 @@ TEST_F(zorCharSetParserTest, UnreadableCharacterSets)
         const char* what;
         vmrBytes fields;
         bool reportsNull; // E094: the font library gave no font
+        bool cut;         // the print file is cut: the reader's error ends the run
     } cases[] = {
-        {"first field not a BFN", vmrJoin({descriptor("Helvetica", 100), vmrField(EFN)}), true},
-        {"input ends before EFN", vmrJoin({vmrField(BFN, vmrEbcdic("C0H20000")), descriptor("Helvetica", 100)}), false},
-        {"one byte", vmrHex("5A"), false},
-        {"cut inside a field", vmrJoin({vmrField(BFN, vmrEbcdic("C0H20000")), {0x5A, 0x00, 0x30, 0xD3, 0xA6}}), false},
+        {"first field not a BFN", vmrJoin({descriptor("Helvetica", 100), vmrField(EFN)}), true, false},
+        {"input ends before EFN", vmrJoin({vmrField(BFN, vmrEbcdic("C0H20000")), descriptor("Helvetica", 100)}), false,
+         false},
+        {"one byte", vmrHex("5A"), false, true},
+        {"cut inside a field", vmrJoin({vmrField(BFN, vmrEbcdic("C0H20000")), {0x5A, 0x00, 0x30, 0xD3, 0xA6}}), false,
+         true},
     };
     for (const auto& c : cases)
     {
         vmrConsoleCapture own;
-        EXPECT_EQ(nullptr, parse("C0H20000", c.fields)) << c.what;
+        zorException* e = vmrThrown([&] { EXPECT_EQ(nullptr, parse("C0H20000", c.fields)) << c.what; });
+        EXPECT_EQ(c.cut, zorAFPParser::isInputCut(e)) << c.what << ": " << vmrMessageOf(e);
+        delete e;
         EXPECT_EQ(c.reportsNull,
                   own.text().find("E094: AFP font representation object for Characterset C0H20000 is null.") !=
                       std::string::npos)

@@ -199,7 +199,10 @@ TEST_F(zorCodePageParserTest, DamagedCodePages)
     // Not a code page at all; the input ends before ECP.
     EXPECT_EQ(nullptr, parse("T1V10500", vmrJoin({vmrField(0xA8DF, vmrEbcdic("O1")), vmrField(0xA9DF)})));
     EXPECT_EQ(nullptr, parse("T1V10500", vmrJoin({begin, descriptor(500), control(0x0A, 0, 0x40)})));
-    EXPECT_EQ(nullptr, parse("T1V10500", vmrHex("5A00")));
+    // A print file cut inside the code page ends with the reader's error.
+    zorException* cut = vmrThrown([&] { parse("T1V10500", vmrHex("5A00")); });
+    EXPECT_TRUE(zorAFPParser::isInputCut(cut)) << vmrMessageOf(cut);
+    delete cut;
 
     // An index before any descriptor has no table to fill; unknown fields
     // and short fields are passed over.

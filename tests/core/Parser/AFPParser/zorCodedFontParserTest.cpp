@@ -104,9 +104,12 @@ TEST_F(zorCodedFontParserTest, IndexForms)
 
 TEST_F(zorCodedFontParserTest, NotACodedFont)
 {
-    // A code page where a coded font is expected; a font cut before ECF;
-    // an input of one byte.
+    // A code page where a coded font is expected; a font cut before ECF.
     EXPECT_EQ(nullptr, parse("X0H20000", vmrJoin({vmrField(0xA887, vmrEbcdic("T1V10500")), vmrField(0xA987)})));
     EXPECT_EQ(nullptr, parse("X0H20000", vmrJoin({vmrField(BCF), vmrField(CFI, group("C0H20000", "T1V10500", 240))})));
-    EXPECT_EQ(nullptr, parse("X0H20000", vmrHex("5A")));
+    // A print file of one byte is cut inside the font: the reader's error
+    // ends the run.
+    zorException* cut = vmrThrown([&] { parse("X0H20000", vmrHex("5A")); });
+    EXPECT_TRUE(zorAFPParser::isInputCut(cut)) << vmrMessageOf(cut);
+    delete cut;
 }

@@ -116,6 +116,54 @@ TEST_F(zorPresentationTextParserTest, FramingOfChainsFreeTextAndDamage)
     }
 }
 
+TEST_F(zorPresentationTextParserTest, DamagedSequencesDoNotSwallowTheFollowingFields)
+{
+    // Each field after the first moves to a baseline of its own (AMB 96,
+    // 144, 192) and shows one word.
+    const char* second = "2BD3 04D30060 08DAE2C5C3D6D5C4";   // SECOND
+    const char* third = "2BD3 04D30090 07DAE3C8C9D9C4";      // THIRD
+    const char* fourth = "2BD3 04D300C0 08DAC6D6E4D9E3C8";   // FOURTH
+    struct
+    {
+        const char* name;
+        std::vector<const char*> fields;
+        const char* runs;
+        std::vector<float> baselines;
+    } cases[] = {
+        // FIRST, then a sequence declared X'40' long of which 10 bytes came.
+        {"a sequence longer than the rest of the field",
+         {"2BD3 04D30030 07DBC6C9D9E2E3 40DBC1C1C1C1C1C1C1C1", second, third, fourth},
+         "FIRST|SECOND|THIRD|FOURTH",
+         {48, 96, 144, 192}},
+        // A sound sequence of 10 text bytes spread over three fields is not
+        // put together: reading resumes at the next introducer.
+        {"a sequence spread over three fields",
+         {"2BD3 04D30030 0CDAC1C2C3", "C4C5C6", "C7C8C9D1 2BD3 04D30090 07DAE3C8C9D9C4"},
+         "THIRD",
+         {144}},
+        {"a field of a lone X'2B' before a new chain", {"2BD3 04D30030 07DBC6C9D9E2E3", "2B", second},
+         "FIRST|SECOND",
+         {48, 96}},
+    };
+    for (const auto& c : cases) {
+        clear();
+        std::vector<vmrBytes> fields;
+        for (const char* f : c.fields)
+            fields.push_back(vmrHex(f));
+        vmrConsoleCapture console;
+        read(fields);
+        EXPECT_EQ(c.runs, runs()) << c.name;
+        std::vector<float> baselines;
+        for (zorTextObject* t : texts())
+            baselines.push_back(t->getAbsoluteYPos());
+        EXPECT_EQ(c.baselines, baselines) << c.name;
+        std::string printed = console.text();
+        size_t first = printed.find("Warning!");
+        EXPECT_NE(std::string::npos, first) << c.name;
+        EXPECT_EQ(std::string::npos, printed.find("Warning!", first + 1)) << c.name << ": " << printed;
+    }
+}
+
 TEST_F(zorPresentationTextParserTest, SplitAtAnyByteGivesTheSameObjects)
 {
     vmrBytes all = vmrHex("2BD304DAC1C240402BD302D82BD306EE0005C1C22BD3");
@@ -168,6 +216,15 @@ TEST_F(zorPresentationTextParserTest, MovesAndLinesSetThePositionOfTheNextObject
     ASSERT_EQ(1u, texts().size());
     EXPECT_EQ(580.0f, texts()[0]->getAbsoluteYPos());
     EXPECT_EQ(7.0f, texts()[0]->getAbsoluteXPos());
+
+    // AMB 100, SBI 40, RMB 30, BLN: the line begins from the moved baseline,
+    // absolutely.
+    clear();
+    read({vmrHex("2BD304D30064 04D10028 04D5001E 02D9 03DAC1")});
+    ASSERT_EQ(1u, texts().size());
+    EXPECT_EQ(170.0f, texts()[0]->getAbsoluteYPos());
+    EXPECT_TRUE(texts()[0]->isBAbsolute());
+    EXPECT_FALSE(texts()[0]->isBRelative());
 }
 
 TEST_F(zorPresentationTextParserTest, RepeatStringAndIntercharacterAdjustment)
@@ -175,6 +232,11 @@ TEST_F(zorPresentationTextParserTest, RepeatStringAndIntercharacterAdjustment)
     read({vmrHex("2BD306EF0005C1C2 04EF0005 05C3000C01 03DAC1")});
     EXPECT_EQ("ABABA|A", runs()); // a repeat length without a string makes nothing
     EXPECT_EQ(-12.0f, texts()[1]->getInterCharacterIncrement());
+    // Only direction 1 is negative.
+    clear();
+    read({vmrHex("2BD305C3000C02 03DAC1")});
+    EXPECT_EQ(12.0f, texts()[0]->getInterCharacterIncrement());
+    EXPECT_EQ(2, texts()[0]->getInterCharIncrementDirection());
 }
 
 TEST_F(zorPresentationTextParserTest, TextOrientationFallsBackForParallelOrInvalidAxes)
