@@ -29,4 +29,5 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGraphicObjectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorContentBlockTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeObjectTest.cpp
 )
