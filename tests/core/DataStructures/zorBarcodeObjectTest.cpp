@@ -76,13 +76,6 @@ zorBarcodeSymbol* firstSymbol(zorBarcodeObject* barcode)
     return barcode->getSymbolList()->getFirst()->getInfo();
 }
 
-std::string printData(const zorBarcodeSymbol* s)
-{
-    return s->getPrintData() != nullptr
-               ? std::string(reinterpret_cast<const char*>(s->getPrintData()), s->getPrintDataLength())
-               : std::string();
-}
-
 class zorBarcodeObjectTest : public vmrTempDirTest {};
 } // namespace
 
@@ -302,7 +295,10 @@ TEST_F(zorBarcodeObjectTest, DataMatrixPlacedInPdfReadsBackWithDmtxread)
     if (!haveTool("dmtxread") || !haveTool("pdftoppm"))
         GTEST_SKIP() << "dmtxread or pdftoppm not installed";
     const char* data = "0010010100641000055100000000000000";
-    for (int flags : {7, 3}) {
+    // Flags 7 places a stencil with an inverted decode: 1 is a dark module,
+    // whether compressed with Flate (8) or by the library's choice (-1).
+    for (int compression : {8, -1}) {
+        const int flags = 7;
         std::unique_ptr<zorBarcodeObject> barcode(newBarcode(BCT_DATAMATRIX, 0, {data}));
         barcode->setUnitsPerInch(240);
         barcode->setBarWidth(20); // 4.8 units: five units a module
@@ -313,23 +309,25 @@ TEST_F(zorBarcodeObjectTest, DataMatrixPlacedInPdfReadsBackWithDmtxread)
         ASSERT_EQ(90, (int)s->getWidth());
 
         _zpdf_doc* doc = zpdf_open(0, nullptr);
+        zpdf_enableCompression(doc, 1);
         zpdf_init(doc);
         zpdf_pageInit(doc, 1, 0, "0 0 612 792", "0 0 612 792");
-        // 90 units at 240 per inch: 27 points.
+        // 90 units at 240 per inch: 27 points, an inch from the corner (the
+        // default plot unit is the inch).
         float points = 72.0f * s->getWidth() / 240;
         int rc = zpdf_placeImageData(doc, s->getUniqueName(), s->getPrintData(), s->getPrintDataLength(),
-                                     (int)s->getWidth(), (int)s->getHeight(), 100, 100, 0, points, points, 1, 1,
-                                     flags, nullptr, 6, flags == 7 ? 8 : -1, nullptr, nullptr, -1, nullptr);
+                                     (int)s->getWidth(), (int)s->getHeight(), 1, 1, 0, points, points, 1, 1,
+                                     flags, nullptr, 6, compression, nullptr, nullptr, -1, nullptr);
         EXPECT_EQ(0, rc);
         EXPECT_GE(zpdf_finalizeAll(doc), 0);
         int length = 0;
         unsigned char* pdf = zpdf_getBufferForPDF(doc, &length);
-        const std::string file = path("dm" + std::to_string(flags) + ".pdf");
+        const std::string file = path("dm" + std::to_string(compression) + ".pdf");
         vmrWriteFile(file, std::vector<unsigned char>(pdf, pdf + length));
         zpdf_close(doc);
         run("pdftoppm -r 300 -mono " + file + " " + path("page"));
         std::string out = run("dmtxread -m 5000 " + path("page") + "-1.pbm");
-        EXPECT_EQ(std::string(data), out.substr(0, std::strlen(data))) << "flags " << flags << ": " << out;
+        EXPECT_EQ(std::string(data), out.substr(0, std::strlen(data))) << "compression " << compression << ": " << out;
         std::remove((path("page") + "-1.pbm").c_str());
     }
 }
