@@ -325,7 +325,8 @@ TEST_F(zorBarcodeObjectTest, DataMatrixPlacedInPdfReadsBackWithDmtxread)
         const std::string file = path("dm" + std::to_string(compression) + ".pdf");
         vmrWriteFile(file, std::vector<unsigned char>(pdf, pdf + length));
         zpdf_close(doc);
-        run("pdftoppm -r 300 -mono " + file + " " + path("page"));
+        // The symbol lies at (150, 1444) to (206, 1500) pixels of the page.
+        run("pdftoppm -r 150 -x 100 -y 1400 -W 200 -H 200 -mono " + file + " " + path("page"));
         std::string out = run("dmtxread -m 5000 " + path("page") + "-1.pbm");
         EXPECT_EQ(std::string(data), out.substr(0, std::strlen(data))) << "compression " << compression << ": " << out;
         std::remove((path("page") + "-1.pbm").c_str());
