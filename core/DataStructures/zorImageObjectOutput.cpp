@@ -10,6 +10,7 @@
 
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorImageConversion.h"
 #include "zorImageSegment.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
@@ -21,16 +22,6 @@
 #include "zorUtils.h"
 
 namespace {
-// A failure of the image library as the system's exception 13.
-[[noreturn]] void raiseImageError(zorImgException* e)
-{
-    const char* message = e->getExceptionMessage();
-    std::string text = message != nullptr ? message : "";
-    delete e;
-    throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true,
-                           text.c_str());
-}
-
 // A copy of a description; a 1-bit image is one sample of one bit.
 void replaceInfo(_zorImgInfo*& slot, const _zorImgInfo* info)
 {
@@ -44,122 +35,6 @@ void replaceInfo(_zorImgInfo*& slot, const _zorImgInfo* info)
     }
     delete slot;
     slot = copy;
-}
-
-// Encodings PDF output places as read.
-bool isPlacedAsRead(int compression)
-{
-    switch (compression) {
-    case ZORIMG_COMPRESSION_G3_1D:
-    case ZORIMG_COMPRESSION_G3_2D:
-    case ZORIMG_COMPRESSION_G4:
-    case ZORIMG_COMPRESSION_IBM_MMR:
-    case ZORIMG_COMPRESSION_IOCA_RL4:
-    case ZORIMG_COMPRESSION_JPEG:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// One image's output: data (new[]) and its description.
-struct Output {
-    std::unique_ptr<unsigned char[]> data;
-    uint64_t length = 0;
-    _zorImgInfo info;
-};
-
-// The plain samples of a bitmap: rows top first, each padded to a whole
-// byte, 24-bit pixels red first.
-Output samplesOf(const _zorImgDIB* dib, const _zorImgInfo* source)
-{
-    Output out;
-    if (source != nullptr)
-        out.info = *source;
-    const tagBITMAPINFOHEADER* h = dib->Header;
-    int width = h->biWidth;
-    int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
-    int bpp = h->biBitCount;
-    uint64_t row = static_cast<uint64_t>(zorImgDIBUtils::getScanlineSize(width, bpp));
-    out.length = row * static_cast<uint64_t>(height);
-    out.data.reset(new unsigned char[out.length > 0 ? out.length : 1]);
-    std::memcpy(out.data.get(), dib->Bits, out.length);
-    if (bpp == 24)
-        for (uint64_t at = 0; at + 2 < out.length; at += 3)
-            std::swap(out.data[at], out.data[at + 2]);
-    out.info.Width = width;
-    out.info.Height = height;
-    out.info.BitsPerPixel = bpp;
-    out.info.SamplesPerPixel = bpp == 24 ? 3 : (bpp == 32 ? 4 : 1);
-    out.info.BitsPerSample = bpp >= 8 ? 8 : bpp;
-    out.info.BandCount = 1;
-    out.info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
-    out.info.Tiled = false;
-    out.info.TileCount = 0;
-    return out;
-}
-
-// The current image of the processor decoded once: plain samples, or with
-// bestCompression the smallest encoding the library offers for its depth.
-Output convert(zorImgProcessor& processor, bool bestCompression)
-{
-    _zorImgInfo* info = processor.getInfo();
-    if (bestCompression && info != nullptr) {
-        ZORIMG_ENCODETYPE candidates[3];
-        int count = 0;
-        candidates[count++] = ZORIMG_ENCODETYPE_FLATE;
-        if (info->BitsPerPixel == 1)
-            candidates[count++] = ZORIMG_ENCODETYPE_CCITT_G4;
-        if (info->BitsPerPixel == 8 || info->BitsPerPixel == 24)
-            candidates[count++] = ZORIMG_ENCODETYPE_JPEG;
-        ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
-        unsigned char* data = nullptr;
-        unsigned long length = 0;
-        _zorImgInfo* record = nullptr;
-        processor.encode(&data, &length, candidates, count, &chosen, 0, &record);
-        Output out;
-        out.data.reset(data);
-        out.length = length;
-        if (record != nullptr)
-            out.info = *record;
-        delete record;
-        if (out.data != nullptr)
-            return out;
-    }
-    _zorImgDIB* dib = processor.getDIBData();
-    if (dib == nullptr || dib->Header == nullptr)
-        throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
-                                  zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
-    return samplesOf(dib, info);
-}
-
-// The bits of rows [y, y + h) and columns [x, x + w) of a picture of plain
-// samples: a new picture of w x h, rows padded to whole bytes.
-Output cropSamples(const Output& in, int64_t x, int64_t y, int64_t w, int64_t h)
-{
-    Output out;
-    out.info = in.info;
-    int bpp = in.info.BitsPerPixel;
-    int64_t inRow = (static_cast<int64_t>(in.info.Width) * bpp + 7) / 8;
-    int64_t outRow = (w * bpp + 7) / 8;
-    out.length = static_cast<uint64_t>(outRow * h);
-    out.data.reset(new unsigned char[out.length > 0 ? out.length : 1]());
-    for (int64_t r = 0; r < h; ++r) {
-        const unsigned char* src = in.data.get() + (y + r) * inRow;
-        unsigned char* dst = out.data.get() + r * outRow;
-        if (bpp % 8 == 0) {
-            std::memcpy(dst, src + x * (bpp / 8), static_cast<size_t>(w * (bpp / 8)));
-            continue;
-        }
-        for (int64_t bit = 0; bit < w * bpp; ++bit) {
-            int64_t from = x * bpp + bit;
-            if (src[from >> 3] & (0x80 >> (from & 7)))
-                dst[bit >> 3] |= static_cast<unsigned char>(0x80 >> (bit & 7));
-        }
-    }
-    out.info.Width = static_cast<int32_t>(w);
-    out.info.Height = static_cast<int32_t>(h);
-    return out;
 }
 
 // A fixed permutation of 0 to 255 for the Pearson hash of image ids.
@@ -224,7 +99,7 @@ _zorImgInfo* zorImageObject::getIPImgInfo()
         zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
         setIPImgInfo(processor.getInfo());
     } catch (zorImgException* e) {
-        raiseImageError(e);
+        zorImageConversion::raiseImageError(e);
     }
     return ipInfo;
 }
@@ -247,7 +122,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
 {
     if (output != nullptr || segments != nullptr || data == nullptr || dataLength == 0)
         return;
-    Output out;
+    zorImageConversion::Output out;
     if (imageType == IMG_IM || imageType == IMG_GOCA) {
         // One bit per pel as read, rows padded to whole bytes.
         out.data.reset(new unsigned char[dataLength]);
@@ -264,7 +139,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
         // JPEG goes into PDF unchanged.
         _zorImgInfo* header = zorImgUtils::readHeaderInfo(data, (unsigned long)dataLength);
         if (header == nullptr)
-            raiseImageError(new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+            zorImageConversion::raiseImageError(new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
                                                 zorImgException::ZORIMG_SEVERITY_ERROR, true, ""));
         out.info = *header;
         delete header;
@@ -281,7 +156,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
             bool tiled = imageType == IMG_IOCA && info != nullptr && (info->Tiled || processor.getSegmentCount() > 1);
             bool banded = imageType == IMG_IOCA && info != nullptr && info->BandCount > 1;
             if (!tiled && !banded) {
-                if (imageType == IMG_IOCA && info != nullptr && isPlacedAsRead(info->Compression)) {
+                if (imageType == IMG_IOCA && info != nullptr && zorImageConversion::isPlacedAsRead(info->Compression)) {
                     unsigned char* encoded = nullptr;
                     unsigned long length = 0;
                     processor.readNextSegment();
@@ -290,7 +165,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                     out.length = length;
                     out.info = *processor.getInfo();
                 } else {
-                    out = convert(processor, bestCompression);
+                    out = zorImageConversion::convert(processor, bestCompression);
                 }
             } else {
                 list.reset(new zorLinkedList<zorImageSegment>(true));
@@ -315,21 +190,21 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                         segment->setOPImageBuffer(jpeg, length);
                         segment->setOPImgInfo(record);
                         delete record;
-                    } else if (isPlacedAsRead(tile->Compression)) {
+                    } else if (zorImageConversion::isPlacedAsRead(tile->Compression)) {
                         unsigned char* encoded = nullptr;
                         unsigned long length = 0;
                         processor.getEncodedData(&encoded, &length);
                         segment->setOPImageBuffer(encoded, length);
                         segment->setOPImgInfo(tile);
                     } else {
-                        Output converted = convert(processor, bestCompression);
+                        zorImageConversion::Output converted = zorImageConversion::convert(processor, bestCompression);
                         segment->setOPImgInfo(&converted.info);
                         segment->setOPImageBuffer(converted.data.release(), converted.length);
                     }
                 }
             }
         } catch (zorImgException* e) {
-            raiseImageError(e);
+            zorImageConversion::raiseImageError(e);
         }
         if (list != nullptr) {
             segments = list.release();
@@ -346,7 +221,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
         int64_t w = std::min<int64_t>(trimSize.cx, out.info.Width - x);
         int64_t h = std::min<int64_t>(trimSize.cy, out.info.Height - y);
         if (w > 0 && h > 0) {
-            Output trimmed = cropSamples(out, x, y, w, h);
+            zorImageConversion::Output trimmed = zorImageConversion::cropSamples(out, x, y, w, h);
             setTrimImgInfo(&trimmed.info);
             zorUtils::takeOverArray(trimBuffer, trimLength, trimmed.data.release(), trimmed.length);
         }
@@ -385,7 +260,7 @@ void zorImageObject::createOPImageForAFP()
         int outBpp = opInfo != nullptr ? opInfo->BitsPerPixel : bpp;
         functionSet = (unsigned char)(outBpp == 8 || outBpp == 24 ? 11 : (outBpp == 32 ? 45 : 10));
     } catch (zorImgException* e) {
-        raiseImageError(e);
+        zorImageConversion::raiseImageError(e);
     }
 }
 
@@ -405,7 +280,7 @@ void zorImageObject::createOPImageForTIFF()
         setOPImgInfo(info);
         setOPImageBuffer(dib->Buffer, length);
     } catch (zorImgException* e) {
-        raiseImageError(e);
+        zorImageConversion::raiseImageError(e);
     }
 }
 

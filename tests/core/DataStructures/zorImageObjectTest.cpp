@@ -10,6 +10,7 @@
 
 #include "iocaTestSupport.h"
 #include "vmrTestSupport.h"
+#include "zorCell.h"
 #include "zorException.h"
 #include "zorImageObject.h"
 #include "zorImageSegment.h"
@@ -250,4 +251,33 @@ TEST(zorImageObjectPassTest, PassableOnlyWhenTheDataAsReadIsTheOutputsEncoding)
     }
     zorImageObject none;
     EXPECT_FALSE(none.isPassable(zorIni::OUT_TIFF, ZORIMG_ENC_G4, false));
+}
+
+TEST(zorCellOutputTest, CellOutputIsOneBitDataFromCellOrFillRectangle)
+{
+    struct Case {
+        bool fromFillRect;
+        int width, height;
+        size_t bytes;
+    };
+    const Case cases[] = {{false, 16, 2, 4}, {true, 24, 3, 9}};
+    for (const Case& c : cases) {
+        zorCell cell;
+        cell.setCellSize(tagSIZE{16, 2});
+        cell.setData(new unsigned char[4]{1, 2, 3, 4}, 4);
+        cell.setFillRectWidth(24);
+        cell.setFillRectHeight(3);
+        cell.setFillRectData(new unsigned char[9]{9, 8, 7, 6, 5, 4, 3, 2, 1}, 9);
+        cell.createOPImageForPDF(c.fromFillRect);
+        ASSERT_NE(nullptr, cell.getOPImgInfo());
+        EXPECT_EQ(c.width, cell.getOPImgInfo()->Width);
+        EXPECT_EQ(c.height, cell.getOPImgInfo()->Height);
+        EXPECT_EQ(1, cell.getOPImgInfo()->BitsPerPixel);
+        ASSERT_EQ(c.bytes, cell.getOPImageLength());
+        EXPECT_EQ(0, std::memcmp(c.fromFillRect ? cell.getFillRectData() : cell.getCellData(),
+                                 cell.getOPImageBuffer(), c.bytes));
+        const unsigned char* first = cell.getOPImageBuffer();
+        cell.createOPImageForPDF(!c.fromFillRect);
+        EXPECT_EQ(first, cell.getOPImageBuffer());
+    }
 }
