@@ -8,6 +8,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrTestSupport.h"
+#include "zorImgTestSupport.h"
 #include "zor2DDataMatrixBarcodeImplementor.h"
 #include "zorBarcodeObject.h"
 #include "zorCODE128BarcodeImplementor.h"
@@ -16,23 +17,9 @@
 #include "zpdflib.h"
 
 namespace {
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 bool haveTool(const char* tool)
 {
-    return run(std::string("command -v ") + tool).find(tool) != std::string::npos;
+    return imgRun(std::string("command -v ") + tool).find(tool) != std::string::npos;
 }
 
 // A plain PBM of a one-row symbol: widths per element in pixels, bars dark,
@@ -175,10 +162,9 @@ TEST(zorBarcodeSymbolsTest, LinearSymbolsReadBackWithZbarimg)
         }
         const std::string pbm = dir + "linear" + std::to_string(getpid()) + "_" + std::to_string(n++) + ".pbm";
         writeLinearPbm(pbm, elements);
-        std::string out = run("zbarimg -q --raw -Sdisable -Scode39.enable -Scode128.enable " + pbm);
-        std::string typed = run("zbarimg -q " + pbm);
+        std::string typed = imgRun("zbarimg -q " + pbm);
         std::remove(pbm.c_str());
-        EXPECT_NE(std::string::npos, typed.find(c.expected)) << typed << " / " << out;
+        EXPECT_NE(std::string::npos, typed.find(c.expected)) << typed;
     }
 }
 
@@ -326,8 +312,8 @@ TEST_F(zorBarcodeObjectTest, DataMatrixPlacedInPdfReadsBackWithDmtxread)
         vmrWriteFile(file, std::vector<unsigned char>(pdf, pdf + length));
         zpdf_close(doc);
         // The symbol lies at (150, 1444) to (206, 1500) pixels of the page.
-        run("pdftoppm -r 150 -x 100 -y 1400 -W 200 -H 200 -mono " + file + " " + path("page"));
-        std::string out = run("dmtxread -m 5000 " + path("page") + "-1.pbm");
+        imgRun("pdftoppm -r 150 -x 100 -y 1400 -W 200 -H 200 -mono " + file + " " + path("page"));
+        std::string out = imgRun("dmtxread -m 5000 " + path("page") + "-1.pbm");
         EXPECT_EQ(std::string(data), out.substr(0, std::strlen(data))) << "compression " << compression << ": " << out;
         std::remove((path("page") + "-1.pbm").c_str());
     }

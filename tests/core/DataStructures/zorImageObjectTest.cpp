@@ -10,6 +10,7 @@
 
 #include "iocaTestSupport.h"
 #include "vmrTestSupport.h"
+#include "zorImgTestSupport.h"
 #include "zorCell.h"
 #include "zorException.h"
 #include "zorImageObject.h"
@@ -52,20 +53,6 @@ Bytes greyDib(int width, int height)
     return dib;
 }
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 class zorImageObjectTest : public vmrTempDirTest {};
 } // namespace
 
@@ -88,7 +75,7 @@ TEST_F(zorImageObjectTest, BandedIocaImageIsOneSegmentWithFourBandsAndAnRgbJpeg)
     EXPECT_EQ(ZORIMG_COMPRESSION_JPEG, segment->getOPImgInfo()->Compression);
     const std::string jpeg = path("tile.jpg");
     vmrWriteFile(jpeg, Bytes(segment->getOPImageBuffer(), segment->getOPImageBuffer() + segment->getOPImageLength()));
-    std::string header = run("djpeg -pnm " + jpeg + " | head -c 2");
+    std::string header = imgRun("djpeg -pnm " + jpeg + " | head -c 2");
     EXPECT_EQ("P6", header); // three colour samples
     EXPECT_EQ(711, segment->getIPImgInfo()->Width);
     EXPECT_EQ(497, segment->getIPImgInfo()->Height);
