@@ -41,3 +41,4 @@ target_compile_definitions(bench_iocadecode PRIVATE VMR_TEST_DATA_DIR="${CMAKE_S
 # The tile is cut from the AFP file as the IOCA tests cut it.
 target_include_directories(bench_iocadecode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
   ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)
+vmr_benchmark(bench_pageimages ${CMAKE_CURRENT_LIST_DIR}/bench_pageimages.cpp)

@@ -17,6 +17,8 @@ PACKAGES=(
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file
+  # bar code readers of the bar code tests
+  zbar-tools dmtx-utils
   # TrueType fonts read by the font parser tests, and the reader of their names
   fonts-dejavu-core fonts-liberation python3-fonttools
   # Type 1 programs laid into outline AFP character sets by the font tests, read and written back

@@ -343,11 +343,14 @@ void zorVisitor::writeContainerObject(zorContainerObject* object)
             std::fputs(warning, pSTDERR != nullptr ? pSTDERR : stderr);
         return;
     }
+    // The output picture is built once, before either placement reads it.
     if ((settings != nullptr && settings->isSaveOCDataOnDisk()) || object->isDataSavedToDisk()) {
         if (!object->isDataSavedToDisk())
             storeOCDataToDisk(object);
+        object->createOPImage();
         writeExtContainerObject(object);
     } else {
+        object->createOPImage();
         writeIntContainerObject(object);
     }
 }

@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include "zor2DDataMatrixBarcodeImplementor.h"
+#include "zorCODE128BarcodeImplementor.h"
+#include "zorCODE39BarcodeImplementor.h"
+#include "zorGlobalDSPool.h"
+#include "zorLogStream.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
@@ -135,8 +140,56 @@ void zorBarcodeObject::bindMappedRes()
     mappedResBound = true;
 }
 
+double zorBarcodeObject::getModuleWidth(double defaultInches) const
+{
+    double inches = barWidth == 255 ? defaultInches : barWidth / 1000.0;
+    return inches * getUnitsPerInch();
+}
+
+float zorBarcodeObject::getSymbolHeight() const
+{
+    if (barHeight != 65535)
+        return static_cast<float>(barHeight);
+    if (height > 0)
+        return height;
+    return getUnitsPerInch() * 0.5f;
+}
+
+void zorBarcodeObject::encodeSymbols()
+{
+    if (symbols == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    bool unsupportedLogged = false;
+    for (zorNode<zorBarcodeSymbol>* node = symbols->getFirst(); node != nullptr; node = node->getNextNodePtr()) {
+        zorBarcodeSymbol* s = node->getInfo();
+        if (s == nullptr || !s->isPresentSymbol() || s->isEncoded())
+            continue;
+        s->setEncoded(true);
+        switch (barcodeType) {
+        case BCT_CODE39:
+            pool->getCODE39BarcodeImplementor()->encodeSymbol(this, s);
+            break;
+        case BCT_CODE128:
+            pool->getCODE128BarcodeImplementor()->encodeSymbol(this, s);
+            break;
+        case BCT_DATAMATRIX:
+            if (auto* matrix = dynamic_cast<zor2DDataMatrixBarcodeSymbol*>(s))
+                pool->get2DDataMatrixBarcodeImplementor()->encodeSymbol(this, matrix);
+            break;
+        default:
+            if (!unsupportedLogged)
+                zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "\n\tWarning! Barcode type %d <%s> is not supported. Object Name:%s",
+                                       barcodeType, getTypeAsString(barcodeType), name != nullptr ? name : "None");
+            unsupportedLogged = true;
+            break;
+        }
+    }
+}
+
 void zorBarcodeObject::write(zorVisitor* visitor)
 {
+    encodeSymbols();
     if (visitor != nullptr)
         visitor->writeBarcodeObject(this);
 }

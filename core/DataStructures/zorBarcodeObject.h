@@ -148,6 +148,12 @@ public:
     // Object units; 65535 means the default.
     void setBarHeight(int h) { barHeight = h; }
     int getBarHeight() const { return barHeight; }
+    // One module (the narrow element) in object units: the bar width, or
+    // defaultInches when it is the default.
+    double getModuleWidth(double defaultInches) const;
+    // A symbol's height in object units: the bar height, else the object's
+    // height, else half an inch.
+    float getSymbolHeight() const;
     void setWeNeRatio(float r) { weNeRatio = r; }
     float getWeNeRatio() const { return weNeRatio; }
     void setContentXOrigin(int x) { contentXOrigin = x; }
@@ -169,6 +175,9 @@ public:
     bool isMappedResListBounded() const { return mappedResBound; }
     // Fetches the mapped fonts from the resource pool.
     void bindMappedRes();
+    // Encodes each present symbol not yet encoded (Code 39, Code 128, Data
+    // Matrix); other types are logged as unsupported. write calls it first.
+    void encodeSymbols();
 
 private:
     char* name;

@@ -1,7 +1,9 @@
 #include "zorCell.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "zorImgRecords.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -30,6 +32,37 @@ zorCell::~zorCell()
     delete[] data;
     delete[] fillData;
     delete[] uniqueName;
+    delete[] opBuffer;
+    delete opInfo;
+}
+
+void zorCell::createOPImageForPDF(bool fromFillRect)
+{
+    if (opBuffer != nullptr)
+        return;
+    const unsigned char* from = fromFillRect ? fillData : data;
+    uint64_t length = fromFillRect ? fillDataLength : dataLength;
+    int64_t width = fromFillRect ? fillRect.cx : cellSize.cx;
+    int64_t height = fromFillRect ? fillRect.cy : cellSize.cy;
+    if (from == nullptr || length == 0 || width <= 0 || height <= 0)
+        return;
+    // Never more rows than the data holds.
+    uint64_t rowBytes = static_cast<uint64_t>((width + 7) / 8);
+    uint64_t rows = std::min<uint64_t>(static_cast<uint64_t>(height), length / rowBytes);
+    if (rows == 0)
+        return;
+    uint64_t n = rows * rowBytes;
+    unsigned char* copy = new unsigned char[n];
+    std::memcpy(copy, from, n);
+    _zorImgInfo* info = new _zorImgInfo();
+    info->Width = static_cast<int32_t>(width);
+    info->Height = static_cast<int32_t>(rows);
+    info->BitsPerPixel = 1;
+    info->BitsPerSample = 1;
+    info->SamplesPerPixel = 1;
+    info->Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    zorUtils::takeOver(opInfo, info);
+    zorUtils::takeOverArray(opBuffer, opLength, copy, n);
 }
 
 void zorCell::clear()

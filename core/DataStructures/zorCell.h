@@ -8,6 +8,8 @@
 #include "zorGraphicObject.h"
 #include "zorSize.h"
 
+struct _zorImgInfo;
+
 class zorCell : public zorGraphicObject {
 public:
     zorCell();
@@ -55,6 +57,13 @@ public:
     void setUniqueName(const char* n);
     char* getUniqueName() const { return uniqueName; }
 
+    // The cell's PDF output picture, built once: 1-bit rows padded to whole
+    // bytes, from the fill-rectangle data (fromFillRect) or the cell data.
+    void createOPImageForPDF(bool fromFillRect);
+    unsigned char* getOPImageBuffer() const { return opBuffer; }
+    uint64_t getOPImageLength() const { return opLength; }
+    _zorImgInfo* getOPImgInfo() const { return opInfo; }
+
 private:
     unsigned char* data;
     uint64_t dataLength;
@@ -68,6 +77,9 @@ private:
     unsigned char mapOption;
     float scale;
     char* uniqueName;
+    unsigned char* opBuffer = nullptr;
+    uint64_t opLength = 0;
+    _zorImgInfo* opInfo = nullptr;
 };
 
 #endif

@@ -2,9 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "zorGlobalDSPool.h"
+#include "zorImageConversion.h"
+#include "zorImgException.h"
+#include "zorImgProcessor.h"
+#include "zorLogStream.h"
 #include "zorImgUtils.h"
 #include "zorIni.h"
 #include "zorString.h"
@@ -70,6 +75,10 @@ zorContainerObject::~zorContainerObject()
     delete[] data;
     delete fileName;
     delete ipImgInfo;
+    delete opImgInfo;
+    delete[] opBuffer;
+    delete trimImgInfo;
+    delete[] trimBuffer;
 }
 
 const char* zorContainerObject::getObjectTypeAsString(int type)
@@ -174,12 +183,74 @@ _zorImgInfo* zorContainerObject::getIPImgInfo()
 {
     if (ipImgInfoRead || !isImage())
         return ipImgInfo;
+    if (data == nullptr && fileName == nullptr) {
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Container Object <%s> data is null",
+                               name != nullptr ? name : "");
+        return nullptr;
+    }
     ipImgInfoRead = true;
     if (data != nullptr)
         ipImgInfo = zorImgUtils::readHeaderInfo(data, (unsigned long)dataLength);
-    else if (fileName != nullptr)
+    else
         ipImgInfo = zorImgUtils::readHeaderInfo(fileName->getValue());
     return ipImgInfo;
+}
+
+void zorContainerObject::createOPImage()
+{
+    if (opBuffer != nullptr || !isImage() || getIPImgInfo() == nullptr)
+        return;
+    zorImageConversion::Output out;
+    zorImageConversion::Output trimmed;
+    bool trim = mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0;
+    try {
+        std::unique_ptr<zorImgProcessor> processor(data != nullptr
+                                                       ? new zorImgProcessor(data, (unsigned long)dataLength)
+                                                       : new zorImgProcessor(fileName->getValue()));
+        zorImageConversion::Output samples;
+        if (objectType == IOB_JPEG) {
+            // JPEG goes into every placement as it stands.
+            if (data != nullptr) {
+                out.data.reset(new unsigned char[dataLength]);
+                std::memcpy(out.data.get(), data, dataLength);
+                out.length = (uint64_t)dataLength;
+            } else {
+                unsigned char* bytes = nullptr;
+                unsigned long length = 0;
+                if (zorUtils::readFile(fileName->getValue(), &bytes, &length) != 1)
+                    return;
+                out.data.reset(bytes);
+                out.length = length;
+            }
+            out.info = *ipImgInfo;
+            if (trim)
+                samples = zorImageConversion::convert(*processor, false);
+        } else {
+            samples = zorImageConversion::convert(*processor, false);
+            if (trim)
+                out.info = samples.info;
+        }
+        if (trim) {
+            int64_t x = leftTrim > 0 ? leftTrim : 0;
+            int64_t y = topTrim > 0 ? topTrim : 0;
+            int64_t w = std::min<int64_t>(trimSize.cx, samples.info.Width - x);
+            int64_t h = std::min<int64_t>(trimSize.cy, samples.info.Height - y);
+            if (w > 0 && h > 0)
+                trimmed = zorImageConversion::cropSamples(samples, x, y, w, h);
+        }
+        if (objectType != IOB_JPEG)
+            out = std::move(samples);
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
+    if (out.data == nullptr)
+        return;
+    opImgInfo = new _zorImgInfo(out.info);
+    zorUtils::takeOverArray(opBuffer, opLength, out.data.release(), out.length);
+    if (trimmed.data != nullptr) {
+        trimImgInfo = new _zorImgInfo(trimmed.info);
+        zorUtils::takeOverArray(trimBuffer, trimLength, trimmed.data.release(), trimmed.length);
+    }
 }
 
 void zorContainerObject::write(zorVisitor* visitor)

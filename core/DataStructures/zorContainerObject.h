@@ -82,7 +82,30 @@ public:
     // depth), read from the header of the data or its file at the first
     // call and kept; null for containers that are no picture and for
     // pictures whose header cannot be read. Owned by the object.
+    // A container without data logs "Warning! Container Object <%s> data is
+    // null" and is read again on the next call.
     _zorImgInfo* getIPImgInfo();
+
+    // The part of the picture inside the object area (mapping 0x10), pels;
+    // (0, 0) means no trim.
+    void setTrimSize(tagSIZE s) { trimSize = s; }
+    tagSIZE getTrimSize() const { return trimSize; }
+    void setLeftTrim(int64_t t) { leftTrim = t; }
+    int64_t getLeftTrim() const { return leftTrim; }
+    void setTopTrim(int64_t t) { topTrim = t; }
+    int64_t getTopTrim() const { return topTrim; }
+
+    // The output picture, built once by createOPImage: JPEG data as read,
+    // any other picture decoded to plain samples (compression 0); with
+    // mapping 0x10 and a trim size also the trimmed samples. A picture the
+    // image library cannot read throws exception 13 and leaves no output.
+    void createOPImage();
+    _zorImgInfo* getOPImgInfo() const { return opImgInfo; }
+    unsigned char* getOPImageBuffer() const { return opBuffer; }
+    uint64_t getOPImageLength() const { return opLength; }
+    _zorImgInfo* getTrimImgInfo() const { return trimImgInfo; }
+    unsigned char* getTrimImageBuffer() const { return trimBuffer; }
+    uint64_t getTrimImageLength() const { return trimLength; }
 
 private:
     // The data changed: the description is read again when asked for.
@@ -106,6 +129,15 @@ private:
     int transparentIndex;
     _zorImgInfo* ipImgInfo = nullptr;
     bool ipImgInfoRead = false;
+    tagSIZE trimSize{0, 0};
+    int64_t leftTrim = 0;
+    int64_t topTrim = 0;
+    _zorImgInfo* opImgInfo = nullptr;
+    unsigned char* opBuffer = nullptr;
+    uint64_t opLength = 0;
+    _zorImgInfo* trimImgInfo = nullptr;
+    unsigned char* trimBuffer = nullptr;
+    uint64_t trimLength = 0;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "zorCell.h"
+#include "zorImageSegment.h"
 #include "zorCrypter.h"
 #include "zorImgRecords.h"
 #include "zorUtils.h"
@@ -52,6 +53,12 @@ zorImageObject::~zorImageObject()
     delete[] colorTable;
     delete[] md5Id;
     delete cells;
+    delete ipInfo;
+    delete opInfo;
+    delete trimInfo;
+    delete[] trimBuffer;
+    delete segments;
+    delete bandData;
 }
 
 void zorImageObject::setImgName(const char* n) { imgName = zorUtils::copyText(imgName, n); }

@@ -11,7 +11,9 @@
 #include "zorSize.h"
 
 class zorCell;
+class zorImageSegment;
 struct _zorImgInfo;
+struct _zorImgBandData;
 
 class zorImageObject : public zorGraphicObject {
 public:
@@ -210,6 +212,57 @@ public:
     void generateMD5Id();
     char* getMD5Id() const { return md5Id; }
 
+    // ---- Image descriptions (copies; null clears; a 1-bit record is one
+    // sample of one bit) ------------------------------------------------------
+    // The input description. IOCA images and bitmaps are decoded once on the
+    // first call; a failure throws exception 13 with the image library's
+    // text. Other kinds give what their reader set, or null.
+    _zorImgInfo* getIPImgInfo();
+    void setIPImgInfo(const _zorImgInfo* info);
+    _zorImgInfo* getOPImgInfo() const { return opInfo; }
+    void setOPImgInfo(const _zorImgInfo* info);
+    // The part of the output inside the object area (mapping 0x10 with a
+    // trim size): description and data (copied).
+    _zorImgInfo* getTrimImgInfo() const { return trimInfo; }
+    void setTrimImgInfo(const _zorImgInfo* info);
+    void setTrimImageBuffer(const unsigned char* data, uint64_t length);
+    unsigned char* getTrimImageBuffer() const { return trimBuffer; }
+    uint64_t getTrimImageLength() const { return trimLength; }
+    // The output of a tiled or banded image: one segment per tile (owned);
+    // null otherwise.
+    zorLinkedList<zorImageSegment>* getOPImageSegmentList() const { return segments; }
+    // The colour bands of the image as read (owned), or null.
+    void setImgBandData(_zorImgBandData* bands);
+    _zorImgBandData* getImgBandData() const { return bandData; }
+
+    // ---- Output images, each built once ---------------------------------
+    // What PDF output places: IOCA Group 3, Group 4, MMR, RL4 and JPEG data
+    // as read, everything else decoded once to plain samples; tiled or
+    // banded IOCA images as segments; IM and GOCA images as their 1-bit
+    // data; with mapping 0x10 and a trim size also the trimmed image.
+    void createOPImageForPDF();
+    // As createOPImageForPDF, but converted data takes the smallest of the
+    // image library's encodings for its depth.
+    void createOPImageForPDFWithBestCompression();
+    // IOCA image data (no structured fields) for AFP output: 1-bit images
+    // Group 4 in function set 10, deeper ones JPEG in function set 11 (8
+    // and 24 bits) or 45 (32 bits). Nothing for a tiled image or one that
+    // has its output.
+    void createOPImageForAFP();
+    // The packed bitmap (header, colour table, rows) raster output encodes.
+    void createOPImageForTIFF();
+    // True when the compressed data as read is already what the raster
+    // output of outputFormat (zorIni's OUT_ codes) writes for formatType
+    // and colour: the same encoding, depth and orientation.
+    bool isPassable(unsigned outputFormat, int formatType, bool color);
+
+    // Six characters naming the image in output resources: equal data give
+    // equal ids. From the MD5 id, else the object id, else the unique
+    // image name.
+    const char* getUniqueId();
+    void generateUniqueId();
+    void setUniqueId(const char* id);
+
     // ---- Cells (owned); each takes the image's units and scale ----------------
     void addCell(zorCell* cell);
     zorLinkedList<zorCell>* getCellList() const { return cells; }
@@ -278,6 +331,17 @@ private:
     void* handle;
     char* md5Id;
     zorLinkedList<zorCell>* cells;
+    _zorImgInfo* ipInfo = nullptr;
+    _zorImgInfo* opInfo = nullptr;
+    _zorImgInfo* trimInfo = nullptr;
+    unsigned char* trimBuffer = nullptr;
+    uint64_t trimLength = 0;
+    zorLinkedList<zorImageSegment>* segments = nullptr;
+    _zorImgBandData* bandData = nullptr;
+    char uniqueId[7] = {0};
+
+    // Shared step of the PDF outputs: bestCompression picks the encoding.
+    void buildPDFOutput(bool bestCompression);
 };
 
 #endif

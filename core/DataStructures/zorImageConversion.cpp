@@ -1,0 +1,126 @@
+#include "zorImageConversion.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "zorException.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgException.h"
+#include "zorImgProcessor.h"
+
+// A failure of the image library as the system's exception 13.
+void zorImageConversion::raiseImageError(zorImgException* e)
+{
+    const char* message = e->getExceptionMessage();
+    std::string text = message != nullptr ? message : "";
+    delete e;
+    throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true,
+                           text.c_str());
+}
+
+// Encodings PDF output places as read.
+bool zorImageConversion::isPlacedAsRead(int compression)
+{
+    switch (compression) {
+    case ZORIMG_COMPRESSION_G3_1D:
+    case ZORIMG_COMPRESSION_G3_2D:
+    case ZORIMG_COMPRESSION_G4:
+    case ZORIMG_COMPRESSION_IBM_MMR:
+    case ZORIMG_COMPRESSION_IOCA_RL4:
+    case ZORIMG_COMPRESSION_JPEG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+
+zorImageConversion::Output zorImageConversion::samplesOf(const _zorImgDIB* dib, const _zorImgInfo* source)
+{
+    Output out;
+    if (source != nullptr)
+        out.info = *source;
+    const tagBITMAPINFOHEADER* h = dib->Header;
+    int width = h->biWidth;
+    int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+    int bpp = h->biBitCount;
+    uint64_t row = static_cast<uint64_t>(zorImgDIBUtils::getScanlineSize(width, bpp));
+    out.length = row * static_cast<uint64_t>(height);
+    out.data.reset(new unsigned char[out.length > 0 ? out.length : 1]);
+    std::memcpy(out.data.get(), dib->Bits, out.length);
+    out.info.Width = width;
+    out.info.Height = height;
+    out.info.BitsPerPixel = bpp;
+    out.info.SamplesPerPixel = bpp == 24 ? 3 : (bpp == 32 ? 4 : 1);
+    out.info.BitsPerSample = bpp >= 8 ? 8 : bpp;
+    out.info.BandCount = 1;
+    out.info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    out.info.Tiled = false;
+    out.info.TileCount = 0;
+    return out;
+}
+
+// The current image of the processor decoded once: plain samples, or with
+// bestCompression the smallest encoding the library offers for its depth.
+zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processor, bool bestCompression)
+{
+    _zorImgInfo* info = processor.getInfo();
+    if (bestCompression && info != nullptr) {
+        ZORIMG_ENCODETYPE candidates[3];
+        int count = 0;
+        candidates[count++] = ZORIMG_ENCODETYPE_FLATE;
+        if (info->BitsPerPixel == 1)
+            candidates[count++] = ZORIMG_ENCODETYPE_CCITT_G4;
+        if (info->BitsPerPixel == 8 || info->BitsPerPixel == 24)
+            candidates[count++] = ZORIMG_ENCODETYPE_JPEG;
+        ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
+        unsigned char* data = nullptr;
+        unsigned long length = 0;
+        _zorImgInfo* record = nullptr;
+        processor.encode(&data, &length, candidates, count, &chosen, 0, &record);
+        Output out;
+        out.data.reset(data);
+        out.length = length;
+        if (record != nullptr)
+            out.info = *record;
+        delete record;
+        if (out.data != nullptr)
+            return out;
+    }
+    _zorImgDIB* dib = processor.getDIBData();
+    if (dib == nullptr || dib->Header == nullptr)
+        throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+                                  zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
+    return samplesOf(dib, info);
+}
+
+// The bits of rows [y, y + h) and columns [x, x + w) of a picture of plain
+// samples: a new picture of w x h, rows padded to whole bytes.
+zorImageConversion::Output zorImageConversion::cropSamples(const Output& in, int64_t x, int64_t y, int64_t w, int64_t h)
+{
+    Output out;
+    out.info = in.info;
+    int bpp = in.info.BitsPerPixel;
+    int64_t inRow = (static_cast<int64_t>(in.info.Width) * bpp + 7) / 8;
+    int64_t outRow = (w * bpp + 7) / 8;
+    out.length = static_cast<uint64_t>(outRow * h);
+    out.data.reset(new unsigned char[out.length > 0 ? out.length : 1]());
+    for (int64_t r = 0; r < h; ++r) {
+        const unsigned char* src = in.data.get() + (y + r) * inRow;
+        unsigned char* dst = out.data.get() + r * outRow;
+        if (bpp % 8 == 0) {
+            std::memcpy(dst, src + x * (bpp / 8), static_cast<size_t>(w * (bpp / 8)));
+            continue;
+        }
+        for (int64_t bit = 0; bit < w * bpp; ++bit) {
+            int64_t from = x * bpp + bit;
+            if (src[from >> 3] & (0x80 >> (from & 7)))
+                dst[bit >> 3] |= static_cast<unsigned char>(0x80 >> (bit & 7));
+        }
+    }
+    out.info.Width = static_cast<int32_t>(w);
+    out.info.Height = static_cast<int32_t>(h);
+    return out;
+}
+

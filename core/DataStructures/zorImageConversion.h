@@ -1,0 +1,42 @@
+// zorImageConversion: the steps image objects and object containers share
+// when they turn what they read into what an output places: plain samples
+// of a bitmap, an encoding chosen by the image library, a trimmed part, and
+// the image library's failures as the system's exception.
+#ifndef ZORIMAGECONVERSION_H
+#define ZORIMAGECONVERSION_H
+
+#include <cstdint>
+#include <memory>
+
+#include "zorImgRecords.h"
+
+class zorImgProcessor;
+class zorImgException;
+
+class zorImageConversion {
+public:
+    zorImageConversion() = delete;
+
+    // One image's output: data and its description.
+    struct Output {
+        std::unique_ptr<unsigned char[]> data;
+        uint64_t length = 0;
+        _zorImgInfo info;
+    };
+
+    // Throws exception 13 ("E013: %s") with the library's text; deletes e.
+    [[noreturn]] static void raiseImageError(zorImgException* e);
+    // Encodings PDF output places as read: Group 3, Group 4, MMR, RL4, JPEG.
+    static bool isPlacedAsRead(int compression);
+    // Plain samples of a bitmap: rows top first, each padded to a whole
+    // byte, pixels in the decoder's order (red first); source gives the
+    // other fields.
+    static Output samplesOf(const _zorImgDIB* dib, const _zorImgInfo* source);
+    // The processor's current image decoded once: plain samples, or with
+    // bestCompression the smallest encoding the library offers its depth.
+    static Output convert(zorImgProcessor& processor, bool bestCompression);
+    // Columns [x, x + w) of rows [y, y + h) of plain samples.
+    static Output cropSamples(const Output& in, int64_t x, int64_t y, int64_t w, int64_t h);
+};
+
+#endif
