@@ -64,7 +64,7 @@ zorImgTIFFDecoder::zorImgTIFFDecoder(const char* path) : zorImgDecoder(path)
     if (path == nullptr || *path == '\0')
         fail(MSG_NO_FILE_NAME);
     zorImgErrorHandler::setLibTIFFHandlers();
-    TIFF* handle = zorTIFFOpen(path, "r");
+    TIFF* handle = zorTIFFOpen(path, "r", zorImgErrorHandler::tiffHandlers());
     srcType = ZORIMG_SRCDEST_FILE;
     openHandle(handle, "zorImgTIFFDecoder::zorImgTIFFDecoder(1) ", path);
 }

@@ -61,6 +61,25 @@ void colourMap(zorImgTIFF* page, const _zorRGBQuad* table, int tableSize, int bi
     page->setGreen(green.data());
     page->setBlue(blue.data());
 }
+// The photometric a JPEG page of palette indices declares: parameter 16, or
+// black-is-zero without parameters.
+int jpegPalettePhotometric(const zorImgParamValue* parameters)
+{
+    return parameters != nullptr ? parameters[ZORIMG_PARAM_PHOTOMETRIC].IntValue : PHOTOMETRIC_MINISBLACK;
+}
+
+// Whether the palette runs from light to dark: its indices then read as
+// white-is-zero grey levels. A page without a map holds grey levels.
+bool paletteWhiteIsZero(const zorImgTIFF* page)
+{
+    const int last = page->getColorTableSize() - 1;
+    if (last < 1 || page->getRed() == nullptr || page->getGreen() == nullptr || page->getBlue() == nullptr)
+        return false;
+    auto level = [page](int i) {
+        return 299L * page->getRed()[i] + 587L * page->getGreen()[i] + 114L * page->getBlue()[i];
+    };
+    return level(0) > level(last);
+}
 void check(const char* description, int rc)
 {
     zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
@@ -253,6 +272,9 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
             q->Photometric = PHOTOMETRIC_MINISWHITE;
         }
         int samples = q->BitsPerSample > 0 ? q->BitsPerPixel / q->BitsPerSample : 1;
+        if (encodeType == ZORIMG_ENCODETYPE_TIFF_JPEG && q->Photometric == PHOTOMETRIC_PALETTE &&
+            samples * q->BitsPerSample != 24)
+            invertRows = jpegIndicesInverted(page.get());
         setProperties(pageHandle, q->Width, q->Height, samples, q->BitsPerSample, static_cast<float>(q->XResolution),
                       static_cast<float>(q->YResolution), q->Photometric, q->FillOrder, page->getRed(),
                       page->getGreen(), page->getBlue(), encodeType);
@@ -315,6 +337,18 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
         pageHandle = nullptr;
         throw;
     }
+}
+
+bool zorImgTIFFEncoder::jpegIndicesInverted(const zorImgTIFF* page) const
+{
+    // JPEG keeps no colour map: the indices are stored as grey levels, so
+    // they are complemented when the declared photometric reads them the
+    // other way round (a grey page declared white-is-zero would be a
+    // negative).
+    const int photometric = jpegPalettePhotometric(parameters);
+    if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK)
+        return false;
+    return (photometric == PHOTOMETRIC_MINISWHITE) != paletteWhiteIsZero(page);
 }
 
 void zorImgTIFFEncoder::writeRows(zorImgDecoder* decoder, int width, int height, int bitsPerPixel, int photometric)
@@ -498,8 +532,7 @@ void zorImgTIFFEncoder::setProperties(TIFF* tif, int width, int height, int samp
             set(" setProperties()->TIFFSetField():(18)", TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB));
         else if (photometric == PHOTOMETRIC_PALETTE)
             set(" setProperties()->TIFFSetField():(19)",
-                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                             parameters != nullptr ? parameters[ZORIMG_PARAM_PHOTOMETRIC].IntValue : 1));
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, jpegPalettePhotometric(parameters)));
         set(" setProperties()->TIFFSetField():(20)", TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG));
         set(" setProperties()->TIFFSetField():(21)",
             TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, JPEGTABLESMODE_QUANT | JPEGTABLESMODE_HUFF));

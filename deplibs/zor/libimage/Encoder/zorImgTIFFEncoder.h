@@ -51,6 +51,8 @@ public:
 private:
     void writeRows(zorImgDecoder* decoder, int width, int height, int bitsPerPixel, int photometric);
     void addPage(zorImgTIFF* page);
+    // Whether a JPEG page of palette indices is stored complemented.
+    bool jpegIndicesInverted(const zorImgTIFF* page) const;
 
     zorImgLList<zorImgTIFF>* pages;
     TIFF* pageHandle;

@@ -5,18 +5,26 @@
 #include "zorImgException.h"
 #include "zorImgLogger.h"
 
-zorImgException* zorImgErrorHandler::pmCurrentException = nullptr;
-TIFFErrorHandler zorImgErrorHandler::libtiffOldErrorHanlder = nullptr;
-TIFFErrorHandler zorImgErrorHandler::libtiffOldWarnHanlder = nullptr;
-TIFFErrorHandlerExt zorImgErrorHandler::libtiffOldErrorHandlerExt = nullptr;
-TIFFErrorHandlerExt zorImgErrorHandler::libtiffOldWarningHandlerExt = nullptr;
-TIFFScanlineBadLengthHandler zorImgErrorHandler::libtiffOldScanlineBadLengthHandler = nullptr;
-TIFFScanlinePrematureEOFHandler zorImgErrorHandler::libtiffOldScanlinePrematureEOFHandler = nullptr;
-unsigned zorImgErrorHandler::uiLine = 0;
-unsigned zorImgErrorHandler::uiActualWidth = 0;
-unsigned zorImgErrorHandler::uiExpected = 0;
+thread_local zorImgException* zorImgErrorHandler::pmCurrentException = nullptr;
+thread_local unsigned zorImgErrorHandler::uiLine = 0;
+thread_local unsigned zorImgErrorHandler::uiActualWidth = 0;
+thread_local unsigned zorImgErrorHandler::uiExpected = 0;
+thread_local bool zorImgErrorHandler::bTIFFHandlersActive = false;
 
 namespace {
+void badLength(void*, TIFF* tif, const char* module, uint32_t row, uint32_t actualWidth, uint32_t expectedWidth)
+{
+    zorImgErrorHandler::libTIFF_ScanlineBadLength(tif, module, row, actualWidth, expectedWidth);
+}
+
+void prematureEOF(void*, TIFF* tif, const char* module, uint32_t row, uint32_t actualWidth)
+{
+    zorImgErrorHandler::libTIFF_ScanlinePrematureEOF(tif, module, row, actualWidth);
+}
+
+const zorTIFFHandlers handlers = {zorImgErrorHandler::libTIFF_ErrorExtR, zorImgErrorHandler::libTIFF_WarningExtR,
+                                  badLength, prematureEOF, nullptr};
+
 void clearScanlineRecord()
 {
     zorImgErrorHandler::uiLine = 0;
@@ -41,12 +49,6 @@ void appendf(char* text, size_t size, const char* format, ...)
 void zorImgErrorHandler::initialize()
 {
     pmCurrentException = nullptr;
-    libtiffOldErrorHanlder = nullptr;
-    libtiffOldWarnHanlder = nullptr;
-    libtiffOldErrorHandlerExt = nullptr;
-    libtiffOldWarningHandlerExt = nullptr;
-    libtiffOldScanlineBadLengthHandler = nullptr;
-    libtiffOldScanlinePrematureEOFHandler = nullptr;
     clearScanlineRecord();
 }
 
@@ -58,49 +60,20 @@ void zorImgErrorHandler::setCurrentException(zorImgException* e)
     pmCurrentException = e;
 }
 
+const zorTIFFHandlers* zorImgErrorHandler::tiffHandlers()
+{
+    return &handlers;
+}
+
 void zorImgErrorHandler::setLibTIFFHandlers()
 {
-    if (libtiffOldErrorHanlder == nullptr)
-        libtiffOldErrorHanlder = TIFFSetErrorHandler(libTIFF_Error);
-    if (libtiffOldWarnHanlder == nullptr)
-        libtiffOldWarnHanlder = TIFFSetWarningHandler(libTIFF_Warning);
-    if (libtiffOldErrorHandlerExt == nullptr)
-        libtiffOldErrorHandlerExt = TIFFSetErrorHandlerExt(libTIFF_ErrorExt);
-    if (libtiffOldWarningHandlerExt == nullptr)
-        libtiffOldWarningHandlerExt = TIFFSetWarningHandlerExt(libTIFF_WarningExt);
-    if (libtiffOldScanlineBadLengthHandler == nullptr)
-        libtiffOldScanlineBadLengthHandler = TIFFSetScanlineBadLengthHandler(libTIFF_ScanlineBadLength);
-    if (libtiffOldScanlinePrematureEOFHandler == nullptr)
-        libtiffOldScanlinePrematureEOFHandler = TIFFSetScanlinePrematureEOFHandler(libTIFF_ScanlinePrematureEOF);
+    bTIFFHandlersActive = true;
     clearScanlineRecord();
 }
 
 void zorImgErrorHandler::resetLibTIFFHandlers()
 {
-    if (libtiffOldErrorHanlder != nullptr) {
-        TIFFSetErrorHandler(libtiffOldErrorHanlder);
-        libtiffOldErrorHanlder = nullptr;
-    }
-    if (libtiffOldWarnHanlder != nullptr) {
-        TIFFSetWarningHandler(libtiffOldWarnHanlder);
-        libtiffOldWarnHanlder = nullptr;
-    }
-    if (libtiffOldErrorHandlerExt != nullptr) {
-        TIFFSetErrorHandlerExt(libtiffOldErrorHandlerExt);
-        libtiffOldErrorHandlerExt = nullptr;
-    }
-    if (libtiffOldWarningHandlerExt != nullptr) {
-        TIFFSetWarningHandlerExt(libtiffOldWarningHandlerExt);
-        libtiffOldWarningHandlerExt = nullptr;
-    }
-    if (libtiffOldScanlineBadLengthHandler != nullptr) {
-        TIFFSetScanlineBadLengthHandler(libtiffOldScanlineBadLengthHandler);
-        libtiffOldScanlineBadLengthHandler = nullptr;
-    }
-    if (libtiffOldScanlinePrematureEOFHandler != nullptr) {
-        TIFFSetScanlinePrematureEOFHandler(libtiffOldScanlinePrematureEOFHandler);
-        libtiffOldScanlinePrematureEOFHandler = nullptr;
-    }
+    bTIFFHandlersActive = false;
     clearScanlineRecord();
 }
 
@@ -127,6 +100,22 @@ void zorImgErrorHandler::libTIFF_Error(const char* module, const char* format, v
 void zorImgErrorHandler::libTIFF_ErrorExt(thandle_t, const char* module, const char* format, va_list args)
 {
     libTIFF_Error(module, format, args);
+}
+
+int zorImgErrorHandler::libTIFF_ErrorExtR(TIFF*, void*, const char* module, const char* format, va_list args)
+{
+    if (!bTIFFHandlersActive)
+        return 0;
+    libTIFF_Error(module, format, args);
+    return 1;
+}
+
+int zorImgErrorHandler::libTIFF_WarningExtR(TIFF*, void*, const char* module, const char* format, va_list args)
+{
+    if (!bTIFFHandlersActive)
+        return 0;
+    libTIFF_Warning(module, format, args);
+    return 1;
 }
 
 void zorImgErrorHandler::libTIFF_Warning(const char* module, const char* format, va_list args)

@@ -1,7 +1,10 @@
 // zorImgErrorHandler: turns the error callbacks of the TIFF and JPEG
 // libraries into one pending zorImgException, which the calling code raises
 // at its check right after the library call, and records the last scan-line
-// length problem the TIFF library reported. All state is library-wide.
+// length problem the TIFF library reported. The TIFF handlers travel with
+// each handle (tiffHandlers, given to the openers) and the state is the
+// calling thread's, so conversions side by side keep their own messages and
+// the library's process-wide handlers are never changed.
 #ifndef ZORIMGERRORHANDLER_H
 #define ZORIMGERRORHANDLER_H
 
@@ -51,16 +54,22 @@ public:
     static unsigned getActualWidth() { return uiActualWidth; }
     static unsigned getExpected() { return uiExpected; }
 
-    // Installs this library's TIFF handlers, keeping the previous ones.
+    // The handlers every TIFF handle of this library is opened with.
+    static const zorTIFFHandlers* tiffHandlers();
+    // Opens and closes the calling thread's window in which the handles'
+    // reports become this library's (a pending exception, logged warnings);
+    // outside it they go to the TIFF library's process-wide handlers, which
+    // this library never changes. Both clear the scan-line record.
     static void setLibTIFFHandlers();
-    // Puts the kept handlers back; a kind whose previous handler was null
-    // keeps this library's.
     static void resetLibTIFFHandlers();
 
     static void libTIFF_Error(const char* module, const char* format, va_list args);
     static void libTIFF_Warning(const char* module, const char* format, va_list args);
     static void libTIFF_ErrorExt(thandle_t clientData, const char* module, const char* format, va_list args);
     static void libTIFF_WarningExt(thandle_t clientData, const char* module, const char* format, va_list args);
+    // The per-handle forms: 1 (handled) inside the thread's window, else 0.
+    static int libTIFF_ErrorExtR(TIFF* tif, void* userData, const char* module, const char* format, va_list args);
+    static int libTIFF_WarningExtR(TIFF* tif, void* userData, const char* module, const char* format, va_list args);
     // Records the row and widths; the handle is left as it is.
     static void libTIFF_ScanlineBadLength(TIFF* tif, const char* module, uint32_t row, uint32_t actualWidth,
                                           uint32_t expectedWidth);
@@ -77,23 +86,18 @@ public:
     static void checkLibTIFFCall(const char* className, const char* function, int rc);
     static void assertLibJPEGCall(const char* className, const char* function, int rc);
 
-    static zorImgException* pmCurrentException;
-    static TIFFErrorHandler libtiffOldErrorHanlder;
-    static TIFFErrorHandler libtiffOldWarnHanlder;
-    static TIFFErrorHandlerExt libtiffOldErrorHandlerExt;
-    static TIFFErrorHandlerExt libtiffOldWarningHandlerExt;
-    static TIFFScanlineBadLengthHandler libtiffOldScanlineBadLengthHandler;
-    static TIFFScanlinePrematureEOFHandler libtiffOldScanlinePrematureEOFHandler;
-    static unsigned uiLine;
-    static unsigned uiActualWidth;
-    static unsigned uiExpected;
+    static thread_local zorImgException* pmCurrentException;
+    static thread_local unsigned uiLine;
+    static thread_local unsigned uiActualWidth;
+    static thread_local unsigned uiExpected;
+    static thread_local bool bTIFFHandlersActive;
 
 private:
     static void libTIFFMessage(const char* module, const char* format, va_list args, char* text, size_t size);
 };
 
-// Installs the TIFF handlers for a scope and removes them when it ends,
-// also by an exception.
+// Brackets an operation's TIFF calls (setLibTIFFHandlers and
+// resetLibTIFFHandlers), also when it ends by an exception.
 class zorImgTIFFHandlerScope {
 public:
     zorImgTIFFHandlerScope() { zorImgErrorHandler::setLibTIFFHandlers(); }

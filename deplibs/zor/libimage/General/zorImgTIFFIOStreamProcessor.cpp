@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "velmora.h"
+#include "zorImgErrorHandler.h"
 #include "zorImgException.h"
 #include "zorImgIOStream.h"
 #include "zorTIFFAdditions.h"
@@ -50,7 +51,7 @@ TIFF* open(zorImgIOStream* stream, bool write)
                                   zorImg_iosrm_TIFF_IOSRM_R_Read,
                                   write ? zorImg_iosrm_TIFF_IOSRM_W_Write : zorImg_iosrm_TIFF_IOSRM_R_Write,
                                   zorImg_iosrm_TIFF_IOSRM_Seek, zorImg_iosrm_TIFF_IOSRM_Close,
-                                  zorImg_iosrm_TIFF_IOSRM_Size, mapFile, unmapFile);
+                                  zorImg_iosrm_TIFF_IOSRM_Size, mapFile, unmapFile, zorImgErrorHandler::tiffHandlers());
     if (tif == nullptr) {
         // The library does not close what it failed to open: the stream
         // stays as it was.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "velmora.h"
+#include "zorImgErrorHandler.h"
 #include "zorImgException.h"
 #include "zorTIFFAdditions.h"
 
@@ -305,7 +306,8 @@ TIFF* zorImg_openTIFFMemoryToRead(unsigned char* data, int64_t length)
     initTIFFReadContext(c, nullptr, data, length);
     TIFF* tif = zorTIFFClientOpen("(zorMemoryInput)", "r", c, zorImg_TIFF_MEM_R_Read, zorImg_TIFF_MEM_R_Write,
                                   zorImg_TIFF_MEM_R_Seek, zorImg_TIFF_MEM_R_Close, zorImg_TIFF_MEM_R_Size,
-                                  zorImg_TIFF_MEM_MapFile, zorImg_TIFF_MEM_UnmapFile);
+                                  zorImg_TIFF_MEM_MapFile, zorImg_TIFF_MEM_UnmapFile,
+                                  zorImgErrorHandler::tiffHandlers());
     return finishOpen(tif, c);
 }
 
@@ -315,7 +317,8 @@ TIFF* zorImg_openTIFFMemoryToWrite()
     initTIFFWriteContext(c);
     TIFF* tif = zorTIFFClientOpen("(zorMemoryOutput)", "w", c, zorImg_TIFF_MEM_W_Read, zorImg_TIFF_MEM_W_Write,
                                   zorImg_TIFF_MEM_W_Seek, zorImg_TIFF_MEM_R_Close, zorImg_TIFF_MEM_W_Size,
-                                  zorImg_TIFF_MEM_MapFile, zorImg_TIFF_MEM_UnmapFile);
+                                  zorImg_TIFF_MEM_MapFile, zorImg_TIFF_MEM_UnmapFile,
+                                  zorImgErrorHandler::tiffHandlers());
     return finishOpen(tif, c);
 }
 
@@ -345,7 +348,8 @@ TIFF* zorImg_openTIFFHdrSepMemoryToRead(const unsigned char* headerTemplate, con
     initTIFFReadContext(c, copy, data, length);
     TIFF* tif = zorTIFFClientOpen("(zorHeaderSeparateMemoryInput)", "r", c, zorImg_TIFF_MEM_R_HDR_SEP_Read,
                                   zorImg_TIFF_MEM_R_Write, zorImg_TIFF_MEM_R_HDR_SEP_Seek, zorImg_TIFF_MEM_R_Close,
-                                  zorImg_TIFF_MEM_R_HDR_SEP_Size, zorImg_TIFF_MEM_MapFile, zorImg_TIFF_MEM_UnmapFile);
+                                  zorImg_TIFF_MEM_R_HDR_SEP_Size, zorImg_TIFF_MEM_MapFile, zorImg_TIFF_MEM_UnmapFile,
+                                  zorImgErrorHandler::tiffHandlers());
     return finishOpen(tif, c);
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <tiffio.h>
 
+#include "zorTIFFAdditions.h"
+
 // Little-endian header of 13 directory entries. Width and height are SHORT
 // entries unless their value needs 32 bits; the resolutions are per ten
 // units, hence the denominator 10, and there is no ResolutionUnit (inches).
@@ -34,11 +36,13 @@ static const unsigned char kTiffTemplate[ZIOCA_TIFF_HEADER_SIZE] = {
     0xB8, 0x0B, 0, 0, 10, 0, 0, 0,                     // YResolution 3000 / 10
 };
 
-static unsigned char TIFF_HEADER[ZIOCA_TIFF_HEADER_SIZE];
-static const unsigned char* pbyCompressedData = nullptr;
-static int64_t lCompressedDataSize = 0;
-static int64_t lPointer = 0;
-static bool bDataSetUp = false;
+// The file in memory belongs to the calling thread: decoders running side
+// by side each read their own.
+static thread_local unsigned char TIFF_HEADER[ZIOCA_TIFF_HEADER_SIZE];
+static thread_local const unsigned char* pbyCompressedData = nullptr;
+static thread_local int64_t lCompressedDataSize = 0;
+static thread_local int64_t lPointer = 0;
+static thread_local bool bDataSetUp = false;
 
 static void put16(unsigned char* at, uint32_t value)
 {
@@ -162,18 +166,22 @@ static int MemMapFileProc(thandle_t, void**, toff_t*)
 
 static void MemUnmapFileProc(thandle_t, void*, toff_t) {}
 
-// The TIFF library's messages would go to stderr; the return codes carry the
-// failure here.
-static void silentHandler(const char*, const char*, va_list) {}
+// The TIFF library's messages about the handle are dropped (they would go
+// to stderr); the return codes carry the failure here.
+static int silentHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+static const zorTIFFHandlers silentHandlers = {silentHandler, silentHandler, nullptr, nullptr, nullptr};
 
 int decodeG4(const tagBITMAPINFOHEADER* header, int lsbFirst, int xResolution, int yResolution,
              const unsigned char* data, int64_t length, unsigned char* pixels)
 {
     prepareTiff(header, 4, lsbFirst ? 2 : 1, xResolution, yResolution, data, length);
-    TIFFErrorHandler oldError = TIFFSetErrorHandler(silentHandler);
-    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(silentHandler);
-    TIFF* tif = TIFFClientOpen("(zorMemoryInput)", "r", reinterpret_cast<thandle_t>(-1), MemReadProc, DummyWriteProc,
-                               MemSeekProc, MemCloseProc, MemSizeProc, MemMapFileProc, MemUnmapFileProc);
+    TIFF* tif = zorTIFFClientOpen("(zorMemoryInput)", "r", reinterpret_cast<thandle_t>(-1), MemReadProc,
+                                  DummyWriteProc, MemSeekProc, MemCloseProc, MemSizeProc, MemMapFileProc,
+                                  MemUnmapFileProc, &silentHandlers);
     int result = ZIOCA_OK;
     if (tif == nullptr) {
         addFormattedToTrace(2, "zorG4Decoder:decodeG4() TIFFClient open using memory stream failed.");
@@ -187,7 +195,5 @@ int decodeG4(const tagBITMAPINFOHEADER* header, int lsbFirst, int xResolution, i
         }
         TIFFClose(tif);
     }
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include "zorTIFFAdditions.h"
 #include "zpdfPrivate.h"
 
 namespace {
@@ -236,42 +237,18 @@ void putShort(unsigned char* at, uint64_t value)
     at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
 }
 
-// Swaps the document's TIFF handlers in for one call.
-struct HandlerSwap {
-    TIFFErrorHandler error = nullptr, warning = nullptr;
-    bool swappedError = false, swappedWarning = false;
-    explicit HandlerSwap(_zpdf_doc* doc)
-    {
-        if (doc->tiffErrorHandler != nullptr) {
-            error = TIFFSetErrorHandler(doc->tiffErrorHandler);
-            swappedError = true;
-        }
-        if (doc->tiffWarningHandler != nullptr) {
-            warning = TIFFSetWarningHandler(doc->tiffWarningHandler);
-            swappedWarning = true;
-        }
-    }
-    ~HandlerSwap()
-    {
-        if (swappedError)
-            TIFFSetErrorHandler(error);
-        if (swappedWarning)
-            TIFFSetWarningHandler(warning);
-    }
-};
-
 // Opens an initialised context with the procedures of its side; the
 // handle is also the TIFF's file descriptor. A failed open frees it.
-TIFF* openContext(Context* c, const char* name, const char* mode)
+TIFF* openContext(Context* c, const char* name, const char* mode, const zorTIFFHandlers* handlers = nullptr)
 {
     c->valid = 1;
     const intptr_t handle = handleOf(c);
     const bool write = c->mode == 2;
-    TIFF* tif = TIFFClientOpen(name, mode, reinterpret_cast<thandle_t>(handle),
-                               write ? zpdf_TIFF_MEM_WR_Read : zpdf_TIFF_MEM_RD_Read,
-                               write ? zpdf_TIFF_MEM_WR_Write : zpdf_TIFF_MEM_RD_Write,
-                               zpdf_TIFF_MEM_Seek, zpdf_TIFF_MEM_Close, zpdf_TIFF_MEM_Size, zpdf_TIFF_MEM_MapFile,
-                               zpdf_TIFF_MEM_UnmapFile);
+    TIFF* tif = zorTIFFClientOpen(name, mode, reinterpret_cast<thandle_t>(handle),
+                                  write ? zpdf_TIFF_MEM_WR_Read : zpdf_TIFF_MEM_RD_Read,
+                                  write ? zpdf_TIFF_MEM_WR_Write : zpdf_TIFF_MEM_RD_Write, zpdf_TIFF_MEM_Seek,
+                                  zpdf_TIFF_MEM_Close, zpdf_TIFF_MEM_Size, zpdf_TIFF_MEM_MapFile,
+                                  zpdf_TIFF_MEM_UnmapFile, handlers);
     if (tif == nullptr) {
         // A failed open may have closed the handle already.
         if (contexts[-handle - 1] == c)
@@ -282,15 +259,21 @@ TIFF* openContext(Context* c, const char* name, const char* mode)
     return tif;
 }
 
-} // namespace
-
-TIFF* zpdf__zpdf_OpenTIFFMemoryToWrite(void)
+// A memory file to write, whose reports go to the handlers given.
+TIFF* openMemoryToWrite(const zorTIFFHandlers* handlers)
 {
     Context* c = _zpdf_createTIFFContext();
     if (c == nullptr)
         return nullptr;
     c->mode = 2;
-    return openContext(c, "(zpdfMemoryOutput)", "w");
+    return openContext(c, "(zpdfMemoryOutput)", "w", handlers);
+}
+
+} // namespace
+
+TIFF* zpdf__zpdf_OpenTIFFMemoryToWrite(void)
+{
+    return openMemoryToWrite(nullptr);
 }
 
 TIFF* zpdf__zpdf_OpenTIFFMemoryToRead(const unsigned char* header, const int64_t* size,
@@ -344,7 +327,6 @@ int zpdf_ccitt_fax_compress(_zpdf_doc* doc, int width, int height, int resolutio
 {
     if (doc == nullptr)
         return -1;
-    HandlerSwap swap(doc);
     return _zpdf_ccitt_fax_compress(doc, width, height, resolution, mode, data, length, outData,
                                     outLength);
 }
@@ -361,7 +343,8 @@ int _zpdf_ccitt_fax_compress(_zpdf_doc* doc, int width, int height, int resoluti
     const uint64_t needed = rowBytes * static_cast<uint64_t>(height);
     if (static_cast<uint64_t>(length) < needed)
         return -1;
-    TIFF* tif = zpdf__zpdf_OpenTIFFMemoryToWrite();
+    // The library's reports on the handle go to the document's handlers.
+    TIFF* tif = openMemoryToWrite(zpdfTIFFHandlers(doc));
     if (tif == nullptr)
         return -2;
     const float perCm = std::ceil(static_cast<float>(resolution) / 39.37f);

@@ -179,10 +179,12 @@ int _zpdf_encrypt_computeOwnerPassword(_zpdf_encrypt_options* o)
     zpdf_MD5_init(&o->md5);
     md5(o, o->paddedPassword, 32);
     zpdf_MD5_final(o->digest, &o->md5);
+    // Readers rehash only the n key bytes, as for the file key; hashing the
+    // whole digest agrees with them at 128 bits alone.
     if (o->R == 3) {
         for (int i = 0; i < 50; ++i) {
             zpdf_MD5_init(&o->md5);
-            md5(o, o->digest, 16);
+            md5(o, o->digest, static_cast<uint32_t>(n));
             zpdf_MD5_final(o->digest, &o->md5);
         }
     }

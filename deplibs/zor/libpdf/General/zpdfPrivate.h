@@ -181,6 +181,11 @@ unsigned char* zpdfCopyBytes(const unsigned char* data, int64_t length);
 int zpdf_prepareOJPEGHeader(struct tiff* tif, _zpdf_image* image, _zpdf_memoryStream* stream);
 // Closes the TIFF file a document keeps open.
 void zpdfFreeTIFFFile(_zpdf_doc* doc);
+// The handlers every TIFF handle of the document is opened with: they pass
+// the library's reports to the document's TIFF handlers (those it has not
+// set leave the reports to the library's own). Null without a document or
+// memory; the record lives until zpdfFreeTIFFFile.
+const struct zorTIFFHandlers* zpdfTIFFHandlers(_zpdf_doc* doc);
 // MCUs of one strip: ceil(width / 8h) x ceil(rows / 8v).
 uint64_t zpdfRestartInterval(uint64_t width, uint64_t rows, uint64_t h, uint64_t v);
 // length bytes of a file from an offset; false when they lie outside it.

@@ -19,6 +19,7 @@
 
 #include <tiffio.h>
 
+#include "zorTIFFAdditions.h"
 #include "zpdfPrivate.h"
 
 // The TIFF file a document read last, kept open at the directory read
@@ -32,6 +33,7 @@ struct _zpdf_tiff_file {
     long changedNanoseconds = 0;
     zpdf_TIFFHandler error = nullptr, warning = nullptr; // those the handle reports to
     int directory = 0;
+    zorTIFFHandlers handlers = {}; // of every handle the document opens
     ~_zpdf_tiff_file()
     {
         if (tif != nullptr)
@@ -46,18 +48,22 @@ namespace {
 // damaged header must not make the reader allocate gigabytes.
 const uint64_t decodedFloor = 64ull << 20;
 const uint64_t decodedPerFileByte = 1024;
-// The most that one allocation of the TIFF library may take.
-const tmsize_t libraryAllocationLimit = 512 << 20;
 
 int forwardError(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
-    static_cast<_zpdf_doc*>(user)->tiffErrorHandler(module, format, args);
+    _zpdf_doc* doc = static_cast<_zpdf_doc*>(user);
+    if (doc->tiffErrorHandler == nullptr)
+        return 0;
+    doc->tiffErrorHandler(module, format, args);
     return 1;
 }
 
 int forwardWarning(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
-    static_cast<_zpdf_doc*>(user)->tiffWarningHandler(module, format, args);
+    _zpdf_doc* doc = static_cast<_zpdf_doc*>(user);
+    if (doc->tiffWarningHandler == nullptr)
+        return 0;
+    doc->tiffWarningHandler(module, format, args);
     return 1;
 }
 
@@ -66,21 +72,10 @@ struct TIFFCloser {
 };
 using TIFFHandle = std::unique_ptr<TIFF, TIFFCloser>;
 
-// Opens a file for reading with the document's handlers, where it has any.
+// Opens a file for reading with the document's handlers.
 TIFFHandle openTIFF(_zpdf_doc* doc, const char* path)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options == nullptr)
-        return TIFFHandle();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, libraryAllocationLimit);
-    if (doc != nullptr && doc->tiffErrorHandler != nullptr)
-        TIFFOpenOptionsSetErrorHandlerExtR(options, forwardError, doc);
-    if (doc != nullptr && doc->tiffWarningHandler != nullptr)
-        TIFFOpenOptionsSetWarningHandlerExtR(options, forwardWarning, doc);
-    TIFF* tif = TIFFOpenExt(path, "r", options);
-    // The handle keeps its own copy of the handlers.
-    TIFFOpenOptionsFree(options);
-    return TIFFHandle(tif);
+    return TIFFHandle(zorTIFFOpen(path, "r", zpdfTIFFHandlers(doc)));
 }
 
 bool reportDirectory(int selected, const char* path)
@@ -634,6 +629,19 @@ int readData(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image, unsigned char** out,
 }
 
 } // namespace
+
+const zorTIFFHandlers* zpdfTIFFHandlers(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return nullptr;
+    if (doc->tiffFile == nullptr) {
+        doc->tiffFile = new (std::nothrow) _zpdf_tiff_file;
+        if (doc->tiffFile == nullptr)
+            return nullptr;
+    }
+    doc->tiffFile->handlers = {forwardError, forwardWarning, nullptr, nullptr, doc};
+    return &doc->tiffFile->handlers;
+}
 
 void zpdfFreeTIFFFile(_zpdf_doc* doc)
 {

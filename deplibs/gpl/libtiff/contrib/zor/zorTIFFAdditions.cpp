@@ -12,45 +12,73 @@ namespace {
 TIFFScanlineBadLengthHandler badLengthHook = nullptr;
 TIFFScanlinePrematureEOFHandler prematureEOFHook = nullptr;
 
-// The fax codec's two row warnings, as the library formats them.
+// The fax codec's two row warnings, as the library formats them, and the
+// padded-data test's, which name the file first and have called the
+// process-wide hooks already.
 const char* const BAD_LENGTH_FORMAT = "%s at line %" PRIu32 " of %s %" PRIu32 " (got %" PRIu32 ", expected %" PRIu32 ")";
 const char* const PREMATURE_EOF_FORMAT = "Premature EOF at line %" PRIu32 " of %s %" PRIu32 " (x %" PRIu32 ")";
+const char* const PADDED_BAD_LENGTH_FORMAT =
+    "%s: %s at line %" PRIu32 " of %s %" PRIu32 " (got %" PRIu32 ", expected %" PRIu32 ")";
+const char* const PADDED_PREMATURE_EOF_FORMAT = "%s: Premature EOF at line %" PRIu32 " of %s %" PRIu32 " (x %" PRIu32 ")";
 
-// What the last row read of a handle reported (zorTIFFReadScanline).
-TIFF* watchedHandle = nullptr;
-bool watchedRowFailed = false;
+// What the last row read on this thread reported (zorTIFFReadScanline).
+thread_local TIFF* watchedHandle = nullptr;
+thread_local bool watchedRowFailed = false;
 
-int warningHandler(TIFF* tif, void*, const char* module, const char* format, va_list args)
+int errorHandler(TIFF* tif, void* user, const char* module, const char* format, va_list args)
 {
-    if (format == nullptr)
-        return 0;
-    va_list copy;
-    va_copy(copy, args);
-    if (std::strcmp(format, BAD_LENGTH_FORMAT) == 0) {
-        va_arg(copy, const char*);
-        uint32_t row = va_arg(copy, uint32_t);
-        va_arg(copy, const char*);
-        va_arg(copy, uint32_t);
-        uint32_t decoded = va_arg(copy, uint32_t);
-        uint32_t expected = va_arg(copy, uint32_t);
-        if (tif == watchedHandle && decoded == 0)
-            watchedRowFailed = true;
-        TIFFScanlineBadLength(tif, module, row, decoded, expected);
-    } else if (std::strcmp(format, PREMATURE_EOF_FORMAT) == 0) {
-        uint32_t row = va_arg(copy, uint32_t);
-        va_arg(copy, const char*);
-        va_arg(copy, uint32_t);
-        uint32_t position = va_arg(copy, uint32_t);
-        if (tif == watchedHandle)
-            watchedRowFailed = true;
-        TIFFScanlinePrematureEOF(tif, module, row, position);
+    const zorTIFFHandlers* h = static_cast<const zorTIFFHandlers*>(user);
+    if (h == nullptr || h->error == nullptr)
+        return 0; // on to the process-wide handlers
+    return h->error(tif, h->userData, module, format, args);
+}
+
+int warningHandler(TIFF* tif, void* user, const char* module, const char* format, va_list args)
+{
+    const zorTIFFHandlers* h = static_cast<const zorTIFFHandlers*>(user);
+    if (format != nullptr) {
+        const bool padded = std::strcmp(format, PADDED_BAD_LENGTH_FORMAT) == 0 ||
+                            std::strcmp(format, PADDED_PREMATURE_EOF_FORMAT) == 0;
+        va_list copy;
+        va_copy(copy, args);
+        if (padded)
+            va_arg(copy, const char*); // the file name
+        if (std::strcmp(format, BAD_LENGTH_FORMAT) == 0 || std::strcmp(format, PADDED_BAD_LENGTH_FORMAT) == 0) {
+            va_arg(copy, const char*);
+            uint32_t row = va_arg(copy, uint32_t);
+            va_arg(copy, const char*);
+            va_arg(copy, uint32_t);
+            uint32_t decoded = va_arg(copy, uint32_t);
+            uint32_t expected = va_arg(copy, uint32_t);
+            if (tif == watchedHandle && decoded == 0)
+                watchedRowFailed = true;
+            if (!padded)
+                TIFFScanlineBadLength(tif, module, row, decoded, expected);
+            if (h != nullptr && h->badLength != nullptr)
+                h->badLength(h->userData, tif, module, row, decoded, expected);
+        } else if (std::strcmp(format, PREMATURE_EOF_FORMAT) == 0 ||
+                   std::strcmp(format, PADDED_PREMATURE_EOF_FORMAT) == 0) {
+            uint32_t row = va_arg(copy, uint32_t);
+            va_arg(copy, const char*);
+            va_arg(copy, uint32_t);
+            uint32_t position = va_arg(copy, uint32_t);
+            if (tif == watchedHandle)
+                watchedRowFailed = true;
+            if (!padded)
+                TIFFScanlinePrematureEOF(tif, module, row, position);
+            if (h != nullptr && h->prematureEOF != nullptr)
+                h->prematureEOF(h->userData, tif, module, row, position);
+        }
+        va_end(copy);
     }
-    va_end(copy);
-    return 0; // the warning still reaches the installed handlers
+    if (h == nullptr || h->warning == nullptr)
+        return 0; // on to the process-wide handlers
+    return h->warning(tif, h->userData, module, format, args);
 }
 
 // The padded-data test's reports, with the codec's own warning texts; the
-// hooks are called first.
+// process-wide hooks are called first, the handle's own hooks through its
+// warning handler.
 struct PaddedContext {
     TIFF* tif;
     bool tiled;
@@ -60,25 +88,23 @@ void paddedBadLength(void* context, const char* module, uint32_t row, uint32_t d
 {
     TIFF* tif = static_cast<PaddedContext*>(context)->tif;
     TIFFScanlineBadLength(tif, module, row, decoded, expected);
-    TIFFWarningExt(TIFFClientdata(tif), module, "%s: %s at line %" PRIu32 " of %s %" PRIu32 " (got %" PRIu32
-                   ", expected %" PRIu32 ")",
-                   TIFFFileName(tif), decoded < expected ? "Premature EOL" : "Line length mismatch", row, "strip",
-                   static_cast<uint32_t>(0), decoded, expected);
+    TIFFWarningExtR(tif, module, PADDED_BAD_LENGTH_FORMAT, TIFFFileName(tif),
+                    decoded < expected ? "Premature EOL" : "Line length mismatch", row, "strip",
+                    static_cast<uint32_t>(0), decoded, expected);
 }
 
 void paddedPrematureEOF(void* context, const char* module, uint32_t row, uint32_t position)
 {
     TIFF* tif = static_cast<PaddedContext*>(context)->tif;
     TIFFScanlinePrematureEOF(tif, module, row, position);
-    TIFFWarningExt(TIFFClientdata(tif), module,
-                   "%s: Premature EOF at line %" PRIu32 " of %s %" PRIu32 " (x %" PRIu32 ")", TIFFFileName(tif), row,
-                   "strip", static_cast<uint32_t>(0), position);
+    TIFFWarningExtR(tif, module, PADDED_PREMATURE_EOF_FORMAT, TIFFFileName(tif), row, "strip",
+                    static_cast<uint32_t>(0), position);
 }
 
 void paddedBadCode(void* context, const char* module, uint32_t row, uint32_t position)
 {
     TIFF* tif = static_cast<PaddedContext*>(context)->tif;
-    TIFFErrorExt(TIFFClientdata(tif), module, "%s: Bad code word at line %" PRIu32 " of %s %" PRIu32 " (x %" PRIu32 ")",
+    TIFFErrorExtR(tif, module, "%s: Bad code word at line %" PRIu32 " of %s %" PRIu32 " (x %" PRIu32 ")",
                  TIFFFileName(tif), row, "strip", static_cast<uint32_t>(0), position);
 }
 
@@ -135,11 +161,11 @@ int TIFFIsDataPadded(TIFF* tif)
     if (tif == nullptr)
         return -1;
     if (TIFFGetMode(tif) == O_WRONLY) {
-        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "File not open for reading");
+        TIFFErrorExtR(tif, TIFFFileName(tif), "File not open for reading");
         return -1;
     }
     if (TIFFIsTiled(tif)) {
-        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "Can not read scanlines from a tiled image");
+        TIFFErrorExtR(tif, TIFFFileName(tif), "Can not read scanlines from a tiled image");
         return -1;
     }
     uint16_t compression = COMPRESSION_NONE;
@@ -160,12 +186,12 @@ int TIFFIsDataPadded(TIFF* tif)
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     std::vector<unsigned char> strip0, strip1;
     if (!readRawStrip(tif, 0, strip0)) {
-        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "could not read data from row 0 ");
+        TIFFErrorExtR(tif, TIFFFileName(tif), "could not read data from row 0 ");
         return -1;
     }
     bool rowOneOpensStrip = length > 1 && rowsPerStrip == 1;
     if (rowOneOpensStrip && !readRawStrip(tif, 1, strip1)) {
-        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "could not read data from row 1 ");
+        TIFFErrorExtR(tif, TIFFFileName(tif), "could not read data from row 1 ");
         return 0;
     }
     PaddedContext context = {tif, false};
@@ -175,28 +201,41 @@ int TIFFIsDataPadded(TIFF* tif)
     return answer > 0 ? 1 : 0;
 }
 
-TIFFOpenOptions* zorTIFFOpenOptions()
-{
-    static TIFFOpenOptions* options = [] {
-        TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetMaxSingleMemAlloc(o, ZOR_TIFF_MAX_SINGLE_ALLOC);
-        TIFFOpenOptionsSetWarningHandlerExtR(o, warningHandler, nullptr);
-        return o;
-    }();
-    return options;
-}
+namespace {
+// The options of one open: they are copied into the handle, so they go
+// right after it.
+struct OpenOptions {
+    TIFFOpenOptions* options;
+    explicit OpenOptions(const zorTIFFHandlers* handlers) : options(TIFFOpenOptionsAlloc())
+    {
+        if (options == nullptr)
+            return;
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, ZOR_TIFF_MAX_SINGLE_ALLOC);
+        TIFFOpenOptionsSetErrorHandlerExtR(options, errorHandler, const_cast<zorTIFFHandlers*>(handlers));
+        TIFFOpenOptionsSetWarningHandlerExtR(options, warningHandler, const_cast<zorTIFFHandlers*>(handlers));
+    }
+    ~OpenOptions() { TIFFOpenOptionsFree(options); }
+    OpenOptions(const OpenOptions&) = delete;
+    OpenOptions& operator=(const OpenOptions&) = delete;
+};
+} // namespace
 
-TIFF* zorTIFFOpen(const char* name, const char* mode)
+TIFF* zorTIFFOpen(const char* name, const char* mode, const zorTIFFHandlers* handlers)
 {
-    return TIFFOpenExt(name, mode, zorTIFFOpenOptions());
+    OpenOptions open(handlers);
+    return open.options != nullptr ? TIFFOpenExt(name, mode, open.options) : nullptr;
 }
 
 TIFF* zorTIFFClientOpen(const char* name, const char* mode, thandle_t clientData, TIFFReadWriteProc readProc,
                         TIFFReadWriteProc writeProc, TIFFSeekProc seekProc, TIFFCloseProc closeProc,
-                        TIFFSizeProc sizeProc, TIFFMapFileProc mapProc, TIFFUnmapFileProc unmapProc)
+                        TIFFSizeProc sizeProc, TIFFMapFileProc mapProc, TIFFUnmapFileProc unmapProc,
+                        const zorTIFFHandlers* handlers)
 {
+    OpenOptions open(handlers);
+    if (open.options == nullptr)
+        return nullptr;
     return TIFFClientOpenExt(name, mode, clientData, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
-                             unmapProc, zorTIFFOpenOptions());
+                             unmapProc, open.options);
 }
 
 int zorTIFFReadScanline(TIFF* tif, void* buffer, uint32_t row, uint16_t sample)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <regex>
 
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zorImgConverter.h"
 #include "zorImgProcessor.h"
@@ -239,6 +240,38 @@ TEST_F(TIFFEncoderTest, JPEGPageCarriesItsTables)
     EXPECT_NE(std::string::npos, dump.find("Photometric (262) SHORT (3) 1<2>")) << dump;
     std::unique_ptr<_zorImgDIB> source(imgDIB(imgDIBBlock(16, 16, 24, {}, rows)));
     EXPECT_LE(imgLargestDifference(source.get(), imgReferenceRGBA(file, path("ref.tif"))), 12);
+}
+
+TEST_F(TIFFEncoderTest, GreyJPEGPagesShowTheirSource)
+{
+    // Grey sources reach the encoder as palette indices; the page declares
+    // parameter 16 and its samples follow it, so neither value gives a
+    // negative.
+    const std::string jpeg = imgDataPath("grey32x16.jpg");
+    const std::string png = path("grey.png");
+    imgRun("djpeg -grayscale '" + jpeg + "' | pnmtopng > '" + png + "'");
+    const struct {
+        std::string source, shownBy;
+    } sources[] = {{jpeg, "djpeg -pnm '" + jpeg + "'"}, {png, "pngtopnm '" + png + "'"}};
+    for (const auto& s : sources) {
+        const vmrPicture expected = vmrReadNetpbm(imgRun(s.shownBy));
+        ASSERT_EQ(32u, expected.width) << s.shownBy;
+        for (int photometric : {0, 1}) {
+            SCOPED_TRACE(s.source + " photometric " + std::to_string(photometric));
+            zorImgProcessor processor(s.source.c_str());
+            processor.setParameter(ZORIMG_PARAM_PHOTOMETRIC, photometric);
+            unsigned char* data = nullptr;
+            unsigned long length = 0;
+            processor.encode(&data, &length, ZORIMG_ENCODETYPE_TIFF_JPEG);
+            std::unique_ptr<unsigned char[]> owned(data);
+            const std::string file = path("grey.tif");
+            imgWriteAll(file, imgBytes(data, data + length));
+            EXPECT_NE(std::string::npos, dumpOf(file).find("Photometric (262) SHORT (3) 1<" +
+                                                           std::to_string(photometric) + ">"));
+            EXPECT_GT(vmrPSNR(expected, vmrShownByLibtiff(file)), 40.0);
+            EXPECT_GT(vmrPSNR(expected, vmrReadNetpbm(imgRun("tifftopnm '" + file + "' 2>/dev/null"))), 40.0);
+        }
+    }
 }
 
 TEST_F(TIFFEncoderTest, ProcessorEncodesTIFFAndBareCCITT)

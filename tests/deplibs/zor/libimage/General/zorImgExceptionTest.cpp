@@ -98,8 +98,10 @@ TEST_F(zorImgExceptionTest, LoggerLevelsAndLoggingAtCreation)
 TEST_F(zorImgExceptionTest, TIFFLibraryErrorBecomesOnePendingException)
 {
     ASSERT_TRUE(vmrWriteFile(path("text.tif"), {'h', 'e', 'l', 'l', 'o', ' ', 't', 'e', 'x', 't'}));
+    // Handles opened through the library report to it while an operation's
+    // window is open.
     zorImgErrorHandler::setLibTIFFHandlers();
-    TIFF* tif = TIFFOpen(path("text.tif").c_str(), "r");
+    TIFF* tif = zorTIFFOpen(path("text.tif").c_str(), "r", zorImgErrorHandler::tiffHandlers());
     EXPECT_EQ(nullptr, tif);
     zorImgException* pending = zorImgErrorHandler::getCurrentException();
     ASSERT_NE(nullptr, pending);
@@ -107,7 +109,7 @@ TEST_F(zorImgExceptionTest, TIFFLibraryErrorBecomesOnePendingException)
     EXPECT_EQ(0u, first.find("ZIL020: TIFF Library Error: \nFile Name: ")) << first;
     EXPECT_NE(std::string::npos, first.find("LibTiffMsg: ")) << first;
     // A second error of the same call does not replace the first.
-    EXPECT_EQ(nullptr, TIFFOpen(path("missing.tif").c_str(), "r"));
+    EXPECT_EQ(nullptr, zorTIFFOpen(path("missing.tif").c_str(), "r", zorImgErrorHandler::tiffHandlers()));
     EXPECT_EQ(pending, zorImgErrorHandler::getCurrentException());
     EXPECT_EQ(first, pending->getExcMsg());
 

@@ -26,7 +26,7 @@ namespace {
 // Strip 0 of a TIFF file as stored.
 Bytes rawStrip(const std::string& name)
 {
-    TIFF* tif = zorTIFFOpen(imgDataPath(name).c_str(), "r");
+    TIFF* tif = zorTIFFOpen(imgDataPath(name).c_str(), "r", nullptr);
     EXPECT_NE(nullptr, tif);
     Bytes strip(static_cast<size_t>(TIFFGetStrileByteCount(tif, 0)));
     TIFFReadRawStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));

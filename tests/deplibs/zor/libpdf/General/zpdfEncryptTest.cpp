@@ -286,6 +286,58 @@ TEST_F(zpdfEncryptedFiles, OneHundredTwentyEightBitsDecryptToTheSameDocument)
     }
 }
 
+TEST_F(zpdfEncryptedFiles, EveryKeyLengthOpensWithOwnerAndUserPassword)
+{
+    // Revision 3 hashes only the key's n bytes, for the O entry as for the
+    // file key; readers disagree with anything else below 128 bits.
+    const struct {
+        unsigned bits;
+        unsigned long permissions;
+        const char* revision;
+    } cases[] = {
+        {40, 0x400, "R = 3"}, {48, 4, "R = 3"}, {64, 4, "R = 3"},
+        {96, 4, "R = 3"},     {120, 4, "R = 3"}, {128, 4, "R = 3"},
+    };
+    const std::string file = path("enc.pdf");
+    for (const auto& c : cases) {
+        write(c.bits, c.permissions, false, false);
+        const struct {
+            const char* password;
+            const char* qpdfSays;
+            const char* popplerOption;
+        } readers[] = {{"owner", "Supplied password is owner password", "-opw"},
+                       {"user", "Supplied password is user password", "-upw"}};
+        for (const auto& r : readers) {
+            const std::string shown = zpdfRun(std::string("qpdf --show-encryption --password=") + r.password + " " + file);
+            EXPECT_NE(std::string::npos, shown.find(r.qpdfSays)) << c.bits << " " << r.password << "\n" << shown;
+            EXPECT_NE(std::string::npos, shown.find(c.revision)) << c.bits << "\n" << shown;
+            const std::string text = zpdfRun(std::string("pdftotext ") + r.popplerOption + " " + r.password + " " + file + " -");
+            EXPECT_NE(std::string::npos, text.find("Secret line (2)")) << c.bits << " " << r.password << "\n" << text;
+        }
+    }
+}
+
+TEST_F(zpdfEncryptedFiles, PasswordOfOneHundredTwentyEightCharactersIsKeptWhole)
+{
+    // 128 characters is the longest password kept as it stands; the
+    // computations take its first 32.
+    std::string owner;
+    for (int i = 0; i < 128; ++i)
+        owner += static_cast<char>('a' + i % 26);
+    _zpdf_doc* doc = zpdf_open(0, nullptr);
+    ASSERT_EQ(0, zpdf_setEncryptOptions(doc, owner.c_str(), "user", 4, 128));
+    EXPECT_EQ(owner, doc->encryptOptions->ownerPassword);
+    ASSERT_EQ(0, zpdf_setEncryptOptions(doc, (owner + "z").c_str(), "user", 4, 128));
+    EXPECT_EQ(owner.substr(0, 127), doc->encryptOptions->ownerPassword);
+    zpdf_close(doc);
+
+    write(128, 4, false, false, owner.c_str(), "user");
+    const std::string shown = zpdfRun("qpdf --show-encryption --password=" + owner + " " + path("enc.pdf"));
+    EXPECT_NE(std::string::npos, shown.find("Supplied password is owner password")) << shown;
+    EXPECT_NE(std::string::npos,
+              zpdfRun("pdftotext -opw " + owner + " " + path("enc.pdf") + " -").find("Secret line (1)"));
+}
+
 TEST_F(zpdfEncryptedFiles, TestModeKeepsTheIdentifierAndDropsTheCreator)
 {
     const std::string pdf = write(40, 4, false, true, "", "user");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zpdfPrivate.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
@@ -158,67 +159,16 @@ Bytes gradient(uint32_t width, uint32_t height, int components)
 
 // ------------------------------------------------------------- oracles
 
-// Pixels as RGB triples.
-struct Picture {
-    uint32_t width = 0, height = 0;
-    Bytes rgb;
-};
+using Picture = vmrPicture;
 
-// How the TIFF library shows a page (the picture of tiff2rgba).
 Picture shownByLibtiff(const std::string& path, int directory = 0)
 {
-    Picture p;
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (tif == nullptr)
-        return p;
-    TIFFSetDirectory(tif, static_cast<tdir_t>(directory));
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
-    std::vector<uint32_t> raster(static_cast<size_t>(p.width) * p.height);
-    TIFFReadRGBAImageOriented(tif, p.width, p.height, raster.data(), ORIENTATION_TOPLEFT, 0);
-    TIFFClose(tif);
-    for (uint32_t v : raster) {
-        p.rgb.push_back(static_cast<unsigned char>(TIFFGetR(v)));
-        p.rgb.push_back(static_cast<unsigned char>(TIFFGetG(v)));
-        p.rgb.push_back(static_cast<unsigned char>(TIFFGetB(v)));
-    }
-    return p;
+    return vmrShownByLibtiff(path, directory);
 }
 
 Picture readNetpbm(const std::string& bytes)
 {
-    Picture p;
-    if (bytes.size() < 3 || bytes[0] != 'P')
-        return p;
-    const char kind = bytes[1];
-    size_t at = 2;
-    auto number = [&]() {
-        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
-            ++at;
-        unsigned n = 0;
-        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
-            n = n * 10 + static_cast<unsigned>(bytes[at++] - '0');
-        return n;
-    };
-    p.width = number();
-    p.height = number();
-    if (kind != '4')
-        number();
-    ++at;
-    for (uint32_t y = 0; y < p.height; ++y)
-        for (uint32_t x = 0; x < p.width; ++x) {
-            if (kind == '4') {
-                const size_t line = (p.width + 7) / 8;
-                const bool ink = (static_cast<unsigned char>(bytes[at + y * line + x / 8]) >> (7 - x % 8)) & 1;
-                p.rgb.insert(p.rgb.end(), 3, ink ? 0 : 255);
-            } else if (kind == '5') {
-                p.rgb.insert(p.rgb.end(), 3, static_cast<unsigned char>(bytes[at + y * p.width + x]));
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    p.rgb.push_back(static_cast<unsigned char>(bytes[at + (y * p.width + x) * 3 + c]));
-            }
-        }
-    return p;
+    return vmrReadNetpbm(bytes);
 }
 
 // The first image of a PDF as pdfimages decodes it.
@@ -236,16 +186,7 @@ Picture shownByPoppler(const std::string& pdf)
 
 double psnr(const Picture& a, const Picture& b)
 {
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) {
-        const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
-        sum += d * d;
-    }
-    if (sum == 0)
-        return 99;
-    return 10 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(a.rgb.size())));
+    return vmrPSNR(a, b);
 }
 
 // The stream of the first image XObject of a PDF written without

@@ -2,4 +2,8 @@
 vmr_test_suite(test_libtiff_contrib
   ${CMAKE_CURRENT_LIST_DIR}/zorTIFFAdditionsTest.cpp
 )
-target_include_directories(test_libtiff_contrib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../../../zor/libimage/General)
+target_include_directories(test_libtiff_contrib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../../../zor/libimage/General
+                           ${CMAKE_CURRENT_LIST_DIR}/../../../../zor/libimage/Decoder
+                           ${CMAKE_CURRENT_LIST_DIR}/../../../../zor/libimage/Encoder
+                           ${CMAKE_CURRENT_LIST_DIR}/../../../../zor/libioca/General
+                           ${CMAKE_CURRENT_LIST_DIR}/../../../../zor/libpdf/General)

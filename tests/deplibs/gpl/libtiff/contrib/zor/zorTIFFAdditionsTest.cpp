@@ -1,17 +1,26 @@
 // Tests of the TIFF library additions: the padded-data test of Group 3
-// data, the scan-line hooks and the row reads that count rows past a
-// strip's end as failed.
+// data, the scan-line hooks, the row reads that count rows past a strip's
+// end as failed, and the openers' handlers of each handle.
 #include "zorTIFFAdditions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vmrTestSupport.h"
+#include "zorIOCAInternal.h"
 #include "zorImgErrorHandler.h"
 #include "zorImgException.h"
+#include "zorImgRecords.h"
+#include "zorImgIOStream.h"
+#include "zorImgTIFFDecoder.h"
+#include "zorImgTIFFEncoder.h"
 #include "zorImgTIFFProcessor.h"
+#include "zorImgUtils.h"
+#include "zpdflib.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -191,6 +200,191 @@ TEST_F(TIFFAdditionsTest, SettersHandBackThePreviousHook)
     TIFFScanlineBadLength(nullptr, "m", 1, 2, 3);
     ASSERT_EQ(1u, badLengths.size());
     EXPECT_EQ(3u, badLengths[0].b);
+}
+
+// ------------------------------------------------------------ handlers
+
+// The program's own process-wide handlers, which no path may replace or call.
+std::atomic<int> programCalls{0};
+void programHandler(const char*, const char*, va_list)
+{
+    ++programCalls;
+}
+void programHandlerExt(thandle_t, const char*, const char*, va_list)
+{
+    ++programCalls;
+}
+
+std::vector<std::string> documentReports;
+void documentHandler(const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    documentReports.push_back(std::string(module != nullptr ? module : "") + ": " + text);
+}
+
+// A memory TIFF the library refuses with its version number in the report.
+Bytes badVersion(unsigned char version)
+{
+    return {'I', 'I', version, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+std::string imageDecoderMessage(Bytes file)
+{
+    try {
+        zorImgTIFFDecoder decoder(file.data(), static_cast<unsigned long>(file.size()));
+    } catch (zorImgException* e) {
+        std::string text = e->getExcMsg() != nullptr ? e->getExcMsg() : "";
+        delete e;
+        return text;
+    }
+    return "";
+}
+
+// Group 4 data of g4.tif and its header record for the IOCA decoder.
+struct G4Strip {
+    tagBITMAPINFOHEADER header = {};
+    Bytes data;
+};
+
+G4Strip g4Strip()
+{
+    G4Strip s;
+    TIFF* tif = zorTIFFOpen(dataPath("g4.tif").c_str(), "r", nullptr);
+    EXPECT_NE(nullptr, tif);
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    s.data.resize(static_cast<size_t>(TIFFGetStrileByteCount(tif, 0)));
+    TIFFReadRawStrip(tif, 0, s.data.data(), static_cast<tmsize_t>(s.data.size()));
+    TIFFClose(tif);
+    s.header.biWidth = static_cast<int32_t>(width);
+    s.header.biHeight = static_cast<int32_t>(height);
+    s.header.biSizeImage = (width + 7) / 8 * height;
+    return s;
+}
+
+int iocaDecode(const G4Strip& s, Bytes& pixels)
+{
+    pixels.assign(s.header.biSizeImage, 0);
+    return decodeG4(&s.header, 0, 300, 300, s.data.data(), static_cast<int64_t>(s.data.size()), pixels.data());
+}
+
+class TIFFHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        programCalls = 0;
+        oldError = TIFFSetErrorHandler(programHandler);
+        oldWarning = TIFFSetWarningHandler(programHandler);
+        oldErrorExt = TIFFSetErrorHandlerExt(programHandlerExt);
+        oldWarningExt = TIFFSetWarningHandlerExt(programHandlerExt);
+    }
+    void TearDown() override
+    {
+        TIFFSetErrorHandler(oldError);
+        TIFFSetWarningHandler(oldWarning);
+        TIFFSetErrorHandlerExt(oldErrorExt);
+        TIFFSetWarningHandlerExt(oldWarningExt);
+    }
+    // The program's handlers are still installed and were never called.
+    static void expectProgramHandlers(const std::string& path)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(0, programCalls.load());
+        TIFFErrorHandler error = TIFFSetErrorHandler(programHandler);
+        TIFFErrorHandler warning = TIFFSetWarningHandler(programHandler);
+        TIFFErrorHandlerExt errorExt = TIFFSetErrorHandlerExt(programHandlerExt);
+        TIFFErrorHandlerExt warningExt = TIFFSetWarningHandlerExt(programHandlerExt);
+        EXPECT_TRUE(error == programHandler && warning == programHandler);
+        EXPECT_TRUE(errorExt == programHandlerExt && warningExt == programHandlerExt);
+    }
+    TIFFErrorHandler oldError = nullptr, oldWarning = nullptr;
+    TIFFErrorHandlerExt oldErrorExt = nullptr, oldWarningExt = nullptr;
+};
+
+TEST_F(TIFFHandlersTest, EveryPathLeavesTheProgramsHandlers)
+{
+    // The image library: a refused file is its own exception.
+    EXPECT_NE(std::string::npos, imageDecoderMessage(badVersion(99)).find("bad version number 99"));
+    expectProgramHandlers("image library decoder");
+
+    // A page through the image library's TIFF encoder.
+    {
+        zorImgTIFFDecoder source(dataPath("g4.tif").c_str());
+        zorImgBufferIOStream stream("out", ZORIMG_SRM_OPRN_WRITE);
+        zorImgTIFFEncoder encoder(&stream);
+        encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+        zorImgParamValue params[ZORIMG_PARAM_COUNT];
+        zorImgUtils::fillDefaultParamValue(params);
+        encoder.pageInitialize(params, source.getInfo());
+        encoder.encode(&source);
+        encoder.finalize();
+        EXPECT_GT(stream.getDataLength(), 8u);
+    }
+    expectProgramHandlers("image library encoder");
+
+    // IOCA Group 4 data that does not decode.
+    G4Strip broken = g4Strip();
+    std::fill(broken.data.begin(), broken.data.end(), 0);
+    Bytes pixels;
+    EXPECT_NE(ZIOCA_OK, iocaDecode(broken, pixels));
+    expectProgramHandlers("IOCA");
+
+    // The PDF library's TIFF reader and fax encoder report to the document.
+    const std::string junk = ::testing::TempDir() + "junk.tif";
+    Bytes version = badVersion(98);
+    vmrWriteFile(junk, version);
+    _zpdf_doc* doc = zpdf_open(0, nullptr);
+    zpdf_setTIFFErrorHandler(doc, documentHandler);
+    zpdf_setTIFFWarningHandler(doc, documentHandler);
+    documentReports.clear();
+    _zpdf_image image = {};
+    EXPECT_NE(0, zpdf_readTIFFheader(doc, junk.c_str(), &image));
+    ASSERT_FALSE(documentReports.empty());
+    EXPECT_NE(std::string::npos, documentReports[0].find("bad version number 98")) << documentReports[0];
+    const Bytes white(8 * 8, 0);
+    unsigned char* fax = nullptr;
+    int64_t faxLength = 0;
+    EXPECT_EQ(0, zpdf_ccitt_fax_compress(doc, 64, 8, 200, 2, white.data(), static_cast<int64_t>(white.size()), &fax,
+                                         &faxLength));
+    std::free(fax);
+    zpdf_close(doc);
+    expectProgramHandlers("PDF library");
+}
+
+TEST_F(TIFFHandlersTest, ThreadsSideBySideKeepTheirOwnMessages)
+{
+    // Two threads refuse different files at once: each exception tells of
+    // its own file. Meanwhile IOCA data decodes right beside data that fails.
+    const G4Strip good = g4Strip();
+    G4Strip broken = good;
+    std::fill(broken.data.begin(), broken.data.end(), 0);
+    Bytes expected;
+    ASSERT_EQ(ZIOCA_OK, iocaDecode(good, expected));
+
+    std::atomic<int> wrong{0};
+    auto refuse = [&wrong](unsigned char version) {
+        const std::string own = "bad version number " + std::to_string(version);
+        for (int i = 0; i < 200; ++i)
+            if (imageDecoderMessage(badVersion(version)).find(own) == std::string::npos)
+                ++wrong;
+    };
+    auto decode = [&wrong](const G4Strip& strip, const Bytes* pixelsWanted) {
+        Bytes pixels;
+        for (int i = 0; i < 200; ++i) {
+            const int rc = iocaDecode(strip, pixels);
+            if (pixelsWanted != nullptr ? rc != ZIOCA_OK || pixels != *pixelsWanted : rc == ZIOCA_OK)
+                ++wrong;
+        }
+    };
+    std::thread a(refuse, 97), b(refuse, 98), c(decode, std::cref(good), &expected), d(decode, std::cref(broken), nullptr);
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    EXPECT_EQ(0, wrong.load());
+    expectProgramHandlers("threads");
 }
 
 } // namespace
