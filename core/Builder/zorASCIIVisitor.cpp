@@ -35,6 +35,11 @@ const int DEFAULT_RESOLUTION = 240;
 const int LINE_DATA_RESOLUTION = 72;
 // Blank rows kept before an empty line is written, without MaxRows.
 const int BLANK_ROW_LIMIT = 5;
+// A cell is three tenths of its font's size; a character is at most the
+// whole size, ten thirds of a cell.
+const double WIDEST_CHAR_CELLS = 10.0 / 3.0;
+// Font width of a font that names none, as the smallest font's default.
+const int DEFAULT_FONT_WIDTH = 100;
 
 int atLeastOne(int64_t v) { return v < 1 ? 1 : static_cast<int>(v > INT32_MAX ? INT32_MAX : v); }
 
@@ -265,6 +270,7 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     grid.assign(cells, ' ');
     grid.append(2, '\0');
     hasGrid = true;
+    flow = Flow();
 }
 
 int zorASCIIVisitor::getTextOrientation(zorTextObject* text)
@@ -301,6 +307,7 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     if (chars == nullptr)
         return;
     int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(chars)));
+    flow.sameRun = false;
     if (vs == 0) {
         placeSegment(text, chars, length, o);
         return;
@@ -315,12 +322,15 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         if (blank > rest)
             placeSegment(text, rest, static_cast<int>(blank - rest), o);
         coordinateSystem->incrementIValue(vs);
+        passBlank(vs);
         rest = blank + 1;
     }
     int restLength = static_cast<int>(chars + length - rest);
-    if (restLength == 0 || (restLength == 1 && *rest == ' '))
+    if (restLength == 0 || (restLength == 1 && *rest == ' ')) {
         coordinateSystem->incrementIValue(vs);
-    else
+        if (restLength == 1)
+            passBlank(vs);
+    } else
         placeSegment(text, rest, restLength, o);
 }
 
@@ -328,10 +338,85 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* cha
 {
     if (n <= 0)
         return;
-    calculateXYLoc(static_cast<int64_t>(coordinateSystem->getNativeXPos()),
-                   static_cast<int64_t>(coordinateSystem->getNativeYPos()));
+    double x = coordinateSystem->getNativeXPos();
+    calculateXYLoc(static_cast<int64_t>(x), static_cast<int64_t>(coordinateSystem->getNativeYPos()));
+    // Only text along the grid's rows follows the segment before it.
+    bool alongRow = orientation == 0 && pageRotation == 0 && !inAsciiInfo;
+    if (alongRow)
+        followFlow(x, chars);
     writeTextToBuffer(chars, n, orientation);
     coordinateSystem->incrementIValue(static_cast<float>(calculateStringWidth(text, n)));
+    if (!alongRow) {
+        flow.valid = false;
+        return;
+    }
+    flow.valid = true;
+    flow.row = currentRow;
+    flow.endColumn = currentColumn + n;
+    flow.startX = x;
+    flow.cellWidth = runCellWidth(text);
+    flow.chars = n;
+    flow.endsWithBlank = chars[n - 1] == ' ';
+    flow.blanks = 0;
+    flow.blankAdvance = 0;
+    flow.sameRun = true;
+}
+
+void zorASCIIVisitor::passBlank(float vs)
+{
+    ++flow.blanks;
+    flow.blankAdvance += vs;
+}
+
+double zorASCIIVisitor::runCellWidth(zorTextObject* text) const
+{
+    // The run's font as the grid measures the smallest one: a tenth of its
+    // width, or of its height where the font gives no width.
+    int width = text->getCurrentFontWidth() > 0 ? text->getCurrentFontWidth() : text->getCurrentFontHeight();
+    if (width <= 0 || width == NO_FONT_SIZE)
+        width = DEFAULT_FONT_WIDTH;
+    int scale = atLeastOne(static_cast<int64_t>(zorUtils::round(static_cast<double>(pageResolution) / 240.0)));
+    double cell = zorUtils::round(width / 10.0) * scale;
+    return cell > charWidth ? cell : charWidth;
+}
+
+void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
+{
+    if (!flow.valid || currentRow != flow.row || charWidth <= 0)
+        return;
+    const double cw = charWidth;
+    // A blank of the data between the two keeps at least one cell.
+    const int64_t need = flow.blanks > 0 ? 1 : 0;
+    if (flow.sameRun) {
+        // Inside a run the next word lies the grid's own cells of the word
+        // before plus the variable space away: counted in cells, rounding
+        // can neither swallow the blank nor double it.
+        int64_t cells = static_cast<int64_t>(zorUtils::round(flow.blankAdvance / cw));
+        currentColumn = flow.endColumn + (cells > need ? cells : need);
+        return;
+    }
+    // Between runs, a blank at the seam says the two are words of one line,
+    // and a run of a single character followed by another is text placed
+    // character by character. Otherwise the position alone decides, as it
+    // does for text printed over the run before.
+    bool seam = need > 0 || flow.endsWithBlank || chars[0] == ' ';
+    if ((!seam && flow.chars != 1) || x <= flow.startX)
+        return;
+    // The font's characters are wider than the cells the grid gives them,
+    // so the run's position lies further on than the cells of the run
+    // before; a run beyond even the widest characters stands in a column
+    // of its own.
+    double widestEnd = flow.startX + flow.chars * flow.cellWidth * WIDEST_CHAR_CELLS + flow.blankAdvance + cw;
+    if (x > widestEnd)
+        return;
+    // Every blank of the data one cell, never further than the position
+    // and never onto the run before.
+    int64_t column = flow.endColumn + flow.blanks;
+    if (column > currentColumn)
+        column = currentColumn;
+    if (column < flow.endColumn + need)
+        column = flow.endColumn + need;
+    currentColumn = column;
 }
 
 int64_t zorASCIIVisitor::calculateStringWidth(zorTextObject* text, int n) const

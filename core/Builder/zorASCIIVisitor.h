@@ -122,7 +122,30 @@ public:
     enum { MAX_ASCII_INFO_ROUNDS = 64 };
 
 private:
+    // Where the last horizontal segment of the page ended, so that the next
+    // one on its row keeps the blanks the data holds between them and gains
+    // none from rounding or from cells narrower than the font's characters.
+    struct Flow {
+        bool valid = false;
+        int64_t row = 0;
+        int64_t endColumn = 0;   // the cell after its last character
+        double startX = 0;       // its position, in output units
+        double cellWidth = 0;    // the cell its own font would give, in output units
+        int chars = 0;
+        bool endsWithBlank = false;
+        int blanks = 0;          // blanks of the data passed over since it ended
+        double blankAdvance = 0; // their variable space, in output units
+        bool sameRun = false;    // the next segment comes from the same run
+    };
+
     void placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation);
+    // Moves the current cell of a horizontal segment at x to follow the last
+    // segment of its row.
+    void followFlow(double x, const unsigned char* chars);
+    // A blank of the data passed over, with the variable space it moved.
+    void passBlank(float vs);
+    // The cell width that the run's own font gives.
+    double runCellWidth(zorTextObject* text) const;
     // Closes the output without a word (destructor, aborted runs).
     void closeStream();
     // Ends the output, every step checked: flushed, and closed when it is a
@@ -162,6 +185,7 @@ private:
     bool hasMemoryText;
     bool initialised;
     bool standardOutput;
+    Flow flow;
     // The page's finished text, kept between pages to spare allocations.
     std::string pageText;
 };

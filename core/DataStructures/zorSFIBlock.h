@@ -91,7 +91,7 @@ public:
 
     // Validation tables, in this order.
     static const unsigned char abySFTypeCodes[17];
-    static const unsigned char abySFCategoryCodes[36];
+    static const unsigned char abySFCategoryCodes[37];
 
     zorStructuredField();
     ~zorStructuredField();

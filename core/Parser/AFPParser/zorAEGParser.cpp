@@ -31,6 +31,21 @@ const unsigned int kPTD2 = 0xB19B;
 
 // The registered object identifier of TrueType and OpenType fonts.
 const char kTrueTypeOID[] = "06072B120004010133";
+// Encoding scheme of two-byte UTF-16 user data (big-endian).
+const uint16_t kUtf16Scheme = 0x7200;
+
+// Text shown in a TrueType/OpenType font is Unicode: UTF-16BE when the
+// group names a UTF-16 CCSID, and when it names none at all, which is the
+// default for data-object fonts. Another CCSID keeps its single-byte path.
+bool isUtf16Text(const _zor_MDRRepeatingGroup& group)
+{
+    if (group.encodingSchemeUserData != 0)
+        return false;
+    if (group.gcsgid != 0)
+        return false;
+    uint16_t ccsid = group.cpgid;
+    return ccsid == 0 || ccsid == 1200 || ccsid == 13488 || ccsid == 17584;
+}
 
 // A warning about the field's bytes, with the offset of the last byte read.
 void logWarnAt(zorStructuredField* field, const char* format, unsigned int value)
@@ -594,7 +609,7 @@ void zorAEGParser::mapDataResource()
         zorMapCodedFont* font = new zorMapCodedFont();
         font->setDataObject(true);
         font->setEncodingSchemeForCodePage(group->encodingSchemeCodePage);
-        font->setEncodingSchemeForUserData(group->encodingSchemeUserData);
+        font->setEncodingSchemeForUserData(isUtf16Text(*group) ? kUtf16Scheme : group->encodingSchemeUserData);
         font->setFontWidth(group->horizontalScaleFactor >> 1);
         font->setFontHeight(group->verticalFontSize >> 1);
         font->setFontTypeFaceName(group->referenceName);

@@ -348,6 +348,14 @@ zorStructuredField* zorModcaParser::parseTillBDT()
         case kBDI:
             documentIndex();
             break;
+        case kBPF:
+            // The print file wraps its resource group and documents: its
+            // begin and end carry nothing a document needs.
+            beginOrEndField("BPF", "Begin Print File", 0x10F);
+            break;
+        case kEPF:
+            beginOrEndField("EPF", "End Print File", 0x02);
+            break;
         case kBDT:
             beginDocument();
             return nullptr;

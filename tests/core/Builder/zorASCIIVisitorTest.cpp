@@ -164,6 +164,71 @@ TEST_F(ASCIIVisitorTest, RunsShareRowsWithinToleranceAndKeepFirstCharacters)
     EXPECT_EQ(" Hello World\n Edge\n Next\n- Page 1 - \n", text);
 }
 
+// Runs of proportional fonts on one baseline (y 120, 240 units per inch,
+// cells of 10 units): the blanks the data holds between words come out as
+// one cell each, whatever the rounding of positions or the true width of
+// the characters gives.
+TEST_F(ASCIIVisitorTest, BlanksBetweenWordsComeOutSingle)
+{
+    struct Run {
+        float x;
+        const char* text;
+        float space; // variable space increment, 0 for none
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> runs;
+        const char* line;
+    } cases[] = {
+        // One run whose variable space is more than a cell: rounding gave
+        // "page  one.".
+        {"wide space", {{189, "Structured fields, page one.", 13}}, "Structured fields, page one."},
+        // A variable space under half a cell: rounding swallowed blanks.
+        {"narrow space", {{189, "Date of Instruction: your car", 4}}, "Date of Instruction: your car"},
+        // Words placed at their true positions, each run ending or starting
+        // with a blank: characters wider than the cells left gaps.
+        {"runs with blank seams",
+         {{1551, "Statement ", 9}, {1712, "1", 9}, {1730, " of ", 9}, {1777, "5", 9}},
+         "Statement 1 of 5"},
+        {"blank cells in runs without variable space",
+         {{1551, "Statement ", 0}, {1712, "1", 0}, {1730, " of ", 0}, {1777, "5", 0}},
+         "Statement 1 of 5"},
+        // Text placed character by character, blanks as runs of their own.
+        {"one run per character",
+         {{100, "y", 13}, {123, "o", 13}, {147, "u", 13}, {172, "r", 13}, {188, " ", 13},
+          {201, "c", 13}, {223, "a", 13}, {247, "r", 13}},
+         "your car"},
+        // Two blanks of the data keep two cells.
+        {"two blanks", {{189, "one  two", 10}}, "one  two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<zorTextObject*> runs;
+        for (const Run& r : c.runs) {
+            zorTextObject* run = makeRun(r.x, 120, r.text);
+            run->setVariableSpaceIncrement(r.space);
+            runs.push_back(run);
+        }
+        std::string text = writePage(makePage(2040, 240, 240), runs);
+        size_t start = text.find_first_not_of(' ');
+        size_t end = text.find('\n');
+        ASSERT_NE(std::string::npos, end) << text;
+        EXPECT_EQ(c.line, text.substr(start, end - start)) << text;
+    }
+}
+
+// Runs apart by more than their text could fill keep their positions, and
+// text printed over a run stays in its cells.
+TEST_F(ASCIIVisitorTest, ColumnsAndOverprintKeepTheirPositions)
+{
+    std::vector<zorTextObject*> runs = {makeRun(10, 120, "Name: "), makeRun(500, 120, "Smith"),
+                                        makeRun(100, 180, "Bold"), makeRun(101, 180, "Bold")};
+    for (zorTextObject* run : runs)
+        run->setVariableSpaceIncrement(10);
+    EXPECT_EQ(" Name:" + std::string(44, ' ') + "Smith\n" + std::string(10, ' ') + "Bold\n- Page 1 - \n",
+              writePage(makePage(2040, 240, 240), runs));
+}
+
 TEST_F(ASCIIVisitorTest, RunsKeepTheirReadingDirectionAndTurnedPagesReadAsRows)
 {
     // Pages of 120 x 120 units: 12 columns and 10 rows upright, 10 columns

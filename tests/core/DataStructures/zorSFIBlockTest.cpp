@@ -164,7 +164,8 @@ TEST_F(zorSFIBlockTest, IdentifierTables)
     {
         unsigned int id;
         bool valid;
-    } cases[] = {{0xA8A8, true}, {0xEEEE, true}, {0xA7CA, true}, {0xA8FF, false}, {0x00A8, false}};
+    } cases[] = {{0xA8A8, true}, {0xEEEE, true}, {0xA7CA, true}, {0xA8A5, true}, {0xA9A5, true},
+                 {0xA8FF, false}, {0x00A8, false}};
     for (const Case& c : cases)
     {
         zorStructuredField sf;

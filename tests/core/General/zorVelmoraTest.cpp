@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vmrAfpFixture.h"
+#include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorDocumentWriter.h"
 #include "zorIni.h"
@@ -29,7 +31,7 @@ std::vector<unsigned char> bytesOf(const std::string& text) { return {text.begin
 
 // The text of every page of fop-twopages.afp, as pdftotext reads the PDF
 // FOP made from the same FO.
-const char* const kPageWords[] = {"Second line of text with some words.", "Page two."};
+const char* const kPageWords[] = {"Structured fields, page one.", "Page two."};
 
 // What the writer callback received, one entry per call.
 struct Received {
@@ -131,6 +133,88 @@ void expectTwoPages(const std::string& text)
 } // namespace
 
 // ---------------------------------------------------------------- AFP to text
+
+namespace {
+// A print file inside Begin and End Print File whose text shows in a
+// TrueType font mapped by a Map Data Resource (CCSID 1200), one UTF-16
+// character at a time at its own position, as FOP writes such fonts.
+vmrBytes trueTypePrintFile(const std::string& text)
+{
+    vmrBytes name = vmrHex("DE00");
+    for (char c : std::string("DejaVuSans"))
+        name.insert(name.end(), {0x00, static_cast<unsigned char>(c)});
+    vmrBytes triplets = vmrJoin(
+        {vmrTriplet(0x01, vmrHex("000004B0")), vmrTriplet(0x02, name), vmrTriplet(0x02, vmrHex("BE0001")),
+         vmrHex("6010 0041 0000 5400 06072B12000401013300000000000000"
+                "E399A485E3A8978561D6978595E3A8978540C69695A340D985A296A4998385"
+                "4040404040404040404040404040404040404040404040404040404040404040404040404040404040"),
+         vmrHex("108B 00 20 00F0 0000 0000 0003 0001 0000")});
+    vmrBytes group = {static_cast<unsigned char>((triplets.size() + 2) >> 8),
+                      static_cast<unsigned char>(triplets.size() + 2)};
+    group.insert(group.end(), triplets.begin(), triplets.end());
+    // Baseline 223, font 1, variable space 13; then every character with
+    // its absolute inline position and a width of its own kind.
+    vmrBytes ptx = vmrHex("2BD3 04D300DF 03F101 04C5000D");
+    int x = 189;
+    for (char c : text) {
+        ptx.insert(ptx.end(), {0x04, 0xC7, static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x),
+                               0x04, 0xDB, 0x00, static_cast<unsigned char>(c)});
+        x += c == ' ' ? 13 : std::strchr("filrt:", c) != nullptr ? 14 : std::strchr("mwDI", c) != nullptr ? 34 : 24;
+    }
+    const vmrBytes size = vmrHex("0000 0960 0960 0007C0 000AF6");
+    return vmrJoin({vmrField(0xA8A5, vmrEbcdic("PRTFILE1")), vmrField(0xA8A8, vmrEbcdic("DOC00001")),
+                    vmrField(0xA8AF, vmrEbcdic("PGN00001")), vmrField(0xA8C9, vmrEbcdic("AEG00001")),
+                    vmrField(0xABC3, group), vmrField(0xA6AF, vmrJoin({size, vmrHex("000000")})),
+                    vmrField(0xB19B, vmrJoin({size, vmrHex("0000")})), vmrField(0xA9C9, vmrEbcdic("AEG00001")),
+                    vmrField(0xA89B, vmrEbcdic("PTX00001")), vmrField(0xEE9B, ptx),
+                    vmrField(0xA99B, vmrEbcdic("PTX00001")), vmrField(0xA9AF, vmrEbcdic("PGN00001")),
+                    vmrField(0xA9A8, vmrEbcdic("DOC00001")), vmrField(0xA9A5, vmrEbcdic("PRTFILE1"))});
+}
+} // namespace
+
+// Each line comes out with the single blanks pdftotext reads from FOP's PDF
+// of the same FO, and a clean run prints no warning about valid fields.
+TEST_F(VelmoraTest, WordsComeOutWithSingleBlanksAndNoFalseWarnings)
+{
+    struct Case {
+        const char* name;
+        std::string afp;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"fop-twopages.afp", vmrReadFile(sample("fop-twopages.afp")),
+         {"Structured fields, page one.", "Second line of text with some words.", "Page two."}},
+        {"fop-statement5.afp", vmrReadFile(sample("fop-statement5.afp")),
+         {"Statement 1 of 5", "Date of Instruction: 12 March 2026",
+          "Please bring your car to the workshop before noon.",
+          "The quick brown fox jumps over the lazy dog while the software group handles the rest of the "
+          "account details in a justified paragraph",
+          "that runs over more than one line of text.", "Statement 4 of 5"}},
+        {"TrueType font in a print file", "", {"Date of Instruction: your car"}},
+    };
+    vmrBytes trueType = trueTypePrintFile("Date of Instruction: your car");
+    cases[2].afp.assign(trueType.begin(), trueType.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vmrResetRegistry();
+        SetUp();
+        settings()->setQuiet(false);
+        settings()->setMemoryOutputStream(true);
+        vmrConsoleCapture console;
+        zorVelmora kernel;
+        zorException* e = runBuffer(bytesOf(c.afp), kernel);
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        ASSERT_NE(nullptr, kernel.getDocumentBuffer());
+        std::string text(reinterpret_cast<char*>(kernel.getDocumentBuffer()), kernel.getDocumentBufferLength());
+        unsigned char* taken = kernel.getDocumentBuffer();
+        kernel.resetDocumentBufferAndLength();
+        free(taken);
+        for (const char* line : c.lines)
+            EXPECT_NE(std::string::npos, text.find(std::string(line) + "\n")) << line << "\n" << text;
+        std::string printed = console.text();
+        EXPECT_EQ(std::string::npos, printed.find("W060")) << printed;
+        EXPECT_EQ(std::string::npos, printed.find("Unexpected")) << printed;
+    }
+}
 
 TEST_F(VelmoraTest, AfpFileBecomesOneTextFileWithEachPageClosed)
 {
