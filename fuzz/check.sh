@@ -23,11 +23,14 @@ mapfile -t names < <(sed -n 's/^vmr_fuzzer(\([A-Za-z0-9_]*\) .*/\1/p' fuzz/fuzze
 logs=build-test/fuzz/logs
 mkdir -p "$logs"
 
+# Sets now to the clock in milliseconds (no subshell: on a busy machine a
+# fork costs a noticeable part of a harness's share).
 now_ms() {
   local us=${EPOCHREALTIME/[.,]/}
-  echo $((10#$us / 1000))
+  now=$((10#$us / 1000))
 }
-start=$(now_ms)
+now_ms
+start=$now
 # A second is kept for the last harnesses to end.
 deadline=$((start + budget * 1000 - 1000))
 echo "fuzzing ${#names[@]} harnesses in ${budget} s, $parallel at a time"
@@ -42,10 +45,21 @@ overhead=1000
 overheads=0
 ended=0
 
+# run_one NAME SECONDS: one harness, reported in one line when it is clean.
+run_one() {
+  local status=0 began=$now
+  VMR_FUZZ_NO_BUILD=1 ./fuzz/run.sh "$1" "$2" >"$logs/$1.log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || return "$status"
+  now_ms
+  printf 'fuzz %s: %d runs in %d.%d s, no finding\n' "$1" \
+    "$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$1.log" | awk '{s+=$2} END {print s+0}')" \
+    $(((now - began) / 1000)) $(((now - began) % 1000 / 100))
+}
+
 # Starts the next harness with an equal share of the slot time left.
 launch() {
-  local now left avail pid share seconds name
-  now=$(now_ms)
+  local left avail pid share seconds name
+  now_ms
   left=$((${#names[@]} - next))
   avail=$(((parallel - ${#planned[@]}) * (deadline - now)))
   for pid in "${!planned[@]}"; do
@@ -57,7 +71,7 @@ launch() {
   [ "$seconds" -ge 1 ] || seconds=0
   name=${names[$next]}
   next=$((next + 1))
-  VMR_FUZZ_NO_BUILD=1 ./fuzz/run.sh "$name" "$seconds" >"$logs/$name.log" 2>&1 &
+  run_one "$name" "$seconds" &
   pid=$!
   fuzzing[$pid]=$((seconds > 0 ? (seconds + 1) * 1000 : 0))
   planned[$pid]=$((now + overhead + ${fuzzing[$pid]}))
@@ -72,22 +86,22 @@ while [ "$next" -lt "${#names[@]}" ] || [ "${#planned[@]}" -gt 0 ]; do
   status=0
   wait -n -p pid || status=$?
   name=${name_of[$pid]}
-  took=$(($(now_ms) - ${began[$pid]}))
+  now_ms
+  took=$((now - ${began[$pid]}))
   unset "planned[$pid]"
   ended=$((ended + 1))
   overheads=$((overheads + (took > ${fuzzing[$pid]} ? took - ${fuzzing[$pid]} : 0)))
   overhead=$((overheads / ended))
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | awk '{s+=$2} END {print s+0}')
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
-    printf 'fuzz %s: %d runs in %d.%d s, no finding\n' "$name" "$runs" $((took / 1000)) $((took % 1000 / 100))
   else
     failures+=("$name")
     echo "fuzz $name: FAILED"
     tail -n 80 "$logs/$name.log"
   fi
 done
-took=$(($(now_ms) - start))
+now_ms
+took=$((now - start))
 if [ "${#failures[@]}" -ne 0 ]; then
   echo "fuzz step FAILED in ${failures[*]} ($passed harnesses clean)"
   exit 1
