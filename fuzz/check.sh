@@ -107,3 +107,6 @@ if [ "${#failures[@]}" -ne 0 ]; then
   exit 1
 fi
 echo "fuzz step clean: $passed harnesses without finding in $((took / 1000)) s (budget $budget s)"
+if [ "$took" -gt $((budget * 1000)) ]; then
+  echo "fuzz step over its budget: starting a harness and replaying its seeds took $((overhead / 1000)) s on average"
+fi
