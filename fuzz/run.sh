@@ -2,11 +2,12 @@
 # fuzz/run.sh NAME SECONDS [libFuzzer options...]
 #
 # Runs one harness for SECONDS from its seeds (fuzz/corpus/NAME/), with its
-# dictionary (fuzz/dict/NAME.dict) when there is one. New inputs that widen
-# the coverage collect in build-fuzz/corpus/NAME/ (the seeds stay small);
+# dictionary (fuzz/dict/NAME.dict) when there is one; SECONDS 0 replays the
+# seeds and stops. New inputs that widen
+# the coverage collect in build-test/fuzz/corpus/NAME/ (the seeds stay small);
 # a crash, leak, sanitizer report or timeout ends the run with a non-zero
 # exit, prints the input that caused it, and leaves it in
-# build-fuzz/artifacts/NAME/. VMR_FUZZ_JOBS=N runs N processes in parallel.
+# build-test/fuzz/artifacts/NAME/. VMR_FUZZ_JOBS=N runs N processes in parallel.
 # Set VMR_FUZZ_NO_BUILD=1 when the harnesses are built already.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,17 +15,18 @@ name="${1:?usage: fuzz/run.sh NAME SECONDS [libFuzzer options...]}"
 seconds="${2:?usage: fuzz/run.sh NAME SECONDS [libFuzzer options...]}"
 shift 2
 [ "${VMR_FUZZ_NO_BUILD:-0}" = 1 ] || "$root/fuzz/build.sh" >/dev/null
-binary="$root/build-fuzz/fuzz/fuzz_$name"
+binary="$root/build-test/fuzz/fuzz_$name"
 seeds="$root/fuzz/corpus/$name"
 [ -x "$binary" ] || { echo "no harness $name (fuzz/fuzzers.cmake)" >&2; exit 2; }
 [ -d "$seeds" ] || { echo "no seeds for $name: fuzz/corpus/$name/" >&2; exit 2; }
-work="$root/build-fuzz/corpus/$name"
-artifacts="$root/build-fuzz/artifacts/$name"
-scratch="$root/build-fuzz/run/$name"
+work="$root/build-test/fuzz/corpus/$name"
+artifacts="$root/build-test/fuzz/artifacts/$name"
+scratch="$root/build-test/fuzz/run/$name"
 mkdir -p "$work" "$artifacts" "$scratch"
 options=(-max_total_time="$seconds" -timeout="${VMR_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048
          -max_len="${VMR_FUZZ_MAX_LEN:-65536}" -artifact_prefix="$artifacts/" -print_final_stats=1)
 [ -f "$root/fuzz/dict/$name.dict" ] && options+=(-dict="$root/fuzz/dict/$name.dict")
+[ "$seconds" -gt 0 ] || options+=(-runs=0)
 jobs="${VMR_FUZZ_JOBS:-1}"
 [ "$jobs" -gt 1 ] && options+=(-jobs="$jobs" -workers="$jobs")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
@@ -37,7 +39,7 @@ status=0
 if [ "$status" -ne 0 ] || [ "$(ls "$artifacts" | wc -l)" -ne "$before" ]; then
   echo "FUZZ FAILURE in $name (exit $status). Reproducer(s):"
   for f in $(ls -t "$artifacts" | head -n 3); do
-    echo "--- $artifacts/$f (run: build-fuzz/fuzz/fuzz_$name $artifacts/$f)"
+    echo "--- $artifacts/$f (run: build-test/fuzz/fuzz_$name $artifacts/$f)"
     od -A x -t x1z -v "$artifacts/$f" | head -n 40
   done
   [ "$status" -ne 0 ] || status=1

@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and test frameworks
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  # the fuzz harnesses: clang and its runtime libraries, which hold libFuzzer
-  clang libclang-rt-14-dev
+  # the test build and the fuzz harnesses: clang and its runtime libraries, which hold libFuzzer;
+  # lld, ninja and ccache make building and rebuilding faster (the build uses them when there)
+  clang libclang-rt-14-dev lld ninja-build ccache
   # libraries the SDK links against
   libfreetype-dev libgd-dev libpoppler-private-dev libjpeg-dev libtiff-dev libpng-dev libgif-dev
   libxml2-dev libossp-uuid-dev zlib1g-dev libperl-dev libzint-dev libssl-dev
@@ -28,9 +29,14 @@ PACKAGES=(
   openssl
 )
 
+# One query for all of them: a query per package takes seconds on a busy machine.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -1,6 +1,6 @@
 # Test drivers: built with the tests, never installed.
 add_executable(zilcli ${CMAKE_CURRENT_LIST_DIR}/zilcli.cpp)
-target_link_libraries(zilcli PRIVATE vmrsdk50)
+target_link_libraries(zilcli PRIVATE vmrsdk50_internal)
 target_compile_options(zilcli PRIVATE -Wall -Wextra)
 
 vmr_test_suite(test_tools ${CMAKE_CURRENT_LIST_DIR}/zilcliTest.cpp)

@@ -36,7 +36,7 @@ struct Options {
     std::vector<std::pair<int, std::string>> params, globals;
 };
 
-class StderrLogger : public zorImgLogger {
+class StderrLogger final : public zorImgLogger {
 public:
     explicit StderrLogger(ZORIMG_LOGLEVEL level) : zorImgLogger(level) {}
     void writeMsg(char* message) override { std::fputs(message, stderr); }

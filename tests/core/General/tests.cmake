@@ -21,15 +21,22 @@ vmr_test_suite(test_core_general
 add_dependencies(test_core_general velmora)
 target_compile_definitions(test_core_general PRIVATE VMR_VELMORA_PROGRAM="$<TARGET_FILE:velmora>")
 
-# A C caller compiled against the installed header and library.
+# A C caller compiled against the installed header and library, with the
+# flags pkg-config gives for the installed vmrsdk50.pc.
 set(VMR_CLIENT_FLAGS "")
 if(VMR_SANITIZE)
   set(VMR_CLIENT_FLAGS "-fsanitize=address,undefined")
+  if(CMAKE_C_COMPILER_ID MATCHES "Clang")
+    # The library's C++ checks need the C++ part of clang's sanitizer runtime
+    # and the C++ library under it, which a C link leaves out.
+    string(APPEND VMR_CLIENT_FLAGS " -fsanitize-link-c++-runtime -lstdc++")
+  endif()
 endif()
 add_test(NAME velmora_c_client
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/c-client -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
                  -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/velmoraClient.c -DCC=${CMAKE_C_COMPILER}
+                 -DPKG_CONFIG=${PKG_CONFIG_EXECUTABLE}
                  "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp
                  -P ${CMAKE_CURRENT_LIST_DIR}/velmoraClient.cmake)
 
@@ -39,3 +46,7 @@ add_test(NAME velmora_readme_client
                  -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DCC=${CMAKE_C_COMPILER}
                  "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp
                  -P ${CMAKE_CURRENT_LIST_DIR}/velmoraReadmeClient.cmake)
+# The shared library exports the C API of velmora.h and nothing else.
+add_test(NAME velmora_exports
+         COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vmrsdk50> -DHEADER=${PROJECT_SOURCE_DIR}/core/General/velmora.h
+                 -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_LIST_DIR}/velmoraExports.cmake)

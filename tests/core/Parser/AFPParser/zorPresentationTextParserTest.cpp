@@ -383,11 +383,11 @@ TEST_F(zorPresentationTextParserTest, TextsRecordTheCharactersTheirFontUses)
     EXPECT_EQ(2, used->usedCharCount);
     EXPECT_EQ('A', used->firstUsedChar);
     EXPECT_EQ('B', used->lastUsedChar);
-    EXPECT_EQ(0xC1, used->afpCodePoint['A']);
-    EXPECT_EQ(0xC2, used->afpCodePoint['B']);
-    EXPECT_STREQ("LA010000", used->gcgidName['A']);
-    EXPECT_STREQ("LB010000", used->gcgidName['B']);
-    EXPECT_EQ(-1, used->usage['C']);
+    EXPECT_EQ(0xC1, used->afpCodePoint[int{'A'}]);
+    EXPECT_EQ(0xC2, used->afpCodePoint[int{'B'}]);
+    EXPECT_STREQ("LA010000", used->gcgidName[int{'A'}]);
+    EXPECT_STREQ("LB010000", used->gcgidName[int{'B'}]);
+    EXPECT_EQ(-1, used->usage[int{'C'}]);
     page.setActiveMappedRes(nullptr);
     delete page.getMappedResList();
     page.setMappedResList(nullptr);

@@ -338,9 +338,9 @@ TEST_F(zorTTFParserTest, StreamsAndNullArguments)
     EXPECT_EQ(&stream, zorParser::pmIOStream);
     EXPECT_STREQ("DejaVuSans", rep->getPSFontName());
     // Composite Aacute (code 0xE7) is not in the Mac cmap: glyph 0's width.
-    EXPECT_EQ(684, rep->getUsedCharWidthArray()['A']);
+    EXPECT_EQ(684, rep->getUsedCharWidthArray()[int{'A'}]);
     EXPECT_EQ(600, rep->getUsedCharWidthArray()[0xE7]);
-    EXPECT_EQ(632, rep->getUsedCharWidthArray()['E']);
+    EXPECT_EQ(632, rep->getUsedCharWidthArray()[int{'E'}]);
     EXPECT_EQ(38, parser.getType());
     zorParser::pmIOStream = nullptr;
 
