@@ -45,9 +45,12 @@ int atLeastOne(int64_t v) { return v < 1 ? 1 : static_cast<int>(v > INT32_MAX ? 
 
 bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The orientation in which most of the page's own text runs, counted in
-// characters (upright on a tie): a landscape page, or a page that holds a
-// turned block alone, is read as if it were turned that way.
+// The orientation in which the page's own text runs, counted in characters:
+// a landscape page, or a page that holds a turned block alone, is read as if
+// it were turned that way. A page is turned only when its turned text
+// outweighs its upright text three to one: an upright page with a turned
+// block or a note along its margin stays upright, each run in its own
+// direction.
 int mainTextOrientation(zorPage* page)
 {
     zorMedia* content = page != nullptr ? dynamic_cast<zorMedia*>(page) : nullptr;
@@ -66,11 +69,11 @@ int mainTextOrientation(zorPage* page)
             continue;
         counts[r / 90] += std::strlen(reinterpret_cast<const char*>(text->getText()));
     }
-    int best = 0;
-    for (int i = 1; i < 4; ++i)
+    int best = 1;
+    for (int i = 2; i < 4; ++i)
         if (counts[i] > counts[best])
             best = i;
-    return best * 90;
+    return counts[best] > 3 * counts[0] ? best * 90 : 0;
 }
 } // namespace
 

@@ -74,8 +74,8 @@ class zorGlobalDSPool {
 public:
     // Kind of a registry slot, for isInstanceCreated and deleteInstance. The
     // values are fixed: callers across the library pass them. Every other
-    // value names no object.
-    enum zorDSType {
+    // value names no object, so the type holds any int.
+    enum zorDSType : int {
         DS_INI = 1,
         DS_LOGSTREAM = 3,
         DS_GLOBALRES = 4,

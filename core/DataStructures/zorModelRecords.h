@@ -151,7 +151,9 @@ enum PatternSymbolType {
     PS_SOLID = 16
 };
 
-enum CharacterDirection { CD_LEFT_TO_RIGHT = 0, CD_TOP_TO_BOTTOM = 1, CD_RIGHT_TO_LEFT = 2, CD_BOTTOM_TO_TOP = 3 };
+// Any int: a direction read from the data that names none of these is kept
+// as it came.
+enum CharacterDirection : int { CD_LEFT_TO_RIGHT = 0, CD_TOP_TO_BOTTOM = 1, CD_RIGHT_TO_LEFT = 2, CD_BOTTOM_TO_TOP = 3 };
 enum CharacterPrecision { CP_STRING = 0, CP_CHARACTER = 1, CP_STROKE = 2 };
 
 // BCOCA bar code types (the type byte of the bar code symbol descriptor).
