@@ -107,6 +107,8 @@ if [ "${#failures[@]}" -ne 0 ]; then
   exit 1
 fi
 echo "fuzz step clean: $passed harnesses without finding in $((took / 1000)) s (budget $budget s)"
-if [ "$took" -gt $((budget * 1000)) ]; then
-  echo "fuzz step over its budget: starting a harness and replaying its seeds took $((overhead / 1000)) s on average"
+# A tenth over the budget is the step's tolerance (the last harnesses end in
+# the second after their share).
+if [ "$took" -gt $((budget * 1100)) ]; then
+  echo "fuzz step over its budget: starting a harness and replaying its seeds took $((overhead / 1000)).$((overhead % 1000 / 100)) s on average"
 fi

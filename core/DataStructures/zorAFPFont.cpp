@@ -600,10 +600,15 @@ _zorCharWidthArray* zorAFPFont::buildCharWidthArray(zorCodePage* codePage)
 
 namespace {
 
+// A fixed field of the file: the text's bytes, the rest zeros, no end mark
+// when the text fills it.
 void copyInto(char* field, size_t size, const char* text)
 {
-    if (text != nullptr)
-        std::strncpy(field, text, size);
+    if (text == nullptr)
+        return;
+    size_t n = strnlen(text, size);
+    std::memcpy(field, text, n);
+    std::memset(field + n, 0, size - n);
 }
 
 } // namespace
