@@ -12,6 +12,7 @@
 
 class zorCell;
 class zorImageSegment;
+class zorImgProcessor;
 struct _zorImgInfo;
 struct _zorImgBandData;
 
@@ -268,6 +269,10 @@ public:
     zorLinkedList<zorCell>* getCellList() const { return cells; }
 
 private:
+    // The processor's description of the source, kept as the input
+    // description unless one is kept already.
+    _zorImgInfo* keepInputInfo(zorImgProcessor& processor);
+
     int imageType;
     bool celled;
     bool simple;

@@ -91,6 +91,14 @@ void zorImageObject::setImgBandData(_zorImgBandData* bands)
     zorUtils::takeOver(bandData, bands);
 }
 
+_zorImgInfo* zorImageObject::keepInputInfo(zorImgProcessor& processor)
+{
+    _zorImgInfo* info = processor.getInfo();
+    if (ipInfo == nullptr)
+        setIPImgInfo(info);
+    return info;
+}
+
 _zorImgInfo* zorImageObject::getIPImgInfo()
 {
     if (ipInfo != nullptr || (imageType != IMG_IOCA && imageType != IMG_DIB) || data == nullptr || dataLength == 0)
@@ -150,9 +158,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
         std::unique_ptr<zorLinkedList<zorImageSegment>> list;
         try {
             zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
-            _zorImgInfo* info = processor.getInfo();
-            if (ipInfo == nullptr)
-                setIPImgInfo(info);
+            _zorImgInfo* info = keepInputInfo(processor);
             bool tiled = imageType == IMG_IOCA && info != nullptr && (info->Tiled || processor.getSegmentCount() > 1);
             bool banded = imageType == IMG_IOCA && info != nullptr && info->BandCount > 1;
             if (!tiled && !banded) {
@@ -240,9 +246,7 @@ void zorImageObject::createOPImageForAFP()
         return;
     try {
         zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
-        _zorImgInfo* info = processor.getInfo();
-        if (ipInfo == nullptr)
-            setIPImgInfo(info);
+        _zorImgInfo* info = keepInputInfo(processor);
         int bpp = info != nullptr ? info->BitsPerPixel : 1;
         ZORIMG_ENCODETYPE type = bpp == 1 ? ZORIMG_ENCODETYPE_IOCA_G4 : ZORIMG_ENCODETYPE_IOCA_JPEG;
         // Image data only: the caller writes the structured fields.
@@ -270,9 +274,7 @@ void zorImageObject::createOPImageForTIFF()
         return;
     try {
         zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
-        _zorImgInfo* info = processor.getInfo();
-        if (ipInfo == nullptr)
-            setIPImgInfo(info);
+        _zorImgInfo* info = keepInputInfo(processor);
         _zorImgDIB* dib = processor.getDIBData();
         unsigned long length = processor.getDIBDataLength();
         if (dib == nullptr || dib->Buffer == nullptr || length == 0)
