@@ -1,14 +1,28 @@
 #include "Library.h"
 
+#include "DataPool.h"
+#include "Logger.h"
+
 namespace zor {
 
 namespace {
 bool libraryStarted = false;
 }
 
-void initializeLibrary() { libraryStarted = true; }
+int initializeLibrary()
+{
+    pmLogComposition = DataPool::getSingleton()->getLoggerComposition();
+    libraryStarted = true;
+    return 0;
+}
 
-void finalizeLibrary() { libraryStarted = false; }
+int finalizeLibrary()
+{
+    DataPool::deleteSingleton();
+    pmLogComposition = nullptr;
+    libraryStarted = false;
+    return 0;
+}
 
 bool isLibraryInitialized() { return libraryStarted; }
 

@@ -1,0 +1,7 @@
+# Tests of deplibs/zor/libafp/zor/afp, one file per module.
+vmr_test_suite(test_libafp
+  ${CMAKE_CURRENT_LIST_DIR}/DLinkedListTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WritableTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DataPoolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoggerTest.cpp
+)
