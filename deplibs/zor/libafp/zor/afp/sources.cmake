@@ -8,6 +8,12 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TranslationTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataPool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SFITemplates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StructuredField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TripletTemplates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Triplet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectTriplets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontColorTriplets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp
