@@ -16,6 +16,8 @@ PACKAGES=(
   libfcgi-dev libcgicc-dev libcurl4-openssl-dev liblog4cplus-dev
   # HTML conversion programs (the web service calls them) and the checking tools of the tests
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
+  # the AFP writer's tests walk their output with FOP's MO:DCA parser, run from source (java Walk.java)
+  openjdk-17-jdk-headless libcommons-logging-java libcommons-io-java
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file
   # bar code readers of the bar code tests

@@ -14,6 +14,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Triplet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ObjectTriplets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontColorTriplets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BeginEnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp

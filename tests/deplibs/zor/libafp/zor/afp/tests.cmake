@@ -4,5 +4,7 @@ vmr_test_suite(test_libafp
   ${CMAKE_CURRENT_LIST_DIR}/WritableTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataPoolTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoggerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StructuredFieldTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TripletTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BeginEndTest.cpp
 )
