@@ -65,11 +65,8 @@ unsigned char FDSTriplet::evaluateLength()
 
 int FDSTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::FDSTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(missingStream);
+    if (refuses(stream, "zor::afp::FDSTriplet::write", missingStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_FDS];
     std::memcpy(bytes, TRP_FDS, sizeof bytes);
     int n = length < sizeof bytes ? length : (int)sizeof bytes;
@@ -114,11 +111,8 @@ unsigned char ColorSpecificationTriplet::evaluateLength()
 
 int ColorSpecificationTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::ColorSpecificationTriplet::write");
-    if (stream == nullptr) {
-        _ao_logDebugInfo("Stream = (NULL)");
+    if (refuses(stream, "zor::afp::ColorSpecificationTriplet::write", "Stream = (NULL)", false))
         return -1;
-    }
     if (colorSpace != CS_RGB && colorSpace != CS_CMYK)
         return -1;
     unsigned char bytes[sizeof TRP_CS];
@@ -145,11 +139,8 @@ int ColorSpecificationTriplet::write(DataStream* stream, unsigned short, DNode<W
 
 int EFTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::EFTTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(missingStream);
+    if (refuses(stream, "zor::afp::EFTTriplet::write", missingStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_EFT] = {TRP_EFT[0], TRP_EFT[1]};
     put16(bytes + 2, gid);
     return stream->write(bytes, (int)sizeof bytes);
@@ -157,11 +148,8 @@ int EFTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>
 
 int RMTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::RMTTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(missingStream);
+    if (refuses(stream, "zor::afp::RMTTriplet::write", missingStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_RMT_CRC];
     std::memcpy(bytes, TRP_RMT_CRC, sizeof bytes);
     bytes[5] = (unsigned char)flag;
@@ -170,11 +158,8 @@ int RMTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>
 
 int FRMTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::FRMTTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(missingStream);
+    if (refuses(stream, "zor::afp::FRMTTriplet::write", missingStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_RMT_FONT];
     std::memcpy(bytes, TRP_RMT_FONT, sizeof bytes);
     put32(bytes + 3, (unsigned long)(unsigned int)engChange);
@@ -211,11 +196,8 @@ void LDTSTriplet::setTime(const long* time, TimeStampType stampType)
 
 int LDTSTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::LDTSTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(missingStream);
+    if (refuses(stream, "zor::afp::LDTSTriplet::write", missingStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_LDTST];
     std::memcpy(bytes, TRP_LDTST, sizeof bytes);
     bytes[2] = (unsigned char)type;
@@ -284,11 +266,8 @@ void OOITriplet::setDataSetIdentifier(const char* text)
 
 int OOITriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::OOITriplet::write");
-    if (stream == nullptr) {
-        _ao_logDebugInfo("Stream is (null)");
+    if (refuses(stream, "zor::afp::OOITriplet::write", "Stream is (null)", false))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_OOI];
     std::memcpy(bytes, TRP_OOI, sizeof bytes);
     bytes[2] = (unsigned char)qualifier;

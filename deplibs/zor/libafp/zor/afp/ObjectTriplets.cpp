@@ -16,11 +16,8 @@ const char* const lengthlessStream = "\tStream or valuelength = (NULL";
 
 int MeasurementUnitsTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::MeasurementUnitsTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(lengthlessStream);
+    if (refuses(stream, "zor::afp::MeasurementUnitsTriplet::write", lengthlessStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_MEU];
     std::memcpy(bytes, TRP_MEU, sizeof bytes);
     bytes[2] = xBase;
@@ -37,11 +34,8 @@ int MeasurementUnitsTriplet::write(DataStream* stream, unsigned short, DNode<Wri
 
 int ObjectAreaSizeTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::ObjectAreaSizeTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(lengthlessStream);
+    if (refuses(stream, "zor::afp::ObjectAreaSizeTriplet::write", lengthlessStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_OAS];
     std::memcpy(bytes, TRP_OAS, sizeof bytes);
     bytes[2] = sizeType;
@@ -55,11 +49,8 @@ int ObjectAreaSizeTriplet::write(DataStream* stream, unsigned short, DNode<Writa
 
 int DescriptorPositionTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::DescriptorPositionTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo(lengthlessStream);
+    if (refuses(stream, "zor::afp::DescriptorPositionTriplet::write", lengthlessStream, true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_DP] = {TRP_DP[0], TRP_DP[1], positionId};
     _ao_logInfo("DescriptorPosition Triplet");
     _ao_logInfoVA("DescriptorPosition Id: %d", positionId);
@@ -68,11 +59,8 @@ int DescriptorPositionTriplet::write(DataStream* stream, unsigned short, DNode<W
 
 int MappingOptionTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::MappingOptionTriplet::write");
-    if (stream == nullptr) {
-        _ao_logDebugInfo(lengthlessStream);
+    if (refuses(stream, "zor::afp::MappingOptionTriplet::write", lengthlessStream, false))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_MO] = {TRP_MO[0], TRP_MO[1], option};
     _ao_logInfo("MappingOptionTriplet");
     _ao_logInfoVA("Map Value : %d", option);
@@ -147,11 +135,8 @@ int ObjectClassificationTriplet::write(DataStream* stream, unsigned short, DNode
 
 int MediumOrientationTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::MediumOrientationTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo("\tStream is (null) or Length is zero");
+    if (refuses(stream, "zor::afp::MediumOrientationTriplet::write", "\tStream is (null) or Length is zero", true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_MOT] = {TRP_MOT[0], TRP_MOT[1], (unsigned char)orientation};
     _ao_logInfo("Medium Orientation Triplet");
     _ao_logInfoVA("\tMedium Orientation: %d", (int)orientation);
@@ -183,11 +168,8 @@ const char* rotLine(unsigned char type)
 
 int ROTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::ROTTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo("\tStream or Data = (NULL)");
+    if (refuses(stream, "zor::afp::ROTTriplet::write", "\tStream or Data = (NULL)", true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_ROT];
     std::memcpy(bytes, TRP_ROT, sizeof bytes);
     bytes[2] = resourceType;

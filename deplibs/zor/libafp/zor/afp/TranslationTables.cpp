@@ -2,6 +2,9 @@
 // (International EBCDIC) against ISO 8859-1 for every printable character.
 // Control codes translate to the blank of the other side; EBCDIC 0x27 and
 // ASCII 0xB7 (middle dot) map to each other, and EBCDIC 0xB3 gives 0x00.
+// The EBCDIC-to-ASCII table starts out equal to the core's, but the kernel
+// refills that one from a run's code page, while a new data pool must start
+// from these values whatever the run before it chose.
 #include "TranslationTables.h"
 
 namespace zor {

@@ -11,6 +11,15 @@
 namespace zor {
 namespace afp {
 
+bool Triplet::refuses(DataStream* stream, const char* qualified, const char* line, bool lengthTested) const
+{
+    _ao_logDebugInfo(qualified);
+    if (stream != nullptr && (!lengthTested || length != 0))
+        return false;
+    _ao_logDebugInfo(line);
+    return true;
+}
+
 int Triplet::emit(DataStream* stream, const unsigned char* bytes, int n)
 {
     return stream != nullptr ? stream->write(bytes, n) : -1;
@@ -107,11 +116,8 @@ unsigned char FQNTriplet::evaluateLength() { return length = (unsigned char)(4 +
 
 int FQNTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::FQNTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo("\tStream or Data = (NULL)");
+    if (refuses(stream, "zor::afp::FQNTriplet::write", "\tStream or Data = (NULL)", true))
         return -1;
-    }
     unsigned char head[4] = {length, TRP_FQN[1], fqnType, 0x00}; // format 0: a character string
     _ao_logInfoVA(fqnLine(fqnType), name != nullptr ? name : "(null)");
     return writeWithText(stream, length, head, name, translate);
@@ -148,11 +154,8 @@ int CGCSGIDTriplet::write(DataStream* stream, unsigned short, DNode<WritableCont
 
 int ISTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::ISTriplet::write");
-    if (stream == nullptr) {
-        _ao_logDebugInfo("Stream = (NULL)");
+    if (refuses(stream, "zor::afp::ISTriplet::write", "Stream = (NULL)", false))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_IS];
     std::memcpy(bytes, TRP_IS, sizeof bytes);
     bytes[2] = isType == IS_TYPE_PRESENTATION ? 0x01 : isType == IS_TYPE_ARCHIVE ? 0x03 : 0x00;
@@ -185,11 +188,8 @@ unsigned char AVTriplet::evaluateLength() { return length = (unsigned char)(4 + 
 
 int AVTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::AVTriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo("\tStream or valuelength = (NULL)");
+    if (refuses(stream, "zor::afp::AVTriplet::write", "\tStream or valuelength = (NULL)", true))
         return -1;
-    }
     unsigned char head[4] = {length, TRP_AV[1], 0x00, 0x00};
     _ao_logInfo("Attribute Value Triplet");
     _ao_logInfoVA("Attribute Value: %s", value != nullptr ? value : "null");
@@ -200,11 +200,8 @@ int AVTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*
 
 int RLITriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::RLITriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo("Stream = (NULL)");
+    if (refuses(stream, "zor::afp::RLITriplet::write", "Stream = (NULL)", true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_RLI];
     std::memcpy(bytes, TRP_RLI, sizeof bytes);
     bytes[2] = resourceType;
@@ -234,11 +231,8 @@ int RLITriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>
 
 int ERLITriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logDebugInfo("zor::afp::ERLITriplet::write");
-    if (stream == nullptr || length == 0) {
-        _ao_logDebugInfo("\tStream or valuelength = (NULL");
+    if (refuses(stream, "zor::afp::ERLITriplet::write", "\tStream or valuelength = (NULL", true))
         return -1;
-    }
     unsigned char bytes[sizeof TRP_ERLI];
     std::memcpy(bytes, TRP_ERLI, sizeof bytes);
     put32(bytes + 3, localId & 0xFFFFFFFFUL);

@@ -55,6 +55,10 @@ public:
     virtual int getType() = 0;
 
 protected:
+    // The entry of a write: logs the qualified name, then, without a stream
+    // (or, when lengthTested, with a length of 0), the line and answers
+    // true: the writer returns -1 and writes nothing.
+    bool refuses(DataStream* stream, const char* qualified, const char* line, bool lengthTested) const;
     // Writes n bytes; -1 without a stream.
     static int emit(DataStream* stream, const unsigned char* bytes, int n);
     // Turns n bytes from ASCII to EBCDIC with the data pool's table.
