@@ -31,10 +31,13 @@ void writeFields(benchmark::State& state)
     zor::DataPool::getSingleton()->attachLogger(&logger);
     zor::initializeLibrary();
     const std::string name(68, 'N');
+    // One buffer for every pass, so the passes measure the writer rather
+    // than the first touch of fresh memory.
+    zorBufferStream* core = new zorBufferStream((long)kFields * 101 + 1);
+    zor::DataStream stream(core);
     for (auto _ : state)
     {
-        zorBufferStream* core = new zorBufferStream((long)kFields * 101);
-        zor::DataStream stream(core);
+        core->clearData();
         for (int i = 0; i < kFields; i++)
         {
             zor::afp::BeginResource field("RESOURCE", 0xFB);

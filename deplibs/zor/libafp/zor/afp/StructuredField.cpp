@@ -14,6 +14,18 @@
 namespace zor {
 namespace afp {
 
+namespace {
+
+// E001 for a field or group whose 2-byte length cannot hold its total.
+[[noreturn]] void refuseLength(const std::string& what, unsigned int total)
+{
+    std::string text = what + ": " + std::to_string(total) + " bytes, past the field limit of " +
+                       std::to_string(MAX_FIELD_LENGTH);
+    throw new Error(__FILE__, __LINE__, Error::WRITE_FAILED, text.c_str());
+}
+
+} // namespace
+
 StructuredField::~StructuredField()
 {
     delete[] data;
@@ -43,10 +55,7 @@ void StructuredField::growTotal(unsigned int length)
 {
     unsigned int total = totalLength + length;
     if (total > MAX_FIELD_LENGTH)
-        throw new Error(__FILE__, __LINE__, Error::WRITE_FAILED,
-                        (std::string(getTitle()) + (name != nullptr ? std::string(" ") + name : std::string()) +
-                         ": " + std::to_string(total) + " bytes, past the field limit of 32767")
-                            .c_str());
+        refuseLength(std::string(getTitle()) + (name != nullptr ? std::string(" ") + name : std::string()), total);
     totalLength = (unsigned short)total;
 }
 
@@ -117,8 +126,7 @@ void TripletRepeatingGroup::addTriplet(Triplet* triplet)
     if (total > MAX_FIELD_LENGTH) {
         if (triplet->getReferenceCount() == 0)
             delete triplet;
-        throw new Error(__FILE__, __LINE__, Error::WRITE_FAILED,
-                        ("Repeating Group: " + std::to_string(total) + " bytes, past the field limit of 32767").c_str());
+        refuseLength("Repeating Group", total);
     }
     length = (unsigned short)total;
     addToContent(list, triplet);
