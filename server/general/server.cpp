@@ -263,9 +263,10 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
     }
 
     int written = 0;
+    // A signal caught while the request was read is told with its number.
+    SignalHandler::logCaught();
     try {
         if (SignalHandler::isTerminateRequested()) {
-            SignalHandler::logCaught();
             SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
         } else if (response) {
             ResponseWriter* writer;
