@@ -126,6 +126,38 @@ bool hasDocument(Response* response)
     svrBuffer* buffer = response->getBuffer();
     return buffer != nullptr && buffer->data != nullptr && buffer->length != 0;
 }
+
+// The whole answer: the document when the response holds one, else the text.
+template <class Writer>
+int writeAnswer(Writer& writer, std::ostream* stream, const char* kind, Request* request, Response* response)
+{
+    WRT_DEBUG("Writing " << kind << " response");
+    if (response == nullptr) {
+        SVR_INFO("writer", "NULL response to write " << kind << " response");
+        return -1;
+    }
+    if (stream == nullptr) {
+        SVR_INFO("writer", "NULL response stream to write " << kind << " response");
+        return -2;
+    }
+    int rc = hasDocument(response) ? writer.writeBinary(request, response) : writer.writeText(request, response);
+    WRT_DEBUG("Writing " << kind << " response done");
+    return rc;
+}
+
+// A document answer written to the plain output stream.
+template <class Writer>
+int writeStreamDocument(Writer& writer, std::ostream* stream, const char* kind, Request* request, Response* response)
+{
+    WRT_DEBUG("Writing Binary " << kind << " response");
+    int rc = writer.writeHeader(request, response, true);
+    if (rc < 0)
+        return rc;
+    svrBuffer* buffer = response->getBuffer();
+    stream->write(reinterpret_cast<const char*>(buffer->data), static_cast<std::streamsize>(buffer->length));
+    WRT_DEBUG("Writing Binary " << kind << " response done, rc=0");
+    return 0;
+}
 } // namespace
 
 // ---- ResponseWriter ----
@@ -150,18 +182,7 @@ long ResponseWriter::evalRequestTime(Request* request)
 
 int HTMLResponseWriter::write(Request* request, Response* response)
 {
-    WRT_DEBUG("Writing HTML response");
-    if (response == nullptr) {
-        SVR_INFO("writer", "NULL response to write HTML response");
-        return -1;
-    }
-    if (responseStream == nullptr) {
-        SVR_INFO("writer", "NULL response stream to write HTML response");
-        return -2;
-    }
-    int rc = hasDocument(response) ? writeBinary(request, response) : writeText(request, response);
-    WRT_DEBUG("Writing HTML response done");
-    return rc;
+    return writeAnswer(*this, responseStream, "HTML", request, response);
 }
 
 int HTMLResponseWriter::writeText(Request* request, Response* response)
@@ -209,32 +230,14 @@ int HTMLResponseWriter::writeText(Request* request, Response* response)
 
 int HTMLResponseWriter::writeBinary(Request* request, Response* response)
 {
-    WRT_DEBUG("Writing Binary HTML response");
-    int rc = writeHeader(request, response, true);
-    if (rc < 0)
-        return rc;
-    svrBuffer* buffer = response->getBuffer();
-    responseStream->write(reinterpret_cast<const char*>(buffer->data), static_cast<std::streamsize>(buffer->length));
-    WRT_DEBUG("Writing Binary HTML response done, rc=0");
-    return 0;
+    return writeStreamDocument(*this, responseStream, "HTML", request, response);
 }
 
 // ---- JSON ----
 
 int JSONResponseWriter::write(Request* request, Response* response)
 {
-    WRT_DEBUG("Writing JSON response");
-    if (response == nullptr) {
-        SVR_INFO("writer", "NULL response to write JSON response");
-        return -1;
-    }
-    if (responseStream == nullptr) {
-        SVR_INFO("writer", "NULL response stream to write JSON response");
-        return -2;
-    }
-    int rc = hasDocument(response) ? writeBinary(request, response) : writeText(request, response);
-    WRT_DEBUG("Writing JSON response done");
-    return rc;
+    return writeAnswer(*this, responseStream, "JSON", request, response);
 }
 
 int JSONResponseWriter::writeText(Request* request, Response* response)
@@ -262,14 +265,7 @@ int JSONResponseWriter::writeText(Request* request, Response* response)
 
 int JSONResponseWriter::writeBinary(Request* request, Response* response)
 {
-    WRT_DEBUG("Writing Binary JSON response");
-    int rc = writeHeader(request, response, true);
-    if (rc < 0)
-        return rc;
-    svrBuffer* buffer = response->getBuffer();
-    responseStream->write(reinterpret_cast<const char*>(buffer->data), static_cast<std::streamsize>(buffer->length));
-    WRT_DEBUG("Writing Binary JSON response done, rc=0");
-    return 0;
+    return writeStreamDocument(*this, responseStream, "JSON", request, response);
 }
 
 // ---- FastCGI ----

@@ -147,74 +147,62 @@ Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Con
     return request;
 }
 
-VersionRequest* FCGIRequestParser::parseVersionRequest(Config* config)
+template <typename Kind, typename Take>
+Kind* FCGIRequestParser::parseFields(Config* config, const char* kind, const char* allocationText,
+                                     const char* unknownText, const char* secretField, Take take)
 {
-    return guarded<VersionRequest>("Unknown error while parsing Version request", [&](VersionRequest*& request) {
-        PRS_DEBUG("Parsing Version request options");
-        request = make<VersionRequest>("Unable to allocate Version request");
+    return guarded<Kind>(unknownText, [&](Kind*& request) {
+        PRS_DEBUG("Parsing " << kind << " request options");
+        request = make<Kind>(allocationText);
         for (const cgicc::FormEntry& field : formData.getElements()) {
             const std::string nameText = field.getName();
-            const char* name = nameText.c_str();
             const std::string valueText = field.getValue();
+            const char* name = nameText.c_str();
             const char* value = valueText.c_str();
-            std::string shown = svrShownValue(name, value);
+            // The secret field of a kind never shows its value.
+            bool secret = secretField != nullptr && same(name, secretField);
+            std::string shown = secret ? std::string("xxxxxxxx") : svrShownValue(name, value);
             writeParameter(name, shown.c_str());
             if (same(name, "responseformat"))
                 request->setResponseFormat(value);
-            else if (request->setOption(name, value) == -1 && setServerOption(config, name, value) < 0)
+            else if (!take(*request, name, value) && setServerOption(config, name, value) < 0)
                 PRS_WARN("Invalid Option: " << name << "=" << shown);
         }
-        PRS_DEBUG("Parsing Version request options done");
+        PRS_DEBUG("Parsing " << kind << " request options done");
     });
+}
+
+VersionRequest* FCGIRequestParser::parseVersionRequest(Config* config)
+{
+    return parseFields<VersionRequest>(config, "Version", "Unable to allocate Version request",
+                                       "Unknown error while parsing Version request", nullptr,
+                                       [](VersionRequest& request, const char* name, const char* value) {
+                                           return request.setOption(name, value) != -1;
+                                       });
 }
 
 GetStatusRequest* FCGIRequestParser::parseGetStatusRequest(Config* config)
 {
-    return guarded<GetStatusRequest>("Unknown error while parsing GetStatus request", [&](GetStatusRequest*& request) {
-        PRS_DEBUG("Parsing GetStatus request options");
-        request = make<GetStatusRequest>("Unable to allocate GetStatus request");
-        for (const cgicc::FormEntry& field : formData.getElements()) {
-            const std::string nameText = field.getName();
-            const char* name = nameText.c_str();
-            const std::string valueText = field.getValue();
-            const char* value = valueText.c_str();
-            std::string shown = svrShownValue(name, value);
-            writeParameter(name, shown.c_str());
-            if (same(name, "responseformat"))
-                request->setResponseFormat(value);
-            else if (same(name, "jobid"))
-                request->setJobId(value);
-            else if (setServerOption(config, name, value) < 0)
-                PRS_WARN("Invalid Option: " << name << "=" << shown);
-        }
-        PRS_DEBUG("Parsing GetStatus request options done");
-    });
+    return parseFields<GetStatusRequest>(config, "GetStatus", "Unable to allocate GetStatus request",
+                                         "Unknown error while parsing GetStatus request", nullptr,
+                                         [](GetStatusRequest& request, const char* name, const char* value) {
+                                             if (!same(name, "jobid"))
+                                                 return false;
+                                             request.setJobId(value);
+                                             return true;
+                                         });
 }
 
 EncryptPasswordRequest* FCGIRequestParser::parseEncryptPasswordRequest(Config* config)
 {
-    return guarded<EncryptPasswordRequest>(
-        "Unknown error while parsing EncryptPassword request", [&](EncryptPasswordRequest*& request) {
-            PRS_DEBUG("Parsing EncryptPassword request options");
-            request = make<EncryptPasswordRequest>("Unable to allocate EncryptPassword request");
-            for (const cgicc::FormEntry& field : formData.getElements()) {
-                const std::string nameText = field.getName();
-            const char* name = nameText.c_str();
-                const std::string valueText = field.getValue();
-            const char* value = valueText.c_str();
-                if (same(name, "password")) {
-                    writeParameter(name, "xxxxxxxx");
-                    request->setPassword(value);
-                    continue;
-                }
-                std::string shown = svrShownValue(name, value);
-                writeParameter(name, shown.c_str());
-                if (same(name, "responseformat"))
-                    request->setResponseFormat(value);
-                else if (setServerOption(config, name, value) < 0)
-                    PRS_WARN("Invalid Option: " << name << "=" << shown);
-            }
-            PRS_DEBUG("Parsing EncryptPassword request options done");
+    return parseFields<EncryptPasswordRequest>(
+        config, "EncryptPassword", "Unable to allocate EncryptPassword request",
+        "Unknown error while parsing EncryptPassword request", "password",
+        [](EncryptPasswordRequest& request, const char* name, const char* value) {
+            if (!same(name, "password"))
+                return false;
+            request.setPassword(value);
+            return true;
         });
 }
 

@@ -65,6 +65,13 @@ public:
     static std::unique_ptr<cgicc::Cgicc> readForm(cgicc::FCgiIO& io);
 
 private:
+    // The loop every kind shares: responseformat, then the kind's own fields
+    // (take answers whether it took one), then server options; the rest is
+    // warned of. secretField's value shows as "xxxxxxxx".
+    template <typename Kind, typename Take>
+    Kind* parseFields(Config* config, const char* kind, const char* allocationText, const char* unknownText,
+                      const char* secretField, Take take);
+
     cgicc::Cgicc& formData;
 };
 
