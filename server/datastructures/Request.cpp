@@ -78,6 +78,8 @@ int VersionRequest::setOption(const char* name, const char* value)
     if (name == nullptr || *name == '\0' || value == nullptr || *value == '\0')
         return -1;
     char lower[256];
+    if (strlen(name) >= sizeof(lower))
+        return -1; // no version parameter is that long
     svrCopy(lower, sizeof(lower), name);
     zorString::lowerCase(lower);
     bool on = same(value, "on");

@@ -25,9 +25,8 @@ Response* RequestHandler::processError(int requestNumber, int returnCode, const 
     snprintf(text, sizeof(text), "\"%d\"", requestNumber);
     response->addProperty("RequestNumber", text);
     response->addProperty("ApplicationName", (std::string("\"") + SVR_APPLICATION_NAME + "\"").c_str());
-    char status[2048];
-    snprintf(status, sizeof(status), "\"Error: Pid=%d ReqId=%s %s\"", iPID, sRequestId, svrOrNull(message));
-    response->addProperty("Status", status);
+    std::string status = svrFormat("\"Error: Pid=%d ReqId=%s %s\"", iPID, sRequestId, svrOrNull(message));
+    response->addProperty("Status", status.c_str());
     snprintf(text, sizeof(text), "%d", returnCode);
     response->addProperty("ReturnCode", text);
     SVR_ERROR("reqhandler", status);
@@ -52,7 +51,7 @@ Response* RequestHandler::runService(Request* request)
     int number = request->getRequestNumber();
     std::unique_ptr<Service> service;
     std::unique_ptr<Response> response;
-    char message[2048];
+    std::string message;
     try {
         service.reset(createService(request));
         if (service)
@@ -64,13 +63,13 @@ Response* RequestHandler::runService(Request* request)
         delete e;
         return processError(number, -code, text.c_str(), request);
     } catch (const char* text) {
-        snprintf(message, sizeof(message), "Exception while processing request %d. Msg: %s", number, text);
+        message = svrFormat("Exception while processing request %d. Msg: %s", number, text);
     } catch (const std::exception& e) {
-        snprintf(message, sizeof(message), "Exception while processing request %d. Msg: %s", number, e.what());
+        message = svrFormat("Exception while processing request %d. Msg: %s", number, e.what());
     } catch (...) {
-        snprintf(message, sizeof(message), "Unknown error while processing request %d", number);
+        message = svrFormat("Unknown error while processing request %d", number);
     }
-    return processError(number, -1, message, request);
+    return processError(number, -1, message.c_str(), request);
 }
 
 Response* SyncRequestHandler::process(Request* request)

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #pragma clang diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -13,18 +14,25 @@ Exception::Exception(const char* sourceFile, int sourceLine, int code, int log, 
     : line(sourceLine), errorCode(code), logFlag(log != 0)
 {
     setFile(sourceFile);
-    char buffer[2048] = {0};
+    // The message takes the room it needs: a long module text is kept whole.
     va_list args;
     va_start(args, log);
+    va_list again;
+    va_copy(again, args);
     const char* format = rowFormat(code);
+    std::string text;
     if (format != nullptr) {
-        vsnprintf(buffer, sizeof(buffer), format, args);
+        int n = vsnprintf(nullptr, 0, format, args);
+        text.assign(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+        if (n > 0)
+            vsnprintf(&text[0], text.size() + 1, format, again);
     } else {
         // An unknown code still gives a message: the missing-row text with the code.
-        snprintf(buffer, sizeof(buffer), rowFormat(E_MISSING_MESSAGE), code);
+        text = svrFormat(rowFormat(E_MISSING_MESSAGE), code);
     }
+    va_end(again);
     va_end(args);
-    message = zorString::extractString(buffer, 0);
+    message = zorString::extractString(text.c_str(), 0);
     if (logFlag)
         SVR_ERROR(nullptr, message);
 }

@@ -38,6 +38,21 @@ unsigned long svrMaxContentLength()
     return (end != nullptr && *end == '\0' && setting[0] != '-') ? value : fallback;
 }
 
+std::string svrFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
 char* svrServiceError(const char* format, ...)
 {
     va_list args;

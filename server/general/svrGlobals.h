@@ -33,6 +33,10 @@ extern const char* const SVR_SERVER_TEXT;        // "Velmora Server (v1.5.17)"
 // VMRSERVER_MAX_CONTENT_LENGTH (bytes) replaces the default of 256 MiB.
 unsigned long svrMaxContentLength();
 
+// printf into a text of the length the result needs (nothing is cut).
+#include <string>
+std::string svrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Formats into sServiceError (cut to its size, never past it) and answers it,
 // ready to be thrown as a modifiable text.
 char* svrServiceError(const char* format, ...) __attribute__((format(printf, 1, 2)));

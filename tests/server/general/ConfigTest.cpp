@@ -142,6 +142,11 @@ TEST(ExceptionTest, FormatsTheRowOfItsCode)
         EXPECT_EQ(c.code, e->getErrorCode());
         delete e;
     }
+    // A long module text is kept whole, not cut to a buffer's size.
+    std::string text(3000, 'x');
+    Exception* e = new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, false, text.c_str());
+    EXPECT_EQ("E100: VMR Module Error: " + text, e->getMessage());
+    delete e;
 }
 
 } // namespace
