@@ -17,6 +17,7 @@
 
 #include <cgicc/Cgicc.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/nullappender.h>
 
 #include <cstdint>
 #include <map>
@@ -52,7 +53,8 @@ void split(const uint8_t* data, size_t size, std::map<std::string, std::string>&
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool quiet = [] {
-        log4cplus::Logger::getRoot().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+        // The lines are formed (that code runs) and dropped.
+        log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender()));
         return true;
     }();
     (void)quiet;

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
 Exception::Exception(const char* sourceFile, int sourceLine, int code, int log, ...)
     : line(sourceLine), errorCode(code), logFlag(log != 0)
