@@ -239,6 +239,8 @@ TEST_P(StopSignals, EndTheProcessInOrder)
         client.send(body.substr(5));
         answer = client.finish();
     } else {
+        // Past the end of the first request: the server waits for the next.
+        usleep(300000);
         kill(server, c.signal);
     }
     EXPECT_EQ(0, exitStatus());
