@@ -14,6 +14,8 @@ PACKAGES=(
   libxml2-dev libossp-uuid-dev zlib1g-dev libperl-dev libzint-dev libssl-dev
   # web service
   libfcgi-dev libcgicc-dev libcurl4-openssl-dev liblog4cplus-dev
+  # the web service's tests: Apache with mod_fcgid, ab (apache2-utils), cgi-fcgi (libfcgi-bin), jq and curl
+  apache2 libapache2-mod-fcgid apache2-utils libfcgi-bin jq curl
   # HTML conversion programs (the web service calls them) and the checking tools of the tests
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # the AFP writer's tests walk their output with FOP's MO:DCA parser, run from source (java Walk.java)

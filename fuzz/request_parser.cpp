@@ -1,0 +1,102 @@
+// The web service's request reading: CGI variables and body through the
+// FastCGI adapter, cgicc's form, the request parser, validation, the
+// handler and both answer writers. Input: "NAME=value" lines, an empty
+// line, then the body. Refusals ("Request parsing failed." and the like)
+// are the expected answer to bad input.
+#include "Config.h"
+#include "Exception.h"
+#include "FCgiIO.h"
+#include "RequestHandler.h"
+#include "Request.h"
+#include "RequestParser.h"
+#include "Response.h"
+#include "ResponseWriter.h"
+#include "server.h"
+#include "svrGlobals.h"
+#include "vmrFcgiMemory.h"
+
+#include <cgicc/Cgicc.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/nullappender.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+extern FCGIHTMLResponseWriter htmlRespWriter;
+extern FCGIJSONResponseWriter jsonRespWriter;
+
+namespace {
+void split(const uint8_t* data, size_t size, std::map<std::string, std::string>& variables, std::string& body)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty())
+            break;
+        size_t eq = line.find('=');
+        // FastCGI parameters are plain C texts.
+        if (eq != std::string::npos && eq > 0 && line.find('\0') == std::string::npos)
+            variables[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (at < text.size())
+        body = text.substr(at);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool quiet = [] {
+        // The lines are formed (that code runs) and dropped.
+        log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender()));
+        return true;
+    }();
+    (void)quiet;
+    std::map<std::string, std::string> variables;
+    std::string body;
+    split(data, size, variables, body);
+    if (variables.find("CONTENT_LENGTH") == variables.end())
+        variables["CONTENT_LENGTH"] = std::to_string(body.size());
+
+    vmrFcgiMemory memory(variables, body);
+    cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
+    snprintf(sRequestId, sizeof(sRequestId), "%s", "00001");
+    std::unique_ptr<cgicc::Cgicc> form;
+    try {
+        form = FCGIRequestParser::readForm(io);
+    } catch (const char*) {
+        return 0;
+    }
+    srvConf.set("server_log", "on");
+    srvConf.set("server_log_level", "info");
+    srvConf.set("server_dump_request", "off");
+    executeRequest(1, svrNow(), io, *form);
+
+    // Both writers over an answer that echoes the parameters text.
+    FCGIRequestParser parser(*form);
+    Config config;
+    std::string echo;
+    try {
+        std::unique_ptr<Request> request(parser.parse(1, svrNow(), &config));
+        echo = parser.getRequestParameters();
+    } catch (Exception* e) {
+        delete e;
+    } catch (const char*) {
+    }
+    std::unique_ptr<Response> response(RequestHandler::processError(1, -1, echo.c_str(), nullptr));
+    htmlRespWriter.setFCgiIO(&io);
+    htmlRespWriter.write(nullptr, response.get());
+    jsonRespWriter.setFCgiIO(&io);
+    jsonRespWriter.write(nullptr, response.get());
+    htmlRespWriter.setFCgiIO(nullptr);
+    jsonRespWriter.setFCgiIO(nullptr);
+    io.flush();
+    snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
+    return 0;
+}

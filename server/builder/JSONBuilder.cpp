@@ -1,0 +1,133 @@
+#include "JSONBuilder.h"
+
+#include "Response.h"
+#include "svrGlobals.h"
+#include "svrPropertyList.h"
+#include "zorString.h"
+
+#include <cstdio>
+#include <cstring>
+
+char* JSONBuilder::build(Response* response)
+{
+    if (response == nullptr)
+        return nullptr;
+    return build(response->getProperties(), response->getStatProperties());
+}
+
+char* JSONBuilder::build(svrResponseProperties* pair)
+{
+    if (pair == nullptr)
+        return nullptr;
+    return build(pair->properties, pair->statProperties);
+}
+
+char* JSONBuilder::build(svrPropertyList* properties, svrPropertyList* statProperties)
+{
+    if (properties == nullptr)
+        return nullptr;
+    count = 0;
+    inObject = false;
+    separatorNeeded = false;
+    std::stringstream out(std::ios::in | std::ios::out);
+    beginJSON(out);
+    for (size_t i = 0; i < properties->size(); ++i)
+        addProperty(out, properties->at(i).name, properties->at(i).value);
+    if (statProperties != nullptr) {
+        beginObject(out, "Statistics");
+        for (size_t i = 0; i < statProperties->size(); ++i)
+            addProperty(out, statProperties->at(i).name, statProperties->at(i).value);
+        endObject(out);
+    }
+    endJSON(out);
+    return zorString::extractString(out.str().c_str(), 0);
+}
+
+void JSONBuilder::writeLine(std::stringstream& out, const std::string& line)
+{
+    out << line << '\n';
+    SVR_DEBUG("writer", line);
+}
+
+int JSONBuilder::beginJSON(std::stringstream& out)
+{
+    writeLine(out, "{");
+    return 0;
+}
+
+int JSONBuilder::endJSON(std::stringstream& out)
+{
+    writeLine(out, "}");
+    return 0;
+}
+
+int JSONBuilder::beginObject(std::stringstream& out, const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return -1;
+    writeLine(out, std::string(separatorNeeded ? "  , " : "    ") + "\"" + name + "\": {");
+    ++count;
+    inObject = true;
+    separatorNeeded = false;
+    return 0;
+}
+
+int JSONBuilder::endObject(std::stringstream& out)
+{
+    writeLine(out, "  }");
+    inObject = false;
+    separatorNeeded = count > 0;
+    return 0;
+}
+
+int JSONBuilder::addProperty(std::stringstream& out, const char* name, const char* value)
+{
+    if (name == nullptr || *name == '\0')
+        return -1;
+    std::string line = std::string(separatorNeeded ? "  , " : "    ") + "\"" + name + "\":";
+    if (value == nullptr || *value == '\0') {
+        line += " null";
+    } else if (value[0] == '"') {
+        std::string quoted;
+        escapeValue(value, quoted);
+        line += " " + quoted;
+    } else {
+        line += std::string(" ") + value;
+    }
+    writeLine(out, line);
+    if (!inObject)
+        ++count;
+    separatorNeeded = true;
+    return 0;
+}
+
+void JSONBuilder::escapeValue(const char* value, std::string& out)
+{
+    size_t n = value != nullptr ? strlen(value) : 0;
+    if (n < 2)
+        return;
+    out = "\"";
+    for (size_t i = 1; i + 1 < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '/': out += "\\/"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20) {
+                // Other control bytes are not allowed raw in a JSON string.
+                char escaped[8];
+                snprintf(escaped, sizeof(escaped), "\\u%04X", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += "\"";
+}

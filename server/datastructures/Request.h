@@ -1,0 +1,112 @@
+// The parsed form of one request. The parser makes it, the service process
+// validates it and hands it to a handler, and deletes it once answered.
+#ifndef SVR_REQUEST_H
+#define SVR_REQUEST_H
+
+#include <sys/timeb.h>
+
+class Request {
+public:
+    enum Type { USAGE = 1, VERSION = 2, TRANSFORM = 3, GET_STATUS = 5, ENCRYPT_PASSWORD = 6 };
+    enum ProcessingMode { SYNCHRONOUS = 1, ASYNCHRONOUS = 2 };
+    enum ResponseFormat { FORMAT_UNSET = 0, FORMAT_HTML = 1, FORMAT_JSON = 2 };
+
+    Request();
+    virtual ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    virtual int getType() const = 0;
+    // Logs the parameters at debug level on the "request" logger.
+    virtual void logParameters() const = 0;
+    // True when usable; otherwise throws a server Exception with code 3.
+    virtual bool validate() = 0;
+
+    int getRequestNumber() const { return requestNumber; }
+    void setRequestNumber(int value) { requestNumber = value; }
+    const timeb& getStartTime() const { return startTime; }
+    void setStartTime(const timeb& value) { startTime = value; }
+    int getProcessingMode() const { return processingMode; }
+    void setProcessingMode(int value) { processingMode = value; }
+    int getResponseFormat() const { return responseFormat; }
+    // "html" 1, "json" 2 (letter case ignored), anything else 0.
+    void setResponseFormat(const char* value);
+    void setResponseFormat(int value) { responseFormat = value; }
+    const char* getScriptName() const { return scriptName; }
+    void setScriptName(const char* value);
+
+protected:
+    // Throws the code 3 exception for this request with the reason.
+    [[noreturn]] void invalid(const char* reason) const;
+
+private:
+    int requestNumber = 0;
+    timeb startTime{};
+    int processingMode = 0;
+    int responseFormat = 0;
+    char* scriptName = nullptr;
+};
+
+class UsageRequest : public Request {
+public:
+    int getType() const override { return USAGE; }
+    void logParameters() const override;
+    bool validate() override;
+};
+
+class VersionRequest : public Request {
+public:
+    enum Module { MODULE_VMR = 1, MODULE_H2X = 2 };
+
+    int getType() const override { return VERSION; }
+    void logParameters() const override;
+    bool validate() override;
+
+    // 0 taken, -1 not a version parameter (or a module switch not "on").
+    int setOption(const char* name, const char* value);
+    bool getVersion() const { return version; }
+    bool getVersionAll() const { return versionAll; }
+    bool isModuleVersion() const { return modules != 0; }
+    bool isModuleVersionAll() const { return modulesAll != 0; }
+    bool isModuleRequested(const char* module) const;
+
+private:
+    bool version = true;
+    bool versionAll = false;
+    int modules = 0;
+    int modulesAll = 0;
+};
+
+class GetStatusRequest : public Request {
+public:
+    ~GetStatusRequest() override;
+    int getType() const override { return GET_STATUS; }
+    void logParameters() const override;
+    bool validate() override;
+
+    const char* getJobId() const { return jobId; }
+    void setJobId(const char* value);
+
+    // A job id names files in the service directory: 1 to 64 of
+    // [A-Za-z0-9._-], not starting with a dot.
+    static bool isSafeJobId(const char* id);
+
+private:
+    char* jobId = nullptr;
+};
+
+class EncryptPasswordRequest : public Request {
+public:
+    ~EncryptPasswordRequest() override;
+    int getType() const override { return ENCRYPT_PASSWORD; }
+    void logParameters() const override;
+    bool validate() override;
+
+    const char* getPassword() const { return password; }
+    void setPassword(const char* value);
+
+private:
+    char* password = nullptr;
+};
+
+#endif

@@ -1,0 +1,92 @@
+#include "Response.h"
+
+#include "svrGlobals.h"
+#include "svrPropertyList.h"
+
+#include <new>
+
+#define RSP_DEBUG(expr) SVR_DEBUG("response", expr)
+
+namespace {
+char* find(svrPropertyList* list, const char* name)
+{
+    if (name == nullptr || list == nullptr)
+        return nullptr;
+    char* value = list->get(name);
+    if (value != nullptr)
+        RSP_DEBUG("Property found: " << name << "=" << value);
+    return value;
+}
+
+int add(svrPropertyList*& list, const char* name, const char* value)
+{
+    if (name == nullptr || value == nullptr)
+        return -1;
+    RSP_DEBUG(name << "=" << value);
+    if (list == nullptr)
+        list = new (std::nothrow) svrPropertyList();
+    if (list == nullptr)
+        return -2;
+    return list->add(name, value);
+}
+} // namespace
+
+Response::~Response()
+{
+    delete properties;
+    delete statProperties;
+    if (buffer != nullptr)
+        delete[] buffer->data;
+    delete buffer;
+}
+
+void Response::setProperties(svrPropertyList* list)
+{
+    if (list == properties)
+        return;
+    delete properties;
+    properties = list;
+}
+
+void Response::setStatProperties(svrPropertyList* list)
+{
+    if (list == statProperties)
+        return;
+    delete statProperties;
+    statProperties = list;
+}
+
+char* Response::getProperty(const char* name) const { return find(properties, name); }
+
+char* Response::getStatProperty(const char* name) const { return find(statProperties, name); }
+
+int Response::addProperty(const char* name, const char* value)
+{
+    RSP_DEBUG("Add property");
+    return add(properties, name, value);
+}
+
+int Response::addStatProperty(const char* name, const char* value)
+{
+    RSP_DEBUG("Add statistic property");
+    return add(statProperties, name, value);
+}
+
+void Response::setBuffer(unsigned char* data, unsigned long length, const char* name, const char* fileName,
+                         const char* dataType)
+{
+    RSP_DEBUG("set buffer");
+    if (data == nullptr || length == 0)
+        return;
+    if (buffer != nullptr) {
+        delete[] buffer->data;
+        delete buffer;
+        buffer = nullptr;
+    }
+    buffer = new (std::nothrow) svrBuffer();
+    if (buffer == nullptr)
+        return;
+    buffer->set(data, length, name, fileName, dataType);
+    RSP_DEBUG("Buffer: Name=" << svrOrNull(name) << ", File name=" << svrOrNull(fileName)
+                              << ", Data type=" << svrOrNull(dataType));
+}

@@ -1,0 +1,8 @@
+# Sources of this folder, in order.
+list(APPEND SVR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/svrPropertyList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SignalHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Request.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Response.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RequestHandler.cpp
+)

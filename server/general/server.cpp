@@ -1,0 +1,463 @@
+#include "server.h"
+
+#include "Config.h"
+#include "Exception.h"
+#include "FCgiIO.h"
+#include "Request.h"
+#include "RequestHandler.h"
+#include "RequestParser.h"
+#include "Response.h"
+#include "ResponseWriter.h"
+#include "Service.h"
+#include "SignalHandler.h"
+#include "mod_h2x.h"
+#include "mod_vmr.h"
+#include "svrGlobals.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+#include <cgicc/CgiUtils.h>
+#include <cgicc/Cgicc.h>
+#include <fcgiapp.h>
+#include <log4cplus/configurator.h>
+#include <log4cplus/initializer.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <string>
+
+FCGX_Request request;
+SignalHandler sigHandler;
+ServiceUtils srvUtils;
+Config srvConf;
+SyncRequestHandler syncReqHandler;
+FCGIHTMLResponseWriter htmlRespWriter;
+FCGIJSONResponseWriter jsonRespWriter;
+
+namespace {
+const char* const perRequestLoggers[] = {"parser", "service", "request", "reqhandler",
+                                         "response", "mod_vmr", "mod_h2x", "writer"};
+
+void resetServerOptions()
+{
+    srvConf.set("server_log", "on");
+    srvConf.set("server_log_level", "info");
+    srvConf.set("server_dump_request", "off");
+    log4cplus::Logger::getRoot().setLogLevel(log4cplus::INFO_LOG_LEVEL);
+}
+
+void configureLog(cgicc::FCgiIO& io, cgicc::Cgicc& form)
+{
+    SVR_DEBUG(nullptr, "Configuring log based on request parameters");
+    log4cplus::LogLevel level = srvConf.getBool(Config::SERVER_LOG)
+                                    ? static_cast<log4cplus::LogLevel>(srvConf.getLong(Config::SERVER_LOG_LEVEL))
+                                    : log4cplus::OFF_LOG_LEVEL;
+    log4cplus::Logger::getRoot().setLogLevel(level);
+    for (const char* name : perRequestLoggers)
+        log4cplus::Logger::getInstance(name).setLogLevel(level);
+    if (srvConf.getBool(Config::SERVER_DUMP_REQUEST))
+        dumpFCGIRequest(io, form);
+}
+
+// The five stop signals, blocked while threads may be started, so that they
+// reach the main thread only.
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGHUP, SIGWINCH, SIGUSR1, SIGPIPE})
+        sigaddset(&set, s);
+    return set;
+}
+
+// An answer for a request whose form could not be read.
+int answerUnread(cgicc::FCgiIO& io, const char* message)
+{
+    std::unique_ptr<Response> response(RequestHandler::processError(iRequestCount, -1, message, nullptr));
+    if (SignalHandler::isTerminateRequested()) {
+        SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
+        return -1;
+    }
+    htmlRespWriter.setFCgiIO(&io);
+    htmlRespWriter.write(nullptr, response.get());
+    return -1;
+}
+
+// Waits until a connection can be accepted (true) or a signal arrived (false).
+bool waitForRequest()
+{
+    int source = request.ipcFd >= 0 ? request.ipcFd : request.listen_sock;
+    struct pollfd fds[2];
+    fds[0] = {source, POLLIN, 0};
+    fds[1] = {SignalHandler::wakeupDescriptor(), POLLIN, 0};
+    int count = fds[1].fd >= 0 ? 2 : 1;
+    for (;;) {
+        int rc = poll(fds, static_cast<nfds_t>(count), -1);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0)
+            return true; // let the accept report the fault
+        if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+            SignalHandler::drainWakeup();
+            return false;
+        }
+        if (fds[0].revents != 0)
+            return true;
+    }
+}
+
+bool stopRequested() { return SignalHandler::isTerminateRequested() || SignalHandler::isGracefulStopRequested(); }
+
+void runAcceptLoop()
+{
+    for (;;) {
+        SignalHandler::logCaught();
+        bool accepted = false;
+        if (!stopRequested() && waitForRequest() && !stopRequested()) {
+            int rc = FCGX_Accept_r(&request);
+            accepted = rc == 0;
+            if (!accepted && !stopRequested())
+                break;
+        }
+        if (!accepted && !stopRequested())
+            continue;
+        if (accepted)
+            SVR_DEBUG(nullptr, "FastCGI request accepted");
+        resetServerOptions();
+        if (stopRequested()) {
+            SignalHandler::logCaught();
+            const char* kind = SignalHandler::isGracefulStopRequested() ? "graceful stop" : "terminate";
+            if (!accepted) {
+                SVR_INFO(nullptr, "Process received " << kind << " signal. Process will terminate now.");
+                break;
+            }
+            SVR_INFO(nullptr, "Process received " << kind
+                                                  << " signal. Process will complete current request and terminate.");
+        }
+        if (processRequest() < 0)
+            break;
+        if (stopRequested()) {
+            SignalHandler::logCaught();
+            SVR_INFO(nullptr, "Completed request, Terminating the process.");
+            break;
+        }
+    }
+}
+
+// A query or url-encoded body as it may be logged: the value of every pair
+// whose decoded name names a secret is masked.
+std::string maskedPairs(const std::string& raw)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= raw.size()) {
+        size_t end = raw.find('&', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        std::string pair = raw.substr(start, end - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            std::string name = cgicc::form_urldecode(pair.substr(0, eq));
+            std::string value = cgicc::form_urldecode(pair.substr(eq + 1));
+            if (svrShownValue(name.c_str(), value.c_str()) != value)
+                pair = pair.substr(0, eq + 1) + zorUtils::MASKED_SECRET;
+        }
+        out += (start > 0 ? "&" : "") + pair;
+        start = end + 1;
+    }
+    return out;
+}
+
+// The body as it may be logged: a multipart body as its fields (secrets
+// masked) and the lengths of its uploads, any other body with its secrets masked.
+std::string shownPostData(cgicc::Cgicc& form)
+{
+    const cgicc::CgiEnvironment& env = form.getEnvironment();
+    if (env.getContentType().find("multipart/form-data") == std::string::npos)
+        return maskedPairs(env.getPostData());
+    std::string out;
+    for (const cgicc::FormEntry& field : form.getElements()) {
+        out += out.empty() ? "" : "&";
+        out += field.getName() + "=" + svrShownValue(field.getName().c_str(), field.getValue().c_str());
+    }
+    for (const cgicc::FormFile& file : form.getFiles()) {
+        out += out.empty() ? "" : "&";
+        out += file.getName() + "=[upload of " + std::to_string(file.getDataLength()) + " bytes]";
+    }
+    return out;
+}
+} // namespace
+
+int dumpFCGIRequest(cgicc::FCgiIO&, cgicc::Cgicc& form)
+{
+    const cgicc::CgiEnvironment& env = form.getEnvironment();
+    SVR_DEBUG(nullptr, "FCGI request dump");
+    SVR_INFO(nullptr, "Request Method=>" << env.getRequestMethod() << "<");
+    SVR_INFO(nullptr, "Path Info=>" << env.getPathInfo() << "<");
+    SVR_INFO(nullptr, "Path Translated=>" << env.getPathTranslated() << "<");
+    SVR_INFO(nullptr, "Script Name=>" << env.getScriptName() << "<");
+    SVR_INFO(nullptr, "HTTP Referrer=>" << env.getReferrer() << "<");
+    SVR_INFO(nullptr, "HTTP Cookie=>" << env.getCookies() << "<");
+    SVR_INFO(nullptr, "Query String=>" << maskedPairs(env.getQueryString()) << "<");
+    SVR_INFO(nullptr, "Content Length=>" << env.getContentLength() << "<");
+    SVR_INFO(nullptr, "Post Data=>" << shownPostData(form) << "<");
+    SVR_INFO(nullptr, "Remote Host=>" << env.getRemoteHost() << "<");
+    SVR_INFO(nullptr, "Remote Address=>" << env.getRemoteAddr() << "<");
+    SVR_INFO(nullptr, "Authorization Type=>" << env.getAuthType() << "<");
+    SVR_INFO(nullptr, "Remote User=>" << env.getRemoteUser() << "<");
+    SVR_INFO(nullptr, "Remote Identification=>" << env.getRemoteIdent() << "<");
+    SVR_INFO(nullptr, "Content Type=>" << env.getContentType() << "<");
+    SVR_INFO(nullptr, "HTTP Accept=>" << env.getAccept() << "<");
+    SVR_INFO(nullptr, "User Agent=>" << env.getUserAgent() << "<");
+    SVR_INFO(nullptr, "Server Software=>" << env.getServerSoftware() << "<");
+    SVR_INFO(nullptr, "Server Name=>" << env.getServerName() << "<");
+    SVR_INFO(nullptr, "Gateway Interface=>" << env.getGatewayInterface() << "<");
+    SVR_INFO(nullptr, "Server Protocol=>" << env.getServerProtocol() << "<");
+    SVR_INFO(nullptr, "Server Port=>" << env.getServerPort() << "<");
+    SVR_INFO(nullptr, "HTTPS=>" << (env.usingHTTPS() ? 1 : 0) << "<");
+    SVR_INFO(nullptr, "Redirect Request=>" << env.getRedirectRequest() << "<");
+    SVR_INFO(nullptr, "Redirect URL=>" << env.getRedirectURL() << "<");
+    SVR_INFO(nullptr, "Redirect Status=>" << env.getRedirectStatus() << "<");
+    SVR_DEBUG(nullptr, "FCGI request dump done");
+    return 0;
+}
+
+int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, cgicc::Cgicc& form)
+{
+    std::unique_ptr<Request> parsed;
+    std::unique_ptr<Response> response;
+    FCGIRequestParser parser(form);
+    int result = 0;
+    try {
+        parsed.reset(parser.parse(requestNumber, startTime, &srvConf));
+        configureLog(io, form);
+        parsed->validate();
+        int type = parsed->getType();
+        if (type == Request::GET_STATUS)
+            SVR_INFO(nullptr, "Processing request: " << parser.getRequestParameters());
+        else
+            SVR_DEBUG(nullptr, "Processing request: " << parser.getRequestParameters());
+        response.reset(syncReqHandler.process(parsed.get()));
+        if (!response)
+            throw "Invalid request type to process.";
+    } catch (Exception* e) {
+        result = -e->getErrorCode();
+        std::string message = svrOrNull(e->getMessage());
+        delete e;
+        response.reset(RequestHandler::processError(requestNumber, result, message.c_str(), parsed.get()));
+    } catch (const char* text) {
+        result = -1;
+        response.reset(RequestHandler::processError(requestNumber, result, text, parsed.get()));
+    } catch (const std::exception& e) {
+        result = -1;
+        response.reset(RequestHandler::processError(requestNumber, result, e.what(), parsed.get()));
+    } catch (...) {
+        result = -1;
+        response.reset(RequestHandler::processError(requestNumber, result, "Unknown error", parsed.get()));
+    }
+
+    int written = 0;
+    // A signal caught while the request was read is told with its number.
+    SignalHandler::logCaught();
+    try {
+        if (SignalHandler::isTerminateRequested()) {
+            SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
+        } else if (response) {
+            ResponseWriter* writer;
+            if (parsed && parsed->getResponseFormat() == Request::FORMAT_JSON) {
+                jsonRespWriter.setFCgiIO(&io);
+                writer = &jsonRespWriter;
+            } else {
+                htmlRespWriter.setFCgiIO(&io);
+                writer = &htmlRespWriter;
+            }
+            written = writer->write(parsed.get(), response.get());
+            struct {
+                const char* name;
+                char* target;
+            } statistics[] = {{"InputPageCount", sInputPageCount},
+                              {"DocumentCount", sOutputDocumentCount},
+                              {"FileCount", sOutputFileCount},
+                              {"PageCount", sOutputPageCount}};
+            for (auto& s : statistics) {
+                const char* value = response->getStatProperty(s.name);
+                if (value != nullptr)
+                    svrCopy(s.target, 24, value);
+            }
+        }
+    } catch (Exception* e) {
+        written = -1;
+        SVR_ERROR(nullptr, svrOrNull(e->getMessage()));
+        delete e;
+    } catch (const char* text) {
+        written = -1;
+        SVR_ERROR(nullptr, text);
+    } catch (const std::exception& e) {
+        written = -1;
+        SVR_ERROR(nullptr, e.what());
+    } catch (...) {
+        written = -1;
+        SVR_ERROR(nullptr, "Unknown error");
+    }
+    if (written >= 0 && result < 0)
+        written = result;
+    if (written >= 0 && response && response->getReturnCode() == 422)
+        written = -1;
+    bool logged = parsed && parsed->getType() == Request::GET_STATUS;
+    response.reset();
+    parsed.reset();
+
+    timeb end = svrNow();
+    long duration = static_cast<long>(end.time - startTime.time) * 1000 + (end.millitm - startTime.millitm);
+    if (logged) {
+        if (written >= 0)
+            SVR_INFO(nullptr, "Processing request completed. Processed request in " << duration << " ms");
+    } else {
+        SVR_DEBUG(nullptr, "Processing request completed. Processed request in " << duration << " ms");
+    }
+    return written;
+}
+
+int processRequest()
+{
+    ++iRequestCount;
+    sServiceError[0] = '\0';
+    bTransformRequest = false;
+    bReqBufIn = false;
+    iInputFilesCount = -1;
+    sInputPageCount[0] = sOutputDocumentCount[0] = sOutputFileCount[0] = sOutputPageCount[0] = '\0';
+    snprintf(sRequestId, sizeof(sRequestId), "%05d", iRequestCount);
+    timeb start = svrNow();
+    int result = 0;
+    {
+        cgicc::FCgiIO io(request);
+        htmlRespWriter.setFCgiIO(nullptr);
+        jsonRespWriter.setFCgiIO(nullptr);
+        std::unique_ptr<cgicc::Cgicc> form;
+        try {
+            form = FCGIRequestParser::readForm(io);
+        } catch (const char* text) {
+            result = answerUnread(io, text);
+        }
+        if (form) {
+            SVR_DEBUG(nullptr, "Script name:>" << form->getEnvironment().getScriptName() << "<");
+            result = executeRequest(iRequestCount, start, io, *form);
+        }
+        htmlRespWriter.setFCgiIO(nullptr);
+        jsonRespWriter.setFCgiIO(nullptr);
+        io.flush();
+    }
+    FCGX_Finish_r(&request);
+    if (result < 0)
+        result = 0;
+    bTransformRequest = false;
+    bReqBufIn = false;
+    iInputFilesCount = -1;
+    sServiceError[0] = '\0';
+    snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
+    return result;
+}
+
+int initialize(const char* programPath)
+{
+    if (programPath == nullptr) {
+        SVR_ERROR(nullptr, "Null program name");
+        return -1;
+    }
+    std::unique_ptr<char[]> programName;
+    std::unique_ptr<char[]> tempPath;
+    try {
+        SVR_DEBUG(nullptr, "Creating service directory");
+        programName.reset(zorUtils::getFileNameOnly(programPath, false));
+        srvUtils.createServiceDirectory(programName.get());
+        SVR_DEBUG(nullptr, "Service directory (" << sServiceDir << ") created");
+        tempPath.reset(zorUtils::getSystemTempPath());
+        if (tempPath) {
+            SVR_DEBUG(nullptr, "Evaluated temporary directory:>" << tempPath.get() << "<");
+            svrCopy(sTempDir, sizeof(sTempDir), tempPath.get());
+            SVR_DEBUG(nullptr, "Used temporary directory:>" << sTempDir << "<");
+        }
+        if (sigHandler.setupHandlers() == 0)
+            SVR_DEBUG(nullptr, "Setting up of signal handlers successful");
+        int rc = FCGX_Init();
+        if (rc != 0)
+            throw svrServiceError("FCGX_Init failed with code (%d)", rc);
+        FCGX_InitRequest(&request, 0, FCGI_FAIL_ACCEPT_ON_INTR);
+        SVR_DEBUG(nullptr, "FastCGI initialized");
+        if (vmrsdk_initialize() < 0)
+            throw "Unable to initialize Velmora module";
+        SVR_DEBUG(nullptr, "Initialized Velmora module successfully");
+        if (h2x_initialize() < 0)
+            throw "Unable to initialize htmltox module";
+        SVR_DEBUG(nullptr, "Initialized htmltox module successfully");
+    } catch (const char* text) {
+        SVR_ERROR(nullptr, "Initialization failed. Msg: " << text);
+        return -1;
+    } catch (...) {
+        SVR_ERROR(nullptr, "Initialization failed due to unknown error.");
+        return -1;
+    }
+    SVR_DEBUG(nullptr, "Initialized successfully");
+    return 0;
+}
+
+int finalize()
+{
+    FCGX_Finish_r(&request);
+    SVR_DEBUG(nullptr, "FastCGI finalized");
+    try {
+        if (vmrsdk_finalize() < 0)
+            throw "Unable to finalize Velmora module";
+        SVR_DEBUG(nullptr, "Finalized Velmora module successfully");
+        if (h2x_finalize() < 0)
+            throw "Unable to finalize htmltox module";
+        SVR_DEBUG(nullptr, "Finalized htmltox module successfully");
+    } catch (const char* text) {
+        SVR_ERROR(nullptr, "Finalization failed. Msg: " << text);
+        return -1;
+    } catch (...) {
+        SVR_ERROR(nullptr, "Finalization failed due to unknown error.");
+        return -1;
+    }
+    SVR_DEBUG(nullptr, "Finalized successfully");
+    return 0;
+}
+
+int vmrserverMain(int argc, char** argv)
+{
+    // Threads that log4cplus may start must not take the stop signals.
+    sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    log4cplus::Initializer logInitializer;
+    snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
+    srvConf.set("server_log", "on");
+    srvConf.set("server_log_level", "info");
+    log4cplus::Logger::getRoot().setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    const char* configuration = "./server.log.prop";
+    if (zorUtils::isFile(configuration)) {
+        try {
+            log4cplus::PropertyConfigurator::doConfigure(LOG4CPLUS_TEXT(configuration),
+                                                         log4cplus::Logger::getDefaultHierarchy(), 0);
+        } catch (...) {
+            fprintf(stderr, "Error! Could not load log configuration file %s\n", configuration);
+            return -1;
+        }
+    }
+    SVR_INFO(nullptr, sServiceVersion);
+    int rc = initialize(argc > 0 ? argv[0] : nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    if (rc < 0)
+        return rc;
+    runAcceptLoop();
+    rc = finalize();
+    if (rc < 0)
+        return rc;
+    SVR_INFO(nullptr, "Process terminated.");
+    return 0;
+}

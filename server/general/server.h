@@ -1,0 +1,23 @@
+// The service process: start-up, the accept loop, the frame of one request
+// and the stop.
+#ifndef SVR_SERVER_H
+#define SVR_SERVER_H
+
+#include <sys/timeb.h>
+
+namespace cgicc {
+class Cgicc;
+class FCgiIO;
+} // namespace cgicc
+
+class Config;
+extern Config srvConf;
+
+int vmrserverMain(int argc, char** argv);
+int initialize(const char* programPath);
+int processRequest();
+int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, cgicc::Cgicc& form);
+int finalize();
+int dumpFCGIRequest(cgicc::FCgiIO& io, cgicc::Cgicc& form);
+
+#endif

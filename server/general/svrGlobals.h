@@ -1,0 +1,75 @@
+// The web service's process-wide state and its logging helper.
+//
+// One process serves one request at a time; these values describe the
+// request in progress ("00000" outside requests) and the process.
+#ifndef SVRGLOBALS_H
+#define SVRGLOBALS_H
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cstddef>
+
+extern char sRequestId[64];
+extern int iRequestCount;
+extern int iPID;
+extern char sTempDir[2048];
+extern char sServiceDir[1024];
+extern char sServiceError[4096];
+extern char sServiceVersion[75];
+extern bool bTransformRequest;
+extern bool bReqBufIn;
+extern int iInputFilesCount;
+extern char sInputPageCount[24];
+extern char sOutputDocumentCount[24];
+extern char sOutputFileCount[24];
+extern char sOutputPageCount[24];
+
+// The application name that answers carry and the version its header names.
+extern const char* const SVR_APPLICATION_NAME;   // "Velmora Server"
+extern const char* const SVR_SERVER_TEXT;        // "Velmora Server (v1.5.17)"
+
+// The largest request body taken (CONTENT_LENGTH); the setting
+// VMRSERVER_MAX_CONTENT_LENGTH (bytes) replaces the default of 256 MiB.
+unsigned long svrMaxContentLength();
+
+// printf into a text of the length the result needs (nothing is cut).
+#include <string>
+std::string svrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Formats into sServiceError (cut to its size, never past it) and answers it,
+// ready to be thrown as a modifiable text.
+char* svrServiceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The named component's logger; null or "" is the root logger.
+log4cplus::Logger svrLogger(const char* component);
+
+// Logs one message: the request number, a blank, then the streamed text.
+#define SVR_LOG(component, level, expr)                                              \
+    do {                                                                             \
+        log4cplus::Logger svrLogger_ = svrLogger(component);                         \
+        if (svrLogger_.isEnabledFor(level)) {                                        \
+            log4cplus::tostringstream svrText_;                                      \
+            svrText_ << sRequestId << ' ' << expr;                                   \
+            svrLogger_.forcedLog(level, svrText_.str(), __FILE__, __LINE__,          \
+                                 LOG4CPLUS_MACRO_FUNCTION());                        \
+        }                                                                            \
+    } while (0)
+
+#define SVR_TRACE(c, e) SVR_LOG(c, log4cplus::TRACE_LOG_LEVEL, e)
+#define SVR_DEBUG(c, e) SVR_LOG(c, log4cplus::DEBUG_LOG_LEVEL, e)
+#define SVR_INFO(c, e) SVR_LOG(c, log4cplus::INFO_LOG_LEVEL, e)
+#define SVR_WARN(c, e) SVR_LOG(c, log4cplus::WARN_LOG_LEVEL, e)
+#define SVR_ERROR(c, e) SVR_LOG(c, log4cplus::ERROR_LOG_LEVEL, e)
+
+// A text for logging: "null" for a missing one.
+inline const char* svrOrNull(const char* text) { return text != nullptr ? text : "null"; }
+
+// The current time as seconds and milliseconds.
+#include <sys/timeb.h>
+timeb svrNow();
+
+// Copies text (null counts as empty) into dst of size n, cut to fit.
+void svrCopy(char* dst, size_t n, const char* text);
+
+#endif

@@ -1,0 +1,226 @@
+#include "RequestParser.h"
+
+#include "Config.h"
+#include "FCgiIO.h"
+#include "Request.h"
+#include "svrGlobals.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+#include <cgicc/Cgicc.h>
+
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#define PRS_DEBUG(expr) SVR_DEBUG("parser", expr)
+#define PRS_WARN(expr) SVR_WARN("parser", expr)
+
+namespace {
+bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
+
+// Each kind's parser releases its half-built request on any failure and
+// throws texts and standard exceptions on unchanged, anything else as the
+// kind's own text.
+template <typename Kind, typename Body>
+Kind* guarded(const char* unknownText, Body body)
+{
+    Kind* request = nullptr;
+    try {
+        body(request);
+        return request;
+    } catch (const char*) {
+        delete request;
+        throw;
+    } catch (const std::exception&) {
+        delete request;
+        throw;
+    } catch (...) {
+        delete request;
+        throw unknownText;
+    }
+}
+
+template <typename Kind>
+Kind* make(const char* allocationText)
+{
+    Kind* request = new (std::nothrow) Kind();
+    if (request == nullptr)
+        throw allocationText;
+    return request;
+}
+} // namespace
+
+std::string svrShownValue(const char* name, const char* value)
+{
+    if (value == nullptr)
+        return std::string();
+    std::string pair = std::string(svrOrNull(name)) + "=" + value;
+    char* masked = zorUtils::maskPasswords(pair.c_str(), true);
+    bool secret = masked != nullptr && pair != masked;
+    delete[] masked;
+    return secret ? std::string(zorUtils::MASKED_SECRET) : std::string(value);
+}
+
+// ---- RequestParser ----
+
+const char* RequestParser::getRequestParameters()
+{
+    text = anyParameter ? parameters.str() + " }" : std::string();
+    return text.c_str();
+}
+
+void RequestParser::writeParameter(const char* name, const char* value)
+{
+    parameters << (anyParameter ? ", " : "{ ") << name << ": \"" << value << "\"";
+    anyParameter = true;
+}
+
+int RequestParser::setServerOption(Config* config, const char* name, const char* value)
+{
+    PRS_DEBUG("Server option: " << svrOrNull(name) << "=" << svrOrNull(value));
+    if (config == nullptr || name == nullptr || value == nullptr)
+        return -1;
+    return config->set(name, value);
+}
+
+bool RequestParser::isServerOption(Config* config, const char* name)
+{
+    PRS_DEBUG("Is server option: " << svrOrNull(name));
+    if (config == nullptr || name == nullptr || *name == '\0')
+        return false;
+    return Config::isOption(name);
+}
+
+// ---- FCGIRequestParser ----
+
+std::unique_ptr<cgicc::Cgicc> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
+{
+    const char* length = io.param("CONTENT_LENGTH");
+    if (length != nullptr && *length != '\0') {
+        // cgicc takes the number with atol and allocates it whole: only a
+        // plain decimal number within the cap goes on to it.
+        if (strspn(length, "0123456789") != strlen(length) || strlen(length) > 19) {
+            SVR_ERROR(nullptr, "Refused request with an invalid content length");
+            throw svrServiceError("Request parsing failed.");
+        }
+        unsigned long long n = strtoull(length, nullptr, 10);
+        if (n > svrMaxContentLength()) {
+            SVR_ERROR(nullptr, "Refused request of " << n << " bytes, above the limit of "
+                                                    << svrMaxContentLength() << " bytes");
+            throw svrServiceError("Request parsing failed.");
+        }
+    }
+    try {
+        return std::unique_ptr<cgicc::Cgicc>(new cgicc::Cgicc(&io));
+    } catch (const std::exception& e) {
+        SVR_ERROR(nullptr, "Reading the request failed: " << e.what());
+    } catch (...) {
+        SVR_ERROR(nullptr, "Reading the request failed");
+    }
+    throw svrServiceError("Request parsing failed.");
+}
+
+Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Config* config)
+{
+    PRS_DEBUG("Parsing request options");
+    const std::string scriptName = formData.getEnvironment().getScriptName();
+    const char* script = scriptName.c_str();
+    Request* request = nullptr;
+    if (zorString::endsWith(script, "version"))
+        request = parseVersionRequest(config);
+    else if (zorString::endsWith(script, "getStatus"))
+        request = parseGetStatusRequest(config);
+    else if (zorString::endsWith(script, "encpwd"))
+        request = parseEncryptPasswordRequest(config);
+    else if (formData.getElements().empty() && formData.getFiles().empty())
+        request = new (std::nothrow) UsageRequest();
+    else
+        throw svrServiceError("Invalid request type to process.");
+    if (request == nullptr)
+        throw svrServiceError("Request parsing failed.");
+    request->setRequestNumber(requestNumber);
+    request->setStartTime(startTime);
+    request->setScriptName(script);
+    PRS_DEBUG("Parsing request options done");
+    return request;
+}
+
+template <typename Kind, typename Take>
+Kind* FCGIRequestParser::parseFields(Config* config, const char* kind, const char* allocationText,
+                                     const char* unknownText, const char* secretField, Take take)
+{
+    return guarded<Kind>(unknownText, [&](Kind*& request) {
+        PRS_DEBUG("Parsing " << kind << " request options");
+        request = make<Kind>(allocationText);
+        for (const cgicc::FormEntry& field : formData.getElements()) {
+            const std::string nameText = field.getName();
+            const std::string valueText = field.getValue();
+            const char* name = nameText.c_str();
+            const char* value = valueText.c_str();
+            // The secret field of a kind never shows its value.
+            bool secret = secretField != nullptr && same(name, secretField);
+            std::string shown = secret ? std::string("xxxxxxxx") : svrShownValue(name, value);
+            writeParameter(name, shown.c_str());
+            if (same(name, "responseformat"))
+                request->setResponseFormat(value);
+            else if (!take(*request, name, value) && setServerOption(config, name, value) < 0)
+                PRS_WARN("Invalid Option: " << name << "=" << shown);
+        }
+        PRS_DEBUG("Parsing " << kind << " request options done");
+    });
+}
+
+VersionRequest* FCGIRequestParser::parseVersionRequest(Config* config)
+{
+    return parseFields<VersionRequest>(config, "Version", "Unable to allocate Version request",
+                                       "Unknown error while parsing Version request", nullptr,
+                                       [](VersionRequest& request, const char* name, const char* value) {
+                                           return request.setOption(name, value) != -1;
+                                       });
+}
+
+GetStatusRequest* FCGIRequestParser::parseGetStatusRequest(Config* config)
+{
+    return parseFields<GetStatusRequest>(config, "GetStatus", "Unable to allocate GetStatus request",
+                                         "Unknown error while parsing GetStatus request", nullptr,
+                                         [](GetStatusRequest& request, const char* name, const char* value) {
+                                             if (!same(name, "jobid"))
+                                                 return false;
+                                             request.setJobId(value);
+                                             return true;
+                                         });
+}
+
+EncryptPasswordRequest* FCGIRequestParser::parseEncryptPasswordRequest(Config* config)
+{
+    return parseFields<EncryptPasswordRequest>(
+        config, "EncryptPassword", "Unable to allocate EncryptPassword request",
+        "Unknown error while parsing EncryptPassword request", "password",
+        [](EncryptPasswordRequest& request, const char* name, const char* value) {
+            if (!same(name, "password"))
+                return false;
+            request.setPassword(value);
+            return true;
+        });
+}
+
+int FCGIRequestParser::parseServerOptions(Config* config)
+{
+    try {
+        PRS_DEBUG("Parsing server options");
+        for (const cgicc::FormEntry& field : formData.getElements()) {
+            if (isServerOption(config, field.getName().c_str()))
+                setServerOption(config, field.getName().c_str(), field.getValue().c_str());
+        }
+        PRS_DEBUG("Parsing server options done");
+    } catch (const char*) {
+        throw;
+    } catch (const std::exception&) {
+        throw;
+    } catch (...) {
+        throw "Unknown error while parsing server options";
+    }
+    return 0;
+}

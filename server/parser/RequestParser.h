@@ -1,0 +1,82 @@
+// Turns one FastCGI request, as cgicc presents it, into a request object
+// and applies its server options to the Config. The route is the ending of
+// the script name; every field is outside input.
+#ifndef SVR_REQUESTPARSER_H
+#define SVR_REQUESTPARSER_H
+
+#include <sys/timeb.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace cgicc {
+class Cgicc;
+class FCgiIO;
+} // namespace cgicc
+
+class Config;
+class Request;
+class VersionRequest;
+class GetStatusRequest;
+class EncryptPasswordRequest;
+
+class RequestParser {
+public:
+    RequestParser() = default;
+    virtual ~RequestParser() = default;
+    RequestParser(const RequestParser&) = delete;
+    RequestParser& operator=(const RequestParser&) = delete;
+
+    // A new request (the caller deletes it); throws a text on failure.
+    virtual Request* parse(int requestNumber, const timeb& startTime, Config* config) = 0;
+    virtual int parseServerOptions(Config* config) = 0;
+
+    // The one-line echo of the parsed parameters ("{ name: "value", ... }"),
+    // empty when nothing was written; secrets are masked.
+    const char* getRequestParameters();
+    int setServerOption(Config* config, const char* name, const char* value);
+    bool isServerOption(Config* config, const char* name);
+
+protected:
+    void writeParameter(const char* name, const char* value);
+
+private:
+    std::ostringstream parameters;
+    bool anyParameter = false;
+    std::string text;
+};
+
+class FCGIRequestParser : public RequestParser {
+public:
+    explicit FCGIRequestParser(cgicc::Cgicc& form) : formData(form) {}
+
+    Request* parse(int requestNumber, const timeb& startTime, Config* config) override;
+    int parseServerOptions(Config* config) override;
+
+    VersionRequest* parseVersionRequest(Config* config);
+    GetStatusRequest* parseGetStatusRequest(Config* config);
+    EncryptPasswordRequest* parseEncryptPasswordRequest(Config* config);
+
+    // Builds the request's form over the adapter. A CONTENT_LENGTH that is
+    // not a plain number or is above svrMaxContentLength() is refused before
+    // the body is read; that, a short body and any failure of cgicc throw
+    // "Request parsing failed.".
+    static std::unique_ptr<cgicc::Cgicc> readForm(cgicc::FCgiIO& io);
+
+private:
+    // The loop every kind shares: responseformat, then the kind's own fields
+    // (take answers whether it took one), then server options; the rest is
+    // warned of. secretField's value shows as "xxxxxxxx".
+    template <typename Kind, typename Take>
+    Kind* parseFields(Config* config, const char* kind, const char* allocationText, const char* unknownText,
+                      const char* secretField, Take take);
+
+    cgicc::Cgicc& formData;
+};
+
+// The value as it may be shown: the masked secret when the parameter names
+// a password or secret.
+std::string svrShownValue(const char* name, const char* value);
+
+#endif

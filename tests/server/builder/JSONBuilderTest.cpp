@@ -1,0 +1,79 @@
+// The JSON text of a response: leading separators, re-quoted values, bare
+// numbers, nulls and the statistics object.
+#include "JSONBuilder.h"
+#include "Response.h"
+#include "svrPropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string built(Response& response)
+{
+    JSONBuilder builder;
+    std::unique_ptr<char[]> text(builder.build(&response));
+    return text ? std::string(text.get()) : std::string("<null>");
+}
+
+TEST(JSONBuilderTest, WritesPropertiesThenStatistics)
+{
+    Response response;
+    response.addProperty("PID", "\"12\"");
+    response.addProperty("RequestNumber", "\"1\"");
+    response.addProperty("Empty", "");
+    response.addProperty("Files", "[\"a.afp\"]");
+    response.addProperty("ResponseTime", "5");
+    response.addStatProperty("PageCount", "3");
+    response.addStatProperty("Name", "\"x\"");
+    EXPECT_EQ("{\n"
+              "    \"PID\": \"12\"\n"
+              "  , \"RequestNumber\": \"1\"\n"
+              "  , \"Empty\": null\n"
+              "  , \"Files\": [\"a.afp\"]\n"
+              "  , \"ResponseTime\": 5\n"
+              "  , \"Statistics\": {\n"
+              "    \"PageCount\": 3\n"
+              "  , \"Name\": \"x\"\n"
+              "  }\n"
+              "}\n",
+              built(response));
+}
+
+TEST(JSONBuilderTest, EdgesOfTheLists)
+{
+    Response none;
+    EXPECT_EQ("<null>", built(none));
+    none.addStatProperty("PageCount", "1");
+    EXPECT_EQ("<null>", built(none)) << "statistics alone give no text";
+
+    Response empty;
+    empty.setProperties(new svrPropertyList());
+    EXPECT_EQ("{\n}\n", built(empty));
+    empty.setStatProperties(new svrPropertyList());
+    EXPECT_EQ("{\n    \"Statistics\": {\n  }\n}\n", built(empty));
+}
+
+TEST(JSONBuilderTest, EscapesQuotedValues)
+{
+    struct Case {
+        const char* stored;
+        const char* written;
+    } cases[] = {
+        {"\"a/b\\c\td\"e\"", "\"a\\/b\\\\c\\td\\\"e\""},
+        {"\"line\nfeed\rcr\bbs\ffeed\"", "\"line\\nfeed\\rcr\\bbs\\ffeed\""},
+        {"\"bell\x07 esc\x1b\"", "\"bell\\u0007 esc\\u001B\""},
+        {"\"unclosed", "\"unclose\""},
+        {"\"", ""},
+        {"\"caf\xc3\xa9\"", "\"caf\xc3\xa9\""},
+    };
+    for (const Case& c : cases) {
+        Response response;
+        response.addProperty("V", c.stored);
+        EXPECT_EQ(std::string("{\n    \"V\": ") + c.written + "\n}\n", built(response)) << c.stored;
+    }
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// vmrserver as a process: directly on a Unix socket (requests sent with
+// cgi-fcgi), stopped by signals, and behind Apache's mod_fcgid.
+#include "svrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fstream>
+#include <netinet/in.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string readAll(int fd)
+{
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    return out;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs a shell command and answers its standard output.
+std::string shell(const std::string& command, int* status = nullptr)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out = pipe != nullptr ? readAll(fileno(pipe)) : std::string();
+    int rc = pipe != nullptr ? pclose(pipe) : -1;
+    if (status != nullptr)
+        *status = rc;
+    return out;
+}
+
+bool programExists(const char* name) { return shell(std::string("command -v ") + name + " >/dev/null && echo yes") == "yes\n"; }
+
+// A FastCGI client process: cgi-fcgi with the CGI variables, the body fed
+// through a pipe as the test chooses.
+class Client {
+public:
+    Client(const std::string& socketPath, const std::vector<std::string>& variables)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            std::vector<char*> envp;
+            std::vector<std::string> copy = variables;
+            for (std::string& v : copy)
+                envp.push_back(&v[0]);
+            envp.push_back(nullptr);
+            execle("/usr/bin/cgi-fcgi", "cgi-fcgi", "-bind", "-connect", socketPath.c_str(), (char*)nullptr,
+                   envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toClient = in[1];
+        fromClient = out[0];
+    }
+    void send(const std::string& bytes) { EXPECT_EQ(ssize_t(bytes.size()), write(toClient, bytes.data(), bytes.size())); }
+    std::string finish()
+    {
+        close(toClient);
+        std::string answer = readAll(fromClient);
+        close(fromClient);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return answer;
+    }
+
+private:
+    pid_t pid = -1;
+    int toClient = -1;
+    int fromClient = -1;
+};
+
+const char* const logConfiguration =
+    "log4cplus.rootLogger=INFO, F\n"
+    "log4cplus.appender.F=log4cplus::FileAppender\n"
+    "log4cplus.appender.F.File=server.log\n"
+    "log4cplus.appender.F.Append=true\n"
+    "log4cplus.appender.F.layout=log4cplus::PatternLayout\n"
+    "log4cplus.appender.F.layout.ConversionPattern=%m%n\n";
+
+class DirectServer : public svrWorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        svrWorkFolderTest::SetUp();
+        if (!programExists("cgi-fcgi"))
+            GTEST_SKIP() << "cgi-fcgi (libfcgi-bin) is not installed";
+        std::ofstream("server.log.prop") << logConfiguration;
+        socketPath = path("sock");
+        int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        ASSERT_EQ(0, listen(listener, 16));
+        server = fork();
+        if (server == 0) {
+            dup2(listener, 0);
+            close(listener);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            execl(VMRSERVER_PROGRAM, "vmrserver", (char*)nullptr);
+            _exit(127);
+        }
+        close(listener);
+    }
+    void TearDown() override
+    {
+        if (server > 0 && !stopped) {
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+        }
+        svrWorkFolderTest::TearDown();
+    }
+
+    std::vector<std::string> variables(const std::string& script, const std::string& query,
+                                       const std::string& body = "")
+    {
+        std::vector<std::string> v = {"REQUEST_METHOD=" + std::string(body.empty() ? "GET" : "POST"),
+                                      "SCRIPT_NAME=" + script, "QUERY_STRING=" + query, "SERVER_NAME=localhost",
+                                      "SERVER_PORT=80"};
+        if (!body.empty()) {
+            v.push_back("CONTENT_TYPE=application/x-www-form-urlencoded");
+            v.push_back("CONTENT_LENGTH=" + std::to_string(body.size()));
+        }
+        return v;
+    }
+    std::string ask(const std::string& script, const std::string& query, const std::string& body = "")
+    {
+        Client client(socketPath, variables(script, query, body));
+        client.send(body);
+        return client.finish();
+    }
+    // The exit status once the server ended; -1 when it did not end in 10 s.
+    int exitStatus()
+    {
+        for (int i = 0; i < 100; ++i) {
+            int status = 0;
+            if (waitpid(server, &status, WNOHANG) == server) {
+                stopped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(100000);
+        }
+        return -1;
+    }
+    std::string log() { return fileText("server.log"); }
+
+    std::string socketPath;
+    pid_t server = -1;
+    bool stopped = false;
+};
+
+TEST_F(DirectServer, AnswersNumberedRequestsAndLogsThem)
+{
+    std::string pid = std::to_string(server);
+    std::string first = ask("/services/nope", "a=1");
+    for (const std::string& line :
+         {std::string("Status: 422 ERROR\n"), std::string("Server: Velmora Server (v1.5.17)\n"),
+          std::string("Content-Type: text/html\n"), "PID: \"" + pid + "\"\n", std::string("RequestNumber: \"1\"\n"),
+          std::string("ApplicationName: \"Velmora Server\"\n"),
+          "Status: \"Error: Pid=" + pid + " ReqId=00001 Invalid request type to process.\"\n",
+          std::string("ReturnCode: -1\n")})
+        EXPECT_NE(std::string::npos, first.find(line)) << line << first;
+    EXPECT_NE(std::string::npos, ask("/services/nope", "a=1").find("ReqId=00002 Invalid request type"));
+
+    ASSERT_EQ(0, system("mkdir -p services/vmrserver && printf 'JobID:\"J1\"\\nJobPID:\"7\"\\nStatus:\"Done\"\\n' > "
+                        "services/vmrserver/J1_done"));
+    std::string status = ask("/services/getStatus", "jobid=J1&responseformat=json");
+    ASSERT_EQ(0u, status.find("Status: 200 OK\n")) << status;
+    std::ofstream("answer.json") << status.substr(status.find("\n\n") + 2);
+    int rc = 0;
+    EXPECT_EQ("\"J1\"\n\"Done\"\n", shell("jq -e -r '.JobID, .Status | tojson' answer.json", &rc));
+    EXPECT_EQ(0, rc);
+
+    std::string encrypted = ask("/services/encpwd", "", "password=secret&server_log_level=trace&server_dump_request=on");
+    EXPECT_NE(std::string::npos, encrypted.find("EncryptedPassword: \"")) << encrypted;
+
+    kill(server, SIGTERM);
+    EXPECT_EQ(0, exitStatus());
+    std::string text = log();
+    EXPECT_EQ(std::string::npos, text.find("secret")) << text;
+    EXPECT_NE(std::string::npos, text.find("password: \"xxxxxxxx\"")) << text;
+    EXPECT_NE(std::string::npos, text.find("Post Data=>password=********&server_log_level=trace")) << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex("^[0-9]{5,} "))) << line;
+}
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool duringRequest;
+    bool answered;
+    std::vector<std::string> logLines;
+};
+
+class StopSignals : public DirectServer, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopSignals, EndTheProcessInOrder)
+{
+    const StopCase& c = GetParam();
+    // The first answer shows the server is up, its handlers installed.
+    ASSERT_NE(std::string::npos, ask("/services", "").find("Status: 200 OK"));
+    std::string answer;
+    if (c.duringRequest) {
+        // The body trickles in: the signal arrives while the request is read.
+        std::string body = "version=On&responseformat=json";
+        Client client(socketPath, variables("/services/version", "", body));
+        client.send(body.substr(0, 5));
+        usleep(500000);
+        kill(server, c.signal);
+        usleep(200000);
+        client.send(body.substr(5));
+        answer = client.finish();
+    } else {
+        // Past the end of the first request: the server waits for the next.
+        usleep(300000);
+        kill(server, c.signal);
+    }
+    EXPECT_EQ(0, exitStatus());
+    EXPECT_EQ(c.answered, answer.find("\"vmrsVersion\"") != std::string::npos) << answer;
+    std::string text = log();
+    for (const std::string& line : c.logLines)
+        EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+    EXPECT_EQ(text.find("Caught "), text.rfind("Caught ")) << "one line per signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectServer, StopSignals,
+    ::testing::Values(
+        StopCase{"SIGTERM_idle", SIGTERM, false, false,
+                 {"00000 Caught SIGTERM signal from Apache server, Signalled FCGI application to stop (after completing "
+                  "any in-progress request).",
+                  "00000 Process received terminate signal. Process will terminate now.", "00000 Process terminated."}},
+        StopCase{"SIGHUP_idle", SIGHUP, false, false,
+                 {"00000 Caught SIGHUP signal from Apache server, Signalled FCGI application to restart",
+                  "00000 Process received terminate signal. Process will terminate now."}},
+        StopCase{"SIGUSR1_during_request", SIGUSR1, true, true,
+                 {"00002 Caught SIGUSR1 signal from Apache server, Signalled FCGI application to restart graceful",
+                  "Completed request, Terminating the process.", "00000 Process terminated."}},
+        StopCase{"SIGTERM_during_request", SIGTERM, true, false,
+                 {"00002 Caught SIGTERM signal from Apache server",
+                  "00002 Velmora Server Terminate signal received, skipped response writing",
+                  "00000 Process terminated."}}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A free port of the loopback interface.
+int freePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
+
+class BehindApache : public svrWorkFolderTest {};
+
+TEST_F(BehindApache, AnswersThroughModFcgid)
+{
+    if (access("/usr/sbin/apache2", X_OK) != 0 || access("/usr/lib/apache2/modules/mod_fcgid.so", R_OK) != 0)
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed";
+    std::ofstream("server.log.prop") << logConfiguration;
+    std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
+    std::string url = "http://127.0.0.1:" + std::to_string(freePort());
+    std::string port = url.substr(url.rfind(':') + 1);
+    int rc = 0;
+    shell(script + " start " + dir + " " + port + " " + VMRSERVER_PROGRAM, &rc);
+    ASSERT_EQ(0, rc) << fileText(path("logs/error.log"));
+
+    struct Case {
+        std::string request; // curl arguments after the address
+        std::string status;
+        std::string type;
+        bool json;
+    } cases[] = {
+        {"/services", "200", "text/html", false},
+        {"'/services/nope?a=1'", "422", "text/html", false},
+        {"'/services/version?version_all=On&responseformat=json'", "200", "application/json", true},
+        {"'/services/getStatus?jobid=&responseformat=json'", "422", "application/json", true},
+        {"/services/encpwd -F password=secret -F responseformat=json", "200", "application/json", true},
+    };
+    for (const Case& c : cases) {
+        std::string out = shell("curl -s -o body.txt -w '%{http_code} %{content_type} %{size_download}' " + url + c.request);
+        EXPECT_EQ(0u, out.find(c.status + " " + c.type)) << c.request << ": " << out;
+        if (c.json) {
+            shell("jq -e . body.txt >/dev/null", &rc);
+            EXPECT_EQ(0, rc) << c.request << ": " << fileText("body.txt");
+        }
+        if (c.request == "/services")
+            EXPECT_EQ("200 text/html 2244", out);
+    }
+    shell(script + " stop " + dir, &rc);
+    EXPECT_EQ(0, rc);
+    // The process manager's SIGTERM ends every vmrserver in order.
+    std::string text;
+    for (int i = 0; i < 50 && (text = fileText("server.log")).find("Process terminated.") == std::string::npos; ++i)
+        usleep(100000);
+    EXPECT_NE(std::string::npos, text.find("Caught SIGTERM signal from Apache server")) << text;
+    EXPECT_NE(std::string::npos, text.find("00000 Process terminated.")) << text;
+    EXPECT_EQ(std::string::npos, text.find("secret")) << text;
+}
+
+} // namespace

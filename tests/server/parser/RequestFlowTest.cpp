@@ -1,0 +1,260 @@
+// Requests answered in memory through the adapter, cgicc, the parser, the
+// handler, the services and both writers.
+#include "Config.h"
+#include "Request.h"
+#include "svrTestSupport.h"
+#include "velmora.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string htmlHead =
+    "<html>\n<head>\n<title>Velmora Server</title>\n"
+    "<link rel=\"shortcut icon\" href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQAQMAAAAlPW0iAAAABlBMVEX///"
+    "8fTnkFm5wgAAAAHElEQVR4AWP4/5+hgRGEJnCCUIcgCEFEMMn//wEZCAtr1Eyp0QAAAABJRU5ErkJggg==\">\n"
+    "</head>\n<body>\n<h1>Velmora Server</h1>\n<pre>\n";
+
+std::string pid() { return std::to_string(iPID); }
+
+std::string header(const char* status, const char* type)
+{
+    return std::string("Status: ") + status + "\nServer: Velmora Server (v1.5.17)\nContent-Type: " + type + "\n\n";
+}
+
+// The body with the bare number after "ResponseTime": made "<n>".
+std::string timeless(std::string text)
+{
+    size_t at = text.find("\"ResponseTime\": ");
+    size_t skip = 16;
+    if (at == std::string::npos) {
+        at = text.find("ResponseTime: ");
+        skip = 14;
+    }
+    if (at != std::string::npos) {
+        size_t from = at + skip;
+        size_t to = text.find_first_not_of("0123456789", from);
+        text.replace(from, to - from, "<n>");
+    }
+    return text;
+}
+
+class RequestFlowTest : public svrWorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        svrWorkFolderTest::SetUp();
+        snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/vmrserver/", dir);
+    }
+};
+
+TEST_F(RequestFlowTest, UsageIsTheBuiltInTextOrTheIndexFile)
+{
+    std::string html = svrAnswer(svrGet("/services", ""));
+    ASSERT_EQ(0u, html.find(header("200 OK", "text/html")));
+    std::string body = html.substr(header("200 OK", "text/html").size());
+    EXPECT_EQ(2244u, body.size());
+    EXPECT_EQ(0u, body.find("<pre>Velmora Server Usage:\n\n1. Usage Request:\n"));
+    EXPECT_EQ(std::string("\tPossible module names are vmr, h2x\n") + '\0', body.substr(body.size() - 37));
+    EXPECT_EQ(std::string::npos, html.find("Content-Length"));
+
+    // responseformat is not a usage parameter: a field makes the request route-less.
+    std::string json = svrAnswer({{"REQUEST_METHOD", "GET"}, {"SCRIPT_NAME", "/services"}});
+    EXPECT_EQ(html, json);
+
+    std::ofstream("index.html") << "<p>our own</p>";
+    EXPECT_EQ(header("200 OK", "text/html") + "<p>our own</p>", svrAnswer(svrGet("/services", "")));
+    std::ofstream("index.html", std::ios::trunc).flush();
+    EXPECT_EQ(html, svrAnswer(svrGet("/services", ""))) << "an empty index.html counts as missing";
+}
+
+TEST_F(RequestFlowTest, ErrorAnswers)
+{
+    struct Case {
+        std::string script;
+        std::string query;
+        std::string status;
+        int returnCode;
+    } cases[] = {
+        {"/services/nope", "a=1", "Invalid request type to process.", -1},
+        {"/services/transform", "inputurls=a.afp", "Invalid request type to process.", -1},
+        {"/services/getStatus", "jobid=", "E003: Invalid request 1. Reason: Missing or empty JobId parameter on GetStatus request", -3},
+        {"/services/getStatus", "jobid=../etc/passwd", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
+        {"/services/getStatus", "jobid=.hidden", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
+        {"/services/getStatus", "jobid=" + std::string(65, 'a'), "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
+        {"/services/getStatus", "jobid=J9", "Exception while processing request 1. Msg: Job file not found in service directory (" + std::string("DIR") + "). Reason: Invalid job id (J9) or job file deleted by other program.", -1},
+        {"/services/encpwd", "password=", "E003: Invalid request 1. Reason: Missing or empty password parameter on EncryptPassword request", -3},
+        {"/services/version", "version_all=On&version=Off", "E003: Invalid request 1. Reason: Neither server version nor modules version requested.", -3},
+    };
+    for (Case& c : cases) {
+        size_t dirAt = c.status.find("DIR");
+        if (dirAt != std::string::npos)
+            c.status.replace(dirAt, 3, sServiceDir);
+        std::string expected = header("422 ERROR", "text/html") + htmlHead + "PID: \"" + pid() +
+                               "\"\nRequestNumber: \"1\"\nApplicationName: \"Velmora Server\"\nStatus: \"Error: Pid=" +
+                               pid() + " ReqId=00001 " + c.status + "\"\nReturnCode: " + std::to_string(c.returnCode) +
+                               "\n" + (c.script == "/services/getStatus" ? "ResponseTime: <n>\n" : "") +
+                               "</pre>\n</body>\n</html>\n";
+        EXPECT_EQ(expected, timeless(svrAnswer(svrGet(c.script, c.query)))) << c.script << "?" << c.query;
+    }
+
+    EXPECT_EQ(header("422 ERROR", "application/json") + "{\n    \"PID\": \"" + pid() +
+                  "\"\n  , \"RequestNumber\": \"1\"\n  , \"ApplicationName\": \"Velmora Server\"\n"
+                  "  , \"Status\": \"Error: Pid=" + pid() +
+                  " ReqId=00001 E003: Invalid request 1. Reason: Missing or empty JobId parameter on GetStatus request\"\n"
+                  "  , \"ReturnCode\": -3\n  , \"ResponseTime\": <n>\n}\n\n",
+              timeless(svrAnswer(svrGet("/services/getStatus", "jobid=&responseformat=json"))));
+}
+
+TEST_F(RequestFlowTest, JobStatusAnswersTheJobFileLineByLine)
+{
+    ASSERT_EQ(0, system("mkdir -p services/vmrserver"));
+    std::ofstream("services/vmrserver/J1_done") << "JobID:\"J1\"\nJobPID:\"77\"\nFilename:\"<in>&.afp\"\nStatus:\"Done\"\n";
+    std::ofstream("services/vmrserver/J2_working") << "JobID:\"J2\"\nJobPID:\"78\"\n";
+    std::ofstream("services/vmrserver/J2_done") << "JobID:\"J2\"\nJobPID:\"78\"\nStatus:\"Done\"\n";
+
+    EXPECT_EQ(header("200 OK", "application/json") +
+                  "{\n    \"JobID\": \"J1\"\n  , \"JobPID\": \"77\"\n  , \"Filename\": \"<in>&.afp\"\n"
+                  "  , \"Status\": \"Done\"\n  , \"ResponseTime\": <n>\n}\n\n",
+              timeless(svrAnswer(svrGet("/services/getStatus", "jobid=J1&responseformat=json"))));
+    // The page escapes what the file holds; the values keep their own quotes.
+    EXPECT_EQ(header("200 OK", "text/html") + htmlHead +
+                  "JobID: \"J1\"\nJobPID: \"77\"\nFilename: \"&lt;in&gt;&amp;.afp\"\nStatus: \"Done\"\n"
+                  "ResponseTime: <n>\n</pre>\n</body>\n</html>\n",
+              timeless(svrAnswer(svrGet("/services/getStatus", "JobId=%20J1%20"))));
+    EXPECT_EQ(header("200 OK", "text/html") + htmlHead +
+                  "JobID: \"J2\"\nJobPID: \"78\"\nResponseTime: <n>\n</pre>\n</body>\n</html>\n",
+              timeless(svrAnswer(svrGet("/services/getStatus", "jobid=J2"))))
+        << "a running job is answered before a finished one of the same id";
+}
+
+TEST_F(RequestFlowTest, VersionAnswers)
+{
+    std::string server = std::string(strstr(sServiceVersion, " v") + 2);
+    std::string vmr = velmora_getVersion();
+    struct Case {
+        const char* query;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"", {"vmrsVersion"}},
+        {"version_all=On", {"vmrsVersion", "vmrVersion", "h2xVersion"}},
+        {"version_all=On&vmr=Off&version=Off&version_all=On", {"vmrsVersion", "vmrVersion", "h2xVersion"}},
+        {"h2x=On", {"vmrsVersion", "h2xVersion"}},
+        {"version=Off&vmr=On", {"vmrVersion"}},
+        {"vmr_all=On&h2x_all=On&version=off", {"h2xVersion"}},
+        {"vmr=Off", {"vmrsVersion"}},
+    };
+    for (const Case& c : cases) {
+        std::string html = svrAnswer(svrGet("/services/version", c.query));
+        size_t pre = html.find("<pre>\n");
+        ASSERT_NE(std::string::npos, pre) << c.query;
+        std::string props = html.substr(pre + 6, html.find("</pre>") - pre - 6);
+        std::string names;
+        std::istringstream in(props);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(": \"") != std::string::npos && line[0] != ' ' && line.find("Version") != std::string::npos)
+                names += line.substr(0, line.find(':')) + ",";
+        std::string expected;
+        for (const std::string& name : c.names)
+            expected += name + ",";
+        EXPECT_EQ(expected, names) << c.query;
+        EXPECT_EQ(std::string::npos, html.find("ResponseTime")) << c.query;
+    }
+    std::string plain = svrAnswer(svrGet("/services/version", "vmr=On&version=Off"));
+    EXPECT_NE(std::string::npos, plain.find("vmrVersion: \"" + vmr + "\"\n"));
+    std::string json = svrAnswer(svrGet("/services/VERSION", "version_all=On&responseformat=json"));
+    EXPECT_NE(std::string::npos, json.find("    \"vmrsVersion\": \"" + server + "\"\n"));
+    EXPECT_NE(std::string::npos, json.find("  , \"h2xVersion\": \"wkhtmltox v0.12.6\"\n"));
+    EXPECT_EQ(std::string::npos, json.find("ResponseTime"));
+}
+
+TEST_F(RequestFlowTest, EncryptsPasswords)
+{
+    std::string body = "password=%20secret%20&responseformat=json";
+    std::string json = svrAnswer({{"REQUEST_METHOD", "POST"},
+                                  {"SCRIPT_NAME", "/services/encpwd"},
+                                  {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                                  {"CONTENT_LENGTH", std::to_string(body.size())}},
+                                 body);
+    ASSERT_EQ(0u, json.find(header("200 OK", "application/json") + "{\n    \"EncryptedPassword\": \""));
+    size_t from = json.find(": \"") + 3;
+    std::string encrypted = json.substr(from, json.find('"', from) - from);
+    char* plain = velmora_decryptPassword(&encrypted[0]);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_STREQ("secret", plain) << "the password is encrypted without its surrounding blanks";
+    velmora_freePassword(plain);
+}
+
+TEST_F(RequestFlowTest, UnreadableRequestsAreRefusedBeforeTheForm)
+{
+    struct Case {
+        std::string length;
+        std::string type;
+        std::string body;
+    } cases[] = {
+        {"300000000", "application/x-www-form-urlencoded", "a=1"},   // above the 256 MiB cap
+        {"-1", "application/x-www-form-urlencoded", "a=1"},
+        {"12abc", "application/x-www-form-urlencoded", "a=1"},
+        {"10", "application/x-www-form-urlencoded", "a=1"},          // short body
+    };
+    for (const Case& c : cases) {
+        vmrFcgiMemory memory({{"REQUEST_METHOD", "POST"},
+                              {"SCRIPT_NAME", "/services/version"},
+                              {"CONTENT_TYPE", c.type},
+                              {"CONTENT_LENGTH", c.length}},
+                             c.body);
+        cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
+        EXPECT_EQ("Request parsing failed.", svrThrownText([&] { FCGIRequestParser::readForm(io); })) << c.length;
+    }
+    setenv("VMRSERVER_MAX_CONTENT_LENGTH", "2", 1);
+    vmrFcgiMemory memory({{"REQUEST_METHOD", "POST"}, {"SCRIPT_NAME", "/services/version"}, {"CONTENT_LENGTH", "3"}},
+                         "a=1");
+    cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
+    EXPECT_EQ("Request parsing failed.", svrThrownText([&] { FCGIRequestParser::readForm(io); }));
+    unsetenv("VMRSERVER_MAX_CONTENT_LENGTH");
+}
+
+TEST(RequestParserTest, ParametersTextMasksSecrets)
+{
+    struct Case {
+        std::string script;
+        std::string query;
+        std::string text;
+    } cases[] = {
+        {"/services/encpwd", "password=secret&responseformat=json", "{ password: \"xxxxxxxx\", responseformat: \"json\" }"},
+        {"/services/version", "version=On&responseformat=json", "{ version: \"On\", responseformat: \"json\" }"},
+        {"/services/getStatus", "jobid=J1&userpassword=secret", "{ jobid: \"J1\", userpassword: \"********\" }"},
+        {"/services", "", ""},
+    };
+    for (const Case& c : cases) {
+        vmrFcgiMemory memory(svrGet(c.script, c.query), "");
+        cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
+        std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+        FCGIRequestParser parser(*form);
+        Config config;
+        std::unique_ptr<Request> request(parser.parse(4, svrNow(), &config));
+        EXPECT_EQ(c.text, parser.getRequestParameters()) << c.query;
+        EXPECT_EQ(4, request->getRequestNumber());
+        EXPECT_STREQ(c.script.c_str(), request->getScriptName());
+    }
+}
+
+TEST(RequestParserTest, ServerOptionsComeFromEveryRouteButUsage)
+{
+    vmrFcgiMemory memory(svrGet("/services/myversion", "server_log_level=debug&server_log=off&vmr=Off"), "");
+    cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
+    std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+    FCGIRequestParser parser(*form);
+    Config config;
+    std::unique_ptr<Request> request(parser.parse(1, svrNow(), &config));
+    EXPECT_EQ(Request::VERSION, request->getType());
+    EXPECT_EQ(10000, config.getLong(Config::SERVER_LOG_LEVEL));
+    EXPECT_FALSE(config.getBool(Config::SERVER_LOG));
+}
+
+} // namespace

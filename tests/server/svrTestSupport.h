@@ -1,0 +1,82 @@
+// Helpers of the web service's tests: what a call threw, a request answered
+// in memory, and a working folder of its own.
+#ifndef SVRTESTSUPPORT_H
+#define SVRTESTSUPPORT_H
+
+#include "Exception.h"
+#include "FCgiIO.h"
+#include "RequestParser.h"
+#include "server.h"
+#include "svrGlobals.h"
+#include "vmrFcgiMemory.h"
+#include "vmrTestSupport.h"
+
+#include <cgicc/Cgicc.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <unistd.h>
+
+// The text a call threw: a text as it stands, a server exception's message
+// (the exception is deleted); empty when nothing was thrown.
+template <class F> std::string svrThrownText(F body)
+{
+    try {
+        body();
+    } catch (const char* text) {
+        return text;
+    } catch (Exception* e) {
+        std::string text = e->getMessage();
+        delete e;
+        return text;
+    }
+    return std::string();
+}
+
+// The whole answer of the service to one request held in memory, as the
+// request frame gives it (number 1); the Date line is left out.
+inline std::string svrAnswer(const std::map<std::string, std::string>& variables, const std::string& body = "")
+{
+    vmrFcgiMemory memory(variables, body);
+    cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
+    snprintf(sRequestId, sizeof(sRequestId), "%s", "00001");
+    std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+    executeRequest(1, svrNow(), io, *form);
+    io.flush();
+    snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
+    std::string answer = memory.written();
+    size_t date = answer.find("Date: ");
+    if (date != std::string::npos && date < answer.find("\n\n"))
+        answer.erase(date, answer.find('\n', date) - date + 1);
+    return answer;
+}
+
+// GET variables of a script name and query.
+inline std::map<std::string, std::string> svrGet(const std::string& script, const std::string& query)
+{
+    return {{"REQUEST_METHOD", "GET"}, {"SCRIPT_NAME", script}, {"QUERY_STRING", query}};
+}
+
+// A fresh folder that is the working folder during the test.
+class svrWorkFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+        snprintf(dir, sizeof dir, "/tmp/vmrServerTest.XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        ASSERT_EQ(0, chdir(dir));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(0, chdir(previous));
+        vmrRemoveTree(dir);
+    }
+    std::string path(const std::string& name) const { return std::string(dir) + "/" + name; }
+
+    char previous[4096] = {0};
+    char dir[64] = {0};
+};
+
+#endif
