@@ -392,6 +392,17 @@ void zorPDFVisitor::restoreLibraryState()
     }
 }
 
+void zorPDFVisitor::closeLibraryDocument()
+{
+    zpdf_setGlobalErrorHandler(savedGlobalErrorHandler);
+    zpdf_setErrorHandler(pdfDoc, savedDocErrorHandler);
+    zpdf_setGlobalWarnHandler(savedGlobalWarnHandler);
+    savedGlobalErrorHandler = nullptr;
+    savedDocErrorHandler = nullptr;
+    zpdf_close(pdfDoc);
+    pdfDoc = nullptr;
+}
+
 void zorPDFVisitor::cleanup()
 {
     if (pdfDoc == nullptr)
@@ -416,13 +427,7 @@ void zorPDFVisitor::cleanup()
                 setOutputBuffer(reinterpret_cast<const char*>(buffer));
             }
         }
-        zpdf_setGlobalErrorHandler(savedGlobalErrorHandler);
-        zpdf_setErrorHandler(pdfDoc, savedDocErrorHandler);
-        zpdf_setGlobalWarnHandler(savedGlobalWarnHandler);
-        savedGlobalErrorHandler = nullptr;
-        savedDocErrorHandler = nullptr;
-        zpdf_close(pdfDoc);
-        pdfDoc = nullptr;
+        closeLibraryDocument();
         ownsOutputFile = false;
         checkLibraryCall("cleanup()->zpdf_close()");
     } catch (...) {
@@ -439,14 +444,8 @@ void zorPDFVisitor::cleanupOnError()
     pageNoInDocument = 0;
     if (pdfDoc != nullptr) {
         restoreLibraryState();
-        zpdf_setGlobalErrorHandler(savedGlobalErrorHandler);
-        zpdf_setErrorHandler(pdfDoc, savedDocErrorHandler);
-        zpdf_setGlobalWarnHandler(savedGlobalWarnHandler);
-        savedGlobalErrorHandler = nullptr;
-        savedDocErrorHandler = nullptr;
         // Closed before the file goes, so nothing writes to it any more.
-        zpdf_close(pdfDoc);
-        pdfDoc = nullptr;
+        closeLibraryDocument();
     }
     if (ownsOutputFile && getOutputFileName() != nullptr)
         zorUtils::deleteFile(getOutputFileName());

@@ -179,6 +179,9 @@ protected:
     // Hands the library back the domain and the handlers in force before
     // this engine's document, and frees the engine's own domain.
     void restoreLibraryState();
+    // Gives the library back its handlers and closes the library document
+    // without writing anything more.
+    void closeLibraryDocument();
     // Warning to the log (mask 0x10F) and, unless quiet, to the console.
     void warn(const char* text);
 
