@@ -87,22 +87,8 @@ void BM_FileFamilyAfpToTextMemory(benchmark::State& state)
         state.SkipWithError("no sample or no temporary folder");
         return;
     }
-    std::string folder = run.folder;
-    std::vector<std::string> texts = {"IniFilePath", folder};
-    vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};
-    vmrFilenameList files = {&run.input[0], nullptr};
-
-    // The growth is taken from here: the input lies on disk, the libraries
-    // are loaded.
-    const bool reset = vmrResetPeakResident();
-    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
-    int rc = 0;
-    for (auto _ : state) {
-        rc = velmora_File(&attributes, &files);
-        if (rc < 0)
-            break;
-    }
-    const long peak = vmrStatusKiB("VmHWM");
+    long peak = 0, growth = 0;
+    const int rc = runFileFamily(state, run, &peak, &growth);
     if (rc < 0) {
         state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
         return;
@@ -111,7 +97,7 @@ void BM_FileFamilyAfpToTextMemory(benchmark::State& state)
     // Without the reset the figure is the process's whole peak. Memory a
     // run before this one freed but kept in the heap hides growth: compare
     // sizes with each size run alone (--benchmark_filter=.../500$).
-    state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
+    state.counters["peakGrowthKB"] = static_cast<double>(growth);
     state.counters["peakRssKB"] = static_cast<double>(peak);
     state.SetItemsProcessed(state.iterations() * pages);
 }

@@ -27,26 +27,14 @@ void BM_AfpToPdfFile(benchmark::State& state)
         state.SkipWithError("no sample or no temporary folder");
         return;
     }
-    std::vector<std::string> texts = {"IniFilePath", run.folder};
-    vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};
-    vmrFilenameList files = {&run.input[0], nullptr};
-    // The growth is taken from here: the input lies on disk, the libraries
-    // are loaded.
-    const bool reset = vmrResetPeakResident();
-    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
-    int rc = 0;
-    for (auto _ : state) {
-        rc = velmora_File(&attributes, &files);
-        if (rc < 0)
-            break;
-    }
-    const long peak = vmrStatusKiB("VmHWM");
+    long peak = 0, growth = 0;
+    const int rc = runFileFamily(state, run, &peak, &growth);
     if (rc < 0) {
         state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
         return;
     }
     state.counters["pdfBytes"] = static_cast<double>(run.outputBytes());
-    state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
+    state.counters["peakGrowthKB"] = static_cast<double>(growth);
     state.counters["pagesPerSecond"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(state.iterations() * pages);

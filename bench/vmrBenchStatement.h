@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "velmora.h"
+#include "vmrBenchMemory.h"
+
 inline std::string readAll(const std::string& path)
 {
     std::string out;
@@ -114,5 +117,28 @@ struct FileRun {
         return size;
     }
 };
+
+// velmora_File on the run's statement once per iteration of the state; the
+// result of the last run, the peak resident size and its growth over the
+// size before the first run (both KiB).
+template <class State> int runFileFamily(State& state, FileRun& run, long* peak, long* peakGrowth)
+{
+    std::vector<std::string> texts = {"IniFilePath", run.folder};
+    vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};
+    vmrFilenameList files = {&run.input[0], nullptr};
+    // The growth is taken from here: the input lies on disk, the libraries
+    // are loaded.
+    const bool reset = vmrResetPeakResident();
+    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
+    int rc = 0;
+    for (auto _ : state) {
+        rc = velmora_File(&attributes, &files);
+        if (rc < 0)
+            break;
+    }
+    *peak = vmrStatusKiB("VmHWM");
+    *peakGrowth = *peak - baseline;
+    return rc;
+}
 
 #endif

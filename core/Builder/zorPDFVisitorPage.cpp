@@ -62,11 +62,9 @@ int zorPDFVisitor::fetchPageRotationFromINI()
     const unsigned short setting = settings != nullptr ? static_cast<unsigned short>(settings->getPageRotation()) : 0;
     switch (setting) {
     case 90:
-        return ROT_90;
     case 180:
-        return ROT_180;
     case 270:
-        return ROT_270;
+        return rotationCodeOf(setting);
     case ZOR_ROTATION_PORTRAIT:
         return pageWidth > pageHeight ? ROT_90 : ROT_NONE;
     case ZOR_ROTATION_LANDSCAPE:

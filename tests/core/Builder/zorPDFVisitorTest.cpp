@@ -548,6 +548,34 @@ TEST_F(PdfEngineTest, BackgroundWatermarkAndComments)
                                        "0.0000 0.0000 0.0000 rg", "0.0000 0.0000 0.0000 RG", "/GS1 gs"));
 }
 
+TEST_F(PdfEngineTest, AttachmentsOfTheSettingsAndOfTheDocumentAreEmbedded)
+{
+    ASSERT_TRUE(vmrWriteFile(path("notes.txt"), {'n', 'o', 't', 'e', 's'}));
+    ASSERT_TRUE(vmrWriteFile(path("data.csv"), {'1', ',', '2'}));
+    zorPDFOutConfig* config = ini()->getPDFOutConfig();
+    config->setAttachments(("[{filename:\"" + path("notes.txt") + "\", desc:\"Notes\", relation:\"Data\"}, "
+                            "{desc:\"no file\"}]")
+                               .c_str());
+    ASSERT_TRUE(config->processAttachments());
+    zorDocument document("DOC", zorDocument::DOC_AFP);
+    document.addAttachment(path("data.csv").c_str(), nullptr, "other", "text/csv");
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "PDFINFO");
+    zorPDFVisitor engine;
+    const std::string pdf = write(
+        engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}}, [&](zorPDFVisitor& e, int) { e.writeAttachments(&document); },
+        &document);
+    log->close();
+    EXPECT_THAT(pdf, HasSubstr("/F (notes.txt) /UF (notes.txt) /Desc (Notes)"));
+    EXPECT_THAT(pdf, HasSubstr("/F (data.csv) /UF (data.csv) /EF"));
+    EXPECT_EQ(2, zpdfCount(pdf, "<</Type /Filespec"));
+    const std::string logged = vmrReadFile(path("engine.log"));
+    EXPECT_THAT(logged, HasSubstr("==>ATT Filename=" + path("notes.txt") + " Description=Notes"));
+    EXPECT_THAT(logged, HasSubstr("==>ATT Filename=" + path("data.csv") + " Description=null"));
+    // Without a library document there is nothing to attach to.
+    EXPECT_EQ(-1, engine.addDocumentAttachments(engine.getPDFDoc(), ini()));
+}
+
 TEST_F(PdfEngineTest, OutOfMemoryTextIsThrownOnce)
 {
     zorPDFVisitor engine;
