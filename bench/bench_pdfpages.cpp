@@ -35,6 +35,7 @@ void BM_AfpToPdfFile(benchmark::State& state)
     }
     state.counters["pdfBytes"] = static_cast<double>(run.outputBytes());
     state.counters["peakGrowthKB"] = static_cast<double>(growth);
+    state.counters["peakRssKB"] = static_cast<double>(peak);
     state.counters["pagesPerSecond"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(state.iterations() * pages);
