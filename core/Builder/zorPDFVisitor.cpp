@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "velmora.h"
@@ -76,23 +77,22 @@ void throwLibraryFailure(const char* label, bool keep, long returnCode)
     zorVisitor* active = zorPDFVisitor::pmvParentVisitor;
     if (active == nullptr)
         return;
-    char suffix[256];
-    std::snprintf(suffix, sizeof suffix, "\nFunction Name : %s", label);
+    std::string suffix = std::string("\nFunction Name : ") + (label != nullptr ? label : "");
     if (keep && returnCode != 0) {
-        char withCode[256];
-        std::snprintf(withCode, sizeof withCode, "%s\nReturn Code : %ld\n", suffix, returnCode);
-        std::memcpy(suffix, withCode, sizeof suffix);
+        char code[48];
+        std::snprintf(code, sizeof code, "\nReturn Code : %ld\n", returnCode);
+        suffix += code;
     }
     if (zorException* e = active->getCurrentException()) {
         // From here on the exception is its catcher's: a later library
         // error makes a new one and never deletes this.
         static_cast<zorPDFVisitor*>(active)->forgetCurrentException();
-        e->appendExceptionMessage(suffix);
+        e->appendExceptionMessage(suffix.c_str());
         throw e;
     }
     const char* memText = zorVisitor::getMemAllocExcpMsg();
     if (memText != nullptr && memText[0] != '\0') {
-        std::snprintf(thrownMemText, sizeof thrownMemText, "%s%s", memText, suffix);
+        std::snprintf(thrownMemText, sizeof thrownMemText, "%s%s", memText, suffix.c_str());
         zorVisitor::setMemAllocExcpMsg("");
         throw thrownMemText;
     }
