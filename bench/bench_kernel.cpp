@@ -19,6 +19,7 @@
 
 #include "velmora.h"
 #include "vmrBenchMemory.h"
+#include "vmrBenchStatement.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -26,53 +27,6 @@
 
 namespace
 {
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-// The field id at a field start (after X'5A' and the length).
-unsigned fieldId(const std::string& afp, size_t at)
-{
-    return (unsigned char)afp[at + 3] << 16 | (unsigned char)afp[at + 4] << 8 | (unsigned char)afp[at + 5];
-}
-
-// The sample's fields before its first page, its first page, and the fields
-// after its last page; the statement repeats the page.
-std::vector<unsigned char> statement(int pages)
-{
-    std::string afp = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
-    size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
-    for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
-        size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
-        unsigned id = fieldId(afp, at);
-        if (id == 0xD3A8AF && firstBegin == std::string::npos)
-            firstBegin = at;
-        at += length + 1;
-        if (id == 0xD3A9AF) {
-            if (firstEnd == std::string::npos)
-                firstEnd = at;
-            lastEnd = at;
-        }
-    }
-    if (firstBegin == std::string::npos || lastEnd == std::string::npos)
-        return {};
-    std::string out = afp.substr(0, firstBegin);
-    std::string page = afp.substr(firstBegin, firstEnd - firstBegin);
-    for (int p = 0; p < pages; ++p)
-        out += page;
-    out += afp.substr(lastEnd);
-    return {out.begin(), out.end()};
-}
-
 void BM_KernelAfpToText(benchmark::State& state)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
@@ -123,86 +77,18 @@ void BM_KernelAfpToText(benchmark::State& state)
 }
 BENCHMARK(BM_KernelAfpToText)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The statement in a file of a fresh folder beside a velmora.ini that asks
-// for text output into the folder; no copy of it stays in memory.
-struct FileRun {
-    std::string folder;
-    std::string input;
-    bool ready = false;
-
-    explicit FileRun(int pages)
-    {
-        char name[] = "/tmp/vmrBenchKernel.XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            return;
-        folder = name;
-        input = folder + "/statement.afp";
-        std::vector<unsigned char> bytes = statement(pages);
-        FILE* afp = std::fopen(input.c_str(), "wb");
-        FILE* ini = std::fopen((folder + "/velmora.ini").c_str(), "w");
-        ready = !bytes.empty() && afp != nullptr && ini != nullptr &&
-                std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size() &&
-                std::fprintf(ini, "[Settings]\nOutputFormat=ASCII\nQuietMode=on\nFileCreationMode=ALL\n"
-                                  "OutputFilePath=%s/\nLogPath=%s/\n",
-                             folder.c_str(), folder.c_str()) > 0;
-        if (afp != nullptr)
-            ready = std::fclose(afp) == 0 && ready;
-        if (ini != nullptr)
-            ready = std::fclose(ini) == 0 && ready;
-    }
-    ~FileRun()
-    {
-        if (folder.empty())
-            return;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    unlink((folder + "/" + e->d_name).c_str());
-            closedir(d);
-        }
-        rmdir(folder.c_str());
-    }
-    // Size of the text written for the statement (the one file of the
-    // folder named after it but the input).
-    long outputBytes() const
-    {
-        long size = 0;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::strncmp(e->d_name, "statement", 9) == 0 && std::strcmp(e->d_name, "statement.afp") != 0)
-                    size += static_cast<long>(readAll(folder + "/" + e->d_name).size());
-            closedir(d);
-        }
-        return size;
-    }
-};
-
 void BM_FileFamilyAfpToTextMemory(benchmark::State& state)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
     pSTDERR = nowhere != nullptr ? nowhere : stderr;
     const int pages = static_cast<int>(state.range(0));
-    FileRun run(pages);
+    FileRun run(pages, "OutputFormat=ASCII\nQuietMode=on\nFileCreationMode=ALL\n");
     if (!run.ready) {
         state.SkipWithError("no sample or no temporary folder");
         return;
     }
-    std::string folder = run.folder;
-    std::vector<std::string> texts = {"IniFilePath", folder};
-    vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};
-    vmrFilenameList files = {&run.input[0], nullptr};
-
-    // The growth is taken from here: the input lies on disk, the libraries
-    // are loaded.
-    const bool reset = vmrResetPeakResident();
-    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
-    int rc = 0;
-    for (auto _ : state) {
-        rc = velmora_File(&attributes, &files);
-        if (rc < 0)
-            break;
-    }
-    const long peak = vmrStatusKiB("VmHWM");
+    long peak = 0, growth = 0;
+    const int rc = runFileFamily(state, run, &peak, &growth);
     if (rc < 0) {
         state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
         return;
@@ -211,7 +97,7 @@ void BM_FileFamilyAfpToTextMemory(benchmark::State& state)
     // Without the reset the figure is the process's whole peak. Memory a
     // run before this one freed but kept in the heap hides growth: compare
     // sizes with each size run alone (--benchmark_filter=.../500$).
-    state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
+    state.counters["peakGrowthKB"] = static_cast<double>(growth);
     state.counters["peakRssKB"] = static_cast<double>(peak);
     state.SetItemsProcessed(state.iterations() * pages);
 }

@@ -10,5 +10,9 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorColor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorExtras.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )

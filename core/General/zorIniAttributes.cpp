@@ -413,6 +413,8 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
         {"PDFWinOptions", 1, 1, V_ANY, NOWARN, S(o.setPDFWinOptions(v)),
          G(return o.formatAttribute("%u", static_cast<unsigned>(o.getPDFWinOptions())))},
         {"PDFBookMark", 1, 1, V_ANY, NOWARN, S(o.setPDFBookMark(v)), G(FIX(onOff(o.isPDFBookMarkOn())))},
+        {"ImmediatePageWrite", 1, 1, V_ANY, NOWARN, S(o.setImmediatePageWrite(v)),
+         G(FIX(onOff(o.isImmediatePageWrite())))},
         {"PDFFontHeightFactor", 1, 1, V_REAL,
          "Warning! Invalid PDF Font Height Factor (%s) to setAttribute function, Using default(1.0)\n",
          "Warning! Invalid PDF Font Height Factor (%s) to setAttribute function, Using default(1.0)\n", nullptr,

@@ -31,6 +31,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
+#include "zorPDFVisitor.h"
 #include "zorPage.h"
 #include "zorProcessInfo.h"
 #include "zorResGroupParser.h"
@@ -189,11 +190,15 @@ void zorVelmora::checkAndCreateVisitor()
 
 zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool)
 {
-    // Text output is the engine this build carries; the others have no
-    // engine yet and give none.
-    if (outputFormat == zorIni::OUT_ASCII)
+    // The engines this build carries; the others give none.
+    switch (outputFormat) {
+    case zorIni::OUT_ASCII:
         return new zorASCIIVisitor();
-    return nullptr;
+    case zorIni::OUT_PDF:
+        return new zorPDFVisitor();
+    default:
+        return nullptr;
+    }
 }
 
 zorVisitor* zorVelmora::createRasterEngine(uint64_t, uint64_t)

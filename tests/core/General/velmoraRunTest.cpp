@@ -264,9 +264,9 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
         int index;
         int expected;
     };
-    // 3 is ASCII, 7 and -1 keep the INI file's ASCII, 1 asks for PDF,
-    // which this build does not write.
-    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, -12}}) {
+    // 3 is ASCII, 7 and -1 keep the INI file's ASCII, 1 asks for PDF, 2 for
+    // PDF/A, which this build does not write.
+    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, 0}, Case{2, -12}}) {
         SCOPED_TRACE(c.index);
         setIniPath(dir);
         ASSERT_EQ(0, initVelmora());
@@ -274,7 +274,9 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
         long length = 0;
         EXPECT_EQ(c.expected,
                   velmora(c.index, reinterpret_cast<char*>(afp.data()), static_cast<long>(afp.size()), &out, &length));
-        if (c.expected == 0) {
+        if (c.expected == 0 && c.index == 1) {
+            EXPECT_EQ("%PDF-", std::string(out, 5));
+        } else if (c.expected == 0) {
             EXPECT_EQ(kSampleWords, wordsByPage(std::string(out, static_cast<size_t>(length))));
         }
         free(out);
@@ -303,7 +305,7 @@ TEST_F(MemoryFamilyTest, FailedInitialisationReadsTheIniFileAgainNextTime)
 
 TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
 {
-    writeIni("OutputFormat=PDF\n[Plain]\nOutputFormat=PCX\n");
+    writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=PCX\n");
     std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
     EXPECT_EQ(-12, convert(attributes(), afp));
     velmora_setErrorHandler(recordError);

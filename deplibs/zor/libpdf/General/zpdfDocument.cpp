@@ -1,6 +1,7 @@
 // The document record's life: open, init, pages (begin, switch, finish),
 // page boxes and transitions, viewer preferences, compression and close.
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -332,6 +333,29 @@ _zpdf_doc* zpdf_open(int openTag, const _zpdf_limits* limits)
         return nullptr;
     }
     return doc;
+}
+
+namespace
+{
+void raiseCap(int* cap, int64_t extra)
+{
+    if (extra <= 0)
+        return;
+    const int64_t raised = static_cast<int64_t>(*cap) + extra;
+    *cap = raised > INT_MAX ? INT_MAX : static_cast<int>(raised);
+}
+} // namespace
+
+int zpdf_raiseLimits(_zpdf_doc* doc, const _zpdf_limits* extra)
+{
+    if (doc == nullptr || extra == nullptr)
+        return -1;
+    raiseCap(&doc->maxPages, extra->maxPages);
+    raiseCap(&doc->maxFonts, extra->maxFonts);
+    raiseCap(&doc->maxImages, extra->maxImages);
+    raiseCap(&doc->maxAnnotations, extra->maxAnnotations);
+    raiseCap(&doc->maxObjects, extra->maxObjects);
+    return 0;
 }
 
 int zpdf_init(_zpdf_doc* doc)

@@ -684,6 +684,10 @@ typedef struct _zpdf_doc {
 void zpdf_setGlobalDocumentLimits(int maxPages, int maxFonts, int maxImages, int maxAnnotations,
                                   int maxObjects);
 _zpdf_doc* zpdf_open(int openTag, const _zpdf_limits* limits);
+/* Raises the document's caps by the given amounts (fields of 0 or less
+ * leave a cap as it is), for a file that takes on more content than it was
+ * opened for; a cap stops at INT_MAX. 0, or -1 without document or limits. */
+int zpdf_raiseLimits(_zpdf_doc* doc, const _zpdf_limits* extra);
 /* 0, or -1 when the document was not opened or its output cannot be opened. */
 int zpdf_init(_zpdf_doc* doc);
 /* rotation code: 1 gives 270 degrees, 2 gives 90, 3 gives 180, others 0.

@@ -1,0 +1,214 @@
+// zorPDFVisitor: the output engine that writes the document model as a PDF
+// file, or a PDF held in memory, through the PDF writing library. The class
+// is one, its source is split by concern:
+//   zorPDFVisitor.cpp        the library document, its handlers, the check
+//                            after every library call, document begin and end
+//   zorPDFVisitorPage.cpp    pages: size, rotation, plot domain, background,
+//                            watermark
+//   zorPDFVisitorColor.cpp   colours of page objects and the blend mode
+//   zorPDFVisitorExtras.cpp  comments, attachments and the signature
+// Text, images and drawing add files of their own.
+//
+// One PDF engine is active at a time: the library's error handlers report
+// through the class-wide active engine (pmvParentVisitor).
+#ifndef ZORPDFVISITOR_H
+#define ZORPDFVISITOR_H
+
+#include <cstdint>
+
+#include "zorGraphicObject.h"
+#include "zorVisitor.h"
+#include "zpdflib.h"
+
+class zorDocument;
+class zorIni;
+class zorPage;
+
+class zorPDFVisitor : public zorVisitor {
+public:
+    zorPDFVisitor();
+    // Closes a library document still open (a run given up before its
+    // cleanup) the way a failed document is closed: no partial file stays.
+    ~zorPDFVisitor() override;
+
+    // ==== Set-up and state ===================================================
+    void writePageUsedResource(zorRes*) override {}
+    bool isInitialized() override { return pdfDoc != nullptr; }
+
+    // ==== Document and page begin and end ====================================
+    int initializeDoc(zorDocument* document) override;
+    void initializePage(zorPage* page) override;
+    void setCoordinateSystemAxisOrigin() override;
+    void writeWatermark() override;
+
+    // ==== Resource references: expanded in place until references land =====
+    int writeObjectReference(zorIncludedRes*, bool) override { return 2; }
+    int writeIndirectObjectReference(zorIncludedRes*) override { return 0; }
+    int writeIndirectObjectReference(zorMappedRes*) override { return 0; }
+
+    // ==== Page objects: each kind comes with its own source file ============
+    void writeLineListObject(zorLineListObject*) override {}
+    void writeCurveObject(zorCurveObject*) override {}
+    void addCurvePoint(float, float, bool) override {}
+    void beginGOCAObject(zorGOCAObject*) override {}
+    void endGOCAObject(zorGOCAObject*) override {}
+    void beginAreaObject(zorAreaObject*) override { areaFlag = true; }
+    void endAreaObject(zorAreaObject*) override { areaFlag = false; }
+    void writeTextObject(zorTextObject*) override {}
+    void writeLineObject(zorLineObject*) override {}
+    void writeImageObject(zorImageObject*) override {}
+    void writeCellObject(zorCell*) override {}
+    void writeAFPObject(zorAFPObject*) override {}
+    void writeBarcodeObject(zorBarcodeObject*) override {}
+    void writeBoxObject(zorBoxObject*) override {}
+    void writeFilletObject(zorFilletObject*) override {}
+    void writeFullArcObject(zorFullArcObject*) override {}
+    void writeMarkerObject(zorMarkerObject*) override {}
+    void writePartialArcObject(zorPartialArcObject*) override {}
+    // Comments reach the file through the document and the page.
+    void writeNOP(zorNOP*, bool) override {}
+    void writeTiffObject(zorTiffObject*) override {}
+    void writeIntContainerObject(zorContainerObject*) override {}
+    void writeExtContainerObject(zorContainerObject*) override {}
+    void writeAnnotationObject(zorAnnotationObject*) override {}
+
+    // ==== Page and document end ==============================================
+    void finalizePage() override;
+    void writeIndex(zorDocument*) override {}
+    void writeAttachments(zorDocument* document) override;
+    void finalizeDoc() override;
+    void cleanup() override;
+    bool isProcessable(_zorImgInfo*) override { return true; }
+
+    // ==== Font log and image display =========================================
+    void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
+    void displayIOCAImage(zorImageObject*) override {}
+    void displayRasterImage(zorImageObject*) override {}
+    void displayDIBImage(zorImageObject*) override {}
+
+    // ==== Operations of the PDF engines ======================================
+    // 1 made; -1 when a library document exists already. Throws E057 when
+    // the library gives none.
+    virtual int createPDFDoc();
+    // Sets the library document up from the settings: 1, or -1 without one.
+    virtual int initPDFDoc();
+    // A predefined font by name at a size in tenths of a point.
+    virtual void setFontByName(const char* name, float size);
+    // Fill (paint bit 1) and/or stroke (bit 2) colour of a colour space and
+    // packed value; highlight colours lightened by their coverage.
+    virtual void setZPDFColor(zorGraphicObject::zorColorSpace space, unsigned long value,
+                              unsigned char paintFlags, unsigned char colorPercentage,
+                              unsigned char shadingPercentage);
+
+    // ==== Colours of page objects (zorPDFVisitorColor.cpp) ===================
+    // Stroke and fill colour of the object's foreground, written only when
+    // they differ from the last ones written.
+    void setZPDFColor(zorGraphicObject* object);
+    // RGB black for fill and stroke.
+    void resetZPDFColor();
+    // The GOCA line type of lines, boxes, arcs, fillets and areas; 0 for the
+    // other kinds.
+    static int getLineType(zorGraphicObject* object);
+
+    // ==== Pages (zorPDFVisitorPage.cpp) ======================================
+    // Rotation code of PageRotation for the current page size: 0 none, 1 270
+    // degrees, 2 90 degrees, 3 180 degrees, -1 none decided.
+    int fetchPageRotationFromINI();
+    void createAndSetPlotDomain(float widthPoints, float heightPoints, long widthUnits,
+                                long heightUnits, float, float);
+    void setPlotDomain(_zpdf_domain* domain) { plotDomain = domain; }
+    _zpdf_domain* getPlotDomain() const { return plotDomain; }
+    void setDomainToCurPage();
+    void writeWatermark2();
+    void beginText(int);
+    void endText(int);
+
+    // ==== Comments, attachments, signature (zorPDFVisitorExtras.cpp) ========
+    void addDocumentComments(_zpdf_doc* doc, zorDocument* document);
+    void addPageComments(_zpdf_doc* doc, zorPage* page, int pageNumber);
+    // 0, or -1 for a missing argument.
+    int addDocumentAttachments(_zpdf_doc* doc, zorIni* ini);
+    int addDocumentAttachments(_zpdf_doc* doc, zorDocument* document);
+    // The plain signing password, kept by the [PDFOutput] settings for the
+    // rest of the run; throws E049 when SignPassword does not decrypt.
+    const char* getDecryptedPassword();
+    int signDocument();
+
+    // ==== Document ===========================================================
+    // The limits record from PDFDocLimits for a document of pageCount pages.
+    static _zpdf_limits computePDFDocLimits(zorIni* ini, int pageCount);
+    void setPDFDocLimits();
+    // Removes the output of a failed document and closes the library
+    // document without writing it.
+    void cleanupOnError();
+    void setActiveBlendMode(int mode) { activeBlendMode = mode; }
+    int getActiveBlendMode() const { return activeBlendMode; }
+    void setUniversalAccessibility(bool on) { universalAccessibility = on; }
+    bool isUniversalAccessibility() const { return universalAccessibility; }
+    void resetPageNo() { currentPageNo = 0; }
+    void setCurrentPageNo(int n) { currentPageNo = n; }
+    _zpdf_doc* getPDFDoc() const { return pdfDoc; }
+
+    // The check after a library call whose failure ends the document: throws
+    // the pending library error (error 86) or the library's out-of-memory
+    // text, with the call site's label (and a non-zero kept return code).
+    static void checkLibraryCall(const char* label);
+    static void checkLibraryCall(const char* label, long returnCode);
+
+    static int zorPDFVisitorErrorHandler(_zpdf_doc* doc, int level, const char* module,
+                                         const char* format, va_list args);
+    static int zorPDFVisitorGlobalErrorHandler(int level, const char* module, const char* format,
+                                               va_list args);
+    static int zorPDFVisitorGlobalWarnHandler(int level, const char* module, const char* format,
+                                              va_list args);
+
+    // The active PDF engine, or null.
+    static zorVisitor* pmvParentVisitor;
+    // Limits of the next library document.
+    static _zpdf_limits zpdfDocLimits;
+
+    // No marked-content sequence is open.
+    enum : int64_t { NO_MARKED_CONTENT = -9999 };
+    // The pending library error is thrown: from now on it is its catcher's.
+    void forgetCurrentException() { currentException = nullptr; }
+
+protected:
+    // A configured PDFVersion above the one the document reached, unless
+    // PDF/A or PDF/UA fix the version; else a warning.
+    void applyVersionRule();
+    // Hands the library back the domain and the handlers in force before
+    // this engine's document, and frees the engine's own domain.
+    void restoreLibraryState();
+    // Gives the library back its handlers and closes the library document
+    // without writing anything more.
+    void closeLibraryDocument();
+    // Warning to the log (mask 0x10F) and, unless quiet, to the console.
+    void warn(const char* text);
+
+    _zpdf_doc* pdfDoc;
+    _zpdf_domain* plotDomain;
+    _zpdf_domain* savedLibraryDomain;
+    zpdf_GlobalHandler savedGlobalErrorHandler;
+    zpdf_ErrorHandler savedDocErrorHandler;
+    zpdf_GlobalHandler savedGlobalWarnHandler;
+    char tiffInputFileName[1024];
+    // Colour cache: last stroke and fill colour written for page objects.
+    zorGraphicObject::zorColorSpace strokeColorSpace;
+    zorGraphicObject::zorColorSpace fillColorSpace;
+    uint64_t strokeColor;
+    uint64_t fillColor;
+    float horizontalScaling;
+    int activeBlendMode;
+    int64_t markedContentId;
+    bool markedContentOpen;
+    bool tableHeaderOpen;
+    bool universalAccessibility;
+    bool listLabelOpen;
+    int documentPageCount;
+    // The engine opened the output file itself: only then does a failed
+    // document delete it (a memory or standard output run never does; the
+    // built name may be another run's file).
+    bool ownsOutputFile;
+};
+
+#endif

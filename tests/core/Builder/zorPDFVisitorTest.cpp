@@ -1,0 +1,610 @@
+// The PDF engine: documents and pages through the exported API (checked with
+// qpdf and poppler's tools), and the engine's page, colour and extras
+// operations on pages built in the test (checked in the uncompressed file).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <functional>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "MetainfoComment.h"
+#include "velmora.h"
+#include "vmrAfpFixture.h"
+#include "vmrApiTest.h"
+#include "vmrConsoleCapture.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
+#include "zorPDFOutConfig.h"
+#include "zorPDFVisitor.h"
+#include "zorPtocaPage.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// A document of empty pages of width by height units at the resolution
+// (units per inch), as BDT, pages of BPG BAG PGD EAG EPG, EDT.
+vmrBytes afpDocument(int pages, int width, int height, int resolution, const char* name = "DOC00001")
+{
+    const int per10 = resolution * 10;
+    const vmrBytes size = {0x00,
+                           0x00,
+                           static_cast<unsigned char>(per10 >> 8),
+                           static_cast<unsigned char>(per10),
+                           static_cast<unsigned char>(per10 >> 8),
+                           static_cast<unsigned char>(per10),
+                           static_cast<unsigned char>(width >> 16),
+                           static_cast<unsigned char>(width >> 8),
+                           static_cast<unsigned char>(width),
+                           static_cast<unsigned char>(height >> 16),
+                           static_cast<unsigned char>(height >> 8),
+                           static_cast<unsigned char>(height),
+                           0x00,
+                           0x00,
+                           0x00};
+    vmrBytes out = vmrField(0xA8A8, vmrEbcdic(name));
+    for (int i = 0; i < pages; ++i) {
+        vmrBytes page = vmrJoin({vmrField(0xA8AF, vmrEbcdic("PGN00001")), vmrField(0xA8C9, vmrEbcdic("AEG00001")),
+                                 vmrField(0xA6AF, size), vmrField(0xA9C9, vmrEbcdic("AEG00001")),
+                                 vmrField(0xA9AF, vmrEbcdic("PGN00001"))});
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    vmrBytes end = vmrField(0xA9A8, vmrEbcdic(name));
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
+// A library report through the document handler of the PDF engine.
+int reportToEngine(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = zorPDFVisitor::zorPDFVisitorErrorHandler(nullptr, level, "zorPDFLib", format, args);
+    va_end(args);
+    return result;
+}
+
+// A4 at 240 units per inch.
+const int A4_WIDTH = 1984;
+const int A4_HEIGHT = 2806;
+
+class PdfOutputRunTest : public vmrApiTest
+{
+protected:
+    std::vector<std::string> filesEnding(const std::string& ext)
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(folder())) {
+            while (struct dirent* entry = readdir(d)) {
+                std::string name = entry->d_name;
+                if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+                    names.push_back(path(name));
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    // One file through velmora_File with PDF output, uncompressed, plus
+    // the given settings.
+    int run(const std::string& input, std::vector<std::pair<std::string, std::string>> settings = {})
+    {
+        settings.insert(settings.begin(), {{"OutputFormat", "PDF"}, {"PDFCompression", "off"}});
+        // The handler lasts one run.
+        velmora_setErrorHandler(recordError);
+        std::string name = input;
+        vmrFilenameList files = {&name[0], nullptr};
+        return velmora_File(attributes(settings), &files);
+    }
+
+    std::string writeAfp(const std::string& name, const vmrBytes& bytes)
+    {
+        EXPECT_TRUE(vmrWriteFile(path(name), bytes));
+        return path(name);
+    }
+
+    // The only PDF written, or "" when there is not exactly one.
+    std::string onlyPdf()
+    {
+        std::vector<std::string> pdfs = filesEnding(".pdf");
+        EXPECT_EQ(1u, pdfs.size());
+        return pdfs.size() == 1 ? pdfs[0] : std::string();
+    }
+
+    std::string errors()
+    {
+        std::string all;
+        for (const vmrErrorCall& c : calls())
+            all += c.message + "\n";
+        return all;
+    }
+
+    std::string logText()
+    {
+        std::string all;
+        for (const std::string& f : filesEnding(".log"))
+            all += vmrReadFile(f);
+        return all;
+    }
+};
+
+// ---- documents and pages through the API
+
+TEST_F(PdfOutputRunTest, FopPagesKeepTheirCountSizeAndRotation)
+{
+    // FOP's own PDFs of the same FO files give these pages and sizes.
+    struct Case {
+        const char* afp;
+        const char* pageRotation;
+        const char* pages;
+        const char* size;
+        const char* rotation;
+    } cases[] = {
+        {"fop-twopages.afp", "0", "Pages:           2", "Page size:       595.2 x 841.8 pts (A4)", "rot:   0\n"},
+        {"fop-landscape.afp", "0", "Pages:           1", "Page size:       841.8 x 595.2 pts (A4)", "rot:   0\n"},
+        {"fop-twopages.afp", "landscape", "Pages:           2", "Page size:       595.2 x 841.8 pts (A4)",
+         "rot:   270\n"},
+        {"fop-landscape.afp", "portrait", "Pages:           1", "Page size:       841.8 x 595.2 pts (A4)",
+         "rot:   90\n"},
+        {"fop-rotated.afp", "0", "Pages:           4", "Page size:       595.2 x 841.8 pts (A4)", "rot:   0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.afp) + " PageRotation " + c.pageRotation);
+        for (const std::string& old : filesEnding(".pdf"))
+            std::remove(old.c_str());
+        ASSERT_EQ(0, run(sample(c.afp), {{"PageRotation", c.pageRotation}})) << errors();
+        const std::string pdf = onlyPdf();
+        ASSERT_FALSE(pdf.empty());
+        int status = -1;
+        std::string check = zpdfRun("qpdf --check " + pdf, &status);
+        EXPECT_EQ(0, status) << check;
+        std::string info = zpdfRun("pdfinfo " + pdf);
+        EXPECT_THAT(info, HasSubstr(c.pages));
+        EXPECT_THAT(info, HasSubstr(c.size));
+        EXPECT_THAT(zpdfRun("pdfinfo -f 1 -l 1 " + pdf), HasSubstr(c.rotation));
+    }
+}
+
+TEST_F(PdfOutputRunTest, MemoryOutputGivesTheBytesOfTheFile)
+{
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"DevTest", "on"}})) << errors();
+    const std::string file = vmrReadFile(onlyPdf());
+    std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
+    unsigned char* out = nullptr;
+    long length = 0;
+    ASSERT_EQ(0, velmora_Mem(attributes({{"OutputFormat", "PDF"}, {"PDFCompression", "off"}, {"DevTest", "on"}}),
+                             afp.data(), static_cast<long>(afp.size()), &out, &length))
+        << errors();
+    std::string memory(reinterpret_cast<char*>(out), out != nullptr ? static_cast<size_t>(length) : 0);
+    free(out);
+    EXPECT_FALSE(memory.empty());
+    EXPECT_EQ(file, memory);
+}
+
+TEST_F(PdfOutputRunTest, DocumentLimitsFollowTheSettingAndThePageCount)
+{
+    struct Case {
+        const char* immediate;
+        const char* limits;
+        const char* line;
+    } cases[] = {
+        {"on", "200", "PDFDocLimits=>MaxPages=20000, MaxFonts=200, MaxImages=500000, MaxAnnots=20000, MaxObjects=1000000"},
+        {"off", "200", "PDFDocLimits=>MaxPages=203, MaxFonts=200, MaxImages=5075, MaxAnnots=203, MaxObjects=10150"},
+        {"off", "10,7,0,9", "PDFDocLimits=>MaxPages=13, MaxFonts=7, MaxImages=325, MaxAnnots=9, MaxObjects=650"},
+        {"on", "0,0,0,0,0", "PDFDocLimits=>MaxPages=20000, MaxFonts=200, MaxImages=500000, MaxAnnots=20000"},
+    };
+    const std::string afp = writeAfp("three.afp", afpDocument(3, A4_WIDTH, A4_HEIGHT, 240));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.immediate) + " " + c.limits);
+        for (const std::string& old : filesEnding(".log"))
+            std::remove(old.c_str());
+        ASSERT_EQ(0, run(afp, {{"LoggingLevel", "ALL"}, {"ImmediatePageWrite", c.immediate}, {"PDFDocLimits", c.limits}}))
+            << errors();
+        EXPECT_THAT(logText(), HasSubstr(c.line)) << logText().substr(0, 3000);
+    }
+}
+
+TEST_F(PdfOutputRunTest, TooManyPagesEndTheRunWithoutAFile)
+{
+    const std::string afp = writeAfp("six.afp", afpDocument(6, A4_WIDTH, A4_HEIGHT, 240));
+    EXPECT_LT(run(afp, {{"ImmediatePageWrite", "on"}, {"PDFDocLimits", "5,200"}}), 0);
+    EXPECT_THAT(errors(), HasSubstr("E086: PDF Library Error: "));
+    EXPECT_THAT(errors(), HasSubstr("\nModule Name: zorPDFLib\nLevel Number: 1\n"
+                                    "Msg: Too many pages: 5. Increase limit by zpdf_open()"));
+    EXPECT_THAT(errors(), HasSubstr("Function Name : initializePage()->zpdf_pageInit()\nReturn Code : -1"));
+    EXPECT_TRUE(filesEnding(".pdf").empty());
+}
+
+TEST_F(PdfOutputRunTest, DocumentsGatheredInOneFileRaiseItsLimits)
+{
+    vmrBytes three = vmrJoin({afpDocument(150, A4_WIDTH, A4_HEIGHT, 240, "DOC00001"),
+                              afpDocument(150, A4_WIDTH, A4_HEIGHT, 240, "DOC00002"),
+                              afpDocument(150, A4_WIDTH, A4_HEIGHT, 240, "DOC00003")});
+    ASSERT_EQ(0, run(writeAfp("three.afp", three), {{"FileCreationMode", "ALL"}})) << errors();
+    const std::string pdf = onlyPdf();
+    EXPECT_THAT(zpdfRun("pdfinfo " + pdf), HasSubstr("Pages:           450"));
+    int status = -1;
+    EXPECT_EQ(0, status = (zpdfRun("qpdf --check " + pdf, &status), status));
+}
+
+TEST_F(PdfOutputRunTest, FailuresEndTheRunWithTheirMessageAndNoFile)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> settings;
+        const char* message;
+    } cases[] = {
+        {{{"PDFSecurity", "owner,,296"}},
+         "E086: PDF Library Error: Unable to set encrpyt options, failed with return code -1"},
+        {{{"Sign", "on"}, {"SignCertificateFile", "some.p12"}, {"SignPassword", "not-hex"}},
+         "E049: Crypt Library (OpenSSL) Error: Password decryption failed."},
+    };
+    // Only its presence is checked before the run.
+    ASSERT_TRUE(vmrWriteFile(path("some.p12"), {'p', '1', '2'}));
+    // A folder where the output file would go.
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"))) << errors();
+    const std::string output = onlyPdf();
+    ASSERT_EQ(0, std::remove(output.c_str()));
+    ASSERT_EQ(0, mkdir(output.c_str(), 0700));
+    calls().clear();
+    EXPECT_LT(run(sample("fop-twopages.afp")), 0);
+    EXPECT_THAT(errors(), HasSubstr("Msg: Cannot open " + output + " for PDF output.\n"));
+    EXPECT_THAT(errors(), HasSubstr("Function Name : InitPDFDoc()->zpdf_init()"));
+    ASSERT_EQ(0, rmdir(output.c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        calls().clear();
+        EXPECT_LT(run(sample("fop-twopages.afp"), c.settings), 0);
+        EXPECT_THAT(errors(), HasSubstr(c.message));
+        EXPECT_TRUE(filesEnding(".pdf").empty());
+    }
+}
+
+TEST_F(PdfOutputRunTest, SecurityVersionAndWatermark)
+{
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"PDFSecurity", "owner"}})) << errors();
+    std::string pdf = onlyPdf();
+    EXPECT_THAT(zpdfRun("qpdf --show-encryption " + pdf), HasSubstr("R = 2"));
+    std::remove(pdf.c_str());
+
+    // The watermark's blend mode needs 1.4: 1.3 is too low, 1.6 is taken.
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"Watermark", "Confidential,Helvetica,600,0,189,219,231"},
+                                                  {"PDFVersion", "1.3"},
+                                                  {"LoggingLevel", "PDFINFO"}}))
+        << errors();
+    EXPECT_THAT(logText(), HasSubstr("Warning! Ignored configured PDFVersion (1.3). Reason: Version (1.4) "
+                                     "determined on demand is greater than configured"));
+    pdf = onlyPdf();
+    const std::string text = zpdfRun("pdftotext " + pdf + " -");
+    EXPECT_EQ(2, zpdfCount(text, "Confidential")) << text;
+    std::remove(pdf.c_str());
+
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"Watermark", "Confidential"}, {"PDFVersion", "1.6"}}))
+        << errors();
+    EXPECT_THAT(zpdfRun("pdfinfo " + onlyPdf()), HasSubstr("PDF version:     1.6"));
+}
+
+TEST_F(PdfOutputRunTest, SignedWithAPkcs12Certificate)
+{
+    int status = -1;
+    const std::string out = zpdfRun("(cd " + std::string(folder()) +
+                                        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem"
+                                        " -days 30 -subj /CN=Velmora-Test"
+                                        " && openssl pkcs12 -export -inkey key.pem -in cert.pem -out test.p12"
+                                        " -passout pass:secret)",
+                                    &status);
+    ASSERT_EQ(0, status) << out;
+    char plain[] = "secret";
+    char* encrypted = velmora_encryptPassword(plain);
+    ASSERT_NE(nullptr, encrypted);
+    std::string hex = encrypted;
+    free(encrypted);
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"Sign", "on"},
+                                                  {"SignCertificateFile", path("test.p12")},
+                                                  {"SignPassword", hex},
+                                                  {"SignName", "Velmora Test"}}))
+        << errors();
+    EXPECT_THAT(zpdfRun("pdfsig " + onlyPdf()), HasSubstr("Signature is Valid."));
+}
+
+// ---- the engine on pages built here
+
+class PdfEngineTest : public vmrTempDirTest
+{
+protected:
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        ini()->setMemoryOutputStream(true);
+        ini()->setPDFCompression(false);
+        ini()->setAttribute("DevTest", "on", false);
+        ini()->setAttribute("Color", "on", false);
+    }
+
+    struct PageShape {
+        long width;
+        long height;
+        unsigned short resolution;
+        int rotation;
+        // An RGB background when not 0.
+        uint32_t background = 0;
+    };
+
+    static std::unique_ptr<zorPtocaPage> makePage(const PageShape& shape)
+    {
+        auto page = std::make_unique<zorPtocaPage>();
+        page->setWidth(shape.width);
+        page->setHeight(shape.height);
+        page->setResolution(shape.resolution);
+        if (shape.rotation >= 0)
+            page->setRotation(shape.rotation);
+        if (shape.background != 0)
+            page->setBackgroundColor(zorGraphicObject::COLOR_SPACE_RGB, shape.background);
+        return page;
+    }
+
+    // Writes one page per shape through the engine; draw runs on each open
+    // page. The PDF's bytes.
+    std::string write(zorPDFVisitor& engine, const std::vector<PageShape>& pages,
+                      const std::function<void(zorPDFVisitor&, int)>& draw = {}, zorDocument* document = nullptr)
+    {
+        zorDocument own("DOC", zorDocument::DOC_AFP);
+        EXPECT_EQ(1, engine.initializeDoc(document != nullptr ? document : &own));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            std::unique_ptr<zorPtocaPage> page = makePage(pages[i]);
+            engine.initializePage(page.get());
+            if (draw)
+                draw(engine, static_cast<int>(i));
+            engine.finalizePage();
+        }
+        engine.finalizeDoc();
+        engine.cleanup();
+        long length = engine.getOutputBufferLength();
+        std::unique_ptr<char[]> bytes(engine.getOutputBuffer());
+        return bytes ? std::string(bytes.get(), static_cast<size_t>(length)) : std::string();
+    }
+
+    std::string writeOne(const std::function<void(zorPDFVisitor&, int)>& draw)
+    {
+        zorPDFVisitor engine;
+        return write(engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}}, draw);
+    }
+
+    // Colour, blend and grey operators of the page contents, in order.
+    static std::vector<std::string> paintOperators(const std::string& pdf)
+    {
+        std::vector<std::string> ops;
+        static const std::regex op(R"((?:^|\n)((?:[-0-9.]+ )+(?:rg|RG|g|G|k|K)|/GS\d+ gs)(?=\n))");
+        for (std::sregex_iterator it(pdf.begin(), pdf.end(), op), end; it != end; ++it)
+            ops.push_back((*it)[1]);
+        return ops;
+    }
+};
+
+TEST_F(PdfEngineTest, ColoursBecomeRgbCmykOrGreyOperators)
+{
+    const auto R = zorGraphicObject::COLOR_SPACE_RGB;
+    const auto C = zorGraphicObject::COLOR_SPACE_CMYK;
+    const auto H = zorGraphicObject::COLOR_SPACE_HIGHLIGHT;
+    struct Case {
+        zorGraphicObject::zorColorSpace space;
+        unsigned long value;
+        unsigned char percentage;
+        bool color;
+        const char* op;
+    } cases[] = {
+        {H, 0xFF0000, 20, true, "0.8000 0.8000 1.0000 rg"},
+        {H, 0xFF0000, 101, true, "0.0000 0.0000 1.0000 rg"},
+        {H, 0xFF0000, 0, true, "0.0000 0.0000 1.0000 rg"},
+        {R, 0x0000FF, 0, true, "1.0000 0.0000 0.0000 rg"},
+        {zorGraphicObject::COLOR_SPACE_YCBCR, 0x00FF00, 0, true, "0.0000 1.0000 0.0000 rg"},
+        {C, 0xFF000000, 0, true, "1.0000 0.0000 0.0000 0.0000 k"},
+        {C, 0, 0, false, "1.0000 g"},
+        {C, 0xFF, 0, false, "0.0000 g"},
+        {R, 0xFFFFFF, 0, false, "1.0000 g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        ini()->setAttribute("Color", c.color ? "on" : "off", false);
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.setZPDFColor(c.space, c.value, 1, c.percentage, 0); });
+        EXPECT_THAT(paintOperators(pdf), ::testing::ElementsAre(c.op));
+    }
+}
+
+TEST_F(PdfEngineTest, ObjectColoursAreWrittenOnlyWhenTheyChange)
+{
+    zorLineObject red, invisible, black;
+    red.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    red.setForeColor(0x0000FF);
+    invisible.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    invisible.setForeColor(0x0000FF);
+    invisible.setLineType(static_cast<LineType>(8));
+    black.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    black.setForeColor(0);
+    const std::string pdf = writeOne([&](zorPDFVisitor& e, int) {
+        e.setZPDFColor(&red);
+        e.setZPDFColor(&red);
+        // An invisible line strokes in the colour of medium (white).
+        e.setZPDFColor(&invisible);
+        e.resetZPDFColor();
+        e.setZPDFColor(&black);
+        e.setZPDFColor(&red);
+    });
+    EXPECT_THAT(paintOperators(pdf),
+                ::testing::ElementsAre("1.0000 0.0000 0.0000 RG", "1.0000 0.0000 0.0000 rg", "1.0000 1.0000 1.0000 RG",
+                                       "0.0000 0.0000 0.0000 rg", "0.0000 0.0000 0.0000 RG", "1.0000 0.0000 0.0000 RG",
+                                       "1.0000 0.0000 0.0000 rg"));
+}
+
+TEST_F(PdfEngineTest, TransparentOutputSwitchesBlendModesByTheLightColourLimit)
+{
+    ini()->setAttribute("PKEY", "Transparent", false);
+    ini()->setLightColorLimit(200, 200, 200);
+    const auto R = zorGraphicObject::COLOR_SPACE_RGB;
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}}, [&](zorPDFVisitor& e, int) {
+        e.setZPDFColor(R, 0xDCDCDC, 1, 0, 0); // light: back to Normal
+        e.setZPDFColor(R, 0xFAFA64, 1, 0, 0); // 100, 250, 250: Multiply
+        e.setZPDFColor(R, 0xDCDCDC, 1, 0, 0); // Normal
+        e.setZPDFColor(R, 0xF0F0F0, 1, 0, 0); // light again: no change
+    });
+    // GS0 is Multiply (the page starts in it), GS1 Normal.
+    EXPECT_THAT(paintOperators(pdf),
+                ::testing::ElementsAre("/GS0 gs", "/GS1 gs", "0.8627 0.8627 0.8627 rg", "/GS0 gs",
+                                       "0.3922 0.9804 0.9804 rg", "/GS1 gs", "0.8627 0.8627 0.8627 rg",
+                                       "0.9412 0.9412 0.9412 rg", "/GS1 gs"));
+    EXPECT_THAT(pdf, HasSubstr("/BM /Multiply"));
+}
+
+TEST_F(PdfEngineTest, PageRotationAppliesOnlyToPagesWithoutOwnRotation)
+{
+    struct Case {
+        const char* setting;
+        int value;
+        PageShape page;
+        const char* rotate;
+    } cases[] = {
+        {"landscape", 363, {A4_WIDTH, A4_HEIGHT, 240, -1}, "/Rotate 270"},
+        {"landscape", 363, {A4_HEIGHT, A4_WIDTH, 240, -1}, "/Rotate 0"},
+        {"portrait", 362, {A4_HEIGHT, A4_WIDTH, 240, -1}, "/Rotate 90"},
+        {"portrait", 362, {A4_WIDTH, A4_HEIGHT, 240, -1}, "/Rotate 0"},
+        {"180", 180, {A4_WIDTH, A4_HEIGHT, 240, -1}, "/Rotate 180"},
+        {"landscape", 363, {A4_WIDTH, A4_HEIGHT, 240, 90}, "/Rotate 90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " " + c.rotate);
+        ini()->setPageRotation(c.setting);
+        ASSERT_EQ(c.value, static_cast<int>(ini()->getPageRotation()));
+        zorPDFVisitor engine;
+        EXPECT_THAT(write(engine, {c.page}), HasSubstr(c.rotate));
+    }
+}
+
+TEST_F(PdfEngineTest, APlotDomainServesPagesUntilTheResolutionChanges)
+{
+    zorPDFVisitor engine;
+    std::vector<_zpdf_domain*> domains;
+    const std::string pdf =
+        write(engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}, {2480, 3508, 300, 0}, {2480, 3508, 300, 0}},
+              [&](zorPDFVisitor& e, int) { domains.push_back(e.getPlotDomain()); });
+    ASSERT_EQ(3u, domains.size());
+    EXPECT_NE(domains[0], domains[1]);
+    EXPECT_EQ(domains[1], domains[2]);
+    // Both sizes come out as A4 in points.
+    EXPECT_EQ(3, zpdfCount(pdf, "/MediaBox [0 0 595.19"));
+}
+
+TEST_F(PdfEngineTest, BackgroundWatermarkAndComments)
+{
+    // Given without values: the default mark.
+    ini()->setAttribute("Watermark", nullptr, false);
+    zorDocument document("DOC", zorDocument::DOC_AFP);
+    zorPtocaPage commented;
+    for (const char* text : {"first", "second", "third"}) {
+        document.addComment(new de::tovi::ips::metainfo::Comment(text));
+        commented.addComment(new de::tovi::ips::metainfo::Comment(text));
+    }
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "PDFINFO");
+    zorPDFVisitor engine;
+    const std::string pdf = write(
+        engine, {{A4_WIDTH, A4_HEIGHT, 240, 0, 0x0000FF}},
+        [&](zorPDFVisitor& e, int) {
+            e.writeWatermark();
+            // A page the library does not have refuses the first comment:
+            // the others are not tried.
+            e.addPageComments(e.getPDFDoc(), &commented, 1000000);
+        },
+        &document);
+    log->close();
+    EXPECT_THAT(pdf, HasSubstr("%first\n%second\n%third\n"));
+    EXPECT_EQ(1, zpdfCount(pdf, "%first"));
+    const std::string logged = vmrReadFile(path("engine.log"));
+    EXPECT_THAT(logged, HasSubstr("Error! Unable to add page comment (first), rc=-3"));
+    EXPECT_THAT(logged, Not(HasSubstr("(second)")));
+    // The background fills the page in units: 1984 by 2806 at 240 per inch.
+    EXPECT_THAT(pdf, HasSubstr("q\n0.000 0.000 595.200 841.800 re\n"));
+    EXPECT_THAT(pdf, HasSubstr("/F1 60.000 Tf\n"));
+    EXPECT_THAT(pdf, HasSubstr("(Confidential) Tj\n"));
+    EXPECT_THAT(paintOperators(pdf),
+                ::testing::ElementsAre("1.0000 0.0000 0.0000 rg", "/GS0 gs", "0.7412 0.8588 0.9059 rg", "0.7412 0.8588 0.9059 RG",
+                                       "0.0000 0.0000 0.0000 rg", "0.0000 0.0000 0.0000 RG", "/GS1 gs"));
+}
+
+TEST_F(PdfEngineTest, AttachmentsOfTheSettingsAndOfTheDocumentAreEmbedded)
+{
+    ASSERT_TRUE(vmrWriteFile(path("notes.txt"), {'n', 'o', 't', 'e', 's'}));
+    ASSERT_TRUE(vmrWriteFile(path("data.csv"), {'1', ',', '2'}));
+    zorPDFOutConfig* config = ini()->getPDFOutConfig();
+    config->setAttachments(("[{filename:\"" + path("notes.txt") + "\", desc:\"Notes\", relation:\"Data\"}, "
+                            "{desc:\"no file\"}]")
+                               .c_str());
+    ASSERT_TRUE(config->processAttachments());
+    zorDocument document("DOC", zorDocument::DOC_AFP);
+    document.addAttachment(path("data.csv").c_str(), nullptr, "other", "text/csv");
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "PDFINFO");
+    zorPDFVisitor engine;
+    const std::string pdf = write(
+        engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}}, [&](zorPDFVisitor& e, int) { e.writeAttachments(&document); },
+        &document);
+    log->close();
+    EXPECT_THAT(pdf, HasSubstr("/F (notes.txt) /UF (notes.txt) /Desc (Notes)"));
+    EXPECT_THAT(pdf, HasSubstr("/F (data.csv) /UF (data.csv) /EF"));
+    EXPECT_EQ(2, zpdfCount(pdf, "<</Type /Filespec"));
+    const std::string logged = vmrReadFile(path("engine.log"));
+    EXPECT_THAT(logged, HasSubstr("==>ATT Filename=" + path("notes.txt") + " Description=Notes"));
+    EXPECT_THAT(logged, HasSubstr("==>ATT Filename=" + path("data.csv") + " Description=null"));
+    // Without a library document there is nothing to attach to.
+    EXPECT_EQ(-1, engine.addDocumentAttachments(engine.getPDFDoc(), ini()));
+}
+
+TEST_F(PdfEngineTest, OutOfMemoryTextIsThrownOnce)
+{
+    zorPDFVisitor engine;
+    EXPECT_EQ(-99, reportToEngine(-99, "No %s", "memory"));
+    try {
+        zorPDFVisitor::checkLibraryCall("test()->zpdf_open()");
+        ADD_FAILURE() << "nothing thrown";
+    } catch (char* text) {
+        EXPECT_THAT(std::string(text), HasSubstr("Msg: No memory.\n\nFunction Name : test()->zpdf_open()"));
+    }
+    EXPECT_NO_THROW(zorPDFVisitor::checkLibraryCall("test()->zpdf_init()"));
+}
+
+TEST_F(PdfEngineTest, AnAbortedMemoryRunLeavesAFileOfTheBuiltNameAlone)
+{
+    ini()->setOutputFilePath((std::string(dir) + "/").c_str());
+    zorPDFVisitor engine;
+    zorDocument document("DOC", zorDocument::DOC_AFP);
+    ASSERT_EQ(1, engine.initializeDoc(&document));
+    ASSERT_NE(nullptr, engine.getOutputFileName());
+    const std::string name = engine.getOutputFileName();
+    {
+        std::ofstream other(name);
+        other << "another run's file";
+    }
+    engine.setExceptionProcess(true);
+    engine.cleanup();
+    EXPECT_FALSE(engine.isInitialized());
+    EXPECT_EQ("another run's file", vmrReadFile(name));
+}
+
+} // namespace
