@@ -303,4 +303,13 @@ TEST_F(zorIndexImplementorTest, KernelChoosesTheWriterBySettings)
             kind = "CLIST";
         EXPECT_EQ(c.writer, kind);
     }
+
+    // DOC_INDEX always indexes; DOC_COLD only when the user chose the
+    // format, in check-in runs and inside the server.
+    vmrResetRegistry();
+    EXPECT_TRUE(zorVelmora::wantsIndex(zorIni::FCM_DOC_INDEX, false));
+    EXPECT_FALSE(zorVelmora::wantsIndex(zorIni::FCM_DOC_COLD, false));
+    EXPECT_TRUE(zorVelmora::wantsIndex(zorIni::FCM_DOC_COLD, true));
+    zorGlobalDSPool::getSingleton()->getIni()->setIndexFormat("csv");
+    EXPECT_TRUE(zorVelmora::wantsIndex(zorIni::FCM_DOC_COLD, false));
 }
