@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrBenchFiles.h"
 #include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
@@ -61,24 +62,12 @@ void BM_GlobalIndexLookupAndRemove(benchmark::State& state)
 }
 BENCHMARK(BM_GlobalIndexLookupAndRemove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
 
 // The FOP statement's resource group and document start, then its first page
 // group (two group TLEs and the first page, which holds one more) repeated.
 std::string groups(int count)
 {
-    std::string afp = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement.afp");
+    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement.afp");
     size_t bng = std::string::npos, firstEpgEnd = std::string::npos, eng = std::string::npos, edt = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
