@@ -19,6 +19,7 @@
 
 #include "velmora.h"
 #include "vmrBenchMemory.h"
+#include "vmrBenchRun.h"
 #include "vmrBenchStatement.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -49,23 +50,7 @@ void BM_KernelAfpToText(benchmark::State& state)
         ini->setMemoryOutputStream(true);
         // Memory output writes no file, but the output folder must exist.
         ini->setOutputFilePath("/tmp/");
-        std::string failure;
-        {
-            zorVelmora kernel;
-            kernel.initialize();
-            try {
-                if (kernel.initializeBufferProcess(input.data(), input.size(), "statement") == 0)
-                    kernel.process();
-            } catch (zorException* e) {
-                failure = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "error";
-                delete e;
-                kernel.setAbortProcess(true);
-            }
-            kernel.finalizeBufferProcess();
-            kernel.finalize();
-            bytes = kernel.getDocumentBufferLength();
-        }
-        delete zorGlobalDSPool::getSingleton();
+        std::string failure = vmrBenchRunBuffer(input.data(), input.size(), "statement", &bytes);
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             return;

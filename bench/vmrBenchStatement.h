@@ -15,20 +15,8 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
-
-inline std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
 
 // The field id at a field start (after X'5A' and the length).
 inline unsigned fieldId(const std::string& afp, size_t at)
@@ -40,7 +28,7 @@ inline unsigned fieldId(const std::string& afp, size_t at)
 // after its last page; the statement repeats the page.
 inline std::vector<unsigned char> statement(int pages)
 {
-    std::string afp = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
     size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
@@ -111,7 +99,7 @@ struct FileRun {
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
                 if (std::strncmp(e->d_name, "statement", 9) == 0 && std::strcmp(e->d_name, "statement.afp") != 0)
-                    size += static_cast<long>(readAll(folder + "/" + e->d_name).size());
+                    size += static_cast<long>(vmrBenchReadFile(folder + "/" + e->d_name).size());
             closedir(d);
         }
         return size;

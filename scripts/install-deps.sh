@@ -20,6 +20,8 @@ PACKAGES=(
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # the AFP writer's tests walk their output with FOP's MO:DCA parser, run from source (java Walk.java)
   openjdk-17-jdk-headless libcommons-logging-java libcommons-io-java
+  # xmllint checks the XML index files against their document type
+  libxml2-utils
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file
   # bar code readers of the bar code tests
