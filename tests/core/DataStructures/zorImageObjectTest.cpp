@@ -322,6 +322,7 @@ AfpReadBack readAfpOutput(zorImageObject& image)
     return r;
 }
 
+// Options "Name=value;..." set as the exported API sets them.
 void setOptions(const char* options)
 {
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
@@ -332,19 +333,7 @@ void setOptions(const char* options)
         std::string item = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? all.size() : end + 1;
         size_t eq = item.find('=');
-        std::string name = item.substr(0, eq), value = item.substr(eq + 1);
-        if (name == "Color")
-            ini->setColor(value == "on");
-        else if (name == "FormatType")
-            ini->setFormatType(value.c_str());
-        else if (name == "IOCAColorSpace")
-            ini->setIOCAColorSpace(value.c_str());
-        else if (name == "AFPComplianceLevel")
-            ini->setAFPComplianceLevel(value.c_str());
-        else if (name == "AutoRotateImage")
-            ini->setAutoRotateImage(value == "on");
-        else if (name == "PKEY")
-            ini->setPrivateKey(value.c_str());
+        ini->setAttribute(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), false);
     }
 }
 } // namespace
