@@ -174,7 +174,9 @@ public:
     unsigned char* getMaskBuffer() const { return maskBuffer; }
     uint64_t getMaskLength() const { return maskLength; }
     // The mask's description (copied; null clears). A mask that takes part
-    // in trims and trim cells is plain: 1 bit, rows padded to whole bytes.
+    // in trims and trim cells is plain: 1 bit or whole bytes a pel, rows
+    // padded to whole bytes. A decoder's mask of an untiled image is kept
+    // here by createOPImageForPDF.
     void setMaskInfo(const _zorImgInfo* info);
     _zorImgInfo* getMaskInfo() const { return maskInfo; }
 

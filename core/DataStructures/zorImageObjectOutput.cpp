@@ -175,14 +175,6 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
             bool tiled = imageType == IMG_IOCA && info != nullptr && (info->Tiled || processor.getSegmentCount() > 1);
             bool banded = imageType == IMG_IOCA && info != nullptr && info->BandCount > 1;
             if (!tiled && !banded) {
-                if (maskBuffer == nullptr && processor.hasMask()) {
-                    if (_zorImgDIB* m = processor.getMaskDIBData()) {
-                        zorImageConversion::Output mask = zorImageConversion::samplesOf(m, processor.getMaskInfo());
-                        setMaskInfo(&mask.info);
-                        setMaskBuffer(mask.data.get(), mask.length);
-                        setMask(true);
-                    }
-                }
                 if (imageType == IMG_IOCA && info != nullptr && zorImageConversion::isPlacedAsRead(info->Compression)) {
                     unsigned char* encoded = nullptr;
                     unsigned long length = 0;
@@ -193,6 +185,16 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                     out.info = *processor.getInfo();
                 } else {
                     out = zorImageConversion::convert(processor, bestCompression);
+                }
+                // The source's mask (an alpha or transparency mask), once
+                // the image is decoded, as plain samples.
+                if (maskBuffer == nullptr && processor.hasMask()) {
+                    if (_zorImgDIB* m = processor.getMaskDIBData()) {
+                        zorImageConversion::Output mask = zorImageConversion::samplesOf(m, processor.getMaskInfo());
+                        setMaskInfo(&mask.info);
+                        setMaskBuffer(mask.data.get(), mask.length);
+                        setMask(true);
+                    }
                 }
             } else {
                 list.reset(new zorLinkedList<zorImageSegment>(true));
@@ -300,9 +302,11 @@ void zorImageObject::buildTrims(const zorImageConversion::Output& samples)
 {
     if (!holdsPicture(samples))
         return;
-    // The image's mask, when it has a plain one of the image's size.
+    // The image's mask, when it has a plain one of the image's size (1 bit
+    // or whole bytes a pel, as alpha masks come).
     std::unique_ptr<zorImageConversion::Output> maskSamples;
-    if (maskBuffer != nullptr && maskInfo != nullptr && maskInfo->BitsPerPixel == 1 &&
+    if (maskBuffer != nullptr && maskInfo != nullptr &&
+        (maskInfo->BitsPerPixel == 1 || maskInfo->BitsPerPixel % 8 == 0) &&
         maskInfo->Compression == ZORIMG_COMPRESSION_UNCOMPRESSED) {
         maskSamples.reset(new zorImageConversion::Output(plainView(maskBuffer, maskLength, *maskInfo)));
         if (!holdsPicture(*maskSamples) || maskInfo->Width < samples.info.Width ||

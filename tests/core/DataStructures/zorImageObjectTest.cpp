@@ -12,6 +12,7 @@
 #include "iocaTestSupport.h"
 #include "vmrTestSupport.h"
 #include "zorImgTestSupport.h"
+#include "zorImgTIFFTestSupport.h"
 #include "zorCell.h"
 #include "zorException.h"
 #include "zorImageObject.h"
@@ -264,6 +265,48 @@ TEST_F(zorImageObjectTest, EncodedOutputIsTrimmedFromItsDecodedSamplesWithItsMas
     ASSERT_NE(nullptr, image->getTrimMaskInfo());
     EXPECT_EQ(19, image->getTrimMaskInfo()->Width);
     EXPECT_EQ(9u * 3, image->getTrimMaskLen());
+}
+
+TEST_F(zorImageObjectTest, AlphaMaskOfTheSourceIsKeptAndTrimmed)
+{
+    // 100 x 3 RGB with an unassociated alpha sample: pel i has alpha i, or
+    // 255 when i is a multiple of 3.
+    std::string file = path("alpha.tif");
+    imgWriteTIFF(file, 1,
+                 [](TIFF* t, int) {
+                     imgPageTags(t, 100, 3, 8, 4, PHOTOMETRIC_RGB);
+                     uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+                     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+                 },
+                 [](int) {
+                     imgBytes rows;
+                     for (int i = 0; i < 300; ++i)
+                         rows.insert(rows.end(), {static_cast<unsigned char>(i), 20, 30,
+                                                  static_cast<unsigned char>(i % 3 == 0 ? 255 : i)});
+                     return rows;
+                 },
+                 400);
+    imgBytes tiff = imgReadAll(file);
+    auto image = imageOf(zorImageObject::IMG_TIFF, tiff);
+    image->setMappingOption(0x10);
+    image->setLeftTrim(5);
+    image->setTopTrim(1);
+    image->setTrimSize(tagSIZE{10, 2});
+    image->createOPImageForPDF();
+    ASSERT_NE(nullptr, image->getMaskInfo());
+    EXPECT_EQ(100, image->getMaskInfo()->Width);
+    EXPECT_EQ(3, image->getMaskInfo()->Height);
+    ASSERT_NE(nullptr, image->getTrimMaskInfo());
+    EXPECT_EQ(10, image->getTrimMaskInfo()->Width);
+    EXPECT_EQ(2, image->getTrimMaskInfo()->Height);
+    int bpp = image->getTrimMaskInfo()->BitsPerPixel;
+    ASSERT_EQ(8, bpp);
+    ASSERT_EQ(20u, image->getTrimMaskLen());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 10; ++x) {
+            int i = (y + 1) * 100 + x + 5;
+            EXPECT_EQ(i % 3 == 0 ? 255 : (i & 0xFF), image->getTrimMaskBuffer()[y * 10 + x]) << x << "," << y;
+        }
 }
 
 TEST_F(zorImageObjectTest, AfpOutputOfAnEightBitImageIsFunctionSet11)
