@@ -585,7 +585,10 @@ void zorImageObject::createOPImageForAFP()
         unsigned char* encoded = nullptr;
         unsigned long length = 0;
         _zorImgInfo* record = nullptr;
-        encoder.encode(&encoded, &length, &record, bilevel ? ZORIMG_ENCODETYPE_IOCA_G4 : ZORIMG_ENCODETYPE_IOCA_JPEG);
+        // Bilevel through the general IOCA encoding: Group 3 or Group 4 data
+        // as read passes unchanged (rows not whole bytes only without the
+        // byte-align switch), anything else becomes Group 4.
+        encoder.encode(&encoded, &length, &record, bilevel ? ZORIMG_ENCODETYPE_IOCA : ZORIMG_ENCODETYPE_IOCA_JPEG);
         std::unique_ptr<unsigned char[]> owned(encoded);
         std::unique_ptr<_zorImgInfo> description(record);
         if (owned == nullptr || length == 0)

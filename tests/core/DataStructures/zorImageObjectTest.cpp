@@ -320,10 +320,24 @@ TEST_F(zorImageObjectTest, AfpOutputOfAnEightBitImageIsFunctionSet11)
     int bpp = grey->getOPImgInfo()->BitsPerPixel;
     EXPECT_TRUE(bpp == 8 || bpp == 24) << bpp;
 
-    auto bilevel = imageOf(zorImageObject::IMG_IOCA, iocaSegmentOf("resource_name_match.afp"));
+    Bytes segment = iocaSegmentOf("resource_name_match.afp");
+    auto bilevel = imageOf(zorImageObject::IMG_IOCA, segment);
     bilevel->createOPImageForAFP();
     ASSERT_NE(nullptr, bilevel->getOPImageBuffer());
     EXPECT_EQ(10, bilevel->getIOCA_FCNSET());
+    // Group 4 data as read goes out unchanged.
+    TIFF* tif = TIFFOpen((std::string(VMR_TEST_DATA_DIR) + "/images/g4.tif").c_str(), "r");
+    ASSERT_NE(nullptr, tif);
+    Bytes raw(static_cast<size_t>(TIFFRawStripSize(tif, 0)));
+    TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+    TIFFClose(tif);
+    auto g4 = imageOf(zorImageObject::IMG_IOCA, iocaBilevelSegment(64, 8, 0x82, raw));
+    g4->createOPImageForAFP();
+    ASSERT_NE(nullptr, g4->getOPImageBuffer());
+    EXPECT_EQ(10, g4->getIOCA_FCNSET());
+    EXPECT_EQ(ZORIMG_COMPRESSION_G4, g4->getOPImgInfo()->Compression);
+    std::string out(reinterpret_cast<char*>(g4->getOPImageBuffer()), g4->getOPImageLength());
+    EXPECT_NE(std::string::npos, out.find(std::string(raw.begin(), raw.end())));
 }
 
 namespace {
