@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "iocaTestSupport.h"
+#include "vmrAfpFixture.h"
 #include "vmrTestSupport.h"
 #include "zorImgTestSupport.h"
 #include "zorImgTIFFTestSupport.h"
@@ -488,6 +489,23 @@ TEST_F(zorImageObjectTest, AfpOutputIsTrimmedResizedAndTurnedByTheRule)
         bool cornerBlack = black(0, 0);
         EXPECT_NE(firstBlack, cornerBlack) << c.rotation;
     }
+}
+
+TEST_F(zorImageObjectTest, ReshapingIsLoggedInDeveloperTestMode)
+{
+    std::string log = vmrOpenLog(path("run.log"), "2");
+    setOptions("AFPComplianceLevel=modcais2;DevTest=on");
+    auto image = imageOf(zorImageObject::IMG_DIB, markedBilevelDib(16, 8));
+    image->setImgName("IMG1");
+    image->setSize(16, 32);
+    image->setMappingOption(0x20);
+    image->createOPImageForAFP();
+    ASSERT_NE(nullptr, image->getOPImageBuffer());
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    std::string text = vmrReadFile(log);
+    EXPECT_NE(std::string::npos, text.find("\nResize Image: Name=IMG1 IW=16 IH=8 PW=16 PH=32 IRatio=200(2.00) "
+                                           "PRatio=50(0.50) SymmetricalScale=Y\r\n"))
+        << text;
 }
 
 TEST_F(zorImageObjectTest, RasterOutputIsThePackedBitmap)
