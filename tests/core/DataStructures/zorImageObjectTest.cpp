@@ -270,23 +270,8 @@ TEST_F(zorImageObjectTest, EncodedOutputIsTrimmedFromItsDecodedSamplesWithItsMas
 
 TEST_F(zorImageObjectTest, AlphaMaskOfTheSourceIsKeptAndTrimmed)
 {
-    // 100 x 3 RGB with an unassociated alpha sample: pel i has alpha i, or
-    // 255 when i is a multiple of 3.
     std::string file = path("alpha.tif");
-    imgWriteTIFF(file, 1,
-                 [](TIFF* t, int) {
-                     imgPageTags(t, 100, 3, 8, 4, PHOTOMETRIC_RGB);
-                     uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-                     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-                 },
-                 [](int) {
-                     imgBytes rows;
-                     for (int i = 0; i < 300; ++i)
-                         rows.insert(rows.end(), {static_cast<unsigned char>(i), 20, 30,
-                                                  static_cast<unsigned char>(i % 3 == 0 ? 255 : i)});
-                     return rows;
-                 },
-                 400);
+    imgWriteAlphaTIFF(file);
     imgBytes tiff = imgReadAll(file);
     auto image = imageOf(zorImageObject::IMG_TIFF, tiff);
     image->setMappingOption(0x10);
