@@ -347,6 +347,7 @@ void zorVisitor::writeContainerObject(zorContainerObject* object)
     if ((settings != nullptr && settings->isSaveOCDataOnDisk()) || object->isDataSavedToDisk()) {
         if (!object->isDataSavedToDisk())
             storeOCDataToDisk(object);
+        object->compress(this);
         object->createOPImage();
         writeExtContainerObject(object);
     } else {
@@ -370,9 +371,13 @@ void zorVisitor::storeOCDataToDisk(zorContainerObject* container)
     path += "_" + std::to_string(++zorUtils::uiUniqueFileCount);
     if (ext != nullptr)
         path += std::string(".") + ext;
+    // writeFile gives 1 once every byte is written; a part-written file is
+    // not left behind.
     if (zorUtils::writeFile(path.c_str(), container->getBuffer(),
-                            static_cast<unsigned long>(container->getBufferLength())) != 0)
+                            static_cast<unsigned long>(container->getBufferLength())) != 1) {
+        std::remove(path.c_str());
         return;
+    }
     container->moveDataToFile(path.c_str());
     container->setDeleteCacheFile(true);
 }

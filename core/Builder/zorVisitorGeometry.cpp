@@ -11,6 +11,7 @@
 #include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
+#include "zorImgRecords.h"
 
 namespace {
 
@@ -162,12 +163,20 @@ _zorFloatPoint zorVisitor::calculateNativePos(zorContainerObject* container, boo
 {
     if (container == nullptr)
         return _zorFloatPoint{0, 0};
-    // The container's own size stands for its image until images carry
-    // their bitmap header here.
+    // The picture's own size at its own resolution when it has a header;
+    // otherwise the container's size in its units.
     zorCoordinateSystem* cs = coordinates();
     float scale = scaleOf(cs, container->getUnitsPerInch());
     tagSIZE size = container->getSize();
-    tagSIZE scaled{static_cast<int64_t>(size.cx * scale), static_cast<int64_t>(size.cy * scale)};
+    float sizeScale = scale;
+    if (const tagBITMAPINFOHEADER* header = container->getBitmapInfoHdr()) {
+        size = tagSIZE{header->biWidth, header->biHeight};
+        // The header holds pels per metre.
+        int perInch = static_cast<int>(header->biXPelsPerMeter * 0.0254 + 0.5);
+        if (perInch != 0)
+            sizeScale = static_cast<float>(cs->getResolution()) / static_cast<float>(perInch);
+    }
+    tagSIZE scaled{static_cast<int64_t>(size.cx * sizeScale), static_cast<int64_t>(size.cy * sizeScale)};
     return calculateNativePos(container, scaled, bottomStart);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zorGlobalDSPool.h"
@@ -10,7 +11,6 @@
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
 #include "zorLogStream.h"
-#include "zorImgUtils.h"
 #include "zorIni.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -70,6 +70,9 @@ zorContainerObject::zorContainerObject()
 
 zorContainerObject::~zorContainerObject()
 {
+    // A cache file of the container's own goes with it.
+    if (deleteCacheFile && dataFileName() != nullptr)
+        std::remove(dataFileName());
     delete[] name;
     delete[] uniqueImgName;
     delete[] data;
@@ -176,24 +179,133 @@ void zorContainerObject::forgetIPImgInfo()
 {
     delete ipImgInfo;
     ipImgInfo = nullptr;
-    ipImgInfoRead = false;
+    bitmapHeader.reset();
+}
+
+const char* zorContainerObject::dataFileName() const
+{
+    if (fileName == nullptr || fileName->getValue() == nullptr || fileName->getValue()[0] == '\0')
+        return nullptr;
+    return fileName->getValue();
+}
+
+zorImgProcessor* zorContainerObject::openPicture()
+{
+    if (data != nullptr && !isDataSavedToDisk())
+        return new zorImgProcessor(data, (unsigned long)dataLength);
+    return new zorImgProcessor(dataFileName());
 }
 
 _zorImgInfo* zorContainerObject::getIPImgInfo()
 {
-    if (ipImgInfoRead || !isImage())
+    if (ipImgInfo != nullptr || !isImage())
         return ipImgInfo;
-    if (data == nullptr && fileName == nullptr) {
-        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Container Object <%s> data is null",
-                               name != nullptr ? name : "");
+    const char* label = name != nullptr ? name : "";
+    if (isDataSavedToDisk() && dataFileName() == nullptr) {
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Container Object <%s> Filename is null", label);
         return nullptr;
     }
-    ipImgInfoRead = true;
-    if (data != nullptr)
-        ipImgInfo = zorImgUtils::readHeaderInfo(data, (unsigned long)dataLength);
-    else
-        ipImgInfo = zorImgUtils::readHeaderInfo(fileName->getValue());
+    if (data == nullptr && dataFileName() == nullptr) {
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! Container Object <%s> data is null", label);
+        return nullptr;
+    }
+    // The image library's own description: strips, predictor and
+    // resolution as well as the size and depth.
+    try {
+        std::unique_ptr<zorImgProcessor> processor(openPicture());
+        _zorImgInfo* info = processor->getInfo();
+        if (info != nullptr)
+            ipImgInfo = new _zorImgInfo(*info);
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
     return ipImgInfo;
+}
+
+const tagBITMAPINFOHEADER* zorContainerObject::getBitmapInfoHdr()
+{
+    if (bitmapHeader != nullptr)
+        return bitmapHeader.get();
+    _zorImgInfo* info = getIPImgInfo();
+    if (info == nullptr || info->Width <= 0 || info->Height <= 0)
+        return nullptr;
+    bitmapHeader.reset(new tagBITMAPINFOHEADER());
+    tagBITMAPINFOHEADER& h = *bitmapHeader;
+    h.biSize = sizeof(tagBITMAPINFOHEADER);
+    h.biWidth = info->Width;
+    h.biHeight = info->Height;
+    h.biPlanes = 1;
+    h.biBitCount = (uint16_t)(info->BitsPerPixel > 0 ? info->BitsPerPixel : 0);
+    // Pels per metre, as the header's fields hold them; 0 when unknown.
+    h.biXPelsPerMeter = info->XResolution > 0 ? (int32_t)(info->XResolution / 0.0254 + 0.5) : 0;
+    h.biYPelsPerMeter = info->YResolution > 0 ? (int32_t)(info->YResolution / 0.0254 + 0.5) : 0;
+    return bitmapHeader.get();
+}
+
+void zorContainerObject::compress(zorVisitor* visitor)
+{
+    if (visitor == nullptr || !isImage() || !isDataSavedToDisk() || dataFileName() == nullptr || compressedToDisk)
+        return;
+    createOPImage();
+    bool trim = trimBuffer != nullptr && trimImgInfo != nullptr;
+    _zorImgInfo* info = trim ? trimImgInfo : opImgInfo;
+    unsigned char* bytes = trim ? trimBuffer : opBuffer;
+    uint64_t length = trim ? trimLength : opLength;
+    if (info == nullptr || bytes == nullptr || length == 0)
+        return;
+    // Bilevel samples go to the file as Group 4: the placement takes it as
+    // it stands, at a fraction of the size. JPEG is compressed already;
+    // deeper samples stay plain, which the placement compresses itself.
+    std::unique_ptr<unsigned char[]> coded;
+    _zorImgInfo written = *info;
+    if (info->Compression == ZORIMG_COMPRESSION_UNCOMPRESSED && info->BitsPerPixel == 1) {
+        try {
+            _zorImgInfo raw = *info;
+            raw.Type = ZORIMG_IMGTYPE_RAW;
+            zorImgProcessor processor(&raw, bytes, (unsigned long)length, nullptr);
+            unsigned char* g4 = nullptr;
+            unsigned long g4Length = 0;
+            processor.encode(&g4, &g4Length, ZORIMG_ENCODETYPE_CCITT_G4);
+            coded.reset(g4);
+            if (coded != nullptr && g4Length > 0) {
+                bytes = coded.get();
+                length = g4Length;
+                written.Compression = ZORIMG_COMPRESSION_G4;
+            }
+        } catch (zorImgException* e) {
+            zorImageConversion::raiseImageError(e);
+        }
+    }
+    // The placed picture goes into a new cache file of the container's own,
+    // named by the system (never by the container's name, which comes from
+    // the input): a file the container was given (a resource library's) is
+    // left alone, and an earlier cache file goes only once the new one is
+    // whole.
+    char* folder = zorUtils::getSystemTempPath();
+    if (folder == nullptr)
+        return;
+    std::string target = folder;
+    delete[] folder;
+    char id[64];
+    zorUtils::getUniqueImageId(id, sizeof id, "oc");
+    target += std::string(id) + "_" + std::to_string(++zorUtils::uiUniqueFileCount) + ".img";
+    if (zorUtils::writeFile(target.c_str(), bytes, (unsigned long)length) != 1) {
+        std::remove(target.c_str());
+        return;
+    }
+    if (deleteCacheFile)
+        std::remove(dataFileName());
+    fileName = zorUtils::copyText(fileName, target.c_str());
+    deleteCacheFile = true;
+    // What is held in memory is what the file holds.
+    *(trim ? trimImgInfo : opImgInfo) = written;
+    if (coded != nullptr) {
+        if (trim)
+            zorUtils::takeOverArray(trimBuffer, trimLength, coded.release(), length);
+        else
+            zorUtils::takeOverArray(opBuffer, opLength, coded.release(), length);
+    }
+    compressedToDisk = true;
 }
 
 void zorContainerObject::createOPImage()
@@ -204,20 +316,18 @@ void zorContainerObject::createOPImage()
     zorImageConversion::Output trimmed;
     bool trim = mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0;
     try {
-        std::unique_ptr<zorImgProcessor> processor(data != nullptr
-                                                       ? new zorImgProcessor(data, (unsigned long)dataLength)
-                                                       : new zorImgProcessor(fileName->getValue()));
+        std::unique_ptr<zorImgProcessor> processor(openPicture());
         zorImageConversion::Output samples;
         if (objectType == IOB_JPEG) {
             // JPEG goes into every placement as it stands.
-            if (data != nullptr) {
+            if (data != nullptr && !isDataSavedToDisk()) {
                 out.data.reset(new unsigned char[dataLength]);
                 std::memcpy(out.data.get(), data, dataLength);
                 out.length = (uint64_t)dataLength;
             } else {
                 unsigned char* bytes = nullptr;
                 unsigned long length = 0;
-                if (zorUtils::readFile(fileName->getValue(), &bytes, &length) != 1)
+                if (zorUtils::readFile(dataFileName(), &bytes, &length) != 1)
                     return;
                 out.data.reset(bytes);
                 out.length = length;

@@ -4,12 +4,16 @@
 #define ZORCONTAINEROBJECT_H
 
 #include <cstdint>
+#include <memory>
 
 #include "zorGraphicObject.h"
 #include "zorSize.h"
 
+class zorImgProcessor;
 class zorString;
+class zorVisitor;
 struct _zorImgInfo;
+struct tagBITMAPINFOHEADER;
 
 class zorContainerObject : public zorGraphicObject {
 public:
@@ -78,13 +82,17 @@ public:
     void setTransparentIndex(int i) { transparentIndex = i; }
     int getTransparentIndex() const { return transparentIndex; }
 
-    // The input picture's description (its bits per sample give the colour
-    // depth), read from the header of the data or its file at the first
-    // call and kept; null for containers that are no picture and for
-    // pictures whose header cannot be read. Owned by the object.
-    // A container without data logs "Warning! Container Object <%s> data is
-    // null" and is read again on the next call.
+    // The input picture's description as the image library reads it (size,
+    // depth, resolution, strips, predictor), from the data or its file at
+    // the first call and kept; null for containers that are no picture.
+    // Owned by the object. A container without data logs "Warning!
+    // Container Object <%s> data is null" ("... Filename is null" when its
+    // data is kept in a file without a name) and is read again on the next
+    // call; a picture the library cannot open throws exception 13.
     _zorImgInfo* getIPImgInfo();
+    // The picture's size, depth and resolution (pels per metre) as a bitmap
+    // header, built once from getIPImgInfo; null when there is none.
+    const tagBITMAPINFOHEADER* getBitmapInfoHdr();
 
     // The part of the picture inside the object area (mapping 0x10), pels;
     // (0, 0) means no trim.
@@ -106,10 +114,20 @@ public:
     _zorImgInfo* getTrimImgInfo() const { return trimImgInfo; }
     unsigned char* getTrimImageBuffer() const { return trimBuffer; }
     uint64_t getTrimImageLength() const { return trimLength; }
+    // For a picture whose data is kept in a file: builds the output picture
+    // and puts what the visitor places from the file (the trimmed picture
+    // for mapping 0x10, else the output) into it, bilevel samples as Group
+    // 4. A file the container was given is left alone: a cache file of its
+    // own takes its place. Done once.
+    void compress(zorVisitor* visitor);
 
 private:
     // The data changed: the description is read again when asked for.
     void forgetIPImgInfo();
+    // The name of the file that holds the data; null when none or empty.
+    const char* dataFileName() const;
+    // The picture opened through the image library, from memory or its file.
+    zorImgProcessor* openPicture();
 
     char* name;
     char* uniqueImgName;
@@ -128,7 +146,8 @@ private:
     void* imageHandle;
     int transparentIndex;
     _zorImgInfo* ipImgInfo = nullptr;
-    bool ipImgInfoRead = false;
+    std::unique_ptr<tagBITMAPINFOHEADER> bitmapHeader;
+    bool compressedToDisk = false;
     tagSIZE trimSize{0, 0};
     int64_t leftTrim = 0;
     int64_t topTrim = 0;

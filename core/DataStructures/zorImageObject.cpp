@@ -59,6 +59,12 @@ zorImageObject::~zorImageObject()
     delete[] trimBuffer;
     delete segments;
     delete bandData;
+    delete maskInfo;
+    delete trimMaskInfo;
+    delete[] trimMask;
+    delete hTrimCell;
+    delete vTrimCell;
+    delete cTrimCell;
 }
 
 void zorImageObject::setImgName(const char* n) { imgName = zorUtils::copyText(imgName, n); }

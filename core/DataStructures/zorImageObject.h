@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "zorGraphicObject.h"
+#include "zorImageConversion.h"
 #include "zorLinkedList.h"
+#include "zorModelRecords.h"
 #include "zorSize.h"
 
 class zorCell;
@@ -171,6 +173,12 @@ public:
     void setMaskBuffer(const unsigned char* data, uint64_t length);
     unsigned char* getMaskBuffer() const { return maskBuffer; }
     uint64_t getMaskLength() const { return maskLength; }
+    // The mask's description (copied; null clears). A mask that takes part
+    // in trims and trim cells is plain: 1 bit or whole bytes a pel, rows
+    // padded to whole bytes. A decoder's mask of an untiled image is kept
+    // here by createOPImageForPDF.
+    void setMaskInfo(const _zorImgInfo* info);
+    _zorImgInfo* getMaskInfo() const { return maskInfo; }
 
     // ---- Data ---------------------------------------------------------------
     // Input data taken over (new[]), freeing the earlier data.
@@ -229,6 +237,25 @@ public:
     void setTrimImageBuffer(const unsigned char* data, uint64_t length);
     unsigned char* getTrimImageBuffer() const { return trimBuffer; }
     uint64_t getTrimImageLength() const { return trimLength; }
+    // The mask's part inside the object area, with the trimmed image.
+    _zorImgInfo* getTrimMaskInfo() const { return trimMaskInfo; }
+    unsigned char* getTrimMaskBuffer() const { return trimMask; }
+    uint64_t getTrimMaskLen() const { return trimMaskLength; }
+    // Mapping 0x50 repeats the output over the object area (the full image
+    // size, in the object's units); where the area ends inside a cell, the
+    // partial cells come from here: right edge, bottom edge and corner, each
+    // null when the area ends on a cell boundary.
+    _TrimCelltag* getHTrimCell() const { return hTrimCell; }
+    _TrimCelltag* getVTrimCell() const { return vTrimCell; }
+    _TrimCelltag* getCTrimCell() const { return cTrimCell; }
+    static int getTrimCellWidth(const _TrimCelltag* cell) { return cell != nullptr ? (int)cell->width : 0; }
+    static int getTrimCellHeight(const _TrimCelltag* cell) { return cell != nullptr ? (int)cell->height : 0; }
+    static unsigned char* getTrimCellData(const _TrimCelltag* cell) { return cell != nullptr ? cell->data : nullptr; }
+    static uint64_t getTrimCellDataLen(const _TrimCelltag* cell) { return cell != nullptr ? cell->dataLength : 0; }
+    static const char* getTrimCellUniqueName(const _TrimCelltag* cell)
+    {
+        return cell != nullptr ? cell->uniqueName : nullptr;
+    }
     // The output of a tiled or banded image: one segment per tile (owned);
     // null otherwise.
     zorLinkedList<zorImageSegment>* getOPImageSegmentList() const { return segments; }
@@ -239,16 +266,25 @@ public:
     // ---- Output images, each built once ---------------------------------
     // What PDF output places: IOCA Group 3, Group 4, MMR, RL4 and JPEG data
     // as read, everything else decoded once to plain samples; tiled or
-    // banded IOCA images as segments; IM and GOCA images as their 1-bit
-    // data; with mapping 0x10 and a trim size also the trimmed image.
+    // banded IOCA images as segments (with their masks); IM and GOCA images
+    // as their 1-bit data; with mapping 0x10 and a trim size also the
+    // trimmed image and mask, with mapping 0x50 the trim cells (plain
+    // samples).
     void createOPImageForPDF();
     // As createOPImageForPDF, but converted data takes the smallest of the
     // image library's encodings for its depth.
     void createOPImageForPDFWithBestCompression();
-    // IOCA image data (no structured fields) for AFP output: 1-bit images
-    // Group 4 in function set 10, deeper ones JPEG in function set 11 (8
-    // and 24 bits) or 45 (32 bits). Nothing for a tiled image or one that
-    // has its output.
+    // IOCA image data (no structured fields) for AFP output, by the run's
+    // options: trimmed for mapping 0x10; at compliance level "modcais2"
+    // brought to the object area's shape when the two differ by more than
+    // 1 % (not with the switch "NoImageResize"); turned by the I-axis
+    // rotation with AutoRotateImage. Bilevel (Group 4, function set 10) for
+    // 1-bit images, with "ForceAFPBilevelColor", at "modcais1" and for a
+    // fax or black-and-white FormatType; otherwise JPEG in function set 11,
+    // grey, or colour with Color on (RGB or YCbCr by IOCAColorSpace; a
+    // 32-bit CMYK image with CMYK in function set 45). "FORCEIOCABYTEALIGN"
+    // rounds bilevel rows to whole bytes. Nothing for a tiled image or one
+    // that has its output.
     void createOPImageForAFP();
     // The packed bitmap (header, colour table, rows) raster output encodes.
     void createOPImageForTIFF();
@@ -343,10 +379,20 @@ private:
     uint64_t trimLength = 0;
     zorLinkedList<zorImageSegment>* segments = nullptr;
     _zorImgBandData* bandData = nullptr;
+    _zorImgInfo* maskInfo = nullptr;
+    _zorImgInfo* trimMaskInfo = nullptr;
+    unsigned char* trimMask = nullptr;
+    uint64_t trimMaskLength = 0;
+    _TrimCelltag* hTrimCell = nullptr;
+    _TrimCelltag* vTrimCell = nullptr;
+    _TrimCelltag* cTrimCell = nullptr;
     char uniqueId[7] = {0};
 
     // Shared step of the PDF outputs: bestCompression picks the encoding.
     void buildPDFOutput(bool bestCompression);
+    // The trimmed image and mask of mapping 0x10, and the trim cells of
+    // mapping 0x50, from the output's plain samples.
+    void buildTrims(const zorImageConversion::Output& samples);
 };
 
 #endif

@@ -3,10 +3,14 @@
 // pass-through test and the unique id.
 #include "zorImageObject.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -18,6 +22,7 @@
 #include "zorImgRecords.h"
 #include "zorImgUtils.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
 #include "zorModelRecords.h"
 #include "zorUtils.h"
 
@@ -66,7 +71,15 @@ const PearsonTable& pearson()
 // Descriptions
 // ---------------------------------------------------------------------------
 
+_TrimCelltag::~_TrimCelltag()
+{
+    delete[] data;
+    delete maskInfo;
+    delete[] mask;
+}
+
 void zorImageObject::setIPImgInfo(const _zorImgInfo* info) { replaceInfo(ipInfo, info); }
+void zorImageObject::setMaskInfo(const _zorImgInfo* info) { replaceInfo(maskInfo, info); }
 void zorImageObject::setTrimImgInfo(const _zorImgInfo* info) { replaceInfo(trimInfo, info); }
 
 void zorImageObject::setOPImgInfo(const _zorImgInfo* info)
@@ -173,6 +186,16 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                 } else {
                     out = zorImageConversion::convert(processor, bestCompression);
                 }
+                // The source's mask (an alpha or transparency mask), once
+                // the image is decoded, as plain samples.
+                if (maskBuffer == nullptr && processor.hasMask()) {
+                    if (_zorImgDIB* m = processor.getMaskDIBData()) {
+                        zorImageConversion::Output mask = zorImageConversion::samplesOf(m, processor.getMaskInfo());
+                        setMaskInfo(&mask.info);
+                        setMaskBuffer(mask.data.get(), mask.length);
+                        setMask(true);
+                    }
+                }
             } else {
                 list.reset(new zorLinkedList<zorImageSegment>(true));
                 int nr = 0;
@@ -184,6 +207,16 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                     zorImageSegment* segment = new zorImageSegment(nr++);
                     list->add(segment);
                     segment->setIPImgInfo(tile);
+                    if (processor.hasMask()) {
+                        // The tile's mask as read, and as plain 1-bit rows.
+                        segment->setIPMaskInfo(processor.getMaskInfo());
+                        if (_zorImgDIB* m = processor.getMaskDIBData()) {
+                            zorImageConversion::Output mask =
+                                zorImageConversion::samplesOf(m, processor.getMaskInfo());
+                            segment->setOPMaskInfo(&mask.info);
+                            segment->setOPMaskBuffer(mask.data.release(), mask.length);
+                        }
+                    }
                     if (tile->BandCount > 1) {
                         // The bands as read, and one RGB JPEG of the tile.
                         _zorImgBandData* bands = new _zorImgBandData();
@@ -219,50 +252,371 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
     }
     if (out.data == nullptr)
         return;
-    // Mapping 0x10 (position and trim) keeps the part inside the object area.
-    if (mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0 &&
-        out.info.Compression == ZORIMG_COMPRESSION_UNCOMPRESSED && out.info.BitsPerPixel > 0) {
-        int64_t x = leftTrim > 0 ? leftTrim : 0;
-        int64_t y = topTrim > 0 ? topTrim : 0;
-        int64_t w = std::min<int64_t>(trimSize.cx, out.info.Width - x);
-        int64_t h = std::min<int64_t>(trimSize.cy, out.info.Height - y);
-        if (w > 0 && h > 0) {
-            zorImageConversion::Output trimmed = zorImageConversion::cropSamples(out, x, y, w, h);
-            setTrimImgInfo(&trimmed.info);
-            zorUtils::takeOverArray(trimBuffer, trimLength, trimmed.data.release(), trimmed.length);
+    bool trim = mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0;
+    bool replicate = mappingOption == 0x50 && tileCount <= 1;
+    if (trim || replicate) {
+        // Trims and cells are cut from plain samples: encoded output is
+        // decoded for them once.
+        bool plain = out.info.Compression == ZORIMG_COMPRESSION_UNCOMPRESSED && out.info.BitsPerPixel > 0;
+        if (plain) {
+            buildTrims(out);
+        } else {
+            try {
+                zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
+                zorImageConversion::Output samples = zorImageConversion::convert(processor, false);
+                // The cells keep the output's resolution.
+                samples.info.XResolution = out.info.XResolution;
+                samples.info.YResolution = out.info.YResolution;
+                buildTrims(samples);
+            } catch (zorImgException* e) {
+                zorImageConversion::raiseImageError(e);
+            }
         }
     }
     setOPImgInfo(&out.info);
     zorUtils::takeOverArray(output, outputLength, out.data.release(), out.length);
 }
 
+namespace {
+// A plain picture held elsewhere (data not owned) as a conversion output.
+zorImageConversion::Output plainView(const unsigned char* bytes, uint64_t length, const _zorImgInfo& info)
+{
+    zorImageConversion::Output view;
+    view.data.reset(new unsigned char[length > 0 ? length : 1]);
+    std::memcpy(view.data.get(), bytes, length);
+    view.length = length;
+    view.info = info;
+    return view;
+}
+
+// Rows of 1-bit or whole-byte samples hold the picture's full size.
+bool holdsPicture(const zorImageConversion::Output& p)
+{
+    int64_t row = ((int64_t)p.info.Width * p.info.BitsPerPixel + 7) / 8;
+    return p.info.Width > 0 && p.info.Height > 0 && p.info.BitsPerPixel > 0 &&
+           (uint64_t)(row * p.info.Height) <= p.length;
+}
+} // namespace
+
+void zorImageObject::buildTrims(const zorImageConversion::Output& samples)
+{
+    if (!holdsPicture(samples))
+        return;
+    // The image's mask, when it has a plain one of the image's size (1 bit
+    // or whole bytes a pel, as alpha masks come).
+    std::unique_ptr<zorImageConversion::Output> maskSamples;
+    if (maskBuffer != nullptr && maskInfo != nullptr &&
+        (maskInfo->BitsPerPixel == 1 || maskInfo->BitsPerPixel % 8 == 0) &&
+        maskInfo->Compression == ZORIMG_COMPRESSION_UNCOMPRESSED) {
+        maskSamples.reset(new zorImageConversion::Output(plainView(maskBuffer, maskLength, *maskInfo)));
+        if (!holdsPicture(*maskSamples) || maskInfo->Width < samples.info.Width ||
+            maskInfo->Height < samples.info.Height)
+            maskSamples.reset();
+    }
+    if (mappingOption == 0x10) {
+        // Position and trim keeps the part inside the object area.
+        int64_t x = leftTrim > 0 ? leftTrim : 0;
+        int64_t y = topTrim > 0 ? topTrim : 0;
+        int64_t w = std::min<int64_t>(trimSize.cx, samples.info.Width - x);
+        int64_t h = std::min<int64_t>(trimSize.cy, samples.info.Height - y);
+        if (w <= 0 || h <= 0)
+            return;
+        zorImageConversion::Output trimmed = zorImageConversion::cropSamples(samples, x, y, w, h);
+        setTrimImgInfo(&trimmed.info);
+        zorUtils::takeOverArray(trimBuffer, trimLength, trimmed.data.release(), trimmed.length);
+        if (maskSamples != nullptr) {
+            zorImageConversion::Output mask = zorImageConversion::cropSamples(*maskSamples, x, y, w, h);
+            replaceInfo(trimMaskInfo, &mask.info);
+            zorUtils::takeOverArray(trimMask, trimMaskLength, mask.data.release(), mask.length);
+        }
+        return;
+    }
+    // Replicate and trim: the area in pels at the output's resolution (the
+    // placement steps by the horizontal resolution both ways), then what
+    // is left beyond the whole cells.
+    int64_t w = samples.info.Width, h = samples.info.Height;
+    int xr = samples.info.XResolution > 0 ? samples.info.XResolution : 0;
+    unsigned short units = getUnitsPerInch();
+    int64_t areaW = units > 0 && xr > 0 ? fullSize.cx * xr / units : fullSize.cx;
+    int64_t areaH = units > 0 && xr > 0 ? fullSize.cy * xr / units : fullSize.cy;
+    if (areaW <= 0 || areaH <= 0)
+        return;
+    int64_t restW = areaW % w, restH = areaH % h;
+    std::string base = uniqueImgName != nullptr ? uniqueImgName : getUniqueId();
+    auto makeCell = [&](int64_t cw, int64_t ch, const char* suffix) {
+        std::unique_ptr<_TrimCelltag> cell(new _TrimCelltag());
+        cell->width = cw;
+        cell->height = ch;
+        zorImageConversion::Output part = zorImageConversion::cropSamples(samples, 0, 0, cw, ch);
+        cell->data = part.data.release();
+        cell->dataLength = part.length;
+        std::snprintf(cell->uniqueName, sizeof cell->uniqueName, "%.56s_%s", base.c_str(), suffix);
+        if (maskSamples != nullptr) {
+            zorImageConversion::Output mask = zorImageConversion::cropSamples(*maskSamples, 0, 0, cw, ch);
+            replaceInfo(cell->maskInfo, &mask.info);
+            cell->mask = mask.data.release();
+            cell->maskLength = mask.length;
+        }
+        return cell.release();
+    };
+    if (restW > 0)
+        zorUtils::takeOver(hTrimCell, makeCell(restW, h, "H"));
+    if (restH > 0)
+        zorUtils::takeOver(vTrimCell, makeCell(w, restH, "V"));
+    if (restW > 0 && restH > 0)
+        zorUtils::takeOver(cTrimCell, makeCell(restW, restH, "C"));
+}
+
 // ---------------------------------------------------------------------------
 // AFP and raster output
 // ---------------------------------------------------------------------------
+
+namespace {
+// What AFP output asks of an image's data, read once from the options.
+struct AfpImageRule {
+    int complianceLevel = 2;    // 2 plain MO:DCA, 3 IS/1, 4 IS/2
+    bool color = false;         // Color: keep colour; else grey
+    bool bilevelFormat = false; // FormatType set to a fax or black-and-white encoding
+    unsigned colorSpace = 6;    // IOCAColorSpace: 1 RGB, 2 CMYK, 4 CIELAB, 6 YCbCr, 7 YCrCb
+    bool forceBilevel = false;  // switch ForceAFPBilevelColor
+    bool byteAlign = false;     // switch FORCEIOCABYTEALIGN
+    bool noResize = false;      // switch NoImageResize
+    bool autoRotate = false;    // AutoRotateImage
+    bool devTest = false;
+    int jpegQuality = -1;
+    int ditherMethod = 2;
+    int stretchFilter = ZORIMG_IPM_MITCHELL;
+    int shrinkFilter = ZORIMG_IPM_MITCHELL;
+};
+
+AfpImageRule afpImageRule()
+{
+    AfpImageRule rule;
+    zorIni* ini = zorGlobalDSPool::hasSingleton() ? zorGlobalDSPool::getSingleton()->getIni() : nullptr;
+    if (ini == nullptr)
+        return rule;
+    const char* level = ini->getAFPComplianceLevel();
+    if (level != nullptr && strcasecmp(level, "modcais1") == 0)
+        rule.complianceLevel = 3;
+    else if (level != nullptr && strcasecmp(level, "modcais2") == 0)
+        rule.complianceLevel = 4;
+    rule.color = ini->isColor();
+    if (!ini->isDefault(128)) {
+        switch (ini->getFormatType()) {
+        case 1: // Huffman
+        case ZORIMG_ENC_G3:
+        case ZORIMG_ENC_G3_2D:
+        case ZORIMG_ENC_G4:
+        case 33: // black and white
+            rule.bilevelFormat = true;
+            break;
+        default:
+            break;
+        }
+    }
+    rule.colorSpace = ini->getIOCAColorSpace();
+    rule.forceBilevel = ini->isCustomer("ForceAFPBilevelColor");
+    rule.byteAlign = ini->isCustomer("FORCEIOCABYTEALIGN");
+    rule.noResize = ini->isCustomer("NoImageResize");
+    rule.autoRotate = ini->isAutoRotateImage();
+    rule.devTest = ini->isDevTest();
+    if (!ini->isDefault(16))
+        rule.jpegQuality = ini->getJPEGQuality();
+    rule.ditherMethod = ini->getDitherMethodId();
+    rule.stretchFilter = ini->getStretchResizeFilter();
+    rule.shrinkFilter = ini->getShrinkResizeFilter();
+    return rule;
+}
+
+// The bitmaps an image goes through on its way to AFP: each step's result
+// is opened again through the image library, so that the last one is
+// encoded like any source.
+class AfpSteps {
+public:
+    AfpSteps(ZORIMG_IMGTYPE type, unsigned char* data, unsigned long length)
+        : first(new zorImgProcessor(type, data, length))
+    {
+    }
+    zorImgProcessor& current() { return opened.empty() ? *first : *opened.back(); }
+    bool changed() const { return !opened.empty(); }
+    _zorImgDIB* bitmap()
+    {
+        _zorImgDIB* dib = current().getDIBData();
+        if (dib == nullptr || dib->Header == nullptr)
+            throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+                                      zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
+        return dib;
+    }
+    // Takes a step's new bitmap over; null (nothing done) changes nothing.
+    void take(_zorImgDIB* made)
+    {
+        if (made == nullptr)
+            return;
+        std::unique_ptr<_zorImgDIB> owned(made);
+        std::unique_ptr<zorImgProcessor> next(new zorImgProcessor(
+            ZORIMG_IMGTYPE_DIB, owned->Buffer, zorImgDIBUtils::getDIBDataLength(owned.get())));
+        bitmaps.push_back(std::move(owned));
+        opened.push_back(std::move(next));
+    }
+
+private:
+    std::unique_ptr<zorImgProcessor> first;
+    std::vector<std::unique_ptr<_zorImgDIB>> bitmaps;
+    std::vector<std::unique_ptr<zorImgProcessor>> opened;
+};
+
+// True when every entry of the current image's colour table is a grey.
+bool hasGreyTable(zorImgProcessor& processor)
+{
+    _zorRGBQuad* table = nullptr;
+    int size = 0;
+    processor.getColorTable(&table, &size);
+    if (table == nullptr || size <= 0)
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (table[i].Red != table[i].Green || table[i].Green != table[i].Blue)
+            return false;
+    return true;
+}
+
+// Right-angle turns clockwise, as the I axis turns on the page.
+_zorImgDIB* turnClockwise(zorImgProcessor& processor, _zorImgDIB* dib, int degrees)
+{
+    // The imaging kit counts rows from the bottom: its turn to the left is
+    // a turn to the right of rows stored top first.
+    return processor.rotateDIB(dib, degrees, ZORIMG_IPM_NONE);
+}
+} // namespace
 
 void zorImageObject::createOPImageForAFP()
 {
     if (output != nullptr || isTiled() || data == nullptr || dataLength == 0)
         return;
+    const AfpImageRule rule = afpImageRule();
     try {
-        zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
-        _zorImgInfo* info = keepInputInfo(processor);
-        int bpp = info != nullptr ? info->BitsPerPixel : 1;
-        ZORIMG_ENCODETYPE type = bpp == 1 ? ZORIMG_ENCODETYPE_IOCA_G4 : ZORIMG_ENCODETYPE_IOCA_JPEG;
+        AfpSteps steps(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
+        _zorImgInfo* info = keepInputInfo(steps.current());
+        if (info == nullptr)
+            return;
+        const _zorImgInfo source = *info;
+
+        // Mapping 0x10 keeps only the part inside the object area.
+        if (mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0) {
+            int64_t x = leftTrim > 0 ? leftTrim : 0;
+            int64_t y = topTrim > 0 ? topTrim : 0;
+            int64_t w = std::min<int64_t>(trimSize.cx, source.Width - x);
+            int64_t h = std::min<int64_t>(trimSize.cy, source.Height - y);
+            if (w > 0 && h > 0 && (w < source.Width || h < source.Height))
+                steps.take(steps.current().crop(steps.bitmap(), (long)x, (long)y, (long)(x + w), (long)(y + h)));
+        }
+
+        // IS/2 has no scale to fill: an image whose shape differs from its
+        // object area's by more than 1 % is brought to the area's shape.
+        if (rule.complianceLevel == 4 && size.cx > 0 && size.cy > 0) {
+            _zorImgDIB* dib = steps.bitmap();
+            int iw = dib->Header->biWidth;
+            int ih = dib->Header->biHeight < 0 ? -dib->Header->biHeight : dib->Header->biHeight;
+            if (iw > 0 && ih > 0) {
+                int iRatio = (int)((int64_t)iw * 100 / ih);
+                int pRatio = (int)(size.cx * 100 / size.cy);
+                if (std::abs(iRatio - pRatio) * 100 > iRatio && !rule.noResize) {
+                    // The short side grows, so no pel of the image is lost.
+                    int nw = iw, nh = ih;
+                    if (pRatio > iRatio)
+                        nw = (int)std::max<int64_t>(1, (int64_t)ih * size.cx / size.cy);
+                    else
+                        nh = (int)std::max<int64_t>(1, (int64_t)iw * size.cy / size.cx);
+                    if (rule.devTest) {
+                        zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+                        if (zorLogStream* log = pool->getLogStream())
+                            log->log("\nResize Image: Name=%s IW=%d IH=%d PW=%d PH=%d IRatio=%d(%.2f) PRatio=%d(%.2f) "
+                                     "SymmetricalScale=%c\r\n",
+                                     imgName != nullptr ? imgName : "", iw, ih, (int)size.cx, (int)size.cy, iRatio,
+                                     iRatio / 100.0, pRatio, pRatio / 100.0, mappingOption == 0x20 ? 'Y' : 'N');
+                    }
+                    int filter = (int64_t)nw * nh < (int64_t)iw * ih ? rule.shrinkFilter : rule.stretchFilter;
+                    steps.take(steps.current().resize(imgName, dib, nw, nh, static_cast<ZORIMG_IPM>(filter)));
+                }
+            }
+        }
+
+        // The data turned as the I axis turns, so that it is placed upright.
+        unsigned short rotation = getIAxisRot() % 360;
+        if (rule.autoRotate && rotation % 90 == 0 && rotation != 0)
+            steps.take(turnClockwise(steps.current(), steps.bitmap(), rotation));
+
+        // Bilevel, grey or colour.
+        // The image as read decides: a resized bilevel image may come back
+        // with grey levels.
+        _zorImgInfo* now = steps.current().getInfo();
+        int depth = now != nullptr ? now->BitsPerPixel : source.BitsPerPixel;
+        bool colorTable = now != nullptr && now->Photometric == 3 && !hasGreyTable(steps.current());
+        bool bilevel =
+            source.BitsPerPixel == 1 || rule.forceBilevel || rule.complianceLevel == 3 || rule.bilevelFormat;
+        if (bilevel && depth != 1) {
+            steps.take(steps.current().bitDemote(1, rule.ditherMethod));
+            depth = 1;
+        }
+        zorImgProcessor& encoder = steps.current();
         // Image data only: the caller writes the structured fields.
-        processor.setParameter(ZORIMG_PARAM_WRITE_IOCA_WITH_WRAPPER_SFIS, (unsigned char)0);
+        encoder.setParameter(ZORIMG_PARAM_WRITE_IOCA_WITH_WRAPPER_SFIS, (unsigned char)0);
+        if (rule.byteAlign)
+            encoder.setParameter(ZORIMG_PARAM_BYTE_ALIGN_DATA, 1);
+        if (rule.jpegQuality >= 0)
+            encoder.setParameter(ZORIMG_PARAM_JPEG_QUALITY, rule.jpegQuality);
+        int outDepth = 1;
+        if (!bilevel) {
+            int space = ZORIMG_COLORSPACE_GRAYSCALE;
+            outDepth = 8;
+            bool colorSource = depth == 24 || depth == 32 || colorTable;
+            if (rule.color && colorSource) {
+                if (rule.colorSpace == 2 && depth == 32) {
+                    space = ZORIMG_COLORSPACE_CMYK;
+                    outDepth = 32;
+                } else {
+                    // JPEG holds RGB as it stands or as YCbCr: CIELAB and
+                    // YCrCb take the YCbCr form.
+                    space = rule.colorSpace == 1 ? ZORIMG_COLORSPACE_RGB : 3;
+                    outDepth = 24;
+                }
+            }
+            encoder.setParameter(ZORIMG_PARAM_COLOR_SPACE, space);
+        }
         unsigned char* encoded = nullptr;
         unsigned long length = 0;
         _zorImgInfo* record = nullptr;
-        processor.encode(&encoded, &length, &record, type);
+        // Bilevel through the general IOCA encoding: Group 3 or Group 4 data
+        // as read passes unchanged (rows not whole bytes only without the
+        // byte-align switch), anything else becomes Group 4.
+        encoder.encode(&encoded, &length, &record, bilevel ? ZORIMG_ENCODETYPE_IOCA : ZORIMG_ENCODETYPE_IOCA_JPEG);
         std::unique_ptr<unsigned char[]> owned(encoded);
         std::unique_ptr<_zorImgInfo> description(record);
-        if (owned == nullptr)
+        if (owned == nullptr || length == 0)
             return;
-        setOPImgInfo(description != nullptr ? description.get() : info);
+        // The written image says what it holds (a Group 4 width rounded to
+        // whole bytes among it); the rest comes from the last bitmap.
+        _zorImgInfo result = description != nullptr ? *description : source;
+        try {
+            zorImgProcessor written(ZORIMG_IMGTYPE_IOCA, owned.get(), length);
+            if (_zorImgInfo* read = written.getInfo()) {
+                result.Width = read->Width;
+                result.Height = read->Height;
+                result.Compression = read->Compression;
+            }
+        } catch (zorImgException* unread) {
+            delete unread;
+        }
+        result.Type = ZORIMG_IMGTYPE_IOCA;
+        result.BitsPerPixel = outDepth;
+        result.SamplesPerPixel = outDepth == 24 ? 3 : (outDepth == 32 ? 4 : 1);
+        result.BitsPerSample = outDepth == 1 ? 1 : 8;
+        if (result.XResolution <= 0)
+            result.XResolution = source.XResolution;
+        if (result.YResolution <= 0)
+            result.YResolution = source.YResolution;
+        setOPImgInfo(&result);
         zorUtils::takeOverArray(output, outputLength, owned.release(), (uint64_t)length);
-        int outBpp = opInfo != nullptr ? opInfo->BitsPerPixel : bpp;
-        functionSet = (unsigned char)(outBpp == 8 || outBpp == 24 ? 11 : (outBpp == 32 ? 45 : 10));
+        functionSet = (unsigned char)(outDepth == 8 || outDepth == 24 ? 11 : (outDepth == 32 ? 45 : 10));
     } catch (zorImgException* e) {
         zorImageConversion::raiseImageError(e);
     }

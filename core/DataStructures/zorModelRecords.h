@@ -234,12 +234,29 @@ struct _zorImgBandData {
     _zorImgBandData& operator=(const _zorImgBandData&) = delete;
 };
 
-// The trimmed part of one image cell (pels).
+struct _zorImgInfo;
+
+// A partial cell at the edge of an image replicated over its area (pels):
+// where it lies in the cell, its size, its plain samples, the name it is
+// placed under, and its part of the image's mask (1 bit, rows padded to
+// whole bytes) when the image has one. Owns its data, mask and mask
+// description.
 struct _TrimCelltag {
-    int64_t x;
-    int64_t y;
-    int64_t width;
-    int64_t height;
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    unsigned char* data = nullptr;
+    uint64_t dataLength = 0;
+    char uniqueName[64] = {0};
+    _zorImgInfo* maskInfo = nullptr;
+    unsigned char* mask = nullptr;
+    uint64_t maskLength = 0;
+
+    _TrimCelltag() = default;
+    ~_TrimCelltag();
+    _TrimCelltag(const _TrimCelltag&) = delete;
+    _TrimCelltag& operator=(const _TrimCelltag&) = delete;
 };
 
 #endif

@@ -121,7 +121,14 @@ template <class Read> zorResObjectContainer* zorObjectContainerParser::readConta
         // pixel rather than per sample: an RGB picture must count as 24
         // bits, or a page holding it would be drawn with a palette.
         auto* object = static_cast<zorContainerObject*>(made->getFirstObject());
-        _zorImgInfo* info = isImage(object) ? object->getIPImgInfo() : nullptr;
+        // A picture the image library cannot open has no depth here: its
+        // placement reports it.
+        _zorImgInfo* info = nullptr;
+        try {
+            info = isImage(object) ? object->getIPImgInfo() : nullptr;
+        } catch (zorException* unread) {
+            delete unread;
+        }
         if (info != nullptr)
             made->setColorDepth(info->BitsPerPixel);
     }

@@ -9,6 +9,7 @@
 #include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
+#include "zorImgRecords.h"
 #include "zorTextObject.h"
 
 namespace {
@@ -254,6 +255,31 @@ TEST_F(zorVisitorGeometryTest, ContainerImageCorners)
     EXPECT_FLOAT_EQ(600, imageEnd.y);
     EXPECT_EQ(zorCoordinateSystem::ORIGIN_BOTTOM_LEFT, cs->getNativeAxisOrgin());
     EXPECT_EQ(0, v.calculateNativePos(nullptr, true).x);
+}
+
+TEST_F(zorVisitorGeometryTest, ContainerPictureSpansItsOwnSizeAtItsOwnResolution)
+{
+    vmrPageVisitor v;
+    v.setPage(12240, 15840, 1440);
+    std::string tiff = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/g4.tif");
+    ASSERT_FALSE(tiff.empty());
+    zorContainerObject container;
+    container.setObjectType(IOB_TIFF);
+    unsigned char* copy = new unsigned char[tiff.size()];
+    std::memcpy(copy, tiff.data(), tiff.size());
+    container.setData(copy, static_cast<int64_t>(tiff.size()));
+    container.setUnitsPerInch(1440);
+    container.setAbsolutePos(100, 200);
+    container.setSize(3000, 3000); // the area, not the picture
+    const tagBITMAPINFOHEADER* header = container.getBitmapInfoHdr();
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ(64, header->biWidth);
+    EXPECT_EQ(8, header->biHeight);
+    int perInch = container.getIPImgInfo()->XResolution;
+    ASSERT_GT(perInch, 0);
+    v.calculateNativePos(&container, false);
+    EXPECT_NEAR(100 + 64 * 1440.0 / perInch, cs->getNativeXPos(), 1);
+    EXPECT_NEAR(200 + 8 * 1440.0 / perInch, cs->getNativeYPos(), 1);
 }
 
 } // namespace

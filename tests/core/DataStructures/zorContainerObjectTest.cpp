@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "vmrAfpFixture.h"
+#include "vmrRecordingVisitor.h"
 #include "vmrTestSupport.h"
 #include "zorContainerObject.h"
 #include "zorException.h"
 #include "zorImgRecords.h"
 #include "zorImgTIFFTestSupport.h"
+#include "zorImgTestSupport.h"
+#include "zorString.h"
 #include "zorLogStream.h"
 
 namespace {
@@ -99,12 +103,146 @@ TEST_F(zorContainerObjectTest, DamagedPictureRaisesException13WithoutOutput)
         damaged[i] = '\xFF';
     auto c = containerOf(IOB_TIFF, damaged);
     zorException* e = vmrThrown([&] { c->createOPImage(); });
-    if (c->getIPImgInfo() != nullptr) {
-        ASSERT_NE(nullptr, e);
-        EXPECT_EQ(13, e->getErrorCode());
-    }
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(13, e->getErrorCode());
     delete e;
     EXPECT_EQ(nullptr, c->getOPImageBuffer());
+
+    // A picture the library cannot open at all: its description too.
+    auto unreadable = containerOf(IOB_TIFF, tiff.substr(0, 6));
+    e = vmrThrown([&] { unreadable->getIPImgInfo(); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(13, e->getErrorCode());
+    std::string message = vmrMessageOf(e); // deletes e
+    EXPECT_EQ(0u, message.find("E013: ")) << message;
+}
+
+TEST_F(zorContainerObjectTest, DescriptionIsTheImageLibrarysWithStripsPredictorAndResolution)
+{
+    imgWritePNM(path("in.ppm"), 40, 20, true);
+    std::system(("pnmtotiff -xresolution 150 -yresolution 150 " + path("in.ppm") + " > " + path("plain.tif") +
+                 " 2>/dev/null && tiffcp -c lzw:2 -r 10 " + path("plain.tif") + " " + path("pred.tif"))
+                    .c_str());
+    std::string tiff = vmrReadFile(path("pred.tif"));
+    ASSERT_FALSE(tiff.empty());
+    std::string info = imgRun("tiffinfo " + path("pred.tif"));
+    ASSERT_NE(std::string::npos, info.find("Predictor: horizontal differencing")) << info;
+
+    struct Case {
+        bool inFile;
+    };
+    for (Case k : {Case{false}, Case{true}}) {
+        std::unique_ptr<zorContainerObject> c;
+        if (k.inFile) {
+            c.reset(new zorContainerObject());
+            c->setObjectType(IOB_TIFF);
+            c->setName("OC1");
+            c->moveDataToFile(path("pred.tif").c_str());
+        } else {
+            c = containerOf(IOB_TIFF, tiff);
+        }
+        _zorImgInfo* d = c->getIPImgInfo();
+        ASSERT_NE(nullptr, d) << k.inFile;
+        EXPECT_EQ(40, d->Width);
+        EXPECT_EQ(20, d->Height);
+        EXPECT_EQ(24, d->BitsPerPixel);
+        EXPECT_EQ(ZORIMG_COMPRESSION_LZW, d->Compression);
+        EXPECT_EQ(2, d->StripCount);
+        EXPECT_EQ(2, d->Predictor);
+        EXPECT_EQ(150, d->XResolution);
+        EXPECT_EQ(150, d->YResolution);
+        EXPECT_EQ(d, c->getIPImgInfo()); // read once
+
+        const tagBITMAPINFOHEADER* h = c->getBitmapInfoHdr();
+        ASSERT_NE(nullptr, h);
+        EXPECT_EQ(40, h->biWidth);
+        EXPECT_EQ(20, h->biHeight);
+        EXPECT_EQ(24, h->biBitCount);
+        EXPECT_EQ(5906, h->biXPelsPerMeter); // 150 per inch
+        EXPECT_EQ(5906, h->biYPelsPerMeter);
+    }
+
+    zorContainerObject unnamed;
+    unnamed.setObjectType(IOB_TIFF);
+    unnamed.setOCDOrigin(OCD_FILE);
+    EXPECT_EQ(nullptr, unnamed.getIPImgInfo());
+    EXPECT_EQ(nullptr, unnamed.getBitmapInfoHdr());
+}
+
+TEST_F(zorContainerObjectTest, CompressPutsThePlacedPictureIntoAFileOfItsOwn)
+{
+    imgWritePBM(path("in.pbm"), 50, 30);
+    std::system(("pnmtotiff -none " + path("in.pbm") + " > " + path("given.tif") + " 2>/dev/null").c_str());
+    std::string given = vmrReadFile(path("given.tif"));
+    ASSERT_FALSE(given.empty());
+
+    struct Case {
+        bool trim;
+        int width, height;
+    };
+    for (Case k : {Case{false, 50, 30}, Case{true, 16, 9}}) {
+        std::string ownFile;
+        {
+            zorContainerObject c;
+            c.setObjectType(IOB_TIFF);
+            c.setName("OC1");
+            c.moveDataToFile(path("given.tif").c_str());
+            if (k.trim) {
+                c.setMappingOption(0x10);
+                c.setTrimSize(tagSIZE{16, 9});
+                c.setLeftTrim(5);
+                c.setTopTrim(3);
+            }
+            vmrRecordingVisitor visitor(false);
+            c.compress(&visitor);
+            // The given file stays as it was; the container's own file holds
+            // what is placed, as Group 4.
+            EXPECT_EQ(given, vmrReadFile(path("given.tif")));
+            ASSERT_NE(nullptr, c.getFileName());
+            ownFile = c.getFileName()->getValue();
+            EXPECT_NE(path("given.tif"), ownFile);
+            _zorImgInfo* info = k.trim ? c.getTrimImgInfo() : c.getOPImgInfo();
+            ASSERT_NE(nullptr, info);
+            EXPECT_EQ(ZORIMG_COMPRESSION_G4, info->Compression);
+            EXPECT_EQ(k.width, info->Width);
+            EXPECT_EQ(k.height, info->Height);
+            std::string held = k.trim ? std::string(reinterpret_cast<char*>(c.getTrimImageBuffer()), c.getTrimImageLength())
+                                      : std::string(reinterpret_cast<char*>(c.getOPImageBuffer()), c.getOPImageLength());
+            std::string g4 = vmrReadFile(ownFile);
+            EXPECT_EQ(held, g4);
+
+            // Read back by the TIFF library as the strip of a Group 4 TIFF.
+            imgBytes strip(g4.begin(), g4.end());
+            imgBytes wrapped = imgTIFFFromFields({{256, 3, {(uint32_t)k.width}},
+                                                  {257, 3, {(uint32_t)k.height}},
+                                                  {258, 3, {1}},
+                                                  {259, 3, {4}},
+                                                  {262, 3, {(uint32_t)info->Photometric}},
+                                                  {273, 4, {0}, true},
+                                                  {277, 3, {1}},
+                                                  {278, 3, {(uint32_t)k.height}},
+                                                  {279, 4, {(uint32_t)strip.size()}}},
+                                                 strip);
+            imgWriteAll(path("back.tif"), wrapped);
+            imgRun("tifftopnm " + path("back.tif") + " > " + path("back.pbm") + " 2>/dev/null");
+            std::string pbm = vmrReadFile(path("back.pbm"));
+            std::string source = vmrReadFile(path("in.pbm"));
+            int row = (k.width + 7) / 8, sourceRow = (50 + 7) / 8;
+            ASSERT_GE(pbm.size(), (size_t)(row * k.height));
+            std::string rows = pbm.substr(pbm.size() - row * k.height);
+            std::string sourceRows = source.substr(source.size() - sourceRow * 30);
+            int x0 = k.trim ? 5 : 0, y0 = k.trim ? 3 : 0;
+            for (int y = 0; y < k.height; ++y)
+                for (int x = 0; x < k.width; ++x) {
+                    auto bit = [](const std::string& r, int w, int px, int py) {
+                        return (r[py * w + px / 8] >> (7 - px % 8)) & 1;
+                    };
+                    ASSERT_EQ(bit(sourceRows, sourceRow, x + x0, y + y0), bit(rows, row, x, y)) << x << "," << y;
+                }
+        }
+        // The container's own file goes with it.
+        EXPECT_FALSE(std::ifstream(ownFile).good());
+    }
 }
 
 TEST_F(zorContainerObjectTest, ContainerWithoutDataWarnsAndIsReadOnTheNextCall)

@@ -3,20 +3,25 @@
 // unique id.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "iocaTestSupport.h"
+#include "vmrAfpFixture.h"
 #include "vmrTestSupport.h"
 #include "zorImgTestSupport.h"
+#include "zorImgTIFFTestSupport.h"
 #include "zorCell.h"
 #include "zorException.h"
 #include "zorImageObject.h"
 #include "zorImageSegment.h"
 #include "zorImgProcessor.h"
 #include "zorImgRecords.h"
+#include "zorImgDIBUtils.h"
+#include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorModelRecords.h"
 
@@ -147,6 +152,149 @@ TEST_F(zorImageObjectTest, TrimmedImageOfMapping10IsTheTrimSize)
             EXPECT_EQ((x + 4) + 16 * (y + 1), image->getTrimImageBuffer()[y * 8 + x]) << x << "," << y;
 }
 
+TEST_F(zorImageObjectTest, ReplicatedImageHasEdgeAndCornerTrimCellsWithTheirMasks)
+{
+    struct Case {
+        unsigned short unitsPerInch;
+        int64_t fullWidth, fullHeight;
+        int hWidth, vHeight; // 0: no such cell
+    };
+    const Case cases[] = {
+        {300, 40, 10, 8, 2},  // the source is 300 pels per inch
+        {600, 80, 20, 8, 2},  // the area in other units
+        {300, 32, 8, 0, 0},   // whole cells only
+        {300, 36, 8, 4, 0},   // a right edge only
+        {300, 16, 6, 0, 2},   // a bottom edge only
+    };
+    // A 16 x 4 mask whose pel (x, y) is set where x + y is even.
+    _zorImgInfo maskInfo;
+    maskInfo.Width = 16;
+    maskInfo.Height = 4;
+    maskInfo.BitsPerPixel = 1;
+    maskInfo.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    Bytes mask(2 * 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x + y) % 2 == 0)
+                mask[y * 2 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    for (const Case& c : cases) {
+        auto image = imageOf(zorImageObject::IMG_DIB, greyDib(16, 4));
+        image->setMappingOption(0x50);
+        image->setUnitsPerInch(c.unitsPerInch);
+        image->setFullImageSize(tagSIZE{c.fullWidth, c.fullHeight});
+        image->setUniqueImgName("IMG1");
+        image->setMaskInfo(&maskInfo);
+        image->setMaskBuffer(mask.data(), mask.size());
+        image->createOPImageForPDF();
+        ASSERT_NE(nullptr, image->getOPImageBuffer());
+        struct Expect {
+            _TrimCelltag* cell;
+            int width, height;
+            const char* name;
+        };
+        const Expect cells[] = {
+            {image->getHTrimCell(), c.hWidth, 4, "IMG1_H"},
+            {image->getVTrimCell(), 16, c.vHeight, "IMG1_V"},
+            {image->getCTrimCell(), c.hWidth, c.vHeight, "IMG1_C"},
+        };
+        for (const Expect& e : cells) {
+            if (e.width == 0 || e.height == 0) {
+                EXPECT_EQ(nullptr, e.cell) << e.name << " " << c.fullWidth;
+                continue;
+            }
+            ASSERT_NE(nullptr, e.cell) << e.name << " " << c.fullWidth;
+            EXPECT_EQ(e.width, zorImageObject::getTrimCellWidth(e.cell)) << e.name;
+            EXPECT_EQ(e.height, zorImageObject::getTrimCellHeight(e.cell)) << e.name;
+            EXPECT_STREQ(e.name, zorImageObject::getTrimCellUniqueName(e.cell));
+            ASSERT_EQ(static_cast<uint64_t>(e.width * e.height), zorImageObject::getTrimCellDataLen(e.cell));
+            const unsigned char* d = zorImageObject::getTrimCellData(e.cell);
+            for (int y = 0; y < e.height; ++y)
+                for (int x = 0; x < e.width; ++x)
+                    ASSERT_EQ(x + 16 * y, d[y * e.width + x]) << e.name << " " << x << "," << y;
+            // The cell's mask is the mask's corner of the cell's size.
+            ASSERT_NE(nullptr, e.cell->maskInfo);
+            EXPECT_EQ(e.width, e.cell->maskInfo->Width);
+            EXPECT_EQ(e.height, e.cell->maskInfo->Height);
+            int row = (e.width + 7) / 8;
+            ASSERT_EQ(static_cast<uint64_t>(row * e.height), e.cell->maskLength);
+            for (int y = 0; y < e.height; ++y)
+                for (int x = 0; x < e.width; ++x)
+                    ASSERT_EQ((x + y) % 2 == 0, (e.cell->mask[y * row + x / 8] & (0x80 >> (x % 8))) != 0)
+                        << e.name << " " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(zorImageObjectTest, EncodedOutputIsTrimmedFromItsDecodedSamplesWithItsMask)
+{
+    Bytes segment = iocaSegmentOf("resource_name_match.afp");
+    zorImgProcessor decoder(ZORIMG_IMGTYPE_IOCA, segment.data(), segment.size());
+    _zorImgDIB* dib = decoder.getDIBData();
+    ASSERT_NE(nullptr, dib);
+    int width = dib->Header->biWidth, height = std::abs(dib->Header->biHeight);
+    ASSERT_GT(width, 24);
+    ASSERT_GT(height, 12);
+    int row = zorImgDIBUtils::getScanlineSize(width, 1);
+
+    auto image = imageOf(zorImageObject::IMG_IOCA, segment);
+    image->setMappingOption(0x10);
+    image->setLeftTrim(5);
+    image->setTopTrim(3);
+    image->setTrimSize(tagSIZE{19, 9});
+    _zorImgInfo maskInfo;
+    maskInfo.Width = width;
+    maskInfo.Height = height;
+    maskInfo.BitsPerPixel = 1;
+    maskInfo.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    Bytes mask(static_cast<size_t>(row) * height, 0);
+    for (int y = 0; y < height; ++y)
+        mask[y * row] = static_cast<unsigned char>(y); // a different first byte per row
+    image->setMaskInfo(&maskInfo);
+    image->setMaskBuffer(mask.data(), mask.size());
+    image->createOPImageForPDF();
+    ASSERT_NE(nullptr, image->getTrimImgInfo());
+    EXPECT_EQ(19, image->getTrimImgInfo()->Width);
+    EXPECT_EQ(9, image->getTrimImgInfo()->Height);
+    EXPECT_EQ(ZORIMG_COMPRESSION_UNCOMPRESSED, image->getTrimImgInfo()->Compression);
+    ASSERT_EQ(3u * 9, image->getTrimImageLength());
+    auto bit = [](const unsigned char* rows, int stride, int x, int y) { return (rows[y * stride + x / 8] >> (7 - x % 8)) & 1; };
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 19; ++x) {
+            ASSERT_EQ(bit(dib->Bits, row, x + 5, y + 3), bit(image->getTrimImageBuffer(), 3, x, y)) << x << "," << y;
+            ASSERT_EQ(bit(mask.data(), row, x + 5, y + 3), bit(image->getTrimMaskBuffer(), 3, x, y)) << x << "," << y;
+        }
+    ASSERT_NE(nullptr, image->getTrimMaskInfo());
+    EXPECT_EQ(19, image->getTrimMaskInfo()->Width);
+    EXPECT_EQ(9u * 3, image->getTrimMaskLen());
+}
+
+TEST_F(zorImageObjectTest, AlphaMaskOfTheSourceIsKeptAndTrimmed)
+{
+    std::string file = path("alpha.tif");
+    imgWriteAlphaTIFF(file);
+    imgBytes tiff = imgReadAll(file);
+    auto image = imageOf(zorImageObject::IMG_TIFF, tiff);
+    image->setMappingOption(0x10);
+    image->setLeftTrim(5);
+    image->setTopTrim(1);
+    image->setTrimSize(tagSIZE{10, 2});
+    image->createOPImageForPDF();
+    ASSERT_NE(nullptr, image->getMaskInfo());
+    EXPECT_EQ(100, image->getMaskInfo()->Width);
+    EXPECT_EQ(3, image->getMaskInfo()->Height);
+    ASSERT_NE(nullptr, image->getTrimMaskInfo());
+    EXPECT_EQ(10, image->getTrimMaskInfo()->Width);
+    EXPECT_EQ(2, image->getTrimMaskInfo()->Height);
+    int bpp = image->getTrimMaskInfo()->BitsPerPixel;
+    ASSERT_EQ(8, bpp);
+    ASSERT_EQ(20u, image->getTrimMaskLen());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 10; ++x) {
+            int i = (y + 1) * 100 + x + 5;
+            EXPECT_EQ(i % 3 == 0 ? 255 : (i & 0xFF), image->getTrimMaskBuffer()[y * 10 + x]) << x << "," << y;
+        }
+}
+
 TEST_F(zorImageObjectTest, AfpOutputOfAnEightBitImageIsFunctionSet11)
 {
     auto grey = imageOf(zorImageObject::IMG_DIB, greyDib(16, 4));
@@ -158,10 +306,191 @@ TEST_F(zorImageObjectTest, AfpOutputOfAnEightBitImageIsFunctionSet11)
     int bpp = grey->getOPImgInfo()->BitsPerPixel;
     EXPECT_TRUE(bpp == 8 || bpp == 24) << bpp;
 
-    auto bilevel = imageOf(zorImageObject::IMG_IOCA, iocaSegmentOf("resource_name_match.afp"));
+    Bytes segment = iocaSegmentOf("resource_name_match.afp");
+    auto bilevel = imageOf(zorImageObject::IMG_IOCA, segment);
     bilevel->createOPImageForAFP();
     ASSERT_NE(nullptr, bilevel->getOPImageBuffer());
     EXPECT_EQ(10, bilevel->getIOCA_FCNSET());
+    // Group 4 data as read goes out unchanged.
+    TIFF* tif = TIFFOpen((std::string(VMR_TEST_DATA_DIR) + "/images/g4.tif").c_str(), "r");
+    ASSERT_NE(nullptr, tif);
+    Bytes raw(static_cast<size_t>(TIFFRawStripSize(tif, 0)));
+    TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+    TIFFClose(tif);
+    auto g4 = imageOf(zorImageObject::IMG_IOCA, iocaBilevelSegment(64, 8, 0x82, raw));
+    g4->createOPImageForAFP();
+    ASSERT_NE(nullptr, g4->getOPImageBuffer());
+    EXPECT_EQ(10, g4->getIOCA_FCNSET());
+    EXPECT_EQ(ZORIMG_COMPRESSION_G4, g4->getOPImgInfo()->Compression);
+    std::string out(reinterpret_cast<char*>(g4->getOPImageBuffer()), g4->getOPImageLength());
+    EXPECT_NE(std::string::npos, out.find(std::string(raw.begin(), raw.end())));
+}
+
+namespace {
+// A packed 24-bit bitmap of one colour per column.
+Bytes rgbDib(int width, int height)
+{
+    Bytes rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows.insert(rows.end(), {static_cast<unsigned char>(16 * x), 0x40, static_cast<unsigned char>(255 - 16 * x)});
+    return imgDIBBlock(width, height, 24, {}, rows);
+}
+
+// A 1-bit bitmap, white but for the first pel of the first stored row.
+Bytes markedBilevelDib(int width, int height)
+{
+    int row = (width + 7) / 8;
+    Bytes rows(static_cast<size_t>(row) * height, 0);
+    rows[0] = 0x80;
+    return imgDIBBlock(width, height, 1, imgWhiteFirst(), rows);
+}
+
+// The AFP output read back by the IOCA decoder: its description and bitmap.
+struct AfpReadBack {
+    int width = 0, height = 0, depth = 0;
+    Bytes bits;
+};
+AfpReadBack readAfpOutput(zorImageObject& image)
+{
+    AfpReadBack r;
+    zorImgProcessor reader(ZORIMG_IMGTYPE_IOCA, image.getOPImageBuffer(), image.getOPImageLength());
+    _zorImgDIB* dib = reader.getDIBData();
+    if (dib == nullptr)
+        return r;
+    r.width = dib->Header->biWidth;
+    r.height = std::abs(dib->Header->biHeight);
+    r.depth = dib->Header->biBitCount;
+    r.bits.assign(dib->Bits, dib->Bits + zorImgDIBUtils::getScanlineSize(r.width, r.depth) * r.height);
+    return r;
+}
+
+// Options "Name=value;..." set as the exported API sets them.
+void setOptions(const char* options)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    std::string all = options;
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find(';', at);
+        std::string item = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? all.size() : end + 1;
+        size_t eq = item.find('=');
+        ini->setAttribute(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), false);
+    }
+}
+} // namespace
+
+TEST_F(zorImageObjectTest, AfpOutputTakesBilevelGreyOrColourByTheOptions)
+{
+    struct Case {
+        const char* source; // "grey", "rgb" or "bilevel"
+        const char* options;
+        int functionSet, depth, readDepth;
+    };
+    const Case cases[] = {
+        {"grey", "", 11, 8, 8},
+        {"rgb", "", 11, 8, 8}, // Color off: grey
+        {"rgb", "Color=on", 11, 24, 24},
+        {"rgb", "Color=on;IOCAColorSpace=RGB", 11, 24, 24},
+        {"rgb", "Color=on;IOCAColorSpace=CMYK", 11, 24, 24}, // CMYK only from CMYK data
+        {"grey", "Color=on", 11, 8, 8},
+        {"rgb", "Color=on;PKEY=ForceAFPBilevelColor", 10, 1, 1},
+        {"rgb", "Color=on;AFPComplianceLevel=modcais1", 10, 1, 1},
+        {"grey", "FormatType=G4", 10, 1, 1},
+        {"grey", "FormatType=JPG", 11, 8, 8},
+        {"bilevel", "Color=on;FormatType=JPG", 10, 1, 1},
+    };
+    for (const Case& c : cases) {
+        vmrResetRegistry();
+        setOptions(c.options);
+        std::string kind = c.source;
+        Bytes dib = kind == "grey" ? greyDib(16, 4) : (kind == "rgb" ? rgbDib(16, 4) : markedBilevelDib(16, 4));
+        auto image = imageOf(zorImageObject::IMG_DIB, dib);
+        image->createOPImageForAFP();
+        ASSERT_NE(nullptr, image->getOPImageBuffer()) << c.source << " " << c.options;
+        EXPECT_EQ(c.functionSet, image->getIOCA_FCNSET()) << c.source << " " << c.options;
+        ASSERT_NE(nullptr, image->getOPImgInfo());
+        EXPECT_EQ(c.depth, image->getOPImgInfo()->BitsPerPixel) << c.source << " " << c.options;
+        EXPECT_EQ(16, image->getOPImgInfo()->Width);
+        EXPECT_EQ(4, image->getOPImgInfo()->Height);
+        AfpReadBack back = readAfpOutput(*image);
+        EXPECT_EQ(c.readDepth, back.depth) << c.source << " " << c.options;
+        EXPECT_EQ(16, back.width);
+        EXPECT_EQ(4, back.height);
+    }
+}
+
+TEST_F(zorImageObjectTest, AfpOutputIsTrimmedResizedAndTurnedByTheRule)
+{
+    struct Case {
+        const char* options;
+        int64_t areaWidth, areaHeight;
+        unsigned short rotation;
+        unsigned char mapping;
+        int width, height;
+        int markX, markY; // where the first stored pel lands
+    };
+    const Case cases[] = {
+        {"", 16, 32, 0, 0x20, 16, 8, 0, 0},
+        // IS/2: the short side grows to the area's shape.
+        {"AFPComplianceLevel=modcais2", 16, 32, 0, 0x20, 16, 32, 0, 0},
+        {"AFPComplianceLevel=MODCAIS2", 64, 8, 0, 0x20, 64, 8, 0, 0},
+        {"AFPComplianceLevel=modcais2;PKEY=NoImageResize", 16, 32, 0, 0x20, 16, 8, 0, 0},
+        {"AFPComplianceLevel=modcais2", 2000, 1003, 0, 0x20, 16, 8, 0, 0}, // within 1 %
+        // Turned clockwise with the I axis.
+        {"AutoRotateImage=on", 16, 8, 90, 0x20, 8, 16, 7, 0},
+        {"AutoRotateImage=on", 16, 8, 180, 0x20, 16, 8, 15, 7},
+        {"AutoRotateImage=on", 16, 8, 270, 0x20, 8, 16, 0, 15},
+        {"", 16, 8, 90, 0x20, 16, 8, 0, 0},
+        // Mapping 0x10 keeps the trim.
+        {"", 16, 8, 0, 0x10, 8, 8, -1, -1},
+    };
+    for (const Case& c : cases) {
+        vmrResetRegistry();
+        setOptions(c.options);
+        auto image = imageOf(zorImageObject::IMG_DIB, markedBilevelDib(16, 8));
+        image->setSize(c.areaWidth, c.areaHeight);
+        image->setIAxisRot(c.rotation);
+        image->setMappingOption(c.mapping);
+        if (c.mapping == 0x10) {
+            image->setLeftTrim(8);
+            image->setTrimSize(tagSIZE{8, 8});
+        }
+        image->createOPImageForAFP();
+        ASSERT_NE(nullptr, image->getOPImageBuffer()) << c.options;
+        EXPECT_EQ(10, image->getIOCA_FCNSET());
+        AfpReadBack back = readAfpOutput(*image);
+        EXPECT_EQ(c.width, back.width) << c.options << " " << c.rotation;
+        EXPECT_EQ(c.height, back.height) << c.options << " " << c.rotation;
+        EXPECT_EQ(c.width, image->getOPImgInfo()->Width);
+        EXPECT_EQ(c.height, image->getOPImgInfo()->Height);
+        if (c.markX <= 0 && c.markY <= 0)
+            continue;
+        int row = zorImgDIBUtils::getScanlineSize(back.width, 1);
+        // 1 is black in the decoder's bitmap when its first entry is white.
+        auto black = [&](int x, int y) { return (back.bits[y * row + x / 8] & (0x80 >> (x % 8))) != 0; };
+        bool firstBlack = black(c.markX, c.markY);
+        bool cornerBlack = black(0, 0);
+        EXPECT_NE(firstBlack, cornerBlack) << c.rotation;
+    }
+}
+
+TEST_F(zorImageObjectTest, ReshapingIsLoggedInDeveloperTestMode)
+{
+    std::string log = vmrOpenLog(path("run.log"), "2");
+    setOptions("AFPComplianceLevel=modcais2;DevTest=on");
+    auto image = imageOf(zorImageObject::IMG_DIB, markedBilevelDib(16, 8));
+    image->setImgName("IMG1");
+    image->setSize(16, 32);
+    image->setMappingOption(0x20);
+    image->createOPImageForAFP();
+    ASSERT_NE(nullptr, image->getOPImageBuffer());
+    zorGlobalDSPool::getSingleton()->getLogStream()->close();
+    std::string text = vmrReadFile(log);
+    EXPECT_NE(std::string::npos, text.find("\nResize Image: Name=IMG1 IW=16 IH=8 PW=16 PH=32 IRatio=200(2.00) "
+                                           "PRatio=50(0.50) SymmetricalScale=Y\r\n"))
+        << text;
 }
 
 TEST_F(zorImageObjectTest, RasterOutputIsThePackedBitmap)

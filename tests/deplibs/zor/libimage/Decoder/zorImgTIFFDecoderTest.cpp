@@ -137,20 +137,7 @@ TEST_F(TIFFDecoderTest, PagesWrittenByTheLibraryDecodeAsTheToolsSeeThem)
 TEST_F(TIFFDecoderTest, RGBAPageGivesColourRowsAndAnAlphaMask)
 {
     std::string file = path("rgba.tif");
-    imgWriteTIFF(file, 1,
-                 [](TIFF* t, int) {
-                     imgPageTags(t, 100, 3, 8, 4, PHOTOMETRIC_RGB);
-                     uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-                     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-                 },
-                 [](int) {
-                     imgBytes rows;
-                     for (int i = 0; i < 300; ++i)
-                         rows.insert(rows.end(), {static_cast<unsigned char>(i), 20, 30,
-                                                  static_cast<unsigned char>(i % 3 == 0 ? 255 : i)});
-                     return rows;
-                 },
-                 400);
+    imgWriteAlphaTIFF(file);
     zorImgTIFFDecoder decoder(file.c_str());
     _zorImgInfo* info = decoder.getInfo();
     EXPECT_EQ(3, info->SamplesPerPixel);

@@ -111,6 +111,26 @@ inline void imgPageTags(TIFF* tif, uint32_t width, uint32_t height, int bits, in
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip != 0 ? rowsPerStrip : height);
 }
 
+// A 100 x 3 RGB page with an unassociated alpha sample: pel i is (i, 20,
+// 30) with alpha i, or 255 where i is a multiple of 3.
+inline void imgWriteAlphaTIFF(const std::string& path)
+{
+    imgWriteTIFF(path, 1,
+                 [](TIFF* t, int) {
+                     imgPageTags(t, 100, 3, 8, 4, PHOTOMETRIC_RGB);
+                     uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+                     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+                 },
+                 [](int) {
+                     imgBytes rows;
+                     for (int i = 0; i < 300; ++i)
+                         rows.insert(rows.end(), {static_cast<unsigned char>(i), 20, 30,
+                                                  static_cast<unsigned char>(i % 3 == 0 ? 255 : i)});
+                     return rows;
+                 },
+                 400);
+}
+
 // A PPM (P6) or PGM (P5) picture of a gradient with a few bars.
 inline void imgWritePNM(const std::string& path, int width, int height, bool colour)
 {
