@@ -361,16 +361,10 @@ void zorVisitor::storeOCDataToDisk(zorContainerObject* container)
     if (container == nullptr || !container->isImage() || container->isDataSavedToDisk() ||
         container->getBuffer() == nullptr)
         return;
-    char* folder = zorUtils::getSystemTempPath();
-    if (folder == nullptr)
+    // Named by the system: the container's name comes from the input.
+    std::string path = zorContainerObject::newCacheFilePath(zorContainerObject::getTypeBasedExt(container->getObjectType()));
+    if (path.empty())
         return;
-    std::string path = folder;
-    delete[] folder;
-    const char* ext = zorContainerObject::getTypeBasedExt(container->getObjectType());
-    path += container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : "oc";
-    path += "_" + std::to_string(++zorUtils::uiUniqueFileCount);
-    if (ext != nullptr)
-        path += std::string(".") + ext;
     // writeFile gives 1 once every byte is written; a part-written file is
     // not left behind.
     if (zorUtils::writeFile(path.c_str(), container->getBuffer(),

@@ -1,5 +1,7 @@
 #include "zorContainerObject.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -276,19 +278,13 @@ void zorContainerObject::compress(zorVisitor* visitor)
             zorImageConversion::raiseImageError(e);
         }
     }
-    // The placed picture goes into a new cache file of the container's own,
-    // named by the system (never by the container's name, which comes from
-    // the input): a file the container was given (a resource library's) is
+    // The placed picture goes into a new cache file of the container's own:
+    // a file the container was given (a resource library's) is
     // left alone, and an earlier cache file goes only once the new one is
     // whole.
-    char* folder = zorUtils::getSystemTempPath();
-    if (folder == nullptr)
+    std::string target = newCacheFilePath("img");
+    if (target.empty())
         return;
-    std::string target = folder;
-    delete[] folder;
-    char id[64];
-    zorUtils::getUniqueImageId(id, sizeof id, "oc");
-    target += std::string(id) + "_" + std::to_string(++zorUtils::uiUniqueFileCount) + ".img";
     if (zorUtils::writeFile(target.c_str(), bytes, (unsigned long)length) != 1) {
         std::remove(target.c_str());
         return;
@@ -367,4 +363,21 @@ void zorContainerObject::write(zorVisitor* visitor)
 {
     if (visitor != nullptr)
         visitor->writeContainerObject(this);
+}
+
+std::string zorContainerObject::newCacheFilePath(const char* ext)
+{
+    char* folder = zorUtils::getSystemTempPath();
+    if (folder == nullptr)
+        return std::string();
+    std::string path = folder;
+    delete[] folder;
+    char id[64];
+    zorUtils::getUniqueImageId(id, sizeof id, "oc");
+    // The process id keeps the caches of processes sharing the folder apart.
+    path += std::string(id) + "_" + std::to_string(static_cast<long>(getpid())) + "_" +
+            std::to_string(++zorUtils::uiUniqueFileCount);
+    if (ext != nullptr)
+        path += std::string(".") + ext;
+    return path;
 }

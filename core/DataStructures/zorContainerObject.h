@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "zorGraphicObject.h"
 #include "zorSize.h"
@@ -38,6 +39,11 @@ public:
     static const char* getObjectTypeAsString(int type);
     // File extension of an object type, null when it has none.
     static const char* getTypeBasedExt(int type);
+    // A new file path in the system's temporary folder for a container's
+    // cache file, named by the system (never by the container's name, which
+    // comes from the input); ext without its dot, or null. Empty without a
+    // temporary folder.
+    static std::string newCacheFilePath(const char* ext);
     // True for the raster image formats the image library reads (TIFF, DIB,
     // PCX, GIF, JPEG, PNG, BMP); other containers are not drawn as images.
     bool isImage() const;
