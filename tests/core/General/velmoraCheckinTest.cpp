@@ -106,8 +106,9 @@ TEST_F(CheckInTest, NullListInstallsNothingAndANullNameEndsTheList)
 
 TEST_F(CheckInTest, EachDocumentReachesTheWriterWithItsBytesAndProperties)
 {
-    // Two copies of the sample are two documents; DOC hands over each.
-    std::string input = copyOf("fop-twopages.afp", "two.afp", 2);
+    // A hundred copies of the sample are a hundred documents; DOC hands
+    // over each, and nothing of them stays behind (the leak check).
+    std::string input = copyOf("fop-twopages.afp", "hundred.afp", 100);
     vmrFilenameList files = {&input[0], nullptr};
     std::string single;
     {
@@ -121,7 +122,7 @@ TEST_F(CheckInTest, EachDocumentReachesTheWriterWithItsBytesAndProperties)
     }
     // The writer's result does not change the run's.
     EXPECT_EQ(0, velmora_Mem_Writer(attributes({{"FileCreationMode", "doc"}}), &files, failingWriter));
-    ASSERT_EQ(2u, seen().size());
+    ASSERT_EQ(100u, seen().size());
     for (const SeenDocument& d : seen()) {
         EXPECT_EQ(single, d.bytes) << "the same bytes as the memory output";
         EXPECT_FALSE(d.name.empty());
