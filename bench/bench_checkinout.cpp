@@ -17,28 +17,11 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
 
 namespace
 {
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-unsigned fieldId(const std::string& afp, size_t at)
-{
-    return (unsigned char)afp[at + 3] << 16 | (unsigned char)afp[at + 4] << 8 | (unsigned char)afp[at + 5];
-}
-
 // The sample cut into what comes before its document, the document with
 // its first page only, and what follows the document.
 struct OnePageDocument {
@@ -47,12 +30,12 @@ struct OnePageDocument {
 
     OnePageDocument()
     {
-        std::string afp = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+        std::string afp = vmrBenchReadAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
         size_t beginDoc = std::string::npos, firstPage = std::string::npos, firstPageEnd = std::string::npos;
         size_t lastPageEnd = std::string::npos, endDoc = std::string::npos;
         for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
             size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
-            unsigned id = fieldId(afp, at);
+            unsigned id = vmrBenchFieldId(afp, at);
             if (id == 0xD3A8A8 && beginDoc == std::string::npos)
                 beginDoc = at;
             if (id == 0xD3A8AF && firstPage == std::string::npos)
@@ -102,16 +85,7 @@ struct Folder {
         if (ini != nullptr)
             ready = std::fclose(ini) == 0 && ready;
     }
-    ~Folder()
-    {
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    unlink((path + "/" + e->d_name).c_str());
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    }
+    ~Folder() { vmrBenchRemoveFolder(path); }
     bool write(const std::string& name, const std::string& bytes) const
     {
         FILE* f = std::fopen((path + "/" + name).c_str(), "wb");
@@ -218,7 +192,7 @@ void BM_CheckOutMergedFile(benchmark::State& state)
         state.SkipWithError(("velmora_File_Reader gave " + std::to_string(rc)).c_str());
         return;
     }
-    state.counters["mergedBytes"] = static_cast<double>(readAll(output).size());
+    state.counters["mergedBytes"] = static_cast<double>(vmrBenchReadAll(output).size());
     state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
     state.SetItemsProcessed(state.iterations() * documents);
 }

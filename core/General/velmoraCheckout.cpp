@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "zorException.h"
@@ -139,6 +140,34 @@ void applyOutputName(zorIni* ini, const std::string& output)
     ini->setFilenamePattern(pattern.c_str());
 }
 
+// The option model of a check-out run, with the check-out mark.
+zorIni* checkOutSettings()
+{
+    pmIni = zorGlobalDSPool::getSingleton()->getIni();
+    pmIni->setCheckOut(true);
+    return pmIni;
+}
+
+// The steps both check-out runs share after their own settings: no
+// document range, the consistency check, the start of the run with the
+// run's own input check and then the id list's, the kernel made and
+// started.
+vmrRunClock startCheckOutRun(vmrFilenameList* ids, const std::function<void()>& checkOutput)
+{
+    pmIni->setStartDocumentID(0);
+    pmIni->setEndDocumentID(0);
+    bool settingsOk = pmIni->validateSelf();
+    vmrRunClock clock = beginKernelRun(settingsOk, [&] {
+        checkOutput();
+        if (ids == nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::NULL_DOC_LIST, zorException::SEVERITY_ERROR,
+                                   true);
+    });
+    initialize();
+    pmVelmora->initialize();
+    return clock;
+}
+
 // Releases a document the loop fetched, on every path: its buffer and the
 // record are the library's once the reader returned them.
 struct FetchedDocument {
@@ -216,23 +245,14 @@ int build2file(vmrFilenameList* ids, char* output)
         return rc;
     vmrRunHandling handling;
     return guardRun(handling, [&] {
-        pmIni = zorGlobalDSPool::getSingleton()->getIni();
-        pmIni->setCheckOut(true);
+        checkOutSettings();
         if (output != nullptr && *output != '\0')
             applyOutputName(pmIni, output);
-        pmIni->setStartDocumentID(0);
-        pmIni->setEndDocumentID(0);
-        bool settingsOk = pmIni->validateSelf();
-        vmrRunClock clock = beginKernelRun(settingsOk, [&] {
+        vmrRunClock clock = startCheckOutRun(ids, [&] {
             if (output == nullptr || *output == '\0')
                 throw new zorException(__FILE__, __LINE__, zorException::NULL_OUTPUT_FILE_NAME,
                                        zorException::SEVERITY_ERROR, true);
-            if (ids == nullptr)
-                throw new zorException(__FILE__, __LINE__, zorException::NULL_DOC_LIST, zorException::SEVERITY_ERROR,
-                                       true);
         });
-        initialize();
-        pmVelmora->initialize();
         int unsupported = mergedCheckoutProcess(ids);
         return endKernelRun(unsupported, true, clock, kLines);
     });
@@ -248,19 +268,8 @@ int build2mem(vmrFilenameList* ids, char** output, long* outputLength)
         return rc;
     vmrRunHandling handling;
     return guardRun(handling, [&] {
-        pmIni = zorGlobalDSPool::getSingleton()->getIni();
-        pmIni->setCheckOut(true);
-        pmIni->setMemoryOutputStream(true);
-        pmIni->setStartDocumentID(0);
-        pmIni->setEndDocumentID(0);
-        bool settingsOk = pmIni->validateSelf();
-        vmrRunClock clock = beginKernelRun(settingsOk, [&] {
-            if (ids == nullptr)
-                throw new zorException(__FILE__, __LINE__, zorException::NULL_DOC_LIST, zorException::SEVERITY_ERROR,
-                                       true);
-        });
-        initialize();
-        pmVelmora->initialize();
+        checkOutSettings()->setMemoryOutputStream(true);
+        vmrRunClock clock = startCheckOutRun(ids, [] {});
         int unsupported = checkoutProcess(ids);
         // The merged output is finished with the kernel; held here until the
         // run has ended well, then the caller's.
