@@ -27,6 +27,7 @@
 #include "zorGlobalRes.h"
 #include "zorImgLogStream.h"
 #include "zorImgProcessor.h"
+#include "zorIndexImplementor.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
@@ -127,6 +128,7 @@ zorVelmora::~zorVelmora()
     delete outputFilePath;
     delete lastErrorMessage;
     releaseParser();
+    delete indexImplementor;
     delete visitor;
     if (imgLogStream != nullptr) {
         if (zorImgProcessor::getLogger() == imgLogStream)

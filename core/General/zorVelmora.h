@@ -121,6 +121,10 @@ public:
     int writePage(zorDocument* doc, zorPage* page);
     void cleanupAndPreview(zorDocument* doc);
     zorIndexImplementor* createIndexImplementor();
+    // Whether the index path makes a writer in this file creation mode.
+    static bool wantsIndex(int mode, bool checkIn);
+    // Writes the index of the finished output file and ends its writer.
+    void writeIndexFile(const char* outputName);
     void writeAFPResourceSpool();
     void finalizeFileProcess();
     void finalizeBufferProcess() { finalizeFileProcess(); }

@@ -588,6 +588,58 @@ TEST_F(CommandLineTest, NoConsoleMessagesGoToARedirectionFileClosedAtTheEnd)
     EXPECT_THAT(vmrReadFile(path(files[0])), HasSubstr("E108: Missing Input File parameter"));
 }
 
+// Every output file gets its index file in IndexPath, named after it; the
+// FOP statement's page group and pages carry tag logical elements. In
+// DOC_COLD an index is made only when the user chose its format.
+TEST_F(CommandLineTest, IndexFileBesideEveryOutputFile)
+{
+    const std::string group = "\t<PageGroupIndex PageGroup=\"PGP00001\">\r\n"
+                              "\t\t<Data>\r\n\t\t\t<Name>ACCOUNT</Name>\r\n\t\t\t<Value>0012-3456-78</Value>\r\n"
+                              "\t\t</Data>\r\n"
+                              "\t\t<Data>\r\n\t\t\t<Name>CUSTOMER</Name>\r\n\t\t\t<Value>A. Sample</Value>\r\n"
+                              "\t\t</Data>\r\n"
+                              "\t</PageGroupIndex>\r\n"
+                              "\t<PageIndex Page=\"PGN00001\">\r\n";
+    struct Case {
+        const char* mode;
+        const char* extension;
+        std::string expected;
+    } cases[] = {
+        {"-DOC_INDEX:xml", ".xml", group},
+        {"-DOC_INDEX:csv", ".csv",
+         "PAGE_GROUP_NAME,PAGE_NAME,PAGE_COUNT,FILE_NAME,FILE_TYPE,INDEX,FILE_SIZE\r\n"
+         "PGP00001,,2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string idx = path(std::string("idx") + (c.mode + 1));
+        ASSERT_EQ(0, mkdir(idx.c_str(), 0755));
+        writeIni("IndexPath=" + idx + "/\n");
+        std::string console;
+        EXPECT_EQ(0, run({"-ASCII", c.mode, sample("fop-statement.afp")}, &console));
+        std::vector<std::string> found;
+        if (DIR* d = opendir(idx.c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (entry->d_name[0] != '.')
+                    found.push_back(entry->d_name);
+            closedir(d);
+        }
+        ASSERT_EQ(1u, found.size());
+        const std::string& name = found[0];
+        ASSERT_GT(name.size(), 4u);
+        EXPECT_EQ(c.extension, name.substr(name.size() - 4));
+        // Named after the text file it indexes.
+        const std::string output = name.substr(0, name.size() - 4) + ".txt";
+        EXPECT_EQ(0, access(path(output).c_str(), F_OK));
+        EXPECT_THAT(vmrReadFile(idx + "/" + name), HasSubstr(c.expected));
+        if (std::string(c.extension) == ".xml") {
+            std::string dtd = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/index/Index.dtd");
+            ASSERT_TRUE(vmrWriteFile(idx + "/Index.dtd", std::vector<unsigned char>(dtd.begin(), dtd.end())));
+            EXPECT_EQ(0, std::system(("xmllint --valid --noout '" + idx + "/" + name + "'").c_str()));
+        }
+    }
+}
+
 // ---- the velmora program ----
 
 namespace
