@@ -141,9 +141,8 @@ void BM_CheckInDocuments(benchmark::State& state)
                              std::to_string(documentsSeen) + " documents").c_str());
         return;
     }
-    state.counters["documents/s"] =
-        benchmark::Counter(static_cast<double>(documentsSeen), benchmark::Counter::kIsRate);
     state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
+    // items_per_second: documents handed to the writer per second.
     state.SetItemsProcessed(documentsSeen);
 }
 BENCHMARK(BM_CheckInDocuments)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,4 +202,68 @@ TEST_F(CheckInTest, DefaultWriterPutsTheIndexBesideEachDocument)
     EXPECT_EQ(0, _defaultDocumentWriterMem(&doc));
     EXPECT_EQ("A=1\n", vmrReadFile(path("out.dir/doc1.idx")));
     EXPECT_NE(0, access(path("out.idx").c_str(), F_OK));
+}
+
+namespace
+{
+// The FOP statement with its page group twice in one document; the second
+// group is PGP00002 for account 0012-3456-79. Each group carries its tag
+// logical elements (ACCOUNT, CUSTOMER) and each page one (PAGE KIND).
+std::string twoGroups(const std::string& afp)
+{
+    const std::string bng("\xD3\xA8\xAD", 3), eng("\xD3\xA9\xAD", 3);
+    const size_t begin = afp.find(bng), end = afp.find(eng);
+    if (begin == std::string::npos || end == std::string::npos || begin < 3)
+        return afp;
+    const size_t groupStart = begin - 3, groupEnd = end - 3 + 17;
+    std::string second = afp.substr(groupStart, groupEnd - groupStart);
+    const std::string firstName("\xD7\xC7\xD7\xF0\xF0\xF0\xF0\xF1", 8);   // PGP00001
+    const std::string firstAccount("\xF3\xF4\xF5\xF6\x60\xF7\xF8", 7);   // 3456-78
+    for (const std::string* from : {&firstName, &firstAccount}) {
+        size_t at = second.find(*from);
+        if (at == std::string::npos)
+            return afp;
+        second[at + from->size() - 1] = static_cast<char>(second[at + from->size() - 1] + 1);
+    }
+    return afp.substr(0, groupEnd) + second + afp.substr(groupEnd);
+}
+} // namespace
+
+TEST_F(CheckInTest, DocIndexHandsEachPageGroupWithItsIndex)
+{
+    std::string input = path("groups.afp");
+    ASSERT_TRUE(vmrWriteFile(input, bytesOf(sample("fop-statement.afp"))));
+    {
+        std::string both = twoGroups(vmrReadFile(input));
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(both.begin(), both.end())));
+    }
+    vmrFilenameList files = {&input[0], nullptr};
+    EXPECT_EQ(0, velmora_Mem_Writer(attributes({{"FileCreationMode", "DOC_INDEX"}}), &files, recordingWriter));
+    ASSERT_EQ(2u, seen().size());
+    const std::vector<std::pair<std::string, std::string>> pages = {{"PAGE KIND", "STATEMENT"},
+                                                                     {"PAGE KIND", "STATEMENT"}};
+    const char* accounts[] = {"0012-3456-78", "0012-3456-79"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::pair<std::string, std::string>> index = {{"ACCOUNT", accounts[i]},
+                                                                  {"CUSTOMER", "A. Sample"}};
+        index.insert(index.end(), pages.begin(), pages.end());
+        EXPECT_EQ(index, seen()[i].index);
+    }
+
+    // The same run into files: one text file per group, the same bytes.
+    ASSERT_EQ(0, mkdir(path("files").c_str(), 0700));
+    EXPECT_EQ(0, velmora_File(attributes({{"FileCreationMode", "DOC_INDEX"}, {"OutputFilePath", path("files/")}}),
+                              &files));
+    std::vector<std::string> written;
+    if (DIR* d = opendir(path("files").c_str())) {
+        while (struct dirent* entry = readdir(d))
+            if (std::string(entry->d_name).find(".txt") != std::string::npos)
+                written.push_back(vmrReadFile(path("files/") + entry->d_name));
+        closedir(d);
+    }
+    std::vector<std::string> handed = {seen()[0].bytes, seen()[1].bytes};
+    std::sort(written.begin(), written.end());
+    std::sort(handed.begin(), handed.end());
+    EXPECT_EQ(written, handed);
 }
