@@ -30,7 +30,7 @@ struct OnePageDocument {
 
     OnePageDocument()
     {
-        std::string afp = vmrBenchReadAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+        std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
         size_t beginDoc = std::string::npos, firstPage = std::string::npos, firstPageEnd = std::string::npos;
         size_t lastPageEnd = std::string::npos, endDoc = std::string::npos;
         for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
@@ -191,7 +191,7 @@ void BM_CheckOutMergedFile(benchmark::State& state)
         state.SkipWithError(("velmora_File_Reader gave " + std::to_string(rc)).c_str());
         return;
     }
-    state.counters["mergedBytes"] = static_cast<double>(vmrBenchReadAll(output).size());
+    state.counters["mergedBytes"] = static_cast<double>(vmrBenchReadFile(output).size());
     state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
     state.SetItemsProcessed(state.iterations() * documents);
 }

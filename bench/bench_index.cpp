@@ -1,7 +1,8 @@
 // Index entries: the global AFP index taking entries out as pages and groups
-// claim them (lookup by offset or name, then removal, in an order unlike the
-// adding order), per call at 10,000 and 100,000 entries, which should cost
-// the same; and a statement of 5,000 page groups with three tag logical
+// claim them (lookup by offset or name, then removal), per call at 10,000
+// and 100,000 entries, in the adding order as a parser claims them and in a
+// shuffled order; no call walks the store, so the time per call stays flat
+// but for the cache misses of the shuffled order; and a statement of 5,000 page groups with three tag logical
 // elements each through parsing and DOC_INDEX indexing with XML index files.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrBenchFiles.h"
+#include "vmrBenchRun.h"
 #include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
@@ -33,7 +36,8 @@ void BM_GlobalIndexLookupAndRemove(benchmark::State& state)
     std::vector<int> order(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         order[static_cast<size_t>(i)] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(51));
+    if (state.range(1) != 0)
+        std::shuffle(order.begin(), order.end(), std::mt19937(51));
     std::vector<zorPagePageGroupIndex*> entries;
     for (auto _ : state) {
         state.PauseTiming();
@@ -59,26 +63,17 @@ void BM_GlobalIndexLookupAndRemove(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_GlobalIndexLookupAndRemove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalIndexLookupAndRemove)
+    ->ArgNames({"entries", "shuffled"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
 
 // The FOP statement's resource group and document start, then its first page
 // group (two group TLEs and the first page, which holds one more) repeated.
 std::string groups(int count)
 {
-    std::string afp = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement.afp");
+    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement.afp");
     size_t bng = std::string::npos, firstEpgEnd = std::string::npos, eng = std::string::npos, edt = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
@@ -123,23 +118,8 @@ void BM_DocIndexOfPageGroups(benchmark::State& state)
         ini->setIndexFormat("xml");
         ini->setOutputFilePath(out.c_str());
         ini->setIndexFilePath(out.c_str());
-        std::string failure;
-        {
-            zorVelmora kernel;
-            kernel.initialize();
-            try {
-                if (kernel.initializeBufferProcess(reinterpret_cast<unsigned char*>(&input[0]), input.size(),
-                                                   "groups") == 0)
-                    kernel.process();
-            } catch (zorException* e) {
-                failure = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "error";
-                delete e;
-                kernel.setAbortProcess(true);
-            }
-            kernel.finalizeBufferProcess();
-            kernel.finalize();
-        }
-        delete zorGlobalDSPool::getSingleton();
+        std::string failure =
+            vmrBenchRunBuffer(reinterpret_cast<unsigned char*>(&input[0]), input.size(), "groups", nullptr);
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             break;

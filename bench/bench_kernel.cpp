@@ -20,6 +20,7 @@
 #include "velmora.h"
 #include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
+#include "vmrBenchRun.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -31,7 +32,7 @@ namespace
 // after its last page; the statement repeats the page.
 std::vector<unsigned char> statement(int pages)
 {
-    std::string afp = vmrBenchReadAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
     size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
@@ -77,23 +78,7 @@ void BM_KernelAfpToText(benchmark::State& state)
         ini->setMemoryOutputStream(true);
         // Memory output writes no file, but the output folder must exist.
         ini->setOutputFilePath("/tmp/");
-        std::string failure;
-        {
-            zorVelmora kernel;
-            kernel.initialize();
-            try {
-                if (kernel.initializeBufferProcess(input.data(), input.size(), "statement") == 0)
-                    kernel.process();
-            } catch (zorException* e) {
-                failure = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "error";
-                delete e;
-                kernel.setAbortProcess(true);
-            }
-            kernel.finalizeBufferProcess();
-            kernel.finalize();
-            bytes = kernel.getDocumentBufferLength();
-        }
-        delete zorGlobalDSPool::getSingleton();
+        std::string failure = vmrBenchRunBuffer(input.data(), input.size(), "statement", &bytes);
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             return;
@@ -141,7 +126,7 @@ struct FileRun {
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
                 if (std::strncmp(e->d_name, "statement", 9) == 0 && std::strcmp(e->d_name, "statement.afp") != 0)
-                    size += static_cast<long>(vmrBenchReadAll(folder + "/" + e->d_name).size());
+                    size += static_cast<long>(vmrBenchReadFile(folder + "/" + e->d_name).size());
             closedir(d);
         }
         return size;

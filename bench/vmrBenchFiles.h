@@ -1,8 +1,8 @@
 #ifndef VMRBENCHFILES_H
 #define VMRBENCHFILES_H
 
-// Files of the benchmarks: whole files read, AFP fields found, scratch
-// folders removed.
+// Files of the benchmarks that build their inputs from the tests' sample
+// files: whole files read, AFP fields found, scratch folders removed.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-// The whole file, or empty when it cannot be read.
-inline std::string vmrBenchReadAll(const std::string& path)
+// The whole file; empty when it cannot be read.
+inline std::string vmrBenchReadFile(const std::string& path)
 {
     std::string out;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
@@ -30,14 +31,14 @@ const char XML_HEAD[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
 const char DEFAULT_RECORD[] = "PAGE_GROUP_NAME,PAGE_NAME,PAGE_COUNT,FILE_NAME,FILE_TYPE,INDEX,FILE_SIZE";
 } // namespace
 
-class zorIndexImplementorTest : public vmrTempDirTest
+// Runs in its own folder (the current one), where the index files go to
+// idx/ and the outputs they index stand in out/.
+class zorIndexImplementorTest : public vmrApiTest
 {
 protected:
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
-        ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
-        ASSERT_EQ(0, chdir(dir));
+        vmrApiTest::SetUp();
         mkdir("idx", 0755);
         mkdir("out", 0755);
         ini = zorGlobalDSPool::getSingleton()->getIni();
@@ -49,10 +50,7 @@ protected:
     {
         for (zorDocument* d : docs)
             delete d;
-        if (previous[0] != '\0') {
-            EXPECT_EQ(0, chdir(previous));
-        }
-        vmrTempDirTest::TearDown();
+        vmrApiTest::TearDown();
     }
 
     // A document of n pages P1..Pn; page k gets the attributes of attrs[k-1].
@@ -80,7 +78,6 @@ protected:
 
     zorIni* ini = nullptr;
     std::vector<zorDocument*> docs;
-    char previous[4096] = {0};
 };
 
 TEST_F(zorIndexImplementorTest, XmlIndexOfOneOutputFile)
@@ -114,10 +111,7 @@ TEST_F(zorIndexImplementorTest, XmlIndexOfOneOutputFile)
                   "\t</PageIndex>\r\n"
                   "</Index>\r\n",
               vmrReadFile("idx/doc1.xml"));
-    ASSERT_TRUE(vmrWriteFile("idx/Index.dtd", {}));
-    std::string dtd = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/index/Index.dtd");
-    ASSERT_TRUE(vmrWriteFile("idx/Index.dtd", std::vector<unsigned char>(dtd.begin(), dtd.end())));
-    EXPECT_EQ(0, std::system("xmllint --valid --noout idx/doc1.xml"));
+    EXPECT_TRUE(vmrValidIndexXml("idx/doc1.xml"));
 }
 
 // Index file names drop only the last extension; documents in one output
@@ -231,9 +225,7 @@ TEST_F(zorIndexImplementorTest, SinglePageFormsNameEachPageFile)
                   "\t</PageIndex>\r\n"
                   "</Index>\r\n",
               vmrReadFile("idx/doc.xml"));
-    std::string dtd = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/index/Index.dtd");
-    ASSERT_TRUE(vmrWriteFile("idx/Index.dtd", std::vector<unsigned char>(dtd.begin(), dtd.end())));
-    EXPECT_EQ(0, std::system("xmllint --valid --noout idx/doc.xml"));
+    EXPECT_TRUE(vmrValidIndexXml("idx/doc.xml"));
 
     ini->setIndexFormat("csv");
     ini->setIndexRecordStructure(DEFAULT_RECORD);

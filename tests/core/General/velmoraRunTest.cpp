@@ -632,11 +632,8 @@ TEST_F(CommandLineTest, IndexFileBesideEveryOutputFile)
         const std::string output = name.substr(0, name.size() - 4) + ".txt";
         EXPECT_EQ(0, access(path(output).c_str(), F_OK));
         EXPECT_THAT(vmrReadFile(idx + "/" + name), HasSubstr(c.expected));
-        if (std::string(c.extension) == ".xml") {
-            std::string dtd = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/index/Index.dtd");
-            ASSERT_TRUE(vmrWriteFile(idx + "/Index.dtd", std::vector<unsigned char>(dtd.begin(), dtd.end())));
-            EXPECT_EQ(0, std::system(("xmllint --valid --noout '" + idx + "/" + name + "'").c_str()));
-        }
+        if (std::string(c.extension) == ".xml")
+            EXPECT_TRUE(vmrValidIndexXml(idx + "/" + name));
     }
 }
 
