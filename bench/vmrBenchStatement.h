@@ -18,12 +18,6 @@
 #include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
 
-// The field id at a field start (after X'5A' and the length).
-inline unsigned fieldId(const std::string& afp, size_t at)
-{
-    return (unsigned char)afp[at + 3] << 16 | (unsigned char)afp[at + 4] << 8 | (unsigned char)afp[at + 5];
-}
-
 // The sample's fields before its first page, its first page, and the fields
 // after its last page; the statement repeats the page.
 inline std::vector<unsigned char> statement(int pages)
@@ -32,7 +26,7 @@ inline std::vector<unsigned char> statement(int pages)
     size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
-        unsigned id = fieldId(afp, at);
+        unsigned id = vmrBenchFieldId(afp, at);
         if (id == 0xD3A8AF && firstBegin == std::string::npos)
             firstBegin = at;
         at += length + 1;
@@ -79,18 +73,7 @@ struct FileRun {
         if (ini != nullptr)
             ready = std::fclose(ini) == 0 && ready;
     }
-    ~FileRun()
-    {
-        if (folder.empty())
-            return;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    unlink((folder + "/" + e->d_name).c_str());
-            closedir(d);
-        }
-        rmdir(folder.c_str());
-    }
+    ~FileRun() { vmrBenchRemoveFolder(folder); }
     // Size of the text written for the statement (the one file of the
     // folder named after it but the input).
     long outputBytes() const

@@ -251,8 +251,7 @@ void zorVelmora::doDocStartup(zorDocument* doc)
             protocol->setCurrentDocumentStatus(zorProtocol::DOC_STATUS_ERROR);
         }
         if (checkIn)
-            std::snprintf(sCheckInOutputFilename, sizeof sCheckInOutputFilename, "%s",
-                          doc->getDocName() != nullptr ? doc->getDocName() : "");
+            sCheckInOutputFilename = doc->getDocName() != nullptr ? doc->getDocName() : "";
     }
     trace("[Velmora]: End: doDocStartup\n");
 }
@@ -298,7 +297,7 @@ void zorVelmora::finishOutputStart(const char* name, int pageNo, bool hand)
     _vmrDocProperties record;
     fillProperties(record, name, pageNo);
     if (hand)
-        handOver(sCheckInOutputFilename, createCPropertiesList(&record));
+        handOver(sCheckInOutputFilename.c_str(), createCPropertiesList(&record));
 }
 
 int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)

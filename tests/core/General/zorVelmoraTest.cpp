@@ -505,8 +505,7 @@ TEST(VelmoraProperties, ListHoldsTheSetFieldsInKeyOrder)
 
 TEST_F(VelmoraTest, DefaultWriterWritesTheDocumentAndItsSideFiles)
 {
-    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
-                  path("doc.txt").c_str());
+    zorVelmora::sCheckInOutputFilename = path("doc.txt");
     vmrDocument* doc = static_cast<vmrDocument*>(calloc(1, sizeof(vmrDocument)));
     doc->buffer = static_cast<unsigned char*>(malloc(3));
     std::memcpy(doc->buffer, "abc", 3);
@@ -523,8 +522,7 @@ TEST_F(VelmoraTest, DefaultWriterWritesTheDocumentAndItsSideFiles)
     EXPECT_EQ(std::string("\0\1", 2), vmrReadFile(path("doc_u1.dat")));
     EXPECT_EQ(nullptr, doc->buffer); // released by the writer that owned it
 
-    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
-                  path("no/such/doc.txt").c_str());
+    zorVelmora::sCheckInOutputFilename = path("no/such/doc.txt");
     doc->buffer = static_cast<unsigned char*>(malloc(1));
     doc->length = 1;
     EXPECT_EQ(-2, invokeDocumentWriterCallback(doc));
@@ -541,8 +539,7 @@ TEST_F(VelmoraTest, DefaultWriterKeepsUserDataFilesBesideTheDocument)
     // Folders that would let the unchecked names lead elsewhere.
     ASSERT_EQ(0, mkdir(path("out/doc_").c_str(), 0700));
     ASSERT_EQ(0, mkdir(path("out/doc_a").c_str(), 0700));
-    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
-                  path("out/doc.txt").c_str());
+    zorVelmora::sCheckInOutputFilename = path("out/doc.txt");
     const struct {
         const char* id;
         const char* file;    // below the output folder
