@@ -17,7 +17,7 @@ PACKAGES=(
   # HTML conversion programs (the web service calls them) and the checking tools of the tests
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
-  libjpeg-turbo-progs netpbm libimage-exiftool-perl file
+  libjpeg-turbo-progs netpbm libimage-exiftool-perl file pngcheck
   # bar code readers of the bar code tests
   zbar-tools dmtx-utils
   # TrueType fonts read by the font parser tests, and the reader of their names
@@ -25,6 +25,8 @@ PACKAGES=(
   # Type 1 programs laid into outline AFP character sets by the font tests, read and written back
   # by the PFB and PFM tests, and the reader of their clear text
   tex-gyre t1utils
+  # Type 1 fonts with their metrics files, drawn by the raster output tests
+  fonts-urw-base35
   # the signing tests make their certificates and check signatures with the openssl program
   openssl
 )

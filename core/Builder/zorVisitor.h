@@ -50,6 +50,8 @@ class zorRes;
 class zorTextObject;
 class zorTiffObject;
 struct _zorImgInfo;
+struct _zorImgDIB;
+struct _ScaleSize;
 struct tagCODEPAGE_USEDCHAR;
 struct _zorFontMetricHeader;
 class zorFontRepresentation;
@@ -229,6 +231,12 @@ public:
     // PageRotation for a page of this size: "portrait" and "landscape"
     // rotate by 90 when the page does not already have that orientation.
     int getOutputRotation(float width, float height);
+    // A new bitmap of the page scaled to the record's size, or null when
+    // its size test finds no scaling needed (the caller owns the result).
+    _zorImgDIB* scalePageBitmap(_zorImgDIB* bitmap, _ScaleSize* scale);
+    // A new black-and-white bitmap of the page by the BWSampler threshold
+    // (adaptive or a fixed level), or null when neither applies.
+    _zorImgDIB* thresholdPageBitmap(_zorImgDIB* bitmap);
     // Whether the image's encoded data may go into the output unchanged
     // (ImagePassThrough).
     bool isImagePassable(_zorImgInfo* info);

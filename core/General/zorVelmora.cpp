@@ -165,7 +165,20 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code) { return code == FILE_FORMAT_AFP; }
 
-bool zorVelmora::isOutputFormatBuilt(uint64_t code) { return code == zorIni::OUT_ASCII; }
+bool zorVelmora::isOutputFormatBuilt(uint64_t code)
+{
+    switch (code) {
+    case zorIni::OUT_ASCII:
+    case zorIni::OUT_GIF:
+    case zorIni::OUT_JPEG:
+    case zorIni::OUT_PNG:
+    case zorIni::OUT_TIFF:
+    case zorIni::OUT_PCX:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void zorVelmora::throwSettingsRefused(zorIni* ini)
 {
