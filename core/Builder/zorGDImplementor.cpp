@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <gd.h>
 
 #include "gd_ext.h"
+#include "zorAFPFont.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorLogStream.h"
+#include "zorTextObject.h"
+#include "zorVisitor.h"
 #include "zorColor.h"
 #include "zorCoordinateSystem.h"
 #include "zorException.h"
@@ -120,6 +130,11 @@ namespace {
 const unsigned long TYPE_GIF = 4, TYPE_JPEG = 16, TYPE_PNG = 64;
 // Top left, y downward.
 const int AXIS_ORIGIN_TOP_LEFT = 2;
+// Log mask bits: font lines, object detail lines.
+const uint32_t LOG_FONT = 0x10;
+const uint32_t LOG_OBJECTS = 0x10F;
+// The font that stands in for a text whose own font has no file.
+const char* const DEFAULT_FONT_NAME = "Helvetica";
 
 // The model packs red in the lowest byte (0x00BBGGRR), GD in bits 16 to 23
 // (0x00RRGGBB): every colour crosses here.
@@ -388,7 +403,105 @@ bool zorGDImplementor::setFont(char* fontFile)
     return true;
 }
 
-bool zorGDImplementor::setFont(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*) { return false; }
+bool zorGDImplementor::setFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (text == nullptr)
+        return false;
+    if (font == nullptr)
+        return setDefaultFontObject(DEFAULT_FONT_NAME);
+    if (setExternalFont(text, font, record))
+        return true;
+    // The default font stands in.
+    if (record != nullptr)
+        record->fontKind = 2;
+    return setDefaultFontObject(DEFAULT_FONT_NAME);
+}
+
+bool zorGDImplementor::setExternalFont(zorTextObject*, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (font == nullptr || record == nullptr || parentVisitor == nullptr)
+        return false;
+    if (record->fontFileName[0] != '\0')
+        return setFont(record->fontFileName);
+    zorFontRepresentation* representation = font->getIPFontRepresentation();
+    if (representation == nullptr || representation->getType() != 0)
+        return false;
+    char name[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+    char file[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+    ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+    if (zorVisitor::findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(), nullptr, name,
+                                         file, true, true, &type, false) != 1 ||
+        file[0] == '\0') {
+        zorLogStream* log = parentVisitor->getLog();
+        if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+            const char* cs = font->getCharacterSetName();
+            const char* tf = font->getFontTypeFaceName();
+            if (font->getCodedFontName() != nullptr)
+                log->logInfo("\n==>CF=%s CS=%s TF=%s Warning! External font file not found.", font->getCodedFontName(),
+                             cs != nullptr ? cs : "(null)", tf != nullptr ? tf : "(null)");
+            else
+                log->logInfo("\n==>CS=%s TF=%s Warning! External font file not found.", cs != nullptr ? cs : "(null)",
+                             tf != nullptr ? tf : "(null)");
+        }
+        return false;
+    }
+    if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
+        type = ZOR_FONT_TYPE1;
+    if (record->fontKind == 0) {
+        record->fontKind = type == ZOR_FONT_TYPE1 ? 6 : type == ZOR_FONT_TRUETYPE ? 7 : 0;
+        char styled[512] = {0};
+        representation->getNameWithStyle(styled, sizeof styled);
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", styled);
+        std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", file);
+    }
+    return setFont(file);
+}
+
+bool zorGDImplementor::setDefaultFontObject(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr)
+        return false;
+    zorAFPFont* font = pool->getDefaultFont();
+    if (font == nullptr) {
+        font = new (std::nothrow) zorAFPFont();
+        if (font == nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::MEMORY_ALLOCATION_ERROR,
+                                   zorException::SEVERITY_ERROR, true, "Unable to allocate default font");
+        font->setAfpFontName(name);
+        font->setFontTypeFaceName(name);
+        font->setHeight(100);
+        pool->setDefaultFont(font);
+    }
+    // A default font without a file of its own (one the run registered
+    // before) is looked up once too.
+    if (font->getPCFontName() == nullptr || *font->getPCFontName() == '\0') {
+        char metrics[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+        char file[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+        ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+        if (zorVisitor::findExternalFontFile(font, name, false, false, nullptr, metrics, file, true, true, &type,
+                                             false) != 1 ||
+            file[0] == '\0') {
+            zorLogStream* log = parentVisitor != nullptr ? parentVisitor->getLog() : nullptr;
+            if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+                log->logInfo("\n==>TF=%s Warning! External font file not found for default font. Font not set for "
+                             "writing texts.",
+                             name);
+            return false;
+        }
+        if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
+            type = ZOR_FONT_TYPE1;
+        font->setPCFontName(file);
+        font->setFontType(type == ZOR_FONT_TYPE1 ? 3 : type == ZOR_FONT_TRUETYPE ? 6 : 14);
+    }
+    if (font->getPCFontName() != nullptr)
+        setFont(font->getPCFontName());
+    return true;
+}
+
+// Outline character sets converted to Type 1 files are not drawn yet.
 bool zorGDImplementor::setOutlineFont(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*) { return false; }
 
 long zorGDImplementor::writeTextUsingRasterFont(zorTextObject*, long, float, float, float, float, int, int, int, int,
@@ -403,4 +516,51 @@ float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDC
 }
 
 float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, int, long*) { return -1; }
-float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, long*) { return -1; }
+float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* usedColour)
+{
+    const char* file = getCurrentFontFile();
+    if (text == nullptr || pageImage == nullptr || file == nullptr || *file == '\0' || parentVisitor == nullptr)
+        return -1;
+    zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
+    if (cs == nullptr)
+        return -1;
+    // The text as 16-bit values: its Unicode code points, else its bytes.
+    std::vector<unsigned short> codes;
+    if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
+        for (int i = 0; i < text->getUnicodeTextLen(); ++i)
+            codes.push_back(static_cast<unsigned short>(text->getUnicodeText()[i]));
+    } else if (text->getText() != nullptr) {
+        for (const unsigned char* p = text->getText(); *p != 0; ++p)
+            codes.push_back(*p);
+    }
+    if (codes.empty())
+        return 0;
+    const int resolution = settings != nullptr && settings->getPageResolution() > 0 ? settings->getPageResolution()
+                                                                                    : static_cast<int>(outputResolution);
+    // A font without a height, or one of height 0, is drawn at 10 points.
+    const int height = font != nullptr ? font->getHeight() : -1;
+    const double points = height > 0 ? height / 10.0 : 10.0;
+    int rotation = text->getIAxisRot();
+    const double degrees = rotation != 0 ? 360 - rotation : 0;
+    const double angle = degrees * 3.141592654 / 180;
+    _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    const int drawn = colour;
+    if (settings == nullptr || !settings->getFontAntiAliasing())
+        colour = -colour;
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+    options.hdpi = options.vdpi = resolution;
+    int box[8] = {0};
+    gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
+                             static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()), &options, nullptr,
+                             settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2);
+    if (options.xshow != nullptr)
+        gdFree(options.xshow);
+    if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&
+        (parentVisitor->getLog()->getLogLevel() & LOG_OBJECTS) != 0)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    const float width = static_cast<float>(box[2] - box[0]);
+    return width * static_cast<float>(cs->getResolution()) / static_cast<float>(resolution);
+}

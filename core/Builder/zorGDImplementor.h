@@ -108,6 +108,12 @@ public:
     float getTextHeight(char*, int) override { return 0; }
     bool setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record) override;
     bool setFont(char* fontFile) override;
+    // The font file of the font's typeface (or its record's file) in the
+    // external font folder; false when there is none.
+    bool setExternalFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // The default font of the run, made and registered on first use; its
+    // file becomes the current font file when it has one.
+    bool setDefaultFontObject(const char* name);
     long trimImage(int x, int y, int width, int height) override;
     void writeFTBitmap(float x, float y, zorGraphicObject::zorColorSpace space, unsigned long colour,
                        FT_Bitmap_* bitmap) override;

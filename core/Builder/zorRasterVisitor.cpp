@@ -8,7 +8,10 @@
 #include <new>
 #include <string>
 
+#include "zorAFPFont.h"
 #include "zorBarcodeObject.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorException.h"
@@ -35,6 +38,7 @@
 namespace {
 const uint32_t LOG_OBJECTS = 0x10F;
 const uint32_t LOG_WARNINGS = 0x2;
+const uint32_t LOG_FONT = 0x10;
 const int DEFAULT_RESOLUTION = 240;
 const int LINE_DATA_RESOLUTION = 72;
 // PageRotation codes that turn a page only when it has the other
@@ -66,7 +70,7 @@ template <class F> void imageGuard(F&& f)
 
 zorRasterVisitor::zorRasterVisitor()
     : currentRotation(-1), backEnd(nullptr), initialized(false), imgProcessor(nullptr), outputStream(nullptr),
-      keptPageDIB(nullptr), passThrough(false), barcodeWarned(false)
+      keptPageDIB(nullptr), passThrough(false), barcodeWarned(false), subFont(nullptr), subFontSet(false)
 {
     backEnd = getRMImp();
     setVisitorType("Raster");
@@ -103,6 +107,7 @@ int zorRasterVisitor::initializeDoc(zorDocument* document)
     backEnd->initializeDoc();
     initialized = true;
     passThrough = false;
+    subFontSet = false;
     return 1;
 }
 
@@ -200,6 +205,8 @@ void zorRasterVisitor::initializePage(zorPage* page)
 
     ++currentPageNo;
     ++pageNoInDocument;
+    // The back end forgets its font at every page.
+    subFontSet = false;
     resetPageOffset();
     zorVisitor::initializePage(page);
 
@@ -477,7 +484,47 @@ void zorRasterVisitor::finalizePassThroughPage()
 
 // ================================================================ page objects
 
-void zorRasterVisitor::writeTextObject(zorTextObject*) {}
+void zorRasterVisitor::writeTextObject(zorTextObject* text)
+{
+    if (!initialized || text == nullptr || passThrough)
+        return;
+    moveAbsolutePosition(text);
+    text->setRotation(static_cast<float>(text->getIAxisRot()), 1);
+    if (isTextSuppresed(text))
+        return;
+    writeTextUsingSubFont(text);
+}
+
+void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
+{
+    const unsigned char* converted = text->getText();
+    if (converted == nullptr ||
+        isTextNULL(text, reinterpret_cast<const char*>(converted),
+                   static_cast<int>(std::strlen(reinterpret_cast<const char*>(converted)))))
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr && text->getMappedFont() != nullptr) {
+        font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+        if (font != nullptr)
+            text->setAfpFont(font);
+    }
+    tagCODEPAGE_USEDCHAR* record = font != nullptr ? getCodePageUsedCharObj(text, font, false) : nullptr;
+    // The back end's font is chosen again whenever the text's font changes.
+    if (!subFontSet || font != subFont || font == nullptr) {
+        subFontSet = true;
+        subFont = font;
+        backEnd->setFont(text, font, record);
+    }
+    long colour = 0;
+    const float width = backEnd->writeText(text, font, &colour);
+    if (width > 0 && coordinateSystem != nullptr)
+        coordinateSystem->incrementIValue(width);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+        _zorFloatPoint at = coordinateSystem != nullptr ? coordinateSystem->getNativePos() : _zorFloatPoint{0, 0};
+        log->logInfo("\n  @(%.2f,%.2f)>%s< %s", at.x, at.y, reinterpret_cast<const char*>(converted),
+                     width < 0 ? " (text not written)" : "");
+    }
+}
 
 void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject*)
 {

@@ -96,6 +96,9 @@ public:
 
 private:
     void finalizePassThroughPage();
+    // Text in the substitute font of its font: the back end draws the whole
+    // text from a font file and the position moves by its width.
+    void writeTextUsingSubFont(zorTextObject* text);
     // The page bitmap after OutputSize and OutputScale; w and h become its
     // size, resized tells whether it changed.
     void resizePage(long* w, long* h, bool* resized);
@@ -109,6 +112,9 @@ private:
     _zorImgDIB* keptPageDIB;
     bool passThrough;
     bool barcodeWarned;
+    // The font the back end was last set to on this page.
+    zorAFPFont* subFont;
+    bool subFontSet;
 };
 
 #endif

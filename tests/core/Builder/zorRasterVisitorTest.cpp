@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -58,6 +59,15 @@ protected:
         std::string input = sample(sampleName);
         vmrFilenameList files = {&input[0], nullptr};
         return velmora_File(attributes(), &files);
+    }
+    // A font folder whose Helvetica (the substitute font) is DejaVu Sans;
+    // the setting line that names it.
+    std::string fontFolder()
+    {
+        mkdir(path("fonts").c_str(), 0700);
+        std::ofstream font(path("fonts/Helvetica.ttf"), std::ios::binary);
+        font << vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        return "ExtFontPath=" + path("fonts/") + "\n";
     }
 };
 
@@ -226,6 +236,67 @@ TEST_F(RasterOutputTest, OutputSizeFollowsTheOrientation)
     EXPECT_THAT(info, HasSubstr("Image Width: 2200 Image Length: 1700"));
 }
 
+// Which rows of a PBM picture hold ink; width and height go to w and h.
+std::vector<bool> inkRows(const std::string& pbm, int* w, int* h)
+{
+    std::vector<bool> rows;
+    int width = 0, height = 0, used = 0;
+    if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
+        return rows;
+    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (pbm.size() < start + rowBytes * height)
+        return rows;
+    for (int y = 0; y < height; ++y) {
+        bool ink = false;
+        for (size_t i = 0; i < rowBytes && !ink; ++i)
+            ink = pbm[start + y * rowBytes + i] != 0;
+        rows.push_back(ink);
+    }
+    *w = width;
+    *h = height;
+    return rows;
+}
+
+bool anyInk(const std::vector<bool>& rows, int from, int to)
+{
+    for (int y = std::max(0, from); y <= to && y < static_cast<int>(rows.size()); ++y)
+        if (rows[y])
+            return true;
+    return false;
+}
+
+// Text drawn in the substitute font lands on the rows where FOP's own PDF
+// of the document, rendered by pdftoppm, has it.
+TEST_F(RasterOutputTest, StatementTextLandsWherePdftoppmDrawsIt)
+{
+    ASSERT_EQ(0, convert("fop-statement5.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=150\n" + fontFolder()));
+    std::vector<std::string> outputs = filesStartingWith("fop-statement5");
+    ASSERT_EQ(1u, outputs.size());
+    int ow = 0, oh = 0, rw = 0, rh = 0;
+    std::vector<bool> ours = inkRows(outputOf("tifftopnm " + path(outputs[0]) + " 2>/dev/null"), &ow, &oh);
+    std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.pdf";
+    std::vector<bool> theirs = inkRows(outputOf("pdftoppm -r 150 -mono -f 1 -l 1 " + pdf + " 2>/dev/null"), &rw, &rh);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_NEAR(rw, ow, 1);
+    EXPECT_NEAR(rh, oh, 1);
+    int bands = 0;
+    for (int y = 0; y < rh; ++y) {
+        if (!theirs[y] || (y > 0 && theirs[y - 1]))
+            continue;
+        int end = y;
+        while (end + 1 < rh && theirs[end + 1])
+            ++end;
+        ++bands;
+        EXPECT_TRUE(anyInk(ours, y - 3, end + 3)) << "rows " << y << " to " << end;
+    }
+    EXPECT_GT(bands, 2);
+    for (int y = 0; y < oh; ++y)
+        if (ours[y])
+            EXPECT_TRUE(anyInk(theirs, y - 3, y + 3)) << "row " << y;
+}
+
 // Every format gives the same picture.
 TEST_F(RasterOutputTest, FormatsAgree)
 {
@@ -239,16 +310,15 @@ TEST_F(RasterOutputTest, FormatsAgree)
         {"OutputFormat=TIFF\nFormatType=LZW\n", "tifftopnm"},
     };
     std::string reference;
+    const std::string fonts = fontFolder();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decoder);
         for (const std::string& name : filesStartingWith("fop-twopages"))
             unlink(path(name).c_str());
-        ASSERT_EQ(0, convert("fop-twopages.afp", std::string(c.ini) + "Resolution=50\nPageOutput=on\n"));
+        ASSERT_EQ(0, convert("fop-twopages.afp", std::string(c.ini) + "Resolution=50\nPageOutput=on\n" + fonts));
         std::vector<std::string> outputs = filesStartingWith("fop-twopages");
         ASSERT_EQ(2u, outputs.size());
         std::sort(outputs.begin(), outputs.end());
-        std::string picture =
-            outputOf(std::string(c.decoder) + " " + path(outputs[0]) + " 2>/dev/null | pnmtopnm -plain 2>/dev/null");
         if (std::string(c.decoder) == "pngtopnm") {
             EXPECT_THAT(outputOf("pngcheck " + path(outputs[0]) + " 2>&1"), HasSubstr("OK"));
         }
@@ -256,20 +326,40 @@ TEST_F(RasterOutputTest, FormatsAgree)
         std::string grey = outputOf(std::string(c.decoder) + " " + path(outputs[0]) +
                                     " 2>/dev/null | ppmtopgm 2>/dev/null | pnmtoplainpnm 2>/dev/null");
         ASSERT_FALSE(grey.empty());
-        if (reference.empty())
+        if (reference.empty()) {
             reference = grey;
+            EXPECT_NE(std::string::npos, grey.find(" 0 ")) << "the page holds ink";
+            outputOf("pngtopnm " + path(outputs[0]) + " > " + path("reference.pnm") + " 2>/dev/null");
+        }
         else
             EXPECT_TRUE(grey == reference);
     }
 }
 
-TEST_F(RasterOutputTest, JpegDecodesAtTheSameSize)
+TEST_F(RasterOutputTest, JpegDecodesAtTheSameSizeCloseToThePng)
 {
-    ASSERT_EQ(0, convert("fop-twopages.afp", "OutputFormat=JPEG\nResolution=50\nPageOutput=on\n"));
+    const std::string fonts = fontFolder();
+    ASSERT_EQ(0, convert("fop-twopages.afp", "OutputFormat=PNG\nResolution=50\nPageOutput=on\n" + fonts));
+    std::vector<std::string> png = filesStartingWith("fop-twopages");
+    ASSERT_EQ(2u, png.size());
+    std::sort(png.begin(), png.end());
+    outputOf("pngtopnm " + path(png[0]) + " | ppmtopgm > " + path("png.pgm") + " 2>/dev/null");
+    for (const std::string& name : png)
+        unlink(path(name).c_str());
+    ASSERT_EQ(0, convert("fop-twopages.afp", "OutputFormat=JPEG\nResolution=50\nPageOutput=on\n" + fonts));
     std::vector<std::string> outputs = filesStartingWith("fop-twopages");
     ASSERT_EQ(2u, outputs.size());
-    std::string header = outputOf("djpeg -pnm " + path(outputs[0]) + " 2>&1 | head -c 20");
-    EXPECT_THAT(header, HasSubstr("413 585"));
+    std::sort(outputs.begin(), outputs.end());
+    outputOf("djpeg -pnm " + path(outputs[0]) + " | ppmtopgm > " + path("jpeg.pgm") + " 2>/dev/null");
+    EXPECT_THAT(vmrReadFile(path("jpeg.pgm")).substr(0, 16), HasSubstr("413 585"));
+    std::string psnr = outputOf("pnmpsnr " + path("png.pgm") + " " + path("jpeg.pgm") + " 2>&1");
+    double db = 0;
+    size_t at = psnr.find("lumina");
+    if (at != std::string::npos)
+        db = std::atof(psnr.c_str() + at + 6);
+    if (psnr.find("doesn't differ") != std::string::npos || psnr.find("no difference") != std::string::npos)
+        db = 100;
+    EXPECT_GT(db, 30) << psnr;
 }
 
 // An output that does not open, and a run that breaks off after its first
