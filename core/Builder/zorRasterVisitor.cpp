@@ -32,7 +32,6 @@
 #include "zorPDFPage.h"
 #include "zorPage.h"
 #include "zorRasterImplementor.h"
-#include "zorRasterPage.h"
 #include "zorUtils.h"
 
 namespace {
@@ -40,7 +39,6 @@ const uint32_t LOG_OBJECTS = 0x10F;
 const uint32_t LOG_WARNINGS = 0x2;
 const uint32_t LOG_FONT = 0x10;
 const int DEFAULT_RESOLUTION = 240;
-const int LINE_DATA_RESOLUTION = 72;
 // PageRotation codes that turn a page only when it has the other
 // orientation, and the code that counts as no rotation.
 const int ROTATE_PORTRAIT = 362;
@@ -220,47 +218,28 @@ void zorRasterVisitor::initializePage(zorPage* page)
                                                        : colourOn && (formatType == FT_JPEG || formatType == FT_TIFF_JPEG);
 
     int depth = 1;
-    long width = pageWidth, height = pageHeight, resolution = pageResolution;
-    zorMedia* media = page != nullptr ? dynamic_cast<zorMedia*>(page) : nullptr;
-    const int type = page != nullptr ? page->getType() : 0;
-    if (media != nullptr && type == zorPage::PAGE_AFP) {
-        width = static_cast<long>(media->getWidth());
-        height = static_cast<long>(media->getHeight());
-        resolution = media->getResolution();
+    int64_t width = pageWidth, height = pageHeight, resolution = pageResolution;
+    if (getPageGeometry(page, &width, &height, &resolution)) {
+        zorMedia* media = dynamic_cast<zorMedia*>(page);
         depth = media->getColorDepth();
-    } else if (media != nullptr && type == zorPage::PAGE_IPS) {
-        width = static_cast<long>(media->getWidth());
-        height = static_cast<long>(media->getHeight());
-        resolution = media->getResolution();
         zorIPSPage* ips = dynamic_cast<zorIPSPage*>(page);
-        const int sub = ips != nullptr ? ips->getSubType() : 0;
-        if (resolution == 0)
-            resolution = sub == zorIPSPage::SUB_LINEDATA ? LINE_DATA_RESOLUTION : DEFAULT_RESOLUTION;
-        if (sub == zorIPSPage::SUB_RASTER) {
-            if (zorRasterPage* raster = dynamic_cast<zorRasterPage*>(page)) {
-                float rx = raster->getResolutionX() != 0 ? raster->getResolutionX() : DEFAULT_RESOLUTION;
-                float ry = raster->getResolutionY() != 0 ? raster->getResolutionY() : DEFAULT_RESOLUTION;
-                width = static_cast<long>(static_cast<float>(width) / rx * static_cast<float>(resolution));
-                height = static_cast<long>(static_cast<float>(height) / ry * static_cast<float>(resolution));
-            }
-        } else if (sub == zorIPSPage::SUB_PDF) {
+        if (page->getType() == zorPage::PAGE_IPS && ips != nullptr && ips->getSubType() == zorIPSPage::SUB_PDF) {
             zorPDFPage* pdf = dynamic_cast<zorPDFPage*>(page);
             auto* image = dynamic_cast<zorImageObject*>(media->getFirstImage());
             if (pdf != nullptr && !pdf->assertToBeRasterized() && image != nullptr &&
                 image->isPassable(static_cast<unsigned>(outputFormat), formatType, colourOn))
                 passThrough = true;
         }
-        depth = media->getColorDepth();
     }
     if (resolution == 0)
         resolution = DEFAULT_RESOLUTION;
     if (page != nullptr) {
-        width = std::max(width, static_cast<long>(page->getMediumWidth()));
-        height = std::max(height, static_cast<long>(page->getMediumHeight()));
+        width = std::max(width, static_cast<int64_t>(page->getMediumWidth()));
+        height = std::max(height, static_cast<int64_t>(page->getMediumHeight()));
     }
-    pageWidth = width;
-    pageHeight = height;
-    pageResolution = resolution;
+    pageWidth = static_cast<long>(width);
+    pageHeight = static_cast<long>(height);
+    pageResolution = static_cast<long>(resolution);
     // Positions are placed in page units.
     if (coordinateSystem != nullptr) {
         coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
@@ -283,7 +262,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
     if (!passThrough) {
         const auto space = static_cast<zorGraphicObject::zorColorSpace>(page != nullptr ? page->getBackgroundColorSpace()
                                                                                          : 0);
-        backEnd->initializePage(width, height, resolution, settings != nullptr ? settings->getPageResolution() : 300,
+        backEnd->initializePage(pageWidth, pageHeight, pageResolution, settings != nullptr ? settings->getPageResolution() : 300,
                                 space, page != nullptr ? page->getBackgroundColor() : 0, depth, colour,
                                 currentRotation, currentPageNo);
     }

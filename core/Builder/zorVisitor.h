@@ -327,6 +327,12 @@ public:
                          const unsigned char* name, GraphObjectType kind);
 
     // ==== Positioning and geometry (zorVisitorGeometry.cpp) ==================
+    // The extent and resolution of an AFP or input page as the output
+    // engines draw it: a page without a resolution counts 72 units an inch
+    // for line data and 240 otherwise, a raster page's extent is brought
+    // from its own resolutions to the page resolution. False for other
+    // pages, which leave the three values as they are.
+    static bool getPageGeometry(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution);
     // Object positions in object units onto the shared coordinate system,
     // with the page offset added to absolute positions.
     void moveAbsolutePosition(zorGraphicObject* object);
