@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -95,7 +97,39 @@ struct zorFont {
     FT_Library library;
     char* fontpath;
     FT_Face face;
+    // Sizes made for this face, by character size and resolutions: setting a
+    // size up again for every text costs more than drawing a short one.
+    std::map<std::tuple<long, int, int>, FT_Size> sizes;
 };
+
+// Sizes kept a face; more are dropped all together.
+const size_t SIZES_PER_FACE = 32;
+
+// The face's size for a character size (26.6 points) at the resolutions,
+// made active; null when FreeType refuses it.
+FT_Size activeSize(zorFont* font, long charSize, int hdpi, int vdpi)
+{
+    auto key = std::make_tuple(charSize, hdpi, vdpi);
+    auto it = font->sizes.find(key);
+    if (it != font->sizes.end()) {
+        FT_Activate_Size(it->second);
+        return it->second;
+    }
+    if (font->sizes.size() >= SIZES_PER_FACE) {
+        for (auto& entry : font->sizes)
+            FT_Done_Size(entry.second);
+        font->sizes.clear();
+    }
+    FT_Size size = nullptr;
+    if (FT_New_Size(font->face, &size) != 0)
+        return nullptr;
+    if (FT_Activate_Size(size) != 0 || FT_Set_Char_Size(font->face, 0, charSize, hdpi, vdpi) != 0) {
+        FT_Done_Size(size);
+        return nullptr;
+    }
+    font->sizes[key] = size;
+    return size;
+}
 
 struct zorTweenColor {
     int pixel;
@@ -233,10 +267,10 @@ void* zorFontFetch(char** error, void* key)
             return nullptr;
         }
     }
-    auto* f = static_cast<zorFont*>(std::calloc(1, sizeof(zorFont)));
+    auto* f = new (std::nothrow) zorFont();
     char* list = f != nullptr ? dupText(k->fontlist) : nullptr;
     if (f == nullptr || list == nullptr) {
-        std::free(f);
+        delete f;
         FT_Done_Face(face);
         std::free(path);
         *error = const_cast<char*>("Could not read font");
@@ -253,10 +287,11 @@ void* zorFontFetch(char** error, void* key)
 void zorFontRelease(void* entry)
 {
     auto* f = static_cast<zorFont*>(entry);
+    // The face takes its sizes with it.
     FT_Done_Face(f->face);
     std::free(f->fontlist);
     std::free(f->fontpath);
-    std::free(f);
+    delete f;
 }
 
 int zor_tweenColorTest(void* entry, void* key)
@@ -373,14 +408,7 @@ struct RenderState {
     zorCache* tween = nullptr;
     FT_Size measure = nullptr;
     FT_Size render = nullptr;
-    ~RenderState()
-    {
-        if (render != nullptr)
-            FT_Done_Size(render);
-        if (measure != nullptr)
-            FT_Done_Size(measure);
-        zorCacheDelete(tween);
-    }
+    ~RenderState() { zorCacheDelete(tween); }
 };
 
 void appendAdvance(std::string& text, double advance, bool last)
@@ -442,12 +470,9 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     matrix.yy = matrix.xx;
 
     const FT_F26Dot6 charSize = static_cast<FT_F26Dot6>(ptsize * 64);
-    if (FT_New_Size(face, &state.measure) != 0 || FT_Activate_Size(state.measure) != 0 ||
-        FT_Set_Char_Size(face, 0, charSize, 300, 300) != 0)
+    if (draw && (state.render = activeSize(font, charSize, hdpi, vdpi)) == nullptr)
         return "Could not set character size";
-    if (draw && (FT_New_Size(face, &state.render) != 0 || FT_Activate_Size(state.render) != 0 ||
-                 FT_Set_Char_Size(face, 0, charSize, hdpi, vdpi) != 0 ||
-                 FT_Activate_Size(state.measure) != 0))
+    if ((state.measure = activeSize(font, charSize, 300, 300)) == nullptr)
         return "Could not set character size";
 
     if (kind == DEF_ENC) {

@@ -426,12 +426,17 @@ bool zorGDImplementor::setExternalFont(zorTextObject*, zorAFPFont* font, tagCODE
     zorFontRepresentation* representation = font->getIPFontRepresentation();
     if (representation == nullptr || representation->getType() != 0)
         return false;
+    auto known = externalFontFiles.find(font);
+    if (known != externalFontFiles.end())
+        return !known->second.empty() && setFont(&known->second[0]);
     char name[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
     char file[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
     ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
-    if (zorVisitor::findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(), nullptr, name,
-                                         file, true, true, &type, false) != 1 ||
-        file[0] == '\0') {
+    const bool found = zorVisitor::findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+                                                        nullptr, name, file, true, true, &type, false) == 1 &&
+                       file[0] != '\0';
+    externalFontFiles[font] = found ? file : "";
+    if (!found) {
         zorLogStream* log = parentVisitor->getLog();
         if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
             const char* cs = font->getCharacterSetName();
@@ -478,6 +483,8 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
     // A default font without a file of its own (one the run registered
     // before) is looked up once too.
     if (font->getPCFontName() == nullptr || *font->getPCFontName() == '\0') {
+        if (defaultFontMissing)
+            return false;
         char metrics[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
         char file[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
@@ -489,6 +496,7 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
                 log->logInfo("\n==>TF=%s Warning! External font file not found for default font. Font not set for "
                              "writing texts.",
                              name);
+            defaultFontMissing = true;
             return false;
         }
         if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)

@@ -7,6 +7,9 @@
 #ifndef ZORGDIMPLEMENTOR_H
 #define ZORGDIMPLEMENTOR_H
 
+#include <map>
+#include <string>
+
 #include "zorImageHandle.h"
 #include "zorRasterImplementor.h"
 
@@ -56,7 +59,12 @@ public:
     // Creates (or empties) the output file; error 98 when it does not open.
     int saveAsFile(unsigned long type) override;
     int resize(int width, int height) override;
-    void initializeDoc() override { pageNumber = 0; }
+    void initializeDoc() override
+    {
+        pageNumber = 0;
+        externalFontFiles.clear();
+        defaultFontMissing = false;
+    }
     void finalizeDoc() override {}
     void initializePage(long width, long height, long pageResolution, long outputResolution,
                         zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
@@ -142,6 +150,11 @@ private:
     // A new image of the page image's kind (palette copied).
     gdImagePtr newImageLikePage(int width, int height) const;
 
+    // The external font file found for each font of the document ("" for
+    // none): a font folder is searched once a font, not once a text.
+    std::map<const zorAFPFont*, std::string> externalFontFiles;
+    // The default font's file was looked for in vain.
+    bool defaultFontMissing = false;
     gdImagePtr pageImage;
     int blackIndex;
     int whiteIndex;
