@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "velmora.h"
 #include "zorAFPFont.h"
 #include "zorBarcodeObject.h"
 #include "zorMappedRes.h"
@@ -514,7 +515,7 @@ void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject*)
     if (log != nullptr && (log->getLogLevel() & LOG_WARNINGS) != 0)
         log->logInfo("\n%s", text);
     if (!zorGlobalDSPool::isQuietMode())
-        std::fprintf(stderr, "%s\n", text);
+        std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", text);
 }
 
 // ================================================================ page images

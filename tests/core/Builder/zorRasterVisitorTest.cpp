@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "vmrApiTest.h"
+#include "vmrConsoleCapture.h"
+#include "zorBarcodeObject.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
@@ -185,6 +187,14 @@ TEST_F(RasterBackEndTest, PageImageForTheComposite)
     page.setHeight(3508);
     page.setResolution(240);
     visitor.initializePage(&page);
+    {
+        // Bar codes are not drawn: said once a document.
+        vmrConsoleCapture console;
+        zorBarcodeObject barcode;
+        visitor.writeBarcodeObject(&barcode);
+        visitor.writeBarcodeObject(&barcode);
+        EXPECT_EQ("Warning! Bar codes are not drawn in raster output.\n", console.text());
+    }
     visitor.finalizePage();
     ASSERT_NE(nullptr, visitor.getKeptPageDIB());
     std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchPageAsImage(&page, true));
