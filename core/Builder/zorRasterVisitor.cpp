@@ -288,7 +288,10 @@ void zorRasterVisitor::finalizePage()
     _zorImgDIB* bitmap = backEnd->getPageDIB();
     bool thresholded = false;
     if (bitmap != nullptr) {
-        if (_zorImgDIB* bw = thresholdPageBitmap(bitmap)) {
+        _zorImgDIB* bw = thresholdPageBitmap(bitmap);
+        if (bw == nullptr && operationMode == OPMODE_OUTPUT)
+            bw = twoTonePageBitmap(bitmap);
+        if (bw != nullptr) {
             bitmap = bw;
             thresholded = true;
             w = bitmap->Header->biWidth;
@@ -314,6 +317,50 @@ void zorRasterVisitor::finalizePage()
         saveImage();
     backEnd->deletePageObjects();
     currentRotation = -1;
+}
+
+_zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
+{
+    // Fax encodings store one bit a pixel: a page drawn in black and white
+    // only goes there without the dithering a grey page needs, pixel for
+    // pixel the same.
+    if (settings == nullptr || settings->isColor() || bitmap->Header == nullptr || bitmap->Header->biBitCount != 8 ||
+        bitmap->ColorTable == nullptr)
+        return nullptr;
+    const int ft = settings->getFormatType();
+    if (ft != ZORIMG_ENCODETYPE_TIFF_G3_1D && ft != ZORIMG_ENCODETYPE_TIFF_G3_2D && ft != ZORIMG_ENCODETYPE_TIFF_G4)
+        return nullptr;
+    // 0 black, 1 white, 2 any other colour.
+    unsigned char tone[256];
+    for (int i = 0; i < 256; ++i) {
+        const _zorRGBQuad& c = bitmap->ColorTable[i];
+        tone[i] = c.Red == 0 && c.Green == 0 && c.Blue == 0 ? 0 : c.Red == 255 && c.Green == 255 && c.Blue == 255 ? 1 : 2;
+    }
+    const int width = bitmap->Header->biWidth;
+    const int height = bitmap->Header->biHeight < 0 ? -bitmap->Header->biHeight : bitmap->Header->biHeight;
+    const size_t inStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 8));
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
+        for (int x = 0; x < width; ++x)
+            if (tone[row[x]] == 2)
+                return nullptr;
+    }
+    // Entry 0 white, entry 1 black: ink is a set bit.
+    std::unique_ptr<_zorImgDIB> bw(zorImgDIBUtils::createDIB(
+        static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, settings->getPageResolution(),
+        settings->getPageResolution(), 2, nullptr, 0));
+    if (!bw || bw->Bits == nullptr)
+        return nullptr;
+    const size_t outStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 1));
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
+        unsigned char* out = bw->Bits + outStride * static_cast<size_t>(y);
+        std::memset(out, 0, outStride);
+        for (int x = 0; x < width; ++x)
+            if (tone[row[x]] == 0)
+                out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+    }
+    return bw.release();
 }
 
 void zorRasterVisitor::resizePage(long* w, long* h, bool* resized)

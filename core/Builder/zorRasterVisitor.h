@@ -102,6 +102,9 @@ private:
     // The page bitmap after OutputSize and OutputScale; w and h become its
     // size, resized tells whether it changed.
     void resizePage(long* w, long* h, bool* resized);
+    // A one-bit copy of a page drawn only in black and white, for the fax
+    // encodings; null otherwise.
+    _zorImgDIB* twoTonePageBitmap(_zorImgDIB* bitmap);
     void encodePage(_zorImgDIB* bitmap, long w, long h, bool resized, bool thresholded);
 
     int currentRotation;
