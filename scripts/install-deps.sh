@@ -23,7 +23,7 @@ PACKAGES=(
   # xmllint checks the XML index files against their document type
   libxml2-utils
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
-  libjpeg-turbo-progs netpbm libimage-exiftool-perl file
+  libjpeg-turbo-progs netpbm libimage-exiftool-perl file pngcheck
   # bar code readers of the bar code tests
   zbar-tools dmtx-utils
   # TrueType fonts read by the font parser tests, and the reader of their names
@@ -31,6 +31,8 @@ PACKAGES=(
   # Type 1 programs laid into outline AFP character sets by the font tests, read and written back
   # by the PFB and PFM tests, and the reader of their clear text
   tex-gyre t1utils
+  # Type 1 fonts with their metrics files, drawn by the raster output tests
+  fonts-urw-base35
   # the signing tests make their certificates and check signatures with the openssl program
   openssl
 )

@@ -5,16 +5,21 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIndexImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMemoryIndexImplementors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRasterImplementor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGDPageBitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorBitmaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorExtras.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorBackEnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )

@@ -19,7 +19,6 @@
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorPage.h"
-#include "zorRasterPage.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
 
@@ -32,7 +31,6 @@ const uint32_t LOG_OBJECTS = 0x10F;
 // No smallest font was met on the page.
 const int NO_FONT_SIZE = 9999;
 const int DEFAULT_RESOLUTION = 240;
-const int LINE_DATA_RESOLUTION = 72;
 // Blank rows kept before an empty line is written, without MaxRows.
 const int BLANK_ROW_LIMIT = 5;
 // A cell is three tenths of its font's size; a character is at most the
@@ -185,31 +183,13 @@ void zorASCIIVisitor::initializePage(zorPage* page)
 
     int64_t width = 0, height = 0, resolution = 0, longestRecord = 0;
     int fontWidth = 0, fontHeight = 0;
-    zorMedia* content = page != nullptr ? dynamic_cast<zorMedia*>(page) : nullptr;
-    int type = page != nullptr ? page->getType() : 0;
-    if (content != nullptr && (type == zorPage::PAGE_AFP || type == zorPage::PAGE_IPS)) {
-        width = content->getWidth();
-        height = content->getHeight();
-        resolution = content->getResolution();
+    if (getPageGeometry(page, &width, &height, &resolution)) {
+        zorMedia* content = dynamic_cast<zorMedia*>(page);
         fontWidth = content->getMinFontWidth();
         fontHeight = content->getMinFontHeight();
-        if (type == zorPage::PAGE_IPS) {
-            zorIPSPage* ips = dynamic_cast<zorIPSPage*>(page);
-            int sub = ips != nullptr ? ips->getSubType() : 0;
-            if (sub == zorIPSPage::SUB_LINEDATA)
-                if (zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page))
-                    longestRecord = lpd->getMaxRecordLength();
-            if (resolution <= 0)
-                resolution = sub == zorIPSPage::SUB_LINEDATA ? LINE_DATA_RESOLUTION : DEFAULT_RESOLUTION;
-            if (sub == zorIPSPage::SUB_RASTER) {
-                if (zorRasterPage* raster = dynamic_cast<zorRasterPage*>(page)) {
-                    float rx = raster->getResolutionX() != 0 ? raster->getResolutionX() : DEFAULT_RESOLUTION;
-                    float ry = raster->getResolutionY() != 0 ? raster->getResolutionY() : DEFAULT_RESOLUTION;
-                    width = static_cast<int64_t>(static_cast<float>(width) / rx * static_cast<float>(resolution));
-                    height = static_cast<int64_t>(static_cast<float>(height) / ry * static_cast<float>(resolution));
-                }
-            }
-        }
+        if (zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page))
+            if (page->getType() == zorPage::PAGE_IPS && lpd->getSubType() == zorIPSPage::SUB_LINEDATA)
+                longestRecord = lpd->getMaxRecordLength();
     }
     pageWidth = static_cast<long>(width);
     pageHeight = static_cast<long>(height);

@@ -1,7 +1,33 @@
 #include "zorGDImplementor.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
 #include <gd.h>
+
+#include "gd_ext.h"
+#include "zorAFPFont.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorLogStream.h"
+#include "zorTextObject.h"
+#include "zorVisitor.h"
+#include "zorColor.h"
+#include "zorCoordinateSystem.h"
+#include "zorException.h"
+#include "zorGDPageBitmap.h"
+#include "zorIni.h"
+#include "zorString.h"
+#include "zorUtils.h"
+#include "zor_gdft.h"
 
 zorGDImageHandle::~zorGDImageHandle()
 {
@@ -95,4 +121,454 @@ zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int b
         }
     }
     return new zorGDImageHandle(image);
+}
+
+// ================================================================ page life
+
+namespace {
+// Output type codes of the formats this back end names itself.
+const unsigned long TYPE_GIF = 4, TYPE_JPEG = 16, TYPE_PNG = 64;
+// Top left, y downward.
+const int AXIS_ORIGIN_TOP_LEFT = 2;
+// Log mask bits: font lines, object detail lines.
+const uint32_t LOG_FONT = 0x10;
+const uint32_t LOG_OBJECTS = 0x10F;
+// The font that stands in for a text whose own font has no file.
+const char* const DEFAULT_FONT_NAME = "Helvetica";
+
+// The model packs red in the lowest byte (0x00BBGGRR), GD in bits 16 to 23
+// (0x00RRGGBB): every colour crosses here.
+int gdFromModel(unsigned long rgb)
+{
+    return gdTrueColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                       static_cast<int>((rgb >> 16) & 0xFF));
+}
+} // namespace
+
+zorGDImplementor::zorGDImplementor(zorVisitor* visitor)
+    : zorRasterImplementor(visitor), pageImage(nullptr), blackIndex(0), whiteIndex(0), scale(0),
+      currentFontFile(new zorString(""))
+{
+}
+
+zorGDImplementor::~zorGDImplementor()
+{
+    releaseFontCache();
+    destroyPageImage();
+    delete currentFontFile;
+}
+
+void zorGDImplementor::releaseFontCache()
+{
+    gdFontCacheShutdown();
+    zor_gdFontCacheShutdown();
+}
+
+void zorGDImplementor::destroyPageImage()
+{
+    if (pageImage != nullptr)
+        gdImageDestroy(pageImage);
+    pageImage = nullptr;
+}
+
+const char* zorGDImplementor::getCurrentFontFile() const
+{
+    return currentFontFile != nullptr ? currentFontFile->getValue() : "";
+}
+
+float zorGDImplementor::mapValue(float v) const { return static_cast<float>(zorUtils::round(v * scale)); }
+
+bool zorGDImplementor::isImgTypeSupported(unsigned long type)
+{
+    return type == TYPE_GIF || type == TYPE_JPEG || type == TYPE_PNG;
+}
+
+int zorGDImplementor::saveAsBuf(unsigned long type, unsigned char**, unsigned long*)
+{
+    return isImgTypeSupported(type) ? 0 : -1;
+}
+
+int zorGDImplementor::saveAsFile(unsigned long type)
+{
+    const char* name = getOutputFilename();
+    FILE* file = name != nullptr ? std::fopen(name, "wb") : nullptr;
+    if (file == nullptr) {
+        int err = name != nullptr ? errno : ENOENT;
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED, zorException::SEVERITY_ERROR, true,
+                               name != nullptr ? name : "(null)", std::strerror(err));
+    }
+    std::fclose(file);
+    return type == TYPE_JPEG ? 0 : -1;
+}
+
+int zorGDImplementor::createGDColor(gdImagePtr image, zorGraphicObject::zorColorSpace space, unsigned long value,
+                                    bool allocate)
+{
+    unsigned long rgb = value;
+    if (space == zorGraphicObject::COLOR_SPACE_CMYK)
+        rgb = static_cast<unsigned long>(zorColor::CMYK2RGB(static_cast<long>(value))) & 0xFFFFFF;
+    const int c = gdFromModel(rgb);
+    if (image == nullptr)
+        return c;
+    const int r = gdTrueColorGetRed(c), g = gdTrueColorGetGreen(c), b = gdTrueColorGetBlue(c);
+    return allocate ? gdImageColorAllocate(image, r, g, b) : gdImageColorResolve(image, r, g, b);
+}
+
+unsigned long zorGDImplementor::fetchColorValueFromGDImage(gdImagePtr image, int colour)
+{
+    int r, g, b;
+    if (image != nullptr && !gdImageTrueColor(image)) {
+        if (colour < 0 || colour >= gdMaxColors)
+            return 0;
+        r = gdImageRed(image, colour);
+        g = gdImageGreen(image, colour);
+        b = gdImageBlue(image, colour);
+    } else {
+        r = gdTrueColorGetRed(colour);
+        g = gdTrueColorGetGreen(colour);
+        b = gdTrueColorGetBlue(colour);
+    }
+    return static_cast<unsigned long>(r) | static_cast<unsigned long>(g) << 8 | static_cast<unsigned long>(b) << 16;
+}
+
+void zorGDImplementor::initializePage(long width, long height, long pageRes, long outputRes,
+                                      zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background,
+                                      int colourDepth, bool colour, int rotation, int number)
+{
+    pageWidth = width;
+    pageHeight = height;
+    pageResolution = pageRes;
+    outputResolution = outputRes;
+    pageRotation = rotation;
+    pageNumber = number;
+    scale = pageRes != 0 ? static_cast<float>(outputRes) / static_cast<float>(pageRes) : 0.0f;
+    createImage(backgroundSpace, background, colourDepth, colour);
+    delete currentFontFile;
+    currentFontFile = new zorString("");
+}
+
+void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background,
+                                   int colourDepth, bool colour)
+{
+    destroyPageImage();
+    const float res = pageResolution != 0 ? static_cast<float>(pageResolution) : 1.0f;
+    const int width =
+        static_cast<int>(zorUtils::round(static_cast<float>(pageWidth) / res * static_cast<float>(outputResolution)));
+    const int height = static_cast<int>(
+        zorUtils::round(static_cast<float>(pageHeight) / res * static_cast<float>(outputResolution)));
+    bool trueColour = colour || (settings != nullptr && settings->isColor() && colourDepth > 8);
+    if (settings != nullptr) {
+        _zorFloatSize size = settings->getOutputSize();
+        trueColour = trueColour || size.width > 0 || size.height > 0;
+    }
+    if (width <= 0 || height <= 0)
+        throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true,
+                               "Page image has no size");
+    pageImage = trueColour ? gdImageCreateTrueColor(width, height) : gdImageCreate(width, height);
+    if (pageImage == nullptr)
+        throw "Unable to allocate page image";
+    // A fresh palette image takes white as entry 0, the colour GD fills it
+    // with, and black as entry 1.
+    whiteIndex = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, 0xFFFFFF, false);
+    blackIndex = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, 0, false);
+    int fill = whiteIndex;
+    if (backgroundSpace != zorGraphicObject::COLOR_SPACE_NONE)
+        fill = createGDColor(pageImage, backgroundSpace, background, false);
+    else if (!trueColour)
+        return;
+    if (trueColour || fill != whiteIndex)
+        gdImageFilledRectangle(pageImage, 0, 0, width - 1, height - 1, fill);
+}
+
+void zorGDImplementor::finalizePage()
+{
+    if (pageImage == nullptr)
+        return;
+    dropPageDIB();
+    pageDIB = zorGDPageBitmap::fromImage(pageImage, static_cast<long>(outputResolution));
+    if (settings != nullptr && settings->isDevTest()) {
+        char path[1024];
+        std::snprintf(path, sizeof path, "%sgd_page_%03d.bmp",
+                      settings->getTempPath() != nullptr ? settings->getTempPath() : "",
+                      static_cast<int>(pageNumber));
+        zorGDPageBitmap::saveAsBMP(path, pageDIB);
+    }
+}
+
+void zorGDImplementor::unlinkPageObjects()
+{
+    pageDIB = nullptr;
+    destroyPageImage();
+    pageRotation = -1;
+}
+
+void zorGDImplementor::deletePageObjects()
+{
+    destroyPageImage();
+    dropPageDIB();
+    pageRotation = -1;
+}
+
+void zorGDImplementor::setCoordinateSystemAxisOrigin(zorCoordinateSystem* cs)
+{
+    if (cs != nullptr)
+        cs->setNativeAxisOrgin(AXIS_ORIGIN_TOP_LEFT);
+}
+
+gdImagePtr zorGDImplementor::newImageLikePage(int width, int height) const
+{
+    if (pageImage == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    gdImagePtr image = gdImageTrueColor(pageImage) ? gdImageCreateTrueColor(width, height)
+                                                    : gdImageCreate(width, height);
+    if (image != nullptr && !gdImageTrueColor(pageImage))
+        gdImagePaletteCopy(image, pageImage);
+    return image;
+}
+
+int zorGDImplementor::resize(int width, int height)
+{
+    gdImagePtr image = newImageLikePage(width, height);
+    if (image != nullptr) {
+        gdImageCopyResampled(image, pageImage, 0, 0, 0, 0, width, height, gdImageSX(pageImage),
+                             gdImageSY(pageImage));
+        destroyPageImage();
+        pageImage = image;
+    }
+    return 1;
+}
+
+long zorGDImplementor::trimImage(int x, int y, int width, int height)
+{
+    if (pageImage == nullptr)
+        return 0;
+    const int w = std::min(width, gdImageSX(pageImage) - x), h = std::min(height, gdImageSY(pageImage) - y);
+    gdImagePtr image = newImageLikePage(w, h);
+    if (image == nullptr)
+        return 0;
+    gdImageCopy(image, pageImage, 0, 0, x, y, w, h);
+    destroyPageImage();
+    pageImage = image;
+    return 1;
+}
+
+// ================================================================ drawing
+
+void zorGDImplementor::writeRectangle(_zorFloatPoint corner, _zorFloatPoint opposite,
+                                      zorGraphicObject::zorColorSpace space, unsigned long colour, bool filled)
+{
+    if (pageImage == nullptr)
+        return;
+    _zorFloatPoint a = mapPoint(corner), b = mapPoint(opposite);
+    int c = createGDColor(pageImage, space, colour, false);
+    if (filled)
+        gdImageFilledRectangle(pageImage, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
+                               static_cast<int>(b.y), c);
+    else
+        gdImageRectangle(pageImage, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
+                         static_cast<int>(b.y), c);
+}
+
+void zorGDImplementor::writeMarker(zorGraphicObject::zorColorSpace space, unsigned long colour, unsigned char symbol,
+                                   _zorFloatPoint centre, float width, float height, long* usedColour)
+{
+    if (pageImage == nullptr)
+        return;
+    _zorFloatPoint p = mapPoint(centre);
+    int c = createGDColor(pageImage, space, colour, false);
+    gdImageSetThickness(pageImage, 1);
+    gdImageMarker(pageImage, symbol, static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(mapValue(width)),
+                  static_cast<int>(mapValue(height)), c);
+    if (usedColour != nullptr)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, c));
+    gdImageSetThickness(pageImage, 1);
+}
+
+void zorGDImplementor::writeFTBitmap(float x, float y, zorGraphicObject::zorColorSpace space, unsigned long colour,
+                                     FT_Bitmap_* bitmap)
+{
+    if (pageImage == nullptr || bitmap == nullptr)
+        return;
+    _zorFloatPoint p = mapPoint({x, y});
+    zor_gdft_draw_FTBitmap(pageImage, createGDColor(pageImage, space, colour, false), static_cast<int>(p.x),
+                           static_cast<int>(p.y), *bitmap);
+}
+
+// ================================================================ text and fonts
+
+bool zorGDImplementor::setFont(char* fontFile)
+{
+    delete currentFontFile;
+    currentFontFile = new zorString(fontFile != nullptr ? fontFile : "");
+    return true;
+}
+
+bool zorGDImplementor::setFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (text == nullptr)
+        return false;
+    if (font == nullptr)
+        return setDefaultFontObject(DEFAULT_FONT_NAME);
+    if (setExternalFont(text, font, record))
+        return true;
+    // The default font stands in.
+    if (record != nullptr)
+        record->fontKind = 2;
+    return setDefaultFontObject(DEFAULT_FONT_NAME);
+}
+
+bool zorGDImplementor::setExternalFont(zorTextObject*, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (font == nullptr || record == nullptr || parentVisitor == nullptr)
+        return false;
+    if (record->fontFileName[0] != '\0')
+        return setFont(record->fontFileName);
+    zorFontRepresentation* representation = font->getIPFontRepresentation();
+    if (representation == nullptr || representation->getType() != 0)
+        return false;
+    auto known = externalFontFiles.find(font);
+    if (known != externalFontFiles.end())
+        return !known->second.empty() && setFont(&known->second[0]);
+    char name[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+    char file[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+    ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+    const bool found = zorVisitor::findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+                                                        nullptr, name, file, true, true, &type, false) == 1 &&
+                       file[0] != '\0';
+    externalFontFiles[font] = found ? file : "";
+    if (!found) {
+        zorLogStream* log = parentVisitor->getLog();
+        if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+            const char* cs = font->getCharacterSetName();
+            const char* tf = font->getFontTypeFaceName();
+            if (font->getCodedFontName() != nullptr)
+                log->logInfo("\n==>CF=%s CS=%s TF=%s Warning! External font file not found.", font->getCodedFontName(),
+                             cs != nullptr ? cs : "(null)", tf != nullptr ? tf : "(null)");
+            else
+                log->logInfo("\n==>CS=%s TF=%s Warning! External font file not found.", cs != nullptr ? cs : "(null)",
+                             tf != nullptr ? tf : "(null)");
+        }
+        return false;
+    }
+    if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
+        type = ZOR_FONT_TYPE1;
+    if (record->fontKind == 0) {
+        record->fontKind = type == ZOR_FONT_TYPE1 ? 6 : type == ZOR_FONT_TRUETYPE ? 7 : 0;
+        char styled[512] = {0};
+        representation->getNameWithStyle(styled, sizeof styled);
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", styled);
+        std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", file);
+    }
+    return setFont(file);
+}
+
+bool zorGDImplementor::setDefaultFontObject(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr)
+        return false;
+    zorAFPFont* font = pool->getDefaultFont();
+    if (font == nullptr) {
+        font = new (std::nothrow) zorAFPFont();
+        if (font == nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::MEMORY_ALLOCATION_ERROR,
+                                   zorException::SEVERITY_ERROR, true, "Unable to allocate default font");
+        font->setAfpFontName(name);
+        font->setFontTypeFaceName(name);
+        font->setHeight(100);
+        pool->setDefaultFont(font);
+    }
+    // A default font without a file of its own (one the run registered
+    // before) is looked up once too.
+    if (font->getPCFontName() == nullptr || *font->getPCFontName() == '\0') {
+        if (defaultFontMissing)
+            return false;
+        char metrics[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+        char file[zorVisitor::FONT_FILE_NAME_SIZE] = {0};
+        ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+        if (zorVisitor::findExternalFontFile(font, name, false, false, nullptr, metrics, file, true, true, &type,
+                                             false) != 1 ||
+            file[0] == '\0') {
+            zorLogStream* log = parentVisitor != nullptr ? parentVisitor->getLog() : nullptr;
+            if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+                log->logInfo("\n==>TF=%s Warning! External font file not found for default font. Font not set for "
+                             "writing texts.",
+                             name);
+            defaultFontMissing = true;
+            return false;
+        }
+        if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
+            type = ZOR_FONT_TYPE1;
+        font->setPCFontName(file);
+        font->setFontType(type == ZOR_FONT_TYPE1 ? 3 : type == ZOR_FONT_TRUETYPE ? 6 : 14);
+    }
+    if (font->getPCFontName() != nullptr)
+        setFont(font->getPCFontName());
+    return true;
+}
+
+// Outline character sets converted to Type 1 files are not drawn yet.
+bool zorGDImplementor::setOutlineFont(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*) { return false; }
+
+long zorGDImplementor::writeTextUsingRasterFont(zorTextObject*, long, float, float, float, float, int, int, int, int,
+                                                zorFontRepresentation*, long*)
+{
+    return -1;
+}
+
+float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*, char*, int, int, long*, bool)
+{
+    return -1;
+}
+
+float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, int, long*) { return -1; }
+float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* usedColour)
+{
+    const char* file = getCurrentFontFile();
+    if (text == nullptr || pageImage == nullptr || file == nullptr || *file == '\0' || parentVisitor == nullptr)
+        return -1;
+    zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
+    if (cs == nullptr)
+        return -1;
+    // The text as 16-bit values: its Unicode code points, else its bytes.
+    std::vector<unsigned short> codes;
+    if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
+        for (int i = 0; i < text->getUnicodeTextLen(); ++i)
+            codes.push_back(static_cast<unsigned short>(text->getUnicodeText()[i]));
+    } else if (text->getText() != nullptr) {
+        for (const unsigned char* p = text->getText(); *p != 0; ++p)
+            codes.push_back(*p);
+    }
+    if (codes.empty())
+        return 0;
+    const int resolution = settings != nullptr && settings->getPageResolution() > 0 ? settings->getPageResolution()
+                                                                                    : static_cast<int>(outputResolution);
+    // A font without a height, or one of height 0, is drawn at 10 points.
+    const int height = font != nullptr ? font->getHeight() : -1;
+    const double points = height > 0 ? height / 10.0 : 10.0;
+    int rotation = text->getIAxisRot();
+    const double degrees = rotation != 0 ? 360 - rotation : 0;
+    const double angle = degrees * 3.141592654 / 180;
+    _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    const int drawn = colour;
+    if (settings == nullptr || !settings->getFontAntiAliasing())
+        colour = -colour;
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+    options.hdpi = options.vdpi = resolution;
+    int box[8] = {0};
+    gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
+                             static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()), &options, nullptr,
+                             settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2);
+    if (options.xshow != nullptr)
+        gdFree(options.xshow);
+    if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&
+        (parentVisitor->getLog()->getLogLevel() & LOG_OBJECTS) != 0)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    const float width = static_cast<float>(box[2] - box[0]);
+    return width * static_cast<float>(cs->getResolution()) / static_cast<float>(resolution);
 }

@@ -1,12 +1,20 @@
-// zorGDImplementor: the raster output's drawing layer over the GD graphics
-// library. First shape: images made from packed device-independent-bitmap
-// rows, as the font library's glyph strips need them.
+// zorGDImplementor: the raster output's drawing back end over the GD
+// graphics library. It draws each page into a GD page image (true colour or
+// a palette of at most 256 colours) and turns the finished image into the
+// page bitmap that the image library encodes. It also turns packed
+// device-independent-bitmap rows into GD images, for the font library's
+// glyph strips and for the images of page objects.
 #ifndef ZORGDIMPLEMENTOR_H
 #define ZORGDIMPLEMENTOR_H
 
+#include <map>
+#include <string>
+
 #include "zorImageHandle.h"
+#include "zorRasterImplementor.h"
 
 typedef struct gdImageStruct* gdImagePtr;
+class zorString;
 
 // A GD image; destroyed with the handle.
 class zorGDImageHandle : public zorImageHandle {
@@ -24,8 +32,12 @@ private:
     gdImagePtr image;
 };
 
-class zorGDImplementor : public zorImageMaker {
+class zorGDImplementor : public zorImageMaker, public zorRasterImplementor {
 public:
+    explicit zorGDImplementor(zorVisitor* visitor = nullptr);
+    // Drops the process-wide FreeType font caches too: one back end a run.
+    ~zorGDImplementor() override;
+
     // Rows are top row first, each padded to four bytes; pels beyond size
     // bytes take colour 0. A palette image (trueColour false) of 24 or 32
     // bits keeps at most 256 colours, the nearest one standing in for the
@@ -34,6 +46,120 @@ public:
     zorImageHandle* createImageHandle(int width, int height, int bitsPerPixel, int colours,
                                       _zorRGBQuad* colourTable, unsigned char* rows, unsigned long size,
                                       int transparentIndex, bool trueColour) override;
+
+    // Closes every cached FreeType face.
+    static void releaseFontCache();
+
+    // ---- Page life
+    // GIF, JPEG and PNG.
+    bool isImgTypeSupported(unsigned long type) override;
+    // Pages are encoded by the visitor from the page bitmap: 0 for a type
+    // this back end knows, -1 otherwise; nothing is written.
+    int saveAsBuf(unsigned long type, unsigned char** buffer, unsigned long* length) override;
+    // Creates (or empties) the output file; error 98 when it does not open.
+    int saveAsFile(unsigned long type) override;
+    int resize(int width, int height) override;
+    void initializeDoc() override
+    {
+        pageNumber = 0;
+        externalFontFiles.clear();
+        defaultFontMissing = false;
+    }
+    void finalizeDoc() override {}
+    void initializePage(long width, long height, long pageResolution, long outputResolution,
+                        zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
+                        bool colour, int rotation, int pageNumber) override;
+    void finalizePage() override;
+    void unlinkPageObjects() override;
+    void deletePageObjects() override;
+    void setCoordinateSystemAxisOrigin(zorCoordinateSystem* cs) override;
+
+    // ---- Text
+    long writeTextUsingRasterFont(zorTextObject* text, long colour, float x, float y, float width, float height,
+                                  int glyphX, int glyphY, int glyphWidth, int glyphHeight,
+                                  zorFontRepresentation* representation, long* usedColour) override;
+    float writeText(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record, char* codes, int count,
+                    int spaceCode, long* usedColour, bool defaultEncoding) override;
+    float writeText(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour) override;
+    float writeText(zorTextObject* text, zorAFPFont* font, long* usedColour) override;
+
+    // ---- Lines, shapes and images
+    void writeRectangle(_zorFloatPoint corner, _zorFloatPoint opposite, zorGraphicObject::zorColorSpace space,
+                        unsigned long colour, bool filled) override;
+    void writeLine(_zorFloatPoint, _zorFloatPoint, zorGraphicObject::zorColorSpace, unsigned long, long*, float,
+                   LineType, int*, int) override {}
+    void writeImage(zorGraphicObject::zorColorSpace, unsigned long, float, float, float, float, zorImageObject*, int,
+                    ColorMixType, unsigned char) override {}
+    void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
+                    float, float, zorContainerObject*, int, ColorMixType, unsigned char) override {}
+    void writeImage(_zorImgDIB*, float, float) override {}
+    void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
+                    float, float, zorCell*, int, ColorMixType) override {}
+    void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
+                    float, float, unsigned short, zorImageObject*, _TrimCelltag*, int, ColorMixType) override {}
+    void writeMarker(zorGraphicObject::zorColorSpace space, unsigned long colour, unsigned char symbol,
+                     _zorFloatPoint centre, float width, float height, long* usedColour) override;
+    void writeFullArc(zorGraphicObject::zorColorSpace, unsigned long, LineType, _zorFloatPoint, _zorFloatPoint,
+                      _zorFloatPoint, float, float, long*, int*, int) override {}
+    void writePartialArc(zorGraphicObject::zorColorSpace, unsigned long, LineType, _zorFloatPoint, _zorFloatPoint,
+                         _zorFloatPoint, float, float, float, float, long*, int*, int) override {}
+    void writeBezier(zorGraphicObject::zorColorSpace, unsigned long, _zorFloatPoint, _zorFloatPoint,
+                     _zorFloatPoint, _zorFloatPoint, int, float, LineType, int*, int, long*) override {}
+    void writeFillet(unsigned long, _zorFloatPoint*, int, float, LineType, int*, int) override {}
+    void writeBox(zorGraphicObject::zorColorSpace, unsigned long, _zorFloatPoint, _zorFloatPoint, float, LineType,
+                  float, float, bool, long*, int*, int) override {}
+    void writeWaterMark(long, long) override {}
+
+    // ---- Fonts
+    bool setFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record) override;
+    float getTextWidth(char*, int) override { return 0; }
+    float getTextHeight(char*, int) override { return 0; }
+    bool setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record) override;
+    bool setFont(char* fontFile) override;
+    // The font file of the font's typeface (or its record's file) in the
+    // external font folder; false when there is none.
+    bool setExternalFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // The default font of the run, made and registered on first use; its
+    // file becomes the current font file when it has one.
+    bool setDefaultFontObject(const char* name);
+    long trimImage(int x, int y, int width, int height) override;
+    void writeFTBitmap(float x, float y, zorGraphicObject::zorColorSpace space, unsigned long colour,
+                       FT_Bitmap_* bitmap) override;
+
+    // ---- Services
+    // This back end keeps no decoder.
+    zorImgDecoder* getPageImgDecoder() const { return nullptr; }
+    gdImagePtr getPageImage() const { return pageImage; }
+    const char* getCurrentFontFile() const;
+    float getScale() const { return scale; }
+    // Page units to pixels: points unrounded, lengths rounded.
+    _zorFloatPoint mapPoint(_zorFloatPoint p) const { return {p.x * scale, p.y * scale}; }
+    float mapValue(float v) const;
+    // The colour's index in the image (true colour: its GD value). CMYK is
+    // turned into RGB; every other space counts as packed RGB. allocate
+    // takes a new palette entry, otherwise the nearest is resolved.
+    static int createGDColor(gdImagePtr image, zorGraphicObject::zorColorSpace space, unsigned long value,
+                             bool allocate);
+    // The RGB value (red in the lowest byte) of an image colour.
+    static unsigned long fetchColorValueFromGDImage(gdImagePtr image, int colour);
+
+private:
+    void createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
+                     bool colour);
+    void destroyPageImage();
+    // A new image of the page image's kind (palette copied).
+    gdImagePtr newImageLikePage(int width, int height) const;
+
+    // The external font file found for each font of the document ("" for
+    // none): a font folder is searched once a font, not once a text.
+    std::map<const zorAFPFont*, std::string> externalFontFiles;
+    // The default font's file was looked for in vain.
+    bool defaultFontMissing = false;
+    gdImagePtr pageImage;
+    int blackIndex;
+    int whiteIndex;
+    float scale;
+    zorString* currentFontFile;
 };
 
 #endif

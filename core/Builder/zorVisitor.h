@@ -50,6 +50,8 @@ class zorRes;
 class zorTextObject;
 class zorTiffObject;
 struct _zorImgInfo;
+struct _zorImgDIB;
+struct _ScaleSize;
 struct tagCODEPAGE_USEDCHAR;
 struct _zorFontMetricHeader;
 class zorFontRepresentation;
@@ -229,6 +231,12 @@ public:
     // PageRotation for a page of this size: "portrait" and "landscape"
     // rotate by 90 when the page does not already have that orientation.
     int getOutputRotation(float width, float height);
+    // A new bitmap of the page scaled to the record's size, or null when
+    // its size test finds no scaling needed (the caller owns the result).
+    _zorImgDIB* scalePageBitmap(_zorImgDIB* bitmap, _ScaleSize* scale);
+    // A new black-and-white bitmap of the page by the BWSampler threshold
+    // (adaptive or a fixed level), or null when neither applies.
+    _zorImgDIB* thresholdPageBitmap(_zorImgDIB* bitmap);
     // Whether the image's encoded data may go into the output unchanged
     // (ImagePassThrough).
     bool isImagePassable(_zorImgInfo* info);
@@ -319,6 +327,12 @@ public:
                          const unsigned char* name, GraphObjectType kind);
 
     // ==== Positioning and geometry (zorVisitorGeometry.cpp) ==================
+    // The extent and resolution of an AFP or input page as the output
+    // engines draw it: a page without a resolution counts 72 units an inch
+    // for line data and 240 otherwise, a raster page's extent is brought
+    // from its own resolutions to the page resolution. False for other
+    // pages, which leave the three values as they are.
+    static bool getPageGeometry(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution);
     // Object positions in object units onto the shared coordinate system,
     // with the page offset added to absolute positions.
     void moveAbsolutePosition(zorGraphicObject* object);

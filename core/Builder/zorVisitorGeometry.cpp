@@ -12,6 +12,10 @@
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
 #include "zorImgRecords.h"
+#include "zorIPSPage.h"
+#include "zorMedia.h"
+#include "zorPage.h"
+#include "zorRasterPage.h"
 
 namespace {
 
@@ -348,4 +352,31 @@ const char* zorVisitor::findCharPos(const char* begin, const char* end, unsigned
     if (begin == nullptr || end == nullptr || end <= begin)
         return nullptr;
     return static_cast<const char*>(std::memchr(begin, byte, static_cast<size_t>(end - begin)));
+}
+
+bool zorVisitor::getPageGeometry(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution)
+{
+    const int defaultResolution = 240, lineDataResolution = 72;
+    zorMedia* media = page != nullptr ? dynamic_cast<zorMedia*>(page) : nullptr;
+    const int type = page != nullptr ? page->getType() : 0;
+    if (media == nullptr || (type != zorPage::PAGE_AFP && type != zorPage::PAGE_IPS))
+        return false;
+    *width = media->getWidth();
+    *height = media->getHeight();
+    *resolution = media->getResolution();
+    if (type != zorPage::PAGE_IPS)
+        return true;
+    zorIPSPage* ips = dynamic_cast<zorIPSPage*>(page);
+    const int sub = ips != nullptr ? ips->getSubType() : 0;
+    if (*resolution <= 0)
+        *resolution = sub == zorIPSPage::SUB_LINEDATA ? lineDataResolution : defaultResolution;
+    if (sub == zorIPSPage::SUB_RASTER) {
+        if (zorRasterPage* raster = dynamic_cast<zorRasterPage*>(page)) {
+            float rx = raster->getResolutionX() != 0 ? raster->getResolutionX() : defaultResolution;
+            float ry = raster->getResolutionY() != 0 ? raster->getResolutionY() : defaultResolution;
+            *width = static_cast<int64_t>(static_cast<float>(*width) / rx * static_cast<float>(*resolution));
+            *height = static_cast<int64_t>(static_cast<float>(*height) / ry * static_cast<float>(*resolution));
+        }
+    }
+    return true;
 }

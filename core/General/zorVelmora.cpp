@@ -172,6 +172,11 @@ bool zorVelmora::isOutputFormatBuilt(uint64_t code)
     switch (code) {
     case zorIni::OUT_ASCII:
     case zorIni::OUT_PDF:
+    case zorIni::OUT_GIF:
+    case zorIni::OUT_JPEG:
+    case zorIni::OUT_PNG:
+    case zorIni::OUT_TIFF:
+    case zorIni::OUT_PCX:
         return true;
     default:
         return false;

@@ -17,6 +17,7 @@
 #include "Spool.h"
 #include "velmora.h"
 #include "zorASCIIVisitor.h"
+#include "zorRasterVisitor.h"
 #include "zorCompositeVisitors.h"
 #include "zorDocument.h"
 #include "zorDocumentParser.h"
@@ -191,7 +192,7 @@ void zorVelmora::checkAndCreateVisitor()
     trace("[Velmora]: End: checkAndCreateVisitor\n");
 }
 
-zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool)
+zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRaster)
 {
     // The engines this build carries; the others give none.
     switch (outputFormat) {
@@ -199,16 +200,25 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool)
         return new zorASCIIVisitor();
     case zorIni::OUT_PDF:
         return new zorPDFVisitor();
+    case zorIni::OUT_GIF:
+    case zorIni::OUT_JPEG:
+    case zorIni::OUT_PNG:
+    case zorIni::OUT_TIFF:
+    case zorIni::OUT_PCX:
+        // Non-coded output takes the rendered page images as they come.
+        return simpleRaster ? nullptr : new zorRasterVisitor();
     default:
         return nullptr;
     }
 }
 
-zorVisitor* zorVelmora::createRasterEngine(uint64_t, uint64_t)
+zorVisitor* zorVelmora::createRasterEngine(uint64_t inputFormat, uint64_t)
 {
-    // No raster engine is built yet: PDF input with AFP output and image-only
-    // output end in the missing-engine refusal.
-    return nullptr;
+    // Pages of every input but PDF are drawn by the raster visitor; PDF
+    // pages have no renderer in this build.
+    if (inputFormat == FILE_FORMAT_PDF)
+        return nullptr;
+    return new zorRasterVisitor();
 }
 
 // ================================================================ documents

@@ -166,9 +166,9 @@ TEST_F(MemoryFamilyTest, BadInputGivesItsResultMessageCallbackAndErrorRecord)
          }},
         {"100 zero bytes", -46, "E046: Velmora could not recognize input format. Source: BufferInput ", true,
          [](MemoryFamilyTest* t) { return t->convert(t->attributes(), std::vector<unsigned char>(100, 0)); }},
-        {"PCX output", -12, "E012: Velmora is not built for PCX output format.", true,
+        {"HTML output", -12, "E012: Velmora is not built for HTML output format.", true,
          [](MemoryFamilyTest* t) {
-             return t->convert(t->attributes({{"OutputFormat", "PCX"}}), bytesOf(sample("fop-twopages.afp")));
+             return t->convert(t->attributes({{"OutputFormat", "HTML"}}), bytesOf(sample("fop-twopages.afp")));
          }},
         {"PDF input configured", -12, "E012: Velmora is not built for PDF input format.", true,
          [](MemoryFamilyTest* t) {
@@ -306,13 +306,13 @@ TEST_F(MemoryFamilyTest, FailedInitialisationReadsTheIniFileAgainNextTime)
 
 TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
 {
-    writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=PCX\n");
+    writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=HTML\n");
     std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
     EXPECT_EQ(-12, convert(attributes(), afp));
     velmora_setErrorHandler(recordError);
     EXPECT_EQ(-12, convert(attributes({{"transformationprofile", "Plain"}}), afp));
     ASSERT_EQ(1u, calls().size());
-    EXPECT_THAT(calls()[0].message, HasSubstr("PCX"));
+    EXPECT_THAT(calls()[0].message, HasSubstr("HTML"));
     // Unknown names are skipped; primary names in any case; IniPath as IniFilePath.
     EXPECT_EQ(0, convert(attributes({{"TRANSFORMATIONPROFILE", "Plain"}, {"NoSuchOption", "x"},
                                      {"OutputFormat", "ASCII"}, {"iNiPaTh", dir}}),
@@ -567,10 +567,10 @@ TEST_F(CommandLineTest, UsageVersionAndRejectedOptions)
 
 TEST_F(CommandLineTest, TakesTheIniFileBesideTheProgram)
 {
-    writeIni("OutputFormat=PCX\n");
+    writeIni("OutputFormat=HTML\n");
     std::string console;
     EXPECT_EQ(-12, run({sample("fop-twopages.afp")}, &console));
-    EXPECT_THAT(console, HasSubstr("E012: Velmora is not built for PCX output format."));
+    EXPECT_THAT(console, HasSubstr("E012: Velmora is not built for HTML output format."));
 }
 
 TEST_F(CommandLineTest, NoConsoleMessagesGoToARedirectionFileClosedAtTheEnd)

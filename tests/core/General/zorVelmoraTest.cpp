@@ -417,11 +417,11 @@ TEST_F(VelmoraTest, MissingInputIsRefusedBeforeAnyWork)
 
 TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsErrorTwelve)
 {
-    settings()->setOutputFormat("PCX");
+    settings()->setOutputFormat("HTML");
     zorVelmora kernel;
     zorException* e = runFile(sample("fop-twopages.afp"), kernel);
     ASSERT_NE(nullptr, e);
-    EXPECT_EQ("E012: Velmora is not built for PCX output format.", vmrMessageOf(e));
+    EXPECT_EQ("E012: Velmora is not built for HTML output format.", vmrMessageOf(e));
     EXPECT_TRUE(outputs().empty());
 }
 

@@ -80,7 +80,9 @@ int zorImgTIFF::addStripData(const unsigned char* data, unsigned long length)
         zorImgUtils::getUniqueTempFileName(path, sizeof path);
         strip->Stream = new zorImgFileIOStream(path, ZORIMG_SRM_OPRN_WRITE);
     } else {
-        strip->Stream = new zorImgBufferIOStream("Memory Stream", ZORIMG_SRM_OPRN_READWRITE);
+        // Sized to the strip: a multi-page output keeps every page's strip
+        // until it is finished, and a default buffer would hold far more.
+        strip->Stream = new zorImgBufferIOStream("Memory Stream", ZORIMG_SRM_OPRN_READWRITE, length);
     }
     strip->Stream->open();
     strip->Stream->writeBytes(data, length);

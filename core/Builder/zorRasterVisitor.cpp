@@ -1,0 +1,624 @@
+#include "zorRasterVisitor.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "velmora.h"
+#include "zorAFPFont.h"
+#include "zorBarcodeObject.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIPSPage.h"
+#include "zorImageConversion.h"
+#include "zorImageObject.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgException.h"
+#include "zorImgIOStream.h"
+#include "zorImgProcessor.h"
+#include "zorImgUtils.h"
+#include "zorIni.h"
+#include "zorIniValues.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMedia.h"
+#include "zorPDFPage.h"
+#include "zorPage.h"
+#include "zorRasterImplementor.h"
+#include "zorUtils.h"
+
+namespace {
+const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t LOG_WARNINGS = 0x2;
+const uint32_t LOG_FONT = 0x10;
+const int DEFAULT_RESOLUTION = 240;
+// PageRotation codes that turn a page only when it has the other
+// orientation, and the code that counts as no rotation.
+const int ROTATE_PORTRAIT = 362;
+const int ROTATE_LANDSCAPE = 363;
+const int ROTATE_NONE = 360;
+// FormatType values: TIFF with JPEG compression, JPEG; the TIFF and PNG
+// encodings that take grey pages as they are.
+const int FT_TIFF_JPEG = 5;
+const int FT_JPEG = 8;
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Image library failures become the system's error 13.
+template <class F> void imageGuard(F&& f)
+{
+    try {
+        f();
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
+}
+} // namespace
+
+zorRasterVisitor::zorRasterVisitor()
+    : currentRotation(-1), backEnd(nullptr), initialized(false), imgProcessor(nullptr), outputStream(nullptr),
+      keptPageDIB(nullptr), passThrough(false), barcodeWarned(false), subFont(nullptr), subFontSet(false)
+{
+    backEnd = getRMImp();
+    setVisitorType("Raster");
+}
+
+zorRasterVisitor::~zorRasterVisitor()
+{
+    delete backEnd;
+    delete imgProcessor;
+    delete outputStream;
+    delete keptPageDIB;
+}
+
+void zorRasterVisitor::setCoordinateSystemAxisOrigin()
+{
+    if (backEnd != nullptr)
+        backEnd->setCoordinateSystemAxisOrigin(coordinateSystem);
+}
+
+bool zorRasterVisitor::isProcessable(_zorImgInfo* info) { return info != nullptr && info->Compression == 0; }
+
+// ================================================================ document
+
+int zorRasterVisitor::initializeDoc(zorDocument* document)
+{
+    if (backEnd == nullptr)
+        return -1;
+    pageNoInDocument = 0;
+    zorVisitor::initializeDoc(document);
+    barcodeWarned = false;
+    if (operationMode == OPMODE_OUTPUT && settings != nullptr && !settings->isSinglePageOutput())
+        createImgProcInstance(getOutputFileName());
+    currentDocName = documentName;
+    backEnd->initializeDoc();
+    initialized = true;
+    passThrough = false;
+    subFontSet = false;
+    return 1;
+}
+
+void zorRasterVisitor::createImgProcInstance(const char* name)
+{
+    if (imgProcessor != nullptr || settings == nullptr)
+        return;
+    imageGuard([&] {
+        if (settings->isMemoryOutputStream()) {
+            std::string streamName;
+            if (documentName != nullptr && *documentName != '\0') {
+                streamName = documentName;
+            } else {
+                char text[32];
+                std::snprintf(text, sizeof text, "DOC_%ld", documentFileNumber);
+                streamName = text;
+            }
+            outputStream = new zorImgBufferIOStream(streamName.c_str(), ZORIMG_SRM_OPRN_READWRITE);
+        } else {
+            // The output is created here, so that one that cannot be
+            // written is reported as such before any page is drawn.
+            const char* file = name != nullptr ? name : "";
+            if (FILE* probe = std::fopen(file, "wb")) {
+                std::fclose(probe);
+            } else {
+                const int err = errno;
+                throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
+                                       zorException::SEVERITY_ERROR, true, file, std::strerror(err));
+            }
+            outputStream = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
+        }
+        imgProcessor = new zorImgProcessor(outputStream, static_cast<ZORIMG_ENCODETYPE>(settings->getFormatType()));
+        imgProcessor->setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
+        imgProcessor->setParameter(ZORIMG_PARAM_Y_RESOLUTION, settings->getPageResolution());
+    });
+}
+
+void zorRasterVisitor::saveImage()
+{
+    imageGuard([&] {
+        if (imgProcessor != nullptr)
+            imgProcessor->finalize();
+        if (settings != nullptr && settings->isMemoryOutputStream() && outputStream != nullptr) {
+            unsigned char* data = nullptr;
+            unsigned long length = 0;
+            outputStream->getData(&data, &length, false);
+            std::unique_ptr<unsigned char[]> owned(data);
+            setOutputBufferLength(static_cast<long>(length));
+            setOutputBuffer(reinterpret_cast<const char*>(data));
+        }
+    });
+    delete imgProcessor;
+    imgProcessor = nullptr;
+    delete outputStream;
+    outputStream = nullptr;
+}
+
+void zorRasterVisitor::finalizeDoc()
+{
+    if (!initialized)
+        return;
+    zorVisitor::finalizeDoc();
+    pageNoInDocument = 0;
+    backEnd->finalizeDoc();
+}
+
+void zorRasterVisitor::cleanup()
+{
+    if (settings == nullptr || !settings->isSinglePageOutput()) {
+        if (isExceptionProcess()) {
+            // An aborted run leaves no partly written file behind.
+            delete imgProcessor;
+            imgProcessor = nullptr;
+            delete outputStream;
+            outputStream = nullptr;
+            if (getOutputFileName() != nullptr && (settings == nullptr || !settings->isMemoryOutputStream()))
+                zorUtils::deleteFile(getOutputFileName());
+        } else {
+            saveImage();
+        }
+    }
+    initialized = false;
+}
+
+// ================================================================ page
+
+void zorRasterVisitor::initializePage(zorPage* page)
+{
+    if (!initialized)
+        return;
+    passThrough = false;
+    const bool colourOn = settings != nullptr && settings->isColor();
+    const int formatType = settings != nullptr ? settings->getFormatType() : 0;
+    const uint64_t outputFormat = settings != nullptr ? settings->getOutputFormat() : 0;
+
+    ++currentPageNo;
+    ++pageNoInDocument;
+    // The back end forgets its font at every page.
+    subFontSet = false;
+    resetPageOffset();
+    zorVisitor::initializePage(page);
+
+    if (operationMode == OPMODE_OUTPUT && settings != nullptr && settings->isSinglePageOutput()) {
+        std::string name = settings->getOutputFilePath() != nullptr ? settings->getOutputFilePath() : "";
+        if (page != nullptr && page->getOutputFilename() != nullptr)
+            name += page->getOutputFilename();
+        createImgProcInstance(name.c_str());
+    }
+    const bool colour = operationMode == OPMODE_RASTER ? colourOn
+                                                       : colourOn && (formatType == FT_JPEG || formatType == FT_TIFF_JPEG);
+
+    int depth = 1;
+    int64_t width = pageWidth, height = pageHeight, resolution = pageResolution;
+    if (getPageGeometry(page, &width, &height, &resolution)) {
+        zorMedia* media = dynamic_cast<zorMedia*>(page);
+        depth = media->getColorDepth();
+        zorIPSPage* ips = dynamic_cast<zorIPSPage*>(page);
+        if (page->getType() == zorPage::PAGE_IPS && ips != nullptr && ips->getSubType() == zorIPSPage::SUB_PDF) {
+            zorPDFPage* pdf = dynamic_cast<zorPDFPage*>(page);
+            auto* image = dynamic_cast<zorImageObject*>(media->getFirstImage());
+            if (pdf != nullptr && !pdf->assertToBeRasterized() && image != nullptr &&
+                image->isPassable(static_cast<unsigned>(outputFormat), formatType, colourOn))
+                passThrough = true;
+        }
+    }
+    if (resolution == 0)
+        resolution = DEFAULT_RESOLUTION;
+    if (page != nullptr) {
+        width = std::max(width, static_cast<int64_t>(page->getMediumWidth()));
+        height = std::max(height, static_cast<int64_t>(page->getMediumHeight()));
+    }
+    pageWidth = static_cast<long>(width);
+    pageHeight = static_cast<long>(height);
+    pageResolution = static_cast<long>(resolution);
+    // Positions are placed in page units.
+    if (coordinateSystem != nullptr) {
+        coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
+        coordinateSystem->setIExtent(static_cast<unsigned short>(width > 65535 ? 65535 : (width < 0 ? 0 : width)));
+        coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
+    }
+
+    currentRotation = page != nullptr ? page->getRotation() : -1;
+    if (currentRotation == -1) {
+        const int code = settings != nullptr ? static_cast<int16_t>(settings->getPageRotation()) : 0;
+        currentRotation = code;
+        if (code == ROTATE_PORTRAIT && width > height)
+            currentRotation = 90;
+        else if (code == ROTATE_LANDSCAPE && width < height)
+            currentRotation = 90;
+    }
+    if (currentRotation == ROTATE_NONE)
+        currentRotation = 0;
+
+    if (!passThrough) {
+        const auto space = static_cast<zorGraphicObject::zorColorSpace>(page != nullptr ? page->getBackgroundColorSpace()
+                                                                                         : 0);
+        backEnd->initializePage(pageWidth, pageHeight, pageResolution, settings != nullptr ? settings->getPageResolution() : 300,
+                                space, page != nullptr ? page->getBackgroundColor() : 0, depth, colour,
+                                currentRotation, currentPageNo);
+    }
+    if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+        logContainerBegin(page);
+}
+
+void zorRasterVisitor::finalizePage()
+{
+    if (!initialized)
+        return;
+    if (passThrough && currentPage != nullptr && currentPage->getType() == zorPage::PAGE_IPS) {
+        finalizePassThroughPage();
+        currentRotation = -1;
+        return;
+    }
+    long w = pageWidth, h = pageHeight;
+    bool resized = false;
+    resizePage(&w, &h, &resized);
+
+    backEnd->finalizePage();
+    _zorImgDIB* bitmap = backEnd->getPageDIB();
+    bool thresholded = false;
+    if (bitmap != nullptr) {
+        _zorImgDIB* bw = thresholdPageBitmap(bitmap);
+        if (bw == nullptr && operationMode == OPMODE_OUTPUT)
+            bw = twoTonePageBitmap(bitmap);
+        if (bw != nullptr) {
+            bitmap = bw;
+            thresholded = true;
+            w = bitmap->Header->biWidth;
+            h = bitmap->Header->biHeight;
+        }
+    }
+    if (operationMode == OPMODE_RASTER) {
+        delete keptPageDIB;
+        keptPageDIB = bitmap;
+        if (thresholded) {
+            backEnd->deletePageObjects();
+        } else {
+            backEnd->unlinkPageObjects();
+        }
+        currentRotation = -1;
+        return;
+    }
+    std::unique_ptr<_zorImgDIB> ownedThreshold(thresholded ? bitmap : nullptr);
+    if (bitmap != nullptr)
+        encodePage(bitmap, w, h, resized, thresholded);
+    ownedThreshold.reset();
+    if (settings != nullptr && settings->isSinglePageOutput())
+        saveImage();
+    backEnd->deletePageObjects();
+    currentRotation = -1;
+}
+
+_zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
+{
+    // Fax encodings store one bit a pixel: a page drawn in black and white
+    // only goes there without the dithering a grey page needs, pixel for
+    // pixel the same.
+    if (settings == nullptr || settings->isColor() || bitmap->Header == nullptr || bitmap->Header->biBitCount != 8 ||
+        bitmap->ColorTable == nullptr)
+        return nullptr;
+    const int ft = settings->getFormatType();
+    if (ft != ZORIMG_ENCODETYPE_TIFF_G3_1D && ft != ZORIMG_ENCODETYPE_TIFF_G3_2D && ft != ZORIMG_ENCODETYPE_TIFF_G4)
+        return nullptr;
+    // 0 black, 1 white, 2 any other colour.
+    unsigned char tone[256];
+    for (int i = 0; i < 256; ++i) {
+        const _zorRGBQuad& c = bitmap->ColorTable[i];
+        tone[i] = c.Red == 0 && c.Green == 0 && c.Blue == 0 ? 0 : c.Red == 255 && c.Green == 255 && c.Blue == 255 ? 1 : 2;
+    }
+    const int width = bitmap->Header->biWidth;
+    const int height = bitmap->Header->biHeight < 0 ? -bitmap->Header->biHeight : bitmap->Header->biHeight;
+    const size_t inStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 8));
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
+        for (int x = 0; x < width; ++x)
+            if (tone[row[x]] == 2)
+                return nullptr;
+    }
+    // Entry 0 white, entry 1 black: ink is a set bit.
+    std::unique_ptr<_zorImgDIB> bw(zorImgDIBUtils::createDIB(
+        static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, settings->getPageResolution(),
+        settings->getPageResolution(), 2, nullptr, 0));
+    if (!bw || bw->Bits == nullptr)
+        return nullptr;
+    const size_t outStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 1));
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
+        unsigned char* out = bw->Bits + outStride * static_cast<size_t>(y);
+        std::memset(out, 0, outStride);
+        for (int x = 0; x < width; ++x)
+            if (tone[row[x]] == 0)
+                out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+    }
+    return bw.release();
+}
+
+void zorRasterVisitor::resizePage(long* w, long* h, bool* resized)
+{
+    if (settings == nullptr)
+        return;
+    const bool timed = log != nullptr && log->getLogLevel() != 0;
+    const float outRes = static_cast<float>(settings->getPageResolution());
+    const float pageRes = static_cast<float>(pageResolution != 0 ? pageResolution : DEFAULT_RESOLUTION);
+    _zorFloatSize outputSize = settings->getOutputSize();
+    if (outputSize.width > 0 || outputSize.height > 0) {
+        const float fw = static_cast<float>(*w) * outRes / pageRes;
+        const float fh = static_cast<float>(*h) * outRes / pageRes;
+        _zorFloatSize target = getResizeInfo(static_cast<float>(static_cast<long>(fw)),
+                                             static_cast<float>(static_cast<long>(fh)));
+        const long nw = static_cast<long>(zorUtils::round(target.width));
+        const long nh = static_cast<long>(zorUtils::round(target.height));
+        if (target.width != fw || target.height != fh) {
+            const long long start = timed ? nowMs() : 0;
+            *resized = true;
+            backEnd->resize(static_cast<int>(nw), static_cast<int>(nh));
+            *w = nw;
+            *h = nh;
+            if (timed)
+                log->logInfo("\n==>Resized, OldSize:(%d, %d), NewSize:(%ld, %ld),  TimeTaken=%ld(ms)\n",
+                             static_cast<int>(zorUtils::round(fw)), static_cast<int>(zorUtils::round(fh)), nw, nh,
+                             static_cast<long>(nowMs() - start));
+        }
+    }
+    _ScaleSize* scale = settings->getOutputScale();
+    if (scale != nullptr) {
+        // The size test works at the record's own resolution: the page's
+        // size in output pixels is brought to it first.
+        float sw = *resized ? static_cast<float>(*w) : static_cast<float>(*w) * outRes / pageRes;
+        float sh = *resized ? static_cast<float>(*h) : static_cast<float>(*h) * outRes / pageRes;
+        if (scale->resolution > 0 && outRes > 0) {
+            sw = sw * static_cast<float>(scale->resolution) / outRes;
+            sh = sh * static_cast<float>(scale->resolution) / outRes;
+        }
+        if (scale->assertSize(_zorFloatSize{sw, sh})) {
+            const long nw = static_cast<long>(zorUtils::round(scale->width));
+            const long nh = static_cast<long>(zorUtils::round(scale->height));
+            const long long start = timed ? nowMs() : 0;
+            *resized = true;
+            backEnd->resize(static_cast<int>(nw), static_cast<int>(nh));
+            if (timed) {
+                const char* text = settings->getAttribute("OutputScale");
+                log->logInfo("\n==>Resize=Yes, OldSize:(%ld, %ld), NewSize:(%ld, %ld), OutputScaleInfo:%s, "
+                             "TimeTaken=%ld(ms)\n",
+                             *w, *h, nw, nh, text != nullptr ? text : "", static_cast<long>(nowMs() - start));
+            }
+            *w = nw;
+            *h = nh;
+        }
+    }
+}
+
+void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resized, bool thresholded)
+{
+    std::unique_ptr<_zorImgDIB> rotated;
+    imageGuard([&] {
+        _zorImgDIB* page = bitmap;
+        if (settings->isDevTest()) {
+            char path[1024];
+            std::snprintf(path, sizeof path, "%sgd_page_%03d.dib",
+                          settings->getTempPath() != nullptr ? settings->getTempPath() : "", currentPageNo);
+            zorImgDIBUtils::writeDIB(path, page);
+        }
+        if (currentRotation != 0 && currentRotation != 360) {
+            const int angle = getOutputRotation(static_cast<float>(w), static_cast<float>(h));
+            const int filter = settings->getRotationFilter() > 0 ? settings->getRotationFilter() : 0;
+            rotated.reset(imgProcessor != nullptr
+                              ? imgProcessor->rotateDIB(page, static_cast<ZORIMG_ROTATION>(angle),
+                                                        static_cast<ZORIMG_IPM>(filter))
+                              : nullptr);
+            if (rotated)
+                page = rotated.get();
+        }
+        const float outRes = static_cast<float>(settings->getPageResolution());
+        const float pageRes = static_cast<float>(pageResolution != 0 ? pageResolution : DEFAULT_RESOLUTION);
+        int outputWidth = 0;
+        if (currentRotation == 0 || currentRotation == 180)
+            outputWidth = resized || thresholded ? static_cast<int>(w)
+                                                 : static_cast<int>(static_cast<float>(pageWidth) / pageRes * outRes);
+        else if (currentRotation == 90 || currentRotation == 270)
+            outputWidth = resized || thresholded ? static_cast<int>(h)
+                                                 : static_cast<int>(static_cast<float>(pageHeight) / pageRes * outRes);
+        if (imgProcessor == nullptr)
+            return;
+        zorImgProcessor& p = *imgProcessor;
+        if (settings->isColor()) {
+            p.setParameter(ZORIMG_PARAM_COLOR_SPACE, 1);
+        } else if (thresholded) {
+            p.setParameter(ZORIMG_PARAM_COLOR_SPACE, 6);
+        } else {
+            p.setParameter(ZORIMG_PARAM_COLOR_SPACE, 0);
+            const int ft = settings->getFormatType();
+            if (ft == 0 || ft == 6 || ft == 7 || ft == 27)
+                p.setParameter(ZORIMG_PARAM_FILL_DATA_WITH_GRAYSCALE_VALUE, 0);
+        }
+        p.setParameter(ZORIMG_PARAM_JPEG_QUALITY, settings->getJPEGQuality());
+        p.setParameter(ZORIMG_PARAM_OUTPUT_WIDTH, outputWidth);
+        p.setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
+        p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, settings->getPageResolution());
+        p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, 1);
+        if (settings->isBWSamplerDither())
+            p.setParameter(ZORIMG_PARAM_DITHER_METHOD, settings->getDitherMethodId());
+        p.setParameter(ZORIMG_PARAM_SWAP_RGB2BGR, 1);
+        p.pageInitialize(nullptr);
+        p.encode(page);
+        p.pageFinalize();
+        if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+            logContainerEnd(currentPage);
+    });
+}
+
+void zorRasterVisitor::finalizePassThroughPage()
+{
+    zorMedia* media = dynamic_cast<zorMedia*>(currentPage);
+    auto* image = media != nullptr ? dynamic_cast<zorImageObject*>(media->getFirstImage()) : nullptr;
+    _zorImgInfo* info = image != nullptr ? image->getCompressedDataInfo() : nullptr;
+    if (info != nullptr && imgProcessor != nullptr) {
+        // Unlike the drawn pages, failures here used to escape as image
+        // library exceptions: they become error 13 too.
+        imageGuard([&] {
+            zorImgProcessor& p = *imgProcessor;
+            p.setParameter(ZORIMG_PARAM_COLOR_SPACE, info->BitsPerPixel == 1 ? 6 : info->BitsPerPixel == 8 ? 0 : 1);
+            p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, static_cast<int>(info->Photometric));
+            p.setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
+            p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, settings->getPageResolution());
+            p.pageInitialize(nullptr);
+            p.addEncodedPageData(info, image->getCompressedData(),
+                                 static_cast<unsigned int>(image->getCompressedDataLen()));
+            p.pageFinalize();
+        });
+        if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0) {
+            const int res = settings->getPageResolution() > 0 ? settings->getPageResolution() : 1;
+            log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
+                         static_cast<int>(info->Width), info->Width * 25.4 / res, static_cast<int>(info->Height),
+                         info->Height * 25.4 / res, zorImgUtils::getEncodeTypeName(settings->getFormatType()),
+                         static_cast<int>(info->BitsPerPixel), res);
+            logContainerEnd(currentPage);
+        }
+    }
+    if (settings->isSinglePageOutput())
+        saveImage();
+}
+
+// ================================================================ page objects
+
+void zorRasterVisitor::writeTextObject(zorTextObject* text)
+{
+    if (!initialized || text == nullptr || passThrough)
+        return;
+    moveAbsolutePosition(text);
+    text->setRotation(static_cast<float>(text->getIAxisRot()), 1);
+    if (isTextSuppresed(text))
+        return;
+    writeTextUsingSubFont(text);
+}
+
+void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
+{
+    const unsigned char* converted = text->getText();
+    if (converted == nullptr ||
+        isTextNULL(text, reinterpret_cast<const char*>(converted),
+                   static_cast<int>(std::strlen(reinterpret_cast<const char*>(converted)))))
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr && text->getMappedFont() != nullptr) {
+        font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+        if (font != nullptr)
+            text->setAfpFont(font);
+    }
+    tagCODEPAGE_USEDCHAR* record = font != nullptr ? getCodePageUsedCharObj(text, font, false) : nullptr;
+    // The back end's font is chosen again whenever the text's font changes.
+    if (!subFontSet || font != subFont || font == nullptr) {
+        subFontSet = true;
+        subFont = font;
+        backEnd->setFont(text, font, record);
+    }
+    long colour = 0;
+    const float width = backEnd->writeText(text, font, &colour);
+    if (width > 0 && coordinateSystem != nullptr)
+        coordinateSystem->incrementIValue(width);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+        _zorFloatPoint at = coordinateSystem != nullptr ? coordinateSystem->getNativePos() : _zorFloatPoint{0, 0};
+        log->logInfo("\n  @(%.2f,%.2f)>%s< %s", at.x, at.y, reinterpret_cast<const char*>(converted),
+                     width < 0 ? " (text not written)" : "");
+    }
+}
+
+void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject*)
+{
+    if (!initialized || barcodeWarned)
+        return;
+    barcodeWarned = true;
+    const char* text = "Warning! Bar codes are not drawn in raster output.";
+    if (log != nullptr && (log->getLogLevel() & LOG_WARNINGS) != 0)
+        log->logInfo("\n%s", text);
+    if (!zorGlobalDSPool::isQuietMode())
+        std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", text);
+}
+
+// ================================================================ page images
+
+zorLinkedList<zorGraphicObject>* zorRasterVisitor::processAndFetchPageAsImage(zorPage* page, bool)
+{
+    if (page == nullptr || keptPageDIB == nullptr)
+        return nullptr;
+    std::unique_ptr<_zorImgDIB> bitmap(keptPageDIB);
+    keptPageDIB = nullptr;
+    std::unique_ptr<zorImageObject> image(new (std::nothrow) zorImageObject());
+    if (!image)
+        throw "Unable to allocate memory for creating image object";
+    char name[32];
+    std::snprintf(name, sizeof name, "R%07d", currentPageNo);
+    image->setImgName(name);
+    char unique[24];
+    image->setUniqueImgName(zorUtils::getUniqueImageId(unique, sizeof unique, "R"));
+    image->setImageType(5);
+    const tagBITMAPINFOHEADER& h = *bitmap->Header;
+    image->setSize(h.biWidth, h.biHeight);
+    const unsigned long length = zorImgDIBUtils::getDIBDataLength(bitmap.get());
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[length]);
+    if (!data)
+        throw "Unable to allocate memory for image data\n";
+    std::memcpy(data.get(), bitmap->Buffer, length);
+    image->setImageBuffer(data.release());
+    image->setImageDataLength(length);
+    const int res = settings != nullptr ? settings->getPageResolution() : 300;
+    image->setXUnitBase(0);
+    image->setYUnitBase(0);
+    image->setUnitsPerInch(static_cast<unsigned short>(res));
+    image->setXUnit(static_cast<unsigned short>(res * 10));
+    image->setYUnit(static_cast<unsigned short>(res * 10));
+    image->setXResol(static_cast<unsigned short>(res * 10));
+    image->setYResol(static_cast<unsigned short>(res * 10));
+    image->setSizeType(2);
+    image->setUnitBase(0);
+    image->setXSize(static_cast<unsigned short>(h.biWidth));
+    image->setYSize(static_cast<unsigned short>(h.biHeight));
+    image->setRefCoordinateSystem(0);
+    image->setPhotometric(1);
+    if (_zorImgInfo* info = image->getIPImgInfo()) {
+        info->Photometric = 1;
+        image->setOPImgInfo(info);
+    }
+    image->setIAxisRot(0);
+    image->setBAxisRot(90);
+    image->setRotation(0, 0);
+    image->setMappingOption(96);
+    const int colours = zorImgDIBUtils::getDIBNumColors(h.biBitCount);
+    if (colours > 0)
+        image->setColorTable(bitmap->Buffer + h.biSize, colours * 4);
+    auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(true);
+    if (list == nullptr)
+        throw "Unable to allocate page image block";
+    list->add(image.release());
+    return list;
+}

@@ -1,0 +1,668 @@
+#include "zor_gdft.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <map>
+#include <new>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include FT_GLYPH_H
+#include FT_SIZES_H
+
+struct zorCache {
+    size_t size;
+    zorCacheTestFn test;
+    zorCacheFetchFn fetch;
+    zorCacheReleaseFn release;
+    std::list<void*> entries; // most recently used first
+    std::string error;
+};
+
+zorCache* zorCacheCreate(int size, zorCacheTestFn test, zorCacheFetchFn fetch, zorCacheReleaseFn release)
+{
+    zorCache* cache = new (std::nothrow) zorCache();
+    if (cache == nullptr)
+        return nullptr;
+    cache->size = size > 0 ? static_cast<size_t>(size) : 1;
+    cache->test = test;
+    cache->fetch = fetch;
+    cache->release = release;
+    return cache;
+}
+
+void* zorCacheGet(zorCache* cache, void* key)
+{
+    if (cache == nullptr)
+        return nullptr;
+    for (auto it = cache->entries.begin(); it != cache->entries.end(); ++it) {
+        if (cache->test(*it, key)) {
+            void* entry = *it;
+            cache->entries.erase(it);
+            cache->entries.push_front(entry);
+            return entry;
+        }
+    }
+    char* error = nullptr;
+    void* entry = cache->fetch(&error, key);
+    if (entry == nullptr) {
+        cache->error = error != nullptr ? error : "";
+        return nullptr;
+    }
+    if (cache->entries.size() >= cache->size) {
+        cache->release(cache->entries.back());
+        cache->entries.pop_back();
+    }
+    cache->entries.push_front(entry);
+    return entry;
+}
+
+const char* zorCacheError(zorCache* cache) { return cache != nullptr ? cache->error.c_str() : ""; }
+
+void zorCacheDelete(zorCache* cache)
+{
+    if (cache == nullptr)
+        return;
+    for (void* entry : cache->entries)
+        cache->release(entry);
+    delete cache;
+}
+
+namespace {
+
+const int NUMCOLORS = 8;
+const int FONT_CACHE_SIZE = 6;
+const int TWEEN_CACHE_SIZE = 32;
+const char* const DEFAULT_FONTPATH =
+    "/usr/X11R6/lib/X11/fonts/TrueType:/usr/X11R6/lib/X11/fonts/truetype:/usr/X11R6/lib/X11/fonts/TTF:"
+    "/usr/share/fonts/TrueType:/usr/share/fonts/truetype:/usr/openwin/lib/X11/fonts/TrueType:"
+    "/usr/X11R6/lib/X11/fonts/Type1:/usr/lib/X11/fonts/Type1:/usr/openwin/lib/X11/fonts/Type1";
+
+// The faces stay open across pages and documents, until the back end that
+// drew with them is destroyed.
+zorCache* zorFontCache = nullptr;
+FT_Library zorLibrary = nullptr;
+
+struct zorFont {
+    char* fontlist;
+    int flags;
+    FT_Library library;
+    char* fontpath;
+    FT_Face face;
+    // Sizes made for this face, by character size and resolutions: setting a
+    // size up again for every text costs more than drawing a short one.
+    std::map<std::tuple<long, int, int>, FT_Size> sizes;
+};
+
+// Sizes kept a face; more are dropped all together.
+const size_t SIZES_PER_FACE = 32;
+
+// The face's size for a character size (26.6 points) at the resolutions,
+// made active; null when FreeType refuses it.
+FT_Size activeSize(zorFont* font, long charSize, int hdpi, int vdpi)
+{
+    auto key = std::make_tuple(charSize, hdpi, vdpi);
+    auto it = font->sizes.find(key);
+    if (it != font->sizes.end()) {
+        FT_Activate_Size(it->second);
+        return it->second;
+    }
+    if (font->sizes.size() >= SIZES_PER_FACE) {
+        for (auto& entry : font->sizes)
+            FT_Done_Size(entry.second);
+        font->sizes.clear();
+    }
+    FT_Size size = nullptr;
+    if (FT_New_Size(font->face, &size) != 0)
+        return nullptr;
+    if (FT_Activate_Size(size) != 0 || FT_Set_Char_Size(font->face, 0, charSize, hdpi, vdpi) != 0) {
+        FT_Done_Size(size);
+        return nullptr;
+    }
+    font->sizes[key] = size;
+    return size;
+}
+
+struct zorTweenColor {
+    int pixel;
+    int bgcolor;
+    int fgcolor;
+    gdImagePtr im;
+    int tweencolor;
+};
+
+char* dupText(const char* s)
+{
+    size_t n = std::strlen(s);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, s, n + 1);
+    return copy;
+}
+
+bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+} // namespace
+
+int zor_gdFontCacheSetup()
+{
+    if (zorFontCache != nullptr)
+        return 0;
+    if (FT_Init_FreeType(&zorLibrary) != 0) {
+        zorLibrary = nullptr;
+        return -1;
+    }
+    zorFontCache = zorCacheCreate(FONT_CACHE_SIZE, zorFontTest, zorFontFetch, zorFontRelease);
+    if (zorFontCache == nullptr) {
+        FT_Done_FreeType(zorLibrary);
+        zorLibrary = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void zor_gdFontCacheShutdown()
+{
+    if (zorFontCache == nullptr)
+        return;
+    zorCacheDelete(zorFontCache);
+    zorFontCache = nullptr;
+    FT_Done_FreeType(zorLibrary);
+    zorLibrary = nullptr;
+}
+
+const char* zor_font_path(char** path, const char* names)
+{
+    *path = nullptr;
+    const char* env = std::getenv("GDFONTPATH");
+    std::string search = env != nullptr ? env : DEFAULT_FONTPATH;
+    std::vector<std::string> folders;
+    for (size_t start = 0;;) {
+        size_t end = search.find(':', start);
+        folders.push_back(search.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    std::string list = names != nullptr ? names : "";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(';', start);
+        std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? list.size() + 1 : end + 1;
+        if (name.empty())
+            continue;
+        // A name with a folder, or a drive letter, is tried as it stands.
+        bool withFolder = name.find('/') != std::string::npos ||
+                          (name.size() > 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+                           (name[2] == '/' || name[2] == '\\'));
+        if (withFolder && readable(name)) {
+            *path = dupText(name.c_str());
+            return *path != nullptr ? nullptr : "Could not find/open font";
+        }
+        for (const std::string& folder : folders) {
+            if (name.find('.') != std::string::npos) {
+                std::string candidate = folder + "/" + name;
+                if (readable(candidate)) {
+                    *path = dupText(candidate.c_str());
+                    return nullptr;
+                }
+                continue;
+            }
+            for (const char* ext : {".ttf", ".pfa", ".pfb", ".dfont"}) {
+                std::string candidate = folder + "/" + name + ext;
+                if (readable(candidate)) {
+                    *path = dupText(candidate.c_str());
+                    return nullptr;
+                }
+            }
+        }
+    }
+    return "Could not find/open font";
+}
+
+int zorFontTest(void* entry, void* key)
+{
+    auto* f = static_cast<zorFont*>(entry);
+    auto* k = static_cast<zorFontKey*>(key);
+    return std::strcmp(f->fontlist, k->fontlist) == 0 && f->flags == k->flags;
+}
+
+void* zorFontFetch(char** error, void* key)
+{
+    auto* k = static_cast<zorFontKey*>(key);
+    char* path = nullptr;
+    const char* message = zor_font_path(&path, k->fontlist);
+    if (message != nullptr || path == nullptr) {
+        *error = const_cast<char*>(message != nullptr ? message : "zor_font_path() returned an empty font pathname");
+        std::free(path);
+        return nullptr;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(*k->library, path, 0, &face) != 0) {
+        std::free(path);
+        *error = const_cast<char*>("Could not read font");
+        return nullptr;
+    }
+    // A Type 1 font takes its metrics from an AFM file beside it, or else
+    // from a PFM file.
+    char* ext = std::strstr(path, ".pfa");
+    if (ext == nullptr)
+        ext = std::strstr(path, ".pfb");
+    if (ext != nullptr) {
+        std::memcpy(ext, ".afm", 4);
+        if (!readable(path))
+            std::memcpy(ext, ".pfm", 4);
+        if (readable(path) && FT_Attach_File(face, path) != 0) {
+            FT_Done_Face(face);
+            std::free(path);
+            *error = const_cast<char*>("Could not read font");
+            return nullptr;
+        }
+    }
+    auto* f = new (std::nothrow) zorFont();
+    char* list = f != nullptr ? dupText(k->fontlist) : nullptr;
+    if (f == nullptr || list == nullptr) {
+        delete f;
+        FT_Done_Face(face);
+        std::free(path);
+        *error = const_cast<char*>("Could not read font");
+        return nullptr;
+    }
+    f->fontlist = list;
+    f->flags = k->flags;
+    f->library = *k->library;
+    f->fontpath = path;
+    f->face = face;
+    return f;
+}
+
+void zorFontRelease(void* entry)
+{
+    auto* f = static_cast<zorFont*>(entry);
+    // The face takes its sizes with it.
+    FT_Done_Face(f->face);
+    std::free(f->fontlist);
+    std::free(f->fontpath);
+    delete f;
+}
+
+int zor_tweenColorTest(void* entry, void* key)
+{
+    auto* a = static_cast<zorTweenColor*>(entry);
+    auto* b = static_cast<zorTweenColorKey*>(key);
+    return a->pixel == b->pixel && a->bgcolor == b->bgcolor && a->fgcolor == b->fgcolor && a->im == b->im;
+}
+
+void* zor_tweenColorFetch(char**, void* key)
+{
+    auto* k = static_cast<zorTweenColorKey*>(key);
+    auto* a = new (std::nothrow) zorTweenColor();
+    if (a == nullptr)
+        return nullptr;
+    a->pixel = k->pixel;
+    a->bgcolor = k->bgcolor;
+    a->fgcolor = k->fgcolor;
+    a->im = k->im;
+    const int fg = k->fgcolor, bg = k->bgcolor, level = k->pixel;
+    gdImagePtr im = k->im;
+    if (fg < 0) {
+        a->tweencolor = level * 2 >= NUMCOLORS - 1 ? -fg : bg;
+    } else if (gdImageTrueColor(im)) {
+        a->tweencolor = gdTrueColorAlpha(gdTrueColorGetRed(fg), gdTrueColorGetGreen(fg), gdTrueColorGetBlue(fg),
+                                         gdAlphaMax - (gdTrueColorGetAlpha(fg) * level / NUMCOLORS));
+    } else {
+        auto mix = [&](int f, int b) { return (level * f + (NUMCOLORS - level) * b) / NUMCOLORS; };
+        a->tweencolor = gdImageColorResolve(im, mix(gdImageRed(im, fg), gdImageRed(im, bg)),
+                                            mix(gdImageGreen(im, fg), gdImageGreen(im, bg)),
+                                            mix(gdImageBlue(im, fg), gdImageBlue(im, bg)));
+    }
+    return a;
+}
+
+void zor_tweenColorRelease(void* entry) { delete static_cast<zorTweenColor*>(entry); }
+
+const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT_Bitmap bitmap, int x, int y)
+{
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return "Unsupported ft_pixel_mode";
+    const int grays = bitmap.num_grays > 1 ? bitmap.num_grays : 2;
+    for (unsigned int row = 0; row < bitmap.rows; ++row) {
+        const int py = y + static_cast<int>(row);
+        if (py < im->cy1 || py > im->cy2)
+            continue;
+        const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+        for (unsigned int col = 0; col < bitmap.width; ++col) {
+            const int px = x + static_cast<int>(col);
+            if (px < im->cx1 || px > im->cx2)
+                continue;
+            int value;
+            bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+            if (mono)
+                value = (line[col >> 3] & (0x80 >> (col & 7))) != 0;
+            else
+                value = line[col];
+            if (im->trueColor) {
+                int level = mono ? (value ? gdAlphaMax : 0) : value * gdAlphaMax / (grays - 1);
+                if (level == 0)
+                    continue;
+                if (fg >= 0)
+                    level = level * (gdAlphaMax - gdTrueColorGetAlpha(fg)) / gdAlphaMax;
+                const int alpha = gdAlphaMax - level;
+                int* pixel = &im->tpixels[py][px];
+                if (fg < 0) {
+                    // Without anti-aliasing a pixel is either ink or page.
+                    if (alpha <= gdAlphaMax / 2 - 1)
+                        *pixel = -fg;
+                    continue;
+                }
+                const int ink = gdTrueColorAlpha(gdTrueColorGetRed(fg), gdTrueColorGetGreen(fg),
+                                                 gdTrueColorGetBlue(fg), alpha);
+                if (im->alphaBlendingFlag && gdTrueColorGetAlpha(*pixel) != gdAlphaTransparent)
+                    *pixel = gdAlphaBlend(*pixel, ink);
+                else
+                    *pixel = ink;
+            } else {
+                int level = mono ? (value ? NUMCOLORS : 0) : (value * NUMCOLORS + grays / 2) / (grays - 1);
+                if (level == 0)
+                    continue;
+                unsigned char* pixel = &im->pixels[py][px];
+                if (level >= NUMCOLORS) {
+                    *pixel = static_cast<unsigned char>(fg < 0 ? -fg : fg);
+                    continue;
+                }
+                zorTweenColorKey key = {level, *pixel, fg, im};
+                auto* tween = static_cast<zorTweenColor*>(zorCacheGet(tweenCache, &key));
+                if (tween != nullptr && tween->tweencolor >= 0)
+                    *pixel = static_cast<unsigned char>(tween->tweencolor);
+            }
+        }
+    }
+    return nullptr;
+}
+
+const char* zor_gdft_draw_FTBitmap(gdImagePtr image, int colour, int x, int y, FT_Bitmap bitmap)
+{
+    zorCache* tween =
+        zorCacheCreate(TWEEN_CACHE_SIZE, zor_tweenColorTest, zor_tweenColorFetch, zor_tweenColorRelease);
+    if (tween == nullptr)
+        return "Memory allocation error while creating cache to draw bitmaps";
+    const char* message = zor_gdft_draw_bitmap(tween, image, colour, bitmap, x, y);
+    zorCacheDelete(tween);
+    return message;
+}
+
+namespace {
+
+enum RenderKind { DEF_ENC, UNICODE_TEXT, IDENTITY };
+
+// Releases what a renderer holds on every path out.
+struct RenderState {
+    zorCache* tween = nullptr;
+    FT_Size measure = nullptr;
+    FT_Size render = nullptr;
+    ~RenderState() { zorCacheDelete(tween); }
+};
+
+void appendAdvance(std::string& text, double advance, bool last)
+{
+    char number[64];
+    std::snprintf(number, sizeof number, last ? "%g" : "%g ", advance);
+    text += number;
+}
+
+const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
+                         double angle, int x, int y, const unsigned short* wide, const unsigned char* bytes,
+                         int count, gdFTStringExtraPtr strex, int interpreter)
+{
+    const double sinA = std::sin(angle), cosA = std::cos(angle);
+    const bool draw = im != nullptr && (gdImageTrueColor(im) || (fg > -256 && fg < 256));
+    FT_Int32 loadFlags = interpreter == 2 ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_DEFAULT;
+    if (fg < 0)
+        loadFlags |= FT_LOAD_MONOCHROME;
+    double linespace = 1.05;
+    if (strex != nullptr && (strex->flags & gdFTEX_LINESPACE))
+        linespace = strex->linespacing;
+
+    RenderState state;
+    state.tween = zorCacheCreate(TWEEN_CACHE_SIZE, zor_tweenColorTest, zor_tweenColorFetch, zor_tweenColorRelease);
+    if (zor_gdFontCacheSetup() != 0)
+        return "Failure to initialize font library";
+    zorFontKey key = {fontlist != nullptr ? fontlist : "", strex != nullptr ? (strex->flags & 0x60) : 0,
+                      &zorLibrary};
+    auto* font = static_cast<zorFont*>(zorCacheGet(zorFontCache, &key));
+    if (font == nullptr)
+        return zorCacheError(zorFontCache);
+    FT_Face face = font->face;
+
+    int hdpi = 96, vdpi = 96;
+    if (strex != nullptr && (strex->flags & gdFTEX_RESOLUTION)) {
+        hdpi = strex->hdpi;
+        vdpi = strex->vdpi;
+    }
+    if (hdpi <= 0 || vdpi <= 0)
+        return "Could not set character size";
+    const bool advances = strex != nullptr && (strex->flags & gdFTEX_XSHOW);
+    std::string advanceText;
+    int charmap = -1;
+    if (strex != nullptr && (strex->flags & gdFTEX_CHARMAP))
+        charmap = strex->charmap;
+    if (strex != nullptr) {
+        strex->xshow = nullptr;
+        strex->fontpath = nullptr;
+        if (strex->flags & gdFTEX_RETURNFONTPATHNAME)
+            strex->fontpath = dupText(font->fontpath);
+    }
+    const bool kerning = !(strex != nullptr && (strex->flags & gdFTEX_DISABLE_KERNING)) &&
+                         !FT_IS_FIXED_WIDTH(face) && FT_HAS_KERNING(face);
+
+    FT_Matrix matrix;
+    matrix.xx = static_cast<FT_Fixed>(cosA * 65536.0);
+    matrix.yx = static_cast<FT_Fixed>(sinA * 65536.0);
+    matrix.xy = -matrix.yx;
+    matrix.yy = matrix.xx;
+
+    const FT_F26Dot6 charSize = static_cast<FT_F26Dot6>(ptsize * 64);
+    if (draw && (state.render = activeSize(font, charSize, hdpi, vdpi)) == nullptr)
+        return "Could not set character size";
+    if ((state.measure = activeSize(font, charSize, 300, 300)) == nullptr)
+        return "Could not set character size";
+
+    if (kind == DEF_ENC) {
+        if (face->num_charmaps > 1) {
+            FT_CharMap chosen = nullptr;
+            for (int i = 0; i < face->num_charmaps && chosen == nullptr; ++i)
+                if (face->charmaps[i]->encoding == FT_ENCODING_ADOBE_CUSTOM)
+                    chosen = face->charmaps[i];
+            if (chosen == nullptr)
+                return "Character set found";
+            FT_Set_Charmap(face, chosen);
+        } else if (face->num_charmaps == 1) {
+            FT_Set_Charmap(face, face->charmaps[0]);
+        }
+    } else if (kind == UNICODE_TEXT) {
+        FT_CharMap chosen = nullptr;
+        if (charmap <= 0) {
+            for (int i = 0; i < face->num_charmaps && chosen == nullptr; ++i) {
+                FT_Encoding e = face->charmaps[i]->encoding;
+                if (e == FT_ENCODING_MS_SYMBOL || e == FT_ENCODING_UNICODE || e == FT_ENCODING_ADOBE_CUSTOM ||
+                    e == FT_ENCODING_ADOBE_STANDARD)
+                    chosen = face->charmaps[i];
+            }
+        }
+        if (chosen == nullptr)
+            return "LibGD Error: Unicode encoding not found in font file.";
+        FT_Set_Charmap(face, chosen);
+    }
+
+    // The pen runs in 1/64 pixel at 300 dpi for single-byte codes and in
+    // 1/65536 pixel at 300 dpi otherwise; the box always in 1/64 pixel.
+    const double penUnit = kind == DEF_ENC ? 19200.0 : 19660800.0;
+    const long penPer26Dot6 = kind == DEF_ENC ? 1 : 1024;
+    long penX = 0, penY = 0, boxPen = 0;
+    long xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool first = true;
+    FT_UInt previous = 0;
+    long lastAdvance = 0;
+    for (int i = 0; i < count; ++i) {
+        FT_UInt glyph;
+        if (kind == DEF_ENC) {
+            glyph = FT_Get_Char_Index(face, bytes[i]);
+        } else if (kind == IDENTITY) {
+            glyph = wide[i];
+        } else {
+            const unsigned short c = wide[i];
+            if (c == 13 || c == 10) {
+                penX = 0;
+                previous = 0;
+                if (c == 10)
+                    penY += static_cast<long>(linespace * ptsize * 64 * 300 / 72) & ~63L;
+                continue;
+            }
+            glyph = FT_Get_Char_Index(face, c);
+        }
+        long kern = 0;
+        if (kerning && previous != 0 && glyph != 0) {
+            FT_Vector delta;
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) {
+                kern = delta.x;
+                penX += delta.x * penPer26Dot6;
+                boxPen += delta.x;
+            }
+        }
+        if (advances && i > 0)
+            appendAdvance(advanceText, static_cast<double>(lastAdvance + kern * penPer26Dot6) * hdpi / penUnit,
+                          false);
+        if (FT_Load_Glyph(face, glyph, loadFlags) != 0)
+            return "Problem loading glyph";
+        const FT_Glyph_Metrics& m = face->glyph->metrics;
+        const long gx0 = boxPen + m.horiBearingX, gx1 = boxPen + m.horiAdvance;
+        const long gy0 = -m.horiBearingY, gy1 = m.height - m.horiBearingY;
+        if (first) {
+            xmin = gx0;
+            xmax = gx1;
+            ymin = gy0;
+            ymax = gy1;
+            first = false;
+        } else {
+            xmin = std::min(xmin, gx0);
+            xmax = std::max(xmax, gx1);
+            ymin = std::min(ymin, gy0);
+            ymax = std::max(ymax, gy1);
+        }
+        const long advance = kind == DEF_ENC ? m.horiAdvance : face->glyph->linearHoriAdvance;
+        const long hinted = m.horiAdvance;
+        if (draw) {
+            FT_Activate_Size(state.render);
+            FT_Set_Transform(face, &matrix, nullptr);
+            FT_Glyph image = nullptr;
+            if (FT_Load_Glyph(face, glyph, loadFlags) != 0 || FT_Get_Glyph(face->glyph, &image) != 0) {
+                FT_Set_Transform(face, nullptr, nullptr);
+                FT_Activate_Size(state.measure);
+                return "Problem rendering glyph";
+            }
+            if (image->format != FT_GLYPH_FORMAT_BITMAP &&
+                FT_Glyph_To_Bitmap(&image, fg < 0 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+                FT_Done_Glyph(image);
+                FT_Set_Transform(face, nullptr, nullptr);
+                FT_Activate_Size(state.measure);
+                return "Problem rendering glyph";
+            }
+            auto* bm = reinterpret_cast<FT_BitmapGlyph>(image);
+            const int gx = x + bm->left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
+            const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm->top;
+            zor_gdft_draw_bitmap(state.tween, im, fg, bm->bitmap, gx, gy);
+            FT_Done_Glyph(image);
+            FT_Set_Transform(face, nullptr, nullptr);
+            FT_Activate_Size(state.measure);
+        }
+        penX += advance;
+        boxPen += hinted;
+        lastAdvance = advance;
+        previous = glyph;
+    }
+    if (advances) {
+        if (count > 0)
+            appendAdvance(advanceText, static_cast<double>(lastAdvance) * hdpi / penUnit, true);
+        strex->xshow = dupText(advanceText.c_str());
+    }
+    if (box != nullptr) {
+        xmin -= 300;
+        ymin -= 300;
+        xmax += 300;
+        ymax += 300;
+        const int fx = 19200 / hdpi, fy = 19200 / vdpi;
+        auto cornerX = [&](long bx, long by) { return x + static_cast<int>((bx * cosA + by * sinA) / fx); };
+        auto cornerY = [&](long bx, long by) { return y - static_cast<int>((bx * sinA - by * cosA) / fy); };
+        box[0] = cornerX(xmin, ymax);
+        box[1] = cornerY(xmin, ymax);
+        box[2] = cornerX(xmax, ymax);
+        box[3] = cornerY(xmax, ymax);
+        box[4] = cornerX(xmax, ymin);
+        box[5] = cornerY(xmax, ymin);
+        box[6] = cornerX(xmin, ymin);
+        box[7] = cornerY(xmin, ymin);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
+                                    double angle, int x, int y, const unsigned char* codes, int count,
+                                    gdFTStringExtraPtr options, float*, int interpreter)
+{
+    return renderString(DEF_ENC, image, box, colour, fontlist, ptsize, angle, x, y, nullptr, codes,
+                        codes != nullptr ? count : 0, options, interpreter);
+}
+
+const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
+                                     double angle, int x, int y, const unsigned short* codes, int count,
+                                     gdFTStringExtraPtr options, float*, int interpreter)
+{
+    return renderString(UNICODE_TEXT, image, box, colour, fontlist, ptsize, angle, x, y, codes, nullptr,
+                        codes != nullptr ? count : 0, options, interpreter);
+}
+
+const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
+                                      double angle, int x, int y, const unsigned short* glyphs, int count,
+                                      gdFTStringExtraPtr options, float*, int interpreter)
+{
+    return renderString(IDENTITY, image, box, colour, fontlist, ptsize, angle, x, y, glyphs, nullptr,
+                        glyphs != nullptr ? count : 0, options, interpreter);
+}
+
+const char* zor_gdImageStringFTEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
+                                  double angle, int x, int y, const char* text, gdFTStringExtraPtr options,
+                                  const int*, int, const int*, int, int interpreter)
+{
+    // UTF-8 to 16-bit values; a broken sequence stands for itself byte by
+    // byte, as Latin-1.
+    std::vector<unsigned short> codes;
+    const auto* s = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+    while (*s != 0) {
+        unsigned int c = *s;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        bool ok = extra > 0;
+        for (int k = 1; ok && k <= extra; ++k)
+            ok = (s[k] & 0xC0) == 0x80;
+        if (ok) {
+            c &= 0x3F >> extra;
+            for (int k = 1; k <= extra; ++k)
+                c = (c << 6) | (s[k] & 0x3F);
+            s += extra + 1;
+        } else {
+            ++s;
+        }
+        codes.push_back(static_cast<unsigned short>(c > 0xFFFF ? 0xFFFD : c));
+    }
+    return gdImageStringFTUnicodeEx(image, box, colour, fontlist, ptsize, angle, x, y, codes.data(),
+                                    static_cast<int>(codes.size()), options, nullptr, interpreter);
+}

@@ -1,0 +1,399 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vmrApiTest.h"
+#include "vmrConsoleCapture.h"
+#include "zorBarcodeObject.h"
+#include "zorDocument.h"
+#include "zorGlobalDSPool.h"
+#include "zorImageObject.h"
+#include "zorImgRecords.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorPtocaPage.h"
+#include "zorRasterImplementor.h"
+#include "zorRasterVisitor.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// What a program prints for a command.
+std::string outputOf(const std::string& command)
+{
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            text.append(buffer, n);
+        pclose(p);
+    }
+    return text;
+}
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class RasterOutputTest : public vmrApiTest {
+protected:
+    // Converts one sample into the folder; the names of the outputs.
+    int convert(const char* sampleName, const std::string& ini)
+    {
+        writeIni(ini);
+        std::string input = sample(sampleName);
+        vmrFilenameList files = {&input[0], nullptr};
+        return velmora_File(attributes(), &files);
+    }
+    // A font folder whose Helvetica (the substitute font) is DejaVu Sans;
+    // the setting line that names it.
+    std::string fontFolder()
+    {
+        mkdir(path("fonts").c_str(), 0700);
+        std::ofstream font(path("fonts/Helvetica.ttf"), std::ios::binary);
+        font << vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        return "ExtFontPath=" + path("fonts/") + "\n";
+    }
+};
+
+class RasterBackEndTest : public vmrTempDirTest {
+protected:
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+};
+
+} // namespace
+
+// The page image and its bitmap: size by page units and resolutions, kind
+// by the colour settings.
+TEST_F(RasterBackEndTest, PageBitmapSizeAndKind)
+{
+    struct Case {
+        long width, height, pageRes, outRes;
+        bool colourSetting;
+        int depth;
+        bool colourFlag;
+        const char* outputSize;
+        int pixelsWide, pixelsHigh, bits;
+    } cases[] = {
+        {12240, 15840, 1440, 300, false, 1, false, nullptr, 2550, 3300, 8},
+        {2040, 2640, 240, 150, true, 24, false, nullptr, 1275, 1650, 24},
+        {2040, 2640, 240, 150, true, 8, false, nullptr, 1275, 1650, 8},
+        {2040, 2640, 240, 150, false, 1, true, nullptr, 1275, 1650, 24},
+        {2040, 2640, 240, 150, false, 1, false, "0,1000", 1275, 1650, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixelsWide * 100 + c.bits);
+        ini()->setColor(c.colourSetting);
+        if (c.outputSize != nullptr) // the last case: the setting stays
+            ini()->setOutputSize(c.outputSize);
+        zorRasterVisitor visitor;
+        zorRasterImplementor* gd = visitor.getBackEnd();
+        gd->initializePage(c.width, c.height, c.pageRes, c.outRes, zorGraphicObject::COLOR_SPACE_NONE, 0, c.depth,
+                           c.colourFlag, 0, 1);
+        gd->finalizePage();
+        _zorImgDIB* dib = gd->getPageDIB();
+        ASSERT_NE(nullptr, dib);
+        EXPECT_EQ(c.pixelsWide, dib->Header->biWidth);
+        EXPECT_EQ(c.pixelsHigh, dib->Header->biHeight);
+        EXPECT_EQ(c.bits, dib->Header->biBitCount);
+        if (c.bits == 8) {
+            EXPECT_EQ(256u, dib->Header->biClrUsed);
+            EXPECT_EQ(255, dib->ColorTable[0].Red) << "entry 0 is white";
+            EXPECT_EQ(255, dib->ColorTable[0].Blue);
+        } else {
+            EXPECT_EQ(255, dib->Bits[0]) << "a white page";
+        }
+        gd->deletePageObjects();
+        EXPECT_EQ(nullptr, gd->getPageDIB());
+        EXPECT_EQ(-1, gd->getPageRotation());
+    }
+}
+
+TEST_F(RasterBackEndTest, BackgroundsTrimAndSaving)
+{
+    zorRasterVisitor visitor;
+    zorRasterImplementor* gd = visitor.getBackEnd();
+    // Red (red in the lowest byte) fills a palette page; a CMYK value of
+    // no ink is white.
+    struct Case {
+        zorGraphicObject::zorColorSpace space;
+        unsigned long value;
+        unsigned char red, green, blue;
+    } cases[] = {
+        {zorGraphicObject::COLOR_SPACE_RGB, 0x0000FF, 255, 0, 0},
+        {zorGraphicObject::COLOR_SPACE_RGB, 0xFF0000, 0, 0, 255},
+        {zorGraphicObject::COLOR_SPACE_CMYK, 0, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        gd->initializePage(240, 240, 240, 10, c.space, c.value, 1, false, 0, 1);
+        gd->finalizePage();
+        _zorImgDIB* dib = gd->getPageDIB();
+        const _zorRGBQuad& pixel = dib->ColorTable[dib->Bits[0]];
+        EXPECT_EQ(c.red, pixel.Red);
+        EXPECT_EQ(c.green, pixel.Green);
+        EXPECT_EQ(c.blue, pixel.Blue);
+        gd->deletePageObjects();
+    }
+
+    gd->initializePage(240, 240, 240, 10, zorGraphicObject::COLOR_SPACE_NONE, 0, 1, false, 0, 1);
+    EXPECT_NE(0, gd->trimImage(4, 6, 20, 20));
+    gd->resize(12, 3);
+    gd->finalizePage();
+    EXPECT_EQ(12, gd->getPageDIB()->Header->biWidth);
+    EXPECT_EQ(3, gd->getPageDIB()->Header->biHeight);
+    gd->deletePageObjects();
+
+    unsigned char* buffer = nullptr;
+    unsigned long length = 7;
+    EXPECT_EQ(-1, gd->saveAsBuf(128, &buffer, &length));
+    EXPECT_EQ(0, gd->saveAsBuf(4, &buffer, &length));
+    EXPECT_EQ(nullptr, buffer);
+    EXPECT_EQ(7ul, length);
+    gd->setOutputFilename(path("none/x.jpg").c_str());
+    zorException* e = vmrThrown([&] { gd->saveAsFile(16); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_THAT(vmrMessageOf(e), HasSubstr("E098: Unable to open file (" + path("none/x.jpg") + "). Reason: "));
+}
+
+// In a non-coded composite the visitor keeps the page and hands it over once
+// as an image named after the page.
+TEST_F(RasterBackEndTest, PageImageForTheComposite)
+{
+    ini()->setPageResolution(100);
+    zorRasterVisitor visitor;
+    visitor.setOperationMode(zorVisitor::OPMODE_RASTER);
+    zorDocument document("doc", 0);
+    ASSERT_EQ(1, visitor.initializeDoc(&document));
+    visitor.setCurrentPageNo(6);
+    zorPtocaPage page;
+    page.setWidth(2480);
+    page.setHeight(3508);
+    page.setResolution(240);
+    visitor.initializePage(&page);
+    {
+        // Bar codes are not drawn: said once a document.
+        vmrConsoleCapture console;
+        zorBarcodeObject barcode;
+        visitor.writeBarcodeObject(&barcode);
+        visitor.writeBarcodeObject(&barcode);
+        EXPECT_EQ("Warning! Bar codes are not drawn in raster output.\n", console.text());
+    }
+    visitor.finalizePage();
+    ASSERT_NE(nullptr, visitor.getKeptPageDIB());
+    std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchPageAsImage(&page, true));
+    ASSERT_NE(nullptr, list);
+    auto* image = static_cast<zorImageObject*>(list->getFirst()->getInfo());
+    EXPECT_STREQ("R0000007", image->getImgName());
+    EXPECT_EQ(5, image->getImageType());
+    EXPECT_EQ(1033, image->getSize().cx);
+    EXPECT_EQ(1462, image->getSize().cy);
+    EXPECT_EQ(1000, image->getXResol());
+    EXPECT_EQ(nullptr, visitor.getKeptPageDIB());
+    EXPECT_EQ(nullptr, visitor.processAndFetchPageAsImage(&page, true)) << "handed over once";
+    visitor.finalizeDoc();
+    visitor.cleanup();
+}
+
+TEST_F(RasterOutputTest, TiffG4PagesAtTheResolution)
+{
+    ASSERT_EQ(0, convert("fop-twopages.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=300\n"));
+    std::vector<std::string> outputs = filesStartingWith("fop-twopages");
+    ASSERT_EQ(1u, outputs.size());
+    std::string info = outputOf("tiffinfo " + path(outputs[0]) + " 2>&1");
+    EXPECT_EQ(2, countOf(info, "TIFF Directory")) << info;
+    EXPECT_EQ(2, countOf(info, "Image Width: 2480 Image Length: 3507")) << info;
+    EXPECT_EQ(2, countOf(info, "Bits/Sample: 1")) << info;
+    EXPECT_EQ(2, countOf(info, "CCITT Group 4")) << info;
+    EXPECT_EQ(2, countOf(info, "Resolution: 300, 300 pixels/inch")) << info;
+}
+
+TEST_F(RasterOutputTest, PageOutputWritesAFilePerPage)
+{
+    ASSERT_EQ(0, convert("fop-twopages.afp",
+                         "OutputFormat=TIFF\nFormatType=G4\nResolution=100\nPageOutput=on\n"));
+    std::vector<std::string> outputs = filesStartingWith("fop-twopages");
+    ASSERT_EQ(2u, outputs.size());
+    for (const std::string& name : outputs) {
+        std::string info = outputOf("tiffinfo " + path(name) + " 2>&1");
+        EXPECT_EQ(1, countOf(info, "TIFF Directory")) << info;
+    }
+}
+
+TEST_F(RasterOutputTest, OutputSizeFollowsTheOrientation)
+{
+    ASSERT_EQ(0, convert("fop-landscape.afp",
+                         "OutputFormat=TIFF\nFormatType=LZW\nResolution=100\nOutputSize=1700,2200\n"));
+    std::vector<std::string> outputs = filesStartingWith("fop-landscape");
+    ASSERT_EQ(1u, outputs.size());
+    std::string info = outputOf("tiffinfo " + path(outputs[0]) + " 2>&1");
+    EXPECT_THAT(info, HasSubstr("Image Width: 2200 Image Length: 1700"));
+}
+
+// Which rows of a PBM picture hold ink; width and height go to w and h.
+std::vector<bool> inkRows(const std::string& pbm, int* w, int* h)
+{
+    std::vector<bool> rows;
+    int width = 0, height = 0, used = 0;
+    if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
+        return rows;
+    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (pbm.size() < start + rowBytes * height)
+        return rows;
+    for (int y = 0; y < height; ++y) {
+        bool ink = false;
+        for (size_t i = 0; i < rowBytes && !ink; ++i)
+            ink = pbm[start + y * rowBytes + i] != 0;
+        rows.push_back(ink);
+    }
+    *w = width;
+    *h = height;
+    return rows;
+}
+
+bool anyInk(const std::vector<bool>& rows, int from, int to)
+{
+    for (int y = std::max(0, from); y <= to && y < static_cast<int>(rows.size()); ++y)
+        if (rows[y])
+            return true;
+    return false;
+}
+
+// Text drawn in the substitute font lands on the rows where FOP's own PDF
+// of the document, rendered by pdftoppm, has it.
+TEST_F(RasterOutputTest, StatementTextLandsWherePdftoppmDrawsIt)
+{
+    ASSERT_EQ(0, convert("fop-statement5.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=150\n" + fontFolder()));
+    std::vector<std::string> outputs = filesStartingWith("fop-statement5");
+    ASSERT_EQ(1u, outputs.size());
+    int ow = 0, oh = 0, rw = 0, rh = 0;
+    std::vector<bool> ours = inkRows(outputOf("tifftopnm " + path(outputs[0]) + " 2>/dev/null"), &ow, &oh);
+    std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.pdf";
+    std::vector<bool> theirs = inkRows(outputOf("pdftoppm -r 150 -mono -f 1 -l 1 " + pdf + " 2>/dev/null"), &rw, &rh);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_NEAR(rw, ow, 1);
+    EXPECT_NEAR(rh, oh, 1);
+    int bands = 0;
+    for (int y = 0; y < rh; ++y) {
+        if (!theirs[y] || (y > 0 && theirs[y - 1]))
+            continue;
+        int end = y;
+        while (end + 1 < rh && theirs[end + 1])
+            ++end;
+        ++bands;
+        EXPECT_TRUE(anyInk(ours, y - 3, end + 3)) << "rows " << y << " to " << end;
+    }
+    EXPECT_GT(bands, 2);
+    for (int y = 0; y < oh; ++y)
+        if (ours[y])
+            EXPECT_TRUE(anyInk(theirs, y - 3, y + 3)) << "row " << y;
+}
+
+// Every format gives the same picture.
+TEST_F(RasterOutputTest, FormatsAgree)
+{
+    struct Case {
+        const char* ini;
+        const char* decoder;
+    } cases[] = {
+        {"OutputFormat=PNG\n", "pngtopnm"},
+        {"OutputFormat=GIF\n", "giftopnm"},
+        {"OutputFormat=PCX\n", "pcxtoppm"},
+        {"OutputFormat=TIFF\nFormatType=LZW\n", "tifftopnm"},
+    };
+    std::string reference;
+    const std::string fonts = fontFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoder);
+        for (const std::string& name : filesStartingWith("fop-twopages"))
+            unlink(path(name).c_str());
+        ASSERT_EQ(0, convert("fop-twopages.afp", std::string(c.ini) + "Resolution=50\nPageOutput=on\n" + fonts));
+        std::vector<std::string> outputs = filesStartingWith("fop-twopages");
+        ASSERT_EQ(2u, outputs.size());
+        std::sort(outputs.begin(), outputs.end());
+        if (std::string(c.decoder) == "pngtopnm") {
+            EXPECT_THAT(outputOf("pngcheck " + path(outputs[0]) + " 2>&1"), HasSubstr("OK"));
+        }
+        // One grey or colour picture, compared as pixel values.
+        std::string grey = outputOf(std::string(c.decoder) + " " + path(outputs[0]) +
+                                    " 2>/dev/null | ppmtopgm 2>/dev/null | pnmtoplainpnm 2>/dev/null");
+        ASSERT_FALSE(grey.empty());
+        if (reference.empty()) {
+            reference = grey;
+            EXPECT_NE(std::string::npos, grey.find(" 0 ")) << "the page holds ink";
+            outputOf("pngtopnm " + path(outputs[0]) + " > " + path("reference.pnm") + " 2>/dev/null");
+        }
+        else
+            EXPECT_TRUE(grey == reference);
+    }
+}
+
+TEST_F(RasterOutputTest, JpegDecodesAtTheSameSizeCloseToThePng)
+{
+    const std::string fonts = fontFolder();
+    ASSERT_EQ(0, convert("fop-twopages.afp", "OutputFormat=PNG\nResolution=50\nPageOutput=on\n" + fonts));
+    std::vector<std::string> png = filesStartingWith("fop-twopages");
+    ASSERT_EQ(2u, png.size());
+    std::sort(png.begin(), png.end());
+    outputOf("pngtopnm " + path(png[0]) + " | ppmtopgm > " + path("png.pgm") + " 2>/dev/null");
+    for (const std::string& name : png)
+        unlink(path(name).c_str());
+    ASSERT_EQ(0, convert("fop-twopages.afp", "OutputFormat=JPEG\nResolution=50\nPageOutput=on\n" + fonts));
+    std::vector<std::string> outputs = filesStartingWith("fop-twopages");
+    ASSERT_EQ(2u, outputs.size());
+    std::sort(outputs.begin(), outputs.end());
+    outputOf("djpeg -pnm " + path(outputs[0]) + " | ppmtopgm > " + path("jpeg.pgm") + " 2>/dev/null");
+    EXPECT_THAT(vmrReadFile(path("jpeg.pgm")).substr(0, 16), HasSubstr("413 585"));
+    std::string psnr = outputOf("pnmpsnr " + path("png.pgm") + " " + path("jpeg.pgm") + " 2>&1");
+    double db = 0;
+    size_t at = psnr.find("lumina");
+    if (at != std::string::npos)
+        db = std::atof(psnr.c_str() + at + 6);
+    if (psnr.find("doesn't differ") != std::string::npos || psnr.find("no difference") != std::string::npos)
+        db = 100;
+    EXPECT_GT(db, 30) << psnr;
+}
+
+// An output that does not open, and a run that breaks off after its first
+// page, leave no file behind.
+TEST_F(RasterOutputTest, FailuresLeaveNoFile)
+{
+    velmora_setErrorHandler(recordError);
+    ASSERT_EQ(0, mkdir(path("fop-twopages.tif").c_str(), 0700));
+    EXPECT_NE(0, convert("fop-twopages.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=50\n"));
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ("E098: Unable to open file (" + path("fop-twopages.tif") + "). Reason: Is a directory",
+              calls()[0].message);
+    rmdir(path("fop-twopages.tif").c_str());
+
+    std::string afp = vmrReadFile(sample("fop-twopages.afp"));
+    {
+        std::ofstream cut(path("cut.afp"), std::ios::binary);
+        // Cut inside the second page.
+        cut << afp.substr(0, afp.size() - 40);
+    }
+    calls().clear();
+    writeIni("OutputFormat=TIFF\nFormatType=G4\nResolution=50\n");
+    std::string input = path("cut.afp");
+    vmrFilenameList files = {&input[0], nullptr};
+    EXPECT_NE(0, velmora_File(attributes(), &files));
+    EXPECT_TRUE(filesStartingWith("cut.tif").empty());
+}

@@ -1,0 +1,194 @@
+#include "zor_gdft.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "vmrTestSupport.h"
+
+namespace {
+
+const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu";
+
+struct ImageDeleter {
+    void operator()(gdImagePtr im) const { gdImageDestroy(im); }
+};
+using Image = std::unique_ptr<gdImageStruct, ImageDeleter>;
+
+// Sets GDFONTPATH for one test and puts the old value back.
+class zor_gdftTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        const char* old = std::getenv("GDFONTPATH");
+        hadPath = old != nullptr;
+        if (hadPath)
+            oldPath = old;
+        setenv("GDFONTPATH", DEJAVU, 1);
+    }
+    void TearDown() override
+    {
+        zor_gdFontCacheShutdown();
+        if (hadPath)
+            setenv("GDFONTPATH", oldPath.c_str(), 1);
+        else
+            unsetenv("GDFONTPATH");
+        vmrTempDirTest::TearDown();
+    }
+    static std::string found(const char* names)
+    {
+        char* path = nullptr;
+        const char* message = zor_font_path(&path, names);
+        std::string result = message != nullptr ? std::string("!") + message : path;
+        std::free(path);
+        return result;
+    }
+    static void copyFile(const std::string& from, const std::string& to) { put(to, vmrReadFile(from)); }
+    static void put(const std::string& to, const std::string& data)
+    {
+        std::ofstream(to, std::ios::binary) << data;
+    }
+
+    bool hadPath = false;
+    std::string oldPath;
+};
+
+std::vector<unsigned short> wide(const char* s)
+{
+    std::vector<unsigned short> v;
+    for (; *s != 0; ++s)
+        v.push_back(static_cast<unsigned char>(*s));
+    return v;
+}
+
+} // namespace
+
+TEST_F(zor_gdftTest, FontPathSearch)
+{
+    EXPECT_EQ(std::string(DEJAVU) + "/DejaVuSans.ttf", found("DejaVuSans"));
+    EXPECT_EQ(std::string(DEJAVU) + "/DejaVuSans.ttf", found("NoSuchFont;DejaVuSans"));
+    EXPECT_EQ(std::string(DEJAVU) + "/DejaVuSans.ttf", found("DejaVuSans.ttf"));
+    EXPECT_EQ("!Could not find/open font", found("DejaVuSans.pfb"));
+    EXPECT_EQ("!Could not find/open font", found("NoSuchFont"));
+
+    // Folders in their order, each with .ttf, .pfa, .pfb, .dfont in turn;
+    // a name with a folder is tried as it stands.
+    put(path("a.pfb"), "x");
+    mkdir(path("b").c_str(), 0700);
+    put(path("b/a.pfa"), "x");
+    setenv("GDFONTPATH", (path("b") + ":" + dir).c_str(), 1);
+    EXPECT_EQ(path("b/a.pfa"), found("a"));
+    EXPECT_EQ(path("a.pfb"), found("a.pfb"));
+    EXPECT_EQ(path("a.pfb"), found(path("a.pfb").c_str()));
+}
+
+TEST_F(zor_gdftTest, UnicodeBoxAgreesWithTheLibrary)
+{
+    auto text = wide("Hello");
+    int ours[8] = {0}, theirs[8] = {0};
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION;
+    options.hdpi = options.vdpi = 96;
+    ASSERT_EQ(nullptr, gdImageStringFTUnicodeEx(nullptr, ours, 0, "DejaVuSans", 12, 0, 10, 30, text.data(),
+                                                static_cast<int>(text.size()), &options, nullptr, 0));
+    std::string font = std::string(DEJAVU) + "/DejaVuSans.ttf";
+    ASSERT_EQ(nullptr, gdImageStringFTEx(nullptr, theirs, 0, font.c_str(), 12, 0, 10, 30, "Hello", &options));
+    // Our box keeps a margin of 300 units (1/64 pixel at 300 dpi: 1.5 pixels
+    // at 96 dpi) on every side; within it, a pixel either way.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(theirs[i], ours[i], 2) << "corner value " << i << ": " << ::testing::PrintToString(ours)
+                                           << " " << ::testing::PrintToString(theirs);
+
+    // The UTF-8 wrapper measures the same.
+    int wrapped[8] = {0};
+    ASSERT_EQ(nullptr, zor_gdImageStringFTEx(nullptr, wrapped, 0, "DejaVuSans", 12, 0, 10, 30, "Hello", &options,
+                                             nullptr, 0, nullptr, 0, 0));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ours[i], wrapped[i]);
+}
+
+TEST_F(zor_gdftTest, DrawsInkAndReturnsAdvances)
+{
+    Image im(gdImageCreateTrueColor(120, 40));
+    gdImageFilledRectangle(im.get(), 0, 0, 119, 39, 0xFFFFFF);
+    auto text = wide("HiH");
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+    options.hdpi = options.vdpi = 96;
+    ASSERT_EQ(nullptr, gdImageStringFTUnicodeEx(im.get(), nullptr, -0x800000, "DejaVuSans", 20, 0, 5, 30,
+                                                text.data(), 3, &options, nullptr, 0));
+    ASSERT_NE(nullptr, options.xshow);
+    std::string advances = options.xshow;
+    gdFree(options.xshow);
+    // Three numbers, blank separated, none trailing.
+    EXPECT_EQ(2, std::count(advances.begin(), advances.end(), ' ')) << advances;
+    EXPECT_NE(' ', advances.back());
+
+    // Without anti-aliasing every pixel is ink or page.
+    int ink = 0, grey = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            int p = gdImageGetTrueColorPixel(im.get(), x, y) & 0xFFFFFF;
+            ink += p == 0x800000;
+            grey += p != 0x800000 && p != 0xFFFFFF;
+        }
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(0, grey);
+}
+
+TEST_F(zor_gdftTest, RendererFailures)
+{
+    auto text = wide("A");
+    struct Case {
+        const char* font;
+        const char* expected;
+    } cases[] = {
+        {"NoSuchFont", "Could not find/open font"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.expected, gdImageStringFTUnicodeEx(nullptr, nullptr, 0, c.font, 12, 0, 0, 0, text.data(), 1,
+                                                          nullptr, nullptr, 0));
+    put(path("junk.ttf"), "not a font");
+    EXPECT_STREQ("Could not read font", gdImageStringFTUnicodeEx(nullptr, nullptr, 0, path("junk.ttf").c_str(), 12,
+                                                                 0, 0, 0, text.data(), 1, nullptr, nullptr, 0));
+    // A TrueType face with several character maps and no Adobe custom one.
+    unsigned char code = 'A';
+    EXPECT_STREQ("Character set found", gdImageStringFTExDefEnc(nullptr, nullptr, 0, "DejaVuSans", 12, 0, 0, 0,
+                                                                &code, 1, nullptr, nullptr, 0));
+
+    // A palette image and a colour that is no palette index: measured only.
+    Image palette(gdImageCreate(40, 40));
+    gdImageColorAllocate(palette.get(), 255, 255, 255);
+    int box[8] = {0};
+    EXPECT_EQ(nullptr, gdImageStringFTUnicodeEx(palette.get(), box, 300, "DejaVuSans", 20, 0, 5, 30, text.data(), 1,
+                                                nullptr, nullptr, 0));
+    EXPECT_LT(box[0], box[2]);
+    EXPECT_EQ(1, gdImageColorsTotal(palette.get()));
+}
+
+TEST_F(zor_gdftTest, Type1FontsOpenWithTheirMetrics)
+{
+    copyFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/qhvr.pfb", path("a.pfb"));
+    copyFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/qhvr.afm", path("a.afm"));
+    unsigned char codes[] = {'A', 'V'};
+    int box[8] = {0};
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_RETURNFONTPATHNAME;
+    options.hdpi = options.vdpi = 72;
+    ASSERT_EQ(nullptr, gdImageStringFTExDefEnc(nullptr, box, 0, path("a.pfb").c_str(), 10, 0, 0, 0, codes, 2,
+                                               &options, nullptr, 0));
+    ASSERT_NE(nullptr, options.fontpath);
+    // The entry's path keeps the extension of the metrics file it attached.
+    EXPECT_EQ(path("a.afm"), options.fontpath);
+    gdFree(options.fontpath);
+    EXPECT_GT(box[2] - box[0], 10);
+}
