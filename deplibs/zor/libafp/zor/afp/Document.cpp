@@ -1,8 +1,7 @@
 #include "Document.h"
 
-#include <cstring>
-
 #include <algorithm>
+#include <cstring>
 
 #include "BeginEnd.h"
 #include "DataPool.h"
@@ -38,14 +37,18 @@ StructuredField* namedTemplate(const unsigned char* bytes, const char* name)
     return field;
 }
 
-// The repeat test of the medium map names: true when `name` repeats the
-// last one, which is dropped; otherwise the last name becomes `name`.
-bool repeatsLastImm(char*& last, const char* name)
+// Adds an Invoke Medium Map (the given one, or a new one of the name)
+// unless its name repeats the container's last one, which is dropped; the
+// last name then becomes this one (none for a nameless IMM).
+void addImmUnlessRepeated(ContentList*& content, char*& last, InvokeMediumMap* field, const char* name)
 {
+    if (field != nullptr)
+        name = field->getName();
     if (last != nullptr && name != nullptr && std::strcmp(last, name) == 0)
-        return true;
+        return;
     last = Utils::setMutator(last, name, 0);
-    return false;
+    addToContent(content, field != nullptr ? field : new InvokeMediumMap(name));
+    _ao_logDebugInfoVA("\tInvokeMediumMap = %s", orEmpty(name));
 }
 
 } // namespace
@@ -157,20 +160,7 @@ int PageGroup::finalize()
 int PageGroup::refuses(const void* child, const char* nullLine, const char* finalizedWarning,
                        const char* openWarning)
 {
-    if (child == nullptr) {
-        if (nullLine != nullptr)
-            _ao_logDebugInfo(nullLine);
-        return -1;
-    }
-    if (isFinalized()) {
-        _ao_logWarning(finalizedWarning);
-        return -1;
-    }
-    if (currentGroup.isOpen()) {
-        _ao_logWarning(openWarning);
-        return -1;
-    }
-    return 0;
+    return refuseChild(child, nullLine, isFinalized(), finalizedWarning, currentGroup.isOpen(), openWarning);
 }
 
 int PageGroup::addNoOperation(NoOperation* field)
@@ -193,12 +183,7 @@ int PageGroup::addImm(InvokeMediumMap* field, const char* immName)
                 "zor::afp::PageGroup::addInvokeMediumMap = Previous page group is not yet finalized, unable to add "
                 "given invoke medium map") != 0)
         return -1;
-    if (field != nullptr)
-        immName = field->getName();
-    if (repeatsLastImm(lastImmName, immName))
-        return 0;
-    addToContent(content, field != nullptr ? field : new InvokeMediumMap(immName));
-    _ao_logDebugInfoVA("\tInvokeMediumMap = %s", orEmpty(immName));
+    addImmUnlessRepeated(content, lastImmName, field, immName);
     return 0;
 }
 
@@ -345,20 +330,8 @@ int Document::finalize()
 int Document::refuses(const void* child, const char* nullLine, const char* finalizedWarning,
                       const char* openWarning, bool onlyIndex)
 {
-    if (child == nullptr) {
-        if (nullLine != nullptr)
-            _ao_logDebugInfo(nullLine);
-        return -1;
-    }
-    if (isFinalized()) {
-        _ao_logWarning(finalizedWarning);
-        return -1;
-    }
-    if ((!onlyIndex && currentGroup.isOpen()) || currentIndex.isOpen()) {
-        _ao_logWarning(openWarning);
-        return -1;
-    }
-    return 0;
+    return refuseChild(child, nullLine, isFinalized(), finalizedWarning,
+                       (!onlyIndex && currentGroup.isOpen()) || currentIndex.isOpen(), openWarning);
 }
 
 int Document::addDocumentIndex(DocumentIndex* index)
@@ -410,12 +383,7 @@ int Document::addImm(InvokeMediumMap* field, const char* immName)
                 "zor::afp::Document::addInvokeMediumMap = Previous page group or document index is not yet "
                 "finalized, unable to add given invoke medium map") != 0)
         return -1;
-    if (field != nullptr)
-        immName = field->getName();
-    if (repeatsLastImm(lastImmName, immName))
-        return 0;
-    addToContent(contentRef(), field != nullptr ? field : new InvokeMediumMap(immName));
-    _ao_logDebugInfoVA("\tInvokeMediumMap = %s", orEmpty(immName));
+    addImmUnlessRepeated(contentRef(), lastImmName, field, immName);
     return 0;
 }
 

@@ -42,6 +42,25 @@ int streamContent(ContentList* list, DataStream* stream, unsigned short flags, b
     return result;
 }
 
+int refuseChild(const void* child, const char* nullLine, bool finalized, const char* finalizedWarning,
+                bool childOpen, const char* openWarning)
+{
+    if (child == nullptr) {
+        if (nullLine != nullptr)
+            _ao_logDebugInfo(nullLine);
+        return -1;
+    }
+    if (finalized) {
+        _ao_logWarning(finalizedWarning);
+        return -1;
+    }
+    if (childOpen) {
+        _ao_logWarning(openWarning);
+        return -1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- Spool
 
 Spool::~Spool()

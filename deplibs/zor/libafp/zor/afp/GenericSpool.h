@@ -188,6 +188,12 @@ public:
     ~EnvironmentGroup() override = default;
 };
 
+// The refusal rules of every add of the MO:DCA containers, in order: a
+// null child (debug line, when given), a finalised container, an open
+// child container (warnings). 0 when none applies, else -1.
+int refuseChild(const void* child, const char* nullLine, bool finalized, const char* finalizedWarning,
+                bool childOpen, const char* openWarning);
+
 // The pass shared by spool, document and page group: flushes every child
 // of the list with a fresh out-node, stores it as the child's resume node
 // and drops the children that answer 0. `last` (when set) ends as the last

@@ -42,6 +42,17 @@ int writeWithGroups(StructuredField& field, DataStream* stream, unsigned short f
 
 } // namespace
 
+void GroupedField::appendGroup(RepeatingGroup* group)
+{
+    try {
+        growTotal(group->evaluateLength());
+    } catch (...) {
+        delete group;
+        throw;
+    }
+    addToContent(tripletListRef(), group);
+}
+
 int PagePosition1::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
     _ao_logDebugInfo("zor::afp::PagePosition1::write");
@@ -97,13 +108,7 @@ void PagePosition2::addRepeatingGroup(short x, short y, ePageOrientation orienta
         group->setFlags(flags);
     if (pmcId != 0)
         group->setPMCId(pmcId);
-    try {
-        growTotal(group->evaluateLength());
-    } catch (...) {
-        delete group;
-        throw;
-    }
-    addToContent(tripletListRef(), group);
+    appendGroup(group);
 }
 
 int PagePosition2::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
@@ -143,13 +148,7 @@ int MediumCopyCount::addRepeatingGroup(unsigned short startCopy, unsigned short 
         return -1;
     }
     MCCRepeatingGroup* group = new MCCRepeatingGroup(startCopy, endCopy, mmcId);
-    try {
-        growTotal(group->evaluateLength());
-    } catch (...) {
-        delete group;
-        throw;
-    }
-    addToContent(tripletListRef(), group);
+    appendGroup(group);
     return 0;
 }
 

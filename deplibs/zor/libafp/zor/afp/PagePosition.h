@@ -57,7 +57,16 @@ private:
     unsigned char pmcId = 0;
 };
 
-class PagePosition2 : public StructuredField {
+// A field whose data ends in repeating groups held in its triplet list.
+class GroupedField : public StructuredField {
+protected:
+    // Grows the field's length by the group's and appends the group (one
+    // reference); a group that would pass the field limit is deleted and
+    // the limit's E001 passed on.
+    void appendGroup(RepeatingGroup* group);
+};
+
+class PagePosition2 : public GroupedField {
 public:
     // The page's rotation on the medium.
     enum ePageOrientation : unsigned short {
@@ -102,7 +111,7 @@ private:
     unsigned char mmcId = 0;
 };
 
-class MediumCopyCount : public StructuredField {
+class MediumCopyCount : public GroupedField {
 public:
     static const int MAX_GROUPS = 128;
 

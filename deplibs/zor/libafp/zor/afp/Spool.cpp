@@ -36,23 +36,9 @@ void Spool::setDocumentIndex(DocumentIndex* index)
 int Spool::refuses(const void* child, const char* nullLine, const char* finalizedWarning, const char* groupWarning,
                    const char* documentWarning)
 {
-    if (child == nullptr) {
-        _ao_logDebugInfo(nullLine);
+    if (refuseChild(child, nullLine, isFinalized(), finalizedWarning, currentGroup.isOpen(), groupWarning) != 0)
         return -1;
-    }
-    if (isFinalized()) {
-        _ao_logWarning(finalizedWarning);
-        return -1;
-    }
-    if (currentGroup.isOpen()) {
-        _ao_logWarning(groupWarning);
-        return -1;
-    }
-    if (currentDocumentRef().isOpen()) {
-        _ao_logWarning(documentWarning);
-        return -1;
-    }
-    return 0;
+    return refuseChild(child, nullptr, false, nullptr, currentDocumentRef().isOpen(), documentWarning);
 }
 
 int Spool::add(Writable* child)
