@@ -79,6 +79,7 @@ void spoolPages(benchmark::State& state)
     state.counters["pagesPerSecond"] = benchmark::Counter((double)pages, benchmark::Counter::kIsIterationInvariantRate);
     if (reset)
         state.counters["peakGrowthKB"] = static_cast<double>(peak - baseline);
+    state.counters["peakRssKB"] = static_cast<double>(peak);
     std::remove(path.c_str());
     zor::finalizeLibrary();
 }
