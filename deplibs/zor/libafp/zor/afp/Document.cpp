@@ -38,14 +38,19 @@ StructuredField* namedTemplate(const unsigned char* bytes, const char* name)
 }
 
 // Adds an Invoke Medium Map (the given one, or a new one of the name)
-// unless its name repeats the container's last one, which is dropped; the
-// last name then becomes this one (none for a nameless IMM).
+// unless its name repeats the container's last one, which is dropped;
+// otherwise the last name becomes this one (none for a nameless IMM).
 void addImmUnlessRepeated(ContentList*& content, char*& last, InvokeMediumMap* field, const char* name)
 {
     if (field != nullptr)
         name = field->getName();
-    if (last != nullptr && name != nullptr && std::strcmp(last, name) == 0)
+    if (last != nullptr && name != nullptr && std::strcmp(last, name) == 0) {
+        // Answered as added: the caller cannot tell a dropped repeat, so the
+        // container disposes of an IMM that nobody else holds.
+        if (field != nullptr && field->getReferenceCount() == 0)
+            delete field;
         return;
+    }
     last = Utils::setMutator(last, name, 0);
     addToContent(content, field != nullptr ? field : new InvokeMediumMap(name));
     _ao_logDebugInfoVA("\tInvokeMediumMap = %s", orEmpty(name));

@@ -104,6 +104,7 @@ TEST_F(SpoolTest, ImmNamesRepeatOnlyAgainstTheContainersLastName)
     PageGroup* group = new PageGroup("G");
     doc->addPageGroup(group);
     EXPECT_EQ(0, group->addInvokeMediumMap("PGROT000")); // a new group's first IMM
+    EXPECT_EQ(0, group->addInvokeMediumMap(new InvokeMediumMap("PGROT000"))); // dropped and released
     EXPECT_EQ(0, group->addInvokeMediumMap(new InvokeMediumMap()));
     EXPECT_EQ(-1, group->addInvokeMediumMap((const char*)nullptr));
     out.spool.finalize();
