@@ -1,5 +1,6 @@
 # One benchmark program per conversion path.
 vmr_benchmark(bench_afpwriter ${CMAKE_CURRENT_LIST_DIR}/bench_afpwriter.cpp)
+vmr_benchmark(bench_afpspool ${CMAKE_CURRENT_LIST_DIR}/bench_afpspool.cpp)
 vmr_benchmark(bench_sfreader ${CMAKE_CURRENT_LIST_DIR}/bench_sfreader.cpp)
 # The damaged-file case reads as the parsers do, through the tests' helper.
 target_include_directories(bench_sfreader PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

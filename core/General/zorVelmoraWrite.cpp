@@ -13,6 +13,7 @@
 #include <string>
 #include <strings.h>
 
+#include "Error.h"
 #include "Library.h"
 #include "Spool.h"
 #include "velmora.h"
@@ -529,12 +530,31 @@ void zorVelmora::writeAFPResourceSpool()
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     if (!pool->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL))
         return;
-    if (zor::afp::Spool* spool = pool->getAFPLibResourceSpool()) {
+    // The run's resource spool leaves the registry on every path, also when
+    // its resource group cannot be written.
+    struct Release {
+        zorGlobalDSPool* pool;
+        ~Release() { pool->deleteInstance(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL); }
+    } release{pool};
+    zor::afp::Spool* spool = pool->getAFPLibResourceSpool();
+    if (spool == nullptr)
+        return;
+    zor::afp::ResourceGroup* group = spool->getResourceGroup();
+    try {
         spool->finalize();
-        if (zor::afp::ResourceGroup* group = spool->getResourceGroup())
+    } catch (zor::Error* e) {
+        // A resource the group could not write (a resource file that cannot
+        // be read): the run ends with the library's error, not with a
+        // resource file that silently lacks it.
+        std::string text = e->getErrorMsg() != nullptr ? e->getErrorMsg() : "";
+        delete e;
+        if (group != nullptr)
             group->close();
+        throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
+                               true, text.c_str());
     }
-    pool->deleteInstance(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL);
+    if (group != nullptr)
+        group->close();
 }
 
 // ================================================================ ends

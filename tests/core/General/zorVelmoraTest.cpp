@@ -13,10 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DataStream.h"
+#include "Image.h"
+#include "Resource.h"
+#include "ResourceGroup.h"
+#include "Spool.h"
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorDocumentWriter.h"
+#include "zorFileStream.h"
+#include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorStatistic.h"
 #include "zorVelmora.h"
@@ -565,4 +572,52 @@ TEST_F(VelmoraTest, DefaultWriterKeepsUserDataFilesBesideTheDocument)
             EXPECT_NE(0, access(path(c.escaped).c_str(), F_OK));
         }
     }
+}
+
+namespace {
+
+// The run's resource spool as the AFP output leaves it in the registry: a
+// resource group over its own file, holding one resource file.
+void registerResourceSpool(const std::string& groupFile, const std::string& resourceFile)
+{
+    zorFileStream* file = new zorFileStream();
+    file->setName((char*)groupFile.c_str());
+    zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(new zor::DataStream(file));
+    group->open();
+    zor::afp::Resource* overlay = new zor::afp::Resource("O1");
+    overlay->add(new zor::FileObject(resourceFile.c_str(), false));
+    group->addResource(overlay, zor::afp::ResourceGroup::OVERLAY, true);
+    zor::afp::Spool* spool = new zor::afp::Spool();
+    spool->setResourceGroup(group);
+    zorGlobalDSPool::getSingleton()->setAFPLibResourceSpool(spool);
+}
+
+} // namespace
+
+// The shared resource group is written and closed at the end of the run,
+// and the spool leaves the registry; a resource file that cannot be read
+// ends the run with E201 naming it, and the spool leaves all the same.
+TEST_F(VelmoraTest, RunResourceSpoolIsWrittenOnceAndAlwaysReleased)
+{
+    zorVelmora kernel;
+    std::string resource = std::string(dir) + "/o1.afp";
+    FILE* f = std::fopen(resource.c_str(), "wb");
+    std::fputs("OVERLAY BYTES", f);
+    std::fclose(f);
+
+    std::string group = std::string(dir) + "/run.rgp";
+    registerResourceSpool(group, resource);
+    kernel.writeAFPResourceSpool();
+    EXPECT_FALSE(zorGlobalDSPool::getSingleton()->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL));
+    std::string written = vmrReadFile(group);
+    ASSERT_EQ(16u + 28 + 13 + 16 + 16, written.size());
+    EXPECT_EQ("OVERLAY BYTES", written.substr(44, 13));
+
+    std::string missing = std::string(dir) + "/gone.afp";
+    registerResourceSpool(std::string(dir) + "/second.rgp", missing);
+    zorException* e = vmrThrown([&] { kernel.writeAFPResourceSpool(); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(201, e->getErrorCode());
+    EXPECT_NE(std::string::npos, vmrMessageOf(e).find(missing));
+    EXPECT_FALSE(zorGlobalDSPool::getSingleton()->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL));
 }

@@ -185,6 +185,13 @@ public:
     ResCharacterSet(const char* name, unsigned short fontType);
     ~ResCharacterSet() override;
 
+    // Opens the resource for its fields; the resource's write finalises it.
+    int initialize() override
+    {
+        setInitialize(true);
+        return 0;
+    }
+
     unsigned short getFontType() const { return fontType; }
 
     // Creates or replaces the descriptor; a null family or typeface name

@@ -79,6 +79,13 @@ public:
     explicit ResCodePage(const char* name);
     ~ResCodePage() override;
 
+    // Opens the resource for its fields; the resource's write finalises it.
+    int initialize() override
+    {
+        setInitialize(true);
+        return 0;
+    }
+
     // Creates or replaces the descriptor.
     void addDescriptorDetails(const char* description, unsigned short gcsgid, unsigned short cpgid,
                               CodePageDescriptor::EncodingScheme scheme);

@@ -65,6 +65,9 @@ public:
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
 
+    // X'5A' when flag 1 asks for it; 0 when not asked or written.
+    static int writeIntroducer(DataStream* stream, unsigned short flags);
+
     // The field's kind for messages ("Begin Document").
     virtual const char* getTitle() const { return "Structured Field"; }
 
@@ -78,8 +81,9 @@ protected:
     // -1 when none was written.
     int writeTriplets(DataStream* stream, unsigned short flags);
     bool hasTriplets() const;
-    // X'5A' when flag 1 asks for it; 0 when not asked or written.
-    static int writeIntroducer(DataStream* stream, unsigned short flags);
+    // The list that holds the field's triplets or repeating groups, for
+    // fields that add their own kinds of entry.
+    ContentList*& tripletListRef() { return tripletList; }
 
 private:
     char* name = nullptr;

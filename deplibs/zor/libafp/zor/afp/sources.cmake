@@ -15,10 +15,19 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ObjectTriplets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontColorTriplets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BeginEnd.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Drawable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GenericSpool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocumentFields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PagePosition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResPageSegment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceGroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp

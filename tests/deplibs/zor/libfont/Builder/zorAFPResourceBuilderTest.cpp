@@ -102,7 +102,7 @@ TEST(zorAFPCSBuilderTest, UniformBoxAndMaximumBox)
         EXPECT_EQ(ZOR_REP_AFP_CHARSET, cs->getType());
         zor::afp::ResCharacterSet* set = cs->getResCharacterSet();
         ASSERT_NE(nullptr, set);
-        EXPECT_EQ("F0000001", set->getName());
+        EXPECT_STREQ("F0000001", set->getName());
         EXPECT_EQ(2, set->getFontType());
         EXPECT_TRUE(set->isInitialized());
         zor::afp::FontControl* control = set->getFontControl();
@@ -325,7 +325,7 @@ TEST(zorAFPCPBuilderTest, OrderOfTheCodePointsAndTheDefaultCharacter)
         ASSERT_NE(nullptr, cp->getDescriptor());
         EXPECT_EQ("CP000001", cp->getDescriptor()->getDescription());
         EXPECT_EQ(0x6100, cp->getDescriptor()->getEncodingScheme());
-        EXPECT_EQ("CP000001", cp->getName());
+        EXPECT_STREQ("CP000001", cp->getName());
         EXPECT_TRUE(cp->isInitialized());
     }
 }
@@ -352,5 +352,5 @@ TEST(zorAFPCPBuilderTest, CodePageWithoutMapping)
     ASSERT_NE(nullptr, rep);
     EXPECT_TRUE(rep->getResCodePage()->getCodePoints().empty());
     EXPECT_EQ("", rep->getResCodePage()->getControl()->getDefaultGCGID());
-    EXPECT_EQ("(null)", rep->getResCodePage()->getName());
+    EXPECT_STREQ("(null)", rep->getResCodePage()->getName());
 }

@@ -7,4 +7,8 @@ vmr_test_suite(test_libafp
   ${CMAKE_CURRENT_LIST_DIR}/StructuredFieldTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TripletTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BeginEndTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GenericObjectsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpoolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceGroupTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormMapTest.cpp
 )
