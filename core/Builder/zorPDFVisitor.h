@@ -7,6 +7,9 @@
 //                            watermark
 //   zorPDFVisitorColor.cpp   colours of page objects and the blend mode
 //   zorPDFVisitorExtras.cpp  comments, attachments and the signature
+//   zorPDFVisitorText.cpp    text runs: font selection, spacing, placement,
+//                            underscore and overstrike
+//   zorPDFVisitorFont.cpp    substitute fonts from PC font files
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -15,6 +18,7 @@
 #define ZORPDFVISITOR_H
 
 #include <cstdint>
+#include <string>
 
 #include "zorGraphicObject.h"
 #include "zorVisitor.h"
@@ -23,6 +27,9 @@
 class zorDocument;
 class zorIni;
 class zorPage;
+class zorAFPFont;
+class zorTextObject;
+struct tagCODEPAGE_USEDCHAR;
 
 class zorPDFVisitor : public zorVisitor {
 public:
@@ -54,7 +61,7 @@ public:
     void endGOCAObject(zorGOCAObject*) override {}
     void beginAreaObject(zorAreaObject*) override { areaFlag = true; }
     void endAreaObject(zorAreaObject*) override { areaFlag = false; }
-    void writeTextObject(zorTextObject*) override {}
+    void writeTextObject(zorTextObject* text) override;
     void writeLineObject(zorLineObject*) override {}
     void writeImageObject(zorImageObject*) override {}
     void writeCellObject(zorCell*) override {}
@@ -122,6 +129,54 @@ public:
     void writeWatermark2();
     void beginText(int);
     void endText(int);
+
+    // ==== Text (zorPDFVisitorText.cpp) =======================================
+    // The standard fonts: 17 groups of regular, bold, italic and bold italic
+    // names; "-" marks a face the group does not have.
+    enum { STANDARD_FONT_COUNT = 68 };
+    static const char* const aPDFFonts[STANDARD_FONT_COUNT];
+    // The face of family (or family-Roman) in the table for the weight
+    // ("BOLD" or other) and italic flag, into out (256 bytes); out empty
+    // when the family is unknown, unchanged when the group lacks the face.
+    static char* getFontNameFromArray(char* out, const char* family, const char* weight, bool italic);
+    // Font size in points of a height in tenths of a point: 0 gives 0.1
+    // point, -1 (no height) 10 points.
+    static float fontSizeOf(int height);
+    // Makes a PDF font current for the text's font in the rendering mode
+    // (0 the AFP font, 1 substitute by reference, 2 substitute embedded).
+    virtual void setFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // A predefined font at 10 points with WinAnsiEncoding.
+    void setDefPDFFont(const char* name);
+    void setSubRefFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // 1 when the font name (or an alias) is a standard font and it was set.
+    int checkAndSetStandardFont(zorTextObject* text, zorAFPFont* font);
+    void fillPCFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    void fillPCFontUsingAttr(zorTextObject* text, zorAFPFont* font);
+    void chkResAndSetFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    void setStandardFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    void setStandardFontWithWidth(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // Text object, font and spacing of a text; flags: bit 0 word spacing,
+    // bit 1 character spacing set.
+    unsigned long beginText(zorTextObject* text, zorAFPFont* font, int mode);
+    void endText(unsigned long flags);
+    void writeTextUsingAFPFont(zorTextObject* text);
+    void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font);
+    void writeTextUsingSub(zorTextObject* text, int mode);
+    void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
+    void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
+    void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,
+                            bool underscore);
+    // External Type 1 or TrueType font of the font name, bold and italic
+    // suffixes and aliases (zorPDFVisitorFont.cpp): 1 set, -1 to fall back.
+    virtual int setExternalFont(zorTextObject* text, zorAFPFont* font, int mode);
+    void prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used,
+                              ZOR_FONT_TYPE type, char* uniqueId, char* metricsPath);
+    void setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used, bool standard);
+    // The descriptor from a PFM or TrueType/OpenType file's metrics; returns
+    // the x-height.
+    static float fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc);
+    // Width of the text in output units; -1 without text or document.
+    float getPDFStringWidth(zorTextObject* text);
 
     // ==== Comments, attachments, signature (zorPDFVisitorExtras.cpp) ========
     void addDocumentComments(_zpdf_doc* doc, zorDocument* document);
@@ -209,6 +264,12 @@ protected:
     // document delete it (a memory or standard output run never does; the
     // built name may be another run's file).
     bool ownsOutputFile;
+    // Code page name of the font last set; empty after the default font.
+    std::string currentCodePageName;
+    // Height (tenths of a point) and font subset of the output font last set
+    // on the page: 0 and -1 at every page start.
+    int currentFontHeight;
+    int currentFontSubsetId;
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "zorPDFVisitor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -104,6 +105,8 @@ void zorPDFVisitor::initializePage(zorPage* page)
         return;
     horizontalScaling = 100;
     currentAFPFont = nullptr;
+    currentFontHeight = 0;
+    currentFontSubsetId = -1;
     resetPageOffset();
     pageWidth = 0;
     pageHeight = 0;
@@ -233,6 +236,13 @@ void zorPDFVisitor::initializePage(zorPage* page)
         createAndSetPlotDomain(widthPoints, heightPoints, pageWidth, pageHeight, 0, 0);
     } else {
         setDomainToCurPage();
+    }
+    // Objects are placed in page units: the shared coordinate system works
+    // at the page's resolution and extent, as the plot domain does.
+    if (coordinateSystem != nullptr) {
+        coordinateSystem->setResolution(static_cast<unsigned short>(std::min<long>(pageResolution, 65535)));
+        coordinateSystem->setIExtent(static_cast<unsigned short>(std::clamp<long>(pageWidth, 0, 65535)));
+        coordinateSystem->setBExtent(static_cast<unsigned short>(std::clamp<long>(pageHeight, 0, 65535)));
     }
     addPageComments(pdfDoc, page, currentPageNo);
 

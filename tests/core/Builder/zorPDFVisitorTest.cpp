@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <functional>
 
 #include <fstream>
@@ -23,7 +27,12 @@
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "zorAFPFont.h"
 #include "zorDocument.h"
+#include "zorFontRecords.h"
+#include "zorTTFRepresentation.h"
+#include "zorTTFTables.h"
+#include "zorTextObject.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -605,6 +614,346 @@ TEST_F(PdfEngineTest, AnAbortedMemoryRunLeavesAFileOfTheBuiltNameAlone)
     engine.cleanup();
     EXPECT_FALSE(engine.isInitialized());
     EXPECT_EQ("another run's file", vmrReadFile(name));
+}
+
+// ---- text
+
+// The words of each page of a PDF as pdftotext reads them, sorted: columns
+// may be read in another order than FOP's, the words must be the same.
+std::vector<std::vector<std::string>> wordsPerPage(const std::string& text)
+{
+    std::vector<std::vector<std::string>> pages(1);
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty())
+            pages.back().push_back(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == '\f') {
+            flush();
+            pages.emplace_back();
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    while (!pages.empty() && pages.back().empty())
+        pages.pop_back();
+    for (auto& page : pages)
+        std::sort(page.begin(), page.end());
+    return pages;
+}
+
+// The characters of each page but white space, sorted.
+std::vector<std::string> charactersPerPage(const std::string& text)
+{
+    std::vector<std::string> pages;
+    for (const std::vector<std::string>& words : wordsPerPage(text)) {
+        std::string all;
+        for (const std::string& w : words)
+            all += w;
+        std::sort(all.begin(), all.end());
+        pages.push_back(all);
+    }
+    return pages;
+}
+
+TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
+{
+    struct Case {
+        const char* afp;
+        bool exactWords;
+        std::vector<std::string> fonts;
+    } cases[] = {
+        {"fop-twopages.afp", true, {"Helvetica "}},
+        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afp);
+        for (const std::string& old : filesEnding(".pdf"))
+            std::remove(old.c_str());
+        ASSERT_EQ(0, run(sample(c.afp))) << errors();
+        const std::string pdf = onlyPdf();
+        ASSERT_FALSE(pdf.empty());
+        int status = -1;
+        std::string check = zpdfRun("qpdf --check " + pdf, &status);
+        EXPECT_EQ(0, status) << check;
+        const std::string oracle = vmrReadFile(sample((std::string(c.afp).substr(0, std::strlen(c.afp) - 4) + ".pdf.txt").c_str()));
+        const std::string ours = zpdfRun("pdftotext -q " + pdf + " -");
+        if (c.exactWords) {
+            EXPECT_EQ(wordsPerPage(oracle), wordsPerPage(ours));
+        } else {
+            // Fonts the print file does not carry are Helvetica faces here,
+            // FOP's own Times and Courier: a gap between two runs may read
+            // differently, the characters of each page are the same.
+            EXPECT_EQ(charactersPerPage(oracle), charactersPerPage(ours));
+        }
+        const std::string fonts = zpdfRun("pdffonts " + pdf);
+        for (const std::string& f : c.fonts) {
+            static const std::regex notEmbedded("Type 1 +[A-Za-z]+ +no ");
+            std::string line;
+            size_t at = fonts.find("\n" + f);
+            ASSERT_NE(std::string::npos, at) << fonts;
+            line = fonts.substr(at + 1, fonts.find('\n', at + 1) - at - 1);
+            EXPECT_TRUE(std::regex_search(line, notEmbedded)) << line;
+        }
+    }
+}
+
+TEST_F(PdfEngineTest, StandardFontNamesFromTheTable)
+{
+    struct Case {
+        const char* family;
+        const char* weight;
+        bool italic;
+        const char* name;
+    } cases[] = {
+        {"Times", "BOLD", false, "Times-Bold"},       {"Symbol", "BOLD", false, ""},
+        {"helvetica", "MEDIUM", true, "Helvetica-Oblique"}, {"Helvetica-Bold", "BOLD", false, "Helvetica-Bold"},
+        {"Arial-BoldItalic", "BOLD", true, "Arial-BoldItalic"}, {"ZapfChancery-MediumItalic", "MEDIUM", true, "ZapfChancery-MediumItalic"},
+        {"Frutiger", "BOLD", true, ""},              {"Courier", "bold", true, "Courier-BoldOblique"},
+    };
+    for (const Case& c : cases) {
+        char out[256] = "";
+        EXPECT_STREQ(c.name, zorPDFVisitor::getFontNameFromArray(out, c.family, c.weight, c.italic)) << c.family;
+    }
+    // A face the group lacks leaves the name as it was; an unknown family
+    // empties it.
+    char kept[256] = "kept";
+    EXPECT_STREQ("kept", zorPDFVisitor::getFontNameFromArray(kept, "Symbol", "BOLD", false));
+    EXPECT_STREQ("", zorPDFVisitor::getFontNameFromArray(kept, "Frutiger", "BOLD", false));
+    EXPECT_FLOAT_EQ(0.1f, zorPDFVisitor::fontSizeOf(0));
+    EXPECT_FLOAT_EQ(10.0f, zorPDFVisitor::fontSizeOf(-1));
+    EXPECT_FLOAT_EQ(12.0f, zorPDFVisitor::fontSizeOf(120));
+}
+
+class PdfTextTest : public PdfEngineTest
+{
+protected:
+    static void textAt(zorTextObject& text, const char* chars, float x, float y)
+    {
+        text.setText(reinterpret_cast<const unsigned char*>(chars));
+        text.setTextLen(static_cast<unsigned short>(std::strlen(chars)));
+        text.setUnitsPerInch(240);
+        text.setAbsoluteXPos(x);
+        text.setAbsoluteYPos(y);
+    }
+    // A font of the name and attributes with an empty record for all code
+    // pages.
+    static tagCODEPAGE_USEDCHAR* fontOf(zorAFPFont& font, const char* name, bool bold, bool italic, int height)
+    {
+        font.setAfpFontName(name);
+        font.setCharacterSetName("C0TEST01");
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setHeight(height);
+        auto* record = new tagCODEPAGE_USEDCHAR();
+        std::snprintf(record->codePageName, sizeof record->codePageName, "ALLCDEPG");
+        font.addCodePageUsedChar(record);
+        return record;
+    }
+    static int count(const std::string& pdf, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = pdf.find(what); at != std::string::npos; at = pdf.find(what, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(PdfTextTest, TextWithoutFontIsHelveticaAtTenPointsSetOnce)
+{
+    zorTextObject first, second;
+    textAt(first, "Hello", 240, 240);
+    textAt(second, "world", 480, 240);
+    const std::string pdf = writeOne([&](zorPDFVisitor& e, int) {
+        e.writeTextObject(&first);
+        e.writeTextObject(&second);
+    });
+    EXPECT_EQ(1, count(pdf, " 10.000 Tf\n"));
+    EXPECT_EQ(1, count(pdf, "/BaseFont /Helvetica\n") + count(pdf, "/BaseFont /Helvetica/"));
+    EXPECT_EQ(2, count(pdf, "BT\n"));
+    EXPECT_THAT(pdf, HasSubstr("(Hello) Tj"));
+    EXPECT_THAT(pdf, HasSubstr("(world) Tj"));
+}
+
+TEST_F(PdfTextTest, FontsByNameElseTheHelveticaFaceOfTheirAttributes)
+{
+    struct Case {
+        const char* name;
+        bool bold;
+        bool italic;
+        int kind;
+        const char* base;
+    } cases[] = {
+        {"Times", true, false, 3, "Times-Bold"},
+        {"Frutiger", true, true, 1, "Helvetica-BoldOblique"},
+        {"Courier", false, false, 3, "Courier"},
+        {"Unknown", false, false, 1, "Helvetica"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorAFPFont font;
+        tagCODEPAGE_USEDCHAR* record = fontOf(font, c.name, c.bold, c.italic, 120);
+        zorTextObject text;
+        textAt(text, "Text", 240, 240);
+        text.setAfpFont(&font);
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+        EXPECT_EQ(c.kind, record->fontKind);
+        EXPECT_STREQ(c.base, record->usedFontName);
+        EXPECT_EQ(1u, record->embeddingMode);
+        EXPECT_THAT(pdf, HasSubstr(std::string("/BaseFont /") + c.base));
+        EXPECT_THAT(pdf, HasSubstr(" 12.000 Tf\n"));
+        EXPECT_THAT(pdf, Not(HasSubstr("/FontFile")));
+    }
+}
+
+TEST_F(PdfTextTest, CharacterSpacingOnlyForSetIncrements)
+{
+    struct Case {
+        float increment;
+        const char* spacing;
+    } cases[] = {{65535, nullptr}, {0, nullptr}, {20, "6.000 Tc"}};
+    for (const Case& c : cases) {
+        zorTextObject text;
+        textAt(text, "Spaced", 240, 240);
+        text.setInterCharacterIncrement(c.increment);
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+        if (c.spacing == nullptr) {
+            EXPECT_THAT(pdf, Not(HasSubstr(" Tc\n"))) << c.increment;
+        } else {
+            EXPECT_THAT(pdf, HasSubstr(c.spacing));
+            EXPECT_THAT(pdf, HasSubstr("0.000 Tc\nET"));
+        }
+    }
+}
+
+TEST_F(PdfTextTest, VariableSpacesWidenTheSpaceRunsByScaling)
+{
+    zorAFPFont font;
+    fontOf(font, "Courier", false, false, 100);
+    zorTextObject text;
+    textAt(text, "A  B C", 240, 240);
+    text.setUnitsPerInch(1440);
+    text.setVariableSpaceIncrement(12);
+    text.setAfpFont(&font);
+    const std::string pdf = writeOne([&](zorPDFVisitor& e, int) {
+        zpdf_beginText(e.getPDFDoc(), 0);
+        // Courier's space is 0.6 em: 2.5 points at 25/6 points.
+        zpdf_setFont(e.getPDFDoc(), "Courier", "WinAnsiEncoding", 0, 0, 0, 25.0f / 6, nullptr, nullptr);
+        e.writeVSpaceTextUsingAFPFont(&text, &font);
+        zpdf_endText(e.getPDFDoc());
+    });
+    static const std::regex shows(R"(\(([^)]*)\) Tj\n|([0-9.]+) Tz\n)");
+    std::vector<std::string> seen;
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), shows), end; it != end; ++it)
+        seen.push_back((*it)[1].matched ? "(" + (*it)[1].str() + ")" : (*it)[2].str());
+    EXPECT_THAT(seen, ::testing::ElementsAre("(A)", "24.00", "(  )", "100.00", "(B)", "24.00", "( )", "100.00", "(C)"));
+}
+
+TEST_F(PdfTextTest, UnderscoreAndUpsideDownCharacters)
+{
+    zorAFPFont font;
+    fontOf(font, "Helvetica", false, false, 100);
+    zorTextObject underscored;
+    textAt(underscored, "Line", 240, 480);
+    underscored.setAfpFont(&font);
+    underscored.setUnderScore(true);
+    std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&underscored); });
+    // 0.5 point wide, 2.5 units (0.75 point) below the baseline plus half its
+    // width: 1 point.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(([-0-9.]+) ([-0-9.]+) Tm\n\(Line\) Tj)"))) << pdf;
+    const float baseline = std::stof(m[2]);
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(pdf, line, std::regex(R"(0\.5000 w\n(?:[^\n]*\n)*?([-0-9.]+) ([-0-9.]+) m\n([-0-9.]+) ([-0-9.]+) l\n)"))) << pdf;
+    EXPECT_NEAR(1.0, std::fabs(std::stof(line[2]) - baseline), 0.01);
+    EXPECT_EQ(line[2], line[4]);
+
+    zorTextObject turned;
+    textAt(turned, "AB", 240, 480);
+    turned.setAfpFont(&font);
+    turned.setCharRotation(180);
+    turned.setIAxisRot(180);
+    pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&turned); });
+    EXPECT_THAT(pdf, HasSubstr("(A) Tj"));
+    EXPECT_THAT(pdf, HasSubstr("(B) Tj"));
+    EXPECT_THAT(pdf, Not(HasSubstr("(AB) Tj")));
+    static const std::regex halfTurn(R"(-1\.0000 -?0\.0000 -?0\.0000 -1\.0000 -?0\.0000 -?0\.0000 cm)");
+    EXPECT_EQ(2, std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), halfTurn), std::sregex_iterator())) << pdf;
+}
+
+TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
+{
+    ini()->setExtFontDir((std::string(dir) + "/").c_str());
+    const std::string fonts = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
+    for (const char* f : {"DejaVuSans-os2v3.ttf"}) {
+        const std::string bytes = vmrReadFile(fonts + f);
+        ASSERT_TRUE(vmrWriteFile(path(f), vmrBytes(bytes.begin(), bytes.end())));
+    }
+    struct Case {
+        const char* name;
+        bool bold;
+        int mode;
+        int kind;
+        const char* pdffonts;
+        std::vector<const char*> inFile;
+    } cases[] = {
+        // A standard font by reference: no file searched, no descriptor.
+        {"Times", true, 1, 3, "Times-Bold +Type 1 +WinAnsi +no", {}},
+        // Embedding searches the files; without them the standard font.
+        {"Times", true, 2, 3, "Times-Bold +Type 1 +WinAnsi +no", {}},
+        // OS/2 version 3: the x-height is not read.
+        {"DejaVuSans-os2v3", false, 2, 7, "DejaVuSans +TrueType +WinAnsi +yes",
+         {"/FontFile2 ", "/CapHeight 0\n", "/XHeight 0\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+        zorAFPFont font;
+        tagCODEPAGE_USEDCHAR* record = fontOf(font, c.name, c.bold, false, 100);
+        zorTextObject text;
+        textAt(text, "Substitute", 240, 240);
+        text.setAfpFont(&font);
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextUsingSub(&text, c.mode); });
+        EXPECT_EQ(c.kind, record->fontKind);
+        ASSERT_TRUE(vmrWriteFile(path("out.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+        EXPECT_TRUE(std::regex_search(zpdfRun("pdffonts " + path("out.pdf")), std::regex(c.pdffonts)))
+            << zpdfRun("pdffonts " + path("out.pdf"));
+        EXPECT_EQ("Substitute", zpdfRun("pdftotext -q " + path("out.pdf") + " - | head -1 | tr -d '\\n'"));
+        for (const char* part : c.inFile)
+            EXPECT_THAT(pdf, HasSubstr(part));
+        if (c.kind == 3)
+            EXPECT_THAT(pdf, Not(HasSubstr("/FontDescriptor")));
+    }
+}
+
+TEST_F(PdfTextTest, TrueTypeDescriptorValues)
+{
+    zorTTFRepresentation rep;
+    auto* head = new tt_head_table();
+    head->unitsPerEm = 2048;
+    head->xMin = -2048;
+    head->yMax = 4096;
+    rep.setHeadTable(head);
+    auto* post = new tt_post_table();
+    post->italicAngle = -12;
+    rep.setPostTable(post);
+    auto* os2 = new tt_os2__table();
+    os2->version = 2;
+    os2->sxHeight = 1024;
+    os2->usWeightClass = 650;
+    rep.setOS2Table(os2);
+    _zpdf_font_desc desc;
+    EXPECT_FLOAT_EQ(500.0f, zorPDFVisitor::fillFontDesc(&rep, &desc));
+    EXPECT_FLOAT_EQ(-12.0f, desc.italicAngle);
+    EXPECT_EQ(500, desc.capHeight);
+    EXPECT_EQ(-1000, desc.bbox[0]);
+    EXPECT_EQ(2000, desc.bbox[3]);
+    EXPECT_EQ(150, desc.stemV);
+    EXPECT_EQ(-1, desc.missingWidth);
 }
 
 } // namespace

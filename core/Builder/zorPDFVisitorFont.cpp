@@ -1,0 +1,274 @@
+// zorPDFVisitor: substitute fonts from PC font files. An AFP font rendered
+// by a substitute is looked for in the external font folder (ExtFontPath)
+// as a Type 1 PFM/PFB pair or a TrueType/OpenType file, by its AFP font
+// name, bold and italic suffixes and aliases; found, it is set by reference
+// (mode 1) or with its program embedded (mode 2), its descriptor filled
+// from the font file's metrics. The used-characters record keeps what was
+// found, so a font, code page and subset is looked up once per run.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorException.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorPDFVisitor.h"
+#include "zorRepresentation.h"
+#include "zorTTFRepresentation.h"
+#include "zorTTFTables.h"
+#include "zorTextObject.h"
+#include "zorType1PFMRecords.h"
+#include "zorType1PFMRepresentation.h"
+
+namespace {
+
+bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
+
+const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
+
+// Output font kinds of a used-characters record.
+enum { KIND_ATTRIBUTES = 1, KIND_STANDARD = 3, KIND_TYPE1 = 6, KIND_TRUETYPE = 7 };
+
+bool isAFPOrPDF(zorFontRepresentation* rep)
+{
+    return rep != nullptr && (rep->getType() == ZOR_REP_AFP || rep->getType() == ZOR_REP_PDF);
+}
+
+// A TrueType metric in 1000-unit glyph space, rounded.
+int perMille(double value, double unitsPerEm)
+{
+    return static_cast<int>(std::floor(0.5 + value * 1000 / unitsPerEm));
+}
+
+} // namespace
+
+float zorPDFVisitor::fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc)
+{
+    if (desc == nullptr)
+        return 0;
+    std::memset(desc, 0, sizeof *desc);
+    desc->stemH = desc->missingWidth = desc->leading = desc->maxWidth = desc->avgWidth = -1;
+    if (rep == nullptr)
+        return 0;
+    if (rep->getType() == ZOR_REP_PFM) {
+        auto* pfm = static_cast<zorType1PFMRepresentation*>(rep);
+        ZOR_FONT_PFM_Header* header = pfm->getPFMHeader();
+        ZOR_FONT_PFM_ExtTextMetrics* etm = pfm->getPFMExtTextMetrics();
+        if (header != nullptr)
+            desc->ascent = header->dfAscent;
+        if (etm != nullptr) {
+            desc->descent = etm->etmLowerCaseDescent;
+            desc->capHeight = etm->etmCapHeight;
+            desc->italicAngle = static_cast<float>(etm->etmSlant) / 10;
+            desc->xHeight = etm->etmXHeight;
+        }
+        // The PFM gives no glyph box: the em square up to the ascent.
+        desc->bbox[0] = 0;
+        desc->bbox[1] = -static_cast<int>(etm != nullptr ? etm->etmLowerCaseDescent : 0);
+        desc->bbox[2] = header != nullptr && header->dfMaxWidth > 0 ? header->dfMaxWidth : 1000;
+        desc->bbox[3] = desc->ascent;
+        desc->stemV = pfm->getStemV();
+        return static_cast<float>(desc->xHeight);
+    }
+    if (rep->getType() == ZOR_REP_TRUETYPE || rep->getType() == ZOR_REP_OPENTYPE) {
+        auto* ttf = static_cast<zorTTFRepresentation*>(rep);
+        tt_head_table* head = ttf->getHeadTable();
+        const double em = head != nullptr && head->unitsPerEm != 0 ? head->unitsPerEm : 1000;
+        if (tt_hhea_table* hhea = ttf->getHheaTable()) {
+            desc->ascent = perMille(hhea->ascender, em);
+            desc->descent = perMille(hhea->descender, em);
+        }
+        if (head != nullptr) {
+            desc->bbox[0] = perMille(head->xMin, em);
+            desc->bbox[1] = perMille(head->yMin, em);
+            desc->bbox[2] = perMille(head->xMax, em);
+            desc->bbox[3] = perMille(head->yMax, em);
+        }
+        if (tt_post_table* post = ttf->getPostTable())
+            desc->italicAngle = static_cast<float>(post->italicAngle);
+        if (tt_os2__table* os2 = ttf->getOS2Table()) {
+            // The cap height is taken from the x-height field, which only
+            // version 2 tables are read for.
+            desc->capHeight = perMille(os2->sxHeight, em);
+            desc->xHeight = os2->version == 2 ? desc->capHeight : 0;
+            const double weight = os2->usWeightClass / 65.0;
+            desc->stemV = static_cast<int>(50 + weight * weight);
+        }
+        return static_cast<float>(desc->xHeight);
+    }
+    return 0;
+}
+
+int zorPDFVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int mode)
+{
+    if (text == nullptr || font == nullptr || isEmpty(font->getAfpFontName()) ||
+        font->getIPFontRepresentation() == nullptr || !font->isAFPFont())
+        return -1;
+    tagCODEPAGE_USEDCHAR* used = getCodePageUsedCharObj(text, font, true);
+    if (used->fontKind == KIND_ATTRIBUTES || (mode == 2 && used->fontKind != 0 && used->fontRep == nullptr))
+        return -1;
+    if (used->fontKind == 0)
+        fillPCFont(text, font, used);
+    used->embeddingMode = static_cast<unsigned int>(mode);
+    const bool standard = used->fontKind == KIND_STANDARD;
+    if (used->fontRep == nullptr && (!standard || mode == 2)) {
+        char metrics[FONT_FILE_NAME_SIZE] = {};
+        char program[FONT_FILE_NAME_SIZE] = {};
+        ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+        if (findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+                                 font->getAliasNamesList(), metrics, program, true, mode == 2, &type, false) != 1) {
+            if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT)) {
+                if (!isEmpty(font->getCodedFontName()))
+                    l->log("\n==>CF=%s CS=%s TF=%s Warning! External font file not found.", font->getCodedFontName(),
+                           orNull(font->getCharacterSetName()), orNull(font->getFontTypeFaceName()));
+                else
+                    l->log("\n==>CS=%s TF=%s Warning! External font file not found.",
+                           orNull(font->getCharacterSetName()), orNull(font->getFontTypeFaceName()));
+            }
+            return -1;
+        }
+        std::snprintf(used->fontFileName, sizeof used->fontFileName, "%s", program);
+        if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
+            type = ZOR_FONT_TYPE1;
+        char uniqueId[512] = {};
+        font->getIPFontRepresentation()->getNameWithStyle(uniqueId, sizeof uniqueId);
+        prepareType1TTOPFont(text, font, used, type, uniqueId, metrics);
+    }
+    setType1TTFontForRef(text, font, used, standard);
+    return 1;
+}
+
+void zorPDFVisitor::prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used,
+                                         ZOR_FONT_TYPE type, char* uniqueId, char* metricsPath)
+{
+    if (text == nullptr || used == nullptr || font == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    // Parsed once per run under the AFP font's styled name; a font without
+    // a name is not cached.
+    const bool named = !isEmpty(uniqueId);
+    zorFontRepresentation* rep = named ? pool->getFontRep(uniqueId) : nullptr;
+    if (rep == nullptr) {
+        // Widths are always read: the AFP metrics are not carried over yet.
+        rep = parseFontFile(metricsPath, type, true);
+        if (rep == nullptr)
+            return;
+        if (named)
+            rep->setUniqueId(uniqueId);
+    }
+    if (rep->getType() == ZOR_REP_PFM) {
+        auto* pfm = static_cast<zorType1PFMRepresentation*>(rep);
+        std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", pfm->getPSFontName() ? pfm->getPSFontName() : "");
+        used->fontKind = KIND_TYPE1;
+        pfm->setPFBFilename(used->fontFileName);
+    } else if (rep->getType() == ZOR_REP_TRUETYPE || rep->getType() == ZOR_REP_OPENTYPE) {
+        auto* ttf = static_cast<zorTTFRepresentation*>(rep);
+        std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", ttf->getPSFontName() ? ttf->getPSFontName() : "");
+        used->fontKind = KIND_TRUETYPE;
+    } else {
+        return;
+    }
+    // The registry owns the representation: the record only refers to it.
+    used->fontRep = rep;
+    used->bold = rep->isBold();
+    used->italic = rep->isItalic();
+    used->light = rep->isLight();
+}
+
+void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used,
+                                         bool standard)
+{
+    if (text == nullptr || used == nullptr || font == nullptr)
+        return;
+    zorAFPFont* metricsFont = font;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (!isEmpty(font->getCodedFontName()))
+        metricsFont = pool != nullptr && !isEmpty(font->getCharacterSetName())
+                          ? dynamic_cast<zorAFPFont*>(pool->get(font->getCharacterSetName(), zorRes::RES_FONT))
+                          : nullptr;
+    if (metricsFont == nullptr || !isAFPOrPDF(metricsFont->getIPFontRepresentation()))
+        return;
+    const char* cs = metricsFont->getCharacterSetName();
+    if (isEmpty(cs))
+        cs = "NULL";
+    const bool allCodePages = std::strcmp(used->codePageName, "ALLCDEPG") == 0;
+
+    const char* encodingName = nullptr;
+    const char* differences = nullptr;
+    const char* codePageName = nullptr;
+    zorCodePage* page = nullptr;
+    if (zorMappedRes* mapped = text->getMappedFont()) {
+        encodingName = mapped->getEncoding();
+        page = mapped->getMappedCodePage();
+        codePageName = mapped->getCodePageName();
+    } else {
+        encodingName = font->getEncoding();
+        if (font->isSFResource()) {
+            page = font->getMappedCodePage();
+            codePageName = font->getCodePageName();
+        }
+    }
+    if (page != nullptr && page->isDifferencesExist() && !isEmpty(page->getDifferences()))
+        differences = page->getDifferences();
+    else
+        codePageName = nullptr;
+
+    std::string name = differences == nullptr && allCodePages ? std::string(cs) : std::string(cs) + "_" + used->codePageName;
+    if (strcasecmp(name.c_str(), "NULL") == 0 && !isEmpty(metricsFont->getFontTypeFaceName()))
+        name = metricsFont->getFontTypeFaceName();
+    const char* current = zpdf_getCurrentFontName(pdfDoc);
+    if (currentFontHeight == metricsFont->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)
+        return;
+
+    const char* encoding = encodingName;
+    if (!isEmpty(encodingName))
+        encoding = strcasecmp(encodingName, "NULL") == 0 ? nullptr
+                   : strcasecmp(encodingName, "SYMBOL") == 0 ? "Symbol"
+                                                              : "WinAnsiEncoding";
+    const float size = fontSizeOf(metricsFont->getHeight());
+    int libraryKind = used->fontKind == KIND_TYPE1 ? 0 : used->fontKind == KIND_TRUETYPE ? 1 : 2;
+    const char* kindName = libraryKind == 0 ? "Type1" : libraryKind == 1 ? "True Type" : "Open Type";
+
+    _zpdf_font_desc desc;
+    _zpdf_font_desc* descriptor = nullptr;
+    uint16_t* widths = nullptr;
+    if (standard && used->embeddingMode == 1) {
+        libraryKind = 0;
+    } else {
+        if (used->fontRep == nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::NULL_OUTPUT_FONT,
+                                   zorException::SEVERITY_ERROR, true, cs, used->codePageName, kindName);
+        fillFontDesc(used->fontRep, &desc);
+        desc.flags = (encoding != nullptr && strcasecmp(encoding, "Symbol") == 0 ? 4 : 32) +
+                     (used->fontRep->isFixedPitch() ? 1 : 0) + (used->fontRep->isItalic() ? 64 : 0);
+        desc.fontName = used->usedFontName;
+        descriptor = &desc;
+        if (used->firstUsedChar >= 0 && used->lastUsedChar >= used->firstUsedChar)
+            widths = reinterpret_cast<uint16_t*>(used->fontRep->getWidthArray(used->firstUsedChar, used->lastUsedChar));
+    }
+    int first = used->firstUsedChar;
+    int last = used->lastUsedChar;
+    if (descriptor != nullptr && widths == nullptr) {
+        // No used characters counted: the widths of the whole Latin range.
+        first = 32;
+        last = 255;
+        widths = reinterpret_cast<uint16_t*>(used->fontRep->getWidthArray(first, last));
+    }
+    const char* program = used->embeddingMode == 2 && !isEmpty(used->fontFileName) ? used->fontFileName : nullptr;
+    int rc = zpdf_setFontUsingFile(pdfDoc, libraryKind, name.c_str(), used->usedFontName, encoding, first, size, last,
+                                   widths, descriptor, program, codePageName, differences,
+                                   differences != nullptr ? static_cast<int64_t>(std::strlen(differences)) : 0, nullptr,
+                                   used->usedCharCount);
+    delete[] reinterpret_cast<int16_t*>(widths);
+    checkLibraryCall("setType1TTFontForRef()->zpdf_setFontUsingFile()", rc);
+}

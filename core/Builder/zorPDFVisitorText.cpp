@@ -1,0 +1,655 @@
+// zorPDFVisitor: text runs. Each text object becomes one PDF text object:
+// the font (a standard PDF font by name, or the Helvetica face of the AFP
+// font's attributes), character and word spacing, the run at the pen of the
+// coordinate system, the pen advanced by the run's width, then underscore
+// and overstrike lines outside the text object.
+//
+// Units: the coordinate system's native units (its resolution per inch, 240
+// when it has none); the library measures in points, so a width w in points
+// is w / 72 x resolution native units.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "zorAFPFont.h"
+#include "zorAliasFont.h"
+#include "zorCodePage.h"
+#include "zorCoordinateSystem.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMapCodedFont.h"
+#include "zorMappedRes.h"
+#include "zorMappingDef.h"
+#include "zorPDFVisitor.h"
+#include "zorTextObject.h"
+
+const char* const zorPDFVisitor::aPDFFonts[STANDARD_FONT_COUNT] = {
+    "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+    "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+    "Symbol", "-", "-", "-",
+    "ZapfDingbats", "-", "-", "-",
+    "AvantGarde-Book", "-", "AvantGarde-BookOblique", "-",
+    "AvantGarde-Demi", "-", "AvantGarde-DemiOblique", "-",
+    "Bookman-Demi", "-", "Bookman-DemiItalic", "-",
+    "Bookman-Light", "-", "Bookman-LightItalic", "-",
+    "Helvetica-Narrow", "Helvetica-Narrow-Bold", "Helvetica-Narrow-Oblique", "Helvetica-Narrow-BoldOblique",
+    "NewCenturySchlbk-Roman", "NewCenturySchlbk-Bold", "NewCenturySchlbk-Italic", "NewCenturySchlbk-BoldItalic",
+    "Palatino-Roman", "Palatino-Bold", "Palatino-Italic", "Palatino-BoldItalic",
+    "Helvetica-Condensed", "Helvetica-Condensed-Bold", "Helvetica-Condensed-Oblique", "Helvetica-Condensed-BoldObl",
+    "-", "-", "ZapfChancery-MediumItalic", "-",
+    "ZPDF-Monospace", "-", "-", "-",
+    "ZPDF-SmallCap", "-", "-", "-",
+    "Arial", "Arial-Bold", "Arial-Italic", "Arial-BoldItalic",
+};
+
+namespace {
+
+const size_t FONT_NAME_SIZE = 256;
+
+bool logsFonts()
+{
+    return zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr;
+}
+
+bool sameName(const char* a, const char* b)
+{
+    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
+}
+
+bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
+
+// The encoding a substitute font is set with: none for "NULL", "Symbol" for
+// "SYMBOL", else WinAnsiEncoding; an empty or missing name stays as it is.
+const char* substituteEncoding(zorTextObject* text, zorAFPFont* font)
+{
+    const char* name = text->getMappedFont() != nullptr ? text->getMappedFont()->getEncoding() : font->getEncoding();
+    if (isEmpty(name))
+        return name;
+    if (strcasecmp(name, "NULL") == 0)
+        return nullptr;
+    if (strcasecmp(name, "SYMBOL") == 0)
+        return "Symbol";
+    return "WinAnsiEncoding";
+}
+
+// Differences of the text's mapped code page: their text and the code page
+// name, or nothing.
+struct Differences {
+    const char* text = nullptr;
+    size_t length = 0;
+    const char* codePageName = nullptr;
+};
+
+Differences differencesOf(zorTextObject* text, zorAFPFont* font)
+{
+    Differences d;
+    zorCodePage* page = nullptr;
+    const char* name = nullptr;
+    if (zorMappedRes* mapped = text->getMappedFont()) {
+        page = mapped->getMappedCodePage();
+        name = mapped->getCodePageName();
+    } else if (font->isSFResource()) {
+        page = font->getMappedCodePage();
+        name = font->getCodePageName();
+    }
+    if (page != nullptr && page->isDifferencesExist() && !isEmpty(page->getDifferences())) {
+        d.text = page->getDifferences();
+        d.length = std::strlen(d.text);
+        d.codePageName = name;
+    }
+    return d;
+}
+
+float resolutionOf(zorCoordinateSystem* cs)
+{
+    return cs != nullptr && cs->getResolution() != 0 ? static_cast<float>(cs->getResolution()) : 240.0f;
+}
+
+} // namespace
+
+// ---- font selection
+
+char* zorPDFVisitor::getFontNameFromArray(char* out, const char* family, const char* weight, bool italic)
+{
+    if (out == nullptr)
+        return out;
+    int found = -1;
+    for (int i = 0; family != nullptr && i < STANDARD_FONT_COUNT && found < 0; ++i)
+        if (strcasecmp(aPDFFonts[i], family) == 0)
+            found = i;
+    if (found < 0 && family != nullptr) {
+        std::string roman = std::string(family) + "-Roman";
+        for (int i = 0; i < STANDARD_FONT_COUNT && found < 0; ++i)
+            if (strcasecmp(aPDFFonts[i], roman.c_str()) == 0)
+                found = i;
+    }
+    if (found < 0) {
+        out[0] = '\0';
+        return out;
+    }
+    // The style is counted from the group's regular face, whichever face of
+    // the group the name matched: "Helvetica-Bold" in bold stays bold.
+    int index = found - found % 4 + (sameName(weight, "BOLD") ? 1 : 0) + (italic ? 2 : 0);
+    if (index < STANDARD_FONT_COUNT && std::strcmp(aPDFFonts[index], "-") != 0) {
+        std::strncpy(out, aPDFFonts[index], FONT_NAME_SIZE - 1);
+        out[FONT_NAME_SIZE - 1] = '\0';
+    }
+    return out;
+}
+
+float zorPDFVisitor::fontSizeOf(int height)
+{
+    if (height == -1)
+        return 10.0f;
+    return static_cast<float>(height == 0 ? 1 : height) / 10.0f;
+}
+
+void zorPDFVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
+{
+    // A font without representation has no attributes to choose by.
+    if (font == nullptr || font->getIPFontRepresentation() == nullptr || mode < 0 || mode > 2) {
+        setDefPDFFont("Helvetica");
+    } else {
+        // Fonts drawn as themselves are not written yet: their text takes
+        // the substitute by reference.
+        setSubRefFont(text, font, mode == 0 ? 1 : mode);
+        currentAFPFont = font;
+    }
+    // Every text is shown in a font: a path that left none current takes
+    // the default.
+    if (pdfDoc != nullptr && isEmpty(zpdf_getCurrentFontName(pdfDoc)))
+        setDefPDFFont("Helvetica");
+}
+
+void zorPDFVisitor::setDefPDFFont(const char* name)
+{
+    const char* current = pdfDoc != nullptr ? zpdf_getCurrentFontName(pdfDoc) : nullptr;
+    if (current == nullptr)
+        current = "";
+    const int previousHeight = currentFontHeight;
+    const bool same = strcasecmp(name, current) == 0;
+    if (currentFontHeight != 100 || currentAFPFont != nullptr || !same) {
+        currentAFPFont = nullptr;
+        currentFontHeight = 100;
+        currentCodePageName.clear();
+        fontLocalMapId = etFontLocalMapId = 256;
+        if (logsFonts())
+            logFontDetails(nullptr, nullptr, nullptr, true);
+    }
+    if (previousHeight == 100 && same)
+        return;
+    if (horizontalScaling != 100) {
+        zpdf_setHorizontalScaling(pdfDoc, 100);
+        horizontalScaling = 100;
+    }
+    int rc = zpdf_setFont(pdfDoc, name, "WinAnsiEncoding", 0, 0, 0, 10.0f, nullptr, nullptr);
+    checkLibraryCall("setDefPDFFont()->zpdf_setFont()", rc);
+}
+
+void zorPDFVisitor::setSubRefFont(zorTextObject* text, zorAFPFont* font, int mode)
+{
+    if (text == nullptr || font == nullptr)
+        return;
+    zorMappedRes* mapped = text->getMappedFont();
+    int localId = text->getCodedFontLocalId();
+    if (localId == 0 && mapped != nullptr)
+        localId = mapped->getLocalID();
+    if (localId == 0 && currentAFPFont != nullptr && currentAFPFont->getId() != font->getId())
+        localId = font->getId();
+    const char* libraryFont = pdfDoc != nullptr ? zpdf_getCurrentFontName(pdfDoc) : nullptr;
+    if (!isEmpty(libraryFont)) {
+        if (text->isSFObject() ? font == currentAFPFont : localId == fontLocalMapId)
+            return;
+    }
+    fontLocalMapId = etFontLocalMapId = localId;
+
+    float scaling = 100;
+    if (mapped != nullptr && mapped->getMapCodedFont() != nullptr &&
+        mapped->getMapCodedFont()->getFontHorizontalScaleFactor() != 0)
+        scaling = mapped->getMapCodedFont()->getFontHorizontalScaleFactor() * 100;
+    if (horizontalScaling != 100 || scaling != 100) {
+        zpdf_setHorizontalScaling(pdfDoc, scaling);
+        horizontalScaling = scaling;
+    }
+
+    // A PC font file of the name, else a standard font by name or alias,
+    // else the Helvetica face of the attributes. Fonts carried as data
+    // objects are not read yet: they go the same way.
+    if (text->isGOCAText() && getCodePageUsedCharObj(text, font, false) == nullptr) {
+        // Character strings of graphics count no used characters: the
+        // Helvetica face of the attributes by name.
+        char name[FONT_NAME_SIZE];
+        std::snprintf(name, sizeof name, "Helvetica%s%s%s", font->isBold() || font->isItalic() ? "-" : "",
+                      font->isBold() ? "Bold" : "", font->isItalic() ? "Oblique" : "");
+        int rc = zpdf_setFont(pdfDoc, name, "WinAnsiEncoding", 0, 0, 0, fontSizeOf(font->getHeight()), nullptr,
+                              nullptr);
+        checkLibraryCall("setSubRefFont()->zpdf_setFont()", rc);
+    } else if (isEmpty(font->getAfpFontName()) ||
+               (setExternalFont(text, font, mode) == -1 && checkAndSetStandardFont(text, font) == -1)) {
+        fillPCFontUsingAttr(text, font);
+        chkResAndSetFont(text, font, nullptr);
+    }
+
+    currentAFPFont = font;
+    currentFontHeight = font->getHeight();
+    const char* page = mapped != nullptr ? mapped->getCodePageName() : settings->getDefaultAFPCodePage();
+    currentCodePageName = page != nullptr ? page : "";
+    if (logsFonts())
+        logFontDetails(text, mapped, text->getAfpFont(), true);
+}
+
+int zorPDFVisitor::checkAndSetStandardFont(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr)
+        return -1;
+    tagCODEPAGE_USEDCHAR* used = getCodePageUsedCharObj(text, font, true);
+    if (used->fontKind == 0)
+        fillPCFont(text, font, used);
+    if (used->fontKind != 3)
+        return -1;
+    chkResAndSetFont(text, font, used);
+    return 1;
+}
+
+void zorPDFVisitor::fillPCFont(zorTextObject*, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || used == nullptr || isEmpty(font->getAfpFontName()))
+        return;
+    const char* weight = font->isBold() ? "BOLD" : "MEDIUM";
+    char name[FONT_NAME_SIZE] = {};
+    getFontNameFromArray(name, font->getAfpFontName(), weight, font->isItalic());
+    if (zorLinkedList<zorAliasFont>* aliases = font->getAliasNamesList()) {
+        for (zorNode<zorAliasFont>* node = aliases->getFirst(); node != nullptr && name[0] == '\0';
+             node = node->getNextNodePtr())
+            if (node->getInfo() != nullptr)
+                getFontNameFromArray(name, node->getInfo()->getName(), weight, font->isItalic());
+    }
+    if (name[0] == '\0')
+        return;
+    std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", name);
+    used->bold = font->isBold();
+    used->italic = font->isItalic();
+    used->fontKind = 3;
+}
+
+void zorPDFVisitor::fillPCFontUsingAttr(zorTextObject* text, zorAFPFont* font)
+{
+    tagCODEPAGE_USEDCHAR* used = getCodePageUsedCharObj(text, font, true);
+    if (used == nullptr)
+        return;
+    const bool bold = font->isBold();
+    const bool italic = font->isItalic();
+    std::snprintf(used->usedFontName, sizeof used->usedFontName, "Helvetica%s%s%s", bold || italic ? "-" : "",
+                  bold ? "Bold" : "", italic ? "Oblique" : "");
+    used->fontKind = 1;
+    used->bold = bold;
+    used->italic = italic;
+}
+
+void zorPDFVisitor::chkResAndSetFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (text == nullptr || font == nullptr)
+        return;
+    if (used == nullptr)
+        used = getCodePageUsedCharObj(text, font, true);
+    used->embeddingMode = 1;
+    if (std::strcmp(used->codePageName, "ALLCDEPG") == 0)
+        setStandardFont(text, font, used);
+    else
+        setStandardFontWithWidth(text, font, used);
+}
+
+void zorPDFVisitor::setStandardFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    Differences d = differencesOf(text, font);
+    if (text->getMappedFont() == nullptr)
+        d = Differences();
+    std::string name = used->usedFontName;
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (d.text != nullptr && rep != nullptr && font->isAFPFont()) {
+        const char* cs = font->getCharacterSetName();
+        name = std::string(isEmpty(cs) ? "NULL" : cs) + "_" + used->codePageName;
+    }
+    const char* current = zpdf_getCurrentFontName(pdfDoc);
+    if (currentFontHeight == font->getHeight() && sameName(name.c_str(), current))
+        return;
+    int rc = zpdf_setFontUsingStream(pdfDoc, 0, name.c_str(), used->usedFontName, substituteEncoding(text, font),
+                                     used->firstUsedChar, fontSizeOf(font->getHeight()), used->lastUsedChar, nullptr,
+                                     nullptr, nullptr, nullptr, 0, d.codePageName, d.text,
+                                     static_cast<int64_t>(d.length), nullptr, used->usedCharCount);
+    checkLibraryCall("setStandardFontWithWidth()->zpdf_setFontUsingStream()", rc);
+}
+
+void zorPDFVisitor::setStandardFontWithWidth(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (rep == nullptr)
+        return;
+    std::string name;
+    if (font->isAFPFont()) {
+        const char* cs = font->getCharacterSetName();
+        name = std::string(isEmpty(cs) ? "NULL" : cs) + "_" + used->codePageName;
+    } else {
+        const char* own = font->getName();
+        name = isEmpty(own) ? "NULL" : own;
+    }
+    const char* current = zpdf_getCurrentFontName(pdfDoc);
+    if (currentFontHeight == font->getHeight() && sameName(name.c_str(), current))
+        return;
+    Differences d = differencesOf(text, font);
+    // The library's own widths of the standard face: the AFP metrics are
+    // not carried over yet.
+    int rc = zpdf_setFontUsingStream(pdfDoc, 0, name.c_str(), used->usedFontName, substituteEncoding(text, font),
+                                     used->firstUsedChar, fontSizeOf(font->getHeight()), used->lastUsedChar, nullptr,
+                                     nullptr, nullptr, nullptr, 0, d.codePageName, d.text,
+                                     static_cast<int64_t>(d.length), nullptr, used->usedCharCount);
+    checkLibraryCall("setStandardFontWithWidth()->zpdf_setFontUsingStream()", rc);
+}
+
+// ---- text writing
+
+void zorPDFVisitor::writeTextObject(zorTextObject* text)
+{
+    if (text == nullptr || pdfDoc == nullptr)
+        return;
+    if (text->getAfpFont() == nullptr && text->getMappedFont() != nullptr)
+        text->setAfpFont(dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes()));
+    moveAbsolutePosition(text);
+    text->setRotation(text->getIAxisRot(), 0);
+    setZPDFColor(text);
+
+    zorAFPFont* font = text->getAfpFont();
+    int mode = 1;
+    if (font != nullptr && !font->doesFontMetricExist()) {
+        zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+        const char* cs = font->getCharacterSetName();
+        if (!isEmpty(cs))
+            mode = mapping != nullptr ? mapping->getProcessFlag(cs) : 0;
+        else if (font->isSFResource())
+            mode = mapping != nullptr ? mapping->getProcessFlag(font->getAfpFontName()) : 0;
+        else if (font->isDataObject())
+            mode = 2;
+        // Character strings of graphics count no used characters: they
+        // take the substitute.
+        const bool counted = !text->isGOCAText() || getCodePageUsedCharObj(text, font, false) != nullptr;
+        if (mode == 0 && (!counted || !checkAFPResources(text, font)))
+            mode = 1;
+    }
+    if (mode == 0)
+        writeTextUsingAFPFont(text);
+    else if (mode == 1 || mode == 2)
+        writeTextUsingSub(text, mode);
+
+    if (logsFonts()) {
+        const int state = isPresentable(text);
+        const char* how = state == -3 ? "Suppressed & Removed" : state == -2 ? "Removed" : state == -1 ? "Suppressed" : "";
+        const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
+        zorGlobalDSPool::logWith(ZOR_LOG_FONT)
+            ->log("\n  @(%.2f,%.2f)>%s< %s", text->getAbsoluteXPos(), text->getAbsoluteYPos(), shown, how);
+    }
+}
+
+unsigned long zorPDFVisitor::beginText(zorTextObject* text, zorAFPFont* font, int mode)
+{
+    if (text == nullptr)
+        return 0;
+    beginText(0);
+    setFont(text, font, mode);
+    unsigned long flags = 0;
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    if (zorTextObject::isIncrementSet(text->getInterCharacterIncrement())) {
+        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
+        flags |= 2;
+    }
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    if (mode != 0 && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) && converted != nullptr &&
+        std::strchr(converted, ' ') != nullptr) {
+        zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceIncrement() * 72 / upi - zpdf_stringWidth(pdfDoc, " ", 1));
+        flags |= 1;
+    }
+    return flags;
+}
+
+void zorPDFVisitor::endText(unsigned long flags)
+{
+    if (flags & 1)
+        zpdf_setWordSpacing(pdfDoc, 0);
+    if (flags & 2)
+        zpdf_setCharacterSpacing(pdfDoc, 0);
+    zpdf_endText(pdfDoc);
+    checkLibraryCall("endText(unsigned long)->zpdf_endText()");
+}
+
+namespace {
+
+bool rotatedCharacters(zorTextObject* text) { return text->getCharRotation() != 0 && text->getCharRotation() != 360; }
+
+} // namespace
+
+// The AFP font's own glyphs are not written yet: its text is shown with the
+// substitute font by reference, in the working code page, and a variable
+// space increment widens the space runs by horizontal scaling.
+void zorPDFVisitor::writeTextUsingAFPFont(zorTextObject* text)
+{
+    if (text == nullptr || isTextNULL(text, reinterpret_cast<const char*>(text->getText()),
+                                      text->getText() != nullptr ? static_cast<int>(std::strlen(
+                                                                        reinterpret_cast<const char*>(text->getText())))
+                                                                 : 0))
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    unsigned long flags = beginText(text, font, 0);
+    const int increment = static_cast<int16_t>(static_cast<int>(text->getVariableSpaceIncrement()));
+    const char* bytes = reinterpret_cast<const char*>(text->getText());
+    const int length = static_cast<int>(std::strlen(bytes));
+    if (increment != 0 && increment != -1 && font != nullptr) {
+        writeVSpaceTextUsingAFPFont(text, font);
+    } else if (length > 0) {
+        const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOf(coordinateSystem);
+        if (isPresentable(text) > 0) {
+            if (rotatedCharacters(text)) {
+                writeRotatedText(text, font, bytes, length);
+            } else {
+                zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(),
+                                 coordinateSystem->getNativeYPos(), std::trunc(text->getRotation()));
+                checkLibraryCall("writeTextUsingAFPFont()->zpdf_textAligned(2)");
+            }
+        }
+        coordinateSystem->incrementIValue(width);
+    }
+    endText(flags);
+    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    handleUnderScore(text, font, start, end);
+}
+
+void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr || text->getText() == nullptr)
+        return;
+    // The text is shown in the working code page: its space is 0x20.
+    const char space = ' ';
+    const char* bytes = reinterpret_cast<const char*>(text->getText());
+    const int length = static_cast<int>(std::strlen(bytes));
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const float resolution = resolutionOf(coordinateSystem);
+    float scaling = 0;
+    const float spaceWidth = zpdf_stringWidth(pdfDoc, &space, 1);
+    if (std::memchr(bytes, space, static_cast<size_t>(length)) != nullptr && spaceWidth > 0)
+        scaling = 100 * (text->getVariableSpaceIncrement() * 72 / upi) / spaceWidth;
+    const bool shown = isPresentable(text) > 0;
+    for (int at = 0; at < length;) {
+        const bool spaces = bytes[at] == space;
+        int end = at;
+        while (end < length && (bytes[end] == space) == spaces)
+            ++end;
+        const int n = end - at;
+        const bool last = end == length;
+        if (spaces && scaling != 0)
+            zpdf_setHorizontalScaling(pdfDoc, scaling);
+        const float width = zpdf_stringWidth(pdfDoc, bytes + at, n) / 72 * resolution;
+        if (shown) {
+            if (rotatedCharacters(text)) {
+                writeRotatedText(text, font, bytes + at, n);
+            } else {
+                zpdf_textAligned(pdfDoc, 0, bytes + at, n, coordinateSystem->getNativeXPos(),
+                                 coordinateSystem->getNativeYPos(), std::trunc(text->getRotation()));
+                checkLibraryCall(last ? "writeVSpaceTextUsingAFPFont()->zpdf_textAligned(2)"
+                                      : "writeVSpaceTextUsingAFPFont()->zpdf_textAligned(1)");
+            }
+        }
+        if (spaces && scaling != 0)
+            zpdf_setHorizontalScaling(pdfDoc, 100);
+        coordinateSystem->incrementIValue(width);
+        at = end;
+    }
+}
+
+void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
+{
+    if (text == nullptr)
+        return;
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    const int length = converted != nullptr ? static_cast<int>(std::strlen(converted)) : 0;
+    if (isTextNULL(text, converted, length))
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    unsigned long flags = beginText(text, font, mode);
+    _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    const float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;
+    if (isPresentable(text) > 0) {
+        if (font != nullptr && rotatedCharacters(text)) {
+            writeRotatedText(text, font, converted, length);
+        } else {
+            zpdf_textAligned(pdfDoc, 0, converted, length, coordinateSystem->getNativeXPos(),
+                             coordinateSystem->getNativeYPos(), text->getRotation());
+            checkLibraryCall("writeTextUsingSub()->zpdf_textAligned()");
+        }
+    }
+    coordinateSystem->incrementIValue(width);
+    endText(flags);
+    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    handleUnderScore(text, font, start, end);
+}
+
+void zorPDFVisitor::writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length)
+{
+    float x = coordinateSystem->getNativeXPos();
+    float y = coordinateSystem->getNativeYPos();
+    const float resolution = resolutionOf(coordinateSystem);
+    const int rotation = font != nullptr ? font->getCharRotation() : text->getCharRotation();
+    const int iAxis = text->getIAxisRot();
+    const int bAxis = text->getBAxisRot();
+    if (rotation == 180 && (iAxis == 180 || bAxis == 270)) {
+        // Upside down: the page turned by 180 degrees, the pen negated.
+        if (iAxis == 90)
+            x = y;
+        else if (iAxis == 180)
+            x = -x;
+        else if (iAxis == 270)
+            x = -y;
+        if (bAxis == 90 || bAxis == 270)
+            y = -y;
+        else if (bAxis == 180)
+            y = -x;
+        zpdf_rotate(pdfDoc, 180);
+        for (int i = 0; i < length; ++i) {
+            x += zpdf_stringWidth(pdfDoc, bytes + i, 1) / 72 * resolution;
+            zpdf_textAligned(pdfDoc, 0, bytes + i, 1, x, y, text->getRotation());
+            checkLibraryCall("writeRotatedText()->zpdf_textAligned(2)");
+        }
+        zpdf_rotate(pdfDoc, -180);
+        return;
+    }
+    if (zorLogStream* l = getLog()) {
+        if (rotation == 180)
+            l->log("Warning! Character rotation (%d) not handled for text objects having I,B orientation as (%d, %d)\n",
+                   rotation, iAxis, bAxis);
+        else
+            l->log("Warning! Character rotation (%d) not handled\n", rotation);
+    }
+    zpdf_textAligned(pdfDoc, 0, bytes, length, x, y, text->getRotation());
+    checkLibraryCall("writeRotatedText()->zpdf_textAligned()");
+}
+
+void zorPDFVisitor::handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end)
+{
+    const int orientation = static_cast<int>(text->getRotation());
+    if (text->getUnderScore() || (font != nullptr && font->isUnderline()))
+        checkAndWriteScore(start, end, font, orientation, true);
+    if (text->getOverStrike() || (font != nullptr && font->isStrikeOver()))
+        checkAndWriteScore(start, end, font, orientation, false);
+}
+
+void zorPDFVisitor::checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,
+                                       bool underscore)
+{
+    const float r = resolutionOf(coordinateSystem);
+    if (orientation == 360)
+        orientation = 0;
+    int hs = font != nullptr ? font->getHeight() / 10 : 10;
+    if (font != nullptr && font->getHeight() == -1 && underscore)
+        hs = 10;
+    float w = 50.0f * hs * r / 72000;
+    float d;
+    if (underscore) {
+        d = 75.0f * hs * r / 72000 + w / 2;
+        d = -d;
+    } else {
+        if (font != nullptr && font->isRelativeMetricUnitBase())
+            w = r * 50 / 1000;
+        const float pageResolution = this->pageResolution != 0 ? static_cast<float>(this->pageResolution) : r;
+        d = static_cast<float>(hs) / 72 * pageResolution / 2;
+    }
+    // d is the move along y for orientation 0: down for the underscore, up
+    // for the overstrike; the other orientations turn it.
+    switch (orientation) {
+    case 0:
+        start.y += d;
+        end.y += d;
+        break;
+    case 180:
+        start.y -= d;
+        end.y -= d;
+        break;
+    case 90:
+        start.x -= d;
+        end.x -= d;
+        break;
+    case 270:
+        start.x += d;
+        end.x += d;
+        break;
+    default:
+        break;
+    }
+    zpdf_setlinewidth(pdfDoc, w / r * 72);
+    zpdf_moveto(pdfDoc, start.x, start.y);
+    checkLibraryCall("checkAndWriteScore()->zpdf_moveto()");
+    zpdf_lineto(pdfDoc, end.x, end.y);
+    checkLibraryCall("checkAndWriteScore()->zpdf_lineto()");
+    zpdf_stroke(pdfDoc);
+    checkLibraryCall("checkAndWriteScore()->zpdf_stroke()");
+}
+
+float zorPDFVisitor::getPDFStringWidth(zorTextObject* text)
+{
+    if (text == nullptr || pdfDoc == nullptr)
+        return -1;
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr && text->getMappedFont() != nullptr)
+        font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+    setFont(text, font, 1);
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    if (converted == nullptr)
+        return 0;
+    const size_t length = std::min<size_t>(text->getTextLen(), std::strlen(converted));
+    return zpdf_stringWidth(pdfDoc, converted, static_cast<int64_t>(length)) / 72 * resolutionOf(coordinateSystem);
+}
