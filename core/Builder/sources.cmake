@@ -14,5 +14,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorExtras.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorBarcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )
