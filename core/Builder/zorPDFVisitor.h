@@ -222,8 +222,15 @@ protected:
     // Colour, width and dash of a box, arc or fillet outside an area.
     float beginFigure(zorGraphicObject* figure, float lineWidthUnits, int lineType, const char* widthLabel,
                       const char* dashLabel, bool* dashSet);
-    void arcAxes(zorFullArcObject* arc, float unitFactor, float* rx, float* ry, int* rotation,
-                 _zorFloatPoint* major, _zorFloatPoint* minor);
+    // An arc's ellipse in pixels and its paint state; false for an arc of
+    // no width, which draws nothing.
+    struct ArcShape {
+        float rx = 0, ry = 0;
+        int rotation = 0;
+        _zorFloatPoint major{0, 0}, minor{0, 0}, centre{0, 0};
+        bool dashSet = false;
+    };
+    bool beginArc(zorFullArcObject* arc, const char* widthLabel, const char* dashLabel, ArcShape* shape);
 
     _zpdf_doc* pdfDoc;
     _zpdf_domain* plotDomain;

@@ -37,6 +37,42 @@ const unsigned char* nameBytes(zorBarcodeObject* barcode)
     return reinterpret_cast<const unsigned char*>(barcode->getName());
 }
 
+// Units per inch of an object; an object without units is in pixels.
+float unitsOf(zorGraphicObject* object, float resolution)
+{
+    return object->getUnitsPerInch() != 0 ? object->getUnitsPerInch() : resolution;
+}
+
+// Code 39 and Data Matrix are drawn along the page's axes and turned by
+// the object's I-axis rotation: the object's rotation becomes 360 - I.
+unsigned short placeUpright(zorCoordinateSystem* cs, zorBarcodeObject* barcode)
+{
+    const unsigned short iAxis = barcode->getIAxisRot();
+    barcode->setRotation(iAxis, 0);
+    cs->setIAxisOrientation(0);
+    cs->setBAxisOrientation(90);
+    return iAxis;
+}
+
+void logSymbol(zorBarcodeObject* barcode, zorBarcodeSymbol* symbol, uint32_t mask, float moduleInches,
+               float resolution)
+{
+    if (zorLogStream* out = zorGlobalDSPool::logWith(mask))
+        out->log("\n==>Barcode=%s, Data=>%s<, CheckSumDigit=%d, ModuleWidth:%.3f inches,  ModuleHeight:%.3f inches",
+                 nameOf(barcode), symbol->getData() != nullptr ? symbol->getData() : "", symbol->getCheckDigit(),
+                 static_cast<double>(moduleInches),
+                 static_cast<double>(symbol->getHeight() / unitsOf(barcode, resolution)));
+}
+
+// The bars of an object are filled once, after its last symbol.
+void finishBars(zorPDFVisitor* visitor, zorBarcodeObject* barcode, bool anyBar)
+{
+    if (anyBar)
+        zpdf_fill(visitor->getPDFDoc());
+    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+        visitor->logContainerEnd(barcode);
+}
+
 float scaleOf(float resolution, zorGraphicObject* object)
 {
     return object->getUnitsPerInch() == 0 ? 1 : resolution / object->getUnitsPerInch();
@@ -107,14 +143,7 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
             continue;
         const float module = symbol->getWidth() / length * s;
         const float height = symbol->getHeight() * s;
-        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_OBJECTS)) {
-            const float units = barcode->getUnitsPerInch() != 0 ? barcode->getUnitsPerInch() : resolution;
-            out->log("\n==>Barcode=%s, Data=>%s<, CheckSumDigit=%d, ModuleWidth:%.3f inches,  "
-                     "ModuleHeight:%.3f inches",
-                     nameOf(barcode), symbol->getData() != nullptr ? symbol->getData() : "",
-                     symbol->getCheckDigit(), static_cast<double>(symbol->getWidth() / units),
-                     static_cast<double>(symbol->getHeight() / units));
-        }
+        logSymbol(barcode, symbol, LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
         const _zorFloatPoint start = cs->getNativePos();
         for (int i = 0; i < length; ++i) {
             if (data[i] == 'b') {
@@ -129,19 +158,13 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
         outOfPageBounds(start, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
                         nameBytes(barcode), GOT_BARCODE);
     }
-    if (anyBar)
-        zpdf_fill(pdfDoc);
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
-        logContainerEnd(barcode);
+    finishBars(this, barcode, anyBar);
 }
 
 void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
 {
     zorCoordinateSystem* cs = coordinateSystem;
-    const unsigned short iAxis = barcode->getIAxisRot();
-    barcode->setRotation(iAxis, 0);
-    cs->setIAxisOrientation(0);
-    cs->setBAxisOrientation(90);
+    const unsigned short iAxis = placeUpright(cs, barcode);
     setZPDFColor(barcode);
     const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
     if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
@@ -162,13 +185,7 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
         const float dx = static_cast<float>(static_cast<int>(symbol->getXPosition()) + barcode->getContentXOrigin()) * s;
         const float dy = static_cast<float>(static_cast<int>(symbol->getYPosition()) + barcode->getContentYOrigin()) * s;
         const float height = symbol->getHeight() * s;
-        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNING)) {
-            const float units = barcode->getUnitsPerInch() != 0 ? barcode->getUnitsPerInch() : resolution;
-            out->log("\n==>Barcode=%s, Data=>%s<, CheckSumDigit=%d, ModuleWidth:%.3f inches,  "
-                     "ModuleHeight:%.3f inches",
-                     nameOf(barcode), symbol->getData() != nullptr ? symbol->getData() : "",
-                     symbol->getCheckDigit(), narrowInch, static_cast<double>(symbol->getHeight() / units));
-        }
+        logSymbol(barcode, symbol, LOG_WARNING, static_cast<float>(narrowInch), resolution);
         switch (iAxis) {
         case 0:
         case 360:
@@ -236,19 +253,13 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
         outOfPageBounds(first, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
                         nameBytes(barcode), GOT_BARCODE);
     }
-    if (anyBar)
-        zpdf_fill(pdfDoc);
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
-        logContainerEnd(barcode);
+    finishBars(this, barcode, anyBar);
 }
 
 void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
 {
     zorCoordinateSystem* cs = coordinateSystem;
-    const unsigned short iAxis = barcode->getIAxisRot();
-    barcode->setRotation(iAxis, 0);
-    cs->setIAxisOrientation(0);
-    cs->setBAxisOrientation(90);
+    const unsigned short iAxis = placeUpright(cs, barcode);
     cs->setNativePos(cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos()));
     if (pageOffset.cx != 0 || pageOffset.cy != 0) {
         cs->incrementIValue(static_cast<float>(pageOffset.cx));
@@ -265,7 +276,7 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
         logContainerBegin(barcode, base);
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
-    const float units = barcode->getUnitsPerInch() != 0 ? barcode->getUnitsPerInch() : resolution;
+    const float units = unitsOf(barcode, resolution);
     for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
          node = node->getNextNodePtr()) {
         auto* symbol = dynamic_cast<zor2DDataMatrixBarcodeSymbol*>(node->getInfo());

@@ -366,35 +366,32 @@ void zorPDFVisitor::writeBoxObject(zorBoxObject* box)
     outOfPageBounds(a, c, static_cast<unsigned short>(box->getRotation()), nullptr, kindOf(box));
 }
 
-// The ellipse axes of an arc in pixels: rx and ry.
-void zorPDFVisitor::arcAxes(zorFullArcObject* arc, float unitFactor, float* rx, float* ry, int* rotation,
-                            _zorFloatPoint* major, _zorFloatPoint* minor)
+bool zorPDFVisitor::beginArc(zorFullArcObject* arc, const char* widthLabel, const char* dashLabel, ArcShape* shape)
 {
-    *major = _zorFloatPoint{arc->getAxisP().x * unitFactor, arc->getAxisP().y * unitFactor};
-    *minor = _zorFloatPoint{arc->getAxisQ().x * unitFactor, arc->getAxisQ().y * unitFactor};
+    const float unitFactor = unitFactorOf(drawingResolution(), arc);
+    if (arc->getLineWidth() * unitFactor == 0)
+        return false;
+    shape->major = _zorFloatPoint{arc->getAxisP().x * unitFactor, arc->getAxisP().y * unitFactor};
+    shape->minor = _zorFloatPoint{arc->getAxisQ().x * unitFactor, arc->getAxisQ().y * unitFactor};
     float a = 0, b = 0;
-    *rotation = 0;
-    findArcRotationAndMajorMinorAxes(*major, *minor, &a, &b, rotation);
-    *rx = arc->getMultiplier() * std::abs(static_cast<int>(a));
-    *ry = arc->getMultiplier() * std::abs(static_cast<int>(b));
+    shape->rotation = 0;
+    // The rotation found is not applied to a full arc.
+    findArcRotationAndMajorMinorAxes(shape->major, shape->minor, &a, &b, &shape->rotation);
+    shape->rx = arc->getMultiplier() * std::abs(static_cast<int>(a));
+    shape->ry = arc->getMultiplier() * std::abs(static_cast<int>(b));
+    shape->centre = getAbsolutePosition(arc, arc->getCenter());
+    beginFigure(arc, arc->getLineWidth(), arc->getLineType(), widthLabel, dashLabel, &shape->dashSet);
+    return true;
 }
 
 void zorPDFVisitor::writeFullArcObject(zorFullArcObject* arc)
 {
-    if (arc == nullptr || pdfDoc == nullptr)
+    ArcShape shape;
+    if (arc == nullptr || pdfDoc == nullptr ||
+        !beginArc(arc, "writeFullArcObject()->zpdf_setlinewidth()", "writeFullArcObject()->zpdf_setdash()", &shape))
         return;
-    const float resolution = drawingResolution();
-    const float unitFactor = unitFactorOf(resolution, arc);
-    if (arc->getLineWidth() * unitFactor == 0)
-        return;
-    _zorFloatPoint major, minor;
-    float rx = 0, ry = 0;
-    int rotation = 0;
-    arcAxes(arc, unitFactor, &rx, &ry, &rotation, &major, &minor);
-    const _zorFloatPoint centre = getAbsolutePosition(arc, arc->getCenter());
-    bool dashSet = false;
-    beginFigure(arc, arc->getLineWidth(), arc->getLineType(), "writeFullArcObject()->zpdf_setlinewidth()",
-                "writeFullArcObject()->zpdf_setdash()", &dashSet);
+    const _zorFloatPoint centre = shape.centre;
+    const float rx = shape.rx, ry = shape.ry;
     for (int i = 0; i <= 360; ++i) {
         const float x = centre.x + rx * static_cast<float>(std::cos(i * DEGREE));
         const float y = centre.y + ry * static_cast<float>(std::sin(i * DEGREE));
@@ -411,29 +408,23 @@ void zorPDFVisitor::writeFullArcObject(zorFullArcObject* arc)
     if (!areaFlag) {
         zpdf_stroke(pdfDoc);
         checkLibraryCall("writeFullArcObject()->zpdf_stroke( 1 )");
-        resetDash(dashSet, "writeFullArcObject()->zpdf_nodash( 1 )");
+        resetDash(shape.dashSet, "writeFullArcObject()->zpdf_nodash( 1 )");
     }
     arc->setIncludePos(0, 0);
-    outOfPageBounds(major, minor, static_cast<unsigned short>(rotation), nullptr, kindOf(arc));
+    outOfPageBounds(shape.major, shape.minor, static_cast<unsigned short>(shape.rotation), nullptr, kindOf(arc));
 }
 
 void zorPDFVisitor::writePartialArcObject(zorPartialArcObject* arc)
 {
-    if (arc == nullptr || pdfDoc == nullptr)
+    ArcShape shape;
+    if (arc == nullptr || pdfDoc == nullptr ||
+        !beginArc(arc, "writePartialArcObject()->zpdf_setlinewidth()", "writePartialArcObject()->zpdf_setdash()",
+                  &shape))
         return;
-    const float resolution = drawingResolution();
-    const float unitFactor = unitFactorOf(resolution, arc);
-    if (arc->getLineWidth() * unitFactor == 0)
-        return;
-    _zorFloatPoint major, minor;
-    float rx = 0, ry = 0;
-    int rotation = 0;
-    arcAxes(arc, unitFactor, &rx, &ry, &rotation, &major, &minor);
-    const _zorFloatPoint centre = getAbsolutePosition(arc, arc->getCenter());
+    const _zorFloatPoint centre = shape.centre;
+    const float rx = shape.rx, ry = shape.ry;
+    const int rotation = shape.rotation;
     const _zorFloatPoint s = getAbsolutePosition(arc, arc->getStartPoint());
-    bool dashSet = false;
-    beginFigure(arc, arc->getLineWidth(), arc->getLineType(), "writePartialArcObject()->zpdf_setlinewidth()",
-                "writePartialArcObject()->zpdf_setdash()", &dashSet);
     const double start = arc->getStartAngle();
     const double end = start + arc->getSweepAngle();
     const double cosR = std::cos(rotation * DEGREE), sinR = std::sin(rotation * DEGREE);
@@ -464,7 +455,7 @@ void zorPDFVisitor::writePartialArcObject(zorPartialArcObject* arc)
     if (!areaFlag) {
         zpdf_stroke(pdfDoc);
         checkLibraryCall("writePartialArcObject()->zpdf_stroke( 1 )");
-        resetDash(dashSet, "writePartialArcObject()->zpdf_nodash( 1 )");
+        resetDash(shape.dashSet, "writePartialArcObject()->zpdf_nodash( 1 )");
     }
     if (any)
         coordinateSystem->setNativePos(last);

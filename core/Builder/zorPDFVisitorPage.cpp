@@ -4,6 +4,8 @@
 
 #include "zorPDFVisitor.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -207,6 +209,13 @@ void zorPDFVisitor::initializePage(zorPage* page)
         }
     }
 
+    // Drawing places positions in page units: the shared coordinate system
+    // works at the page's resolution and extent, its origin at the bottom.
+    if (coordinateSystem != nullptr) {
+        coordinateSystem->setResolution(static_cast<unsigned short>(std::min(pageResolution, 65535L)));
+        coordinateSystem->setIExtent(static_cast<unsigned short>(std::clamp(pageWidth, 0L, 65535L)));
+        coordinateSystem->setBExtent(static_cast<unsigned short>(std::clamp(pageHeight, 0L, 65535L)));
+    }
     const float widthPoints = toPoints(pageWidth, pageResolution);
     const float heightPoints = toPoints(pageHeight, pageResolution);
     char box[96];

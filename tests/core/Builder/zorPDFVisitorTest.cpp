@@ -189,6 +189,26 @@ TEST_F(PdfOutputRunTest, FopPagesKeepTheirCountSizeAndRotation)
     }
 }
 
+TEST_F(PdfOutputRunTest, FopSvgGraphicsAreDrawnInsideThePage)
+{
+    ASSERT_EQ(0, run(sample("fop-svg.afp"), {{"Color", "on"}})) << errors();
+    const std::string pdf = onlyPdf();
+    ASSERT_FALSE(pdf.empty());
+    int status = -1;
+    EXPECT_EQ(0, (zpdfRun("qpdf --check " + pdf, &status), status));
+    // Renders without complaint: every path has its current point.
+    EXPECT_EQ("", zpdfRun("pdftoppm -r 30 -png -singlefile " + pdf + " " + path("svg")));
+    const std::string bytes = vmrReadFile(pdf);
+    EXPECT_THAT(bytes, HasSubstr(" re\n"));
+    static const std::regex point(R"(\n(-?[0-9.]+) (-?[0-9.]+) [ml]\n)");
+    int points = 0;
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), point), end; it != end; ++it, ++points) {
+        const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+        EXPECT_TRUE(x >= 0 && x <= 595.2 && y >= 0 && y <= 841.8) << (*it)[0];
+    }
+    EXPECT_GT(points, 100);
+}
+
 TEST_F(PdfOutputRunTest, MemoryOutputGivesTheBytesOfTheFile)
 {
     ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"DevTest", "on"}})) << errors();
