@@ -261,6 +261,8 @@ protected:
     int lineWidthPage = -1;
     // The open area set a dash.
     bool areaDashSet = false;
+    // The open area has boundary segments.
+    bool areaHasPath = false;
 };
 
 #endif

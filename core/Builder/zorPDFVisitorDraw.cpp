@@ -277,6 +277,7 @@ void zorPDFVisitor::writeGocaLineObject(zorLineObject* line)
     }
     zpdf_lineto(pdfDoc, p1.x, p1.y);
     checkLibraryCall("writeLineObject()->zpdf_lineto( 1 )");
+    areaHasPath = areaHasPath || areaFlag;
     if (!areaFlag) {
         zpdf_stroke(pdfDoc);
         checkLibraryCall("writeLineObject()->zpdf_stroke( 1 )");
@@ -347,6 +348,7 @@ void zorPDFVisitor::writeBoxObject(zorBoxObject* box)
         zpdf_curveto(pdfDoc, x1, y2, x1 + rx, y2, x1 + rx, y2);
         checkLibraryCall("writeBox()->zpdf_curveto(4)");
     }
+    areaHasPath = areaHasPath || areaFlag;
     if (!areaFlag) {
         // The fill flag fills the box, the boundary flag outlines it; a box
         // with neither is outlined.
@@ -405,6 +407,7 @@ void zorPDFVisitor::writeFullArcObject(zorFullArcObject* arc)
             checkLibraryCall("writeFullArc()->zpdf_lineto( 1 )");
         }
     }
+    areaHasPath = areaHasPath || areaFlag;
     if (!areaFlag) {
         zpdf_stroke(pdfDoc);
         checkLibraryCall("writeFullArcObject()->zpdf_stroke( 1 )");
@@ -452,6 +455,7 @@ void zorPDFVisitor::writePartialArcObject(zorPartialArcObject* arc)
         last = point;
         any = true;
     }
+    areaHasPath = areaHasPath || (areaFlag && any);
     if (!areaFlag) {
         zpdf_stroke(pdfDoc);
         checkLibraryCall("writePartialArcObject()->zpdf_stroke( 1 )");
@@ -519,6 +523,7 @@ void zorPDFVisitor::writeFilletObject(zorFilletObject* fillet)
             checkLibraryCall("writeFillet()->zpdf_curveto( 1 )");
         }
     }
+    areaHasPath = areaHasPath || areaFlag;
     if (!areaFlag) {
         zpdf_stroke(pdfDoc);
         checkLibraryCall("writeFilletObject()->zpdf_stroke()");
@@ -669,6 +674,7 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
     width = std::fabs(width);
     zpdf_newpath(pdfDoc);
     checkLibraryCall("writeBeginAreaObject()->zpdf_newpath()");
+    areaHasPath = false;
 
     int patternSpace = 2;
     if (settings == nullptr || settings->isColor()) {
@@ -708,16 +714,19 @@ void zorPDFVisitor::endAreaObject2(zorAreaObject* area)
     areaFlag = false;
     if (area == nullptr || pdfDoc == nullptr)
         return;
-    zpdf_closepath(pdfDoc);
-    checkLibraryCall("writeEndAreaObject()->zpdf_closepath( 1 )");
-    if (area->getPatternSymbol() == PATTERN_STROKE_ONLY) {
-        zpdf_stroke(pdfDoc);
-    } else if (area->isDrawBoundary()) {
-        zpdf_eofillAndStroke(pdfDoc);
-        checkLibraryCall("writeEndAreaObject()->zpdf_eofillAndStroke( 1 )");
-    } else {
-        zpdf_eofill(pdfDoc);
-        checkLibraryCall("writeEndAreaObject()->zpdf_eofill( 1 )");
+    // An area without boundary segments has no path to close or paint.
+    if (areaHasPath) {
+        zpdf_closepath(pdfDoc);
+        checkLibraryCall("writeEndAreaObject()->zpdf_closepath( 1 )");
+        if (area->getPatternSymbol() == PATTERN_STROKE_ONLY) {
+            zpdf_stroke(pdfDoc);
+        } else if (area->isDrawBoundary()) {
+            zpdf_eofillAndStroke(pdfDoc);
+            checkLibraryCall("writeEndAreaObject()->zpdf_eofillAndStroke( 1 )");
+        } else {
+            zpdf_eofill(pdfDoc);
+            checkLibraryCall("writeEndAreaObject()->zpdf_eofill( 1 )");
+        }
     }
     resetDash(areaDashSet, "writeEndAreaObject()->zpdf_nodash( 1 )");
     areaDashSet = false;

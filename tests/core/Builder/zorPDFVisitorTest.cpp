@@ -868,6 +868,16 @@ TEST_F(PdfDrawingTest, AreasFillSolidOrWithPatternsInTheirColour)
         EXPECT_THAT(pdf, HasSubstr("re\nh\n"));
         EXPECT_EQ(1, zpdfCount(drawing(pdf), "\nh\n"));
     }
+    // An area without boundary segments paints nothing.
+    zorAreaObject empty;
+    empty.setUnitsPerInch(240);
+    empty.setLineWidth(1);
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        e.beginAreaObject(&empty);
+        e.endAreaObject(&empty);
+    });
+    EXPECT_EQ(0, zpdfCount(drawing(pdf), "\nh\n"));
+    EXPECT_EQ(0, zpdfCount(drawing(pdf), "f*\n"));
 }
 
 TEST_F(PdfDrawingTest, TheGreyAreaSwitchLightensGrayAndSharesOneDotPattern)
