@@ -10,6 +10,8 @@
 //   zorPDFVisitorText.cpp    text runs: font selection, spacing, placement,
 //                            underscore and overstrike
 //   zorPDFVisitorFont.cpp    substitute fonts from PC font files
+//   zorPDFVisitorDraw.cpp    rules, GOCA lines, figures, areas and links
+//   zorPDFVisitorBarcode.cpp bar codes
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -54,30 +56,31 @@ public:
     int writeIndirectObjectReference(zorMappedRes*) override { return 0; }
 
     // ==== Page objects: each kind comes with its own source file ============
+    // Line lists and curve objects draw nothing in PDF.
     void writeLineListObject(zorLineListObject*) override {}
     void writeCurveObject(zorCurveObject*) override {}
     void addCurvePoint(float, float, bool) override {}
     void beginGOCAObject(zorGOCAObject*) override {}
     void endGOCAObject(zorGOCAObject*) override {}
-    void beginAreaObject(zorAreaObject*) override { areaFlag = true; }
-    void endAreaObject(zorAreaObject*) override { areaFlag = false; }
+    void beginAreaObject(zorAreaObject* area) override;
+    void endAreaObject(zorAreaObject* area) override;
     void writeTextObject(zorTextObject* text) override;
-    void writeLineObject(zorLineObject*) override {}
+    void writeLineObject(zorLineObject* line) override;
     void writeImageObject(zorImageObject*) override {}
     void writeCellObject(zorCell*) override {}
     void writeAFPObject(zorAFPObject*) override {}
-    void writeBarcodeObject(zorBarcodeObject*) override {}
-    void writeBoxObject(zorBoxObject*) override {}
-    void writeFilletObject(zorFilletObject*) override {}
-    void writeFullArcObject(zorFullArcObject*) override {}
-    void writeMarkerObject(zorMarkerObject*) override {}
-    void writePartialArcObject(zorPartialArcObject*) override {}
+    void writeBarcodeObject(zorBarcodeObject* barcode) override;
+    void writeBoxObject(zorBoxObject* box) override;
+    void writeFilletObject(zorFilletObject* fillet) override;
+    void writeFullArcObject(zorFullArcObject* arc) override;
+    void writeMarkerObject(zorMarkerObject* marker) override;
+    void writePartialArcObject(zorPartialArcObject* arc) override;
     // Comments reach the file through the document and the page.
     void writeNOP(zorNOP*, bool) override {}
     void writeTiffObject(zorTiffObject*) override {}
     void writeIntContainerObject(zorContainerObject*) override {}
     void writeExtContainerObject(zorContainerObject*) override {}
-    void writeAnnotationObject(zorAnnotationObject*) override {}
+    void writeAnnotationObject(zorAnnotationObject* annotation) override;
 
     // ==== Page and document end ==============================================
     void finalizePage() override;
@@ -189,6 +192,29 @@ public:
     const char* getDecryptedPassword();
     int signDocument();
 
+    // ==== Drawing (zorPDFVisitorDraw.cpp) ====================================
+    // A rule, or a GOCA line handed to writeGocaLineObject.
+    void writeLineObject2(zorLineObject* line);
+    // One GOCA segment: stroked, or only added to the path inside an area.
+    void writeGocaLineObject(zorLineObject* line);
+    void endAreaObject2(zorAreaObject* area);
+    // The dash text of a dash array in object units: "[" the lengths in
+    // points ("%f", one blank between) "]0".
+    static std::string getDashSpec(const float* dashArray, int count, float resolution, float unitFactor);
+    // Makes the dot pattern the fill colour in the colour given (2 RGB,
+    // 3 CMYK), creating it once per document in the predefined-pattern
+    // entry index. The result of zpdf_setUncoloredPattern, or -1.
+    int setAreaPattern7(_zpdf_doc* doc, int index, int colourSpace, long value);
+    // The dot pattern in the library document: its index, or -1.
+    int createAreaPattern7(_zpdf_doc* doc);
+
+    // ==== Bar codes (zorPDFVisitorBarcode.cpp) ===============================
+    // Code 128 from 'b' and 's' modules (I = 0, B = 90 only), Code 39 from
+    // narrow and 'W'ide elements, Data Matrix as its rendered 1-bit image.
+    void writeCODE128BarcodeObject(zorBarcodeObject* barcode);
+    void writeCODE39BarcodeObject(zorBarcodeObject* barcode);
+    void write2DDMBarcodeObject(zorBarcodeObject* barcode);
+
     // ==== Document ===========================================================
     // The limits record from PDFDocLimits for a document of pageCount pages.
     static _zpdf_limits computePDFDocLimits(zorIni* ini, int pageCount);
@@ -239,6 +265,26 @@ protected:
     void closeLibraryDocument();
     // Warning to the log (mask 0x10F) and, unless quiet, to the console.
     void warn(const char* text);
+    // The coordinate system's resolution; 240 when it has none.
+    float drawingResolution() const;
+    // The dash of a GOCA line type; false (nothing written) for a solid one.
+    bool setLineTypeDash(int lineType, float resolution, float unitFactor, const char* label);
+    // The line width in points, written only when it changes on the page.
+    void setLineWidthPoints(float width, const char* label);
+    // Solid again after a drawing that set a dash.
+    void resetDash(bool dashSet, const char* label);
+    // Colour, width and dash of a box, arc or fillet outside an area.
+    float beginFigure(zorGraphicObject* figure, float lineWidthUnits, int lineType, const char* widthLabel,
+                      const char* dashLabel, bool* dashSet);
+    // An arc's ellipse in pixels and its paint state; false for an arc of
+    // no width, which draws nothing.
+    struct ArcShape {
+        float rx = 0, ry = 0;
+        int rotation = 0;
+        _zorFloatPoint major{0, 0}, minor{0, 0}, centre{0, 0};
+        bool dashSet = false;
+    };
+    bool beginArc(zorFullArcObject* arc, const char* widthLabel, const char* dashLabel, ArcShape* shape);
 
     _zpdf_doc* pdfDoc;
     _zpdf_domain* plotDomain;
@@ -270,6 +316,13 @@ protected:
     // on the page: 0 and -1 at every page start.
     int currentFontHeight;
     int currentFontSubsetId;
+    // Line width cache: the last width written and its page.
+    float lineWidth = -1;
+    int lineWidthPage = -1;
+    // The open area set a dash.
+    bool areaDashSet = false;
+    // The open area has boundary segments.
+    bool areaHasPath = false;
 };
 
 #endif

@@ -210,6 +210,13 @@ void zorPDFVisitor::initializePage(zorPage* page)
         }
     }
 
+    // Drawing places positions in page units: the shared coordinate system
+    // works at the page's resolution and extent, its origin at the bottom.
+    if (coordinateSystem != nullptr) {
+        coordinateSystem->setResolution(static_cast<unsigned short>(std::min(pageResolution, 65535L)));
+        coordinateSystem->setIExtent(static_cast<unsigned short>(std::clamp(pageWidth, 0L, 65535L)));
+        coordinateSystem->setBExtent(static_cast<unsigned short>(std::clamp(pageHeight, 0L, 65535L)));
+    }
     const float widthPoints = toPoints(pageWidth, pageResolution);
     const float heightPoints = toPoints(pageHeight, pageResolution);
     char box[96];
@@ -236,13 +243,6 @@ void zorPDFVisitor::initializePage(zorPage* page)
         createAndSetPlotDomain(widthPoints, heightPoints, pageWidth, pageHeight, 0, 0);
     } else {
         setDomainToCurPage();
-    }
-    // Objects are placed in page units: the shared coordinate system works
-    // at the page's resolution and extent, as the plot domain does.
-    if (coordinateSystem != nullptr) {
-        coordinateSystem->setResolution(static_cast<unsigned short>(std::min<long>(pageResolution, 65535)));
-        coordinateSystem->setIExtent(static_cast<unsigned short>(std::clamp<long>(pageWidth, 0, 65535)));
-        coordinateSystem->setBExtent(static_cast<unsigned short>(std::clamp<long>(pageHeight, 0, 65535)));
     }
     addPageComments(pdfDoc, page, currentPageNo);
 

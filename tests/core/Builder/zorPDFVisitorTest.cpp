@@ -28,12 +28,20 @@
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "zorAFPFont.h"
+#include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorFontRecords.h"
 #include "zorTTFRepresentation.h"
 #include "zorTTFTables.h"
 #include "zorTextObject.h"
 #include "zorException.h"
+#include "zorGOCAObjects.h"
+#include "zorAnnotationObject.h"
+#include "zorBarcodeObject.h"
+#include "zorCODE128BarcodeImplementor.h"
+#include "zorCODE39BarcodeImplementor.h"
+#include "zor2DDataMatrixBarcodeImplementor.h"
+#include <cstring>
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
@@ -188,6 +196,26 @@ TEST_F(PdfOutputRunTest, FopPagesKeepTheirCountSizeAndRotation)
         EXPECT_THAT(info, HasSubstr(c.size));
         EXPECT_THAT(zpdfRun("pdfinfo -f 1 -l 1 " + pdf), HasSubstr(c.rotation));
     }
+}
+
+TEST_F(PdfOutputRunTest, FopSvgGraphicsAreDrawnInsideThePage)
+{
+    ASSERT_EQ(0, run(sample("fop-svg.afp"), {{"Color", "on"}})) << errors();
+    const std::string pdf = onlyPdf();
+    ASSERT_FALSE(pdf.empty());
+    int status = -1;
+    EXPECT_EQ(0, (zpdfRun("qpdf --check " + pdf, &status), status));
+    // Renders without complaint: every path has its current point.
+    EXPECT_EQ("", zpdfRun("pdftoppm -r 30 -png -singlefile " + pdf + " " + path("svg")));
+    const std::string bytes = vmrReadFile(pdf);
+    EXPECT_THAT(bytes, HasSubstr(" re\n"));
+    static const std::regex point(R"(\n(-?[0-9.]+) (-?[0-9.]+) [ml]\n)");
+    int points = 0;
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), point), end; it != end; ++it, ++points) {
+        const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+        EXPECT_TRUE(x >= 0 && x <= 595.2 && y >= 0 && y <= 841.8) << (*it)[0];
+    }
+    EXPECT_GT(points, 100);
 }
 
 TEST_F(PdfOutputRunTest, MemoryOutputGivesTheBytesOfTheFile)
@@ -954,6 +982,406 @@ TEST_F(PdfTextTest, TrueTypeDescriptorValues)
     EXPECT_EQ(2000, desc.bbox[3]);
     EXPECT_EQ(150, desc.stemV);
     EXPECT_EQ(-1, desc.missingWidth);
+// ---- drawing: rules, GOCA lines, figures, areas and links
+
+// A page object placed in pixels of a 240-units page (absolute I and B).
+template <class T>
+void placeInPixels(T& object, float x, float y)
+{
+    object.setUnitsPerInch(240);
+    object.setIAbsolute(true);
+    object.setBAbsolute(true);
+    object.setAbsolutePos(x, y);
+}
+
+// Pages of A4 at 240 pixels per inch, drawn in the page's own coordinates.
+class PdfDrawingTest : public PdfEngineTest
+{
+protected:
+    std::string drawA4(const std::function<void(zorPDFVisitor&)>& draw)
+    {
+        return writeOne([&](zorPDFVisitor& e, int) {
+            zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+            cs->setResolution(240);
+            cs->setIExtent(A4_WIDTH);
+            cs->setBExtent(A4_HEIGHT);
+            e.setCoordinateSystemAxisOrigin();
+            draw(e);
+        });
+    }
+};
+
+// The page contents from the first path operator on, one operator a line.
+std::string drawing(const std::string& pdf)
+{
+    const size_t begin = pdf.find("stream\n", pdf.find("/Contents"));
+    return begin == std::string::npos ? pdf : pdf.substr(begin);
+}
+
+TEST_F(PdfDrawingTest, RulesAreStrokedAlongTheirCentreLine)
+{
+    zorLineObject rule, empty, thin;
+    for (zorLineObject* r : {&rule, &empty, &thin}) {
+        placeInPixels(*r, 50, A4_HEIGHT - 700);
+        r->setILine(true);
+    }
+    rule.setLineLength(100);
+    rule.setLineWidth(4);
+    thin.setBLine(true);
+    thin.setLineLength(100);
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        e.writeLineObject(&rule);
+        e.writeLineObject(&empty);
+        e.writeLineObject(&thin);
+    });
+    // (50, 698) to (150, 698) in pixels at 240 per inch, 4 pixels wide.
+    EXPECT_THAT(pdf, HasSubstr("1.2000 w\n15.000 209.400 m\n45.000 209.400 l\nS\n"));
+    // A rule of no width is one pixel wide; one of no length and no width
+    // draws nothing.
+    EXPECT_THAT(pdf, HasSubstr("0.3000 w\n15.150 210.000 m\n15.150 180.000 l\nS\n"));
+    EXPECT_EQ(2, zpdfCount(drawing(pdf), "\nS\n"));
+}
+
+TEST_F(PdfDrawingTest, GocaLinesCarryTheirDashAndContinueAPathInsideAnArea)
+{
+    zorLineObject dashed;
+    placeInPixels(dashed, 1440 * 100 / 240, 1440 * 100 / 240);
+    dashed.setUnitsPerInch(1440);
+    dashed.setGOCALine(true);
+    dashed.setLineWidth(10);
+    dashed.setLineType(static_cast<LineType>(2));
+    dashed.setLineTo(_zorFloatPoint{1440 * 300 / 240, 1440 * 200 / 240});
+    // A slanted line is drawn from its left end; the second one ends outside
+    // the page and is clamped.
+    zorLineObject back, edges[3];
+    placeInPixels(back, 300, 100);
+    back.setGOCALine(true);
+    back.setLineWidth(20);
+    back.setLineTo(_zorFloatPoint{3000, 200});
+    zorAreaObject area;
+    area.setUnitsPerInch(240);
+    area.setLineWidth(1);
+    const float corners[4][2] = {{10, 10}, {110, 10}, {110, 60}, {10, 10}};
+    for (int i = 0; i < 3; ++i) {
+        placeInPixels(edges[i], corners[i][0], corners[i][1]);
+        edges[i].setGOCALine(true);
+        edges[i].setLineWidth(1);
+        edges[i].setLineTo(_zorFloatPoint{corners[i + 1][0], corners[i + 1][1]});
+        edges[i].setConsecutive(i > 0);
+    }
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "LOGGING");
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        e.writeLineObject(&dashed);
+        e.writeLineObject(&back);
+        e.beginAreaObject(&area);
+        for (zorLineObject& edge : edges)
+            e.writeLineObject(&edge);
+        e.endAreaObject(&area);
+    });
+    log->close();
+    EXPECT_THAT(pdf, HasSubstr("[0.150000 0.150000]0 d\n30.000 811.800 m\n90.000 781.800 l\nS\n[] 0 d\n"));
+    // Width 20 pixels: a tenth, not points; solid, so no dash is written.
+    EXPECT_THAT(pdf, HasSubstr("2.0000 w\n90.000 811.800 m\n595.200 781.800 l\nS\n"));
+    EXPECT_THAT(vmrReadFile(path("engine.log")),
+                HasSubstr("Warning! -->GLine ending point(3000.00, 2606.00) is out of page, so adjusted to "
+                          "(1984.00, 2606.00)"));
+    // The closing edge runs right to left and still ends the path at its start.
+    EXPECT_THAT(pdf, HasSubstr("3.000 838.800 m\n33.000 838.800 l\n33.000 823.800 l\n3.000 838.800 l\nh\nf*\n"));
+}
+
+TEST_F(PdfDrawingTest, BoxesArcsAndFilletsBecomePaths)
+{
+    // A box given from its right corner is drawn; one of no width is not.
+    zorBoxObject fromRight, noWidth, rounded, filled;
+    for (zorBoxObject* b : {&fromRight, &noWidth, &rounded, &filled}) {
+        placeInPixels(*b, 0, 0);
+        b->setLineWidth(1);
+        b->setRounding(0, 0);
+        b->setFill(false);
+        b->setBoundary(false);
+    }
+    fromRight.setCorners(_zorFloatPoint{558, 9}, _zorFloatPoint{9, 180});
+    noWidth.setCorners(_zorFloatPoint{100, 9}, _zorFloatPoint{100, 180});
+    rounded.setCorners(_zorFloatPoint{100, 100}, _zorFloatPoint{300, 200});
+    rounded.setRounded(true);
+    rounded.setRounding(20, 0);
+    filled.setCorners(_zorFloatPoint{100, 100}, _zorFloatPoint{300, 200});
+    filled.setFill(true);
+    filled.setBoundary(true);
+    zorFullArcObject ellipse;
+    placeInPixels(ellipse, 0, 0);
+    ellipse.setLineWidth(1);
+    ellipse.setMultiplier(1);
+    ellipse.setCenter(_zorFloatPoint{500, 500});
+    ellipse.setAxisPoints(_zorFloatPoint{100, 0}, _zorFloatPoint{0, 50});
+    zorFilletObject fillet;
+    placeInPixels(fillet, 0, 0);
+    fillet.setLineWidth(1);
+    for (float x : {0.0f, 100.0f, 200.0f, 300.0f})
+        fillet.addPoint(_zorFloatPoint{x, x == 100 || x == 200 ? 1000.0f : 900.0f});
+    zorFilletObject lonely;
+    placeInPixels(lonely, 0, 0);
+    lonely.setLineWidth(1);
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "LOGGING");
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        for (zorBoxObject* b : {&fromRight, &noWidth, &rounded, &filled})
+            e.writeBoxObject(b);
+        e.writeFullArcObject(&ellipse);
+        e.writeFilletObject(&fillet);
+        e.writeFilletObject(&lonely);
+    });
+    log->close();
+    const std::string logged = vmrReadFile(path("engine.log"));
+    EXPECT_EQ(1, zpdfCount(logged, "Warning! Box Object co ordinates are not valid"));
+    EXPECT_THAT(logged, HasSubstr("Warning! No points to draw the fillet curve"));
+    EXPECT_THAT(pdf, HasSubstr("0.3000 w\n2.700 839.100 164.700 -51.300 re\nS\n"));
+    // Corner radii 20 both ways; the path ends at its start.
+    EXPECT_THAT(pdf, HasSubstr("36.000 781.800 m\n84.000 781.800 l\n90.000 781.800 90.000 787.800 90.000 787.800 c\n"));
+    EXPECT_THAT(pdf, HasSubstr("30.000 781.800 36.000 781.800 36.000 781.800 c\nS\n"));
+    EXPECT_THAT(pdf, HasSubstr("30.000 811.800 60.000 -30.000 re\nB*\n"));
+    // 360 one-degree segments around the centre, 200 by 100 pixels.
+    const std::string arc = pdf.substr(pdf.find("180.000 691.800 m\n"));
+    EXPECT_EQ(360, zpdfCount(arc.substr(0, arc.find("\nS\n") + 1), " l\n"));
+    // Two curves: to the midpoint of P2 and P3, then on to P4.
+    EXPECT_THAT(pdf, HasSubstr("0.000 571.800 m\n30.000 541.800 45.000 541.800 45.000 541.800 c\n"
+                               "60.000 541.800 90.000 571.800 90.000 571.800 c\nS\n"));
+}
+
+TEST_F(PdfDrawingTest, MarkersDrawTheirSymbolInTheMarkerCell)
+{
+    ini()->setMarkerCellWd(8);
+    ini()->setMarkerCellHt(8);
+    struct Case {
+        int symbol;
+        const char* path;
+    } cases[] = {
+        {0, "28.800 28.800 m\n31.200 31.200 l\n31.200 28.800 m\n28.800 31.200 l\nS\n"},
+        {4, "28.800 28.800 2.400 2.400 re\nS\n"},
+        {7, "30.000 28.800 m\n31.200 30.000 l\n30.000 31.200 l\n28.800 30.000 l\n30.000 28.800 l\nB*\n"},
+        {9, " c\nh\nB*\n"},
+        // A blank symbol draws nothing.
+        {64, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        zorMarkerObject marker;
+        placeInPixels(marker, 100, A4_HEIGHT - 100);
+        marker.setSymbol(c.symbol);
+        const std::string pdf = drawA4([&](zorPDFVisitor& e) { e.writeMarkerObject(&marker); });
+        EXPECT_THAT(pdf, HasSubstr(c.path));
+        // Only an open path is stroked; filled symbols are painted at once.
+        EXPECT_EQ(c.symbol <= 6 ? 1 : 0, zpdfCount(drawing(pdf), "\nS\n"));
+    }
+}
+
+TEST_F(PdfDrawingTest, AreasFillSolidOrWithPatternsInTheirColour)
+{
+    const auto R = zorGraphicObject::COLOR_SPACE_RGB;
+    struct Case {
+        int pattern;
+        unsigned long blueRedOrGrey;
+        bool boundary;
+        const char* paint;
+    } cases[] = {
+        {9, 0xFF0000, false, "0.0000 0.0000 1.0000 /"},
+        {16, 0x0000FF, false, "h\nf*\n"},
+        {15, 0x0000FF, false, "h\nS\n"},
+        {0, 0x0000FF, true, "h\nB*\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        zorAreaObject area;
+        area.setUnitsPerInch(240);
+        area.setLineWidth(1);
+        area.setFGColorSpace(R);
+        area.setForeColor(static_cast<long>(c.blueRedOrGrey));
+        area.setPatternSymbol(static_cast<PatternSymbolType>(c.pattern));
+        area.setDrawBoundary(c.boundary);
+        zorBoxObject inside;
+        placeInPixels(inside, 0, 0);
+        inside.setLineWidth(1);
+        inside.setCorners(_zorFloatPoint{10, 10}, _zorFloatPoint{20, 20});
+        const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+            e.beginAreaObject(&area);
+            e.writeBoxObject(&inside);
+            e.endAreaObject(&area);
+            // An end without a begin writes nothing.
+            e.endAreaObject(&area);
+        });
+        EXPECT_THAT(pdf, HasSubstr(c.paint));
+        // The box adds to the area's path and is not painted on its own.
+        EXPECT_THAT(pdf, HasSubstr("re\nh\n"));
+        EXPECT_EQ(1, zpdfCount(drawing(pdf), "\nh\n"));
+    }
+    // An area without boundary segments paints nothing.
+    zorAreaObject empty;
+    empty.setUnitsPerInch(240);
+    empty.setLineWidth(1);
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        e.beginAreaObject(&empty);
+        e.endAreaObject(&empty);
+    });
+    EXPECT_EQ(0, zpdfCount(drawing(pdf), "\nh\n"));
+    EXPECT_EQ(0, zpdfCount(drawing(pdf), "f*\n"));
+}
+
+TEST_F(PdfDrawingTest, TheGreyAreaSwitchLightensGrayAndSharesOneDotPattern)
+{
+    ini()->setAttribute("PKEY", "GRAYAREA", false);
+    std::vector<std::unique_ptr<zorAreaObject>> areas;
+    for (unsigned long colour : {0x000Ful, 0x0002ul}) {
+        areas.push_back(std::make_unique<zorAreaObject>());
+        zorAreaObject& area = *areas.back();
+        area.setUnitsPerInch(240);
+        area.setLineWidth(1);
+        area.setFGColorSpace(zorGraphicObject::COLOR_SPACE_SOCA);
+        area.setForeColor(static_cast<long>(colour));
+        area.setPatternSymbol(static_cast<PatternSymbolType>(7));
+    }
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        for (auto& area : areas) {
+            e.beginAreaObject(area.get());
+            e.endAreaObject(area.get());
+        }
+    });
+    EXPECT_THAT(pdf, HasSubstr("0.7059 0.7059 0.7059 rg\n0.7059 0.7059 0.7059 RG\n"));
+    EXPECT_THAT(pdf, HasSubstr("0.7059 0.7059 0.7059 /"));
+    EXPECT_THAT(pdf, HasSubstr("1.0000 0.0000 0.0000 /"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/PatternType 1"));
+    EXPECT_THAT(pdf, HasSubstr("0.000 0.250 1.000 0.500 re\n"));
+}
+
+TEST_F(PdfDrawingTest, LinkAnnotationsBecomeUriLinksOverTheirRectangle)
+{
+    zorAnnotationObject link, noUrl;
+    for (zorAnnotationObject* a : {&link, &noUrl}) {
+        placeInPixels(*a, 100, A4_HEIGHT - 200);
+        a->setWidth(240);
+        a->setHeight(48);
+        a->setBorderWidth(0);
+    }
+    link.setUrlText("https://example.com/statement");
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "LOGGING");
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        e.writeAnnotationObject(&link);
+        e.writeAnnotationObject(&noUrl);
+    });
+    log->close();
+    EXPECT_THAT(pdf, HasSubstr("/Border [0 0 0.000000]"));
+    EXPECT_THAT(pdf, HasSubstr("(https://example.com/statement)"));
+    EXPECT_THAT(pdf, HasSubstr("/Rect [30 46 102 60]"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Link"));
+    EXPECT_THAT(vmrReadFile(path("engine.log")), HasSubstr("Warning! Link annotation without URL skipped."));
+}
+
+// A bar code object of one symbol with the print data given, placed in
+// pixels of a 240-units page.
+std::unique_ptr<zorBarcodeObject> barcodeOf(int type, const std::string& printData, const char* data, float width,
+                                            float height, unsigned short iAxis)
+{
+    auto barcode = std::make_unique<zorBarcodeObject>();
+    placeInPixels(*barcode, 1200, 1400);
+    barcode->setName("BCD00001");
+    barcode->setBarcodeType(type);
+    barcode->setBarWidth(255);
+    barcode->setWeNeRatio(2.5f);
+    barcode->setIAxisRot(iAxis);
+    barcode->setBAxisRot(static_cast<unsigned short>((iAxis + 90) % 360));
+    auto* symbol = new zorBarcodeSymbol();
+    symbol->setPresentSymbol(true);
+    symbol->setData(data, static_cast<int>(std::strlen(data)));
+    auto* bytes = new unsigned char[printData.size()];
+    std::memcpy(bytes, printData.data(), printData.size());
+    symbol->setPrintData(bytes, static_cast<int>(printData.size()));
+    symbol->setWidth(width);
+    symbol->setHeight(height);
+    barcode->addBarcodeSymbol(symbol);
+    return barcode;
+}
+
+TEST_F(PdfDrawingTest, Code39BarsUseTheNarrowElementAndReadBackInEveryRotation)
+{
+    int check = 0;
+    const std::string elements = zorCODE39BarcodeImplementor::encode("VELMORA", 7, false, &check);
+    ASSERT_FALSE(elements.empty());
+    // Bar width 255: a narrow element of 0.00745 inch; elements 0, 2, ... 8
+    // of each character are bars.
+    auto first = barcodeOf(1, "NNNNNNNNNNWWWWWWWWWW", "x", 0, 240, 0);
+    const std::string ten = drawA4([&](zorPDFVisitor& e) { e.writeBarcodeObject(first.get()); });
+    EXPECT_EQ(10, zpdfCount(drawing(ten), " re\n"));
+    EXPECT_THAT(ten, HasSubstr("360.000 349.800 0.536 72.000 re\n361.073 349.800 0.536 72.000 re\n"
+                               "362.146 349.800 0.536 72.000 re\n363.218 349.800 0.536 72.000 re\n"
+                               "364.291 349.800 0.536 72.000 re\n365.364 349.800 1.341 72.000 re\n"));
+    for (unsigned short rotation : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        auto barcode = barcodeOf(1, elements, "VELMORA", 0, 120, rotation);
+        ini()->setPDFCompression(true);
+        const std::string pdf = drawA4([&](zorPDFVisitor& e) { e.writeBarcodeObject(barcode.get()); });
+        ASSERT_TRUE(vmrWriteFile(path("code39.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+        zpdfRun("pdftoppm -r 300 -png -singlefile " + path("code39.pdf") + " " + path("code39"));
+        EXPECT_THAT(zpdfRun("zbarimg -q " + path("code39.png")), HasSubstr("CODE-39:VELMORA"));
+    }
+}
+
+TEST_F(PdfDrawingTest, Code128ReadsBackUprightAndIsSkippedTurned)
+{
+    int check = 0;
+    const std::string modules = zorCODE128BarcodeImplementor::encode("Velmora 128", 11, false, &check);
+    ASSERT_FALSE(modules.empty());
+    auto upright = barcodeOf(17, modules, "Velmora 128", static_cast<float>(modules.size()) * 3, 120, 0);
+    auto turned = barcodeOf(17, modules, "Velmora 128", static_cast<float>(modules.size()) * 3, 120, 90);
+    // No modules: nothing to draw.
+    auto empty = barcodeOf(17, "", "", 100, 120, 0);
+    ini()->setPDFCompression(true);
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "LOGGING");
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) {
+        e.writeBarcodeObject(upright.get());
+        e.writeBarcodeObject(turned.get());
+        e.writeBarcodeObject(empty.get());
+    });
+    log->close();
+    ASSERT_TRUE(vmrWriteFile(path("code128.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+    zpdfRun("pdftoppm -r 300 -png -singlefile " + path("code128.pdf") + " " + path("code128"));
+    // Only the upright symbol is drawn.
+    EXPECT_EQ(1, zpdfCount(zpdfRun("zbarimg -q " + path("code128.png")), "CODE-128:Velmora 128\n"));
+    EXPECT_THAT(vmrReadFile(path("engine.log")),
+                HasSubstr("Warning! Orientation other than IAxis=0, BAxis=90 not supported for barcode objects. "
+                          "Object Name=BCD00001."));
+}
+
+TEST_F(PdfDrawingTest, DataMatrixIsPlacedAsItsImageAndReadsBack)
+{
+    zorBarcodeObject* barcode = nullptr;
+    auto owner = barcodeOf(28, "", "", 0, 0, 0);
+    barcode = owner.get();
+    barcode->setUnitsPerInch(240);
+    barcode->getSymbolList()->removeAll();
+    auto* symbol = new zor2DDataMatrixBarcodeSymbol();
+    symbol->setPresentSymbol(true);
+    symbol->setData("Velmora statement 42", 20);
+    barcode->setBarWidth(10);
+    zorGlobalDSPool::getSingleton()->get2DDataMatrixBarcodeImplementor()->encodeSymbol(barcode, symbol);
+    ASSERT_NE(nullptr, symbol->getPrintData());
+    barcode->addBarcodeSymbol(symbol);
+    // A symbol of a known size without its image is reported.
+    auto* missing = new zor2DDataMatrixBarcodeSymbol();
+    missing->setPresentSymbol(true);
+    missing->setRowSize(10);
+    missing->setRowCount(10);
+    barcode->addBarcodeSymbol(missing);
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    vmrOpenLog(path("engine.log"), "LOGGING");
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) { e.writeBarcodeObject(barcode); });
+    log->close();
+    ASSERT_TRUE(vmrWriteFile(path("dm.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+    zpdfRun("pdftoppm -r 300 -png -singlefile " + path("dm.pdf") + " " + path("dm"));
+    EXPECT_THAT(zpdfRun("dmtxread " + path("dm.png")), HasSubstr("Velmora statement 42"));
+    EXPECT_THAT(vmrReadFile(path("engine.log")),
+                HasSubstr("Warning! Image buffer of 2D Data Matrix Barcode Object (BCD00001) is null"));
 }
 
 } // namespace

@@ -1,0 +1,348 @@
+// zorPDFVisitor: bar codes. Code 39 and Code 128 symbols become filled
+// rectangles, one per bar, filled once per object; Data Matrix symbols are
+// placed as the 1-bit image their encoder rendered.
+//
+// R is the page resolution (device units per inch), U the object's units
+// per inch, S = R / U. Positions are device units; sizes in points.
+
+#include "zorPDFVisitor.h"
+
+#include <cstdio>
+#include <string>
+
+#include "zor2DDataMatrixBarcodeImplementor.h"
+#include "zorBarcodeObject.h"
+#include "zorCoordinateSystem.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+
+namespace {
+const uint32_t LOG_WARNING = 0x2;
+const uint32_t LOG_OBJECTS = 0x10;
+const uint32_t LOG_DETAILS = 0x10F;
+const int CODE39 = 1;
+const int CODE128 = 17;
+const int DATA_MATRIX = 28;
+// Narrow element of Code 39 when the object gives the default bar width.
+const double DEFAULT_NARROW_INCH = 0.00745;
+const int DEFAULT_BAR_WIDTH = 255;
+// Data Matrix size index of a size the encoder does not know.
+const int UNKNOWN_SIZE = 15;
+
+const char* nameOf(zorBarcodeObject* barcode) { return barcode->getName() != nullptr ? barcode->getName() : "None"; }
+
+const unsigned char* nameBytes(zorBarcodeObject* barcode)
+{
+    return reinterpret_cast<const unsigned char*>(barcode->getName());
+}
+
+// Units per inch of an object; an object without units is in pixels.
+float unitsOf(zorGraphicObject* object, float resolution)
+{
+    return object->getUnitsPerInch() != 0 ? object->getUnitsPerInch() : resolution;
+}
+
+// Code 39 and Data Matrix are drawn along the page's axes and turned by
+// the object's I-axis rotation: the object's rotation becomes 360 - I.
+unsigned short placeUpright(zorCoordinateSystem* cs, zorBarcodeObject* barcode)
+{
+    const unsigned short iAxis = barcode->getIAxisRot();
+    barcode->setRotation(iAxis, 0);
+    cs->setIAxisOrientation(0);
+    cs->setBAxisOrientation(90);
+    return iAxis;
+}
+
+void logSymbol(zorBarcodeObject* barcode, zorBarcodeSymbol* symbol, uint32_t mask, float moduleInches,
+               float resolution)
+{
+    if (zorLogStream* out = zorGlobalDSPool::logWith(mask))
+        out->log("\n==>Barcode=%s, Data=>%s<, CheckSumDigit=%d, ModuleWidth:%.3f inches,  ModuleHeight:%.3f inches",
+                 nameOf(barcode), symbol->getData() != nullptr ? symbol->getData() : "", symbol->getCheckDigit(),
+                 static_cast<double>(moduleInches),
+                 static_cast<double>(symbol->getHeight() / unitsOf(barcode, resolution)));
+}
+
+// The bars of an object are filled once, after its last symbol.
+void finishBars(zorPDFVisitor* visitor, zorBarcodeObject* barcode, bool anyBar)
+{
+    if (anyBar)
+        zpdf_fill(visitor->getPDFDoc());
+    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+        visitor->logContainerEnd(barcode);
+}
+
+float scaleOf(float resolution, zorGraphicObject* object)
+{
+    return object->getUnitsPerInch() == 0 ? 1 : resolution / object->getUnitsPerInch();
+}
+} // namespace
+
+void zorPDFVisitor::writeBarcodeObject(zorBarcodeObject* barcode)
+{
+    if (barcode == nullptr || pdfDoc == nullptr)
+        return;
+    if (barcode->getSymbolList() == nullptr || barcode->getSymbolList()->getCount() == 0) {
+        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNING))
+            out->log("\n\tWarning! Barcode Object has no barcode symbols. Object Name:%s", nameOf(barcode));
+        return;
+    }
+    switch (barcode->getBarcodeType()) {
+    case CODE128:
+        writeCODE128BarcodeObject(barcode);
+        break;
+    case DATA_MATRIX:
+        write2DDMBarcodeObject(barcode);
+        break;
+    case CODE39:
+        writeCODE39BarcodeObject(barcode);
+        break;
+    default:
+        break;
+    }
+}
+
+void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
+{
+    zorCoordinateSystem* cs = coordinateSystem;
+    cs->setIAxisOrientation(barcode->getIAxisRot());
+    cs->setBAxisOrientation(barcode->getBAxisRot());
+    if (barcode->getIAxisRot() != 0 || barcode->getBAxisRot() != 90) {
+        // A skipped symbol is never silent: the console hears of it too.
+        char text[512];
+        std::snprintf(text, sizeof(text),
+                      "\n\tWarning! Orientation other than IAxis=0, BAxis=90 not supported for barcode objects. "
+                      "Object Name=%s.",
+                      nameOf(barcode));
+        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNING))
+            out->log("%s", text);
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(stderr, "%s\n", text);
+        return;
+    }
+    setZPDFColor(barcode);
+    const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
+    const float resolution = cs->getResolution();
+    const float s = scaleOf(resolution, barcode);
+    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+        logContainerBegin(barcode, base);
+    bool anyBar = false;
+    for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
+         node = node->getNextNodePtr()) {
+        zorBarcodeSymbol* symbol = node->getInfo();
+        cs->setNativePos(base);
+        if (symbol == nullptr || !symbol->isPresentSymbol())
+            continue;
+        cs->incrementIValue(static_cast<float>(barcode->getContentXOrigin()) * s + symbol->getXPosition() * s);
+        cs->incrementBValue(static_cast<float>(barcode->getContentYOrigin()) * s + symbol->getYPosition() * s);
+        const int length = symbol->getPrintDataLength();
+        const unsigned char* data = symbol->getPrintData();
+        // No modules: nothing to divide the symbol width by, nothing drawn.
+        if (length <= 0 || data == nullptr)
+            continue;
+        const float module = symbol->getWidth() / length * s;
+        const float height = symbol->getHeight() * s;
+        logSymbol(barcode, symbol, LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
+        const _zorFloatPoint start = cs->getNativePos();
+        for (int i = 0; i < length; ++i) {
+            if (data[i] == 'b') {
+                const _zorFloatPoint at = cs->getNativePos();
+                zpdf_rect(pdfDoc, at.x, at.y - height, module, height);
+                anyBar = true;
+                cs->incrementIValue(module);
+            } else if (data[i] == 's') {
+                cs->incrementIValue(module);
+            }
+        }
+        outOfPageBounds(start, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
+                        nameBytes(barcode), GOT_BARCODE);
+    }
+    finishBars(this, barcode, anyBar);
+}
+
+void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
+{
+    zorCoordinateSystem* cs = coordinateSystem;
+    const unsigned short iAxis = placeUpright(cs, barcode);
+    setZPDFColor(barcode);
+    const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
+    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+        logContainerBegin(barcode, base);
+    const float resolution = cs->getResolution();
+    const float s = scaleOf(resolution, barcode);
+    const double narrowInch =
+        barcode->getBarWidth() == DEFAULT_BAR_WIDTH ? DEFAULT_NARROW_INCH : barcode->getBarWidth() / 1000.0;
+    const auto narrow = static_cast<float>(narrowInch * resolution);
+    const float wide = narrow * barcode->getWeNeRatio();
+    bool anyBar = false;
+    for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
+         node = node->getNextNodePtr()) {
+        zorBarcodeSymbol* symbol = node->getInfo();
+        cs->setNativePos(base);
+        if (symbol == nullptr || !symbol->isPresentSymbol())
+            continue;
+        const float dx = static_cast<float>(static_cast<int>(symbol->getXPosition()) + barcode->getContentXOrigin()) * s;
+        const float dy = static_cast<float>(static_cast<int>(symbol->getYPosition()) + barcode->getContentYOrigin()) * s;
+        const float height = symbol->getHeight() * s;
+        logSymbol(barcode, symbol, LOG_WARNING, static_cast<float>(narrowInch), resolution);
+        switch (iAxis) {
+        case 0:
+        case 360:
+            cs->incrementIValue(dx);
+            cs->incrementBValue(dy);
+            break;
+        case 90:
+            cs->incrementIValue(-dy);
+            cs->incrementBValue(dx);
+            break;
+        case 180:
+            cs->incrementIValue(-dx);
+            cs->incrementBValue(-dy);
+            break;
+        case 270:
+            cs->incrementIValue(dy);
+            cs->incrementBValue(-dx);
+            break;
+        default:
+            break;
+        }
+        const unsigned char* data = symbol->getPrintData();
+        const int length = data != nullptr ? symbol->getPrintDataLength() : 0;
+        bool bar = false;
+        _zorFloatPoint first{0, 0};
+        for (int i = 0; i < length; ++i) {
+            const float e = data[i] == 'W' ? wide : narrow;
+            // Every tenth element starts a character with a bar; bars and
+            // spaces alternate after it.
+            bar = i % 10 == 0 ? true : !bar;
+            const _zorFloatPoint at = cs->getNativePos();
+            _zorFloatPoint origin = at;
+            switch (iAxis) {
+            case 0:
+            case 360:
+                origin = {at.x, at.y - height};
+                if (bar)
+                    zpdf_rect(pdfDoc, origin.x, origin.y, e, height);
+                cs->incrementIValue(e);
+                break;
+            case 90:
+                origin = {at.x - height, at.y - e};
+                if (bar)
+                    zpdf_rect(pdfDoc, origin.x, origin.y, height, e);
+                cs->incrementBValue(e);
+                break;
+            case 180:
+                origin = {at.x - e, at.y};
+                if (bar)
+                    zpdf_rect(pdfDoc, origin.x, origin.y, e, height);
+                cs->incrementIValue(-e);
+                break;
+            case 270:
+                if (bar)
+                    zpdf_rect(pdfDoc, origin.x, origin.y, height, e);
+                cs->incrementBValue(-e);
+                break;
+            default:
+                break;
+            }
+            anyBar = anyBar || bar;
+            if (i == 0)
+                first = origin;
+        }
+        outOfPageBounds(first, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
+                        nameBytes(barcode), GOT_BARCODE);
+    }
+    finishBars(this, barcode, anyBar);
+}
+
+void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
+{
+    zorCoordinateSystem* cs = coordinateSystem;
+    const unsigned short iAxis = placeUpright(cs, barcode);
+    cs->setNativePos(cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos()));
+    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
+        cs->incrementIValue(static_cast<float>(pageOffset.cx));
+        cs->incrementBValue(static_cast<float>(pageOffset.cy));
+    }
+    const _zorFloatPoint base = cs->getNativePos();
+    setZPDFColor(barcode);
+    int flags = 7, compression = 8;
+    if (settings != nullptr && settings->getDevTestLevel() != 0 && !settings->isCustomer("ENC_FLATE")) {
+        flags = 3;
+        compression = -1;
+    }
+    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+        logContainerBegin(barcode, base);
+    const float resolution = cs->getResolution();
+    const float s = scaleOf(resolution, barcode);
+    const float units = unitsOf(barcode, resolution);
+    for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
+         node = node->getNextNodePtr()) {
+        auto* symbol = dynamic_cast<zor2DDataMatrixBarcodeSymbol*>(node->getInfo());
+        cs->setNativePos(base);
+        if (symbol == nullptr || !symbol->isPresentSymbol())
+            continue;
+        if (symbol->getPrintData() == nullptr || symbol->getPrintDataLength() <= 0) {
+            zor2DDataMatrixBarcodeImplementor* encoder =
+                zorGlobalDSPool::getSingleton()->get2DDataMatrixBarcodeImplementor();
+            // A size the encoder knows should have been rendered.
+            if (encoder != nullptr && encoder->getIndex(symbol->getRowCount(), symbol->getRowSize()) != UNKNOWN_SIZE)
+                if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_DETAILS))
+                    out->log("\n\tWarning! Image buffer of 2D Data Matrix Barcode Object (%s) is null",
+                             nameOf(barcode));
+            continue;
+        }
+        const float w = symbol->getWidth(), h = symbol->getHeight();
+        const float dx = (symbol->getXPosition() + barcode->getContentXOrigin()) * s;
+        const float dy = (symbol->getYPosition() + barcode->getContentYOrigin()) * s;
+        float x = 0, y = 0;
+        switch (iAxis) {
+        case 0:
+        case 360:
+            cs->incrementIValue(dx);
+            cs->incrementBValue(dy);
+            x = cs->getNativeXPos();
+            cs->incrementIValue(w * s);
+            cs->incrementBValue(h * s);
+            y = cs->getNativeYPos();
+            break;
+        case 90:
+            cs->incrementIValue(-dy);
+            cs->incrementBValue(dx);
+            y = cs->getNativeYPos();
+            cs->incrementIValue(-h * s);
+            x = cs->getNativeXPos();
+            break;
+        case 180:
+            cs->incrementIValue(-dx);
+            cs->incrementBValue(-dy);
+            x = cs->getNativeXPos();
+            cs->incrementBValue(-h * s);
+            y = cs->getNativeYPos();
+            break;
+        case 270:
+            cs->incrementIValue(dy);
+            cs->incrementBValue(-dx);
+            y = cs->getNativeYPos();
+            cs->incrementIValue(h * s);
+            x = cs->getNativeXPos();
+            break;
+        default:
+            break;
+        }
+        const long rc = zpdf_placeImageData(
+            pdfDoc, symbol->getUniqueName(), symbol->getPrintData(), symbol->getPrintDataLength(),
+            static_cast<int>(w), static_cast<int>(h), x, y, barcode->getRotation(), 72 * w / units, 72 * h / units, 1,
+            1, flags, nullptr, 6, compression, nullptr, nullptr, -1, nullptr);
+        checkLibraryCall("write2DDMBarcodeObject()->zpdf_placeImageData()", rc);
+        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_OBJECTS))
+            out->log("\n  @(%.2f,%.2f)>%s<, Size=%d x %d", static_cast<double>(x), static_cast<double>(y),
+                     symbol->getData() != nullptr ? symbol->getData() : "", symbol->getRowSize(),
+                     symbol->getRowCount());
+        outOfPageBounds(_zorFloatPoint{x, y}, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
+                        nameBytes(barcode), GOT_BARCODE);
+    }
+    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+        logContainerEnd(barcode);
+}
