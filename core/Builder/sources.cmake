@@ -14,5 +14,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorExtras.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )

@@ -7,6 +7,8 @@
 //                            watermark
 //   zorPDFVisitorColor.cpp   colours of page objects and the blend mode
 //   zorPDFVisitorExtras.cpp  comments, attachments and the signature
+//   zorPDFVisitorImages.cpp  JPEG, TIFF and DIB images: position, size,
+//                            pass-through or converted placement
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -56,7 +58,7 @@ public:
     void endAreaObject(zorAreaObject*) override { areaFlag = false; }
     void writeTextObject(zorTextObject*) override {}
     void writeLineObject(zorLineObject*) override {}
-    void writeImageObject(zorImageObject*) override {}
+    void writeImageObject(zorImageObject* image) override;
     void writeCellObject(zorCell*) override {}
     void writeAFPObject(zorAFPObject*) override {}
     void writeBarcodeObject(zorBarcodeObject*) override {}
@@ -68,8 +70,8 @@ public:
     // Comments reach the file through the document and the page.
     void writeNOP(zorNOP*, bool) override {}
     void writeTiffObject(zorTiffObject*) override {}
-    void writeIntContainerObject(zorContainerObject*) override {}
-    void writeExtContainerObject(zorContainerObject*) override {}
+    void writeIntContainerObject(zorContainerObject* container) override;
+    void writeExtContainerObject(zorContainerObject* container) override;
     void writeAnnotationObject(zorAnnotationObject*) override {}
 
     // ==== Page and document end ==============================================
@@ -78,7 +80,10 @@ public:
     void writeAttachments(zorDocument* document) override;
     void finalizeDoc() override;
     void cleanup() override;
-    bool isProcessable(_zorImgInfo*) override { return true; }
+    // Whether an image's own compressed data goes into the PDF unchanged;
+    // unsupported compressions and depths throw E018 and E019.
+    bool isProcessable(_zorImgInfo* info) override;
+    bool isProcessable(_zorImgInfo* info, int imageType);
 
     // ==== Font log and image display =========================================
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
@@ -134,6 +139,21 @@ public:
     const char* getDecryptedPassword();
     int signDocument();
 
+    // ==== JPEG, TIFF and DIB images (zorPDFVisitorImages.cpp) ================
+    // Placement corner in device units and size in points of an image by its
+    // mapping option, offsets and I-axis rotation; false for other objects.
+    bool findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height);
+    // Data kind and placement flags of compressed data; the kind.
+    int getZPDFImgTypeAndFlags(_zorImgInfo* info, int* kind, int* flags, int imageType);
+    // Passes the image's own data through, or converts it once and places
+    // the output image.
+    void placeImage(zorGraphicObject* object);
+    void placePassThroughImage(zorGraphicObject* object);
+    void placeOptimizedImage(zorGraphicObject* object);
+    // Places a container's output image (its trimmed image for position and
+    // trim), from memory or from the file that keeps its data.
+    void writeIntExtContainerObject(zorContainerObject* container);
+
     // ==== Document ===========================================================
     // The limits record from PDFDocLimits for a document of pageCount pages.
     static _zpdf_limits computePDFDocLimits(zorIni* ini, int pageCount);
@@ -184,6 +204,10 @@ protected:
     void closeLibraryDocument();
     // Warning to the log (mask 0x10F) and, unless quiet, to the console.
     void warn(const char* text);
+    // One library placement of data described by info, under the image's
+    // unique name, followed by the library-call check with label.
+    void placeImageData(zorImageObject* image, const unsigned char* data, uint64_t length, _zorImgInfo* info,
+                        const char* label);
 
     _zpdf_doc* pdfDoc;
     _zpdf_domain* plotDomain;
