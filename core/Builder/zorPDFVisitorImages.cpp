@@ -480,9 +480,11 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     const int imageType = image->getImageType();
     switch (static_cast<int>(info->Compression)) {
     case 0:
+        // White-is-zero samples stay an image; black-is-zero ones paint as a
+        // stencil in the fill colour.
         p->kind = DATA_RAW;
-        if (b == 1)
-            p->flags = blackIsZero ? 7 : 3;
+        if (b == 1 && blackIsZero)
+            p->flags = 7;
         break;
     case 1:
     case 2:

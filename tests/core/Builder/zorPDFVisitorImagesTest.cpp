@@ -22,6 +22,7 @@
 #include "zorIni.h"
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
+#include "zpdfTestSupport.h"
 
 namespace {
 
@@ -92,13 +93,6 @@ protected:
         return object;
     }
 
-    static int count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-            ++n;
-        return n;
-    }
 };
 
 // The error code of what fn throws, or 0.
@@ -233,11 +227,15 @@ TEST_F(PdfImagesTest, AJpegPassesAsReadAndARepeatIsDrawnAgain)
     std::unique_ptr<zorImageObject> object = imageObject(image("rgb32x16.jpg"), 2, "JPG00001");
     zorPDFVisitor engine;
     const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) { e.writeImageObject(object.get()); });
-    EXPECT_EQ(1, count(pdf, "/Subtype /Image"));
-    EXPECT_EQ(1, count(pdf, "/DCTDecode"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/DCTDecode"));
     EXPECT_NE(std::string::npos, pdf.find(jpeg)) << "the stream is the image's own bytes";
-    EXPECT_EQ(2, count(pdf, " Do"));
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
     EXPECT_EQ(nullptr, object->getOPImageBuffer()) << "nothing was converted";
+    int status = -1;
+    zpdfToolOn("qpdf --check", pdf, path("jpeg.pdf"), &status);
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, zpdfRun("pdfimages -list " + path("jpeg.pdf")).find("jpeg"));
 }
 
 TEST_F(PdfImagesTest, AJpegContainerPassesAsReadOnEveryPage)
@@ -256,9 +254,52 @@ TEST_F(PdfImagesTest, AJpegContainerPassesAsReadOnEveryPage)
     box.setMappingOption(0x20);
     zorPDFVisitor engine;
     const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) { e.writeContainerObject(&box); });
-    EXPECT_EQ(1, count(pdf, "/Subtype /Image"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image"));
     EXPECT_NE(std::string::npos, pdf.find(jpeg));
-    EXPECT_EQ(2, count(pdf, " Do"));
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
+}
+
+TEST_F(PdfImagesTest, UncompressedOneBitSamplesWithFlateKeepTheirPolarity)
+{
+    ini()->setAttribute("PKEY", "ENC_FLATE", false);
+    ini()->setPDFCompression(true);
+    struct Case {
+        int photometric;
+        const char* type; // pdfimages' image type
+    } cases[] = {{0, "image"}, {1, "stencil"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photometric);
+        const unsigned char rows[] = {0xF0, 0x0F, 0x0F, 0xF0};
+        zorImageObject object;
+        object.setImageType(3);
+        object.setImgName("RAW00001");
+        object.setUniqueImgName("RAW00001");
+        object.setImageBuffer(rows, sizeof rows);
+        object.setUnitsPerInch(240);
+        object.setFullImageSize(tagSIZE{16, 2});
+        object.setMappingOption(0x60);
+        _zorImgInfo info;
+        info.Width = 16;
+        info.Height = 2;
+        info.BitsPerPixel = 1;
+        info.BitsPerSample = 1;
+        info.SamplesPerPixel = 1;
+        info.XResolution = info.YResolution = 240;
+        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        info.Photometric = c.photometric;
+        object.setIPImgInfo(&info);
+        zorPDFVisitor engine;
+        const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e) { e.writeImageObject(&object); });
+        const std::string list = zpdfToolOn("pdfimages -list", pdf, path("raw.pdf"));
+        EXPECT_NE(std::string::npos, list.find(c.type)) << list;
+        const size_t image = pdf.find("/Subtype /Image");
+        ASSERT_NE(std::string::npos, image);
+        const std::string dictionary = pdf.substr(image, pdf.find(">>", image) - image);
+        EXPECT_NE(std::string::npos, dictionary.find("/FlateDecode")) << dictionary;
+        EXPECT_EQ(nullptr, object.getOPImageBuffer());
+    }
+    ini()->setAttribute("PKEY", "", false);
+    ini()->setPDFCompression(false);
 }
 
 TEST_F(PdfImagesTest, AnImageWithoutDataFailsWithE045)
