@@ -205,7 +205,8 @@ protected:
     // Warning to the log (mask 0x10F) and, unless quiet, to the console.
     void warn(const char* text);
     // One library placement of data described by info, under the image's
-    // unique name, followed by the library-call check with label.
+    // unique name, followed by the library-call check with label; E091
+    // without data or description.
     void placeImageData(zorImageObject* image, const unsigned char* data, uint64_t length, _zorImgInfo* info,
                         const char* label);
 

@@ -467,6 +467,9 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
 void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* data, uint64_t length,
                                    _zorImgInfo* info, const char* label)
 {
+    if (info == nullptr || data == nullptr || length == 0)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_IOCA_OUTPUT, zorException::SEVERITY_ERROR, true,
+                               image->getImgName() != nullptr ? image->getImgName() : "(NoName)");
     auto p = std::make_unique<Placement>();
     float x = 0, y = 0, width = 0, height = 0;
     findImagePosAndSize(image, &x, &y, &width, &height);
@@ -554,11 +557,7 @@ void zorPDFVisitor::placePassThroughImage(zorGraphicObject* object)
     if (object == nullptr || object->getType() != GOT_IMAGE)
         return;
     auto* image = static_cast<zorImageObject*>(object);
-    _zorImgInfo* info = image->getIPImgInfo();
-    if (info == nullptr || image->getImageBuffer() == nullptr || image->getImageDataLength() == 0)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_IOCA_OUTPUT, zorException::SEVERITY_ERROR, true,
-                               image->getImgName() != nullptr ? image->getImgName() : "(NoName)");
-    placeImageData(image, image->getImageBuffer(), image->getImageDataLength(), info,
+    placeImageData(image, image->getImageBuffer(), image->getImageDataLength(), image->getIPImgInfo(),
                    "placePassThroughImage()->zpdf_placeImageData()");
 }
 
@@ -567,11 +566,7 @@ void zorPDFVisitor::placeOptimizedImage(zorGraphicObject* object)
     if (object == nullptr || object->getType() != GOT_IMAGE)
         return;
     auto* image = static_cast<zorImageObject*>(object);
-    _zorImgInfo* out = image->getOPImgInfo();
-    if (out == nullptr || image->getOPImageBuffer() == nullptr || image->getOPImageLength() == 0)
-        throw new zorException(__FILE__, __LINE__, zorException::NULL_IOCA_OUTPUT, zorException::SEVERITY_ERROR, true,
-                               image->getImgName() != nullptr ? image->getImgName() : "(NoName)");
-    placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), out,
+    placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),
                    "placeOptimizedImage()->zpdf_placeImageData()");
 }
 
