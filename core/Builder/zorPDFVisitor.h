@@ -179,6 +179,11 @@ public:
                                          const char* format, va_list args);
     static int zorPDFVisitorGlobalErrorHandler(int level, const char* module, const char* format,
                                                va_list args);
+    // TIFF library messages while the library reads TIFF data or
+    // CCITT-compresses samples: warnings go to the log and the console,
+    // errors become the pending E087.
+    static void zorTiff2PdfWarningHandler(const char* module, const char* format, va_list args);
+    static void zorTiff2PdfErrorHandler(const char* module, const char* format, va_list args);
     static int zorPDFVisitorGlobalWarnHandler(int level, const char* module, const char* format,
                                               va_list args);
 

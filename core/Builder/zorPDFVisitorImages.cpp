@@ -4,13 +4,17 @@
 // the object's unique image name: the library writes one image per name, so a
 // repeated image is drawn again without a second copy.
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "velmora.h"
 #include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
+#include "zorGlobalDSPool.h"
+#include "zorLogStream.h"
 #include "zorException.h"
 #include "zorImageObject.h"
 #include "zorImgException.h"
@@ -657,4 +661,41 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
                                       p->compression, nullptr, p->colorKey, -1, nullptr);
         checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
     }
+}
+
+// ---- TIFF library messages -------------------------------------------------
+
+namespace {
+// The TIFF library's message with ".\n" appended.
+void tiffMessage(char (&out)[512], const char* format, va_list args)
+{
+    int n = std::vsnprintf(out, sizeof out - 2, format != nullptr ? format : "", args);
+    size_t used = n < 0 ? 0 : std::strlen(out);
+    std::snprintf(out + used, sizeof out - used, ".\n");
+}
+} // namespace
+
+void zorPDFVisitor::zorTiff2PdfWarningHandler(const char* module, const char* format, va_list args)
+{
+    char message[512];
+    tiffMessage(message, format, args);
+    char text[1024];
+    std::snprintf(text, sizeof text, "\nWarning! Module Name: %s\nLibTiffMsg: %s", module != nullptr ? module : "",
+                  message);
+    if (zorLogStream* out = zorGlobalDSPool::logWith(0x2))
+        out->log("%s", text);
+    if (!zorGlobalDSPool::isQuietMode())
+        std::fputs(text, pSTDERR != nullptr ? pSTDERR : stderr);
+}
+
+void zorPDFVisitor::zorTiff2PdfErrorHandler(const char* module, const char* format, va_list args)
+{
+    char message[512];
+    tiffMessage(message, format, args);
+    char text[1024];
+    std::snprintf(text, sizeof text, "\nModule Name: %s\nLibTiffMsg: %s", module != nullptr ? module : "", message);
+    // The check after the running library call throws it.
+    if (pmvParentVisitor != nullptr)
+        pmvParentVisitor->setCurrentException(new zorException(
+            __FILE__, __LINE__, zorException::LIBTIFF_ERROR, zorException::SEVERITY_ERROR, true, text));
 }

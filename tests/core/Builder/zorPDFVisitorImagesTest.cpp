@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -300,6 +301,31 @@ TEST_F(PdfImagesTest, UncompressedOneBitSamplesWithFlateKeepTheirPolarity)
     }
     ini()->setAttribute("PKEY", "", false);
     ini()->setPDFCompression(false);
+}
+
+namespace tiff {
+void report(void (*handler)(const char*, const char*, va_list), const char* module, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    handler(module, format, args);
+    va_end(args);
+}
+} // namespace tiff
+
+TEST_F(PdfImagesTest, TiffLibraryErrorsEndTheLibraryCallWithE087)
+{
+    zorPDFVisitor engine;
+    std::string message;
+    int code = 0;
+    write(engine, 1, [&](zorPDFVisitor&) {
+        tiff::report(zorPDFVisitor::zorTiff2PdfWarningHandler, "TIFFReadDirectory", "Unknown tag %d", 700);
+        tiff::report(zorPDFVisitor::zorTiff2PdfErrorHandler, "TIFFFillStrip", "Read error on strip %d", 3);
+        code = thrownCode([] { zorPDFVisitor::checkLibraryCall("placeImage"); }, &message);
+    });
+    EXPECT_EQ(zorException::LIBTIFF_ERROR, code);
+    EXPECT_NE(std::string::npos, message.find("\nModule Name: TIFFFillStrip\nLibTiffMsg: Read error on strip 3.\n"))
+        << message;
 }
 
 TEST_F(PdfImagesTest, AnImageWithoutDataFailsWithE045)
