@@ -154,6 +154,64 @@ void buildDecodeParms(_zorImgInfo* info, bool earlyChange, char (&out)[1024])
         std::snprintf(out + used, sizeof(out) - used, ">>");
 }
 
+// Components, bits, data kind, flags and decode parameters of data the
+// PDF takes as it stands. Image objects (passThrough) also take old JPEG,
+// Deflate and Adobe Deflate, and write LZW's decode parameters; containers
+// raise E018 for those.
+void describeData(Placement& p, _zorImgInfo* info, bool color, int imageType, bool passThrough)
+{
+    const int b = info->BitsPerPixel;
+    const int samples = info->SamplesPerPixel > 0 ? info->SamplesPerPixel : 1;
+    const bool blackIsZero = info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO;
+    const int stencil = PLACE_SAVE_RESTORE | PLACE_STENCIL | (blackIsZero ? PLACE_INVERT : 0);
+    p.components = samples;
+    p.bits = b / samples;
+    const int compression = static_cast<int>(info->Compression);
+    switch (compression) {
+    case 0:
+        // White-is-zero samples stay an image; black-is-zero ones paint as a
+        // stencil in the fill colour.
+        p.kind = DATA_RAW;
+        if (b == 1 && blackIsZero)
+            p.flags = 7;
+        return;
+    case 1:
+    case 2:
+    case 3:
+        p.kind = compression == 1 ? DATA_G3_1D : compression == 2 ? DATA_G3_2D : DATA_G4;
+        p.flags = stencil;
+        return;
+    case 11:
+        p.kind = DATA_LZW;
+        if (b == 1 && blackIsZero)
+            p.flags = passThrough ? 3 : 7;
+        if (passThrough)
+            buildDecodeParms(info, true, p.decodeParms);
+        return;
+    default:
+        break;
+    }
+    if (compression == 9 || (passThrough && compression == 10)) {
+        if (!isJpegDepth(b))
+            unsupportedDepth(b, jpegKind(imageType));
+        p.kind = DATA_JPEG;
+        p.bits = 8;
+        p.components = color ? (b == 32 ? 4 : 3) : 1;
+        if (p.components == 4 && blackIsZero)
+            p.flags |= PLACE_INVERT;
+    } else if (passThrough && compression == 28) {
+        p.kind = DATA_FLATE;
+        p.flags = b == 1 && blackIsZero ? 7 : 3;
+    } else if (passThrough && compression == 29) {
+        p.kind = DATA_FLATE;
+        if (b == 1 && info->Photometric == PHOTOMETRIC_WHITE_IS_ZERO)
+            p.flags = PLACE_SAVE_RESTORE | PLACE_INVERT;
+        buildDecodeParms(info, false, p.decodeParms);
+    } else {
+        unsupportedCompression(compression, imageType);
+    }
+}
+
 } // namespace
 
 // ---- Image objects ---------------------------------------------------------
@@ -477,57 +535,10 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     auto p = std::make_unique<Placement>();
     float x = 0, y = 0, width = 0, height = 0;
     findImagePosAndSize(image, &x, &y, &width, &height);
-    const int b = info->BitsPerPixel;
-    const int samples = info->SamplesPerPixel > 0 ? info->SamplesPerPixel : 1;
-    const bool blackIsZero = info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO;
-    p->components = samples;
-    p->bits = b / samples;
     zorIni* ini = getSettings();
     const bool color = ini != nullptr && ini->isColor();
     const int imageType = image->getImageType();
-    switch (static_cast<int>(info->Compression)) {
-    case 0:
-        // White-is-zero samples stay an image; black-is-zero ones paint as a
-        // stencil in the fill colour.
-        p->kind = DATA_RAW;
-        if (b == 1 && blackIsZero)
-            p->flags = 7;
-        break;
-    case 1:
-    case 2:
-    case 3:
-        getZPDFImgTypeAndFlags(info, &p->kind, &p->flags, imageType);
-        break;
-    case 9:
-    case 10:
-        if (!isJpegDepth(b))
-            unsupportedDepth(b, jpegKind(imageType));
-        p->kind = DATA_JPEG;
-        p->bits = 8;
-        p->components = color ? (b == 32 ? 4 : 3) : 1;
-        if (p->components == 4 && blackIsZero)
-            p->flags |= PLACE_INVERT;
-        break;
-    case 11:
-        p->kind = DATA_LZW;
-        if (b == 1 && blackIsZero)
-            p->flags = 3;
-        buildDecodeParms(info, true, p->decodeParms);
-        break;
-    case 28:
-        getZPDFImgTypeAndFlags(info, &p->kind, &p->flags, imageType);
-        break;
-    case 29:
-        p->kind = DATA_FLATE;
-        if (b == 1 && info->Photometric == PHOTOMETRIC_WHITE_IS_ZERO)
-            p->flags = PLACE_SAVE_RESTORE | PLACE_INVERT;
-        buildDecodeParms(info, false, p->decodeParms);
-        break;
-    default:
-        unsupportedCompression(info->Compression, imageType);
-    }
-    if (p->kind == DATA_RAW && b != 1 && !color && samples == 1 && image->getColorTable() == nullptr)
-        p->flags = PLACE_SAVE_RESTORE;
+    describeData(*p, info, color, imageType, true);
     if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29)
         takeColorTable(image->getColorTable(), image->getColorTableSize(), *p);
     if (info->Predictor > 1) {
@@ -609,37 +620,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
     if (info == nullptr || (data == nullptr && !container->isDataSavedToDisk()))
         return;
     auto p = std::make_unique<Placement>();
-    const int b = info->BitsPerPixel;
-    const int samples = info->SamplesPerPixel > 0 ? info->SamplesPerPixel : 1;
-    const bool blackIsZero = info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO;
-    p->components = samples;
-    p->bits = b / samples;
-    switch (static_cast<int>(info->Compression)) {
-    case 0:
-        p->kind = DATA_RAW;
-        if (b == 1 && blackIsZero)
-            p->flags = 7;
-        break;
-    case 1:
-    case 2:
-    case 3:
-        getZPDFImgTypeAndFlags(info, &p->kind, &p->flags, info->Type);
-        break;
-    case 9:
-        p->kind = DATA_JPEG;
-        p->bits = 8;
-        p->components = color ? (b == 32 ? 4 : 3) : 1;
-        if (p->components == 4 && blackIsZero)
-            p->flags |= PLACE_INVERT;
-        break;
-    case 11:
-        p->kind = DATA_LZW;
-        if (b == 1 && blackIsZero)
-            p->flags = 7;
-        break;
-    default:
-        unsupportedCompression(info->Compression, info->Type);
-    }
+    describeData(*p, info, color, info->Type, false);
     _zorImgInfo* input = container->getIPImgInfo();
     if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
         input->BitsPerPixel == 1) {
