@@ -25,5 +25,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorBarcode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )

@@ -271,7 +271,8 @@ int zorPDFVisitor::initPDFDoc()
                                    true, text);
         }
     }
-    // The TIFF handlers come with the TIFF pages' writer.
+    zpdf_setTIFFWarningHandler(pdfDoc, zorTiff2PdfWarningHandler);
+    zpdf_setTIFFErrorHandler(pdfDoc, zorTiff2PdfErrorHandler);
     const char* fonts = ini->getExtFontDir();
     if (fonts != nullptr)
         zpdf_setFontDirectories(pdfDoc, fonts, fonts);

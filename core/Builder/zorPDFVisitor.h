@@ -12,6 +12,8 @@
 //   zorPDFVisitorFont.cpp    substitute fonts from PC font files
 //   zorPDFVisitorDraw.cpp    rules, GOCA lines, figures, areas and links
 //   zorPDFVisitorBarcode.cpp bar codes
+//   zorPDFVisitorImages.cpp  JPEG, TIFF and DIB images: position, size,
+//                            pass-through or converted placement
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -66,7 +68,7 @@ public:
     void endAreaObject(zorAreaObject* area) override;
     void writeTextObject(zorTextObject* text) override;
     void writeLineObject(zorLineObject* line) override;
-    void writeImageObject(zorImageObject*) override {}
+    void writeImageObject(zorImageObject* image) override;
     void writeCellObject(zorCell*) override {}
     void writeAFPObject(zorAFPObject*) override {}
     void writeBarcodeObject(zorBarcodeObject* barcode) override;
@@ -78,8 +80,8 @@ public:
     // Comments reach the file through the document and the page.
     void writeNOP(zorNOP*, bool) override {}
     void writeTiffObject(zorTiffObject*) override {}
-    void writeIntContainerObject(zorContainerObject*) override {}
-    void writeExtContainerObject(zorContainerObject*) override {}
+    void writeIntContainerObject(zorContainerObject* container) override;
+    void writeExtContainerObject(zorContainerObject* container) override;
     void writeAnnotationObject(zorAnnotationObject* annotation) override;
 
     // ==== Page and document end ==============================================
@@ -88,7 +90,10 @@ public:
     void writeAttachments(zorDocument* document) override;
     void finalizeDoc() override;
     void cleanup() override;
-    bool isProcessable(_zorImgInfo*) override { return true; }
+    // Whether an image's own compressed data goes into the PDF unchanged;
+    // unsupported compressions and depths throw E018 and E019.
+    bool isProcessable(_zorImgInfo* info) override;
+    bool isProcessable(_zorImgInfo* info, int imageType);
 
     // ==== Font log and image display =========================================
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
@@ -192,8 +197,7 @@ public:
     const char* getDecryptedPassword();
     int signDocument();
 
-    // ==== Drawing (zorPDFVisitorDraw.cpp) ====================================
-    // A rule, or a GOCA line handed to writeGocaLineObject.
+    // ==== Drawing (zorPDFVisitorDraw.cpp) =============================    // A rule, or a GOCA line handed to writeGocaLineObject.
     void writeLineObject2(zorLineObject* line);
     // One GOCA segment: stroked, or only added to the path inside an area.
     void writeGocaLineObject(zorLineObject* line);
@@ -214,6 +218,21 @@ public:
     void writeCODE128BarcodeObject(zorBarcodeObject* barcode);
     void writeCODE39BarcodeObject(zorBarcodeObject* barcode);
     void write2DDMBarcodeObject(zorBarcodeObject* barcode);
+=======
+    // ==== JPEG, TIFF and DIB images (zorPDFVisitorImages.cpp) ================
+    // Placement corner in device units and size in points of an image by its
+    // mapping option, offsets and I-axis rotation; false for other objects.
+    bool findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height);
+    // Data kind and placement flags of compressed data; the kind.
+    int getZPDFImgTypeAndFlags(_zorImgInfo* info, int* kind, int* flags, int imageType);
+    // Passes the image's own data through, or converts it once and places
+    // the output image.
+    void placeImage(zorGraphicObject* object);
+    void placePassThroughImage(zorGraphicObject* object);
+    void placeOptimizedImage(zorGraphicObject* object);
+    // Places a container's output image (its trimmed image for position and
+    // trim), from memory or from the file that keeps its data.
+    void writeIntExtContainerObject(zorContainerObject* container);
 
     // ==== Document ===========================================================
     // The limits record from PDFDocLimits for a document of pageCount pages.
@@ -240,6 +259,11 @@ public:
                                          const char* format, va_list args);
     static int zorPDFVisitorGlobalErrorHandler(int level, const char* module, const char* format,
                                                va_list args);
+    // TIFF library messages while the library reads TIFF data or
+    // CCITT-compresses samples: warnings go to the log and the console,
+    // errors become the pending E087.
+    static void zorTiff2PdfWarningHandler(const char* module, const char* format, va_list args);
+    static void zorTiff2PdfErrorHandler(const char* module, const char* format, va_list args);
     static int zorPDFVisitorGlobalWarnHandler(int level, const char* module, const char* format,
                                               va_list args);
 
@@ -285,6 +309,11 @@ protected:
         bool dashSet = false;
     };
     bool beginArc(zorFullArcObject* arc, const char* widthLabel, const char* dashLabel, ArcShape* shape);
+    // One library placement of data described by info, under the image's
+    // unique name, followed by the library-call check with label; E091
+    // without data or description.
+    void placeImageData(zorImageObject* image, const unsigned char* data, uint64_t length, _zorImgInfo* info,
+                        const char* label);
 
     _zpdf_doc* pdfDoc;
     _zpdf_domain* plotDomain;

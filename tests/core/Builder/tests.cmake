@@ -14,4 +14,5 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFontsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImagesTest.cpp
 )

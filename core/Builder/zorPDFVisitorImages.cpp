@@ -1,0 +1,682 @@
+// zorPDFVisitor: JPEG, TIFF and DIB image objects. Each image reaches the PDF
+// either as its own compressed data (pass-through: nothing is decoded) or as
+// the output image the object builds once and keeps. Images are placed under
+// the object's unique image name: the library writes one image per name, so a
+// repeated image is drawn again without a second copy.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "velmora.h"
+#include "zorContainerObject.h"
+#include "zorCoordinateSystem.h"
+#include "zorGlobalDSPool.h"
+#include "zorLogStream.h"
+#include "zorException.h"
+#include "zorImageObject.h"
+#include "zorImgException.h"
+#include "zorImgProcessor.h"
+#include "zorIni.h"
+#include "zorPDFVisitor.h"
+#include "zorPage.h"
+#include "zorString.h"
+
+namespace {
+
+// Image kinds of zorImageObject::getImageType.
+const int IMAGE_JPEG = 2;
+const int IMAGE_TIFF = 3;
+const int IMAGE_DIB = 5;
+
+// Placement flags of the library.
+const int PLACE_SAVE_RESTORE = 1;
+const int PLACE_STENCIL = 2;
+const int PLACE_INVERT = 4;
+
+// Data kinds of the library.
+const int DATA_JPEG = 0;
+const int DATA_G4 = 1;
+const int DATA_G3_1D = 2;
+const int DATA_RAW = 6;
+const int DATA_G3_2D = 7;
+const int DATA_LZW = 8;
+const int DATA_FLATE = 9;
+
+// Compression choice for raw samples: the library's own, or Flate.
+const int COMPRESS_LIBRARY_CHOICE = -1;
+const int COMPRESS_FLATE = 8;
+
+// JPEGQuality's bit among the settings the user gave.
+const unsigned USER_JPEG_QUALITY = 16;
+
+const int PHOTOMETRIC_WHITE_IS_ZERO = 0;
+const int PHOTOMETRIC_BLACK_IS_ZERO = 1;
+
+bool isJpegDepth(int bits) { return bits == 8 || bits == 24 || bits == 32; }
+
+[[noreturn]] void unsupportedCompression(int compression, int imageType)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::UNSUPPORTED_IMAGE_COMPRESSION, zorException::SEVERITY_ERROR,
+                           true, zorImgProcessor::getCompressionName(static_cast<ZORIMG_COMPRESSION>(compression)),
+                           imageType == IMAGE_JPEG ? "" : "TIFF");
+}
+
+[[noreturn]] void unsupportedDepth(int bits, const char* kind)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::UNSUPPORTED_BITS_PER_PIXEL, zorException::SEVERITY_ERROR,
+                           true, bits, kind);
+}
+
+const char* jpegKind(int imageType) { return imageType == IMAGE_JPEG ? "JPEG" : "TIFF JPEG"; }
+
+// Pixels per inch of a record; a resolution of 0 takes the object's units
+// per inch so that no size divides by zero.
+float resolutionOf(int32_t resolution, float units) { return resolution > 0 ? static_cast<float>(resolution) : units; }
+
+// The library's arguments beyond position and size, filled by a path.
+struct Placement {
+    int components = 1;
+    int bits = 1;
+    int flags = PLACE_SAVE_RESTORE;
+    int kind = DATA_JPEG;
+    int compression = COMPRESS_LIBRARY_CHOICE;
+    int colorKey[2][3] = {{-1, -1, -2}, {-1, -1, 0}};
+    int64_t colorKeyIndex = -1;
+    std::unique_ptr<unsigned char[]> tableEntries;
+    _zpdf_color_table table{};
+    bool hasTable = false;
+    char decodeParms[1024] = {0};
+};
+
+// An object's colour table as RGB entries (objects keep blue first).
+void takeColorTable(const unsigned char* in, int count, Placement& p)
+{
+    if (in == nullptr || count < 1)
+        return;
+    p.tableEntries.reset(new unsigned char[static_cast<size_t>(count) * 4]);
+    for (int i = 0; i < count; ++i) {
+        p.tableEntries[i * 4] = in[i * 4 + 2];
+        p.tableEntries[i * 4 + 1] = in[i * 4 + 1];
+        p.tableEntries[i * 4 + 2] = in[i * 4];
+        p.tableEntries[i * 4 + 3] = in[i * 4 + 3];
+    }
+    p.table.entries = p.tableEntries.get();
+    p.table.type = 2;
+    p.table.count = count;
+    p.hasTable = true;
+}
+
+// A binary transparent colour becomes a colour key: index and the colour's
+// own range. Alpha gives neither.
+void takeTransparency(zorImageObject* image, Placement& p)
+{
+    if (!image->isTransparent() || image->getTransparencyType() != zorImageObject::TRANSPARENCY_BINARY)
+        return;
+    const long color = image->getTransparentColor();
+    const int rgb[3] = {static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                        static_cast<int>(color & 0xFF)};
+    for (int i = 0; i < 3; ++i)
+        p.colorKey[0][i] = p.colorKey[1][i] = rgb[i];
+    p.colorKeyIndex = image->getTransparentIndex();
+}
+
+// "<</Predictor 2 /Columns 8>>" from the decode parameters present, in the
+// given order; empty when none is.
+void buildDecodeParms(_zorImgInfo* info, bool earlyChange, char (&out)[1024])
+{
+    static const struct {
+        ZORIMG_PARAM id;
+        const char* key;
+    } keys[] = {{ZORIMG_PARAM_PREDICTOR, "Predictor"},
+                {ZORIMG_PARAM_COLUMNS, "Columns"},
+                {ZORIMG_PARAM_COLORS, "Colors"},
+                {ZORIMG_PARAM_BITS_PER_COMPONENT, "BitsPerComponent"},
+                {ZORIMG_PARAM_EARLY_CHANGE, "EarlyChange"}};
+    out[0] = 0;
+    size_t used = 0;
+    for (const auto& k : keys) {
+        if (k.id == ZORIMG_PARAM_EARLY_CHANGE && !earlyChange)
+            continue;
+        zorImgParamValue* value = info->getDecodeParm(k.id);
+        if (value == nullptr)
+            continue;
+        int n = std::snprintf(out + used, sizeof(out) - used, "%s/%s %d", used == 0 ? "<<" : " ", k.key,
+                              static_cast<int>(value->IntValue));
+        if (n > 0)
+            used += static_cast<size_t>(n);
+        if (used >= sizeof(out) - 3)
+            break;
+    }
+    if (used > 0)
+        std::snprintf(out + used, sizeof(out) - used, ">>");
+}
+
+// Components, bits, data kind, flags and decode parameters of data the
+// PDF takes as it stands. Image objects (passThrough) also take old JPEG,
+// Deflate and Adobe Deflate, and write LZW's decode parameters; containers
+// raise E018 for those.
+void describeData(Placement& p, _zorImgInfo* info, bool color, int imageType, bool passThrough)
+{
+    const int b = info->BitsPerPixel;
+    const int samples = info->SamplesPerPixel > 0 ? info->SamplesPerPixel : 1;
+    const bool blackIsZero = info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO;
+    const int stencil = PLACE_SAVE_RESTORE | PLACE_STENCIL | (blackIsZero ? PLACE_INVERT : 0);
+    p.components = samples;
+    p.bits = b / samples;
+    const int compression = static_cast<int>(info->Compression);
+    switch (compression) {
+    case 0:
+        // White-is-zero samples stay an image; black-is-zero ones paint as a
+        // stencil in the fill colour.
+        p.kind = DATA_RAW;
+        if (b == 1 && blackIsZero)
+            p.flags = 7;
+        return;
+    case 1:
+    case 2:
+    case 3:
+        p.kind = compression == 1 ? DATA_G3_1D : compression == 2 ? DATA_G3_2D : DATA_G4;
+        p.flags = stencil;
+        return;
+    case 11:
+        p.kind = DATA_LZW;
+        if (b == 1 && blackIsZero)
+            p.flags = passThrough ? 3 : 7;
+        if (passThrough)
+            buildDecodeParms(info, true, p.decodeParms);
+        return;
+    default:
+        break;
+    }
+    if (compression == 9 || (passThrough && compression == 10)) {
+        if (!isJpegDepth(b))
+            unsupportedDepth(b, jpegKind(imageType));
+        p.kind = DATA_JPEG;
+        p.bits = 8;
+        p.components = color ? (b == 32 ? 4 : 3) : 1;
+        if (p.components == 4 && blackIsZero)
+            p.flags |= PLACE_INVERT;
+    } else if (passThrough && compression == 28) {
+        p.kind = DATA_FLATE;
+        p.flags = b == 1 && blackIsZero ? 7 : 3;
+    } else if (passThrough && compression == 29) {
+        p.kind = DATA_FLATE;
+        if (b == 1 && info->Photometric == PHOTOMETRIC_WHITE_IS_ZERO)
+            p.flags = PLACE_SAVE_RESTORE | PLACE_INVERT;
+        buildDecodeParms(info, false, p.decodeParms);
+    } else {
+        unsupportedCompression(compression, imageType);
+    }
+}
+
+} // namespace
+
+// ---- Image objects ---------------------------------------------------------
+
+void zorPDFVisitor::writeImageObject(zorImageObject* image)
+{
+    if (image == nullptr)
+        return;
+    image->setRotation(image->getIAxisRot(), 0);
+    const int type = image->getImageType();
+    if (type != IMAGE_JPEG && type != IMAGE_TIFF && type != IMAGE_DIB)
+        return; // IM raster, GOCA and IOCA images have their own displays
+    if (type != IMAGE_DIB) {
+        setZPDFColor(image);
+    } else {
+        // A 1-bit bitmap paints in its foreground colour.
+        _zorImgInfo* info = image->getIPImgInfo();
+        if (info != nullptr && info->BitsPerPixel == 1)
+            setZPDFColor(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), 1, 0, 0);
+        else
+            setZPDFColor(image);
+    }
+    placeImage(image);
+    image->setInAbsPosition(false);
+}
+
+// ---- Position and size -----------------------------------------------------
+
+bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height)
+{
+    if (object == nullptr)
+        return false;
+    _zorImgInfo* out = nullptr;
+    _zorImgInfo* trimmed = nullptr;
+    tagSIZE area{0, 0};
+    tagSIZE trimSize{0, 0};
+    float ox = 0, oy = 0;
+    unsigned char mapping = 0;
+    bool container = false;
+    if (object->getType() == GOT_IMAGE) {
+        auto* image = static_cast<zorImageObject*>(object);
+        out = image->getOPImgInfo() != nullptr ? image->getOPImgInfo() : image->getIPImgInfo();
+        trimmed = image->getTrimImgInfo();
+        area = image->getFullImageSize();
+        ox = image->getXocaOset();
+        oy = image->getYocaOset();
+        mapping = image->getMappingOption();
+        // An image trims by its own trimmed record when it has one.
+        if (trimmed != nullptr)
+            trimSize = tagSIZE{1, 1};
+    } else if (object->getType() == GOT_OBJECTCONTAINER) {
+        auto* box = static_cast<zorContainerObject*>(object);
+        out = box->getOPImgInfo() != nullptr ? box->getOPImgInfo() : box->getIPImgInfo();
+        trimmed = box->getTrimImgInfo();
+        area = box->getSize();
+        ox = box->getAbsoluteXPos();
+        oy = box->getAbsoluteYPos();
+        mapping = box->getMappingOption();
+        trimSize = box->getTrimSize();
+        container = true;
+    } else {
+        return false;
+    }
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    // Device units of the page: the page's plot domain when the coordinate
+    // system carries no resolution.
+    const float R = cs->getResolution() > 0 ? cs->getResolution() : static_cast<float>(pageResolution);
+    const float U = object->getUnitsPerInch() > 0 ? object->getUnitsPerInch() : R;
+    const float Ux = object->getXUnitsPerInch() > 0 ? object->getXUnitsPerInch() : U;
+    const float Uy = object->getYUnitsPerInch() > 0 ? object->getYUnitsPerInch() : Ux;
+    const float S = U > 0 ? R / U : 1.0f;
+    const float Wo = static_cast<float>(area.cx);
+    const float Ho = static_cast<float>(area.cy);
+    const unsigned short I = object->getIAxisRot();
+    object->setRotation(I, 0);
+    const bool trimming = mapping == 0x10 && (trimSize.cx != 0 || trimSize.cy != 0);
+    if (trimming && trimmed == nullptr)
+        return false;
+
+    float wp = 0, hp = 0, Wd = 0, Hd = 0, dx = 0, dy = 0, cx = 0, cy = 0;
+    auto ownSize = [&](_zorImgInfo* info) {
+        // Heights take the Y resolution: non-square pixels keep their aspect.
+        const float xr = resolutionOf(info->XResolution, U);
+        const float yr = resolutionOf(info->YResolution, xr);
+        wp = 72.0f * info->Width / xr;
+        hp = 72.0f * info->Height / yr;
+        Wd = info->Width * R / xr;
+        Hd = info->Height * R / yr;
+    };
+    if (mapping == 0x50 && out != nullptr) {
+        ownSize(out);
+        Wd = Wo * S;
+        Hd = Ho * S;
+    } else if (mapping == 0x10 && out != nullptr) {
+        ownSize(trimming ? trimmed : out);
+        dx = ox * S;
+        dy = oy * S;
+    } else if ((mapping == 0x00 || mapping == 0x20) && out != nullptr) {
+        const float xr = resolutionOf(out->XResolution, U);
+        const float yr = resolutionOf(out->YResolution, xr);
+        const _zorFloatPoint own{out->Width * U / xr, out->Height * U / yr};
+        _zorFloatPoint fit{Wo, Ho};
+        if (mapping == 0x00 && container && own.x <= Wo && own.y <= Ho) {
+            // A container's image that fits its area keeps its own size.
+            ownSize(out);
+            dx = ox * S;
+            dy = oy * S;
+        } else {
+            if (own.x != Wo || own.y != Ho)
+                fit = getImageFitSize(own, _zorFloatPoint{Wo, Ho});
+            wp = 72.0f * fit.x / Ux;
+            hp = 72.0f * fit.y / Uy;
+            Wd = fit.x * S;
+            Hd = fit.y * S;
+            cx = (Wo - fit.x) / 2 * S;
+            cy = (Ho - fit.y) / 2 * S;
+        }
+    } else if (mapping == 0x60) {
+        wp = 72.0f * Wo / Ux;
+        hp = 72.0f * Ho / Uy;
+        Wd = Wo * S;
+        Hd = Ho * S;
+    } else {
+        wp = 72.0f * Wo / U;
+        hp = 72.0f * Ho / U;
+        Wd = Wo * S;
+        Hd = Ho * S;
+    }
+
+    cs->setIAxisOrientation(0);
+    cs->setBAxisOrientation(90);
+    cs->setNativePos(cs->translatePoint(object->getNativeAbsPos()));
+    const _zorFloatPoint p0 = cs->getNativePos();
+    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
+        cs->incrementIValue(static_cast<float>(pageOffset.cx));
+        cs->incrementBValue(static_cast<float>(pageOffset.cy));
+    }
+    if (dx != 0)
+        cs->incrementIValue(dx);
+    if (dy != 0)
+        cs->incrementBValue(dy);
+
+    _zorFloatPoint corner{0, 0};
+    switch (I) {
+    case 0:
+        cs->incrementIValue(cx);
+        cs->incrementBValue(cy);
+        corner = cs->getNativePos();
+        cs->incrementIValue(Wd);
+        cs->incrementBValue(Hd);
+        corner.y = cs->getNativeYPos();
+        break;
+    case 90:
+        cs->incrementBValue(cx);
+        cs->incrementIValue(-cy);
+        corner = cs->getNativePos();
+        cs->incrementIValue(-Hd);
+        corner.x = cs->getNativeXPos();
+        break;
+    case 180:
+        cs->incrementIValue(-cx);
+        cs->incrementBValue(-cy);
+        corner = cs->getNativePos();
+        cs->incrementBValue(-Hd);
+        corner.y = cs->getNativeYPos();
+        break;
+    case 270:
+        cs->incrementBValue(-cx);
+        cs->incrementIValue(cy);
+        corner = cs->getNativePos();
+        cs->incrementIValue(Hd);
+        corner.x = cs->getNativeXPos();
+        break;
+    default:
+        break;
+    }
+    cs->setNativePos(p0);
+    *x = corner.x;
+    *y = corner.y;
+    *width = wp;
+    *height = hp;
+    return true;
+}
+
+// ---- Pass-through test and data kinds ---------------------------------------
+
+bool zorPDFVisitor::isProcessable(_zorImgInfo* info) { return isProcessable(info, IMAGE_TIFF); }
+
+bool zorPDFVisitor::isProcessable(_zorImgInfo* info, int imageType)
+{
+    if (info == nullptr)
+        return false;
+    zorIni* ini = getSettings();
+    const bool color = ini != nullptr && ini->isColor();
+    const int bits = info->BitsPerPixel;
+    switch (static_cast<int>(info->Compression)) {
+    case 0:
+        return ini != nullptr && ini->isCustomer("ENC_FLATE") && bits == 1;
+    case 1:
+    case 2:
+    case 3:
+        return true;
+    case 9:
+    case 10:
+        if (!isJpegDepth(bits))
+            unsupportedDepth(bits, jpegKind(imageType));
+        return color && ini->isDefault(USER_JPEG_QUALITY);
+    case 11:
+        return info->StripCount <= 1 && color;
+    case 29:
+        if (bits != 1 && !isJpegDepth(bits))
+            unsupportedDepth(bits, "Adobe Flate");
+        return true;
+    case 12:
+        return false;
+    default:
+        if ((info->Compression >= 20 && info->Compression <= 28) ||
+            (info->Compression >= 30 && info->Compression <= 36))
+            return false;
+        unsupportedCompression(info->Compression, imageType);
+    }
+}
+
+int zorPDFVisitor::getZPDFImgTypeAndFlags(_zorImgInfo* info, int* kind, int* flags, int imageType)
+{
+    zorIni* ini = getSettings();
+    const int b = info->BitsPerPixel;
+    const bool blackIsZero = info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO;
+    const int stencil = PLACE_SAVE_RESTORE | PLACE_STENCIL | (blackIsZero ? PLACE_INVERT : 0);
+    *flags = PLACE_SAVE_RESTORE;
+    switch (static_cast<int>(info->Compression)) {
+    case 0:
+        *kind = DATA_RAW;
+        if (b == 1)
+            *flags = ini != nullptr && ini->isCustomer("ENC_FLATE") ? 7 : 3;
+        if (blackIsZero)
+            *flags |= PLACE_INVERT;
+        break;
+    case 1:
+        *kind = DATA_G3_1D;
+        *flags = stencil;
+        break;
+    case 2:
+        *kind = DATA_G3_2D;
+        *flags = stencil;
+        break;
+    case 3:
+        *kind = DATA_G4;
+        *flags = stencil;
+        break;
+    case 9:
+        *kind = DATA_JPEG;
+        break;
+    case 11:
+        *kind = DATA_LZW;
+        *flags = b == 1 && blackIsZero ? 7 : PLACE_SAVE_RESTORE;
+        break;
+    case 28:
+        *kind = DATA_FLATE;
+        *flags = b == 1 && blackIsZero ? 7 : 3;
+        break;
+    default:
+        unsupportedCompression(info->Compression, imageType);
+    }
+    return *kind;
+}
+
+// ---- Placement -------------------------------------------------------------
+
+void zorPDFVisitor::placeImage(zorGraphicObject* object)
+{
+    if (object == nullptr || object->getType() != GOT_IMAGE)
+        return;
+    auto* image = static_cast<zorImageObject*>(object);
+    if (image->getImageBuffer() == nullptr || image->getImageDataLength() < 1)
+        throw new zorException(__FILE__, __LINE__, zorException::EMPTY_IMAGE_BUFFER, zorException::SEVERITY_ERROR,
+                               true);
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    const _zorFloatPoint p0 = cs->getNativePos();
+    zorIni* ini = getSettings();
+    // A bitmap whose compressed data as read can go into the PDF passes
+    // that data, unless the page thresholds a deep image.
+    if (image->getImageType() == IMAGE_DIB && image->getCompressedData() != nullptr &&
+        image->getCompressedDataLen() > 0 && image->getCompressedDataInfo() != nullptr) {
+        _zorImgInfo* compressed = image->getCompressedDataInfo();
+        const bool threshold = getCurrentPage() != nullptr && getCurrentPage()->getThreshold();
+        const int bits = compressed->BitsPerPixel;
+        if (isProcessable(compressed, IMAGE_DIB) && (bits == 1 || !threshold || !isJpegDepth(bits)) &&
+            isImagePassable(compressed)) {
+            placeImageData(image, image->getCompressedData(), image->getCompressedDataLen(), compressed,
+                           "placePassThroughImage()->zpdf_placeImageData()");
+            cs->setNativePos(p0);
+            return;
+        }
+    }
+    try {
+        if (isProcessable(image->getIPImgInfo(), image->getImageType())) {
+            placePassThroughImage(image);
+        } else {
+            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled())
+                image->createOPImageForPDFWithBestCompression();
+            else
+                image->createOPImageForPDF();
+            placeOptimizedImage(image);
+        }
+    } catch (zorImgException* e) {
+        std::string text = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "";
+        delete e;
+        throw new zorException(__FILE__, __LINE__, zorException::IMAGE_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
+                               true, text.c_str());
+    }
+    cs->setNativePos(p0);
+}
+
+void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* data, uint64_t length,
+                                   _zorImgInfo* info, const char* label)
+{
+    if (info == nullptr || data == nullptr || length == 0)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_IOCA_OUTPUT, zorException::SEVERITY_ERROR, true,
+                               image->getImgName() != nullptr ? image->getImgName() : "(NoName)");
+    auto p = std::make_unique<Placement>();
+    float x = 0, y = 0, width = 0, height = 0;
+    findImagePosAndSize(image, &x, &y, &width, &height);
+    zorIni* ini = getSettings();
+    const bool color = ini != nullptr && ini->isColor();
+    const int imageType = image->getImageType();
+    describeData(*p, info, color, imageType, true);
+    if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29)
+        takeColorTable(image->getColorTable(), image->getColorTableSize(), *p);
+    if (info->Predictor > 1) {
+        if (!p->hasTable) {
+            p->table = _zpdf_color_table{};
+            p->hasTable = true;
+        }
+        p->table.predictor = info->Predictor;
+    }
+    // Uncompressed 1-bit data goes in as Flate with "ENC_FLATE".
+    _zorImgInfo* input = image->getIPImgInfo();
+    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
+        input->BitsPerPixel == 1) {
+        p->compression = COMPRESS_FLATE;
+        p->flags |= PLACE_INVERT;
+    }
+    takeTransparency(image, *p);
+    // A 1-bit bitmap that is not a mask keeps its own colours.
+    if (imageType == IMAGE_DIB && p->bits == 1 && !image->isMask())
+        p->flags &= ~PLACE_STENCIL;
+    const char* name = image->getUniqueImgName() != nullptr ? image->getUniqueImgName() : image->getImgName();
+    long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x, y,
+                                  image->getRotation(), width, height, p->components, p->bits, p->flags,
+                                  p->hasTable ? &p->table : nullptr, p->kind, p->compression, nullptr, p->colorKey,
+                                  p->colorKeyIndex, p->decodeParms[0] != 0 ? p->decodeParms : nullptr);
+    checkLibraryCall(label, rc);
+}
+
+void zorPDFVisitor::placePassThroughImage(zorGraphicObject* object)
+{
+    if (object == nullptr || object->getType() != GOT_IMAGE)
+        return;
+    auto* image = static_cast<zorImageObject*>(object);
+    placeImageData(image, image->getImageBuffer(), image->getImageDataLength(), image->getIPImgInfo(),
+                   "placePassThroughImage()->zpdf_placeImageData()");
+}
+
+void zorPDFVisitor::placeOptimizedImage(zorGraphicObject* object)
+{
+    if (object == nullptr || object->getType() != GOT_IMAGE)
+        return;
+    auto* image = static_cast<zorImageObject*>(object);
+    placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),
+                   "placeOptimizedImage()->zpdf_placeImageData()");
+}
+
+// ---- Object containers -----------------------------------------------------
+
+void zorPDFVisitor::writeIntContainerObject(zorContainerObject* container)
+{
+    if (container == nullptr)
+        return;
+    if (container->getOPImageBuffer() == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::NULL_IOCA_OUTPUT, zorException::SEVERITY_ERROR, true,
+                               container->getName() != nullptr ? container->getName() : "(NoName)");
+    writeIntExtContainerObject(container);
+}
+
+void zorPDFVisitor::writeExtContainerObject(zorContainerObject* container)
+{
+    if (container == nullptr || container->getFileName() == nullptr)
+        return;
+    writeIntExtContainerObject(container);
+}
+
+void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
+{
+    if (container == nullptr)
+        return;
+    float x = 0, y = 0, width = 0, height = 0;
+    findImagePosAndSize(container, &x, &y, &width, &height);
+    zorIni* ini = getSettings();
+    const bool color = ini != nullptr && ini->isColor();
+    const bool trimmed = container->getMappingOption() == 0x10 &&
+                         (container->getTrimSize().cx != 0 || container->getTrimSize().cy != 0);
+    _zorImgInfo* info = trimmed ? container->getTrimImgInfo() : container->getOPImgInfo();
+    const unsigned char* data = trimmed ? container->getTrimImageBuffer() : container->getOPImageBuffer();
+    const uint64_t length = trimmed ? container->getTrimImageLength() : container->getOPImageLength();
+    if (info == nullptr || (data == nullptr && !container->isDataSavedToDisk()))
+        return;
+    auto p = std::make_unique<Placement>();
+    describeData(*p, info, color, info->Type, false);
+    _zorImgInfo* input = container->getIPImgInfo();
+    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
+        input->BitsPerPixel == 1) {
+        p->compression = COMPRESS_FLATE;
+        p->flags |= PLACE_INVERT;
+    }
+    // Containers get no colour key.
+    const float rotation = container->getRotation();
+    _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
+    if (container->isDataSavedToDisk()) {
+        long rc = zpdf_placeImageFile(pdfDoc, container->getFileName()->getValue(), info->Width, info->Height,
+                                      p->components, p->bits, x, y, rotation, width, height, p->flags, table, p->kind,
+                                      p->compression, p->colorKey, -1);
+        checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageFile()", rc);
+    } else {
+        const char* name = container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : container->getName();
+        long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x,
+                                      y, rotation, width, height, p->components, p->bits, p->flags, table, p->kind,
+                                      p->compression, nullptr, p->colorKey, -1, nullptr);
+        checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
+    }
+}
+
+// ---- TIFF library messages -------------------------------------------------
+
+namespace {
+// The TIFF library's message with ".\n" appended.
+void tiffMessage(char (&out)[512], const char* format, va_list args)
+{
+    int n = std::vsnprintf(out, sizeof out - 2, format != nullptr ? format : "", args);
+    size_t used = n < 0 ? 0 : std::strlen(out);
+    std::snprintf(out + used, sizeof out - used, ".\n");
+}
+} // namespace
+
+void zorPDFVisitor::zorTiff2PdfWarningHandler(const char* module, const char* format, va_list args)
+{
+    char message[512];
+    tiffMessage(message, format, args);
+    char text[1024];
+    std::snprintf(text, sizeof text, "\nWarning! Module Name: %s\nLibTiffMsg: %s", module != nullptr ? module : "",
+                  message);
+    if (zorLogStream* out = zorGlobalDSPool::logWith(0x2))
+        out->log("%s", text);
+    if (!zorGlobalDSPool::isQuietMode())
+        std::fputs(text, pSTDERR != nullptr ? pSTDERR : stderr);
+}
+
+void zorPDFVisitor::zorTiff2PdfErrorHandler(const char* module, const char* format, va_list args)
+{
+    char message[512];
+    tiffMessage(message, format, args);
+    char text[1024];
+    std::snprintf(text, sizeof text, "\nModule Name: %s\nLibTiffMsg: %s", module != nullptr ? module : "", message);
+    // The check after the running library call throws it.
+    if (pmvParentVisitor != nullptr)
+        pmvParentVisitor->setCurrentException(new zorException(
+            __FILE__, __LINE__, zorException::LIBTIFF_ERROR, zorException::SEVERITY_ERROR, true, text));
+}

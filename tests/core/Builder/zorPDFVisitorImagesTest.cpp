@@ -1,0 +1,341 @@
+// The PDF engine's JPEG, TIFF and DIB images: which data passes through,
+// where and how large an image lands by its mapping option and rotation, and
+// whole placements read back from the uncompressed file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "vmrTestSupport.h"
+#include "zorContainerObject.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorImageObject.h"
+#include "zorImgRecords.h"
+#include "zorImgUtils.h"
+#include "zorIni.h"
+#include "zorPDFVisitor.h"
+#include "zorPtocaPage.h"
+#include "zpdfTestSupport.h"
+
+namespace {
+
+const unsigned USER_JPEG_QUALITY = 16;
+
+class PdfImagesTest : public vmrTempDirTest
+{
+protected:
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        ini()->setMemoryOutputStream(true);
+        ini()->setPDFCompression(false);
+        ini()->setAttribute("Color", "on", false);
+    }
+
+    void TearDown() override
+    {
+        ini()->resetUserDefinedIniAttributeFlag(USER_JPEG_QUALITY);
+        vmrTempDirTest::TearDown();
+    }
+
+    static std::string image(const char* name) { return std::string(VMR_TEST_DATA_DIR) + "/images/" + name; }
+
+    // One page of 8.5 x 11 inches at 240 units per inch per drawing; the
+    // file's bytes.
+    std::string write(zorPDFVisitor& engine, int pages, const std::function<void(zorPDFVisitor&)>& draw)
+    {
+        zorDocument document("DOC", zorDocument::DOC_AFP);
+        EXPECT_EQ(1, engine.initializeDoc(&document));
+        for (int i = 0; i < pages; ++i) {
+            zorPtocaPage page;
+            page.setWidth(2040);
+            page.setHeight(2640);
+            page.setResolution(240);
+            engine.initializePage(&page);
+            draw(engine);
+            engine.finalizePage();
+        }
+        engine.finalizeDoc();
+        engine.cleanup();
+        long length = engine.getOutputBufferLength();
+        std::unique_ptr<char[]> bytes(engine.getOutputBuffer());
+        return bytes ? std::string(bytes.get(), static_cast<size_t>(length)) : std::string();
+    }
+
+    // An image object of the given kind over the file's bytes, described by
+    // the image library's reading of its header.
+    static std::unique_ptr<zorImageObject> imageObject(const std::string& path, int type, const char* name)
+    {
+        auto object = std::make_unique<zorImageObject>();
+        const std::string bytes = vmrReadFile(path);
+        object->setImageType(type);
+        object->setImgName(name);
+        object->setUniqueImgName(name);
+        object->setImageBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        std::unique_ptr<_zorImgInfo> info(
+            zorImgUtils::readHeaderInfo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        if (info)
+            object->setIPImgInfo(info.get());
+        object->setUnitsPerInch(240);
+        object->setXUnitsPerInch(240);
+        object->setYUnitsPerInch(240);
+        object->setFullImageSize(tagSIZE{480, 240});
+        object->setMappingOption(0x60);
+        return object;
+    }
+
+};
+
+// The error code of what fn throws, or 0.
+template <typename Fn> int thrownCode(Fn fn, std::string* message = nullptr)
+{
+    try {
+        fn();
+    } catch (zorException* e) {
+        int code = e->getErrorCode();
+        if (message != nullptr && e->getExceptionMessage() != nullptr)
+            *message = e->getExceptionMessage();
+        delete e;
+        return code;
+    }
+    return 0;
+}
+
+TEST_F(PdfImagesTest, PassThroughFollowsCompressionDepthAndSettings)
+{
+    struct Case {
+        int compression;
+        int bits;
+        int strips;
+        bool color;
+        bool userQuality;
+        bool encFlate;
+        int expected; // 1 passes, 0 converted, else the error code
+        const char* text;
+    } cases[] = {
+        {9, 24, 1, true, false, false, 1, nullptr},
+        {9, 24, 1, true, true, false, 0, nullptr},
+        {9, 8, 1, false, false, false, 0, nullptr},
+        {9, 16, 1, true, false, false, 19, "16 Bits/Pixel \"TIFF JPEG\""},
+        {3, 1, 1, false, false, false, 1, nullptr},
+        {0, 1, 1, true, false, false, 0, nullptr},
+        {0, 1, 1, true, false, true, 1, nullptr},
+        {11, 8, 1, true, false, false, 1, nullptr},
+        {11, 8, 2, true, false, false, 0, nullptr},
+        {11, 8, 1, false, false, false, 0, nullptr},
+        {28, 8, 1, true, false, false, 0, nullptr},
+        {29, 8, 1, true, false, false, 1, nullptr},
+        {29, 4, 1, true, false, false, 19, "4 Bits/Pixel \"Adobe Flate\""},
+        {4, 1, 1, true, false, false, 18, "\"IBM MMR\" compressed TIFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.compression << "/" << c.bits << "/" << c.strips);
+        ini()->setAttribute("Color", c.color ? "on" : "off", false);
+        if (c.userQuality)
+            ini()->setUserDefinedIniAttributeFlag(USER_JPEG_QUALITY);
+        else
+            ini()->resetUserDefinedIniAttributeFlag(USER_JPEG_QUALITY);
+        ini()->setAttribute("PKEY", c.encFlate ? "ENC_FLATE" : "", false);
+        _zorImgInfo info;
+        info.Compression = static_cast<ZORIMG_COMPRESSION>(c.compression);
+        info.BitsPerPixel = c.bits;
+        info.StripCount = c.strips;
+        zorPDFVisitor engine;
+        bool passes = false;
+        std::string message;
+        int code = thrownCode([&] { passes = engine.isProcessable(&info, 3); }, &message);
+        if (c.expected > 1) {
+            EXPECT_EQ(c.expected, code);
+            EXPECT_NE(std::string::npos, message.find(c.text)) << message;
+        } else {
+            EXPECT_EQ(0, code) << message;
+            EXPECT_EQ(c.expected == 1, passes);
+        }
+    }
+    ini()->setAttribute("PKEY", "", false);
+}
+
+TEST_F(PdfImagesTest, MappingAndRotationGiveCornerAndSize)
+{
+    // 240 units per inch on a page at 240: one unit is one device unit.
+    struct Case {
+        unsigned char mapping;
+        int rotation;
+        int width, height, xr, yr; // the image in pixels and pixels per inch
+        long areaW, areaH;
+        float x, y, w, h; // corner relative to the object's position, points
+    } cases[] = {
+        // scale to fit 200 x 100 in 100 x 100 units: 100 x 50 centred
+        {0x20, 0, 200, 100, 240, 240, 100, 100, 0, -75, 30, 15},
+        // an image of its area's size is not refitted
+        {0x20, 0, 100, 100, 240, 240, 100, 100, 0, -100, 30, 30},
+        // rotation 90: the centring runs along B
+        {0x20, 90, 200, 100, 240, 240, 100, 100, -75, 0, 30, 15},
+        // 204 x 98 pixels per inch keep their aspect
+        {0x10, 0, 204, 98, 204, 98, 500, 500, 0, -240, 72, 72},
+        // scale to fill takes the area
+        {0x60, 0, 200, 100, 240, 240, 120, 480, 0, -480, 36, 144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mapping) << " at " << c.rotation);
+        zorImageObject object;
+        object.setImageType(3);
+        object.setUnitsPerInch(240);
+        object.setXUnitsPerInch(240);
+        object.setYUnitsPerInch(240);
+        object.setMappingOption(c.mapping);
+        object.setIAxisRot(static_cast<unsigned short>(c.rotation));
+        object.setFullImageSize(tagSIZE{c.areaW, c.areaH});
+        _zorImgInfo info;
+        info.Width = c.width;
+        info.Height = c.height;
+        info.XResolution = c.xr;
+        info.YResolution = c.yr;
+        object.setOPImgInfo(&info);
+        float x = 0, y = 0, w = 0, h = 0;
+        zorPDFVisitor engine;
+        write(engine, 1, [&](zorPDFVisitor& e) {
+            // PDF pages count from their lower left corner.
+            e.setCoordinateSystemAxisOrigin();
+            ASSERT_TRUE(e.findImagePosAndSize(&object, &x, &y, &w, &h));
+            // The engine stays at the object's own position.
+            const _zorFloatPoint origin = e.getCoordinateSystem()->getNativePos();
+            x -= origin.x;
+            y -= origin.y;
+        });
+        EXPECT_NEAR(c.x, x, 0.01);
+        EXPECT_NEAR(c.y, y, 0.01);
+        EXPECT_NEAR(c.w, w, 0.01);
+        EXPECT_NEAR(c.h, h, 0.01);
+        EXPECT_FLOAT_EQ(static_cast<float>((360 - c.rotation) % 360 == 0 ? 360 : 360 - c.rotation),
+                        object.getRotation());
+    }
+}
+
+TEST_F(PdfImagesTest, AJpegPassesAsReadAndARepeatIsDrawnAgain)
+{
+    const std::string jpeg = vmrReadFile(image("rgb32x16.jpg"));
+    std::unique_ptr<zorImageObject> object = imageObject(image("rgb32x16.jpg"), 2, "JPG00001");
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) { e.writeImageObject(object.get()); });
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/DCTDecode"));
+    EXPECT_NE(std::string::npos, pdf.find(jpeg)) << "the stream is the image's own bytes";
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
+    EXPECT_EQ(nullptr, object->getOPImageBuffer()) << "nothing was converted";
+    int status = -1;
+    zpdfToolOn("qpdf --check", pdf, path("jpeg.pdf"), &status);
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, zpdfRun("pdfimages -list " + path("jpeg.pdf")).find("jpeg"));
+}
+
+TEST_F(PdfImagesTest, AJpegContainerPassesAsReadOnEveryPage)
+{
+    const std::string jpeg = vmrReadFile(image("rgb32x16.jpg"));
+    auto* bytes = new unsigned char[jpeg.size()];
+    std::copy(jpeg.begin(), jpeg.end(), bytes);
+    zorContainerObject box;
+    box.setName("OBJ00001");
+    box.setObjectType(IOB_JPEG);
+    box.setData(bytes, static_cast<int64_t>(jpeg.size()));
+    box.setUnitsPerInch(240);
+    box.setXUnitsPerInch(240);
+    box.setYUnitsPerInch(240);
+    box.setSize(480, 240);
+    box.setMappingOption(0x20);
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) { e.writeContainerObject(&box); });
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image"));
+    EXPECT_NE(std::string::npos, pdf.find(jpeg));
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
+}
+
+TEST_F(PdfImagesTest, UncompressedOneBitSamplesWithFlateKeepTheirPolarity)
+{
+    ini()->setAttribute("PKEY", "ENC_FLATE", false);
+    ini()->setPDFCompression(true);
+    struct Case {
+        int photometric;
+        const char* type; // pdfimages' image type
+    } cases[] = {{0, "image"}, {1, "stencil"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photometric);
+        const unsigned char rows[] = {0xF0, 0x0F, 0x0F, 0xF0};
+        zorImageObject object;
+        object.setImageType(3);
+        object.setImgName("RAW00001");
+        object.setUniqueImgName("RAW00001");
+        object.setImageBuffer(rows, sizeof rows);
+        object.setUnitsPerInch(240);
+        object.setFullImageSize(tagSIZE{16, 2});
+        object.setMappingOption(0x60);
+        _zorImgInfo info;
+        info.Width = 16;
+        info.Height = 2;
+        info.BitsPerPixel = 1;
+        info.BitsPerSample = 1;
+        info.SamplesPerPixel = 1;
+        info.XResolution = info.YResolution = 240;
+        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        info.Photometric = c.photometric;
+        object.setIPImgInfo(&info);
+        zorPDFVisitor engine;
+        const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e) { e.writeImageObject(&object); });
+        const std::string list = zpdfToolOn("pdfimages -list", pdf, path("raw.pdf"));
+        EXPECT_NE(std::string::npos, list.find(c.type)) << list;
+        const size_t image = pdf.find("/Subtype /Image");
+        ASSERT_NE(std::string::npos, image);
+        const std::string dictionary = pdf.substr(image, pdf.find(">>", image) - image);
+        EXPECT_NE(std::string::npos, dictionary.find("/FlateDecode")) << dictionary;
+        EXPECT_EQ(nullptr, object.getOPImageBuffer());
+    }
+    ini()->setAttribute("PKEY", "", false);
+    ini()->setPDFCompression(false);
+}
+
+namespace tiff {
+void report(void (*handler)(const char*, const char*, va_list), const char* module, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    handler(module, format, args);
+    va_end(args);
+}
+} // namespace tiff
+
+TEST_F(PdfImagesTest, TiffLibraryErrorsEndTheLibraryCallWithE087)
+{
+    zorPDFVisitor engine;
+    std::string message;
+    int code = 0;
+    write(engine, 1, [&](zorPDFVisitor&) {
+        tiff::report(zorPDFVisitor::zorTiff2PdfWarningHandler, "TIFFReadDirectory", "Unknown tag %d", 700);
+        tiff::report(zorPDFVisitor::zorTiff2PdfErrorHandler, "TIFFFillStrip", "Read error on strip %d", 3);
+        code = thrownCode([] { zorPDFVisitor::checkLibraryCall("placeImage"); }, &message);
+    });
+    EXPECT_EQ(zorException::LIBTIFF_ERROR, code);
+    EXPECT_NE(std::string::npos, message.find("\nModule Name: TIFFFillStrip\nLibTiffMsg: Read error on strip 3.\n"))
+        << message;
+}
+
+TEST_F(PdfImagesTest, AnImageWithoutDataFailsWithE045)
+{
+    zorImageObject object;
+    object.setImageType(2);
+    zorPDFVisitor engine;
+    int code = 0;
+    write(engine, 1, [&](zorPDFVisitor& e) { code = thrownCode([&] { e.writeImageObject(&object); }); });
+    EXPECT_EQ(zorException::EMPTY_IMAGE_BUFFER, code);
+}
+
+} // namespace
