@@ -197,7 +197,8 @@ public:
     const char* getDecryptedPassword();
     int signDocument();
 
-    // ==== Drawing (zorPDFVisitorDraw.cpp) =============================    // A rule, or a GOCA line handed to writeGocaLineObject.
+    // ==== Drawing (zorPDFVisitorDraw.cpp) ====================================
+    // A rule, or a GOCA line handed to writeGocaLineObject.
     void writeLineObject2(zorLineObject* line);
     // One GOCA segment: stroked, or only added to the path inside an area.
     void writeGocaLineObject(zorLineObject* line);
@@ -218,7 +219,7 @@ public:
     void writeCODE128BarcodeObject(zorBarcodeObject* barcode);
     void writeCODE39BarcodeObject(zorBarcodeObject* barcode);
     void write2DDMBarcodeObject(zorBarcodeObject* barcode);
-=======
+
     // ==== JPEG, TIFF and DIB images (zorPDFVisitorImages.cpp) ================
     // Placement corner in device units and size in points of an image by its
     // mapping option, offsets and I-axis rotation; false for other objects.

@@ -81,6 +81,10 @@ struct zorGlobalRes::Index {
         exact.emplace(upper(n, len), r);
         if (fonts && len <= 8)
             wild[wildKey(n, len)] = r;
+        // A resource wrapped under another name (Begin Resource) is asked
+        // for by that name.
+        if (const char* alias = r->getAliasName(); alias != nullptr && *alias != '\0')
+            exact.emplace(upper(alias, std::strlen(alias)), r);
     }
     void rebuild()
     {
