@@ -13,14 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-$root/build/vmrserver}"
 uploads="${2:-100}"
 format="${3:-pdf}"
-[ -x "$program" ] || { echo "no program $program (build the vmrserver target)" >&2; exit 2; }
-folder="$(mktemp -d /tmp/vmrserver-transform.XXXXXX)"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-cleanup() {
-  "$root/tests/server/apache.sh" stop "$folder" >/dev/null 2>&1 || true
-  rm -rf "$folder"
-}
-trap cleanup EXIT
+source "$root/bench/vmrserver_rig.sh"
 
 # The statement: one page sequence of 500 pages.
 python3 - "$root/tests/data/afp/fop-statement5.fo" "$folder/stmt500.fo" <<'PY'
@@ -42,11 +35,6 @@ printf 'settings_IniFilePath=%s/ini/\n' "$folder" > "$folder/mod_vmr.prop"
 "$root/tests/server/apache.sh" start "$folder" "$port" "$program"
 url="http://127.0.0.1:$port/services/transform"
 
-processes() {
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$folder/vmrserver" ] && basename "$(dirname "$exe")"
-  done | sort -n
-}
 
 # One warm-up, checked.
 code="$(curl -s -o "$folder/answer" -w '%{http_code}' -F "inputbuffer=@$folder/stmt500.afp" -F "outputformat=$format" "$url")"
