@@ -6,6 +6,7 @@
 #include "Request.h"
 #include "RequestParser.h"
 #include "VMRTransformAction.h"
+#include "mod_vmr.h"
 #include "svrTestSupport.h"
 #include "vmrApiTest.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -355,6 +357,53 @@ TEST(TransformCacheName, KeepsTheLastComponentWithoutLeadingDots)
                  {"/etc/passwd", "passwd"}, {".hidden", "hidden"},   {"dir/", ""}, {nullptr, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(c.cached, VMRTransformAction::cacheFileName(c.upload)) << (c.upload ? c.upload : "null");
+}
+
+
+TEST(LibraryModule, RefusesMissingArgumentsBeforeCallingTheLibrary)
+{
+    unsigned char byte = 0x5a;
+    unsigned char* output = nullptr;
+    long length = 0;
+    struct Case {
+        std::string thrown;
+        const char* text;
+    } cases[] = {
+        {svrThrownText([&] { vmrsdk_transform(nullptr, nullptr, 0, &output, &length); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(BufIn-BufOut): Null input buffer"},
+        {svrThrownText([&] { vmrsdk_transform(nullptr, &byte, 0, &output, &length); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(BufIn-BufOut): Invalid input buffer length (0)"},
+        {svrThrownText([&] { vmrsdk_transform(nullptr, nullptr, false); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(FileIn-FileOut): Null input file name list"},
+        {svrThrownText([&] { vmrsdk_transform(nullptr, nullptr, true); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(StreamIn-FileOut): Null input URL list"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, c.thrown);
+}
+
+TEST(LibraryModule, ReaderServesTheContextsDocumentWhateverTheLetterCase)
+{
+    char id[] = "stmt_000012";
+    unsigned char bytes[] = {1, 2, 3};
+    svrReaderContext context;
+    context.id = id;
+    context.data = bytes;
+    context.length = 3;
+    vmrsdk_setContext(&context, nullptr);
+    char asked[] = "STMT_000012";
+    char other[] = "stmt_000013";
+    vmrDocument* document = _vmrsdk_documentReader(asked);
+    ASSERT_NE(nullptr, document);
+    EXPECT_EQ(3, document->length);
+    EXPECT_EQ(0, memcmp(bytes, document->buffer, 3));
+    EXPECT_NE(bytes, document->buffer);
+    free(document->buffer);
+    free(document);
+    EXPECT_EQ(nullptr, _vmrsdk_documentReader(other));
+    EXPECT_EQ(nullptr, _vmrsdk_documentReader(nullptr));
+    vmrsdk_clearContext();
+    EXPECT_EQ(nullptr, _vmrsdk_documentReader(asked));
 }
 
 } // namespace
