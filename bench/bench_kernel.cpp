@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
+#include "vmrBenchRun.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -26,34 +28,15 @@
 
 namespace
 {
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-// The field id at a field start (after X'5A' and the length).
-unsigned fieldId(const std::string& afp, size_t at)
-{
-    return (unsigned char)afp[at + 3] << 16 | (unsigned char)afp[at + 4] << 8 | (unsigned char)afp[at + 5];
-}
-
 // The sample's fields before its first page, its first page, and the fields
 // after its last page; the statement repeats the page.
 std::vector<unsigned char> statement(int pages)
 {
-    std::string afp = readAll(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
     size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
-        unsigned id = fieldId(afp, at);
+        unsigned id = vmrBenchFieldId(afp, at);
         if (id == 0xD3A8AF && firstBegin == std::string::npos)
             firstBegin = at;
         at += length + 1;
@@ -95,23 +78,7 @@ void BM_KernelAfpToText(benchmark::State& state)
         ini->setMemoryOutputStream(true);
         // Memory output writes no file, but the output folder must exist.
         ini->setOutputFilePath("/tmp/");
-        std::string failure;
-        {
-            zorVelmora kernel;
-            kernel.initialize();
-            try {
-                if (kernel.initializeBufferProcess(input.data(), input.size(), "statement") == 0)
-                    kernel.process();
-            } catch (zorException* e) {
-                failure = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "error";
-                delete e;
-                kernel.setAbortProcess(true);
-            }
-            kernel.finalizeBufferProcess();
-            kernel.finalize();
-            bytes = kernel.getDocumentBufferLength();
-        }
-        delete zorGlobalDSPool::getSingleton();
+        std::string failure = vmrBenchRunBuffer(input.data(), input.size(), "statement", &bytes);
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             return;
@@ -150,18 +117,7 @@ struct FileRun {
         if (ini != nullptr)
             ready = std::fclose(ini) == 0 && ready;
     }
-    ~FileRun()
-    {
-        if (folder.empty())
-            return;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    unlink((folder + "/" + e->d_name).c_str());
-            closedir(d);
-        }
-        rmdir(folder.c_str());
-    }
+    ~FileRun() { vmrBenchRemoveFolder(folder); }
     // Size of the text written for the statement (the one file of the
     // folder named after it but the input).
     long outputBytes() const
@@ -170,7 +126,7 @@ struct FileRun {
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
                 if (std::strncmp(e->d_name, "statement", 9) == 0 && std::strcmp(e->d_name, "statement.afp") != 0)
-                    size += static_cast<long>(readAll(folder + "/" + e->d_name).size());
+                    size += static_cast<long>(vmrBenchReadFile(folder + "/" + e->d_name).size());
             closedir(d);
         }
         return size;

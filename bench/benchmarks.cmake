@@ -42,3 +42,7 @@ target_compile_definitions(bench_iocadecode PRIVATE VMR_TEST_DATA_DIR="${CMAKE_S
 target_include_directories(bench_iocadecode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
   ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)
 vmr_benchmark(bench_pageimages ${CMAKE_CURRENT_LIST_DIR}/bench_pageimages.cpp)
+vmr_benchmark(bench_checkinout ${CMAKE_CURRENT_LIST_DIR}/bench_checkinout.cpp)
+target_compile_definitions(bench_checkinout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+vmr_benchmark(bench_index ${CMAKE_CURRENT_LIST_DIR}/bench_index.cpp)
+target_compile_definitions(bench_index PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

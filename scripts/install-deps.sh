@@ -18,6 +18,8 @@ PACKAGES=(
   apache2 libapache2-mod-fcgid apache2-utils libfcgi-bin jq curl
   # HTML conversion programs (the web service calls them) and the checking tools of the tests
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
+  # xmllint checks the XML index files against their document type
+  libxml2-utils
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file
   # bar code readers of the bar code tests

@@ -3,6 +3,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIndexFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIndexEntries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIndexImplementor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMemoryIndexImplementors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLog.cpp

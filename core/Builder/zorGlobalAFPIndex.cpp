@@ -1,20 +1,18 @@
 #include "zorGlobalAFPIndex.h"
 
-#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <strings.h>
 
 zorGlobalAFPIndex::zorGlobalAFPIndex()
-    : indexList(nullptr), current(nullptr), found(nullptr), docIndexList(nullptr), owning(false)
+    : indexList(nullptr), current(nullptr), found(nullptr), docIndexList(nullptr), docCursor(nullptr),
+      owning(false)
 {
 }
 
 zorGlobalAFPIndex::~zorGlobalAFPIndex()
 {
-    if (indexList != nullptr) {
-        // Entries nobody claimed end with the store.
-        indexList->setDeleteInfoMode(true);
-        delete indexList;
-    }
+    dropAll();
     delete docIndexList;
 }
 
@@ -32,12 +30,29 @@ void zorGlobalAFPIndex::addAFPIndex(zorPagePageGroupIndex* entry)
         return;
     if (indexList == nullptr)
         indexList = new zorLinkedList<zorPagePageGroupIndex>(owning);
+    zorNode<zorPagePageGroupIndex>* before = indexList->getLast();
     indexList->add(entry);
+    slots.push_back(Slot{entry, indexList->getLast(), before, true});
+    Slot* slot = &slots.back();
+    slotOfNode[slot->node] = slot;
     current = entry;
     if (entry->getObjectByteOffset() != 0)
-        byOffset[entry->getObjectByteOffset()].push_back(entry);
+        byOffset[entry->getObjectByteOffset()].push_back(slot);
     if (entry->getIndexedObjectName() != nullptr)
-        byName[nameKey(entry->getIndexedObjectName(), entry->getObjectType())].push_back(entry);
+        byName[nameKey(entry->getIndexedObjectName(), entry->getObjectType())].push_back(slot);
+}
+
+zorPagePageGroupIndex* zorGlobalAFPIndex::lookUp(Bucket* bucket)
+{
+    if (bucket == nullptr)
+        return nullptr;
+    // Entries taken out leave their buckets when they come to the front.
+    while (!bucket->empty() && !bucket->front()->live)
+        bucket->pop_front();
+    if (bucket->empty())
+        return nullptr;
+    found = bucket->front();
+    return found->entry;
 }
 
 zorPagePageGroupIndex* zorGlobalAFPIndex::getAFPIndex(long offset)
@@ -46,9 +61,7 @@ zorPagePageGroupIndex* zorGlobalAFPIndex::getAFPIndex(long offset)
     if (offset == 0 || indexList == nullptr)
         return nullptr;
     auto at = byOffset.find(offset);
-    if (at != byOffset.end() && !at->second.empty())
-        found = at->second.front();
-    return found;
+    return lookUp(at != byOffset.end() ? &at->second : nullptr);
 }
 
 zorPagePageGroupIndex* zorGlobalAFPIndex::getAFPIndex(const char* name, ObjectType type)
@@ -57,52 +70,39 @@ zorPagePageGroupIndex* zorGlobalAFPIndex::getAFPIndex(const char* name, ObjectTy
     if (name == nullptr || indexList == nullptr)
         return nullptr;
     auto at = byName.find(nameKey(name, type));
-    if (at != byName.end() && !at->second.empty())
-        found = at->second.front();
-    return found;
-}
-
-void zorGlobalAFPIndex::unhash(zorPagePageGroupIndex* entry)
-{
-    auto drop = [entry](std::vector<zorPagePageGroupIndex*>& v) {
-        v.erase(std::remove(v.begin(), v.end(), entry), v.end());
-    };
-    auto o = byOffset.find(entry->getObjectByteOffset());
-    if (o != byOffset.end())
-        drop(o->second);
-    if (entry->getIndexedObjectName() != nullptr) {
-        auto n = byName.find(nameKey(entry->getIndexedObjectName(), entry->getObjectType()));
-        if (n != byName.end())
-            drop(n->second);
-    }
+    return lookUp(at != byName.end() ? &at->second : nullptr);
 }
 
 void zorGlobalAFPIndex::remove()
 {
-    if (found == nullptr || indexList == nullptr)
+    if (indexList == nullptr)
         return;
-    zorNode<zorPagePageGroupIndex>* prev = nullptr;
-    for (zorNode<zorPagePageGroupIndex>* n = indexList->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
-        if (n->getInfo() == found) {
-            // Unlinked only: the caller keeps the entry.
-            bool mode = indexList->isInfoDeleteMode();
-            indexList->setDeleteInfoMode(false);
-            indexList->remove(prev, n);
-            indexList->setDeleteInfoMode(mode);
-            break;
+    if (found != nullptr && found->live) {
+        zorNode<zorPagePageGroupIndex>* node = found->node;
+        zorNode<zorPagePageGroupIndex>* next = node->getNextNodePtr();
+        if (next != nullptr) {
+            auto after = slotOfNode.find(next);
+            if (after != slotOfNode.end())
+                after->second->prev = found->prev;
         }
-        prev = n;
+        slotOfNode.erase(node);
+        // Unlinked only: the caller keeps the entry.
+        bool mode = indexList->isInfoDeleteMode();
+        indexList->setDeleteInfoMode(false);
+        indexList->remove(found->prev, node);
+        indexList->setDeleteInfoMode(mode);
+        found->live = false;
+        found->node = nullptr;
     }
-    unhash(found);
     found = nullptr;
     current = indexList->getLast() != nullptr ? indexList->getLast()->getInfo() : nullptr;
 }
 
-void zorGlobalAFPIndex::resetGlobalAFPIndex()
+void zorGlobalAFPIndex::dropAll()
 {
     if (indexList != nullptr) {
         // Claimed entries have left the list already; the rest (a page's tag
-        // logical elements its page never took up) end with the run.
+        // logical elements its page never took up) end here.
         indexList->setDeleteInfoMode(true);
         delete indexList;
     }
@@ -111,6 +111,38 @@ void zorGlobalAFPIndex::resetGlobalAFPIndex()
     found = nullptr;
     byOffset.clear();
     byName.clear();
+    slotOfNode.clear();
+    slots.clear();
+}
+
+void zorGlobalAFPIndex::resetGlobalAFPIndex()
+{
+    dropAll();
+}
+
+// ------------------------------------------------------------ document list
+
+zorPagePageGroupIndex* zorGlobalAFPIndex::getDocIndex(long offset)
+{
+    if (offset == 0 || docIndexList == nullptr)
+        return nullptr;
+    for (zorNode<zorPagePageGroupIndex>* n = docIndexList->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() != nullptr && n->getInfo()->getObjectByteOffset() == offset)
+            return n->getInfo();
+    return nullptr;
+}
+
+zorPagePageGroupIndex* zorGlobalAFPIndex::getDocIndex(const char* name, ObjectType type)
+{
+    if (name == nullptr || docIndexList == nullptr)
+        return nullptr;
+    for (zorNode<zorPagePageGroupIndex>* n = docIndexList->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorPagePageGroupIndex* e = n->getInfo();
+        if (e != nullptr && e->getIndexedObjectName() != nullptr && e->getObjectType() == type &&
+            strcasecmp(e->getIndexedObjectName(), name) == 0)
+            return e;
+    }
+    return nullptr;
 }
 
 void zorGlobalAFPIndex::addDocIndex(zorPagePageGroupIndex* entry)
@@ -122,7 +154,21 @@ void zorGlobalAFPIndex::addDocIndex(zorPagePageGroupIndex* entry)
 
 void zorGlobalAFPIndex::setDocIndexList(zorLinkedList<zorPagePageGroupIndex>* list)
 {
-    if (docIndexList != list)
+    if (docIndexList != list) {
         delete docIndexList;
+        docCursor = nullptr;
+    }
     docIndexList = list;
+}
+
+zorPagePageGroupIndex* zorGlobalAFPIndex::getFirstDocIndex()
+{
+    return zorWalkFirst(docIndexList, docCursor);
+}
+
+zorPagePageGroupIndex* zorGlobalAFPIndex::getNextDocIndex()
+{
+    if (docCursor == nullptr)
+        return getFirstDocIndex();
+    return zorWalkNext(docCursor);
 }

@@ -4,13 +4,16 @@
 // index list of the document being built. Held by the registry.
 //
 // Lookups by byte offset and by name and kind are hashed; each gives the
-// first matching entry in the order the entries were added.
+// first matching entry in the order the entries were added. Taking the found
+// entry out is constant time too: every entry keeps its list node and the
+// node before it, and the hash buckets drop taken entries when they reach
+// their front.
 #ifndef ZORGLOBALAFPINDEX_H
 #define ZORGLOBALAFPINDEX_H
 
+#include <deque>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "zorIndexEntries.h"
 #include "zorLinkedList.h"
@@ -34,33 +37,55 @@ public:
     // Takes the entry found by the last successful lookup out of the store
     // (not deleted); the last entry of the store becomes the last entry.
     void remove();
-    // Forgets the store's entries (not deleted).
+    // Ends the entries nobody claimed (deleted) and empties the store.
     void resetGlobalAFPIndex();
     zorLinkedList<zorPagePageGroupIndex>* getIndexList() const { return indexList; }
     int getCount() const { return indexList != nullptr ? indexList->getCount() : 0; }
 
+    // The document index list, searched like the store (first match in
+    // list order). It is short (the entries of one document), so a walk.
+    zorPagePageGroupIndex* getDocIndex(long offset);
+    zorPagePageGroupIndex* getDocIndex(const char* name, ObjectType type);
     // Appends an entry that has attributes to the document index list
     // (owning, made on first use); others are ignored.
     void addDocIndex(zorPagePageGroupIndex* entry);
     // Deletes the document index list with its entries and takes list.
     void setDocIndexList(zorLinkedList<zorPagePageGroupIndex>* list);
     // Forgets the document index list (its new holder owns it).
-    void setDocIndexListToNull() { docIndexList = nullptr; }
+    void setDocIndexListToNull() { docIndexList = nullptr; docCursor = nullptr; }
     zorLinkedList<zorPagePageGroupIndex>* getDocIndexList() const { return docIndexList; }
+    // Null at the end and without entries; next without a cursor starts at
+    // the first entry.
+    zorPagePageGroupIndex* getFirstDocIndex();
+    zorPagePageGroupIndex* getNextDocIndex();
     // Makes the store own its entries (they are deleted with it).
     void setIndexListOwning() { owning = true; }
 
 private:
+    // One entry as it went in: its node and the node before it (kept
+    // current as neighbours leave); live until it is taken out.
+    struct Slot {
+        zorPagePageGroupIndex* entry;
+        zorNode<zorPagePageGroupIndex>* node;
+        zorNode<zorPagePageGroupIndex>* prev;
+        bool live;
+    };
+    typedef std::deque<Slot*> Bucket;
+
     static std::string nameKey(const char* name, ObjectType type);
-    void unhash(zorPagePageGroupIndex* entry);
+    zorPagePageGroupIndex* lookUp(Bucket* bucket);
+    void dropAll();
 
     zorLinkedList<zorPagePageGroupIndex>* indexList;
     zorPagePageGroupIndex* current;
-    zorPagePageGroupIndex* found;
+    Slot* found;
     zorLinkedList<zorPagePageGroupIndex>* docIndexList;
+    zorNode<zorPagePageGroupIndex>* docCursor;
     bool owning;
-    std::unordered_map<long, std::vector<zorPagePageGroupIndex*>> byOffset;
-    std::unordered_map<std::string, std::vector<zorPagePageGroupIndex*>> byName;
+    std::deque<Slot> slots;
+    std::unordered_map<zorNode<zorPagePageGroupIndex>*, Slot*> slotOfNode;
+    std::unordered_map<long, Bucket> byOffset;
+    std::unordered_map<std::string, Bucket> byName;
 };
 
 #endif

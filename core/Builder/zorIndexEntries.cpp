@@ -30,8 +30,30 @@ bool sameText(const char* a, const char* b)
 zorAttributeElement::zorAttributeElement()
     : tleName(nullptr), attributeName(nullptr), attributeValue(nullptr), indexedObjectName(nullptr),
       sequenceNumber(0), levelNumber(0), indexedObjectType(OBJECT_PAGE_GROUP), ebcdicName(nullptr),
-      nameLength(0), ebcdicValue(nullptr), valueLength(0), parent(nullptr)
+      nameLength(0), ebcdicValue(nullptr), valueLength(0), parent(nullptr), currentNode(nullptr),
+      previousNode(nullptr)
 {
+}
+
+zorAttributeElement::zorAttributeElement(const zorAttributeElement& other) : zorAttributeElement()
+{
+    *this = other;
+    setEBCDICName(other.ebcdicName, other.nameLength);
+    setEBCDICValue(other.ebcdicValue, other.valueLength);
+}
+
+zorAttributeElement& zorAttributeElement::operator=(const zorAttributeElement& other)
+{
+    if (this == &other)
+        return *this;
+    setTLEName(other.tleName);
+    setAttributeName(other.attributeName);
+    setAttributeValue(other.attributeValue);
+    setIndexedObjectName(other.getIndexedObjectName());
+    sequenceNumber = other.sequenceNumber;
+    levelNumber = other.levelNumber;
+    indexedObjectType = other.indexedObjectType;
+    return *this;
 }
 
 zorAttributeElement::zorAttributeElement(const char* name) : zorAttributeElement()
@@ -90,6 +112,30 @@ zorIndexElement::zorIndexElement()
 {
 }
 
+zorIndexElement::zorIndexElement(const char* name) : zorIndexElement()
+{
+    setIELName(name);
+}
+
+zorIndexElement::zorIndexElement(const zorIndexElement& other) : zorIndexElement()
+{
+    *this = other;
+}
+
+zorIndexElement& zorIndexElement::operator=(const zorIndexElement& other)
+{
+    if (this == &other)
+        return *this;
+    setIELName(other.ielName);
+    setIndexedObjectName(other.indexedObjectName);
+    setMediumMapName(other.mediumMapName);
+    setPageGroupName(other.pageGroupName);
+    objectByteOffset = other.objectByteOffset;
+    subObjectsCount = other.subObjectsCount;
+    indexedObjectType = other.indexedObjectType;
+    return *this;
+}
+
 zorIndexElement::~zorIndexElement()
 {
     delete[] ielName;
@@ -110,8 +156,13 @@ void zorIndexElement::setPageGroupName(const char* t) { pageGroupName = zorUtils
 
 zorPagePageGroupIndex::zorPagePageGroupIndex()
     : indexedObjectName(nullptr), objectByteOffset(0), indexElement(nullptr), objectType(OBJECT_PAGE_GROUP),
-      attributes(nullptr)
+      attributes(nullptr), cursor(nullptr)
 {
+}
+
+zorPagePageGroupIndex::zorPagePageGroupIndex(long offset) : zorPagePageGroupIndex()
+{
+    objectByteOffset = offset;
 }
 
 zorPagePageGroupIndex::zorPagePageGroupIndex(const char* name, ObjectType type) : zorPagePageGroupIndex()
@@ -181,4 +232,51 @@ int zorPagePageGroupIndex::addAttribute(zorAttributeElement* attribute, bool che
     attribute->setIndexedObjectType(objectType);
     attributes->add(attribute);
     return 0;
+}
+
+int zorPagePageGroupIndex::addAttribute(const char* name, const char* value)
+{
+    if (name == nullptr)
+        return -1;
+    zorAttributeElement* attribute = zorAttributeElement::named(name, value != nullptr ? value : "");
+    attribute->setIndexedObjectName(indexedObjectName);
+    return addAttribute(attribute, false);
+}
+
+zorAttributeElement* zorPagePageGroupIndex::getFirstAttributeElement()
+{
+    cursor = nullptr;
+    if (attributes == nullptr || attributes->getFirst() == nullptr)
+        return nullptr;
+    cursor = attributes->getFirst();
+    zorAttributeElement* a = cursor->getInfo();
+    a->setPreviousNode(nullptr);
+    a->setCurrentNode(cursor);
+    return a;
+}
+
+zorAttributeElement* zorPagePageGroupIndex::getNextAttributeElement()
+{
+    if (cursor == nullptr)
+        return getFirstAttributeElement();
+    zorNode<zorAttributeElement>* before = cursor;
+    cursor = cursor->getNextNodePtr();
+    if (cursor == nullptr)
+        return nullptr;
+    zorAttributeElement* a = cursor->getInfo();
+    a->setPreviousNode(before);
+    a->setCurrentNode(cursor);
+    return a;
+}
+
+void zorPagePageGroupIndex::remove(zorNode<zorAttributeElement>* prev, zorNode<zorAttributeElement>* node)
+{
+    if (node == nullptr || attributes == nullptr)
+        return;
+    zorNode<zorAttributeElement>* next = node->getNextNodePtr();
+    if (cursor == node)
+        cursor = prev;
+    attributes->remove(prev, node);
+    if (next != nullptr && next->getInfo() != nullptr)
+        next->getInfo()->setPreviousNode(prev);
 }

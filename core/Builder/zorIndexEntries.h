@@ -21,8 +21,11 @@ public:
     // A new attribute of that name and value (copies).
     static zorAttributeElement* named(const char* name, const char* value);
     ~zorAttributeElement();
-    zorAttributeElement(const zorAttributeElement&) = delete;
-    zorAttributeElement& operator=(const zorAttributeElement&) = delete;
+    // A fresh attribute with the other's texts (its indexed object name as
+    // it reports it), numbers, kind and EBCDIC forms; no parent, no links.
+    zorAttributeElement(const zorAttributeElement& other);
+    // The same without the EBCDIC forms; parent and links stay.
+    zorAttributeElement& operator=(const zorAttributeElement& other);
 
     void setTLEName(const char* t);
     char* getTLEName() const { return tleName; }
@@ -48,6 +51,12 @@ public:
     long getValueLength() const { return valueLength; }
     void setParent(zorPagePageGroupIndex* p) { parent = p; }
     zorPagePageGroupIndex* getParent() const { return parent; }
+    // The node that holds this attribute and the one before it, as the
+    // parent's iteration last recorded them (for remove).
+    void setCurrentNode(zorNode<zorAttributeElement>* n) { currentNode = n; }
+    zorNode<zorAttributeElement>* getCurrentNode() const { return currentNode; }
+    void setPreviousNode(zorNode<zorAttributeElement>* n) { previousNode = n; }
+    zorNode<zorAttributeElement>* getPreviousNode() const { return previousNode; }
 
 private:
     char* tleName;
@@ -62,14 +71,17 @@ private:
     char* ebcdicValue;
     long valueLength;
     zorPagePageGroupIndex* parent;
+    zorNode<zorAttributeElement>* currentNode;
+    zorNode<zorAttributeElement>* previousNode;
 };
 
 class zorIndexElement {
 public:
     zorIndexElement();
+    explicit zorIndexElement(const char* ielName);
     ~zorIndexElement();
-    zorIndexElement(const zorIndexElement&) = delete;
-    zorIndexElement& operator=(const zorIndexElement&) = delete;
+    zorIndexElement(const zorIndexElement& other);
+    zorIndexElement& operator=(const zorIndexElement& other);
 
     void setIELName(const char* t);
     char* getIELName() const { return ielName; }
@@ -100,6 +112,7 @@ class zorPagePageGroupIndex {
 public:
     zorPagePageGroupIndex();
     zorPagePageGroupIndex(const char* name, ObjectType type);
+    explicit zorPagePageGroupIndex(long objectByteOffset);
     // Takes the element over with its name, type and byte offset.
     explicit zorPagePageGroupIndex(zorIndexElement* element);
     ~zorPagePageGroupIndex();
@@ -118,8 +131,20 @@ public:
     // -1 for a null attribute, else 0. With checkDuplicate an attribute
     // whose name and value exist already is deleted instead.
     int addAttribute(zorAttributeElement* attribute, bool checkDuplicate);
+    // -1 for a null name; else a new attribute of that name and value (an
+    // empty value for null) named and typed like this entry, added without
+    // the duplicate check.
+    int addAttribute(const char* name, const char* value);
     // Same name and value (exact; two absent texts are equal).
     bool doesAttributeExist(zorAttributeElement* attribute);
+
+    // The attributes in order; each returned attribute records its node and
+    // the node before it. At the end null, and the next call starts again.
+    zorAttributeElement* getFirstAttributeElement();
+    zorAttributeElement* getNextAttributeElement();
+    // Deletes the attribute of node (prev its predecessor, as the iteration
+    // recorded it). A running iteration goes on with the attribute after it.
+    void remove(zorNode<zorAttributeElement>* prev, zorNode<zorAttributeElement>* node);
 
 private:
     char* indexedObjectName;
@@ -127,6 +152,7 @@ private:
     zorIndexElement* indexElement;
     ObjectType objectType;
     zorLinkedList<zorAttributeElement>* attributes;
+    zorNode<zorAttributeElement>* cursor;
 };
 
 #endif

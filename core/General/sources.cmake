@@ -25,4 +25,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/velmoraMem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckin.cpp
 )

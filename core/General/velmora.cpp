@@ -536,6 +536,8 @@ int cleanFamily(const vmrFamily& family)
     *family.flag = false;
     if (bNoConsoleMessage)
         closeSTDERRFile();
+    if (family.forgetCallbacks != nullptr)
+        family.forgetCallbacks();
     return 0;
 }
 
@@ -675,7 +677,8 @@ vmrRunClock beginKernelRun(bool settingsOk, const std::function<void()>& checkIn
     return clock;
 }
 
-int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock, const vmrRunLines& lines)
+int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock, const vmrRunLines& lines,
+                 const std::function<void()>& takeOutput)
 {
     int status = unsupported > 0 ? 2 : 0;
     if (status == 2)
@@ -683,6 +686,8 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
     printResourceInfo(2, nullptr);
     if (finalizeKernel)
         pmVelmora->finalize();
+    if (takeOutput)
+        takeOutput();
     finalise();
     // The completion message prints and logs itself by its own rules (I000
     // never reaches the console, I002 unless Quiet2Mode).

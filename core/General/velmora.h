@@ -244,7 +244,8 @@ int cleanVelmora_s(void);
 /*
  * ---- Document writer ----
  *
- * Receives every output document of a stream run with MemoryOutputStream on.
+ * Receives every output document of a check-in run, and of a stream run with
+ * MemoryOutputStream on.
  * The buffer passes to the writer (malloc'd: release it with free()); the
  * record and its lists are valid only during the call. Without a writer the
  * documents are written as files.
@@ -252,6 +253,45 @@ int cleanVelmora_s(void);
 typedef int (*vmrDocumentWriter)(vmrDocument* document);
 /* Installs the writer (null empties the slot); returns the previous one. */
 vmrDocumentWriter velmora_setDocumentWriter(vmrDocumentWriter writer);
+
+/*
+ * ---- Check-in family ----
+ *
+ * Each input file of the list is transformed in a run of its own, and every
+ * output document is handed to the writer at the points of the file
+ * creation mode: its bytes, its name and its properties ("Name", "ID",
+ * "Format", "Size", "PageCount", "PageID", "PageGroup", each when set) and,
+ * in the modes DOC_INDEX and DOC_COLD, its index entries as a name/value
+ * list and its user data. A null writer means the default writer (the
+ * document and its ".idx", "_<id>.dat" and ".prop" files beside the
+ * document's name). The writer stays installed after the call; its result
+ * does not change the run's.
+ * Result: the last file's result (0, or 2 when unsupported objects were
+ * skipped), or the first negative one: -1 for a null list, -2 for a null
+ * name in the list (the files after it are not transformed).
+ */
+int velmora_Mem_Writer(vmrPropertyList* attributes, vmrFilenameList* files, vmrDocumentWriter writer);
+
+/*
+ * ---- Check-out family ----
+ *
+ * Stored documents fetched by id through the reader (null: the default
+ * reader, for which an id is a file path). The reader is forgotten at the
+ * end of the call. An id without document is skipped with a warning.
+ *
+ * velmora_File_Reader reads the documents as one input and writes one
+ * merged output file under the output name: its folder, its file name
+ * taken literally, its extension. velmora_Mem_Reader transforms each
+ * document separately and merges the outputs into one buffer, allocated
+ * with malloc: the caller releases it with free(). Before a run starts
+ * (-1 for a null list) the output parameters stay as they were; a failed
+ * run leaves them null and 0.
+ * Result: 0, 2 when unsupported objects were skipped, or negative.
+ */
+int velmora_File_Reader(vmrPropertyList* attributes, vmrFilenameList* ids, vmrDocumentReader reader,
+                        char* outputFileName);
+int velmora_Mem_Reader(vmrPropertyList* attributes, vmrFilenameList* ids, vmrDocumentReader reader,
+                       char** output, long* outputLength);
 
 /*
  * ---- Settings ----

@@ -66,9 +66,38 @@ int vmrf_processStandardInput()
     return processOneInput("stdin", [] { pmVelmora->initializeStdinProcess(); });
 }
 
+int vmrf_process()
+{
+    try {
+        pmVelmora->initialize();
+        int n = pmIni->isStdin() ? vmrf_processStandardInput() : vmrf_processFiles();
+        pmVelmora->finalize();
+        return n;
+    } catch (zorException*) {
+        pmVelmora->finalize();
+        throw;
+    } catch (const char*) {
+        pmVelmora->finalize();
+        throw;
+    }
+}
+
+// Steps 4 to 16 of a file run, after the family's settings are forced;
+// settingsOk is the answer of the consistency check.
+int runFiles(bool settingsOk, const vmrRunLines& lines, const std::function<void()>& checkInput)
+{
+    vmrRunClock clock = beginKernelRun(settingsOk, checkInput);
+    initialize();
+    // vmrf_process brackets all files with the kernel's start and end.
+    int unsupported = vmrf_process();
+    return endKernelRun(unsupported, false, clock, lines);
+}
+
+} // namespace
+
 // A copy of the option model's input names for the iterator, which takes
 // its list over.
-zorLinkedList<char>* copyOfInputNames(zorIni* ini)
+static zorLinkedList<char>* copyOfInputNames(zorIni* ini)
 {
     zorLinkedList<char>* names = ini->getInputFilenameList();
     if (names == nullptr)
@@ -116,35 +145,6 @@ int vmrf_processFiles()
         fprintf(pSTDERR, "\nTotal number of files processed: %d \n", count);
     return unsupported;
 }
-
-int vmrf_process()
-{
-    try {
-        pmVelmora->initialize();
-        int n = pmIni->isStdin() ? vmrf_processStandardInput() : vmrf_processFiles();
-        pmVelmora->finalize();
-        return n;
-    } catch (zorException*) {
-        pmVelmora->finalize();
-        throw;
-    } catch (const char*) {
-        pmVelmora->finalize();
-        throw;
-    }
-}
-
-// Steps 4 to 16 of a file run, after the family's settings are forced;
-// settingsOk is the answer of the consistency check.
-int runFiles(bool settingsOk, const vmrRunLines& lines, const std::function<void()>& checkInput)
-{
-    vmrRunClock clock = beginKernelRun(settingsOk, checkInput);
-    initialize();
-    // vmrf_process brackets all files with the kernel's start and end.
-    int unsupported = vmrf_process();
-    return endKernelRun(unsupported, false, clock, lines);
-}
-
-} // namespace
 
 extern "C" int initVelmora_f(void)
 {

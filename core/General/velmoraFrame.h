@@ -60,6 +60,9 @@ struct vmrFamily {
     // Installs the family's defaults where none is installed (after the flag
     // is set, before the INI file is read); may be null.
     void (*installDefaults)();
+    // Forgets what the family's calls installed for one call only (run at
+    // every clean); may be null.
+    void (*forgetCallbacks)() = nullptr;
 };
 // The family initialisation: statistics reset, console redirection, numeric
 // locale, flag, defaults, INI file, product type 2. A failure tears down,
@@ -122,7 +125,16 @@ struct vmrRunLines {
     const char* label;
     const char* outputLine = nullptr;
 };
-int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock, const vmrRunLines& lines);
+// takeOutput, when given, runs once the kernel is finished and before it is
+// deleted: the moment to take its output buffer.
+int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock, const vmrRunLines& lines,
+                 const std::function<void()>& takeOutput = nullptr);
+
+// The file family's loop over the option model's input names (wildcards
+// expanded): error 23 when none exists, each file through the kernel, the
+// file count line unless quiet; the unsupported-object count of the first
+// file that had any. Also the loop of check-in runs.
+int vmrf_processFiles();
 
 // ---- callbacks ----
 void zorExceptionError(zorException* e);

@@ -126,9 +126,14 @@ int _defaultDocumentWriterMem(vmrDocument* document)
         if (!writeBytes(target, document->buffer, static_cast<size_t>(document->length), "document"))
             return -2;
     }
+    // The side files take the document's name without its extension; a dot
+    // in a folder name is no extension ("out.dir/doc1" gives
+    // "out.dir/doc1.idx"), nor is the leading dot of a hidden file.
     std::string base = target;
-    size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot != 0)
+    const size_t slash = base.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > nameStart)
         base.resize(dot);
 
     if (document->indexList != nullptr && writeList(base + ".idx", document->indexList, "document indexes") < 0)

@@ -185,12 +185,26 @@ std::vector<std::string> cutSegments(const char* format)
     return segments;
 }
 
+// Where the format of a pattern ends: at its closing quote when it opens
+// with one (so a quoted format may hold commas and quotes), else at the
+// first comma. Points at the comma before the words, or at the end.
+const char* formatEnd(const char* pattern)
+{
+    if (pattern[0] == '"') {
+        const char* close = strrchr(pattern + 1, '"');
+        if (close != nullptr) {
+            const char* comma = strchr(close, ',');
+            return comma != nullptr ? comma : close + strlen(close);
+        }
+    }
+    const char* comma = strchr(pattern, ',');
+    return comma == nullptr || comma == pattern ? pattern + strlen(pattern) : comma;
+}
+
 // The format part of a pattern without its enclosing quotes.
 std::string formatPart(const char* pattern)
 {
-    const char* comma = strchr(pattern, ',');
-    size_t len = (comma == nullptr || comma == pattern) ? strlen(pattern)
-                                                        : static_cast<size_t>(comma - pattern);
+    size_t len = static_cast<size_t>(formatEnd(pattern) - pattern);
     if (len < 2)
         return std::string();
     return std::string(pattern + 1, len - 2);
@@ -271,10 +285,9 @@ int zorIni::parsePatternParts()
 {
     if (filenamePattern == nullptr)
         return -1;
-    const char* comma = strchr(filenamePattern, ',');
-    bool wordsFollow = comma != nullptr && comma != filenamePattern;
-    size_t formatLen = wordsFollow ? static_cast<size_t>(comma - filenamePattern)
-                                   : strlen(filenamePattern);
+    const char* comma = formatEnd(filenamePattern);
+    bool wordsFollow = *comma == ',';
+    size_t formatLen = static_cast<size_t>(comma - filenamePattern);
     free(filenameFormat);
     filenameFormat = strndup(filenamePattern, formatLen);
     if (filenameFormat == nullptr || formatLen == 0)
@@ -337,8 +350,8 @@ char* zorIni::buildFilename(int64_t pageId, int64_t docId, const char* pid, cons
         if (!parseSegment(segText, seg, why, sizeof(why)))
             return nullptr;  // cannot happen: checked when parsed
         if (filenameWordList == nullptr || i >= filenameWordListCount) {
-            // No word: the segment as it stands.
-            name += segText;
+            // No word: the segment as it stands, "%%" read as one '%'.
+            name += seg.hasConversion ? segText : seg.literal;
             continue;
         }
         const char* word = filenameWordList[i] ? filenameWordList[i] : "";

@@ -27,6 +27,7 @@
 #include "zorGlobalRes.h"
 #include "zorImgLogStream.h"
 #include "zorImgProcessor.h"
+#include "zorIndexImplementor.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
@@ -42,7 +43,7 @@
 #include "zorString.h"
 #include "zorVisitor.h"
 
-char zorVelmora::sCheckInOutputFilename[1024] = {0};
+std::string zorVelmora::sCheckInOutputFilename;
 
 namespace
 {
@@ -127,6 +128,7 @@ zorVelmora::~zorVelmora()
     delete outputFilePath;
     delete lastErrorMessage;
     releaseParser();
+    delete indexImplementor;
     delete visitor;
     if (imgLogStream != nullptr) {
         if (zorImgProcessor::getLogger() == imgLogStream)
@@ -330,8 +332,10 @@ int zorVelmora::initializeCheckoutProcess(_vmr_NameElement* names, const char* n
     zorCheckoutStream* stream = new zorCheckoutStream(names);
     char on[] = "on";
     char off[] = "off";
-    stream->setProperty(static_cast<zorStream::zorPropertyName>(18), zorGlobalDSPool::isQuietMode() ? on : off);
-    stream->setProperty(static_cast<zorStream::zorPropertyName>(19),
+    // The console warning for an id without document is a console message
+    // like any other: shown unless Quiet.
+    stream->setProperty(zorStream::PROP_CONSOLE_LOG, zorGlobalDSPool::isQuietMode() ? off : on);
+    stream->setProperty(zorStream::PROP_FILE_LOG,
                         zorGlobalDSPool::logWith(KERNEL_LOG) != nullptr ? on : off);
     checkoutStream.reset(stream);
     return setUpInput(FROM_CHECKOUT, nullptr, 0, stream, nullptr, nullptr, nullptr);

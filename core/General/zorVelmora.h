@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zorStream.h"
@@ -120,6 +121,10 @@ public:
     int writePage(zorDocument* doc, zorPage* page);
     void cleanupAndPreview(zorDocument* doc);
     zorIndexImplementor* createIndexImplementor();
+    // Whether the index path makes a writer in this file creation mode.
+    static bool wantsIndex(int mode, bool checkIn);
+    // Writes the index of the finished output file and ends its writer.
+    void writeIndexFile(const char* outputName);
     void writeAFPResourceSpool();
     void finalizeFileProcess();
     void finalizeBufferProcess() { finalizeFileProcess(); }
@@ -201,8 +206,9 @@ public:
     static const char* getCopyright();
     static const char* getSupport();
 
-    // The name of the document last started in check-in mode.
-    static char sCheckInOutputFilename[1024];
+    // The name of the document last started in check-in mode, held whole:
+    // the default writer names its files after it.
+    static std::string sCheckInOutputFilename;
 
 private:
     int setUpInput(int variant, unsigned char* buffer, uint64_t length, zorStream* input, zorStream* resource,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 
 #include "Library.h"
 #include "Spool.h"
@@ -26,6 +27,8 @@
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorImgException.h"
+#include "zorIndexImplementor.h"
+#include "zorMemoryIndexImplementors.h"
 #include "zorImgProcessor.h"
 #include "zorBarcodeProcessor.h"
 #include "zorIni.h"
@@ -243,8 +246,7 @@ void zorVelmora::doDocStartup(zorDocument* doc)
             protocol->setCurrentDocumentStatus(zorProtocol::DOC_STATUS_ERROR);
         }
         if (checkIn)
-            std::snprintf(sCheckInOutputFilename, sizeof sCheckInOutputFilename, "%s",
-                          doc->getDocName() != nullptr ? doc->getDocName() : "");
+            sCheckInOutputFilename = doc->getDocName() != nullptr ? doc->getDocName() : "";
     }
     trace("[Velmora]: End: doDocStartup\n");
 }
@@ -290,7 +292,7 @@ void zorVelmora::finishOutputStart(const char* name, int pageNo, bool hand)
     _vmrDocProperties record;
     fillProperties(record, name, pageNo);
     if (hand)
-        handOver(sCheckInOutputFilename, createCPropertiesList(&record));
+        handOver(sCheckInOutputFilename.c_str(), createCPropertiesList(&record));
 }
 
 int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
@@ -343,9 +345,11 @@ int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
         break;
     case DOC_INDEX:
     case DOC_COLD:
+        if (indexImplementor == nullptr && wantsIndex(mode, checkIn))
+            indexImplementor = createIndexImplementor();
+        if (initialised && indexImplementor != nullptr)
+            indexImplementor->addIndexes(doc);
         if ((status & 0xFC) != 0) {
-            if (indexImplementor == nullptr)
-                indexImplementor = createIndexImplementor();
             char kept[1024];
             std::snprintf(kept, sizeof kept, "%s", name);
             doc->writeIndex(visitor);
@@ -354,6 +358,7 @@ int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
             written = true;
             int64_t size = zorUtils::getFileSize(kept);
             doc->setOutputFileSize(size > 0 ? static_cast<uint64_t>(size) : 0);
+            writeIndexFile(kept);
         }
         markOk(16 | 128 | 8 | 4 | 32);
         if (checkIn && written && initialised) {
@@ -462,8 +467,46 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
 
 zorIndexImplementor* zorVelmora::createIndexImplementor()
 {
-    // The index writers are not part of this build: no index is written.
+    // Check-in and memory-stream runs give the index back in memory.
+    if (isCheckInMode())
+        return new zorCListIndexImplementor();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const char* format = ini->getIndexFormat();
+    const bool pageOutput = ini->isSinglePageOutput();
+    if (format != nullptr && strcasecmp(format, "xml") == 0) {
+        if (pageOutput)
+            return new zorSPXMLIndexImplementor();
+        return new zorXMLIndexImplementor();
+    }
+    const char* record = ini->getIndexRecordStructure();
+    if (format != nullptr && strcasecmp(format, "csv") == 0 && record != nullptr && *record != '\0') {
+        if (pageOutput)
+            return new zorSPCSVIndexImplementor();
+        return new zorCSVIndexImplementor();
+    }
     return nullptr;
+}
+
+bool zorVelmora::wantsIndex(int mode, bool checkIn)
+{
+    if (mode != DOC_COLD)
+        return true;
+    // In DOC_COLD an index file is made only when the user chose its format.
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    return ini->isVMRServer() || !ini->isDefault(4) || checkIn;
+}
+
+void zorVelmora::writeIndexFile(const char* outputName)
+{
+    if (indexImplementor == nullptr)
+        return;
+    // One writer serves one output file: written now, then gone.
+    std::unique_ptr<zorIndexImplementor> writer(indexImplementor);
+    indexImplementor = nullptr;
+    writer->writeIndex(outputName);
+    std::unique_ptr<zorDocumentIndex> result(writer->getIndex());
+    if (result != nullptr && result->getType() == zorDocumentIndex::TYPE_CLIST)
+        zorCListIndex::releaseIndexList(static_cast<zorCListIndex*>(result.get())->getIndexList());
 }
 
 void zorVelmora::writeAFPResourceSpool()
@@ -608,6 +651,8 @@ void zorVelmora::clear()
         releaseParser();
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
         pool->deleteInstance(zorGlobalDSPool::DS_DOCUMENTINDEXPARSER);
+        delete indexImplementor;
+        indexImplementor = nullptr;
         if (pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALRES))
             pool->getGlobalRes()->deleteSpoolGlobalResList();
     }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "velmora.h"
+#include "velmoraCheckin.h"
+#include "velmoraCheckout.h"
 #include "vmrTestSupport.h"
 
 struct vmrErrorCall {
@@ -44,6 +46,10 @@ protected:
         cleanVelmora();
         cleanVelmora_f();
         cleanVelmora_s();
+        cleanCheckIn();
+        cleanCheckOut();
+        velmora_setDocumentWriter(nullptr);
+        velmora_setDocumentReader(nullptr);
         if (previous[0] != '\0') {
             EXPECT_EQ(0, chdir(previous));
         }

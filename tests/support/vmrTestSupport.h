@@ -89,6 +89,19 @@ inline bool vmrWriteFile(const std::string& path, const std::vector<unsigned cha
     return std::fclose(f) == 0 && ok;
 }
 
+#ifdef VMR_TEST_DATA_DIR
+// True when xmllint finds the XML index file valid against the tests' Index.dtd,
+// which is copied beside it (the file names it as a system identifier).
+inline bool vmrValidIndexXml(const std::string& file)
+{
+    const std::string folder = file.find('/') != std::string::npos ? file.substr(0, file.rfind('/') + 1) : "";
+    const std::string dtd = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/index/Index.dtd");
+    if (dtd.empty() || !vmrWriteFile(folder + "Index.dtd", std::vector<unsigned char>(dtd.begin(), dtd.end())))
+        return false;
+    return std::system(("xmllint --valid --noout '" + file + "'").c_str()) == 0;
+}
+#endif
+
 // Removes a file, or a folder with everything below it, without following
 // links. Folders a test made unreadable or unwritable are opened up first.
 inline void vmrRemoveTree(const std::string& path)

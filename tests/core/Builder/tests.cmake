@@ -2,6 +2,9 @@
 vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorGDImplementorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalAFPIndexTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIndexImplementorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorMemoryIndexImplementorsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIndexFileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorTest.cpp

@@ -1,6 +1,7 @@
 /* A C caller of the library, built against the installed header only: the
- * memory family, buffers released with free(), versions and the error
- * callback. Arguments: an AFP file and the folder of a velmora.ini. Prints
+ * memory family, buffers released with free(), versions, the error
+ * callback, a document writer of its own and a reader that hands out
+ * malloc'd copies. Arguments: an AFP file and the folder of a velmora.ini. Prints
  * what it checked; exits 0 when everything held. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,51 @@ static int onError(vmrException* e)
     ++errorCalls;
     lastError = e->number;
     return 0;
+}
+
+/* The documents a check-in run handed over. */
+static int documents = 0;
+static int sizesAgree = 1;
+
+static int countingWriter(vmrDocument* d)
+{
+    int sized = 0;
+    vmrPropertyList* p;
+    ++documents;
+    for (p = d->properties; p != NULL; p = p->next)
+        if (strcmp(p->name, "Size") == 0)
+            sized = atol(p->value) == d->length;
+    sizesAgree = sizesAgree && sized;
+    free(d->buffer); /* the writer's from the call on */
+    return 0;
+}
+
+/* One stored document under the id "doc"; every fetch is a fresh copy, as
+ * the library releases what it gets. */
+static unsigned char* stored = NULL;
+static long storedLength = 0;
+
+static vmrDocument* copyingReader(char* id)
+{
+    vmrDocument* d;
+    if (id == NULL || strcmp(id, "doc") != 0)
+        return NULL;
+    d = calloc(1, sizeof *d);
+    d->buffer = malloc((size_t)storedLength);
+    memcpy(d->buffer, stored, (size_t)storedLength);
+    d->length = storedLength;
+    return d;
+}
+
+static int occurrences(const char* data, long length, const char* word)
+{
+    int n = 0;
+    long i;
+    size_t w = strlen(word);
+    for (i = 0; i + (long)w <= length; ++i)
+        if (memcmp(data + i, word, w) == 0)
+            ++n;
+    return n;
 }
 
 static int fail(const char* what)
@@ -59,6 +105,26 @@ int main(int argc, char** argv)
     rc = velmora_Mem(&path, zeros, sizeof zeros, &output, &outputLength);
     if (rc != -46 || errorCalls != 1 || lastError != -46)
         return fail("unrecognised input is not error 46 with one callback");
+
+    vmrFilenameList file = {argv[1], NULL};
+    rc = velmora_Mem_Writer(&path, &file, countingWriter);
+    if (rc != 0 || documents < 1 || !sizesAgree)
+        return fail("velmora_Mem_Writer did not hand the documents to the writer");
+
+    stored = input;
+    storedLength = length;
+    char doc[] = "doc";
+    char none[] = "none";
+    vmrFilenameList last = {doc, NULL};
+    vmrFilenameList missing = {none, &last};
+    vmrFilenameList ids = {doc, &missing};
+    char* merged = NULL;
+    long mergedLength = 0;
+    rc = velmora_Mem_Reader(&path, &ids, copyingReader, &merged, &mergedLength);
+    ok = rc == 0 && merged != NULL && occurrences(merged, mergedLength, "Page two.") == 2;
+    free(merged);
+    if (!ok)
+        return fail("velmora_Mem_Reader did not merge both documents");
 
     char* secret = velmora_encryptPassword("secret");
     char* plain = secret != NULL ? velmora_decryptPassword(secret) : NULL;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 
@@ -586,6 +587,113 @@ TEST_F(CommandLineTest, NoConsoleMessagesGoToARedirectionFileClosedAtTheEnd)
     std::vector<std::string> files = filesStartingWith("vmr_msg_");
     ASSERT_EQ(1u, files.size());
     EXPECT_THAT(vmrReadFile(path(files[0])), HasSubstr("E108: Missing Input File parameter"));
+}
+
+// Every output file gets its index file in IndexPath, named after it; the
+// FOP statement's page group and pages carry tag logical elements. In
+// DOC_COLD an index is made only when the user chose its format.
+TEST_F(CommandLineTest, IndexFileBesideEveryOutputFile)
+{
+    const std::string group = "\t<PageGroupIndex PageGroup=\"PGP00001\">\r\n"
+                              "\t\t<Data>\r\n\t\t\t<Name>ACCOUNT</Name>\r\n\t\t\t<Value>0012-3456-78</Value>\r\n"
+                              "\t\t</Data>\r\n"
+                              "\t\t<Data>\r\n\t\t\t<Name>CUSTOMER</Name>\r\n\t\t\t<Value>A. Sample</Value>\r\n"
+                              "\t\t</Data>\r\n"
+                              "\t</PageGroupIndex>\r\n"
+                              "\t<PageIndex Page=\"PGN00001\">\r\n";
+    struct Case {
+        const char* mode;
+        const char* extension;
+        std::string expected;
+    } cases[] = {
+        {"-DOC_INDEX:xml", ".xml", group},
+        {"-DOC_INDEX:csv", ".csv",
+         "PAGE_GROUP_NAME,PAGE_NAME,PAGE_COUNT,FILE_NAME,FILE_TYPE,INDEX,FILE_SIZE\r\n"
+         "PGP00001,,2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string idx = path(std::string("idx") + (c.mode + 1));
+        ASSERT_EQ(0, mkdir(idx.c_str(), 0755));
+        writeIni("IndexPath=" + idx + "/\n");
+        std::string console;
+        EXPECT_EQ(0, run({"-ASCII", c.mode, sample("fop-statement.afp")}, &console));
+        std::vector<std::string> found;
+        if (DIR* d = opendir(idx.c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (entry->d_name[0] != '.')
+                    found.push_back(entry->d_name);
+            closedir(d);
+        }
+        ASSERT_EQ(1u, found.size());
+        const std::string& name = found[0];
+        ASSERT_GT(name.size(), 4u);
+        EXPECT_EQ(c.extension, name.substr(name.size() - 4));
+        // Named after the text file it indexes.
+        const std::string output = name.substr(0, name.size() - 4) + ".txt";
+        EXPECT_EQ(0, access(path(output).c_str(), F_OK));
+        EXPECT_THAT(vmrReadFile(idx + "/" + name), HasSubstr(c.expected));
+        if (std::string(c.extension) == ".xml")
+            EXPECT_TRUE(vmrValidIndexXml(idx + "/" + name));
+    }
+}
+
+// A print file with its own document index (BDI, IEL, TLE, EDI) before two
+// page groups: in DOC_INDEX each group is a document with its text file, and
+// each text file gets the XML index of its group's attributes.
+TEST_F(CommandLineTest, DocumentIndexOfAPrintFileGivesEachGroupItsIndexFile)
+{
+    auto padded = [](const std::string& name) { return vmrEbcdic((name + "        ").substr(0, 8)); };
+    auto group = [&](const std::string& name, const std::string& page) {
+        return vmrJoin({vmrField(0xA8AD, padded(name)), vmrField(0xA8AF, padded(page)),
+                        vmrField(0xA9AF, padded(page)), vmrField(0xA9AD)});
+    };
+    // The group's name and the byte offset of its BNG.
+    auto iel = [](const std::string& name, size_t offset) {
+        vmrBytes at = {static_cast<unsigned char>(offset >> 24), static_cast<unsigned char>(offset >> 16),
+                       static_cast<unsigned char>(offset >> 8), static_cast<unsigned char>(offset)};
+        return vmrField(0xB2A7, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0D00"), vmrEbcdic(name)})),
+                                         vmrTriplet(0x2D, at)}));
+    };
+    auto tle = [](const std::string& name, const std::string& value) {
+        return vmrField(0xA090, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic(name)})),
+                                         vmrTriplet(0x36, vmrJoin({vmrHex("0000"), vmrEbcdic(value)}))}));
+    };
+    auto build = [&](size_t first, size_t second) {
+        return vmrJoin({vmrField(0xA8A8, padded("DOC1")), vmrField(0xA8A7, padded("INDEX")), iel("G1", first),
+                        tle("ACCOUNT", "17"), iel("G2", second), tle("ACCOUNT", "18"), tle("NAME", "Smith"),
+                        vmrField(0xA9A7, padded("INDEX"))});
+    };
+    const size_t first = build(0, 0).size();
+    const size_t second = first + group("G1", "P1").size();
+    vmrBytes afp = vmrJoin({build(first, second), group("G1", "P1"), group("G2", "P2"), vmrField(0xA9A8, padded("DOC1"))});
+    ASSERT_TRUE(vmrWriteFile(path("groups.afp"), afp));
+    const std::string idx = path("idx");
+    ASSERT_EQ(0, mkdir(idx.c_str(), 0755));
+    writeIni("IndexPath=" + idx + "/\n");
+    std::string console;
+    EXPECT_EQ(0, run({"-ASCII", "-DOC_INDEX:xml", path("groups.afp")}, &console));
+    std::vector<std::string> names;
+    if (DIR* d = opendir(idx.c_str())) {
+        while (struct dirent* entry = readdir(d))
+            if (entry->d_name[0] != '.')
+                names.push_back(idx + "/" + entry->d_name);
+        closedir(d);
+    }
+    std::vector<std::string> indexes;
+    for (const std::string& name : names) {
+        indexes.push_back(vmrReadFile(name));
+        EXPECT_TRUE(vmrValidIndexXml(name)) << name;
+    }
+    ASSERT_EQ(2u, indexes.size());
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_NE(std::string::npos, indexes[0].find("\t<PageGroupIndex PageGroup=\"G1\">\r\n\t\t<Data>\r\n"
+                                                 "\t\t\t<Name>ACCOUNT</Name>\r\n\t\t\t<Value>17</Value>\r\n"
+                                                 "\t\t</Data>\r\n\t</PageGroupIndex>\r\n</Index>\r\n"))
+        << indexes[0];
+    EXPECT_NE(std::string::npos, indexes[1].find("<Value>18</Value>\r\n\t\t</Data>\r\n\t\t<Data>\r\n"
+                                                 "\t\t\t<Name>NAME</Name>\r\n\t\t\t<Value>Smith</Value>\r\n"))
+        << indexes[1];
 }
 
 // ---- the velmora program ----

@@ -38,6 +38,7 @@ struct Received {
     std::string name;
     std::string bytes;
     std::vector<std::string> properties;
+    std::vector<std::string> index;
 };
 std::vector<Received> received;
 
@@ -49,6 +50,8 @@ int keepingWriter(vmrDocument* doc)
         r.bytes.assign(reinterpret_cast<char*>(doc->buffer), static_cast<size_t>(doc->length));
     for (vmrPropertyList* p = doc->properties; p != nullptr; p = p->next)
         r.properties.push_back(std::string(p->name) + "=" + (p->value != nullptr ? p->value : ""));
+    for (vmrPropertyList* p = doc->indexList; p != nullptr; p = p->next)
+        r.index.push_back(std::string(p->name != nullptr ? p->name : "") + "=" + (p->value != nullptr ? p->value : ""));
     received.push_back(r);
     free(doc->buffer); // the writer owns what it receives
     return 0;
@@ -275,6 +278,32 @@ TEST_F(VelmoraTest, DocumentModeHandsEachDocumentToTheWriterInCheckIn)
     EXPECT_NE(p.end(), std::find(p.begin(), p.end(), "Size=" + std::to_string(received[0].bytes.size())));
 }
 
+// Check-in in DOC_INDEX: the kernel indexes in memory (no index file) and
+// releases that chain itself; the writer gets the document's own index.
+TEST_F(VelmoraTest, DocIndexInCheckInGivesTheIndexToTheWriter)
+{
+    settings()->setCheckIn(true);
+    settings()->setMemoryOutputStream(true);
+    settings()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+    settings()->setDefaultIndexFilePath(dir);
+    velmora_setDocumentWriter(keepingWriter);
+    zorVelmora kernel;
+    zorException* e = runFile(sample("fop-statement.afp"), kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ((std::vector<std::string>{"ACCOUNT=0012-3456-78", "CUSTOMER=A. Sample", "PAGE KIND=STATEMENT",
+                                        "PAGE KIND=STATEMENT"}),
+              received[0].index);
+    EXPECT_TRUE(outputs().empty());
+    bool indexFile = false;
+    if (DIR* d = opendir(dir)) {
+        while (struct dirent* entry = readdir(d))
+            indexFile = indexFile || std::strstr(entry->d_name, ".xml") != nullptr;
+        closedir(d);
+    }
+    EXPECT_FALSE(indexFile);
+}
+
 // Two documents of two pages each, one output per input, per document or
 // per page; with DocumentCount 1 every document opens its own numbered
 // sub-directory of the output folder.
@@ -476,8 +505,7 @@ TEST(VelmoraProperties, ListHoldsTheSetFieldsInKeyOrder)
 
 TEST_F(VelmoraTest, DefaultWriterWritesTheDocumentAndItsSideFiles)
 {
-    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
-                  path("doc.txt").c_str());
+    zorVelmora::sCheckInOutputFilename = path("doc.txt");
     vmrDocument* doc = static_cast<vmrDocument*>(calloc(1, sizeof(vmrDocument)));
     doc->buffer = static_cast<unsigned char*>(malloc(3));
     std::memcpy(doc->buffer, "abc", 3);
@@ -494,8 +522,7 @@ TEST_F(VelmoraTest, DefaultWriterWritesTheDocumentAndItsSideFiles)
     EXPECT_EQ(std::string("\0\1", 2), vmrReadFile(path("doc_u1.dat")));
     EXPECT_EQ(nullptr, doc->buffer); // released by the writer that owned it
 
-    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
-                  path("no/such/doc.txt").c_str());
+    zorVelmora::sCheckInOutputFilename = path("no/such/doc.txt");
     doc->buffer = static_cast<unsigned char*>(malloc(1));
     doc->length = 1;
     EXPECT_EQ(-2, invokeDocumentWriterCallback(doc));
@@ -512,8 +539,7 @@ TEST_F(VelmoraTest, DefaultWriterKeepsUserDataFilesBesideTheDocument)
     // Folders that would let the unchecked names lead elsewhere.
     ASSERT_EQ(0, mkdir(path("out/doc_").c_str(), 0700));
     ASSERT_EQ(0, mkdir(path("out/doc_a").c_str(), 0700));
-    std::snprintf(zorVelmora::sCheckInOutputFilename, sizeof zorVelmora::sCheckInOutputFilename, "%s",
-                  path("out/doc.txt").c_str());
+    zorVelmora::sCheckInOutputFilename = path("out/doc.txt");
     const struct {
         const char* id;
         const char* file;    // below the output folder

@@ -1,0 +1,356 @@
+#include "zorIndexImplementor.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "zorDocument.h"
+#include "zorGlobalAFPIndex.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorPage.h"
+#include "zorUtils.h"
+
+namespace {
+const char CRLF[] = "\r\n";
+
+std::string decimal(long n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", n);
+    return text;
+}
+
+zorIni* settings()
+{
+    return zorGlobalDSPool::getSingleton()->getIni();
+}
+} // namespace
+
+bool zorReplaceFirst(std::string& text, const char* token, const std::string& value)
+{
+    size_t at = text.find(token);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, std::strlen(token), value);
+    return true;
+}
+
+// ================================================================ base
+
+zorIndexImplementor::zorIndexImplementor() : totalPageCount(0), indexFile(nullptr), entryList(nullptr) {}
+
+zorIndexImplementor::~zorIndexImplementor()
+{
+    // Deleted without writing: an open file is closed as it stands.
+    if (indexFile != nullptr)
+        zorUtils::closeFile(indexFile);
+    delete entryList;
+}
+
+void zorIndexImplementor::setIndexFileName(const char* name)
+{
+    indexFileName = orEmpty(name);
+}
+
+const char* zorIndexImplementor::outputFormatName()
+{
+    const char* name = settings()->getOutputFormatAsText();
+    return orEmpty(name);
+}
+
+long zorIndexImplementor::fileSize(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return 0;
+    int64_t size = zorUtils::getFileSize(path);
+    return size > 0 ? static_cast<long>(size) : 0;
+}
+
+void zorIndexImplementor::addIndexes(zorDocument* doc)
+{
+    if (entryList == nullptr)
+        entryList = new zorLinkedList<zorPagePageGroupIndex>(false);
+    if (doc == nullptr)
+        return;
+    if (zorLinkedList<zorPagePageGroupIndex>* own = doc->getIndexList())
+        for (zorNode<zorPagePageGroupIndex>* n = own->getFirst(); n != nullptr; n = n->getNextNodePtr())
+            entryList->add(n->getInfo());
+    zorIni* ini = settings();
+    // Page order is id order; a gap in the ids passes on to the next page.
+    for (long id = 1; id <= doc->getHighestPageId(); ++id) {
+        zorPage* page = doc->getPage(id, true);
+        if (page == nullptr || page->getIndexList() == nullptr)
+            continue;
+        for (zorNode<zorPagePageGroupIndex>* n = page->getIndexList()->getFirst(); n != nullptr;
+             n = n->getNextNodePtr()) {
+            zorPagePageGroupIndex* entry = n->getInfo();
+            if (entry == nullptr)
+                continue;
+            entryList->add(entry);
+            const char* file = page->getOutputFilename();
+            if (entry->getObjectType() == OBJECT_PAGE && file != nullptr && *file != '\0')
+                pageFileNames.push_back(std::string(orEmpty(ini->getOutputFilePath())) + file);
+        }
+    }
+    totalPageCount += doc->getPageCount();
+}
+
+void zorIndexImplementor::addIndexToList(long offset, const char* name, ObjectType type)
+{
+    zorGlobalAFPIndex* store = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
+    zorPagePageGroupIndex* entry = store->getAFPIndex(offset);
+    if (entry == nullptr)
+        entry = store->getAFPIndex(name, type);
+    if (entry == nullptr)
+        return;
+    store->remove();
+    if (entry->getAttributeList() == nullptr)
+        return;
+    if (entryList == nullptr)
+        entryList = new zorLinkedList<zorPagePageGroupIndex>(false);
+    entryList->add(entry);
+}
+
+void zorIndexImplementor::openIndexFile(const char* outputFileName)
+{
+    if (outputFileName == nullptr)
+        return;
+    zorIni* ini = settings();
+    std::string base = outputFileName;
+    size_t slash = base.rfind('/');
+    if (slash != std::string::npos)
+        base.erase(0, slash + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    indexFileName = std::string(orEmpty(ini->getIndexFilePath())) + base + "." + orEmpty(ini->getIndexFormat());
+    if (indexFile != nullptr)
+        zorUtils::closeFile(indexFile);
+    indexFile = zorUtils::openFile(indexFileName.c_str(), 'w');
+}
+
+void zorIndexImplementor::closeIndexFile()
+{
+    if (indexFile == nullptr)
+        return;
+    writeDocCloseInfo();
+    zorUtils::closeFile(indexFile);
+    indexFile = nullptr;
+}
+
+void zorIndexImplementor::writeLine(const std::string& line)
+{
+    if (indexFile == nullptr)
+        return;
+    std::fwrite(line.data(), 1, line.size(), indexFile);
+    std::fwrite(CRLF, 1, 2, indexFile);
+}
+
+void zorIndexImplementor::writeIndex(const char* outputFileName)
+{
+    if (entryList == nullptr || entryList->isEmpty())
+        return;
+    openIndexFile(outputFileName);
+    writeDocInfo(outputFileName);
+    size_t nextPageFile = 0;
+    bool anyAttributes = false;
+    for (zorNode<zorPagePageGroupIndex>* n = entryList->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorPagePageGroupIndex* entry = n->getInfo();
+        const char* pageFile = nullptr;
+        if (entry->getObjectType() == OBJECT_PAGE && nextPageFile < pageFileNames.size())
+            pageFile = pageFileNames[nextPageFile++].c_str();
+        if (entry->getAttributeList() == nullptr)
+            continue;
+        anyAttributes = true;
+        writeObjectIndex(entry->getIndexedObjectName(), entry->getObjectType(), entry->getAttributeList(), pageFile);
+    }
+    if (!anyAttributes)
+        writeObjectIndex(nullptr, OBJECT_DOCUMENT, nullptr, nullptr);
+    closeIndexFile();
+}
+
+// ================================================================ CSV
+
+zorCSVIndexImplementor::zorCSVIndexImplementor() : recordTemplate(orEmpty(settings()->getIndexRecordStructure())) {}
+
+void zorCSVIndexImplementor::writeDocInfo(const char* outputFileName)
+{
+    if (outputFileName == nullptr)
+        return;
+    // The header line is the template as the user wrote it.
+    writeLine(recordTemplate);
+    zorReplaceFirst(recordTemplate, "FILE_NAME", outputFileName);
+    zorReplaceFirst(recordTemplate, "PAGE_COUNT", decimal(totalPageCount));
+    zorReplaceFirst(recordTemplate, "FILE_TYPE", outputFormatName());
+    zorReplaceFirst(recordTemplate, "FILE_SIZE", decimal(fileSize(outputFileName)));
+}
+
+void zorCSVIndexImplementor::writeObjectIndex(const char* name, ObjectType type,
+                                              zorLinkedList<zorAttributeElement>* attributes, const char*)
+{
+    lineTemplate = recordTemplate;
+    if (type == OBJECT_PAGE) {
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", "");
+    } else if (type == OBJECT_PAGE_GROUP) {
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
+    } else {
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", "");
+    }
+    writeAttrs(attributes);
+}
+
+void zorCSVIndexImplementor::writeAttrs(zorLinkedList<zorAttributeElement>* attributes)
+{
+    if (indexFile == nullptr)
+        return;
+    if (attributes == nullptr) {
+        std::string line = lineTemplate;
+        zorReplaceFirst(line, "INDEX", "");
+        writeLine(line);
+        return;
+    }
+    for (zorNode<zorAttributeElement>* n = attributes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorAttributeElement* a = n->getInfo();
+        std::string line = lineTemplate;
+        zorReplaceFirst(line, "INDEX",
+                        std::string(orEmpty(a->getAttributeName())) + "=" + orEmpty(a->getAttributeValue()));
+        writeLine(line);
+    }
+}
+
+void zorSPCSVIndexImplementor::writeDocInfo(const char* outputFileName)
+{
+    if (outputFileName == nullptr)
+        return;
+    writeLine(recordTemplate);
+}
+
+void zorSPCSVIndexImplementor::writeObjectIndex(const char* name, ObjectType type,
+                                                zorLinkedList<zorAttributeElement>* attributes,
+                                                const char* pageFileName)
+{
+    lineTemplate = recordTemplate;
+    if (type == OBJECT_PAGE) {
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", "");
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_COUNT", "1");
+        zorReplaceFirst(lineTemplate, "FILE_NAME", orEmpty(pageFileName));
+        zorReplaceFirst(lineTemplate, "FILE_TYPE", outputFormatName());
+        zorReplaceFirst(lineTemplate, "FILE_SIZE", decimal(fileSize(pageFileName)));
+    } else if (type == OBJECT_PAGE_GROUP) {
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
+        zorReplaceFirst(lineTemplate, "PAGE_COUNT", decimal(totalPageCount));
+        zorReplaceFirst(lineTemplate, "FILE_NAME", "");
+        zorReplaceFirst(lineTemplate, "FILE_TYPE", "");
+        zorReplaceFirst(lineTemplate, "FILE_SIZE", "0");
+    } else {
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", "");
+    }
+    writeAttrs(attributes);
+}
+
+// ================================================================ XML
+
+std::string zorXMLIndexImplementor::escape(const char* text)
+{
+    std::string out;
+    for (const char* p = orEmpty(text); *p != '\0'; ++p) {
+        switch (*p) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(*p); break;
+        }
+    }
+    return out;
+}
+
+void zorXMLIndexImplementor::writeHeadStart()
+{
+    writeLine("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
+    writeLine("<!DOCTYPE Index SYSTEM \"Index.dtd\" >");
+}
+
+void zorXMLIndexImplementor::writeDocInfo(const char* outputFileName)
+{
+    if (indexFile == nullptr || outputFileName == nullptr)
+        return;
+    writeHeadStart();
+    writeLine("<Index Doctype=\"" + escape(outputFormatName()) + "\" DocName=\"" + escape(outputFileName) +
+              "\" PageCount=\"" + decimal(totalPageCount) + "\" Size=\"" + decimal(fileSize(outputFileName)) +
+              "\">");
+}
+
+void zorXMLIndexImplementor::writeGroupEntry(const char* name, zorLinkedList<zorAttributeElement>* attributes)
+{
+    writeLine("\t<PageGroupIndex PageGroup=\"" + escape(name) + "\">");
+    writeAttrs(attributes);
+    writeLine("\t</PageGroupIndex>");
+}
+
+void zorXMLIndexImplementor::writeObjectIndex(const char* name, ObjectType type,
+                                              zorLinkedList<zorAttributeElement>* attributes, const char*)
+{
+    if (indexFile == nullptr)
+        return;
+    if (type == OBJECT_PAGE) {
+        writeLine("\t<PageIndex Page=\"" + escape(name) + "\">");
+        writeAttrs(attributes);
+        writeLine("\t</PageIndex>");
+    } else if (type == OBJECT_PAGE_GROUP) {
+        writeGroupEntry(name, attributes);
+    }
+}
+
+void zorXMLIndexImplementor::writeAttrs(zorLinkedList<zorAttributeElement>* attributes)
+{
+    if (attributes == nullptr)
+        return;
+    for (zorNode<zorAttributeElement>* n = attributes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorAttributeElement* a = n->getInfo();
+        // An absent text is one space, so the element is never empty.
+        const char* name = a->getAttributeName() != nullptr ? a->getAttributeName() : " ";
+        const char* value = a->getAttributeValue() != nullptr ? a->getAttributeValue() : " ";
+        writeLine("\t\t<Data>");
+        writeLine("\t\t\t<Name>" + escape(name) + "</Name>");
+        writeLine("\t\t\t<Value>" + escape(value) + "</Value>");
+        writeLine("\t\t</Data>");
+    }
+}
+
+void zorXMLIndexImplementor::writeDocCloseInfo()
+{
+    writeLine("</Index>");
+}
+
+void zorSPXMLIndexImplementor::writeDocInfo(const char*)
+{
+    if (indexFile == nullptr)
+        return;
+    writeHeadStart();
+    writeLine("<Index Doctype=\"" + escape(outputFormatName()) + "\" PageCount=\"" + decimal(totalPageCount) +
+              "\" >");
+}
+
+void zorSPXMLIndexImplementor::writeObjectIndex(const char* name, ObjectType type,
+                                                zorLinkedList<zorAttributeElement>* attributes,
+                                                const char* pageFileName)
+{
+    if (indexFile == nullptr)
+        return;
+    if (type == OBJECT_PAGE) {
+        writeLine("\t<PageIndex Page=\"" + escape(name) + "\" Name=\"" + escape(pageFileName) + "\" Size=\"" +
+                  decimal(fileSize(pageFileName)) + "\">");
+        writeAttrs(attributes);
+        writeLine("\t</PageIndex>");
+    } else if (type == OBJECT_PAGE_GROUP) {
+        writeGroupEntry(name, attributes);
+    }
+}
