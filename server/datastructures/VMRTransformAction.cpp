@@ -322,6 +322,24 @@ int VMRTransformAction::transform(svrActionParam* param)
             names = nullptr;
             break;
         }
+        case VMRSDK_API_READER_IN_FILE_OUT: {
+            vmrsdk_setContext(&context, &statistics);
+            inRun = true;
+            attributes = buildPropertyList(param);
+            ACT_DEBUG("Document Id: " << svrOrNull(input->name));
+            documentName = svrOrNull(input->name);
+            names = zorUtils::getFilenameList(documentName.c_str());
+            context.id = &documentName[0];
+            context.data = input->data;
+            context.length = static_cast<int64_t>(input->length);
+            vmrsdk_transform(attributes, names, _vmrsdk_documentReader, &documentName[0]);
+            vmrsdk_clearContext();
+            inRun = false;
+            zorUtils::deleteFilenameList(names);
+            names = nullptr;
+            param->setInputBuffer(nullptr, false);
+            break;
+        }
         default:
             throw "Unsupported Velmora SDK API invoked for transformation";
         }

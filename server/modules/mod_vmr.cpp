@@ -265,3 +265,26 @@ int vmrsdk_transform(vmrPropertyList* attributes, vmrFilenameList* names, bool s
     }
     return runLibrary(tag, "velmora_File", [&] { return velmora_File(attributes, names); });
 }
+
+int vmrsdk_transform(vmrPropertyList* attributes, vmrFilenameList* ids, vmrDocumentReader reader,
+                     char* outputFileName)
+{
+    const char* tag = "ReaderIn-FileOut";
+    if (attributes == nullptr)
+        MOD_WARN("vmrsdk_transform(" << tag << "): Null property list ignored");
+    if (ids == nullptr)
+        badArgument("vmrsdk_transform(ReaderIn-FileOut): Null input file name list");
+    if (reader == nullptr)
+        badArgument("vmrsdk_transform(ReaderIn-FileOut): Null reader callback");
+    if (outputFileName == nullptr)
+        badArgument("vmrsdk_transform(ReaderIn-FileOut): Null output filename");
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): Document ids:");
+    for (vmrFilenameList* node = ids; node != nullptr; node = node->next) {
+        if (node->name != nullptr)
+            MOD_DEBUG(node->name);
+    }
+    logAttributes(tag, attributes);
+    MOD_DEBUG("vmrsdk_transform(ReaderIn-FileOut): Output file name: " << outputFileName);
+    return runLibrary(tag, "velmora_File_Reader",
+                      [&] { return velmora_File_Reader(attributes, ids, reader, outputFileName); });
+}

@@ -71,5 +71,8 @@ int vmrsdk_transform(_vmr_AttributeKeyValue* attributes, unsigned char* input, l
                      long* outputLength);
 // Files in, files out (stream: URLs, which this build does not read yet).
 int vmrsdk_transform(_vmr_AttributeKeyValue* attributes, _vmr_NameElement* names, bool stream);
+// Documents by id through the reader, one merged output file under the name.
+int vmrsdk_transform(_vmr_AttributeKeyValue* attributes, _vmr_NameElement* ids,
+                     _vmr_DocumentObject* (*reader)(char*), char* outputFileName);
 
 #endif

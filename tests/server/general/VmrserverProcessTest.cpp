@@ -356,7 +356,7 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
     std::string out = path("out") + "/";
     ASSERT_EQ(0, mkdir(out.c_str(), 0777));
     ASSERT_EQ(0, chmod(out.c_str(), 0777));
-    std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << out
+    std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
                                        << "\nQuietMode=on\nOutputFormat=ASCII\n";
     std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
     std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp";
@@ -373,6 +373,12 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
     EXPECT_NE(std::string::npos, head.find("Content-Disposition: inline; filename=stmt5.afp.ascii\r\n")) << head;
     EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
     EXPECT_NE(std::string::npos, fileText("body.txt").find("Fifth page.")) << fileText("body.txt");
+
+    // Two uploads at once into one output folder keep their own files.
+    std::string files = upload + " -F outputformat=ascii -F outputmode=file -F outputfilepath=" + out;
+    EXPECT_EQ("200\n200\n", shell("for i in 1 2; do curl -s -o /dev/null -w '%{http_code}\\n'" + files +
+                                   " & done; wait"));
+    EXPECT_EQ("2\n", shell("ls " + out + " | grep -c '^[0-9]*_[0-9]*\\.'")) << shell("ls -l " + out);
 
     // PDF, once the library writes it.
     size = shell("curl -s -D head.txt -o body.pdf -w '%{http_code} %{size_download}'" + upload + " -F outputformat=pdf");

@@ -249,6 +249,33 @@ TEST_F(TransformFlowTest, ServerFilesToFilesAnswerNamesAndStatistics)
     EXPECT_FALSE(readAll(b).empty());
 }
 
+TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
+{
+    // Two uploads of the same form field into one folder: each keeps its file.
+    std::vector<std::string> answers;
+    for (int number : {1, 2})
+        answers.push_back(upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out},
+                                  {"responseformat", "json"}},
+                                 "stmt5.afp", number));
+    std::vector<std::string> files = entries(out);
+    ASSERT_EQ(2u, files.size());
+    for (int number : {1, 2}) {
+        const std::string& answer = answers[number - 1];
+        EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\"PageCount\": 5")) << answer;
+        EXPECT_EQ(std::string::npos, answer.find("InputFilenames")) << answer;
+        char name[32];
+        snprintf(name, sizeof name, "%06d_%06d.", number, iPID);
+        std::string file = files[0].find(name) == 0 ? files[0] : files[1];
+        EXPECT_EQ(0u, file.find(name)) << files[0] << " " << files[1];
+        EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
+        // The answer names the file when the library reports it.
+        if (answer.find("\"Filename\"") != std::string::npos)
+            EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + file) + "\"")) << answer;
+    }
+    EXPECT_TRUE(entries(temp).empty());
+}
+
 TEST_F(TransformFlowTest, LibraryFailuresAnswerE100WithTheLibrarysMessage)
 {
     svrLogCapture log;
