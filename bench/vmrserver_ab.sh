@@ -14,23 +14,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-$root/build/vmrserver}"
 requests="${2:-10000}"
 concurrency="${3:-32}"
-[ -x "$program" ] || { echo "no program $program (build the vmrserver target)" >&2; exit 2; }
-folder="$(mktemp -d /tmp/vmrserver-ab.XXXXXX)"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-cleanup() {
-  "$root/tests/server/apache.sh" stop "$folder" >/dev/null 2>&1 || true
-  rm -rf "$folder"
-}
-trap cleanup EXIT
+source "$root/bench/vmrserver_rig.sh"
 "$root/tests/server/apache.sh" start "$folder" "$port" "$program"
 url="http://127.0.0.1:$port/services/version"
 
-# The processes whose program is this folder's vmrserver.
-processes() {
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$folder/vmrserver" ] && basename "$(dirname "$exe")"
-  done | sort -n
-}
 report() {
   for pid in $(processes); do
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <strings.h>
 
 extern FCGIHTMLResponseWriter htmlRespWriter;
 extern FCGIJSONResponseWriter jsonRespWriter;
@@ -76,7 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     srvConf.set("server_log", "on");
     srvConf.set("server_log_level", "info");
     srvConf.set("server_dump_request", "off");
-    executeRequest(1, svrNow(), io, *form);
+    // A transform is parsed, validated and logged but not run: its inputs and
+    // output folder name files of this machine.
+    std::string script = form->getEnvironment().getScriptName();
+    bool transform = script.size() >= 9 && strcasecmp(script.c_str() + script.size() - 9, "transform") == 0;
+    if (!transform)
+        executeRequest(1, svrNow(), io, *form);
 
     // Both writers over an answer that echoes the parameters text.
     FCGIRequestParser parser(*form);
@@ -85,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         std::unique_ptr<Request> request(parser.parse(1, svrNow(), &config));
         echo = parser.getRequestParameters();
+        if (transform) {
+            request->logParameters();
+            request->validate();
+        }
     } catch (Exception* e) {
         delete e;
     } catch (const char*) {

@@ -6,6 +6,9 @@
 #include "Response.h"
 #include "svrGlobals.h"
 #include "svrPropertyList.h"
+#include "zorUtils.h"
+
+#include <cctype>
 
 
 #include <cstdio>
@@ -62,6 +65,57 @@ void addResponseTime(ResponseWriter& writer, Request* request, Response* respons
     }
 }
 
+// A file name as the Content-Disposition carries it: as it stands when made
+// of [A-Za-z0-9._-] only, otherwise quoted with " and \ escaped and control
+// bytes dropped, so no client-sent name can end the header line.
+std::string dispositionFileName(const std::string& name)
+{
+    bool plain = !name.empty();
+    for (unsigned char c : name)
+        plain = plain && (isalnum(c) || c == '.' || c == '_' || c == '-');
+    if (plain)
+        return name;
+    std::string quoted = "\"";
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f)
+            continue;
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += static_cast<char>(c);
+    }
+    return quoted + "\"";
+}
+
+// The Content-Disposition of a transform's document (and its MIME type):
+// named after the upload's file name or the first input URL, with the output
+// format as extension; empty without a name.
+std::string documentDisposition(Request* request, Response* response, std::string& mimeType)
+{
+    mimeType.clear();
+    TransformRequest* transform = static_cast<TransformRequest*>(request);
+    const char* source = nullptr;
+    svrBuffer* input = transform->getInputBuffer();
+    if (input != nullptr && input->data != nullptr && input->length != 0)
+        source = input->fileName;
+    else
+        source = transform->getInputURLs();
+    std::string base;
+    if (source != nullptr) {
+        std::string text(source);
+        size_t from = text.find_first_not_of(',');
+        if (from != std::string::npos)
+            base = text.substr(from, text.find(',', from) - from);
+    }
+    if (base.empty())
+        return std::string();
+    const char* format = response->getProperty("OutputFormat");
+    if (format == nullptr)
+        return "inline; filename=" + dispositionFileName(base);
+    const char* mime = zorUtils::getMimeType(format);
+    mimeType = mime != nullptr ? mime : "";
+    return "inline; filename=" + dispositionFileName(base + "." + format);
+}
+
 // The CGI header of an answer; -3 when a document is asked of a request
 // kind that has none.
 int writeFCGIHeader(std::ostream* out, const char* kind, const char* contentType, Request* request,
@@ -86,10 +140,11 @@ int writeFCGIHeader(std::ostream* out, const char* kind, const char* contentType
     if (textHeader) {
         lines.push_back(std::string("Content-Type: ") + contentType);
     } else {
-        // Document answers come with the transforms.
-        lines.push_back("Content-Type: ");
+        std::string mimeType;
+        std::string disposition = documentDisposition(request, response, mimeType);
+        lines.push_back("Content-Type: " + mimeType);
         lines.push_back("Content-Length: " + std::to_string(response->getBuffer()->length));
-        lines.push_back("Content-Disposition: ");
+        lines.push_back("Content-Disposition: " + disposition);
         lines.push_back("Content-Transfer-Encoding: binary");
         lines.push_back("Connection: close");
     }

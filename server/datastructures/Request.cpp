@@ -1,6 +1,8 @@
 #include "Request.h"
 
+#include "Config.h"
 #include "Exception.h"
+#include "svrPropertyList.h"
 #include "svrGlobals.h"
 #include "zorString.h"
 
@@ -150,6 +152,173 @@ void VersionRequest::logParameters() const
         else
             REQ_DEBUG("Modules:>h2x<");
     }
+}
+
+// ---- Transform ----
+
+TransformRequest::~TransformRequest()
+{
+    delete[] jobId;
+    delete[] inputURLs;
+    delete inputBuffer;
+    delete[] outputFormat;
+    delete[] outputFilePath;
+    delete[] statusCallback;
+    delete vmrConfig;
+    delete h2xConfig;
+}
+
+void TransformRequest::setJobId(const char* value) { replaceText(jobId, value); }
+void TransformRequest::setInputURLs(const char* value) { replaceText(inputURLs, value); }
+void TransformRequest::setOutputFormat(const char* value) { replaceText(outputFormat, value); }
+void TransformRequest::setOutputFilePath(const char* value) { replaceText(outputFilePath, value); }
+void TransformRequest::setStatusCallback(const char* value) { replaceText(statusCallback, value); }
+
+void TransformRequest::setInputBuffer(unsigned char* data, unsigned long length, const char* name,
+                                      const char* fileName, const char* dataType)
+{
+    if (data == nullptr || length == 0)
+        return;
+    svrBuffer* buffer = new svrBuffer();
+    buffer->set(data, length, name, fileName, dataType);
+    delete inputBuffer;
+    inputBuffer = buffer;
+}
+
+void TransformRequest::setOutputMode(const char* value)
+{
+    if (same(value, "buffer"))
+        outputMode = OUTPUT_BUFFER;
+    else if (same(value, "file"))
+        outputMode = OUTPUT_FILE;
+    else if (same(value, "url"))
+        outputMode = OUTPUT_URL;
+    else
+        outputMode = OUTPUT_UNSET;
+}
+
+void TransformRequest::createVMRModuleConfig()
+{
+    delete vmrConfig;
+    vmrConfig = nullptr;
+    vmrConfig = new ModuleConfig("vmr", iVMRConfigSectionsCount, parrVMRConfigSections);
+}
+
+void TransformRequest::createH2XModuleConfig()
+{
+    delete h2xConfig;
+    h2xConfig = nullptr;
+    h2xConfig = new ModuleConfig("h2x", iH2XConfigSectionsCount, parrH2XConfigSections);
+}
+
+void TransformRequest::setVMRModuleConfig(ModuleConfig* config)
+{
+    if (config == nullptr || config == vmrConfig)
+        return;
+    delete vmrConfig;
+    vmrConfig = config;
+}
+
+void TransformRequest::setH2XModuleConfig(ModuleConfig* config)
+{
+    if (config == nullptr || config == h2xConfig)
+        return;
+    delete h2xConfig;
+    h2xConfig = config;
+}
+
+void TransformRequest::setModuleOption(const char* module, const char* section, const char* key, const char* value)
+{
+    if (module == nullptr || section == nullptr || key == nullptr || value == nullptr)
+        return;
+    if (same(module, "vmr")) {
+        if (vmrConfig == nullptr)
+            createVMRModuleConfig();
+        vmrConfig->setOption(section, key, value);
+    } else if (same(module, "h2x")) {
+        if (h2xConfig == nullptr)
+            createH2XModuleConfig();
+        h2xConfig->setOption(section, key, value);
+    } else {
+        SVR_INFO("request", svrFormat("Invalid %s module to set option %s=%s on section %s", module, key,
+                                      svrShownValue(key, value).c_str(), section));
+    }
+}
+
+const char* TransformRequest::getModuleOption(const char* module, const char* section, const char* key) const
+{
+    if (module == nullptr || section == nullptr || key == nullptr)
+        return nullptr;
+    ModuleConfig* config = same(module, "vmr") ? vmrConfig : same(module, "h2x") ? h2xConfig : nullptr;
+    return config != nullptr ? config->getOption(section, key) : nullptr;
+}
+
+bool TransformRequest::validate()
+{
+    REQ_DEBUG("Validating Transform request");
+    bool buffer = inputBuffer != nullptr;
+    bool urls = inputURLs != nullptr && *inputURLs != '\0';
+    if (!buffer && !urls)
+        invalid("None of the inputs (Buffer, URL) were specified on transform request");
+    if (buffer && urls)
+        invalid("Not both inputs (Buffer, URL) can be specified on transform request");
+    if (getProcessingMode() == ASYNCHRONOUS && (jobId == nullptr || *jobId == '\0'))
+        invalid("Missing or empty JobId parameter on asynchronous transform request");
+    if (outputMode == OUTPUT_UNSET)
+        outputMode = getProcessingMode() == ASYNCHRONOUS ? OUTPUT_FILE : OUTPUT_BUFFER;
+    else if (outputMode == OUTPUT_URL)
+        invalid("Unsupported Output mode (URL) parameter on transform request");
+    if (buffer)
+        inputMode = INPUT_BUFFER;
+    else if (zorString::subString(inputURLs, "file://", false) != nullptr ||
+             zorString::subString(inputURLs, "http://", false) != nullptr ||
+             zorString::subString(inputURLs, "ftp://", false) != nullptr ||
+             zorString::subString(inputURLs, "tftp://", false) != nullptr)
+        inputMode = INPUT_URLS;
+    else
+        inputMode = INPUT_FILES;
+    if (statusCallback != nullptr && strncmp(statusCallback, "http://", 7) != 0) {
+        std::string reason = std::string("Unsupported protocol in status callback URL (") + statusCallback +
+                             "). Only http protocol is supported.";
+        invalid(reason.c_str());
+    }
+    REQ_DEBUG("Validating Transform request done");
+    return true;
+}
+
+void TransformRequest::logParameters() const
+{
+    REQ_DEBUG("Transform Request Parameters");
+    if (getProcessingMode() == ASYNCHRONOUS) {
+        REQ_DEBUG("Type:>Asynchronous Transform<");
+        REQ_DEBUG("Service Path:>" << svrOrNull(getScriptName()) << "<");
+        REQ_DEBUG("JobId:>" << svrOrNull(jobId) << "<");
+    } else {
+        REQ_DEBUG("Type:>Synchronous Transform<");
+        REQ_DEBUG("Service Path:>" << svrOrNull(getScriptName()) << "<");
+    }
+    if (inputURLs != nullptr)
+        REQ_DEBUG("InputURLs:>" << inputURLs << "<");
+    if (inputBuffer != nullptr && inputBuffer->data != nullptr && inputBuffer->length != 0) {
+        std::string line = "InputBuffer: Length=>" + std::to_string(inputBuffer->length) + "<";
+        const char* fields[] = {inputBuffer->name, inputBuffer->fileName, inputBuffer->dataType};
+        const char* labels[] = {" Name=>", " Filename=>", " DataType=>"};
+        for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
+            line += std::string(labels[i]) + fields[i] + "<";
+        REQ_DEBUG(line);
+    }
+    static const char* const modes[] = {"Unknown", "Buffer", "File", "URL"};
+    REQ_DEBUG("OutputMode:>" << modes[outputMode >= 1 && outputMode <= 3 ? outputMode : 0] << "<");
+    if (outputFilePath != nullptr)
+        REQ_DEBUG("OutputFilePath:>" << outputFilePath << "<");
+    if (outputFormat != nullptr)
+        REQ_DEBUG("OutputFormat:>" << outputFormat << "<");
+    if (statusCallback != nullptr)
+        REQ_DEBUG("StatusCallback:>" << statusCallback << "<");
+    if (vmrConfig != nullptr)
+        vmrConfig->log();
+    if (h2xConfig != nullptr)
+        h2xConfig->log();
 }
 
 // ---- GetStatus ----

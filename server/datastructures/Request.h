@@ -5,6 +5,9 @@
 
 #include <sys/timeb.h>
 
+class ModuleConfig;
+struct svrBuffer;
+
 class Request {
 public:
     enum Type { USAGE = 1, VERSION = 2, TRANSFORM = 3, GET_STATUS = 5, ENCRYPT_PASSWORD = 6 };
@@ -75,6 +78,63 @@ private:
     bool versionAll = false;
     int modules = 0;
     int modulesAll = 0;
+};
+
+class TransformRequest : public Request {
+public:
+    enum OutputMode { OUTPUT_UNSET = 0, OUTPUT_BUFFER = 1, OUTPUT_FILE = 2, OUTPUT_URL = 3 };
+    enum InputMode { INPUT_UNSET = 0, INPUT_BUFFER = 1, INPUT_FILES = 2, INPUT_URLS = 3 };
+
+    ~TransformRequest() override;
+    int getType() const override { return TRANSFORM; }
+    void logParameters() const override;
+    // Completes the output and input modes; throws code 3 for a request
+    // that cannot be served.
+    bool validate() override;
+
+    const char* getJobId() const { return jobId; }
+    void setJobId(const char* value);
+    const char* getInputURLs() const { return inputURLs; }
+    void setInputURLs(const char* value);
+    svrBuffer* getInputBuffer() const { return inputBuffer; }
+    // The bytes stay the caller's (the upload in the request's form); an
+    // empty upload sets nothing.
+    void setInputBuffer(unsigned char* data, unsigned long length, const char* name, const char* fileName,
+                        const char* dataType);
+    int getInputMode() const { return inputMode; }
+    void setInputMode(int value) { inputMode = value; }
+    int getOutputMode() const { return outputMode; }
+    // "buffer" 1, "file" 2, "url" 3 (letter case ignored), anything else 0.
+    void setOutputMode(const char* value);
+    const char* getOutputFormat() const { return outputFormat; }
+    void setOutputFormat(const char* value);
+    const char* getOutputFilePath() const { return outputFilePath; }
+    void setOutputFilePath(const char* value);
+    const char* getStatusCallback() const { return statusCallback; }
+    void setStatusCallback(const char* value);
+
+    ModuleConfig* getVMRModuleConfig() const { return vmrConfig; }
+    ModuleConfig* getH2XModuleConfig() const { return h2xConfig; }
+    void createVMRModuleConfig();
+    void createH2XModuleConfig();
+    void setVMRModuleConfig(ModuleConfig* config);
+    void setH2XModuleConfig(ModuleConfig* config);
+    // Stores an option of module "vmr" or "h2x" (a section the module lacks
+    // drops it); another module is logged and stores nothing.
+    void setModuleOption(const char* module, const char* section, const char* key, const char* value);
+    const char* getModuleOption(const char* module, const char* section, const char* key) const;
+
+private:
+    char* jobId = nullptr;
+    char* inputURLs = nullptr;
+    svrBuffer* inputBuffer = nullptr;
+    int inputMode = 0;
+    int outputMode = 0;
+    char* outputFormat = nullptr;
+    char* outputFilePath = nullptr;
+    char* statusCallback = nullptr;
+    ModuleConfig* vmrConfig = nullptr;
+    ModuleConfig* h2xConfig = nullptr;
 };
 
 class GetStatusRequest : public Request {

@@ -40,6 +40,7 @@ Service* RequestHandler::createService(Request* request)
     switch (request->getType()) {
     case Request::USAGE: return new UsageService();
     case Request::VERSION: return new VersionService();
+    case Request::TRANSFORM: return new TransformService();
     case Request::GET_STATUS: return new GetStatusService();
     case Request::ENCRYPT_PASSWORD: return new EncryptPasswordService();
     default: return nullptr;

@@ -3,6 +3,7 @@
 #include "svrGlobals.h"
 #include "svrPropertyList.h"
 
+#include <cstdlib>
 #include <new>
 
 #define RSP_DEBUG(expr) SVR_DEBUG("response", expr)
@@ -35,9 +36,19 @@ Response::~Response()
 {
     delete properties;
     delete statProperties;
-    if (buffer != nullptr)
+    releaseBuffer();
+}
+
+void Response::releaseBuffer()
+{
+    if (buffer == nullptr)
+        return;
+    if (bufferRelease == RELEASE_FREE)
+        free(buffer->data);
+    else
         delete[] buffer->data;
     delete buffer;
+    buffer = nullptr;
 }
 
 void Response::setProperties(svrPropertyList* list)
@@ -73,19 +84,21 @@ int Response::addStatProperty(const char* name, const char* value)
 }
 
 void Response::setBuffer(unsigned char* data, unsigned long length, const char* name, const char* fileName,
-                         const char* dataType)
+                         const char* dataType, Release release)
 {
     RSP_DEBUG("set buffer");
     if (data == nullptr || length == 0)
         return;
-    if (buffer != nullptr) {
-        delete[] buffer->data;
-        delete buffer;
-        buffer = nullptr;
-    }
+    releaseBuffer();
     buffer = new (std::nothrow) svrBuffer();
-    if (buffer == nullptr)
+    if (buffer == nullptr) {
+        if (release == RELEASE_FREE)
+            free(data);
+        else
+            delete[] data;
         return;
+    }
+    bufferRelease = release;
     buffer->set(data, length, name, fileName, dataType);
     RSP_DEBUG("Buffer: Name=" << svrOrNull(name) << ", File name=" << svrOrNull(fileName)
                               << ", Data type=" << svrOrNull(dataType));

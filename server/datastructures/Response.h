@@ -9,6 +9,9 @@ struct svrBuffer;
 
 class Response {
 public:
+    // How the document's bytes are released: delete[] (the service's own
+    // arrays) or free() (the library's memory output).
+    enum Release { RELEASE_DELETE = 0, RELEASE_FREE = 1 };
     enum Status { STATUS_UNSET = 0, STATUS_SUCCESS = 1, STATUS_ERROR = 2 };
 
     Response() = default;
@@ -33,15 +36,17 @@ public:
     int addStatProperty(const char* name, const char* value);
 
     svrBuffer* getBuffer() const { return buffer; }
-    // Takes over data (released with delete[]); ignored for no data.
+    // Takes over data (released as release says); ignored for no data.
     void setBuffer(unsigned char* data, unsigned long length, const char* name, const char* fileName,
-                   const char* dataType);
+                   const char* dataType, Release release = RELEASE_DELETE);
 
 private:
     int status = 0;
     int returnCode = 0;
     svrPropertyList* properties = nullptr;
     svrBuffer* buffer = nullptr;
+    Release bufferRelease = RELEASE_DELETE;
+    void releaseBuffer();
     svrPropertyList* statProperties = nullptr;
 };
 

@@ -5,4 +5,6 @@ list(APPEND SVR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Response.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RequestHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransformScenario.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VMRTransformAction.cpp
 )

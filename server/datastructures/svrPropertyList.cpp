@@ -65,3 +65,9 @@ void svrBuffer::set(unsigned char* bytes, unsigned long n, const char* bufferNam
     fileName = copyOrNull(file);
     dataType = copyOrNull(type);
 }
+
+void svrBuffer::setName(const char* value)
+{
+    delete[] name;
+    name = (value != nullptr && *value != '\0') ? copyOrNull(value) : nullptr;
+}

@@ -49,6 +49,8 @@ struct svrBuffer {
 
     void set(unsigned char* bytes, unsigned long n, const char* bufferName, const char* file,
              const char* type);
+    // A null or empty text leaves no name.
+    void setName(const char* value);
 };
 
 #endif

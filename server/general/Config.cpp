@@ -176,14 +176,14 @@ void ModuleConfig::log() const
             for (size_t j = 0; j < list->size(); ++j) {
                 const svrProperty& p = list->at(j);
                 if (p.name != nullptr && p.value != nullptr)
-                    SVR_DEBUG(nullptr, "  " << p.name << ":>" << p.value << "<");
+                    SVR_DEBUG(nullptr, "  " << p.name << ":>" << svrShownValue(p.name, p.value) << "<");
             }
         } else {
             std::string line = std::string("[") + svrOrNull(sectionNames[i]) + "]";
             for (size_t j = 0; j < list->size(); ++j) {
                 const svrProperty& p = list->at(j);
                 if (p.name != nullptr && p.value != nullptr)
-                    line += std::string(" ") + p.name + ":>" + p.value + "<";
+                    line += std::string(" ") + p.name + ":>" + svrShownValue(p.name, p.value) + "<";
             }
             SVR_INFO(nullptr, line);
         }
@@ -254,8 +254,13 @@ int ConfigUtils::loadModuleConfig(ModuleConfig* config, const char* path)
         // The option is what follows the section prefix and its underscore.
         const char* key = section != nullptr ? optionName + strlen(section) + 1 : optionName;
         std::string value = trailingTrimmed(separator + 1);
-        if (section == nullptr || config->setOption(section, key, value.c_str()) != 0)
+        // The first line the store does not take ends the file; what follows
+        // is not read, and the log says where it stopped.
+        if (section == nullptr || config->setOption(section, key, value.c_str()) != 0) {
+            SVR_WARN(nullptr, "Module configuration file " << path << ": line " << number << " (" << optionName
+                                                           << ") has no known section; the lines from it on are ignored");
             break;
+        }
     }
     SVR_DEBUG(nullptr, "Loading module configuration file (" << path << ") done");
     return 0;

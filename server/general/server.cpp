@@ -239,7 +239,19 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
         configureLog(io, form);
         parsed->validate();
         int type = parsed->getType();
-        if (type == Request::GET_STATUS)
+        if (type == Request::TRANSFORM) {
+            TransformRequest* transform = static_cast<TransformRequest*>(parsed.get());
+            bTransformRequest = true;
+            if (transform->getInputBuffer() != nullptr) {
+                bReqBufIn = true;
+            } else if (transform->getInputURLs() != nullptr) {
+                const char* urls = transform->getInputURLs();
+                iInputFilesCount = 1;
+                for (const char* c = urls; *c != '\0'; ++c)
+                    iInputFilesCount += *c == ',';
+            }
+        }
+        if (type == Request::GET_STATUS || type == Request::TRANSFORM)
             SVR_INFO(nullptr, "Processing request: " << parser.getRequestParameters());
         else
             SVR_DEBUG(nullptr, "Processing request: " << parser.getRequestParameters());
@@ -309,13 +321,29 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
         written = result;
     if (written >= 0 && response && response->getReturnCode() == 422)
         written = -1;
-    bool logged = parsed && parsed->getType() == Request::GET_STATUS;
+    bool logged = parsed && (parsed->getType() == Request::GET_STATUS || parsed->getType() == Request::TRANSFORM);
+    bool transform = parsed && parsed->getType() == Request::TRANSFORM;
     response.reset();
     parsed.reset();
 
     timeb end = svrNow();
     long duration = static_cast<long>(end.time - startTime.time) * 1000 + (end.millitm - startTime.millitm);
-    if (logged) {
+    if (transform) {
+        if (written >= 0) {
+            bool statistics = *sInputPageCount != '\0' || *sOutputFileCount != '\0' ||
+                              *sOutputDocumentCount != '\0' || *sOutputPageCount != '\0';
+            std::string what = bReqBufIn ? std::string("input buffer")
+                                         : std::to_string(iInputFilesCount) + " input file(s)";
+            if (statistics)
+                SVR_INFO(nullptr, "Processing request completed. Processed "
+                                      << what << ", " << sInputPageCount << " input page(s) and created "
+                                      << sOutputFileCount << " output file(s), " << sOutputDocumentCount
+                                      << " output document(s), " << sOutputPageCount << " output page(s) in "
+                                      << duration << " ms");
+            else
+                SVR_INFO(nullptr, "Processing request completed. Processed " << what << " in " << duration << " ms");
+        }
+    } else if (logged) {
         if (written >= 0)
             SVR_INFO(nullptr, "Processing request completed. Processed request in " << duration << " ms");
     } else {

@@ -1,5 +1,7 @@
 #include "svrGlobals.h"
 
+#include "zorUtils.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -84,4 +86,15 @@ void svrCopy(char* dst, size_t n, const char* text)
     if (dst == nullptr || n == 0)
         return;
     snprintf(dst, n, "%s", text != nullptr ? text : "");
+}
+
+std::string svrShownValue(const char* name, const char* value)
+{
+    if (value == nullptr)
+        return std::string();
+    std::string pair = std::string(svrOrNull(name)) + "=" + value;
+    char* masked = zorUtils::maskPasswords(pair.c_str(), true);
+    bool secret = masked != nullptr && pair != masked;
+    delete[] masked;
+    return secret ? std::string(zorUtils::MASKED_SECRET) : std::string(value);
 }

@@ -72,4 +72,8 @@ timeb svrNow();
 // Copies text (null counts as empty) into dst of size n, cut to fit.
 void svrCopy(char* dst, size_t n, const char* text);
 
+// The value as it may be shown: the masked secret ("********") when the
+// name names a password or secret, the value itself otherwise.
+std::string svrShownValue(const char* name, const char* value);
+
 #endif

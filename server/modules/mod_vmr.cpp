@@ -6,8 +6,19 @@
 #include "zorString.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#define MOD_DEBUG(expr) SVR_DEBUG("mod_vmr", expr)
+#define MOD_WARN(expr) SVR_WARN("mod_vmr", expr)
+#define MOD_ERROR(expr) SVR_ERROR("mod_vmr", expr)
+
+svrModuleError modVMRException;
+svrReaderContext* ptrContext = nullptr;
+_vmr_Statistics* pStat = nullptr;
+unsigned char eRedirectMsgs2 = 1;
 
 int vmrsdk_initialize() { return 0; }
 
@@ -59,4 +70,221 @@ const char* vmr_assertOptionForKnownSection(const char* optionName)
             return section;
     }
     return nullptr;
+}
+
+// ---- Callbacks ----
+
+int _vmrsdk_Error(_vmr_Exception* exception)
+{
+    if (exception == nullptr)
+        return -1;
+    delete[] modVMRException.message;
+    modVMRException.message = nullptr;
+    modVMRException.number = exception->number;
+    if (exception->message != nullptr)
+        modVMRException.message = zorString::extractString(exception->message, 0);
+    return exception->number;
+}
+
+namespace {
+// Replaces a statistics text by a copy of the library's (none for empty).
+void keepText(char*& member, const char* text)
+{
+    delete[] member;
+    member = (text != nullptr && *text != '\0') ? zorString::extractString(text, 0) : nullptr;
+}
+} // namespace
+
+int _vmrsdk_statisticsHandler(_vmr_Statistics* statistics)
+{
+    if (statistics == nullptr || pStat == nullptr)
+        return -1;
+    pStat->inputPages = statistics->inputPages;
+    pStat->pages = statistics->pages;
+    pStat->documents = statistics->documents;
+    pStat->files = statistics->files;
+    pStat->elapsedTime = statistics->elapsedTime;
+    keepText(pStat->parameters, statistics->parameters);
+    keepText(pStat->inputFileName, statistics->inputFileName);
+    keepText(pStat->outputFileName, statistics->outputFileName);
+    return 0;
+}
+
+_vmr_DocumentObject* _vmrsdk_documentReader(char* id)
+{
+    if (ptrContext == nullptr || ptrContext->id == nullptr || ptrContext->data == nullptr || ptrContext->length == 0) {
+        MOD_ERROR(svrFormat("NULL input buffer on Velmora document reader callback for id %s", svrOrNull(id)));
+        return nullptr;
+    }
+    if (id == nullptr) {
+        MOD_ERROR("NULL id on Velmora document reader callback");
+        return nullptr;
+    }
+    if (!zorString::compare(id, ptrContext->id, true)) {
+        MOD_ERROR(svrFormat("Mismatching id %s on Velmora document reader callback for id %s.", ptrContext->id, id));
+        return nullptr;
+    }
+    // The library releases the record and its buffer with free().
+    vmrDocument* document = static_cast<vmrDocument*>(malloc(sizeof(vmrDocument)));
+    if (document == nullptr) {
+        MOD_ERROR(svrFormat("Unable to allocate document object on Velmora document reader callback for id %s. "
+                            "Reason: %s", id, strerror(errno)));
+        return nullptr;
+    }
+    memset(document, 0, sizeof(vmrDocument));
+    document->name = ptrContext->id;
+    document->length = static_cast<long>(ptrContext->length);
+    document->buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(ptrContext->length)));
+    if (document->buffer == nullptr) {
+        free(document);
+        MOD_ERROR(svrFormat("Unable to allocate document buffer on Velmora document reader callback for id %s. "
+                            "Reason: %s", id, strerror(errno)));
+        return nullptr;
+    }
+    memcpy(document->buffer, ptrContext->data, static_cast<size_t>(ptrContext->length));
+    return document;
+}
+
+// ---- Run frame ----
+
+void vmrsdk_resetError()
+{
+    modVMRException.number = 0;
+    delete[] modVMRException.message;
+    modVMRException.message = nullptr;
+    velmora_setErrorHandler(_vmrsdk_Error);
+}
+
+int vmrsdk_getErrorCode() { return modVMRException.number; }
+
+const char* vmrsdk_getErrorMessage() { return modVMRException.message; }
+
+void vmrsdk_clearContext()
+{
+    eRedirectMsgs2 = 1;
+    velmora_setStatisticsHandler(nullptr);
+    ptrContext = nullptr;
+    pStat = nullptr;
+}
+
+void vmrsdk_setContext(svrReaderContext* context, _vmr_Statistics* statistics)
+{
+    vmrsdk_clearContext();
+    if (context != nullptr)
+        ptrContext = context;
+    if (statistics != nullptr)
+        pStat = statistics;
+}
+
+int vmrsdk_setOption(int option, bool* value)
+{
+    if (value == nullptr)
+        return -1;
+    if (option == VMRSDK_OPTION_NO_CONSOLE)
+        eRedirectMsgs2 = *value ? 2 : 1;
+    else if (option == VMRSDK_OPTION_STATISTICS && *value)
+        velmora_setStatisticsHandler(_vmrsdk_statisticsHandler);
+    return 0;
+}
+
+namespace {
+void logAttributes(const char* tag, vmrPropertyList* attributes)
+{
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): Properties:");
+    for (vmrPropertyList* node = attributes; node != nullptr; node = node->next) {
+        // Passwords among the attributes show masked.
+        MOD_DEBUG(svrOrNull(node->name) << "=>" << svrShownValue(node->name, node->value) << "<");
+    }
+}
+
+// The library call of every variant: console switch, fresh error, call, and
+// the library's failure turned into code 100 with its own message.
+template <typename Call>
+int runLibrary(const char* tag, const char* api, Call call)
+{
+    setNoConsoleMessage(eRedirectMsgs2 == 2);
+    vmrsdk_resetError();
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): Calling " << api << " API");
+    int rc = call();
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): " << api << " API returned " << rc);
+    if (modVMRException.number != 0) {
+        if (rc >= 0)
+            rc = modVMRException.number;
+        std::string text = svrFormat("vmrsdk_transform(%s): Transformation failed. Reason: %s, rc=%d", tag,
+                                     modVMRException.message != nullptr ? modVMRException.message : "", rc);
+        throw new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, true, text.c_str());
+    }
+    if (rc < 0) {
+        std::string text = svrFormat("vmrsdk_transform(%s): Transformation failed. Reason: rc=%d", tag, rc);
+        throw new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, true, text.c_str());
+    }
+    return rc;
+}
+
+[[noreturn]] void badArgument(const std::string& text)
+{
+    throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_PARAMETER, true, text.c_str());
+}
+} // namespace
+
+int vmrsdk_transform(vmrPropertyList* attributes, unsigned char* input, long length, unsigned char** output,
+                     long* outputLength)
+{
+    const char* tag = "BufIn-BufOut";
+    if (attributes == nullptr)
+        MOD_WARN("vmrsdk_transform(" << tag << "): Null property list ignored");
+    if (input == nullptr)
+        badArgument("vmrsdk_transform(BufIn-BufOut): Null input buffer");
+    if (length < 1)
+        badArgument(svrFormat("vmrsdk_transform(BufIn-BufOut): Invalid input buffer length (%ld)", length));
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): Input buffer length: " << length);
+    logAttributes(tag, attributes);
+    return runLibrary(tag, "velmora_Mem",
+                      [&] { return velmora_Mem(attributes, input, length, output, outputLength); });
+}
+
+int vmrsdk_transform(vmrPropertyList* attributes, vmrFilenameList* names, bool stream)
+{
+    const char* tag = stream ? "StreamIn-FileOut" : "FileIn-FileOut";
+    if (attributes == nullptr)
+        MOD_WARN("vmrsdk_transform(" << tag << "): Null property list ignored");
+    if (names == nullptr)
+        badArgument(stream ? "vmrsdk_transform(StreamIn-FileOut): Null input URL list"
+                           : "vmrsdk_transform(FileIn-FileOut): Null input file name list");
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): Input " << (stream ? "URLs:" : "files:"));
+    for (vmrFilenameList* node = names; node != nullptr; node = node->next) {
+        if (node->name != nullptr)
+            MOD_DEBUG(node->name);
+    }
+    logAttributes(tag, attributes);
+    if (stream) {
+        // Documents read from addresses come with the URL input stream.
+        throw new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, true,
+                            "vmrsdk_transform(StreamIn-FileOut): Transformation failed. Reason: input from "
+                            "addresses is not supported by this server, rc=-1");
+    }
+    return runLibrary(tag, "velmora_File", [&] { return velmora_File(attributes, names); });
+}
+
+int vmrsdk_transform(vmrPropertyList* attributes, vmrFilenameList* ids, vmrDocumentReader reader,
+                     char* outputFileName)
+{
+    const char* tag = "ReaderIn-FileOut";
+    if (attributes == nullptr)
+        MOD_WARN("vmrsdk_transform(" << tag << "): Null property list ignored");
+    if (ids == nullptr)
+        badArgument("vmrsdk_transform(ReaderIn-FileOut): Null input file name list");
+    if (reader == nullptr)
+        badArgument("vmrsdk_transform(ReaderIn-FileOut): Null reader callback");
+    if (outputFileName == nullptr)
+        badArgument("vmrsdk_transform(ReaderIn-FileOut): Null output filename");
+    MOD_DEBUG("vmrsdk_transform(" << tag << "): Document ids:");
+    for (vmrFilenameList* node = ids; node != nullptr; node = node->next) {
+        if (node->name != nullptr)
+            MOD_DEBUG(node->name);
+    }
+    logAttributes(tag, attributes);
+    MOD_DEBUG("vmrsdk_transform(ReaderIn-FileOut): Output file name: " << outputFileName);
+    return runLibrary(tag, "velmora_File_Reader",
+                      [&] { return velmora_File_Reader(attributes, ids, reader, outputFileName); });
 }

@@ -1,6 +1,8 @@
 #include "RequestParser.h"
 
 #include "Config.h"
+#include "mod_h2x.h"
+#include "mod_vmr.h"
 #include "FCgiIO.h"
 #include "Request.h"
 #include "svrGlobals.h"
@@ -18,6 +20,22 @@
 #define PRS_WARN(expr) SVR_WARN("parser", expr)
 
 namespace {
+// cgicc hands an upload's bytes out only as a copy (FormFile::getData). The
+// service passes the bytes held in the form itself to the library, so that an
+// upload is not doubled in memory: an explicit instantiation may name a
+// private member, and this one yields the pointer to FormFile's data member.
+struct FormFileData {
+    using type = std::string cgicc::FormFile::*;
+    friend type formFileData(FormFileData);
+};
+template <typename Tag, typename Tag::type Member>
+struct MemberOf {
+    friend typename Tag::type formFileData(Tag) { return Member; }
+};
+template struct MemberOf<FormFileData, &cgicc::FormFile::fData>;
+
+const std::string& uploadBytes(const cgicc::FormFile& file) { return file.*formFileData(FormFileData()); }
+
 bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
 
 // Each kind's parser releases its half-built request on any failure and
@@ -52,17 +70,6 @@ Kind* make(const char* allocationText)
 }
 } // namespace
 
-std::string svrShownValue(const char* name, const char* value)
-{
-    if (value == nullptr)
-        return std::string();
-    std::string pair = std::string(svrOrNull(name)) + "=" + value;
-    char* masked = zorUtils::maskPasswords(pair.c_str(), true);
-    bool secret = masked != nullptr && pair != masked;
-    delete[] masked;
-    return secret ? std::string(zorUtils::MASKED_SECRET) : std::string(value);
-}
-
 // ---- RequestParser ----
 
 const char* RequestParser::getRequestParameters()
@@ -73,13 +80,18 @@ const char* RequestParser::getRequestParameters()
 
 void RequestParser::writeParameter(const char* name, const char* value)
 {
-    parameters << (anyParameter ? ", " : "{ ") << name << ": \"" << value << "\"";
+    writeBareParameter(name, (std::string("\"") + value + "\"").c_str());
+}
+
+void RequestParser::writeBareParameter(const char* name, const char* value)
+{
+    parameters << (anyParameter ? ", " : "{ ") << name << ": " << value;
     anyParameter = true;
 }
 
 int RequestParser::setServerOption(Config* config, const char* name, const char* value)
 {
-    PRS_DEBUG("Server option: " << svrOrNull(name) << "=" << svrOrNull(value));
+    PRS_DEBUG("Server option: " << svrOrNull(name) << "=" << (value != nullptr ? svrShownValue(name, value) : "null"));
     if (config == nullptr || name == nullptr || value == nullptr)
         return -1;
     return config->set(name, value);
@@ -130,6 +142,8 @@ Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Con
     Request* request = nullptr;
     if (zorString::endsWith(script, "version"))
         request = parseVersionRequest(config);
+    else if (zorString::endsWith(script, "transform"))
+        request = parseTransformRequest(config, true);
     else if (zorString::endsWith(script, "getStatus"))
         request = parseGetStatusRequest(config);
     else if (zorString::endsWith(script, "encpwd"))
@@ -204,6 +218,107 @@ EncryptPasswordRequest* FCGIRequestParser::parseEncryptPasswordRequest(Config* c
             request.setPassword(value);
             return true;
         });
+}
+
+bool FCGIRequestParser::isReservedOption(const char* key)
+{
+    static const char* const reserved[] = {"ScriptProcedure", "ScriptWriter", "IniFilePath",
+                                           "IniPath", "IniFilename", "PDFParserConfFile"};
+    for (const char* name : reserved) {
+        if (same(key, name))
+            return true;
+    }
+    return false;
+}
+
+TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool synchronous)
+{
+    return guarded<TransformRequest>("Unknown error while parsing Transform request", [&](TransformRequest*& request) {
+        PRS_DEBUG("Parsing Transform request options");
+        request = make<TransformRequest>("Unable to allocate Transform request");
+        // The module files are read again for every request.
+        if (zorUtils::isFile("./mod_vmr.prop")) {
+            request->createVMRModuleConfig();
+            request->getVMRModuleConfig()->load("./mod_vmr.prop");
+        }
+        if (zorUtils::isFile("./mod_h2x.prop")) {
+            request->createH2XModuleConfig();
+            request->getH2XModuleConfig()->load("./mod_h2x.prop");
+        }
+        for (const cgicc::FormEntry& field : formData.getElements()) {
+            const std::string nameText = field.getName();
+            const std::string valueText = field.getValue();
+            const char* name = nameText.c_str();
+            std::string lower = nameText;
+            for (char& c : lower)
+                c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            const char* option = lower.c_str();
+            const char* value = valueText.empty() ? nullptr : valueText.c_str();
+            std::string shown = svrShownValue(name, value);
+            if (value == nullptr)
+                writeBareParameter(name, "null");
+            else
+                writeParameter(name, shown.c_str());
+            if (value == nullptr)
+                continue; // server and module options need a value
+            if (strcmp(option, "responseformat") == 0) {
+                request->setResponseFormat(value);
+            } else if (strcmp(option, "inputurls") == 0) {
+                request->setInputURLs(value);
+            } else if (!synchronous && strcmp(option, "jobid") == 0) {
+                request->setJobId(value);
+            } else if (!synchronous && strcmp(option, "statuscallback") == 0) {
+                request->setStatusCallback(value);
+            } else if (strcmp(option, "outputmode") == 0) {
+                request->setOutputMode(value);
+            } else if (strcmp(option, "outputformat") == 0) {
+                request->setOutputFormat(value);
+            } else if (strcmp(option, "outputfilepath") == 0) {
+                request->setOutputFilePath(value);
+            } else if (strncmp(option, "vmr_", 4) == 0) {
+                const char* rest = option + 4;
+                const char* section = vmr_assertOptionForKnownSection(rest);
+                const char* key = nullptr;
+                if (section != nullptr)
+                    key = name + 4 + strlen(section) + 1;
+                else if (strchr(rest, '_') == nullptr || *rest == '_')
+                    section = "settings", key = name + 4;
+                if (key == nullptr || isReservedOption(key))
+                    PRS_WARN("Invalid Option: " << option << "=" << shown);
+                else
+                    request->setModuleOption("vmr", section, key, value);
+            } else if (strncmp(option, "h2x_", 4) == 0) {
+                const char* section = h2x_assertOptionForKnownSection(option + 4);
+                if (section == nullptr) {
+                    PRS_WARN("Invalid Option: " << option << "=" << shown);
+                } else {
+                    const char* key = name + 4 + strlen(section) + 1;
+                    if (!same(key, "in"))
+                        request->setModuleOption("h2x", section, key, value);
+                }
+            } else if (setServerOption(config, option, value) < 0) {
+                if (isReservedOption(option))
+                    PRS_WARN("Invalid Option: " << option << "=" << shown);
+                else
+                    request->setModuleOption("vmr", "settings", option, value);
+            }
+        }
+        for (const cgicc::FormFile& file : formData.getFiles()) {
+            if (!same(file.getName().c_str(), "inputbuffer"))
+                continue;
+            if (uploadBytes(file).empty())
+                break;
+            // The bytes stay in the form: the library reads them where they are.
+            const std::string& bytes = uploadBytes(file);
+            unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+            request->setInputBuffer(data, bytes.size(), file.getName().c_str(), file.getFilename().c_str(),
+                                    file.getDataType().c_str());
+            writeParameter("inputbuffer",
+                           (file.getName() + ", " + file.getFilename() + ", " + file.getDataType()).c_str());
+            break;
+        }
+        PRS_DEBUG("Parsing Transform request options done");
+    });
 }
 
 int FCGIRequestParser::parseServerOptions(Config* config)

@@ -18,6 +18,7 @@ class FCgiIO;
 class Config;
 class Request;
 class VersionRequest;
+class TransformRequest;
 class GetStatusRequest;
 class EncryptPasswordRequest;
 
@@ -40,6 +41,8 @@ public:
 
 protected:
     void writeParameter(const char* name, const char* value);
+    // The same with the value written as it stands (no quotes).
+    void writeBareParameter(const char* name, const char* value);
 
 private:
     std::ostringstream parameters;
@@ -57,6 +60,11 @@ public:
     VersionRequest* parseVersionRequest(Config* config);
     GetStatusRequest* parseGetStatusRequest(Config* config);
     EncryptPasswordRequest* parseEncryptPasswordRequest(Config* config);
+    TransformRequest* parseTransformRequest(Config* config, bool synchronous);
+
+    // Library options that name code or configuration files: only the module
+    // configuration file may set them, a request's are refused.
+    static bool isReservedOption(const char* key);
 
     // Builds the request's form over the adapter. A CONTENT_LENGTH that is
     // not a plain number or is above svrMaxContentLength() is refused before
@@ -74,9 +82,5 @@ private:
 
     cgicc::Cgicc& formData;
 };
-
-// The value as it may be shown: the masked secret when the parameter names
-// a password or secret.
-std::string svrShownValue(const char* name, const char* value);
 
 #endif

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "Request.h"
 #include "Response.h"
+#include "TransformScenario.h"
 #include "mod_h2x.h"
 #include "mod_vmr.h"
 #include "svrGlobals.h"
@@ -171,6 +172,29 @@ svrPropertyList* GetStatusService::parseJobFile(const char* path)
     svrPropertyList* list = utils.load(path);
     SVC_DEBUG("Parsing job file done for GetStatus request");
     return list;
+}
+
+Response* TransformService::execute(Request* request)
+{
+    return frame("Executing Transform service", request, Request::TRANSFORM,
+                 "Null or Invalid request to execute on Transform service", "Unknown error on Transform service",
+                 [&](std::unique_ptr<Response>& response) {
+                     response.reset(newResponse("Unable to allocate response on Transform service"));
+                     SVC_DEBUG("Transformation scenario execution started");
+                     int rc = TransformScenario::execute(static_cast<TransformRequest*>(request), response.get());
+                     SVC_DEBUG("Transformation scenario execution ended, rc=" << rc);
+                     if (rc < 0)
+                         throw svrServiceError("Transformation failed. rc=%d.", rc);
+                     response->setStatus(Response::STATUS_SUCCESS);
+                     response->setReturnCode(200);
+                     response->addProperty("PID", svrFormat("\"%d\"", iPID).c_str());
+                     response->addProperty("RequestNumber",
+                                           svrFormat("\"%d\"", request->getRequestNumber()).c_str());
+                     response->addProperty("ApplicationName",
+                                           (std::string("\"") + SVR_APPLICATION_NAME + "\"").c_str());
+                     response->addProperty("Status", "\"Success\"");
+                     response->addProperty("ReturnCode", "0");
+                 });
 }
 
 Response* GetStatusService::execute(Request* request)

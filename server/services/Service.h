@@ -32,6 +32,11 @@ public:
     Response* execute(Request* request) override;
 };
 
+class TransformService : public Service {
+public:
+    Response* execute(Request* request) override;
+};
+
 class GetStatusService : public Service {
 public:
     Response* execute(Request* request) override;

@@ -3,6 +3,7 @@
 #ifndef SVRTESTSUPPORT_H
 #define SVRTESTSUPPORT_H
 
+#include "Config.h"
 #include "Exception.h"
 #include "FCgiIO.h"
 #include "RequestParser.h"
@@ -13,9 +14,14 @@
 
 #include <cgicc/Cgicc.h>
 #include <gtest/gtest.h>
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
 
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 // The text a call threw: a text as it stands, a server exception's message
@@ -35,14 +41,23 @@ template <class F> std::string svrThrownText(F body)
 }
 
 // The whole answer of the service to one request held in memory, as the
-// request frame gives it (number 1); the Date line is left out.
-inline std::string svrAnswer(const std::map<std::string, std::string>& variables, const std::string& body = "")
+// request frame gives it (number 1 unless told); the Date line is left out.
+inline std::string svrAnswer(const std::map<std::string, std::string>& variables, const std::string& body = "",
+                             int number = 1)
 {
     vmrFcgiMemory memory(variables, body);
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-    snprintf(sRequestId, sizeof(sRequestId), "%s", "00001");
+    snprintf(sRequestId, sizeof(sRequestId), "%05d", number);
+    // The per-request state, as the request loop sets it before a request.
+    sServiceError[0] = '\0';
+    bTransformRequest = bReqBufIn = false;
+    iInputFilesCount = -1;
+    srvConf.set("server_log", "on");
+    srvConf.set("server_log_level", "info");
+    srvConf.set("server_dump_request", "off");
+    sInputPageCount[0] = sOutputDocumentCount[0] = sOutputFileCount[0] = sOutputPageCount[0] = '\0';
     std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
-    executeRequest(1, svrNow(), io, *form);
+    executeRequest(number, svrNow(), io, *form);
     io.flush();
     snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
     std::string answer = memory.written();
@@ -51,6 +66,40 @@ inline std::string svrAnswer(const std::map<std::string, std::string>& variables
         answer.erase(date, answer.find('\n', date) - date + 1);
     return answer;
 }
+
+// The messages logged while it lives, at any level the loggers let through.
+class svrLogCapture {
+public:
+    svrLogCapture() : appender(new Lines()) { log4cplus::Logger::getRoot().addAppender(appender); }
+    ~svrLogCapture() { log4cplus::Logger::getRoot().removeAppender(appender); }
+    svrLogCapture(const svrLogCapture&) = delete;
+    svrLogCapture& operator=(const svrLogCapture&) = delete;
+
+    std::string text() const
+    {
+        Lines* lines = static_cast<Lines*>(appender.get());
+        std::lock_guard<std::mutex> lock(lines->mutex);
+        std::string all;
+        for (const std::string& line : lines->lines)
+            all += line + "\n";
+        return all;
+    }
+    bool has(const std::string& part) const { return text().find(part) != std::string::npos; }
+
+private:
+    struct Lines : log4cplus::Appender {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        ~Lines() override { destructorImpl(); }
+        void close() override {}
+        void append(const log4cplus::spi::InternalLoggingEvent& event) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(event.getMessage());
+        }
+    };
+    log4cplus::SharedAppenderPtr appender;
+};
 
 // GET variables of a script name and query.
 inline std::map<std::string, std::string> svrGet(const std::string& script, const std::string& query)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,19 +286,36 @@ int freePort()
     return port;
 }
 
-class BehindApache : public svrWorkFolderTest {};
+// vmrserver behind Apache in the test's folder: start() answers the address
+// (empty when Apache with mod_fcgid is not installed), stop() ends both.
+class BehindApache : public svrWorkFolderTest {
+protected:
+    std::string start()
+    {
+        if (access("/usr/sbin/apache2", X_OK) != 0 || access("/usr/lib/apache2/modules/mod_fcgid.so", R_OK) != 0)
+            return std::string();
+        std::ofstream("server.log.prop") << logConfiguration;
+        std::string port = std::to_string(freePort());
+        int rc = 0;
+        shell(script + " start " + dir + " " + port + " " + VMRSERVER_PROGRAM, &rc);
+        EXPECT_EQ(0, rc) << fileText(path("logs/error.log"));
+        return rc == 0 ? "http://127.0.0.1:" + port : std::string();
+    }
+    void stop()
+    {
+        int rc = 0;
+        shell(script + " stop " + dir, &rc);
+        EXPECT_EQ(0, rc);
+    }
+    const std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
+};
 
 TEST_F(BehindApache, AnswersThroughModFcgid)
 {
-    if (access("/usr/sbin/apache2", X_OK) != 0 || access("/usr/lib/apache2/modules/mod_fcgid.so", R_OK) != 0)
-        GTEST_SKIP() << "apache2 with mod_fcgid is not installed";
-    std::ofstream("server.log.prop") << logConfiguration;
-    std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
-    std::string url = "http://127.0.0.1:" + std::to_string(freePort());
-    std::string port = url.substr(url.rfind(':') + 1);
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
     int rc = 0;
-    shell(script + " start " + dir + " " + port + " " + VMRSERVER_PROGRAM, &rc);
-    ASSERT_EQ(0, rc) << fileText(path("logs/error.log"));
 
     struct Case {
         std::string request; // curl arguments after the address
@@ -321,8 +339,7 @@ TEST_F(BehindApache, AnswersThroughModFcgid)
         if (c.request == "/services")
             EXPECT_EQ("200 text/html 2244", out);
     }
-    shell(script + " stop " + dir, &rc);
-    EXPECT_EQ(0, rc);
+    stop();
     // The process manager's SIGTERM ends every vmrserver in order.
     std::string text;
     for (int i = 0; i < 50 && (text = fileText("server.log")).find("Process terminated.") == std::string::npos; ++i)
@@ -330,6 +347,50 @@ TEST_F(BehindApache, AnswersThroughModFcgid)
     EXPECT_NE(std::string::npos, text.find("Caught SIGTERM signal from Apache server")) << text;
     EXPECT_NE(std::string::npos, text.find("00000 Process terminated.")) << text;
     EXPECT_EQ(std::string::npos, text.find("secret")) << text;
+}
+
+
+TEST_F(BehindApache, TransformsUploadsSentWithCurl)
+{
+    // The library's settings in the service's folder, named by its module file.
+    std::string out = path("out") + "/";
+    ASSERT_EQ(0, mkdir(out.c_str(), 0777));
+    ASSERT_EQ(0, chmod(out.c_str(), 0777));
+    std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
+                                       << "\nQuietMode=on\nOutputFormat=ASCII\n";
+    std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+    std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp";
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+
+    std::string upload = " -F 'inputbuffer=@" + sample + ";filename=stmt5.afp' " + url + "/services/transform";
+    std::string size = shell("curl -s -D head.txt -o body.txt -w '%{http_code} %{size_download}'" + upload +
+                             " -F outputformat=ascii");
+    std::string head = fileText("head.txt");
+    EXPECT_EQ(0u, size.find("200 ")) << size << "\n" << head << fileText("body.txt");
+    EXPECT_NE(std::string::npos, head.find("Content-Type: text/plain\r\n")) << head;
+    EXPECT_NE(std::string::npos, head.find("Content-Disposition: inline; filename=stmt5.afp.ascii\r\n")) << head;
+    EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
+    EXPECT_NE(std::string::npos, fileText("body.txt").find("Fifth page.")) << fileText("body.txt");
+
+    // Two uploads at once into one output folder keep their own files.
+    std::string files = upload + " -F outputformat=ascii -F outputmode=file -F outputfilepath=" + out;
+    EXPECT_EQ("200\n200\n", shell("for i in 1 2; do curl -s -o /dev/null -w '%{http_code}\\n'" + files +
+                                   " & done; wait"));
+    EXPECT_EQ("2\n", shell("ls " + out + " | grep -c '^[0-9]*_[0-9]*\\.'")) << shell("ls -l " + out);
+
+    // PDF, once the library writes it.
+    size = shell("curl -s -D head.txt -o body.pdf -w '%{http_code} %{size_download}'" + upload + " -F outputformat=pdf");
+    if (fileText("body.pdf").find("E012") == std::string::npos) {
+        head = fileText("head.txt");
+        EXPECT_EQ(0u, size.find("200 ")) << size << "\n" << head;
+        EXPECT_NE(std::string::npos, head.find("Content-Type: application/pdf\r\n")) << head;
+        EXPECT_NE(std::string::npos, head.find("Content-Disposition: inline; filename=stmt5.afp.pdf\r\n")) << head;
+        EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
+        EXPECT_EQ("Pages:          5\n", shell("pdfinfo body.pdf | grep '^Pages:'"));
+    }
+    stop();
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(RequestFlowTest, ErrorAnswers)
         int returnCode;
     } cases[] = {
         {"/services/nope", "a=1", "Invalid request type to process.", -1},
-        {"/services/transform", "inputurls=a.afp", "Invalid request type to process.", -1},
+        {"/services/transform", "inputurls=a.afp", "Exception while processing request 1. Msg: File input to Buffer output transformation is not supported", -1},
         {"/services/getStatus", "jobid=", "E003: Invalid request 1. Reason: Missing or empty JobId parameter on GetStatus request", -3},
         {"/services/getStatus", "jobid=../etc/passwd", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
         {"/services/getStatus", "jobid=.hidden", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
@@ -98,7 +98,7 @@ TEST_F(RequestFlowTest, ErrorAnswers)
         std::string expected = header("422 ERROR", "text/html") + htmlHead + "PID: \"" + pid() +
                                "\"\nRequestNumber: \"1\"\nApplicationName: \"Velmora Server\"\nStatus: \"Error: Pid=" +
                                pid() + " ReqId=00001 " + c.status + "\"\nReturnCode: " + std::to_string(c.returnCode) +
-                               "\n" + (c.script == "/services/getStatus" ? "ResponseTime: <n>\n" : "") +
+                               "\n" + (c.script == "/services/getStatus" || c.script == "/services/transform" ? "ResponseTime: <n>\n" : "") +
                                "</pre>\n</body>\n</html>\n";
         EXPECT_EQ(expected, timeless(svrAnswer(svrGet(c.script, c.query)))) << c.script << "?" << c.query;
     }

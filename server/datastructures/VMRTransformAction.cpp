@@ -1,0 +1,389 @@
+#include "VMRTransformAction.h"
+
+#include "Config.h"
+#include "Exception.h"
+#include "Request.h"
+#include "SignalHandler.h"
+#include "mod_vmr.h"
+#include "svrGlobals.h"
+#include "svrPropertyList.h"
+#include "velmora.h"
+#include "zorString.h"
+#include "zorUtils.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#define ACT_DEBUG(expr) SVR_DEBUG("reqhandler", expr)
+#define ACT_INFO(expr) SVR_INFO("reqhandler", expr)
+
+namespace {
+bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
+
+bool hasURLScheme(const char* text)
+{
+    static const char* const schemes[] = {"file://", "http://", "ftp://", "tftp://"};
+    for (const char* scheme : schemes) {
+        if (zorString::subString(text, scheme, false) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+bool terminating() { return SignalHandler::isTerminateRequested() && !SignalHandler::isGracefulStopRequested(); }
+
+// The request-and-process name of a document without a name of its own.
+std::string requestDocumentName(const TransformRequest* request)
+{
+    return svrFormat("%06d_%06d", request->getRequestNumber(), iPID);
+}
+
+void freeAttributes(vmrPropertyList* list)
+{
+    while (list != nullptr) {
+        vmrPropertyList* next = list->next;
+        delete list;
+        list = next;
+    }
+}
+
+void freeStatisticsTexts(vmrStatistics& statistics)
+{
+    delete[] statistics.parameters;
+    delete[] statistics.inputFileName;
+    delete[] statistics.outputFileName;
+    statistics.parameters = statistics.inputFileName = statistics.outputFileName = nullptr;
+}
+} // namespace
+
+std::string VMRTransformAction::cacheFileName(const char* uploadName)
+{
+    if (uploadName == nullptr)
+        return std::string();
+    std::string name(uploadName);
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    size_t start = name.find_first_not_of('.');
+    return start == std::string::npos ? std::string() : name.substr(start);
+}
+
+std::string VMRTransformAction::makeCacheFolder()
+{
+    std::string pattern = std::string(sTempDir) + "vmrupload_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        return std::string();
+    return std::string(buffer.data()) + "/";
+}
+
+vmrPropertyList* VMRTransformAction::buildPropertyList(svrActionParam* param)
+{
+    ACT_DEBUG("Build property list");
+    ModuleConfig* config = param->request->getVMRModuleConfig();
+    if (config == nullptr)
+        return nullptr;
+    vmrPropertyList* head = nullptr;
+    vmrPropertyList** next = &head;
+    auto append = [&](char* name, char* value) {
+        vmrPropertyList* node = new vmrPropertyList();
+        node->name = name;
+        node->value = value;
+        node->next = nullptr;
+        *next = node;
+        next = &node->next;
+        ACT_DEBUG("Property: " << name << "=" << svrShownValue(name, value));
+    };
+    bool on = true;
+    try {
+        svrPropertyList* settings = config->getSection("settings");
+        for (size_t i = 0; settings != nullptr && i < settings->size(); ++i) {
+            const svrProperty& entry = settings->at(i);
+            if (entry.name == nullptr || entry.value == nullptr)
+                continue;
+            if (same(entry.name, "noconsolemessage")) {
+                if (same(entry.value, "on"))
+                    vmrsdk_setOption(VMRSDK_OPTION_NO_CONSOLE, &on);
+                continue;
+            }
+            if (same(entry.name, "statistic") && same(entry.value, "on")) {
+                vmrsdk_setOption(VMRSDK_OPTION_STATISTICS, &on);
+                param->statisticsOn = true;
+            }
+            append(entry.name, entry.value);
+        }
+        // Statistics are always on for a run with attributes.
+        if (!param->statisticsOn) {
+            param->statisticsOn = true;
+            vmrsdk_setOption(VMRSDK_OPTION_STATISTICS, &on);
+            append(const_cast<char*>("Statistic"), const_cast<char*>("on"));
+        }
+        for (const char* sectionName : {"pdfoutput", "afpcolortable"}) {
+            svrPropertyList* section = config->getSection(sectionName);
+            for (size_t i = 0; section != nullptr && i < section->size(); ++i) {
+                const svrProperty& entry = section->at(i);
+                if (entry.name != nullptr && entry.value != nullptr)
+                    append(entry.name, entry.value);
+            }
+        }
+    } catch (...) {
+        freeAttributes(head);
+        throw;
+    }
+    ACT_DEBUG("Build property list done");
+    return head;
+}
+
+_vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
+{
+    const char* creationMode = param->request->getModuleOption("vmr", "settings", "FileCreationMode");
+    const char* name = svrOrNull(getName());
+    svrBuffer* buffer = param->inputBuffer;
+    if (buffer != nullptr && buffer->data != nullptr && buffer->length != 0) {
+        std::string line = "Document Buffer: Length=" + std::to_string(buffer->length);
+        const char* fields[] = {buffer->name, buffer->fileName, buffer->dataType};
+        const char* labels[] = {" Name=", " Filename=", " DataType="};
+        for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
+            line += std::string(labels[i]) + fields[i];
+        ACT_DEBUG(line);
+        switch (getOutputMode()) {
+        case TransformRequest::OUTPUT_BUFFER:
+            ACT_DEBUG("API selected for action " << name << ": Buffer In, Buffer Out");
+            return VMRSDK_API_BUFFER_IN_BUFFER_OUT;
+        case TransformRequest::OUTPUT_FILE:
+            if (creationMode == nullptr || same(creationMode, "all")) {
+                ACT_DEBUG("API selected for action " << name << ": Reader In, File Out");
+                setupParamsForReaderInFileOut(param);
+                return VMRSDK_API_READER_IN_FILE_OUT;
+            }
+            ACT_DEBUG("API selected for action " << name << ": File In, File Out");
+            setupParamsForFileInFileOut(param);
+            return VMRSDK_API_FILE_IN_FILE_OUT;
+        case TransformRequest::OUTPUT_URL:
+            throw "Buffer input to URL output transformation is not supported";
+        default:
+            return VMRSDK_API_NONE;
+        }
+    }
+    if (param->inputURLs == nullptr)
+        return VMRSDK_API_NONE;
+    bool urls = hasURLScheme(param->inputURLs);
+    switch (getOutputMode()) {
+    case TransformRequest::OUTPUT_FILE:
+        ACT_DEBUG("API selected for action " << name << (urls ? ": Stream In, File Out" : ": File In, File Out"));
+        return urls ? VMRSDK_API_STREAM_IN_FILE_OUT : VMRSDK_API_FILE_IN_FILE_OUT;
+    case TransformRequest::OUTPUT_URL:
+        throw urls ? "URL input to URL output transformation is not supported"
+                   : "File input to URL output transformation is not supported";
+    case TransformRequest::OUTPUT_BUFFER:
+        throw urls ? "URL input to Buffer output transformation is not supported"
+                   : "File input to Buffer output transformation is not supported";
+    default:
+        return VMRSDK_API_NONE;
+    }
+}
+
+int VMRTransformAction::setupParamsForFileInFileOut(svrActionParam* param)
+{
+    ACT_DEBUG("Setting up parameters for File In, File Out API");
+    TransformRequest* request = param->request;
+    const char* creationMode = request->getModuleOption("vmr", "settings", "FileCreationMode");
+    const char* pattern = request->getModuleOption("vmr", "settings", "FilenamePattern");
+    if (creationMode != nullptr && !same(creationMode, "all") && (pattern == nullptr || *pattern == '\0')) {
+        std::string value = "\"" + requestDocumentName(request) + ".%d\",DOCID";
+        request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
+    }
+    svrBuffer* buffer = param->inputBuffer;
+    if (buffer != nullptr) {
+        // The upload is cached in a folder of its own under the temporary
+        // folder; the client's file name contributes only its last component.
+        std::string folder = makeCacheFolder();
+        if (folder.empty()) {
+            throw svrServiceError("Could not cache input document buffer as file (%s)",
+                                  (std::string(sTempDir) + "vmrupload_XXXXXX").c_str());
+        }
+        std::string file = cacheFileName(buffer->fileName);
+        std::string path = folder + (file.empty() ? requestDocumentName(request) : file);
+        ACT_DEBUG("Caching input buffer as " << path << " for action " << svrOrNull(getName()));
+        if (zorUtils::writeFile(path.c_str(), buffer->data, buffer->length) != 1) {
+            zorUtils::removeDirectory(folder.c_str(), true);
+            throw svrServiceError("Could not cache input document buffer as file (%s)", path.c_str());
+        }
+        // At debug level the cached copy stays for inspection.
+        bool keep = svrLogger("reqhandler").isEnabledFor(log4cplus::DEBUG_LOG_LEVEL);
+        param->setInputBuffer(nullptr, false);
+        param->setInputURLs(path.c_str(), !keep);
+        if (!keep)
+            cacheFolder = folder;
+        ACT_INFO("Cached input buffer as " << path << " for action " << svrOrNull(getName()));
+    }
+    ACT_DEBUG("Setting up parameters for File In, File Out API done");
+    return 0;
+}
+
+int VMRTransformAction::setupParamsForReaderInFileOut(svrActionParam* param)
+{
+    ACT_DEBUG("Setting up parameters for Reader In, File Out API");
+    // The document and its output file are named after the request and the
+    // process: a client's form field name would give every upload the same
+    // name, and uploads into one output folder would overwrite each other.
+    svrBuffer* buffer = param->inputBuffer;
+    if (buffer != nullptr) {
+        std::string name = requestDocumentName(param->request);
+        buffer->setName(name.c_str());
+        ACT_INFO("Evaluated buffer name: " << name);
+    }
+    ACT_DEBUG("Setting up parameters for Reader In, File Out API done");
+    return 0;
+}
+
+int VMRTransformAction::transform(svrActionParam* param)
+{
+    ACT_DEBUG("VMR Transformation action");
+    if (param == nullptr || param->request == nullptr)
+        return -1;
+    TransformRequest* request = param->request;
+    vmrPropertyList* attributes = nullptr;
+    vmrFilenameList* names = nullptr;
+    unsigned char* output = nullptr;
+    long outputLength = 0;
+    bool inRun = false;
+    svrReaderContext context;
+    vmrStatistics statistics;
+    memset(&statistics, 0, sizeof statistics);
+    std::string documentName;
+    cacheFolder.clear();
+    auto cleanUp = [&]() {
+        freeAttributes(attributes);
+        attributes = nullptr;
+        free(output);
+        output = nullptr;
+        zorUtils::deleteFilenameList(names);
+        names = nullptr;
+        if (inRun) {
+            vmrsdk_clearContext();
+            inRun = false;
+        }
+        freeStatisticsTexts(statistics);
+    };
+    try {
+        svrBuffer* input = param->inputBuffer;
+        _vmrsdk_api api = chooseAPI(param);
+        if (terminating()) {
+            ACT_INFO("Terminate signal recognized before request execution, Transformation aborted.");
+            removeCache(param);
+            return -100;
+        }
+        if (request->getModuleOption("vmr", "settings", "OutputFormat") == nullptr)
+            request->setModuleOption("vmr", "settings", "OutputFormat", getOutputFormat());
+        if (request->getOutputFilePath() != nullptr)
+            request->setModuleOption("vmr", "settings", "OutputFilePath", request->getOutputFilePath());
+        switch (api) {
+        case VMRSDK_API_BUFFER_IN_BUFFER_OUT: {
+            request->setModuleOption("vmr", "settings", "MemoryOutputStream", "on");
+            vmrsdk_setContext(&context, &statistics);
+            inRun = true;
+            attributes = buildPropertyList(param);
+            vmrsdk_transform(attributes, input->data, static_cast<long>(input->length), &output, &outputLength);
+            vmrsdk_clearContext();
+            inRun = false;
+            svrBuffer* result = new (std::nothrow) svrBuffer();
+            if (result == nullptr)
+                throw "Unable to allocate document buffer on transformation action";
+            result->set(output, static_cast<unsigned long>(outputLength > 0 ? outputLength : 0), input->name,
+                        input->fileName, getOutputFormat());
+            if (result->data == nullptr) {
+                // An empty document: nothing to hand on.
+                free(output);
+            }
+            output = nullptr;
+            param->setInputBuffer(result, !isLast());
+            param->setInputURLs(nullptr, false);
+            break;
+        }
+        case VMRSDK_API_FILE_IN_FILE_OUT:
+        case VMRSDK_API_STREAM_IN_FILE_OUT: {
+            bool stream = api == VMRSDK_API_STREAM_IN_FILE_OUT;
+            vmrsdk_setContext(&context, &statistics);
+            inRun = true;
+            attributes = buildPropertyList(param);
+            ACT_DEBUG((stream ? "Input URL(s): " : "Input file(s): ") << svrOrNull(param->inputURLs));
+            names = zorUtils::getFilenameList(param->inputURLs);
+            vmrsdk_transform(attributes, names, stream);
+            vmrsdk_clearContext();
+            inRun = false;
+            zorUtils::deleteFilenameList(names);
+            names = nullptr;
+            break;
+        }
+        case VMRSDK_API_READER_IN_FILE_OUT: {
+            vmrsdk_setContext(&context, &statistics);
+            inRun = true;
+            attributes = buildPropertyList(param);
+            ACT_DEBUG("Document Id: " << svrOrNull(input->name));
+            documentName = svrOrNull(input->name);
+            names = zorUtils::getFilenameList(documentName.c_str());
+            context.id = &documentName[0];
+            context.data = input->data;
+            context.length = static_cast<int64_t>(input->length);
+            vmrsdk_transform(attributes, names, _vmrsdk_documentReader, &documentName[0]);
+            vmrsdk_clearContext();
+            inRun = false;
+            zorUtils::deleteFilenameList(names);
+            names = nullptr;
+            param->setInputBuffer(nullptr, false);
+            break;
+        }
+        default:
+            throw "Unsupported Velmora SDK API invoked for transformation";
+        }
+        if (api != VMRSDK_API_BUFFER_IN_BUFFER_OUT) {
+            param->setInputURLs(nullptr, false);
+            removeCache(param);
+            if (statistics.outputFileName != nullptr)
+                param->setInputURLs(statistics.outputFileName, false);
+        }
+        param->inputPageCount = statistics.inputPages;
+        param->documentCount = statistics.documents;
+        param->pageCount = statistics.pages;
+        param->fileCount = statistics.files;
+        if (terminating())
+            ACT_INFO("Terminate signal recognized after request execution.");
+        cleanUp();
+    } catch (Exception*) {
+        cleanUp();
+        removeCache(param);
+        throw;
+    } catch (const char*) {
+        cleanUp();
+        removeCache(param);
+        throw;
+    } catch (const std::exception& e) {
+        cleanUp();
+        removeCache(param);
+        throw std::runtime_error(e.what());
+    } catch (...) {
+        cleanUp();
+        removeCache(param);
+        throw "Unknown error while processing transformation request";
+    }
+    ACT_DEBUG("VMR Transformation action done");
+    return 0;
+}
+
+void VMRTransformAction::removeCache(svrActionParam* param)
+{
+    if (cacheFolder.empty())
+        return;
+    // The cached copy goes with its folder, and nothing else is touched.
+    if (param->deleteInputFiles)
+        param->setInputURLs(nullptr, false);
+    zorUtils::removeDirectory(cacheFolder.c_str(), true);
+    cacheFolder.clear();
+}

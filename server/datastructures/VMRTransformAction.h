@@ -1,0 +1,50 @@
+// The action that converts through the transformation library: it picks the
+// library entry point that fits its input and output, prepares the input
+// (an upload cached as a file, or served to the library's document reader),
+// turns the request's library options into attributes and hands the result
+// and the run's statistics on through the svrActionParam.
+#ifndef SVR_VMRTRANSFORMACTION_H
+#define SVR_VMRTRANSFORMACTION_H
+
+#include "TransformScenario.h"
+
+#include <string>
+
+struct _vmr_AttributeKeyValue;
+
+enum _vmrsdk_api {
+    VMRSDK_API_NONE = 0,
+    VMRSDK_API_BUFFER_IN_BUFFER_OUT = 1,
+    VMRSDK_API_FILE_IN_FILE_OUT = 4,
+    VMRSDK_API_READER_IN_FILE_OUT = 6,
+    VMRSDK_API_STREAM_IN_FILE_OUT = 10
+};
+
+class VMRTransformAction : public TransformAction {
+public:
+    // 0 done, -1 no parameter or request, -100 stopped by a terminate signal
+    // before the run; throws on failures.
+    int transform(svrActionParam* param) override;
+
+    // New nodes whose texts point into the request's module configuration;
+    // null without one. The caller frees the nodes only.
+    _vmr_AttributeKeyValue* buildPropertyList(svrActionParam* param);
+    _vmrsdk_api chooseAPI(svrActionParam* param);
+    int setupParamsForFileInFileOut(svrActionParam* param);
+    int setupParamsForReaderInFileOut(svrActionParam* param);
+
+    // The folder an upload is cached in: made afresh with mkdtemp under the
+    // temporary folder, so no name a client sends reaches outside it.
+    static std::string makeCacheFolder();
+    // An upload's file name as a file name of the cache: its last path
+    // component without leading dots; empty when nothing is left.
+    static std::string cacheFileName(const char* uploadName);
+
+private:
+    // Removes the run's cache folder (and with it the cached upload) unless
+    // debug logging keeps it.
+    void removeCache(svrActionParam* param);
+    std::string cacheFolder;
+};
+
+#endif

@@ -1,0 +1,436 @@
+// Transform requests answered in memory: uploads and server files through
+// the parser, validation, the scenario, the library action and module, and
+// the writers; the library runs for real with a velmora.ini of the test's
+// folder named by ./mod_vmr.prop.
+#include "Config.h"
+#include "Request.h"
+#include "RequestParser.h"
+#include "VMRTransformAction.h"
+#include "mod_vmr.h"
+#include "svrTestSupport.h"
+#include "vmrApiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kBoundary = "------------------------vmrTransformTest01";
+
+struct Upload {
+    std::string fileName;
+    std::string bytes;
+};
+
+// A multipart/form-data body of plain fields and at most one upload named
+// inputbuffer.
+std::string multipart(const std::vector<std::pair<std::string, std::string>>& fields, const Upload* upload)
+{
+    std::string body;
+    for (const auto& f : fields)
+        body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + f.first + "\"\r\n\r\n" +
+                f.second + "\r\n";
+    if (upload != nullptr)
+        body += std::string("--") + kBoundary +
+                "\r\nContent-Disposition: form-data; name=\"inputbuffer\"; filename=\"" + upload->fileName +
+                "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + upload->bytes + "\r\n";
+    return body + "--" + kBoundary + "--\r\n";
+}
+
+std::map<std::string, std::string> post(const std::string& body, const char* contentType)
+{
+    return {{"REQUEST_METHOD", "POST"},
+            {"SCRIPT_NAME", "/services/transform"},
+            {"CONTENT_TYPE", contentType},
+            {"CONTENT_LENGTH", std::to_string(body.size())}};
+}
+
+std::string readAll(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A path as a JSON text writes it.
+std::string jsonPath(std::string path)
+{
+    for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 2))
+        path.replace(at, 1, "\\/");
+    return path;
+}
+
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// An answer split into its header and body.
+struct Answer {
+    std::string header;
+    std::string body;
+    explicit Answer(const std::string& whole)
+    {
+        size_t end = whole.find("\n\n");
+        header = whole.substr(0, end + 1);
+        body = end == std::string::npos ? std::string() : whole.substr(end + 2);
+    }
+    std::string line(const std::string& name) const
+    {
+        size_t at = header.compare(0, name.size() + 2, name + ": ") == 0 ? 0 : header.find("\n" + name + ": ");
+        if (at == std::string::npos)
+            return "<none>";
+        at += at == 0 ? 0 : 1;
+        size_t from = at + name.size() + 2;
+        return header.substr(from, header.find('\n', from) - from);
+    }
+};
+
+class TransformFlowTest : public svrWorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        svrWorkFolderTest::SetUp();
+        temp = path("tmp") + "/";
+        out = path("out") + "/";
+        ASSERT_EQ(0, mkdir(temp.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        snprintf(sTempDir, sizeof(sTempDir), "%s", temp.c_str());
+        {
+            std::ofstream ini(path("velmora.ini"), std::ios::binary);
+            ini << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "\nCpPath=" << dir
+                << "\nTempPath=" << temp << "\nQuietMode=on\nOutputFormat=ASCII\n";
+        }
+        writeModuleFile("");
+        statement = readAll(vmrApiTest::sample("fop-statement5.afp"));
+        ASSERT_FALSE(statement.empty());
+    }
+    void TearDown() override
+    {
+        sTempDir[0] = '\0';
+        velmora_setErrorHandler(nullptr);
+        velmora_setStatisticsHandler(nullptr);
+        setNoConsoleMessage(false);
+        svrWorkFolderTest::TearDown();
+    }
+    // ./mod_vmr.prop: the library's INI folder is the test's, then the lines given.
+    void writeModuleFile(const std::string& extra)
+    {
+        std::ofstream prop(path("mod_vmr.prop"), std::ios::binary);
+        prop << "settings_IniFilePath=" << dir << "\n" << extra;
+    }
+    std::string upload(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& fileName,
+                       int number = 1)
+    {
+        Upload file{fileName, statement};
+        std::string body = multipart(fields, &file);
+        return svrAnswer(post(body, (std::string("multipart/form-data; boundary=") + kBoundary).c_str()), body,
+                         number);
+    }
+    std::string form(const std::string& query)
+    {
+        return svrAnswer(post(query, "application/x-www-form-urlencoded"), query);
+    }
+    std::string copySample(const char* name)
+    {
+        std::string target = path(name);
+        std::ofstream(target, std::ios::binary) << statement;
+        return target;
+    }
+
+    std::string temp;
+    std::string out;
+    std::string statement;
+};
+
+TEST_F(TransformFlowTest, UploadToTextAnswersTheDocumentNamedAfterTheUpload)
+{
+    Answer answer(upload({{"outputformat", "ascii"}}, "stmt5.afp"));
+    ASSERT_EQ("200 OK", answer.line("Status")) << answer.body;
+    EXPECT_EQ("text/plain", answer.line("Content-Type"));
+    EXPECT_EQ("inline; filename=stmt5.afp.ascii", answer.line("Content-Disposition"));
+    EXPECT_EQ(std::to_string(answer.body.size()), answer.line("Content-Length"));
+    for (const char* words : {"Statement", "Second page.", "Third page.", "Fourth page.", "Fifth page."})
+        EXPECT_NE(std::string::npos, answer.body.find(words)) << words;
+    // A memory run leaves nothing behind in the temporary folder.
+    EXPECT_TRUE(entries(temp).empty());
+}
+
+TEST_F(TransformFlowTest, UploadToPdfAnswersAPdfOfEveryPage)
+{
+    Answer answer(upload({{"outputformat", "pdf"}, {"responseformat", "json"}}, "stmt5.afp"));
+    if (answer.body.find("E012") != std::string::npos)
+        GTEST_SKIP() << "the library does not write PDF yet";
+    ASSERT_EQ("200 OK", answer.line("Status")) << answer.body;
+    EXPECT_EQ("application/pdf", answer.line("Content-Type"));
+    EXPECT_EQ("inline; filename=stmt5.afp.pdf", answer.line("Content-Disposition"));
+    EXPECT_EQ(std::to_string(answer.body.size()), answer.line("Content-Length"));
+    ASSERT_EQ(0u, answer.body.find("%PDF-"));
+    std::string pdf = path("answer.pdf");
+    std::ofstream(pdf, std::ios::binary) << answer.body;
+    if (system("command -v qpdf >/dev/null && command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "qpdf and poppler-utils check the PDF";
+    EXPECT_EQ(0, system(("qpdf --check " + pdf + " >/dev/null").c_str()));
+    EXPECT_EQ(0, system(("pdfinfo " + pdf + " | grep -q '^Pages: *5$'").c_str()));
+    ASSERT_EQ(0, system(("pdftotext -layout " + pdf + " " + path("answer.txt")).c_str()));
+    std::string text = readAll(path("answer.txt"));
+    for (const char* words : {"Statement", "Second page.", "Third page.", "Fourth page.", "Fifth page."})
+        EXPECT_NE(std::string::npos, text.find(words)) << words;
+}
+
+TEST_F(TransformFlowTest, RequestsThatCannotBeServedAreRefusedWithTheirReason)
+{
+    std::string files = copySample("a.afp");
+    struct Case {
+        std::string query;
+        bool withUpload;
+        const char* reason;
+    } cases[] = {
+        {"outputformat=ascii", false, "None of the inputs (Buffer, URL) were specified on transform request"},
+        {"inputurls=" + files, true, "Not both inputs (Buffer, URL) can be specified on transform request"},
+        {"outputmode=url", true, "Unsupported Output mode (URL) parameter on transform request"},
+        {"inputurls=" + files + "&outputmode=buffer", false, "File input to Buffer output transformation is not supported"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        if (c.withUpload) {
+            std::vector<std::pair<std::string, std::string>> fields;
+            std::stringstream query(c.query);
+            std::string pair;
+            while (std::getline(query, pair, '&'))
+                fields.emplace_back(pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1));
+            fields.emplace_back("responseformat", "json");
+            answer = upload(fields, "stmt5.afp");
+        } else {
+            answer = form(c.query + "&responseformat=json");
+        }
+        EXPECT_NE(std::string::npos, answer.find("Status: 422 ERROR")) << c.query << "\n" << answer;
+        EXPECT_NE(std::string::npos, answer.find(c.reason)) << c.query << "\n" << answer;
+    }
+}
+
+TEST_F(TransformFlowTest, ServerFilesToFilesAnswerNamesAndStatistics)
+{
+    std::string a = copySample("a.afp");
+    std::string b = copySample("b.afp");
+    svrLogCapture log;
+    std::string answer = form("inputurls=" + a + "," + b + "&outputmode=file&outputfilepath=" + out +
+                              "&outputformat=ascii&responseformat=json&server_log_level=info");
+    EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("\"InputFilenames\": [ \"" + a + "\",\"" + b + "\" ]")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("\"FileCount\": 2")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("\"PageCount\": 10")) << answer;
+    EXPECT_TRUE(log.has("Processing request completed. Processed 2 input file(s), ")) << log.text();
+    EXPECT_FALSE(entries(out).empty());
+    // The user's input files stay.
+    EXPECT_FALSE(readAll(a).empty());
+    EXPECT_FALSE(readAll(b).empty());
+}
+
+TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
+{
+    // Two uploads of the same form field into one folder: each keeps its file.
+    std::vector<std::string> answers;
+    for (int number : {1, 2})
+        answers.push_back(upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out},
+                                  {"responseformat", "json"}},
+                                 "stmt5.afp", number));
+    std::vector<std::string> files = entries(out);
+    ASSERT_EQ(2u, files.size());
+    for (int number : {1, 2}) {
+        const std::string& answer = answers[number - 1];
+        EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\"PageCount\": 5")) << answer;
+        EXPECT_EQ(std::string::npos, answer.find("InputFilenames")) << answer;
+        char name[32];
+        snprintf(name, sizeof name, "%06d_%06d.", number, iPID);
+        std::string file = files[0].find(name) == 0 ? files[0] : files[1];
+        EXPECT_EQ(0u, file.find(name)) << files[0] << " " << files[1];
+        EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
+        // The answer names the file when the library reports it.
+        if (answer.find("\"Filename\"") != std::string::npos)
+            EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + file) + "\"")) << answer;
+    }
+    EXPECT_TRUE(entries(temp).empty());
+}
+
+TEST_F(TransformFlowTest, LibraryFailuresAnswerE100WithTheLibrarysMessage)
+{
+    svrLogCapture log;
+    std::string missing = path("nofile.afp");
+    std::string answer = form("inputurls=" + missing + "&outputmode=file&outputformat=ascii&responseformat=json" +
+                              "&vmr_page_size=A4&server_log_level=info");
+    EXPECT_NE(std::string::npos, answer.find("Status: 422 ERROR")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("\"ReturnCode\": -100")) << answer;
+    // The library's own message: the transform ran despite the refused option.
+    EXPECT_NE(std::string::npos,
+              answer.find("E100: VMR Module Error: vmrsdk_transform(FileIn-FileOut): Transformation failed. "
+                          "Reason: E023: Input file (" + jsonPath(missing) + ") not found., rc=-23"))
+        << answer;
+    EXPECT_TRUE(log.has("Invalid Option: vmr_page_size=A4")) << log.text();
+
+    // A corrupt upload is the library's failure too, never a crash.
+    Upload junk{"junk.afp", std::string(64, '\x5a')};
+    std::string body = multipart({{"outputformat", "ascii"}, {"responseformat", "json"}}, &junk);
+    std::string corrupt = svrAnswer(post(body, (std::string("multipart/form-data; boundary=") + kBoundary).c_str()), body);
+    EXPECT_NE(std::string::npos, corrupt.find("\"ReturnCode\": -100")) << corrupt;
+    EXPECT_NE(std::string::npos, corrupt.find("vmrsdk_transform(BufIn-BufOut): Transformation failed. Reason: E"))
+        << corrupt;
+}
+
+TEST_F(TransformFlowTest, ModuleFileAndRequestOptionsReachTheLibraryAsAttributes)
+{
+    writeModuleFile("settings_Quiet=on\npdfoutput_Compress:1\nFoo=bar\nsettings_Last=x\n");
+    svrLogCapture log;
+    Answer answer(upload({{"outputformat", "ascii"}, {"VMR_Settings_PDFCompress", "1"}, {"vmr_OwnerPassword", "s3cret"},
+                          {"server_log_level", "debug"}},
+                         "stmt5.afp"));
+    ASSERT_EQ("200 OK", answer.line("Status")) << answer.body;
+    std::string text = log.text();
+    EXPECT_NE(std::string::npos, text.find("Quiet=>on<")) << text;
+    EXPECT_NE(std::string::npos, text.find("Compress=>1<")) << text;
+    EXPECT_NE(std::string::npos, text.find("PDFCompress=>1<")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Last=>")) << text;
+    EXPECT_NE(std::string::npos, text.find("mod_vmr.prop: line 4 (Foo)")) << text;
+    // Passwords show masked wherever options are logged.
+    EXPECT_NE(std::string::npos, text.find("OwnerPassword=>********<")) << text;
+    EXPECT_EQ(std::string::npos, text.find("s3cret")) << text;
+}
+
+TEST_F(TransformFlowTest, OptionsNamingCodeOrConfigurationAreRefusedFromRequests)
+{
+    // A script that would leave a marker if the library ran it.
+    std::string marker = path("ran");
+    std::ofstream(path("t.pm"), std::ios::binary) << "open(my $f, '>', '" << marker << "'); close($f); 1;\n";
+    svrLogCapture log;
+    std::string answer = upload({{"outputformat", "ascii"},
+                                 {"vmr_ScriptProcedure", path("t.pm")},
+                                 {"vmr_FileCreationMode", "DOC_COLD"},
+                                 {"IniPath", "/etc"},
+                                 {"vmr_settings_PDFParserConfFile", "/etc/passwd"},
+                                 {"server_log_level", "info"}},
+                                "stmt5.afp");
+    for (const char* option : {"Invalid Option: vmr_scriptprocedure=", "Invalid Option: inipath=/etc",
+                               "Invalid Option: vmr_settings_pdfparserconffile=/etc/passwd"})
+        EXPECT_TRUE(log.has(option)) << option << "\n" << log.text();
+    struct stat info;
+    EXPECT_NE(0, stat(marker.c_str(), &info)) << "the uploaded script ran";
+    (void)answer;
+}
+
+TEST_F(TransformFlowTest, UploadNamesNeverPlaceTheCacheOutsideItsOwnFolder)
+{
+    writeModuleFile("settings_FileCreationMode=DOC_MERGE\n");
+    for (const char* name : {"../../x.afp", "..", "/etc/x.afp", "..\\..\\y.afp"}) {
+        std::string answer =
+            upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out}, {"responseformat", "json"}},
+                   name);
+        EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << name << "\n" << answer;
+        EXPECT_TRUE(entries(temp).empty()) << name;
+    }
+    struct stat info;
+    EXPECT_NE(0, stat(path("x.afp").c_str(), &info));
+    EXPECT_NE(0, stat((std::string(dir) + "/../x.afp").c_str(), &info));
+    EXPECT_NE(0, stat(path("y.afp").c_str(), &info));
+}
+
+TEST_F(TransformFlowTest, DocumentNamesAreQuotedUnlessPlain)
+{
+    struct Case {
+        const char* fileName;
+        const char* disposition;
+    } cases[] = {
+        {"stmt_5-a.afp", "inline; filename=stmt_5-a.afp.ascii"},
+        {"my stmt.afp", "inline; filename=\"my stmt.afp.ascii\""},
+        {"a\\b.afp", "inline; filename=\"a\\\\b.afp.ascii\""},
+    };
+    for (const Case& c : cases) {
+        Answer answer(upload({{"outputformat", "ascii"}}, c.fileName));
+        EXPECT_EQ(c.disposition, answer.line("Content-Disposition")) << c.fileName;
+    }
+    // A file name sent with a line break cannot add a header line.
+    Answer injected(upload({{"outputformat", "ascii"}}, "a.afp\r\nX-Injected: 1"));
+    EXPECT_EQ("<none>", injected.line("X-Injected")) << injected.header;
+}
+
+TEST(TransformCacheName, KeepsTheLastComponentWithoutLeadingDots)
+{
+    struct Case {
+        const char* upload;
+        const char* cached;
+    } cases[] = {{"stmt.afp", "stmt.afp"}, {"../../x.afp", "x.afp"}, {"..", ""},      {"a\\..\\.y", "y"},
+                 {"/etc/passwd", "passwd"}, {".hidden", "hidden"},   {"dir/", ""}, {nullptr, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.cached, VMRTransformAction::cacheFileName(c.upload)) << (c.upload ? c.upload : "null");
+}
+
+
+TEST(LibraryModule, RefusesMissingArgumentsBeforeCallingTheLibrary)
+{
+    unsigned char byte = 0x5a;
+    unsigned char* output = nullptr;
+    long length = 0;
+    struct Case {
+        std::string thrown;
+        const char* text;
+    } cases[] = {
+        {svrThrownText([&] { vmrsdk_transform(nullptr, nullptr, 0, &output, &length); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(BufIn-BufOut): Null input buffer"},
+        {svrThrownText([&] { vmrsdk_transform(nullptr, &byte, 0, &output, &length); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(BufIn-BufOut): Invalid input buffer length (0)"},
+        {svrThrownText([&] { vmrsdk_transform(nullptr, nullptr, false); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(FileIn-FileOut): Null input file name list"},
+        {svrThrownText([&] { vmrsdk_transform(nullptr, nullptr, true); }),
+         "E002: Invalid parameter passed to function: vmrsdk_transform(StreamIn-FileOut): Null input URL list"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, c.thrown);
+}
+
+TEST(LibraryModule, ReaderServesTheContextsDocumentWhateverTheLetterCase)
+{
+    char id[] = "stmt_000012";
+    unsigned char bytes[] = {1, 2, 3};
+    svrReaderContext context;
+    context.id = id;
+    context.data = bytes;
+    context.length = 3;
+    vmrsdk_setContext(&context, nullptr);
+    char asked[] = "STMT_000012";
+    char other[] = "stmt_000013";
+    vmrDocument* document = _vmrsdk_documentReader(asked);
+    ASSERT_NE(nullptr, document);
+    EXPECT_EQ(3, document->length);
+    EXPECT_EQ(0, memcmp(bytes, document->buffer, 3));
+    EXPECT_NE(bytes, document->buffer);
+    free(document->buffer);
+    free(document);
+    EXPECT_EQ(nullptr, _vmrsdk_documentReader(other));
+    EXPECT_EQ(nullptr, _vmrsdk_documentReader(nullptr));
+    vmrsdk_clearContext();
+    EXPECT_EQ(nullptr, _vmrsdk_documentReader(asked));
+}
+
+} // namespace
