@@ -982,6 +982,8 @@ TEST_F(PdfTextTest, TrueTypeDescriptorValues)
     EXPECT_EQ(2000, desc.bbox[3]);
     EXPECT_EQ(150, desc.stemV);
     EXPECT_EQ(-1, desc.missingWidth);
+}
+
 // ---- drawing: rules, GOCA lines, figures, areas and links
 
 // A page object placed in pixels of a 240-units page (absolute I and B).
