@@ -298,6 +298,28 @@ TEST_F(zorGlobalResTest, ListingOfCodePagesOnly)
     EXPECT_EQ(0u, count("O1LISTED"));
 }
 
+TEST_F(zorGlobalResTest, ResourcesWrappedUnderAnotherNameAreFoundByIt)
+{
+    // A resource group wraps container OC000001 in Begin Resource RES00001;
+    // the page includes RES00001.
+    zorResObjectContainer* c = new zorResObjectContainer("OC000001");
+    c->setAliasName("RES00001");
+    c->setInline(true);
+    c->setFound(true);
+    res->add(c);
+    EXPECT_EQ(c, res->getResource("RES00001", zorRes::RES_OBJECTCONTAINER, nullptr));
+    EXPECT_EQ(c, res->getResource("oc000001", zorRes::RES_OBJECTCONTAINER, nullptr));
+    // A resource of the wrapper's own name added first keeps that name.
+    zorResObjectContainer* other = new zorResObjectContainer("RES00002");
+    other->setInline(true);
+    res->add(other);
+    zorResObjectContainer* wrapped = new zorResObjectContainer("OC000002");
+    wrapped->setAliasName("RES00002");
+    wrapped->setInline(true);
+    res->add(wrapped);
+    EXPECT_EQ(other, res->getResource("RES00002", zorRes::RES_OBJECTCONTAINER, nullptr));
+}
+
 TEST_F(zorGlobalResTest, FontsOfObjectContainers)
 {
     for (const char* name : {"TTFONE", "TTFTWO"}) {

@@ -388,7 +388,7 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
         EXPECT_NE(std::string::npos, head.find("Content-Type: application/pdf\r\n")) << head;
         EXPECT_NE(std::string::npos, head.find("Content-Disposition: inline; filename=stmt5.afp.pdf\r\n")) << head;
         EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
-        EXPECT_EQ("Pages:          5\n", shell("pdfinfo body.pdf | grep '^Pages:'"));
+        EXPECT_EQ("5\n", shell("pdfinfo body.pdf | awk '/^Pages:/ {print $2}'"));
     }
     stop();
 }
