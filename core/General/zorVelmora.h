@@ -233,6 +233,9 @@ private:
     OPFileMode fileCreationMode;
     time_t startTime;
     time_t endTime;
+    // The last output file the run finished, for its statistics: the engine
+    // that named it is gone by then.
+    std::string lastOutputFilename;
     unsigned char* documentBuffer;
     uint64_t documentBufferLength;
     int subDirectoryCount;

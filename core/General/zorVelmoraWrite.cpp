@@ -476,6 +476,8 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
     }
     if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
         log->logRaw("\n");
+    if (visitor != nullptr && visitor->getOutputFileName() != nullptr)
+        lastOutputFilename = visitor->getOutputFileName();
     delete visitor;
     visitor = nullptr;
     documentOpen = false;
@@ -620,6 +622,7 @@ void zorVelmora::finalize()
     startTime = 0;
     endTime = 0;
     startTimeSet = false;
+    lastOutputFilename.clear();
     zor::finalizeLibrary();
     zorBarcodeProcessor::finalizeLibrary();
     zorStatistic::resetAll();
@@ -639,7 +642,7 @@ void zorVelmora::writeStatistics(zorIni* ini)
     record.setInputFileName(getInputFilename());
     record.setParmList(ini->getCommandLineArguments());
     record.setOutputFilename(visitor != nullptr && visitor->getOutputFileName() != nullptr ? visitor->getOutputFileName()
-                                                                                           : "");
+                                                                                           : lastOutputFilename.c_str());
     try {
         record.write();
     } catch (zorException* e) {

@@ -373,6 +373,27 @@ TEST_F(MemoryFamilyTest, StatisticsReachTheHandlerElseTheStatFile)
 
 using FileFamilyTest = vmrApiTest;
 
+std::string statisticsOutputName;
+int keepOutputName(vmrStatistics* s)
+{
+    statisticsOutputName = s->outputFileName != nullptr ? s->outputFileName : "(null)";
+    return 0;
+}
+
+TEST_F(FileFamilyTest, StatisticsNameTheOutputFileWritten)
+{
+    // The engine that named the file is gone when the run's statistics are
+    // made: the name is kept for them.
+    writeIni(std::string("OutputFormat=ASCII\nStatistic=ON\nOutputFilePath=") + dir + "/\n");
+    std::string input = sample("fop-twopages.afp");
+    vmrFilenameList files = {&input[0], nullptr};
+    statisticsOutputName.clear();
+    velmora_setStatisticsHandler(keepOutputName);
+    EXPECT_EQ(0, velmora_File(attributes(), &files));
+    velmora_setStatisticsHandler(nullptr);
+    EXPECT_THAT(statisticsOutputName, HasSubstr("fop-twopages"));
+}
+
 TEST_F(FileFamilyTest, ListsAreCheckedBeforeAnythingIsTransformed)
 {
     writeIni("OutputFormat=ASCII\n");

@@ -269,9 +269,8 @@ TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
         std::string file = files[0].find(name) == 0 ? files[0] : files[1];
         EXPECT_EQ(0u, file.find(name)) << files[0] << " " << files[1];
         EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
-        // The answer names the file when the library reports it.
-        if (answer.find("\"Filename\"") != std::string::npos)
-            EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + file) + "\"")) << answer;
+        // The answer names the file the library wrote.
+        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + file) + "\"")) << answer;
     }
     EXPECT_TRUE(entries(temp).empty());
 }
