@@ -1,33 +1,10 @@
 // A whole conversion of a memory input to text in memory, as the memory
 // front end drives the kernel: input detection, parser choice, the document
 // loop, the text engine and the hand-over of the buffer.
-#include <cstdlib>
-#include <vector>
-
-#include "vmrFuzz.h"
-#include "zorIni.h"
-#include "zorVelmora.h"
+#include "vmrFuzzKernel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<unsigned char> input(data, data + size);
-    vmrFuzz::run([&] {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        ini->setQuiet(true);
-        ini->setOutputFormat("ASCII");
-        ini->setMemoryOutputStream(true);
-        zorVelmora kernel;
-        struct End {
-            zorVelmora& k;
-            ~End()
-            {
-                vmrFuzz::step([&] { k.finalizeBufferProcess(); });
-                vmrFuzz::step([&] { k.finalize(); });
-            }
-        } end{kernel};
-        kernel.initialize();
-        if (kernel.initializeBufferProcess(input.empty() ? nullptr : input.data(), input.size(), "BufferInput") == 0)
-            kernel.process();
-    });
+    vmrFuzzConvertInMemory(data, size, "ASCII");
     return 0;
 }

@@ -1,0 +1,36 @@
+#ifndef VMRFUZZKERNEL_H
+#define VMRFUZZKERNEL_H
+
+// A whole conversion of a memory input into memory through the kernel, as
+// the memory front end drives it, in the output format given.
+#include <cstdint>
+#include <vector>
+
+#include "vmrFuzz.h"
+#include "zorIni.h"
+#include "zorVelmora.h"
+
+inline void vmrFuzzConvertInMemory(const uint8_t* data, size_t size, const char* outputFormat)
+{
+    std::vector<unsigned char> input(data, data + size);
+    vmrFuzz::run([&] {
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        ini->setQuiet(true);
+        ini->setOutputFormat(outputFormat);
+        ini->setMemoryOutputStream(true);
+        zorVelmora kernel;
+        struct End {
+            zorVelmora& k;
+            ~End()
+            {
+                vmrFuzz::step([&] { k.finalizeBufferProcess(); });
+                vmrFuzz::step([&] { k.finalize(); });
+            }
+        } end{kernel};
+        kernel.initialize();
+        if (kernel.initializeBufferProcess(input.empty() ? nullptr : input.data(), input.size(), "BufferInput") == 0)
+            kernel.process();
+    });
+}
+
+#endif
