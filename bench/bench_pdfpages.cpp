@@ -16,13 +16,15 @@
 
 namespace
 {
-void BM_AfpToPdfFile(benchmark::State& state)
+void toPdfFile(benchmark::State& state, const char* sample)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
     pSTDERR = nowhere != nullptr ? nowhere : stderr;
     const int pages = static_cast<int>(state.range(0));
-    FileRun run(pages, "OutputFormat=PDF\nQuietMode=on\nFileCreationMode=ALL\nImmediatePageWrite=on\nFlush=on\n"
-                       "TempPath=/tmp/\n");
+    FileRun run(pages,
+                "OutputFormat=PDF\nQuietMode=on\nFileCreationMode=ALL\nImmediatePageWrite=on\nFlush=on\n"
+                "TempPath=/tmp/\n",
+                sample);
     if (!run.ready) {
         state.SkipWithError("no sample or no temporary folder");
         return;
@@ -40,5 +42,13 @@ void BM_AfpToPdfFile(benchmark::State& state)
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(state.iterations() * pages);
 }
+
+// Text pages in one font.
+void BM_AfpToPdfFile(benchmark::State& state) { toPdfFile(state, "fop-twopages.afp"); }
 BENCHMARK(BM_AfpToPdfFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Statement pages: a header with a logo image, a ruled table in three
+// fonts, coloured text.
+void BM_StatementToPdfFile(benchmark::State& state) { toPdfFile(state, "fop-statement.afp"); }
+BENCHMARK(BM_StatementToPdfFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -18,11 +18,12 @@
 #include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
 
-// The sample's fields before its first page, its first page, and the fields
-// after its last page; the statement repeats the page.
-inline std::vector<unsigned char> statement(int pages)
+// The sample's fields before its first page (its resources among them), its
+// first page, and the fields after its last page; the statement repeats the
+// page.
+inline std::vector<unsigned char> statement(int pages, const char* sample = "fop-twopages.afp")
 {
-    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.afp");
+    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + sample);
     size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
     for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
         size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
@@ -54,14 +55,14 @@ struct FileRun {
     std::string input;
     bool ready = false;
 
-    FileRun(int pages, const char* settings)
+    FileRun(int pages, const char* settings, const char* sample = "fop-twopages.afp")
     {
         char name[] = "/tmp/vmrBenchKernel.XXXXXX";
         if (mkdtemp(name) == nullptr)
             return;
         folder = name;
         input = folder + "/statement.afp";
-        std::vector<unsigned char> bytes = statement(pages);
+        std::vector<unsigned char> bytes = statement(pages, sample);
         FILE* afp = std::fopen(input.c_str(), "wb");
         FILE* ini = std::fopen((folder + "/velmora.ini").c_str(), "w");
         ready = !bytes.empty() && afp != nullptr && ini != nullptr &&

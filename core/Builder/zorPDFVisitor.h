@@ -33,6 +33,7 @@ class zorIni;
 class zorPage;
 class zorAFPFont;
 class zorTextObject;
+class zorBarcodeSymbol;
 struct tagCODEPAGE_USEDCHAR;
 
 class zorPDFVisitor : public zorVisitor {
@@ -217,8 +218,15 @@ public:
     // Code 128 from 'b' and 's' modules (I = 0, B = 90 only), Code 39 from
     // narrow and 'W'ide elements, Data Matrix as its rendered 1-bit image.
     void writeCODE128BarcodeObject(zorBarcodeObject* barcode);
+    // Appends a bar per 'b' module at the native position, moving along I
+    // by every 'b' and 's'; the symbol width (length x module).
+    float displayCODE128BarcodeSymbol(const unsigned char* printData, int length, float module, float height);
     void writeCODE39BarcodeObject(zorBarcodeObject* barcode);
     void write2DDMBarcodeObject(zorBarcodeObject* barcode);
+    // Places a symbol's human-readable text beside its bars (symbolWidth in
+    // device units; 0 keeps the text where the parser put it) and writes
+    // it through the text path.
+    void writeBarcodeText(zorBarcodeObject* barcode, zorBarcodeSymbol* symbol, float symbolWidth);
 
     // ==== JPEG, TIFF and DIB images (zorPDFVisitorImages.cpp) ================
     // Placement corner in device units and size in points of an image by its

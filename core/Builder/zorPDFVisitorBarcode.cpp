@@ -16,6 +16,9 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
+#include "zorAFPFont.h"
 
 namespace {
 const uint32_t LOG_WARNING = 0x2;
@@ -29,6 +32,8 @@ const double DEFAULT_NARROW_INCH = 0.00745;
 const int DEFAULT_BAR_WIDTH = 255;
 // Data Matrix size index of a size the encoder does not know.
 const int UNKNOWN_SIZE = 15;
+// The font local id that no mapped font has: the next text selects anew.
+const int NO_FONT = 256;
 
 const char* nameOf(zorBarcodeObject* barcode) { return barcode->getName() != nullptr ? barcode->getName() : "None"; }
 
@@ -128,37 +133,50 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
     if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
         logContainerBegin(barcode, base);
     bool anyBar = false;
+    float symbolWidth = 0;
     for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
          node = node->getNextNodePtr()) {
         zorBarcodeSymbol* symbol = node->getInfo();
         cs->setNativePos(base);
-        if (symbol == nullptr || !symbol->isPresentSymbol())
+        if (symbol == nullptr)
             continue;
-        cs->incrementIValue(static_cast<float>(barcode->getContentXOrigin()) * s + symbol->getXPosition() * s);
-        cs->incrementBValue(static_cast<float>(barcode->getContentYOrigin()) * s + symbol->getYPosition() * s);
         const int length = symbol->getPrintDataLength();
         const unsigned char* data = symbol->getPrintData();
         // No modules: nothing to divide the symbol width by, nothing drawn.
-        if (length <= 0 || data == nullptr)
-            continue;
-        const float module = symbol->getWidth() / length * s;
-        const float height = symbol->getHeight() * s;
-        logSymbol(barcode, symbol, LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
-        const _zorFloatPoint start = cs->getNativePos();
-        for (int i = 0; i < length; ++i) {
-            if (data[i] == 'b') {
-                const _zorFloatPoint at = cs->getNativePos();
-                zpdf_rect(pdfDoc, at.x, at.y - height, module, height);
-                anyBar = true;
-                cs->incrementIValue(module);
-            } else if (data[i] == 's') {
-                cs->incrementIValue(module);
-            }
+        if (symbol->isPresentSymbol() && length > 0 && data != nullptr) {
+            cs->incrementIValue(static_cast<float>(barcode->getContentXOrigin()) * s + symbol->getXPosition() * s);
+            cs->incrementBValue(static_cast<float>(barcode->getContentYOrigin()) * s + symbol->getYPosition() * s);
+            const float module = symbol->getWidth() / length * s;
+            const float height = symbol->getHeight() * s;
+            logSymbol(barcode, symbol, LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
+            const _zorFloatPoint start = cs->getNativePos();
+            symbolWidth = displayCODE128BarcodeSymbol(data, length, module, height);
+            anyBar = anyBar || symbolWidth > 0;
+            outOfPageBounds(start, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
+                            nameBytes(barcode), GOT_BARCODE);
         }
-        outOfPageBounds(start, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
-                        nameBytes(barcode), GOT_BARCODE);
+        // A suppressed symbol shows its text alone, as wide as the last
+        // symbol drawn.
+        if (symbol->isPrintHRI())
+            writeBarcodeText(barcode, symbol, symbolWidth);
     }
     finishBars(this, barcode, anyBar);
+}
+
+float zorPDFVisitor::displayCODE128BarcodeSymbol(const unsigned char* printData, int length, float module,
+                                                 float height)
+{
+    zorCoordinateSystem* cs = coordinateSystem;
+    for (int i = 0; i < length; ++i) {
+        if (printData[i] == 'b') {
+            const _zorFloatPoint at = cs->getNativePos();
+            zpdf_rect(pdfDoc, at.x, at.y - height, module, height);
+            cs->incrementIValue(module);
+        } else if (printData[i] == 's') {
+            cs->incrementIValue(module);
+        }
+    }
+    return static_cast<float>(length) * module;
 }
 
 void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
@@ -176,12 +194,19 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
     const auto narrow = static_cast<float>(narrowInch * resolution);
     const float wide = narrow * barcode->getWeNeRatio();
     bool anyBar = false;
+    float symbolLength = 0;
     for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
          node = node->getNextNodePtr()) {
         zorBarcodeSymbol* symbol = node->getInfo();
         cs->setNativePos(base);
-        if (symbol == nullptr || !symbol->isPresentSymbol())
+        if (symbol == nullptr)
             continue;
+        if (!symbol->isPresentSymbol()) {
+            // A suppressed symbol shows its text alone.
+            if (symbol->isPrintHRI())
+                writeBarcodeText(barcode, symbol, symbolLength);
+            continue;
+        }
         const float dx = static_cast<float>(static_cast<int>(symbol->getXPosition()) + barcode->getContentXOrigin()) * s;
         const float dy = static_cast<float>(static_cast<int>(symbol->getYPosition()) + barcode->getContentYOrigin()) * s;
         const float height = symbol->getHeight() * s;
@@ -210,6 +235,7 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
         const unsigned char* data = symbol->getPrintData();
         const int length = data != nullptr ? symbol->getPrintDataLength() : 0;
         bool bar = false;
+        symbolLength = 0;
         _zorFloatPoint first{0, 0};
         for (int i = 0; i < length; ++i) {
             const float e = data[i] == 'W' ? wide : narrow;
@@ -247,11 +273,14 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
                 break;
             }
             anyBar = anyBar || bar;
+            symbolLength += e;
             if (i == 0)
                 first = origin;
         }
         outOfPageBounds(first, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
                         nameBytes(barcode), GOT_BARCODE);
+        if (symbol->isPrintHRI())
+            writeBarcodeText(barcode, symbol, symbolLength);
     }
     finishBars(this, barcode, anyBar);
 }
@@ -345,4 +374,81 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
     }
     if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
         logContainerEnd(barcode);
+}
+
+// The HRI text sits centred along the symbol, below it (one font height
+// beyond the bars) or one millimetre above it, turned with the object.
+// The parser placed it at the symbol's position in object units.
+void zorPDFVisitor::writeBarcodeText(zorBarcodeObject* barcode, zorBarcodeSymbol* symbol, float symbolWidth)
+{
+    zorTextObject* text = symbol != nullptr ? symbol->getHRIText() : nullptr;
+    if (barcode == nullptr || text == nullptr || pdfDoc == nullptr)
+        return;
+    if (text->getAfpFont() == nullptr && text->getMappedFont() != nullptr)
+        text->setAfpFont(dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes()));
+    const float resolution = coordinateSystem->getResolution();
+    const float units = unitsOf(barcode, resolution);
+    // Font height in decipoints; -1 (and a text without a font, which is
+    // shown in the 10-point default) is 10 points.
+    int decipoints = text->getAfpFont() != nullptr ? text->getAfpFont()->getHeight() : -1;
+    if (decipoints == 0)
+        decipoints = 1;
+    const float points = decipoints == -1 ? 10.0f : static_cast<float>(decipoints) / 10;
+    // Font height, symbol height and the millimetre above are object units,
+    // as the text's position is.
+    const float fh = points * units / 72;
+    const float hs = symbol->getHeight();
+    const float mm = units / 25.4f;
+    setCurrentFontLocalMapId(NO_FONT);
+
+    const _zorFloatPoint parsed = text->getAbsolutePos();
+    if (symbolWidth != 0) {
+        const float c = (symbolWidth - getPDFStringWidth(text)) / 2 * units / resolution;
+        const float tx = parsed.x, ty = parsed.y;
+        const bool above = symbol->getHRIPosition() == zorBarcodeSymbol::HRI_ABOVE;
+        const bool below = symbol->getHRIPosition() == zorBarcodeSymbol::HRI_DEFAULT ||
+                           symbol->getHRIPosition() == zorBarcodeSymbol::HRI_BELOW;
+        const float beyond = hs + fh;
+        _zorFloatPoint at = parsed;
+        switch (barcode->getIAxisRot()) {
+        case 0:
+        case 360:
+            at = below ? _zorFloatPoint{tx + c, ty + beyond} : above ? _zorFloatPoint{tx + c, ty - mm} : parsed;
+            break;
+        case 90:
+            at = below ? _zorFloatPoint{tx - beyond, ty + c} : above ? _zorFloatPoint{tx + mm, ty + c} : parsed;
+            break;
+        case 180:
+            at = below ? _zorFloatPoint{tx - c, ty - beyond} : above ? _zorFloatPoint{tx - c, ty + mm} : parsed;
+            break;
+        case 270:
+            at = below ? _zorFloatPoint{tx + beyond, ty - c} : above ? _zorFloatPoint{tx - mm, ty - c} : parsed;
+            break;
+        default:
+            break;
+        }
+        text->setAbsoluteXPos(at.x);
+        text->setAbsoluteYPos(at.y);
+    }
+    // The place is on the page's axes from the object's position; a turned
+    // text measures its absolute position along its own axes.
+    const float s = scaleOf(resolution, barcode);
+    const _zorFloatPoint page{barcode->getAbsoluteXPos() + text->getAbsoluteXPos() * s,
+                              barcode->getAbsoluteYPos() + text->getAbsoluteYPos() * s};
+    const int iRot = text->getIAxisRot(), bRot = text->getBAxisRot();
+    const bool turned = (iRot == 90 || iRot == 180 || iRot == 270) &&
+                        (bRot == (iRot + 90) % 360 || bRot == (iRot + 270) % 360);
+    const float iExtent = coordinateSystem->getIExtent(), bExtent = coordinateSystem->getBExtent();
+    const auto along = [&](int orientation) {
+        return orientation == 90    ? page.y
+               : orientation == 180 ? iExtent - page.x
+               : orientation == 270 ? bExtent - page.y
+                                    : page.x;
+    };
+    text->setAbsolutePos(along(turned ? iRot : 0) / s, along(turned ? bRot : 90) / s);
+    text->setIncludePos(0, 0);
+    writeTextObject(text);
+    setCurrentFontLocalMapId(NO_FONT);
+    // The parsed position stays: a page written again places its text anew.
+    text->setAbsolutePos(parsed);
 }

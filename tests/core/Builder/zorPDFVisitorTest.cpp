@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1353,6 +1354,135 @@ TEST_F(PdfDrawingTest, Code128ReadsBackUprightAndIsSkippedTurned)
     EXPECT_THAT(vmrReadFile(path("engine.log")),
                 HasSubstr("Warning! Orientation other than IAxis=0, BAxis=90 not supported for barcode objects. "
                           "Object Name=BCD00001."));
+}
+
+// The human-readable text of a symbol, as the parser makes it: at the
+// symbol's own position, turned with the object.
+void giveHRI(zorBarcodeObject& barcode, int position, zorBarcodeSymbol* symbol = nullptr)
+{
+    if (symbol == nullptr)
+        symbol = barcode.getSymbolList()->getFirst()->getInfo();
+    const char* data = symbol->getData();
+    auto* text = new zorTextObject(_zorFloatPoint{symbol->getXPosition(), symbol->getYPosition()}, nullptr, data,
+                                   reinterpret_cast<const unsigned char*>(data),
+                                   static_cast<unsigned short>(std::strlen(data)), barcode.getIAxisRot(),
+                                   barcode.getBAxisRot(), 0, 1);
+    text->setIAbsolute(true);
+    text->setBAbsolute(true);
+    text->setUnitsPerInch(barcode.getUnitsPerInch());
+    symbol->setPrintHRI(true);
+    symbol->setHRIPosition(position);
+    symbol->setHRIText(text);
+}
+
+struct Box {
+    float x0, y0, x1, y1; // points, from the page's top left
+};
+
+// The box around every rectangle of the page's contents.
+Box barsOf(const std::string& pdf)
+{
+    Box box{1e9f, 1e9f, -1e9f, -1e9f};
+    std::istringstream lines(drawing(pdf));
+    std::string line;
+    while (std::getline(lines, line)) {
+        float x, y, w, h;
+        char re[3] = {};
+        if (std::sscanf(line.c_str(), "%f %f %f %f %2s", &x, &y, &w, &h, re) != 5 || std::string(re) != "re")
+            continue;
+        const float top = A4_HEIGHT * 72.0f / 240;
+        box = {std::min(box.x0, x), std::min(box.y0, top - (y + h)), std::max(box.x1, x + w),
+               std::max(box.y1, top - y)};
+    }
+    return box;
+}
+
+// The box of the first word pdftotext finds.
+Box wordOf(const std::string& file)
+{
+    const std::string html = zpdfRun("pdftotext -bbox " + file + " -");
+    Box box{0, 0, 0, 0};
+    const size_t at = html.find("<word ");
+    if (at != std::string::npos)
+        std::sscanf(html.c_str() + at, "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"", &box.x0, &box.y0,
+                    &box.x1, &box.y1);
+    return box;
+}
+
+TEST_F(PdfDrawingTest, HriTextIsCentredBesideItsSymbolInEveryRotation)
+{
+    int check = 0;
+    const std::string elements = zorCODE39BarcodeImplementor::encode("VELMORA", 7, false, &check);
+    const std::string modules = zorCODE128BarcodeImplementor::encode("Velmora", 7, false, &check);
+    // Side: where the text lies from the bars, in page terms.
+    enum Side { BELOW, ABOVE, LEFT, RIGHT };
+    struct Case {
+        int type;
+        unsigned short rotation;
+        int position;
+        Side side;
+    } cases[] = {
+        {17, 0, zorBarcodeSymbol::HRI_DEFAULT, BELOW}, {17, 0, zorBarcodeSymbol::HRI_ABOVE, ABOVE},
+        {1, 0, zorBarcodeSymbol::HRI_BELOW, BELOW},    {1, 90, zorBarcodeSymbol::HRI_BELOW, LEFT},
+        {1, 180, zorBarcodeSymbol::HRI_BELOW, ABOVE},  {1, 270, zorBarcodeSymbol::HRI_BELOW, RIGHT},
+        {1, 90, zorBarcodeSymbol::HRI_ABOVE, RIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.rotation) + ", HRI " +
+                     std::to_string(c.position));
+        auto barcode = c.type == 1 ? barcodeOf(1, elements, "VELMORA", 0, 120, c.rotation)
+                                   : barcodeOf(17, modules, "Velmora", static_cast<float>(modules.size()) * 3, 120, 0);
+        giveHRI(*barcode, c.position);
+        const std::string pdf = drawA4([&](zorPDFVisitor& e) { e.writeBarcodeObject(barcode.get()); });
+        ASSERT_TRUE(vmrWriteFile(path("hri.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+        const Box bars = barsOf(pdf), word = wordOf(path("hri.pdf"));
+        ASSERT_LT(word.x0, word.x1) << drawing(pdf);
+        const bool across = c.side == LEFT || c.side == RIGHT;
+        // Centred along the symbol, within a point.
+        if (across)
+            EXPECT_NEAR((bars.y0 + bars.y1) / 2, (word.y0 + word.y1) / 2, 1);
+        else
+            EXPECT_NEAR((bars.x0 + bars.x1) / 2, (word.x0 + word.x1) / 2, 1);
+        switch (c.side) {
+        case BELOW:
+            EXPECT_LT(bars.y1, word.y0);
+            break;
+        case ABOVE:
+            EXPECT_LT(word.y1, bars.y0);
+            break;
+        case LEFT:
+            EXPECT_LT(word.x1, bars.x0);
+            break;
+        case RIGHT:
+            EXPECT_LT(bars.x1, word.x0);
+            break;
+        }
+        // The parsed position stays for a page written again.
+        EXPECT_EQ(0, barcode->getSymbolList()->getFirst()->getInfo()->getHRIText()->getAbsoluteXPos());
+    }
+}
+
+TEST_F(PdfDrawingTest, HriBaselineLiesOneFontHeightBelowTheBars)
+{
+    int check = 0;
+    const std::string modules = zorCODE128BarcodeImplementor::encode("Velmora", 7, false, &check);
+    auto barcode = barcodeOf(17, modules, "Velmora", static_cast<float>(modules.size()) * 3, 120, 0);
+    giveHRI(*barcode, zorBarcodeSymbol::HRI_BELOW);
+    // A suppressed symbol shows its text alone, as wide as the one before.
+    auto* suppressed = new zorBarcodeSymbol();
+    suppressed->setPresentSymbol(false);
+    suppressed->setData("Suppressed", 10);
+    suppressed->setXPosition(0);
+    suppressed->setYPosition(400);
+    suppressed->setHeight(120);
+    barcode->addBarcodeSymbol(suppressed);
+    giveHRI(*barcode, zorBarcodeSymbol::HRI_BELOW, suppressed);
+    const std::string pdf = drawA4([&](zorPDFVisitor& e) { e.writeBarcodeObject(barcode.get()); });
+    // No font: the 10-point default. ty + Hs + 10 R/72 pixels from the top:
+    // 1400 + 120 + 33.33 = 1553.33 pixels, 375.8 points from the bottom.
+    EXPECT_THAT(drawing(pdf), testing::ContainsRegex(" 375\\.8[0-9]* Tm"));
+    EXPECT_EQ(1, zpdfCount(pdf, "(Velmora) Tj"));
+    EXPECT_EQ(1, zpdfCount(pdf, "(Suppressed) Tj"));
 }
 
 TEST_F(PdfDrawingTest, DataMatrixIsPlacedAsItsImageAndReadsBack)
