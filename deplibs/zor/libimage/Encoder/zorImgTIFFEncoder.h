@@ -5,8 +5,9 @@
 // TIFF, with the document tags before the page's: a long run holds one page
 // at a time, however many pages the file gets. The output stream is opened
 // by the first page; finalize closes it (a file without pages is a bare
-// TIFF header). Grey pages bound for a CCITT compression are dithered to 1
-// bit.
+// TIFF header), and so does the destructor of an encoder left unfinished,
+// so the stream must outlive the encoder. Grey pages bound for a CCITT
+// compression are dithered to 1 bit.
 #ifndef ZORIMGTIFFENCODER_H
 #define ZORIMGTIFFENCODER_H
 
