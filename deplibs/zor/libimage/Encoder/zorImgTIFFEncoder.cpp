@@ -87,25 +87,20 @@ void check(const char* description, int rc)
 } // namespace
 
 zorImgTIFFEncoder::zorImgTIFFEncoder()
-    : zorImgEncoder(), pages(nullptr), pageHandle(nullptr), rowNumber(0), invertRows(false), pageRowBytes(0)
+    : zorImgEncoder(), output(nullptr), pageCount(0), started(false), pageHandle(nullptr), rowNumber(0),
+      invertRows(false), pageRowBytes(0)
 {
 }
 
 zorImgTIFFEncoder::zorImgTIFFEncoder(zorImgIOStream* stream)
-    : zorImgEncoder(stream), pages(nullptr), pageHandle(nullptr), rowNumber(0), invertRows(false), pageRowBytes(0)
+    : zorImgEncoder(stream), output(nullptr), pageCount(0), started(false), pageHandle(nullptr), rowNumber(0),
+      invertRows(false), pageRowBytes(0)
 {
 }
 
 zorImgTIFFEncoder::~zorImgTIFFEncoder()
 {
-    delete pages;
-    if (pageHandle != nullptr)
-        TIFFClose(pageHandle);
-}
-
-int zorImgTIFFEncoder::getPageCount() const
-{
-    return pages != nullptr ? pages->getCount() : 0;
+    cleanup();
 }
 
 void zorImgTIFFEncoder::initialize(zorImgParamValue* params, _zorImgInfo* record)
@@ -116,15 +111,19 @@ void zorImgTIFFEncoder::initialize(zorImgParamValue* params, _zorImgInfo* record
     parameters = params;
     info = record;
     initialized = true;
-    delete pages;
-    pages = new zorImgLList<zorImgTIFF>(true);
+    started = true;
 }
 
 void zorImgTIFFEncoder::cleanup()
 {
     zorImgLogger::traceCall(CLASS_NAME, "cleanup");
-    delete pages;
-    pages = nullptr;
+    if (output != nullptr) {
+        // An output left unfinished (a run given up) is closed as it
+        // stands: the pages written so far are complete directories.
+        zorImgTIFFHandlerScope scope;
+        TIFFClose(output);
+        output = nullptr;
+    }
     if (pageHandle != nullptr)
         TIFFClose(pageHandle);
     pageHandle = nullptr;
@@ -223,15 +222,55 @@ zorImgTIFF* zorImgTIFFEncoder::createNewTIFF(_zorImgInfo* source, _zorRGBQuad* c
     return page.release();
 }
 
-void zorImgTIFFEncoder::addPage(zorImgTIFF* page)
+void zorImgTIFFEncoder::openOutput()
 {
-    if (pages == nullptr)
-        pages = new (std::nothrow) zorImgLList<zorImgTIFF>(true);
-    if (pages == nullptr) {
-        delete page;
-        throw "Unable to allocate TIFF page list";
+    if (output != nullptr)
+        return;
+    outputStream->open();
+    output = zorImg_iosrm_openTIFFIOStreamToWrite(outputStream);
+    check("zorImgTIFFEncoder::openOutput()->TIFFClientOpen(openTIFFIOStreamToWrite )", 0);
+    if (output == nullptr)
+        fail(MSG_NO_TIFF_HANDLE);
+}
+
+void zorImgTIFFEncoder::addPage(zorImgTIFF* made)
+{
+    std::unique_ptr<zorImgTIFF> page(made);
+    started = true;
+    // Without a stream there is nowhere to write: the page is counted only.
+    if (outputStream == nullptr) {
+        ++pageCount;
+        return;
     }
-    pages->add(page);
+    zorImgTIFFHandlerScope scope;
+    openOutput();
+    _zorImgInfo* q = page->getInfo();
+    setDocProperties(output);
+    int samples = q->BitsPerSample > 0 ? q->BitsPerPixel / q->BitsPerSample : 1;
+    setProperties(output, q->Width, q->Height, samples, q->BitsPerSample, static_cast<float>(q->XResolution),
+                  static_cast<float>(q->YResolution), q->Photometric, q->FillOrder, page->getRed(), page->getGreen(),
+                  page->getBlue(), encodeType);
+    if (encodeType == ZORIMG_ENCODETYPE_TIFF_JPEG) {
+        void* tables = nullptr;
+        unsigned int tablesLength = 0;
+        if (page->getJPEGTableData(&tables, &tablesLength) == 1 && tables != nullptr && tablesLength > 0) {
+            int rc = TIFFSetField(output, TIFFTAG_JPEGTABLES, tablesLength, tables);
+            check(" addPage()->TIFFSetField(TIFFTAG_JPEGTABLES):(1)", rc);
+            if (rc != 1)
+                fail(MSG_TIFF_LIBRARY, "Error while setting TIFFTAG_JPEGTABLES on tiff output");
+        }
+    }
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    page->getEncodedData(&data, &length);
+    std::unique_ptr<unsigned char[]> owned(data);
+    tmsize_t rc = TIFFWriteRawStrip(output, 0, data, static_cast<tmsize_t>(length));
+    check("addPage()->TIFFWriteRawStrip()", static_cast<int>(rc));
+    int written = TIFFWriteDirectory(output);
+    check("addPage()->TIFFWriteDirectory():(1)", written);
+    written = TIFFFlush(output);
+    check("addPage()->TIFFFlush()", written);
+    ++pageCount;
 }
 
 // ---------------------------------------------------------------------------
@@ -565,50 +604,12 @@ void zorImgTIFFEncoder::setProperties(TIFF* tif, int width, int height, int samp
 void zorImgTIFFEncoder::finalize()
 {
     zorImgLogger::traceCall(CLASS_NAME, "finalize");
-    if (pages == nullptr || outputStream == nullptr)
+    if (!started || outputStream == nullptr)
         return;
     zorImgTIFFHandlerScope scope;
-    outputStream->open();
-    TIFF* tif = zorImg_iosrm_openTIFFIOStreamToWrite(outputStream);
-    check("zorImgTIFFEncoder::finalize()->TIFFClientOpen(openTIFFIOStreamToWrite )", 0);
-    if (tif == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
-    try {
-        for (auto* node = pages->getFirst(); node != nullptr; node = pages->getNext(node)) {
-            zorImgTIFF* page = node->getInfo();
-            _zorImgInfo* q = page->getInfo();
-            setDocProperties(tif);
-            int samples = q->BitsPerSample > 0 ? q->BitsPerPixel / q->BitsPerSample : 1;
-            setProperties(tif, q->Width, q->Height, samples, q->BitsPerSample, static_cast<float>(q->XResolution),
-                          static_cast<float>(q->YResolution), q->Photometric, q->FillOrder, page->getRed(), page->getGreen(), page->getBlue(), encodeType);
-            if (encodeType == ZORIMG_ENCODETYPE_TIFF_JPEG) {
-                void* tables = nullptr;
-                unsigned int tablesLength = 0;
-                if (page->getJPEGTableData(&tables, &tablesLength) == 1 && tables != nullptr && tablesLength > 0) {
-                    int rc = TIFFSetField(tif, TIFFTAG_JPEGTABLES, tablesLength, tables);
-                    check(" Finalize()->TIFFSetField(TIFFTAG_JPEGTABLES):(1)", rc);
-                    if (rc != 1)
-                        fail(MSG_TIFF_LIBRARY, "Error while setting TIFFTAG_JPEGTABLES on tiff output");
-                }
-            }
-            unsigned char* data = nullptr;
-            unsigned long length = 0;
-            page->getEncodedData(&data, &length);
-            std::unique_ptr<unsigned char[]> owned(data);
-            tmsize_t rc = TIFFWriteRawStrip(tif, 0, data, static_cast<tmsize_t>(length));
-            check("finalize()->TIFFWriteRawStrip()", static_cast<int>(rc));
-            int written = TIFFWriteDirectory(tif);
-            check("finalize()->TIFFWriteDirectory():(1)", written);
-            written = TIFFFlush(tif);
-            check("finalize()->TIFFFlush()", written);
-        }
-        TIFFClose(tif);
-        tif = nullptr;
-        check("finalize()->TIFFClose()", 0);
-        outputStream->close();
-    } catch (...) {
-        if (tif != nullptr)
-            TIFFClose(tif);
-        throw;
-    }
+    openOutput();
+    TIFFClose(output);
+    output = nullptr;
+    check("finalize()->TIFFClose()", 0);
+    outputStream->close();
 }

@@ -1,17 +1,19 @@
 // zorImgTIFFEncoder: single- and multi-page TIFF output (uncompressed, CCITT
 // Group 3 1D and 2D, Group 4, JPEG, LZW, PackBits). Each page is compressed
-// at once by the TIFF library into a TIFF in memory and kept as its single
-// compressed strip (in memory, or in a temporary file when the library
-// spills TIFF data to disk); finalize writes every kept page as one
-// directory of the output TIFF, with the document tags before the page's.
-// Grey pages bound for a CCITT compression are dithered to 1 bit.
+// at once by the TIFF library into a TIFF in memory and its single
+// compressed strip is written straight away as one directory of the output
+// TIFF, with the document tags before the page's: a long run holds one page
+// at a time, however many pages the file gets. The output stream is opened
+// by the first page; finalize closes it (a file without pages is a bare
+// TIFF header), and so does the destructor of an encoder left unfinished,
+// so the stream must outlive the encoder. Grey pages bound for a CCITT
+// compression are dithered to 1 bit.
 #ifndef ZORIMGTIFFENCODER_H
 #define ZORIMGTIFFENCODER_H
 
 #include <tiffio.h>
 
 #include "zorImgEncoder.h"
-#include "zorImgLList.h"
 
 class zorImgTIFF;
 
@@ -45,16 +47,21 @@ public:
     static void chkEncodable(const tagBITMAPINFOHEADER* header);
     static void chkEncodable(const _zorImgInfo* info);
 
-    // Number of pages kept for the output.
-    int getPageCount() const;
+    // Number of pages written to the output.
+    int getPageCount() const { return pageCount; }
 
 private:
     void writeRows(zorImgDecoder* decoder, int width, int height, int bitsPerPixel, int photometric);
+    // Writes the page as the output's next directory, opening the output
+    // first when it is the first page.
     void addPage(zorImgTIFF* page);
+    void openOutput();
     // Whether a JPEG page of palette indices is stored complemented.
     bool jpegIndicesInverted(const zorImgTIFF* page) const;
 
-    zorImgLList<zorImgTIFF>* pages;
+    TIFF* output;     // the output TIFF while pages are being written
+    int pageCount;    // pages written to it
+    bool started;     // initialized, or a page was given
     TIFF* pageHandle;
     int rowNumber;
     bool invertRows;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -14,7 +17,32 @@
 #include "zorImgTIFFProcessor.h"
 #include "zorImgUtils.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VMR_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VMR_ASAN)
+#define VMR_ASAN 1
+#endif
+#ifdef VMR_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// Bytes of heap the process holds now. The address sanitizer keeps freed
+// blocks resident for a while (its quarantine), so the resident size would
+// grow with every page freed; its own count of live blocks does not.
+size_t heapInUse()
+{
+#ifdef VMR_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
 
 class TIFFEncoderTest : public vmrTempDirTest {
 protected:
@@ -226,6 +254,58 @@ TEST_F(TIFFEncoderTest, FailedPageDropsOnlyItself)
     passing.finalize();
     imgWriteAll(path("passed.tif"), imgStreamData(out));
     EXPECT_EQ(imgBytes(data, data + length), imgRawStrips(path("passed.tif")));
+}
+
+TEST_F(TIFFEncoderTest, LongRunsHoldOnePageAtATime)
+{
+    // Noise compresses badly: each Group 4 page is some 60 KB, so 200 pages
+    // kept until the file is finished would hold about 12 MB.
+    const int side = 512, pages = 200;
+    imgBytes rows(static_cast<size_t>(side / 8 * side));
+    uint32_t seed = 12345;
+    for (unsigned char& b : rows) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    std::unique_ptr<_zorImgDIB> dib(imgDIB(imgDIBBlock(side, side, 1, imgWhiteFirst(), rows)));
+    const std::string file = path("long.tif");
+    zorImgFileIOStream stream(file.c_str(), ZORIMG_SRM_OPRN_WRITE);
+    {
+        zorImgTIFFEncoder encoder(&stream);
+        encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
+        encoder.pageInitialize(params, nullptr);
+        size_t settled = 0, peak = 0;
+        unsigned long written = 0;
+        for (int n = 1; n <= pages; ++n) {
+            encoder.encode(dib.get());
+            // Each page is in the file as soon as it is encoded.
+            ASSERT_GT(stream.getDataLength(), written + 30000) << "page " << n;
+            written = stream.getDataLength();
+            if (n == 10)
+                settled = heapInUse();
+            if (n > 10)
+                peak = std::max(peak, heapInUse());
+        }
+        EXPECT_EQ(pages, encoder.getPageCount());
+        EXPECT_GT(written, 200ul * 30000);
+        EXPECT_LT(peak, settled + 1024 * 1024) << "heap grew by " << (peak - settled) << " bytes over 190 pages";
+        encoder.finalize();
+    }
+    // Every page reads back, directory by directory, as written.
+    const std::string info = imgRun("tiffinfo -D '" + file + "'", true);
+    EXPECT_EQ(std::string::npos, info.find("rror")) << info.substr(0, 2000);
+    const std::string mark = "TIFF Directory at offset";
+    int directories = 0;
+    for (size_t at = info.find(mark); at != std::string::npos; ++directories) {
+        const size_t next = info.find(mark, at + mark.size());
+        const std::string one = info.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_NE(std::string::npos, one.find("Image Width: 512 Image Length: 512")) << one;
+        EXPECT_NE(std::string::npos, one.find("Compression Scheme: CCITT Group 4")) << one;
+        at = next;
+    }
+    EXPECT_EQ(pages, directories);
+    zorImgTIFFDecoder back(file.c_str());
+    EXPECT_EQ(pages, back.getPageCount());
 }
 
 TEST_F(TIFFEncoderTest, JPEGPageCarriesItsTables)
