@@ -16,6 +16,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorLogStream.h"
 #include "zorException.h"
+#include "zorImageConversion.h"
 #include "zorImageObject.h"
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
@@ -30,6 +31,8 @@ namespace {
 const int IMAGE_JPEG = 2;
 const int IMAGE_TIFF = 3;
 const int IMAGE_DIB = 5;
+// Image type of converted CCITT G4 output data.
+const int IMAGE_G4_DATA = 8;
 
 // Placement flags of the library.
 const int PLACE_SAVE_RESTORE = 1;
@@ -210,6 +213,127 @@ void describeData(Placement& p, _zorImgInfo* info, bool color, int imageType, bo
     } else {
         unsupportedCompression(compression, imageType);
     }
+}
+
+
+// Plain samples of the processor's decoded bitmap, whose colour table the
+// object takes when it has none of its own (a palette or a white-is-zero
+// grey ramp drawn without it comes out wrong).
+void takeDecodedSamples(zorImgProcessor& processor, zorImageObject* image, zorImageConversion::Output& out,
+                        bool replaceTable)
+{
+    _zorImgDIB* dib = processor.getDIBData();
+    if (dib == nullptr || dib->Header == nullptr)
+        throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL, zorImgException::ZORIMG_SEVERITY_ERROR,
+                                  true, "");
+    _zorImgInfo description = out.info;
+    out = zorImageConversion::samplesOf(dib, &description);
+    const long entries = (dib->Bits - reinterpret_cast<unsigned char*>(dib->ColorTable)) / 4;
+    if (entries > 0 && (replaceTable || image->getColorTable() == nullptr))
+        image->setColorTable(reinterpret_cast<const unsigned char*>(dib->ColorTable), static_cast<int>(entries));
+}
+
+void encodeInto(zorImgProcessor& processor, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, zorImageConversion::Output& out)
+{
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    if (dib != nullptr)
+        processor.encode(&data, &length, dib, type);
+    else
+        processor.encode(&data, &length, type);
+    out.data.reset(data);
+    out.length = data != nullptr ? length : 0;
+}
+
+// JPEG at the run's quality, RGB with Color on, grey without.
+void encodeJpeg(zorImgProcessor& processor, _zorImgDIB* dib, int quality, bool rgb, zorImageConversion::Output& out)
+{
+    processor.setParameter(ZORIMG_PARAM_JPEG_QUALITY, quality);
+    processor.setParameter(ZORIMG_PARAM_COLOR_SPACE, rgb ? 1 : 0);
+    encodeInto(processor, dib, ZORIMG_ENCODETYPE_JPEG, out);
+    out.info.Type = static_cast<ZORIMG_IMGTYPE>(IMAGE_JPEG);
+    out.info.Compression = ZORIMG_COMPRESSION_JPEG;
+    out.info.BitsPerPixel = rgb ? 24 : 8;
+    out.info.BitsPerSample = 8;
+    out.info.SamplesPerPixel = rgb ? 3 : 1;
+}
+
+void encodeG4(zorImgProcessor& processor, zorImageConversion::Output& out)
+{
+    encodeInto(processor, nullptr, ZORIMG_ENCODETYPE_CCITT_G4, out);
+    out.info.Type = static_cast<ZORIMG_IMGTYPE>(IMAGE_G4_DATA);
+    out.info.Compression = ZORIMG_COMPRESSION_G4;
+}
+
+// The one conversion of an image the PDF cannot take as read, chosen by its
+// compression, depth, photometric interpretation and the Color setting. The
+// output goes to the object, which keeps it for every later placement.
+void convertForPDF(zorImageObject* image, zorIni* ini)
+{
+    const bool color = ini != nullptr && ini->isColor();
+    const bool userQuality = ini != nullptr && !ini->isDefault(USER_JPEG_QUALITY);
+    const int quality = ini != nullptr ? ini->getJPEGQuality() : 50;
+    const int imageType = image->getImageType();
+    std::unique_ptr<zorImgProcessor> processor;
+    zorImageConversion::Output out;
+    try {
+        if (imageType == IMAGE_DIB)
+            processor.reset(new zorImgProcessor(image->getImageBuffer(), (unsigned long)image->getImageDataLength()));
+        else
+            processor.reset(new zorImgProcessor(image->getIPImgInfo(), image->getImageBuffer(),
+                                                (unsigned long)image->getImageDataLength(),
+                                                reinterpret_cast<_zorRGBQuad*>(image->getColorTable())));
+        if (processor->getInfo() == nullptr)
+            throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+                                      zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
+        out.info = *processor->getInfo();
+        const int b = out.info.BitsPerPixel;
+        const int p = out.info.Photometric;
+        const int c = static_cast<int>(out.info.Compression);
+        // Samples of 24 bits and more are colour whatever the record says.
+        const bool colourData = p == 2 || p == 3 || p == 5 || b >= 24;
+        const bool deep = b == 4 || b == 8 || b == 24 || b == 32;
+        if (c == 9 || c == 10) {
+            if (!isJpegDepth(b))
+                unsupportedDepth(b, jpegKind(imageType));
+            if (!color || userQuality)
+                encodeJpeg(*processor, nullptr, quality, color, out);
+        } else if (c == 0 || c == 11 || c == 12 || (c >= 20 && c <= 36)) {
+            const bool tiffOther = c >= 20;
+            if (b == 1) {
+                if (!tiffOther)
+                    processor->setParameter(ZORIMG_PARAM_PHOTOMETRIC, p);
+                encodeG4(*processor, out);
+            } else if (color && (b == 4 || b == 8)) {
+                takeDecodedSamples(*processor, image, out, tiffOther);
+                if (!tiffOther)
+                    out.info.Type = ZORIMG_IMGTYPE_RAW;
+            } else if (color && (b == 24 || b == 32)) {
+                encodeJpeg(*processor, nullptr, quality, true, out);
+            } else if (color && b == 48 && c == 0) {
+                // No dithering: the 16-bit samples are cut to 8.
+                std::unique_ptr<_zorImgDIB> reduced(processor->bitDemote(24, 0));
+                if (reduced != nullptr)
+                    encodeJpeg(*processor, reduced.get(), quality, true, out);
+            } else if (!color && colourData && deep) {
+                encodeJpeg(*processor, nullptr, quality, false, out);
+            } else if (!color && (p == 0 || p == 1)) {
+                takeDecodedSamples(*processor, image, out, tiffOther);
+                out.info.Type = static_cast<ZORIMG_IMGTYPE>(tiffOther ? IMAGE_DIB : ZORIMG_IMGTYPE_RAW);
+            }
+        } else if (c != 1 && c != 2 && c != 3) {
+            unsupportedCompression(c, imageType);
+        }
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
+    // What the table leaves without data cannot be placed: say so rather
+    // than draw nothing.
+    if (out.data == nullptr || out.length == 0)
+        unsupportedDepth(out.info.BitsPerPixel,
+                         zorImgProcessor::getCompressionName(static_cast<ZORIMG_COMPRESSION>(out.info.Compression)));
+    image->setOPImgInfo(&out.info);
+    image->setOPImageBuffer(out.data.get(), out.length);
 }
 
 } // namespace
@@ -511,11 +635,17 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
         if (isProcessable(image->getIPImgInfo(), image->getImageType())) {
             placePassThroughImage(image);
         } else {
-            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled())
+            // The best-compression build keeps a JPEG as read, which would
+            // drop the user's JPEGQuality: JPEG data takes the table.
+            _zorImgInfo* input = image->getIPImgInfo();
+            const bool jpegData = input != nullptr && (input->Compression == 9 || input->Compression == 10);
+            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled() && !jpegData) {
                 image->createOPImageForPDFWithBestCompression();
-            else
-                image->createOPImageForPDF();
-            placeOptimizedImage(image);
+                placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),
+                               "placeOptimizedImageforBestCompression()->zpdf_placeImageData()");
+            } else {
+                placeOptimizedImage(image);
+            }
         }
     } catch (zorImgException* e) {
         std::string text = e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "";
@@ -581,6 +711,11 @@ void zorPDFVisitor::placeOptimizedImage(zorGraphicObject* object)
     if (object == nullptr || object->getType() != GOT_IMAGE)
         return;
     auto* image = static_cast<zorImageObject*>(object);
+    if (image->getIPImgInfo() == nullptr)
+        return;
+    // Converted once: a later placement finds the output on the object.
+    if (image->getOPImageBuffer() == nullptr)
+        convertForPDF(image, getSettings());
     placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),
                    "placeOptimizedImage()->zpdf_placeImageData()");
 }

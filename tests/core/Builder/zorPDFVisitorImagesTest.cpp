@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "vmrTestSupport.h"
@@ -24,6 +25,7 @@
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
 #include "zpdfTestSupport.h"
+#include "../../deplibs/zor/libimage/General/zorImgTIFFTestSupport.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ protected:
 
     void TearDown() override
     {
+        ini()->setJPEGQuality(50);
+        ini()->setImageProcessFlags(uint64_t{7});
         ini()->resetUserDefinedIniAttributeFlag(USER_JPEG_QUALITY);
         vmrTempDirTest::TearDown();
     }
@@ -301,6 +305,129 @@ TEST_F(PdfImagesTest, UncompressedOneBitSamplesWithFlateKeepTheirPolarity)
     }
     ini()->setAttribute("PKEY", "", false);
     ini()->setPDFCompression(false);
+}
+
+// The fields of pdfimages -list's first image: page, num, type, width,
+// height, color, comp, bpc, enc...
+std::vector<std::string> firstImageRow(const std::string& list)
+{
+    std::istringstream lines(list);
+    std::string line;
+    for (int i = 0; i < 3 && std::getline(lines, line); ++i) {
+    }
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string w; words >> w;)
+        fields.push_back(w);
+    return fields;
+}
+
+TEST_F(PdfImagesTest, ConvertedImagesFollowDepthPhotometricAndColor)
+{
+    const imgBytes ramp = [] {
+        imgBytes rows(16 * 8 * 6);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<unsigned char>(i * 7);
+        return rows;
+    }();
+    auto palette = [](TIFF* t) {
+        static uint16_t r[256], g[256], b[256];
+        for (int i = 0; i < 256; ++i) {
+            r[i] = static_cast<uint16_t>(i * 257);
+            g[i] = static_cast<uint16_t>((255 - i) * 257);
+            b[i] = 0x8000;
+        }
+        TIFFSetField(t, TIFFTAG_COLORMAP, r, g, b);
+    };
+    struct Case {
+        const char* name;
+        int bits, samples, photometric;
+        bool color;
+        const char* type;  // pdfimages' type, or the message of the error
+        const char* space; // its colour space
+        const char* comp;
+        const char* enc;
+        int code; // the error raised instead, if any
+    } cases[] = {
+        // 1 bit without "ENC_FLATE": CCITT G4, painted as a stencil
+        {"bilevel", 1, 1, PHOTOMETRIC_MINISWHITE, true, "stencil", "-", "1", "ccitt", 0},
+        // 48 bits cut to 24 and encoded as JPEG
+        {"rgb48", 16, 3, PHOTOMETRIC_RGB, true, "image", "rgb", "3", "jpeg", 0},
+        // a palette stays indexed with Color on; colour becomes grey JPEG
+        // without
+        {"palette-color", 8, 1, PHOTOMETRIC_PALETTE, true, "image", "index", "1", "image", 0},
+        {"rgb24-gray", 8, 3, PHOTOMETRIC_RGB, false, "image", "gray", "1", "jpeg", 0},
+        // depths the table has no row for are refused, not placed empty
+        {"gray2", 2, 1, PHOTOMETRIC_MINISBLACK, true, "2 Bits/Pixel \"Uncompressed\"", nullptr, nullptr, nullptr,
+         zorException::UNSUPPORTED_BITS_PER_PIXEL},
+        {"gray16", 16, 1, PHOTOMETRIC_MINISBLACK, true, "16 Bits/Pixel \"Uncompressed\"", nullptr, nullptr, nullptr,
+         zorException::UNSUPPORTED_BITS_PER_PIXEL},
+    };
+    // The conversion table, not the search for the smallest encoding.
+    ini()->setImageProcessFlags(uint64_t{6});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini()->setAttribute("Color", c.color ? "on" : "off", false);
+        const std::string file = path(std::string(c.name) + ".tif");
+        const int rowBytes = (16 * c.bits * c.samples + 7) / 8;
+        imgWriteTIFF(
+            file, 1,
+            [&](TIFF* t, int) {
+                imgPageTags(t, 16, 6, c.bits, c.samples, c.photometric);
+                if (c.photometric == PHOTOMETRIC_PALETTE)
+                    palette(t);
+            },
+            [&](int) { return imgBytes(ramp.begin(), ramp.begin() + rowBytes * 6); }, rowBytes);
+        std::unique_ptr<zorImageObject> object = imageObject(file, 3, "TIF00001");
+        zorPDFVisitor engine;
+        std::string message;
+        int code = 0;
+        const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) {
+            code = thrownCode([&] { e.writeImageObject(object.get()); }, &message);
+        });
+        if (c.space == nullptr) {
+            EXPECT_EQ(c.code, code);
+            EXPECT_NE(std::string::npos, message.find(c.type)) << message;
+            continue;
+        }
+        ASSERT_EQ(0, code) << message;
+        int status = -1;
+        zpdfToolOn("qpdf --check", pdf, path("converted.pdf"), &status);
+        EXPECT_EQ(0, status);
+        const std::vector<std::string> row = firstImageRow(zpdfRun("pdfimages -list " + path("converted.pdf")));
+        ASSERT_GE(row.size(), 9u);
+        EXPECT_EQ(c.type, row[2]);
+        EXPECT_EQ("16", row[3]);
+        EXPECT_EQ("6", row[4]);
+        EXPECT_EQ(c.space, row[5]);
+        EXPECT_EQ(c.comp, row[6]);
+        EXPECT_EQ(c.enc, row[8]);
+        EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image")) << "converted once, drawn on both pages";
+        EXPECT_EQ(2, zpdfCount(pdf, " Do"));
+    }
+}
+
+TEST_F(PdfImagesTest, AUserJpegQualityReencodesOnceForEveryPage)
+{
+    const std::string jpeg = vmrReadFile(image("rgb32x16.jpg"));
+    ini()->setJPEGQuality(20);
+    std::unique_ptr<zorImageObject> object = imageObject(image("rgb32x16.jpg"), 2, "JPG00001");
+    const unsigned char* converted = nullptr;
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) {
+        e.writeImageObject(object.get());
+        if (converted == nullptr)
+            converted = object->getOPImageBuffer();
+        EXPECT_EQ(converted, object->getOPImageBuffer()) << "the second page converts nothing";
+    });
+    ASSERT_NE(nullptr, converted);
+    EXPECT_EQ(std::string::npos, pdf.find(jpeg)) << "re-encoded, not passed through";
+    EXPECT_EQ(1, zpdfCount(pdf, "/DCTDecode"));
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
+    const std::vector<std::string> row = firstImageRow(zpdfToolOn("pdfimages -list", pdf, path("q.pdf")));
+    ASSERT_GE(row.size(), 9u);
+    EXPECT_EQ("rgb", row[5]);
+    EXPECT_EQ("jpeg", row[8]);
 }
 
 namespace tiff {

@@ -1116,3 +1116,45 @@ TEST_F(MemoryFamilyTest, FilesCutInsideResourcesOrPagesEndWithTheReadersError)
         unlink(input.c_str());
     }
 }
+
+// PDF output of FOP's samples carries their pictures: the JPEG object
+// containers as their own bytes.
+TEST(velmoraProgramTest, PdfOutputCarriesTheSamplesPictures)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> jpegs; // files whose bytes the PDF holds
+        int images;                     // pdfimages' rows
+    } cases[] = {
+        {"fop-jpeg-container", {"grey32x16.jpg", "rgb32x16.jpg"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        std::string out, err;
+        ASSERT_EQ(0, runIn(scratch.path,
+                           std::string(VMR_VELMORA_PROGRAM) + " -PDF -q " + vmrApiTest::sample((std::string(c.name) + ".afp").c_str()),
+                           &out, &err))
+            << err;
+        const std::string pdf = scratch.file(std::string(c.name) + ".pdf");
+        const std::string bytes = vmrReadFile(pdf);
+        for (const char* jpeg : c.jpegs)
+            EXPECT_NE(std::string::npos, bytes.find(vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/" + jpeg)))
+                << jpeg;
+        std::string check, checkErr;
+        EXPECT_EQ(0, runIn(scratch.path, "qpdf --check " + pdf, &check, &checkErr)) << check << checkErr;
+        std::string list;
+        ASSERT_EQ(0, runIn(scratch.path, "pdfimages -list " + pdf, &list, &checkErr)) << checkErr;
+        std::istringstream lines(list);
+        std::string line;
+        int rows = -2; // two heading lines
+        while (std::getline(lines, line))
+            ++rows;
+        EXPECT_EQ(c.images, rows) << list;
+        int jpegRows = 0;
+        for (size_t at = list.find(" jpeg "); at != std::string::npos; at = list.find(" jpeg ", at + 1))
+            ++jpegRows;
+        if (!c.jpegs.empty())
+            EXPECT_EQ(c.images, jpegRows) << list;
+    }
+}
