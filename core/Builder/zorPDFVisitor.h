@@ -183,6 +183,19 @@ public:
     // The descriptor from a PFM or TrueType/OpenType file's metrics; returns
     // the x-height.
     static float fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc);
+    // ==== Widths of output fonts (zorPDFVisitorWidths.cpp) ===================
+    // Makes the record's width array current: kept while its used count
+    // has not grown; from the font's .zfm record for a substitute font that
+    // has one (E114 without the record, a resolution or the code page's
+    // widths), else from the PC font file ("ALLCDEPG") or the AFP metrics.
+    void prepareWidthArray(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // A new array of widths from the first to the last used code point in
+    // 1000-unit glyph space from the character set's metrics, or null for a
+    // font that is not an AFP one. E114 without metrics or resolution, E011
+    // (Strict) without the rotation's metrics.
+    short* getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // The same from the record's PC font file, or null without one.
+    short* getWidthFromExtFile(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
     // Width of the text in output units; -1 without text or document.
     float getPDFStringWidth(zorTextObject* text);
 

@@ -30,6 +30,7 @@
 #include "zorAFPFont.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
+#include "zorFontMetrics.h"
 #include "zorFontRecords.h"
 #include "zorTTFRepresentation.h"
 #include "zorTTFTables.h"
@@ -982,6 +983,118 @@ TEST_F(PdfTextTest, TrueTypeDescriptorValues)
     EXPECT_EQ(2000, desc.bbox[3]);
     EXPECT_EQ(150, desc.stemV);
     EXPECT_EQ(-1, desc.missingWidth);
+}
+
+// A character set at 240 units per inch with "LA010000" 20 units wide and
+// "LB010000" 30, used at code points 65 (A) and 67 (B) of a record; 66 is
+// not used and 68 names a glyph the font lacks.
+class PdfWidthTest : public PdfTextTest
+{
+protected:
+    void SetUp() override
+    {
+        PdfTextTest::SetUp();
+        arrange();
+    }
+    void arrange()
+    {
+        font.setFontMetricExist(false);
+        font.setCharacterSetName("C0TEST01");
+        font.setHeight(100);
+        font.setFontResolution(240);
+        auto* metrics = new zorAFPFontMetrics();
+        auto** chars = new zorCharMetrics*[2];
+        const char* names[] = {"LA010000", "LB010000"};
+        for (int i = 0; i < 2; ++i) {
+            auto* c = new zorAFPCharMetrics();
+            c->setId(names[i]);
+            c->setWidth(0, static_cast<uint16_t>(20 + 10 * i));
+            chars[i] = c;
+        }
+        metrics->setCharMetricsArr(chars, 2);
+        font.getIPFontRepresentation()->setFontMetrics(metrics);
+        std::snprintf(used.codePageName, sizeof used.codePageName, "T1V10500");
+        used.firstUsedChar = 65;
+        used.lastUsedChar = 68;
+        used.usedCharCount = 3;
+        used.embeddingMode = 1;
+        for (int j : {65, 67, 68}) {
+            used.usage[j] = 1;
+            used.afpCodePoint[j] = static_cast<unsigned char>(j + 0x80);
+        }
+        used.charMetrics[65] = chars[0];
+        used.charMetrics[67] = chars[1];
+        delete[] used.gcgidName[68];
+        used.gcgidName[68] = new char[9];
+        std::snprintf(used.gcgidName[68], 9, "LZ990000");
+    }
+    std::vector<int> widths() const
+    {
+        std::vector<int> w;
+        for (int i = 0; used.widths != nullptr && i < used.lastUsedChar - used.firstUsedChar + 1; ++i)
+            w.push_back(static_cast<int16_t>(used.widths[i]));
+        return w;
+    }
+    zorAFPFont font;
+    tagCODEPAGE_USEDCHAR used;
+};
+
+TEST_F(PdfWidthTest, AfpMetricsScaleToGlyphSpaceOnceForEachUsedCount)
+{
+    struct Case {
+        bool relative;
+        int height;
+        std::vector<int> expected;
+    } cases[] = {
+        // 72000 / (240 x 10 points) = 30.
+        {false, 100, {600, 0, 900, 0}},
+        {false, 200, {300, 0, 450, 0}},
+        // Height 0 counts as one point, -1 as ten.
+        {false, 0, {6000, 0, 9000, 0}},
+        {false, -1, {600, 0, 900, 0}},
+        {true, 100, {20, 0, 30, 0}},
+    };
+    zorPDFVisitor engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.relative ? " relative" : " absolute"));
+        font.setRelativeMetricUnitBase(c.relative);
+        font.setHeight(c.height);
+        used.widthCount = 0;
+        engine.prepareWidthArray(nullptr, &font, &used);
+        EXPECT_EQ(c.expected, widths());
+        EXPECT_EQ(3, used.widthCount);
+    }
+    // Kept while the used count stays; rebuilt once it grows.
+    font.setRelativeMetricUnitBase(false);
+    engine.prepareWidthArray(nullptr, &font, &used);
+    EXPECT_EQ((std::vector<int>{20, 0, 30, 0}), widths());
+    used.usedCharCount = 4;
+    engine.prepareWidthArray(nullptr, &font, &used);
+    EXPECT_EQ(4, used.widthCount);
+    EXPECT_EQ((std::vector<int>{600, 0, 900, 0}), widths());
+}
+
+TEST_F(PdfWidthTest, MissingMetricsResolutionOrFontMetricRecordRaiseE114)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"no metrics", [&] { font.getIPFontRepresentation()->setFontMetrics(nullptr); }, "Font Metrics Object is NULL"},
+        {"no resolution", [&] { font.setFontResolution(0); }, "Font Resolution is zero"},
+        {"no .zfm record", [&] { font.setFontMetricExist(true); }, "Tovi font metric object is null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange();
+        c.arrange();
+        zorPDFVisitor engine;
+        const std::string message = vmrMessageOf(vmrThrown([&] { engine.prepareWidthArray(nullptr, &font, &used); }));
+        EXPECT_THAT(message, HasSubstr("E114"));
+        EXPECT_THAT(message, HasSubstr(c.reason));
+        EXPECT_EQ(nullptr, used.widths);
+    }
 }
 
 // ---- drawing: rules, GOCA lines, figures, areas and links

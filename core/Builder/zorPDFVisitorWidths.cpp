@@ -1,0 +1,210 @@
+// zorPDFVisitor: glyph widths of the PDF font made for an AFP font, one per
+// used code point from the first to the last used one, in 1000-unit glyph
+// space. They come from the font's .zfm record for substitute fonts that
+// have one, from the character set's own metrics otherwise, or from the PC
+// font file of an "ALLCDEPG" record. The used-characters record keeps them
+// until its used count grows.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "velmora.h"
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorException.h"
+#include "zorFontMetrics.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorPDFVisitor.h"
+#include "zorResourceNameMapper.h"
+#include "zorTextObject.h"
+#include "zorToviFontMetric.h"
+
+namespace {
+
+const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
+
+FILE* console() { return pSTDERR != nullptr ? pSTDERR : stderr; }
+
+[[noreturn]] void failFontSet(const char* charSetName, const char* reason)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                           charSetName, reason);
+}
+
+// Metric units to 1000-unit glyph space: relative metrics are already
+// there; absolute ones are in units per inch at the font's size, the height
+// in tenths of a point (0 counts as 1 point, -1 as 10 points).
+double metricScale(bool relative, int resolution, int height)
+{
+    if (relative)
+        return 1;
+    const double size = height == 0 ? 1 : height == -1 ? 10 : height / 10.0;
+    return 72000.0 / (resolution * size);
+}
+
+// The metrics slot of a character rotation: 0, 90, 180 and 270 degrees are
+// 0 to 3, anything else reads the 0 degree slot.
+int orientationOf(int rotation)
+{
+    return rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
+}
+
+} // namespace
+
+void zorPDFVisitor::prepareWidthArray(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || used == nullptr)
+        return;
+    if (used->widths != nullptr && used->widthCount == used->usedCharCount)
+        return;
+    used->widthCount = 0;
+    delete[] used->widths;
+    used->widths = nullptr;
+    if (used->firstUsedChar < 0 || used->lastUsedChar < used->firstUsedChar)
+        return;
+
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (font->getCodedFontName() != nullptr) {
+        // A coded font's metrics are those of its character set.
+        zorGlobalRes* res = pool->getGlobalRes();
+        const char* cs = font->getCharacterSetName();
+        font = res != nullptr && cs != nullptr ? dynamic_cast<zorAFPFont*>(res->get(cs, zorRes::RES_FONT)) : nullptr;
+        if (font == nullptr)
+            return;
+    }
+
+    short* widths = nullptr;
+    if (used->embeddingMode != 0 && font->doesFontMetricExist()) {
+        const char* cs = font->getCharacterSetName() != nullptr ? font->getCharacterSetName() : "";
+        zorToviFontMetric* metric = font->getFontMetricRef();
+        if (metric == nullptr)
+            failFontSet(cs, "Tovi font metric object is null");
+        const bool relative = font->isRelativeMetricUnitBase();
+        if (!relative && font->getFontResolution() < 1)
+            failFontSet(cs, "Font resolution is zero for fixed metric unit base");
+        const double scale = metricScale(relative, font->getFontResolution(), font->getHeight());
+        const char* codePage = text != nullptr && text->getMappedFont() != nullptr
+                                   ? text->getMappedFont()->getCodePageName()
+                                   : nullptr;
+        _zorCharWidthArray* sets = codePage != nullptr ? metric->getCharWidthArray(codePage) : nullptr;
+        zorIni* ini = pool->getIni();
+        if (sets == nullptr && codePage != nullptr && ini != nullptr && ini->isZORNOP()) {
+            // The print file may name its code page by an alias.
+            zorResourceNameMapper* mapper = pool->getResourceNameMapper();
+            if (mapper != nullptr && mapper->getAliasNameObject(codePage, zorRes::RES_CODEPAGE) != nullptr) {
+                const char* alias = mapper->getAliasName(codePage, zorRes::RES_CODEPAGE);
+                if (alias != nullptr)
+                    sets = metric->getCharWidthArray(alias);
+            }
+        }
+        if (sets == nullptr) {
+            char reason[128];
+            std::snprintf(reason, sizeof reason, "ZFM doesn't exist for %s code page combination", orNull(codePage));
+            failFontSet(cs, reason);
+        }
+        const unsigned short* row = sets->widths[orientationOf(font->getCharRotation())];
+        widths = new short[used->lastUsedChar - used->firstUsedChar + 1]();
+        for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j)
+            widths[j - used->firstUsedChar] =
+                row != nullptr ? static_cast<short>(row[used->afpCodePoint[j]] * scale) : 0;
+    } else if (std::strcmp(used->codePageName, "ALLCDEPG") == 0) {
+        widths = getWidthFromExtFile(text, font, used);
+    } else {
+        widths = getWidthFromAFP(text, font, used);
+    }
+    if (widths != nullptr) {
+        used->widths = reinterpret_cast<unsigned short*>(widths);
+        used->widthCount = used->usedCharCount;
+    }
+}
+
+short* zorPDFVisitor::getWidthFromExtFile(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (text == nullptr || font == nullptr || used == nullptr || used->fontRep == nullptr)
+        return nullptr;
+    return used->fontRep->getWidthArray(used->firstUsedChar, used->lastUsedChar);
+}
+
+short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || used == nullptr)
+        return nullptr;
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return nullptr;
+    const char* cs = font->getCharacterSetName();
+    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
+    if (metrics == nullptr)
+        failFontSet(orNull(cs), "Font Metrics Object is NULL");
+    const int rotation = font->getCharRotation();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr && ini->isStrict() && !metrics->isOrnExists(orientationOf(rotation)))
+        throw new zorException(__FILE__, __LINE__, zorException::MISSING_CHAR_METRICS, zorException::SEVERITY_ERROR,
+                               true, rotation, orNull(cs));
+    auto* ips = static_cast<zorIPSFontRepresentation*>(rep);
+    const bool relative = ips->isRelativeMetricUnitBase();
+    if (!relative && rep->getFontResolution() <= 0)
+        failFontSet(orNull(cs), "Font Resolution is zero");
+
+    zorCodePage* codePage = nullptr;
+    if (text != nullptr && text->getMappedFont() != nullptr)
+        codePage = text->getMappedFont()->getMappedCodePage();
+    else if (font->isSFResource())
+        codePage = font->getMappedCodePage();
+    const char* spaceName = nullptr;
+    zorAFPCharMetrics* spaceMetrics = nullptr;
+    int spaceCodePoint = -1;
+    if (codePage != nullptr) {
+        spaceName = codePage->getSpaceCharName();
+        if (spaceName != nullptr)
+            spaceMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName));
+        spaceCodePoint = codePage->getSpaceCharCodePoint();
+    }
+    const double scale = metricScale(relative, rep->getFontResolution(), rep->getHeight());
+    // Characters are measured in the upright slot; the space increment too.
+    const int spaceIncrement = metrics->getSpaceCharacterIncrement(0);
+    const int count = used->lastUsedChar - used->firstUsedChar + 1;
+    std::unique_ptr<short[]> widths(new short[count]());
+    for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j) {
+        short& width = widths[j - used->firstUsedChar];
+        const char* name = used->gcgidName[j];
+        auto* charMetrics = static_cast<zorAFPCharMetrics*>(used->charMetrics[j]);
+        if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
+            width = static_cast<short>(spaceIncrement * scale);
+            name = nullptr;
+        }
+        if (name != nullptr && charMetrics == nullptr) {
+            const bool quiet = zorGlobalDSPool::isQuietMode();
+            zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
+            if (spaceMetrics != nullptr) {
+                if (!quiet)
+                    std::fprintf(console(),
+                                 "==>CS=%s, Warning! Char Metrics is not found for GCCID %s. Using Metrics of "
+                                 "SpaceChar GCGID %s.\n",
+                                 orNull(cs), name, spaceName);
+                if (log != nullptr)
+                    log->log("\n==>CS=%s, Warning! Char Metrics is not found for GCCID %s. Using Metrics of "
+                             "SpaceChar GCGID %s.",
+                             orNull(cs), name, spaceName);
+                charMetrics = spaceMetrics;
+            } else {
+                if (!quiet)
+                    std::fprintf(console(), "==>CS=%s, Warning! Char Metrics is not found for GCCID %s.\n", orNull(cs),
+                                 name);
+                if (log != nullptr)
+                    log->log("\n==>CS=%s, Warning! Char Metrics is not found for GCCID %s.", orNull(cs), name);
+            }
+        }
+        if (charMetrics != nullptr)
+            width = static_cast<short>(charMetrics->getWidth(0) * scale);
+    }
+    return widths.release();
+}
