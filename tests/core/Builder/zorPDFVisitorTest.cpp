@@ -696,15 +696,31 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
         const char* afp;
         bool exactWords;
         std::vector<std::string> fonts;
+        // A font mapping definition naming the typefaces of FOP's
+        // character sets, or none.
+        const char* mapping;
     } cases[] = {
-        {"fop-twopages.afp", true, {"Helvetica "}},
-        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}},
+        {"fop-twopages.afp", true, {"Helvetica "}, nullptr},
+        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}, nullptr},
+        {"fop-statement.afp", true, {"Helvetica-Bold ", "Times-Roman ", "Courier "},
+         "[CHARSET]\n"
+         "C0N20080=2308,80,0\n"
+         "C0N20090=2308,90,0\n"
+         "C0420090=416,90,0\n"
+         "[FGID]\n"
+         "2308=Times,Roman,Medium,0\n"
+         "416=Courier,Roman,Medium,0\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.afp);
+        SCOPED_TRACE(std::string(c.afp) + (c.mapping != nullptr ? " with mapping.def" : ""));
         for (const std::string& old : filesEnding(".pdf"))
             std::remove(old.c_str());
-        ASSERT_EQ(0, run(sample(c.afp))) << errors();
+        std::vector<std::pair<std::string, std::string>> settings;
+        if (c.mapping != nullptr) {
+            ASSERT_TRUE(vmrWriteFile(path("mapping.def"), vmrBytes(c.mapping, c.mapping + std::strlen(c.mapping))));
+            settings.push_back({"MappingDefFilename", path("mapping.def")});
+        }
+        ASSERT_EQ(0, run(sample(c.afp), settings)) << errors();
         const std::string pdf = onlyPdf();
         ASSERT_FALSE(pdf.empty());
         int status = -1;
