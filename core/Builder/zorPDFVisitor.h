@@ -32,6 +32,8 @@ class zorDocument;
 class zorIni;
 class zorPage;
 class zorAFPFont;
+class zorCodePage;
+class zorString;
 class zorTextObject;
 struct tagCODEPAGE_USEDCHAR;
 
@@ -196,6 +198,15 @@ public:
     short* getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
     // The same from the record's PC font file, or null without one.
     short* getWidthFromExtFile(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // The body of a differences array naming the PostScript glyph of each
+    // used code point (" 65 /A /B /C 70 /F"); a missing glyph takes the
+    // space's. Null for a font that is not an AFP one; E114 without metrics.
+    zorString* getEncodeStream(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // A new array of the Unicode value of each code point from the first to
+    // the last used one (-1 where none is known): the code page file's, the
+    // default character's, else the GCGID table's. Null when neither the
+    // code page nor the GCGID table knows Unicode, or no value was found.
+    int* getUnicodeArray(zorAFPFont* font, zorCodePage* codePage, tagCODEPAGE_USEDCHAR* used);
     // Width of the text in output units; -1 without text or document.
     float getPDFStringWidth(zorTextObject* text);
 

@@ -1,6 +1,7 @@
-// zorPDFVisitor: glyph widths of the PDF font made for an AFP font, one per
-// used code point from the first to the last used one, in 1000-unit glyph
-// space. They come from the font's .zfm record for substitute fonts that
+// zorPDFVisitor: the per-character tables of the PDF font made for an AFP
+// font: glyph widths, the differences of its encoding and the Unicode value
+// of each code point for text extraction. Widths are one per used code point
+// from the first to the last used one, in 1000-unit glyph space. They come from the font's .zfm record for substitute fonts that
 // have one, from the character set's own metrics otherwise, or from the PC
 // font file of an "ALLCDEPG" record. The used-characters record keeps them
 // until its used count grows.
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 #include "velmora.h"
 #include "zorAFPFont.h"
@@ -16,6 +18,7 @@
 #include "zorFontMetrics.h"
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
+#include "zorGCGID2UnicodeDef.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorIPSFontRepresentation.h"
@@ -24,6 +27,7 @@
 #include "zorMappedRes.h"
 #include "zorPDFVisitor.h"
 #include "zorResourceNameMapper.h"
+#include "zorString.h"
 #include "zorTextObject.h"
 #include "zorToviFontMetric.h"
 
@@ -207,4 +211,138 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             width = static_cast<short>(charMetrics->getWidth(0) * scale);
     }
     return widths.release();
+}
+
+zorString* zorPDFVisitor::getEncodeStream(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || used == nullptr)
+        return nullptr;
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return nullptr;
+    const char* cs = font->getCharacterSetName();
+    zorFontMetrics* metrics = rep->getFontMetrics();
+    if (metrics == nullptr)
+        failFontSet(orNull(cs), "Font Metrics Object is NULL");
+    zorCodePage* codePage = nullptr;
+    if (text != nullptr && text->getMappedFont() != nullptr)
+        codePage = text->getMappedFont()->getMappedCodePage();
+    else if (font->isSFResource())
+        codePage = font->getMappedCodePage();
+    const char* spaceName = codePage != nullptr ? codePage->getSpaceCharName() : nullptr;
+    auto* spaceMetrics =
+        spaceName != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName)) : nullptr;
+
+    std::unique_ptr<zorString> stream(new zorString());
+    int lastWritten = -2;
+    char item[80];
+    for (int j = used->firstUsedChar; j >= 0 && j <= used->lastUsedChar; ++j) {
+        const char* gcgid = used->gcgidName[j];
+        if (gcgid == nullptr)
+            continue;
+        auto* charMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid));
+        if (charMetrics == nullptr) {
+            const bool quiet = zorGlobalDSPool::isQuietMode();
+            zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
+            if (spaceMetrics != nullptr) {
+                if (!quiet)
+                    std::fprintf(console(),
+                                 "==>CS=%s, Warning! Postscript name for GCCID %s is not found. Using Postscript "
+                                 "name of SpaceChar GCGID %s.\n",
+                                 orNull(cs), gcgid, spaceName);
+                if (log != nullptr)
+                    log->log("\n==>CS=%s, Warning! Postscript name for GCCID %s is not found. Using Postscript "
+                             "name of SpaceChar GCGID %s.",
+                             orNull(cs), gcgid, spaceName);
+                charMetrics = spaceMetrics;
+            } else {
+                if (!quiet)
+                    std::fprintf(console(), "==>CS=%s, Warning! Postscript name for GCCID %s is not found.\n",
+                                 orNull(cs), gcgid);
+                if (log != nullptr)
+                    log->log("\n==>CS=%s, Warning! Postscript name for GCCID %s is not found.", orNull(cs), gcgid);
+            }
+        }
+        const char* psName = charMetrics != nullptr ? charMetrics->getPSName() : nullptr;
+        if (psName == nullptr || *psName == '\0')
+            continue;
+        // A differences array names a code only where the run of
+        // consecutive codes breaks.
+        if (j != lastWritten + 1) {
+            std::snprintf(item, sizeof item, " %d", j);
+            stream->append(item);
+        }
+        stream->append(" /");
+        stream->append(psName);
+        lastWritten = j;
+    }
+    return stream.release();
+}
+
+int* zorPDFVisitor::getUnicodeArray(zorAFPFont* font, zorCodePage* codePage, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || codePage == nullptr || used == nullptr || used->firstUsedChar < 0 ||
+        used->lastUsedChar < used->firstUsedChar)
+        return nullptr;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    // These lines only go to a log of every level.
+    zorLogStream* log = pool->getLogStream() != nullptr && pool->getLogStream()->logLevel == ZOR_LOG_ALL ? pool->getLogStream() : nullptr;
+    const char* mapFile = codePage->getMapFileName() != nullptr ? codePage->getMapFileName() : "NULL";
+    const char* cs = font->getCharacterSetName() != nullptr ? font->getCharacterSetName() : "NULL";
+    const char* cp = codePage->getName() != nullptr ? codePage->getName() : "NULL";
+    zorGCGID2UnicodeDef* table = pool->getGCGID2UnicodeDef();
+    const bool tableLoaded = table != nullptr && table->isLoaded();
+    if (!codePage->isCPUnicode() && !tableLoaded) {
+        if (log != nullptr)
+            log->log("\n==>CS=%s, CP=%s Warning! Unicode information not availabel.", cs, cp);
+        return nullptr;
+    }
+    const int count = used->lastUsedChar - used->firstUsedChar + 1;
+    std::unique_ptr<int[]> unicodes(new int[count]);
+    // The code page maps the bytes of the print file, which the record
+    // keeps beside each code point it counts.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[count]);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = used->afpCodePoint[used->firstUsedChar + i];
+    int* mapped = nullptr;
+    int mappedCount = 0;
+    codePage->mapDataToUnicode(bytes.get(), static_cast<unsigned short>(count), &mapped, &mappedCount);
+    std::unique_ptr<int[]> fromCodePage(mapped);
+    const char* defaultName = codePage->getDefaultCharName();
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const int j = used->firstUsedChar + i;
+        int& value = unicodes[i];
+        value = -1;
+        if (used->usage[j] == -1)
+            continue;
+        const char* gcgid = used->gcgidName[j];
+        // A code point the code page file leaves out maps to 0 there.
+        if (fromCodePage != nullptr && i < mappedCount && fromCodePage[i] > 0) {
+            value = fromCodePage[i];
+        } else if (gcgid != nullptr && defaultName != nullptr && strcasecmp(gcgid, defaultName) == 0 &&
+                   codePage->getDefGCGIDUniCode() != -1) {
+            value = codePage->getDefGCGIDUniCode();
+        } else if (gcgid != nullptr && tableLoaded) {
+            value = table->getUnicodeValue(gcgid);
+            if (log != nullptr) {
+                log->log("\n==>CS=%s, CP=%s(%s) Warning! Unicode not found for GCGID \"%s\" ", cs, cp, mapFile, gcgid);
+                if (value != -1)
+                    log->log("\n==>CS=%s, CP=%s Warning! Unicode obtained for GCGID \"%s\" from %s", cs, cp, gcgid,
+                             "gcgid2unicode.def");
+                else
+                    log->log("\n==>CS=%s, CP=%s Warning! Unicode not found for GCGID \"%s\" in %s", cs, cp, gcgid,
+                             "gcgid2unicode.def");
+            }
+        }
+        any = any || value != -1;
+    }
+    if (!any) {
+        if (log != nullptr)
+            log->log("\n==>CS=%s, CP=%s Warning! No valid unicode entries found. Unicode information not passed to "
+                     "PDF document",
+                     cs, cp);
+        return nullptr;
+    }
+    return unicodes.release();
 }

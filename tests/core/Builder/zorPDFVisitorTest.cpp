@@ -30,7 +30,10 @@
 #include "zorAFPFont.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
+#include "zorCodePage.h"
 #include "zorFontMetrics.h"
+#include "zorGCGID2UnicodeDef.h"
+#include "zorString.h"
 #include "zorFontRecords.h"
 #include "zorTTFRepresentation.h"
 #include "zorTTFTables.h"
@@ -1111,6 +1114,68 @@ TEST_F(PdfWidthTest, MissingMetricsResolutionOrFontMetricRecordRaiseE114)
         EXPECT_THAT(message, HasSubstr(c.reason));
         EXPECT_EQ(nullptr, used.widths);
     }
+}
+
+TEST_F(PdfWidthTest, EncodingNamesTheGlyphsAndBreaksOnlyWhereCodesJump)
+{
+    // Used 65, 66, 67 and 70: A, B, C and F; 68 and 69 name no glyph.
+    auto* metrics = font.getIPFontRepresentation()->getFontMetrics();
+    const char* names[][2] = {{"LA010000", "A"}, {"LB010000", "B"}, {"LC010000", "C"}, {"LF010000", "F"},
+                              {"SP010000", "space"}};
+    auto** chars = new zorCharMetrics*[5];
+    for (int i = 0; i < 5; ++i) {
+        auto* c = new zorAFPCharMetrics();
+        c->setId(names[i][0]);
+        c->setPSName(names[i][1]);
+        chars[i] = c;
+    }
+    metrics->setCharMetricsArr(chars, 5);
+    used.lastUsedChar = 70;
+    for (int j : {65, 66, 67, 68, 70}) {
+        delete[] used.gcgidName[j];
+        used.gcgidName[j] = nullptr;
+    }
+    const char* gcgids[] = {"LA010000", "LB010000", "LC010000", nullptr, nullptr, "LF010000"};
+    for (int j = 65; j <= 70; ++j)
+        if (gcgids[j - 65] != nullptr) {
+            used.gcgidName[j] = new char[9];
+            std::snprintf(used.gcgidName[j], 9, "%s", gcgids[j - 65]);
+        }
+    zorPDFVisitor engine;
+    std::unique_ptr<zorString> stream(engine.getEncodeStream(nullptr, &font, &used));
+    ASSERT_NE(nullptr, stream);
+    EXPECT_STREQ(" 65 /A /B /C 70 /F", stream->getValue());
+
+    // A glyph the font lacks, without a space to stand in: no name.
+    std::snprintf(used.gcgidName[66], 9, "LZ990000");
+    stream.reset(engine.getEncodeStream(nullptr, &font, &used));
+    EXPECT_STREQ(" 65 /A 67 /C 70 /F", stream->getValue());
+    font.getIPFontRepresentation()->setFontMetrics(nullptr);
+    EXPECT_THAT(vmrMessageOf(vmrThrown([&] { engine.getEncodeStream(nullptr, &font, &used); })),
+                HasSubstr("Font Metrics Object is NULL"));
+}
+
+TEST_F(PdfWidthTest, UnicodeValuesFromTheCodePageElseNone)
+{
+    zorCodePage page;
+    page.setName("T1TEST01");
+    page.createAndInitMappingTable(256);
+    // The code page maps the print file's bytes (0xC1, 0xC3 for 65, 67).
+    page.setCharName(0xC1, "LA010000");
+    page.getCPMapping()[0xC1]->unicode = 0x41;
+    page.setCharName(0xC3, "LB010000");
+    page.getCPMapping()[0xC3]->unicode = 0xE9;
+    zorPDFVisitor engine;
+    // Neither a Unicode code page nor a GCGID table: nothing to pass on.
+    EXPECT_EQ(nullptr, engine.getUnicodeArray(&font, &page, &used));
+    page.setCPUnicode(true);
+    std::unique_ptr<int[]> unicodes(engine.getUnicodeArray(&font, &page, &used));
+    ASSERT_NE(nullptr, unicodes);
+    EXPECT_EQ((std::vector<int>{0x41, -1, 0xE9, -1}), std::vector<int>(unicodes.get(), unicodes.get() + 4));
+    // No code point with a value: no array.
+    page.getCPMapping()[0xC1]->unicode = 0;
+    page.getCPMapping()[0xC3]->unicode = 0;
+    EXPECT_EQ(nullptr, engine.getUnicodeArray(&font, &page, &used));
 }
 
 // ---- drawing: rules, GOCA lines, figures, areas and links
