@@ -1074,6 +1074,12 @@ TEST_F(PdfWidthTest, AfpMetricsScaleToGlyphSpaceOnceForEachUsedCount)
         {true, 100, {20, 0, 30, 0}},
     };
     zorPDFVisitor engine;
+    {
+        // A glyph the font lacks gets width 0 and a warning.
+        vmrConsoleCapture console;
+        engine.prepareWidthArray(nullptr, &font, &used);
+        EXPECT_EQ("==>CS=C0TEST01, Warning! Char Metrics is not found for GCCID LZ990000.\n", console.text());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.height) + (c.relative ? " relative" : " absolute"));
         font.setRelativeMetricUnitBase(c.relative);
