@@ -366,10 +366,6 @@ protected:
     bool ownsOutputFile;
     // Code page name of the font last set; empty after the default font.
     std::string currentCodePageName;
-    // Height (tenths of a point) and font subset of the output font last set
-    // on the page: 0 and -1 at every page start.
-    int currentFontHeight;
-    int currentFontSubsetId;
     // Line width cache: the last width written and its page.
     float lineWidth = -1;
     int lineWidthPage = -1;

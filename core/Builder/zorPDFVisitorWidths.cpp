@@ -37,6 +37,28 @@ const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
 
 FILE* console() { return pSTDERR != nullptr ? pSTDERR : stderr; }
 
+// A character whose metrics (or, without metrics, its PostScript name) the
+// font lacks: a console line unless quiet, and a log line when the log asks
+// for details; the space's stands in when there is one.
+void warnGlyph(const char* cs, const char* gcgid, const char* spaceName, bool metrics)
+{
+    char what[96];
+    if (metrics)
+        std::snprintf(what, sizeof what, "Char Metrics is not found for GCCID %s", gcgid);
+    else
+        std::snprintf(what, sizeof what, "Postscript name for GCCID %s is not found", gcgid);
+    char text[320];
+    if (spaceName != nullptr)
+        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s. Using %s of SpaceChar GCGID %s.", orNull(cs), what,
+                      metrics ? "Metrics" : "Postscript name", spaceName);
+    else
+        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s.", orNull(cs), what);
+    if (!zorGlobalDSPool::isQuietMode())
+        std::fprintf(console(), "%s\n", text);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
+        log->log("\n%s", text);
+}
+
 [[noreturn]] void failFontSet(const char* charSetName, const char* reason)
 {
     throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
@@ -59,6 +81,28 @@ double metricScale(bool relative, int resolution, int height)
 int orientationOf(int rotation)
 {
     return rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
+}
+
+// The metrics of an AFP font's representation; null without font or record
+// or for a font that is not an AFP one, E114 when they are missing.
+zorAFPFontMetrics* afpMetricsOf(zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    zorFontRepresentation* rep = font != nullptr && used != nullptr ? font->getIPFontRepresentation() : nullptr;
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return nullptr;
+    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
+    if (metrics == nullptr)
+        failFontSet(orNull(font->getCharacterSetName()), "Font Metrics Object is NULL");
+    return metrics;
+}
+
+// The code page of the text's mapped font, or a scripting-facility font's
+// own; null otherwise.
+zorCodePage* codePageOf(zorTextObject* text, zorAFPFont* font)
+{
+    if (text != nullptr && text->getMappedFont() != nullptr)
+        return text->getMappedFont()->getMappedCodePage();
+    return font->isSFResource() ? font->getMappedCodePage() : nullptr;
 }
 
 } // namespace
@@ -139,15 +183,11 @@ short* zorPDFVisitor::getWidthFromExtFile(zorTextObject* text, zorAFPFont* font,
 
 short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
 {
-    if (font == nullptr || used == nullptr)
+    zorAFPFontMetrics* metrics = afpMetricsOf(font, used);
+    if (metrics == nullptr)
         return nullptr;
     zorFontRepresentation* rep = font->getIPFontRepresentation();
-    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
-        return nullptr;
     const char* cs = font->getCharacterSetName();
-    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
-    if (metrics == nullptr)
-        failFontSet(orNull(cs), "Font Metrics Object is NULL");
     const int rotation = font->getCharRotation();
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     if (ini != nullptr && ini->isStrict() && !metrics->isOrnExists(orientationOf(rotation)))
@@ -158,11 +198,7 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
     if (!relative && rep->getFontResolution() <= 0)
         failFontSet(orNull(cs), "Font Resolution is zero");
 
-    zorCodePage* codePage = nullptr;
-    if (text != nullptr && text->getMappedFont() != nullptr)
-        codePage = text->getMappedFont()->getMappedCodePage();
-    else if (font->isSFResource())
-        codePage = font->getMappedCodePage();
+    zorCodePage* codePage = codePageOf(text, font);
     const char* spaceName = nullptr;
     zorAFPCharMetrics* spaceMetrics = nullptr;
     int spaceCodePoint = -1;
@@ -186,26 +222,8 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             name = nullptr;
         }
         if (name != nullptr && charMetrics == nullptr) {
-            const bool quiet = zorGlobalDSPool::isQuietMode();
-            zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
-            if (spaceMetrics != nullptr) {
-                if (!quiet)
-                    std::fprintf(console(),
-                                 "==>CS=%s, Warning! Char Metrics is not found for GCCID %s. Using Metrics of "
-                                 "SpaceChar GCGID %s.\n",
-                                 orNull(cs), name, spaceName);
-                if (log != nullptr)
-                    log->log("\n==>CS=%s, Warning! Char Metrics is not found for GCCID %s. Using Metrics of "
-                             "SpaceChar GCGID %s.",
-                             orNull(cs), name, spaceName);
-                charMetrics = spaceMetrics;
-            } else {
-                if (!quiet)
-                    std::fprintf(console(), "==>CS=%s, Warning! Char Metrics is not found for GCCID %s.\n", orNull(cs),
-                                 name);
-                if (log != nullptr)
-                    log->log("\n==>CS=%s, Warning! Char Metrics is not found for GCCID %s.", orNull(cs), name);
-            }
+            warnGlyph(cs, name, spaceMetrics != nullptr ? spaceName : nullptr, true);
+            charMetrics = spaceMetrics;
         }
         if (charMetrics != nullptr)
             width = static_cast<short>(charMetrics->getWidth(0) * scale);
@@ -215,20 +233,11 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
 
 zorString* zorPDFVisitor::getEncodeStream(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
 {
-    if (font == nullptr || used == nullptr)
-        return nullptr;
-    zorFontRepresentation* rep = font->getIPFontRepresentation();
-    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+    zorAFPFontMetrics* metrics = afpMetricsOf(font, used);
+    if (metrics == nullptr)
         return nullptr;
     const char* cs = font->getCharacterSetName();
-    zorFontMetrics* metrics = rep->getFontMetrics();
-    if (metrics == nullptr)
-        failFontSet(orNull(cs), "Font Metrics Object is NULL");
-    zorCodePage* codePage = nullptr;
-    if (text != nullptr && text->getMappedFont() != nullptr)
-        codePage = text->getMappedFont()->getMappedCodePage();
-    else if (font->isSFResource())
-        codePage = font->getMappedCodePage();
+    zorCodePage* codePage = codePageOf(text, font);
     const char* spaceName = codePage != nullptr ? codePage->getSpaceCharName() : nullptr;
     auto* spaceMetrics =
         spaceName != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName)) : nullptr;
@@ -242,26 +251,8 @@ zorString* zorPDFVisitor::getEncodeStream(zorTextObject* text, zorAFPFont* font,
             continue;
         auto* charMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid));
         if (charMetrics == nullptr) {
-            const bool quiet = zorGlobalDSPool::isQuietMode();
-            zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
-            if (spaceMetrics != nullptr) {
-                if (!quiet)
-                    std::fprintf(console(),
-                                 "==>CS=%s, Warning! Postscript name for GCCID %s is not found. Using Postscript "
-                                 "name of SpaceChar GCGID %s.\n",
-                                 orNull(cs), gcgid, spaceName);
-                if (log != nullptr)
-                    log->log("\n==>CS=%s, Warning! Postscript name for GCCID %s is not found. Using Postscript "
-                             "name of SpaceChar GCGID %s.",
-                             orNull(cs), gcgid, spaceName);
-                charMetrics = spaceMetrics;
-            } else {
-                if (!quiet)
-                    std::fprintf(console(), "==>CS=%s, Warning! Postscript name for GCCID %s is not found.\n",
-                                 orNull(cs), gcgid);
-                if (log != nullptr)
-                    log->log("\n==>CS=%s, Warning! Postscript name for GCCID %s is not found.", orNull(cs), gcgid);
-            }
+            warnGlyph(cs, gcgid, spaceMetrics != nullptr ? spaceName : nullptr, false);
+            charMetrics = spaceMetrics;
         }
         const char* psName = charMetrics != nullptr ? charMetrics->getPSName() : nullptr;
         if (psName == nullptr || *psName == '\0')

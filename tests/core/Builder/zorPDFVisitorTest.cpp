@@ -978,6 +978,20 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
     }
 }
 
+TEST_F(PdfTextTest, LatinCharactersBeyondAsciiReadBack)
+{
+    zorAFPFont font;
+    fontOf(font, "Times", false, false, 120);
+    zorTextObject text;
+    textAt(text, "Caf\xE9 \xFC\xDF" "e", 240, 240);
+    text.setAfpFont(&font);
+    const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+    ASSERT_TRUE(vmrWriteFile(path("latin.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+    EXPECT_EQ("Caf\xC3\xA9 \xC3\xBC\xC3\x9F"
+              "e",
+              zpdfRun("pdftotext -q -enc UTF-8 " + path("latin.pdf") + " - | head -1 | tr -d '\\n'"));
+}
+
 TEST_F(PdfTextTest, TrueTypeDescriptorValues)
 {
     zorTTFRepresentation rep;
@@ -1106,9 +1120,19 @@ TEST_F(PdfWidthTest, MissingMetricsResolutionOrFontMetricRecordRaiseE114)
         std::function<void()> arrange;
         const char* reason;
     } cases[] = {
-        {"no metrics", [&] { font.getIPFontRepresentation()->setFontMetrics(nullptr); }, "Font Metrics Object is NULL"},
-        {"no resolution", [&] { font.setFontResolution(0); }, "Font Resolution is zero"},
-        {"no .zfm record", [&] { font.setFontMetricExist(true); }, "Tovi font metric object is null"},
+        {"no metrics", [&] { font.getIPFontRepresentation()->setFontMetrics(nullptr); },
+         "E114: Error while setting font. CharsetName: C0TEST01 Reason: Font Metrics Object is NULL"},
+        {"no resolution", [&] { font.setFontResolution(0); },
+         "E114: Error while setting font. CharsetName: C0TEST01 Reason: Font Resolution is zero"},
+        {"no .zfm record", [&] { font.setFontMetricExist(true); },
+         "E114: Error while setting font. CharsetName: C0TEST01 Reason: Tovi font metric object is null"},
+        // Strict checking asks for metrics of the font's rotation.
+        {"strict, no rotation",
+         [&] {
+             ini()->setStrict(true);
+             font.setCharRotation(90);
+         },
+         "E011: Character metrics missing for 90 degree rotation. CharsetName: C0TEST01."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1116,10 +1140,10 @@ TEST_F(PdfWidthTest, MissingMetricsResolutionOrFontMetricRecordRaiseE114)
         c.arrange();
         zorPDFVisitor engine;
         const std::string message = vmrMessageOf(vmrThrown([&] { engine.prepareWidthArray(nullptr, &font, &used); }));
-        EXPECT_THAT(message, HasSubstr("E114"));
         EXPECT_THAT(message, HasSubstr(c.reason));
         EXPECT_EQ(nullptr, used.widths);
     }
+    ini()->setStrict(false);
 }
 
 TEST_F(PdfWidthTest, EncodingNamesTheGlyphsAndBreaksOnlyWhereCodesJump)
