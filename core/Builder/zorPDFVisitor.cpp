@@ -111,7 +111,7 @@ zorPDFVisitor::zorPDFVisitor()
       strokeColorSpace(zorGraphicObject::COLOR_SPACE_SOCA), fillColorSpace(zorGraphicObject::COLOR_SPACE_SOCA),
       strokeColor(0), fillColor(0), horizontalScaling(100), activeBlendMode(0), markedContentId(NO_MARKED_CONTENT),
       markedContentOpen(false), tableHeaderOpen(false), universalAccessibility(false), listLabelOpen(false),
-      documentPageCount(0), ownsOutputFile(false), currentFontHeight(0), currentFontSubsetId(-1)
+      documentPageCount(0), ownsOutputFile(false)
 {
     setVisitorType("pdf");
     setOPColorSpace("RGB");

@@ -32,6 +32,8 @@ class zorDocument;
 class zorIni;
 class zorPage;
 class zorAFPFont;
+class zorCodePage;
+class zorString;
 class zorTextObject;
 class zorBarcodeSymbol;
 struct tagCODEPAGE_USEDCHAR;
@@ -184,6 +186,28 @@ public:
     // The descriptor from a PFM or TrueType/OpenType file's metrics; returns
     // the x-height.
     static float fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc);
+    // ==== Widths of output fonts (zorPDFVisitorWidths.cpp) ===================
+    // Makes the record's width array current: kept while its used count
+    // has not grown; from the font's .zfm record for a substitute font that
+    // has one (E114 without the record, a resolution or the code page's
+    // widths), else from the PC font file ("ALLCDEPG") or the AFP metrics.
+    void prepareWidthArray(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // A new array of widths from the first to the last used code point in
+    // 1000-unit glyph space from the character set's metrics, or null for a
+    // font that is not an AFP one. E114 without metrics or resolution, E011
+    // (Strict) without the rotation's metrics.
+    short* getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // The same from the record's PC font file, or null without one.
+    short* getWidthFromExtFile(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // The body of a differences array naming the PostScript glyph of each
+    // used code point (" 65 /A /B /C 70 /F"); a missing glyph takes the
+    // space's. Null for a font that is not an AFP one; E114 without metrics.
+    zorString* getEncodeStream(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
+    // A new array of the Unicode value of each code point from the first to
+    // the last used one (-1 where none is known): the code page file's, the
+    // default character's, else the GCGID table's. Null when neither the
+    // code page nor the GCGID table knows Unicode, or no value was found.
+    int* getUnicodeArray(zorAFPFont* font, zorCodePage* codePage, tagCODEPAGE_USEDCHAR* used);
     // Width of the text in output units; -1 without text or document.
     float getPDFStringWidth(zorTextObject* text);
 
@@ -350,10 +374,6 @@ protected:
     bool ownsOutputFile;
     // Code page name of the font last set; empty after the default font.
     std::string currentCodePageName;
-    // Height (tenths of a point) and font subset of the output font last set
-    // on the page: 0 and -1 at every page start.
-    int currentFontHeight;
-    int currentFontSubsetId;
     // Line width cache: the last width written and its page.
     float lineWidth = -1;
     int lineWidthPage = -1;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -159,7 +160,7 @@ void zorPDFVisitor::prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, 
     const bool named = !isEmpty(uniqueId);
     zorFontRepresentation* rep = named ? pool->getFontRep(uniqueId) : nullptr;
     if (rep == nullptr) {
-        // Widths are always read: the AFP metrics are not carried over yet.
+        // Widths are always read: an "ALLCDEPG" record takes the file's.
         rep = parseFontFile(metricsPath, type, true);
         if (rep == nullptr)
             return;
@@ -239,9 +240,13 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
     int libraryKind = used->fontKind == KIND_TYPE1 ? 0 : used->fontKind == KIND_TRUETYPE ? 1 : 2;
     const char* kindName = libraryKind == 0 ? "Type1" : libraryKind == 1 ? "True Type" : "Open Type";
 
+    prepareWidthArray(text, font, used);
     _zpdf_font_desc desc;
     _zpdf_font_desc* descriptor = nullptr;
-    uint16_t* widths = nullptr;
+    // The record's widths stay the record's; a Latin range made here is
+    // freed after the call.
+    const uint16_t* widths = used->widths;
+    std::unique_ptr<int16_t[]> latin;
     if (standard && used->embeddingMode == 1) {
         libraryKind = 0;
     } else {
@@ -253,8 +258,6 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
                      (used->fontRep->isFixedPitch() ? 1 : 0) + (used->fontRep->isItalic() ? 64 : 0);
         desc.fontName = used->usedFontName;
         descriptor = &desc;
-        if (used->firstUsedChar >= 0 && used->lastUsedChar >= used->firstUsedChar)
-            widths = reinterpret_cast<uint16_t*>(used->fontRep->getWidthArray(used->firstUsedChar, used->lastUsedChar));
     }
     int first = used->firstUsedChar;
     int last = used->lastUsedChar;
@@ -262,13 +265,13 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
         // No used characters counted: the widths of the whole Latin range.
         first = 32;
         last = 255;
-        widths = reinterpret_cast<uint16_t*>(used->fontRep->getWidthArray(first, last));
+        latin.reset(used->fontRep->getWidthArray(first, last));
+        widths = reinterpret_cast<const uint16_t*>(latin.get());
     }
     const char* program = used->embeddingMode == 2 && !isEmpty(used->fontFileName) ? used->fontFileName : nullptr;
     int rc = zpdf_setFontUsingFile(pdfDoc, libraryKind, name.c_str(), used->usedFontName, encoding, first, size, last,
                                    widths, descriptor, program, codePageName, differences,
                                    differences != nullptr ? static_cast<int64_t>(std::strlen(differences)) : 0, nullptr,
                                    used->usedCharCount);
-    delete[] reinterpret_cast<int16_t*>(widths);
     checkLibraryCall("setType1TTFontForRef()->zpdf_setFontUsingFile()", rc);
 }

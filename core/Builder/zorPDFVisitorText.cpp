@@ -343,10 +343,11 @@ void zorPDFVisitor::setStandardFontWithWidth(zorTextObject* text, zorAFPFont* fo
     if (currentFontHeight == font->getHeight() && sameName(name.c_str(), current))
         return;
     Differences d = differencesOf(text, font);
-    // The library's own widths of the standard face: the AFP metrics are
-    // not carried over yet.
+    // The widths of the AFP font (or its .zfm record), so the substitute
+    // keeps the AFP line lengths.
+    prepareWidthArray(text, font, used);
     int rc = zpdf_setFontUsingStream(pdfDoc, 0, name.c_str(), used->usedFontName, substituteEncoding(text, font),
-                                     used->firstUsedChar, fontSizeOf(font->getHeight()), used->lastUsedChar, nullptr,
+                                     used->firstUsedChar, fontSizeOf(font->getHeight()), used->lastUsedChar, used->widths,
                                      nullptr, nullptr, nullptr, 0, d.codePageName, d.text,
                                      static_cast<int64_t>(d.length), nullptr, used->usedCharCount);
     checkLibraryCall("setStandardFontWithWidth()->zpdf_setFontUsingStream()", rc);

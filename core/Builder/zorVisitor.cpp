@@ -76,7 +76,7 @@ zorVisitor::zorVisitor()
       documentFileNumber(0), pageNoInDocument(0), pageEngineValue(-1), lastLoggedColorSpace(0),
       pageEngineValues{0, 0, 0}, lastLoggedColor(0), pageEnginePointers{nullptr, nullptr, nullptr},
       opColorSpace(nullptr), engineFontCounters{0, 0}, areaFlag(false), currentAFPFont(nullptr),
-      pageWidth(0), pageHeight(0), pageResolution(0), currentDocName(nullptr),
+      currentFontHeight(0), currentFontSubsetId(-1), pageWidth(0), pageHeight(0), pageResolution(0), currentDocName(nullptr),
       operationMode(OPMODE_OUTPUT), fontLocalMapId(NO_FONT), etFontLocalMapId(NO_FONT), transparent(false), pageCount(0),
       pageOffset{0, 0}, visitorType(nullptr), outputFileName(nullptr), outputBuffer(nullptr),
       outputBufferLength(0), currentException(nullptr), exceptionProcess(false), currentPageNo(0),
@@ -272,6 +272,8 @@ void zorVisitor::initializePage(zorPage* page)
     }
     resetFontState();
     currentAFPFont = nullptr;
+    currentFontHeight = 0;
+    currentFontSubsetId = -1;
     fontLocalMapId = NO_FONT;
     etFontLocalMapId = NO_FONT;
     pageEngineValue = -1;

@@ -416,6 +416,10 @@ protected:
     int engineFontCounters[2];
     bool areaFlag;
     zorAFPFont* currentAFPFont;
+    // Height (tenths of a point) and font subset of the output font last set
+    // on the page: 0 and -1 at every page start.
+    int currentFontHeight;
+    int currentFontSubsetId;
     long pageWidth;
     long pageHeight;
     long pageResolution;

@@ -31,6 +31,10 @@
 #include "zorAFPFont.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
+#include "zorCodePage.h"
+#include "zorFontMetrics.h"
+#include "zorGCGID2UnicodeDef.h"
+#include "zorString.h"
 #include "zorFontRecords.h"
 #include "zorTTFRepresentation.h"
 #include "zorTTFTables.h"
@@ -696,15 +700,31 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
         const char* afp;
         bool exactWords;
         std::vector<std::string> fonts;
+        // A font mapping definition naming the typefaces of FOP's
+        // character sets, or none.
+        const char* mapping;
     } cases[] = {
-        {"fop-twopages.afp", true, {"Helvetica "}},
-        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}},
+        {"fop-twopages.afp", true, {"Helvetica "}, nullptr},
+        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}, nullptr},
+        {"fop-statement.afp", true, {"Helvetica-Bold ", "Times-Roman ", "Courier "},
+         "[CHARSET]\n"
+         "C0N20080=2308,80,0\n"
+         "C0N20090=2308,90,0\n"
+         "C0420090=416,90,0\n"
+         "[FGID]\n"
+         "2308=Times,Roman,Medium,0\n"
+         "416=Courier,Roman,Medium,0\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.afp);
+        SCOPED_TRACE(std::string(c.afp) + (c.mapping != nullptr ? " with mapping.def" : ""));
         for (const std::string& old : filesEnding(".pdf"))
             std::remove(old.c_str());
-        ASSERT_EQ(0, run(sample(c.afp))) << errors();
+        std::vector<std::pair<std::string, std::string>> settings;
+        if (c.mapping != nullptr) {
+            ASSERT_TRUE(vmrWriteFile(path("mapping.def"), vmrBytes(c.mapping, c.mapping + std::strlen(c.mapping))));
+            settings.push_back({"MappingDefFilename", path("mapping.def")});
+        }
+        ASSERT_EQ(0, run(sample(c.afp), settings)) << errors();
         const std::string pdf = onlyPdf();
         ASSERT_FALSE(pdf.empty());
         int status = -1;
@@ -959,6 +979,20 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
     }
 }
 
+TEST_F(PdfTextTest, LatinCharactersBeyondAsciiReadBack)
+{
+    zorAFPFont font;
+    fontOf(font, "Times", false, false, 120);
+    zorTextObject text;
+    textAt(text, "Caf\xE9 \xFC\xDF" "e", 240, 240);
+    text.setAfpFont(&font);
+    const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+    ASSERT_TRUE(vmrWriteFile(path("latin.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+    EXPECT_EQ("Caf\xC3\xA9 \xC3\xBC\xC3\x9F"
+              "e",
+              zpdfRun("pdftotext -q -enc UTF-8 " + path("latin.pdf") + " - | head -1 | tr -d '\\n'"));
+}
+
 TEST_F(PdfTextTest, TrueTypeDescriptorValues)
 {
     zorTTFRepresentation rep;
@@ -983,6 +1017,196 @@ TEST_F(PdfTextTest, TrueTypeDescriptorValues)
     EXPECT_EQ(2000, desc.bbox[3]);
     EXPECT_EQ(150, desc.stemV);
     EXPECT_EQ(-1, desc.missingWidth);
+}
+
+// A character set at 240 units per inch with "LA010000" 20 units wide and
+// "LB010000" 30, used at code points 65 (A) and 67 (B) of a record; 66 is
+// not used and 68 names a glyph the font lacks.
+class PdfWidthTest : public PdfTextTest
+{
+protected:
+    void SetUp() override
+    {
+        PdfTextTest::SetUp();
+        arrange();
+    }
+    void arrange()
+    {
+        font.setFontMetricExist(false);
+        font.setCharacterSetName("C0TEST01");
+        font.setHeight(100);
+        font.setFontResolution(240);
+        auto* metrics = new zorAFPFontMetrics();
+        auto** chars = new zorCharMetrics*[2];
+        const char* names[] = {"LA010000", "LB010000"};
+        for (int i = 0; i < 2; ++i) {
+            auto* c = new zorAFPCharMetrics();
+            c->setId(names[i]);
+            c->setWidth(0, static_cast<uint16_t>(20 + 10 * i));
+            chars[i] = c;
+        }
+        metrics->setCharMetricsArr(chars, 2);
+        font.getIPFontRepresentation()->setFontMetrics(metrics);
+        std::snprintf(used.codePageName, sizeof used.codePageName, "T1V10500");
+        used.firstUsedChar = 65;
+        used.lastUsedChar = 68;
+        used.usedCharCount = 3;
+        used.embeddingMode = 1;
+        for (int j : {65, 67, 68}) {
+            used.usage[j] = 1;
+            used.afpCodePoint[j] = static_cast<unsigned char>(j + 0x80);
+        }
+        used.charMetrics[65] = chars[0];
+        used.charMetrics[67] = chars[1];
+        delete[] used.gcgidName[68];
+        used.gcgidName[68] = new char[9];
+        std::snprintf(used.gcgidName[68], 9, "LZ990000");
+    }
+    std::vector<int> widths() const
+    {
+        std::vector<int> w;
+        for (int i = 0; used.widths != nullptr && i < used.lastUsedChar - used.firstUsedChar + 1; ++i)
+            w.push_back(static_cast<int16_t>(used.widths[i]));
+        return w;
+    }
+    zorAFPFont font;
+    tagCODEPAGE_USEDCHAR used;
+};
+
+TEST_F(PdfWidthTest, AfpMetricsScaleToGlyphSpaceOnceForEachUsedCount)
+{
+    struct Case {
+        bool relative;
+        int height;
+        std::vector<int> expected;
+    } cases[] = {
+        // 72000 / (240 x 10 points) = 30.
+        {false, 100, {600, 0, 900, 0}},
+        {false, 200, {300, 0, 450, 0}},
+        // Height 0 counts as one point, -1 as ten.
+        {false, 0, {6000, 0, 9000, 0}},
+        {false, -1, {600, 0, 900, 0}},
+        {true, 100, {20, 0, 30, 0}},
+    };
+    zorPDFVisitor engine;
+    {
+        // A glyph the font lacks gets width 0 and a warning.
+        vmrConsoleCapture console;
+        engine.prepareWidthArray(nullptr, &font, &used);
+        EXPECT_EQ("==>CS=C0TEST01, Warning! Char Metrics is not found for GCCID LZ990000.\n", console.text());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.relative ? " relative" : " absolute"));
+        font.setRelativeMetricUnitBase(c.relative);
+        font.setHeight(c.height);
+        used.widthCount = 0;
+        engine.prepareWidthArray(nullptr, &font, &used);
+        EXPECT_EQ(c.expected, widths());
+        EXPECT_EQ(3, used.widthCount);
+    }
+    // Kept while the used count stays; rebuilt once it grows.
+    font.setRelativeMetricUnitBase(false);
+    engine.prepareWidthArray(nullptr, &font, &used);
+    EXPECT_EQ((std::vector<int>{20, 0, 30, 0}), widths());
+    used.usedCharCount = 4;
+    engine.prepareWidthArray(nullptr, &font, &used);
+    EXPECT_EQ(4, used.widthCount);
+    EXPECT_EQ((std::vector<int>{600, 0, 900, 0}), widths());
+}
+
+TEST_F(PdfWidthTest, MissingMetricsResolutionOrFontMetricRecordRaiseE114)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"no metrics", [&] { font.getIPFontRepresentation()->setFontMetrics(nullptr); },
+         "E114: Error while setting font. CharsetName: C0TEST01 Reason: Font Metrics Object is NULL"},
+        {"no resolution", [&] { font.setFontResolution(0); },
+         "E114: Error while setting font. CharsetName: C0TEST01 Reason: Font Resolution is zero"},
+        {"no .zfm record", [&] { font.setFontMetricExist(true); },
+         "E114: Error while setting font. CharsetName: C0TEST01 Reason: Tovi font metric object is null"},
+        // Strict checking asks for metrics of the font's rotation.
+        {"strict, no rotation",
+         [&] {
+             ini()->setStrict(true);
+             font.setCharRotation(90);
+         },
+         "E011: Character metrics missing for 90 degree rotation. CharsetName: C0TEST01."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange();
+        c.arrange();
+        zorPDFVisitor engine;
+        const std::string message = vmrMessageOf(vmrThrown([&] { engine.prepareWidthArray(nullptr, &font, &used); }));
+        EXPECT_THAT(message, HasSubstr(c.reason));
+        EXPECT_EQ(nullptr, used.widths);
+    }
+    ini()->setStrict(false);
+}
+
+TEST_F(PdfWidthTest, EncodingNamesTheGlyphsAndBreaksOnlyWhereCodesJump)
+{
+    // Used 65, 66, 67 and 70: A, B, C and F; 68 and 69 name no glyph.
+    auto* metrics = font.getIPFontRepresentation()->getFontMetrics();
+    const char* names[][2] = {{"LA010000", "A"}, {"LB010000", "B"}, {"LC010000", "C"}, {"LF010000", "F"},
+                              {"SP010000", "space"}};
+    auto** chars = new zorCharMetrics*[5];
+    for (int i = 0; i < 5; ++i) {
+        auto* c = new zorAFPCharMetrics();
+        c->setId(names[i][0]);
+        c->setPSName(names[i][1]);
+        chars[i] = c;
+    }
+    metrics->setCharMetricsArr(chars, 5);
+    used.lastUsedChar = 70;
+    for (int j : {65, 66, 67, 68, 70}) {
+        delete[] used.gcgidName[j];
+        used.gcgidName[j] = nullptr;
+    }
+    const char* gcgids[] = {"LA010000", "LB010000", "LC010000", nullptr, nullptr, "LF010000"};
+    for (int j = 65; j <= 70; ++j)
+        if (gcgids[j - 65] != nullptr) {
+            used.gcgidName[j] = new char[9];
+            std::snprintf(used.gcgidName[j], 9, "%s", gcgids[j - 65]);
+        }
+    zorPDFVisitor engine;
+    std::unique_ptr<zorString> stream(engine.getEncodeStream(nullptr, &font, &used));
+    ASSERT_NE(nullptr, stream);
+    EXPECT_STREQ(" 65 /A /B /C 70 /F", stream->getValue());
+
+    // A glyph the font lacks, without a space to stand in: no name.
+    std::snprintf(used.gcgidName[66], 9, "LZ990000");
+    stream.reset(engine.getEncodeStream(nullptr, &font, &used));
+    EXPECT_STREQ(" 65 /A 67 /C 70 /F", stream->getValue());
+    font.getIPFontRepresentation()->setFontMetrics(nullptr);
+    EXPECT_THAT(vmrMessageOf(vmrThrown([&] { engine.getEncodeStream(nullptr, &font, &used); })),
+                HasSubstr("Font Metrics Object is NULL"));
+}
+
+TEST_F(PdfWidthTest, UnicodeValuesFromTheCodePageElseNone)
+{
+    zorCodePage page;
+    page.setName("T1TEST01");
+    page.createAndInitMappingTable(256);
+    // The code page maps the print file's bytes (0xC1, 0xC3 for 65, 67).
+    page.setCharName(0xC1, "LA010000");
+    page.getCPMapping()[0xC1]->unicode = 0x41;
+    page.setCharName(0xC3, "LB010000");
+    page.getCPMapping()[0xC3]->unicode = 0xE9;
+    zorPDFVisitor engine;
+    // Neither a Unicode code page nor a GCGID table: nothing to pass on.
+    EXPECT_EQ(nullptr, engine.getUnicodeArray(&font, &page, &used));
+    page.setCPUnicode(true);
+    std::unique_ptr<int[]> unicodes(engine.getUnicodeArray(&font, &page, &used));
+    ASSERT_NE(nullptr, unicodes);
+    EXPECT_EQ((std::vector<int>{0x41, -1, 0xE9, -1}), std::vector<int>(unicodes.get(), unicodes.get() + 4));
+    // No code point with a value: no array.
+    page.getCPMapping()[0xC1]->unicode = 0;
+    page.getCPMapping()[0xC3]->unicode = 0;
+    EXPECT_EQ(nullptr, engine.getUnicodeArray(&font, &page, &used));
 }
 
 // ---- drawing: rules, GOCA lines, figures, areas and links

@@ -1,0 +1,339 @@
+// zorPDFVisitor: the per-character tables of the PDF font made for an AFP
+// font: glyph widths, the differences of its encoding and the Unicode value
+// of each code point for text extraction. Widths are one per used code point
+// from the first to the last used one, in 1000-unit glyph space. They come from the font's .zfm record for substitute fonts that
+// have one, from the character set's own metrics otherwise, or from the PC
+// font file of an "ALLCDEPG" record. The used-characters record keeps them
+// until its used count grows.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include "velmora.h"
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorException.h"
+#include "zorFontMetrics.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGCGID2UnicodeDef.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorPDFVisitor.h"
+#include "zorResourceNameMapper.h"
+#include "zorString.h"
+#include "zorTextObject.h"
+#include "zorToviFontMetric.h"
+
+namespace {
+
+const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
+
+FILE* console() { return pSTDERR != nullptr ? pSTDERR : stderr; }
+
+// A character whose metrics (or, without metrics, its PostScript name) the
+// font lacks: a console line unless quiet, and a log line when the log asks
+// for details; the space's stands in when there is one.
+void warnGlyph(const char* cs, const char* gcgid, const char* spaceName, bool metrics)
+{
+    char what[96];
+    if (metrics)
+        std::snprintf(what, sizeof what, "Char Metrics is not found for GCCID %s", gcgid);
+    else
+        std::snprintf(what, sizeof what, "Postscript name for GCCID %s is not found", gcgid);
+    char text[320];
+    if (spaceName != nullptr)
+        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s. Using %s of SpaceChar GCGID %s.", orNull(cs), what,
+                      metrics ? "Metrics" : "Postscript name", spaceName);
+    else
+        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s.", orNull(cs), what);
+    if (!zorGlobalDSPool::isQuietMode())
+        std::fprintf(console(), "%s\n", text);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
+        log->log("\n%s", text);
+}
+
+[[noreturn]] void failFontSet(const char* charSetName, const char* reason)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                           charSetName, reason);
+}
+
+// Metric units to 1000-unit glyph space: relative metrics are already
+// there; absolute ones are in units per inch at the font's size, the height
+// in tenths of a point (0 counts as 1 point, -1 as 10 points).
+double metricScale(bool relative, int resolution, int height)
+{
+    if (relative)
+        return 1;
+    const double size = height == 0 ? 1 : height == -1 ? 10 : height / 10.0;
+    return 72000.0 / (resolution * size);
+}
+
+// The metrics slot of a character rotation: 0, 90, 180 and 270 degrees are
+// 0 to 3, anything else reads the 0 degree slot.
+int orientationOf(int rotation)
+{
+    return rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
+}
+
+// The metrics of an AFP font's representation; null without font or record
+// or for a font that is not an AFP one, E114 when they are missing.
+zorAFPFontMetrics* afpMetricsOf(zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    zorFontRepresentation* rep = font != nullptr && used != nullptr ? font->getIPFontRepresentation() : nullptr;
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return nullptr;
+    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
+    if (metrics == nullptr)
+        failFontSet(orNull(font->getCharacterSetName()), "Font Metrics Object is NULL");
+    return metrics;
+}
+
+// The code page of the text's mapped font, or a scripting-facility font's
+// own; null otherwise.
+zorCodePage* codePageOf(zorTextObject* text, zorAFPFont* font)
+{
+    if (text != nullptr && text->getMappedFont() != nullptr)
+        return text->getMappedFont()->getMappedCodePage();
+    return font->isSFResource() ? font->getMappedCodePage() : nullptr;
+}
+
+} // namespace
+
+void zorPDFVisitor::prepareWidthArray(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || used == nullptr)
+        return;
+    if (used->widths != nullptr && used->widthCount == used->usedCharCount)
+        return;
+    used->widthCount = 0;
+    delete[] used->widths;
+    used->widths = nullptr;
+    if (used->firstUsedChar < 0 || used->lastUsedChar < used->firstUsedChar)
+        return;
+
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (font->getCodedFontName() != nullptr) {
+        // A coded font's metrics are those of its character set.
+        zorGlobalRes* res = pool->getGlobalRes();
+        const char* cs = font->getCharacterSetName();
+        font = res != nullptr && cs != nullptr ? dynamic_cast<zorAFPFont*>(res->get(cs, zorRes::RES_FONT)) : nullptr;
+        if (font == nullptr)
+            return;
+    }
+
+    short* widths = nullptr;
+    if (used->embeddingMode != 0 && font->doesFontMetricExist()) {
+        const char* cs = font->getCharacterSetName() != nullptr ? font->getCharacterSetName() : "";
+        zorToviFontMetric* metric = font->getFontMetricRef();
+        if (metric == nullptr)
+            failFontSet(cs, "Tovi font metric object is null");
+        const bool relative = font->isRelativeMetricUnitBase();
+        if (!relative && font->getFontResolution() < 1)
+            failFontSet(cs, "Font resolution is zero for fixed metric unit base");
+        const double scale = metricScale(relative, font->getFontResolution(), font->getHeight());
+        const char* codePage = text != nullptr && text->getMappedFont() != nullptr
+                                   ? text->getMappedFont()->getCodePageName()
+                                   : nullptr;
+        _zorCharWidthArray* sets = codePage != nullptr ? metric->getCharWidthArray(codePage) : nullptr;
+        zorIni* ini = pool->getIni();
+        if (sets == nullptr && codePage != nullptr && ini != nullptr && ini->isZORNOP()) {
+            // The print file may name its code page by an alias.
+            zorResourceNameMapper* mapper = pool->getResourceNameMapper();
+            if (mapper != nullptr && mapper->getAliasNameObject(codePage, zorRes::RES_CODEPAGE) != nullptr) {
+                const char* alias = mapper->getAliasName(codePage, zorRes::RES_CODEPAGE);
+                if (alias != nullptr)
+                    sets = metric->getCharWidthArray(alias);
+            }
+        }
+        if (sets == nullptr) {
+            char reason[128];
+            std::snprintf(reason, sizeof reason, "ZFM doesn't exist for %s code page combination", orNull(codePage));
+            failFontSet(cs, reason);
+        }
+        const unsigned short* row = sets->widths[orientationOf(font->getCharRotation())];
+        widths = new short[used->lastUsedChar - used->firstUsedChar + 1]();
+        for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j)
+            widths[j - used->firstUsedChar] =
+                row != nullptr ? static_cast<short>(row[used->afpCodePoint[j]] * scale) : 0;
+    } else if (std::strcmp(used->codePageName, "ALLCDEPG") == 0) {
+        widths = getWidthFromExtFile(text, font, used);
+    } else {
+        widths = getWidthFromAFP(text, font, used);
+    }
+    if (widths != nullptr) {
+        used->widths = reinterpret_cast<unsigned short*>(widths);
+        used->widthCount = used->usedCharCount;
+    }
+}
+
+short* zorPDFVisitor::getWidthFromExtFile(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    if (text == nullptr || font == nullptr || used == nullptr || used->fontRep == nullptr)
+        return nullptr;
+    return used->fontRep->getWidthArray(used->firstUsedChar, used->lastUsedChar);
+}
+
+short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    zorAFPFontMetrics* metrics = afpMetricsOf(font, used);
+    if (metrics == nullptr)
+        return nullptr;
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    const char* cs = font->getCharacterSetName();
+    const int rotation = font->getCharRotation();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr && ini->isStrict() && !metrics->isOrnExists(orientationOf(rotation)))
+        throw new zorException(__FILE__, __LINE__, zorException::MISSING_CHAR_METRICS, zorException::SEVERITY_ERROR,
+                               true, rotation, orNull(cs));
+    auto* ips = static_cast<zorIPSFontRepresentation*>(rep);
+    const bool relative = ips->isRelativeMetricUnitBase();
+    if (!relative && rep->getFontResolution() <= 0)
+        failFontSet(orNull(cs), "Font Resolution is zero");
+
+    zorCodePage* codePage = codePageOf(text, font);
+    const char* spaceName = nullptr;
+    zorAFPCharMetrics* spaceMetrics = nullptr;
+    int spaceCodePoint = -1;
+    if (codePage != nullptr) {
+        spaceName = codePage->getSpaceCharName();
+        if (spaceName != nullptr)
+            spaceMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName));
+        spaceCodePoint = codePage->getSpaceCharCodePoint();
+    }
+    const double scale = metricScale(relative, rep->getFontResolution(), rep->getHeight());
+    // Characters are measured in the upright slot; the space increment too.
+    const int spaceIncrement = metrics->getSpaceCharacterIncrement(0);
+    const int count = used->lastUsedChar - used->firstUsedChar + 1;
+    std::unique_ptr<short[]> widths(new short[count]());
+    for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j) {
+        short& width = widths[j - used->firstUsedChar];
+        const char* name = used->gcgidName[j];
+        auto* charMetrics = static_cast<zorAFPCharMetrics*>(used->charMetrics[j]);
+        if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
+            width = static_cast<short>(spaceIncrement * scale);
+            name = nullptr;
+        }
+        if (name != nullptr && charMetrics == nullptr) {
+            warnGlyph(cs, name, spaceMetrics != nullptr ? spaceName : nullptr, true);
+            charMetrics = spaceMetrics;
+        }
+        if (charMetrics != nullptr)
+            width = static_cast<short>(charMetrics->getWidth(0) * scale);
+    }
+    return widths.release();
+}
+
+zorString* zorPDFVisitor::getEncodeStream(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
+{
+    zorAFPFontMetrics* metrics = afpMetricsOf(font, used);
+    if (metrics == nullptr)
+        return nullptr;
+    const char* cs = font->getCharacterSetName();
+    zorCodePage* codePage = codePageOf(text, font);
+    const char* spaceName = codePage != nullptr ? codePage->getSpaceCharName() : nullptr;
+    auto* spaceMetrics =
+        spaceName != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName)) : nullptr;
+
+    std::unique_ptr<zorString> stream(new zorString());
+    int lastWritten = -2;
+    char item[80];
+    for (int j = used->firstUsedChar; j >= 0 && j <= used->lastUsedChar; ++j) {
+        const char* gcgid = used->gcgidName[j];
+        if (gcgid == nullptr)
+            continue;
+        auto* charMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid));
+        if (charMetrics == nullptr) {
+            warnGlyph(cs, gcgid, spaceMetrics != nullptr ? spaceName : nullptr, false);
+            charMetrics = spaceMetrics;
+        }
+        const char* psName = charMetrics != nullptr ? charMetrics->getPSName() : nullptr;
+        if (psName == nullptr || *psName == '\0')
+            continue;
+        // A differences array names a code only where the run of
+        // consecutive codes breaks.
+        if (j != lastWritten + 1) {
+            std::snprintf(item, sizeof item, " %d", j);
+            stream->append(item);
+        }
+        stream->append(" /");
+        stream->append(psName);
+        lastWritten = j;
+    }
+    return stream.release();
+}
+
+int* zorPDFVisitor::getUnicodeArray(zorAFPFont* font, zorCodePage* codePage, tagCODEPAGE_USEDCHAR* used)
+{
+    if (font == nullptr || codePage == nullptr || used == nullptr || used->firstUsedChar < 0 ||
+        used->lastUsedChar < used->firstUsedChar)
+        return nullptr;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    // These lines only go to a log of every level.
+    zorLogStream* log = pool->getLogStream() != nullptr && pool->getLogStream()->logLevel == ZOR_LOG_ALL ? pool->getLogStream() : nullptr;
+    const char* mapFile = codePage->getMapFileName() != nullptr ? codePage->getMapFileName() : "NULL";
+    const char* cs = font->getCharacterSetName() != nullptr ? font->getCharacterSetName() : "NULL";
+    const char* cp = codePage->getName() != nullptr ? codePage->getName() : "NULL";
+    zorGCGID2UnicodeDef* table = pool->getGCGID2UnicodeDef();
+    const bool tableLoaded = table != nullptr && table->isLoaded();
+    if (!codePage->isCPUnicode() && !tableLoaded) {
+        if (log != nullptr)
+            log->log("\n==>CS=%s, CP=%s Warning! Unicode information not availabel.", cs, cp);
+        return nullptr;
+    }
+    const int count = used->lastUsedChar - used->firstUsedChar + 1;
+    std::unique_ptr<int[]> unicodes(new int[count]);
+    // The code page maps the bytes of the print file, which the record
+    // keeps beside each code point it counts.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[count]);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = used->afpCodePoint[used->firstUsedChar + i];
+    int* mapped = nullptr;
+    int mappedCount = 0;
+    codePage->mapDataToUnicode(bytes.get(), static_cast<unsigned short>(count), &mapped, &mappedCount);
+    std::unique_ptr<int[]> fromCodePage(mapped);
+    const char* defaultName = codePage->getDefaultCharName();
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const int j = used->firstUsedChar + i;
+        int& value = unicodes[i];
+        value = -1;
+        if (used->usage[j] == -1)
+            continue;
+        const char* gcgid = used->gcgidName[j];
+        // A code point the code page file leaves out maps to 0 there.
+        if (fromCodePage != nullptr && i < mappedCount && fromCodePage[i] > 0) {
+            value = fromCodePage[i];
+        } else if (gcgid != nullptr && defaultName != nullptr && strcasecmp(gcgid, defaultName) == 0 &&
+                   codePage->getDefGCGIDUniCode() != -1) {
+            value = codePage->getDefGCGIDUniCode();
+        } else if (gcgid != nullptr && tableLoaded) {
+            value = table->getUnicodeValue(gcgid);
+            if (log != nullptr) {
+                log->log("\n==>CS=%s, CP=%s(%s) Warning! Unicode not found for GCGID \"%s\" ", cs, cp, mapFile, gcgid);
+                if (value != -1)
+                    log->log("\n==>CS=%s, CP=%s Warning! Unicode obtained for GCGID \"%s\" from %s", cs, cp, gcgid,
+                             "gcgid2unicode.def");
+                else
+                    log->log("\n==>CS=%s, CP=%s Warning! Unicode not found for GCGID \"%s\" in %s", cs, cp, gcgid,
+                             "gcgid2unicode.def");
+            }
+        }
+        any = any || value != -1;
+    }
+    if (!any) {
+        if (log != nullptr)
+            log->log("\n==>CS=%s, CP=%s Warning! No valid unicode entries found. Unicode information not passed to "
+                     "PDF document",
+                     cs, cp);
+        return nullptr;
+    }
+    return unicodes.release();
+}
