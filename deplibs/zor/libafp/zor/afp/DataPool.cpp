@@ -4,6 +4,7 @@
 
 #include "Logger.h"
 #include "TranslationTables.h"
+#include "zorUtils.h"
 
 namespace zor {
 
@@ -20,7 +21,7 @@ TranslationTable::~TranslationTable() { finalize(); }
 
 void TranslationTable::initialize()
 {
-    std::memcpy(asciiTable, defaultAsciiTable, sizeof asciiTable);
+    std::memcpy(asciiTable, zorUtils::getBuiltInASCIICodePage(), sizeof asciiTable);
     std::memcpy(ebcdicTable, defaultEbcdicTable, sizeof ebcdicTable);
 }
 
