@@ -31,4 +31,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageMapTriplets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionFields.cpp
 )
