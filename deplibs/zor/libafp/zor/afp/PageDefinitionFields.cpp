@@ -150,26 +150,33 @@ int DataMapTransmissionSubcaseDescriptor::write(DataStream* stream, unsigned sho
     return writeFixed(stream, flags, SFI_DXD, sizeof SFI_DXD);
 }
 
+namespace {
+
+// A field of one two-byte value after its header (Line Descriptor Count,
+// Fixed Data Size); the info line carries the value.
+int writeValueField(DataStream* stream, unsigned short flags, const unsigned char (&form)[10], const char* qualified,
+                    const char* line, unsigned short value)
+{
+    if (refuses(stream, qualified))
+        return -1;
+    _ao_logInfoVA("%s: %d", line, value);
+    unsigned char bytes[10];
+    std::memcpy(bytes, form, sizeof bytes);
+    put16(bytes + 8, value);
+    return writeFixed(stream, flags, bytes, sizeof bytes);
+}
+
+} // namespace
+
 int LineDescriptorCount::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
-    if (refuses(stream, "zor::afp::LineDescriptorCount::write"))
-        return -1;
-    _ao_logInfoVA("Line Descriptor Count: %d", count);
-    unsigned char bytes[sizeof SFI_LNC];
-    std::memcpy(bytes, SFI_LNC, sizeof bytes);
-    put16(bytes + 8, count);
-    return writeFixed(stream, flags, bytes, sizeof bytes);
+    return writeValueField(stream, flags, SFI_LNC, "zor::afp::LineDescriptorCount::write", "Line Descriptor Count",
+                           count);
 }
 
 int FixedDataSize::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
-    if (refuses(stream, "zor::afp::FixedDataSize::write"))
-        return -1;
-    _ao_logInfoVA("Fixed Data Size: %d", fdxLength);
-    unsigned char bytes[sizeof SFI_FDS];
-    std::memcpy(bytes, SFI_FDS, sizeof bytes);
-    put16(bytes + 8, fdxLength);
-    return writeFixed(stream, flags, bytes, sizeof bytes);
+    return writeValueField(stream, flags, SFI_FDS, "zor::afp::FixedDataSize::write", "Fixed Data Size", fdxLength);
 }
 
 void FixedDataText::setOriginalText(const char* bytes, unsigned short length)
