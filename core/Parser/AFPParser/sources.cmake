@@ -34,4 +34,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParserTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPTripletParser.cpp
 )

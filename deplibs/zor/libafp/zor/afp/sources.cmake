@@ -32,4 +32,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SFIList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageMapTriplets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionFields.cpp
 )
