@@ -513,6 +513,8 @@ int initFamily(const vmrFamily& family)
                 velmora_setErrorHandler(_vmr_defaultErrorHandler);
             if (family.installDefaults != nullptr)
                 family.installDefaults();
+            if (!family.loadsIni)
+                return 0;
             int result = loadIni();
             zorGlobalDSPool::getSingleton()->getIni()->setProductType(2);
             return result;

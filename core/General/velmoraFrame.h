@@ -63,6 +63,9 @@ struct vmrFamily {
     // Forgets what the family's calls installed for one call only (run at
     // every clean); may be null.
     void (*forgetCallbacks)() = nullptr;
+    // The family initialisation reads the INI file (a family that reads it
+    // in every run does not).
+    bool loadsIni = true;
 };
 // The family initialisation: statistics reset, console redirection, numeric
 // locale, flag, defaults, INI file, product type 2. A failure tears down,
