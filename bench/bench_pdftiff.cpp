@@ -109,7 +109,7 @@ void BM_Group4PagesThroughTiff2pdf(benchmark::State& state)
         state.SkipWithError("cannot write the TIFF or the INI file");
         return;
     }
-    std::fputs("[Settings]\nQuietMode=on\n", f);
+    std::fprintf(f, "[Settings]\nQuietMode=on\nOutputFilePath=%s\nLogPath=%s\n", folder.c_str(), folder.c_str());
     std::fclose(f);
     setIniPath(const_cast<char*>(folder.c_str()));
     _vmr_TiffFileElement file = {};
