@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
 #include "zorContainerObject.h"
 #include "zorDocument.h"
@@ -29,19 +30,6 @@ namespace
 {
 const int kPages = 1000;
 const int kContainers = 10;
-
-std::string readAll(const std::string& path)
-{
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
 
 // An A4 page at 200 dpi of Group 4 lines, in the folder given.
 bool writeG4Page(const std::string& path)
@@ -70,7 +58,7 @@ bool writeG4Page(const std::string& path)
 
 void BM_JpegContainersAndTiffPagesToPdf(benchmark::State& state)
 {
-    const std::string jpeg = readAll(std::string(VMR_TEST_DATA_DIR) + "/images/rgb64x64.jpg");
+    const std::string jpeg = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/rgb64x64.jpg");
     const std::string folder = "/tmp/bench_pdfcontainers_" + std::to_string(getpid()) + "/";
     if (jpeg.empty() || mkdir(folder.c_str(), 0700) != 0 || !writeG4Page(folder + "page.tif")) {
         state.SkipWithError("cannot read the JPEG or write the TIFF file");
@@ -124,8 +112,7 @@ void BM_JpegContainersAndTiffPagesToPdf(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPages);
     state.counters["peak_KiB"] = static_cast<double>(added);
-    std::remove((folder + "page.tif").c_str());
-    rmdir(folder.c_str());
+    vmrBenchRemoveFolder(folder);
 }
 BENCHMARK(BM_JpegContainersAndTiffPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

@@ -640,6 +640,14 @@ int guardProcess(const char* inputName, const std::function<void()>& finalizeInp
     }
 }
 
+void vmrTakenBuffer::takeFrom(zorVelmora* kernel)
+{
+    free(data);
+    data = kernel->getDocumentBuffer();
+    length = static_cast<long>(kernel->getDocumentBufferLength());
+    kernel->resetDocumentBufferAndLength();
+}
+
 int processOneInput(const char* listingName, const std::function<void()>& setUp)
 {
     // Every input's end is the kernel's finalizeFileProcess (the buffer,

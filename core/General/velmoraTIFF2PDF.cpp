@@ -27,13 +27,6 @@ const vmrFamily kTIFF2PDFFamily = tiff2pdfFamily();
 
 const vmrRunLines kLines = {"\n\nTIFF2PDF started at : %s\n", "\n\nTIFF2PDF finished at : %s\n", nullptr};
 
-// The output taken from the kernel; freed unless handed to the caller.
-struct TakenBuffer {
-    unsigned char* data = nullptr;
-    long length = 0;
-    ~TakenBuffer() { free(data); }
-};
-
 } // namespace
 
 extern "C" int initTIFF2PDF(void)
@@ -78,12 +71,8 @@ extern "C" int tiff2pdf(_vmr_TiffFileElement* list, char** output, long* outputL
         initialize();
         pmVelmora->initialize();
         int unsupported = vmrf_processFiles();
-        TakenBuffer taken;
-        int status = endKernelRun(unsupported, true, clock, kLines, [&] {
-            taken.data = pmVelmora->getDocumentBuffer();
-            taken.length = static_cast<long>(pmVelmora->getDocumentBufferLength());
-            pmVelmora->resetDocumentBufferAndLength();
-        });
+        vmrTakenBuffer taken;
+        int status = endKernelRun(unsupported, true, clock, kLines, [&] { taken.takeFrom(pmVelmora); });
         // The caller's parameters change only on success.
         if (output != nullptr)
             *output = reinterpret_cast<char*>(taken.data);
