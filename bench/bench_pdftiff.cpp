@@ -4,7 +4,9 @@
 // passes through: the time per page is the file's directory walk and one
 // copy of the strip. Items are pages; compare with
 // "tiff2pdf -o out.pdf pages.tif" on the same file (VMR_BENCH_KEEP=1 keeps
-// it; the path is printed).
+// it; the path is printed). The same file also goes through the exported
+// tiff2pdf call: the TIFF page reader's directory walk, the kernel and the
+// PDF output, into memory.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "velmora.h"
 #include "zpdflib.h"
 
 namespace
@@ -93,5 +97,37 @@ void BM_Group4PagesPassThrough(benchmark::State& state)
         std::remove(path.c_str());
 }
 BENCHMARK(BM_Group4PagesPassThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
-}
 
+void BM_Group4PagesThroughTiff2pdf(benchmark::State& state)
+{
+    const std::string path = makeTIFF();
+    const std::string folder = "/tmp/bench_tiff2pdf_" + std::to_string(getpid());
+    const std::string ini = folder + "/velmora.ini";
+    FILE* f = nullptr;
+    if (path.empty() || mkdir(folder.c_str(), 0700) != 0 || (f = std::fopen(ini.c_str(), "w")) == nullptr)
+    {
+        state.SkipWithError("cannot write the TIFF or the INI file");
+        return;
+    }
+    std::fprintf(f, "[Settings]\nQuietMode=on\nOutputFilePath=%s\nLogPath=%s\n", folder.c_str(), folder.c_str());
+    std::fclose(f);
+    setIniPath(const_cast<char*>(folder.c_str()));
+    _vmr_TiffFileElement file = {};
+    std::snprintf(file.fileName, sizeof file.fileName, "%s", path.c_str());
+    for (auto _ : state)
+    {
+        char* pdf = nullptr;
+        long length = 0;
+        if (tiff2pdf(&file, &pdf, &length) != 0 || pdf == nullptr)
+            state.SkipWithError("tiff2pdf failed");
+        free(pdf);
+    }
+    cleanTIFF2PDF();
+    state.SetItemsProcessed(state.iterations() * kPages);
+    std::remove(ini.c_str());
+    rmdir(folder.c_str());
+    if (std::getenv("VMR_BENCH_KEEP") == nullptr)
+        std::remove(path.c_str());
+}
+BENCHMARK(BM_Group4PagesThroughTiff2pdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+}

@@ -52,10 +52,9 @@ vmr_benchmark(bench_index ${CMAKE_CURRENT_LIST_DIR}/bench_index.cpp)
 target_compile_definitions(bench_index PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_rasterout ${CMAKE_CURRENT_LIST_DIR}/bench_rasterout.cpp)
 target_compile_definitions(bench_rasterout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-<<<<<<< HEAD
 # The statements repeat a FOP page through the tests' helper.
 target_include_directories(bench_kernel PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_include_directories(bench_pdfpages PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-=======
 vmr_benchmark(bench_pagedefinition ${CMAKE_CURRENT_LIST_DIR}/bench_pagedefinition.cpp)
->>>>>>> h64
+vmr_benchmark(bench_pdfcontainers ${CMAKE_CURRENT_LIST_DIR}/bench_pdfcontainers.cpp)
+target_compile_definitions(bench_pdfcontainers PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

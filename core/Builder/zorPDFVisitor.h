@@ -82,7 +82,9 @@ public:
     void writePartialArcObject(zorPartialArcObject* arc) override;
     // Comments reach the file through the document and the page.
     void writeNOP(zorNOP*, bool) override {}
-    void writeTiffObject(zorTiffObject*) override {}
+    // A TIFF object from its file, or (null) the current page of the TIFF
+    // input file over the whole page.
+    void writeTiffObject(zorTiffObject* object) override;
     void writeIntContainerObject(zorContainerObject* container) override;
     void writeExtContainerObject(zorContainerObject* container) override;
     void writeAnnotationObject(zorAnnotationObject* annotation) override;
@@ -263,6 +265,12 @@ public:
     void placeImage(zorGraphicObject* object);
     void placePassThroughImage(zorGraphicObject* object);
     void placeOptimizedImage(zorGraphicObject* object);
+    // The 1-bit mask of an image as the library's mask record (new; the
+    // caller deletes it), or null without a usable mask.
+    _zpdf_image_mask* createImageMaskInfo(_zorImgInfo* image, _zorImgInfo* mask, unsigned char* data,
+                                          unsigned long length);
+    // Fills the area of an image that has no data with its colour.
+    void displaySolidRect(zorImageObject* image);
     // Places a container's output image (its trimmed image for position and
     // trim), from memory or from the file that keeps its data.
     void writeIntExtContainerObject(zorContainerObject* container);
@@ -311,6 +319,7 @@ public:
     void forgetCurrentException() { currentException = nullptr; }
 
 protected:
+    class ThresholdedInput;
     // A configured PDFVersion above the one the document reached, unless
     // PDF/A or PDF/UA fix the version; else a warning.
     void applyVersionRule();
@@ -355,6 +364,9 @@ protected:
     zpdf_ErrorHandler savedDocErrorHandler;
     zpdf_GlobalHandler savedGlobalWarnHandler;
     char tiffInputFileName[1024];
+    // The current TIFF input page's size in points, as its media box.
+    float tiffPageWidthPoints = 0;
+    float tiffPageHeightPoints = 0;
     // Colour cache: last stroke and fill colour written for page objects.
     zorGraphicObject::zorColorSpace strokeColorSpace;
     zorGraphicObject::zorColorSpace fillColorSpace;

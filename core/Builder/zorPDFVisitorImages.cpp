@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "velmora.h"
 #include "zorContainerObject.h"
@@ -18,12 +19,15 @@
 #include "zorException.h"
 #include "zorImageConversion.h"
 #include "zorImageObject.h"
+#include "zorImgDIBUtils.h"
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
 #include "zorIni.h"
 #include "zorPDFVisitor.h"
 #include "zorPage.h"
 #include "zorString.h"
+#include "zorTiffObject.h"
+#include "zorTiffPage.h"
 
 namespace {
 
@@ -47,6 +51,9 @@ const int DATA_RAW = 6;
 const int DATA_G3_2D = 7;
 const int DATA_LZW = 8;
 const int DATA_FLATE = 9;
+
+// File kind of a TIFF file given to the library's import.
+const int IMPORT_TIFF = 3;
 
 // Compression choice for raw samples: the library's own, or Flate.
 const int COMPRESS_LIBRARY_CHOICE = -1;
@@ -605,6 +612,82 @@ int zorPDFVisitor::getZPDFImgTypeAndFlags(_zorImgInfo* info, int* kind, int* fla
 
 // ---- Placement -------------------------------------------------------------
 
+namespace {
+
+// E090 naming the image whose threshold failed.
+[[noreturn]] void thresholdFailed(zorImageObject* image)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "Could not apply threshold on %s image",
+                  image->getImgName() != nullptr ? image->getImgName() : "(NoName)");
+    throw new zorException(__FILE__, __LINE__, zorException::IMAGE_LIBRARY_ERROR, zorException::SEVERITY_ERROR, true,
+                           text);
+}
+
+} // namespace
+
+// The thresholded bitmap of a packed DIB image in place of its input data,
+// for one placement; the destructor gives the object its own data back.
+class zorPDFVisitor::ThresholdedInput {
+public:
+    explicit ThresholdedInput(zorImageObject* image) : image(image) {}
+    ~ThresholdedInput()
+    {
+        if (!active)
+            return;
+        image->setImageBuffer(saved.data(), saved.size());
+        image->setIPImgInfo(&savedInfo);
+    }
+    ThresholdedInput(const ThresholdedInput&) = delete;
+    ThresholdedInput& operator=(const ThresholdedInput&) = delete;
+
+    // The header and colour table are read from the input: their sizes are
+    // checked against the data before anything is read through them.
+    void apply(zorVisitor* visitor)
+    {
+        const unsigned char* data = image->getImageBuffer();
+        const uint64_t length = image->getImageDataLength();
+        if (data == nullptr || length < sizeof(tagBITMAPINFOHEADER))
+            thresholdFailed(image);
+        tagBITMAPINFOHEADER header;
+        std::memcpy(&header, data, sizeof header);
+        const uint64_t tableBytes = 4ull * static_cast<uint64_t>(zorImgDIBUtils::getDIBNumColors(header.biBitCount));
+        const int64_t width = header.biWidth;
+        const int64_t height = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
+        // Rows are padded to whole bytes only.
+        const uint64_t rowBytes = (static_cast<uint64_t>(width > 0 ? width : 0) * header.biBitCount + 7) / 8;
+        if (header.biSize < sizeof header || header.biBitCount < 1 || header.biBitCount > 32 || width <= 0 ||
+            height <= 0 || header.biSize + tableBytes > length ||
+            rowBytes * static_cast<uint64_t>(height) > length - header.biSize - tableBytes)
+            thresholdFailed(image);
+        _zorImgDIB bitmap;
+        bitmap.Buffer = new unsigned char[length];
+        std::memcpy(bitmap.Buffer, data, length);
+        bitmap.Header = reinterpret_cast<tagBITMAPINFOHEADER*>(bitmap.Buffer);
+        bitmap.ColorTable = reinterpret_cast<_zorRGBQuad*>(bitmap.Buffer + header.biSize);
+        bitmap.Bits = bitmap.Buffer + header.biSize + tableBytes;
+        std::unique_ptr<_zorImgDIB> result(visitor->thresholdPageBitmap(&bitmap));
+        if (!result || result->Buffer == nullptr)
+            thresholdFailed(image);
+        const unsigned long packed = zorImgDIBUtils::getDIBDataLength(result.get());
+        zorImgProcessor processor(result->Buffer, packed);
+        _zorImgInfo* info = processor.getInfo();
+        if (info == nullptr)
+            thresholdFailed(image);
+        saved.assign(data, data + length);
+        savedInfo = *image->getIPImgInfo();
+        active = true;
+        image->setImageBuffer(result->Buffer, packed);
+        image->setIPImgInfo(info);
+    }
+
+private:
+    zorImageObject* image;
+    std::vector<unsigned char> saved;
+    _zorImgInfo savedInfo;
+    bool active = false;
+};
+
 void zorPDFVisitor::placeImage(zorGraphicObject* object)
 {
     if (object == nullptr || object->getType() != GOT_IMAGE)
@@ -631,6 +714,14 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
             return;
         }
     }
+    // A deep bitmap on a page that thresholds is placed as its 1-bit
+    // threshold; the object gets its own data back on every way out.
+    ThresholdedInput thresholded(image);
+    const bool threshold = image->getImageType() == IMAGE_DIB && getCurrentPage() != nullptr &&
+                           getCurrentPage()->getThreshold() && image->getIPImgInfo() != nullptr &&
+                           image->getIPImgInfo()->BitsPerPixel != 1;
+    if (threshold)
+        thresholded.apply(this);
     try {
         if (isProcessable(image->getIPImgInfo(), image->getImageType())) {
             placePassThroughImage(image);
@@ -686,13 +777,17 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
         p->flags |= PLACE_INVERT;
     }
     takeTransparency(image, *p);
+    std::unique_ptr<_zpdf_image_mask> mask;
+    if (image->isTransparent() && image->getTransparencyType() == zorImageObject::TRANSPARENCY_MASK)
+        mask.reset(createImageMaskInfo(info, image->getMaskInfo(), image->getMaskBuffer(),
+                                       static_cast<unsigned long>(image->getMaskLength())));
     // A 1-bit bitmap that is not a mask keeps its own colours.
     if (imageType == IMAGE_DIB && p->bits == 1 && !image->isMask())
         p->flags &= ~PLACE_STENCIL;
     const char* name = image->getUniqueImgName() != nullptr ? image->getUniqueImgName() : image->getImgName();
     long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x, y,
                                   image->getRotation(), width, height, p->components, p->bits, p->flags,
-                                  p->hasTable ? &p->table : nullptr, p->kind, p->compression, nullptr, p->colorKey,
+                                  p->hasTable ? &p->table : nullptr, p->kind, p->compression, mask.get(), p->colorKey,
                                   p->colorKeyIndex, p->decodeParms[0] != 0 ? p->decodeParms : nullptr);
     checkLibraryCall(label, rc);
 }
@@ -777,6 +872,90 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
                                       p->compression, nullptr, p->colorKey, -1, nullptr);
         checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
     }
+}
+
+_zpdf_image_mask* zorPDFVisitor::createImageMaskInfo(_zorImgInfo* image, _zorImgInfo* mask, unsigned char* data,
+                                                     unsigned long length)
+{
+    if (image == nullptr || mask == nullptr || data == nullptr || length == 0 || mask->BitsPerPixel != 1)
+        return nullptr;
+    int kind = 0, flags = 0;
+    getZPDFImgTypeAndFlags(mask, &kind, &flags, IMAGE_TIFF);
+    auto* record = new _zpdf_image_mask{};
+    record->width = static_cast<uint32_t>(mask->Width);
+    record->height = static_cast<uint32_t>(mask->Height);
+    record->bitsPerComponent = 1;
+    record->components = 1;
+    record->resolution = static_cast<float>(mask->XResolution);
+    record->sourceCompression = static_cast<int>(mask->Compression);
+    record->data = data;
+    record->length = static_cast<int64_t>(length);
+    record->kind = kind;
+    record->flags = flags | PLACE_STENCIL;
+    return record;
+}
+
+void zorPDFVisitor::displaySolidRect(zorImageObject* image)
+{
+    if (image == nullptr || pdfDoc == nullptr)
+        return;
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    const tagSIZE size = image->getFullImageSize();
+    const _zorFloatPoint at = cs != nullptr ? cs->getNativePos() : _zorFloatPoint{0, 0};
+    const float units = image->getUnitsPerInch();
+    const float resolution = cs != nullptr && cs->getResolution() != 0 ? cs->getResolution() : units;
+    // Object units to device units; units of 0 take the device's own.
+    const float scale = units > 0 ? resolution / units : 1.0f;
+    setLineWidthPoints(1, "writeSolidRect()->zpdf_setlinewidth()");
+    setZPDFColor(image);
+    const float x = at.x, y = at.y - size.cy * scale;
+    zpdf_rect(pdfDoc, x, y, size.cx * scale, size.cy * scale);
+    checkLibraryCall("writeSolidRect()->zpdf_rect()");
+    zpdf_fillAndStroke(pdfDoc);
+    if (zorGlobalDSPool::logWith(0x10F) != nullptr)
+        logEmptyImageBuffer(image->getImgName(), size, x, y);
+}
+
+// ---- TIFF objects and TIFF input pages ------------------------------------
+
+void zorPDFVisitor::writeTiffObject(zorTiffObject* object)
+{
+    if (pdfDoc == nullptr)
+        return;
+    // The library keys a TIFF file's image by its path and the selected
+    // directory, so a page drawn twice is one image.
+    std::string path;
+    float width = 0, height = 0, x = 0, y = 0, rotation = 0;
+    int flags = 0;
+    if (object != nullptr) {
+        // The resource path and the name join as they stand: a path meant
+        // as a folder ends in its separator.
+        zorIni* ini = getSettings();
+        const char* folder = ini != nullptr ? ini->getResourcePath() : nullptr;
+        path = std::string(folder != nullptr ? folder : "") + (object->getFilename() != nullptr ? object->getFilename() : "");
+        x = object->getAbsoluteXPos();
+        y = object->getAbsoluteYPos();
+        width = static_cast<float>(object->getSize().cx);
+        height = static_cast<float>(object->getSize().cy);
+        rotation = object->getRotation();
+        flags = PLACE_SAVE_RESTORE | PLACE_STENCIL;
+    } else {
+        path = tiffInputFileName;
+        width = tiffPageWidthPoints;
+        height = tiffPageHeightPoints;
+        if (width < 0 || height < 0)
+            return;
+        // The page's own directory: the visitor's page count runs on across
+        // the documents of a merged file and past a starting page.
+        zorTiffPage* page = dynamic_cast<zorTiffPage*>(getCurrentPage());
+        const int directory = page != nullptr ? page->getPageNumber() - 1 : currentPageNo - 1;
+        zpdf_selectImage(pdfDoc, directory < 0 ? 0 : directory);
+        flags = PLACE_SAVE_RESTORE;
+    }
+    float xScale = 0, yScale = 0;
+    long rc = zpdf_importImage(pdfDoc, path.c_str(), IMPORT_TIFF, &width, &height, &xScale, x, y, rotation, &yScale,
+                               flags);
+    checkLibraryCall("writeTiffObject()->zpdf_ImportImage()", rc);
 }
 
 // ---- TIFF library messages -------------------------------------------------

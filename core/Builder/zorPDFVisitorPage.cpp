@@ -127,20 +127,30 @@ void zorPDFVisitor::initializePage(zorPage* page)
         zorTiffPage* tiff = dynamic_cast<zorTiffPage*>(page);
         if (tiff == nullptr)
             return;
-        long resolution = tiff->getResolutionX() != 0 ? tiff->getResolutionX() : DEFAULT_RESOLUTION;
+        // Heights take the Y resolution: fax pages of 204 x 98 dpi keep their
+        // aspect. A missing resolution takes the default, a missing Y one X's.
+        const double xResolution = tiff->getResolutionX() != 0 ? tiff->getResolutionX() : DEFAULT_RESOLUTION;
+        const double yResolution = tiff->getResolutionY() != 0 ? tiff->getResolutionY() : xResolution;
         if (pageNoInDocument == 1)
             newDomain = true;
-        double widthInches = static_cast<double>(tiff->getWidth()) / resolution;
-        double heightInches = static_cast<double>(tiff->getHeight()) / resolution;
-        long width = tiff->getWidth();
-        long height = tiff->getHeight();
-        if (tiff->getResolutionUnit() == TIFF_UNIT_CM) {
+        double widthInches = tiff->getWidth() / xResolution;
+        double heightInches = tiff->getHeight() / yResolution;
+        const bool centimetres = tiff->getResolutionUnit() == TIFF_UNIT_CM;
+        if (centimetres) {
             widthInches *= INCH_PER_CM;
             heightInches *= INCH_PER_CM;
-            resolution = static_cast<long>(resolution * INCH_PER_CM);
+        }
+        // Page units are pixels along X; a unit under one per inch would
+        // never divide.
+        long resolution = std::max(1L, static_cast<long>(centimetres ? xResolution * INCH_PER_CM : xResolution));
+        long width = tiff->getWidth();
+        long height = tiff->getHeight();
+        if (centimetres || yResolution != xResolution) {
             width = static_cast<long>(resolution * widthInches);
             height = static_cast<long>(resolution * heightInches);
         }
+        tiffPageWidthPoints = static_cast<float>(widthInches * 72);
+        tiffPageHeightPoints = static_cast<float>(heightInches * 72);
         pageResolution = resolution;
         pageWidth = width;
         pageHeight = height;

@@ -24,6 +24,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/velmoraVersion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraMem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraTIFF2PDF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckin.cpp
 )

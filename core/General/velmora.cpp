@@ -513,6 +513,8 @@ int initFamily(const vmrFamily& family)
                 velmora_setErrorHandler(_vmr_defaultErrorHandler);
             if (family.installDefaults != nullptr)
                 family.installDefaults();
+            if (!family.loadsIni)
+                return 0;
             int result = loadIni();
             zorGlobalDSPool::getSingleton()->getIni()->setProductType(2);
             return result;
@@ -636,6 +638,14 @@ int guardProcess(const char* inputName, const std::function<void()>& finalizeInp
         close(-1, "Unknown error");
         throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_ERROR, zorException::SEVERITY_ERROR, true);
     }
+}
+
+void vmrTakenBuffer::takeFrom(zorVelmora* kernel)
+{
+    free(data);
+    data = kernel->getDocumentBuffer();
+    length = static_cast<long>(kernel->getDocumentBufferLength());
+    kernel->resetDocumentBufferAndLength();
 }
 
 int processOneInput(const char* listingName, const std::function<void()>& setUp)

@@ -203,6 +203,23 @@ int velmora_File(vmrPropertyList* attributes, vmrFilenameList* files);
 int initVelmora_f(void);
 int velmora_f(vmrFilenameList* files);
 int cleanVelmora_f(void);
+/*
+ * ---- TIFF to PDF ----
+ *
+ * Every page of every listed TIFF file becomes a page of one PDF document
+ * returned in a new buffer, which the caller frees with free(). The run
+ * reads the INI file itself and fixes TIFF input, PDF output to memory and
+ * one merged document. 0, 2 when unsupported objects were skipped, or a
+ * negative code; on failure the output parameters keep their values. The
+ * list stays the caller's.
+ */
+typedef struct _vmr_TiffFileElement {
+    char fileName[256];
+    struct _vmr_TiffFileElement* next;
+} _vmr_TiffFileElement;
+int initTIFF2PDF(void);
+int tiff2pdf(_vmr_TiffFileElement* list, char** output, long* outputLength);
+int cleanTIFF2PDF(void);
 /* The command-line program's entry: the INI file and the options of argv.
  * Without an INI path option (-ip:) the INI file is the one in the program's
  * own folder (argv[0] with symbolic links resolved, or the running program's

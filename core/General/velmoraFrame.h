@@ -6,6 +6,7 @@
 #ifndef VELMORAFRAME_H
 #define VELMORAFRAME_H
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -63,6 +64,9 @@ struct vmrFamily {
     // Forgets what the family's calls installed for one call only (run at
     // every clean); may be null.
     void (*forgetCallbacks)() = nullptr;
+    // The family initialisation reads the INI file (a family that reads it
+    // in every run does not).
+    bool loadsIni = true;
 };
 // The family initialisation: statistics reset, console redirection, numeric
 // locale, flag, defaults, INI file, product type 2. A failure tears down,
@@ -135,6 +139,16 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
 // file count line unless quiet; the unsupported-object count of the first
 // file that had any. Also the loop of check-in runs.
 int vmrf_processFiles();
+
+// The output document taken from the kernel; freed unless handed to the
+// caller (data set back to null).
+struct vmrTakenBuffer {
+    unsigned char* data = nullptr;
+    long length = 0;
+    ~vmrTakenBuffer() { free(data); }
+    // Takes the kernel's document buffer over, leaving the kernel none.
+    void takeFrom(zorVelmora* kernel);
+};
 
 // ---- callbacks ----
 void zorExceptionError(zorException* e);

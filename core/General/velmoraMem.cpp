@@ -36,22 +36,13 @@ const FormatIndex kFormatIndex[] = {
 
 const vmrRunLines kLines = {"\n\nVelmora started at : %s\n", "\n\nVelmora finished at : %s\n", nullptr};
 
-// The output taken from the kernel; freed unless handed to the caller.
-struct TakenBuffer {
-    unsigned char* data = nullptr;
-    long length = 0;
-    ~TakenBuffer() { free(data); }
-};
-
-int vmrBufferProcess(unsigned char* input, long length, TakenBuffer& output)
+int vmrBufferProcess(unsigned char* input, long length, vmrTakenBuffer& output)
 {
     int unsupported = processOneInput("Buffer Stream", [&] {
         pmVelmora->initializeBufferProcess(input, static_cast<uint64_t>(length), "velmora");
     });
     // The buffer stays the kernel's until taken: from here it is the run's.
-    output.data = pmVelmora->getDocumentBuffer();
-    output.length = static_cast<long>(pmVelmora->getDocumentBufferLength());
-    pmVelmora->resetDocumentBufferAndLength();
+    output.takeFrom(pmVelmora);
     return unsupported;
 }
 
@@ -89,7 +80,7 @@ int memoryRun(bool byIndex, int formatIndex, unsigned char* input, long length, 
         });
         initialize();
         pmVelmora->initialize();
-        TakenBuffer taken;
+        vmrTakenBuffer taken;
         int unsupported = vmrBufferProcess(input, length, taken);
         int status = endKernelRun(unsupported, true, clock, kLines);
         // The caller's parameters change only on success.

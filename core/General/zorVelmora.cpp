@@ -41,6 +41,7 @@
 #include "zorStatistic.h"
 #include "zorStream.h"
 #include "zorString.h"
+#include "zorTiffParser.h"
 #include "zorVisitor.h"
 
 std::string zorVelmora::sCheckInOutputFilename;
@@ -165,7 +166,18 @@ const char* zorVelmora::getCopyright() { return "Copyright (C) Velmora. All righ
 
 const char* zorVelmora::getSupport() { return "Support: see the documentation delivered with the product"; }
 
-bool zorVelmora::isInputFormatBuilt(uint64_t code) { return code == FILE_FORMAT_AFP; }
+bool zorVelmora::isInputFormatBuilt(uint64_t code)
+{
+    if (code == FILE_FORMAT_AFP)
+        return true;
+    // TIFF files become PDF pages straight from the file for the TIFF-to-PDF
+    // front end; other runs have no TIFF reader yet.
+    if (code == FILE_FORMAT_TIFF && zorGlobalDSPool::hasSingleton()) {
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        return ini != nullptr && ini->isTIFF2PDF();
+    }
+    return false;
+}
 
 bool zorVelmora::isOutputFormatBuilt(uint64_t code)
 {
@@ -578,6 +590,22 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
     if (!isInputFormatBuilt(format))
         refuseInput(format);
     ini->setInputFormat(format);
+
+    if (format == FILE_FORMAT_TIFF) {
+        // The TIFF page reader: a document of the file's directories, which
+        // the PDF output draws from the file itself.
+        zorTiffParser* tiff = pool->getTiffParser();
+        if (tiff == nullptr)
+            return -1;
+        tiff->setCurrentException(nullptr);
+        documentParser = tiff;
+        parserOwned = false;
+        prepareParser(tiff, variant, buffer, length, input);
+        tiff->setFileName(getInputFilename());
+        tiff->setParmList(getParameterList());
+        tiff->initializeLog();
+        return 0;
+    }
 
     // AFP: the registry's MO:DCA parser.
     loadMapping();

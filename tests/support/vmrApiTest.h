@@ -46,6 +46,7 @@ protected:
         cleanVelmora();
         cleanVelmora_f();
         cleanVelmora_s();
+        cleanTIFF2PDF();
         cleanCheckIn();
         cleanCheckOut();
         velmora_setDocumentWriter(nullptr);

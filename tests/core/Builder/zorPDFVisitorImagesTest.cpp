@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <cstdarg>
 #include <functional>
 #include <memory>
@@ -24,6 +26,8 @@
 #include "zorIni.h"
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
+#include "zorTiffObject.h"
+#include "zorTiffParser.h"
 #include "zpdfTestSupport.h"
 #include "../../deplibs/zor/libimage/General/zorImgTIFFTestSupport.h"
 
@@ -466,3 +470,264 @@ TEST_F(PdfImagesTest, AnImageWithoutDataFailsWithE045)
 }
 
 } // namespace
+
+namespace {
+
+// The fields of every image row of pdfimages -list.
+std::vector<std::vector<std::string>> imageRows(const std::string& list)
+{
+    std::istringstream lines(list);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+        if (i < 2)
+            continue;
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string w; words >> w;)
+            fields.push_back(w);
+        if (!fields.empty())
+            rows.push_back(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(PdfImagesTest, TiffInputPagesComeStraightFromTheFile)
+{
+    struct Directory {
+        uint32_t width, height;
+        int unit;
+        float xResolution, yResolution;
+        int orientation;
+    } directories[] = {
+        {2480, 3508, RESUNIT_CENTIMETER, 118, 118, ORIENTATION_TOPLEFT},
+        {1728, 1100, RESUNIT_INCH, 204, 98, ORIENTATION_TOPLEFT}, // a fine fax page keeps its aspect
+        {64, 32, RESUNIT_INCH, 72, 72, ORIENTATION_LEFTBOT},
+    };
+    const std::string file = path("pages.tif");
+    imgWriteTIFF(
+        file, 3,
+        [&](TIFF* tif, int p) {
+            const Directory& d = directories[p];
+            imgPageTags(tif, d.width, d.height, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, d.unit);
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, d.xResolution);
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, d.yResolution);
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, d.orientation);
+        },
+        // Rows as long as the widest page's; each page reads its own part.
+        [&](int p) { return imgBytes(2480 / 8 * directories[p].height, 0x0F); }, 2480 / 8);
+    zorTiffParser* parser = zorGlobalDSPool::getSingleton()->getTiffParser();
+    parser->setFileName(file.c_str());
+    std::unique_ptr<zorDocument> document(parser->parseFirst(nullptr));
+    ASSERT_NE(nullptr, document);
+
+    zorPDFVisitor engine;
+    ASSERT_EQ(1, engine.initializeDoc(document.get()));
+    document->write(&engine);
+    engine.finalizeDoc();
+    engine.cleanup();
+    const long length = engine.getOutputBufferLength();
+    std::unique_ptr<char[]> bytes(engine.getOutputBuffer());
+    ASSERT_NE(nullptr, bytes);
+    const std::string pdf(bytes.get(), static_cast<size_t>(length));
+
+    int status = -1;
+    zpdfToolOn("qpdf --check", pdf, path("pages.pdf"), &status);
+    EXPECT_EQ(0, status);
+    const std::string info = zpdfRun("pdfinfo -f 1 -l 3 " + path("pages.pdf"));
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +3\n"))) << info;
+    // Media boxes in points: A4 at 118 pixels per centimetre, the fax page
+    // by its two resolutions, the turned page by its orientation.
+    const double sizes[][2] = {{595.76, 842.71}, {609.88, 808.16}, {64, 32}};
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        std::smatch size;
+        ASSERT_TRUE(std::regex_search(
+            info, size, std::regex("Page +" + std::to_string(page) + " size: +([0-9.]+) x ([0-9.]+) pts")));
+        EXPECT_NEAR(sizes[page - 1][0], std::stod(size[1]), 0.01);
+        EXPECT_NEAR(sizes[page - 1][1], std::stod(size[2]), 0.01);
+        EXPECT_TRUE(std::regex_search(info, std::regex("Page +" + std::to_string(page) + " rot: +" +
+                                                       (page == 3 ? "270" : "0") + "\n")));
+    }
+
+    // Each page shows its own directory, passed through, over the whole page:
+    // the image's pixels per inch are the file's.
+    const auto rows = imageRows(zpdfRun("pdfimages -list " + path("pages.pdf")));
+    ASSERT_EQ(3u, rows.size());
+    const char* expected[][5] = {
+        {"2480", "3508", "ccitt", "300", "300"},
+        {"1728", "1100", "ccitt", "204", "98"},
+        {"64", "32", "ccitt", "72", "72"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(rows[i].size(), 14u);
+        EXPECT_EQ(std::to_string(i + 1), rows[i][0]);
+        EXPECT_EQ(expected[i][0], rows[i][3]);
+        EXPECT_EQ(expected[i][1], rows[i][4]);
+        EXPECT_EQ(expected[i][2], rows[i][8]);
+        EXPECT_EQ(expected[i][3], rows[i][12]);
+        EXPECT_EQ(expected[i][4], rows[i][13]);
+    }
+}
+
+TEST_F(PdfImagesTest, ATiffObjectJoinsTheResourcePathAndItsName)
+{
+    const std::string file = path("obj.tif");
+    imgWriteTIFF(
+        file, 1, [](TIFF* tif, int) { imgPageTags(tif, 16, 8, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4); },
+        [](int) { return imgBytes(2 * 8, 0x55); }, 2);
+    zorTiffObject object;
+    object.setFilename("obj.tif");
+    object.setAbsolutePos(240, 480);
+    object.setSize(tagSIZE{144, 72});
+    // The name follows the resource path as it stands: without a closing
+    // separator it names no file, and the page fails rather than leaving a gap.
+    ini()->setAttribute("ResPath", dir, false);
+    zorPDFVisitor failing;
+    EXPECT_EQ(87, vmrCodeOf(vmrThrown([&] {
+                  write(failing, 1, [&](zorPDFVisitor& e) { e.writeTiffObject(&object); });
+              })));
+    failing.cleanupOnError();
+
+    ini()->setAttribute("ResPath", (std::string(dir) + "/").c_str(), false);
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 2, [&](zorPDFVisitor& e) { e.writeTiffObject(&object); });
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image"));
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
+    // At (240, 480) units of 240 per inch, 144 x 72 points large.
+    EXPECT_EQ(2, zpdfCount(pdf, "72.0000 144.0000 cm\n144.0000 0.0000 0.0000 72.0000 0.0000 0.0000 cm"));
+    EXPECT_NE(std::string::npos, pdf.find("/ImageMask true"));
+}
+
+TEST_F(PdfImagesTest, AMaskedImageNamesItsMaskAndAnEmptyOneIsASolidArea)
+{
+    std::unique_ptr<zorImageObject> object = imageObject(image("rgb32x16.jpg"), 2, "JPGMASK1");
+    _zorImgInfo maskInfo;
+    maskInfo.Width = 32;
+    maskInfo.Height = 16;
+    maskInfo.BitsPerPixel = 1;
+    maskInfo.SamplesPerPixel = 1;
+    maskInfo.Compression = ZORIMG_COMPRESSION(0);
+    maskInfo.Photometric = 1;
+    const std::vector<unsigned char> bits(4 * 16, 0xF0);
+    object->setMaskInfo(&maskInfo);
+    object->setMaskBuffer(bits.data(), bits.size());
+    object->setTransparent(true);
+    object->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e) { e.writeImageObject(object.get()); });
+    EXPECT_EQ(2, zpdfCount(pdf, "/Subtype /Image"));
+    EXPECT_EQ(1, zpdfCount(pdf, "/Mask "));
+    EXPECT_EQ(1, zpdfCount(pdf, "/ImageMask true"));
+    int status = -1;
+    zpdfToolOn("qpdf --check", pdf, path("mask.pdf"), &status);
+    EXPECT_EQ(0, status);
+
+    // A mask of more than one bit is no mask: the image goes alone.
+    maskInfo.BitsPerPixel = 8;
+    EXPECT_EQ(nullptr, engine.createImageMaskInfo(object->getIPImgInfo(), &maskInfo, object->getMaskBuffer(), 64));
+
+    // Without data: a rectangle of the full image size (480 x 240 units at
+    // 240 per inch: 144 x 72 points) filled and stroked.
+    zorImageObject empty;
+    empty.setUnitsPerInch(240);
+    empty.setFullImageSize(tagSIZE{480, 240});
+    zorPDFVisitor other;
+    const std::string solid = write(other, 1, [&](zorPDFVisitor& e) { e.displaySolidRect(&empty); });
+    EXPECT_EQ(0, zpdfCount(solid, "/Subtype /Image"));
+    EXPECT_TRUE(std::regex_search(solid, std::regex(" 144(\\.0+)? 72(\\.0+)? re\\s+B\\s"))) << solid;
+}
+
+TEST_F(PdfImagesTest, ADeepBitmapOnAThresholdPageIsPlacedAsItsThreshold)
+{
+    // A packed 8-bit grey DIB of 16 x 8 pixels: header, 256 grey entries,
+    // rows of a ramp.
+    const int width = 16, height = 8;
+    std::vector<unsigned char> dib(40 + 256 * 4 + width * height);
+    tagBITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    header.biSizeImage = width * height;
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            dib[40 + i * 4 + c] = static_cast<unsigned char>(i);
+    for (int i = 0; i < width * height; ++i)
+        dib[40 + 1024 + i] = static_cast<unsigned char>((i % width) * 16);
+
+    ini()->setBWSamplerThresholdLimit(50);
+    auto draw = [&](zorImageObject* object, std::string* pdf) {
+        zorPDFVisitor engine;
+        zorDocument document("DOC", zorDocument::DOC_AFP);
+        engine.initializeDoc(&document);
+        zorPtocaPage page;
+        page.setWidth(2040);
+        page.setHeight(2640);
+        page.setResolution(240);
+        page.setThreshold(true);
+        engine.initializePage(&page);
+        zorException* e = vmrThrown([&] { engine.writeImageObject(object); });
+        engine.finalizePage();
+        engine.finalizeDoc();
+        engine.cleanup();
+        std::unique_ptr<char[]> bytes(engine.getOutputBuffer());
+        if (bytes && pdf != nullptr)
+            *pdf = std::string(bytes.get(), static_cast<size_t>(engine.getOutputBufferLength()));
+        return e;
+    };
+    struct Case {
+        size_t keep; // bytes of the DIB the object holds
+        const char* error;
+    } cases[] = {
+        {dib.size(), nullptr},
+        {dib.size() - 1, "Could not apply threshold on DIB00001 image"}, // rows cut short
+        {40 + 100, "Could not apply threshold on DIB00001 image"},       // colour table cut short
+        {20, "Could not apply threshold on DIB00001 image"},             // header cut short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        zorImageObject object;
+        object.setImageType(5);
+        object.setImgName("DIB00001");
+        object.setUniqueImgName("DIB00001");
+        object.setImageBuffer(dib.data(), c.keep);
+        _zorImgInfo info;
+        info.Width = width;
+        info.Height = height;
+        info.BitsPerPixel = 8;
+        info.SamplesPerPixel = 1;
+        info.Compression = ZORIMG_COMPRESSION(17);
+        object.setIPImgInfo(&info);
+        object.setUnitsPerInch(240);
+        object.setXUnitsPerInch(240);
+        object.setYUnitsPerInch(240);
+        object.setFullImageSize(tagSIZE{width * 10, height * 10});
+        object.setMappingOption(0x60);
+        std::string pdf;
+        zorException* e = draw(&object, &pdf);
+        // The object keeps its own data whatever happened.
+        EXPECT_EQ(c.keep, object.getImageDataLength());
+        EXPECT_EQ(8, object.getIPImgInfo()->BitsPerPixel);
+        if (c.error != nullptr) {
+            ASSERT_NE(nullptr, e);
+            EXPECT_EQ(90, e->getErrorCode());
+            EXPECT_NE(std::string::npos, std::string(e->getExceptionMessage()).find(c.error));
+            delete e;
+            continue;
+        }
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        const std::vector<std::string> row = firstImageRow(zpdfToolOn("pdfimages -list", pdf, path("t.pdf")));
+        ASSERT_GE(row.size(), 8u);
+        EXPECT_EQ("16", row[3]);
+        EXPECT_EQ("8", row[4]);
+        EXPECT_EQ("1", row[7]) << "one bit per component after the threshold";
+    }
+    ini()->setBWSamplerThresholdLimit(0);
+}

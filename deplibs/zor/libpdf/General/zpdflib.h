@@ -1099,7 +1099,8 @@ int zpdf_rawPlaceImagePlanes(_zpdf_doc* doc, const _zpdf_image_plane* planes, in
                              float rotation, float widthPoints, float heightPoints, int flags,
                              const _zpdf_color_table* colorTable, int unused,
                              const _zpdf_image_mask* mask);
-/* Registers an image file (kind 0 JPEG, 5 private image file) and draws it;
+/* Registers an image file (kind 0 JPEG, 3 TIFF at the selected directory, 5
+ * private image file) and draws it;
  * the sizes and scales not given (magnitude at most 0.00001) are completed
  * and handed back. 0, 1 table full, or the registration's negative code. */
 int zpdf_importImage(_zpdf_doc* doc, const char* path, int kind, float* width, float* height,
