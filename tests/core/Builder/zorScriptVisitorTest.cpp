@@ -19,7 +19,6 @@
 #include "zorImageObject.h"
 #include "zorIncludedRes.h"
 #include "zorLineObject.h"
-#include "zorLogStream.h"
 #include "zorPtocaPage.h"
 #include "zorResOverlay.h"
 #include "zorScriptVisitor.h"
@@ -74,22 +73,11 @@ protected:
     void SetUp() override
     {
         vmrTempDirTest::SetUp();
-        log = zorGlobalDSPool::getSingleton()->getLogStream();
-        log->setLogLevel("ALL");
-        log->open("script.log", dir);
-        log->close();
-        start = vmrReadFile(path("script.log")).size();
-        log->open("script.log", dir);
+        log.open(dir, "script.log");
         cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
         cs->setResolution(240);
     }
-    // What the log got since the test began.
-    std::string written()
-    {
-        log->close();
-        std::string all = vmrReadFile(path("script.log"));
-        return all.size() >= start ? all.substr(start) : all;
-    }
+    std::string written() { return log.written(); }
     static zorTextObject* textAt(float x, float y)
     {
         zorTextObject* t = new zorTextObject();
@@ -100,8 +88,7 @@ protected:
         return t;
     }
 
-    zorLogStream* log = nullptr;
-    size_t start = 0;
+    vmrLogCapture log;
     zorCoordinateSystem* cs = nullptr;
 };
 
