@@ -1,5 +1,7 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorScriptResult.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorVisitorMethodsFactory.cpp
 )

@@ -1,33 +1,23 @@
 #include "zorSFMethodsFactory.h"
 
-#include "zorException.h"
-
-namespace {
-int checked(int rc, const char* sub)
-{
-    if (rc < 0)
-        throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR, true,
-                               rc, sub);
-    return rc;
-}
-} // namespace
+#include "zorScriptResult.h"
 
 void zorSFMethodsFactory::initializeDoc(zorDocument* document)
 {
-    checked(runInitializeDoc(document), "initializeDoc");
+    zorCheckScriptResult(runInitializeDoc(document), "initializeDoc");
 }
 
 void zorSFMethodsFactory::initializePage(zorPtocaPage* page)
 {
-    checked(runInitializePage(page), "initializePage");
+    zorCheckScriptResult(runInitializePage(page), "initializePage");
 }
 
 void zorSFMethodsFactory::finalizePage()
 {
-    checked(runFinalizePage(), "finalizePage");
+    zorCheckScriptResult(runFinalizePage(), "finalizePage");
 }
 
 int zorSFMethodsFactory::velmora()
 {
-    return checked(runVelmora(), "velmora");
+    return zorCheckScriptResult(runVelmora(), "velmora");
 }

@@ -181,6 +181,8 @@ bool zorVelmora::isInputFormatBuilt(uint64_t code)
 
 bool zorVelmora::isOutputFormatBuilt(uint64_t code)
 {
+    // HTML is written by the output script, and this build has no engine to
+    // run one: its visitor exists but a run would write nothing.
     switch (code) {
     case zorIni::OUT_ASCII:
     case zorIni::OUT_PDF:

@@ -28,6 +28,7 @@
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
+#include "zorHTMLVisitor.h"
 #include "zorImgException.h"
 #include "zorIndexImplementor.h"
 #include "zorMemoryIndexImplementors.h"
@@ -43,6 +44,7 @@
 #include "zorStatistic.h"
 #include "zorString.h"
 #include "zorVisitor.h"
+#include "zorVisitorMethodsFactory.h"
 
 namespace
 {
@@ -199,6 +201,17 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
     switch (outputFormat) {
     case zorIni::OUT_ASCII:
         return new zorASCIIVisitor();
+    case zorIni::OUT_HTML: {
+        // The output script writes the HTML; without its executor the
+        // visitor walks the pages and writes nothing.
+        zorHTMLVisitor* html = new zorHTMLVisitor();
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        if (visitorExecutor == nullptr && createVisitorExecutor(ini) == 0 && visitorMethodsFactory != nullptr)
+            visitorMethodsFactory->initialize(ini, this);
+        if (visitorExecutor != nullptr)
+            html->setScriptHandlerRef(visitorMethodsFactory);
+        return html;
+    }
     case zorIni::OUT_PDF:
         return new zorPDFVisitor();
     case zorIni::OUT_GIF:

@@ -18,6 +18,7 @@
 
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorLogStream.h"
 
 // Runs body and returns the zorException it threw, or null when it threw
 // none. The caller deletes the exception.
@@ -158,6 +159,36 @@ protected:
     std::string path(const std::string& name) const { return std::string(dir) + "/" + name; }
 
     char dir[64] = {0};
+};
+
+// The registry's log, opened at dir/name with every level on, for a test that
+// reads the log lines it causes: written() closes the log and gives what was
+// logged since it was opened (without the header the log writes on opening).
+class vmrLogCapture
+{
+public:
+    void open(const std::string& dir, const char* name)
+    {
+        file = dir + "/" + name;
+        log = zorGlobalDSPool::getSingleton()->getLogStream();
+        log->setLogLevel("ALL");
+        log->open(name, dir.c_str());
+        log->close();
+        start = vmrReadFile(file).size();
+        log->open(name, dir.c_str());
+    }
+    std::string written()
+    {
+        log->close();
+        std::string all = vmrReadFile(file);
+        return all.size() >= start ? all.substr(start) : all;
+    }
+    zorLogStream* get() const { return log; }
+
+private:
+    zorLogStream* log = nullptr;
+    std::string file;
+    size_t start = 0;
 };
 
 #endif

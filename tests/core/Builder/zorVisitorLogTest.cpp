@@ -25,25 +25,13 @@ protected:
     void SetUp() override
     {
         vmrTempDirTest::SetUp();
-        log = zorGlobalDSPool::getSingleton()->getLogStream();
-        log->setLogLevel("ALL");
-        log->open("object.log", dir);
-        // Whatever the log wrote on opening is not part of the lines.
-        log->close();
-        start = vmrReadFile(path("object.log")).size();
-        log->open("object.log", dir);
+        log.open(dir, "object.log");
         zorGlobalDSPool::getSingleton()->getCoordinateSystem()->setResolution(254);
         v.setPage(2540, 1270, 254);
     }
     // What the log got since the test began.
-    std::string written()
-    {
-        log->close();
-        std::string all = vmrReadFile(path("object.log"));
-        return all.size() >= start ? all.substr(start) : all;
-    }
-    zorLogStream* log = nullptr;
-    size_t start = 0;
+    std::string written() { return log.written(); }
+    vmrLogCapture log;
     vmrPageVisitor v;
 };
 
@@ -173,22 +161,22 @@ TEST_F(zorVisitorLogTest, PageBounds)
         {{-500, -500}, {9000, 9000}, 45, false}, // other rotations are never out
     };
     for (const auto& c : cases) {
-        log->close();
-        log->open("object.log", dir);
-        log->logLevel = ZOR_LOG_DETAIL;
+        log.get()->close();
+        log.get()->open("object.log", dir);
+        log.get()->logLevel = ZOR_LOG_DETAIL;
         size_t before = vmrReadFile(path("object.log")).size();
         v.outOfPageBounds(c.start, c.end, c.rotation, reinterpret_cast<const unsigned char*>("B1"), GOT_BARCODE);
-        log->close();
+        log.get()->close();
         std::string text = vmrReadFile(path("object.log")).substr(before);
         EXPECT_EQ(c.warns, text.find("Warning! B1 BarcodeObject is Out Of Page Bounds St.pos:") != std::string::npos)
             << c.rotation << " " << c.end.x;
     }
     // Without the warning bit nothing is written.
-    log->open("object.log", dir);
-    log->logLevel = ZOR_LOG_FONT;
+    log.get()->open("object.log", dir);
+    log.get()->logLevel = ZOR_LOG_FONT;
     size_t before = vmrReadFile(path("object.log")).size();
     v.outOfPageBounds({-1, -1}, {0, 0}, 0, nullptr, GOT_TEXT);
-    log->close();
+    log.get()->close();
     EXPECT_EQ(before, vmrReadFile(path("object.log")).size());
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "zorDocumentWriter.h"
 #include "zorFileStream.h"
 #include "zorGlobalDSPool.h"
+#include "zorHTMLVisitor.h"
 #include "zorIni.h"
 #include "zorStatistic.h"
 #include "zorVelmora.h"
@@ -430,6 +432,22 @@ TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsErrorTwelve)
     ASSERT_NE(nullptr, e);
     EXPECT_EQ("E012: Velmora is not built for HTML output format.", vmrMessageOf(e));
     EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(VelmoraTest, HTMLEngineRunsWithoutAScriptUntilAnExecutorExists)
+{
+    // With or without an output script named: this build has no engine to
+    // run it, so the visitor gets no methods object and writes nothing.
+    for (const char* writer : {static_cast<const char*>(nullptr), "html.pl"}) {
+        SCOPED_TRACE(writer != nullptr ? writer : "no ScriptWriter");
+        settings()->setScriptWriter(writer);
+        zorVelmora kernel;
+        std::unique_ptr<zorVisitor> engine(kernel.createOutputEngine(zorIni::OUT_HTML, true));
+        zorHTMLVisitor* html = dynamic_cast<zorHTMLVisitor*>(engine.get());
+        ASSERT_NE(nullptr, html);
+        EXPECT_STREQ("html", html->getVisitorType());
+        EXPECT_EQ(nullptr, html->getScriptHandlerRef());
+    }
 }
 
 TEST_F(VelmoraTest, ColdSetUpEndsWithAnErrorWhenTheSettingsAllowNoRun)
