@@ -615,7 +615,7 @@ zorLinkedList<zorGraphicObject>* zorRasterVisitor::processAndFetchPageAsImage(zo
     image->setMappingOption(96);
     const int colours = zorImgDIBUtils::getDIBNumColors(h.biBitCount);
     if (colours > 0)
-        image->setColorTable(bitmap->Buffer + h.biSize, colours * 4);
+        image->setColorTable(bitmap->Buffer + h.biSize, colours);
     auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(true);
     if (list == nullptr)
         throw "Unable to allocate page image block";
