@@ -76,6 +76,21 @@ void bilevelTable(zorGraphicObject* object, _zorRGBQuad table[2])
     table[1].Reserved = 0;
 }
 
+// The image's full size in object units; an image that names none takes
+// its picture's pixels at the picture's resolution.
+tagSIZE fullSizeOf(zorImageObject* image)
+{
+    const tagSIZE size = image->getFullImageSize();
+    if (size.cx > 0 && size.cy > 0)
+        return size;
+    const _zorImgInfo* info = image->getOPImgInfo();
+    const int64_t units = image->getUnitsPerInch();
+    if (info == nullptr || info->Width <= 0 || info->Height <= 0 || info->XResolution <= 0 ||
+        info->YResolution <= 0 || units <= 0)
+        return size;
+    return tagSIZE{info->Width * units / info->XResolution, info->Height * units / info->YResolution};
+}
+
 // The output description of decoded bitmap rows.
 void describeRows(_zorImgInfo* info, const tagBITMAPINFOHEADER& h)
 {
@@ -171,7 +186,7 @@ float zorRasterVisitor::imageScale(zorGraphicObject* object) const { return figu
 
 void zorRasterVisitor::calculateIOCAImagePosition(zorImageObject* image, float* x, float* y)
 {
-    const tagSIZE full = image->getFullImageSize();
+    const tagSIZE full = fullSizeOf(image);
     const float scale = imageScale(image);
     moveToFarCorner(image->getIAxisRot(), static_cast<float>(full.cx) * scale, static_cast<float>(full.cy) * scale, x,
                     y);
@@ -304,7 +319,7 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
         createDIB(image);
     const unsigned char mapping = image->getMappingOption();
     const float resolution = static_cast<float>(coordinateSystem->getResolution());
-    const tagSIZE full = image->getFullImageSize();
+    const tagSIZE full = fullSizeOf(image);
     const float scale = imageScale(image);
     float w = static_cast<float>(full.cx) * scale, h = static_cast<float>(full.cy) * scale;
     const _zorImgInfo* out = image->getOPImgInfo();
@@ -499,8 +514,11 @@ void zorRasterVisitor::createDIB(zorGraphicObject* object)
             image->setOPImageBuffer(input + at, std::min<uint64_t>(h.biSizeImage, inputLength - at));
             return;
         }
+        // Outlives the processor that may decode it.
+        std::unique_ptr<unsigned char[]> jpegData;
         std::unique_ptr<zorImgProcessor> processor(
-            kind == KIND_IOCA ? new zorImgProcessor(input, static_cast<unsigned long>(inputLength))
+            kind == KIND_IOCA ? new zorImgProcessor(static_cast<ZORIMG_IMGTYPE>(kind), input,
+                                                    static_cast<unsigned long>(inputLength))
                               : new zorImgProcessor(in, input, static_cast<unsigned long>(inputLength), bilevel));
         _zorImgInfo out = kind == KIND_IOCA && processor->getInfo() != nullptr ? *processor->getInfo() : *in;
         processor->setParameter(ZORIMG_PARAM_IGNORE_DECOMPRESSION_ERROR, ignoreErrors ? 1 : 0);
@@ -513,6 +531,17 @@ void zorRasterVisitor::createDIB(zorGraphicObject* object)
             processor->setParameter(ZORIMG_PARAM_Y_RESOLUTION, static_cast<int>(out.YResolution));
             processor->setParameter(ZORIMG_PARAM_PHOTOMETRIC, image->getPhotometric());
             processor->setParameter(ZORIMG_PARAM_COLOR_SPACE, settings != nullptr && settings->isColor() ? 1 : 0);
+        }
+        // JPEG inside IOCA is decoded as the JPEG it carries.
+        if (kind == KIND_IOCA && out.Compression == ZORIMG_COMPRESSION_JPEG && !out.Tiled &&
+            processor->getSegmentCount() <= 1) {
+            unsigned char* encoded = nullptr;
+            unsigned long encodedLength = 0;
+            processor->readNextSegment();
+            processor->getEncodedData(&encoded, &encodedLength);
+            jpegData.reset(encoded);
+            if (encoded != nullptr && encodedLength != 0)
+                processor.reset(new zorImgProcessor(ZORIMG_IMGTYPE_JPEG, encoded, encodedLength));
         }
         _zorImgDIB* dib = processor->getDIBData();
         if (dib == nullptr || dib->Header == nullptr || dib->Bits == nullptr)
@@ -535,7 +564,14 @@ void zorRasterVisitor::createDIB(zorGraphicObject* object)
     } catch (zorImgException* e) {
         image->setOPImageBuffer(nullptr, 0);
         image->setOPImgInfo(nullptr);
-        zorImageConversion::raiseImageError(e);
+        // The library's text and the image it failed on.
+        char text[640];
+        std::snprintf(text, sizeof text, "%.511s Image Name:%s",
+                      e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "",
+                      nameOf(image->getImgName(), "NoName"));
+        delete e;
+        throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true,
+                               text);
     }
 }
 

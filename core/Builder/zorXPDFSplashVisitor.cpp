@@ -32,6 +32,7 @@
 #include "zorMedia.h"
 #include "zorPDFDocumentParser.h"
 #include "zorPDFPage.h"
+#include "zorPageImages.h"
 #include "zorReferenceObject.h"
 #include "zorSplashOutputDev.h"
 #include "zorUtils.h"
@@ -97,6 +98,30 @@ const char* colourSpaceName(int space)
 void relayError(void* data, ErrorCategory category, int code, char* message)
 {
     zorXPDFSplashVisitor::pdfrendererErrorHandler(data, static_cast<int>(category), code, message);
+}
+
+[[noreturn]] void raiseEngineError(int code, const char* text, const char* place)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::XPDF_ERROR, zorException::SEVERITY_ERROR, true, code, text,
+                           place);
+}
+
+// Inside a catch block: error 231 and texts thrown as char* pass on; any
+// other failure becomes error 231 with code -1, the text made with the
+// page id, and the place.
+[[noreturn]] void rethrowAsEngineError(const char* format, int pageId, const char* place)
+{
+    try {
+        throw;
+    } catch (zorException*) {
+        throw;
+    } catch (char*) {
+        throw;
+    } catch (...) {
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, format, pageId);
+    raiseEngineError(-1, text, place);
 }
 
 // What a rendering holds until it returns: the device, the taken pixels and
@@ -217,16 +242,10 @@ void zorXPDFSplashVisitor::pdfrendererWarningHandler(void*, int, int code, char*
         std::fprintf(stderr, "PDFRenderer: LibXPDF Warning! %s, rc=%d\n", text, code);
 }
 
-void zorXPDFSplashVisitor::raise(int code, const std::string& text, const char* place)
-{
-    throw new zorException(__FILE__, __LINE__, zorException::XPDF_ERROR, zorException::SEVERITY_ERROR, true, code,
-                           text.c_str(), place);
-}
-
 void zorXPDFSplashVisitor::checkEngineError(const char* place)
 {
     if (bErrorTriggered)
-        raise(iErrorCode, sErrorMessage, place);
+        raiseEngineError(iErrorCode, sErrorMessage.c_str(), place);
 }
 
 // ================================================================ rendering
@@ -261,14 +280,9 @@ zorSplashOutputDev* zorXPDFSplashVisitor::createSplashOutputDevice(zorPage* page
             device->startDoc(document);
             checkEngineError("zorXPDFSplashVisitor::createSplashOutputDevice()->startDoc()");
         }
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
     } catch (...) {
-        char text[128];
-        std::snprintf(text, sizeof text, "\nError while creating splashoutput device for page: %d", pageId);
-        raise(-1, text, "zorXPDFSplashVisitor::createSplashOutputDevice()");
+        rethrowAsEngineError("\nError while creating splashoutput device for page: %d", pageId,
+                             "zorXPDFSplashVisitor::createSplashOutputDevice()");
     }
     if (ini->isDevTest() && log != nullptr)
         log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
@@ -284,7 +298,7 @@ SplashBitmap* zorXPDFSplashVisitor::takeRendering(zorSplashOutputDev* device, in
     if (bitmap == nullptr || bitmap->getDataPtr() == nullptr) {
         char text[160];
         std::snprintf(text, sizeof text, nullText, pageId);
-        raise(-1, text, place);
+        raiseEngineError(-1, text, place);
     }
     return bitmap;
 }
@@ -314,14 +328,9 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
                                "zorXPDFSplashVisitor::createSplashBMP()->()getBitmap",
                                "\nPage Bitmap creation failed while writing page. PageId:%d ",
                                "zorXPDFSplashVisitor::createSplashBMP()");
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
     } catch (...) {
-        char text[128];
-        std::snprintf(text, sizeof text, "\nError while parsing PageId \"%d\" using SplashOutput Device", pageId);
-        raise(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
+        rethrowAsEngineError("\nError while parsing PageId \"%d\" using SplashOutput Device", pageId,
+                             "zorXPDFSplashVisitor::createSplashBMP()");
     }
     if (ini->isDevTest() && log != nullptr) {
         log->logInfo("\nSplashImageCreationOver=>PageId=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(),
@@ -368,14 +377,9 @@ SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev
         bitmap = takeRendering(device, pageId, "zorXPDFSplashVisitor::renderPage()->displayPage()",
                                "zorXPDFSplashVisitor::renderPage()->getBitmap()", "\nNull rendered page (%d) bitmap",
                                "zorXPDFSplashVisitor::renderPage()");
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
     } catch (...) {
-        char text[128];
-        std::snprintf(text, sizeof text, "\nPDF renderer failed to render page (%d) with unknown error", pageId);
-        raise(-1, text, "zorXPDFSplashVisitor::renderPage()");
+        rethrowAsEngineError("\nPDF renderer failed to render page (%d) with unknown error", pageId,
+                             "zorXPDFSplashVisitor::renderPage()");
     }
     if (ini->isDevTest() && log != nullptr) {
         log->logInfo("\nPDF renderer: Page=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(), bitmap->getHeight());
@@ -586,7 +590,8 @@ zorImageObject* zorXPDFSplashVisitor::createImageFromPageBMP(zorPage* page, int 
     if (!dib || length == 0)
         return nullptr;
     zorIni* ini = settingsOf(settings);
-    const bool ditherForAFP = ini->getOutputFormat() == OUT_AFP && ini->getFormatType() == FT_BW && !ini->isCodedOutput();
+    const bool ditherForAFP =
+        ini->getOutputFormat() == OUT_AFP && ini->getFormatType() == FT_BW && !ini->isCodedOutput();
     tagBITMAPINFOHEADER header;
     std::memcpy(&header, dib.get(), sizeof header);
     if ((extractColor || ditherForAFP) && header.biBitCount != 1) {
@@ -598,41 +603,10 @@ zorImageObject* zorXPDFSplashVisitor::createImageFromPageBMP(zorPage* page, int 
             std::memcpy(&header, dib.get(), sizeof header);
         }
     }
-    std::unique_ptr<zorImageObject> image(new (std::nothrow) zorImageObject());
+    std::unique_ptr<zorImageObject> image(zorPageImages::newPageImage(dib.release(), length, blockId, iPageResolution));
     if (!image)
         throw "Unable to allocate image object for Page Raster Block";
-    char name[32];
-    std::snprintf(name, sizeof name, "R%07d", blockId);
-    image->setImgName(name);
-    char unique[24];
-    image->setUniqueImgName(zorUtils::getUniqueImageId(unique, sizeof unique, "R"));
-    image->setImageType(5);
     image->setAbsolutePos(block->bbox->topLeft.x * s, block->bbox->topLeft.y * s);
-    image->setSize(header.biWidth, header.biHeight);
-    image->setImageBuffer(dib.release());
-    image->setImageDataLength(length);
-    const auto res = static_cast<unsigned short>(iPageResolution);
-    image->setXUnitBase(0);
-    image->setYUnitBase(0);
-    image->setXUnit(static_cast<unsigned short>(iPageResolution * 10));
-    image->setYUnit(static_cast<unsigned short>(iPageResolution * 10));
-    image->setSizeType(2);
-    image->setUnitBase(0);
-    image->setXResol(static_cast<unsigned short>(iPageResolution * 10));
-    image->setYResol(static_cast<unsigned short>(iPageResolution * 10));
-    image->setXSize(static_cast<unsigned short>(header.biWidth));
-    image->setYSize(static_cast<unsigned short>(header.biHeight));
-    image->setUnitsPerInch(res);
-    image->setRefCoordinateSystem(0);
-    image->setPhotometric(1);
-    if (_zorImgInfo* info = image->getIPImgInfo()) {
-        info->Photometric = 1;
-        image->setOPImgInfo(info);
-    }
-    image->setIAxisRot(0);
-    image->setBAxisRot(90);
-    image->setRotation(0, 0);
-    image->setMappingOption(0x60);
     if (header.biBitCount == 1) {
         image->setFGColorSpace(colorSpace);
         image->setForeColor(static_cast<long>(color));
@@ -697,18 +671,9 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processAndFetchPageAsImag
                     static_cast<int32_t>(zorUtils::round(static_cast<float>(r) / 0.0254f));
                 std::memcpy(data, &h, sizeof h);
             }
-            const auto rr = static_cast<unsigned short>(r);
-            candidate->setXUnitBase(0);
-            candidate->setYUnitBase(0);
-            candidate->setXUnit(static_cast<unsigned short>(r * 10));
-            candidate->setYUnit(static_cast<unsigned short>(r * 10));
-            candidate->setSizeType(2);
-            candidate->setUnitBase(0);
-            candidate->setXResol(static_cast<unsigned short>(r * 10));
-            candidate->setYResol(static_cast<unsigned short>(r * 10));
-            candidate->setUnitsPerInch(rr);
-            candidate->setXUnitsPerInch(rr);
-            candidate->setYUnitsPerInch(rr);
+            zorPageImages::setPageImageUnits(candidate, r);
+            candidate->setXUnitsPerInch(static_cast<unsigned short>(r));
+            candidate->setYUnitsPerInch(static_cast<unsigned short>(r));
             auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(false);
             if (list == nullptr)
                 throw "Unable to allocate page image block";
@@ -749,16 +714,10 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processAndFetchPageAsImag
         auto* list = new zorLinkedList<zorGraphicObject>(true);
         list->add(image.release());
         return list;
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
     } catch (...) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "\nError while creating image for PDF input Page Id \"%d\" using SplashOutput Device",
-                      static_cast<int>(page->getParseId()));
-        raise(-1, text, "zorXPDFSplashVisitor::processAndFetchPageAsImage()");
+        rethrowAsEngineError("\nError while creating image for PDF input Page Id \"%d\" using SplashOutput Device",
+                             static_cast<int>(page->getParseId()),
+                             "zorXPDFSplashVisitor::processAndFetchPageAsImage()");
     }
 }
 
@@ -818,16 +777,10 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocks(zorPa
             }
         }
         return list.release();
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
     } catch (...) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "\nError while creating image for PDF input Page Id \"%d\" using SplashOutput Device",
-                      static_cast<int>(page->getParseId()));
-        raise(-1, text, "zorXPDFSplashVisitor::processAndFetchPageAsImage()");
+        rethrowAsEngineError("\nError while creating image for PDF input Page Id \"%d\" using SplashOutput Device",
+                             static_cast<int>(page->getParseId()),
+                             "zorXPDFSplashVisitor::processAndFetchPageAsImage()");
     }
 }
 
@@ -869,16 +822,10 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocksAsPage
                 addImage(list, image);
         }
         return list.release();
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
     } catch (...) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "\nError while creating images for Rastter Block for PDF input Page Id \"%d\" using SplashOutput "
-                      "Device",
-                      static_cast<int>(page->getParseId()));
-        raise(-1, text, "mzorXPDFSplashVisitor::processRasterBlocksAsPageSlices()");
+        rethrowAsEngineError("\nError while creating images for Rastter Block for PDF input Page Id \"%d\" using "
+                             "SplashOutput Device",
+                             static_cast<int>(page->getParseId()),
+                             "mzorXPDFSplashVisitor::processRasterBlocksAsPageSlices()");
     }
 }

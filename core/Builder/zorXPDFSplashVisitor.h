@@ -142,7 +142,6 @@ public:
 private:
     // Raises error 231 with the recorded error when there is one.
     void checkEngineError(const char* place);
-    [[noreturn]] void raise(int code, const std::string& text, const char* place);
     // The bitmap the engine made, after the checks every rendering shares.
     SplashBitmap* takeRendering(zorSplashOutputDev* device, int pageId, const char* renderPlace,
                                 const char* bitmapPlace, const char* nullText, const char* place);

@@ -13,6 +13,7 @@
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
+#include "zorIniValues.h"
 #include "zorLinkedList.h"
 #include "zorPDFDocumentParser.h"
 #include "zorPDFPage.h"
@@ -273,4 +274,32 @@ TEST_F(PDFRendererTest, RegionsOfABitmap)
     EXPECT_EQ(0x70, dib[40 + 8]);
     EXPECT_EQ(40u + 8u + 1u, length);
     delete[] dib;
+}
+
+// ScaleToSize fits the page into the record's size at the record's own
+// resolution, keeping proportions: 4 x 5 inches take a Letter page to
+// 5 / 11 of it, 8.5 x 240 x 5 / 11 = 927 pixels across.
+TEST_F(PDFRendererTest, ScaleToSizeAtTheRecordsResolution)
+{
+    struct Case {
+        int resolution;
+        const char* value;
+    } cases[] = {{240, "960,1200,gt,0,on"}, {480, "1920,2400,gt,0,on"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        ini()->setScaleToSize(c.value);
+        _ScaleSize* record = ini()->getScaleToSize();
+        ASSERT_NE(nullptr, record);
+        record->resolution = c.resolution;
+        record->widthTolerance = record->heightTolerance = 0;
+        zorXPDFSplashVisitor visitor;
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        LetterPage page(document, 1);
+        visitor.initializePage(&page);
+        std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchPageAsImage(&page, true));
+        zorImageObject* image = only(list.get());
+        ASSERT_NE(nullptr, image);
+        EXPECT_NEAR(927, headerOf(image).biWidth, 1);
+        EXPECT_NEAR(1200, headerOf(image).biHeight, 1);
+    }
 }
