@@ -62,7 +62,9 @@ int renderAll(const std::string& path)
     if (document == nullptr)
         return 0;
     const int count = zorPDFDocumentParser::getEnginePageCount(document);
-    zorXPDFSplashVisitor visitor;
+    // The visitor (and the device it keeps) goes before the document.
+    auto visitorOwner = std::make_unique<zorXPDFSplashVisitor>();
+    zorXPDFSplashVisitor& visitor = *visitorOwner;
     zorDocument doc("statement", 0);
     visitor.initializeDoc(&doc);
     int done = 0;
@@ -86,6 +88,7 @@ int renderAll(const std::string& path)
         delete[] data;
         ++done;
     }
+    visitorOwner.reset();
     zorPDFDocumentParser::closeEngineDocument(document);
     return done;
 }

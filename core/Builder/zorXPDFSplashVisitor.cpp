@@ -128,7 +128,7 @@ void relayError(void* data, ErrorCategory category, int code, char* message)
 // the engine callback it replaced, released on every way out.
 class Rendering {
 public:
-    explicit Rendering(zorXPDFSplashVisitor* visitor)
+    explicit Rendering(zorXPDFSplashVisitor* visitor) : owner(visitor)
     {
         xpdf_initialize();
         xpdf_setErrorHandler(relayError, visitor, &previous, &previousData);
@@ -142,21 +142,32 @@ public:
     Rendering(const Rendering&) = delete;
     Rendering& operator=(const Rendering&) = delete;
 
+    // The device renders the page in the bitmap kind.
+    zorSplashOutputDev* use(zorPage* page, int type)
+    {
+        device = owner->createSplashOutputDevice(page, type);
+        devicePage = page;
+        deviceType = type;
+        return device;
+    }
     void dropDevice();
     void dropPixels()
     {
-        zorXPDFSplashVisitor::deleteSplashDataBuffer(pixels, height, rowSize);
+        taken.reset();
         pixels = nullptr;
     }
-    // The bitmap's geometry and pixels taken over; the device goes.
+    // The bitmap taken over with its pixels, without a copy; the device is
+    // kept for the next page of the document.
     void take(SplashBitmap* bitmap)
     {
         width = bitmap->getWidth();
         height = bitmap->getHeight();
         rowSize = bitmap->getRowSize();
         mode = bitmap->getMode();
-        pixels = bitmap->takeData();
-        dropDevice();
+        taken.reset(device->takeBitmap());
+        pixels = taken->getDataPtr();
+        owner->keepDevice(device, devicePage, deviceType);
+        device = nullptr;
     }
 
     zorSplashOutputDev* device = nullptr;
@@ -165,6 +176,10 @@ public:
     int mode = splashModeRGB8;
 
 private:
+    zorXPDFSplashVisitor* owner;
+    zorPage* devicePage = nullptr;
+    int deviceType = 0;
+    std::unique_ptr<SplashBitmap> taken;
     zorXPDFErrorHandler previous = nullptr;
     void* previousData = nullptr;
 };
@@ -196,6 +211,9 @@ int zorXPDFSplashVisitor::initializeDoc(zorDocument* document)
 {
     if (document == nullptr)
         return -1;
+    // A device serves the pages of one document.
+    keptDevice.reset();
+    keptDocument = nullptr;
     delete[] documentName;
     documentName = nullptr;
     if (document->getDocName() != nullptr)
@@ -208,6 +226,13 @@ int zorXPDFSplashVisitor::initializeDoc(zorDocument* document)
 }
 
 void zorXPDFSplashVisitor::initializePage(zorPage* page) { currentPage = page; }
+
+void zorXPDFSplashVisitor::keepDevice(zorSplashOutputDev* device, zorPage* page, int type)
+{
+    keptDevice.reset(device);
+    keptDocument = page != nullptr ? documentOf(page) : nullptr;
+    keptType = type;
+}
 
 // ================================================================ engine messages
 
@@ -262,6 +287,11 @@ zorSplashOutputDev* zorXPDFSplashVisitor::createSplashOutputDevice(zorPage* page
         return nullptr;
     }
     const int pageId = static_cast<int>(page->getParseId());
+    // The device of the last page of the document, with its font engine
+    // and glyph caches, renders the next page in the same kind.
+    if (keptDevice && keptDocument != nullptr && keptDocument == documentOf(page) && keptType == type)
+        return keptDevice.release();
+    keptDevice.reset();
     const Clock::time_point start = Clock::now();
     std::unique_ptr<zorSplashOutputDev> device;
     try {
@@ -273,7 +303,8 @@ zorSplashOutputDev* zorXPDFSplashVisitor::createSplashOutputDevice(zorPage* page
         SplashColor white;
         white[0] = white[1] = white[2] = 255;
         white[3] = 0;
-        device.reset(new zorSplashOutputDev(mode, 1, false, white, true, true));
+        // A 1-bit bitmap has no levels to smooth edges with.
+        device.reset(new zorSplashOutputDev(mode, 1, false, white, true, type != PAGEBMP_MONO));
         checkEngineError("zorXPDFSplashVisitor::createSplashOutputDevice()->new zorSplashOutputDevice()");
         device->setLogStreamReference(log);
         if (PDFDoc* document = documentOf(page)) {
@@ -510,12 +541,21 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
         if (!extractColor) {
             if (srcBits == 1) {
                 // Shifted to the bit: the region may start inside a byte.
-                std::memset(out, 0, rowBytes);
-                for (int j = 0; j < width; ++j) {
-                    const int x = srcX + j;
-                    if ((src[x / 8] >> (7 - x % 8)) & 1)
-                        out[j / 8] |= static_cast<unsigned char>(0x80 >> (j % 8));
+                // Bytes past the source row are never read.
+                const unsigned char* from = src + srcX / 8;
+                const int shift = srcX % 8;
+                const size_t available = static_cast<size_t>(srcRowSize) - static_cast<size_t>(srcX / 8);
+                if (shift == 0) {
+                    std::memcpy(out, from, rowBytes);
+                } else {
+                    for (size_t k = 0; k < rowBytes; ++k) {
+                        const unsigned char next = k + 1 < available ? from[k + 1] : 0;
+                        out[k] = static_cast<unsigned char>((from[k] << shift) | (next >> (8 - shift)));
+                    }
                 }
+                // Pels past the region's width stay clear.
+                if (width % 8 != 0)
+                    out[rowBytes - 1] &= static_cast<unsigned char>(0xFF << (8 - width % 8));
             } else {
                 std::memcpy(out, src + static_cast<size_t>(srcX) * (srcBits / 8), rowBytes);
             }
@@ -690,7 +730,7 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processAndFetchPageAsImag
     bErrorTriggered = false;
     std::unique_ptr<zorImageObject> image;
     try {
-        rendering.device = createSplashOutputDevice(page, mode);
+        rendering.use(page, mode);
         if (rendering.device == nullptr)
             return nullptr;
         // A region's corners are its first and last pixel: the page ends a
@@ -744,7 +784,7 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocks(zorPa
     bErrorTriggered = false;
     std::unique_ptr<zorLinkedList<zorGraphicObject>> list;
     try {
-        rendering.device = createSplashOutputDevice(page, ini->isColor() ? PAGEBMP_COLOR : PAGEBMP_GREY);
+        rendering.use(page, ini->isColor() ? PAGEBMP_COLOR : PAGEBMP_GREY);
         if (rendering.device == nullptr)
             return nullptr;
         SplashBitmap* bitmap = ini->getScaleToSize() != nullptr ? renderPage(page, rendering.device, 1)
@@ -804,7 +844,7 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocksAsPage
             const bool oneColour = block->singleColor && block->socaColor;
             // A block of one colour is searched for it, which a 1-bit
             // rendering cannot show: it is rendered like the others.
-            rendering.device = createSplashOutputDevice(page, mode);
+            rendering.use(page, mode);
             if (rendering.device == nullptr)
                 break;
             SplashBitmap* bitmap =

@@ -7,11 +7,13 @@
 #ifndef ZORXPDFSPLASHVISITOR_H
 #define ZORXPDFSPLASHVISITOR_H
 
+#include <memory>
 #include <string>
 
 #include "zorGraphicObject.h"
 #include "zorVisitor.h"
 
+class PDFDoc;
 class SplashBitmap;
 class zorSplashOutputDev;
 
@@ -111,6 +113,9 @@ public:
     // The whole page, fitted to ScaleToSize when that is set.
     SplashBitmap* renderPage(zorPage* page, zorSplashOutputDev* device, int blockId);
     static void deleteSplashDataBuffer(unsigned char* data, int height, int rowSize);
+    // Keeps a device that rendered a page of the page's document, for the
+    // next rendering of that document in the same kind.
+    void keepDevice(zorSplashOutputDev* device, zorPage* page, int type);
 
     // ---- Regions of a rendered bitmap (modes: 0 mono, 1 grey, 2 colour)
     // The block's rectangle of the source (whose top-left pixel is origin,
@@ -150,6 +155,9 @@ private:
     zorLinkedList<zorGraphicObject>* processRasterBlocksAsPageSlices(zorPage* page, zorLinkedList<_RBBox>* blocks);
 
     int iPageResolution;
+    std::unique_ptr<zorSplashOutputDev> keptDevice;
+    const PDFDoc* keptDocument = nullptr;
+    int keptType = -1;
     // The first engine error of the rendering that runs: cleared when a
     // rendering starts, so that one damaged page fails alone.
     bool bErrorTriggered;
