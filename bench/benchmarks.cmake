@@ -58,3 +58,5 @@ target_include_directories(bench_pdfpages PRIVATE ${PROJECT_SOURCE_DIR}/tests/su
 vmr_benchmark(bench_pagedefinition ${CMAKE_CURRENT_LIST_DIR}/bench_pagedefinition.cpp)
 vmr_benchmark(bench_pdfcontainers ${CMAKE_CURRENT_LIST_DIR}/bench_pdfcontainers.cpp)
 target_compile_definitions(bench_pdfcontainers PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+vmr_benchmark(bench_pdfrender ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrender.cpp)
+target_compile_definitions(bench_pdfrender PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

@@ -23,6 +23,9 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorExtras.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorBackEnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorFigures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorXPDFSplashVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorWidths.cpp

@@ -61,6 +61,25 @@ zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int b
                                                     _zorRGBQuad* colourTable, unsigned char* rows,
                                                     unsigned long size, int transparentIndex, bool trueColour)
 {
+    gdImagePtr image =
+        imageFromRows(width, height, bitsPerPixel, colours, colourTable, rows, size, transparentIndex, trueColour, false);
+    return image != nullptr ? new zorGDImageHandle(image) : nullptr;
+}
+
+zorImageHandle* zorGDImplementor::createPictureHandle(int width, int height, int bitsPerPixel, int colours,
+                                                      const _zorRGBQuad* colourTable, const unsigned char* rows,
+                                                      unsigned long size, int transparentIndex, bool trueColour)
+{
+    gdImagePtr image =
+        imageFromRows(width, height, bitsPerPixel, colours, colourTable, rows, size, transparentIndex, trueColour, true);
+    return image != nullptr ? new zorGDImageHandle(image) : nullptr;
+}
+
+gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPixel, int colours,
+                                           const _zorRGBQuad* colourTable, const unsigned char* rows,
+                                           unsigned long size, int transparentIndex, bool trueColour,
+                                           bool libraryRows)
+{
     if (!rows)
         return nullptr;
     const bool indexed = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;
@@ -85,7 +104,11 @@ zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int b
         table[i] = trueColour ? gdTrueColor(r, g, b) : gdImageColorAllocate(image, r, g, b);
     }
 
-    const uint64_t stride = (static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
+    const uint64_t bitsWide = static_cast<uint64_t>(width) * bitsPerPixel;
+    const uint64_t stride = libraryRows ? (bitsWide + 7) / 8 : (bitsWide + 31) / 32 * 4;
+    const int step = bitsPerPixel / 8;
+    // Red first in the image library's rows, blue first in padded ones.
+    const int red = libraryRows ? 0 : 2, blue = libraryRows ? 2 : 0;
     for (int y = 0; y < height; ++y) {
         const uint64_t at = stride * y;
         const unsigned char* row = rows + at;
@@ -97,8 +120,9 @@ zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int b
             if (indexed) {
                 colour = table[tableIndex(row, x, bitsPerPixel)];
             } else {
-                const unsigned char* p = row + x * (bitsPerPixel / 8);
-                colour = trueColour ? gdTrueColor(p[2], p[1], p[0]) : gdImageColorResolve(image, p[2], p[1], p[0]);
+                const unsigned char* p = row + static_cast<uint64_t>(x) * step;
+                colour = trueColour ? gdTrueColor(p[red], p[1], p[blue])
+                                    : gdImageColorResolve(image, p[red], p[1], p[blue]);
             }
             // Straight into the rows: a strip of a large font has millions of pels.
             if (trueColour)
@@ -120,7 +144,7 @@ zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int b
             }
         }
     }
-    return new zorGDImageHandle(image);
+    return image;
 }
 
 // ================================================================ page life
@@ -382,6 +406,303 @@ void zorGDImplementor::writeMarker(zorGraphicObject::zorColorSpace space, unsign
     if (usedColour != nullptr)
         *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, c));
     gdImageSetThickness(pageImage, 1);
+}
+
+int zorGDImplementor::setLinePattern(int colour, LineType type, int* dashes, int count)
+{
+    if (dashes == nullptr || count < 1)
+        return -1;
+    if (type < LT_DOTTED || type > LT_DASH_DOUBLE_DOT || count % 2 != 0)
+        return 0;
+    // A pair with no on length is a dot of the off length and an equal gap.
+    const long limit = 1L << 16;
+    long length = 0;
+    for (int i = 0; i < count; i += 2) {
+        const long on = std::max(0, dashes[i]), off = std::max(0, dashes[i + 1]);
+        length += on == 0 ? 2 * off : on + off;
+        if (length > limit)
+            return 0;
+    }
+    if (length == 0 || pageImage == nullptr)
+        return 0;
+    std::vector<int> style;
+    style.reserve(static_cast<size_t>(length));
+    for (int i = 0; i < count; i += 2) {
+        const int on = std::max(0, dashes[i]), off = std::max(0, dashes[i + 1]);
+        style.insert(style.end(), static_cast<size_t>(on == 0 ? off : on), colour);
+        style.insert(style.end(), static_cast<size_t>(off), gdTransparent);
+    }
+    zorLogStream* log = parentVisitor != nullptr ? parentVisitor->getLog() : nullptr;
+    if (log != nullptr && settings != nullptr && settings->isDevTest()) {
+        std::string spec, pattern;
+        char item[16];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(item, sizeof item, "%d ", dashes[i]);
+            spec += item;
+        }
+        for (int entry : style)
+            pattern += entry == gdTransparent ? "0 " : "1 ";
+        log->logInfo("\nDash Specification: %s", spec.c_str());
+        log->logInfo("\nColor Pattern     : %s ", pattern.c_str());
+    }
+    gdImageSetStyle(pageImage, style.data(), static_cast<int>(style.size()));
+    return 1;
+}
+
+int zorGDImplementor::beginStroke(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type,
+                                  int* dashes, int dashCount, int thickness, int* resolved)
+{
+    *resolved = createGDColor(pageImage, space, colour, false);
+    const int pattern = setLinePattern(*resolved, type, dashes, dashCount);
+    if (pattern == 1) {
+        gdImageSetThickness(pageImage, 1);
+        return gdStyled;
+    }
+    // Only a dashed type can miss its dashes; solid lines need none.
+    if (pattern == -1 && type >= LT_DOTTED && type <= LT_DASH_DOUBLE_DOT) {
+        zorLogStream* log = parentVisitor != nullptr ? parentVisitor->getLog() : nullptr;
+        if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+            log->logInfo("\nWarning! Unable to set line dash pattern, using default (SOLID) pattern");
+    }
+    gdImageSetThickness(pageImage, thickness);
+    return *resolved;
+}
+
+void zorGDImplementor::endStroke(int resolved, long* usedColour)
+{
+    if (usedColour != nullptr)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, resolved));
+    gdImageSetThickness(pageImage, 1);
+}
+
+namespace {
+// Lines, arcs and curves are at least one pixel thick; a negative width
+// counts as its size.
+int strokeThickness(float mapped, bool zeroIsOne)
+{
+    int t = static_cast<int>(mapped);
+    if (t < 0)
+        t = -t;
+    if (t == 0 && zeroIsOne)
+        t = 1;
+    return t;
+}
+} // namespace
+
+void zorGDImplementor::writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGraphicObject::zorColorSpace space,
+                                 unsigned long colour, long* usedColour, float width, LineType type, int* dashes,
+                                 int dashCount)
+{
+    if (pageImage == nullptr || type == LT_INVISIBLE)
+        return;
+    _zorFloatPoint a = mapPoint(from), b = mapPoint(to);
+    const float mapped = mapValue(width);
+    const int thickness = strokeThickness(mapped, true);
+    int x1 = static_cast<int>(a.x), y1 = static_cast<int>(a.y), x2 = static_cast<int>(b.x), y2 = static_cast<int>(b.y);
+    // GD centres a thick line on its points; a rule grows from its edge.
+    if (thickness > 1) {
+        const int half = std::max(1, static_cast<int>(mapped) / 2);
+        if (y1 == y2) {
+            y1 += half;
+            y2 += half;
+        } else if (x1 == x2) {
+            x1 += half;
+            x2 += half;
+        }
+    }
+    int resolved;
+    const int c = beginStroke(space, colour, type, dashes, dashCount, thickness, &resolved);
+    gdImageLine(pageImage, x1, y1, x2, y2, c);
+    endStroke(resolved, usedColour);
+}
+
+void zorGDImplementor::writeFullArc(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type,
+                                    _zorFloatPoint first, _zorFloatPoint second, _zorFloatPoint centre,
+                                    float multiplier, float width, long* usedColour, int* dashes, int dashCount)
+{
+    writeArc(space, colour, type, first, second, centre, 0, 360, multiplier, width, usedColour, dashes, dashCount);
+}
+
+void zorGDImplementor::writePartialArc(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type,
+                                       _zorFloatPoint first, _zorFloatPoint second, _zorFloatPoint centre,
+                                       float start, float end, float multiplier, float width, long* usedColour,
+                                       int* dashes, int dashCount)
+{
+    writeArc(space, colour, type, first, second, centre, start, end, multiplier, width, usedColour, dashes,
+             dashCount);
+}
+
+void zorGDImplementor::writeArc(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type,
+                                _zorFloatPoint first, _zorFloatPoint second, _zorFloatPoint centre, float start,
+                                float end, float multiplier, float width, long* usedColour, int* dashes,
+                                int dashCount)
+{
+    if (pageImage == nullptr || type == LT_INVISIBLE)
+        return;
+    _zorFloatPoint a = mapPoint(first), b = mapPoint(second), c = mapPoint(centre);
+    const int w = static_cast<int>(static_cast<float>(static_cast<int>(2 * (a.x - b.x))) * multiplier);
+    const int h = static_cast<int>(static_cast<float>(static_cast<int>(2 * (a.y - b.y))) * multiplier);
+    int resolved;
+    const int gc = beginStroke(space, colour, type, dashes, dashCount, strokeThickness(mapValue(width), true),
+                               &resolved);
+    gdImageArc(pageImage, static_cast<int>(c.x), static_cast<int>(c.y), w, h, static_cast<int>(start),
+               static_cast<int>(end), gc);
+    endStroke(resolved, usedColour);
+}
+
+void zorGDImplementor::writeBezier(zorGraphicObject::zorColorSpace space, unsigned long colour, _zorFloatPoint p0,
+                                   _zorFloatPoint p1, _zorFloatPoint p2, _zorFloatPoint p3, int samples, float width,
+                                   LineType type, int* dashes, int dashCount, long* usedColour)
+{
+    if (pageImage == nullptr || type == LT_INVISIBLE)
+        return;
+    p0 = mapPoint(p0);
+    p1 = mapPoint(p1);
+    p2 = mapPoint(p2);
+    p3 = mapPoint(p3);
+    int resolved;
+    const int c = beginStroke(space, colour, type, dashes, dashCount, strokeThickness(mapValue(width), true),
+                              &resolved);
+    gdImageBezierCurve(pageImage, samples, c, p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    endStroke(resolved, usedColour);
+}
+
+void zorGDImplementor::writeBox(zorGraphicObject::zorColorSpace space, unsigned long colour, _zorFloatPoint corner,
+                                _zorFloatPoint opposite, float width, LineType type, float xRound, float yRound,
+                                bool rounded, long* usedColour, int* dashes, int dashCount)
+{
+    if (pageImage == nullptr || type == LT_INVISIBLE)
+        return;
+    _zorFloatPoint a = mapPoint(corner), b = mapPoint(opposite);
+    const int rx = static_cast<int>(mapValue(xRound)), ry = static_cast<int>(mapValue(yRound));
+    int resolved;
+    const int c = beginStroke(space, colour, type, dashes, dashCount, strokeThickness(mapValue(width), false),
+                              &resolved);
+    if (rounded)
+        gdImageRoundedRectangle(pageImage, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
+                                static_cast<int>(b.y), rx, ry, c);
+    else
+        gdImageRectangle(pageImage, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
+                         static_cast<int>(b.y), c);
+    endStroke(resolved, usedColour);
+}
+
+// ================================================================ images
+
+zorImageHandle* zorGDImplementor::ownHandle(const void* object, void* set) const
+{
+    auto it = objectHandles.find(object);
+    return it != objectHandles.end() && set != nullptr && it->second.get() == set ? it->second.get() : nullptr;
+}
+
+zorImageHandle* zorGDImplementor::keepHandle(const void* object, zorImageHandle* handle)
+{
+    objectHandles[object].reset(handle);
+    return handle;
+}
+
+namespace {
+zorImageHandle* handleOfPicture(const zorGDPageBitmap::Picture& p, int transparentIndex, bool trueColour)
+{
+    return zorGDImplementor::createPictureHandle(p.width, p.height, p.bits, p.colours,
+                                                 reinterpret_cast<const _zorRGBQuad*>(p.table), p.rows, p.length,
+                                                 transparentIndex, trueColour);
+}
+
+bool turned(int rotation) { return rotation != 0 && rotation != 360; }
+} // namespace
+
+void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long, float width, float height, float x,
+                                  float y, zorImageObject* image, int transparentIndex, ColorMixType, unsigned char)
+{
+    if (pageImage == nullptr || image == nullptr)
+        return;
+    const int rotation = zorGDPageBitmap::rotationOf(image);
+    zorImageHandle* handle = ownHandle(image, zorGDPageBitmap::handleOf(image));
+    if (handle == nullptr) {
+        zorGDPageBitmap::Picture picture;
+        if (!zorGDPageBitmap::pictureOf(image, &picture))
+            return;
+        handle = keepHandle(image, handleOfPicture(picture, transparentIndex, turned(rotation)));
+        zorGDPageBitmap::setHandleOf(image, handle);
+    }
+    if (handle != nullptr)
+        drawImage(static_cast<zorGDImageHandle*>(handle)->getImage(), width, height, x, y,
+                  static_cast<unsigned short>(rotation));
+}
+
+void zorGDImplementor::writeImage(unsigned char* data, float, float, zorGraphicObject::zorColorSpace, unsigned long,
+                                  float width, float height, float x, float y, zorContainerObject* container,
+                                  int transparentIndex, ColorMixType, unsigned char)
+{
+    if (pageImage == nullptr || container == nullptr)
+        return;
+    const int rotation = zorGDPageBitmap::rotationOf(container);
+    zorImageHandle* handle = ownHandle(container, zorGDPageBitmap::handleOf(container));
+    if (handle == nullptr) {
+        zorGDPageBitmap::Picture picture;
+        if (!zorGDPageBitmap::pictureOf(container, data, &picture))
+            return;
+        handle = keepHandle(container, handleOfPicture(picture, transparentIndex, turned(rotation)));
+        zorGDPageBitmap::setHandleOf(container, handle);
+    }
+    if (handle != nullptr)
+        drawImage(static_cast<zorGDImageHandle*>(handle)->getImage(), width, height, x, y,
+                  static_cast<unsigned short>(rotation));
+}
+
+void zorGDImplementor::writeImage(_zorImgDIB* dib, float x, float y)
+{
+    zorGDPageBitmap::Picture picture;
+    if (pageImage == nullptr || !zorGDPageBitmap::pictureOf(dib, &picture))
+        return;
+    // Every pel of a bitmap paints: black and entry 0 are colours like any other.
+    std::unique_ptr<zorImageHandle> handle(handleOfPicture(picture, -2, false));
+    if (!handle)
+        return;
+    gdImagePtr image = static_cast<zorGDImageHandle*>(handle.get())->getImage();
+    gdImageCopy(pageImage, image, static_cast<int>(zorUtils::round(x)), static_cast<int>(zorUtils::round(y)), 0, 0,
+                gdImageSX(image), gdImageSY(image));
+}
+
+void zorGDImplementor::drawImage(gdImagePtr image, float width, float height, float x, float y,
+                                 unsigned short rotation)
+{
+    if (pageImage == nullptr || image == nullptr)
+        return;
+    _zorFloatPoint at = mapPoint({x, y}), size = mapPoint({width, height});
+    const int px = static_cast<int>(zorUtils::round(at.x)), py = static_cast<int>(zorUtils::round(at.y));
+    const int pw = static_cast<int>(zorUtils::round(size.x)), ph = static_cast<int>(zorUtils::round(size.y));
+    const int sw = gdImageSX(image), sh = gdImageSY(image);
+    gdImagePtr turnedImage = nullptr;
+    int dw = pw, dh = ph;
+    if (rotation == 180) {
+        turnedImage = gdImageCreateTrueColor(sw, sh);
+        if (turnedImage != nullptr)
+            gdImageFill(turnedImage, 0, 0, gdTrueColorAlpha(255, 255, 255, gdAlphaTransparent));
+    } else if (rotation == 90 || rotation == 270) {
+        turnedImage = gdImageTrueColor(image) ? gdImageCreateTrueColor(sh, sw) : gdImageCreate(sh, sw);
+        if (turnedImage != nullptr && !gdImageTrueColor(turnedImage))
+            gdImagePaletteCopy(turnedImage, image);
+        dw = ph;
+        dh = pw;
+    }
+    gdImagePtr source = image;
+    if (turnedImage != nullptr) {
+        if (gdImageTrueColor(turnedImage)) {
+            gdImageSaveAlpha(turnedImage, 1);
+            gdImageAlphaBlending(turnedImage, 0);
+        } else if (gdImageGetTransparent(image) >= 0) {
+            gdImageColorTransparent(turnedImage, gdImageGetTransparent(image));
+        }
+        gdImageCopyRotated(turnedImage, image, gdImageSX(turnedImage) / 2.0, gdImageSY(turnedImage) / 2.0, 0, 0, sw,
+                           sh, rotation);
+        source = turnedImage;
+    }
+    if (dw > 0 && dh > 0)
+        gdImageCopyResampled(pageImage, source, px, py, 0, 0, dw, dh, gdImageSX(source), gdImageSY(source));
+    if (turnedImage != nullptr)
+        gdImageDestroy(turnedImage);
 }
 
 void zorGDImplementor::writeFTBitmap(float x, float y, zorGraphicObject::zorColorSpace space, unsigned long colour,

@@ -8,6 +8,7 @@
 #define ZORGDIMPLEMENTOR_H
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "zorImageHandle.h"
@@ -46,6 +47,13 @@ public:
     zorImageHandle* createImageHandle(int width, int height, int bitsPerPixel, int colours,
                                       _zorRGBQuad* colourTable, unsigned char* rows, unsigned long size,
                                       int transparentIndex, bool trueColour) override;
+
+    // Rows as the image library lays them out: byte aligned, top row first,
+    // 24 and 32 bits red, green, blue (32 steps four bytes). A
+    // transparentIndex below -1 makes no colour transparent at all.
+    static zorImageHandle* createPictureHandle(int width, int height, int bitsPerPixel, int colours,
+                                               const _zorRGBQuad* colourTable, const unsigned char* rows,
+                                               unsigned long size, int transparentIndex, bool trueColour);
 
     // Closes every cached FreeType face.
     static void releaseFontCache();
@@ -86,28 +94,49 @@ public:
     // ---- Lines, shapes and images
     void writeRectangle(_zorFloatPoint corner, _zorFloatPoint opposite, zorGraphicObject::zorColorSpace space,
                         unsigned long colour, bool filled) override;
-    void writeLine(_zorFloatPoint, _zorFloatPoint, zorGraphicObject::zorColorSpace, unsigned long, long*, float,
-                   LineType, int*, int) override {}
-    void writeImage(zorGraphicObject::zorColorSpace, unsigned long, float, float, float, float, zorImageObject*, int,
-                    ColorMixType, unsigned char) override {}
-    void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
-                    float, float, zorContainerObject*, int, ColorMixType, unsigned char) override {}
-    void writeImage(_zorImgDIB*, float, float) override {}
+    // Type 8 draws nothing. Thick horizontal and vertical lines grow from
+    // their edge: down or right by half their thickness.
+    void writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGraphicObject::zorColorSpace space,
+                   unsigned long colour, long* usedColour, float width, LineType type, int* dashes,
+                   int dashCount) override;
+    // The object's output image scaled into width x height at (x, y).
+    void writeImage(zorGraphicObject::zorColorSpace space, unsigned long colour, float width, float height, float x,
+                    float y, zorImageObject* image, int transparentIndex, ColorMixType mix,
+                    unsigned char mode) override;
+    void writeImage(unsigned char* data, float, float, zorGraphicObject::zorColorSpace space, unsigned long colour,
+                    float width, float height, float x, float y, zorContainerObject* container,
+                    int transparentIndex, ColorMixType mix, unsigned char mode) override;
+    // Copied unscaled: every pel paints, palette entry 0 and black included.
+    void writeImage(_zorImgDIB* dib, float x, float y) override;
     void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
                     float, float, zorCell*, int, ColorMixType) override {}
     void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
                     float, float, unsigned short, zorImageObject*, _TrimCelltag*, int, ColorMixType) override {}
     void writeMarker(zorGraphicObject::zorColorSpace space, unsigned long colour, unsigned char symbol,
                      _zorFloatPoint centre, float width, float height, long* usedColour) override;
-    void writeFullArc(zorGraphicObject::zorColorSpace, unsigned long, LineType, _zorFloatPoint, _zorFloatPoint,
-                      _zorFloatPoint, float, float, long*, int*, int) override {}
-    void writePartialArc(zorGraphicObject::zorColorSpace, unsigned long, LineType, _zorFloatPoint, _zorFloatPoint,
-                         _zorFloatPoint, float, float, float, float, long*, int*, int) override {}
-    void writeBezier(zorGraphicObject::zorColorSpace, unsigned long, _zorFloatPoint, _zorFloatPoint,
-                     _zorFloatPoint, _zorFloatPoint, int, float, LineType, int*, int, long*) override {}
+    void writeFullArc(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type, _zorFloatPoint first,
+                      _zorFloatPoint second, _zorFloatPoint centre, float multiplier, float width, long* usedColour,
+                      int* dashes, int dashCount) override;
+    void writePartialArc(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type,
+                         _zorFloatPoint first, _zorFloatPoint second, _zorFloatPoint centre, float start, float end,
+                         float multiplier, float width, long* usedColour, int* dashes, int dashCount) override;
+    // An ellipse arc around the centre, twice (first - second) x multiplier
+    // wide and high; angles in whole degrees, clockwise on the page.
+    void writeArc(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type, _zorFloatPoint first,
+                  _zorFloatPoint second, _zorFloatPoint centre, float start, float end, float multiplier, float width,
+                  long* usedColour, int* dashes, int dashCount);
+    void writeBezier(zorGraphicObject::zorColorSpace space, unsigned long colour, _zorFloatPoint p0, _zorFloatPoint p1,
+                     _zorFloatPoint p2, _zorFloatPoint p3, int samples, float width, LineType type, int* dashes,
+                     int dashCount, long* usedColour) override;
     void writeFillet(unsigned long, _zorFloatPoint*, int, float, LineType, int*, int) override {}
-    void writeBox(zorGraphicObject::zorColorSpace, unsigned long, _zorFloatPoint, _zorFloatPoint, float, LineType,
-                  float, float, bool, long*, int*, int) override {}
+    void writeBox(zorGraphicObject::zorColorSpace space, unsigned long colour, _zorFloatPoint corner,
+                  _zorFloatPoint opposite, float width, LineType type, float xRound, float yRound, bool rounded,
+                  long* usedColour, int* dashes, int dashCount) override;
+    // Scales image into the page rectangle, turned by 90, 180 or 270.
+    void drawImage(gdImagePtr image, float width, float height, float x, float y, unsigned short rotation);
+    // The dash style of the page image from (on, off) pairs in pixels: 1 set,
+    // 0 solid (type outside 1 to 6, odd count, empty pattern), -1 no array.
+    int setLinePattern(int colour, LineType type, int* dashes, int count);
     void writeWaterMark(long, long) override {}
 
     // ---- Fonts
@@ -147,12 +176,28 @@ private:
     void createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
                      bool colour);
     void destroyPageImage();
+    // The rows of either layout into a new GD image; null for no rows.
+    static gdImagePtr imageFromRows(int width, int height, int bitsPerPixel, int colours, const _zorRGBQuad* table,
+                                    const unsigned char* rows, unsigned long size, int transparentIndex,
+                                    bool trueColour, bool libraryRows);
+    // The GD colour to stroke with after setting the dash style and the
+    // thickness; resolved gets the plain colour.
+    int beginStroke(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type, int* dashes,
+                    int dashCount, int thickness, int* resolved);
+    void endStroke(int resolved, long* usedColour);
+    // The handle this back end made for an object and set on it; null
+    // when the object holds none of ours.
+    zorImageHandle* ownHandle(const void* object, void* set) const;
+    zorImageHandle* keepHandle(const void* object, zorImageHandle* handle);
     // A new image of the page image's kind (palette copied).
     gdImagePtr newImageLikePage(int width, int height) const;
 
     // The external font file found for each font of the document ("" for
     // none): a font folder is searched once a font, not once a text.
     std::map<const zorAFPFont*, std::string> externalFontFiles;
+    // The image handles set on image objects and containers, made once and
+    // drawn again on later pages; the objects only point at them.
+    std::map<const void*, std::unique_ptr<zorImageHandle>> objectHandles;
     // The default font's file was looked for in vain.
     bool defaultFontMissing = false;
     gdImagePtr pageImage;

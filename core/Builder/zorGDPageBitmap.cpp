@@ -7,9 +7,12 @@
 
 #include <gd.h>
 
+#include "zorContainerObject.h"
 #include "zorImageConversion.h"
+#include "zorImageObject.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
+#include "zorImgProcessor.h"
 #include "zorImgRecords.h"
 #include "zorUtils.h"
 
@@ -98,4 +101,102 @@ void zorGDPageBitmap::saveAsBMP(const char* path, const _zorImgDIB* dib)
         std::fwrite(zeros, 1, static_cast<size_t>(padding), file);
     }
     std::fclose(file);
+}
+
+namespace {
+// White, black: bit 0 is white where a 1-bit picture counts white as zero.
+const unsigned char WHITE_IS_ZERO[8] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+const unsigned char BLACK_IS_ZERO[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+
+bool describe(const _zorImgInfo* info, const unsigned char* rows, uint64_t length, zorGDPageBitmap::Picture* out)
+{
+    if (info == nullptr || rows == nullptr || info->Width <= 0 || info->Height <= 0)
+        return false;
+    out->width = info->Width;
+    out->height = info->Height;
+    out->bits = info->BitsPerPixel;
+    out->rows = rows;
+    out->length = static_cast<unsigned long>(length);
+    if (out->bits == 1) {
+        out->table = info->Photometric == 0 ? WHITE_IS_ZERO : BLACK_IS_ZERO;
+        out->colours = 2;
+    }
+    return true;
+}
+} // namespace
+
+void* zorGDPageBitmap::handleOf(zorImageObject* image) { return image->getHandle(); }
+void* zorGDPageBitmap::handleOf(zorContainerObject* container) { return container->getHandle(); }
+void zorGDPageBitmap::setHandleOf(zorImageObject* image, void* handle) { image->setHandle(handle); }
+void zorGDPageBitmap::setHandleOf(zorContainerObject* container, void* handle) { container->setHandle(handle); }
+int zorGDPageBitmap::rotationOf(zorImageObject* image) { return static_cast<int>(image->getRotation()); }
+int zorGDPageBitmap::rotationOf(zorContainerObject* container) { return static_cast<int>(container->getRotation()); }
+
+bool zorGDPageBitmap::pictureOf(zorImageObject* image, Picture* out)
+{
+    if (image == nullptr || out == nullptr ||
+        !describe(image->getOPImgInfo(), image->getOPImageBuffer(), image->getOPImageLength(), out))
+        return false;
+    if (image->getColorTable() != nullptr && image->getColorTableSize() > 0) {
+        out->table = image->getColorTable();
+        out->colours = image->getColorTableSize();
+    }
+    return true;
+}
+
+bool zorGDPageBitmap::pictureOf(zorContainerObject* container, const unsigned char* data, Picture* out)
+{
+    if (container == nullptr || out == nullptr)
+        return false;
+    const unsigned char* rows = data != nullptr ? data : container->getOPImageBuffer();
+    // Rows read from a file are the output image's bytes; their length is
+    // the output image's too.
+    _zorImgInfo* info = container->getOPImgInfo();
+    if (!describe(info, rows, container->getOPImageLength(), out))
+        return false;
+    if (info->Compression == 0)
+        return true;
+    // JPEG kept as read, or bilevel rows kept on disk as Group 4.
+    try {
+        _zorImgInfo described = *info;
+        zorImgProcessor processor(&described, const_cast<unsigned char*>(rows),
+                                  static_cast<unsigned long>(container->getOPImageLength()), nullptr);
+        _zorImgDIB* dib = processor.getDIBData();
+        Picture plain;
+        if (!pictureOf(dib, &plain))
+            return false;
+        const unsigned long tableBytes = plain.table != nullptr ? 4UL * static_cast<unsigned long>(plain.colours) : 0;
+        out->decoded.assign(plain.rows, plain.rows + plain.length);
+        out->decoded.insert(out->decoded.end(), plain.table, plain.table + tableBytes);
+        out->width = plain.width;
+        out->height = plain.height;
+        out->bits = plain.bits;
+        out->rows = out->decoded.data();
+        out->length = plain.length;
+        if (tableBytes != 0) {
+            out->table = out->decoded.data() + plain.length;
+            out->colours = plain.colours;
+        }
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
+    return true;
+}
+
+bool zorGDPageBitmap::pictureOf(const _zorImgDIB* dib, Picture* out)
+{
+    if (dib == nullptr || dib->Header == nullptr || dib->Bits == nullptr || out == nullptr)
+        return false;
+    const tagBITMAPINFOHEADER& h = *dib->Header;
+    out->width = static_cast<int>(h.biWidth);
+    out->height = static_cast<int>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    out->bits = h.biBitCount;
+    out->colours = zorImgDIBUtils::getDIBNumColors(h.biBitCount);
+    out->table = out->colours > 0 ? reinterpret_cast<const unsigned char*>(dib->ColorTable) : nullptr;
+    out->rows = dib->Bits;
+    // What the header says the pixels take, never more than its rows.
+    const uint64_t rowsLength =
+        static_cast<uint64_t>(zorImgDIBUtils::getScanlineSize(out->width, out->bits)) * static_cast<uint64_t>(out->height);
+    out->length = static_cast<unsigned long>(h.biSizeImage != 0 && h.biSizeImage < rowsLength ? h.biSizeImage : rowsLength);
+    return true;
 }

@@ -32,6 +32,7 @@
 #include "zorMedia.h"
 #include "zorPDFPage.h"
 #include "zorPage.h"
+#include "zorPageImages.h"
 #include "zorRasterImplementor.h"
 #include "zorUtils.h"
 
@@ -573,49 +574,15 @@ zorLinkedList<zorGraphicObject>* zorRasterVisitor::processAndFetchPageAsImage(zo
         return nullptr;
     std::unique_ptr<_zorImgDIB> bitmap(keptPageDIB);
     keptPageDIB = nullptr;
-    std::unique_ptr<zorImageObject> image(new (std::nothrow) zorImageObject());
-    if (!image)
-        throw "Unable to allocate memory for creating image object";
-    char name[32];
-    std::snprintf(name, sizeof name, "R%07d", currentPageNo);
-    image->setImgName(name);
-    char unique[24];
-    image->setUniqueImgName(zorUtils::getUniqueImageId(unique, sizeof unique, "R"));
-    image->setImageType(5);
-    const tagBITMAPINFOHEADER& h = *bitmap->Header;
-    image->setSize(h.biWidth, h.biHeight);
     const unsigned long length = zorImgDIBUtils::getDIBDataLength(bitmap.get());
     std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[length]);
     if (!data)
         throw "Unable to allocate memory for image data\n";
     std::memcpy(data.get(), bitmap->Buffer, length);
-    image->setImageBuffer(data.release());
-    image->setImageDataLength(length);
     const int res = settings != nullptr ? settings->getPageResolution() : 300;
-    image->setXUnitBase(0);
-    image->setYUnitBase(0);
-    image->setUnitsPerInch(static_cast<unsigned short>(res));
-    image->setXUnit(static_cast<unsigned short>(res * 10));
-    image->setYUnit(static_cast<unsigned short>(res * 10));
-    image->setXResol(static_cast<unsigned short>(res * 10));
-    image->setYResol(static_cast<unsigned short>(res * 10));
-    image->setSizeType(2);
-    image->setUnitBase(0);
-    image->setXSize(static_cast<unsigned short>(h.biWidth));
-    image->setYSize(static_cast<unsigned short>(h.biHeight));
-    image->setRefCoordinateSystem(0);
-    image->setPhotometric(1);
-    if (_zorImgInfo* info = image->getIPImgInfo()) {
-        info->Photometric = 1;
-        image->setOPImgInfo(info);
-    }
-    image->setIAxisRot(0);
-    image->setBAxisRot(90);
-    image->setRotation(0, 0);
-    image->setMappingOption(96);
-    const int colours = zorImgDIBUtils::getDIBNumColors(h.biBitCount);
-    if (colours > 0)
-        image->setColorTable(bitmap->Buffer + h.biSize, colours * 4);
+    std::unique_ptr<zorImageObject> image(zorPageImages::newPageImage(data.release(), length, currentPageNo, res));
+    if (!image)
+        throw "Unable to allocate memory for creating image object";
     auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(true);
     if (list == nullptr)
         throw "Unable to allocate page image block";

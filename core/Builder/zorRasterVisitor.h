@@ -7,6 +7,8 @@
 #ifndef ZORRASTERVISITOR_H
 #define ZORRASTERVISITOR_H
 
+#include <cstdint>
+
 #include "zorVisitor.h"
 
 class zorDocument;
@@ -44,21 +46,28 @@ public:
     void beginAreaObject(zorAreaObject*) override {}
     void endAreaObject(zorAreaObject*) override {}
     void writeTextObject(zorTextObject* text) override;
-    void writeLineObject(zorLineObject*) override {}
-    void writeImageObject(zorImageObject*) override {}
+    // A rule (line type 153) along the I or B axis; GOCA lines go on to
+    // writeGocaLineObject.
+    void writeLineObject(zorLineObject* line) override;
+    // Places the coordinate system at the image and draws it by its kind.
+    void writeImageObject(zorImageObject* image) override;
     void writeCellObject(zorCell*) override {}
     void writeAFPObject(zorAFPObject*) override {}
     // Bar codes are not drawn; the first one of a document is reported.
     void writeBarcodeObject(zorBarcodeObject* barcode) override;
-    void writeBoxObject(zorBoxObject*) override {}
-    void writeFilletObject(zorFilletObject*) override {}
-    void writeFullArcObject(zorFullArcObject*) override {}
-    void writeMarkerObject(zorMarkerObject*) override {}
-    void writePartialArcObject(zorPartialArcObject*) override {}
+    void writeBoxObject(zorBoxObject* box) override;
+    // A smooth curve through the points: cubics between midpoints.
+    void writeFilletObject(zorFilletObject* fillet) override;
+    void writeFullArcObject(zorFullArcObject* arc) override;
+    // A cell of MarkerWidth x MarkerHeight inches.
+    void writeMarkerObject(zorMarkerObject* marker) override;
+    // The connecting line from the start point, then the arc.
+    void writePartialArcObject(zorPartialArcObject* arc) override;
     void writeNOP(zorNOP*, bool) override {}
     void writeTiffObject(zorTiffObject*) override {}
-    void writeIntContainerObject(zorContainerObject*) override {}
-    void writeExtContainerObject(zorContainerObject*) override {}
+    // Error 91 for a container without output image.
+    void writeIntContainerObject(zorContainerObject* container) override;
+    void writeExtContainerObject(zorContainerObject* container) override;
     void writeAnnotationObject(zorAnnotationObject*) override {}
 
     // ---- Page and document end
@@ -75,9 +84,9 @@ public:
 
     // ---- Font log and image display
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
-    void displayIOCAImage(zorImageObject*) override {}
+    void displayIOCAImage(zorImageObject* image) override;
     void displayRasterImage(zorImageObject*) override {}
-    void displayDIBImage(zorImageObject*) override {}
+    void displayDIBImage(zorImageObject* image) override;
 
     // ---- Raster output
     // A new back end bound to this visitor.
@@ -94,8 +103,44 @@ public:
     // The bitmap kept in operation mode 1 (still owned by the visitor).
     _zorImgDIB* getKeptPageDIB() const { return keptPageDIB; }
 
+    // A GOCA line from its start to its end point, any direction.
+    void writeGocaLineObject(zorLineObject* line);
+
 private:
     void finalizePassThroughPage();
+    // ---- Figures
+    bool logs(uint32_t mask) const;
+    // Page units per object unit; a resolution of 0 counts as 240 when asked.
+    float figureScale(zorGraphicObject* object, bool zeroResolutionIs240) const;
+    // Initialized, a drawn page, an object not marked removed.
+    bool drawsFigure(zorGraphicObject* object) const;
+    // Logs the object's colour when it differs from the last one logged.
+    void logFigureColour(zorGraphicObject* object, uint32_t mask);
+    void drawArc(zorFullArcObject* arc, bool partial);
+
+    // ---- Images and containers
+public:
+    // The output image of an image object from its input, built once.
+    void createDIB(zorGraphicObject* object);
+    // The top-left corner of the area the image covers under its I-axis
+    // rotation; the current position is left at the far corner.
+    void calculateIOCAImagePosition(zorImageObject* image, float* x, float* y);
+    void displayGOCAImage(zorImageObject* image);
+    // An image without data: its area filled in its foreground colour.
+    void displaySolidRect(zorImageObject* image);
+    // JPEG, TIFF and DIB images.
+    void displayTIFFImage(zorImageObject* image);
+    void writeIntExtContainerObject(zorContainerObject* container);
+
+private:
+    float imageScale(zorGraphicObject* object) const;
+    void moveToFarCorner(int rotation, float w, float h, float* x, float* y);
+    void displayIMImage(zorImageObject* image);
+    // Decodes a JPEG, TIFF or DIB image into its output image.
+    void decodeRasterImage(zorImageObject* image);
+    // The image's name without trailing blanks, else its unique name.
+    const char* logName(zorImageObject* image, const char* fallback);
+    void logImage(zorImageObject* image, const char* kind, float w, float h, float x, float y);
     // Text in the substitute font of its font: the back end draws the whole
     // text from a font file and the position moves by its width.
     void writeTextUsingSubFont(zorTextObject* text);

@@ -1,6 +1,13 @@
 // Page bitmap services of the visitor base: scaling to the OutputScale or
 // ScaleToSize record and the BWSampler threshold.
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "zorImageObject.h"
+#include "zorPageImages.h"
 
 #include "zorImgDIBUtils.h"
 #include "zorImgProcessor.h"
@@ -63,4 +70,55 @@ _zorImgDIB* zorVisitor::thresholdPageBitmap(_zorImgDIB* bitmap)
                          static_cast<long>(nowMs() - start));
     }
     return result;
+}
+
+void zorPageImages::setPageImageUnits(zorImageObject* image, int r)
+{
+    image->setXUnitBase(0);
+    image->setYUnitBase(0);
+    image->setXUnit(static_cast<unsigned short>(r * 10));
+    image->setYUnit(static_cast<unsigned short>(r * 10));
+    image->setSizeType(2);
+    image->setUnitBase(0);
+    image->setXResol(static_cast<unsigned short>(r * 10));
+    image->setYResol(static_cast<unsigned short>(r * 10));
+    image->setUnitsPerInch(static_cast<unsigned short>(r));
+}
+
+zorImageObject* zorPageImages::newPageImage(unsigned char* dib, uint64_t length, int number, int resolution)
+{
+    std::unique_ptr<unsigned char[]> data(dib);
+    if (!data || length < sizeof(tagBITMAPINFOHEADER))
+        return nullptr;
+    std::unique_ptr<zorImageObject> image(new (std::nothrow) zorImageObject());
+    if (!image)
+        return nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "R%07d", number);
+    image->setImgName(name);
+    char unique[24];
+    image->setUniqueImgName(zorUtils::getUniqueImageId(unique, sizeof unique, "R"));
+    image->setImageType(5);
+    tagBITMAPINFOHEADER h;
+    std::memcpy(&h, data.get(), sizeof h);
+    image->setSize(h.biWidth, h.biHeight);
+    image->setImageBuffer(data.release());
+    image->setImageDataLength(length);
+    setPageImageUnits(image.get(), resolution);
+    image->setXSize(static_cast<unsigned short>(h.biWidth));
+    image->setYSize(static_cast<unsigned short>(h.biHeight));
+    image->setRefCoordinateSystem(0);
+    image->setPhotometric(1);
+    if (_zorImgInfo* info = image->getIPImgInfo()) {
+        info->Photometric = 1;
+        image->setOPImgInfo(info);
+    }
+    image->setIAxisRot(0);
+    image->setBAxisRot(90);
+    image->setRotation(0, 0);
+    image->setMappingOption(0x60);
+    const int colours = zorImgDIBUtils::getDIBNumColors(h.biBitCount);
+    if (colours > 0)
+        image->setColorTable(image->getImageBuffer() + h.biSize, colours);
+    return image.release();
 }

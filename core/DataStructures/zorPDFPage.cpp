@@ -1,5 +1,7 @@
 #include "zorPDFPage.h"
 
+#include <algorithm>
+
 #include "zorImageObject.h"
 #include "zorLinkedList.h"
 #include "zorReferenceObject.h"
@@ -35,4 +37,44 @@ bool zorPDFPage::assertToBeRasterized()
     const double resolution = getResolution();
     return !(sameSize(image->getXSize() / units, getWidth() / resolution) &&
              sameSize(image->getYSize() / units, getHeight() / resolution));
+}
+
+namespace {
+// The union of the blocks' rectangles; false when there is none.
+bool rasterArea(zorLinkedList<_RBBox>* blocks, _zorFloatPoint* low, _zorFloatPoint* high)
+{
+    bool any = false;
+    for (zorNode<_RBBox>* node = blocks != nullptr ? blocks->getFirst() : nullptr; node != nullptr;
+         node = node->getNextNodePtr()) {
+        const _RBBox* block = node->getInfo();
+        if (block == nullptr || block->bbox == nullptr)
+            continue;
+        const _BBox& b = *block->bbox;
+        if (!any) {
+            *low = b.topLeft;
+            *high = b.bottomRight;
+            any = true;
+            continue;
+        }
+        low->x = std::min(low->x, b.topLeft.x);
+        low->y = std::min(low->y, b.topLeft.y);
+        high->x = std::max(high->x, b.bottomRight.x);
+        high->y = std::max(high->y, b.bottomRight.y);
+    }
+    return any;
+}
+} // namespace
+
+_zorFloatPoint zorPDFPage::getMinRaster() const
+{
+    _zorFloatPoint low{0, 0}, high{0, 0};
+    rasterArea(getRasterBlocks(), &low, &high);
+    return low;
+}
+
+_zorFloatPoint zorPDFPage::getMaxRaster() const
+{
+    _zorFloatPoint low{0, 0}, high{0, 0};
+    rasterArea(getRasterBlocks(), &low, &high);
+    return high;
 }

@@ -6,6 +6,8 @@
 
 #include "zorIPSPage.h"
 
+class PDFDoc;
+
 class zorPDFPage : public zorIPSPage {
 public:
     zorPDFPage() : zorIPSPage(SUB_PDF, MEDIA_PDF), pageRotation(0) {}
@@ -18,8 +20,19 @@ public:
     // half an inch on both axes; true otherwise.
     bool assertToBeRasterized();
 
+    // The PDF engine's document the page belongs to (not owned); the page
+    // renderer draws the page from it.
+    void setPDFDocumentRef(PDFDoc* document) { pdfDocument = document; }
+    PDFDoc* getPDFDocumentRef() const { return pdfDocument; }
+
+    // Corners of the union of the page's raster blocks (page units); (0, 0)
+    // for a page without blocks.
+    _zorFloatPoint getMinRaster() const;
+    _zorFloatPoint getMaxRaster() const;
+
 private:
     int pageRotation;
+    PDFDoc* pdfDocument = nullptr;
 };
 
 #endif

@@ -19,6 +19,7 @@
 #include "velmora.h"
 #include "zorASCIIVisitor.h"
 #include "zorRasterVisitor.h"
+#include "zorXPDFSplashVisitor.h"
 #include "zorCompositeVisitors.h"
 #include "zorDocument.h"
 #include "zorDocumentParser.h"
@@ -228,10 +229,10 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
 
 zorVisitor* zorVelmora::createRasterEngine(uint64_t inputFormat, uint64_t)
 {
-    // Pages of every input but PDF are drawn by the raster visitor; PDF
-    // pages have no renderer in this build.
+    // PDF pages are rendered by the PDF engine; pages of every other input
+    // are drawn object by object.
     if (inputFormat == FILE_FORMAT_PDF)
-        return nullptr;
+        return new zorXPDFSplashVisitor();
     return new zorRasterVisitor();
 }
 

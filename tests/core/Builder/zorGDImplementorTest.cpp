@@ -83,3 +83,133 @@ TEST(zorGDImplementorTest, TransparencyMissingRowsAndFailures)
         EXPECT_STREQ("Unable to create GD image with color table.", thrown);
     }
 }
+
+namespace {
+
+// A white true-colour page of w x h pixels (page units are pixels).
+struct Page {
+    zorGDImplementor gd;
+    Page(long w = 200, long h = 120) { gd.initializePage(w, h, 240, 240, zorGraphicObject::COLOR_SPACE_NONE, 0, 24, true, 0, 1); }
+    bool ink(int x, int y) { return rgb(gd.getPageImage(), x, y) != "FFFFFF"; }
+    // '1' for each inked pixel of row y from x0 to x1.
+    std::string row(int y, int x0, int x1)
+    {
+        std::string s;
+        for (int x = x0; x <= x1; ++x)
+            s += ink(x, y) ? '1' : '0';
+        return s;
+    }
+    std::string column(int x, int y0, int y1)
+    {
+        std::string s;
+        for (int y = y0; y <= y1; ++y)
+            s += ink(x, y) ? '1' : '0';
+        return s;
+    }
+};
+
+} // namespace
+
+// Thick rules grow from their edge, thin ones stay put, type 8 draws
+// nothing; a dashed line is one pixel thick and follows its (on, off) pairs.
+TEST(zorGDImplementorTest, LinesThicknessAndDashes)
+{
+    struct Case {
+        const char* what;
+        _zorFloatPoint from, to;
+        float width;
+        LineType type;
+        int dashes[2];
+        int dashCount;
+        bool vertical;
+        const char* across; // rows 18 to 24 at x = 50 (columns 18 to 24 at y = 50 when vertical)
+    } cases[] = {
+        {"3 pixels", {10, 20}, {100, 20}, 3, LT_SOLID, {0}, 0, false, "0011100"},
+        {"1 pixel", {10, 20}, {100, 20}, 1, LT_SOLID, {0}, 0, false, "0010000"},
+        {"width 0", {10, 20}, {100, 20}, 0, LT_SOLID, {0}, 0, false, "0010000"},
+        {"vertical", {20, 10}, {20, 100}, 3, LT_SOLID, {0}, 0, true, "0011100"},
+        {"invisible", {10, 20}, {100, 20}, 3, LT_INVISIBLE, {0}, 0, false, "0000000"},
+        {"dashed", {10, 20}, {100, 20}, 1, LT_SHORT_DASHED, {3, 2}, 2, false, "0010000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page page;
+        long used = -1;
+        int dashes[2] = {c.dashes[0], c.dashes[1]};
+        page.gd.writeLine(c.from, c.to, zorGraphicObject::COLOR_SPACE_RGB, 0x0000FF, &used, c.width, c.type, dashes,
+                          c.dashCount);
+        EXPECT_EQ(c.across, c.vertical ? page.row(50, 18, 24) : page.column(50, 18, 24));
+        if (c.type != LT_INVISIBLE)
+            EXPECT_EQ(0x0000FF, used) << "the colour drawn with";
+    }
+
+    struct Dash {
+        LineType type;
+        int dashes[2];
+        int count;
+        int result;
+        const char* pattern; // row 20 from x = 10
+    } dashes[] = {
+        {LT_SHORT_DASHED, {3, 2}, 2, 1, "1110011100"},
+        {LT_DOTTED, {0, 2}, 2, 1, "1100110011"},
+        {LT_SOLID, {3, 2}, 2, 0, "1111111111"},
+        {LT_SHORT_DASHED, {3, 2}, 1, 0, "1111111111"},
+        {LT_SHORT_DASHED, {0, 0}, 2, 0, "1111111111"},
+        {LT_SHORT_DASHED, {0}, 0, -1, "1111111111"},
+    };
+    for (const Dash& d : dashes) {
+        SCOPED_TRACE(d.pattern);
+        Page page;
+        int values[2] = {d.dashes[0], d.dashes[1]};
+        EXPECT_EQ(d.result, page.gd.setLinePattern(0, d.type, d.count > 0 ? values : nullptr, d.count));
+        page.gd.writeLine({10, 20}, {100, 20}, zorGraphicObject::COLOR_SPACE_RGB, 0, nullptr, 1, d.type,
+                          d.count > 0 ? values : nullptr, d.count);
+        EXPECT_EQ(d.pattern, page.row(20, 10, 19));
+    }
+
+    // Dashed at any width: a single row of pixels.
+    Page page;
+    int values[2] = {3, 2};
+    page.gd.writeLine({10, 60}, {100, 60}, zorGraphicObject::COLOR_SPACE_RGB, 0, nullptr, 5, LT_SHORT_DASHED, values, 2);
+    EXPECT_EQ("00001000", page.column(10, 58, 65));
+}
+
+// Arcs run clockwise on the page from their start angle; boxes with corner
+// lengths of 0 keep straight corners.
+TEST(zorGDImplementorTest, ArcsAndBoxes)
+{
+    struct Case {
+        float start, end;
+        bool right, bottom, left, top; // ink at (70, 50), (50, 60), (30, 50), (50, 40)
+    } cases[] = {
+        {0, 360, true, true, true, true},
+        {0, 90, true, true, false, false},
+        {300, 30, true, false, false, false},
+        {90, 270, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Page page;
+        // 2 x (20, 10) across: an ellipse 40 wide and 20 high around (50, 50).
+        page.gd.writePartialArc(zorGraphicObject::COLOR_SPACE_RGB, 0, LT_SOLID, {20, 10}, {0, 0}, {50, 50}, c.start,
+                                c.end, 1, 1, nullptr, nullptr, 0);
+        EXPECT_EQ(c.right, page.ink(70, 50));
+        EXPECT_EQ(c.bottom, page.ink(50, 60));
+        EXPECT_EQ(c.left, page.ink(30, 50));
+        EXPECT_EQ(c.top, page.ink(50, 40));
+    }
+
+    struct Box {
+        float width, round;
+        bool rounded;
+        bool corner;
+    } boxes[] = {{0, 0, true, true}, {1, 10, true, false}, {1, 10, false, true}};
+    for (const Box& b : boxes) {
+        Page page;
+        page.gd.writeBox(zorGraphicObject::COLOR_SPACE_RGB, 0, {10, 10}, {80, 60}, b.width, LT_SOLID, b.round, b.round,
+                         b.rounded, nullptr, nullptr, 0);
+        EXPECT_EQ(b.corner, page.ink(10, 10)) << b.round;
+        EXPECT_TRUE(page.ink(45, 10)) << "top edge";
+        EXPECT_TRUE(page.ink(80, 35)) << "right edge";
+    }
+}

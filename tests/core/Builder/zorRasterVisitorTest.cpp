@@ -397,3 +397,18 @@ TEST_F(RasterOutputTest, FailuresLeaveNoFile)
     EXPECT_NE(0, velmora_File(attributes(), &files));
     EXPECT_TRUE(filesStartingWith("cut.tif").empty());
 }
+
+// The IOCA images of a FOP page (grey PNG, JPEG, Group 4) are drawn at
+// their place: (94, 100), (94, 199) and (94, 315) at 240 dots an inch.
+TEST_F(RasterOutputTest, IocaImagesAppearAtTheirPlace)
+{
+    ASSERT_EQ(0, convert("fop-images.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=240\n"));
+    std::vector<std::string> outputs = filesStartingWith("fop-images");
+    ASSERT_FALSE(outputs.empty());
+    int w = 0, h = 0;
+    std::vector<bool> rows = inkRows(outputOf("tifftopnm " + path(outputs[0]) + " 2>/dev/null"), &w, &h);
+    ASSERT_GT(h, 400);
+    EXPECT_FALSE(anyInk(rows, 0, 95)) << "nothing above the first image";
+    for (int y : {104, 150, 203, 318})
+        EXPECT_TRUE(anyInk(rows, y - 2, y + 2)) << "row " << y;
+}

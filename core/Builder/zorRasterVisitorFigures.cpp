@@ -1,0 +1,373 @@
+// The raster visitor's lines and GOCA figures: rules, GOCA lines, markers,
+// arcs, boxes and fillets. Geometry arrives in object units and goes to the
+// back end in page units; the back end maps it to pixels and clips it.
+#include "zorRasterVisitor.h"
+
+#include <cmath>
+#include <vector>
+
+#include "zorCoordinateSystem.h"
+#include "zorGOCAObjects.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorRasterImplementor.h"
+#include "zorUtils.h"
+
+namespace {
+const uint32_t LOG_OBJECTS = 0x10F;
+// Fillet messages and the raster warnings: bit 1.
+const uint32_t LOG_WARNINGS = 0x2;
+const float DEFAULT_RESOLUTION = 240.0f;
+const int DASH_ENTRIES = 10;
+const double DEGREE = M_PI / 180.0;
+
+// The dash pattern of a GOCA line type as whole pixels; 0 for solid.
+int dashPattern(LineType type, int* dashes)
+{
+    float values[DASH_ENTRIES] = {0};
+    for (int i = 0; i < DASH_ENTRIES; ++i)
+        dashes[i] = 0;
+    const int n = zorLineObject::getDashSpec(type, values);
+    for (int i = 0; i < n && i < DASH_ENTRIES; ++i)
+        dashes[i] = static_cast<int>(values[i]);
+    return n;
+}
+
+_zorFloatPoint scaled(_zorFloatPoint p, float s) { return {p.x * s, p.y * s}; }
+
+const unsigned char* label(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+} // namespace
+
+bool zorRasterVisitor::logs(uint32_t mask) const { return log != nullptr && (log->getLogLevel() & mask) != 0; }
+
+float zorRasterVisitor::figureScale(zorGraphicObject* object, bool zeroResolutionIs240) const
+{
+    float resolution = coordinateSystem != nullptr ? static_cast<float>(coordinateSystem->getResolution()) : 0.0f;
+    if (resolution == 0 && zeroResolutionIs240)
+        resolution = DEFAULT_RESOLUTION;
+    const unsigned short units = object->getUnitsPerInch();
+    return units != 0 ? resolution / static_cast<float>(units) : 1.0f;
+}
+
+bool zorRasterVisitor::drawsFigure(zorGraphicObject* object) const
+{
+    return initialized && object != nullptr && !passThrough && !object->isRemoved();
+}
+
+void zorRasterVisitor::logFigureColour(zorGraphicObject* object, uint32_t mask)
+{
+    if (!logs(mask))
+        return;
+    const int space = static_cast<int>(object->getFGColorSpace());
+    const long colour = object->getForeColor();
+    if (space == lastLoggedColorSpace && colour == lastLoggedColor)
+        return;
+    lastLoggedColorSpace = space;
+    lastLoggedColor = colour;
+    logIPColorSpace(object);
+    if (const char* name = backEnd->fetchNativeOPColorSpace())
+        logOPColorSpace(name, static_cast<unsigned long>(object->getColor()));
+}
+
+void zorRasterVisitor::writeLineObject(zorLineObject* line)
+{
+    // A rule's own removed flag, not the base's mark.
+    if (!initialized || line == nullptr || passThrough || line->isRemoved())
+        return;
+    if (line->isGOCALine()) {
+        writeGocaLineObject(line);
+        return;
+    }
+    moveAbsolutePosition(line);
+    const float scale = figureScale(line, false);
+    const auto length = static_cast<short>(line->getLineLength() * scale);
+    const auto width = static_cast<short>(line->getLineWidth() * scale);
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    if (line->getLineType() != LT_PTOCA_RULE)
+        return;
+    _zorFloatPoint end, corner;
+    const char* kind;
+    if (line->isILine()) {
+        coordinateSystem->incrementIValue(length);
+        end = coordinateSystem->getNativePos();
+        coordinateSystem->incrementBValue(width);
+        kind = "ILine";
+    } else {
+        coordinateSystem->incrementBValue(length);
+        end = coordinateSystem->getNativePos();
+        coordinateSystem->incrementIValue(width);
+        kind = "BLine";
+    }
+    corner = coordinateSystem->getNativePos();
+    coordinateSystem->setNativePos(start);
+    const float thickness = width == 0 ? 1.0f : static_cast<float>(width);
+    long used = -1;
+    backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(line->getColor()),
+                       &used, thickness, LT_PTOCA_RULE, nullptr, 0);
+    if (logs(LOG_OBJECTS) && !(length == 0 && line->getLineWidth() == 0)) {
+        logFigureColour(line, LOG_OBJECTS);
+        logIPLineDetails(line, start);
+        logOPLineDetails(line->isILine() ? "HLine" : "VLine", thickness, length, start.x, start.y);
+    }
+    outOfPageBounds(start, corner, static_cast<unsigned short>(line->getRotation()), label(kind),
+                    static_cast<GraphObjectType>(line->getType()));
+}
+
+void zorRasterVisitor::writeGocaLineObject(zorLineObject* line)
+{
+    if (!initialized || line == nullptr || passThrough || line->isRemoved())
+        return;
+    moveAbsolutePosition(line);
+    const _zorFloatPoint from = line->getAbsolutePos(), to = line->getLineTo();
+    const char* kind = nullptr;
+    float length = 0;
+    if (from.y == to.y) {
+        kind = "HLine";
+        length = to.x - from.x;
+    } else if (from.x == to.x) {
+        kind = "VLine";
+        length = to.y - from.y;
+    }
+    // Ends outside the page are left to the back end's clipping: moving
+    // them into the page would bend a slanted line.
+    const _zorFloatPoint start = getAbsolutePosition(line, from);
+    const _zorFloatPoint end = getAbsolutePosition(line, to);
+    const float scale = figureScale(line, false);
+    const float thickness = std::fabs(line->getLineWidth() * scale);
+    int dashes[DASH_ENTRIES];
+    const int dashCount = dashPattern(line->getLineType(), dashes);
+    const bool logging = logs(LOG_OBJECTS);
+    if (logging)
+        logFigureColour(line, LOG_OBJECTS);
+    long used = -1;
+    backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(line->getColor()),
+                       &used, thickness, line->getLineType(), dashes, dashCount);
+    if (logging) {
+        const float resolution = static_cast<float>(coordinateSystem->getResolution());
+        logGOCAIPLineObjectDetails(line->getLineWidth(), length, from.x, from.y, to.x, to.y, kind != nullptr ? kind : "",
+                                   resolution, line->getLineType());
+        logGOCAOPLineObjectDetails(thickness, length * scale, start.x, start.y, end.x, end.y,
+                                   kind != nullptr ? kind : "", resolution, line->getLineType());
+    }
+    coordinateSystem->setNativePos(start);
+    line->setIncludePos(0, 0);
+    outOfPageBounds(start, end, static_cast<unsigned short>(line->getRotation()), label(kind != nullptr ? kind : ""),
+                    static_cast<GraphObjectType>(line->getType()));
+}
+
+void zorRasterVisitor::writeMarkerObject(zorMarkerObject* marker)
+{
+    if (!drawsFigure(marker))
+        return;
+    moveAbsolutePosition(marker);
+    const _zorFloatPoint point = getAbsolutePosition(marker, marker->getAbsolutePos());
+    const auto symbol = static_cast<unsigned char>(marker->getSymbol());
+    float resolution = static_cast<float>(coordinateSystem->getResolution());
+    if (resolution == 0)
+        resolution = DEFAULT_RESOLUTION;
+    // MarkerWidth and MarkerHeight are inches.
+    const float cellWidth = (settings != nullptr ? settings->getMarkerCellWd() : 0.1f) * resolution;
+    const float cellHeight = (settings != nullptr ? settings->getMarkerCellHt() : 0.1f) * resolution;
+    long used = -1;
+    backEnd->writeMarker(zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(marker->getColor()), symbol,
+                         point, cellWidth, cellHeight, &used);
+    if (logs(LOG_OBJECTS)) {
+        logFigureColour(marker, LOG_OBJECTS);
+        logIPMarkerDetails(symbol, marker->getAbsolutePos(), cellWidth, cellHeight, resolution);
+        logOPMarkerDetails(symbol, point, cellWidth, cellHeight, resolution);
+    }
+    marker->setIncludePos(0, 0);
+    outOfPageBounds(point, point, static_cast<unsigned short>(marker->getRotation()), label(""),
+                    static_cast<GraphObjectType>(marker->getType()));
+    coordinateSystem->setNativePos(point);
+}
+
+void zorRasterVisitor::writeFullArcObject(zorFullArcObject* arc)
+{
+    if (!drawsFigure(arc))
+        return;
+    moveAbsolutePosition(arc);
+    drawArc(arc, false);
+}
+
+void zorRasterVisitor::writePartialArcObject(zorPartialArcObject* arc)
+{
+    if (!drawsFigure(arc))
+        return;
+    drawArc(arc, true);
+}
+
+void zorRasterVisitor::drawArc(zorFullArcObject* arc, bool partial)
+{
+    const float scale = figureScale(arc, true);
+    // The axis points are extents, not positions.
+    const _zorFloatPoint major = scaled(arc->getAxisQ(), scale), minor = scaled(arc->getAxisP(), scale);
+    const _zorFloatPoint centre = getAbsolutePosition(arc, arc->getCenter());
+    const float multiplier = arc->getMultiplier();
+    const float thickness = std::fabs(arc->getLineWidth() * scale);
+    int dashes[DASH_ENTRIES];
+    const int dashCount = dashPattern(arc->getLineType(), dashes);
+    const auto colour = static_cast<unsigned long>(arc->getColor());
+    const auto space = zorGraphicObject::COLOR_SPACE_RGB;
+    float startAngle = 0, endAngle = 0;
+    long used = -1;
+    if (partial) {
+        auto* part = static_cast<zorPartialArcObject*>(arc);
+        startAngle = part->getStartAngle();
+        endAngle = startAngle + part->getSweepAngle();
+        if (endAngle > 360)
+            endAngle -= 360;
+        // The connecting line runs from the start point to where the arc
+        // begins; GOCA angles turn against the clock with y up, the page's
+        // y grows downward, and the minor extent's sign carries that.
+        const _zorFloatPoint arcStart{
+            static_cast<float>(centre.x + std::cos(startAngle * DEGREE) * (major.x - minor.x) * multiplier),
+            static_cast<float>(centre.y + std::sin(startAngle * DEGREE) * (major.y - minor.y) * multiplier)};
+        const _zorFloatPoint from = getAbsolutePosition(arc, part->getStartPoint());
+        used = 0;
+        backEnd->writeLine(from, arcStart, space, colour, &used, thickness, arc->getLineType(), dashes, dashCount);
+        backEnd->writePartialArc(space, colour, arc->getLineType(), major, minor, centre, startAngle, endAngle,
+                                 multiplier, thickness, &used, dashes, dashCount);
+    } else {
+        backEnd->writeFullArc(space, colour, arc->getLineType(), major, minor, centre, multiplier, thickness, &used,
+                              dashes, dashCount);
+    }
+    arc->setIncludePos(0, 0);
+    if (logs(LOG_OBJECTS)) {
+        logFigureColour(arc, LOG_OBJECTS);
+        const float resolution = static_cast<float>(coordinateSystem->getResolution());
+        const _zorFloatPoint inMajor = arc->getAxisQ(), inMinor = arc->getAxisP();
+        const char* kind = partial ? "P" : "F";
+        logIPArcDetails(kind, arc->getCenter(), resolution, arc->getLineType(), static_cast<int>(inMajor.x - inMinor.x),
+                        static_cast<int>(inMajor.y - inMinor.y), static_cast<int>(startAngle),
+                        static_cast<int>(endAngle));
+        logOPArcDetails(kind, centre, resolution, arc->getLineType(), static_cast<int>(major.x - minor.x),
+                        static_cast<int>(major.y - minor.y), static_cast<int>(startAngle), static_cast<int>(endAngle));
+    }
+    outOfPageBounds(major, minor, static_cast<unsigned short>(arc->getRotation()), label(""),
+                    static_cast<GraphObjectType>(arc->getType()));
+}
+
+void zorRasterVisitor::writeBoxObject(zorBoxObject* box)
+{
+    if (!drawsFigure(box))
+        return;
+    // Corners outside the page are clipped by the back end, not moved.
+    const _zorFloatPoint first = getAbsolutePosition(box, box->getCorner1());
+    const _zorFloatPoint diagonal = getAbsolutePosition(box, box->getCorner2());
+    const float scale = figureScale(box, true);
+    const bool rounded = box->isRounded();
+    const float xRound = rounded ? box->getHRounding() * scale : 0.0f;
+    const float yRound = rounded ? box->getVRounding() * scale : 0.0f;
+    const float thickness = std::fabs(box->getLineWidth() * scale);
+    int dashes[DASH_ENTRIES];
+    const int dashCount = dashPattern(box->getLineType(), dashes);
+    long used = -1;
+    backEnd->writeBox(zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(box->getColor()), first, diagonal,
+                      thickness, box->getLineType(), xRound, yRound, rounded, &used, dashes, dashCount);
+    if (logs(LOG_OBJECTS)) {
+        logFigureColour(box, LOG_OBJECTS);
+        const float resolution = static_cast<float>(coordinateSystem->getResolution());
+        logIPBoxDetails(box->getCorner1(), box->getCorner2(), resolution, box->getLineType(), rounded,
+                        box->getHRounding(), box->getVRounding());
+        logOPBoxDetails(first, diagonal, resolution, box->getLineType(), rounded, xRound, yRound);
+    }
+    box->setIncludePos(0, 0);
+    outOfPageBounds(first, diagonal, static_cast<unsigned short>(box->getRotation()), label(""),
+                    static_cast<GraphObjectType>(box->getType()));
+    coordinateSystem->setNativePos(first);
+}
+
+void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
+{
+    if (!drawsFigure(fillet))
+        return;
+    moveAbsolutePosition(fillet);
+    const bool warn = logs(LOG_WARNINGS);
+    zorLinkedList<_zorFloatPoint>* points = fillet->getPoints();
+    if (points == nullptr) {
+        if (warn)
+            log->logInfo("\nWarning! Enpty list of fillet points");
+        return;
+    }
+    const int count = points->getCount();
+    if (count <= 0 || count == 1) {
+        if (warn) {
+            if (count <= 0)
+                log->logInfo("\nWarning! No points to draw the fillet curve");
+            else
+                log->logInfo("\nWarning! Not enough points (%d) to complete the fillet curve", count);
+        }
+        return;
+    }
+    const float scale = figureScale(fillet, true);
+    const float thickness = std::fabs(fillet->getLineWidth() * scale);
+    int dashes[DASH_ENTRIES];
+    const int dashCount = dashPattern(fillet->getLineType(), dashes);
+    const auto colour = static_cast<unsigned long>(fillet->getColor());
+    const auto space = zorGraphicObject::COLOR_SPACE_RGB;
+    const float resolution = static_cast<float>(coordinateSystem->getResolution());
+    long used = -1;
+    _zorFloatPoint first, last;
+    if (count == 2) {
+        if (warn)
+            log->logInfo("\nWarning! Only two points in fillet. Straight line drawn.");
+        zorNode<_zorFloatPoint>* node = points->getFirst();
+        if (node == nullptr || node->getInfo() == nullptr) {
+            if (warn)
+                log->logInfo("\nWarning! First fillet point not found, rendering skipped.");
+            return;
+        }
+        zorNode<_zorFloatPoint>* next = node->getNextNodePtr();
+        if (next == nullptr || next->getInfo() == nullptr) {
+            if (warn)
+                log->logInfo("\nWarning! Second fillet point not found, rendering skipped.");
+            return;
+        }
+        first = fillet->isConsecutive() ? coordinateSystem->getNativePos() : getAbsolutePosition(fillet, *node->getInfo());
+        last = getAbsolutePosition(fillet, *next->getInfo());
+        backEnd->writeLine(first, last, space, colour, &used, thickness, fillet->getLineType(), dashes, dashCount);
+        if (warn) {
+            logFigureColour(fillet, LOG_WARNINGS);
+            logIPFilletDetails(*node->getInfo(), *next->getInfo(), resolution, fillet->getLineType());
+            logOPFilletDetails(first, last, resolution, fillet->getLineType());
+        }
+    } else {
+        // P0, P1, M12, P2, M23, ..., P(n-2), P(n-1): a midpoint before each
+        // inner point but the first; drawn as n - 2 cubics, each from the
+        // last point of the one before, its end point doubled.
+        std::vector<_zorFloatPoint> sequence;
+        sequence.reserve(static_cast<size_t>(2 * count - 3));
+        _zorFloatPoint previous{0, 0};
+        int i = 0;
+        for (zorNode<_zorFloatPoint>* node = points->getFirst(); node != nullptr && i < count;
+             node = node->getNextNodePtr(), ++i) {
+            if (node->getInfo() == nullptr)
+                continue;
+            const _zorFloatPoint p = getAbsolutePosition(fillet, *node->getInfo());
+            if (i >= 2 && i <= count - 2)
+                sequence.push_back({previous.x + (p.x - previous.x) / 2, previous.y + (p.y - previous.y) / 2});
+            sequence.push_back(p);
+            previous = p;
+        }
+        const int samples = settings != nullptr ? settings->getCurveSamplingFactor() : 64;
+        for (size_t k = 0; k + 2 < sequence.size(); k += 2)
+            backEnd->writeBezier(space, colour, sequence[k], sequence[k + 1], sequence[k + 2], sequence[k + 2], samples,
+                                 thickness, fillet->getLineType(), dashes, dashCount, &used);
+        if (sequence.empty())
+            return;
+        first = sequence.front();
+        last = sequence.back();
+        if (warn) {
+            logFigureColour(fillet, LOG_WARNINGS);
+            logIPFilletDetails(first, last, resolution, fillet->getLineType());
+            logOPFilletDetails(first, last, resolution, fillet->getLineType());
+        }
+    }
+    fillet->setIncludePos(0, 0);
+    outOfPageBounds(first, last, static_cast<unsigned short>(fillet->getRotation()), label(""),
+                    static_cast<GraphObjectType>(fillet->getType()));
+    coordinateSystem->setNativePos(last);
+}

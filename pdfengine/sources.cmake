@@ -1,0 +1,4 @@
+# Sources of this folder, in order.
+list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorSplashOutputDev.cpp
+)

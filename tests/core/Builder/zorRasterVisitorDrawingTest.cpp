@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vmrTestSupport.h"
+#include "zorCell.h"
+#include "zorContainerObject.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorGOCAObjects.h"
+#include "zorGlobalDSPool.h"
+#include "zorImageObject.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgRecords.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
+#include "zorPtocaPage.h"
+#include "zorRasterImplementor.h"
+#include "zorRasterVisitor.h"
+
+namespace {
+
+// A raster visitor on a white colour page of 400 x 300 units at 240 units
+// an inch, drawn at 240 dots an inch: a unit is a pixel.
+class RasterFigureTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        ini()->setPageResolution(240);
+        ini()->setColor(true);
+        visitor.reset(new zorRasterVisitor());
+        visitor->setOperationMode(zorVisitor::OPMODE_RASTER);
+        ASSERT_EQ(1, visitor->initializeDoc(&document));
+        page.setWidth(400);
+        page.setHeight(300);
+        page.setResolution(240);
+        visitor->initializePage(&page);
+    }
+    void TearDown() override
+    {
+        visitor.reset();
+        vmrTempDirTest::TearDown();
+    }
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+    // Absolute at (x, y) in units of 240 an inch, axes 0 and 90.
+    template <class T> T* place(T* object, float x = 0, float y = 0)
+    {
+        object->setUnitsPerInch(240);
+        object->setIAbsolute(true);
+        object->setBAbsolute(true);
+        object->setAbsolutePos(x, y);
+        object->setIAxisRot(0);
+        object->setBAxisRot(90);
+        return object;
+    }
+    void finish()
+    {
+        visitor->finalizePage();
+        dib = visitor->getKeptPageDIB();
+        ASSERT_NE(nullptr, dib);
+    }
+    bool ink(int x, int y) const
+    {
+        const unsigned char* p = dib->Bits + (static_cast<size_t>(y) * dib->Header->biWidth + x) * 3;
+        return p[0] != 255 || p[1] != 255 || p[2] != 255;
+    }
+    std::string column(int x, int y0, int y1) const
+    {
+        std::string s;
+        for (int y = y0; y <= y1; ++y)
+            s += ink(x, y) ? '1' : '0';
+        return s;
+    }
+    std::string row(int y, int x0, int x1) const
+    {
+        std::string s;
+        for (int x = x0; x <= x1; ++x)
+            s += ink(x, y) ? '1' : '0';
+        return s;
+    }
+
+    zorDocument document{"doc", 0};
+    zorPtocaPage page;
+    std::unique_ptr<zorRasterVisitor> visitor;
+    _zorImgDIB* dib = nullptr;
+};
+
+} // namespace
+
+// Rules grow down (I) or right (B) from their start by their width, at
+// least a pixel; a rule that is not of type 153 and a removed one are not
+// drawn; a GOCA line reaching off the page keeps its slope.
+TEST_F(RasterFigureTest, RulesAndGocaLines)
+{
+    zorLineObject wide({10, 20}, 3, 90, 0, true);
+    zorLineObject thin({10, 40}, 0, 90, 0, true);
+    zorLineObject down({200, 10}, 2, 50, 0, false);
+    zorLineObject notRule({10, 60}, 3, 90, 0, true);
+    notRule.setLineType(LT_SOLID);
+    zorLineObject removed({10, 80}, 3, 90, 0, true);
+    removed.setRemove(true);
+    for (zorLineObject* line : {&wide, &thin, &down, &notRule, &removed})
+        visitor->writeLineObject(place(line, line->getAbsoluteXPos(), line->getAbsoluteYPos()));
+    // A GOCA line from left of the page: through (50, 160) when nothing
+    // moves its start onto the page edge.
+    zorLineObject slanted({-50, 110}, {150, 210}, LT_SOLID, 0, 0, ColorMixType(0), ColorMixType(0));
+    slanted.setGOCALine(true);
+    visitor->writeLineObject(place(&slanted, -50, 110));
+    finish();
+    EXPECT_EQ("0111000", column(50, 19, 25));
+    EXPECT_EQ("0100", column(50, 39, 42));
+    EXPECT_EQ("011000", row(30, 199, 204));
+    EXPECT_EQ("00", column(50, 60, 61));
+    EXPECT_EQ("00", column(50, 80, 81));
+    EXPECT_TRUE(ink(50, 160) || ink(50, 159) || ink(50, 161));
+    EXPECT_FALSE(ink(50, 143));
+}
+
+// Markers fill a cell of MarkerWidth x MarkerHeight inches; a partial arc
+// from 300 degrees with a sweep of 90 runs over 0 to 30 after its
+// connecting line; a removed arc draws nothing.
+TEST_F(RasterFigureTest, MarkersAndArcs)
+{
+    zorMarkerObject marker;
+    marker.setSymbol(2); // a cross of the cell's width and height
+    visitor->writeMarkerObject(place(&marker, 100, 100));
+
+    zorPartialArcObject arc;
+    place(&arc);
+    arc.setCenter({300, 100});
+    arc.setAxisPoints({0, 1}, {1, 0}); // minor, major: a circle
+    arc.setMultiplier(30);
+    arc.setStartAngle(300);
+    arc.setSweepAngle(90);
+    arc.setStartPoint({300, 100});
+    arc.setLineType(LT_SOLID);
+    arc.setLineWidth(1);
+    visitor->writePartialArcObject(&arc);
+
+    zorFullArcObject removed;
+    place(&removed);
+    removed.setCenter({300, 220});
+    removed.setAxisPoints({0, 1}, {1, 0});
+    removed.setMultiplier(30);
+    removed.setRemove(true);
+    visitor->writeFullArcObject(&removed);
+    finish();
+
+    EXPECT_EQ("0111111111111111111111111100", row(100, 87, 114)) << "24 wide at 240";
+    EXPECT_EQ("0111111111111111111111111100", column(100, 87, 114)) << "24 high at 240";
+    EXPECT_TRUE(ink(330, 100)) << "0 degrees";
+    EXPECT_FALSE(ink(270, 100)) << "180 degrees";
+    EXPECT_FALSE(ink(300, 70)) << "the top";
+    EXPECT_FALSE(ink(300, 130)) << "the bottom";
+    // The connecting line from the centre to where the arc starts, below
+    // it (GOCA turns against the clock with y up): (315, 126).
+    EXPECT_TRUE(ink(307, 113) || ink(308, 113)) << "the connecting line";
+    EXPECT_TRUE(ink(315, 126) || ink(315, 125) || ink(315, 127));
+    EXPECT_FALSE(ink(330, 220)) << "removed";
+}
+
+// A fillet of five points is three cubics through the midpoints of its
+// inner points, starting at the first and ending at the last; two points
+// make a straight line.
+TEST_F(RasterFigureTest, Fillets)
+{
+    zorFilletObject five;
+    place(&five);
+    for (_zorFloatPoint p : {_zorFloatPoint{20, 200}, {60, 120}, {100, 200}, {140, 120}, {180, 200}})
+        five.addPoint(p);
+    five.setLineType(LT_SOLID);
+    five.setLineWidth(1);
+    visitor->writeFilletObject(&five);
+
+    zorFilletObject two;
+    place(&two);
+    two.addPoint({250, 50});
+    two.addPoint({350, 50});
+    two.setLineType(LT_SOLID);
+    two.setLineWidth(1);
+    visitor->writeFilletObject(&two);
+    finish();
+
+    // M12 (80, 160) and M23 (120, 160) lie on the curve; P1 (60, 120) is
+    // only pulled towards.
+    auto near = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ink(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(near(20, 200));
+    EXPECT_TRUE(near(80, 160));
+    EXPECT_TRUE(near(120, 160));
+    EXPECT_TRUE(near(180, 200));
+    EXPECT_FALSE(near(60, 120));
+    EXPECT_EQ(std::string(101, '1'), row(50, 250, 350));
+}
+
+// An IM image of 2400 x 1200 pels at 1440 units an inch covers 400 x 200
+// units of a page at 240, its pels in the foreground colour.
+TEST_F(RasterFigureTest, IMImageCoversItsArea)
+{
+    zorImageObject image;
+    place(&image);
+    image.setUnitsPerInch(1440);
+    image.setImageType(0);
+    image.setFullImageSize({2400, 1200});
+    image.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    image.setForeColor(0x0000FF); // red
+    auto* cell = new zorCell();
+    cell->setCellSize({2400, 1200});
+    const uint64_t length = 2400 / 8 * 1200;
+    auto* pels = new unsigned char[length];
+    std::memset(pels, 0xFF, length);
+    cell->setData(pels, length);
+    image.addCell(cell);
+    visitor->writeImageObject(&image);
+    finish();
+    EXPECT_EQ("10", row(199, 399, 400));
+    EXPECT_EQ("10", column(399, 199, 200));
+    const unsigned char* p = dib->Bits + (10 * 400 + 10) * 3;
+    EXPECT_EQ(255, p[0]);
+    EXPECT_EQ(0, p[1]);
+    EXPECT_EQ(0, p[2]);
+}
+
+// The top-left corner of an image area of 300 x 200 at (1000, 500) under
+// each rotation of its I axis.
+TEST_F(RasterFigureTest, ImageCornerUnderRotation)
+{
+    struct Case {
+        unsigned short rotation;
+        float x, y;
+    } cases[] = {{0, 1000, 500}, {90, 800, 500}, {180, 700, 300}, {270, 1000, 200}};
+    for (const Case& c : cases) {
+        zorImageObject image;
+        place(&image);
+        image.setFullImageSize({300, 200});
+        image.setIAxisRot(c.rotation);
+        zorCoordinateSystem* cs = visitor->getCoordinateSystem();
+        cs->setIAxisOrientation(0);
+        cs->setBAxisOrientation(90);
+        cs->setNativePos({1000, 500});
+        float x = 0, y = 0;
+        visitor->calculateIOCAImagePosition(&image, &x, &y);
+        EXPECT_FLOAT_EQ(c.x, x) << c.rotation;
+        EXPECT_FLOAT_EQ(c.y, y) << c.rotation;
+    }
+}
+
+// A positioned image (mapping 0) keeps its pixel size at its own
+// resolutions, each direction at its own; an image turned by 90 puts its
+// first pel at the top of its area.
+TEST_F(RasterFigureTest, PositionedAndTurnedImages)
+{
+    zorImageObject image;
+    place(&image);
+    image.setImageType(4);
+    image.setMappingOption(0);
+    image.setFullImageSize({300, 150});
+    unsigned char data[1] = {0};
+    image.setImageBuffer(data, 1);
+    _zorImgInfo info;
+    info.Width = 300;
+    info.Height = 150;
+    info.BitsPerPixel = 1;
+    info.XResolution = 300;
+    info.YResolution = 150;
+    info.Photometric = 0;
+    image.setOPImgInfo(&info);
+    std::vector<unsigned char> rows(38 * 150, 0xFF);
+    image.setOPImageBuffer(rows.data(), rows.size());
+    visitor->writeImageObject(&image);
+
+    // Two pels, black then white, turned by 90 into 10 x 20 at (300, 100).
+    zorImageObject turned;
+    place(&turned);
+    turned.setRotation(90, 0);
+    info.Width = 2;
+    info.Height = 1;
+    unsigned char pels[1] = {0x80};
+    turned.setOPImgInfo(&info);
+    turned.setOPImageBuffer(pels, 1);
+    visitor->getBackEnd()->writeImage(zorGraphicObject::COLOR_SPACE_RGB, 0, 20, 10, 300, 100, &turned, -2,
+                                      ColorMixType(5), 0);
+    finish();
+    EXPECT_EQ("10", column(100, 239, 240)) << "240 high: 150 pels at 150";
+    EXPECT_EQ("10", row(100, 239, 240)) << "240 wide: 300 pels at 300";
+    EXPECT_TRUE(ink(305, 104)) << "the first pel on top";
+    EXPECT_FALSE(ink(305, 115));
+}
+
+// Bitmaps copied at a pixel position paint every pel: black and palette
+// entry 0 stay, over any page.
+TEST_F(RasterFigureTest, BitmapsPaintEveryPel)
+{
+    zorRasterImplementor* gd = visitor->getBackEnd();
+    gd->writeRectangle({0, 0}, {399, 299}, zorGraphicObject::COLOR_SPACE_RGB, 0x808080, true);
+    std::unique_ptr<_zorImgDIB> colour(zorImgDIBUtils::createDIB(2, 1, 24, 240, 240, 0, nullptr, 0));
+    ASSERT_NE(nullptr, colour);
+    const unsigned char rgb[6] = {0, 0, 0, 255, 0, 0};
+    std::memcpy(colour->Bits, rgb, sizeof rgb);
+    gd->writeImage(colour.get(), 10, 10);
+    std::unique_ptr<_zorImgDIB> mono(zorImgDIBUtils::createDIB(8, 1, 1, 240, 240, 0, nullptr, 0));
+    ASSERT_NE(nullptr, mono);
+    mono->ColorTable[0] = {0, 0, 0, 0};
+    mono->ColorTable[1] = {255, 255, 255, 0};
+    mono->Bits[0] = 0x0F;
+    gd->writeImage(mono.get(), 20, 10);
+    finish();
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = dib->Bits + (static_cast<size_t>(y) * 400 + x) * 3;
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X%02X", p[0], p[1], p[2]);
+        return std::string(text);
+    };
+    EXPECT_EQ("808080", pixel(9, 10));
+    EXPECT_EQ("000000", pixel(10, 10));
+    EXPECT_EQ("FF0000", pixel(11, 10));
+    EXPECT_EQ("000000", pixel(20, 10)) << "entry 0";
+    EXPECT_EQ("FFFFFF", pixel(27, 10));
+}
+
+TEST_F(RasterFigureTest, ContainerWithoutOutputImage)
+{
+    zorContainerObject container;
+    zorException* e = vmrThrown([&] { visitor->writeIntContainerObject(&container); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ("E091: Output buffer of IOCA/IOB object ((NoName)) is null", vmrMessageOf(e));
+}
