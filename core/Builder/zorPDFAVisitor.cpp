@@ -12,7 +12,6 @@
 #include <strings.h>
 
 #include "zorAFPFont.h"
-#include "zorAFPFontRepresentation.h"
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorFontRecords.h"
@@ -188,21 +187,9 @@ void zorPDFAVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
         setDefPDFFont("Helvetica", 100, true);
         set = true;
     } else if (mode == 0 && rep != nullptr && rep->getType() == ZOR_REP_AFP) {
-        // A CID set's glyphs are outlines: as Type 3 it would have none.
-        switch (static_cast<zorAFPFontRepresentation*>(rep)->getPatTechId()) {
-        case zorIPSFontRepresentation::PATTECH_OUTLINE:
-            setOutlineFont(text, font);
-            currentAFPFont = font;
-            break;
-        case zorIPSFontRepresentation::PATTECH_CID_OUTLINE:
-            setCIDFont(text, font);
-            currentAFPFont = font;
-            break;
-        default:
-            setType3Font(text, font);
-            break;
-        }
-        set = true;
+        // A CID set's glyphs are outlines: as Type 3 it would have none, so
+        // it takes its own embedded path too.
+        set = setAFPFontItself(text, font, true);
     } else if (rep != nullptr) {
         set = setExternalFont(text, font, mode == 0 ? 2 : mode) == 1;
         if (set)

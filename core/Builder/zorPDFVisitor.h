@@ -220,6 +220,10 @@ public:
     // the x-height.
     static float fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc);
     // ==== AFP fonts drawn as themselves (zorPDFVisitorFonts3.cpp) ===========
+    // The AFP font's own glyphs by its pattern technology: raster Type 3,
+    // outline Type 1, CID one font per subset; another technology as Type 3
+    // when othersAsRaster, else false (nothing set).
+    bool setAFPFontItself(zorTextObject* text, zorAFPFont* font, bool othersAsRaster);
     // The Type 3 font "<character set>_<code page>" of a raster set's used
     // glyphs. E095 without a used-characters record, E096 when no glyphs
     // were built, E097 and E106 for glyphs without procedures or encoding.

@@ -144,6 +144,26 @@ void describeAFPMetrics(zorAFPFontRepresentation* rep, zorAFPFont* font, _zpdf_f
     }
 }
 
+// The record of an outline font set as itself (kind 6 or 10, embedded) and
+// the descriptor of its metrics; symbolic adds the flag 4 for a symbol
+// encoding (CID fonts always are), else 32.
+void recordOutlineFont(tagCODEPAGE_USEDCHAR* used, zorAFPFontRepresentation* rep, zorAFPFont* font, int kind,
+                       bool symbolic, _zpdf_font_desc* desc)
+{
+    used->fontKind = kind;
+    used->embeddingMode = 0;
+    char styled[ZOR_STYLED_NAME_SIZE] = {};
+    rep->getNameWithStyle(styled, sizeof styled);
+    std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", styled);
+    used->bold = font->isBold();
+    used->italic = font->isItalic();
+    used->light = font->isLight();
+    zorPDFVisitor::fillFontDesc(nullptr, desc);
+    describeAFPMetrics(rep, font, desc);
+    desc->flags = (symbolic ? 4 : 32) + (rep->isFixedPitch() ? 1 : 0) + (font->isItalic() ? 64 : 0);
+    desc->fontName = used->usedFontName;
+}
+
 } // namespace
 
 void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
@@ -294,21 +314,9 @@ void zorPDFVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font)
     const char* current = zpdf_getCurrentFontName(pdfDoc);
     if (currentFontHeight == font->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)
         return;
-    used->fontKind = KIND_OUTLINE;
-    used->embeddingMode = 0;
-    char styled[ZOR_STYLED_NAME_SIZE] = {};
-    rep->getNameWithStyle(styled, sizeof styled);
-    std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", styled);
-    used->bold = font->isBold();
-    used->italic = font->isItalic();
-    used->light = font->isLight();
-
     _zpdf_font_desc desc;
-    fillFontDesc(nullptr, &desc);
-    describeAFPMetrics(rep, font, &desc);
-    desc.flags = (encoding != nullptr && strcasecmp(encoding, "Symbol") == 0 ? 4 : 32) +
-                 (rep->isFixedPitch() ? 1 : 0) + (font->isItalic() ? 64 : 0);
-    desc.fontName = used->usedFontName;
+    recordOutlineFont(used, rep, font, KIND_OUTLINE, encoding != nullptr && strcasecmp(encoding, "Symbol") == 0,
+                      &desc);
     if (used->encoding == nullptr || used->encoding->getValue() == nullptr)
         fail(zorException::NULL_TYPE3_ENCODING, cs, cp.name.c_str());
     if (horizontalScaling != 100 || scaling != 100) {
@@ -356,7 +364,6 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
     if (text == nullptr || font == nullptr)
         return;
     const CodePageOf cp = codePageOf(text, font, settings);
-    const char* encoding = encodingOf(text, font);
     const float scaling = scalingOf(text);
     const int localId = localIdOf(text);
     const int subset = text->getFontSubsetId();
@@ -384,21 +391,8 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
         rep->getCIDFontData() != nullptr ? rep->getCIDFontData()->getFontRangeCollection(subset) : nullptr;
     if (range == nullptr)
         fail(zorException::FONT_SET_ERROR, cs, "Unable to find font range collection");
-    used->fontKind = KIND_CID;
-    used->embeddingMode = 0;
-    char styled[ZOR_STYLED_NAME_SIZE] = {};
-    rep->getNameWithStyle(styled, sizeof styled);
-    std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", styled);
-    used->bold = font->isBold();
-    used->italic = font->isItalic();
-    used->light = font->isLight();
-
     _zpdf_font_desc desc;
-    fillFontDesc(nullptr, &desc);
-    describeAFPMetrics(rep, font, &desc);
-    desc.flags = 4 + (rep->isFixedPitch() ? 1 : 0) + (font->isItalic() ? 64 : 0);
-    desc.fontName = used->usedFontName;
-    (void)encoding;
+    recordOutlineFont(used, rep, font, KIND_CID, true, &desc);
     if (horizontalScaling != 100 || scaling != 100) {
         zpdf_setHorizontalScaling(pdfDoc, scaling);
         horizontalScaling = scaling;
@@ -443,4 +437,29 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
     currentCodePageName = cp.name;
     if (zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr)
         logFontDetails(text, text->getMappedFont(), text->getAfpFont(), true);
+}
+
+bool zorPDFVisitor::setAFPFontItself(zorTextObject* text, zorAFPFont* font, bool othersAsRaster)
+{
+    zorAFPFontRepresentation* rep = afpRepOf(font);
+    if (rep == nullptr)
+        return false;
+    switch (rep->getPatTechId()) {
+    case zorIPSFontRepresentation::PATTECH_CID_OUTLINE:
+        setCIDFont(text, font);
+        currentAFPFont = font;
+        return true;
+    case zorIPSFontRepresentation::PATTECH_OUTLINE:
+        setOutlineFont(text, font);
+        currentAFPFont = font;
+        return true;
+    case zorIPSFontRepresentation::PATTECH_RASTER:
+        setType3Font(text, font);
+        return true;
+    default:
+        if (!othersAsRaster)
+            return false;
+        setType3Font(text, font);
+        return true;
+    }
 }

@@ -284,7 +284,7 @@ void zorPDFVisitor::finalizePage()
         markedContentId = NO_MARKED_CONTENT;
         markedContentOpen = false;
     }
-    if (isTransparent()) {
+    if (isTransparent() && blendModesAllowed) {
         activeBlendMode = 0;
         zpdf_setBlendMode(pdfDoc, 0);
         checkLibraryCall("finalizePage()->zpdf_setBlendMode(1)");

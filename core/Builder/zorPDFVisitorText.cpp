@@ -15,7 +15,6 @@
 #include <strings.h>
 
 #include "zorAFPFont.h"
-#include "zorAFPFontRepresentation.h"
 #include "zorAliasFont.h"
 #include "zorCodePage.h"
 #include "zorCoordinateSystem.h"
@@ -156,26 +155,9 @@ void zorPDFVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
     // A font without representation has no attributes to choose by.
     if (font == nullptr || font->getIPFontRepresentation() == nullptr || mode < 0 || mode > 2) {
         setDefPDFFont("Helvetica");
-    } else if (mode == 0 && font->getIPFontRepresentation()->getType() == ZOR_REP_AFP) {
-        // The AFP font itself, by its pattern technology.
-        switch (static_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation())->getPatTechId()) {
-        case zorIPSFontRepresentation::PATTECH_RASTER:
-            setType3Font(text, font);
-            break;
-        case zorIPSFontRepresentation::PATTECH_CID_OUTLINE:
-            setCIDFont(text, font);
-            currentAFPFont = font;
-            break;
-        case zorIPSFontRepresentation::PATTECH_OUTLINE:
-            setOutlineFont(text, font);
-            currentAFPFont = font;
-            break;
-        default:
-            setSubRefFont(text, font, 1);
-            currentAFPFont = font;
-            break;
-        }
-    } else {
+    } else if (mode != 0 || !setAFPFontItself(text, font, false)) {
+        // A substitute; in mode 0 for a font whose own glyphs cannot be
+        // drawn, by reference.
         setSubRefFont(text, font, mode == 0 ? 1 : mode);
         currentAFPFont = font;
     }

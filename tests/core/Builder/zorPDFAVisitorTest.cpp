@@ -195,3 +195,20 @@ TEST_F(PdfAOutputTest, IndexEntriesBecomeTheOutlineOfEachFile)
     EXPECT_EQ(1, zpdfCount(outline, "\"title\": \"0012-3456-78\""));
     EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
 }
+
+TEST_F(PdfAOutputTest, PartOneDrawsNoTransparency)
+{
+    // The watermark without Multiply, "Transparent" ignored: no blend mode
+    // at all, and the watermark's font embedded like every other.
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"OutputFormat", "PDFA"},
+                                                   {"Watermark", "Confidential,Helvetica,600,0,189,219,231"},
+                                                   {"PKEY", "Transparent"},
+                                                   {"QuietMode", "off"}}))
+        << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    const std::string pdf = vmrReadFile(pdfs()[0]);
+    EXPECT_THAT(pdf, HasSubstr("(Confidential) Tj"));
+    EXPECT_THAT(pdf, Not(HasSubstr("/BM ")));
+    EXPECT_THAT(zpdfRun("pdffonts '" + pdfs()[0] + "'"), Not(::testing::ContainsRegex("(WinAnsi|Custom|Builtin) +no ")));
+    EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
+}
