@@ -20,6 +20,8 @@ PACKAGES=(
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # the AFP writer's tests walk their output with FOP's MO:DCA parser, run from source (java Walk.java)
   openjdk-17-jdk-headless libcommons-logging-java libcommons-io-java
+  # PDFBox Preflight checks PDF/A output; on Java 17 it needs javax.activation and javax.xml.bind
+  libpdfbox2-java libactivation-java libjaxb-api-java
   # xmllint checks the XML index files against their document type
   libxml2-utils
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file

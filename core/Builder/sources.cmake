@@ -17,6 +17,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorScriptVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorHTMLVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFAVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFBMImpl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorColor.cpp
@@ -28,9 +30,11 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorXPDFSplashVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFonts3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorWidths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorBarcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTagging.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )

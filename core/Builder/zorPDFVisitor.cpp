@@ -1,6 +1,8 @@
 // zorPDFVisitor: the library document, its error handlers, the check after
 // every library call, and the document's begin and end with the version rule.
 
+#include "zorPDFBMImpl.h"
+#include "zorPDFBookMark.h"
 #include "zorPDFVisitor.h"
 
 #include <cstdarg>
@@ -124,6 +126,8 @@ zorPDFVisitor::~zorPDFVisitor()
     // no library document behind.
     if (pdfDoc != nullptr)
         cleanupOnError();
+    delete bookmarkWriter;
+    bookmarkWriter = nullptr;
     delete currentException;
     currentException = nullptr;
     if (pmvParentVisitor == this)
@@ -326,6 +330,8 @@ int zorPDFVisitor::initPDFDoc()
         zpdf_setViewerPreferences(pdfDoc, &prefs);
     }
     zpdf_setJPEGQuality(pdfDoc, ini->getJPEGQuality());
+    if (ini->isPDFBookMarkOn())
+        bookmarks();
     addDocumentAttachments(pdfDoc, ini);
     trace(settings, "[zorPDFVisitor]: End: initPDFDoc\n");
     return 1;
@@ -364,13 +370,26 @@ int zorPDFVisitor::initializeDoc(zorDocument* document)
             zpdf_raiseLimits(pdfDoc, &zpdfDocLimits);
         }
     }
-    // Bookmarks of the document come with the bookmark writer.
+    // The document's bookmarks point to its first page, the page the next
+    // page of the file becomes.
+    if (zorLinkedList<zorPDFBookMark>* list = document->getBookmarkList()) {
+        document->setBookmarkListToNULL();
+        bookmarks()->addBookmark(list, currentPageNo + 1);
+    }
     addDocumentComments(pdfDoc, document);
     trace(settings, "[zorPDFVisitor]: End: initializeDoc\n");
     return 1;
 }
 
 void zorPDFVisitor::finalizeDoc() { zorVisitor::finalizeDoc(); }
+
+zorPDFBMImpl* zorPDFVisitor::bookmarks()
+{
+    if (bookmarkWriter == nullptr)
+        bookmarkWriter = new zorPDFBMImpl(pdfDoc);
+    bookmarkWriter->setPDFDocument(pdfDoc);
+    return bookmarkWriter;
+}
 
 void zorPDFVisitor::writeAttachments(zorDocument* document) { addDocumentAttachments(pdfDoc, document); }
 
@@ -402,6 +421,10 @@ void zorPDFVisitor::closeLibraryDocument()
     savedDocErrorHandler = nullptr;
     zpdf_close(pdfDoc);
     pdfDoc = nullptr;
+    // The structure elements were the library document's.
+    currentStructElement = nullptr;
+    previousRowElement = nullptr;
+    tableCellCounter = 0;
 }
 
 void zorPDFVisitor::cleanup()
@@ -417,6 +440,13 @@ void zorPDFVisitor::cleanup()
         zorPDFOutConfig* config = settings != nullptr ? settings->getPDFOutConfig() : nullptr;
         if (config != nullptr && config->isSign())
             signDocument();
+        if (universalAccessibility && pdfDoc->pStructTreeRoot == nullptr)
+            addEmptyStructure();
+        if (bookmarkWriter != nullptr) {
+            bookmarkWriter->write();
+            delete bookmarkWriter;
+            bookmarkWriter = nullptr;
+        }
         applyVersionRule();
         zpdf_finalizeAll(pdfDoc);
         checkLibraryCall("cleanup()->zpdf_finalizeAll()");
@@ -441,6 +471,8 @@ void zorPDFVisitor::cleanup()
 
 void zorPDFVisitor::cleanupOnError()
 {
+    delete bookmarkWriter;
+    bookmarkWriter = nullptr;
     currentPageNo = 0;
     pageNoInDocument = 0;
     if (pdfDoc != nullptr) {

@@ -10,10 +10,14 @@
 //   zorPDFVisitorText.cpp    text runs: font selection, spacing, placement,
 //                            underscore and overstrike
 //   zorPDFVisitorFont.cpp    substitute fonts from PC font files
+//   zorPDFVisitorFonts3.cpp  AFP raster, outline and CID fonts drawn as
+//                            themselves
 //   zorPDFVisitorDraw.cpp    rules, GOCA lines, figures, areas and links
 //   zorPDFVisitorBarcode.cpp bar codes
 //   zorPDFVisitorImages.cpp  JPEG, TIFF and DIB images: position, size,
 //                            pass-through or converted placement
+//   zorPDFVisitorTagging.cpp marked content and the structure tree of
+//                            tagged output
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -22,6 +26,7 @@
 #define ZORPDFVISITOR_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "zorGraphicObject.h"
@@ -36,6 +41,8 @@ class zorCodePage;
 class zorString;
 class zorTextObject;
 class zorBarcodeSymbol;
+class zorPDFBMImpl;
+struct TaggedObject;
 struct tagCODEPAGE_USEDCHAR;
 
 class zorPDFVisitor : public zorVisitor {
@@ -99,6 +106,32 @@ public:
     // unsupported compressions and depths throw E018 and E019.
     bool isProcessable(_zorImgInfo* info) override;
     bool isProcessable(_zorImgInfo* info, int imageType);
+
+    // ==== Tagged structure (zorPDFVisitorTagging.cpp) ========================
+    void tagParagraphObjects(const char* type, zorGraphicObject** objects, int objectCount, int* tagIds,
+                             int tagIdCount) override;
+    void tagBeginTable() override;
+    void tagEndTable() override;
+    void tagBeginTableHeader() override;
+    void tagEndTableHeader() override;
+    void tagBeginTableBody() override;
+    void tagEndTableBody() override;
+    void tagBeginTableFooter() override;
+    void tagEndTableFooter() override;
+    void tagBeginTableRow(bool header) override;
+    void tagEndTableRow(bool header) override;
+    void tagTableCellObjects(bool header, zorGraphicObject** objects, int objectCount, int* tagIds,
+                             int tagIdCount) override;
+    void tagBeginIllustration() override;
+    void tagIllustrationObjects(const char* type, zorGraphicObject** objects, int objectCount, int* tagIds,
+                                int tagIdCount) override;
+    void tagEndIllustration() override;
+    void tagBeginList() override;
+    void tagBeginListItem() override;
+    void tagEndListItem() override;
+    void tagListItemObjects(const char* type, zorGraphicObject** objects, int objectCount, int* tagIds,
+                            int tagIdCount) override;
+    void tagEndList() override;
 
     // ==== Font log and image display =========================================
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
@@ -188,6 +221,27 @@ public:
     // The descriptor from a PFM or TrueType/OpenType file's metrics; returns
     // the x-height.
     static float fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc);
+    // ==== AFP fonts drawn as themselves (zorPDFVisitorFonts3.cpp) ===========
+    // The AFP font's own glyphs by its pattern technology: raster Type 3,
+    // outline Type 1, CID one font per subset; another technology as Type 3
+    // when othersAsRaster, else false (nothing set).
+    bool setAFPFontItself(zorTextObject* text, zorAFPFont* font, bool othersAsRaster);
+    // The Type 3 font "<character set>_<code page>" of a raster set's used
+    // glyphs. E095 without a used-characters record, E096 when no glyphs
+    // were built, E097 and E106 for glyphs without procedures or encoding.
+    void setType3Font(zorTextObject* text, zorAFPFont* font);
+    // Builds the record's Type 3 glyphs again when more characters have
+    // been used since. E114 without metrics, E011 (Strict) without the
+    // rotation's metrics.
+    void prepareType3OPFont(zorAFPFont* font, zorTextObject* text);
+    // The outline set's Type 1 program embedded as "<character set>_<code
+    // page>". E094 without representation, E095, E106.
+    void setOutlineFont(zorTextObject* text, zorAFPFont* font);
+    void prepareOutlineFont(zorAFPFont* font, zorTextObject* text, tagCODEPAGE_USEDCHAR* used);
+    // The Type 1 program of the text's font subset of a CID-keyed set as
+    // "<character set>_<code page>_<subset>". E114 when the subset has no
+    // code range.
+    void setCIDFont(zorTextObject* text, zorAFPFont* font);
     // ==== Widths of output fonts (zorPDFVisitorWidths.cpp) ===================
     // Makes the record's width array current: kept while its used count
     // has not grown; from the font's .zfm record for a substitute font that
@@ -275,6 +329,23 @@ public:
     // trim), from memory or from the file that keeps its data.
     void writeIntExtContainerObject(zorContainerObject* container);
 
+    // ==== Marked content (zorPDFVisitorTagging.cpp) ==========================
+    // The object's tag id on the current page; -1 when it has none.
+    int64_t getTagId(zorGraphicObject* object);
+    // The object's tag classification id; 0 when it has none.
+    int getTagClassificationId(zorGraphicObject* object);
+    // How an object writer brackets its object: texts share the sequence of
+    // their tag id, images and containers open one each, the other kinds
+    // only end the open sequence when tagged.
+    enum MarkedContentRule { MARK_SHARED, MARK_EACH, MARK_ARTIFACT_ONLY };
+    // With universal accessibility on: an untagged object goes into the
+    // shared artifact sequence, a tagged one into its own MCID sequence.
+    void markContent(zorGraphicObject* object, MarkedContentRule rule);
+    // Ends the open marked-content sequence, if any.
+    void endMarkedContent();
+    // The structure of a tagged file whose pages tagged nothing.
+    void addEmptyStructure();
+
     // ==== Document ===========================================================
     // The limits record from PDFDocLimits for a document of pageCount pages.
     static _zpdf_limits computePDFDocLimits(zorIni* ini, int pageCount);
@@ -287,6 +358,8 @@ public:
     void setUniversalAccessibility(bool on) { universalAccessibility = on; }
     bool isUniversalAccessibility() const { return universalAccessibility; }
     void resetPageNo() { currentPageNo = 0; }
+    // The file's bookmark writer, made on first use.
+    zorPDFBMImpl* bookmarks();
     void setCurrentPageNo(int n) { currentPageNo = n; }
     _zpdf_doc* getPDFDoc() const { return pdfDoc; }
 
@@ -393,6 +466,30 @@ protected:
     bool areaDashSet = false;
     // The open area has boundary segments.
     bool areaHasPath = false;
+    // The bookmarks of the file; owned.
+    zorPDFBMImpl* bookmarkWriter = nullptr;
+    // Blend modes may be written (PDF/A-1 output has no transparency).
+    bool blendModesAllowed = true;
+    // Structure: the parent of the next element (null: the root), the
+    // cells seen in the current row and the row ended last.
+    _zpdf_struct_element* currentStructElement = nullptr;
+    int tableCellCounter = 0;
+    _zpdf_struct_element* previousRowElement = nullptr;
+    // Structure types as the library keeps them until the file is written:
+    // it stores the pointer.
+    std::set<std::string> structTypeNames;
+
+private:
+    TaggedObject* taggedEntryOf(zorGraphicObject* object);
+    _zpdf_struct_element* newStructElement(const char* type, int page, const char* label);
+    void tagStructElement(_zpdf_struct_element* element, _zpdf_struct_element* parent, const char* label);
+    void addMarkedContentKid(_zpdf_struct_element* element, int id, const char* label);
+    bool logsAllTagging() const;
+    void openStructElement(const char* type, const char* begin, const char* created, const char* createLabel,
+                           const char* tagLabel);
+    void closeStructElement(const char* end);
+    // "H1" to "H9" of the block's HeaderLevel property, or null.
+    const char* headerLevelType() const;
 };
 
 #endif

@@ -88,6 +88,7 @@ void zorPDFVisitor::writeBarcodeObject(zorBarcodeObject* barcode)
 {
     if (barcode == nullptr || pdfDoc == nullptr)
         return;
+    markContent(barcode, MARK_ARTIFACT_ONLY);
     if (barcode->getSymbolList() == nullptr || barcode->getSymbolList()->getCount() == 0) {
         if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNING))
             out->log("\n\tWarning! Barcode Object has no barcode symbols. Object Name:%s", nameOf(barcode));

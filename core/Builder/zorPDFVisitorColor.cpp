@@ -54,7 +54,7 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject::zorColorSpace space, unsigned
         return;
     const bool fill = (paintFlags & 1) != 0;
     const bool stroke = (paintFlags & 2) != 0;
-    const bool transparentMode = settings != nullptr && settings->isCustomer("Transparent");
+    const bool transparentMode = blendModesAllowed && settings != nullptr && settings->isCustomer("Transparent");
     unsigned char limit[3] = {0, 0, 0};
     if (transparentMode && settings->getLightColorLimit() != nullptr) {
         const unsigned long rgb = settings->getLightColorLimit()->getRGB();

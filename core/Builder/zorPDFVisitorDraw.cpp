@@ -143,7 +143,13 @@ float zorPDFVisitor::beginFigure(zorGraphicObject* figure, float lineWidthUnits,
 
 // ---- Lines
 
-void zorPDFVisitor::writeLineObject(zorLineObject* line) { writeLineObject2(line); }
+void zorPDFVisitor::writeLineObject(zorLineObject* line)
+{
+    // Segments inside an area build its path: no marked content there.
+    if (!areaFlag)
+        markContent(line, MARK_ARTIFACT_ONLY);
+    writeLineObject2(line);
+}
 
 void zorPDFVisitor::writeLineObject2(zorLineObject* line)
 {
@@ -295,6 +301,7 @@ void zorPDFVisitor::writeBoxObject(zorBoxObject* box)
 {
     if (box == nullptr || pdfDoc == nullptr)
         return;
+    markContent(box, MARK_ARTIFACT_ONLY);
     bool dashSet = false;
     const float resolution = drawingResolution();
     const float unitFactor = unitFactorOf(resolution, box);
@@ -388,6 +395,7 @@ bool zorPDFVisitor::beginArc(zorFullArcObject* arc, const char* widthLabel, cons
 
 void zorPDFVisitor::writeFullArcObject(zorFullArcObject* arc)
 {
+    markContent(arc, MARK_ARTIFACT_ONLY);
     ArcShape shape;
     if (arc == nullptr || pdfDoc == nullptr ||
         !beginArc(arc, "writeFullArcObject()->zpdf_setlinewidth()", "writeFullArcObject()->zpdf_setdash()", &shape))
@@ -419,6 +427,7 @@ void zorPDFVisitor::writeFullArcObject(zorFullArcObject* arc)
 
 void zorPDFVisitor::writePartialArcObject(zorPartialArcObject* arc)
 {
+    markContent(arc, MARK_ARTIFACT_ONLY);
     ArcShape shape;
     if (arc == nullptr || pdfDoc == nullptr ||
         !beginArc(arc, "writePartialArcObject()->zpdf_setlinewidth()", "writePartialArcObject()->zpdf_setdash()",
@@ -471,6 +480,7 @@ void zorPDFVisitor::writeFilletObject(zorFilletObject* fillet)
 {
     if (fillet == nullptr || pdfDoc == nullptr)
         return;
+    markContent(fillet, MARK_ARTIFACT_ONLY);
     const int n = fillet->getPointCount();
     if (n == 0) {
         logInfo("Warning! No points to draw the fillet curve");
@@ -535,6 +545,7 @@ void zorPDFVisitor::writeMarkerObject(zorMarkerObject* marker)
 {
     if (marker == nullptr || pdfDoc == nullptr)
         return;
+    markContent(marker, MARK_ARTIFACT_ONLY);
     coordinateSystem->setIAxisOrientation(marker->getIAxisRot());
     coordinateSystem->setBAxisOrientation(marker->getBAxisRot());
     const _zorFloatPoint p =
@@ -647,6 +658,8 @@ void zorPDFVisitor::writeMarkerObject(zorMarkerObject* marker)
 
 void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
 {
+    if (area != nullptr && pdfDoc != nullptr && !areaFlag)
+        markContent(area, MARK_ARTIFACT_ONLY);
     areaFlag = true;
     if (area == nullptr || pdfDoc == nullptr)
         return;

@@ -236,6 +236,9 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
         encoding = strcasecmp(encodingName, "NULL") == 0 ? nullptr
                    : strcasecmp(encodingName, "SYMBOL") == 0 ? "Symbol"
                                                               : "WinAnsiEncoding";
+    // PDF/A: a font that is not symbolic names its encoding.
+    if (encoding == nullptr && pdfDoc->pdfaEnabled)
+        encoding = "WinAnsiEncoding";
     const float size = fontSizeOf(metricsFont->getHeight());
     int libraryKind = used->fontKind == KIND_TYPE1 ? 0 : used->fontKind == KIND_TRUETYPE ? 1 : 2;
     const char* kindName = libraryKind == 0 ? "Type1" : libraryKind == 1 ? "True Type" : "Open Type";

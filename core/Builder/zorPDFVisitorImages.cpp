@@ -351,6 +351,7 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
 {
     if (image == nullptr)
         return;
+    markContent(image, MARK_EACH);
     image->setRotation(image->getIAxisRot(), 0);
     const int type = image->getImageType();
     if (type != IMAGE_JPEG && type != IMAGE_TIFF && type != IMAGE_DIB)
@@ -821,6 +822,7 @@ void zorPDFVisitor::writeIntContainerObject(zorContainerObject* container)
 {
     if (container == nullptr)
         return;
+    markContent(container, MARK_EACH);
     if (container->getOPImageBuffer() == nullptr)
         throw new zorException(__FILE__, __LINE__, zorException::NULL_IOCA_OUTPUT, zorException::SEVERITY_ERROR, true,
                                container->getName() != nullptr ? container->getName() : "(NoName)");
@@ -831,6 +833,7 @@ void zorPDFVisitor::writeExtContainerObject(zorContainerObject* container)
 {
     if (container == nullptr || container->getFileName() == nullptr)
         return;
+    markContent(container, MARK_EACH);
     writeIntExtContainerObject(container);
 }
 

@@ -2,6 +2,8 @@
 // the plot domain that maps page units (origin bottom-left) to points and
 // its background, and closes as soon as it ends.
 
+#include "zorPDFBMImpl.h"
+#include "zorPDFBookMark.h"
 #include "zorPDFVisitor.h"
 
 #include <algorithm>
@@ -117,7 +119,13 @@ void zorPDFVisitor::initializePage(zorPage* page)
     markedContentOpen = false;
     tableHeaderOpen = false;
     listLabelOpen = false;
-    // Bookmarks of the page come with the bookmark writer.
+    // A page's bookmarks point to it as the file numbers it.
+    if (zorLinkedList<zorPDFBookMark>* list = page->getBookmarkList()) {
+        page->setBookmarkListToNULL();
+        bookmarks()->addBookmark(list, currentPageNo);
+    }
+    if (settings != nullptr && settings->isPDFBookMarkOn())
+        bookmarks()->addBookmark(page, currentPageNo);
 
     int rotation = rotationCodeOf(page->getRotation());
     zorMedia* media = dynamic_cast<zorMedia*>(page);
@@ -233,9 +241,8 @@ void zorPDFVisitor::initializePage(zorPage* page)
     std::snprintf(box, sizeof box, "0 0 %f %f", widthPoints, heightPoints);
     int rc = zpdf_pageInit(pdfDoc, currentPageNo, rotation, box, box);
     checkLibraryCall("initializePage()->zpdf_pageInit()", rc);
-    // Bookmarks of index entries come with the bookmark writer.
 
-    if (isTransparent()) {
+    if (isTransparent() && blendModesAllowed) {
         activeBlendMode = 1;
         zpdf_setBlendMode(pdfDoc, 1);
         checkLibraryCall("initializePage()->zpdf_setBlendMode(1)");
@@ -287,7 +294,7 @@ void zorPDFVisitor::finalizePage()
         markedContentId = NO_MARKED_CONTENT;
         markedContentOpen = false;
     }
-    if (isTransparent()) {
+    if (isTransparent() && blendModesAllowed) {
         activeBlendMode = 0;
         zpdf_setBlendMode(pdfDoc, 0);
         checkLibraryCall("finalizePage()->zpdf_setBlendMode(1)");

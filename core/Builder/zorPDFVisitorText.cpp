@@ -155,9 +155,9 @@ void zorPDFVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
     // A font without representation has no attributes to choose by.
     if (font == nullptr || font->getIPFontRepresentation() == nullptr || mode < 0 || mode > 2) {
         setDefPDFFont("Helvetica");
-    } else {
-        // Fonts drawn as themselves are not written yet: their text takes
-        // the substitute by reference.
+    } else if (mode != 0 || !setAFPFontItself(text, font, false)) {
+        // A substitute; in mode 0 for a font whose own glyphs cannot be
+        // drawn, by reference.
         setSubRefFont(text, font, mode == 0 ? 1 : mode);
         currentAFPFont = font;
     }
@@ -359,6 +359,7 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
 {
     if (text == nullptr || pdfDoc == nullptr)
         return;
+    markContent(text, MARK_SHARED);
     if (text->getAfpFont() == nullptr && text->getMappedFont() != nullptr)
         text->setAfpFont(dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes()));
     moveAbsolutePosition(text);
@@ -433,9 +434,10 @@ bool rotatedCharacters(zorTextObject* text) { return text->getCharRotation() != 
 
 } // namespace
 
-// The AFP font's own glyphs are not written yet: its text is shown with the
-// substitute font by reference, in the working code page, and a variable
-// space increment widens the space runs by horizontal scaling.
+// A text in its AFP font: shown in the PDF font made of the font's own
+// glyphs (or its substitute where the font has none), the bytes as the
+// font's code points; a variable space increment widens the space runs by
+// horizontal scaling.
 void zorPDFVisitor::writeTextUsingAFPFont(zorTextObject* text)
 {
     if (text == nullptr || isTextNULL(text, reinterpret_cast<const char*>(text->getText()),

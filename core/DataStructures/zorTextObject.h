@@ -84,6 +84,10 @@ public:
     void fillCodePageUsedChar();
     void setCodedFontLocalId(unsigned char id) { codedFontLocalId = id; }
     unsigned char getCodedFontLocalId() const { return codedFontLocalId; }
+    // The font subset of a CID-keyed font this text's single-byte codes
+    // belong to; -1 for other fonts.
+    void setFontSubsetId(int id) { fontSubsetId = id; }
+    int getFontSubsetId() const { return fontSubsetId; }
     void setCodePageName(const char* name);
     char* getCodePageName() const { return codePageName; }
     // The code page line data was read with.
@@ -160,6 +164,7 @@ private:
     zorMappedRes* mappedFont;
     zorAFPFont* afpFont;
     unsigned char codedFontLocalId;
+    int fontSubsetId = -1;
     char* codePageName;
     zorCodePage* lpdCodePage;
     int currentFontHeight;

@@ -186,6 +186,8 @@ bool zorVelmora::isOutputFormatBuilt(uint64_t code)
     switch (code) {
     case zorIni::OUT_ASCII:
     case zorIni::OUT_PDF:
+    case zorIni::OUT_PDFA:
+    case zorIni::OUT_PDFUA:
     case zorIni::OUT_GIF:
     case zorIni::OUT_JPEG:
     case zorIni::OUT_PNG:

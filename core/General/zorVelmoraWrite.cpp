@@ -38,6 +38,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
+#include "zorPDFAVisitor.h"
 #include "zorPDFVisitor.h"
 #include "zorPage.h"
 #include "zorProcessInfo.h"
@@ -215,6 +216,16 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
     }
     case zorIni::OUT_PDF:
         return new zorPDFVisitor();
+    case zorIni::OUT_PDFA:
+        return new zorPDFAVisitor();
+    case zorIni::OUT_PDFUA: {
+        // Level R is PDF/A as well; any other level is plain PDF tagged.
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        const char level = ini != nullptr ? ini->getPDFUAConformanceLevel() : 0;
+        zorPDFVisitor* engine = level == 'R' || level == 'r' ? new zorPDFAVisitor() : new zorPDFVisitor();
+        engine->setUniversalAccessibility(true);
+        return engine;
+    }
     case zorIni::OUT_GIF:
     case zorIni::OUT_JPEG:
     case zorIni::OUT_PNG:

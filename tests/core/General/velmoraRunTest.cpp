@@ -266,8 +266,8 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
         int expected;
     };
     // 3 is ASCII, 7 and -1 keep the INI file's ASCII, 1 asks for PDF, 2 for
-    // PDF/A, which this build does not write.
-    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, 0}, Case{2, -12}}) {
+    // PDF/A, which embeds every font: with no font files at hand, E020.
+    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, 0}, Case{2, -20}}) {
         SCOPED_TRACE(c.index);
         setIniPath(dir);
         ASSERT_EQ(0, initVelmora());
@@ -308,7 +308,8 @@ TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
 {
     writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=HTML\n");
     std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
-    EXPECT_EQ(-12, convert(attributes(), afp));
+    // PDF/A, with no font file to embed.
+    EXPECT_EQ(-20, convert(attributes(), afp));
     velmora_setErrorHandler(recordError);
     EXPECT_EQ(-12, convert(attributes({{"transformationprofile", "Plain"}}), afp));
     ASSERT_EQ(1u, calls().size());

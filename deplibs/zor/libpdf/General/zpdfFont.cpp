@@ -621,9 +621,12 @@ int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
             font->cid->widths = zpdf_fontMetrics[index].cidFontWidth;
         }
     }
-    if (ok && program != nullptr && programLength > 0 && programName != nullptr) {
+    // A program already loaded under its name serves every font naming it:
+    // the caller need not read the file again.
+    _zpdf_ext_font* loaded = ok && programName != nullptr ? zpdfFindExtFont(doc, programName) : nullptr;
+    if (ok && programName != nullptr && (loaded != nullptr || (program != nullptr && programLength > 0))) {
         font->kind = 2;
-        _zpdf_ext_font* record = zpdfFindExtFont(doc, programName);
+        _zpdf_ext_font* record = loaded;
         if (record == nullptr) {
             record = zpdfNewExtFont(doc);
             if (record == nullptr) {

@@ -210,7 +210,12 @@ int _zpdf_metadata_writeDublinCoreSchemaForFont(const _zpdf_ext_font* font, xmlT
     if (font == nullptr || w == nullptr)
         return -1;
     ZPDF_XMP_TRY(startDescription(w, "xmlns:dc", nsDC));
-    ZPDF_XMP_TRY(_zpdf_metadata_writeLangAltComplexElement(w, "dc:title", orNull(font->name)));
+    // The title is the font's name as its descriptor gives it (readers
+    // compare the two); the program's file name only when there is none.
+    const char* title = font->descriptor != nullptr && font->descriptor->fontName != nullptr
+                            ? font->descriptor->fontName
+                            : font->name;
+    ZPDF_XMP_TRY(_zpdf_metadata_writeLangAltComplexElement(w, "dc:title", orNull(title)));
     ZPDF_XMP_TRY(_zpdf_metadata_writeLangAltComplexElement(w, "dc:rights", orNull(font->copyright)));
     return xmlTextWriterEndElement(w);
 }
@@ -423,13 +428,20 @@ int64_t _zpdf_metadata_generateFontInfo(_zpdf_doc* doc, _zpdf_ext_font* font, un
     Packet p;
     if (int rc = p.open())
         return rc;
+    // An XMP packet is an x:xmpmeta element around the RDF: PDF/A readers
+    // accept no bare RDF, in a font's metadata as little as in the
+    // document's.
+    if (xmlTextWriterStartElement(p.writer, X("x:xmpmeta")) < 0)
+        return -5;
+    if (xmlTextWriterWriteAttribute(p.writer, X("xmlns:x"), X("adobe:ns:meta/")) < 0)
+        return -6;
     if (int rc = p.startRDF(-5, -6, -7))
         return rc;
     if (_zpdf_metadata_writeDublinCoreSchemaForFont(font, p.writer) < 0)
         return -8;
     if (_zpdf_metadata_writeRightsManagementXMPSchemaForFont(font, p.writer) < 0)
         return -9;
-    if (xmlTextWriterEndElement(p.writer) < 0)
+    if (xmlTextWriterEndElement(p.writer) < 0 || xmlTextWriterEndElement(p.writer) < 0)
         return -10;
     return p.finish(-11, out);
 }

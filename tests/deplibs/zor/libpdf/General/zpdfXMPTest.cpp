@@ -173,12 +173,13 @@ TEST(zpdfXMP, FontPacket)
     const std::string packet(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
     std::free(bytes);
     EXPECT_EQ("", lint(packet)) << packet;
-    EXPECT_EQ(std::string::npos, packet.find("x:xmpmeta"));
+    // A packet PDF/A readers take: the RDF inside x:xmpmeta.
+    EXPECT_NE(std::string::npos, packet.find("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"));
     EXPECT_EQ((std::vector<std::string>{"dc", "xmpRights"}), descriptions(packet));
-    for (const char* part : {"<dc:title>\n      <rdf:Alt>\n        <rdf:li xml:lang=\"x-default\">DejaVuSans</rdf:li>",
+    for (const char* part : {"<dc:title>\n        <rdf:Alt>\n          <rdf:li xml:lang=\"x-default\">DejaVuSans</rdf:li>",
                              "x-default\">Copyright \xC2\xA9 2003 &lt;Bitstream&gt;</rdf:li>",
                              "<xmpRights:Marked>True</xmpRights:Marked>", "<rdf:li>PfEd</rdf:li>",
-                             "<xmpRights:UsageTerms>\n      <rdf:Alt>\n        <rdf:li xml:lang=\"x-default\">NULL</rdf:li>"})
+                             "<xmpRights:UsageTerms>\n        <rdf:Alt>\n          <rdf:li xml:lang=\"x-default\">NULL</rdf:li>"})
         EXPECT_NE(std::string::npos, packet.find(part)) << part << "\n" << packet;
 }
 

@@ -1,0 +1,203 @@
+// zorPDFBMImpl: the outline of a PDF output file. See zorPDFBMImpl.h.
+
+#include <strings.h>
+
+#include "zorDocument.h"
+#include "zorGlobalAFPIndex.h"
+#include "zorGlobalDSPool.h"
+#include "zorIndexEntries.h"
+#include "zorIni.h"
+#include "zorPDFBMImpl.h"
+#include "zorPDFBookMark.h"
+#include "zorPage.h"
+#include "zpdflib.h"
+
+zorPDFBMImpl::zorPDFBMImpl() : pdfDoc(nullptr), bookmarks(nullptr), pageGroupSeen(false) {}
+
+zorPDFBMImpl::zorPDFBMImpl(_zpdf_doc* doc)
+    : pdfDoc(doc), bookmarks(new zorLinkedList<zorPDFBookMark>(true)), pageGroupSeen(false)
+{
+}
+
+zorPDFBMImpl::~zorPDFBMImpl() { delete bookmarks; }
+
+void zorPDFBMImpl::setBookmarkList(zorLinkedList<zorPDFBookMark>* list)
+{
+    delete bookmarks;
+    bookmarks = list;
+    byTitle.clear();
+    for (zorNode<zorPDFBookMark>* n = bookmarks != nullptr ? bookmarks->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr())
+        remember(n->getInfo());
+}
+
+void zorPDFBMImpl::remember(zorPDFBookMark* bookmark)
+{
+    if (bookmark != nullptr && bookmark->getName() != nullptr)
+        byTitle.emplace(bookmark->getName(), bookmark);
+}
+
+zorPDFBookMark* zorPDFBMImpl::getPDFBookMark(const char* title) const
+{
+    if (title == nullptr || bookmarks == nullptr)
+        return nullptr;
+    auto found = byTitle.find(title);
+    return found != byTitle.end() ? found->second : nullptr;
+}
+
+zorPDFBookMark* zorPDFBMImpl::topLevel(const char* title, int page)
+{
+    if (zorPDFBookMark* existing = getPDFBookMark(title))
+        return existing;
+    if (bookmarks == nullptr)
+        bookmarks = new zorLinkedList<zorPDFBookMark>(true);
+    auto* bookmark = new zorPDFBookMark(title, page);
+    bookmarks->add(bookmark);
+    remember(bookmark);
+    return bookmark;
+}
+
+void zorPDFBMImpl::addBookmark(zorLinkedList<zorPDFBookMark>* list, int page)
+{
+    if (list == nullptr)
+        return;
+    if (page < 0)
+        page = 0;
+    // The list's entries become the writer's; the list itself goes.
+    list->setDeleteInfoMode(false);
+    for (zorNode<zorPDFBookMark>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorPDFBookMark* bookmark = n->getInfo();
+        if (bookmark == nullptr)
+            continue;
+        zorPDFBookMark* existing = getPDFBookMark(bookmark->getName());
+        zorLinkedList<zorPDFBookMark>* children = bookmark->getSubBookMarkList();
+        if (existing != nullptr) {
+            if (children != nullptr) {
+                children->setDeleteInfoMode(false);
+                for (zorNode<zorPDFBookMark>* c = children->getFirst(); c != nullptr; c = c->getNextNodePtr())
+                    if (c->getInfo() != nullptr) {
+                        c->getInfo()->setPageNr(page);
+                        existing->addSubBookMark(c->getInfo());
+                    }
+            }
+            delete bookmark;
+            continue;
+        }
+        bookmark->setPageNr(page);
+        for (zorNode<zorPDFBookMark>* c = children != nullptr ? children->getFirst() : nullptr; c != nullptr;
+             c = c->getNextNodePtr())
+            if (c->getInfo() != nullptr)
+                c->getInfo()->setPageNr(page);
+        if (bookmarks == nullptr)
+            bookmarks = new zorLinkedList<zorPDFBookMark>(true);
+        bookmarks->add(bookmark);
+        remember(bookmark);
+    }
+    delete list;
+}
+
+void zorPDFBMImpl::addBookmark(zorAttributeElement* element, int page)
+{
+    if (element == nullptr)
+        return;
+    const char* name = element->getAttributeName() != nullptr ? element->getAttributeName() : element->getTLEName();
+    if (name == nullptr)
+        return;
+    zorPDFBookMark* top = topLevel(name, page);
+    if (element->getAttributeValue() != nullptr)
+        top->addSubBookMark(element->getAttributeValue(), page, static_cast<int>(element->getLevelNumber()));
+}
+
+void zorPDFBMImpl::addBookmark(zorPagePageGroupIndex* entry, int page)
+{
+    if (entry == nullptr || entry->getAttributeList() == nullptr)
+        return;
+    for (zorNode<zorAttributeElement>* n = entry->getAttributeList()->getFirst(); n != nullptr;
+         n = n->getNextNodePtr())
+        addBookmark(n->getInfo(), page);
+}
+
+void zorPDFBMImpl::addBookmark(zorPage* page) { addBookmark(page, page != nullptr ? static_cast<int>(page->getId()) : 0); }
+
+void zorPDFBMImpl::addBookmark(zorPage* page, int pageNumber)
+{
+    if (page == nullptr)
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorGlobalAFPIndex* index = pool->getGlobalAFPIndex();
+    bool newGroup = false;
+    const char* group = page->getPageGroupName();
+    if (group != nullptr && (!pageGroupSeen || strcasecmp(group, lastPageGroupName.c_str()) != 0)) {
+        lastPageGroupName = group;
+        pageGroupSeen = true;
+        newGroup = true;
+    }
+    if (newGroup && index != nullptr) {
+        zorPagePageGroupIndex* entry = page->getPageGroupOffset() > 0 ? index->getDocIndex(page->getPageGroupOffset())
+                                                                       : nullptr;
+        if (entry == nullptr)
+            entry = index->getDocIndex(group, OBJECT_PAGE_GROUP);
+        addBookmark(entry, pageNumber);
+    }
+    zorIni* ini = pool->getIni();
+    const int mode = ini != nullptr ? ini->getOPFileCreationMode() : 0;
+    if (mode == zorIni::FCM_DOC_INDEX || mode == zorIni::FCM_DOC_COLD) {
+        if (zorLinkedList<zorPagePageGroupIndex>* list = page->getIndexList())
+            for (zorNode<zorPagePageGroupIndex>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr())
+                addBookmark(n->getInfo(), pageNumber);
+        return;
+    }
+    for (zorPagePageGroupIndex* entry = page->getFirstIndex(); entry != nullptr; entry = page->getNextIndex())
+        addBookmark(entry, pageNumber);
+    if (index != nullptr) {
+        zorPagePageGroupIndex* own = page->getPageOffset() > 0 ? index->getDocIndex(page->getPageOffset()) : nullptr;
+        if (own == nullptr && page->getName() != nullptr)
+            own = index->getDocIndex(page->getName(), OBJECT_PAGE);
+        addBookmark(own, pageNumber);
+    }
+}
+
+void zorPDFBMImpl::addBookmark(zorDocument* document)
+{
+    if (document == nullptr)
+        return;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const int mode = ini != nullptr ? ini->getOPFileCreationMode() : 0;
+    zorLinkedList<zorPage>* pages = document->getPageList();
+    if (mode == zorIni::FCM_DOC_INDEX || mode == zorIni::FCM_DOC_COLD) {
+        if (zorLinkedList<zorPagePageGroupIndex>* list = document->getIndexList())
+            for (zorNode<zorPagePageGroupIndex>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr())
+                addBookmark(n->getInfo(), 1);
+        for (zorNode<zorPage>* p = pages != nullptr ? pages->getFirst() : nullptr; p != nullptr; p = p->getNextNodePtr())
+            if (p->getInfo() != nullptr && p->getInfo()->getIndexList() != nullptr)
+                for (zorNode<zorPagePageGroupIndex>* n = p->getInfo()->getIndexList()->getFirst(); n != nullptr;
+                     n = n->getNextNodePtr())
+                    addBookmark(n->getInfo(), static_cast<int>(p->getInfo()->getId()));
+        return;
+    }
+    for (zorNode<zorPage>* p = pages != nullptr ? pages->getFirst() : nullptr; p != nullptr; p = p->getNextNodePtr())
+        addBookmark(p->getInfo());
+}
+
+void zorPDFBMImpl::write() { write(bookmarks, nullptr); }
+
+void zorPDFBMImpl::write(zorLinkedList<zorPDFBookMark>* list, _zpdf_outline* parent)
+{
+    if (pdfDoc == nullptr || list == nullptr)
+        return;
+    _zpdf_outline* previous = nullptr;
+    for (zorNode<zorPDFBookMark>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorPDFBookMark* bookmark = n->getInfo();
+        if (bookmark == nullptr)
+            continue;
+        if (bookmark->getName() != nullptr) {
+            // The library has no page 0: such an entry would be lost.
+            const int page = bookmark->getPageNr() > 0 ? bookmark->getPageNr() : 1;
+            previous = previous != nullptr
+                           ? zpdf_addOutlineEntry(pdfDoc, previous, 0, 0, page, bookmark->getName(), 0, 0, 0, 0, 2)
+                           : zpdf_addOutlineEntry(pdfDoc, parent, 1, 0, page, bookmark->getName(), 0, 0, 0, 0, 2);
+        }
+        if (bookmark->getSubBookMarkList() != nullptr)
+            write(bookmark->getSubBookMarkList(), previous != nullptr ? previous : parent);
+    }
+}

@@ -1,0 +1,214 @@
+// PDF/A and PDF/UA output through the exported API: FOP statements written
+// as PDF/A and checked by PDFBox Preflight, pdfinfo, pdffonts and qpdf; the
+// index data in the XMP packet; the outline of the index entries.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "velmora.h"
+#include "vmrAfpFixture.h"
+#include "vmrApiTest.h"
+#include "vmrType3Pdf.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const char* const PREFLIGHT =
+    "java -cp /usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
+    "/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:/usr/share/java/javax.activation.jar:"
+    "/usr/share/java/jaxb-api.jar org.apache.pdfbox.preflight.Validator_A1b ";
+
+class PdfAOutputTest : public vmrApiTest
+{
+protected:
+    void SetUp() override
+    {
+        vmrApiTest::SetUp();
+        // The PC fonts the statements' fonts are embedded as: Liberation
+        // Sans under the names the AFP fonts go by.
+        fonts = path("fonts");
+        ASSERT_EQ(0, std::system(("mkdir -p '" + fonts + "'").c_str()));
+        const std::string liberation = "/usr/share/fonts/truetype/liberation/LiberationSans-";
+        for (const char* name : {"Helvetica", "TimesNewRoman", "Courier"})
+            for (const char* face : {"", "-Bold", "-Italic", "-BoldItalic"}) {
+                const std::string copy = "cp " + liberation + (*face != '\0' ? face + 1 : "Regular") + ".ttf '" +
+                                         fonts + "/" + name + face + ".ttf'";
+                ASSERT_EQ(0, std::system(copy.c_str())) << copy;
+            }
+    }
+
+    int run(const std::string& input, std::vector<std::pair<std::string, std::string>> settings)
+    {
+        settings.insert(settings.begin(), {{"PDFCompression", "off"}, {"ExtFontPath", fonts + "/"}});
+        velmora_setErrorHandler(recordError);
+        std::string name = input;
+        vmrFilenameList files = {&name[0], nullptr};
+        return velmora_File(attributes(settings), &files);
+    }
+
+    std::vector<std::string> pdfs()
+    {
+        std::vector<std::string> names;
+        for (const std::string& f : filesStartingWith(""))
+            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".pdf") == 0)
+                names.push_back(path(f));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string errors()
+    {
+        std::string all;
+        for (const vmrErrorCall& c : calls())
+            all += c.message + "\n";
+        return all;
+    }
+
+    static std::string info(const std::string& pdf, const char* options = "")
+    {
+        return zpdfRun(std::string("pdfinfo ") + options + " '" + pdf + "' 2>&1");
+    }
+
+    std::string fonts;
+};
+
+} // namespace
+
+TEST_F(PdfAOutputTest, StatementIsAValidPdfA1bFileWithEveryFontEmbedded)
+{
+    ASSERT_EQ(0, run(sample("fop-statement.afp"), {{"OutputFormat", "PDFA"}, {"PDFALevel", "B"}})) << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    const std::string pdf = pdfs()[0];
+    int status = -1;
+    const std::string verdict = zpdfRun(std::string(PREFLIGHT) + "'" + pdf + "' 2>&1", &status);
+    EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+    EXPECT_EQ(0, status);
+    EXPECT_THAT(info(pdf), ::testing::ContainsRegex("PDF version: +1\\.4"));
+    const std::string meta = info(pdf, "-meta");
+    EXPECT_THAT(meta, HasSubstr("<pdfaid:part>1</pdfaid:part>"));
+    EXPECT_THAT(meta, HasSubstr("<pdfaid:conformance>B</pdfaid:conformance>"));
+    const std::string fontList = zpdfRun("pdffonts '" + pdf + "'");
+    // The emb column follows the encoding.
+    EXPECT_THAT(fontList, ::testing::ContainsRegex("WinAnsi +yes "));
+    EXPECT_THAT(fontList, Not(::testing::ContainsRegex("(WinAnsi|Custom|Builtin) +no ")));
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+}
+
+TEST_F(PdfAOutputTest, IdentifierAndLevelChooseThePartAndTheVersion)
+{
+    struct Case {
+        const char* identifier;
+        const char* level;
+        const char* part;
+        const char* conformance;
+        const char* version;
+    } cases[] = {
+        {"2", "u", "2", "U", "1.7"},
+        {"4", "B", "1", "B", "1.4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        for (const std::string& old : pdfs())
+            std::remove(old.c_str());
+        ASSERT_EQ(0, run(sample("fop-twopages.afp"),
+                         {{"OutputFormat", "PDFA"}, {"PDFAIdentifier", c.identifier}, {"PDFALevel", c.level}}))
+            << errors();
+        ASSERT_EQ(1u, pdfs().size());
+        const std::string meta = info(pdfs()[0], "-meta");
+        EXPECT_THAT(meta, HasSubstr(std::string("<pdfaid:part>") + c.part + "</pdfaid:part>"));
+        EXPECT_THAT(meta, HasSubstr(std::string("<pdfaid:conformance>") + c.conformance + "</pdfaid:conformance>"));
+        EXPECT_THAT(info(pdfs()[0]), ::testing::ContainsRegex(std::string("PDF version: +") + c.version));
+    }
+}
+
+TEST_F(PdfAOutputTest, AnAttachmentRaisesThePartToThree)
+{
+    ASSERT_TRUE(vmrWriteFile(path("data.xml"), vmrBytes{'<', 'a', '/', '>'}));
+    writeIni("[PDFOutput]\nAttachments=[{\"filename\":\"data.xml\", \"desc\":\"Data\", \"relation\":\"Data\", "
+             "\"mime\":\"text/xml\"}]\n");
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"OutputFormat", "PDFA"}})) << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    EXPECT_THAT(info(pdfs()[0], "-meta"), HasSubstr("<pdfaid:part>3</pdfaid:part>"));
+    EXPECT_THAT(vmrReadFile(pdfs()[0]), HasSubstr("/AFRelationship /data"));
+    EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
+}
+
+TEST_F(PdfAOutputTest, IndexDataGoIntoTheMetadataBesideTheirExtensionSchema)
+{
+    ASSERT_EQ(0, run(sample("fop-statement.afp"), {{"OutputFormat", "PDFA"}, {"FileCreationMode", "DOC_INDEX"}}))
+        << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    const std::string meta = info(pdfs()[0], "-meta");
+    EXPECT_THAT(meta, HasSubstr("<pdfaSchema:prefix>vmr</pdfaSchema:prefix>"));
+    EXPECT_THAT(meta, ::testing::ContainsRegex("vmr:Name>ACCOUNT<"));
+    ASSERT_TRUE(vmrWriteFile(path("meta.xml"), vmrBytes(meta.begin(), meta.end())));
+    int status = -1;
+    EXPECT_EQ("", zpdfRun("xmllint --noout '" + path("meta.xml") + "'", &status));
+    EXPECT_EQ(0, status);
+
+    // An empty schema file describes nothing: the document fails and leaves
+    // no file.
+    for (const std::string& old : pdfs())
+        std::remove(old.c_str());
+    ASSERT_TRUE(vmrWriteFile(path("empty.xmp"), vmrBytes()));
+    EXPECT_NE(0, run(sample("fop-statement.afp"), {{"OutputFormat", "PDFA"},
+                                                    {"FileCreationMode", "DOC_INDEX"},
+                                                    {"PDFAExtSchemaDefFile", path("empty.xmp")}}));
+    EXPECT_THAT(errors(), HasSubstr("E189: Error Unable to add index data as XMP RDF due to missing PDF/A Extension "
+                                    "Schema Definition."));
+    EXPECT_TRUE(pdfs().empty());
+}
+
+TEST_F(PdfAOutputTest, UniversalAccessibilityAddsBothIdentifications)
+{
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"OutputFormat", "PDFUA"}, {"PDFUALevel", "R"}})) << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    const std::string meta = info(pdfs()[0], "-meta");
+    EXPECT_THAT(meta, HasSubstr("pdfaid:part"));
+    EXPECT_THAT(meta, HasSubstr("pdfuaid:part"));
+    EXPECT_THAT(info(pdfs()[0]), ::testing::ContainsRegex("Tagged: +yes"));
+    // The page content is marked: all of it artifacts, as nothing is tagged.
+    EXPECT_THAT(vmrReadFile(pdfs()[0]), HasSubstr("/Artifact BMC"));
+    EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
+}
+
+TEST_F(PdfAOutputTest, IndexEntriesBecomeTheOutlineOfEachFile)
+{
+    ASSERT_EQ(0, run(sample("fop-statement.afp"), {{"OutputFormat", "PDF"}, {"PDFBookMark", "on"}})) << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    const std::string outline = zpdfRun("qpdf --json --json-key=outlines '" + pdfs()[0] + "'");
+    EXPECT_THAT(outline, HasSubstr("\"title\": \"ACCOUNT\""));
+    EXPECT_THAT(outline, HasSubstr("\"title\": \"0012-3456-78\""));
+    // The group's entries come once, whatever number of its pages.
+    EXPECT_EQ(1, zpdfCount(outline, "\"title\": \"ACCOUNT\""));
+    EXPECT_EQ(1, zpdfCount(outline, "\"title\": \"0012-3456-78\""));
+    EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
+}
+
+TEST_F(PdfAOutputTest, PartOneDrawsNoTransparency)
+{
+    // The watermark without Multiply, "Transparent" ignored: no blend mode
+    // at all, and the watermark's font embedded like every other.
+    ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"OutputFormat", "PDFA"},
+                                                   {"Watermark", "Confidential,Helvetica,600,0,189,219,231"},
+                                                   {"PKEY", "Transparent"},
+                                                   {"QuietMode", "off"}}))
+        << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    const std::string pdf = vmrReadFile(pdfs()[0]);
+    EXPECT_THAT(pdf, HasSubstr("(Confidential) Tj"));
+    EXPECT_THAT(pdf, Not(HasSubstr("/BM ")));
+    EXPECT_THAT(zpdfRun("pdffonts '" + pdfs()[0] + "'"), Not(::testing::ContainsRegex("(WinAnsi|Custom|Builtin) +no ")));
+    EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
+}
