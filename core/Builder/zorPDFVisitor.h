@@ -14,6 +14,8 @@
 //   zorPDFVisitorBarcode.cpp bar codes
 //   zorPDFVisitorImages.cpp  JPEG, TIFF and DIB images: position, size,
 //                            pass-through or converted placement
+//   zorPDFVisitorIOCA.cpp    IOCA images (whole, trimmed, replicated, tiled),
+//                            IM raster images and GOCA images
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -35,6 +37,7 @@ class zorAFPFont;
 class zorCodePage;
 class zorString;
 class zorTextObject;
+class zorImageSegment;
 class zorBarcodeSymbol;
 struct tagCODEPAGE_USEDCHAR;
 
@@ -100,8 +103,8 @@ public:
 
     // ==== Font log and image display =========================================
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
-    void displayIOCAImage(zorImageObject*) override {}
-    void displayRasterImage(zorImageObject*) override {}
+    void displayIOCAImage(zorImageObject* image) override;
+    void displayRasterImage(zorImageObject* image) override;
     void displayDIBImage(zorImageObject*) override {}
 
     // ==== Operations of the PDF engines ======================================
@@ -266,6 +269,35 @@ public:
     // Places a container's output image (its trimmed image for position and
     // trim), from memory or from the file that keeps its data.
     void writeIntExtContainerObject(zorContainerObject* container);
+
+    // ==== IOCA, IM raster and GOCA images (zorPDFVisitorIOCA.cpp) ===========
+    // An image without data: a rectangle of its area in its colour.
+    void displaySolidRect(zorImageObject* image);
+    // The output image unchanged; E091 without one, E018 and E019 for data
+    // the PDF cannot take.
+    void displayPassThroughIOCA(zorImageObject* image);
+    // The trimmed part of the image (mapping 0x10 with a trim size).
+    void displayPositionTrimIOCA(zorImageObject* image);
+    // The output image as whole tiles over the area, the partial ones from
+    // the right-edge, bottom-edge and corner cells (mapping 0x50).
+    void displayReplicateTrimIOCA(zorImageObject* image);
+    // Position in device units and size in points of one tile; false (and
+    // nothing set) without the tile's records or with a tile of no size or
+    // resolution.
+    bool findImagePosAndSizeForTiles(zorImageObject* image, zorImageSegment* segment, float* x, float* y,
+                                     float* width, float* height);
+    void displayIOCATilesWith1And4BPP(zorImageObject* image);
+    void displayIOCATilesWith24BPP(zorImageObject* image);
+    void displayIOCATilesWith32BPP(zorImageObject* image);
+    void displayIOCATilesWithG4(zorImageObject* image);
+    // One tile as its RGB output (JPEG or Flate).
+    void displayIOCACMYKPlanesAsRGB(zorImageObject* image, zorImageSegment* segment);
+    // One tile's cyan, magenta, yellow and black bands as separation planes.
+    void displayIOCACMYKPlanes(zorImageObject* image, zorImageSegment* segment);
+    // Colour bands go as RGB tiles: CMYKTORGB, or PDF/A-1 (no blending).
+    bool planesAsRGB();
+    // An IM raster or GOCA image as one 1-bit image.
+    void displayRasterImage2(zorImageObject* image);
 
     // ==== Document ===========================================================
     // The limits record from PDFDocLimits for a document of pageCount pages.

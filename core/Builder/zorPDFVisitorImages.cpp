@@ -346,8 +346,32 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
         return;
     image->setRotation(image->getIAxisRot(), 0);
     const int type = image->getImageType();
-    if (type != IMAGE_JPEG && type != IMAGE_TIFF && type != IMAGE_DIB)
-        return; // IM raster, GOCA and IOCA images have their own displays
+    if (type != IMAGE_JPEG && type != IMAGE_TIFF && type != IMAGE_DIB) {
+        // IOCA, GOCA and IM raster images have their own displays, which
+        // start from the object's translated position.
+        if (type != zorImageObject::IMG_IOCA && type != zorImageObject::IMG_GOCA && image->getCellList() == nullptr)
+            return;
+        setZPDFColor(image);
+        zorCoordinateSystem* cs = getCoordinateSystem();
+        cs->setIAxisOrientation(0);
+        cs->setBAxisOrientation(90);
+        cs->setNativePos(cs->translatePoint(image->getNativeAbsPos()));
+        if (pageOffset.cx != 0 || pageOffset.cy != 0) {
+            cs->incrementIValue(static_cast<float>(pageOffset.cx));
+            cs->incrementBValue(static_cast<float>(pageOffset.cy));
+        }
+        zorIni* ini = getSettings();
+        if (type == zorImageObject::IMG_IOCA)
+            displayIOCAImage(image);
+        else if (type == zorImageObject::IMG_GOCA)
+            displayRasterImage2(image);
+        else if ((ini != nullptr && ini->isCustomer("CELLS")) || image->isSimpleImage())
+            displayRasterImage(image);
+        else
+            displayRasterImage2(image);
+        image->setInAbsPosition(false);
+        return;
+    }
     if (type != IMAGE_DIB) {
         setZPDFColor(image);
     } else {

@@ -15,4 +15,5 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorFontsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImagesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorIOCATest.cpp
 )
