@@ -294,6 +294,14 @@ public:
     void displayIOCACMYKPlanesAsRGB(zorImageObject* image, zorImageSegment* segment);
     // One tile's cyan, magenta, yellow and black bands as separation planes.
     void displayIOCACMYKPlanes(zorImageObject* image, zorImageSegment* segment);
+    // Axes at I = 0, B = 90 and the native position at the object's
+    // translated position, which is returned; then moved by the page offset.
+    _zorFloatPoint startAtObject(zorGraphicObject* object);
+    // From the native position: the centring (cx, cy) and tile (tx, ty)
+    // moves, then the corner the library places an area of Wd by Hd device
+    // units from, for an I-axis rotation of 0, 90, 180 or 270 ((0, 0) for
+    // another); the native position is left where the moves end.
+    _zorFloatPoint imageAreaCorner(unsigned short I, float cx, float cy, float tx, float ty, float Wd, float Hd);
     // Colour bands go as RGB tiles: CMYKTORGB, or PDF/A-1 (no blending).
     bool planesAsRGB();
     // An IM raster or GOCA image as one 1-bit image.

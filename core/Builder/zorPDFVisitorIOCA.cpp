@@ -134,6 +134,39 @@ private:
     _zorFloatPoint saved;
 };
 
+// Where one placement goes: its corner in device units, its size in points,
+// the native position before and the one the computation reached (for the
+// out-of-page check). The coordinate system gets its native position back.
+struct Where {
+    float x = 0, y = 0, width = 0, height = 0;
+    _zorFloatPoint start{0, 0}, reached{0, 0};
+    bool found = false;
+};
+
+template <typename Find> Where whereOf(zorCoordinateSystem* cs, Find find)
+{
+    Where at;
+    NativePositionKeeper keep(cs);
+    at.start = keep.position();
+    at.found = find(&at.x, &at.y, &at.width, &at.height);
+    at.reached = cs->getNativePos();
+    return at;
+}
+
+Where whereOfImage(zorPDFVisitor& engine, zorImageObject* image)
+{
+    return whereOf(engine.getCoordinateSystem(), [&](float* x, float* y, float* w, float* h) {
+        return engine.findImagePosAndSize(image, x, y, w, h);
+    });
+}
+
+Where whereOfTile(zorPDFVisitor& engine, zorImageObject* image, zorImageSegment* segment)
+{
+    return whereOf(engine.getCoordinateSystem(), [&](float* x, float* y, float* w, float* h) {
+        return engine.findImagePosAndSizeForTiles(image, segment, x, y, w, h);
+    });
+}
+
 // An image's colour table (blue, green, red, reserved) as the library's
 // record: RGB entries red first, grey and CMYK entries as kept.
 struct ColorTable {
@@ -401,13 +434,9 @@ void zorPDFVisitor::displayPassThroughIOCA(zorImageObject* image)
         unsupportedCompression(c);
     }
     zorCoordinateSystem* cs = getCoordinateSystem();
-    float x = 0, y = 0, width = 0, height = 0;
-    _zorFloatPoint reached{0, 0};
-    {
-        NativePositionKeeper keep(cs);
-        findImagePosAndSize(image, &x, &y, &width, &height);
-        reached = cs->getNativePos();
-    }
+    const Where at = whereOfImage(*this, image);
+    const float x = at.x, y = at.y, width = at.width, height = at.height;
+    const _zorFloatPoint reached = at.reached;
     const long rc = zpdf_placeImageData(pdfDoc, image->getUniqueImgName(), image->getOPImageBuffer(),
                                         static_cast<int64_t>(image->getOPImageLength()), info->Width, info->Height,
                                         x, y, image->getRotation(), width, height, components, bits, flags, nullptr,
@@ -448,14 +477,11 @@ void zorPDFVisitor::displayPositionTrimIOCA(zorImageObject* image)
     // A palette's entries are indexed by whole pixels.
     const int bits = table.present ? trimmed->BitsPerPixel : trimmed->BitsPerSample;
     zorCoordinateSystem* cs = getCoordinateSystem();
-    float x = 0, y = 0, width = 0, height = 0;
-    _zorFloatPoint reached{0, 0};
-    {
-        NativePositionKeeper keep(cs);
-        if (!findImagePosAndSize(image, &x, &y, &width, &height))
-            return;
-        reached = cs->getNativePos();
-    }
+    const Where at = whereOfImage(*this, image);
+    if (!at.found)
+        return;
+    const float x = at.x, y = at.y, width = at.width, height = at.height;
+    const _zorFloatPoint reached = at.reached;
     const long rc = zpdf_placeImageData(pdfDoc, image->getUniqueImgName(), image->getTrimImageBuffer(),
                                         static_cast<int64_t>(image->getTrimImageLength()), trimmed->Width,
                                         trimmed->Height, x, y, image->getRotation(), width, height,
@@ -475,13 +501,9 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
         return;
     const std::string name = orNoName(image->getImgName());
     zorCoordinateSystem* cs = getCoordinateSystem();
-    float x0 = 0, y0 = 0, width = 0, height = 0;
-    _zorFloatPoint reached{0, 0};
-    {
-        NativePositionKeeper keep(cs);
-        findImagePosAndSize(image, &x0, &y0, &width, &height);
-        reached = cs->getNativePos();
-    }
+    const Where at = whereOfImage(*this, image);
+    const float x0 = at.x, y0 = at.y, width = at.width, height = at.height;
+    const _zorFloatPoint reached = at.reached;
     const float R = drawingResolution();
     const float U = image->getUnitsPerInch() > 0 ? image->getUnitsPerInch() : R;
     const float S = R / U;
@@ -652,14 +674,7 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
         cy = (Ho - fit.y) / 2 * S;
     }
 
-    cs->setIAxisOrientation(0);
-    cs->setBAxisOrientation(90);
-    cs->setNativePos(cs->translatePoint(image->getNativeAbsPos()));
-    const _zorFloatPoint p0 = cs->getNativePos();
-    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
-        cs->incrementIValue(static_cast<float>(pageOffset.cx));
-        cs->incrementBValue(static_cast<float>(pageOffset.cy));
-    }
+    const _zorFloatPoint p0 = startAtObject(image);
     if (dx != 0)
         cs->incrementIValue(dx);
     if (dy != 0)
@@ -667,48 +682,7 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
     const float tx = in->TileHorizontalOffset > 0 ? static_cast<float>(in->TileHorizontalOffset) * S : 0;
     const float ty = in->TileVerticalOffset > 0 ? static_cast<float>(in->TileVerticalOffset) * S : 0;
 
-    _zorFloatPoint corner{0, 0};
-    switch (I) {
-    case 0:
-        cs->incrementIValue(cx);
-        cs->incrementBValue(cy);
-        cs->incrementIValue(tx);
-        cs->incrementBValue(ty);
-        corner = cs->getNativePos();
-        cs->incrementIValue(Wd);
-        cs->incrementBValue(Hd);
-        corner.y = cs->getNativeYPos();
-        break;
-    case 90:
-        cs->incrementBValue(cx);
-        cs->incrementIValue(-cy);
-        cs->incrementBValue(tx);
-        cs->incrementIValue(-ty);
-        corner = cs->getNativePos();
-        cs->incrementIValue(-Hd);
-        corner.x = cs->getNativeXPos();
-        break;
-    case 180:
-        cs->incrementIValue(-cx);
-        cs->incrementBValue(-cy);
-        cs->incrementIValue(-tx);
-        cs->incrementBValue(-ty);
-        corner = cs->getNativePos();
-        cs->incrementBValue(-Hd);
-        corner.y = cs->getNativeYPos();
-        break;
-    case 270:
-        cs->incrementBValue(-cx);
-        cs->incrementIValue(cy);
-        cs->incrementBValue(-tx);
-        cs->incrementIValue(ty);
-        corner = cs->getNativePos();
-        cs->incrementIValue(Hd);
-        corner.x = cs->getNativeXPos();
-        break;
-    default:
-        break;
-    }
+    const _zorFloatPoint corner = imageAreaCorner(I, cx, cy, tx, ty, Wd, Hd);
     cs->setNativePos(p0);
     *x = corner.x;
     *y = corner.y;
@@ -723,6 +697,63 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
                           out->BitsPerPixel);
     }
     return true;
+}
+
+_zorFloatPoint zorPDFVisitor::startAtObject(zorGraphicObject* object)
+{
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    cs->setIAxisOrientation(0);
+    cs->setBAxisOrientation(90);
+    cs->setNativePos(cs->translatePoint(object->getNativeAbsPos()));
+    const _zorFloatPoint p0 = cs->getNativePos();
+    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
+        cs->incrementIValue(static_cast<float>(pageOffset.cx));
+        cs->incrementBValue(static_cast<float>(pageOffset.cy));
+    }
+    return p0;
+}
+
+_zorFloatPoint zorPDFVisitor::imageAreaCorner(unsigned short I, float cx, float cy, float tx, float ty, float Wd,
+                                              float Hd)
+{
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    // Centring and tile moves, then the corner the library places from:
+    // the area's lower-left corner as the image turns with I.
+    _zorFloatPoint corner{0, 0};
+    switch (I) {
+    case 0:
+        cs->incrementIValue(cx + tx);
+        cs->incrementBValue(cy + ty);
+        corner = cs->getNativePos();
+        cs->incrementIValue(Wd);
+        cs->incrementBValue(Hd);
+        corner.y = cs->getNativeYPos();
+        break;
+    case 90:
+        cs->incrementBValue(cx + tx);
+        cs->incrementIValue(-cy - ty);
+        corner = cs->getNativePos();
+        cs->incrementIValue(-Hd);
+        corner.x = cs->getNativeXPos();
+        break;
+    case 180:
+        cs->incrementIValue(-cx - tx);
+        cs->incrementBValue(-cy - ty);
+        corner = cs->getNativePos();
+        cs->incrementBValue(-Hd);
+        corner.y = cs->getNativeYPos();
+        break;
+    case 270:
+        cs->incrementBValue(-cx - tx);
+        cs->incrementIValue(cy + ty);
+        corner = cs->getNativePos();
+        cs->incrementIValue(Hd);
+        corner.x = cs->getNativeXPos();
+        break;
+    default:
+        break;
+    }
+    return corner;
 }
 
 namespace {
@@ -753,22 +784,17 @@ void zorPDFVisitor::displayIOCATilesWith1And4BPP(zorImageObject* image)
     zorIni* ini = getSettings();
     const bool encFlate = ini != nullptr && ini->isCustomer("ENC_FLATE");
     const bool color = ini != nullptr && ini->isColor();
-    zorCoordinateSystem* cs = getCoordinateSystem();
     forEachSegment(image, [&](zorImageSegment* segment) {
         const std::string tile = tileName(image, segment);
         _zorImgInfo* out = segment->getOPImgInfo();
         const bool masked = segment->getOPMaskInfo() != nullptr && segment->getOPMaskLength() != 0;
         if (segment->getOPImageBuffer() == nullptr || segment->getOPImageLength() == 0 || out == nullptr)
             nullOutput(tile);
-        float x = 0, y = 0, width = 0, height = 0;
-        _zorFloatPoint start{0, 0}, reached{0, 0};
-        {
-            NativePositionKeeper keep(cs);
-            start = keep.position();
-            if (!findImagePosAndSizeForTiles(image, segment, &x, &y, &width, &height))
-                return;
-            reached = cs->getNativePos();
-        }
+        const Where at = whereOfTile(*this, image, segment);
+        if (!at.found)
+            return;
+        const float x = at.x, y = at.y, width = at.width, height = at.height;
+        const _zorFloatPoint start = at.start, reached = at.reached;
         // A tile record may leave its samples unset: bilevel data is one.
         int components = out->SamplesPerPixel > 0 ? out->SamplesPerPixel : 1;
         int bits = out->BitsPerPixel > 0 ? out->BitsPerPixel : 1;
@@ -868,16 +894,11 @@ void zorPDFVisitor::displayIOCACMYKPlanesAsRGB(zorImageObject* image, zorImageSe
         kind = DATA_FLATE;
     else
         unsupportedCompression(static_cast<int>(out->Compression));
-    zorCoordinateSystem* cs = getCoordinateSystem();
-    float x = 0, y = 0, width = 0, height = 0;
-    _zorFloatPoint start{0, 0}, reached{0, 0};
-    {
-        NativePositionKeeper keep(cs);
-        start = keep.position();
-        if (!findImagePosAndSizeForTiles(image, segment, &x, &y, &width, &height))
-            return;
-        reached = cs->getNativePos();
-    }
+    const Where at = whereOfTile(*this, image, segment);
+    if (!at.found)
+        return;
+    const float x = at.x, y = at.y, width = at.width, height = at.height;
+    const _zorFloatPoint start = at.start, reached = at.reached;
     std::unique_ptr<_zpdf_image_mask> mask;
     if (segment->getOPMaskInfo() != nullptr && segment->getOPMaskLength() != 0)
         mask = maskRecord(*this, out, segment->getOPMaskInfo(), segment->getOPMaskBuffer(), segment->getOPMaskLength());
@@ -939,16 +960,11 @@ void zorPDFVisitor::displayIOCACMYKPlanes(zorImageObject* image, zorImageSegment
             return;
         }
     }
-    zorCoordinateSystem* cs = getCoordinateSystem();
-    float x = 0, y = 0, width = 0, height = 0;
-    _zorFloatPoint start{0, 0}, reached{0, 0};
-    {
-        NativePositionKeeper keep(cs);
-        start = keep.position();
-        if (!findImagePosAndSizeForTiles(image, segment, &x, &y, &width, &height))
-            return;
-        reached = cs->getNativePos();
-    }
+    const Where at = whereOfTile(*this, image, segment);
+    if (!at.found)
+        return;
+    const float x = at.x, y = at.y, width = at.width, height = at.height;
+    const _zorFloatPoint start = at.start, reached = at.reached;
     zorIni* ini = getSettings();
     const bool color = ini != nullptr && ini->isColor();
     const int flags = PLACE_SAVE_RESTORE | (isTransparent() ? 0 : PLACE_MULTIPLY) | (color ? 0 : PLACE_INVERT);

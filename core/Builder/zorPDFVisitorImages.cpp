@@ -352,14 +352,7 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
         if (type != zorImageObject::IMG_IOCA && type != zorImageObject::IMG_GOCA && image->getCellList() == nullptr)
             return;
         setZPDFColor(image);
-        zorCoordinateSystem* cs = getCoordinateSystem();
-        cs->setIAxisOrientation(0);
-        cs->setBAxisOrientation(90);
-        cs->setNativePos(cs->translatePoint(image->getNativeAbsPos()));
-        if (pageOffset.cx != 0 || pageOffset.cy != 0) {
-            cs->incrementIValue(static_cast<float>(pageOffset.cx));
-            cs->incrementBValue(static_cast<float>(pageOffset.cy));
-        }
+        startAtObject(image);
         zorIni* ini = getSettings();
         if (type == zorImageObject::IMG_IOCA)
             displayIOCAImage(image);
@@ -489,53 +482,13 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         Hd = Ho * S;
     }
 
-    cs->setIAxisOrientation(0);
-    cs->setBAxisOrientation(90);
-    cs->setNativePos(cs->translatePoint(object->getNativeAbsPos()));
-    const _zorFloatPoint p0 = cs->getNativePos();
-    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
-        cs->incrementIValue(static_cast<float>(pageOffset.cx));
-        cs->incrementBValue(static_cast<float>(pageOffset.cy));
-    }
+    const _zorFloatPoint p0 = startAtObject(object);
     if (dx != 0)
         cs->incrementIValue(dx);
     if (dy != 0)
         cs->incrementBValue(dy);
 
-    _zorFloatPoint corner{0, 0};
-    switch (I) {
-    case 0:
-        cs->incrementIValue(cx);
-        cs->incrementBValue(cy);
-        corner = cs->getNativePos();
-        cs->incrementIValue(Wd);
-        cs->incrementBValue(Hd);
-        corner.y = cs->getNativeYPos();
-        break;
-    case 90:
-        cs->incrementBValue(cx);
-        cs->incrementIValue(-cy);
-        corner = cs->getNativePos();
-        cs->incrementIValue(-Hd);
-        corner.x = cs->getNativeXPos();
-        break;
-    case 180:
-        cs->incrementIValue(-cx);
-        cs->incrementBValue(-cy);
-        corner = cs->getNativePos();
-        cs->incrementBValue(-Hd);
-        corner.y = cs->getNativeYPos();
-        break;
-    case 270:
-        cs->incrementBValue(-cx);
-        cs->incrementIValue(cy);
-        corner = cs->getNativePos();
-        cs->incrementIValue(Hd);
-        corner.x = cs->getNativeXPos();
-        break;
-    default:
-        break;
-    }
+    const _zorFloatPoint corner = imageAreaCorner(I, cx, cy, 0, 0, Wd, Hd);
     cs->setNativePos(p0);
     *x = corner.x;
     *y = corner.y;

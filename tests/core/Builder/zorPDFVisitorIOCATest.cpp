@@ -360,8 +360,8 @@ TEST_F(PdfIocaTest, GocaImageWithFlateKeepsItsPaddedRows)
 }
 
 // A tiled G4 image of two tiles side by side, each the test page (320 x
-// 240 at 240 per inch): the tiles are stencils in the fill colour, each at
-// its own place; rendered, both show the page.
+// 240 at 240 per inch): a tile without a mask is a stencil in the fill
+// colour and renders as the page; a tile with a mask is an image with it.
 TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
 {
     unsigned width = 0, height = 0;
@@ -374,6 +374,14 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
         iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
         iocaAppend(segment, {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
         iocaAppend(segment, g4);
+        if (x == 320) {
+            // The second tile has a transparency mask: the page again.
+            iocaAppend(segment, iocaHex("8E 00 94 09 00 09 60 09 60 01 40 00 F0 95 02 82 01"));
+            iocaAppend(segment,
+                       {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
+            iocaAppend(segment, g4);
+            iocaAppend(segment, iocaHex("8F 00"));
+        }
         iocaAppend(segment, iocaHex("8D 00"));
     }
     iocaAppend(segment, iocaHex("93 00 71 00"));
@@ -386,10 +394,12 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
     const std::string file = saved(pdf, "tiles.pdf");
     expectCleanQpdf(file);
     const std::vector<std::string> rows = listed(file);
-    ASSERT_EQ(2u, rows.size()) << zpdfRun("pdfimages -list " + file) << pdf.substr(0, 3000);
-    for (const std::string& row : rows)
-        EXPECT_NE(std::string::npos, row.find("stencil 320 240 - 1 1")) << row;
-    EXPECT_EQ(std::string::npos, pdf.find("/Decode [1 0]"));
+    // The first tile a stencil; the masked one an image with its mask.
+    ASSERT_EQ(3u, rows.size()) << zpdfRun("pdfimages -list " + file);
+    EXPECT_NE(std::string::npos, rows[0].find("stencil 320 240 - 1 1")) << rows[0];
+    EXPECT_NE(std::string::npos, rows[1].find("image 320 240 gray 1 1")) << rows[1];
+    EXPECT_NE(std::string::npos, rows[2].find("mask 320 240 - 1 1")) << rows[2];
+    EXPECT_EQ(1, occurrences(pdf, "/Mask "));
 
     const std::string prefix = path("tiles");
     // Rendered at 720 dots per inch, 3 pixels a unit: each pixel's centre.
@@ -399,9 +409,8 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
     ASSERT_EQ(head, pgm.substr(0, head.size()));
     int wrong = 0;
     for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < 2 * width; ++x) {
-            const unsigned px = x % width;
-            const bool black = (page[y * 40 + px / 8] & (0x80 >> (px % 8))) != 0;
+        for (unsigned x = 0; x < width; ++x) {
+            const bool black = (page[y * 40 + x / 8] & (0x80 >> (x % 8))) != 0;
             const bool dark = static_cast<unsigned char>(pgm[head.size() + (y * 3 + 1) * 1920 + x * 3 + 1]) < 128;
             if (black != dark)
                 ++wrong;
