@@ -115,7 +115,8 @@ void BM_PdfIocaAndCellPages(benchmark::State& state)
         added = vmrStatusKiB("VmHWM") - before;
     }
     state.SetItemsProcessed(state.iterations() * pages);
-    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_added_MiB"] = static_cast<double>(added) / 1024.0;
     std::remove(file.c_str());
     rmdir(folder);

@@ -27,33 +27,17 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorModelRecords.h"
+#include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
 #include "zorUtils.h"
+
+using namespace zorPDFPlacement;
 
 namespace {
 
 const uint32_t LOG_WARNINGS = 0x2;
 const uint32_t LOG_DETAILS = 0x10F;
 const uint32_t LOG_DATA = 0x1000000;
-
-// Placement flags of the library.
-const int PLACE_SAVE_RESTORE = 1;
-const int PLACE_STENCIL = 2;
-const int PLACE_INVERT = 4;
-const int PLACE_MULTIPLY = 8;
-
-// Data kinds of the library.
-const int DATA_JPEG = 0;
-const int DATA_G4 = 1;
-const int DATA_G3_1D = 2;
-const int DATA_RAW = 6;
-const int DATA_G3_2D = 7;
-const int DATA_LZW = 8;
-const int DATA_FLATE = 9;
-
-// Compression choice for raw samples: the library's own, or Flate.
-const int COMPRESS_LIBRARY_CHOICE = -1;
-const int COMPRESS_FLATE = 8;
 
 const int PHOTOMETRIC_BLACK_IS_ZERO = 1;
 
@@ -362,7 +346,8 @@ bool zorPDFVisitor::planesAsRGB()
     zorIni* ini = getSettings();
     // Separation planes are combined by the Multiply blend mode, which
     // PDF/A-1 forbids: those documents take the RGB tiles.
-    return (ini != nullptr && ini->isCMYKTORGB()) || (pdfDoc != nullptr && pdfDoc->pdfaEnabled && pdfDoc->pdfaPart == 1);
+    const bool pdfa1 = pdfDoc != nullptr && pdfDoc->pdfaEnabled && pdfDoc->pdfaPart == 1;
+    return (ini != nullptr && ini->isCMYKTORGB()) || pdfa1;
 }
 
 // ---- Whole IOCA images ----------------------------------------------------------
@@ -956,7 +941,8 @@ void zorPDFVisitor::displayIOCACMYKPlanes(zorImageObject* image, zorImageSegment
         default:
             warning(formatText("Warning! %s: band %d is compressed as %s, which a colour plane cannot carry; "
                                "the tile is not drawn.",
-                               tile.c_str(), i, zorImgProcessor::getCompressionName(static_cast<ZORIMG_COMPRESSION>(c))));
+                               tile.c_str(), i,
+                               zorImgProcessor::getCompressionName(static_cast<ZORIMG_COMPRESSION>(c))));
             return;
         }
     }
@@ -1108,63 +1094,67 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                 warning(formatText("Warning! Cell %d of image %s has no size and is not drawn.", n, name.c_str()));
                 continue;
             }
-            const unsigned char* tileData = cell->getOPImageBuffer();
-            uint64_t tileLength = cell->getOPImageLength();
-            int c = cell->getOPImgInfo() != nullptr ? static_cast<int>(cell->getOPImgInfo()->Compression) : C_NONE;
-            if (tileData == nullptr || tileLength < 1) {
-                cell->createOPImageForPDF(false);
-                if (cell->getOPImageBuffer() != nullptr && cell->getOPImageLength() > 0) {
-                    if (cell->getOPImgInfo() != nullptr) {
-                        tileData = cell->getOPImageBuffer();
-                        tileLength = cell->getOPImageLength();
-                        c = static_cast<int>(cell->getOPImgInfo()->Compression);
-                    } else {
-                        logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Warning! Missing output info for cell %d data, "
-                                                         "using uncomressed cell data.",
-                                                         name.c_str(), n));
-                        tileData = raw;
-                        tileLength = rawLength;
-                        c = C_NONE;
-                    }
-                } else {
-                    logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Warning! Applying best compression to cell %d "
-                                                     "data failed, using uncompressed cell data",
-                                                     name.c_str(), n));
-                    tileData = raw;
-                    tileLength = rawLength;
-                    c = C_NONE;
-                }
-            }
             const int Wc = static_cast<int>(cellSize.cx), Hc = static_cast<int>(cellSize.cy);
-            std::string filter, parms, decode;
-            switch (c) {
-            case C_NONE:
-                decode = "/D [1 0]";
-                break;
-            case C_G3_1D:
-            case C_G3_2D:
-            case C_G4:
-                filter = "/F /CCF";
-                parms = formatText("/DP <</K %d/Columns %d>>", c == C_G3_1D ? 0 : c == C_G3_2D ? 1 : -1, Wc);
-                break;
-            case C_LZW:
-                filter = "/F /LZW";
-                decode = "/D [1 0]";
-                break;
-            case C_DEFLATE:
-                filter = "/F /Fl";
-                decode = "/D [1 0]";
-                break;
-            default:
-                logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Error! Invalid compression %d for cell %d data.",
-                                                 name.c_str(), c, n));
-                return;
-            }
             const std::string key = patternKey(Wc, Hc, units, raw, rawLength);
             int id = zpdf_getPattern(pdfDoc, key.c_str());
             logOnly(LOG_DETAILS, formatText("\n==>Image=%s Cell %d: Evaluated unique id: %s Pattern Id: %d",
                                             name.c_str(), n, key.c_str(), id));
             if (id < 0) {
+                // The cell's data is made ready only for a new pattern: an
+                // equal cell drawn before gave it already.
+                const unsigned char* tileData = cell->getOPImageBuffer();
+                uint64_t tileLength = cell->getOPImageLength();
+                int c = cell->getOPImgInfo() != nullptr ? static_cast<int>(cell->getOPImgInfo()->Compression) : C_NONE;
+                if (tileData == nullptr || tileLength < 1) {
+                    cell->createOPImageForPDF(false);
+                    if (cell->getOPImageBuffer() != nullptr && cell->getOPImageLength() > 0) {
+                        if (cell->getOPImgInfo() != nullptr) {
+                            tileData = cell->getOPImageBuffer();
+                            tileLength = cell->getOPImageLength();
+                            c = static_cast<int>(cell->getOPImgInfo()->Compression);
+                        } else {
+                            logOnly(LOG_WARNINGS,
+                                    formatText("\n==>Image=%s Warning! Missing output info for cell %d data, "
+                                               "using uncomressed cell data.",
+                                               name.c_str(), n));
+                            tileData = raw;
+                            tileLength = rawLength;
+                            c = C_NONE;
+                        }
+                    } else {
+                        logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Warning! Applying best compression to cell %d "
+                                                         "data failed, using uncompressed cell data",
+                                                         name.c_str(), n));
+                        tileData = raw;
+                        tileLength = rawLength;
+                        c = C_NONE;
+                    }
+                }
+                std::string filter, parms, decode;
+                switch (c) {
+                case C_NONE:
+                    decode = "/D [1 0]";
+                    break;
+                case C_G3_1D:
+                case C_G3_2D:
+                case C_G4:
+                    filter = "/F /CCF";
+                    parms = formatText("/DP <</K %d/Columns %d>>", c == C_G3_1D ? 0 : c == C_G3_2D ? 1 : -1, Wc);
+                    break;
+                case C_LZW:
+                    filter = "/F /LZW";
+                    decode = "/D [1 0]";
+                    break;
+                case C_DEFLATE:
+                case C_ADOBE_DEFLATE:
+                    filter = "/F /Fl";
+                    decode = "/D [1 0]";
+                    break;
+                default:
+                    logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Error! Invalid compression %d for cell %d data.",
+                                                     name.c_str(), c, n));
+                    return;
+                }
                 // The pattern space is the page's default space, in points:
                 // one step is the cell's own size.
                 const float stepX = 72.0f * Wc / U, stepY = 72.0f * Hc / U;
@@ -1222,7 +1212,8 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                 if (cell->getOPImageBuffer() == nullptr)
                     cell->createOPImageForPDF(false);
                 if (cell->getOPImageBuffer() == nullptr) {
-                    logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Warning! Output image buffer is null", name.c_str()));
+                    logOnly(LOG_WARNINGS,
+                            formatText("\n==>Image=%s Warning! Output image buffer is null", name.c_str()));
                     return;
                 }
             }

@@ -21,9 +21,12 @@
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
 #include "zorIni.h"
+#include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
 #include "zorPage.h"
 #include "zorString.h"
+
+using namespace zorPDFPlacement;
 
 namespace {
 
@@ -33,24 +36,6 @@ const int IMAGE_TIFF = 3;
 const int IMAGE_DIB = 5;
 // Image type of converted CCITT G4 output data.
 const int IMAGE_G4_DATA = 8;
-
-// Placement flags of the library.
-const int PLACE_SAVE_RESTORE = 1;
-const int PLACE_STENCIL = 2;
-const int PLACE_INVERT = 4;
-
-// Data kinds of the library.
-const int DATA_JPEG = 0;
-const int DATA_G4 = 1;
-const int DATA_G3_1D = 2;
-const int DATA_RAW = 6;
-const int DATA_G3_2D = 7;
-const int DATA_LZW = 8;
-const int DATA_FLATE = 9;
-
-// Compression choice for raw samples: the library's own, or Flate.
-const int COMPRESS_LIBRARY_CHOICE = -1;
-const int COMPRESS_FLATE = 8;
 
 // JPEGQuality's bit among the settings the user gave.
 const unsigned USER_JPEG_QUALITY = 16;

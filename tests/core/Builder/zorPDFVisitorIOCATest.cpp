@@ -289,7 +289,9 @@ TEST_F(PdfIocaTest, RasterCellsAreImagesPatternsOrRectangles)
         // At 240 units per inch: the dot cell repeated over 80 x 80 units
         // (a hundred times), a plain cell, and one without data.
         auto image = imRaster(page == 0 ? "IM1" : "IM2", 240,
-                              {{240, 240, 8, 8, 80, 80, dot}, {480, 240, 8, 8, 8, 8, dot}, {720, 240, 8, 8, 40, 20, {}}});
+                              {{240, 240, 8, 8, 80, 80, dot},
+                               {480, 240, 8, 8, 8, 8, dot},
+                               {720, 240, 8, 8, 40, 20, {}}});
         image->setXocaOset(0);
         e.writeImageObject(image.get());
         _zpdf_doc* doc = e.getPDFDoc();
@@ -372,7 +374,8 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
         iocaAppend(segment, iocaHex("8C 00 B5 08 00 00"));
         iocaAppend(segment, {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 0, 0, 0});
         iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
-        iocaAppend(segment, {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
+        iocaAppend(segment,
+                   {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
         iocaAppend(segment, g4);
         if (x == 320) {
             // The second tile has a transparency mask: the page again.
