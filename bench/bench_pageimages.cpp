@@ -13,52 +13,13 @@
 #include "zorException.h"
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
+#include "vmrBenchIoca.h"
 
 namespace {
 
-const int kWidth = 2480, kHeight = 3508; // A4 at 300 per inch
-
-// A 1-bit A4 page of text-like runs as a packed bitmap.
-std::vector<unsigned char> a4Bitmap()
-{
-    int rowBytes = (kWidth + 7) / 8;
-    std::vector<unsigned char> dib(40 + 8 + static_cast<size_t>(rowBytes) * kHeight, 0);
-    tagBITMAPINFOHEADER h = {};
-    h.biSize = 40;
-    h.biWidth = kWidth;
-    h.biHeight = kHeight;
-    h.biPlanes = 1;
-    h.biBitCount = 1;
-    h.biXPelsPerMeter = h.biYPelsPerMeter = 11811;
-    h.biClrUsed = 2;
-    std::memcpy(dib.data(), &h, 40);
-    dib[44] = dib[45] = dib[46] = 0xFF; // entry 1 white
-    unsigned char* bits = dib.data() + 48;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < rowBytes; ++x)
-            bits[static_cast<size_t>(y) * rowBytes + x] = (y / 40) % 2 == 0 && (x * 7 + y) % 13 < 6 ? 0x00 : 0xFF;
-    return dib;
-}
-
-// The page as IOCA Group 4 data, made once through the AFP output.
-const std::vector<unsigned char>& a4Ioca()
-{
-    static std::vector<unsigned char> ioca;
-    if (ioca.empty()) {
-        std::vector<unsigned char> dib = a4Bitmap();
-        zorImageObject page;
-        page.setImageType(zorImageObject::IMG_DIB);
-        page.setImageBuffer(dib.data(), dib.size());
-        page.createOPImageForAFP();
-        if (page.getOPImageBuffer() != nullptr)
-            ioca.assign(page.getOPImageBuffer(), page.getOPImageBuffer() + page.getOPImageLength());
-    }
-    return ioca;
-}
-
 void convertImages(benchmark::State& state, bool pdf)
 {
-    const std::vector<unsigned char>& ioca = a4Ioca();
+    const std::vector<unsigned char>& ioca = vmrBenchA4Ioca();
     if (ioca.empty()) {
         state.SkipWithError("no IOCA page");
         return;

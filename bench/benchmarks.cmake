@@ -20,6 +20,7 @@ vmr_benchmark(bench_pagewrite ${CMAKE_CURRENT_LIST_DIR}/bench_pagewrite.cpp)
 # The empty visitor is the tests' recording visitor with recording off.
 target_include_directories(bench_pagewrite PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_pdfimages ${CMAKE_CURRENT_LIST_DIR}/bench_pdfimages.cpp)
+vmr_benchmark(bench_pdfioca ${CMAKE_CURRENT_LIST_DIR}/bench_pdfioca.cpp)
 vmr_benchmark(bench_jpegtiff ${CMAKE_CURRENT_LIST_DIR}/bench_jpegtiff.cpp)
 vmr_benchmark(bench_pageresources ${CMAKE_CURRENT_LIST_DIR}/bench_pageresources.cpp)
 vmr_benchmark(bench_pdfencrypt ${CMAKE_CURRENT_LIST_DIR}/bench_pdfencrypt.cpp)

@@ -36,5 +36,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorBarcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTagging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorIOCA.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitors.cpp
 )

@@ -18,6 +18,8 @@
 //                            pass-through or converted placement
 //   zorPDFVisitorTagging.cpp marked content and the structure tree of
 //                            tagged output
+//   zorPDFVisitorIOCA.cpp    IOCA images (whole, trimmed, replicated, tiled),
+//                            IM raster images and GOCA images
 // Text, images and drawing add files of their own.
 //
 // One PDF engine is active at a time: the library's error handlers report
@@ -40,6 +42,7 @@ class zorAFPFont;
 class zorCodePage;
 class zorString;
 class zorTextObject;
+class zorImageSegment;
 class zorBarcodeSymbol;
 class zorPDFBMImpl;
 struct TaggedObject;
@@ -135,8 +138,8 @@ public:
 
     // ==== Font log and image display =========================================
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
-    void displayIOCAImage(zorImageObject*) override {}
-    void displayRasterImage(zorImageObject*) override {}
+    void displayIOCAImage(zorImageObject* image) override;
+    void displayRasterImage(zorImageObject* image) override;
     void displayDIBImage(zorImageObject*) override {}
 
     // ==== Operations of the PDF engines ======================================
@@ -345,6 +348,40 @@ public:
     void endMarkedContent();
     // The structure of a tagged file whose pages tagged nothing.
     void addEmptyStructure();
+    // ==== IOCA, IM raster and GOCA images (zorPDFVisitorIOCA.cpp) ===========
+    // The output image unchanged; E091 without one, E018 and E019 for data
+    // the PDF cannot take.
+    void displayPassThroughIOCA(zorImageObject* image);
+    // The trimmed part of the image (mapping 0x10 with a trim size).
+    void displayPositionTrimIOCA(zorImageObject* image);
+    // The output image as whole tiles over the area, the partial ones from
+    // the right-edge, bottom-edge and corner cells (mapping 0x50).
+    void displayReplicateTrimIOCA(zorImageObject* image);
+    // Position in device units and size in points of one tile; false (and
+    // nothing set) without the tile's records or with a tile of no size or
+    // resolution.
+    bool findImagePosAndSizeForTiles(zorImageObject* image, zorImageSegment* segment, float* x, float* y,
+                                     float* width, float* height);
+    void displayIOCATilesWith1And4BPP(zorImageObject* image);
+    void displayIOCATilesWith24BPP(zorImageObject* image);
+    void displayIOCATilesWith32BPP(zorImageObject* image);
+    void displayIOCATilesWithG4(zorImageObject* image);
+    // One tile as its RGB output (JPEG or Flate).
+    void displayIOCACMYKPlanesAsRGB(zorImageObject* image, zorImageSegment* segment);
+    // One tile's cyan, magenta, yellow and black bands as separation planes.
+    void displayIOCACMYKPlanes(zorImageObject* image, zorImageSegment* segment);
+    // Axes at I = 0, B = 90 and the native position at the object's
+    // translated position, which is returned; then moved by the page offset.
+    _zorFloatPoint startAtObject(zorGraphicObject* object);
+    // From the native position: the centring (cx, cy) and tile (tx, ty)
+    // moves, then the corner the library places an area of Wd by Hd device
+    // units from, for an I-axis rotation of 0, 90, 180 or 270 ((0, 0) for
+    // another); the native position is left where the moves end.
+    _zorFloatPoint imageAreaCorner(unsigned short I, float cx, float cy, float tx, float ty, float Wd, float Hd);
+    // Colour bands go as RGB tiles: CMYKTORGB, or PDF/A-1 (no blending).
+    bool planesAsRGB();
+    // An IM raster or GOCA image as one 1-bit image.
+    void displayRasterImage2(zorImageObject* image);
 
     // ==== Document ===========================================================
     // The limits record from PDFDocLimits for a document of pageCount pages.

@@ -23,11 +23,14 @@
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
 #include "zorIni.h"
+#include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
 #include "zorPage.h"
 #include "zorString.h"
 #include "zorTiffObject.h"
 #include "zorTiffPage.h"
+
+using namespace zorPDFPlacement;
 
 namespace {
 
@@ -38,26 +41,8 @@ const int IMAGE_DIB = 5;
 // Image type of converted CCITT G4 output data.
 const int IMAGE_G4_DATA = 8;
 
-// Placement flags of the library.
-const int PLACE_SAVE_RESTORE = 1;
-const int PLACE_STENCIL = 2;
-const int PLACE_INVERT = 4;
-
-// Data kinds of the library.
-const int DATA_JPEG = 0;
-const int DATA_G4 = 1;
-const int DATA_G3_1D = 2;
-const int DATA_RAW = 6;
-const int DATA_G3_2D = 7;
-const int DATA_LZW = 8;
-const int DATA_FLATE = 9;
-
 // File kind of a TIFF file given to the library's import.
 const int IMPORT_TIFF = 3;
-
-// Compression choice for raw samples: the library's own, or Flate.
-const int COMPRESS_LIBRARY_CHOICE = -1;
-const int COMPRESS_FLATE = 8;
 
 // JPEGQuality's bit among the settings the user gave.
 const unsigned USER_JPEG_QUALITY = 16;
@@ -354,8 +339,25 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
     markContent(image, MARK_EACH);
     image->setRotation(image->getIAxisRot(), 0);
     const int type = image->getImageType();
-    if (type != IMAGE_JPEG && type != IMAGE_TIFF && type != IMAGE_DIB)
-        return; // IM raster, GOCA and IOCA images have their own displays
+    if (type != IMAGE_JPEG && type != IMAGE_TIFF && type != IMAGE_DIB) {
+        // IOCA, GOCA and IM raster images have their own displays, which
+        // start from the object's translated position.
+        if (type != zorImageObject::IMG_IOCA && type != zorImageObject::IMG_GOCA && image->getCellList() == nullptr)
+            return;
+        setZPDFColor(image);
+        startAtObject(image);
+        zorIni* ini = getSettings();
+        if (type == zorImageObject::IMG_IOCA)
+            displayIOCAImage(image);
+        else if (type == zorImageObject::IMG_GOCA)
+            displayRasterImage2(image);
+        else if ((ini != nullptr && ini->isCustomer("CELLS")) || image->isSimpleImage())
+            displayRasterImage(image);
+        else
+            displayRasterImage2(image);
+        image->setInAbsPosition(false);
+        return;
+    }
     if (type != IMAGE_DIB) {
         setZPDFColor(image);
     } else {
@@ -473,53 +475,13 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         Hd = Ho * S;
     }
 
-    cs->setIAxisOrientation(0);
-    cs->setBAxisOrientation(90);
-    cs->setNativePos(cs->translatePoint(object->getNativeAbsPos()));
-    const _zorFloatPoint p0 = cs->getNativePos();
-    if (pageOffset.cx != 0 || pageOffset.cy != 0) {
-        cs->incrementIValue(static_cast<float>(pageOffset.cx));
-        cs->incrementBValue(static_cast<float>(pageOffset.cy));
-    }
+    const _zorFloatPoint p0 = startAtObject(object);
     if (dx != 0)
         cs->incrementIValue(dx);
     if (dy != 0)
         cs->incrementBValue(dy);
 
-    _zorFloatPoint corner{0, 0};
-    switch (I) {
-    case 0:
-        cs->incrementIValue(cx);
-        cs->incrementBValue(cy);
-        corner = cs->getNativePos();
-        cs->incrementIValue(Wd);
-        cs->incrementBValue(Hd);
-        corner.y = cs->getNativeYPos();
-        break;
-    case 90:
-        cs->incrementBValue(cx);
-        cs->incrementIValue(-cy);
-        corner = cs->getNativePos();
-        cs->incrementIValue(-Hd);
-        corner.x = cs->getNativeXPos();
-        break;
-    case 180:
-        cs->incrementIValue(-cx);
-        cs->incrementBValue(-cy);
-        corner = cs->getNativePos();
-        cs->incrementBValue(-Hd);
-        corner.y = cs->getNativeYPos();
-        break;
-    case 270:
-        cs->incrementBValue(-cx);
-        cs->incrementIValue(cy);
-        corner = cs->getNativePos();
-        cs->incrementIValue(Hd);
-        corner.x = cs->getNativeXPos();
-        break;
-    default:
-        break;
-    }
+    const _zorFloatPoint corner = imageAreaCorner(I, cx, cy, 0, 0, Wd, Hd);
     cs->setNativePos(p0);
     *x = corner.x;
     *y = corner.y;

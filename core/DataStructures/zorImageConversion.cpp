@@ -72,13 +72,23 @@ zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processo
         candidates[count++] = ZORIMG_ENCODETYPE_FLATE;
         if (info->BitsPerPixel == 1)
             candidates[count++] = ZORIMG_ENCODETYPE_CCITT_G4;
-        if (info->BitsPerPixel == 8 || info->BitsPerPixel == 24)
+        // JPEG takes grey or RGB samples; a palette is not one of them.
+        const bool grey = info->BitsPerPixel == 8 && (info->Photometric == 0 || info->Photometric == 1);
+        if (grey || info->BitsPerPixel == 24)
             candidates[count++] = ZORIMG_ENCODETYPE_JPEG;
+        processor.setParameter(ZORIMG_PARAM_COLOR_SPACE, grey ? ZORIMG_COLORSPACE_GRAYSCALE : ZORIMG_COLORSPACE_RGB);
         ZORIMG_ENCODETYPE chosen = static_cast<ZORIMG_ENCODETYPE>(32);
         unsigned char* data = nullptr;
         unsigned long length = 0;
         _zorImgInfo* record = nullptr;
-        processor.encode(&data, &length, candidates, count, &chosen, 0, &record);
+        try {
+            processor.encode(&data, &length, candidates, count, &chosen, 0, &record);
+        } catch (zorImgException* e) {
+            // No encoding took the samples: they go plain.
+            delete e;
+            data = nullptr;
+            record = nullptr;
+        }
         Output out;
         out.data.reset(data);
         out.length = length;

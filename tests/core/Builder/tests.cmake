@@ -21,4 +21,5 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFonts3Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTaggingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFAVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorIOCATest.cpp
 )
