@@ -33,6 +33,8 @@ int wkhtmltopdf_init(int useGraphics);
 int wkhtmltopdf_deinit();
 wkhtmltopdf_global_settings* wkhtmltopdf_create_global_settings();
 wkhtmltopdf_object_settings* wkhtmltopdf_create_object_settings();
+// Releases object settings that were never added to a converter.
+void wkhtmltopdf_destroy_object_settings(wkhtmltopdf_object_settings* settings);
 // 1 when the name is known (the value is kept), 0 otherwise.
 int wkhtmltopdf_set_global_setting(wkhtmltopdf_global_settings* settings, const char* name, const char* value);
 int wkhtmltopdf_set_object_setting(wkhtmltopdf_object_settings* settings, const char* name, const char* value);

@@ -1,7 +1,9 @@
-// The HTML converter layer over the packaged programs: pages to one PDF
+// The HTML converter layer and the HTML module over the packaged programs: pages to one PDF
 // joined from a PDF per page, pages as images, a page that answers 404,
 // settings the layer does not know, and the reader of the programs' output.
 #include "h2xConverter.h"
+#include "mod_h2x.h"
+#include "svrPropertyList.h"
 #include "svrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +163,68 @@ TEST(h2xOutputReaderTest, MessagesAndNetworkErrorsOfTheProgramsOutput)
         EXPECT_EQ(c.warnings, warnings) << c.pieces[0];
         EXPECT_EQ(c.http, reader.httpErrorCode()) << c.pieces[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+// The HTML module over the layer: objects from the action's list, the
+// module's options applied to each, failures as E101 with the converter's
+// last error and HTTP code.
+class ModH2XTest : public h2xConverterTest {};
+
+TEST_F(ModH2XTest, ObjectsOfTheListBecomePagesOfOnePdf)
+{
+    std::string a = page("a.html", "Alpha module page");
+    std::string b = page("b.html", "Bravo module page");
+    std::string c = page("c.html", "Charlie never closed");
+    svrPropertyList settings, objects, objectOptions;
+    settings.add("out", path("ab.pdf").c_str());
+    for (const std::string& p : {a, b}) {
+        objects.add("page", p.c_str());
+        objects.add("===object===", nullptr);
+    }
+    objects.add("page", c.c_str());
+    objectOptions.add("web.printMediaType", "true");
+    EXPECT_EQ(0, h2x_transform2PDF(nullptr, &settings, &objects, &objectOptions));
+    EXPECT_EQ("2\n", run("pdfinfo " + path("ab.pdf") + " | awk '/^Pages:/ {print $2}'"));
+    std::string text = run("pdftotext " + path("ab.pdf") + " -");
+    EXPECT_NE(std::string::npos, text.find("Bravo module page")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Charlie")) << text;
+
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    svrPropertyList image;
+    image.add("in", a.c_str());
+    EXPECT_EQ(0, h2x_transform2Image(nullptr, &image, &data, &length));
+    ASSERT_GT(length, 8u);
+    EXPECT_EQ(0, memcmp(data, "\x89PNG", 4));
+    free(data);
+    EXPECT_EQ(0, h2x_finalize());
+    EXPECT_FALSE(bPDFInitialized || bImageInitialized);
+}
+
+TEST_F(ModH2XTest, FailuresCarryTheConvertersErrorAndHttpCode)
+{
+    svrHttpFolder server(dir, false);
+    ASSERT_TRUE(server.running());
+    svrPropertyList settings, objects;
+    settings.add("out", path("none.pdf").c_str());
+    objects.add("page", server.url("none.html").c_str());
+    objects.add("===object===", nullptr);
+    std::string failure = svrThrownText([&] { h2x_transform2PDF(nullptr, &settings, &objects, nullptr); });
+    EXPECT_EQ(0u, failure.find("E101: H2X Module Error: HTML to PDF transformation failed. Reason: ")) << failure;
+    EXPECT_NE(std::string::npos, failure.find(" rc: 0, HttpErrorCode: 404")) << failure;
+    EXPECT_EQ(0, h2x_getErrorCode());
+
+    EXPECT_EQ("E002: Invalid parameter passed to function: h2x_transform2PDF(FileIn-FileOut): NULL list of global "
+              "or object properties",
+              svrThrownText([&] { h2x_transform2PDF(nullptr, &settings, nullptr, nullptr); }));
+    // A converter message longer than the buffer is kept cut.
+    std::string longMessage(2000, 'x');
+    _h2p_Error(nullptr, longMessage.c_str());
+    EXPECT_EQ(std::string(1023, 'x'), h2x_getErrorMessage());
 }
 
 } // namespace

@@ -329,10 +329,16 @@ TEST_F(TransformFlowTest, OptionsNamingCodeOrConfigurationAreRefusedFromRequests
                                  {"vmr_FileCreationMode", "DOC_COLD"},
                                  {"IniPath", "/etc"},
                                  {"vmr_settings_PDFParserConfFile", "/etc/passwd"},
+                                 {"h2x_global_out", path("x.pdf")},
+                                 {"h2x_object_page", "/etc/passwd"},
+                                 {"h2x_global_In", "/etc/passwd"},
+                                 {"h2x_object_load.cookieJar", path("jar")},
                                  {"server_log_level", "info"}},
                                 "stmt5.afp");
     for (const char* option : {"Invalid Option: vmr_scriptprocedure=", "Invalid Option: inipath=/etc",
-                               "Invalid Option: vmr_settings_pdfparserconffile=/etc/passwd"})
+                               "Invalid Option: vmr_settings_pdfparserconffile=/etc/passwd",
+                               "Invalid Option: h2x_global_out=", "Invalid Option: h2x_object_page=/etc/passwd",
+                               "Invalid Option: h2x_global_in=/etc/passwd", "Invalid Option: h2x_object_load.cookiejar="})
         EXPECT_TRUE(log.has(option)) << option << "\n" << log.text();
     struct stat info;
     EXPECT_NE(0, stat(marker.c_str(), &info)) << "the uploaded script ran";
