@@ -471,6 +471,42 @@ struct wkhtmltoimage_converter : Conversion {
     wkhtmltoimage_str_callback onWarning = nullptr;
 };
 
+
+namespace {
+// What the two converters' functions share.
+template <class C> int convertWith(C* c, const char* program, bool pdf)
+{
+    if (c == nullptr)
+        return 0;
+    return c->convert(
+        program, pdf,
+        [c](const char* t) {
+            if (c->onError)
+                c->onError(c, t);
+        },
+        [c](const char* t) {
+            if (c->onWarning)
+                c->onWarning(c, t);
+        });
+}
+
+long outputOf(const Conversion* c, const unsigned char** data)
+{
+    if (data != nullptr)
+        *data = c != nullptr && !c->output.empty() ? c->output.data() : nullptr;
+    return c != nullptr ? static_cast<long>(c->output.size()) : 0;
+}
+
+// Moves the settings into the converter and releases their record.
+template <class S> void takeSettings(Conversion* c, S* settings)
+{
+    if (settings == nullptr)
+        return;
+    c->global = std::move(*settings);
+    delete settings;
+}
+} // namespace
+
 int wkhtmltopdf_init(int) { return 1; }
 int wkhtmltopdf_deinit() { return 1; }
 
@@ -500,10 +536,7 @@ int wkhtmltopdf_set_object_setting(wkhtmltopdf_object_settings* settings, const 
 wkhtmltopdf_converter* wkhtmltopdf_create_converter(wkhtmltopdf_global_settings* settings)
 {
     wkhtmltopdf_converter* converter = new wkhtmltopdf_converter();
-    if (settings != nullptr) {
-        converter->global = std::move(*settings);
-        delete settings;
-    }
+    takeSettings(converter, settings);
     return converter;
 }
 
@@ -539,29 +572,13 @@ void wkhtmltopdf_add_object(wkhtmltopdf_converter* converter, wkhtmltopdf_object
     converter->objects.push_back(std::move(object));
 }
 
-int wkhtmltopdf_convert(wkhtmltopdf_converter* c)
-{
-    if (c == nullptr)
-        return 0;
-    return c->convert(
-        "wkhtmltopdf", true,
-        [c](const char* t) {
-            if (c->onError)
-                c->onError(c, t);
-        },
-        [c](const char* t) {
-            if (c->onWarning)
-                c->onWarning(c, t);
-        });
-}
+int wkhtmltopdf_convert(wkhtmltopdf_converter* c) { return convertWith(c, "wkhtmltopdf", true); }
 
 int wkhtmltopdf_http_error_code(wkhtmltopdf_converter* converter) { return converter ? converter->httpCode : 0; }
 
 long wkhtmltopdf_get_output(wkhtmltopdf_converter* converter, const unsigned char** data)
 {
-    if (data != nullptr)
-        *data = converter != nullptr && !converter->output.empty() ? converter->output.data() : nullptr;
-    return converter != nullptr ? static_cast<long>(converter->output.size()) : 0;
+    return outputOf(converter, data);
 }
 
 int wkhtmltoimage_init(int) { return 1; }
@@ -588,10 +605,7 @@ int wkhtmltoimage_set_global_setting(wkhtmltoimage_global_settings* settings, co
 wkhtmltoimage_converter* wkhtmltoimage_create_converter(wkhtmltoimage_global_settings* settings, const char* data)
 {
     wkhtmltoimage_converter* converter = new wkhtmltoimage_converter();
-    if (settings != nullptr) {
-        converter->global = std::move(*settings);
-        delete settings;
-    }
+    takeSettings(converter, settings);
     if (data != nullptr) {
         // The page in memory becomes the input file of the program.
         converter->folder = makePrivateFolder();
@@ -618,27 +632,11 @@ void wkhtmltoimage_set_warning_callback(wkhtmltoimage_converter* converter, wkht
         converter->onWarning = callback;
 }
 
-int wkhtmltoimage_convert(wkhtmltoimage_converter* c)
-{
-    if (c == nullptr)
-        return 0;
-    return c->convert(
-        "wkhtmltoimage", false,
-        [c](const char* t) {
-            if (c->onError)
-                c->onError(c, t);
-        },
-        [c](const char* t) {
-            if (c->onWarning)
-                c->onWarning(c, t);
-        });
-}
+int wkhtmltoimage_convert(wkhtmltoimage_converter* c) { return convertWith(c, "wkhtmltoimage", false); }
 
 int wkhtmltoimage_http_error_code(wkhtmltoimage_converter* converter) { return converter ? converter->httpCode : 0; }
 
 long wkhtmltoimage_get_output(wkhtmltoimage_converter* converter, const unsigned char** data)
 {
-    if (data != nullptr)
-        *data = converter != nullptr && !converter->output.empty() ? converter->output.data() : nullptr;
-    return converter != nullptr ? static_cast<long>(converter->output.size()) : 0;
+    return outputOf(converter, data);
 }

@@ -103,6 +103,23 @@ private:
     log4cplus::SharedAppenderPtr appender;
 };
 
+// Runs a shell command and answers its standard output.
+inline std::string svrShell(const std::string& command, int* status = nullptr)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (pipe != nullptr) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+    }
+    int rc = pipe != nullptr ? pclose(pipe) : -1;
+    if (status != nullptr)
+        *status = rc;
+    return out;
+}
+
 // GET variables of a script name and query.
 inline std::map<std::string, std::string> svrGet(const std::string& script, const std::string& query)
 {

@@ -39,15 +39,7 @@ std::string fileText(const std::string& path)
 }
 
 // Runs a shell command and answers its standard output.
-std::string shell(const std::string& command, int* status = nullptr)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out = pipe != nullptr ? readAll(fileno(pipe)) : std::string();
-    int rc = pipe != nullptr ? pclose(pipe) : -1;
-    if (status != nullptr)
-        *status = rc;
-    return out;
-}
+std::string shell(const std::string& command, int* status = nullptr) { return svrShell(command, status); }
 
 bool programExists(const char* name) { return shell(std::string("command -v ") + name + " >/dev/null && echo yes") == "yes\n"; }
 
@@ -307,6 +299,18 @@ protected:
         shell(script + " stop " + dir, &rc);
         EXPECT_EQ(0, rc);
     }
+    // The library's settings in the service's folder, named by its module
+    // file; answers the output folder (empty when it cannot be made).
+    std::string librarySettings()
+    {
+        std::string out = path("out") + "/";
+        if (mkdir(out.c_str(), 0777) != 0 || chmod(out.c_str(), 0777) != 0)
+            return std::string();
+        std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
+                                           << "\nQuietMode=on\nOutputFormat=ASCII\n";
+        std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+        return out;
+    }
     const std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
 };
 
@@ -352,13 +356,8 @@ TEST_F(BehindApache, AnswersThroughModFcgid)
 
 TEST_F(BehindApache, TransformsUploadsSentWithCurl)
 {
-    // The library's settings in the service's folder, named by its module file.
-    std::string out = path("out") + "/";
-    ASSERT_EQ(0, mkdir(out.c_str(), 0777));
-    ASSERT_EQ(0, chmod(out.c_str(), 0777));
-    std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
-                                       << "\nQuietMode=on\nOutputFormat=ASCII\n";
-    std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
     std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp";
     std::string url = start();
     if (url.empty())
@@ -395,12 +394,8 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
 
 TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
 {
-    std::string out = path("out") + "/";
-    ASSERT_EQ(0, mkdir(out.c_str(), 0777));
-    ASSERT_EQ(0, chmod(out.c_str(), 0777));
-    std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
-                                       << "\nQuietMode=on\nOutputFormat=ASCII\n";
-    std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
     std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement40.afp";
     std::string url = start();
     if (url.empty())

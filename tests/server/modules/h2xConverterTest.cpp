@@ -19,19 +19,7 @@ std::vector<std::string> gWarnings;
 void onPdfError(wkhtmltopdf_converter*, const char* text) { gErrors.push_back(text); }
 void onPdfWarning(wkhtmltopdf_converter*, const char* text) { gWarnings.push_back(text); }
 
-std::string run(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    return text;
-}
+std::string run(const std::string& command) { return svrShell(command); }
 
 class h2xConverterTest : public svrWorkFolderTest {
 protected:
