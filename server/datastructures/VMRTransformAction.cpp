@@ -27,7 +27,7 @@ bool same(const char* a, const char* b) { return zorString::compare(a, b, true);
 
 bool hasURLScheme(const char* text)
 {
-    static const char* const schemes[] = {"file://", "http://", "ftp://", "tftp://"};
+    static const char* const schemes[] = {"file://", "http://", "https://", "ftp://", "tftp://"};
     for (const char* scheme : schemes) {
         if (zorString::subString(text, scheme, false) != nullptr)
             return true;

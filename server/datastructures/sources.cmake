@@ -7,4 +7,6 @@ list(APPEND SVR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RequestHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TransformScenario.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VMRTransformAction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VMRStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/URLStream.cpp
 )

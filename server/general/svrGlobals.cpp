@@ -25,20 +25,22 @@ char sInputPageCount[24] = "";
 char sOutputDocumentCount[24] = "";
 char sOutputFileCount[24] = "";
 char sOutputPageCount[24] = "";
+bool bCURLInitialized = false;
 
 const char* const SVR_APPLICATION_NAME = "Velmora Server";
 const char* const SVR_SERVER_TEXT = "Velmora Server (v1.5.17)";
 
-unsigned long svrMaxContentLength()
+unsigned long svrNumberSetting(const char* name, unsigned long fallback)
 {
-    const unsigned long fallback = 256UL * 1024 * 1024;
-    const char* setting = getenv("VMRSERVER_MAX_CONTENT_LENGTH");
+    const char* setting = getenv(name);
     if (setting == nullptr || *setting == '\0')
         return fallback;
     char* end = nullptr;
     unsigned long value = strtoul(setting, &end, 10);
     return (end != nullptr && *end == '\0' && setting[0] != '-') ? value : fallback;
 }
+
+unsigned long svrMaxContentLength() { return svrNumberSetting("VMRSERVER_MAX_CONTENT_LENGTH", 256UL * 1024 * 1024); }
 
 std::string svrFormat(const char* format, ...)
 {

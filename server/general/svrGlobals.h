@@ -24,6 +24,8 @@ extern char sInputPageCount[24];
 extern char sOutputDocumentCount[24];
 extern char sOutputFileCount[24];
 extern char sOutputPageCount[24];
+// libcurl's process-wide initialisation has been done.
+extern bool bCURLInitialized;
 
 // The application name that answers carry and the version its header names.
 extern const char* const SVR_APPLICATION_NAME;   // "Velmora Server"
@@ -32,6 +34,9 @@ extern const char* const SVR_SERVER_TEXT;        // "Velmora Server (v1.5.17)"
 // The largest request body taken (CONTENT_LENGTH); the setting
 // VMRSERVER_MAX_CONTENT_LENGTH (bytes) replaces the default of 256 MiB.
 unsigned long svrMaxContentLength();
+// A numeric setting from the environment; the fallback when it is unset or
+// not a plain non-negative number.
+unsigned long svrNumberSetting(const char* name, unsigned long fallback);
 
 // printf into a text of the length the result needs (nothing is cut).
 #include <string>

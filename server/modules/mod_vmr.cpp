@@ -1,11 +1,14 @@
 #include "mod_vmr.h"
 
 #include "Exception.h"
+#include "URLStream.h"
 #include "svrGlobals.h"
 #include "velmora.h"
+#include "zorException.h"
 #include "zorString.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +224,28 @@ int runLibrary(const char* tag, const char* api, Call call)
     return rc;
 }
 
+// Opens every address and reads its first window before the library runs:
+// the library takes an input it cannot read for one of unknown format, so an
+// address that answers with an error is reported here with the stream's own
+// message. The window stays for the library's first reads.
+void checkStreams(vmrStreamSet* sets)
+{
+    for (vmrStreamSet* set = sets; set != nullptr; set = set->next) {
+        try {
+            set->input->open();
+            set->input->setOffset(0);
+        } catch (zorException* e) {
+            std::unique_ptr<zorException> failure(e);
+            const char* message = e->getExcMsg();
+            std::string text = svrFormat("vmrsdk_transform(StreamIn-FileOut): Transformation failed. Reason: %s, "
+                                         "rc=%d",
+                                         message != nullptr ? message : "", -e->getErrorCode());
+            MOD_ERROR(text);
+            throw new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, true, text.c_str());
+        }
+    }
+}
+
 [[noreturn]] void badArgument(const std::string& text)
 {
     throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_PARAMETER, true, text.c_str());
@@ -243,6 +268,47 @@ int vmrsdk_transform(vmrPropertyList* attributes, unsigned char* input, long len
                       [&] { return velmora_Mem(attributes, input, length, output, outputLength); });
 }
 
+void vmrsdk_freeStreamSets(vmrStreamSet* sets)
+{
+    while (sets != nullptr) {
+        vmrStreamSet* next = sets->next;
+        // The library never deletes caller-supplied streams: they are ours.
+        delete sets->input;
+        delete sets->documentIndex;
+        delete sets->resource;
+        delete sets->formDefinition;
+        free(sets);
+        sets = next;
+    }
+}
+
+vmrStreamSet* vmrsdk_makeStreamSets(vmrFilenameList* names)
+{
+    vmrStreamSet* head = nullptr;
+    vmrStreamSet* last = nullptr;
+    int count = 0;
+    for (vmrFilenameList* node = names; node != nullptr; node = node->next) {
+        count++;
+        if (node->name == nullptr || node->name[0] == '\0') {
+            MOD_WARN("vmrsdk_transform(StreamIn-FileOut): Ignored NULL URL (" << count << ") of input list");
+            continue;
+        }
+        vmrStreamSet* set = static_cast<vmrStreamSet*>(calloc(1, sizeof(vmrStreamSet)));
+        if (set == nullptr) {
+            vmrsdk_freeStreamSets(head);
+            throw "vmrsdk_transform(StreamIn-FileOut): Unable to allocate spools list";
+        }
+        (last != nullptr ? last->next : head) = set;
+        last = set;
+        URLStream* input = new URLStream(node->name);
+        set->input = input;
+        // The run's input is named after the address's last path component.
+        const char* slash = strrchr(node->name, '/');
+        input->setName(const_cast<char*>(slash != nullptr ? slash + 1 : node->name));
+    }
+    return head;
+}
+
 int vmrsdk_transform(vmrPropertyList* attributes, vmrFilenameList* names, bool stream)
 {
     const char* tag = stream ? "StreamIn-FileOut" : "FileIn-FileOut";
@@ -258,10 +324,17 @@ int vmrsdk_transform(vmrPropertyList* attributes, vmrFilenameList* names, bool s
     }
     logAttributes(tag, attributes);
     if (stream) {
-        // Documents read from addresses come with the URL input stream.
-        throw new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, true,
-                            "vmrsdk_transform(StreamIn-FileOut): Transformation failed. Reason: input from "
-                            "addresses is not supported by this server, rc=-1");
+        vmrStreamSet* sets = vmrsdk_makeStreamSets(names);
+        int rc;
+        try {
+            checkStreams(sets);
+            rc = runLibrary(tag, "velmora_Stream", [&] { return velmora_Stream(attributes, sets); });
+        } catch (...) {
+            vmrsdk_freeStreamSets(sets);
+            throw;
+        }
+        vmrsdk_freeStreamSets(sets);
+        return rc;
     }
     return runLibrary(tag, "velmora_File", [&] { return velmora_File(attributes, names); });
 }

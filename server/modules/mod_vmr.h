@@ -26,6 +26,7 @@ struct _vmr_NameElement;
 struct _vmr_Statistics;
 struct _vmr_Exception;
 struct _vmr_DocumentObject;
+struct _vmr_StreamSet;
 
 // The document served by the reader callback during a reader-in run; owned
 // by the caller that installs it.
@@ -53,6 +54,13 @@ int _vmrsdk_Error(_vmr_Exception* exception);
 int _vmrsdk_statisticsHandler(_vmr_Statistics* statistics);
 _vmr_DocumentObject* _vmrsdk_documentReader(char* id);
 
+// One stream set per non-empty address of the list (an empty one is skipped
+// with a warning), each with a URLStream named after the address's last
+// path component; null when none is left. Released with
+// vmrsdk_freeStreamSets, which deletes the streams.
+_vmr_StreamSet* vmrsdk_makeStreamSets(_vmr_NameElement* names);
+void vmrsdk_freeStreamSets(_vmr_StreamSet* sets);
+
 void vmrsdk_resetError();
 int vmrsdk_getErrorCode();
 const char* vmrsdk_getErrorMessage();
@@ -69,7 +77,7 @@ int vmrsdk_setOption(int option, bool* value);
 // Buffer in, buffer out: *output is malloc'd by the library (free() it).
 int vmrsdk_transform(_vmr_AttributeKeyValue* attributes, unsigned char* input, long length, unsigned char** output,
                      long* outputLength);
-// Files in, files out (stream: URLs, which this build does not read yet).
+// Files in, files out (stream: URLs, each read through a URLStream).
 int vmrsdk_transform(_vmr_AttributeKeyValue* attributes, _vmr_NameElement* names, bool stream);
 // Documents by id through the reader, one merged output file under the name.
 int vmrsdk_transform(_vmr_AttributeKeyValue* attributes, _vmr_NameElement* ids,

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <new>
 
@@ -289,13 +290,14 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                     request->setModuleOption("vmr", section, key, value);
             } else if (strncmp(option, "h2x_", 4) == 0) {
                 const char* section = h2x_assertOptionForKnownSection(option + 4);
-                if (section == nullptr) {
+                const char* key = section != nullptr ? name + 4 + strlen(section) + 1 : nullptr;
+                // The converter's output, page, input and loading settings name
+                // files and addresses of the server: only ./mod_h2x.prop sets them.
+                if (key == nullptr || same(key, "out") || same(key, "page") || same(key, "in") ||
+                    strncasecmp(key, "load.", 5) == 0)
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
-                } else {
-                    const char* key = name + 4 + strlen(section) + 1;
-                    if (!same(key, "in"))
-                        request->setModuleOption("h2x", section, key, value);
-                }
+                else
+                    request->setModuleOption("h2x", section, key, value);
             } else if (setServerOption(config, option, value) < 0) {
                 if (isReservedOption(option))
                     PRS_WARN("Invalid Option: " << option << "=" << shown);

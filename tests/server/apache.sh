@@ -4,7 +4,9 @@
 # Runs vmrserver behind Apache's mod_fcgid with a configuration of its own in
 # FOLDER: Apache listens on 127.0.0.1:PORT only, every /services path is the
 # program (so SCRIPT_NAME is the whole path), and vmrserver runs in FOLDER
-# (its server.log.prop, index files and services/). No root is needed; run
+# (its server.log.prop, index files and services/). FOLDER/data is served as
+# /data with byte ranges; logs/access.log has one line per request: method,
+# path and Range header ("-" without one). No root is needed; run
 # as root, Apache's workers and vmrserver run as nobody. "stop" ends Apache,
 # which sends SIGTERM to vmrserver.
 set -euo pipefail
@@ -16,7 +18,7 @@ start)
   port="${3:?port}"
   program="${4:?program}"
   cp "$program" "$folder/vmrserver"
-  mkdir -p "$folder/fcgid" "$folder/logs"
+  mkdir -p "$folder/fcgid" "$folder/logs" "$folder/data"
   identity=""
   if [ "$(id -u)" -eq 0 ]; then
     # Apache's User owns the process manager's socket folder and runs vmrserver,
@@ -38,6 +40,8 @@ LoadModule mpm_event_module $modules/mod_mpm_event.so
 LoadModule authz_core_module $modules/mod_authz_core.so
 LoadModule alias_module $modules/mod_alias.so
 LoadModule fcgid_module $modules/mod_fcgid.so
+LogFormat "%m %U %{Range}i" requests
+CustomLog "$folder/logs/access.log" requests
 $identity
 FcgidIPCDir "$folder/fcgid"
 FcgidProcessTableFile "$folder/fcgid/table"
@@ -47,6 +51,7 @@ FcgidMaxProcessesPerClass 4
 FcgidIOTimeout 120
 FcgidInitialEnv ASAN_OPTIONS detect_leaks=0
 AliasMatch ^/services(/.*)?\$ "$folder/vmrserver"
+Alias /data "$folder/data"
 <Directory "$folder">
   Require all granted
   Options +ExecCGI

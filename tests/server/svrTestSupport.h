@@ -18,10 +18,12 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The text a call threw: a text as it stands, a server exception's message
@@ -101,6 +103,23 @@ private:
     log4cplus::SharedAppenderPtr appender;
 };
 
+// Runs a shell command and answers its standard output.
+inline std::string svrShell(const std::string& command, int* status = nullptr)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (pipe != nullptr) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+    }
+    int rc = pipe != nullptr ? pclose(pipe) : -1;
+    if (status != nullptr)
+        *status = rc;
+    return out;
+}
+
 // GET variables of a script name and query.
 inline std::map<std::string, std::string> svrGet(const std::string& script, const std::string& query)
 {
@@ -127,5 +146,74 @@ protected:
     char previous[4096] = {0};
     char dir[64] = {0};
 };
+
+#ifdef VMRSERVER_SCRIPTS
+// A folder served over HTTP on a free loopback port while it lives, by
+// httpfolder.py: python's http.server, or with ranges a server that answers
+// "Range: bytes=N-" with 206. Each request is one line "METHOD PATH RANGE"
+// of requests().
+class svrHttpFolder {
+public:
+    svrHttpFolder(const std::string& folder, bool ranges) : log(folder + "/requests.log")
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::string script = std::string(VMRSERVER_SCRIPTS) + "/httpfolder.py";
+            execlp("python3", "python3", script.c_str(), folder.c_str(), log.c_str(), ranges ? "ranges" : "plain",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line is the port; the server listens once it is written.
+        char line[32] = {0};
+        size_t got = 0;
+        while (got < sizeof line - 1 && strchr(line, '\n') == nullptr) {
+            ssize_t n = read(out[0], line + got, sizeof line - 1 - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        close(out[0]);
+        if (strchr(line, '\n') != nullptr)
+            port = atoi(line);
+    }
+    ~svrHttpFolder()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    svrHttpFolder(const svrHttpFolder&) = delete;
+    svrHttpFolder& operator=(const svrHttpFolder&) = delete;
+
+    bool running() const { return port > 0; }
+    std::string url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
+    std::string requests() const
+    {
+        FILE* file = fopen(log.c_str(), "rb");
+        if (file == nullptr)
+            return std::string();
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        fclose(file);
+        return text;
+    }
+
+private:
+    std::string log;
+    pid_t pid = -1;
+    int port = 0;
+};
+#endif
 
 #endif

@@ -39,15 +39,7 @@ std::string fileText(const std::string& path)
 }
 
 // Runs a shell command and answers its standard output.
-std::string shell(const std::string& command, int* status = nullptr)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out = pipe != nullptr ? readAll(fileno(pipe)) : std::string();
-    int rc = pipe != nullptr ? pclose(pipe) : -1;
-    if (status != nullptr)
-        *status = rc;
-    return out;
-}
+std::string shell(const std::string& command, int* status = nullptr) { return svrShell(command, status); }
 
 bool programExists(const char* name) { return shell(std::string("command -v ") + name + " >/dev/null && echo yes") == "yes\n"; }
 
@@ -307,6 +299,18 @@ protected:
         shell(script + " stop " + dir, &rc);
         EXPECT_EQ(0, rc);
     }
+    // The library's settings in the service's folder, named by its module
+    // file; answers the output folder (empty when it cannot be made).
+    std::string librarySettings()
+    {
+        std::string out = path("out") + "/";
+        if (mkdir(out.c_str(), 0777) != 0 || chmod(out.c_str(), 0777) != 0)
+            return std::string();
+        std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
+                                           << "\nQuietMode=on\nOutputFormat=ASCII\n";
+        std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+        return out;
+    }
     const std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
 };
 
@@ -352,13 +356,8 @@ TEST_F(BehindApache, AnswersThroughModFcgid)
 
 TEST_F(BehindApache, TransformsUploadsSentWithCurl)
 {
-    // The library's settings in the service's folder, named by its module file.
-    std::string out = path("out") + "/";
-    ASSERT_EQ(0, mkdir(out.c_str(), 0777));
-    ASSERT_EQ(0, chmod(out.c_str(), 0777));
-    std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
-                                       << "\nQuietMode=on\nOutputFormat=ASCII\n";
-    std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
     std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp";
     std::string url = start();
     if (url.empty())
@@ -390,6 +389,41 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
         EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
         EXPECT_EQ("5\n", shell("pdfinfo body.pdf | awk '/^Pages:/ {print $2}'"));
     }
+    stop();
+}
+
+TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement40.afp";
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    shell("cp " + sample + " " + path("data/a.afp") + " && chmod a+r " + path("data/a.afp"));
+    std::string transform = " -s -o body.txt -w '%{http_code}' " + url +
+                            "/services/transform -d outputformat=pdf -d outputmode=file -d responseformat=json";
+
+    // The address gives what the same file on disk gives.
+    for (const std::string& input : {url + "/data/a.afp", path("data/a.afp")}) {
+        std::string folder = out + (input[0] == '/' ? "local/" : "remote/");
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
+        ASSERT_EQ(0, chmod(folder.c_str(), 0777));
+        EXPECT_EQ("200", shell("curl" + transform + " -d inputurls=" + input + " -d outputfilepath=" + folder))
+            << fileText("body.txt");
+    }
+    std::string local = shell("pdftotext " + out + "local/*.pdf - | md5sum");
+    EXPECT_EQ(local, shell("pdftotext " + out + "remote/*.pdf - | md5sum"));
+    EXPECT_EQ("40\n", shell("pdfinfo " + out + "remote/*.pdf | awk '/^Pages:/ {print $2}'"));
+    EXPECT_EQ("HEAD /data/a.afp -\nGET /data/a.afp -\nGET /data/a.afp bytes=12288-\nGET /data/a.afp bytes=24576-\n",
+              shell("grep ' /data/' " + path("logs/access.log")));
+
+    // A missing address is the stream's read failure.
+    EXPECT_EQ("422", shell("curl" + transform + " -d inputurls=" + url + "/data/none.afp -d outputfilepath=" + out));
+    EXPECT_NE(std::string::npos,
+              fileText("body.txt").find("E073: Unable to read data from the stream: File Name: " +
+                                        std::regex_replace(url, std::regex("/"), "\\/") + "\\/data\\/none.afp"))
+        << fileText("body.txt");
     stop();
 }
 

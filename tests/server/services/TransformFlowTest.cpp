@@ -329,10 +329,16 @@ TEST_F(TransformFlowTest, OptionsNamingCodeOrConfigurationAreRefusedFromRequests
                                  {"vmr_FileCreationMode", "DOC_COLD"},
                                  {"IniPath", "/etc"},
                                  {"vmr_settings_PDFParserConfFile", "/etc/passwd"},
+                                 {"h2x_global_out", path("x.pdf")},
+                                 {"h2x_object_page", "/etc/passwd"},
+                                 {"h2x_global_In", "/etc/passwd"},
+                                 {"h2x_object_load.cookieJar", path("jar")},
                                  {"server_log_level", "info"}},
                                 "stmt5.afp");
     for (const char* option : {"Invalid Option: vmr_scriptprocedure=", "Invalid Option: inipath=/etc",
-                               "Invalid Option: vmr_settings_pdfparserconffile=/etc/passwd"})
+                               "Invalid Option: vmr_settings_pdfparserconffile=/etc/passwd",
+                               "Invalid Option: h2x_global_out=", "Invalid Option: h2x_object_page=/etc/passwd",
+                               "Invalid Option: h2x_global_in=/etc/passwd", "Invalid Option: h2x_object_load.cookiejar="})
         EXPECT_TRUE(log.has(option)) << option << "\n" << log.text();
     struct stat info;
     EXPECT_NE(0, stat(marker.c_str(), &info)) << "the uploaded script ran";
@@ -433,3 +439,64 @@ TEST(LibraryModule, ReaderServesTheContextsDocumentWhateverTheLetterCase)
 }
 
 } // namespace
+
+// Input addresses: the library reads them through URL streams, one request per
+// 12,288-byte window, and writes what it writes for the same file on disk.
+class AddressFlowTest : public TransformFlowTest {
+protected:
+    void SetUp() override
+    {
+        TransformFlowTest::SetUp();
+        served = path("served");
+        ASSERT_EQ(0, mkdir(served.c_str(), 0700));
+        longStatement = readAll(vmrApiTest::sample("fop-statement40.afp"));
+        ASSERT_GE(longStatement.size(), 30000u);
+        std::ofstream(served + "/a.afp", std::ios::binary) << longStatement;
+    }
+    // The text output of one input, alone in a fresh output folder.
+    std::string textOf(const std::string& input, std::string* answer)
+    {
+        std::string folder = path("run" + std::to_string(++runs)) + "/";
+        EXPECT_EQ(0, mkdir(folder.c_str(), 0700));
+        *answer = form("inputurls=" + input + "&outputmode=file&outputfilepath=" + folder +
+                       "&outputformat=ascii&responseformat=json");
+        std::vector<std::string> files = entries(folder);
+        return files.size() == 1 ? readAll(folder + files[0]) : std::string();
+    }
+    std::string served;
+    std::string longStatement;
+    int runs = 0;
+};
+
+TEST_F(AddressFlowTest, AnAddressConvertsAsTheSameFileOnDisk)
+{
+    svrHttpFolder server(served, true);
+    ASSERT_TRUE(server.running());
+    std::string local, remote;
+    std::string expected = textOf(served + "/a.afp", &local);
+    std::string got = textOf(server.url("a.afp"), &remote);
+    EXPECT_NE(std::string::npos, remote.find("\"Status\": \"Success\"")) << remote;
+    EXPECT_NE(std::string::npos, remote.find("\"PageCount\": 40")) << remote;
+    EXPECT_NE(std::string::npos, got.find("Account page 40 of the long statement.")) << got;
+    EXPECT_EQ(expected, got);
+    // One header-only request, then one request per window; the local run made none.
+    EXPECT_EQ("HEAD /a.afp -\nGET /a.afp -\nGET /a.afp bytes=12288-\nGET /a.afp bytes=24576-\n", server.requests());
+}
+
+TEST_F(AddressFlowTest, AddressesThatCannotBeReadAnswerE073AndWriteNothing)
+{
+    // A missing document, and a server that ignores ranges (it would hand out
+    // the document's start at every offset).
+    for (bool ranges : {true, false}) {
+        svrHttpFolder server(served, ranges);
+        ASSERT_TRUE(server.running());
+        std::string url = server.url(ranges ? "none.afp" : "a.afp");
+        std::string answer;
+        EXPECT_EQ("", textOf(url, &answer));
+        EXPECT_NE(std::string::npos, answer.find("Status: 422 ERROR")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\"ReturnCode\": -100")) << answer;
+        EXPECT_NE(std::string::npos,
+                  answer.find("E073: Unable to read data from the stream: File Name: " + jsonPath(url)))
+            << answer;
+    }
+}

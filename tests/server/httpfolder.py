@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Serves a folder over HTTP on a free 127.0.0.1 port for the web service's tests.
+
+usage: httpfolder.py FOLDER LOG [ranges]
+
+Prints the port on the first line of its output, then serves until killed.
+Without "ranges" it answers as python's http.server does (a ranged GET gets
+the whole file with 200); with it, a GET with "Range: bytes=N-" gets 206 and
+the bytes from N on (416 past the end). Every request appends
+"METHOD PATH RANGE" to LOG ("-" for no Range header). /redirect-ftp answers
+a redirect to an ftp:// address, /nolength serves /a.afp without a length.
+"""
+import http.server
+import os
+import sys
+
+folder, log, ranges = sys.argv[1], sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "ranges"
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=folder, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+    def note(self):
+        with open(log, "a") as out:
+            out.write("%s %s %s\n" % (self.command, self.path, self.headers.get("Range", "-")))
+
+    def do_HEAD(self):
+        self.note()
+        if self.path == "/nolength":
+            self.send_response(200)
+            self.end_headers()
+            return
+        super().do_HEAD()
+
+    def do_GET(self):
+        self.note()
+        if self.path == "/redirect-ftp":
+            self.send_response(302)
+            self.send_header("Location", "ftp://127.0.0.1:9/a.afp")
+            self.end_headers()
+            return
+        name = "/a.afp" if self.path == "/nolength" else self.path
+        wanted = self.headers.get("Range", "")
+        if not (ranges or self.path == "/nolength") or not wanted.startswith("bytes="):
+            if self.path != "/nolength":
+                return super().do_GET()
+            wanted = "bytes=0-"
+        path = os.path.join(folder, name.lstrip("/"))
+        if not os.path.isfile(path):
+            return self.send_error(404)
+        data = open(path, "rb").read()
+        first = int(wanted[6:].split("-")[0])
+        if first >= len(data):
+            self.send_response(416)
+            self.send_header("Content-Range", "bytes */%d" % len(data))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        body = data[first:]
+        self.send_response(206 if self.path != "/nolength" or first > 0 else 200)
+        if self.path != "/nolength" or first > 0:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, len(data) - 1, len(data)))
+        if self.path != "/nolength":
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+os.write(1, b"%d\n" % server.server_address[1])
+os.close(1)
+server.serve_forever()
