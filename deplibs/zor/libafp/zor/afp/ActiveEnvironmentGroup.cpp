@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "DataPool.h"
 #include "DataStream.h"
@@ -348,19 +349,8 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
         _ao_logDebugInfoVA("Local id = %d", entry.localId);
         return &entry;
     }
-    if ((int)fonts.size() >= TABLE_SIZE) {
-        // Every local id is in use: a font with the names and style of an
-        // entry shares it; any other cannot be mapped on this page.
-        for (_MappedFontEntry& entry : fonts)
-            if (!noAfpNames && sameStyle(entry, *font) && sameText(entry.hasCodedFontName, entry.codedFontName, coded) &&
-                sameText(entry.hasCharacterSetName, entry.characterSetName, charset) &&
-                sameText(entry.hasCodePageName, entry.codePageName, codePage))
-                return &entry;
-        _ao_logWarningVA("zor::afp::ActiveEnvironmentGroup::generateFontLocalId = All %d font local ids of the page "
-                         "are used, unable to map font \"%s\"",
-                         TABLE_SIZE, name != nullptr ? name : (coded != nullptr ? coded : ""));
-        return nullptr;
-    }
+    if ((int)fonts.size() >= TABLE_SIZE)
+        return sharedEntry(font);
     if (fonts.empty())
         fonts.reserve(TABLE_SIZE); // entries are handed out by address
     fonts.emplace_back();
@@ -403,6 +393,40 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
     entry.outline = type == ResFont::TYPE_OUTLINE || type == ResFont::TYPE_TYPE1 || type == ResFont::TYPE_CID;
     _ao_logDebugInfoVA("Local id = %d", entry.localId);
     return &entry;
+}
+
+_MappedFontEntry* ActiveEnvironmentGroup::sharedEntry(ResFont* font)
+{
+    // Every local id is in use: a font with the names, size and style of an
+    // entry shares it; any other cannot be mapped on this page. A font
+    // without AFP names is compared by the names it would be given.
+    const char* coded = font->getCodedFontName();
+    const char* charset = font->getCharacterSetName();
+    const char* codePage = font->getCodePageName();
+    std::unique_ptr<char[]> generated;
+    if (coded == nullptr && charset == nullptr && codePage == nullptr) {
+        generated.reset(buildCharacterSetName(font->getName(), font->getSize(),
+                                              font->getWeight() == ResFont::WEIGHT_BOLD, font->getItalic()));
+        charset = generated.get();
+        codePage = font->getINICodePageName();
+    }
+    for (_MappedFontEntry& entry : fonts) {
+        if ((coded != nullptr || charset != nullptr || codePage != nullptr) && sameStyle(entry, *font) &&
+            sameText(entry.hasCodedFontName, entry.codedFontName, coded) &&
+            sameText(entry.hasCharacterSetName, entry.characterSetName, charset) &&
+            sameText(entry.hasCodePageName, entry.codePageName, codePage)) {
+            if (generated) {
+                font->setCharacterSetName(charset);
+                font->setCodePageName(codePage);
+            }
+            return &entry;
+        }
+    }
+    const char* name = font->getName();
+    _ao_logWarningVA("zor::afp::ActiveEnvironmentGroup::generateFontLocalId = All %d font local ids of the page are "
+                     "used, unable to map font \"%s\"",
+                     TABLE_SIZE, name != nullptr ? name : (coded != nullptr ? coded : ""));
+    return nullptr;
 }
 
 int ActiveEnvironmentGroup::generateOlyLocalId(IncludePageOverlay* overlay)

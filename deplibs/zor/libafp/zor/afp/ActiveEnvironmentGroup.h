@@ -200,6 +200,8 @@ public:
     using Writable::write;
 
 private:
+    _MappedFontEntry* sharedEntry(ResFont* font);
+
     PageDescriptor* pageDescriptor = nullptr;
     PresentationTextDescriptor* textDescriptor = nullptr;
     bool pageDescriptorListed = false;

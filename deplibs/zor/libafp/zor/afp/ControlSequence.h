@@ -341,7 +341,7 @@ protected:
 // EBCDIC when written if the translation is on.
 class TRNControlSequence : public DataControlSequence {
 public:
-    TRNControlSequence() = default;
+    TRNControlSequence() { evaluateLength(); }
     TRNControlSequence(const unsigned char* bytes, unsigned int n) { setData(bytes, n); }
     void setEBCDICTranslationEncoding(bool on) { translate = on; }
     bool isEBCDICTranslationEncoding() const { return translate; }
@@ -360,7 +360,7 @@ private:
 // is the two bytes that end a chain.
 class PTXNOPControlSequence : public DataControlSequence {
 public:
-    PTXNOPControlSequence() = default;
+    PTXNOPControlSequence() { evaluateLength(); }
     PTXNOPControlSequence(const unsigned char* bytes, unsigned int n) { setData(bytes, n); }
     int getType() override { return KIND_PTXNOP; }
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
