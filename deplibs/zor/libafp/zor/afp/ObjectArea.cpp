@@ -215,15 +215,7 @@ int ObjectAreaPosition::writeModcaP(DataStream* stream, unsigned short flags, DN
     }
     ObjectAreaRepeatingGroup* group = new ObjectAreaRepeatingGroup();
     definition = new ObjectAreaDefinition();
-    definition->setXPos(xPos);
-    definition->setYPos(yPos);
-    definition->setXRot(xRot);
-    definition->setYRot(yRot);
-    definition->setXocPos(xocPos);
-    definition->setYocPos(yocPos);
-    definition->setXocRot(xocRot);
-    definition->setYocRot(yocRot);
-    definition->setRefCSys(refCSys);
+    static_cast<ObjectAreaPlacement&>(*definition) = *this;
     group->addObjectAreaDefinition(definition);
     addRepeatingGroup(group);
     unsigned char head[sizeof SFI_OBP];

@@ -54,10 +54,10 @@ private:
     bool attached = false;
 };
 
-// The 23-byte body of the OBP's repeating group.
-class ObjectAreaDefinition : public SelfIdentifyingParameter {
+// Where an object area lies and how it and its content are turned: what an
+// OBP carries and its repeating group writes.
+class ObjectAreaPlacement {
 public:
-    ObjectAreaDefinition() = default;
     void setXPos(short value) { xPos = value; }
     void setYPos(short value) { yPos = value; }
     void setXRot(unsigned short value) { xRot = value; }
@@ -76,11 +76,8 @@ public:
     short getXocRot() const { return xocRot; }
     short getYocRot() const { return yocRot; }
     unsigned char getRefCSys() const { return refCSys; }
-    unsigned char evaluateLength() override;
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
 
-private:
+protected:
     short xPos = 0;
     short yPos = 0;
     unsigned short xRot = 0;
@@ -90,6 +87,15 @@ private:
     short xocRot = 0;
     short yocRot = 0;
     unsigned char refCSys = 0;
+};
+
+// The 23-byte body of the OBP's repeating group.
+class ObjectAreaDefinition : public SelfIdentifyingParameter, public ObjectAreaPlacement {
+public:
+    ObjectAreaDefinition() = default;
+    unsigned char evaluateLength() override;
+    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
+    using Writable::write;
 };
 
 // The OBP's repeating group: its definitions, without a length of its own.
@@ -103,33 +109,15 @@ public:
 
 // X'D3AC6B', 32 bytes: the position id and one repeating group. At MO:DCA
 // IS/2 positions outside the level's range are moved to its nearest bound.
-class ObjectAreaPosition : public StructuredField {
+class ObjectAreaPosition : public StructuredField, public ObjectAreaPlacement {
 public:
     ObjectAreaPosition() = default;
     ~ObjectAreaPosition() override = default;
 
     void setObjectPositionId(unsigned char value) { positionId = value; }
-    void setXPos(short value) { xPos = value; }
-    void setYPos(short value) { yPos = value; }
-    void setXRot(unsigned short value) { xRot = value; }
-    void setYRot(unsigned short value) { yRot = value; }
-    void setXocPos(short value) { xocPos = value; }
-    void setYocPos(short value) { yocPos = value; }
-    void setXocRot(short value) { xocRot = value; }
-    void setYocRot(short value) { yocRot = value; }
-    void setRefCSys(unsigned char value) { refCSys = value; }
+    unsigned char getObjectPositionId() const { return positionId; }
     // Not owned: the OBD of the same group, which gives the IS/2 range.
     void setObjectAreaDescriptor(ObjectAreaDescriptor* value) { descriptor = value; }
-    unsigned char getObjectPositionId() const { return positionId; }
-    short getXPos() const { return xPos; }
-    short getYPos() const { return yPos; }
-    unsigned short getXRot() const { return xRot; }
-    unsigned short getYRot() const { return yRot; }
-    short getXocPos() const { return xocPos; }
-    short getYocPos() const { return yocPos; }
-    short getXocRot() const { return xocRot; }
-    short getYocRot() const { return yocRot; }
-    unsigned char getRefCSys() const { return refCSys; }
     ObjectAreaDescriptor* getObjectAreaDescriptor() const { return descriptor; }
 
     void addRepeatingGroup(ObjectAreaRepeatingGroup* group);
@@ -141,15 +129,6 @@ public:
 
 private:
     unsigned char positionId = 0;
-    short xPos = 0;
-    short yPos = 0;
-    unsigned short xRot = 0;
-    unsigned short yRot = 0;
-    short xocPos = 0;
-    short yocPos = 0;
-    short xocRot = 0;
-    short yocRot = 0;
-    unsigned char refCSys = 0;
     ObjectAreaDefinition* definition = nullptr; // held by the group
     ObjectAreaDescriptor* descriptor = nullptr;
 };

@@ -289,6 +289,31 @@ void PresentationText::color(Pending& p, const Drawable& d, const char* label)
     }
 }
 
+void PresentationText::rememberPlacement(Pending& p)
+{
+    if (p.amb)
+        lastAMB = p.amb.get();
+    if (p.sto)
+        lastSTO = p.sto.get();
+    if (p.colorChanged) {
+        colorSpace = p.space;
+        colorValue = p.value;
+    }
+    if (p.sec || p.stc)
+        lastColor = p.sec ? static_cast<ControlSequence*>(p.sec.get()) : p.stc.get();
+}
+
+void PresentationText::addOrientationAndColor(Pending& p, bool fresh)
+{
+    add(p.sto ? take(p.sto) : fresh ? lastSTO : nullptr);
+    if (p.sec || p.stc) {
+        add(take(p.sec));
+        add(take(p.stc));
+    } else if (fresh) {
+        add(lastColor);
+    }
+}
+
 int PresentationText::addText(zor::Text* text)
 {
     _ao_logDebugInfo("zor::afp::PresentationText::addText");
@@ -373,16 +398,7 @@ int PresentationText::addText(zor::Text* text)
     bool fresh = makeRoom(p.estimate() + n + 2 * chunkCount(n));
 
     // The state the text sets becomes the state in force.
-    if (p.amb)
-        lastAMB = p.amb.get();
-    if (p.sto)
-        lastSTO = p.sto.get();
-    if (p.colorChanged) {
-        colorSpace = p.space;
-        colorValue = p.value;
-    }
-    if (p.sec || p.stc)
-        lastColor = p.sec ? static_cast<ControlSequence*>(p.sec.get()) : p.stc.get();
+    rememberPlacement(p);
     if (p.scfl)
         lastSCFL = p.scfl.get();
     if (p.svi)
@@ -396,13 +412,7 @@ int PresentationText::addText(zor::Text* text)
 
     // A new field starts with the state in force: what the text did not set
     // itself comes from the sequences remembered.
-    add(p.sto ? take(p.sto) : fresh ? lastSTO : nullptr);
-    if (p.sec || p.stc) {
-        add(take(p.sec));
-        add(take(p.stc));
-    } else if (fresh) {
-        add(lastColor);
-    }
+    addOrientationAndColor(p, fresh);
     add(p.scfl ? take(p.scfl) : fresh ? lastSCFL : nullptr);
     add(p.svi ? take(p.svi) : fresh ? lastSVI : nullptr);
     add(p.sia ? take(p.sia) : fresh ? lastSIA : nullptr);
@@ -455,27 +465,12 @@ int PresentationText::addLine(zor::Line* line)
     }
 
     bool fresh = makeRoom(p.estimate());
-    if (p.amb)
-        lastAMB = p.amb.get();
-    if (p.sto)
-        lastSTO = p.sto.get();
-    if (p.colorChanged) {
-        colorSpace = p.space;
-        colorValue = p.value;
-    }
-    if (p.sec || p.stc)
-        lastColor = p.sec ? static_cast<ControlSequence*>(p.sec.get()) : p.stc.get();
+    rememberPlacement(p);
     if (fresh) {
         // The next text selects its font again in the new field.
         lastSCFL = nullptr;
     }
-    add(p.sto ? take(p.sto) : fresh ? lastSTO : nullptr);
-    if (p.sec || p.stc) {
-        add(take(p.sec));
-        add(take(p.stc));
-    } else if (fresh) {
-        add(lastColor);
-    }
+    addOrientationAndColor(p, fresh);
     add(take(p.ami));
     add(take(p.amb));
     add(take(p.rmi));

@@ -124,6 +124,12 @@ private:
     void orientation(Pending& p, short iDeg, unsigned char iMin, short bDeg, unsigned char bMin, const char* label);
     void color(Pending& p, const Drawable& drawable, const char* label);
     void report(const char* name, int value, int minimum, int maximum);
+    // The position, orientation and colour of a text or rule become the
+    // state in force.
+    void rememberPlacement(Pending& p);
+    // Orientation and colour, each the new one or, in a new field, the one
+    // in force.
+    void addOrientationAndColor(Pending& p, bool fresh);
 
     ColorSfiType colorSfiType = COLOR_SFI_NONE;
     PresentationTextData* current = nullptr;

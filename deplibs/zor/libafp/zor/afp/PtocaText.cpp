@@ -5,42 +5,42 @@
 namespace zor {
 namespace afp {
 
+void PtocaOrientation::setIOrientationDegrees(short value)
+{
+    _ao_logDebugInfoVA("%s::setIOrientationDegrees %d", owner, value);
+    iDegrees = value;
+}
+
+void PtocaOrientation::setIOrientationMinutes(unsigned char value)
+{
+    _ao_logDebugInfoVA("%s::setIOrientationMinutes %d", owner, value);
+    iMinutes = value;
+}
+
+void PtocaOrientation::setBOrientationDegrees(short value)
+{
+    _ao_logDebugInfoVA("%s::setBOrientationDegrees %d", owner, value);
+    bDegrees = value;
+}
+
+void PtocaOrientation::setBOrientationMinutes(unsigned char value)
+{
+    _ao_logDebugInfoVA("%s::setBOrientationMinutes %d", owner, value);
+    bMinutes = value;
+}
+
 Text::Text(const char* text, short x, short y, bool xAbsolute, bool yAbsolute, bool xRelative, bool yRelative,
            short iDegrees, short bDegrees, short iMinutes, short bMinutes)
-    : zor::Text(text, x, y, xAbsolute, yAbsolute, xRelative, yRelative), iDegrees(iDegrees),
-      iMinutes((unsigned char)iMinutes), bDegrees(bDegrees), bMinutes((unsigned char)bMinutes)
+    : zor::Text(text, x, y, xAbsolute, yAbsolute, xRelative, yRelative),
+      PtocaOrientation("zor::afp::Text", iDegrees, (unsigned char)iMinutes, bDegrees, (unsigned char)bMinutes)
 {
 }
 
 Text::Text(const unsigned char* bytes, unsigned short length, short x, short y, bool xAbsolute, bool yAbsolute,
            bool xRelative, bool yRelative, short iDegrees, short bDegrees, short iMinutes, short bMinutes)
     : zor::Text(reinterpret_cast<const char*>(bytes), length, x, y, xAbsolute, yAbsolute, xRelative, yRelative),
-      iDegrees(iDegrees), iMinutes((unsigned char)iMinutes), bDegrees(bDegrees), bMinutes((unsigned char)bMinutes)
+      PtocaOrientation("zor::afp::Text", iDegrees, (unsigned char)iMinutes, bDegrees, (unsigned char)bMinutes)
 {
-}
-
-void Text::setIOrientationDegrees(short value)
-{
-    _ao_logDebugInfoVA("zor::afp::Text::setIOrientationDegrees %d", value);
-    iDegrees = value;
-}
-
-void Text::setIOrientationMinutes(unsigned char value)
-{
-    _ao_logDebugInfoVA("zor::afp::Text::setIOrientationMinutes %d", value);
-    iMinutes = value;
-}
-
-void Text::setBOrientationDegrees(short value)
-{
-    _ao_logDebugInfoVA("zor::afp::Text::setBOrientationDegrees %d", value);
-    bDegrees = value;
-}
-
-void Text::setBOrientationMinutes(unsigned char value)
-{
-    _ao_logDebugInfoVA("zor::afp::Text::setBOrientationMinutes %d", value);
-    bMinutes = value;
 }
 
 void Text::setFontLocalId(unsigned char value)
@@ -51,35 +51,12 @@ void Text::setFontLocalId(unsigned char value)
 
 Line::Line(short width, short length, short x, short y, bool xAbsolute, bool yAbsolute, bool xRelative,
            bool yRelative, short iDegrees, short bDegrees, Direction direction)
-    : zor::Line(width, length, x, y, xAbsolute, yAbsolute, xRelative, yRelative)
+    : zor::Line(width, length, x, y, xAbsolute, yAbsolute, xRelative, yRelative),
+      PtocaOrientation("zor::afp::Line", 0, 0, 90, 0)
 {
     setIOrientationDegrees(iDegrees);
     setBOrientationDegrees(bDegrees);
     setDirection(direction);
-}
-
-void Line::setIOrientationDegrees(short value)
-{
-    _ao_logDebugInfoVA("zor::afp::Line::setIOrientationDegrees %d", value);
-    iDegrees = value;
-}
-
-void Line::setIOrientationMinutes(unsigned char value)
-{
-    _ao_logDebugInfoVA("zor::afp::Line::setIOrientationMinutes %d", value);
-    iMinutes = value;
-}
-
-void Line::setBOrientationDegrees(short value)
-{
-    _ao_logDebugInfoVA("zor::afp::Line::setBOrientationDegrees %d", value);
-    bDegrees = value;
-}
-
-void Line::setBOrientationMinutes(unsigned char value)
-{
-    _ao_logDebugInfoVA("zor::afp::Line::setBOrientationMinutes %d", value);
-    bMinutes = value;
 }
 
 int Line::write(DataStream*, unsigned short, DNode<WritableContext>*)

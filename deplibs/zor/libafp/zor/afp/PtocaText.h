@@ -10,19 +10,43 @@
 namespace zor {
 namespace afp {
 
-class Text : public zor::Text {
+// The orientation in force for a text run or rule: the inline (I) and
+// baseline (B) axes in degrees and minutes, stored as given.
+class PtocaOrientation {
 public:
-    Text() = default;
+    void setIOrientationDegrees(short value);
+    void setIOrientationMinutes(unsigned char value);
+    void setBOrientationDegrees(short value);
+    void setBOrientationMinutes(unsigned char value);
+    short getIOrientationDegrees() const { return iDegrees; }
+    unsigned char getIOrientationMinutes() const { return iMinutes; }
+    short getBOrientationDegrees() const { return bDegrees; }
+    unsigned char getBOrientationMinutes() const { return bMinutes; }
+
+protected:
+    // owner names the class in the debug lines of the setters.
+    PtocaOrientation(const char* owner, short iDegrees, unsigned char iMinutes, short bDegrees, unsigned char bMinutes)
+        : owner(owner), iDegrees(iDegrees), iMinutes(iMinutes), bDegrees(bDegrees), bMinutes(bMinutes)
+    {
+    }
+
+private:
+    const char* owner;
+    short iDegrees;
+    unsigned char iMinutes;
+    short bDegrees;
+    unsigned char bMinutes;
+};
+
+class Text : public zor::Text, public PtocaOrientation {
+public:
+    Text() : PtocaOrientation("zor::afp::Text", 0, 0, 0, 0) {}
     // The minutes keep the low byte of their arguments.
     Text(const char* text, short x, short y, bool xAbsolute, bool yAbsolute, bool xRelative, bool yRelative,
          short iDegrees, short bDegrees, short iMinutes, short bMinutes);
     Text(const unsigned char* bytes, unsigned short length, short x, short y, bool xAbsolute, bool yAbsolute,
          bool xRelative, bool yRelative, short iDegrees, short bDegrees, short iMinutes, short bMinutes);
 
-    void setIOrientationDegrees(short value);
-    void setIOrientationMinutes(unsigned char value);
-    void setBOrientationDegrees(short value);
-    void setBOrientationMinutes(unsigned char value);
     void setFontLocalId(unsigned char value);
     void setEBCDICData(bool on) { ebcdicData = on; }
     void setVariableSpaceIncrement(unsigned short value) { variableSpaceIncrement = value; }
@@ -31,10 +55,6 @@ public:
     void setUnderScore(unsigned char value) { underScore = value; }
     void setOverStrikeCharacter(unsigned short value) { overStrikeCharacter = value; }
     void setOverStrike(unsigned char value) { overStrike = value; }
-    short getIOrientationDegrees() const { return iDegrees; }
-    unsigned char getIOrientationMinutes() const { return iMinutes; }
-    short getBOrientationDegrees() const { return bDegrees; }
-    unsigned char getBOrientationMinutes() const { return bMinutes; }
     unsigned char getFontLocalId() const { return fontLocalId; }
     bool isEBCDICData() const { return ebcdicData; }
     unsigned short getVariableSpaceIncrement() const { return variableSpaceIncrement; }
@@ -48,10 +68,6 @@ public:
     using Writable::write;
 
 private:
-    short iDegrees = 0;
-    unsigned char iMinutes = 0;
-    short bDegrees = 0;
-    unsigned char bMinutes = 0;
     unsigned char fontLocalId = 0;
     bool ebcdicData = false;
     unsigned short variableSpaceIncrement = 0;
@@ -62,29 +78,14 @@ private:
     unsigned char overStrike = 0;
 };
 
-class Line : public zor::Line {
+class Line : public zor::Line, public PtocaOrientation {
 public:
-    Line() = default;
+    Line() : PtocaOrientation("zor::afp::Line", 0, 0, 90, 0) {}
     Line(short width, short length, short x, short y, bool xAbsolute, bool yAbsolute, bool xRelative,
          bool yRelative, short iDegrees, short bDegrees, Direction direction);
 
-    void setIOrientationDegrees(short value);
-    void setIOrientationMinutes(unsigned char value);
-    void setBOrientationDegrees(short value);
-    void setBOrientationMinutes(unsigned char value);
-    short getIOrientationDegrees() const { return iDegrees; }
-    unsigned char getIOrientationMinutes() const { return iMinutes; }
-    short getBOrientationDegrees() const { return bDegrees; }
-    unsigned char getBOrientationMinutes() const { return bMinutes; }
-
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
-
-private:
-    short iDegrees = 0;
-    unsigned char iMinutes = 0;
-    short bDegrees = 90;
-    unsigned char bMinutes = 0;
 };
 
 } // namespace afp
