@@ -66,53 +66,45 @@ int MoveControlSequence::write(DataStream* stream, unsigned short, DNode<Writabl
     return emit(stream, bytes, 4);
 }
 
+void MoveControlSequence::store(short v, const char* qualified)
+{
+    _ao_logDebugInfoVA("%s %d", qualified, v);
+    value = v;
+}
+
 AMBControlSequence::AMBControlSequence(short displacement)
     : MoveControlSequence(PTX_AMB, "Absolute Move Baseline: %d", displacement)
 {
-    evaluateLength();
 }
 
 void AMBControlSequence::setDisplacement(short displacement)
 {
-    _ao_logDebugInfoVA("zor::afp::AMBControlSequence::setDisplacement %d", displacement);
-    value = displacement;
+    store(displacement, "zor::afp::AMBControlSequence::setDisplacement");
 }
 
 AMIControlSequence::AMIControlSequence(short displacement)
     : MoveControlSequence(PTX_AMI, "Absolute Move Inline: %d", displacement)
 {
-    evaluateLength();
 }
 
 void AMIControlSequence::setDisplacement(short displacement)
 {
-    _ao_logDebugInfoVA("zor::afp::AMIControlSequence::setDisplacement %d", displacement);
-    value = displacement;
+    store(displacement, "zor::afp::AMIControlSequence::setDisplacement");
 }
 
 RMBControlSequence::RMBControlSequence(short increment)
     : MoveControlSequence(PTX_RMB, "Relative Move Baseline: %d", increment)
 {
-    evaluateLength();
 }
 
-void RMBControlSequence::setIncrement(short increment)
-{
-    _ao_logDebugInfoVA("zor::afp::RMBControlSequence::setIncrement %d", increment);
-    value = increment;
-}
+void RMBControlSequence::setIncrement(short increment) { store(increment, "zor::afp::RMBControlSequence::setIncrement"); }
 
 RMIControlSequence::RMIControlSequence(short increment)
     : MoveControlSequence(PTX_RMI, "Relative Move Inline: %d", increment)
 {
-    evaluateLength();
 }
 
-void RMIControlSequence::setIncrement(short increment)
-{
-    _ao_logDebugInfoVA("zor::afp::RMIControlSequence::setIncrement %d", increment);
-    value = increment;
-}
+void RMIControlSequence::setIncrement(short increment) { store(increment, "zor::afp::RMIControlSequence::setIncrement"); }
 
 // ---------------------------------------------------------------- rules
 

@@ -90,7 +90,10 @@ protected:
     MoveControlSequence(const unsigned char* templateBytes, const char* line, short value)
         : value(value), templateBytes(templateBytes), line(line)
     {
+        length = 4;
     }
+    // The setters: stores the value with a debug line naming the setter.
+    void store(short v, const char* qualified);
     short value;
 
 private:
