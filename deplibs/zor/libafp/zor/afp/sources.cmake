@@ -31,4 +31,10 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GOCAOrders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IOCAImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontFields.cpp
 )

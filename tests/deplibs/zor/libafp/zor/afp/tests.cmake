@@ -11,4 +11,7 @@ vmr_test_suite(test_libafp
   ${CMAKE_CURRENT_LIST_DIR}/SpoolTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceGroupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormMapTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageObjectsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontResourcesTest.cpp
 )
