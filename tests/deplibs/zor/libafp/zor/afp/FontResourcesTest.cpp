@@ -13,6 +13,7 @@
 
 #include "ResCharacterSet.h"
 #include "ResCodePage.h"
+#include "ResourceGroup.h"
 #include "afpWriterTest.h"
 #include "vmrBdfFixture.h"
 #include "vmrSharedStreamTest.h"
@@ -266,6 +267,33 @@ TEST_F(FontResourcesTest, CodePageFields)
     const vmrBytes bareCpd = dataOf(plain, CPD)[0], bareCpc = dataOf(plain, CPC)[0];
     EXPECT_EQ(afpHexOf("00 08 00 00 00 00 00 00 00 00"), afpHexText(vmrBytes(bareCpd.end() - 10, bareCpd.end())));
     EXPECT_EQ(vmrEbcdic("200000SP"), vmrBytes(bareCpc.begin(), bareCpc.begin() + 8));
+}
+
+// In a resource group each resource is written once, wrapped in Begin and
+// End Resource; a second one of the same name is refused.
+TEST_F(FontResourcesTest, ResourceGroupWritesEachResourceOnce)
+{
+    ResourceGroup group;
+    ResCharacterSet* set = rasterSet();
+    const vmrBytes a(4, 0xAA);
+    _CharacterDetails d = details("A", 10);
+    set->addGlyph(&d, nullptr, nullptr, nullptr, a.data(), 4, 8, 4);
+    ResCodePage* page = new ResCodePage("T1TEST01");
+    page->initialize();
+    page->addDescriptorDetails("T1TEST01", 0, 0, CodePageDescriptor::SINGLE_BYTE_EBCDIC);
+    page->addCodePoint("A", 0, 0xC1);
+    page->addControlDetails("A", 0, 0x40, 0x40, 0, CodePageControl::SINGLE_BYTE);
+    EXPECT_EQ(0, group.addResource(set, ResourceGroup::CHARACTER_SET, true));
+    EXPECT_EQ(0, group.addResource(page, ResourceGroup::CODE_PAGE, true));
+    std::unique_ptr<ResCharacterSet> again(rasterSet());
+    EXPECT_EQ(-1, group.addResource(again.get(), ResourceGroup::CHARACTER_SET, true));
+    afpMemoryOut out;
+    EXPECT_EQ(0, group.write(&out.stream, 1, nullptr));
+    const Fields meant = {{0xD3A8C6, 16}, {0xD3A8CE, 28}, {BFN, 16}, {FND, 88}, {FNC, 36}, {FNM, 16},
+                          {FNI, 36},      {FNG, 12},      {EFN, 16}, {0xD3A9CE, 16}, {0xD3A8CE, 28}, {BCP, 16},
+                          {CPD, 52},      {CPC, 21},      {CPI, 18}, {ECP, 16}, {0xD3A9CE, 16}, {0xD3A9C6, 16}};
+    EXPECT_EQ(meant, afpFieldsOf(out.bytes(), true));
+    expectWalks(out.bytes(), meant);
 }
 
 // A raster font made from a BDF font goes through the font library as the
