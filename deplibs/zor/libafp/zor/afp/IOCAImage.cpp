@@ -113,10 +113,8 @@ int IOCAImage::addObjectEnvironmentGroup()
 int IOCAImage::addImagePictureData()
 {
     _ao_logDebugInfo("zor::afp::IOCAImage::addImagePictureData");
-    if (pictureData == nullptr) {
+    if (pictureData == nullptr)
         pictureData = new ImagePictureData();
-        pictureData->lend(getData(), getDataLength());
-    }
     addToContent(content, pictureData);
     return 0;
 }
@@ -142,6 +140,8 @@ int IOCAImage::write(DataStream* stream, unsigned short flags, DNode<WritableCon
         addImagePictureData();
         finalize();
     }
+    // The image's data as they are now.
+    pictureData->lend(getData(), getDataLength());
     return writeContent(content, stream, flags);
 }
 

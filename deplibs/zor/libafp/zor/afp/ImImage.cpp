@@ -196,10 +196,15 @@ int ImImage::write(DataStream* stream, unsigned short flags, DNode<WritableConte
                      new ImImageInputDescriptor(getXUnitBase(), getYUnitBase(), getXUnit(), getYUnit(), xSize, ySize,
                                                 xCellSize, yCellSize, (unsigned short)getColor()),
                      2);
-        if (getData() != nullptr)
-            addToContent(content, new ImImageRasterData(getData(), getDataLength(), true));
+        if (getData() != nullptr) {
+            raster = new ImImageRasterData();
+            addToContent(content, raster);
+        }
         addToContent(content, new EndImImageObject(getName()));
     }
+    // The image's data as they are now.
+    if (raster != nullptr)
+        raster->lend(getData(), getDataLength());
     return writeContent(content, stream, flags);
 }
 

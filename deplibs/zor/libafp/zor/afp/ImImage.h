@@ -98,8 +98,14 @@ class ImImageRasterData : public StructuredField {
 public:
     // A copy; empty data are ignored.
     ImImageRasterData(const unsigned char* bytes, uint64_t length) { setData(bytes, (unsigned long)length); }
-    // Borrows the caller's bytes, which must outlive the field.
-    ImImageRasterData(const unsigned char* bytes, uint64_t length, bool) : lent(bytes), lentLength(length) {}
+    ImImageRasterData() = default;
+    // Writes the caller's bytes, which must outlive the field: the image
+    // lends its own copy so that raster data are copied once.
+    void lend(const unsigned char* bytes, uint64_t length)
+    {
+        lent = bytes;
+        lentLength = length;
+    }
     // -1 without a stream or without data.
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
@@ -167,6 +173,7 @@ public:
 private:
     unsigned short xMap = 0, yMap = 0, xSize = 0, ySize = 0, xCellSize = 0, yCellSize = 0;
     ContentList* content = nullptr;
+    ImImageRasterData* raster = nullptr; // held through the content list
     bool completed = false;
 };
 

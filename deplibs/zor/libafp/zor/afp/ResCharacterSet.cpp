@@ -124,6 +124,11 @@ void ResCharacterSet::addGlyph(const _CharacterDetails* rotation0,
                                const unsigned char* patternData, unsigned short patternLength,
                                unsigned short width, unsigned short height)
 {
+    // The laid-out fields write the patterns from where they are held.
+    if (laidOut) {
+        _ao_logDebugInfo("\tCharacter set already laid out, glyph not added");
+        return;
+    }
     const _CharacterDetails* rotations[4] = {rotation0, rotation90, rotation180, rotation270};
     const char* glyph = nullptr;
     for (const _CharacterDetails* d : rotations)

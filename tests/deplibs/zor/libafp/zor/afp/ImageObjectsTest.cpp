@@ -186,7 +186,8 @@ TEST_F(ImageObjectsTest, PicturesPastSixteenBitChunkCountsKeepEveryByte)
         }
         else
         {
-            ImImageRasterData ird(big.bytes(), c.length, true);
+            ImImageRasterData ird;
+            ird.lend(big.bytes(), c.length);
             EXPECT_EQ(0, ird.write(&stream, 0, nullptr));
         }
         ASSERT_EQ(32769u, sink->lengths.size());
