@@ -182,6 +182,16 @@ void ResCharacterSet::setResourceManagementInfo(RMTTriplet::ResClassFlag flag)
         beginFont->addTriplet(new RMTTriplet(flag));
 }
 
+void ResCharacterSet::setFontResourceManagementInfo(int engChange, unsigned char thouHund, unsigned short tenUnit,
+                                                    int dayOfYear, unsigned short hour, unsigned short minute,
+                                                    unsigned short second, unsigned short hundredths)
+{
+    _ao_logDebugInfo("zor::afp::ResCharacterSet::setFontResourceManagementInfo");
+    if (beginFont)
+        beginFont->addTriplet(
+            new FRMTTriplet(engChange, thouHund, tenUnit, dayOfYear, hour, minute, second, hundredths));
+}
+
 void ResCharacterSet::setOriginIdentifier(const char* host, const char* media, const char* dataSet,
                                           OOITriplet::FormatQualifier qualifier)
 {

@@ -218,6 +218,9 @@ public:
     // The triplets of the Begin Font field; nothing before initialize.
     void setTimeStamp(const long* time, LDTSTriplet::TimeStampType type);
     void setResourceManagementInfo(RMTTriplet::ResClassFlag flag);
+    void setFontResourceManagementInfo(int engChange, unsigned char thouHund, unsigned short tenUnit,
+                                       int dayOfYear, unsigned short hour, unsigned short minute,
+                                       unsigned short second, unsigned short hundredths);
     void setOriginIdentifier(const char* host, const char* media, const char* dataSet,
                              OOITriplet::FormatQualifier qualifier);
 
