@@ -39,6 +39,21 @@ int writeField(DataStream* stream, unsigned short flags, const unsigned char* by
     return stream->write(bytes, (int)n);
 }
 
+// A null stream gives -1; otherwise X'5A' when asked and the 8-byte
+// introducer with the field's length.
+int writeIntroducerAndHead(DataStream* stream, unsigned short flags, const unsigned char* introducer,
+                           unsigned int length)
+{
+    if (stream == nullptr) {
+        _ao_logDebugInfo("Stream or pLstWritableContext = (null)");
+        return -1;
+    }
+    unsigned char head[8];
+    std::memcpy(head, introducer, sizeof head);
+    put16(head, length);
+    return writeField(stream, flags, head, sizeof head);
+}
+
 } // namespace
 
 void putGCGID(unsigned char* at, const char* name)
@@ -90,14 +105,7 @@ int FontNameField::write(DataStream* stream, unsigned short flags, DNode<Writabl
 
 int GroupField::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
-    if (stream == nullptr) {
-        _ao_logDebugInfo("Stream or pLstWritableContext = (null)");
-        return -1;
-    }
-    unsigned char head[8];
-    std::memcpy(head, introducer, sizeof head);
-    put16(head, getFieldLength());
-    int result = writeField(stream, flags, head, sizeof head);
+    const int result = writeIntroducerAndHead(stream, flags, introducer, getFieldLength());
     if (result != 0)
         return result;
     if (groups.empty())
@@ -121,14 +129,7 @@ unsigned int RotationGroupField::getFieldLength() const
 
 int RotationGroupField::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
-    if (stream == nullptr) {
-        _ao_logDebugInfo("Stream or pLstWritableContext = (null)");
-        return -1;
-    }
-    unsigned char head[8];
-    std::memcpy(head, introducer, sizeof head);
-    put16(head, getFieldLength());
-    int result = writeField(stream, flags, head, sizeof head);
+    const int result = writeIntroducerAndHead(stream, flags, introducer, getFieldLength());
     if (result != 0)
         return result;
     for (const std::vector<unsigned char>& g : slots)
@@ -154,14 +155,7 @@ CodePageIndex::CodePageIndex() : GroupField(SFI_CPI) {}
 int FontPatterns::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
     _ao_logDebugInfo("zor::afp::FontPatterns::write");
-    if (stream == nullptr) {
-        _ao_logDebugInfo("Stream or pLstWritableContext = (null)");
-        return -1;
-    }
-    unsigned char head[8];
-    std::memcpy(head, SFI_FNG, sizeof head);
-    put16(head, 8 + dataLength);
-    int result = writeField(stream, flags, head, sizeof head);
+    int result = writeIntroducerAndHead(stream, flags, SFI_FNG, 8 + dataLength);
     if (result != 0)
         return result;
     if (dataLength == 0)
