@@ -38,4 +38,9 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ObjectArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActiveEnvironmentGroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GOCAOrders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IOCAImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontFields.cpp
 )

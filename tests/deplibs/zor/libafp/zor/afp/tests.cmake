@@ -16,4 +16,7 @@ vmr_test_suite(test_libafp
   ${CMAKE_CURRENT_LIST_DIR}/ObjectAreaTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActiveEnvironmentGroupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageObjectsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontResourcesTest.cpp
 )
