@@ -15,35 +15,15 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrAfpRepeat.h"
 #include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
 
-// The sample's fields before its first page (its resources among them), its
-// first page, and the fields after its last page; the statement repeats the
-// page.
+// The sample's first page repeated, between its resources and its end.
 inline std::vector<unsigned char> statement(int pages, const char* sample = "fop-twopages.afp")
 {
-    std::string afp = vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + sample);
-    size_t firstBegin = std::string::npos, firstEnd = std::string::npos, lastEnd = std::string::npos;
-    for (size_t at = 0; at + 6 <= afp.size() && afp[at] == 0x5A;) {
-        size_t length = (unsigned char)afp[at + 1] << 8 | (unsigned char)afp[at + 2];
-        unsigned id = vmrBenchFieldId(afp, at);
-        if (id == 0xD3A8AF && firstBegin == std::string::npos)
-            firstBegin = at;
-        at += length + 1;
-        if (id == 0xD3A9AF) {
-            if (firstEnd == std::string::npos)
-                firstEnd = at;
-            lastEnd = at;
-        }
-    }
-    if (firstBegin == std::string::npos || lastEnd == std::string::npos)
-        return {};
-    std::string out = afp.substr(0, firstBegin);
-    std::string page = afp.substr(firstBegin, firstEnd - firstBegin);
-    for (int p = 0; p < pages; ++p)
-        out += page;
-    out += afp.substr(lastEnd);
+    std::string out =
+        vmrRepeatFirstPage(vmrBenchReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + sample), pages);
     return {out.begin(), out.end()};
 }
 

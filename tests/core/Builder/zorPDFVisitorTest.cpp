@@ -26,6 +26,7 @@
 #include "MetainfoComment.h"
 #include "velmora.h"
 #include "vmrAfpFixture.h"
+#include "vmrAfpRepeat.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "zorAFPFont.h"
@@ -694,6 +695,15 @@ std::vector<std::string> charactersPerPage(const std::string& text)
     return pages;
 }
 
+// A font mapping definition naming the typefaces of FOP's character sets.
+const char fopStatementMapping[] = "[CHARSET]\n"
+                                   "C0N20080=2308,80,0\n"
+                                   "C0N20090=2308,90,0\n"
+                                   "C0420090=416,90,0\n"
+                                   "[FGID]\n"
+                                   "2308=Times,Roman,Medium,0\n"
+                                   "416=Courier,Roman,Medium,0\n";
+
 TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
 {
     struct Case {
@@ -706,14 +716,7 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
     } cases[] = {
         {"fop-twopages.afp", true, {"Helvetica "}, nullptr},
         {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}, nullptr},
-        {"fop-statement.afp", true, {"Helvetica-Bold ", "Times-Roman ", "Courier "},
-         "[CHARSET]\n"
-         "C0N20080=2308,80,0\n"
-         "C0N20090=2308,90,0\n"
-         "C0420090=416,90,0\n"
-         "[FGID]\n"
-         "2308=Times,Roman,Medium,0\n"
-         "416=Courier,Roman,Medium,0\n"},
+        {"fop-statement.afp", true, {"Helvetica-Bold ", "Times-Roman ", "Courier "}, fopStatementMapping},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.afp) + (c.mapping != nullptr ? " with mapping.def" : ""));
@@ -750,6 +753,32 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
             EXPECT_TRUE(std::regex_search(line, notEmbedded)) << line;
         }
     }
+}
+
+// At statement length the file stays sound and every page reads as FOP's.
+TEST_F(PdfOutputRunTest, AFiveThousandPageStatementChecksCleanAndReadsLikeFops)
+{
+    const int pages = 5000;
+    const std::string afp = vmrRepeatFirstPage(vmrReadFile(sample("fop-statement.afp")), pages);
+    ASSERT_FALSE(afp.empty());
+    const std::string input = writeAfp("statement5000.afp", vmrBytes(afp.begin(), afp.end()));
+    ASSERT_TRUE(vmrWriteFile(path("mapping.def"),
+                             vmrBytes(fopStatementMapping, fopStatementMapping + std::strlen(fopStatementMapping))));
+    ASSERT_EQ(0, run(input, {{"MappingDefFilename", path("mapping.def")}})) << errors();
+    const std::string pdf = onlyPdf();
+    ASSERT_FALSE(pdf.empty());
+    int status = -1;
+    std::string check = zpdfRun("qpdf --check " + pdf, &status);
+    EXPECT_EQ(0, status) << check.substr(0, 2000);
+    const std::vector<std::vector<std::string>> oracle = wordsPerPage(vmrReadFile(sample("fop-statement.pdf.txt")));
+    ASSERT_FALSE(oracle.empty());
+    const std::vector<std::vector<std::string>> ours = wordsPerPage(zpdfRun("pdftotext -q " + pdf + " -"));
+    ASSERT_EQ((size_t)pages, ours.size());
+    int differing = 0;
+    for (int p = 0; p < pages; p++)
+        if (ours[p] != oracle[0] && differing++ == 0)
+            ADD_FAILURE() << "page " << p + 1 << " reads otherwise than FOP's first page";
+    EXPECT_EQ(0, differing);
 }
 
 TEST_F(PdfEngineTest, StandardFontNamesFromTheTable)

@@ -124,12 +124,14 @@ void zpdf_grestore(_zpdf_doc* doc)
 
 void zpdf_setgrayFill(_zpdf_doc* doc, float gray)
 {
-    zpdfContentPrintf(doc, "%.4f g\n", d(gray));
+    const double v[] = {d(gray)};
+    zpdfContentReals(doc, v, 1, 4, "g");
 }
 
 void zpdf_setgrayStroke(_zpdf_doc* doc, float gray)
 {
-    zpdfContentPrintf(doc, "%.4f G\n", d(gray));
+    const double v[] = {d(gray)};
+    zpdfContentReals(doc, v, 1, 4, "G");
 }
 
 void zpdf_setgray(_zpdf_doc* doc, float gray)
@@ -140,12 +142,14 @@ void zpdf_setgray(_zpdf_doc* doc, float gray)
 
 void zpdf_setrgbcolorFill(_zpdf_doc* doc, float red, float green, float blue)
 {
-    zpdfContentPrintf(doc, "%.4f %.4f %.4f rg\n", d(red), d(green), d(blue));
+    const double v[] = {d(red), d(green), d(blue)};
+    zpdfContentReals(doc, v, 3, 4, "rg");
 }
 
 void zpdf_setrgbcolorStroke(_zpdf_doc* doc, float red, float green, float blue)
 {
-    zpdfContentPrintf(doc, "%.4f %.4f %.4f RG\n", d(red), d(green), d(blue));
+    const double v[] = {d(red), d(green), d(blue)};
+    zpdfContentReals(doc, v, 3, 4, "RG");
 }
 
 void zpdf_setrgbcolor(_zpdf_doc* doc, float red, float green, float blue)
@@ -156,12 +160,14 @@ void zpdf_setrgbcolor(_zpdf_doc* doc, float red, float green, float blue)
 
 void zpdf_setcmykcolorFill(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black)
 {
-    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f k\n", d(cyan), d(magenta), d(yellow), d(black));
+    const double v[] = {d(cyan), d(magenta), d(yellow), d(black)};
+    zpdfContentReals(doc, v, 4, 4, "k");
 }
 
 void zpdf_setcmykcolorStroke(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black)
 {
-    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f K\n", d(cyan), d(magenta), d(yellow), d(black));
+    const double v[] = {d(cyan), d(magenta), d(yellow), d(black)};
+    zpdfContentReals(doc, v, 4, 4, "K");
 }
 
 void zpdf_setcmykcolor(_zpdf_doc* doc, float cyan, float magenta, float yellow, float black)
@@ -202,17 +208,20 @@ void zpdf_setlinecap(_zpdf_doc* doc, int cap)
 
 void zpdf_setmiterlimit(_zpdf_doc* doc, float limit)
 {
-    zpdfContentPrintf(doc, "%.4f M\n", d(limit));
+    const double v[] = {d(limit)};
+    zpdfContentReals(doc, v, 1, 4, "M");
 }
 
 void zpdf_setlinewidth(_zpdf_doc* doc, float width)
 {
-    zpdfContentPrintf(doc, "%.4f w\n", d(width));
+    const double v[] = {d(width)};
+    zpdfContentReals(doc, v, 1, 4, "w");
 }
 
 void zpdf_rawConcat(_zpdf_doc* doc, float a, float b, float c, float dd, float e, float f)
 {
-    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f %.4f %.4f cm\n", d(a), d(b), d(c), d(dd), d(e), d(f));
+    const double v[] = {d(a), d(b), d(c), d(dd), d(e), d(f)};
+    zpdfContentReals(doc, v, 6, 4, "cm");
 }
 
 void zpdf_concat(_zpdf_doc* doc, float a, float b, float c, float dd, float e, float f)
@@ -371,7 +380,8 @@ void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y)
         return;
     doc->currentX = x;
     doc->currentY = y;
-    zpdfContentPrintf(doc, "%.3f %.3f m\n", d(x), d(y));
+    const double v[] = {d(x), d(y)};
+    zpdfContentReals(doc, v, 2, 3, "m");
 }
 
 void zpdf_rawRmoveto(_zpdf_doc* doc, float dx, float dy)
@@ -386,7 +396,8 @@ void zpdf_rawLineto(_zpdf_doc* doc, float x, float y)
         return;
     doc->currentX = x;
     doc->currentY = y;
-    zpdfContentPrintf(doc, "%.3f %.3f l\n", d(x), d(y));
+    const double v[] = {d(x), d(y)};
+    zpdfContentReals(doc, v, 2, 3, "l");
 }
 
 void zpdf_rawRlineto(_zpdf_doc* doc, float dx, float dy)
@@ -401,7 +412,8 @@ void zpdf_rawCurveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, flo
         return;
     doc->currentX = x3;
     doc->currentY = y3;
-    zpdfContentPrintf(doc, "%.3f %.3f %.3f %.3f %.3f %.3f c\n", d(x1), d(y1), d(x2), d(y2), d(x3), d(y3));
+    const double v[] = {d(x1), d(y1), d(x2), d(y2), d(x3), d(y3)};
+    zpdfContentReals(doc, v, 6, 3, "c");
 }
 
 void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height)
@@ -410,7 +422,8 @@ void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height)
         return;
     doc->currentX = x;
     doc->currentY = y;
-    zpdfContentPrintf(doc, "%.3f %.3f %.3f %.3f re\n", d(x), d(y), d(width), d(height));
+    const double v[] = {d(x), d(y), d(width), d(height)};
+    zpdfContentReals(doc, v, 4, 3, "re");
 }
 
 void zpdf_rawQuickCircle(_zpdf_doc* doc, float x, float y, float radius)

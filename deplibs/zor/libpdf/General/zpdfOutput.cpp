@@ -2,6 +2,8 @@
 // stream, file or standard output) with its running byte count, the content
 // target of the current page, and the patching of bytes already written.
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -259,6 +261,61 @@ void zpdfContentPrintf(_zpdf_doc* doc, const char* format, ...)
     va_end(args);
     if (n >= 0)
         zpdfContentWrite(doc, doc->formatBuffer, static_cast<size_t>(n));
+}
+
+size_t zpdfFormatFixed(char* out, double value, int decimals)
+{
+    static const double scale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 6)
+        decimals = 6;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e8)
+        return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
+    double scaled = std::fabs(value) * scale[decimals];
+    double whole = std::floor(scaled);
+    double fraction = scaled - whole;
+    // Near a tie the product's own rounding could decide otherwise than
+    // printf, which rounds the exact binary value: printf decides those.
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
+    uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0 || n <= decimals);
+    size_t at = 0;
+    if (std::signbit(value))
+        out[at++] = '-'; // printf keeps the sign of a value that rounds to 0
+    while (n > decimals)
+        out[at++] = digits[--n];
+    if (decimals > 0) {
+        out[at++] = '.';
+        while (n > 0)
+            out[at++] = digits[--n];
+    }
+    return at;
+}
+
+void zpdfContentReals(_zpdf_doc* doc, const double* values, int count, int decimals, const char* op)
+{
+    if (doc == nullptr || values == nullptr || op == nullptr || count < 0 || count > 8)
+        return;
+    char line[8 * (ZPDF_FIXED_MAX + 1) + 32];
+    size_t at = 0;
+    for (int i = 0; i < count; i++) {
+        at += zpdfFormatFixed(line + at, values[i], decimals);
+        line[at++] = ' ';
+    }
+    size_t opLength = std::strlen(op);
+    if (opLength > 16)
+        return;
+    std::memcpy(line + at, op, opLength);
+    at += opLength;
+    line[at++] = '\n';
+    zpdfContentWrite(doc, line, at);
 }
 
 int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length)

@@ -56,6 +56,15 @@ uint64_t zpdfPrintf(_zpdf_doc* doc, const char* format, ...) __attribute__((form
 // The same for the current content target (page stream or content file).
 void zpdfContentPrintf(_zpdf_doc* doc, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// "v1 v2 ... operator\n" to the current content target, each value written
+// as printf's "%.<decimals>f" writes it (the same bytes), without the cost of
+// a format string per operator. At most 8 values.
+void zpdfContentReals(_zpdf_doc* doc, const double* values, int count, int decimals, const char* op);
+// Appends value as "%.<decimals>f" would (decimals 0 to 6); the bytes
+// written. out holds ZPDF_FIXED_MAX bytes: the largest double takes 309
+// digits before the point.
+const size_t ZPDF_FIXED_MAX = 330;
+size_t zpdfFormatFixed(char* out, double value, int decimals);
 // Raw bytes to the current content target; 0, or -1 when nothing can take them.
 int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length);
 // The slot of a page number (0 to maxPages), the table grown to it when

@@ -106,7 +106,8 @@ void zpdf_setWordSpacing(_zpdf_doc* doc, float spacing)
 {
     if (doc == nullptr)
         return;
-    zpdfContentPrintf(doc, "%.3f Tw\n", static_cast<double>(spacing));
+    const double v[] = {static_cast<double>(spacing)};
+    zpdfContentReals(doc, v, 1, 3, "Tw");
     doc->wordSpacing = spacing;
 }
 
@@ -114,7 +115,8 @@ void zpdf_setCharacterSpacing(_zpdf_doc* doc, float spacing)
 {
     if (doc == nullptr)
         return;
-    zpdfContentPrintf(doc, "%.3f Tc\n", static_cast<double>(spacing));
+    const double v[] = {static_cast<double>(spacing)};
+    zpdfContentReals(doc, v, 1, 3, "Tc");
     doc->characterSpacing = spacing;
 }
 
@@ -122,7 +124,8 @@ void zpdf_setHorizontalScaling(_zpdf_doc* doc, float percent)
 {
     if (doc == nullptr)
         return;
-    zpdfContentPrintf(doc, "%.2f Tz\n", static_cast<double>(percent));
+    const double v[] = {static_cast<double>(percent)};
+    zpdfContentReals(doc, v, 1, 2, "Tz");
     doc->horizontalScaling = percent;
 }
 
@@ -130,7 +133,8 @@ void zpdf_setTextLeading(_zpdf_doc* doc, float leading)
 {
     if (doc == nullptr)
         return;
-    zpdfContentPrintf(doc, "%.2f TL\n", static_cast<double>(leading));
+    const double v[] = {static_cast<double>(leading)};
+    zpdfContentReals(doc, v, 1, 2, "TL");
     doc->textLeading = leading;
 }
 
@@ -138,7 +142,8 @@ void zpdf_setTextRise(_zpdf_doc* doc, float rise)
 {
     if (doc == nullptr)
         return;
-    zpdfContentPrintf(doc, "%.3f Ts\n", static_cast<double>(rise));
+    const double v[] = {static_cast<double>(rise)};
+    zpdfContentReals(doc, v, 1, 3, "Ts");
     doc->textRise = rise;
 }
 
@@ -152,9 +157,10 @@ void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, floa
 {
     if (doc == nullptr)
         return;
-    zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", static_cast<double>(a),
+    const double v[] = {static_cast<double>(a),
                       static_cast<double>(b), static_cast<double>(c), static_cast<double>(d),
-                      static_cast<double>(e), static_cast<double>(f));
+                      static_cast<double>(e), static_cast<double>(f)};
+    zpdfContentReals(doc, v, 6, 4, "Tm");
     const float m[6] = {a, b, c, d, e, f};
     std::memcpy(doc->textMatrix, m, sizeof m);
 }
@@ -198,8 +204,8 @@ void zpdf_setTextPosition(_zpdf_doc* doc, float x, float y)
 
 void zpdf_rawSetNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
 {
-    if (doc != nullptr)
-        zpdfContentPrintf(doc, "%.3f %.3f Td\n", static_cast<double>(tx), static_cast<double>(ty));
+    const double v[] = {static_cast<double>(tx), static_cast<double>(ty)};
+    zpdfContentReals(doc, v, 2, 3, "Td");
 }
 
 void zpdf_setNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)

@@ -9,6 +9,7 @@
 #include "DocumentFields.h"
 #include "Image.h"
 #include "Logger.h"
+#include "SFIList.h"
 #include "SFITemplates.h"
 #include "Utils.h"
 #include "ZorDLinkedList.h"
@@ -311,6 +312,7 @@ int Document::initialize()
     BeginDocument* field = new BeginDocument(getName());
     field->setCPGID(cpgid);
     addToContent(contentRef(), field, 0);
+    indexPlacement |= INDEX_BEHIND_FIRST;
     return 0;
 }
 
@@ -348,7 +350,12 @@ int Document::addDocumentIndex(DocumentIndex* index)
                 "given document index",
                 true) != 0)
         return -1;
-    addToContent(contentRef(), index, 0);
+    if ((indexPlacement & INDEX_TOO_LATE) != 0) {
+        _ao_logWarning("zor::afp::Document::addDocumentIndex = AFP Document has already flushed some objects, unable "
+                       "to flush given document index at beginning");
+        return -1;
+    }
+    addToContent(contentRef(), index, (indexPlacement & INDEX_BEHIND_FIRST) != 0 ? 1 : 0);
     currentIndex.reset(index);
     _ao_logDebugInfoVA("\tDocumentIndex = %s", orEmpty(index->getName()));
     return 0;
@@ -414,6 +421,25 @@ int Document::addStructuredField(StructuredField* field, unsigned char placement
         return -1;
     addToContent(contentRef(), field, placement == 2 ? -1 : 0);
     return 0;
+}
+
+void Document::addSFIList(SFIList* list)
+{
+    if (list == nullptr)
+        return;
+    if (refuses(list, nullptr, "zor::afp::Document::addSFIList = AFP Document is finalized, unable to add given SFI list",
+                "zor::afp::Document::addSFIList = Previous page group or document index is not yet finalized, unable "
+                "to add given SFI List") != 0)
+        return;
+    addToContent(contentRef(), list);
+}
+
+int Document::flush(DataStream* stream, unsigned short flags, DNode<WritableContext>** node)
+{
+    int result = zor::Document::flush(stream, flags, node);
+    if (result != -1)
+        indexPlacement |= INDEX_TOO_LATE;
+    return result;
 }
 
 } // namespace afp

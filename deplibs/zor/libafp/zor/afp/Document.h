@@ -18,6 +18,7 @@ class StructuredField;
 class NoOperation;
 class InvokeMediumMap;
 class TagLogicalElement;
+class SFIList;
 
 class DocumentIndex : public Writable {
 public:
@@ -121,6 +122,16 @@ public:
     bool isBDTSkipped() const { return (writeControlFlags & SKIP_BDT) != 0; }
     bool isEDTSkipped() const { return (writeControlFlags & SKIP_EDT) != 0; }
 
+    // Where a document index may still go. INDEX_BEHIND_FIRST puts it
+    // behind the first entry (the BDT) instead of at the head;
+    // INDEX_TOO_LATE refuses it, since what went before has been written
+    // and dropped. The document sets the first when it places its BDT and
+    // the second when a flush has written something.
+    static constexpr unsigned char INDEX_BEHIND_FIRST = 1;
+    static constexpr unsigned char INDEX_TOO_LATE = 2;
+    void setIndexPlacementFlags(unsigned char flags) { indexPlacement = flags; }
+    unsigned char getIndexPlacementFlags() const { return indexPlacement; }
+
     // BDT (with the CPGID) at the head unless skipped.
     int initialize() override;
     // Closes the open page group, then the EDT unless skipped.
@@ -134,6 +145,11 @@ public:
     int addInvokeMediumMap(InvokeMediumMap* field);
     int addInvokeMediumMap(const char* name);
     int addStructuredField(StructuredField* field, unsigned char placement);
+    // Appended at the end; null is ignored, refusals only warn.
+    void addSFIList(SFIList* list);
+
+    int flush(DataStream* stream, unsigned short flags, DNode<WritableContext>** node) override;
+    using zor::Document::flush;
 
 private:
     int refuses(const void* child, const char* nullLine, const char* finalizedWarning, const char* openWarning,
@@ -147,6 +163,7 @@ private:
     HeldChild<DocumentIndex> currentIndex;
     char* lastImmName = nullptr;
     unsigned short writeControlFlags = 0;
+    unsigned char indexPlacement = 0;
 };
 
 } // namespace afp

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zpdfTestSupport.h"
 
@@ -406,6 +407,41 @@ TEST(zpdfPattern, FileModePageGetsItsContentBack)
     EXPECT_NE(std::string::npos, content.find("/Cs0 cs\n1.0000 0.0000 0.0000 0.0000 /P0 scn\n\n10.000 10.000 200.000 200.000 re\nf\n"))
         << content;
     EXPECT_NE(std::string::npos, content.find("/PaintType 2"));
+}
+
+} // namespace
+
+// Content numbers are written by our own formatter; it must give printf's
+// bytes for every value, ties and signed zeros included.
+#include "zpdfPrivate.h"
+#include <cmath>
+#include <random>
+
+namespace {
+
+TEST(zpdfFormatFixed, WritesWhatPrintfWrites)
+{
+    std::vector<double> values = {0.0,     -0.0,     -0.0001,  0.0005, 0.00049999, 1.0005,  2.5,     -2.5,
+                                  99.9995, 0.999999, 1e8,      -1e9,   1e300,      HUGE_VAL, -HUGE_VAL, NAN,
+                                  612.0,   791.9999, 0.33333333, 12345678.9};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> wide(-20000, 20000);
+    for (int i = 0; i < 200000; i++) {
+        values.push_back(wide(rng));
+        values.push_back(std::round(wide(rng) * 2000) / 2000); // ties at three decimals
+        values.push_back(static_cast<double>(static_cast<float>(wide(rng) / 1440.0 * 72.0)));
+    }
+    char ours[ZPDF_FIXED_MAX], theirs[ZPDF_FIXED_MAX];
+    int wrong = 0;
+    for (double v : values)
+        for (int decimals = 0; decimals <= 6; decimals++) {
+            size_t n = zpdfFormatFixed(ours, v, decimals);
+            ours[n] = 0;
+            std::snprintf(theirs, sizeof theirs, "%.*f", decimals, v);
+            if (std::strcmp(ours, theirs) != 0 && wrong++ < 5)
+                ADD_FAILURE() << v << " at " << decimals << ": " << ours << " != " << theirs;
+        }
+    EXPECT_EQ(0, wrong);
 }
 
 } // namespace

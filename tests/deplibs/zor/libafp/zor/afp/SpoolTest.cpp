@@ -7,6 +7,7 @@
 #include "DataStream.h"
 #include "Document.h"
 #include "DocumentFields.h"
+#include "SFIList.h"
 #include "Spool.h"
 #include "afpWriterTest.h"
 
@@ -16,7 +17,7 @@ using namespace zor::afp;
 typedef std::vector<std::pair<unsigned, unsigned>> Fields;
 
 const unsigned BDT = 0xD3A8A8, EDT = 0xD3A9A8, BNG = 0xD3A8AD, ENG = 0xD3A9AD, IMM = 0xD3ABCC, NOP = 0xD3EEEE,
-               TLE = 0xD3A090;
+               TLE = 0xD3A090, BDI = 0xD3A8A7, EDI = 0xD3A9A7, IEL = 0xD3B2A7;
 
 // A spool over a memory buffer that outlives the spool's stream.
 struct MemorySpool
@@ -191,6 +192,69 @@ TEST_F(SpoolTest, PagesAreWrittenAtTheirFlushAndLeaveMemory)
         EXPECT_EQ((Fields{{BDT, 0x18}, {BNG, 16}, {NOP, 12}, {NOP, 12}, {NOP, 12}}), afpFieldsOf(out.bytes(), true));
     }
     EXPECT_EQ(0, ProbePage::alive);
+}
+
+// Stored fields go out unchanged where the list stands, each with its own
+// X'5A'; a block whose length it cannot hold is refused.
+TEST_F(SpoolTest, AnSFIListWritesItsStoredFieldsInPlace)
+{
+    const unsigned char iel[] = {0x00, 0x0A, 0xD3, 0xB2, 0xA7, 0x00, 0x00, 0x00, 0x12, 0x34};
+    SFIList* list = new SFIList();
+    EXPECT_EQ(-1, list->addField(nullptr, 10));
+    EXPECT_EQ(-1, list->addField(iel, 9)); // says 10 bytes, holds 9
+    const unsigned char tooShort[] = {0x00, 0x07, 0xD3, 0xB2, 0xA7, 0x00, 0x00, 0x00};
+    EXPECT_EQ(-1, list->addField(tooShort, sizeof tooShort));
+    EXPECT_EQ(0, list->addField(iel, sizeof iel));
+    EXPECT_EQ(0, list->addField(iel, sizeof iel));
+    EXPECT_EQ(2UL, list->getFieldCount());
+
+    MemorySpool out(true);
+    Document* doc = new Document("D");
+    out.spool.addDocument(doc);
+    doc->addSFIList(nullptr); // ignored
+    doc->addSFIList(list);
+    PageGroup* group = new PageGroup("G");
+    doc->addPageGroup(group);
+    SFIList* refused = new SFIList();
+    doc->addSFIList(refused); // the group is open
+    EXPECT_NE(std::string::npos, log.lines.find("zor::afp::Document::addSFIList = Previous page group or document "
+                                                "index is not yet finalized, unable to add given SFI List"));
+    EXPECT_EQ(0, refused->getReferenceCount());
+    delete refused;
+    out.spool.finalize();
+    const Fields meant = {{BDT, 0x18}, {IEL, 10}, {IEL, 10}, {BNG, 16}, {ENG, 16}, {EDT, 16}};
+    vmrBytes bytes = out.bytes();
+    EXPECT_EQ(meant, afpFieldsOf(bytes, true));
+    expectWalks(bytes, meant);
+}
+
+// An index goes at the head of a fresh document, behind the BDT once the
+// document placed it, and is refused once a flush wrote the document's
+// start (it would never be written).
+TEST_F(SpoolTest, ADocumentIndexIsPlacedBehindTheBDTAndRefusedOnceWritten)
+{
+    MemorySpool out(false);
+    Document* doc = new Document("D");
+    out.spool.addDocument(doc);
+    EXPECT_EQ(0, doc->getIndexPlacementFlags());
+    doc->initialize();
+    EXPECT_EQ(Document::INDEX_BEHIND_FIRST, doc->getIndexPlacementFlags());
+    DocumentIndex* index = new DocumentIndex("IX");
+    ASSERT_EQ(0, doc->addDocumentIndex(index));
+    index->finalize();
+
+    zor::DNode<zor::WritableContext>* node = nullptr;
+    out.spool.write(out.spool.getOutputStream(), out.spool.getWriteControlFlags(), nullptr);
+    out.spool.flush(out.spool.getOutputStream(), out.spool.getWriteControlFlags(), &node);
+    EXPECT_NE(0, doc->getIndexPlacementFlags() & Document::INDEX_TOO_LATE);
+    DocumentIndex* late = new DocumentIndex("LATE");
+    EXPECT_EQ(-1, doc->addDocumentIndex(late));
+    EXPECT_NE(std::string::npos, log.lines.find("zor::afp::Document::addDocumentIndex = AFP Document has already "
+                                                "flushed some objects, unable to flush given document index at "
+                                                "beginning"));
+    delete late;
+    out.spool.finalize();
+    EXPECT_EQ((Fields{{BDT, 0x18}, {BDI, 16}, {EDI, 16}, {EDT, 16}}), afpFieldsOf(out.bytes(), false));
 }
 
 } // namespace
