@@ -13,6 +13,19 @@
 namespace zor {
 namespace afp {
 
+namespace {
+
+// The object's Begin and End fields.
+const FieldForm formBGR = {SFI_BGR, sizeof SFI_BGR, "zor::afp::BeginGraphicsObject::write", "Begin Graphics Object",
+                           "BeginGraphicsObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
+const FieldForm formEGR = {SFI_EGR, sizeof SFI_EGR, "zor::afp::EndGraphicsObject::write", "End Graphics Object",
+                           "EndGraphicsObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
+
+} // namespace
+
+BeginGraphicsObject::BeginGraphicsObject(const char* name) : BeginEndField(formBGR, name) {}
+EndGraphicsObject::EndGraphicsObject(const char* name) : BeginEndField(formEGR, name) {}
+
 const unsigned char G_GDDSFI_DOS[10] = {0x09, 0xF7, 0x07, 0xB0, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00};
 const unsigned char G_GDDSFI_WS[21] = {0x14, 0xF6, 0x12};
 

@@ -11,6 +11,7 @@
 #ifndef ZOR_AFP_GRAPHICS_H
 #define ZOR_AFP_GRAPHICS_H
 
+#include "BeginEnd.h"
 #include "FontColorTriplets.h"
 #include "ObjectArea.h"
 #include "SFITemplates.h"
@@ -93,6 +94,7 @@ public:
     void setRightEdgeOfWindow(short v) { right = v; }
     void setBottomEdgeOfWindow(short v) { bottom = v; }
     void setTopEdgeOfWindow(short v) { top = v; }
+    void setFlags(unsigned char v) { flags = v; }
     unsigned char getPictureFrameSize() const { return pictureFrameSize; }
     unsigned char getUnitBase() const { return unitBase; }
     unsigned short getXResolution() const { return xResolution; }
@@ -102,6 +104,7 @@ public:
     short getRightEdgeOfWindow() const { return right; }
     short getBottomEdgeOfWindow() const { return bottom; }
     short getTopEdgeOfWindow() const { return top; }
+    unsigned char getFlags() const { return flags; }
     unsigned char evaluateLength() override { return length = 20; }
     // The stream's result.
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
@@ -122,14 +125,15 @@ public:
     using Writable::write;
 };
 
-class BeginGraphicsObject : public ObjectNameField {
+// 16 bytes: the name's first eight characters, blank-padded, no triplets.
+class BeginGraphicsObject : public BeginEndField {
 public:
-    explicit BeginGraphicsObject(const char* name) : ObjectNameField(name, SFI_BGR, "BeginGraphicsObject : %s") {}
+    explicit BeginGraphicsObject(const char* name);
 };
 
-class EndGraphicsObject : public ObjectNameField {
+class EndGraphicsObject : public BeginEndField {
 public:
-    explicit EndGraphicsObject(const char* name) : ObjectNameField(name, SFI_EGR, "EndGraphicsObject : %s") {}
+    explicit EndGraphicsObject(const char* name);
 };
 
 // One GOCA graphics object on a page.

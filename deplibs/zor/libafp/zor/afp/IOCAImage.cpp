@@ -2,12 +2,26 @@
 
 #include <cstring>
 
+#include "ChunkedFields.h"
 #include "DataStream.h"
 #include "Logger.h"
 #include "ZorDLinkedList.h"
 
 namespace zor {
 namespace afp {
+
+namespace {
+
+// The object's Begin and End fields.
+const FieldForm formBIM = {SFI_BIM, sizeof SFI_BIM, "zor::afp::BeginImageObject::write", "Begin Image Object",
+                           "BeginImageObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
+const FieldForm formEIM = {SFI_EIM, sizeof SFI_EIM, "zor::afp::EndImageObject::write", "End Image Object",
+                           "EndImageObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
+
+} // namespace
+
+BeginImageObject::BeginImageObject(const char* name) : BeginEndField(formBIM, name) {}
+EndImageObject::EndImageObject(const char* name) : BeginEndField(formEIM, name) {}
 
 int ImageDataDescriptor::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {

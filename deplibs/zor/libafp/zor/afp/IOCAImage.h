@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "BeginEnd.h"
 #include "FontColorTriplets.h"
 #include "Image.h"
 #include "ObjectArea.h"
@@ -19,14 +20,15 @@ namespace afp {
 // The picture data of one IPD field, at every compliance level.
 const unsigned int IPD_CHUNK = 8192;
 
-class BeginImageObject : public ObjectNameField {
+// 16 bytes: the name's first eight characters, blank-padded, no triplets.
+class BeginImageObject : public BeginEndField {
 public:
-    explicit BeginImageObject(const char* name) : ObjectNameField(name, SFI_BIM, "BeginImageObject : %s") {}
+    explicit BeginImageObject(const char* name);
 };
 
-class EndImageObject : public ObjectNameField {
+class EndImageObject : public BeginEndField {
 public:
-    explicit EndImageObject(const char* name) : ObjectNameField(name, SFI_EIM, "EndImageObject : %s") {}
+    explicit EndImageObject(const char* name);
 };
 
 // 17 bytes, then IOCA Function Set Identification (function set other than

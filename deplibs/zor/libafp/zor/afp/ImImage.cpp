@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "ChunkedFields.h"
 #include "DataStream.h"
+#include "IncludeObject.h"
 #include "Logger.h"
 #include "ZorDLinkedList.h"
 
@@ -11,20 +13,11 @@ namespace afp {
 
 namespace {
 
-// IM rotations are given in degrees; their encoded forms are not taken.
-unsigned short imRotation(unsigned short degrees)
-{
-    switch (degrees) {
-    case 90:
-        return 0x2D00;
-    case 180:
-        return 0x5A00;
-    case 270:
-        return 0x8700;
-    default:
-        return 0;
-    }
-}
+// The object's Begin and End fields.
+const FieldForm formBII = {SFI_BII, sizeof SFI_BII, "zor::afp::BeginImImageObject::write", "Begin IM Image",
+                           "BeginImImageObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
+const FieldForm formEII = {SFI_EII, sizeof SFI_EII, "zor::afp::EndImImageObject::write", "End IM Image",
+                           "EndImImageObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
 
 int writeFixed(DataStream* stream, unsigned short flags, const unsigned char* bytes, int n)
 {
@@ -33,6 +26,9 @@ int writeFixed(DataStream* stream, unsigned short flags, const unsigned char* by
 }
 
 } // namespace
+
+BeginImImageObject::BeginImImageObject(const char* name) : BeginEndField(formBII, name) {}
+EndImImageObject::EndImImageObject(const char* name) : BeginEndField(formEII, name) {}
 
 int ImImageOutputControl::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
@@ -45,8 +41,9 @@ int ImImageOutputControl::write(DataStream* stream, unsigned short flags, DNode<
     std::memcpy(bytes, SFI_IOC, sizeof bytes);
     put16(bytes + 9, x);
     put16(bytes + 12, y);
-    put16(bytes + 14, imRotation(xRotation));
-    put16(bytes + 16, imRotation(yRotation));
+    // IM rotations are given in degrees; their encoded forms are not taken.
+    put16(bytes + 14, IncludeObject::rotationCode(xRotation));
+    put16(bytes + 16, IncludeObject::rotationCode(yRotation));
     put16(bytes + 26, xMap);
     put16(bytes + 28, yMap);
     if (_ao_logTakes(LOG_INFO)) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "BeginEnd.h"
 #include "Image.h"
 #include "ObjectArea.h"
 #include "SFITemplates.h"
@@ -18,14 +19,15 @@ namespace afp {
 // The raster bytes of one IRD field: no IRD is longer than 32,767 bytes.
 const unsigned int IRD_CHUNK = 32759;
 
-class BeginImImageObject : public ObjectNameField {
+// 16 bytes: the name's first eight characters, blank-padded, no triplets.
+class BeginImImageObject : public BeginEndField {
 public:
-    explicit BeginImImageObject(const char* name) : ObjectNameField(name, SFI_BII, "BeginImImageObject : %s") {}
+    explicit BeginImImageObject(const char* name);
 };
 
-class EndImImageObject : public ObjectNameField {
+class EndImImageObject : public BeginEndField {
 public:
-    explicit EndImImageObject(const char* name) : ObjectNameField(name, SFI_EII, "EndImImageObject : %s") {}
+    explicit EndImImageObject(const char* name);
 };
 
 // Rotations in degrees: 0, 90, 180 and 270; any other value is written as

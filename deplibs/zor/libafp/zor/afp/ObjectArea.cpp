@@ -5,6 +5,8 @@
 #include "BeginEnd.h"
 #include "DataPool.h"
 #include "DataStream.h"
+#include "Graphics.h"
+#include "IOCAImage.h"
 #include "IncludeObject.h"
 #include "Logger.h"
 #include "SFITemplates.h"
@@ -116,8 +118,9 @@ int ObjectAreaDefinition::write(DataStream* stream, unsigned short, DNode<Writab
     put16(bytes + 9, areaRotation(yRot));
     IncludeObject::putOffset(bytes + 12, xocPos);
     IncludeObject::putOffset(bytes + 15, yocPos);
-    put16(bytes + 18, areaRotation(xocRot));
-    put16(bytes + 20, areaRotation(yocRot));
+    // The content rotations are held signed: X'8700' comes as a negative.
+    put16(bytes + 18, areaRotation((unsigned short)xocRot));
+    put16(bytes + 20, areaRotation((unsigned short)yocRot));
     bytes[22] = refCSys;
     _ao_logInfoVA("X-axis origin of Object area : %d", xPos);
     _ao_logInfoVA("Y-axis origin of Object area : %d", yPos);
@@ -213,11 +216,14 @@ int ObjectAreaPosition::writeModcaP(DataStream* stream, unsigned short flags, DN
         _ao_logDebugInfo("\tStream or valuelength = (NULL");
         return -1;
     }
-    ObjectAreaRepeatingGroup* group = new ObjectAreaRepeatingGroup();
-    definition = new ObjectAreaDefinition();
+    if (definition == nullptr) {
+        ObjectAreaRepeatingGroup* group = new ObjectAreaRepeatingGroup();
+        definition = new ObjectAreaDefinition();
+        group->addObjectAreaDefinition(definition);
+        addRepeatingGroup(group);
+    }
+    // The values as they are now: a later write gives the same length.
     static_cast<ObjectAreaPlacement&>(*definition) = *this;
-    group->addObjectAreaDefinition(definition);
-    addRepeatingGroup(group);
     unsigned char head[sizeof SFI_OBP];
     std::memcpy(head, SFI_OBP, sizeof head);
     head[8] = positionId;
@@ -252,9 +258,13 @@ int MapImageObject::write(DataStream* stream, unsigned short flags, DNode<Writab
         _ao_logDebugInfo("\tStream or valuelength = (NULL");
         return -1;
     }
-    TripletRepeatingGroup* group = new TripletRepeatingGroup();
-    group->addTriplet(new MappingOptionTriplet(mapValue));
-    addRepeatingGroup(group);
+    if (option == nullptr) {
+        TripletRepeatingGroup* group = new TripletRepeatingGroup();
+        option = new MappingOptionTriplet(mapValue);
+        group->addTriplet(option);
+        addRepeatingGroup(group);
+    }
+    option->setMappingOption(mapValue);
     _ao_logInfo("MapImageObject");
     writeIntroducer(stream, flags);
     unsigned char head[sizeof SFI_MIO];
@@ -330,6 +340,57 @@ int ObjectEnvironmentGroup::addMapImageObject(unsigned char mappingOption)
     return 0;
 }
 
+int ObjectEnvironmentGroup::addImageDataDescriptor(unsigned char unitBase, unsigned short xResolution,
+                                                   unsigned short yResolution, unsigned short xSize,
+                                                   unsigned short ySize, unsigned char functionSet,
+                                                   bool functionSetFlag, long color)
+{
+    _ao_logDebugInfo("zor::afp::ObjectEnvironmentGroup::addImageDataDescriptor");
+    if (imageDescriptor == nullptr) {
+        imageDescriptor = new ImageDataDescriptor();
+        addToContent(fields, imageDescriptor);
+    }
+    imageDescriptor->setUnitBase(unitBase);
+    imageDescriptor->setXResol(xResolution);
+    imageDescriptor->setYResol(yResolution);
+    imageDescriptor->setXSize(xSize);
+    imageDescriptor->setYSize(ySize);
+    imageDescriptor->setIOCA_FCNSET(functionSet);
+    imageDescriptor->setIDDFunctinSet(functionSetFlag);
+    imageDescriptor->setColor(color);
+    return 0;
+}
+
+int ObjectEnvironmentGroup::addGraphicsDataDesriptor(unsigned char pictureFrameSize, unsigned char unitBase,
+                                                     unsigned short xResolution, unsigned short yResolution,
+                                                     unsigned short imageXYResolution, short left, short right,
+                                                     short bottom, short top, unsigned char windowFlags,
+                                                     unsigned char, unsigned char, unsigned char, unsigned char,
+                                                     unsigned char)
+{
+    _ao_logDebugInfo("zor::afp::ObjectEnvironmentGroup::addGraphicsDataDesriptor");
+    if (graphicsDescriptor == nullptr) {
+        graphicsDescriptor = new GraphicsDataDescriptor();
+        addToContent(fields, graphicsDescriptor);
+        graphicsDescriptor->addControlInstruction(new DOSControlInstruction());
+        window = new WSControlInstruction(pictureFrameSize, unitBase, xResolution, yResolution, imageXYResolution,
+                                          left, right, bottom, top, windowFlags);
+        graphicsDescriptor->addControlInstruction(window);
+        return 0;
+    }
+    window->setPictureFrameSize(pictureFrameSize);
+    window->setUnitBase(unitBase);
+    window->setXResolution(xResolution);
+    window->setYResolution(yResolution);
+    window->setImageXYResolution(imageXYResolution);
+    window->setLeftEdgeOfWindow(left);
+    window->setRightEdgeOfWindow(right);
+    window->setBottomEdgeOfWindow(bottom);
+    window->setTopEdgeOfWindow(top);
+    window->setFlags(windowFlags);
+    return 0;
+}
+
 int ObjectEnvironmentGroup::addField(StructuredField* field)
 {
     _ao_logDebugInfo("zor::afp::ObjectEnvironmentGroup::addField");
@@ -345,8 +406,11 @@ int ObjectEnvironmentGroup::write(DataStream* stream, unsigned short flags, DNod
         _ao_logDebugInfo("\tStream = (NULL)");
         return -1;
     }
-    initialize();
-    finalize();
+    if (!framed) {
+        framed = true;
+        initialize();
+        finalize();
+    }
     return writeContent(fields, stream, flags);
 }
 

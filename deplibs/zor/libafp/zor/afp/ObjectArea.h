@@ -14,6 +14,11 @@
 namespace zor {
 namespace afp {
 
+class ImageDataDescriptor;
+class GraphicsDataDescriptor;
+class DOSControlInstruction;
+class WSControlInstruction;
+
 // X'D3A66B': Descriptor Position, Measurement Units and Object Area Size
 // triplets, and a Color Specification triplet for a colour space other
 // than none and standard OCA.
@@ -129,7 +134,7 @@ public:
 
 private:
     unsigned char positionId = 0;
-    ObjectAreaDefinition* definition = nullptr; // held by the group
+    ObjectAreaDefinition* definition = nullptr; // held by the group, made at the first write
     ObjectAreaDescriptor* descriptor = nullptr;
 };
 
@@ -146,12 +151,13 @@ public:
 
 private:
     unsigned char mapValue;
+    MappingOptionTriplet* option = nullptr; // held by the group, made at the first write
 };
 
 // BOG, the fields in the order added, EOG. The image object adds OBD, OBP,
 // MIO and its Image Data Descriptor, the graphics object OBD, OBP and its
-// Graphics Data Descriptor (with addField). Written once, inside the
-// object.
+// Graphics Data Descriptor. BOG and EOG are added at the first write; a
+// later write gives the same bytes.
 class ObjectEnvironmentGroup : public EnvironmentGroup {
 public:
     ObjectEnvironmentGroup() = default;
@@ -169,13 +175,29 @@ public:
                               unsigned char refCSys);
     // X'FF': no MIO.
     int addMapImageObject(unsigned char mappingOption);
-    // A data descriptor of the object (IDD, GDD) or any further field,
-    // appended with one reference; null is ignored.
+    // The first call makes and appends the field; a later call gives it
+    // the new values.
+    int addImageDataDescriptor(unsigned char unitBase, unsigned short xResolution, unsigned short yResolution,
+                               unsigned short xSize, unsigned short ySize, unsigned char functionSet,
+                               bool functionSetFlag, long color);
+    // A drawing order subset instruction with its defaults, then the
+    // window specification of the first ten values; the last five are
+    // kept by the graphics object only. The first call makes and appends
+    // the field; a later call gives the window the new values.
+    int addGraphicsDataDesriptor(unsigned char pictureFrameSize, unsigned char unitBase,
+                                 unsigned short xResolution, unsigned short yResolution,
+                                 unsigned short imageXYResolution, short left, short right, short bottom,
+                                 short top, unsigned char windowFlags, unsigned char processSpecifier,
+                                 unsigned char subsetLevel, unsigned char version, unsigned char fieldLength,
+                                 unsigned char coordinateFormat);
+    // Any further field, appended with one reference; null is ignored.
     int addField(StructuredField* field);
 
     ObjectAreaDescriptor* getObjectAreaDescriptor() const { return areaDescriptor; }
     ObjectAreaPosition* getObjectAreaPosition() const { return areaPosition; }
     MapImageObject* getMapImageObject() const { return mapImageObject; }
+    ImageDataDescriptor* getImageDataDescriptor() const { return imageDescriptor; }
+    GraphicsDataDescriptor* getGraphicsDataDescriptor() const { return graphicsDescriptor; }
 
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
@@ -184,7 +206,11 @@ private:
     ObjectAreaDescriptor* areaDescriptor = nullptr;
     ObjectAreaPosition* areaPosition = nullptr;
     MapImageObject* mapImageObject = nullptr;
+    ImageDataDescriptor* imageDescriptor = nullptr;       // held through the fields
+    GraphicsDataDescriptor* graphicsDescriptor = nullptr; // held through the fields
+    WSControlInstruction* window = nullptr;               // held by the GDD
     ContentList* fields = nullptr;
+    bool framed = false;
 };
 
 } // namespace afp

@@ -10,6 +10,7 @@
 #include "Logger.h"
 #include "PresentationText.h"
 #include "PtocaText.h"
+#include "SFIList.h"
 #include "SFITemplates.h"
 #include "ZorDLinkedList.h"
 
@@ -220,10 +221,15 @@ void Page::addStructuredField(StructuredField* field, unsigned char position)
     addToContent(contentRef(), field, position == 2 ? -1 : 0);
 }
 
-void Page::addSFIList(Writable* list)
+void Page::addSFIList(SFIList* list)
 {
-    if (list != nullptr)
-        addToContent(contentRef(), list);
+    _ao_logDebugInfo("zor::afp::Page::addSFIList");
+    if (list == nullptr)
+        return;
+    if (refusesFinalized("zor::afp::Page::addSFIList = AFP Page is finalized, unable to add given SFI list"))
+        return;
+    presentationText = nullptr;
+    addToContent(contentRef(), list);
 }
 
 namespace {

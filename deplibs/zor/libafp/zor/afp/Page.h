@@ -64,7 +64,10 @@ public:
     void addGraphicObject(Writable* graphics);
     // Position 2 appends, any other value puts the field first.
     void addStructuredField(StructuredField* field, unsigned char position);
-    void addSFIList(Writable* list);
+    // Stored fields written in place between the page's objects: the list
+    // ends the current presentation text. Null is ignored; refused with a
+    // warning once the page is finalised.
+    void addSFIList(SFIList* list);
 
     // Written once: BPG, the content, EPG; a second write answers 0.
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;

@@ -36,6 +36,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PresentationText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IncludeObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ObjectArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChunkedFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActiveEnvironmentGroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GOCAOrders.cpp

@@ -148,6 +148,7 @@ TEST_F(ObjectAreaTest, IS2KeepsPositionsInRangeOfEachAxis)
 }
 
 // BOG, the fields in the order added, EOG; no MIO for the option X'FF'.
+// A second write gives the same bytes.
 TEST_F(ObjectAreaTest, EnvironmentGroupOrder)
 {
     for (unsigned char option : {0x20, 0xFF})
@@ -157,15 +158,23 @@ TEST_F(ObjectAreaTest, EnvironmentGroupOrder)
                                       zor::afp::ColorSpecificationTriplet::CS_NONE);
         group.addObjectAreaPosition(1, 10, 20, 0, 90, 0, 0, 0, 90, 1);
         group.addMapImageObject(option);
-        StructuredField* descriptor = new StructuredField();
-        descriptor->setData(vmrHex("00 08 D3 A6 FB 00 00 00").data(), 8); // a stand-in data descriptor
-        group.addField(descriptor);
+        // The values of the last call are written, in one field.
+        group.addImageDataDescriptor(0, 1, 1, 1, 1, 0xFF, false, 0);
+        group.addImageDataDescriptor(0, 2400, 2400, 100, 200, 0xFF, false, 0);
+        StructuredField* trailer = new StructuredField();
+        trailer->setData(vmrHex("00 08 D3 EE EE 00 00 00").data(), 8); // any further field
+        group.addField(trailer);
         afpMemoryOut out;
         EXPECT_EQ(0, group.write(&out.stream, zor::WRITE_INTRODUCER, nullptr));
-        std::vector<std::pair<unsigned, unsigned>> meant = {
-            {0xD3A8C7, 8}, {0xD3A66B, 28}, {0xD3AC6B, 32}, {0xD3ABFB, 13}, {0xD3A6FB, 8}, {0xD3A9C7, 8}};
+        std::vector<std::pair<unsigned, unsigned>> meant = {{0xD3A8C7, 8},  {0xD3A66B, 28}, {0xD3AC6B, 32},
+                                                            {0xD3ABFB, 13}, {0xD3A6FB, 17}, {0xD3EEEE, 8},
+                                                            {0xD3A9C7, 8}};
         if (option == 0xFF)
             meant.erase(meant.begin() + 3);
         EXPECT_EQ(meant, afpFieldsOf(out.bytes(), true)) << (int)option;
+        EXPECT_NE(std::string::npos, afpHexText(out.bytes()).find(afpHexOf("09 60 09 60 00 64 00 C8")));
+        afpMemoryOut again;
+        group.write(&again.stream, zor::WRITE_INTRODUCER, nullptr);
+        EXPECT_EQ(out.bytes(), again.bytes()) << (int)option;
     }
 }

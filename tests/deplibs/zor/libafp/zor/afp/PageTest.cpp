@@ -13,6 +13,7 @@
 #include "PresentationText.h"
 #include "PtocaText.h"
 #include "ResFont.h"
+#include "SFIList.h"
 #include "Spool.h"
 #include "afpWriterTest.h"
 #include "vmrConsoleCapture.h"
@@ -127,6 +128,23 @@ TEST_F(PageTest, ObjectsInTheOrderAdded)
               ids(bytes));
 }
 
+// Stored fields stand between the page's objects: text added after them
+// lands behind them.
+TEST_F(PageTest, AnSFIListEndsThePresentationText)
+{
+    Page* page = a4();
+    page->addText(text("AB", 100, 100));
+    page->addSFIList(nullptr); // ignored
+    SFIList* list = new SFIList();
+    const vmrBytes stored = vmrHex("00 09 D3 EE EE 00 00 00 C1");
+    ASSERT_EQ(0, list->addField(stored.data(), stored.size()));
+    page->addSFIList(list);
+    page->addText(text("CD", 100, 140));
+    vmrBytes bytes = written(page);
+    EXPECT_EQ((std::vector<unsigned>{BPG, BAG, PGD, PTD, EAG, BPT, PTX, EPT, NOP, BPT, PTX, EPT, EPG}), ids(bytes));
+    EXPECT_NE(std::string::npos, afpHexText(bytes).find(afpHexOf("5A 00 09 D3 EE EE 00 00 00 C1")));
+}
+
 TEST_F(PageTest, ARuleAloneWritesThePresentationTextDescriptor)
 {
     Page* page = a4();
@@ -186,6 +204,12 @@ TEST_F(PageTest, WrittenOnceAndClosedAfterwards)
                                                 "given include Object"));
     EXPECT_NE(std::string::npos, log.lines.find("zor::afp::Page::addGraphicObject = AFP Page is finalized, unable to "
                                                 "add given Graphics Object"));
+    SFIList* list = new SFIList();
+    page->addSFIList(list);
+    EXPECT_EQ(0, list->getReferenceCount());
+    delete list;
+    EXPECT_NE(std::string::npos,
+              log.lines.find("zor::afp::Page::addSFIList = AFP Page is finalized, unable to add given SFI list"));
     delete page;
 }
 
