@@ -98,6 +98,12 @@ TEST_F(ObjectAreaTest, AreaFields)
     negative.setXRot(0x2D00);
     EXPECT_EQ(afpHexOf("00 20 D3 AC 6B 00 00 00 00 17 FF FF 9C 00 00 00 2D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
               bytesOf(negative));
+    // A content rotation held signed: X'8700' arrives as a negative number.
+    ObjectAreaPosition turned;
+    turned.setXocRot((short)0x8700);
+    turned.setYocRot(270);
+    EXPECT_EQ(afpHexOf("00 20 D3 AC 6B 00 00 00 00 17 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 87 00 87 00 00"),
+              bytesOf(turned));
 
     MapImageObject mio(0x20);
     EXPECT_EQ(afpHexOf("5A 00 0D D3 AB FB 00 00 00 00 05 03 04 20"), bytesOf(mio, zor::WRITE_INTRODUCER));
