@@ -53,6 +53,8 @@ vmr_benchmark(bench_index ${CMAKE_CURRENT_LIST_DIR}/bench_index.cpp)
 target_compile_definitions(bench_index PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_rasterout ${CMAKE_CURRENT_LIST_DIR}/bench_rasterout.cpp)
 target_compile_definitions(bench_rasterout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+vmr_benchmark(bench_afptextpages ${CMAKE_CURRENT_LIST_DIR}/bench_afptextpages.cpp)
+vmr_benchmark(bench_gocaioca ${CMAKE_CURRENT_LIST_DIR}/bench_gocaioca.cpp)
 # The statements repeat a FOP page through the tests' helper.
 target_include_directories(bench_kernel PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_include_directories(bench_pdfpages PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

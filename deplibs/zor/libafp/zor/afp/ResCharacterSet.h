@@ -1,18 +1,20 @@
 // zor::afp::ResCharacterSet: an AFP font character set resource as it is
 // built: descriptor, control, the orientation and position groups of each
 // rotation, the index entries of each rotation and the raster patterns.
-// Finalizing writes Begin Font, Font Descriptor, Font Control, Font Patterns
-// Map, Font Orientation, Font Position, the Font Index fields (0, 90, 180
-// and 270 degrees), the Font Patterns fields and End Font.
+// Finalizing lays out Begin Font, Font Descriptor, Font Control, Font
+// Patterns Map, Font Orientation, Font Position, the Font Index fields (0,
+// 90, 180 and 270 degrees), the Font Patterns fields and End Font, which
+// the resource's write then writes.
 #ifndef ZOR_AFP_RESCHARACTERSET_H
 #define ZOR_AFP_RESCHARACTERSET_H
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "FontColorTriplets.h"
+#include "FontFields.h"
 #include "Resource.h"
 
 namespace zor {
@@ -31,7 +33,9 @@ struct _CharacterDetails {
     int16_t baselineOffset;
 };
 
-class FontDescriptor {
+// The Font Descriptor field: 88 bytes, then the family and typeface name
+// triplets.
+class FontDescriptor : public StructuredField {
 public:
     enum WeightClass : unsigned char {
         WEIGHT_ULTRALIGHT = 1,
@@ -75,9 +79,17 @@ public:
     std::string familyName;
     bool hasTypefaceName = false; // a fully qualified name triplet of type 8
     std::string typefaceName;
+
+    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
+    using Writable::write;
+
+private:
+    bool attached = false;
 };
 
-class FontControl {
+// The Font Control field: 36 bytes, then an extension font triplet when
+// the extension is not 0.
+class FontControl : public StructuredField {
 public:
     // X'00': fixed metrics in units per ten inches; X'02': relative metrics.
     enum MetricsUnitBase : unsigned char {
@@ -113,8 +125,20 @@ public:
     unsigned short getExtension() const { return extension; }
     int getXShapeResolution() const { return xShapeResolution; }
     int getYShapeResolution() const { return yShapeResolution; }
+    // Set when the character set lays its fields out.
+    void setFNIRGLen(unsigned char value) { fniGroupLength = value; }
+    void setFNMRGLen(unsigned char value) { fnmGroupLength = value; }
+    // The bytes of all patterns; the field keeps the low 24 bits.
+    void setRasPatternDataCount(int64_t value) { patternDataCount = value; }
+
+    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
+    using Writable::write;
 
 private:
+    unsigned char fniGroupLength = 0;
+    unsigned char fnmGroupLength = 0;
+    int64_t patternDataCount = 0;
+    bool attached = false;
     unsigned char fontUseFlags;
     int xUnits;
     int yUnits;
@@ -185,12 +209,28 @@ public:
     ResCharacterSet(const char* name, unsigned short fontType);
     ~ResCharacterSet() override;
 
-    // Opens the resource for its fields; the resource's write finalises it.
-    int initialize() override
-    {
-        setInitialize(true);
-        return 0;
-    }
+    // Opens the resource with its Begin Font field; the resource's write
+    // finalises it.
+    int initialize() override;
+    // Lays the fields out in the content list, once.
+    int finalize() override;
+
+    // The triplets of the Begin Font field; nothing before initialize.
+    void setTimeStamp(const long* time, LDTSTriplet::TimeStampType type);
+    void setResourceManagementInfo(RMTTriplet::ResClassFlag flag);
+    void setFontResourceManagementInfo(int engChange, unsigned char thouHund, unsigned short tenUnit,
+                                       int dayOfYear, unsigned short hour, unsigned short minute,
+                                       unsigned short second, unsigned short hundredths);
+    void setOriginIdentifier(const char* host, const char* media, const char* dataSet,
+                             OOITriplet::FormatQualifier qualifier);
+
+    // The eight-character identifier of a glyph name into a buffer of at
+    // least nine bytes: a name of 8 or more characters by its first 8; a
+    // shorter one right-aligned after a class digit (3 upper- and
+    // lower-case letters, 2 upper-case only, 1 lower-case only, 0 none) and
+    // the digit 0 in between. A null or empty name leaves the buffer as it
+    // is.
+    static void fillGlyphNameForGCGIDValidity(const char* glyphName, char* gcgid);
 
     unsigned short getFontType() const { return fontType; }
 
@@ -215,6 +255,7 @@ public:
     // Null before addFontControl.
     FontControl* getFontControl() const { return control.get(); }
 
+    // A later group for a rotation replaces the earlier one.
     void addFontOrientation(unsigned short maxBaselineOffset, unsigned short maxCharIncrement,
                             unsigned short spaceCharIncrement, unsigned short maxBaselineExtent,
                             unsigned char orientationFlags, unsigned short emSpaceIncrement,
@@ -224,6 +265,7 @@ public:
                             FNORepeatingGroup::CharacterRotation rotation);
     const std::vector<FNORepeatingGroup>& getFontOrientations() const { return orientations; }
 
+    // A later group for a rotation replaces the earlier one.
     void addFontPosition(unsigned short xHeight, unsigned short capMHeight,
                          unsigned short maxAscender, unsigned short maxDescender,
                          unsigned short underscoreWidth, unsigned short underscorePosition,
@@ -231,8 +273,10 @@ public:
     const std::vector<FNPRepeatingGroup>& getFontPositions() const { return positions; }
 
     // One glyph: an index entry for each rotation whose details are given,
-    // and one pattern of patternLength bytes (copied; null data gives an
-    // empty pattern).
+    // and one pattern of patternLength bytes (copied). A glyph whose
+    // pattern is missing, or could not fit one Font Patterns field, is
+    // refused with a warning and adds nothing: the pattern map offsets of
+    // every later glyph depend on it.
     void addGlyph(const _CharacterDetails* rotation0, const _CharacterDetails* rotation90,
                   const _CharacterDetails* rotation180, const _CharacterDetails* rotation270,
                   const unsigned char* patternData, unsigned short patternLength,
@@ -244,8 +288,10 @@ public:
 
 private:
     unsigned short fontType;
-    std::unique_ptr<FontDescriptor> descriptor;
-    std::unique_ptr<FontControl> control;
+    Held<BeginFont> beginFont;
+    Held<FontDescriptor> descriptor;
+    Held<FontControl> control;
+    bool laidOut = false;
     std::vector<FNORepeatingGroup> orientations;
     std::vector<FNPRepeatingGroup> positions;
     // A deque keeps each entry in place, so details.gcgid stays valid.

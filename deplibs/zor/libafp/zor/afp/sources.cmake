@@ -31,6 +31,19 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlSequence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PtocaText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresentationText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IncludeObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChunkedFields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActiveEnvironmentGroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GOCAOrders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IOCAImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SFIList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageMapTriplets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionFields.cpp
