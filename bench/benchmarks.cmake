@@ -53,3 +53,4 @@ target_compile_definitions(bench_index PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE
 vmr_benchmark(bench_rasterout ${CMAKE_CURRENT_LIST_DIR}/bench_rasterout.cpp)
 target_compile_definitions(bench_rasterout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_pagedefinition ${CMAKE_CURRENT_LIST_DIR}/bench_pagedefinition.cpp)
+vmr_benchmark(bench_afptextpages ${CMAKE_CURRENT_LIST_DIR}/bench_afptextpages.cpp)

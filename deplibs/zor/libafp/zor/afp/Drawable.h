@@ -42,6 +42,11 @@ public:
     bool isAbsoluteYPosition() const { return (positionFlags & 2) != 0; }
     bool isRelativeXPosition() const { return (positionFlags & 4) != 0; }
     bool isRelativeYPosition() const { return (positionFlags & 8) != 0; }
+    // A position made absolute only: the relative flag of the axis goes.
+    void clearRelativePosition(bool x, bool y)
+    {
+        positionFlags = (unsigned char)(positionFlags & ~((x ? 4 : 0) | (y ? 8 : 0)));
+    }
 
 private:
     void setFlag(unsigned char bit, bool on, const char* line);

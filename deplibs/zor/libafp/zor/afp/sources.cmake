@@ -33,4 +33,11 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageMapTriplets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionFields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlSequence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PtocaText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresentationText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IncludeObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActiveEnvironmentGroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
 )

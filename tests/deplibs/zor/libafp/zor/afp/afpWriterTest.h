@@ -173,4 +173,11 @@ protected:
     }
 };
 
+// The compliance level of the data pool's output profile.
+inline void afpSetComplianceLevel(int level)
+{
+    zor::DataPool::getSingleton()->getOutputProfile()->setActiveComplianceLevel(
+        (zor::OutputProfile::eComplianceLevel)level);
+}
+
 #endif

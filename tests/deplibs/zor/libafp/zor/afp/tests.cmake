@@ -12,4 +12,9 @@ vmr_test_suite(test_libafp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceGroupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormMapTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlSequenceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresentationTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectAreaTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActiveEnvironmentGroupTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageTest.cpp
 )
