@@ -35,4 +35,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPParserRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPTripletParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPAEGParser.cpp
 )

@@ -19,4 +19,5 @@ vmr_test_suite(test_core_parser_afpparser
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorObjectContainerParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPTripletParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPAEGParserTest.cpp
 )

@@ -172,6 +172,8 @@ public:
     // Placement 2 appends, any other value puts the field first.
     void addStructuredField(StructuredField* field, unsigned char placement);
     void addMapCodedFont1(MapCodedFont1* field);
+    // The fields in the order they were added; null before the first.
+    ContentList* getFieldList() const { return fields; }
     // The first format-1 group of that local id, or null; the caller
     // deletes the record.
     _MappedResInfo* getNthMappedRes(unsigned char localId) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ActiveEnvironmentGroup.h"
 #include "Logger.h"
 #include "ZorDLinkedList.h"
 
@@ -14,7 +15,23 @@ namespace afp {
 
 DataMap::DataMap(const char* name) { addBeginDataMap(new BeginDataMap(name)); }
 
-DataMap::~DataMap() { delete content; }
+DataMap::~DataMap()
+{
+    delete content;
+    delete groups;
+}
+
+void DataMap::setActiveEnvironmentGroup(ActiveEnvironmentGroup* group)
+{
+    if (group == nullptr) {
+        _ao_logDebugInfo("\tActiveEnvironmentGroup = (NULL)");
+        return;
+    }
+    if (group == environmentGroup)
+        return;
+    addToContent(groups, group);
+    environmentGroup = group;
+}
 
 void DataMap::addStructuredField(StructuredField* field, unsigned char mode)
 {

@@ -16,6 +16,8 @@
 namespace zor {
 namespace afp {
 
+class ActiveEnvironmentGroup;
+
 class DataMap : public Writable {
 public:
     DataMap() = default;
@@ -28,6 +30,9 @@ public:
     // Each add appends the field to the data map, which holds it (null is
     // ignored).
     void addBeginDataMap(BeginDataMap* field);
+    // Takes the group over; a group it replaces stays alive until the data
+    // map goes, since a formatter may still hold it.
+    void setActiveEnvironmentGroup(ActiveEnvironmentGroup* group);
     void addBeginDataMapTransmissionSubcase(BeginDataMapTransmissionSubcase* field);
     void addDataMapTransmissionSubcaseDescriptor(DataMapTransmissionSubcaseDescriptor* field);
     void addEndDataMapTransmissionSubcase(EndDataMapTransmissionSubcase* field);
@@ -45,6 +50,8 @@ public:
 
     // The Begin Data Map's name, null without one.
     const char* getName() const;
+    // The group set last (fonts by local id, page size), null when none.
+    ActiveEnvironmentGroup* getActiveEnvironmentGroup() const { return environmentGroup; }
     // 1 to the number of descriptors added; null for any other number.
     LineDescriptor* getLineDescriptor(unsigned short number) const;
     // Walks the skip chain from `start` to the first descriptor of the
@@ -79,6 +86,8 @@ public:
     using Writable::write;
 
 private:
+    ActiveEnvironmentGroup* environmentGroup = nullptr;
+    ContentList* groups = nullptr; // every group set, one reference each
     ContentList* content = nullptr;
     BeginDataMap* begin = nullptr;
     unsigned short lndCount = 0;

@@ -31,6 +31,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResCodePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResCharacterSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageMapTriplets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlSequence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PtocaText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PresentationText.cpp
@@ -45,6 +47,4 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SFIList.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PageMapTriplets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PageDefinitionFields.cpp
 )

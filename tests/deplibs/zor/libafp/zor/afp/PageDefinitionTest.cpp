@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ActiveEnvironmentGroup.h"
 #include "FontColorTriplets.h"
 #include "PageDefinitionFields.h"
 #include "PageMapTriplets.h"
@@ -199,6 +200,25 @@ TEST_F(PageDefinitionTest, FixedData)
     map.addFixedDataText(more);
     EXPECT_EQ(4, map.getFixedData(destination, 10, 4));
     EXPECT_EQ("ABCD", std::string((const char*)destination, 4));
+}
+
+// The formatter reads fonts and page size from the group set last; one it
+// replaced may still be in a formatter's hands.
+TEST_F(PageDefinitionTest, DataMapKeepsEveryEnvironmentGroupSet)
+{
+    DataMap map("DM1");
+    EXPECT_EQ(nullptr, map.getActiveEnvironmentGroup());
+    map.setActiveEnvironmentGroup(nullptr);
+    EXPECT_EQ(nullptr, map.getActiveEnvironmentGroup());
+    ActiveEnvironmentGroup* first = new ActiveEnvironmentGroup();
+    first->addPageDescriptor(new PageDescriptor(0, 0, 2400, 2400, 100, 200));
+    map.setActiveEnvironmentGroup(first);
+    map.setActiveEnvironmentGroup(first); // the same group twice is one group
+    ActiveEnvironmentGroup* second = new ActiveEnvironmentGroup();
+    map.setActiveEnvironmentGroup(second);
+    map.setActiveEnvironmentGroup(nullptr);
+    EXPECT_EQ(second, map.getActiveEnvironmentGroup());
+    EXPECT_EQ(2400, first->getPageDescriptor()->getXUnits()); // still alive
 }
 
 CCPRepeatingGroup* condition(CCPRepeatingGroup::Comparison comparison, const char* text = "B")
