@@ -427,7 +427,7 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
         }
         if (!row.empty())
             log->logInfo("%s", row.c_str());
-        log->logInfo("");
+        log->logInfo("%s", "");
     }
     int rc = zpdf_setFontUsingStream(pdfDoc, 6, name.c_str(), used->usedFontName, nullptr, first,
                                      fontSizeOf(font->getHeight()), last, widths.data(), &desc, name.c_str(), program,
