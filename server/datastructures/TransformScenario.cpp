@@ -1,6 +1,7 @@
 #include "TransformScenario.h"
 
 #include "Exception.h"
+#include "H2XTransformAction.h"
 #include "Request.h"
 #include "Response.h"
 #include "VMRTransformAction.h"
@@ -144,10 +145,47 @@ svrActionList* TransformScenario::buildActionsList(TransformRequest* request)
     const char* outputFormat = request->getOutputFormat() != nullptr ? request->getOutputFormat() : "pdf";
     SCN_DEBUG("Evaluating actions for " << svrOrNull(inputFormat) << "2" << outputFormat
                                         << " transformation scenario");
-    // HTML documents are converted by the HTML module, which this server
-    // does not carry yet.
-    if (same(inputFormat, "html"))
-        throw "HTML input transformations are not supported by this server";
+    if (same(inputFormat, "html")) {
+        const char* merge = request->getModuleOption("vmr", "settings", "FileCreationMode");
+        bool merging = merge != nullptr && same(merge, "doc_merge");
+        std::unique_ptr<svrActionList> list(new (std::nothrow) svrActionList());
+        if (!list)
+            throw "Unable to allocate actions list to execute transform scenario";
+        bool direct = same(outputFormat, "pdf") || same(outputFormat, "svg");
+        TransformAction* html = new (std::nothrow) H2XTransformAction();
+        if (html == nullptr)
+            throw "Unable to allocate h2x transform action";
+        html->setName(direct ? (std::string(inputFormat) + "2" + outputFormat).c_str()
+                             : (std::string(inputFormat) + "2pdf").c_str());
+        html->setInputFormat(inputFormat);
+        html->setOutputFormat(direct ? outputFormat : "pdf");
+        html->setOutputMode(TransformRequest::OUTPUT_FILE);
+        html->setMerge(merging);
+        if (list->add(html) != 0) {
+            delete html;
+            throw "Unable to allocate actions list to execute transform scenario";
+        }
+        if (direct) {
+            SCN_DEBUG("Actions list: " << inputFormat << "2" << outputFormat);
+        } else {
+            // Anything but PDF is made by the library from the HTML action's PDF.
+            TransformAction* library = new (std::nothrow) VMRTransformAction();
+            if (library == nullptr)
+                throw "Unable to allocate vmr transform action";
+            library->setName((std::string("pdf2") + outputFormat).c_str());
+            library->setInputFormat("pdf");
+            library->setOutputFormat(outputFormat);
+            library->setOutputMode(TransformRequest::OUTPUT_FILE);
+            library->setMerge(html->isMerge());
+            if (list->add(library) != 0) {
+                delete library;
+                throw "Unable to allocate actions list to execute transform scenario";
+            }
+            SCN_DEBUG("Actions list: " << inputFormat << "2pdf, pdf2" << outputFormat);
+        }
+        SCN_DEBUG("Building actions list for transformation scenario done");
+        return list.release();
+    }
     if (inputFormat == nullptr)
         inputFormat = "any";
     std::unique_ptr<svrActionList> list(new (std::nothrow) svrActionList());

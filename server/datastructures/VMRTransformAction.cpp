@@ -280,6 +280,10 @@ int VMRTransformAction::transform(svrActionParam* param)
             removeCache(param);
             return -100;
         }
+        // Behind another action the library reads that action's output (PDF
+        // made from HTML), not what the request sent.
+        if (!isFirst() && getInputFormat() != nullptr && !same(getInputFormat(), "any"))
+            request->setModuleOption("vmr", "settings", "InputFormat", getInputFormat());
         if (request->getModuleOption("vmr", "settings", "OutputFormat") == nullptr)
             request->setModuleOption("vmr", "settings", "OutputFormat", getOutputFormat());
         if (request->getOutputFilePath() != nullptr)
