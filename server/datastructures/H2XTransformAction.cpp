@@ -98,12 +98,7 @@ _h2x_api H2XTransformAction::chooseAPI(svrActionParam* param)
     _h2x_api api = H2X_API_NONE;
     svrBuffer* buffer = param->inputBuffer;
     if (buffer != nullptr && buffer->data != nullptr && buffer->length != 0) {
-        std::string line = "Document Buffer: Length=" + std::to_string(buffer->length);
-        const char* fields[] = {buffer->name, buffer->fileName, buffer->dataType};
-        const char* labels[] = {" Name=", " Filename=", " DataType="};
-        for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
-            line += std::string(labels[i]) + fields[i];
-        H2XA_DEBUG(line);
+        H2XA_DEBUG(TransformAction::describeBuffer(buffer));
         switch (getOutputMode()) {
         case TransformRequest::OUTPUT_FILE:
             setupParamsForBufferInAnyOut(param);

@@ -81,6 +81,16 @@ TransformAction::~TransformAction()
     delete[] outputFormat;
 }
 
+std::string TransformAction::describeBuffer(const svrBuffer* buffer)
+{
+    std::string line = "Document Buffer: Length=" + std::to_string(buffer->length);
+    const char* fields[] = {buffer->name, buffer->fileName, buffer->dataType};
+    const char* labels[] = {" Name=", " Filename=", " DataType="};
+    for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
+        line += std::string(labels[i]) + fields[i];
+    return line;
+}
+
 void TransformAction::setName(const char* value) { replaceText(name, value); }
 void TransformAction::setInputFormat(const char* value) { replaceText(inputFormat, value); }
 void TransformAction::setOutputFormat(const char* value) { replaceText(outputFormat, value); }

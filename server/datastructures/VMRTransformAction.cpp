@@ -146,12 +146,7 @@ _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
     const char* name = svrOrNull(getName());
     svrBuffer* buffer = param->inputBuffer;
     if (buffer != nullptr && buffer->data != nullptr && buffer->length != 0) {
-        std::string line = "Document Buffer: Length=" + std::to_string(buffer->length);
-        const char* fields[] = {buffer->name, buffer->fileName, buffer->dataType};
-        const char* labels[] = {" Name=", " Filename=", " DataType="};
-        for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
-            line += std::string(labels[i]) + fields[i];
-        ACT_DEBUG(line);
+        ACT_DEBUG(TransformAction::describeBuffer(buffer));
         switch (getOutputMode()) {
         case TransformRequest::OUTPUT_BUFFER:
             ACT_DEBUG("API selected for action " << name << ": Buffer In, Buffer Out");

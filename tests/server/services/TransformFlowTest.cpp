@@ -574,9 +574,15 @@ TEST_F(HtmlFlowTest, OtherFormatsAreMadeByTheLibraryFromTheIntermediatePdf)
 
 TEST_F(HtmlFlowTest, APageAnsweredInMemory)
 {
-    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=buffer");
+    // The converter's output file is set by ./mod_h2x.prop only.
+    svrLogCapture log;
+    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=buffer" +
+                              "&h2x_global_out=" + path("x.pdf"));
     Answer parts(answer);
     EXPECT_EQ(0u, parts.body.find("%PDF-")) << answer.substr(0, 400);
+    EXPECT_TRUE(log.has("Invalid Option: h2x_global_out=")) << log.text();
+    struct stat info;
+    EXPECT_NE(0, stat(path("x.pdf").c_str(), &info));
     EXPECT_TRUE(entries(temp).empty());
 }
 
