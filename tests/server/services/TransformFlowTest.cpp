@@ -586,6 +586,17 @@ TEST_F(HtmlFlowTest, APageAnsweredInMemory)
     EXPECT_TRUE(entries(temp).empty());
 }
 
+TEST_F(HtmlFlowTest, AnUploadedPageIsCachedInTheRequestsFolderAndRemoved)
+{
+    statement = "<html><body><p>Uploaded page text</p></body></html>\n";
+    Answer answer(upload({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "../../up.html"));
+    ASSERT_EQ(0u, answer.body.find("%PDF-")) << answer.header;
+    std::string pdf = path("up.pdf");
+    std::ofstream(pdf, std::ios::binary) << answer.body;
+    EXPECT_NE(std::string::npos, textOf(pdf).find("Uploaded page text"));
+    EXPECT_TRUE(entries(temp).empty());
+}
+
 TEST_F(HtmlFlowTest, RequestsThatCannotBeServedAnswerTheirReason)
 {
     svrHttpFolder server(dir, false);
