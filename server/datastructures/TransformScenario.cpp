@@ -1,6 +1,7 @@
 #include "TransformScenario.h"
 
 #include "Exception.h"
+#include "H2XTransformAction.h"
 #include "Request.h"
 #include "Response.h"
 #include "VMRTransformAction.h"
@@ -80,6 +81,16 @@ TransformAction::~TransformAction()
     delete[] outputFormat;
 }
 
+std::string TransformAction::describeBuffer(const svrBuffer* buffer)
+{
+    std::string line = "Document Buffer: Length=" + std::to_string(buffer->length);
+    const char* fields[] = {buffer->name, buffer->fileName, buffer->dataType};
+    const char* labels[] = {" Name=", " Filename=", " DataType="};
+    for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
+        line += std::string(labels[i]) + fields[i];
+    return line;
+}
+
 void TransformAction::setName(const char* value) { replaceText(name, value); }
 void TransformAction::setInputFormat(const char* value) { replaceText(inputFormat, value); }
 void TransformAction::setOutputFormat(const char* value) { replaceText(outputFormat, value); }
@@ -144,10 +155,47 @@ svrActionList* TransformScenario::buildActionsList(TransformRequest* request)
     const char* outputFormat = request->getOutputFormat() != nullptr ? request->getOutputFormat() : "pdf";
     SCN_DEBUG("Evaluating actions for " << svrOrNull(inputFormat) << "2" << outputFormat
                                         << " transformation scenario");
-    // HTML documents are converted by the HTML module, which this server
-    // does not carry yet.
-    if (same(inputFormat, "html"))
-        throw "HTML input transformations are not supported by this server";
+    if (same(inputFormat, "html")) {
+        const char* merge = request->getModuleOption("vmr", "settings", "FileCreationMode");
+        bool merging = merge != nullptr && same(merge, "doc_merge");
+        std::unique_ptr<svrActionList> list(new (std::nothrow) svrActionList());
+        if (!list)
+            throw "Unable to allocate actions list to execute transform scenario";
+        bool direct = same(outputFormat, "pdf") || same(outputFormat, "svg");
+        TransformAction* html = new (std::nothrow) H2XTransformAction();
+        if (html == nullptr)
+            throw "Unable to allocate h2x transform action";
+        html->setName(direct ? (std::string(inputFormat) + "2" + outputFormat).c_str()
+                             : (std::string(inputFormat) + "2pdf").c_str());
+        html->setInputFormat(inputFormat);
+        html->setOutputFormat(direct ? outputFormat : "pdf");
+        html->setOutputMode(TransformRequest::OUTPUT_FILE);
+        html->setMerge(merging);
+        if (list->add(html) != 0) {
+            delete html;
+            throw "Unable to allocate actions list to execute transform scenario";
+        }
+        if (direct) {
+            SCN_DEBUG("Actions list: " << inputFormat << "2" << outputFormat);
+        } else {
+            // Anything but PDF is made by the library from the HTML action's PDF.
+            TransformAction* library = new (std::nothrow) VMRTransformAction();
+            if (library == nullptr)
+                throw "Unable to allocate vmr transform action";
+            library->setName((std::string("pdf2") + outputFormat).c_str());
+            library->setInputFormat("pdf");
+            library->setOutputFormat(outputFormat);
+            library->setOutputMode(TransformRequest::OUTPUT_FILE);
+            library->setMerge(html->isMerge());
+            if (list->add(library) != 0) {
+                delete library;
+                throw "Unable to allocate actions list to execute transform scenario";
+            }
+            SCN_DEBUG("Actions list: " << inputFormat << "2pdf, pdf2" << outputFormat);
+        }
+        SCN_DEBUG("Building actions list for transformation scenario done");
+        return list.release();
+    }
     if (inputFormat == nullptr)
         inputFormat = "any";
     std::unique_ptr<svrActionList> list(new (std::nothrow) svrActionList());

@@ -5,6 +5,8 @@
 #ifndef SVR_TRANSFORMSCENARIO_H
 #define SVR_TRANSFORMSCENARIO_H
 
+#include <string>
+
 class Response;
 class TransformRequest;
 struct svrBuffer;
@@ -59,6 +61,10 @@ public:
     void setLast(bool value) { last = value; }
     bool isMerge() const { return merge; }
     void setMerge(bool value) { merge = value; }
+
+    // "Document Buffer: Length=" and the length, then the name, file name and
+    // data type as far as they are set: the log line of a buffer input.
+    static std::string describeBuffer(const svrBuffer* buffer);
 
 private:
     char* name = nullptr;

@@ -146,12 +146,7 @@ _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
     const char* name = svrOrNull(getName());
     svrBuffer* buffer = param->inputBuffer;
     if (buffer != nullptr && buffer->data != nullptr && buffer->length != 0) {
-        std::string line = "Document Buffer: Length=" + std::to_string(buffer->length);
-        const char* fields[] = {buffer->name, buffer->fileName, buffer->dataType};
-        const char* labels[] = {" Name=", " Filename=", " DataType="};
-        for (int i = 0; i < 3 && fields[i] != nullptr; ++i)
-            line += std::string(labels[i]) + fields[i];
-        ACT_DEBUG(line);
+        ACT_DEBUG(TransformAction::describeBuffer(buffer));
         switch (getOutputMode()) {
         case TransformRequest::OUTPUT_BUFFER:
             ACT_DEBUG("API selected for action " << name << ": Buffer In, Buffer Out");
@@ -280,6 +275,10 @@ int VMRTransformAction::transform(svrActionParam* param)
             removeCache(param);
             return -100;
         }
+        // Behind another action the library reads that action's output (PDF
+        // made from HTML), not what the request sent.
+        if (!isFirst() && getInputFormat() != nullptr && !same(getInputFormat(), "any"))
+            request->setModuleOption("vmr", "settings", "InputFormat", getInputFormat());
         if (request->getModuleOption("vmr", "settings", "OutputFormat") == nullptr)
             request->setModuleOption("vmr", "settings", "OutputFormat", getOutputFormat());
         if (request->getOutputFilePath() != nullptr)

@@ -7,6 +7,7 @@ list(APPEND SVR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RequestHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TransformScenario.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VMRTransformAction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/H2XTransformAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VMRStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/URLStream.cpp
 )

@@ -3,12 +3,14 @@
 // the writers; the library runs for real with a velmora.ini of the test's
 // folder named by ./mod_vmr.prop.
 #include "Config.h"
+#include "H2XTransformAction.h"
 #include "Request.h"
 #include "RequestParser.h"
 #include "VMRTransformAction.h"
 #include "mod_vmr.h"
 #include "svrTestSupport.h"
 #include "vmrApiTest.h"
+#include "zorUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -498,5 +500,189 @@ TEST_F(AddressFlowTest, AddressesThatCannotBeReadAnswerE073AndWriteNothing)
         EXPECT_NE(std::string::npos,
                   answer.find("E073: Unable to read data from the stream: File Name: " + jsonPath(url)))
             << answer;
+    }
+}
+
+// HTML inputs: the HTML action turns pages into PDF (each or merged) or, with
+// the library after it, into any library format through PDF.
+class HtmlFlowTest : public TransformFlowTest {
+protected:
+    void SetUp() override
+    {
+        TransformFlowTest::SetUp();
+        int status = -1;
+        svrShell("command -v wkhtmltopdf qpdf pdftotext pdfinfo tiffinfo >/dev/null", &status);
+        if (status != 0)
+            GTEST_SKIP() << "wkhtmltopdf, qpdf, poppler-utils and libtiff-tools make and check the pages";
+        a = page("a.html", "Alpha page text");
+        b = page("b.html", "Beta page text");
+    }
+    std::string page(const std::string& name, const std::string& text)
+    {
+        std::ofstream(path(name)) << "<html><body><p>" << text << "</p></body></html>\n";
+        return path(name);
+    }
+    std::string textOf(const std::string& pdf) { return svrShell("pdftotext -q '" + pdf + "' - 2>/dev/null"); }
+    std::string a;
+    std::string b;
+};
+
+TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
+{
+    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "," + b +
+                              "&outputformat=pdf&outputmode=file&outputfilepath=" + out + "&responseformat=json");
+    EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + "a.pdf," + out + "b.pdf") + "\""))
+        << answer;
+    EXPECT_EQ(std::string::npos, answer.find("Statistic")) << answer;
+    EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
+    EXPECT_NE(std::string::npos, textOf(out + "b.pdf").find("Beta page text"));
+
+    std::string merged = path("merged") + "/";
+    ASSERT_EQ(0, mkdir(merged.c_str(), 0700));
+    answer = form("vmr_InputFormat=HTML&vmr_FileCreationMode=doc_merge&inputurls=" + a + "," + b +
+                  "&outputformat=PDF&outputmode=file&outputfilepath=" + merged + "&responseformat=json");
+    char name[64];
+    snprintf(name, sizeof name, "merge_%06d_%06d.pdf", 1, iPID);
+    EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(merged + name) + "\"")) << answer;
+    EXPECT_EQ(std::vector<std::string>{name}, entries(merged));
+    EXPECT_NE(std::string::npos, svrShell("pdfinfo '" + merged + name + "'").find("Pages:           2"));
+    std::string text = textOf(merged + name);
+    EXPECT_LT(text.find("Alpha page text"), text.find("Beta page text")) << text;
+    // The intermediate files of the converter are gone.
+    EXPECT_TRUE(entries(temp).empty());
+}
+
+TEST_F(HtmlFlowTest, OtherFormatsAreMadeByTheLibraryFromTheIntermediatePdf)
+{
+    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=tiff&outputmode=file" +
+                              "&outputfilepath=" + out + "&responseformat=json");
+    std::vector<std::string> files = entries(out);
+    if (answer.find("E012: Velmora is not built for PDF input format") != std::string::npos) {
+        // A library without its PDF reader refuses the intermediate PDF.
+        EXPECT_NE(std::string::npos, answer.find("\"ReturnCode\": -100")) << answer;
+        EXPECT_TRUE(files.empty());
+    } else {
+        EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
+        ASSERT_EQ(1u, files.size()) << answer;
+        int status = -1;
+        svrShell("tiffinfo '" + out + files[0] + "' >/dev/null 2>&1", &status);
+        EXPECT_EQ(0, status) << files[0];
+    }
+    // Neither the intermediate PDF nor the request's folder is left.
+    EXPECT_TRUE(entries(temp).empty());
+}
+
+TEST_F(HtmlFlowTest, APageAnsweredInMemory)
+{
+    // The converter's output file is set by ./mod_h2x.prop only.
+    svrLogCapture log;
+    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=buffer" +
+                              "&h2x_global_out=" + path("x.pdf"));
+    Answer parts(answer);
+    EXPECT_EQ(0u, parts.body.find("%PDF-")) << answer.substr(0, 400);
+    EXPECT_TRUE(log.has("Invalid Option: h2x_global_out=")) << log.text();
+    struct stat info;
+    EXPECT_NE(0, stat(path("x.pdf").c_str(), &info));
+    EXPECT_TRUE(entries(temp).empty());
+}
+
+TEST_F(HtmlFlowTest, AnUploadedPageIsCachedInTheRequestsFolderAndRemoved)
+{
+    statement = "<html><body><p>Uploaded page text</p></body></html>\n";
+    Answer answer(upload({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "../../up.html"));
+    ASSERT_EQ(0u, answer.body.find("%PDF-")) << answer.header;
+    std::string pdf = path("up.pdf");
+    std::ofstream(pdf, std::ios::binary) << answer.body;
+    EXPECT_NE(std::string::npos, textOf(pdf).find("Uploaded page text"));
+    EXPECT_TRUE(entries(temp).empty());
+}
+
+TEST_F(HtmlFlowTest, RequestsThatCannotBeServedAnswerTheirReason)
+{
+    svrHttpFolder server(dir, false);
+    ASSERT_TRUE(server.running());
+    struct Case {
+        std::string query;
+        std::vector<std::string> texts;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"inputurls=" + server.url("none.html") + "&outputmode=file&outputfilepath=" + out,
+         {"E101: H2X Module Error: HTML to PDF transformation failed. Reason: ", " rc: 0, HttpErrorCode: 404"},
+         "-101"},
+        // One document answers a memory request: the second page would be lost.
+        {"inputurls=" + a + "," + b + "&outputmode=buffer",
+         {"Several HTML inputs to buffer output need vmr_FileCreationMode=doc_merge and PDF output"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string answer = form("vmr_InputFormat=html&outputformat=pdf&responseformat=json&" + c.query);
+        EXPECT_NE(std::string::npos, answer.find("Status: 422 ERROR")) << c.query << "\n" << answer;
+        for (const std::string& text : c.texts)
+            EXPECT_NE(std::string::npos, answer.find(text)) << c.query << "\n" << answer;
+        if (c.code != nullptr)
+            EXPECT_NE(std::string::npos, answer.find(std::string("\"ReturnCode\": ") + c.code)) << answer;
+    }
+    EXPECT_TRUE(entries(out).empty());
+}
+
+TEST_F(HtmlFlowTest, AnOutputFolderThatIsMissingIsCreated)
+{
+    // Without an output file path the pages go to ./pdf/ of the working folder.
+    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file");
+    EXPECT_NE(std::string::npos, answer.find("./pdf/a.pdf")) << answer;
+    EXPECT_NE(std::string::npos, textOf("./pdf/a.pdf").find("Alpha page text"));
+    zorUtils::removeDirectory("./pdf", true);
+}
+
+TEST(TransformScenarioChain, HtmlInputsGoThroughPdf)
+{
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* mode;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, {"any2pdf"}},
+        {"HTML", "PDF", nullptr, {"HTML2PDF"}},
+        {"html", "svg", nullptr, {"html2svg"}},
+        {"html", "tiff", "doc_merge", {"html2pdf", "pdf2tiff"}},
+    };
+    for (const Case& c : cases) {
+        TransformRequest request;
+        if (c.input != nullptr)
+            request.setModuleOption("vmr", "settings", "InputFormat", c.input);
+        if (c.output != nullptr)
+            request.setOutputFormat(c.output);
+        if (c.mode != nullptr)
+            request.setModuleOption("vmr", "settings", "FileCreationMode", c.mode);
+        std::unique_ptr<svrActionList> list(TransformScenario::buildActionsList(&request));
+        std::vector<std::string> names;
+        for (svrActionNode* node = list->getHead(); node != nullptr; node = node->next) {
+            names.push_back(node->action->getName());
+            EXPECT_EQ(TransformRequest::OUTPUT_FILE, node->action->getOutputMode());
+            EXPECT_EQ(c.mode != nullptr && c.input != nullptr, node->action->isMerge()) << names.back();
+        }
+        EXPECT_EQ(c.names, names);
+        if (c.input == nullptr)
+            continue;
+        // A result at an address is refused whatever the input.
+        svrActionParam param;
+        param.request = &request;
+        H2XTransformAction* html = static_cast<H2XTransformAction*>(list->getHead()->action);
+        html->setOutputMode(TransformRequest::OUTPUT_URL);
+        for (const char* input : {"http://127.0.0.1/a.html", "/w/a.html"}) {
+            param.setInputURLs(input, false);
+            try {
+                html->transform(&param);
+                ADD_FAILURE() << input;
+            } catch (const char* text) {
+                EXPECT_STREQ(input[0] == '/' ? "File input to URL output transformation is not supported"
+                                             : "URL input to URL output transformation is not supported",
+                             text);
+            }
+        }
+        if (names.size() == 2)
+            EXPECT_NE(nullptr, dynamic_cast<H2XTransformAction*>(list->getHead()->action));
     }
 }
