@@ -177,4 +177,42 @@ TEST_F(AFPVisitorTest, FileOutputAndUnopenableOutput)
     EXPECT_EQ(nullptr, visitor.getSpool());
 }
 
+TEST_F(AFPVisitorTest, AbortedRunStillWritesWhatWasBuiltAndDropsTheSpool)
+{
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    std::string name;
+    {
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 1);
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        name = visitor.getOutputFileName();
+        std::unique_ptr<zorPtocaPage> page(makePage("P1", "G1", 2040, 2640, 240));
+        visitor.initializePage(page.get());
+        visitor.finalizePage();
+        visitor.setExceptionProcess(true);
+        visitor.cleanup();
+        EXPECT_EQ(nullptr, visitor.getSpool());
+        EXPECT_EQ(nullptr, visitor.getPageGroup());
+        EXPECT_FALSE(visitor.isInitialized());
+    }
+    std::ifstream in(name, std::ios::binary);
+    vmrBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vmrWalk core = vmrWalkWithReader(bytes);
+    EXPECT_EQ("", core.error);
+    std::vector<unsigned> list = ids(core);
+    EXPECT_EQ(1, countOf(list, BPG));
+    EXPECT_EQ(1, countOf(list, ENG));
+    EXPECT_EQ(1, countOf(list, EDT));
+
+    // A visitor dropped with its output and a page still open releases both.
+    settings()->setMemoryOutputStream(true);
+    zorAFPVisitor open;
+    zorDocument doc("DOC2", 1);
+    ASSERT_EQ(0, open.initializeDoc(&doc));
+    std::unique_ptr<zorPtocaPage> page(makePage("P1", nullptr, 2040, 2640, 240));
+    open.initializePage(page.get());
+    EXPECT_NE(nullptr, open.getAFPPage());
+}
+
 } // namespace
