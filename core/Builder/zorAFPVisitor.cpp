@@ -19,6 +19,7 @@
 #include "zorIni.h"
 #include "zorMedia.h"
 #include "zorPage.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ const long MEMORY_STREAM_SIZE = 1024;
 // The unit base of the AFP page: ten inches.
 const unsigned char UNIT_BASE_TEN_INCHES = 0;
 const unsigned short DEFAULT_RESOLUTION = 240;
-
-char* copyText(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
 
 unsigned short clip16(long value)
 {
@@ -121,8 +112,7 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     if (document == nullptr)
         return -1;
     zorVisitor::initializeDoc(document);
-    delete[] simpleResourceGroupName;
-    simpleResourceGroupName = copyText(document->getSimpleResourceGroupName());
+    simpleResourceGroupName = zorUtils::copyText(simpleResourceGroupName, document->getSimpleResourceGroupName());
     if (spool == nullptr)
         openSpool(document);
     initialized = true;
