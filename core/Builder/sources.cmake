@@ -15,6 +15,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorBitmaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorScriptVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorHTMLVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFAVisitor.cpp

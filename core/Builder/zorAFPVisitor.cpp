@@ -1,0 +1,302 @@
+// AFP output: the visitor's document, spool and page flow.
+#include "zorAFPVisitor.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "DataPool.h"
+#include "DataStream.h"
+#include "Document.h"
+#include "Error.h"
+#include "Page.h"
+#include "Spool.h"
+#include "zorBufferStream.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorFileStream.h"
+#include "zorIni.h"
+#include "zorMedia.h"
+#include "zorPage.h"
+#include "zorUtils.h"
+
+namespace {
+
+// The memory output grows from this size.
+const long MEMORY_STREAM_SIZE = 1024;
+// The unit base of the AFP page: ten inches.
+const unsigned char UNIT_BASE_TEN_INCHES = 0;
+const unsigned short DEFAULT_RESOLUTION = 240;
+
+unsigned short clip16(long value)
+{
+    if (value < 0)
+        return 0;
+    return value > 0xFFFF ? 0xFFFF : static_cast<unsigned short>(value);
+}
+
+std::string libraryErrorText(zor::Error* error)
+{
+    std::string text = error != nullptr && error->getErrorMsg() != nullptr ? error->getErrorMsg() : "";
+    delete error;
+    return text;
+}
+
+} // namespace
+
+zorAFPVisitor::zorAFPVisitor()
+    : initialized(false), memoryOutput(false), spool(nullptr), outputStream(nullptr), dataStream(nullptr),
+      afpDocument(nullptr), pageGroup(nullptr), afpPage(nullptr), resourceGroupMode("n"),
+      simpleResourceGroupName(nullptr), complianceLevel(LEVEL_MODCAP), pageType(0)
+{
+    setVisitorType("afp");
+    setCoordinateSystemAxisOrigin();
+    if (settings != nullptr) {
+        memoryOutput = settings->isMemoryOutputStream();
+        if (settings->getResourceGroup() != nullptr)
+            resourceGroupMode = settings->getResourceGroup();
+        complianceLevel = complianceLevelOf(settings->getAFPComplianceLevel());
+    }
+}
+
+zorAFPVisitor::~zorAFPVisitor()
+{
+    // A visitor dropped with its output still open (an aborted run that never
+    // reached cleanup) must not leak the spool and everything it holds.
+    delete afpPage;
+    afpPage = nullptr;
+    releaseSpool();
+    delete[] simpleResourceGroupName;
+}
+
+int zorAFPVisitor::complianceLevelOf(const char* option)
+{
+    if (option != nullptr && strcasecmp(option, "modcais1") == 0)
+        return LEVEL_MODCAIS1;
+    if (option != nullptr && strcasecmp(option, "modcais2") == 0)
+        return LEVEL_MODCAIS2;
+    return LEVEL_MODCAP;
+}
+
+void zorAFPVisitor::setPageOffset(tagSIZE)
+{
+    pageOffset = tagSIZE{0, 0};
+}
+
+void zorAFPVisitor::setCoordinateSystemAxisOrigin()
+{
+    if (coordinateSystem != nullptr)
+        coordinateSystem->setNativeAxisOrgin(zorCoordinateSystem::ORIGIN_TOP_LEFT);
+}
+
+bool zorAFPVisitor::isFileCreationMode(int mode) const
+{
+    return settings != nullptr && settings->getOPFileCreationMode() == mode;
+}
+
+void zorAFPVisitor::releaseSpool()
+{
+    // Deleting the spool deletes the document, its groups and the data stream
+    // attached to it; nothing may point into that tree afterwards.
+    delete spool;
+    spool = nullptr;
+    outputStream = nullptr;
+    dataStream = nullptr;
+    afpDocument = nullptr;
+    pageGroup = nullptr;
+}
+
+int zorAFPVisitor::initializeDoc(zorDocument* document)
+{
+    if (document == nullptr)
+        return -1;
+    zorVisitor::initializeDoc(document);
+    simpleResourceGroupName = zorUtils::copyText(simpleResourceGroupName, document->getSimpleResourceGroupName());
+    if (spool == nullptr)
+        openSpool(document);
+    initialized = true;
+    return 0;
+}
+
+void zorAFPVisitor::openSpool(zorDocument* document)
+{
+    bool introducer = settings == nullptr || settings->isAFPOutput5AEnabled();
+    zor::OutputProfile* profile = zor::DataPool::getSingleton()->getOutputProfile();
+    profile->setActiveComplianceLevel(static_cast<zor::OutputProfile::eComplianceLevel>(complianceLevel));
+
+    spool = new zor::afp::Spool();
+    spool->set5A(introducer);
+    if (memoryOutput) {
+        outputStream = new zorBufferStream(MEMORY_STREAM_SIZE);
+    } else {
+        bool console = settings != nullptr && settings->isStdout();
+        std::string name = console ? "stdout" : getOutputFileName() != nullptr ? getOutputFileName() : "";
+        // Write mode: the stream creates the file (and its folder) when the
+        // spool opens it.
+        zorFileStream* file = new zorFileStream();
+        file->setName(const_cast<char*>(name.c_str()));
+        outputStream = file;
+    }
+    dataStream = new zor::DataStream(outputStream);
+    spool->attachOutputStream(dataStream);
+    try {
+        // The stream opens here: an output that cannot be opened raises the
+        // core's exception.
+        spool->initialize();
+    } catch (...) {
+        releaseSpool();
+        throw;
+    }
+
+    afpDocument = new zor::afp::Document(document->getDocName());
+    if (settings != nullptr && !settings->isAFPOutputWriteBDTEDT()) {
+        afpDocument->skipBDT();
+        afpDocument->skipEDT();
+    }
+    spool->addDocument(afpDocument);
+
+    if (complianceLevel == LEVEL_MODCAP && (isFileCreationMode(zorIni::FCM_DOC_INDEX) ||
+                                            isFileCreationMode(zorIni::FCM_DOC_COLD))) {
+        std::string name = std::to_string(document->getId());
+        pageGroup = new zor::afp::PageGroup(name.c_str());
+        if (settings != nullptr && !settings->isAFPOutputWriteBNGENG()) {
+            pageGroup->skipBNG();
+            pageGroup->skipENG();
+        }
+        afpDocument->addPageGroup(pageGroup);
+    }
+}
+
+void zorAFPVisitor::setPageGeometry(zorPage* page)
+{
+    zorMedia* media = dynamic_cast<zorMedia*>(page);
+    int option = settings != nullptr ? settings->getPageResolution() : 0;
+    if (pageType == zorPage::PAGE_AFP && media != nullptr) {
+        pageWidth = static_cast<long>(media->getWidth());
+        pageHeight = static_cast<long>(media->getHeight());
+        pageResolution = media->getResolution() != 0 ? media->getResolution() : DEFAULT_RESOLUTION;
+    } else if (pageType == zorPage::PAGE_IPS && media != nullptr && media->getResolution() != 0) {
+        float r = option != 0 ? static_cast<float>(option) : DEFAULT_RESOLUTION;
+        float scale = r / static_cast<float>(media->getResolution());
+        pageWidth = static_cast<long>(static_cast<float>(media->getWidth()) * scale);
+        pageHeight = static_cast<long>(static_cast<float>(media->getHeight()) * scale);
+        pageResolution = static_cast<long>(r);
+    }
+    // The medium is never cut: the page is at least as large as its medium.
+    if (static_cast<long>(page->getMediumWidth()) > pageWidth)
+        pageWidth = static_cast<long>(page->getMediumWidth());
+    if (static_cast<long>(page->getMediumHeight()) > pageHeight)
+        pageHeight = static_cast<long>(page->getMediumHeight());
+}
+
+void zorAFPVisitor::switchPageGroup(zorPage* page)
+{
+    const char* wanted = page->getPageGroupName();
+    const char* open = pageGroup != nullptr ? pageGroup->getName() : nullptr;
+    bool same = (wanted == nullptr && open == nullptr) ||
+                (wanted != nullptr && open != nullptr && strcasecmp(wanted, open) == 0);
+    if (same)
+        return;
+    if (pageGroup != nullptr)
+        pageGroup->finalize();
+    pageGroup = nullptr;
+    if (wanted == nullptr || afpDocument == nullptr)
+        return;
+    pageGroup = new zor::afp::PageGroup(wanted);
+    if (settings != nullptr && !settings->isAFPOutputWriteBNGENG()) {
+        pageGroup->skipBNG();
+        pageGroup->skipENG();
+    }
+    afpDocument->addPageGroup(pageGroup);
+}
+
+void zorAFPVisitor::initializePage(zorPage* page)
+{
+    zorVisitor::initializePage(page);
+    ++currentPageNo;
+    if (page == nullptr)
+        return;
+    pageType = page->getType();
+    setPageGeometry(page);
+    if (spool == nullptr)
+        return;
+    delete afpPage;
+    afpPage = new zor::afp::Page(page->getName(), UNIT_BASE_TEN_INCHES, clip16(pageResolution * 10),
+                                 clip16(pageWidth), clip16(pageHeight));
+    if (complianceLevel == LEVEL_MODCAP &&
+        (isFileCreationMode(zorIni::FCM_ALL) || isFileCreationMode(zorIni::FCM_DOC)))
+        switchPageGroup(page);
+}
+
+void zorAFPVisitor::finalizePage()
+{
+    if (afpPage != nullptr) {
+        zor::afp::Page* page = afpPage;
+        afpPage = nullptr;
+        int rc = -1;
+        if (pageGroup != nullptr)
+            rc = pageGroup->addPage(page);
+        else if (afpDocument != nullptr)
+            rc = afpDocument->addPage(page);
+        if (rc < 0)
+            delete page;
+        else if (spool != nullptr) {
+            // Everything finished so far is written: the page leaves memory.
+            zor::DNode<zor::WritableContext>* node = nullptr;
+            spool->flush(dataStream, spool->getWriteControlFlags(), &node);
+        }
+    }
+    pageType = 0;
+}
+
+void zorAFPVisitor::finalizeDoc()
+{
+    zorVisitor::finalizeDoc();
+}
+
+void zorAFPVisitor::cleanup()
+{
+    bool aborting = isExceptionProcess();
+    initialized = false;
+    delete afpPage;
+    afpPage = nullptr;
+    if (spool == nullptr)
+        return;
+    if (aborting) {
+        // What was built is still written, so an aborted run leaves the pages
+        // it finished; the spool goes whatever happens.
+        try {
+            spool->finalize();
+        } catch (...) {
+            releaseSpool();
+            throw;
+        }
+        releaseSpool();
+        return;
+    }
+    std::string failure;
+    bool failed = false;
+    try {
+        if (spool->finalize() < 0) {
+            failed = true;
+            failure = "the AFP document could not be finished";
+        }
+    } catch (zor::Error* e) {
+        failed = true;
+        failure = libraryErrorText(e);
+    } catch (zorException*) {
+        // The core stream's own numbered error (a full disk) goes on as it is.
+        releaseSpool();
+        throw;
+    }
+    if (!failed && memoryOutput && outputStream != nullptr) {
+        setOutputBufferLength(outputStream->getDataLen());
+        setOutputBuffer(reinterpret_cast<const char*>(outputStream->getData()));
+    }
+    releaseSpool();
+    // A truncated print file must not pass for a finished one.
+    if (failed)
+        throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
+                               true, failure.c_str());
+}

@@ -1,0 +1,218 @@
+// AFP output: the document, spool and page flow, read back by the core's
+// structured-field reader and by FOP's parser.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vmrAfpWalk.h"
+#include "vmrTestSupport.h"
+#include "zorAFPVisitor.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorIni.h"
+#include "zorPtocaPage.h"
+
+namespace {
+
+const unsigned BDT = 0xD3A8A8, EDT = 0xD3A9A8, BNG = 0xD3A8AD, ENG = 0xD3A9AD, BPG = 0xD3A8AF, EPG = 0xD3A9AF;
+
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+zorPtocaPage* makePage(const char* name, const char* group, int64_t w, int64_t h, unsigned short r)
+{
+    auto* page = new zorPtocaPage();
+    page->setName(name);
+    page->setPageGroupName(group);
+    page->setSize(w, h);
+    page->setResolution(r);
+    return page;
+}
+
+std::vector<unsigned> ids(const vmrWalk& walk)
+{
+    std::vector<unsigned> out;
+    for (const vmrWalkedField& f : walk.fields)
+        out.push_back(f.id);
+    return out;
+}
+
+long countOf(const std::vector<unsigned>& list, unsigned id)
+{
+    long n = 0;
+    for (unsigned v : list)
+        n += v == id;
+    return n;
+}
+
+class AFPVisitorTest : public vmrTempDirTest {
+protected:
+    // Writes the pages (each a name and a page group) as one document through
+    // memory output and returns the bytes handed over at cleanup.
+    vmrBytes writePages(const std::vector<std::pair<const char*, const char*>>& pages, int documents = 1)
+    {
+        settings()->setMemoryOutputStream(true);
+        zorAFPVisitor visitor;
+        std::vector<std::unique_ptr<zorDocument>> docs;
+        for (int d = 0; d < documents; d++) {
+            docs.emplace_back(new zorDocument("DOC1", 1));
+            EXPECT_EQ(0, visitor.initializeDoc(docs.back().get()));
+            EXPECT_TRUE(visitor.isInitialized());
+            for (const auto& p : pages) {
+                std::unique_ptr<zorPtocaPage> page(makePage(p.first, p.second, 2040, 2640, 240));
+                visitor.initializePage(page.get());
+                EXPECT_NE(nullptr, visitor.getAFPPage());
+                visitor.finalizePage();
+                EXPECT_EQ(nullptr, visitor.getAFPPage());
+            }
+            visitor.finalizeDoc();
+        }
+        visitor.cleanup();
+        EXPECT_FALSE(visitor.isInitialized());
+        EXPECT_EQ(nullptr, visitor.getSpool());
+        EXPECT_EQ(nullptr, visitor.getAFPDocument());
+        EXPECT_EQ(nullptr, visitor.getPageGroup());
+        // The buffer is the caller's, as the kernel takes it.
+        char* buffer = visitor.getOutputBuffer();
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(buffer);
+        vmrBytes bytes = data == nullptr ? vmrBytes() : vmrBytes(data, data + visitor.getOutputBufferLength());
+        delete[] buffer;
+        return bytes;
+    }
+};
+
+TEST_F(AFPVisitorTest, PagesAndGroupsReadBackByBothReaders)
+{
+    vmrBytes bytes = writePages({{"P1", "G1"}, {"P2", "g1"}, {"P3", "G2"}, {"P4", nullptr}});
+    ASSERT_FALSE(bytes.empty());
+    vmrWalk core = vmrWalkWithReader(bytes);
+    EXPECT_EQ("", core.error);
+    std::vector<unsigned> list = ids(core);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(BDT, list.front());
+    EXPECT_EQ(EDT, list.back());
+    EXPECT_EQ(4, countOf(list, BPG));
+    EXPECT_EQ(4, countOf(list, EPG));
+    // Group names compare without regard to case: G1 and g1 share a group.
+    EXPECT_EQ(2, countOf(list, BNG));
+    EXPECT_EQ(2, countOf(list, ENG));
+
+    std::vector<vmrWalk> fop = vmrWalkWithFop({bytes}, dir);
+    EXPECT_EQ("", fop[0].error);
+    EXPECT_EQ(core.fields, fop[0].fields);
+}
+
+TEST_F(AFPVisitorTest, TwoDocumentsBeforeCleanupShareOneAFPDocument)
+{
+    std::vector<unsigned> list = ids(vmrWalkWithReader(writePages({{"P1", nullptr}}, 2)));
+    EXPECT_EQ(1, countOf(list, BDT));
+    EXPECT_EQ(1, countOf(list, EDT));
+    EXPECT_EQ(2, countOf(list, BPG));
+}
+
+TEST_F(AFPVisitorTest, OutputFlagsDropIntroducersAndBeginEndFields)
+{
+    settings()->setAFPOutputFlags("off,off,off,off");
+    vmrBytes bytes = writePages({{"P1", "G1"}});
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_NE(0x5A, bytes[0]);
+    std::vector<unsigned> list = ids(vmrWalkWithReader(bytes));
+    EXPECT_EQ(0, countOf(list, BDT));
+    EXPECT_EQ(0, countOf(list, BNG));
+    EXPECT_EQ(1, countOf(list, BPG));
+}
+
+TEST_F(AFPVisitorTest, ComplianceLevelAndPageOffset)
+{
+    struct { const char* option; int level; } cases[] = {
+        {"modcais1", 3}, {"MODCAIS2", 4}, {"modcap", 2}, {"other", 2}, {nullptr, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.level, zorAFPVisitor::complianceLevelOf(c.option)) << (c.option ? c.option : "null");
+
+    settings()->setAFPComplianceLevel("ModcaIS2");
+    zorAFPVisitor visitor;
+    EXPECT_EQ(4, visitor.getComplianceLevel());
+    visitor.setPageOffset(tagSIZE{100, 200});
+    EXPECT_EQ(0, visitor.getPageOffset().cx);
+    EXPECT_EQ(0, visitor.getPageOffset().cy);
+    EXPECT_EQ(-1, visitor.initializeDoc(nullptr));
+    EXPECT_FALSE(visitor.isInitialized());
+}
+
+TEST_F(AFPVisitorTest, FileOutputAndUnopenableOutput)
+{
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    std::string name;
+    {
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 1);
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        ASSERT_NE(nullptr, visitor.getOutputFileName());
+        name = visitor.getOutputFileName();
+        std::unique_ptr<zorPtocaPage> page(makePage("P1", nullptr, 2040, 2640, 0));
+        visitor.initializePage(page.get());
+        visitor.finalizePage();
+        visitor.cleanup();
+    }
+    std::ifstream in(name, std::ios::binary);
+    vmrBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned> list = ids(vmrWalkWithReader(bytes));
+    EXPECT_EQ(1, countOf(list, BPG));
+
+    // Under a plain file no folder can be made.
+    settings()->setOutputFilePath((name + "/x/").c_str());
+    zorAFPVisitor visitor;
+    zorDocument doc("DOC2", 1);
+    bool raised = false;
+    try {
+        visitor.initializeDoc(&doc);
+    } catch (zorException* e) {
+        raised = true;
+        delete e;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(nullptr, visitor.getSpool());
+}
+
+TEST_F(AFPVisitorTest, AbortedRunStillWritesWhatWasBuiltAndDropsTheSpool)
+{
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    std::string name;
+    {
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 1);
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        name = visitor.getOutputFileName();
+        std::unique_ptr<zorPtocaPage> page(makePage("P1", "G1", 2040, 2640, 240));
+        visitor.initializePage(page.get());
+        visitor.finalizePage();
+        visitor.setExceptionProcess(true);
+        visitor.cleanup();
+        EXPECT_EQ(nullptr, visitor.getSpool());
+        EXPECT_EQ(nullptr, visitor.getPageGroup());
+        EXPECT_FALSE(visitor.isInitialized());
+    }
+    std::ifstream in(name, std::ios::binary);
+    vmrBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vmrWalk core = vmrWalkWithReader(bytes);
+    EXPECT_EQ("", core.error);
+    std::vector<unsigned> list = ids(core);
+    EXPECT_EQ(1, countOf(list, BPG));
+    EXPECT_EQ(1, countOf(list, ENG));
+    EXPECT_EQ(1, countOf(list, EDT));
+
+    // A visitor dropped with its output and a page still open releases both.
+    settings()->setMemoryOutputStream(true);
+    zorAFPVisitor open;
+    zorDocument doc("DOC2", 1);
+    ASSERT_EQ(0, open.initializeDoc(&doc));
+    std::unique_ptr<zorPtocaPage> page(makePage("P1", nullptr, 2040, 2640, 240));
+    open.initializePage(page.get());
+    EXPECT_NE(nullptr, open.getAFPPage());
+}
+
+} // namespace
