@@ -91,9 +91,10 @@ TEST_F(zorPERLEngineTest, AnswersOfTheSubs)
 
 TEST_F(zorPERLEngineTest, ADieAMissingSubOrAnExitDisablesTheScript)
 {
-    const char* subs[] = {"dies", "nosuch", "leaves"};
+    const char* subs[] = {"dies", "nosuch", "leaves", "quits"};
     for (const char* sub : subs) {
-        auto engine = engineFor("sub dies { die \"broken\\n\" }\nsub leaves { exit 3 }\nsub one { 1 }\n"
+        auto engine = engineFor("sub dies { die \"broken\\n\" }\nsub leaves { exit 3 }\n"
+                                "sub quits { CORE::exit(4) }\nsub one { 1 }\n"
                                 "END { t('E') }\n");
         zorException* e = vmrThrown([&] { engine->callMethod(sub, nullptr); });
         ASSERT_NE(nullptr, e) << sub;
@@ -106,7 +107,7 @@ TEST_F(zorPERLEngineTest, ADieAMissingSubOrAnExitDisablesTheScript)
         engine->finalize();
     }
     // The END blocks still ran, once per script.
-    EXPECT_EQ("EEE", trace());
+    EXPECT_EQ("EEEE", trace());
 }
 
 TEST_F(zorPERLEngineTest, AScriptThatDoesNotCompileIsRefused)
