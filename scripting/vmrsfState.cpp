@@ -14,3 +14,8 @@ int vmrsf_getUnitBase()
 {
     return unitBase;
 }
+
+const char* vmrsf_getVersion()
+{
+    return "2.2";
+}

@@ -14,4 +14,7 @@ enum vmrsfUnitBase {
 void vmrsf_setUnitBase(int unit);
 int vmrsf_getUnitBase();
 
+// Version of the script packages (a constant text).
+const char* vmrsf_getVersion();
+
 #endif

@@ -316,3 +316,11 @@ int zorPERLEngine::finalize()
     host.restore();
     return 0;
 }
+
+void zorPERLEngine::getLinkedVersion(int& revision, int& version, int& subversion)
+{
+    // The library's own constants, not the headers' compiled in.
+    revision = PL_revision;
+    version = PL_version;
+    subversion = PL_subversion;
+}

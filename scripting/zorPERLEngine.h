@@ -19,6 +19,9 @@ public:
     int callMethod(const char* name, zorLinkedList<zorInterpreterParameter>* parameters) override;
     int finalize() override;
 
+    // Version of the interpreter library linked at run time.
+    static void getLinkedVersion(int& revision, int& version, int& subversion);
+
 private:
     struct interpreter* perlInterpreter = nullptr;
     // The thread locale the interpreter made for itself.
