@@ -4,18 +4,18 @@
 #ifndef ZORSFMETHODSFACTORY_H
 #define ZORSFMETHODSFACTORY_H
 
+#include "zorInterpreterEngine.h"
+
 class zorDocument;
 class zorPtocaPage;
 
-class zorSFMethodsFactory {
+class zorSFMethodsFactory : public zorMethodsFactory {
 public:
     // Page action bits of the per-page sub.
     enum : int { PAGE_DROP = 0x01, PAGE_NEW_DOCUMENT = 0x02, PAGE_END_DOCUMENT = 0x04 };
 
     zorSFMethodsFactory() {}
-    virtual ~zorSFMethodsFactory() {}
-    zorSFMethodsFactory(const zorSFMethodsFactory&) = delete;
-    zorSFMethodsFactory& operator=(const zorSFMethodsFactory&) = delete;
+    ~zorSFMethodsFactory() override {}
 
     // The subs of the script's phases; a negative answer throws E088.
     void initializeDoc(zorDocument* document);

@@ -6,6 +6,8 @@
 #ifndef ZORVISITORMETHODSFACTORY_H
 #define ZORVISITORMETHODSFACTORY_H
 
+#include "zorInterpreterEngine.h"
+
 class zorAreaObject;
 class zorDocument;
 class zorImageObject;
@@ -15,15 +17,13 @@ class zorPage;
 class zorTextObject;
 class zorVelmora;
 
-class zorVisitorMethodsFactory {
+class zorVisitorMethodsFactory : public zorMethodsFactory {
 public:
     // Page origins the script may ask for.
     enum : int { ORIGIN_TOP_LEFT = 1, ORIGIN_BOTTOM_LEFT = 2, ORIGIN_TOP_RIGHT = 3, ORIGIN_LOWER_RIGHT = 4 };
 
     zorVisitorMethodsFactory() : settings(nullptr), kernel(nullptr) {}
-    virtual ~zorVisitorMethodsFactory() {}
-    zorVisitorMethodsFactory(const zorVisitorMethodsFactory&) = delete;
-    zorVisitorMethodsFactory& operator=(const zorVisitorMethodsFactory&) = delete;
+    ~zorVisitorMethodsFactory() override {}
 
     // Before the run's first document: the settings and the kernel the
     // script's packages reach. Neither is owned.

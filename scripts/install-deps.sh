@@ -28,6 +28,8 @@ PACKAGES=(
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file pngcheck
   # bar code readers of the bar code tests
   zbar-tools dmtx-utils
+  # every locale, for the runs under a locale with a decimal comma (de_DE.UTF-8)
+  locales-all
   # TrueType fonts read by the font parser tests, and the reader of their names
   fonts-dejavu-core fonts-liberation python3-fonttools
   # Type 1 programs laid into outline AFP character sets by the font tests, read and written back

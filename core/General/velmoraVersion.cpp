@@ -21,7 +21,9 @@
 #include "zorGlobalDSPool.h"
 #include "zorImgProcessor.h"
 #include "zorIni.h"
+#include "zorPERLEngine.h"
 #include "zorUtils.h"
+#include "vmrsfState.h"
 #include "zpdflib.h"
 
 #define VMR_BUILD_VERSION "5.0.51"
@@ -149,6 +151,12 @@ extern "C" const char* velmora_getVersionAll(void)
     appendComponent(list, "Tovi AFP Library", "1.1");
     appendf(list, "%-36s: V%d.%d.%d\n", "GD Library", GD_MAJOR_VERSION, GD_MINOR_VERSION, GD_RELEASE_VERSION);
     appendFreeType(list);
+    appendComponent(list, "Script Library", vmrsf_getVersion());
+    int perlRevision = 0;
+    int perlVersion = 0;
+    int perlSubversion = 0;
+    zorPERLEngine::getLinkedVersion(perlRevision, perlVersion, perlSubversion);
+    appendf(list, "%-36s: V%d.%d.%d\n", "Perl", perlRevision, perlVersion, perlSubversion);
     appendUuid(list);
     appendComponent(list, "Tovi Barcode Library", zorBarcodeProcessor::getVersion());
     const char* name = nullptr;

@@ -301,6 +301,9 @@ TEST(velmoraVersionTest, ReleaseNumbersAndComponentList)
     char uuid[80];
     std::snprintf(uuid, sizeof uuid, "%-36s: V1.6.2\n", "UUID Library");
     EXPECT_NE(std::string::npos, text.find(uuid)) << text;
+    char script[80];
+    std::snprintf(script, sizeof script, "%-36s: V2.2\n%-36s: V5.", "Script Library", "Perl");
+    EXPECT_NE(std::string::npos, text.find(script)) << text;
     // Built once and kept.
     EXPECT_EQ(all, velmora_getVersionAll());
 }
