@@ -560,6 +560,7 @@ int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
         doc->pagePlotDomain = nullptr;
     zpdf_freePlotDomain(info->plotDomain);
     info->plotDomain = nullptr;
+    zpdfSpoolImages(doc);
     slot->flags |= ZPDF_PAGE_FINALIZED;
     zpdfCompactPage(slot);
     return result;

@@ -854,6 +854,7 @@ void _zpdf_freeAllImageInfos(_zpdf_doc* doc)
     delete doc->imageIndex;
     doc->imageIndex = nullptr;
     zpdfFreeTIFFFile(doc);
+    zpdfFreeImageSpool(doc);
 }
 
 } // extern "C"

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "zpdfPrivate.h"
 
@@ -77,6 +80,66 @@ void writeFilter(_zpdf_doc* doc, const _zpdf_image* image, int* invert)
         zpdfPrintf(doc, "/DecodeParms %s\n", image->decodeParms);
 }
 
+// The spool: one unlinked file beside the page content files, so it goes
+// away with the process whatever happens. Null when it cannot be made.
+FILE* openSpool(_zpdf_doc* doc)
+{
+    if (doc->imageSpool != nullptr)
+        return doc->imageSpool;
+    char name[ZPDF_PATH_SIZE + 64];
+    zpdfContentFileName(doc, 0, name, sizeof name);
+    std::strncat(name, "-images", sizeof name - std::strlen(name) - 1);
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return nullptr;
+    ::unlink(name);
+    doc->imageSpool = ::fdopen(fd, "w+b");
+    if (doc->imageSpool == nullptr)
+        ::close(fd);
+    doc->imageSpoolSize = 0;
+    return doc->imageSpool;
+}
+
+// Moves a record's bytes to the end of the spool; a record that cannot go
+// stays in memory as before.
+void spool(_zpdf_doc* doc, _zpdf_image* image)
+{
+    FILE* file = openSpool(doc);
+    if (file == nullptr || fseeko(file, static_cast<off_t>(doc->imageSpoolSize), SEEK_SET) != 0)
+        return;
+    const size_t length = static_cast<size_t>(image->length);
+    if (std::fwrite(image->data, 1, length, file) != length) {
+        // Whatever part went out is written over by the next record.
+        std::clearerr(file);
+        return;
+    }
+    image->spoolOffset = static_cast<int64_t>(doc->imageSpoolSize);
+    image->spooled = 1;
+    doc->imageSpoolSize += length;
+    std::free(image->data);
+    image->data = nullptr;
+}
+
+// A spooled record's bytes, read back into a new buffer.
+int spooledData(_zpdf_doc* doc, _zpdf_image* image, unsigned char** data, int64_t* length, bool* owned)
+{
+    FILE* file = doc->imageSpool;
+    const size_t size = static_cast<size_t>(image->length);
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(size + 1));
+    _zpdf_malloc_check(bytes);
+    if (file == nullptr || bytes == nullptr || std::fflush(file) != 0 ||
+        fseeko(file, static_cast<off_t>(image->spoolOffset), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, size, file) != size) {
+        std::free(bytes);
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Cannot read back the data of image %s", image->resourceName);
+        return -1;
+    }
+    *data = bytes;
+    *length = image->length;
+    *owned = true;
+    return 0;
+}
+
 // The data of a record from memory or its file; *owned is set when the
 // buffer must be freed. 0, or negative when a file cannot be read whole
 // (reported): for a TIFF file the TIFF reader's result.
@@ -85,6 +148,8 @@ int imageData(_zpdf_doc* doc, _zpdf_image* image, unsigned char** data, int64_t*
     *owned = false;
     *data = image->data;
     *length = image->length;
+    if (image->spooled)
+        return spooledData(doc, image, data, length, owned);
     if (image->kind == 3) {
         const int read = zpdf_readTIFFimageData(doc, data, image, doc->compress);
         *length = read == 0 ? image->length : 0;
@@ -225,6 +290,31 @@ int _zpdf_WriteImage(_zpdf_doc* doc, _zpdf_image* image)
 }
 
 } // extern "C"
+
+void zpdfSpoolImages(_zpdf_doc* doc)
+{
+    // A document kept whole in memory holds the bytes in its output anyway.
+    if (doc == nullptr || (doc->contentInMemory && doc->outputToMemory))
+        return;
+    if (doc->imagesSpooled > doc->imageCount)
+        doc->imagesSpooled = doc->imageCount;
+    for (int i = doc->imagesSpooled; i < doc->imageCount; ++i) {
+        _zpdf_image* image = doc->images[i];
+        // TIFF records and PDF pages read their files when written.
+        if (image->data != nullptr && image->length > 0 && image->kind != 3 && image->kind != 5)
+            spool(doc, image);
+    }
+    doc->imagesSpooled = doc->imageCount;
+}
+
+void zpdfFreeImageSpool(_zpdf_doc* doc)
+{
+    if (doc->imageSpool != nullptr)
+        std::fclose(doc->imageSpool);
+    doc->imageSpool = nullptr;
+    doc->imageSpoolSize = 0;
+    doc->imagesSpooled = 0;
+}
 
 void zpdfNumberImages(_zpdf_doc* doc, int* next)
 {

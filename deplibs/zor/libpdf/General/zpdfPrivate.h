@@ -210,6 +210,13 @@ bool zpdfReadIFDTag(const char* path, uint64_t directory, uint16_t tag, std::vec
 void zpdfNumberImages(_zpdf_doc* doc, int* next);
 int zpdfWriteImages(_zpdf_doc* doc);
 void zpdfWritePageImages(_zpdf_doc* doc, const _zpdf_page_info* info);
+// Moves the data of the records made since the last call to the document's
+// image spool file, so a long document holds no image bytes of finished
+// pages; a record drawn again later keeps its one object. Nothing moves
+// when both the output and the pages' contents are kept in memory.
+void zpdfSpoolImages(_zpdf_doc* doc);
+// Closes the spool (the records must be gone or written).
+void zpdfFreeImageSpool(_zpdf_doc* doc);
 
 // ------------------------------------------------------------- encryption
 

@@ -523,6 +523,8 @@ typedef struct _zpdf_image {
     int64_t transparentIndex;/* -1 none */
     char* decodeParms;       /* written as /DecodeParms instead of the default */
     int listedPage;          /* the page whose image list last took it, 0 none */
+    int spooled;             /* the data wait in the document's image spool */
+    int64_t spoolOffset;     /* where, when spooled */
 } _zpdf_image;
 
 /* One colour plane of an image given as planes. */
@@ -590,6 +592,9 @@ typedef struct _zpdf_doc {
     int imageCapacity;
     struct _zpdf_image_index* imageIndex; /* (name, selection) to record index */
     struct _zpdf_tiff_file* tiffFile; /* the TIFF file read last, kept open */
+    FILE* imageSpool;            /* image data of finished pages, unlinked; null until used */
+    uint64_t imageSpoolSize;
+    int imagesSpooled;           /* records below this index have been offered to the spool */
     int outlineCount;
     int hexStringMode;
     float fontSize;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -508,6 +509,75 @@ TEST(zpdfImage, PrivateImageFile)
     EXPECT_EQ(0, zpdf_rawImportImage(late.doc, shortFile.c_str(), 5, &w, &h, &sx, 0, 0, 0, &sy, 1));
     late.finish(-1);
     EXPECT_TRUE(zpdfHas(late.catcher.reports(), "cannot be read"));
+}
+
+// ------------------------------------------------------- long documents
+
+// Pages of distinct images: once a page ends, its image bytes leave memory
+// for the spool, so what the records hold stays flat in page count; the
+// file is the same as one built with everything in memory, and an image
+// drawn on every page stays one object.
+TEST(zpdfImage, FinishedPagesHoldNoImageBytes)
+{
+    const std::string folder = tempPath("spool");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const int pages = 40;
+    const Bytes logo(16 * 16, 0x5A);
+    zpdfCaught().clear();
+    auto build = [&](bool contentInFiles, std::vector<int64_t>* held) {
+        _zpdf_doc* doc = zpdf_open(0, nullptr);
+        zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+        zpdf_enableCompression(doc, 1);
+        zpdf_useContentMemStream(doc, contentInFiles ? 0 : 1);
+        zpdf_setTemporaryPath(doc, (folder + "/").c_str());
+        zpdf_init(doc);
+        for (int p = 1; p <= pages; ++p) {
+            zpdf_pageInit(doc, p, 0, letter, letter);
+            // 64 x 64 grey samples of their own per page, Flate-compressed
+            // by the library, with a mask; and the shared logo.
+            Bytes samples(64 * 64);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<unsigned char>(i * 7 + static_cast<size_t>(p) * 13);
+            const Bytes maskBits(8 * 64, static_cast<unsigned char>(p));
+            const _zpdf_image_mask mask = {64, 64, 1, 1, 0, 0, maskBits.data(), static_cast<int64_t>(maskBits.size()),
+                                           6, 0};
+            const std::string name = "page" + std::to_string(p);
+            EXPECT_LE(0, zpdf_rawPlaceImageData(doc, name.c_str(), samples.data(), static_cast<int64_t>(samples.size()),
+                                                64, 64, 10, 20, 0, 100, 100, 1, 8, 1, nullptr, 6, 8, &mask, nullptr,
+                                                -1, nullptr));
+            EXPECT_LE(0, zpdf_rawPlaceImageData(doc, "logo", logo.data(), static_cast<int64_t>(logo.size()), 16, 16,
+                                                200, 20, 0, 50, 50, 1, 8, 1, nullptr, 6, 8, nullptr, nullptr, -1,
+                                                nullptr));
+            EXPECT_EQ(0, zpdf_finalizePage(doc, p));
+            int64_t bytes = 0;
+            for (int i = 0; i < doc->imageCount; ++i)
+                if (doc->images[i]->data != nullptr)
+                    bytes += doc->images[i]->length;
+            held->push_back(bytes);
+        }
+        zpdf_setDevTest(doc, 1);
+        EXPECT_EQ(0, zpdf_finalizeAll(doc));
+        const std::string pdf = zpdfMemoryPDF(doc);
+        zpdf_close(doc);
+        return pdf;
+    };
+    std::vector<int64_t> inMemory;
+    std::vector<int64_t> spooled;
+    const std::string expected = build(false, &inMemory);
+    const std::string pdf = build(true, &spooled);
+    EXPECT_GT(inMemory.back(), inMemory.front());
+    EXPECT_EQ(std::vector<int64_t>(pages, 0), spooled);
+    EXPECT_EQ(expected, pdf);
+    EXPECT_TRUE(zpdfCaught().empty()) << zpdfCaught().front();
+    // Distinct images and masks once each, the logo once.
+    EXPECT_EQ(2 * pages + 1, zpdfCount(pdf, "/Subtype /Image\n"));
+    const std::string list = zpdfToolOn("pdfimages -list", pdf, folder + "/pages.pdf");
+    EXPECT_EQ(pages, zpdfCount(list, " mask ")) << list;
+    expectCleanQpdf(folder + "/pages.pdf");
+    std::remove((folder + "/pages.pdf").c_str());
+    // The spool is unlinked when made: nothing is left behind.
+    EXPECT_EQ("", zpdfRun("ls " + folder));
+    ::rmdir(folder.c_str());
 }
 
 // ------------------------------------------------------------ failures
