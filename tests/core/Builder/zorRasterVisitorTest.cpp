@@ -276,6 +276,79 @@ bool anyInk(const std::vector<bool>& rows, int from, int to)
     return false;
 }
 
+// Where the ink of a P4 bitmap below a row reaches: its leftmost and
+// rightmost columns, its top and bottom rows, and the mean row of the ink in
+// the leftmost and the rightmost column.
+struct InkExtent {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    double leftRow = 0, rightRow = 0;
+};
+
+InkExtent inkBelow(const std::string& pbm, int fromRow)
+{
+    InkExtent e;
+    int width = 0, height = 0, used = 0;
+    if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
+        return e;
+    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (pbm.size() < start + rowBytes * height)
+        return e;
+    auto ink = [&](int x, int y) { return (static_cast<unsigned char>(pbm[start + y * rowBytes + x / 8]) >> (7 - x % 8)) & 1; };
+    for (int y = fromRow; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                e.left = e.left < 0 ? x : std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = e.top < 0 ? y : e.top;
+                e.bottom = y;
+            }
+    if (e.left < 0)
+        return e;
+    int leftCount = 0, rightCount = 0;
+    for (int y = fromRow; y < height; ++y) {
+        if (ink(e.left, y)) {
+            e.leftRow += y;
+            ++leftCount;
+        }
+        if (ink(e.right, y)) {
+            e.rightRow += y;
+            ++rightCount;
+        }
+    }
+    e.leftRow /= leftCount;
+    e.rightRow /= rightCount;
+    return e;
+}
+
+// The slanted lines of FOP's SVG page, drawn inside a graphics area placed
+// on the page, sit in the raster output where pdftoppm draws them from our
+// own PDF output: below the box, their ends are the ink's left, right, top
+// and bottom.
+TEST_F(RasterOutputTest, GocaLinesLandWhereThePdfOutputPutsThem)
+{
+    ASSERT_EQ(0, convert("fop-svg.afp", "OutputFormat=PDF\n"));
+    std::vector<std::string> pdfs = filesStartingWith("fop-svg");
+    ASSERT_EQ(1u, pdfs.size());
+    const std::string pdf = path("ours.pdf");
+    ASSERT_EQ(0, std::rename(path(pdfs[0]).c_str(), pdf.c_str()));
+    ASSERT_EQ(0, convert("fop-svg.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=100\n"));
+    std::vector<std::string> tiffs = filesStartingWith("fop-svg");
+    ASSERT_EQ(1u, tiffs.size());
+    // At 100 dots an inch the box ends above row 185 and the lines begin
+    // below it.
+    const InkExtent ours = inkBelow(outputOf("tifftopnm " + path(tiffs[0]) + " 2>/dev/null"), 185);
+    const InkExtent theirs = inkBelow(outputOf("pdftoppm -r 100 -mono " + pdf + " 2>/dev/null"), 185);
+    ASSERT_GE(theirs.left, 0);
+    ASSERT_GE(ours.left, 0);
+    EXPECT_NEAR(theirs.left, ours.left, 3);
+    EXPECT_NEAR(theirs.right, ours.right, 3);
+    EXPECT_NEAR(theirs.top, ours.top, 5);
+    EXPECT_NEAR(theirs.bottom, ours.bottom, 5);
+    EXPECT_NEAR(theirs.leftRow, ours.leftRow, 3);
+    EXPECT_NEAR(theirs.rightRow, ours.rightRow, 3);
+}
+
 // Text drawn in the substitute font lands on the rows where FOP's own PDF
 // of the document, rendered by pdftoppm, has it.
 TEST_F(RasterOutputTest, StatementTextLandsWherePdftoppmDrawsIt)
