@@ -294,7 +294,9 @@ InkExtent inkBelow(const std::string& pbm, int fromRow)
     const size_t start = static_cast<size_t>(used) + 1;
     if (pbm.size() < start + rowBytes * height)
         return e;
-    auto ink = [&](int x, int y) { return (static_cast<unsigned char>(pbm[start + y * rowBytes + x / 8]) >> (7 - x % 8)) & 1; };
+    auto ink = [&](int x, int y) {
+        return (static_cast<unsigned char>(pbm[start + y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+    };
     for (int y = fromRow; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (ink(x, y)) {
