@@ -246,25 +246,40 @@ TEST_F(RasterOutputTest, OutputSizeFollowsTheOrientation)
     EXPECT_THAT(info, HasSubstr("Image Width: 2200 Image Length: 1700"));
 }
 
+// A P4 picture's size and where its rows begin; width 0 when the text is
+// not a whole P4 picture.
+struct P4 {
+    int width = 0, height = 0;
+    size_t start = 0, rowBytes = 0;
+    explicit P4(const std::string& pbm)
+    {
+        int w = 0, h = 0, used = 0;
+        if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &w, &h, &used) != 2 || w <= 0 || h <= 0)
+            return;
+        rowBytes = static_cast<size_t>(w + 7) / 8;
+        start = static_cast<size_t>(used) + 1;
+        if (pbm.size() >= start + rowBytes * h) {
+            width = w;
+            height = h;
+        }
+    }
+};
+
 // Which rows of a PBM picture hold ink; width and height go to w and h.
 std::vector<bool> inkRows(const std::string& pbm, int* w, int* h)
 {
     std::vector<bool> rows;
-    int width = 0, height = 0, used = 0;
-    if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
+    const P4 picture(pbm);
+    if (picture.width == 0)
         return rows;
-    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
-    const size_t start = static_cast<size_t>(used) + 1;
-    if (pbm.size() < start + rowBytes * height)
-        return rows;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < picture.height; ++y) {
         bool ink = false;
-        for (size_t i = 0; i < rowBytes && !ink; ++i)
-            ink = pbm[start + y * rowBytes + i] != 0;
+        for (size_t i = 0; i < picture.rowBytes && !ink; ++i)
+            ink = pbm[picture.start + y * picture.rowBytes + i] != 0;
         rows.push_back(ink);
     }
-    *w = width;
-    *h = height;
+    *w = picture.width;
+    *h = picture.height;
     return rows;
 }
 
@@ -287,15 +302,12 @@ struct InkExtent {
 InkExtent inkBelow(const std::string& pbm, int fromRow)
 {
     InkExtent e;
-    int width = 0, height = 0, used = 0;
-    if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
-        return e;
-    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
-    const size_t start = static_cast<size_t>(used) + 1;
-    if (pbm.size() < start + rowBytes * height)
+    const P4 picture(pbm);
+    const int width = picture.width, height = picture.height;
+    if (width == 0)
         return e;
     auto ink = [&](int x, int y) {
-        return (static_cast<unsigned char>(pbm[start + y * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+        return (static_cast<unsigned char>(pbm[picture.start + y * picture.rowBytes + x / 8]) >> (7 - x % 8)) & 1;
     };
     for (int y = fromRow; y < height; ++y)
         for (int x = 0; x < width; ++x)
