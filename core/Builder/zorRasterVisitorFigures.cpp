@@ -119,7 +119,9 @@ void zorRasterVisitor::writeGocaLineObject(zorLineObject* line)
 {
     if (!initialized || line == nullptr || passThrough || line->isRemoved())
         return;
-    moveAbsolutePosition(line);
+    // GOCA figures are placed by getAbsolutePosition, which adds the
+    // graphics area's include position: moving the current position first
+    // would consume that position and lose the area's offset.
     const _zorFloatPoint from = line->getAbsolutePos(), to = line->getLineTo();
     const char* kind = nullptr;
     float length = 0;
@@ -161,7 +163,6 @@ void zorRasterVisitor::writeMarkerObject(zorMarkerObject* marker)
 {
     if (!drawsFigure(marker))
         return;
-    moveAbsolutePosition(marker);
     const _zorFloatPoint point = getAbsolutePosition(marker, marker->getAbsolutePos());
     const auto symbol = static_cast<unsigned char>(marker->getSymbol());
     float resolution = static_cast<float>(coordinateSystem->getResolution());
@@ -188,7 +189,6 @@ void zorRasterVisitor::writeFullArcObject(zorFullArcObject* arc)
 {
     if (!drawsFigure(arc))
         return;
-    moveAbsolutePosition(arc);
     drawArc(arc, false);
 }
 
@@ -284,7 +284,6 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
 {
     if (!drawsFigure(fillet))
         return;
-    moveAbsolutePosition(fillet);
     const bool warn = logs(LOG_WARNINGS);
     zorLinkedList<_zorFloatPoint>* points = fillet->getPoints();
     if (points == nullptr) {

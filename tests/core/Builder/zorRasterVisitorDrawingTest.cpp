@@ -203,6 +203,50 @@ TEST_F(RasterFigureTest, Fillets)
     EXPECT_EQ(std::string(101, '1'), row(50, 250, 350));
 }
 
+// Figures of a graphics area placed on the page are moved by the area's
+// include position, each by its own: a line, a marker, a full arc and a
+// fillet drawn at the area's origin land at (100, 150) on the page.
+TEST_F(RasterFigureTest, FiguresFollowTheIncludePosition)
+{
+    const _zorFloatPoint include{100, 150};
+    zorLineObject line({0, 0}, {40, 0}, LT_SOLID, 0, 0, ColorMixType(0), ColorMixType(0));
+    line.setGOCALine(true);
+    place(&line)->setIncludePos(include.x, include.y);
+    visitor->writeLineObject(&line);
+
+    zorMarkerObject marker;
+    marker.setSymbol(2);
+    place(&marker, 0, 40)->setIncludePos(include.x, include.y);
+    visitor->writeMarkerObject(&marker);
+
+    zorFullArcObject arc;
+    place(&arc)->setIncludePos(include.x, include.y);
+    arc.setCenter({100, 40});
+    arc.setAxisPoints({0, 1}, {1, 0});
+    arc.setMultiplier(20);
+    arc.setLineType(LT_SOLID);
+    arc.setLineWidth(1);
+    visitor->writeFullArcObject(&arc);
+
+    zorFilletObject fillet;
+    place(&fillet)->setIncludePos(include.x, include.y);
+    fillet.addPoint({150, 0});
+    fillet.addPoint({190, 0});
+    fillet.setLineType(LT_SOLID);
+    fillet.setLineWidth(1);
+    visitor->writeFilletObject(&fillet);
+    finish();
+
+    EXPECT_TRUE(ink(120, 150)) << "line";
+    EXPECT_FALSE(ink(20, 0)) << "line at the page origin";
+    EXPECT_TRUE(ink(100, 190)) << "marker";
+    EXPECT_FALSE(ink(0, 40)) << "marker at the page origin";
+    EXPECT_TRUE(ink(220, 190) || ink(219, 190) || ink(221, 190)) << "arc";
+    EXPECT_FALSE(ink(120, 40) || ink(119, 40) || ink(121, 40)) << "arc at the page origin";
+    EXPECT_TRUE(ink(270, 150)) << "fillet";
+    EXPECT_FALSE(ink(170, 0)) << "fillet at the page origin";
+}
+
 // An IM image of 2400 x 1200 pels at 1440 units an inch covers 400 x 200
 // units of a page at 240, its pels in the foreground colour.
 TEST_F(RasterFigureTest, IMImageCoversItsArea)

@@ -246,25 +246,40 @@ TEST_F(RasterOutputTest, OutputSizeFollowsTheOrientation)
     EXPECT_THAT(info, HasSubstr("Image Width: 2200 Image Length: 1700"));
 }
 
+// A P4 picture's size and where its rows begin; width 0 when the text is
+// not a whole P4 picture.
+struct P4 {
+    int width = 0, height = 0;
+    size_t start = 0, rowBytes = 0;
+    explicit P4(const std::string& pbm)
+    {
+        int w = 0, h = 0, used = 0;
+        if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &w, &h, &used) != 2 || w <= 0 || h <= 0)
+            return;
+        rowBytes = static_cast<size_t>(w + 7) / 8;
+        start = static_cast<size_t>(used) + 1;
+        if (pbm.size() >= start + rowBytes * h) {
+            width = w;
+            height = h;
+        }
+    }
+};
+
 // Which rows of a PBM picture hold ink; width and height go to w and h.
 std::vector<bool> inkRows(const std::string& pbm, int* w, int* h)
 {
     std::vector<bool> rows;
-    int width = 0, height = 0, used = 0;
-    if (std::sscanf(pbm.c_str(), "P4 %d %d%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
+    const P4 picture(pbm);
+    if (picture.width == 0)
         return rows;
-    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
-    const size_t start = static_cast<size_t>(used) + 1;
-    if (pbm.size() < start + rowBytes * height)
-        return rows;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < picture.height; ++y) {
         bool ink = false;
-        for (size_t i = 0; i < rowBytes && !ink; ++i)
-            ink = pbm[start + y * rowBytes + i] != 0;
+        for (size_t i = 0; i < picture.rowBytes && !ink; ++i)
+            ink = pbm[picture.start + y * picture.rowBytes + i] != 0;
         rows.push_back(ink);
     }
-    *w = width;
-    *h = height;
+    *w = picture.width;
+    *h = picture.height;
     return rows;
 }
 
@@ -274,6 +289,78 @@ bool anyInk(const std::vector<bool>& rows, int from, int to)
         if (rows[y])
             return true;
     return false;
+}
+
+// Where the ink of a P4 bitmap below a row reaches: its leftmost and
+// rightmost columns, its top and bottom rows, and the mean row of the ink in
+// the leftmost and the rightmost column.
+struct InkExtent {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    double leftRow = 0, rightRow = 0;
+};
+
+InkExtent inkBelow(const std::string& pbm, int fromRow)
+{
+    InkExtent e;
+    const P4 picture(pbm);
+    const int width = picture.width, height = picture.height;
+    if (width == 0)
+        return e;
+    auto ink = [&](int x, int y) {
+        return (static_cast<unsigned char>(pbm[picture.start + y * picture.rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+    };
+    for (int y = fromRow; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                e.left = e.left < 0 ? x : std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = e.top < 0 ? y : e.top;
+                e.bottom = y;
+            }
+    if (e.left < 0)
+        return e;
+    int leftCount = 0, rightCount = 0;
+    for (int y = fromRow; y < height; ++y) {
+        if (ink(e.left, y)) {
+            e.leftRow += y;
+            ++leftCount;
+        }
+        if (ink(e.right, y)) {
+            e.rightRow += y;
+            ++rightCount;
+        }
+    }
+    e.leftRow /= leftCount;
+    e.rightRow /= rightCount;
+    return e;
+}
+
+// The slanted lines of FOP's SVG page, drawn inside a graphics area placed
+// on the page, sit in the raster output where pdftoppm draws them from our
+// own PDF output: below the box, their ends are the ink's left, right, top
+// and bottom.
+TEST_F(RasterOutputTest, GocaLinesLandWhereThePdfOutputPutsThem)
+{
+    ASSERT_EQ(0, convert("fop-svg.afp", "OutputFormat=PDF\n"));
+    std::vector<std::string> pdfs = filesStartingWith("fop-svg");
+    ASSERT_EQ(1u, pdfs.size());
+    const std::string pdf = path("ours.pdf");
+    ASSERT_EQ(0, std::rename(path(pdfs[0]).c_str(), pdf.c_str()));
+    ASSERT_EQ(0, convert("fop-svg.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=100\n"));
+    std::vector<std::string> tiffs = filesStartingWith("fop-svg");
+    ASSERT_EQ(1u, tiffs.size());
+    // At 100 dots an inch the box ends above row 185 and the lines begin
+    // below it.
+    const InkExtent ours = inkBelow(outputOf("tifftopnm " + path(tiffs[0]) + " 2>/dev/null"), 185);
+    const InkExtent theirs = inkBelow(outputOf("pdftoppm -r 100 -mono " + pdf + " 2>/dev/null"), 185);
+    ASSERT_GE(theirs.left, 0);
+    ASSERT_GE(ours.left, 0);
+    EXPECT_NEAR(theirs.left, ours.left, 3);
+    EXPECT_NEAR(theirs.right, ours.right, 3);
+    EXPECT_NEAR(theirs.top, ours.top, 5);
+    EXPECT_NEAR(theirs.bottom, ours.bottom, 5);
+    EXPECT_NEAR(theirs.leftRow, ours.leftRow, 3);
+    EXPECT_NEAR(theirs.rightRow, ours.rightRow, 3);
 }
 
 // Text drawn in the substitute font lands on the rows where FOP's own PDF
