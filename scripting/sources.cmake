@@ -4,7 +4,9 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorScriptResult.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorInterpreterParameter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorInterpreterEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPerlPackages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPERLEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorMethodsFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorScriptExecutor.cpp
 )

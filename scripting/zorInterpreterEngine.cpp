@@ -1,5 +1,6 @@
 #include "zorInterpreterEngine.h"
 
+#include "vmrsfState.h"
 #include "zorString.h"
 
 zorInterpreterEngine::~zorInterpreterEngine()
@@ -23,4 +24,47 @@ int zorMethodsFactory::callMethod(const char* name, zorLinkedList<zorInterpreter
     if (name == nullptr || engine == nullptr)
         return -1;
     return engine->callMethod(name, parameters);
+}
+
+namespace {
+// Puts the phase back to none when the call ends, however it ends.
+class zorPhaseScope {
+public:
+    explicit zorPhaseScope(int phase) { vmrsf_setProcessLevel(phase); }
+    ~zorPhaseScope() { vmrsf_setProcessLevel(VMRSF_PHASE_NONE); }
+    zorPhaseScope(const zorPhaseScope&) = delete;
+    zorPhaseScope& operator=(const zorPhaseScope&) = delete;
+};
+} // namespace
+
+int zorMethodsFactory::callInPhase(int phase, const char* name, zorLinkedList<zorInterpreterParameter>* parameters)
+{
+    if (engine == nullptr)
+        return 0;
+    zorPhaseScope scope(phase);
+    return engine->callMethod(name, parameters);
+}
+
+int zorMethodsFactory::callInPhase(int phase, const char* name, zorInterpreterParameter::eParamType type, void* object)
+{
+    if (engine == nullptr)
+        return 0;
+    // The argument lives on this frame: the list only points at it.
+    zorInterpreterParameter parameter(type);
+    parameter.setObjectValue(object);
+    zorLinkedList<zorInterpreterParameter> parameters(false);
+    parameters.add(&parameter);
+    return callInPhase(phase, name, &parameters);
+}
+
+int zorMethodsFactory::callInitialize(zorIni* settings, zorVelmora* kernel)
+{
+    zorInterpreterParameter config(zorInterpreterParameter::PARAM_CONFIG);
+    config.setObjectValue(settings);
+    zorInterpreterParameter velmora(zorInterpreterParameter::PARAM_KERNEL);
+    velmora.setObjectValue(kernel);
+    zorLinkedList<zorInterpreterParameter> parameters(false);
+    parameters.add(&config);
+    parameters.add(&velmora);
+    return callInPhase(VMRSF_PHASE_INITIALIZE, "initialize", &parameters);
 }

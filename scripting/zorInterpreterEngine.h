@@ -7,7 +7,9 @@
 #include "zorInterpreterParameter.h"
 #include "zorLinkedList.h"
 
+class zorIni;
 class zorString;
+class zorVelmora;
 
 class zorInterpreterEngine {
 public:
@@ -59,6 +61,17 @@ public:
 
     // The engine's answer, or -1 without a sub name or an engine.
     int callMethod(const char* name, zorLinkedList<zorInterpreterParameter>* parameters);
+
+protected:
+    // Calls the sub with the process-wide phase set for the call; the phase
+    // is back to none on every way out, a thrown script error included, so
+    // code running after a failed call never sees a stale phase. Without an
+    // engine nothing runs and the answer is 0.
+    int callInPhase(int phase, const char* name, zorLinkedList<zorInterpreterParameter>* parameters);
+    // The same with one object argument of that parameter type.
+    int callInPhase(int phase, const char* name, zorInterpreterParameter::eParamType type, void* object);
+    // The sub initialize, handed the options and the kernel.
+    int callInitialize(zorIni* settings, zorVelmora* kernel);
 
 private:
     zorInterpreterEngine* engine = nullptr;

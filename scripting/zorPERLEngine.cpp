@@ -12,6 +12,7 @@
 #include "velmora.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorPerlPackages.h"
 
 // The interpreter's headers come last: their macros (list, do_open, ...)
 // would rewrite names of our own headers.
@@ -30,6 +31,7 @@ thread_local const char* scriptFolder = nullptr;
 void xs_init(pTHX)
 {
     newXS("DynaLoader::boot_DynaLoader", boot_DynaLoader, __FILE__);
+    zorRegisterPerlPackages(my_perl);
     if (scriptFolder != nullptr)
         av_push(GvAVn(PL_incgv), newSVpv(scriptFolder, 0));
 }
@@ -55,43 +57,6 @@ void initializePerlProcess()
     });
 }
 
-// What a script may change of the process and must not keep: the signal
-// dispositions (a %SIG handler would outlive its interpreter) and the locale
-// (the interpreter takes LANG's, the writers need numeric "C"). Saved before
-// every entry into the interpreter, given back after it.
-class zorPerlHostState {
-public:
-    void save()
-    {
-        for (int sig = 1; sig < NSIG; ++sig)
-            saved[sig] = sigaction(sig, nullptr, &actions[sig]) == 0;
-        threadLocale = uselocale(static_cast<locale_t>(0));
-        const char* global = setlocale(LC_ALL, nullptr);
-        std::snprintf(globalLocale, sizeof globalLocale, "%s", global != nullptr ? global : "C");
-    }
-    void restore()
-    {
-        struct sigaction now;
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (!saved[sig] || sigaction(sig, nullptr, &now) != 0)
-                continue;
-            if (now.sa_handler != actions[sig].sa_handler || now.sa_flags != actions[sig].sa_flags)
-                sigaction(sig, &actions[sig], nullptr);
-        }
-        const char* global = setlocale(LC_ALL, nullptr);
-        if (global == nullptr || std::strcmp(global, globalLocale) != 0)
-            setlocale(LC_ALL, globalLocale);
-        if (uselocale(static_cast<locale_t>(0)) != threadLocale)
-            uselocale(threadLocale);
-    }
-
-private:
-    struct sigaction actions[NSIG];
-    bool saved[NSIG] = {false};
-    locale_t threadLocale = LC_GLOBAL_LOCALE;
-    char globalLocale[1024] = {0};
-};
-
 [[noreturn]] void throwScriptError(int rc, const char* text)
 {
     throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR, true, rc,
@@ -99,6 +64,91 @@ private:
 }
 
 } // namespace
+
+// What a script may change of the process and must not keep: the signal
+// dispositions (a %SIG handler would outlive its interpreter) and the locale
+// (the interpreter takes LANG's, the writers need numeric "C"). Saved before
+// every entry into the interpreter, given back after it.
+class zorPerlHostState {
+public:
+    // Every signal: around the interpreter's start, compile and end, which
+    // may touch any of them.
+    void save()
+    {
+        for (int sig = 1; sig < NSIG; ++sig)
+            saved[sig] = sigaction(sig, nullptr, &actions[sig]) == 0;
+        saveLocale();
+    }
+    void restore()
+    {
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (saved[sig])
+                putBack(sig, actions[sig]);
+        restoreLocale();
+    }
+
+    // Around one call, which may run per input line: a disposition is a
+    // system call to read, so only the signals the interpreter has ever
+    // handled (their %SIG entry was set, directly or through
+    // POSIX::sigaction) are read and given back. A signal first handled
+    // during the call goes back to what the full save `host` found.
+    void saveForCall(PerlInterpreter* my_perl)
+    {
+        for (int sig = 1; sig < signalLimit; ++sig)
+            saved[sig] = isHandled(my_perl, sig) && sigaction(sig, nullptr, &actions[sig]) == 0;
+        saveLocale();
+    }
+    void restoreAfterCall(PerlInterpreter* my_perl, const zorPerlHostState* host)
+    {
+        for (int sig = 1; sig < signalLimit; ++sig) {
+            if (!isHandled(my_perl, sig))
+                continue;
+            if (saved[sig])
+                putBack(sig, actions[sig]);
+            else if (host != nullptr && host->saved[sig])
+                putBack(sig, host->actions[sig]);
+        }
+        restoreLocale();
+    }
+
+private:
+    static constexpr int signalLimit = NSIG < SIG_SIZE ? NSIG : SIG_SIZE;
+
+    // The interpreter's own record, read from the interpreter given (not
+    // the one current for the thread).
+    static bool isHandled(PerlInterpreter* perl, int sig)
+    {
+        return perl->Ipsig_name != nullptr && perl->Ipsig_name[sig] != nullptr;
+    }
+    static void putBack(int sig, const struct sigaction& action)
+    {
+        struct sigaction now;
+        if (sigaction(sig, nullptr, &now) != 0)
+            return;
+        if (now.sa_handler != action.sa_handler || now.sa_flags != action.sa_flags)
+            sigaction(sig, &action, nullptr);
+    }
+    void saveLocale()
+    {
+        threadLocale = uselocale(static_cast<locale_t>(0));
+        const char* global = setlocale(LC_ALL, nullptr);
+        std::snprintf(globalLocale, sizeof globalLocale, "%s", global != nullptr ? global : "C");
+    }
+    void restoreLocale()
+    {
+        const char* global = setlocale(LC_ALL, nullptr);
+        if (global == nullptr || std::strcmp(global, globalLocale) != 0)
+            setlocale(LC_ALL, globalLocale);
+        if (uselocale(static_cast<locale_t>(0)) != threadLocale)
+            uselocale(threadLocale);
+    }
+
+    struct sigaction actions[NSIG];
+    bool saved[NSIG] = {false};
+    locale_t threadLocale = LC_GLOBAL_LOCALE;
+    char globalLocale[1024] = {0};
+};
+
 
 zorPERLEngine::~zorPERLEngine()
 {
@@ -111,6 +161,7 @@ zorPERLEngine::~zorPERLEngine()
         perl_free(perlInterpreter);
         perlInterpreter = nullptr;
     }
+    delete hostSignals;
 }
 
 int zorPERLEngine::initialize()
@@ -151,6 +202,10 @@ int zorPERLEngine::parse()
 
     zorPerlHostState host;
     host.save();
+    // What the calls give back a signal the script handles for the first
+    // time: the host's disposition from before the script existed.
+    delete hostSignals;
+    hostSignals = new zorPerlHostState(host);
     PL_perl_destruct_level = 1;
     PERL_SET_CONTEXT(my_perl);
     if (interpreterLocale != nullptr)
@@ -178,7 +233,7 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
     PerlInterpreter* my_perl = perlInterpreter;
     PERL_SET_CONTEXT(my_perl);
     zorPerlHostState host;
-    host.save();
+    host.saveForCall(my_perl);
     // The interpreter runs in its own locale, the host in its.
     if (interpreterLocale != nullptr)
         uselocale(static_cast<locale_t>(interpreterLocale));
@@ -284,7 +339,7 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
     }
     // A script's setlocale replaces the interpreter's locale object.
     interpreterLocale = uselocale(static_cast<locale_t>(0));
-    host.restore();
+    host.restoreAfterCall(my_perl, hostSignals);
 
     if (died) {
         setCallable(false);

@@ -7,6 +7,7 @@
 #include "zorInterpreterEngine.h"
 
 struct interpreter;
+class zorPerlHostState;
 
 class zorPERLEngine : public zorInterpreterEngine {
 public:
@@ -24,6 +25,8 @@ public:
 
 private:
     struct interpreter* perlInterpreter = nullptr;
+    // The host's signal dispositions from before the script was compiled.
+    zorPerlHostState* hostSignals = nullptr;
     // The thread locale the interpreter made for itself.
     void* interpreterLocale = nullptr;
     // The interpreter keeps a pointer to its program name for its lifetime.

@@ -1,23 +1,139 @@
 #include "zorSFMethodsFactory.h"
 
+#include "vmrsfState.h"
+#include "zorIPSLPDPage.h"
+#include "zorIni.h"
+#include "zorPtocaPage.h"
 #include "zorScriptResult.h"
 
-void zorSFMethodsFactory::initializeDoc(zorDocument* document)
+int zorSFMethodsFactory::initialize(zorIni* settings, zorVelmora* kernel)
 {
-    zorCheckScriptResult(runInitializeDoc(document), "initializeDoc");
+    if (settings == nullptr || kernel == nullptr)
+        return -1;
+    // A relative path the script sets is taken like one read from the INI
+    // file: against the INI file's folder.
+    settings->setPathsUpdatedFlag(0);
+    int rc = zorCheckScriptResult(runInitialize(settings, kernel), "Unable to execute initialize function");
+    if (settings->getPathsUpdatedFlag() != 0)
+        settings->updatePathsWithIniBasePath(settings->getPathsUpdatedFlag());
+    return rc;
 }
 
-void zorSFMethodsFactory::initializePage(zorPtocaPage* page)
+int zorSFMethodsFactory::initializeDoc(zorDocument* document)
 {
-    zorCheckScriptResult(runInitializePage(page), "initializePage");
+    if (document == nullptr)
+        return -1;
+    return zorCheckScriptResult(runInitializeDoc(document), "Unable to execute initializeDoc function");
 }
 
-void zorSFMethodsFactory::finalizePage()
+int zorSFMethodsFactory::isNewPage(const unsigned char* data, long length)
 {
-    zorCheckScriptResult(runFinalizePage(), "finalizePage");
+    if (data == nullptr || length <= 0)
+        return -1;
+    return zorCheckScriptResult(runIsNewPage(data, length), "Unable to execute isNewPage with line data function");
+}
+
+int zorSFMethodsFactory::initializePage(zorPtocaPage* page)
+{
+    if (page == nullptr)
+        return -1;
+    return zorCheckScriptResult(runInitializePage(page), "Unable to execute initializePage with MODCA page function");
+}
+
+int zorSFMethodsFactory::initializePage(zorIPSLPDPage* page)
+{
+    if (page == nullptr)
+        return -1;
+    return zorCheckScriptResult(runInitializeLPDPage(page), "Unable to execute initializePage with LPD page function");
+}
+
+int zorSFMethodsFactory::initializePage(zorIPSPage* page)
+{
+    if (page == nullptr)
+        return -1;
+    return zorCheckScriptResult(runInitializeIPSPage(page), "Unable to execute initializePage with IPS page function");
 }
 
 int zorSFMethodsFactory::velmora()
 {
-    return zorCheckScriptResult(runVelmora(), "velmora");
+    return zorCheckScriptResult(runVelmora(), "Unable to execute velmora function");
+}
+
+int zorSFMethodsFactory::finalizePage()
+{
+    return zorCheckScriptResult(runFinalizePage(), "Unable to execute finalizePage function");
+}
+
+int zorSFMethodsFactory::finalizeDoc()
+{
+    return zorCheckScriptResult(runFinalizeDoc(), "Unable to execute finalizeDoc function");
+}
+
+int zorSFMethodsFactory::finalize()
+{
+    return zorCheckScriptResult(runFinalize(), "Unable to execute finalize function");
+}
+
+int zorSFMethodsFactory::runInitialize(zorIni* settings, zorVelmora* kernel)
+{
+    return callInitialize(settings, kernel);
+}
+
+int zorSFMethodsFactory::runInitializeDoc(zorDocument* document)
+{
+    return callInPhase(VMRSF_PHASE_INITIALIZE_DOC, "initializeDoc", zorInterpreterParameter::PARAM_DOCUMENT, document);
+}
+
+int zorSFMethodsFactory::runIsNewPage(const unsigned char* data, long length)
+{
+    // Per line: the arguments live on this frame, nothing is allocated for
+    // them.
+    zorInterpreterParameter bytes(zorInterpreterParameter::PARAM_BINARY);
+    bytes.setBinaryValue(data, static_cast<uint64_t>(length));
+    zorInterpreterParameter size(zorInterpreterParameter::PARAM_LONG);
+    size.setValue(length);
+    zorLinkedList<zorInterpreterParameter> parameters(false);
+    parameters.add(&bytes);
+    parameters.add(&size);
+    return callInPhase(VMRSF_PHASE_IS_NEW_PAGE, "isNewPage", &parameters);
+}
+
+// Every kind of page reaches the script as its page part: the page package
+// takes the object as a zorPage.
+int zorSFMethodsFactory::runInitializePage(zorPtocaPage* page)
+{
+    return callInPhase(VMRSF_PHASE_INITIALIZE_PAGE, "initializePage", zorInterpreterParameter::PARAM_PAGE,
+                       static_cast<zorPage*>(page));
+}
+
+int zorSFMethodsFactory::runInitializeLPDPage(zorIPSLPDPage* page)
+{
+    return callInPhase(VMRSF_PHASE_INITIALIZE_PAGE, "initializePage", zorInterpreterParameter::PARAM_PAGE,
+                       static_cast<zorPage*>(page));
+}
+
+int zorSFMethodsFactory::runInitializeIPSPage(zorIPSPage* page)
+{
+    return callInPhase(VMRSF_PHASE_INITIALIZE_PAGE, "initializePage", zorInterpreterParameter::PARAM_PAGE,
+                       static_cast<zorPage*>(page));
+}
+
+int zorSFMethodsFactory::runVelmora()
+{
+    return callInPhase(VMRSF_PHASE_VELMORA, "velmora", nullptr);
+}
+
+int zorSFMethodsFactory::runFinalizePage()
+{
+    return callInPhase(VMRSF_PHASE_FINALIZE_PAGE, "finalizePage", nullptr);
+}
+
+int zorSFMethodsFactory::runFinalizeDoc()
+{
+    return callInPhase(VMRSF_PHASE_FINALIZE_DOC, "finalizeDoc", nullptr);
+}
+
+int zorSFMethodsFactory::runFinalize()
+{
+    return callInPhase(VMRSF_PHASE_FINALIZE, "finalize", nullptr);
 }

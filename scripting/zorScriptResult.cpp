@@ -2,10 +2,10 @@
 
 #include "zorException.h"
 
-int zorCheckScriptResult(int rc, const char* sub)
+int zorCheckScriptResult(int rc, const char* message)
 {
     if (rc < 0)
         throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR, true,
-                               rc, sub);
+                               rc, message);
     return rc;
 }

@@ -4,7 +4,7 @@
 #define ZORSCRIPTRESULT_H
 
 // Returns rc when it is 0 or more; otherwise throws error 88 with rc and the
-// sub's name.
-int zorCheckScriptResult(int rc, const char* sub);
+// callback's message.
+int zorCheckScriptResult(int rc, const char* message);
 
 #endif

@@ -1,14 +1,17 @@
 // zorVisitorMethodsFactory: the subs of the output script that the script
-// and HTML visitors call along a document walk. The script engine overrides
-// the run methods; without a script every call answers 0 and nothing is
-// written. The kernel owns the object (through its output-script executor)
-// and shares it with the visitors.
+// and HTML visitors call along a document walk. Each sets the script phase
+// for the call and calls the sub of the engine the executor set in. The run
+// methods are the seam: a subclass may answer in place of a script; without
+// an engine every call answers 0 and nothing is written. The kernel owns the
+// object (through its output-script executor) and shares it with the
+// visitors.
 #ifndef ZORVISITORMETHODSFACTORY_H
 #define ZORVISITORMETHODSFACTORY_H
 
 #include "zorInterpreterEngine.h"
 
 class zorAreaObject;
+class zorBarcodeObject;
 class zorDocument;
 class zorImageObject;
 class zorIni;
@@ -26,10 +29,10 @@ public:
     ~zorVisitorMethodsFactory() override {}
 
     // Before the run's first document: the settings and the kernel the
-    // script's packages reach. Neither is owned.
-    void initialize(zorIni* settings, zorVelmora* kernel);
+    // script's packages reach. Neither is owned; -1 when either is missing.
+    int initialize(zorIni* settings, zorVelmora* kernel);
     // The script's end call, once the input is done.
-    void finalize();
+    int finalize();
     zorIni* getSettings() const { return settings; }
     zorVelmora* getKernel() const { return kernel; }
 
@@ -44,21 +47,25 @@ public:
     int writeLine(zorLineObject* line);
     int writeImage(zorImageObject* image);
     int writeVector(zorAreaObject* area);
+    // Bar codes are not handed to the output script; the call exists for a
+    // script that asks for it.
+    int writeBarcode(zorBarcodeObject* barcode);
     int finalizePage();
     int finalizeDoc();
 
 protected:
-    virtual void runInitialize() {}
-    virtual void runFinalize() {}
-    virtual int runGetPresentationOrigin() { return 0; }
-    virtual int runInitializeDoc(zorDocument*) { return 0; }
-    virtual int runInitializePage(zorPage*) { return 0; }
-    virtual int runWriteText(zorTextObject*) { return 0; }
-    virtual int runWriteLine(zorLineObject*) { return 0; }
-    virtual int runWriteImage(zorImageObject*) { return 0; }
-    virtual int runWriteVector(zorAreaObject*) { return 0; }
-    virtual int runFinalizePage() { return 0; }
-    virtual int runFinalizeDoc() { return 0; }
+    virtual int runInitialize();
+    virtual int runFinalize();
+    virtual int runGetPresentationOrigin();
+    virtual int runInitializeDoc(zorDocument* document);
+    virtual int runInitializePage(zorPage* page);
+    virtual int runWriteText(zorTextObject* text);
+    virtual int runWriteLine(zorLineObject* line);
+    virtual int runWriteImage(zorImageObject* image);
+    virtual int runWriteVector(zorAreaObject* area);
+    virtual int runWriteBarcode(zorBarcodeObject* barcode);
+    virtual int runFinalizePage();
+    virtual int runFinalizeDoc();
 
 private:
     zorIni* settings;

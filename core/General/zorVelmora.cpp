@@ -38,11 +38,15 @@
 #include "zorResOverlay.h"
 #include "zorSpoolFileType.h"
 #include "zorSpoolFileTypeParser.h"
+#include "zorSFMethodsFactory.h"
+#include "zorScriptExecutor.h"
+#include "zorScriptVisitor.h"
 #include "zorStatistic.h"
 #include "zorStream.h"
 #include "zorString.h"
 #include "zorTiffParser.h"
 #include "zorVisitor.h"
+#include "zorVisitorMethodsFactory.h"
 
 std::string zorVelmora::sCheckInOutputFilename;
 
@@ -130,6 +134,13 @@ zorVelmora::~zorVelmora()
     delete lastErrorMessage;
     releaseParser();
     delete indexImplementor;
+    // An input that failed before its end left its scripts: their END
+    // blocks run now, their failures are no one's to report.
+    try {
+        finishScripts();
+    } catch (zorException* e) {
+        delete e;
+    }
     delete visitor;
     if (imgLogStream != nullptr) {
         if (zorImgProcessor::getLogger() == imgLogStream)
@@ -181,10 +192,9 @@ bool zorVelmora::isInputFormatBuilt(uint64_t code)
 
 bool zorVelmora::isOutputFormatBuilt(uint64_t code)
 {
-    // HTML is written by the output script, and this build has no engine to
-    // run one: its visitor exists but a run would write nothing.
     switch (code) {
     case zorIni::OUT_ASCII:
+    case zorIni::OUT_HTML:
     case zorIni::OUT_PDF:
     case zorIni::OUT_PDFA:
     case zorIni::OUT_PDFUA:
@@ -421,6 +431,10 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
         if (sfExecutor == nullptr && createSFExecutor(ini) < 0)
             throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR,
                                    true, -988, "Unable to create SF executor instance");
+        // Options the script sets here apply to the whole input: the paths
+        // are verified and the settings validated after it.
+        if (sfMethodsFactory != nullptr)
+            sfMethodsFactory->initialize(ini, this);
         ini->verifyPaths();
         zorImgProcessor::setTempPath(ini->getTempPath());
         // A check that finds no run possible ends the set-up with an error:
@@ -813,16 +827,71 @@ int zorVelmora::createSFExecutor(zorIni* settings)
 {
     if (sfExecutor != nullptr || settings == nullptr || (settings->getCOLDFormat() & 1u) == 0)
         return 0;
-    // Without a procedure there is nothing to run; a procedure asks for the
-    // script engine, which this build does not carry.
-    return settings->getScriptFilename() == nullptr ? 0 : -1;
+    // The executor is kept only once its script compiled: BEGIN code has run.
+    std::unique_ptr<zorSFExecutor> executor(new zorSFExecutor());
+    int rc = executor->createScriptEngineAndMethodsFactory();
+    if (rc >= 0)
+        rc = executor->parseScript(settings->getScriptFilename());
+    if (rc < 0)
+        return rc;
+    sfExecutor = executor.release();
+    sfMethodsFactory = sfExecutor->getSFMethodsFactory();
+    return 0;
 }
 
 int zorVelmora::createVisitorExecutor(zorIni* settings)
 {
     if (visitorExecutor != nullptr || settings == nullptr)
         return 0;
-    return settings->getScriptWriter() == nullptr ? 0 : -1;
+    std::unique_ptr<zorVisitorExecutor> executor(new zorVisitorExecutor());
+    int rc = executor->createScriptEngineAndMethodsFactory();
+    if (rc >= 0)
+        rc = executor->parseScript(settings->getScriptWriter());
+    if (rc < 0)
+        return rc;
+    visitorExecutor = executor.release();
+    visitorMethodsFactory = visitorExecutor->getVisitorMethodsFactory();
+    return 0;
+}
+
+void zorVelmora::finishScripts()
+{
+    // Each script's finalize runs and its executor is deleted (END blocks
+    // run, the interpreter is freed) whatever the other script or the
+    // finalize call does; the first failure is reported afterwards.
+    zorException* failure = nullptr;
+    auto keep = [&failure](zorException* e) {
+        if (failure == nullptr)
+            failure = e;
+        else
+            delete e;
+    };
+    if (sfExecutor != nullptr) {
+        try {
+            sfMethodsFactory->finalize();
+        } catch (zorException* e) {
+            keep(e);
+        }
+        delete sfExecutor;
+        sfExecutor = nullptr;
+        sfMethodsFactory = nullptr;
+    }
+    if (visitorExecutor != nullptr) {
+        try {
+            visitorMethodsFactory->finalize();
+        } catch (zorException* e) {
+            keep(e);
+        }
+        // A visitor kept across inputs must not call a freed script.
+        if (zorScriptVisitor* script = dynamic_cast<zorScriptVisitor*>(visitor))
+            if (script->getScriptHandlerRef() == visitorMethodsFactory)
+                script->setScriptHandlerRef(nullptr);
+        delete visitorExecutor;
+        visitorExecutor = nullptr;
+        visitorMethodsFactory = nullptr;
+    }
+    if (failure != nullptr)
+        throw failure;
 }
 
 // ================================================================ per-input reset

@@ -99,6 +99,9 @@ public:
     void parseExternalFile(unsigned char kind, zorDocumentParser* parser, zorStream* stream);
     int createSFExecutor(zorIni* settings);
     int createVisitorExecutor(zorIni* settings);
+    // At the end of each input: both scripts' finalize, then their executors
+    // are deleted; the first script failure is thrown after both.
+    void finishScripts();
     void resetProcessStaticVariables();
 
     // Whether this build reads the input format code, and writes the output

@@ -46,6 +46,7 @@
 #include "zorStatistic.h"
 #include "zorString.h"
 #include "zorVisitor.h"
+#include "zorSFMethodsFactory.h"
 #include "zorVisitorMethodsFactory.h"
 
 namespace
@@ -158,8 +159,10 @@ void zorVelmora::checkAndCreateVisitor()
                                ini->getOutputFormatAsText(), "output format");
     }
     if (ini->isCodedOutput()) {
-        zorCodedVisitor* composite = new zorCodedVisitor();
+        // The engine first: making it may throw (an output script that does
+        // not compile), and nothing is held yet then.
         zorVisitor* engine = createOutputEngine(out, false);
+        zorCodedVisitor* composite = new zorCodedVisitor();
         if (engine == nullptr) {
             delete composite;
             trace("[Velmora]: End(E4): checkAndCreateVisitor\n");
@@ -177,8 +180,8 @@ void zorVelmora::checkAndCreateVisitor()
         }
         visitor = composite;
     } else {
-        zorNonCodedVisitor* composite = new zorNonCodedVisitor();
         zorVisitor* engine = createOutputEngine(out, true);
+        zorNonCodedVisitor* composite = new zorNonCodedVisitor();
         if (engine == nullptr) {
             delete composite;
             trace("[Velmora]: End(E4): checkAndCreateVisitor\n");
@@ -205,11 +208,12 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
         return new zorASCIIVisitor();
     case zorIni::OUT_HTML: {
         // The output script writes the HTML; without its executor the
-        // visitor walks the pages and writes nothing.
-        zorHTMLVisitor* html = new zorHTMLVisitor();
+        // visitor walks the pages and writes nothing. A script that does not
+        // compile or start fails the set-up before the visitor exists.
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
         if (visitorExecutor == nullptr && createVisitorExecutor(ini) == 0 && visitorMethodsFactory != nullptr)
             visitorMethodsFactory->initialize(ini, this);
+        zorHTMLVisitor* html = new zorHTMLVisitor();
         if (visitorExecutor != nullptr)
             html->setScriptHandlerRef(visitorMethodsFactory);
         return html;
@@ -418,6 +422,15 @@ int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
         break;
     default:
         break;
+    }
+    // The script that began the document ends it, once it is written; it
+    // sees a memory output through the document while it runs.
+    if (sfMethodsFactory != nullptr && doc->isInitialized()) {
+        struct ForgetBuffer {
+            zorDocument* doc;
+            ~ForgetBuffer() { doc->setOutputBuffer(nullptr, 0); }
+        } forget{doc};
+        sfMethodsFactory->finalizeDoc();
     }
     trace("[Velmora]: End: writeDocument\n");
     return 0;
@@ -722,6 +735,7 @@ void zorVelmora::clear()
     checkoutStream.reset();
     standardInput.clear();
     standardInput.shrink_to_fit();
+    finishScripts();
 }
 
 // ================================================================ properties

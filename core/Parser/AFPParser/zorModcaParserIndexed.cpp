@@ -284,7 +284,19 @@ zorDocument* zorModcaParser::parseSFDocument(zorStructuredField* first)
         case kBMO: {
             initializeScriptDocument();
             zorLinkedList<zorPage>* pages = id == kBPG ? pageParser() : overlayParser();
-            int result = addSFPageList(pages);
+            int result = 0;
+            try {
+                result = addSFPageList(pages);
+            } catch (...) {
+                // A script that fails ends the input: the pages it had not
+                // placed yet are the parser's to free.
+                if (pages != nullptr && pages != pendingPages) {
+                    for (zorNode<zorPage>* n = pages->getFirst(); n != nullptr; n = n->getNextNodePtr())
+                        delete n->getInfo();
+                    delete pages;
+                }
+                throw;
+            }
             if (result == 2 || result == 4)
                 cut = true;
             if (pages != nullptr && pages != pendingPages)

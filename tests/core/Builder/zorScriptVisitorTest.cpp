@@ -277,7 +277,8 @@ TEST_F(zorScriptVisitorTest, NegativeAnswerEndsTheWalkWithError88)
         });
         ASSERT_NE(nullptr, e);
         EXPECT_EQ(88, e->getErrorCode());
-        EXPECT_EQ(std::string("E088: Scripting Facility Error (rc=-1): ") + sub, vmrMessageOf(e));
+        EXPECT_EQ(std::string("E088: Scripting Facility Error (rc=-1): Unable to execute ") + sub + " function",
+                  vmrMessageOf(e));
         EXPECT_EQ(sub, script.calls.back());
         // The image is given its own position back even when the script fails.
         EXPECT_FLOAT_EQ(1, image->getAbsoluteXPos());

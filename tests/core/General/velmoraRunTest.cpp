@@ -166,7 +166,7 @@ TEST_F(MemoryFamilyTest, BadInputGivesItsResultMessageCallbackAndErrorRecord)
          }},
         {"100 zero bytes", -46, "E046: Velmora could not recognize input format. Source: BufferInput ", true,
          [](MemoryFamilyTest* t) { return t->convert(t->attributes(), std::vector<unsigned char>(100, 0)); }},
-        {"HTML output", -12, "E012: Velmora is not built for HTML output format.", true,
+        {"HTML output without its output script", -88, nullptr, true,
          [](MemoryFamilyTest* t) {
              return t->convert(t->attributes({{"OutputFormat", "HTML"}}), bytesOf(sample("fop-twopages.afp")));
          }},
@@ -591,8 +591,9 @@ TEST_F(CommandLineTest, TakesTheIniFileBesideTheProgram)
 {
     writeIni("OutputFormat=HTML\n");
     std::string console;
-    EXPECT_EQ(-12, run({sample("fop-twopages.afp")}, &console));
-    EXPECT_THAT(console, HasSubstr("E012: Velmora is not built for HTML output format."));
+    EXPECT_EQ(-88, run({sample("fop-twopages.afp")}, &console));
+    EXPECT_THAT(console, HasSubstr("E088: Scripting Facility Error (rc=-998): Unable to parse the file " +
+                                   std::string(folder()) + "/html.pm"));
 }
 
 TEST_F(CommandLineTest, NoConsoleMessagesGoToARedirectionFileClosedAtTheEnd)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -426,28 +427,47 @@ TEST_F(VelmoraTest, MissingInputIsRefusedBeforeAnyWork)
 
 TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsErrorTwelve)
 {
-    settings()->setOutputFormat("HTML");
+    settings()->setOutputFormat("AFP");
     zorVelmora kernel;
     zorException* e = runFile(sample("fop-twopages.afp"), kernel);
     ASSERT_NE(nullptr, e);
-    EXPECT_EQ("E012: Velmora is not built for HTML output format.", vmrMessageOf(e));
+    EXPECT_EQ("E012: Velmora is not built for AFP output format.", vmrMessageOf(e));
     EXPECT_TRUE(outputs().empty());
 }
 
-TEST_F(VelmoraTest, HTMLEngineRunsWithoutAScriptUntilAnExecutorExists)
+TEST_F(VelmoraTest, HTMLEngineGetsTheOutputScriptsMethods)
 {
-    // With or without an output script named: this build has no engine to
-    // run it, so the visitor gets no methods object and writes nothing.
-    for (const char* writer : {static_cast<const char*>(nullptr), "html.pl"}) {
-        SCOPED_TRACE(writer != nullptr ? writer : "no ScriptWriter");
-        settings()->setScriptWriter(writer);
+    // The output script is compiled and initialised once per input; one
+    // that does not compile fails the set-up.
+    std::ofstream(path("html.pm")) << "sub initialize { open(my $f, '>>', '" << path("trace")
+                                   << "'); print $f 'i'; close $f; 0 }\n";
+    struct Case {
+        const char* writer;
+        bool handler;
+        bool compiles;
+    } cases[] = {
+        {"html.pm", true, true},
+        {"nosuch.pm", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        settings()->setScriptWriter(path(c.writer).c_str());
         zorVelmora kernel;
-        std::unique_ptr<zorVisitor> engine(kernel.createOutputEngine(zorIni::OUT_HTML, true));
+        std::unique_ptr<zorVisitor> engine;
+        zorException* e = vmrThrown([&] { engine.reset(kernel.createOutputEngine(zorIni::OUT_HTML, true)); });
+        std::string message = vmrMessageOf(e);
+        if (!c.compiles) {
+            EXPECT_EQ("E088: Scripting Facility Error (rc=-998): Unable to parse the file " + path(c.writer), message);
+            continue;
+        }
+        ASSERT_EQ("", message);
         zorHTMLVisitor* html = dynamic_cast<zorHTMLVisitor*>(engine.get());
         ASSERT_NE(nullptr, html);
         EXPECT_STREQ("html", html->getVisitorType());
-        EXPECT_EQ(nullptr, html->getScriptHandlerRef());
+        EXPECT_EQ(c.handler, html->getScriptHandlerRef() != nullptr);
+        engine.reset();
     }
+    EXPECT_EQ("i", vmrReadFile(path("trace")));
 }
 
 TEST_F(VelmoraTest, ColdSetUpEndsWithAnErrorWhenTheSettingsAllowNoRun)

@@ -1,0 +1,32 @@
+// The script packages (vmr::Config, vmr::Page ...) as the interpreter sees
+// them: each has a bootstrap sub ("vmr::Page::bootstrap") that a script calls
+// before it uses the package; it checks the package version and registers
+// the package's methods under their full names.
+#ifndef ZORPERLPACKAGES_H
+#define ZORPERLPACKAGES_H
+
+struct interpreter;
+struct cv;
+
+// A native method of a package: the interpreter's calling form.
+typedef void (*zorPerlMethodFunction)(struct interpreter*, struct cv*);
+
+struct zorPerlMethod {
+    const char* name; // the method's own name ("getXPos")
+    zorPerlMethodFunction function;
+};
+
+struct zorPerlPackage {
+    const char* name;             // "vmr::Page"
+    const char* file;             // the file label of its methods ("Page")
+    const zorPerlMethod* methods; // ended by an entry without a name; may be null
+};
+
+// The packages, in the order their bootstrap subs are registered.
+const zorPerlPackage* zorPerlPackageTable(int& count);
+
+// Registers every package's bootstrap sub in the current interpreter; called
+// while a script is compiled, before its BEGIN code runs.
+void zorRegisterPerlPackages(struct interpreter* perl);
+
+#endif

@@ -1,0 +1,205 @@
+// User scripts in runs of the exported API: the input-side script of a
+// DOC_COLD run, called at every phase, whose page values cut and drop
+// pages, and the output script that writes HTML.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vmrApiTest.h"
+#include "vmrType3Pdf.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+class velmoraScriptTest : public vmrApiTest
+{
+protected:
+    // A script whose subs append their names (and what they were given) to
+    // the trace file, followed by the test's own lines.
+    void writeScript(const std::string& name, const std::string& body)
+    {
+        std::ofstream out(path(name), std::ios::binary);
+        out << "sub t { open(my $f, '>>', '" << path("trace") << "') or die; print $f join(',', @_), ';'; close $f; }\n"
+            << body;
+    }
+    std::string trace() { return vmrReadFile(path("trace")); }
+
+    // The input-side script: every phase traced; velmora answers the value
+    // the table gives for the page number (0 else).
+    void writeProcedure(const std::string& answers, const std::string& extra = "")
+    {
+        // The top level of a script never runs: the table is made while it
+        // compiles.
+        writeScript("proc.pm", "our (%answer, $page);\nBEGIN { %answer = (" + answers + "); $page = 0 }\n"
+                               "sub initialize { t('initialize', ref($_[0]), ref($_[1])); 0 }\n"
+                               "sub initializeDoc { t('initializeDoc'); 0 }\n"
+                               "sub initializePage { ++$page; t('initializePage'); 0 }\n"
+                               "sub velmora { t('velmora'); return $answer{$page} // 0 }\n"
+                               "sub finalizePage { t('finalizePage'); 0 }\n"
+                               "sub finalizeDoc { t('finalizeDoc'); 0 }\n"
+                               "sub finalize { t('finalize'); 0 }\n" +
+                                   extra);
+    }
+
+    int runFile(const std::string& input)
+    {
+        std::string name = input;
+        vmrFilenameList files = {&name[0], nullptr};
+        calls().clear();
+        velmora_setErrorHandler(recordError);
+        return velmora_File(attributes(), &files);
+    }
+
+    // Pages of each PDF written, smallest first.
+    std::vector<int> pdfPageCounts()
+    {
+        std::vector<int> counts;
+        for (const std::string& name : filesStartingWith("fop-threepages")) {
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0)
+                continue;
+            EXPECT_TRUE(vmrQpdfCheck(path(name))) << name;
+            std::string info = zpdfRun("pdfinfo '" + path(name) + "'");
+            size_t at = info.find("Pages:");
+            counts.push_back(at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6));
+        }
+        std::sort(counts.begin(), counts.end());
+        return counts;
+    }
+};
+
+const char kCold[] = "OutputFormat=PDF\nFileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=proc.pm\n";
+
+TEST_F(velmoraScriptTest, ColdRunCallsEveryPhaseAndAppliesThePageValues)
+{
+    const std::string page = "initializePage;velmora;finalizePage;";
+    struct Case {
+        const char* answers;
+        std::string trace;
+        std::vector<int> pages;
+    } cases[] = {
+        {"", "initialize,vmr::Config,vmr::Kernel;initializeDoc;" + page + page + page + "finalizeDoc;finalize;",
+         {3}},
+        // The second page begins a document: the first ends before it (the
+        // script has seen the page by then).
+        {"2 => 2", "initialize,vmr::Config,vmr::Kernel;initializeDoc;" + page + page + "finalizeDoc;initializeDoc;" +
+                       page + "finalizeDoc;finalize;",
+         {1, 2}},
+        // The third page is dropped.
+        {"3 => 1", "", {2}},
+        // A new document asked for on the first page: nothing to end yet.
+        {"1 => 2", "", {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        for (const std::string& name : filesStartingWith("fop-threepages"))
+            unlink(path(name).c_str());
+        unlink(path("trace").c_str());
+        writeIni(kCold);
+        writeProcedure(c.answers);
+        ASSERT_EQ(0, runFile(sample("fop-threepages.afp"))) << (calls().empty() ? "" : calls()[0].message);
+        if (!c.trace.empty()) {
+            EXPECT_EQ(c.trace, trace());
+        }
+        EXPECT_EQ(c.pages, pdfPageCounts());
+    }
+}
+
+TEST_F(velmoraScriptTest, ColdRunUnderAGermanLocaleWritesSoundPdf)
+{
+    // The interpreter takes its locale from the environment; numbers in
+    // the PDF stay written with a point.
+    const char* saved = getenv("LANG");
+    std::string old = saved != nullptr ? saved : "";
+    setenv("LANG", "de_DE.UTF-8", 1);
+    writeIni(kCold);
+    writeProcedure("", "use POSIX qw(setlocale LC_ALL);\nBEGIN { setlocale(LC_ALL, 'de_DE.UTF-8') }\n");
+    int rc = runFile(sample("fop-threepages.afp"));
+    if (saved != nullptr)
+        setenv("LANG", old.c_str(), 1);
+    else
+        unsetenv("LANG");
+    ASSERT_EQ(0, rc);
+    EXPECT_EQ(std::vector<int>{3}, pdfPageCounts());
+}
+
+TEST_F(velmoraScriptTest, ScriptFailuresEndTheRunWithErrorEightyEight)
+{
+    struct Case {
+        const char* what;
+        std::string procedure; // the script's subs; empty: no script file
+        const char* message;
+    } cases[] = {
+        {"no script file", "", "E088: Scripting Facility Error (rc=-998): Unable to parse the file /"},
+        {"a die", "sub velmora { die \"broken\\n\" }\n", "E088: Scripting Facility Error (rc=-999): broken\n"},
+        {"an exit", "sub velmora { exit 3 }\n", "E088: Scripting Facility Error (rc=-999): exit(3) called in velmora"},
+        {"a negative answer with a text", "sub velmora { return (-5, 'bad') }\n",
+         "E088: Scripting Facility Error (rc=-5): bad"},
+        {"an empty answer", "sub velmora { return; }\n",
+         "E088: Scripting Facility Error (rc=-1): Unable to execute velmora function"},
+        {"a missing sub", "sub initialize { 0 }\n",
+         "E088: Scripting Facility Error (rc=-999): Undefined subroutine &main::initializeDoc called"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(kCold);
+        unlink(path("proc.pm").c_str());
+        if (!c.procedure.empty()) {
+            std::string subs = "sub initialize { 0 }\nsub initializeDoc { 0 }\nsub initializePage { 0 }\n"
+                               "sub finalizePage { 0 }\nsub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+            // The case's own subs come last and so replace the plain ones;
+            // "a missing sub" keeps only initialize.
+            writeScript("proc.pm", c.what == std::string("a missing sub") ? c.procedure : subs + c.procedure);
+        }
+        testing::internal::CaptureStderr();
+        int rc = runFile(sample("fop-threepages.afp"));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(-88, rc);
+        ASSERT_EQ(1u, calls().size());
+        EXPECT_EQ(0u, calls()[0].message.find(c.message)) << calls()[0].message;
+    }
+    // The process lived through the script's exit, and runs again.
+    writeIni(kCold);
+    writeProcedure("");
+    EXPECT_EQ(0, runFile(sample("fop-threepages.afp")));
+}
+
+TEST_F(velmoraScriptTest, HtmlIsWrittenByTheOutputScript)
+{
+    writeIni("OutputFormat=HTML\n");
+    writeScript("html.pm", "sub initialize { t('initialize', ref($_[0]), ref($_[1])); 0 }\n"
+                           "sub getPresentationOrigin { t('origin'); 1 }\n"
+                           "sub initializeDoc { t('initializeDoc', ref($_[0])); 0 }\n"
+                           "sub initializePage { t('initializePage', ref($_[0])); 0 }\n"
+                           "sub writeText { t(ref($_[0])); 0 }\n"
+                           "sub writeLine { t(ref($_[0])); 0 }\n"
+                           "sub writeImage { t(ref($_[0])); 0 }\n"
+                           "sub writeVector { t(ref($_[0])); 0 }\n"
+                           "sub writeBarcode { t('barcode'); 0 }\n"
+                           "sub finalizePage { t('finalizePage'); 0 }\n"
+                           "sub finalizeDoc { t('finalizeDoc'); 0 }\n"
+                           "sub finalize { t('finalize'); 0 }\n");
+    ASSERT_EQ(0, runFile(sample("fop-twopages.afp"))) << (calls().empty() ? "" : calls()[0].message);
+    std::string order = trace();
+    // Every page: its start, one call per text run, its end. HTML pages
+    // start at the top-left without asking the script for an origin.
+    EXPECT_EQ("initialize,vmr::Config,vmr::Kernel;initializeDoc,vmr::Document;"
+              "initializePage,vmr::Page;vmr::Text;vmr::Text;finalizePage;"
+              "initializePage,vmr::Page;vmr::Text;finalizePage;finalizeDoc;finalize;",
+              order);
+
+    // A writer without a sub it is asked for fails on the first page.
+    writeScript("html.pm", "sub initialize { 0 }\nsub initializeDoc { 0 }\nsub initializePage { 0 }\n");
+    EXPECT_EQ(-88, runFile(sample("fop-twopages.afp")));
+    ASSERT_FALSE(calls().empty());
+    EXPECT_THAT(calls()[0].message, HasSubstr("(rc=-999): Undefined subroutine &main::writeText called"));
+}
+
+} // namespace
