@@ -17,6 +17,7 @@
 #include "zorBarcodeProcessor.h"
 #include "zorCheckoutStream.h"
 #include "zorCodePage.h"
+#include "zorCompositeVisitors.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorDocumentParser.h"
@@ -433,8 +434,20 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
                                    true, -988, "Unable to create SF executor instance");
         // Options the script sets here apply to the whole input: the paths
         // are verified and the settings validated after it.
-        if (sfMethodsFactory != nullptr)
-            sfMethodsFactory->initialize(ini, this);
+        if (sfMethodsFactory != nullptr) {
+            try {
+                sfMethodsFactory->initialize(ini, this);
+            } catch (...) {
+                // The input ends before it began: its script goes with it
+                // (END blocks run), so the next input compiles it afresh.
+                try {
+                    finishScripts();
+                } catch (zorException* e) {
+                    delete e;
+                }
+                throw;
+            }
+        }
         ini->verifyPaths();
         zorImgProcessor::setTempPath(ini->getTempPath());
         // A check that finds no run possible ends the set-up with an error:
@@ -883,7 +896,10 @@ void zorVelmora::finishScripts()
             keep(e);
         }
         // A visitor kept across inputs must not call a freed script.
-        if (zorScriptVisitor* script = dynamic_cast<zorScriptVisitor*>(visitor))
+        zorVisitor* engine = visitor;
+        if (zorCompositeVisitor* composite = dynamic_cast<zorCompositeVisitor*>(visitor))
+            engine = composite->getOutputEngine();
+        if (zorScriptVisitor* script = dynamic_cast<zorScriptVisitor*>(engine))
             if (script->getScriptHandlerRef() == visitorMethodsFactory)
                 script->setScriptHandlerRef(nullptr);
         delete visitorExecutor;

@@ -5,3 +5,17 @@ vmr_test_suite(test_scripting
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfStateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMethodsFactoryTest.cpp
 )
+
+# The shared library loaded with dlopen and local symbols, as a plug-in
+# host loads it: a script's compiled Perl modules still find the
+# interpreter, and a script's exit does not end the host.
+add_executable(velmora_dlopen_client ${CMAKE_CURRENT_LIST_DIR}/velmoraDlopenClient.c)
+target_include_directories(velmora_dlopen_client PRIVATE ${PROJECT_SOURCE_DIR}/core/General)
+target_link_libraries(velmora_dlopen_client PRIVATE ${CMAKE_DL_LIBS})
+if(VMR_SANITIZE AND CMAKE_C_COMPILER_ID MATCHES "Clang")
+  # The library's C++ checks need the C++ part of the sanitizer runtime.
+  target_link_options(velmora_dlopen_client PRIVATE -fsanitize-link-c++-runtime -lstdc++)
+endif()
+add_dependencies(velmora_dlopen_client vmrsdk50)
+add_test(NAME velmora_dlopen_client
+         COMMAND velmora_dlopen_client $<TARGET_FILE:vmrsdk50> ${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp)

@@ -150,13 +150,21 @@ TEST_F(zorPERLEngineTest, SkippedParametersShiftTheFollowingOnes)
 
 TEST_F(zorPERLEngineTest, SignalHandlersAndLocaleOfAScriptDoNotOutliveTheCall)
 {
-    auto engine = engineFor("use POSIX qw(setlocale LC_ALL);\n"
-                            "sub velmora { $SIG{USR1} = sub { t('s') }; setlocale(LC_ALL, 'C.UTF-8'); return 0 }\n");
-    EXPECT_EQ(0, engine->callMethod("velmora", nullptr));
-    struct sigaction now;
-    ASSERT_EQ(0, sigaction(SIGUSR1, nullptr, &now));
-    EXPECT_EQ(SIG_DFL, now.sa_handler);
-    EXPECT_STREQ("C", setlocale(LC_NUMERIC, nullptr));
+    auto engine = engineFor("use POSIX qw(setlocale LC_ALL SIGUSR2);\n"
+                            "sub velmora { $SIG{USR1} = sub { t('s') }; setlocale(LC_ALL, 'C.UTF-8'); return 0 }\n"
+                            "sub other { POSIX::sigaction(SIGUSR2, POSIX::SigAction->new(sub { t('u') })); 0 }\n");
+    // Again on a later call, when the script's %SIG already holds the
+    // handler, and through POSIX::sigaction.
+    for (const char* sub : {"velmora", "velmora", "other", "velmora"}) {
+        SCOPED_TRACE(sub);
+        EXPECT_EQ(0, engine->callMethod(sub, nullptr));
+        for (int sig : {SIGUSR1, SIGUSR2}) {
+            struct sigaction now;
+            ASSERT_EQ(0, sigaction(sig, nullptr, &now));
+            EXPECT_EQ(SIG_DFL, now.sa_handler) << sig;
+        }
+        EXPECT_STREQ("C", setlocale(LC_NUMERIC, nullptr));
+    }
     engine->finalize();
 }
 

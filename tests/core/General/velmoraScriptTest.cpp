@@ -146,6 +146,9 @@ TEST_F(velmoraScriptTest, ScriptFailuresEndTheRunWithErrorEightyEight)
          "E088: Scripting Facility Error (rc=-1): Unable to execute velmora function"},
         {"a missing sub", "sub initialize { 0 }\n",
          "E088: Scripting Facility Error (rc=-999): Undefined subroutine &main::initializeDoc called"},
+        // Last: the run after it must not find this script kept.
+        {"a die at the start of the input", "sub initialize { die \"no start\\n\" }\n",
+         "E088: Scripting Facility Error (rc=-999): no start\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,10 +168,13 @@ TEST_F(velmoraScriptTest, ScriptFailuresEndTheRunWithErrorEightyEight)
         ASSERT_EQ(1u, calls().size());
         EXPECT_EQ(0u, calls()[0].message.find(c.message)) << calls()[0].message;
     }
-    // The process lived through the script's exit, and runs again.
+    // The process lived through the script's exit, and runs again with the
+    // script compiled afresh (a failed one is not kept).
     writeIni(kCold);
     writeProcedure("");
+    unlink(path("trace").c_str());
     EXPECT_EQ(0, runFile(sample("fop-threepages.afp")));
+    EXPECT_EQ(0u, trace().find("initialize,vmr::Config,vmr::Kernel;initializeDoc;")) << trace();
 }
 
 TEST_F(velmoraScriptTest, HtmlIsWrittenByTheOutputScript)
