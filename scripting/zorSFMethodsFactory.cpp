@@ -12,6 +12,16 @@ void zorSFMethodsFactory::initializePage(zorPtocaPage* page)
     zorCheckScriptResult(runInitializePage(page), "initializePage");
 }
 
+void zorSFMethodsFactory::initializePage(zorIPSPage* page)
+{
+    zorCheckScriptResult(runInitializeInputPage(page), "initializePage");
+}
+
+int zorSFMethodsFactory::isNewPage(unsigned char* data, long length)
+{
+    return zorCheckScriptResult(runIsNewPage(data, length), "isNewPage");
+}
+
 void zorSFMethodsFactory::finalizePage()
 {
     zorCheckScriptResult(runFinalizePage(), "finalizePage");

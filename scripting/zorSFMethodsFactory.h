@@ -7,12 +7,15 @@
 #include "zorInterpreterEngine.h"
 
 class zorDocument;
+class zorIPSPage;
 class zorPtocaPage;
 
 class zorSFMethodsFactory : public zorMethodsFactory {
 public:
     // Page action bits of the per-page sub.
     enum : int { PAGE_DROP = 0x01, PAGE_NEW_DOCUMENT = 0x02, PAGE_END_DOCUMENT = 0x04 };
+    // Record bits of the new-page sub of line data.
+    enum : int { LINE_DROP = 0x01, LINE_NEW_PAGE = 0x02, LINE_NEXT_NEW_PAGE = 0x04 };
 
     zorSFMethodsFactory() {}
     ~zorSFMethodsFactory() override {}
@@ -20,6 +23,11 @@ public:
     // The subs of the script's phases; a negative answer throws E088.
     void initializeDoc(zorDocument* document);
     void initializePage(zorPtocaPage* page);
+    // A new page of an input other than AFP (line data, mixed mode, PDF,
+    // raster).
+    void initializePage(zorIPSPage* page);
+    // One line-data record (bytes and length): the record bits.
+    int isNewPage(unsigned char* data, long length);
     void finalizePage();
     // The per-page sub's page action bits.
     int velmora();
@@ -29,6 +37,8 @@ protected:
     virtual int runInitializePage(zorPtocaPage*) { return 0; }
     virtual int runFinalizePage() { return 0; }
     virtual int runVelmora() { return 0; }
+    virtual int runInitializeInputPage(zorIPSPage*) { return 0; }
+    virtual int runIsNewPage(unsigned char*, long) { return 0; }
 };
 
 #endif
