@@ -127,7 +127,8 @@ zorRes* zorFormDefParser::parse(const char* name, ResLocation where, const char*
 {
     setResLocation(where);
     initialize();
-    return parseFrame(name, where, physical, [this, name] {
+    mapsRead.clear();
+    zorRes* result = parseFrame(name, where, physical, [this, name] {
         zorFORMDEF* formDef = new zorFORMDEF();
         formDef->setName(name);
         resource = formDef;
@@ -139,6 +140,18 @@ zorRes* zorFormDefParser::parse(const char* name, ResLocation where, const char*
             unknownSFIId(static_cast<int>(currentField->getSFTypeID()));
         return true;
     });
+    if (result == nullptr)
+        forgetParent();
+    return result;
+}
+
+void zorFormDefParser::forgetParent()
+{
+    // The medium maps of a form definition that failed stay pooled; the
+    // form definition itself is gone.
+    for (zorMediumMap* map : mapsRead)
+        map->setParent(nullptr);
+    mapsRead.clear();
 }
 
 zorRes* zorFormDefParser::parse(zorStream* input, ResLocation where, const char* physical)
@@ -169,6 +182,7 @@ zorRes* zorFormDefParser::parse(zorStream* input, ResLocation where, const char*
     reader.openCallersStream(input);
     pmIOStream = &reader;
 
+    mapsRead.clear();
     std::unique_ptr<zorFORMDEF> formDef(new zorFORMDEF());
     formDef->setName(name.c_str());
     formDef->setPhysicalName(getResPhysicalName());
@@ -182,6 +196,7 @@ zorRes* zorFormDefParser::parse(zorStream* input, ResLocation where, const char*
     } catch (zorException* e) {
         delete e;
         resource = nullptr;
+        forgetParent();
         return nullptr;
     }
     resource = nullptr;
@@ -340,6 +355,7 @@ void zorFormDefParser::finishMediumMap()
     map->setInline(pmIOStream != nullptr && pmIOStream->isSpoolStream());
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     pool->getGlobalRes()->add(map);
+    mapsRead.push_back(map);
     if (!firstMediumMap)
         return;
     firstMediumMap = false;

@@ -79,6 +79,7 @@ private:
     void obsoleteField(const char* shortName, const char* longName);
     // The medium map just finished joins the pool.
     void finishMediumMap();
+    void forgetParent();
 
     zorMediumModifications* currentModification; // handed to the medium map
     zorMediumMap* currentMediumMap;               // handed to the pool
@@ -97,6 +98,8 @@ private:
     // Overlays mapped in the document environment group, before any medium
     // map: every medium map of the form definition gets them.
     std::vector<std::pair<int, std::string>> groupOverlays;
+    // The medium maps pooled by the parse under way.
+    std::vector<zorMediumMap*> mapsRead;
 };
 
 #endif

@@ -193,6 +193,7 @@ zorRes* zorPageDefParser::parse(const char* name, ResLocation where, const char*
         else
             unknownSFIId(static_cast<int>(currentField->getSFTypeID()));
         static_cast<zorResPageDef*>(resource)->setResPageDefinition(pageDefinition);
+        pageDefinition = nullptr; // the resource's now
         return true;
     });
 }
@@ -232,6 +233,7 @@ zorRes* zorPageDefParser::parse(zorStream* input, ResLocation where, const char*
         else
             unknownSFIId(static_cast<int>(currentField->getSFTypeID()));
         result->setResPageDefinition(pageDefinition);
+        pageDefinition = nullptr;
     } catch (zorException* e) {
         delete e;
         delete dataMap;

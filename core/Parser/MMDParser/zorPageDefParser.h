@@ -41,8 +41,8 @@ public:
     bool isSFTypeMatching(unsigned int id) override { return id == 0xA8CB; }
 
     void initialize();
-    // The definition built last; the resource or the caller owns it once
-    // handed over.
+    // The definition built by the last mixed-mode entry (the caller's to
+    // take); null after a resource entry, whose resource owns its own.
     zor::afp::ResPageDefinition* getCurrentPageDefinition() const { return pageDefinition; }
 
     // Attaches the triplets left in field to target, up to the first one
