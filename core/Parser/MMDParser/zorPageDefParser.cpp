@@ -40,6 +40,9 @@ constexpr unsigned int kLNC = 0xAAE7;
 constexpr unsigned int kFDS = 0xAAEC;
 constexpr unsigned int kFDX = 0xEEEC;
 
+// The bytes of a conditional processing group before its comparison string.
+constexpr unsigned short kGroupFixedLength = 20;
+
 // The detail lines of the handlers.
 zorLogStream* detailLog()
 {
@@ -657,9 +660,11 @@ void zorPageDefParser::processConditionalProcessControl()
                 compareLength = static_cast<unsigned short>(n);
                 ccp->setComparisonStringLength(compareLength);
             } else if (n > compareLength) {
-                // Bytes of a group beyond its comparison string are read over.
+                // Bytes of a group beyond its comparison string are read
+                // over; the control's groups are as long as what they hold.
                 surplus = n - compareLength;
                 n = compareLength;
+                ccp->setRGLength(static_cast<unsigned short>(kGroupFixedLength + compareLength));
             }
             if (n > bytesLeft(f))
                 n = bytesLeft(f);

@@ -19,6 +19,7 @@
 #include "zorIPSLPDPage.h"
 #include "zorLinkedList.h"
 #include "zorSpoolFileType.h"
+#include "zorStream.h"
 #include "zorTextObject.h"
 
 class vmrLineDataTest : public vmrTempDirTest

@@ -55,7 +55,7 @@ TEST_F(DataParserTest, RecordFormats)
         // A record cut by the end of the input is a shorter last record.
         {"FIXED", zorSpoolFileType::RF_FIXED, 4, string("AAAABBBBCC", 10),
          {string("AAAA\0", 5), string("BBBB\0", 5), string("CC\0", 3)}},
-        {"RDW", zorSpoolFileType::RF_RDW, 0, string("\x00\x06\x00\x00XY\x00\x05\x00\x00Z\x00\x09\x00\x00QR", 18),
+        {"RDW", zorSpoolFileType::RF_RDW, 0, string("\x00\x06\x00\x00XY\x00\x05\x00\x00Z\x00\x09\x00\x00QR", 17),
          {string("XY\0", 3), string("Z\0", 2), string("QR\0", 3)}},
     };
     for (const RecordCase& c : cases) {

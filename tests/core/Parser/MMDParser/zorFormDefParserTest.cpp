@@ -11,6 +11,7 @@
 #include "zorFormDefParser.h"
 #include "zorGlobalRes.h"
 #include "zorLinkedList.h"
+#include "zorMappedRes.h"
 #include "zorMediumMap.h"
 #include "zorModcaParser.h"
 
@@ -55,7 +56,9 @@ TEST_F(FormDefParserTest, SampleFormDefinition)
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     ini->setResourcePath(VMR_TEST_DATA_DIR "/afp/");
     ini->setFormDefExtension("afp");
+    // The AFP parser takes the shared stream over; it goes with the parser.
     zorModcaParser* modca = zorGlobalDSPool::getSingleton()->getModcaParser();
+    shared = nullptr;
     const std::string log = vmrOpenLog(path("f.log"), "2");
     std::unique_ptr<zorRes> res(parser()->parse("F1SAMPLE", zorResParser::PROCESS_LEVEL, nullptr));
     zorGlobalDSPool::getSingleton()->getLogStream()->close();
@@ -70,6 +73,7 @@ TEST_F(FormDefParserTest, SampleFormDefinition)
     EXPECT_STREQ("NOPAR", modca->getActiveMedMapName());
     EXPECT_EQ(2, pooled("DUPNOR")->getMediumModificationList()->getCount());
     EXPECT_THAT(vmrReadFile(log), HasSubstr("Medium Units per unit base for X axis: 2400"));
+    zorGlobalDSPool::getSingleton()->deleteInstance(zorGlobalDSPool::DS_MODCAPARSER);
 }
 
 TEST_F(FormDefParserTest, EnvironmentGroupValuesAndPagePositions)
@@ -133,7 +137,7 @@ TEST_F(FormDefParserTest, MediumModificationKeywords)
     };
     const Case cases[] = {
         {"duplex and overlay", "F402 F205", 2, 1, nullptr},
-        {"ninth overlay", "F201 F202 F203 F204 F205 F206 F207 F208 F209", 0, 8,
+        {"ninth overlay", "F401 F201 F202 F203 F204 F205 F206 F207 F208 F209", 1, 8,
          "Medium Overlay exceeds the maximum limit \n"},
         // An unknown keyword goes with its parameter; the pair after it is read.
         {"unknown keyword", "77F4 F403", 3, 0, "Warning! Unexpected Keyword 0x77 \n"},
@@ -168,7 +172,7 @@ TEST_F(FormDefParserTest, CallersStreamAndCutShortDefinition)
     std::unique_ptr<zorRes> res(parser()->parse(&stream, zorResParser::PROCESS_LEVEL, nullptr));
     EXPECT_EQ(before, zorParser::pmIOStream);
     ASSERT_NE(nullptr, res);
-    EXPECT_STREQ("", res->getName());
+    EXPECT_STREQ(stream.getName(), res->getName());
     EXPECT_NE(nullptr, pooled("S1"));
 
     std::vector<unsigned char> cut = vmrJoin({vmrField(0xA8CD), named(0xA8CC, "S2      ")});

@@ -24,12 +24,12 @@ namespace {
 
 // A line descriptor of n data bytes: flags X'8000', inline 10, baseline -2,
 // orientation X'00002D00', font 3, channel 1, next 2/3/4, token "TOK",
-// shift-out font 5, data start 6, length 7, colour 8, next CCP 9,
+// shift-out font 5, data start 6, length 7, colour X'0708', next CCP 9,
 // subpage 10, control 11; bytes beyond 40 are a triplet.
 vmrBytes lnd(size_t n)
 {
     vmrBytes all = vmrJoin({vmrHex("8000 000A FFFE 00002D00 03 01 0002 0003 0004"), vmrEbcdic("TOK     "),
-                            vmrHex("05 00000006 0007 0008 0009 0A 000B")});
+                            vmrHex("05 00000006 0007 0708 0009 0A 000B")});
     if (n > all.size())
         all = vmrJoin({all, vmrTriplet(0x02, vmrHex(std::string(2 * (n - all.size() - 2), '0').c_str()))});
     all.resize(n);
@@ -51,14 +51,20 @@ vmrBytes pageDef(const vmrBytes& inDataMap, const vmrBytes& atTop = {})
 class PageDefParserTest : public vmrSharedStreamTest
 {
 protected:
-    zorPageDefParser parser;
     std::unique_ptr<zorResPageDef> result;
+    // The registry's parser, made after the registry of the test.
+    zorPageDefParser* parser() { return zorGlobalDSPool::getSingleton()->getPageDefParser(); }
+    void TearDown() override
+    {
+        result.reset();
+        vmrSharedStreamTest::TearDown();
+    }
 
     // Parses the fields as a definition inline in the shared stream.
     zor::afp::ResPageDefinition* parse(const vmrBytes& fields)
     {
         feed(fields);
-        result.reset(static_cast<zorResPageDef*>(parser.parse("P1", zorResParser::SPOOL_LEVEL, nullptr)));
+        result.reset(static_cast<zorResPageDef*>(parser()->parse("P1", zorResParser::SPOOL_LEVEL, nullptr)));
         return result != nullptr ? result->getResPageDefinition() : nullptr;
     }
     DataMap* dataMap(const vmrBytes& fields)
@@ -90,7 +96,7 @@ TEST_F(PageDefParserTest, DataMapFieldsAndTheirLog)
     EXPECT_EQ(5, first->getShiftOutFontLocalId());
     EXPECT_EQ(6u, first->getDataStart());
     EXPECT_EQ(7, first->getDataLength());
-    EXPECT_EQ(8, first->getTextColor());
+    EXPECT_EQ(0x0708, first->getTextColor());
     EXPECT_EQ(9, first->getNextCCPLND());
     EXPECT_EQ(10, first->getSuppageId());
     EXPECT_EQ(11, first->getCCPId());
@@ -117,7 +123,7 @@ TEST_F(PageDefParserTest, ShortLineDescriptors)
         bool kept;
         int subpage;
     };
-    const Case cases[] = {{32, false, 0}, {33, true, 0}, {34, true, 8}, {35, false, 0}, {37, false, 0},
+    const Case cases[] = {{32, false, 0}, {33, true, 0}, {34, true, 7}, {35, false, 0}, {37, false, 0},
                           {39, false, 0}, {40, true, 10}, {44, true, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -216,7 +222,7 @@ TEST_F(PageDefParserTest, CutShortDefinitionIsNull)
 {
     feed(vmrJoin({named(0xA8CB, "P1      "), named(0xA8CA, "D1      "), lnd(40)}));
     zorIOStream* before = zorParser::pmIOStream;
-    zorRes* res = parser.parse("P1", zorResParser::SPOOL_LEVEL, nullptr);
+    zorRes* res = parser()->parse("P1", zorResParser::SPOOL_LEVEL, nullptr);
     EXPECT_EQ(nullptr, res);
     EXPECT_EQ(before, zorParser::pmIOStream);
 }
@@ -231,14 +237,14 @@ TEST_F(PageDefParserTest, ResourceFileMissingFileAndCallersStream)
     feed(vmrField(0xA8CB)); // the caller's input, which must come back
     zorIOStream* before = zorParser::pmIOStream;
 
-    std::unique_ptr<zorRes> found(parser.parse("P1", zorResParser::PROCESS_LEVEL, nullptr));
+    std::unique_ptr<zorRes> found(parser()->parse("P1", zorResParser::PROCESS_LEVEL, nullptr));
     ASSERT_NE(nullptr, found);
     EXPECT_EQ(before, zorParser::pmIOStream);
     zorResPageDef* res = dynamic_cast<zorResPageDef*>(found.get());
     ASSERT_NE(nullptr, res);
     ASSERT_NE(nullptr, res->getDataMap("D1"));
 
-    EXPECT_EQ(nullptr, parser.parse("P1X", zorResParser::PROCESS_LEVEL, nullptr));
+    EXPECT_EQ(nullptr, parser()->parse("P1X", zorResParser::PROCESS_LEVEL, nullptr));
     EXPECT_EQ(before, zorParser::pmIOStream);
     const std::string printed = console.text();
     const size_t at = printed.find("E058: Resource (P1X) not found");
@@ -247,10 +253,10 @@ TEST_F(PageDefParserTest, ResourceFileMissingFileAndCallersStream)
 
     std::vector<unsigned char> copy(def);
     zorBufferStream stream(copy.data(), static_cast<long>(copy.size()), true);
-    std::unique_ptr<zorRes> fromStream(parser.parse(&stream, zorResParser::PROCESS_LEVEL, nullptr));
+    std::unique_ptr<zorRes> fromStream(parser()->parse(&stream, zorResParser::PROCESS_LEVEL, nullptr));
     EXPECT_EQ(before, zorParser::pmIOStream);
     ASSERT_NE(nullptr, fromStream);
-    EXPECT_STREQ("", fromStream->getName());
+    EXPECT_STREQ(stream.getName(), fromStream->getName());
     EXPECT_NE(nullptr, static_cast<zorResPageDef*>(fromStream.get())->getDataMap("D1"));
 }
 
@@ -270,8 +276,8 @@ TEST_F(PageDefParserTest, InsideMixedModeData)
 {
     feed(vmrJoin({named(0xA8CA, "D1      "), named(0xA9CA, "D1      "), named(0xA9CB, "P1      ")}));
     zorStructuredField bpm;
-    parser.parse(&bpm, zorParser::pmIOStream);
-    std::unique_ptr<zor::afp::ResPageDefinition> def(parser.getCurrentPageDefinition());
+    parser()->parse(&bpm, zorParser::pmIOStream);
+    std::unique_ptr<zor::afp::ResPageDefinition> def(parser()->getCurrentPageDefinition());
     ASSERT_NE(nullptr, def);
     EXPECT_NE(nullptr, def->getDataMap("D1"));
 }
