@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "velmora.h"
-#include "vmrBenchMemory.h"
-#include "vmrBenchFiles.h"
+#include "vmrBenchStatement.h"
 
 namespace
 {
@@ -69,22 +68,14 @@ void BM_LineDataToText(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    std::vector<std::string> texts = {"IniFilePath", run.folder};
-    vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};
-    vmrFilenameList files = {&run.input[0], nullptr};
-    const bool reset = vmrResetPeakResident();
-    const long baseline = reset ? vmrStatusKiB("VmRSS") : 0;
-    int rc = 0;
-    for (auto _ : state) {
-        rc = velmora_File(&attributes, &files);
-        if (rc < 0)
-            break;
-    }
+    long peak = 0, growth = 0;
+    const int rc = runFileFamily(state, run, &peak, &growth);
     if (rc < 0) {
         state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
         return;
     }
-    state.counters["peakGrowthKB"] = static_cast<double>(vmrStatusKiB("VmHWM") - baseline);
+    state.counters["peakGrowthKB"] = static_cast<double>(growth);
+    state.counters["peakRssKB"] = static_cast<double>(peak);
     state.SetItemsProcessed(state.iterations() * pages);
 }
 BENCHMARK(BM_LineDataToText)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
