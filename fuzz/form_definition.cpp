@@ -6,6 +6,7 @@
 #include "vmrFuzz.h"
 #include "zorBufferStream.h"
 #include "zorFormDefParser.h"
+#include "zorRes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,6 +10,7 @@
 #include "zorDocument.h"
 #include "zorIni.h"
 #include "zorSpoolFileType.h"
+#include "zorStream.h"
 
 namespace
 {

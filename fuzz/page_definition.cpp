@@ -8,6 +8,7 @@
 #include "zorBufferStream.h"
 #include "zorIOStream.h"
 #include "zorPageDefParser.h"
+#include "zorRes.h"
 #include "zorSFIBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

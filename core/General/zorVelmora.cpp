@@ -635,6 +635,12 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         parseExternalFile(EXT_DOCUMENT_INDEX, parser);
         parseExternalFile(EXT_RESOURCE, parser);
     }
+    nameParserAndReadFormDef(parser, variant, formdef);
+    return 0;
+}
+
+void zorVelmora::nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef)
+{
     parser->setFileName(getInputFilename());
     parser->setParmList(getParameterList());
     parser->initializeLog();
@@ -642,7 +648,6 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         parseExternalFile(EXT_FORMDEF, parser, formdef);
     else
         parseExternalFile(EXT_FORMDEF, parser);
-    return 0;
 }
 
 zorDocumentParser* zorVelmora::createLineDataParser(const zorSpoolFileType* sft)
@@ -672,13 +677,7 @@ int zorVelmora::chooseLineDataParser(int variant, unsigned char* buffer, uint64_
     documentParser = parser;
     parserOwned = true;
     prepareParser(parser, variant, buffer, length, input);
-    parser->setFileName(getInputFilename());
-    parser->setParmList(getParameterList());
-    parser->initializeLog();
-    if (variant == FROM_STREAM)
-        parseExternalFile(EXT_FORMDEF, parser, formdef);
-    else
-        parseExternalFile(EXT_FORMDEF, parser);
+    nameParserAndReadFormDef(parser, variant, formdef);
     parseExternalFile(EXT_PAGEDEF, parser);
     return 0;
 }

@@ -223,6 +223,9 @@ private:
                    zorStream* index, zorStream* formdef);
     int chooseParser(uint64_t format, int variant, unsigned char* buffer, uint64_t length, zorStream* input,
                      zorStream* resource, zorStream* index, zorStream* formdef);
+    // The parser's input name, parameters and log, then the form definition
+    // of the run.
+    void nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef);
     int chooseLineDataParser(int variant, unsigned char* buffer, uint64_t length, zorStream* input,
                              zorStream* formdef);
     void prepareParser(zorDocumentParser* parser, int variant, unsigned char* buffer, uint64_t length,

@@ -156,51 +156,19 @@ void zorFormDefParser::forgetParent()
 
 zorRes* zorFormDefParser::parse(zorStream* input, ResLocation where, const char* physical)
 {
-    if (input == nullptr)
-        return nullptr;
-    setResLocation(where);
     setObjectType(OBJ_FORM_DEFINITION);
     resource = nullptr;
-    const char* streamName = input->getName();
-    const std::string name = streamName != nullptr ? streamName : "";
-    setResName(name.c_str());
-    setResPhysicalName(physical != nullptr ? physical : name.c_str());
-
-    // The caller's stream is read in place of the shared input, which comes
-    // back however the reading ends, with the field that was current.
-    struct Restore {
-        zorIOStream* saved;
-        zorStructuredField* field;
-        zorStructuredField*& current;
-        ~Restore()
-        {
-            pmIOStream = saved;
-            current = field;
-        }
-    } restore{pmIOStream, currentField, currentField};
-    zorIOStream reader;
-    reader.openCallersStream(input);
-    pmIOStream = &reader;
-
     mapsRead.clear();
-    std::unique_ptr<zorFORMDEF> formDef(new zorFORMDEF());
-    formDef->setName(name.c_str());
-    formDef->setPhysicalName(getResPhysicalName());
-    resource = formDef.get();
-    try {
+    zorRes* result = parseStreamFrame(input, where, physical, new zorFORMDEF(), [this] {
         currentField = getSFIBlock();
         if (currentField->getSFTypeID() == kBFM)
             parseFormMap(nullptr);
         else
             unknownSFIId(static_cast<int>(currentField->getSFTypeID()));
-    } catch (zorException* e) {
-        delete e;
-        resource = nullptr;
+    });
+    if (result == nullptr)
         forgetParent();
-        return nullptr;
-    }
-    resource = nullptr;
-    return formDef.release();
+    return result;
 }
 
 void zorFormDefParser::parse(zorStructuredField* bfm, zorIOStream* input)

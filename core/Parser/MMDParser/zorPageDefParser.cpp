@@ -203,51 +203,19 @@ zorRes* zorPageDefParser::parse(const char* name, ResLocation where, const char*
 
 zorRes* zorPageDefParser::parse(zorStream* input, ResLocation where, const char* physical)
 {
-    if (input == nullptr)
-        return nullptr;
-    setResLocation(where);
     setObjectType(OBJ_PAGE_DEFINITION);
     resource = nullptr;
     pageDefinition = nullptr;
     dataMap = nullptr;
-    const char* streamName = input->getName();
-    const std::string name = streamName != nullptr ? streamName : "";
-    setResName(name.c_str());
-    setResPhysicalName(physical != nullptr ? physical : name.c_str());
-
-    // The caller's stream is read in place of the shared input, which comes
-    // back however the reading ends.
-    struct Restore {
-        zorIOStream* saved;
-        zorStructuredField* field;
-        ~Restore() { pmIOStream = saved; }
-    } restore{pmIOStream, currentField};
-    zorIOStream reader;
-    reader.openCallersStream(input);
-    pmIOStream = &reader;
-
-    std::unique_ptr<zorResPageDef> result(new zorResPageDef());
-    result->setName(name.c_str());
-    result->setPhysicalName(getResPhysicalName());
-    try {
+    return parseStreamFrame(input, where, physical, new zorResPageDef(), [this] {
         currentField = getSFIBlock();
         if (currentField->getSFTypeID() == kBPM)
             parsePageDefinition(nullptr);
         else
             unknownSFIId(static_cast<int>(currentField->getSFTypeID()));
-        result->setResPageDefinition(pageDefinition);
+        static_cast<zorResPageDef*>(resource)->setResPageDefinition(pageDefinition);
         pageDefinition = nullptr;
-    } catch (zorException* e) {
-        delete e;
-        delete dataMap;
-        dataMap = nullptr;
-        delete pageDefinition;
-        pageDefinition = nullptr;
-        currentField = restore.field;
-        return nullptr;
-    }
-    currentField = restore.field;
-    return result.release();
+    });
 }
 
 void zorPageDefParser::parse(zorStructuredField* bpm, zorIOStream* input)

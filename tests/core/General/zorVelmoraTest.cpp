@@ -678,14 +678,17 @@ TEST_F(LineDataRunTest, RecordsComeOutPageByPage)
     std::vector<std::string> files = outputs();
     ASSERT_EQ(1u, files.size());
     const std::string text = vmrReadFile(files[0]);
-    const size_t a = text.find("AAA"), b = text.find("BBB"), c = text.find("CCC");
-    const size_t second = text.find("- Page 2 -");
+    // Each record on a row of its own, each page closed by its footer.
+    const size_t a = text.find("1AAA\n"), b = text.find(" BBB\n"), c = text.find("1CCC\n");
+    const size_t first = text.find("- Page 1 -"), second = text.find("- Page 2 -");
     ASSERT_NE(std::string::npos, a) << text;
+    ASSERT_NE(std::string::npos, b) << text;
     ASSERT_NE(std::string::npos, c) << text;
     ASSERT_NE(std::string::npos, second) << text;
     EXPECT_LT(a, b);
-    EXPECT_LT(b, second);
-    EXPECT_LT(second, c);
+    EXPECT_LT(b, first);
+    EXPECT_LT(first, c);
+    EXPECT_LT(c, second);
 }
 
 TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)
