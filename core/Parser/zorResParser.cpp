@@ -573,10 +573,10 @@ zorRes* zorResParser::parseStreamFrame(zorStream* input, ResLocation where, cons
         }
     } restore{pmIOStream, currentField, currentField};
     zorIOStream reader;
-    reader.openCallersStream(input);
-    pmIOStream = &reader;
     resource = owned.get();
     try {
+        reader.openCallersStream(input);
+        pmIOStream = &reader;
         read();
     } catch (zorException* e) {
         delete e;
