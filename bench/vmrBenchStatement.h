@@ -70,10 +70,11 @@ struct FileRun {
     }
 };
 
-// velmora_File on the run's statement once per iteration of the state; the
+// velmora_File on the run's statement (any run with a folder holding the
+// velmora.ini and an input file) once per iteration of the state; the
 // result of the last run, the peak resident size and its growth over the
 // size before the first run (both KiB).
-template <class State> int runFileFamily(State& state, FileRun& run, long* peak, long* peakGrowth)
+template <class State, class Run> int runFileFamily(State& state, Run& run, long* peak, long* peakGrowth)
 {
     std::vector<std::string> texts = {"IniFilePath", run.folder};
     vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};

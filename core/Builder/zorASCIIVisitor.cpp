@@ -181,15 +181,19 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     ++pageNoInDocument;
     resetPageOffset();
 
-    int64_t width = 0, height = 0, resolution = 0, longestRecord = 0;
+    int64_t width = 0, height = 0, resolution = 0, longestRecord = 0, records = 0;
+    lineDataRow = -1;
     int fontWidth = 0, fontHeight = 0;
     if (getPageGeometry(page, &width, &height, &resolution)) {
         zorMedia* content = dynamic_cast<zorMedia*>(page);
         fontWidth = content->getMinFontWidth();
         fontHeight = content->getMinFontHeight();
         if (zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page))
-            if (page->getType() == zorPage::PAGE_IPS && lpd->getSubType() == zorIPSPage::SUB_LINEDATA)
+            if (page->getType() == zorPage::PAGE_IPS && lpd->getSubType() == zorIPSPage::SUB_LINEDATA) {
                 longestRecord = lpd->getMaxRecordLength();
+                records = lpd->getObjectList() != nullptr ? lpd->getObjectList()->getCount() : 0;
+                lineDataRow = 0;
+            }
     }
     pageWidth = static_cast<long>(width);
     pageHeight = static_cast<long>(height);
@@ -244,6 +248,9 @@ void zorASCIIVisitor::initializePage(zorPage* page)
             rws = sideways ? width / cw : height / ch;
         }
     }
+    // Line data has a row for every record.
+    if (rws < records)
+        rws = records;
     // A page without size still gets a grid of one cell.
     columns = atLeastOne(cols);
     rows = atLeastOne(rws);
@@ -290,6 +297,14 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     if (chars == nullptr)
         return;
     int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(chars)));
+    if (lineDataRow >= 0) {
+        // Line-data records carry no position: each takes the next row, in
+        // record order, from the first column.
+        currentRow = lineDataRow++;
+        currentColumn = 0;
+        writeTextToBuffer(chars, length, 0);
+        return;
+    }
     flow.sameRun = false;
     if (vs == 0) {
         placeSegment(text, chars, length, o);

@@ -169,6 +169,8 @@ private:
     unsigned short pageRotation;
     int64_t currentColumn;
     int64_t currentRow;
+    // The row of the next record on a line-data page; -1 on other pages.
+    int64_t lineDataRow = -1;
     int64_t lastBaseline;
     int lineTolerance;
     unsigned int widestLine;

@@ -795,3 +795,11 @@ void zorGlobalRes::printResourceInfo(ResType kind, ResLocation level, const char
         delete[] text;
     }
 }
+
+void zorGlobalRes::setResPageDef(zorResPageDef* def)
+{
+    if (def == pageDef)
+        return;
+    delete pageDef;
+    pageDef = def;
+}

@@ -136,7 +136,9 @@ public:
     zorAFPFont* getDefaultFont() const { return defaultFont; }
     // The active page definition; a new one does not delete the one held
     // before (line-data input keeps its own), the pool deletes the last.
-    void setResPageDef(zorResPageDef* def) { pageDef = def; }
+    // The active page definition of the run; the pool owns it and deletes
+    // the one it replaces.
+    void setResPageDef(zorResPageDef* def);
     zorResPageDef* getResPageDef() const { return pageDef; }
     void setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list);
     de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* getMetainfoTagList() const { return tags; }

@@ -213,8 +213,15 @@ void zorIOStream::open(zorStream* source)
 
 void zorIOStream::openCallersStream(zorStream* source)
 {
-    open(source);
+    // The stream is the caller's before it is opened: an open that fails
+    // leaves it with its owner all the same.
+    if (source != stream)
+        releaseStream();
+    stream = source;
     callersStream = source != nullptr;
+    initialize();
+    needStream()->open();
+    setIf5A();
 }
 
 void zorIOStream::open(zorLogicalLocation* location, char* remoteFileName)

@@ -16,6 +16,7 @@
 #include "zorAFPDocumentIndexParser.h"
 #include "zorBarcodeProcessor.h"
 #include "zorCheckoutStream.h"
+#include "zorCarriageControlKinds.h"
 #include "zorCodePage.h"
 #include "zorCompositeVisitors.h"
 #include "zorCoordinateSystem.h"
@@ -33,10 +34,12 @@
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
 #include "zorModcaParser.h"
+#include "zorPageDefParser.h"
 #include "zorProcessInfo.h"
 #include "zorRes.h"
 #include "zorResGroupParser.h"
 #include "zorResOverlay.h"
+#include "zorResPageDef.h"
 #include "zorSpoolFileType.h"
 #include "zorSpoolFileTypeParser.h"
 #include "zorSFMethodsFactory.h"
@@ -180,7 +183,7 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code)
 {
-    if (code == FILE_FORMAT_AFP)
+    if (code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD)
         return true;
     // TIFF files become PDF pages straight from the file for the TIFF-to-PDF
     // front end; other runs have no TIFF reader yet.
@@ -415,6 +418,9 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
     }
     uint64_t format = verifyAndGetInputFormat(static_cast<uint64_t>(detected), source != nullptr ? source : "");
 
+    // The spool file type is read once per run, before any input needs it.
+    if (!ini->isSectionLoaded(SECTION_SPOOL_FILE_TYPE))
+        loadSpoolFileType(ini);
     if (format == FILE_FORMAT_LPD && ini->getSFTSectionName() == nullptr)
         throw new zorException(__FILE__, __LINE__, zorException::INVALID_SPOOL_FILE_TYPE,
                                zorException::SEVERITY_ERROR, true);
@@ -638,6 +644,9 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         return 0;
     }
 
+    if (format == FILE_FORMAT_LPD)
+        return chooseLineDataParser(variant, buffer, length, input, formdef);
+
     // AFP: the registry's MO:DCA parser.
     loadMapping();
     zorModcaParser* parser = pool->getModcaParser();
@@ -653,6 +662,12 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         parseExternalFile(EXT_DOCUMENT_INDEX, parser);
         parseExternalFile(EXT_RESOURCE, parser);
     }
+    nameParserAndReadFormDef(parser, variant, formdef);
+    return 0;
+}
+
+void zorVelmora::nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef)
+{
     parser->setFileName(getInputFilename());
     parser->setParmList(getParameterList());
     parser->initializeLog();
@@ -660,6 +675,37 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         parseExternalFile(EXT_FORMDEF, parser, formdef);
     else
         parseExternalFile(EXT_FORMDEF, parser);
+}
+
+zorDocumentParser* zorVelmora::createLineDataParser(const zorSpoolFileType* sft)
+{
+    switch (sft != nullptr ? sft->getType() : zorSpoolFileType::CC_ASA) {
+    case zorSpoolFileType::CC_MACHINECODE: return new zorMachineCodeDataParser();
+    case zorSpoolFileType::CC_SIEMENS_MACHINECODE: return new zorSiemensMachineCodeDataParser();
+    case zorSpoolFileType::CC_S1P: return new zorS1PDataParser();
+    case zorSpoolFileType::CC_HEXID: return new zorHexIDDataParser(sft->getHexIdCC(), sft->getHexIdCCLength());
+    case zorSpoolFileType::CC_SF: return new zorSFDataParser();
+    case zorSpoolFileType::CC_ASCII:
+    case zorSpoolFileType::CC_SCS:
+    case zorSpoolFileType::CC_IBM1403:
+    case zorSpoolFileType::CC_IBMPRINTER: return nullptr;
+    default: return new zorASADataParser();
+    }
+}
+
+int zorVelmora::chooseLineDataParser(int variant, unsigned char* buffer, uint64_t length, zorStream* input,
+                                     zorStream* formdef)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    loadMapping();
+    zorDocumentParser* parser = createLineDataParser(ini->getSpoolFileType());
+    if (parser == nullptr)
+        return -1;
+    documentParser = parser;
+    parserOwned = true;
+    prepareParser(parser, variant, buffer, length, input);
+    nameParserAndReadFormDef(parser, variant, formdef);
+    parseExternalFile(EXT_PAGEDEF, parser);
     return 0;
 }
 
@@ -667,7 +713,7 @@ void zorVelmora::loadSpoolFileType(zorIni* settings)
 {
     if (settings == nullptr)
         return;
-    settings->addSectionLoaded(4);
+    settings->addSectionLoaded(SECTION_SPOOL_FILE_TYPE);
     const char* section = settings->getSFTSectionName();
     if (section == nullptr)
         return;
@@ -702,14 +748,17 @@ void poolFormDef(zorRes* res)
     pool->setResCount(pool->getCount());
 }
 
-void readFormDef(zorDocumentParser* parser, const char* name)
+// The form definition of the run, read while the AFP parser counts its
+// form definition as parsed, joins the pool.
+template <class Source> void readFormDef(zorDocumentParser* parser, Source source)
 {
     zorModcaParser* modca = parser->getType() == 25 ? dynamic_cast<zorModcaParser*>(parser) : nullptr;
     if (modca != nullptr)
         modca->setFormDefParsed(true);
     zorRes* res = nullptr;
     try {
-        res = zorGlobalDSPool::getSingleton()->getFormDefParser()->parse(name, zorResParser::PROCESS_LEVEL, nullptr);
+        res = zorGlobalDSPool::getSingleton()->getFormDefParser()->parse(source, zorResParser::PROCESS_LEVEL,
+                                                                          nullptr);
     } catch (...) {
         if (modca != nullptr)
             modca->setFormDefParsed(false);
@@ -718,6 +767,22 @@ void readFormDef(zorDocumentParser* parser, const char* name)
     if (modca != nullptr)
         modca->setFormDefParsed(false);
     poolFormDef(res);
+}
+
+// The page definition of the run becomes the active one; a missing one was
+// reported (E058) and the run goes on without.
+void readPageDef(const char* name)
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorRes* res = pool->getPageDefParser()->parse(name, zorResParser::PROCESS_LEVEL, nullptr);
+    zorResPageDef* definition = dynamic_cast<zorResPageDef*>(res);
+    if (definition == nullptr) {
+        delete res;
+        return;
+    }
+    definition->setFound(true);
+    definition->setInline(false);
+    pool->getGlobalRes()->setResPageDef(definition);
 }
 
 void noteDocumentIndex(zorVelmora* kernel, zorDocumentParser* parser, unsigned int result)
@@ -755,8 +820,10 @@ void zorVelmora::parseExternalFile(unsigned char kind, zorDocumentParser* parser
         readFormDef(parser, name);
         return;
     }
-    if (kind == EXT_PAGEDEF)
-        return; // page definitions serve line data and mixed mode only
+    if (kind == EXT_PAGEDEF) {
+        readPageDef(name);
+        return;
+    }
 
     // A bare name is looked for in the resource folder, next to the input,
     // then as given.
@@ -813,8 +880,7 @@ void zorVelmora::parseExternalFile(unsigned char kind, zorDocumentParser* parser
     if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
         log->logInfo("\nOpening External %s stream %s", kn, name.c_str());
     if (kind == EXT_FORMDEF) {
-        // Form definitions from a caller stream have no reader in this
-        // build; the resource pool keeps the one from the settings.
+        readFormDef(parser, stream);
     } else {
         parser->setFileName(name.c_str());
         parser->setStreamType(zorStream::STREAM_CALLER);

@@ -36,6 +36,7 @@ class zorString;
 class zorProtocol;
 class zorIndexImplementor;
 class zorDocumentParser;
+class zorSpoolFileType;
 class zorVisitor;
 class zorSFExecutor;
 class zorSFMethodsFactory;
@@ -68,6 +69,9 @@ public:
     // Kinds of the external AFP files a set-up reads.
     enum ExternalFileKind : unsigned char { EXT_RESOURCE = 0, EXT_DOCUMENT_INDEX = 1, EXT_FORMDEF = 2,
                                             EXT_PAGEDEF = 3 };
+    // The section kind of the spool file type in the option model's
+    // loaded-section bits.
+    static const unsigned SECTION_SPOOL_FILE_TYPE = 4;
 
     zorVelmora();
     ~zorVelmora();
@@ -95,6 +99,10 @@ public:
     // error 46 naming the source when there is none.
     uint64_t verifyAndGetInputFormat(uint64_t detected, const char* source);
     void loadSpoolFileType(zorIni* settings);
+    // The line-data parser of the spool file type's carriage-control kind
+    // (the caller owns it); null for the kinds without a reader (ASCII, SCS,
+    // IBM1403, IBMPrinter).
+    static zorDocumentParser* createLineDataParser(const zorSpoolFileType* sft);
     void parseExternalFile(unsigned char kind, zorDocumentParser* parser);
     void parseExternalFile(unsigned char kind, zorDocumentParser* parser, zorStream* stream);
     int createSFExecutor(zorIni* settings);
@@ -218,6 +226,11 @@ private:
                    zorStream* index, zorStream* formdef);
     int chooseParser(uint64_t format, int variant, unsigned char* buffer, uint64_t length, zorStream* input,
                      zorStream* resource, zorStream* index, zorStream* formdef);
+    // The parser's input name, parameters and log, then the form definition
+    // of the run.
+    void nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef);
+    int chooseLineDataParser(int variant, unsigned char* buffer, uint64_t length, zorStream* input,
+                             zorStream* formdef);
     void prepareParser(zorDocumentParser* parser, int variant, unsigned char* buffer, uint64_t length,
                        zorStream* input);
     void loadMapping();

@@ -547,3 +547,45 @@ void zorResParser::dropResource()
     delete resource;
     resource = nullptr;
 }
+
+zorRes* zorResParser::parseStreamFrame(zorStream* input, ResLocation where, const char* physical, zorRes* fresh,
+                                       const std::function<void()>& read)
+{
+    std::unique_ptr<zorRes> owned(fresh);
+    if (input == nullptr || owned == nullptr)
+        return nullptr;
+    setResLocation(where);
+    const char* streamName = input->getName();
+    const std::string resName = streamName != nullptr ? streamName : "";
+    setResName(resName.c_str());
+    setResPhysicalName(physical != nullptr ? physical : resName.c_str());
+    owned->setName(resName.c_str());
+    owned->setPhysicalName(getResPhysicalName());
+
+    struct Restore {
+        zorIOStream* stream;
+        zorStructuredField* field;
+        zorStructuredField*& current;
+        ~Restore()
+        {
+            pmIOStream = stream;
+            current = field;
+        }
+    } restore{pmIOStream, currentField, currentField};
+    zorIOStream reader;
+    resource = owned.get();
+    try {
+        reader.openCallersStream(input);
+        pmIOStream = &reader;
+        read();
+    } catch (zorException* e) {
+        delete e;
+        resource = nullptr;
+        return nullptr;
+    } catch (...) {
+        resource = nullptr;
+        throw;
+    }
+    resource = nullptr;
+    return owned.release();
+}

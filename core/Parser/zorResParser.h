@@ -13,6 +13,7 @@
 #define ZORRESPARSER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "zorSFIBlock.h"
 
 class zorRes;
+class zorStream;
 class zorString;
 
 class zorResParser : public zorAFPParser {
@@ -139,6 +141,13 @@ protected:
         }
         return result;
     }
+    // The frame of a parse from a caller's stream: fresh (taken over) is
+    // named after the stream (empty without a name) and becomes `resource`;
+    // the stream is read in place of the shared input, which comes back
+    // with its current field however the reading ends. An error
+    // (zorException) leaves null; anything else thrown passes on.
+    zorRes* parseStreamFrame(zorStream* input, ResLocation where, const char* physical, zorRes* fresh,
+                             const std::function<void()>& read);
     // Hands each field up to the end field to read(id, field), then runs
     // end() on the end field. A field whose data ended early is lost alone;
     // when that is the end field, reading stops there all the same.

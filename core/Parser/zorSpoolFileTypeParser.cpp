@@ -1,30 +1,61 @@
 #include "zorSpoolFileTypeParser.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorIni.h"
 #include "zorLinkedList.h"
+#include "zorLogStream.h"
 #include "zorSpoolFileType.h"
 #include "zorUtils.h"
 
-zorSpoolFileTypeParser::zorSpoolFileTypeParser()
+namespace
+{
+// The log mask bits of the line-data messages.
+const uint32_t kLineDataLogBits = 0x10F;
+} // namespace
+
+zorSpoolFileTypeParser::zorSpoolFileTypeParser() : initialized(false)
 {
     pmLogStream = zorGlobalDSPool::getSingleton()->getLogStream();
 }
 
-zorSpoolFileTypeParser::~zorSpoolFileTypeParser() { pmLogStream = nullptr; }
+zorSpoolFileTypeParser::~zorSpoolFileTypeParser()
+{
+    if (initialized)
+        finalize();
+    pmLogStream = nullptr;
+}
+
+int zorSpoolFileTypeParser::initialize()
+{
+    if (zorIni* ini = zorGlobalDSPool::getSingleton()->getIni()) {
+        setINIFilePath(ini->getINIFilePath());
+        setINIFileName(ini->getINIFileName());
+    }
+    open();
+    initialized = true;
+    return 0;
+}
+
+int zorSpoolFileTypeParser::finalize()
+{
+    initialized = false;
+    close();
+    return 0;
+}
 
 zorSpoolFileType* zorSpoolFileTypeParser::parse(const char* sectionName)
 {
     if (sectionName == nullptr)
         return nullptr;
-    open();
-    // The file is closed however the reading ends.
-    struct Closer {
-        zorIniParser& reader;
-        ~Closer() { reader.close(); }
-    } closer{*this};
+    if (!initialized)
+        initialize();
+    // After an error the file stays open until the reader goes.
+    if (zorLogStream* log = zorGlobalDSPool::logWith(kLineDataLogBits))
+        log->logInfo("\t\tParsing Spool file type : [%s]\n", sectionName);
 
     zorLinkedList<char>* def = getKeyValuesList(sectionName, "def", ',');
     if (def == nullptr) {
@@ -58,5 +89,7 @@ zorSpoolFileType* zorSpoolFileTypeParser::parse(const char* sectionName)
         }
         record->setIndexRecordStructure(indexRecord.get());
     }
+    if (initialized)
+        finalize();
     return record.release();
 }

@@ -18,6 +18,15 @@ public:
     // error 104 (no INI file), 156 (no "def"), 111 (bad "def" field), 110 (no
     // "body") or 157 ("delimiter" without "indexrecord").
     zorSpoolFileType* parse(const char* sectionName);
+    // Opens the INI file of the option model; 0.
+    int initialize();
+    // Closes it; 0.
+    int finalize();
+    void setInitialize(bool b) { initialized = b; }
+    bool isInitialized() const { return initialized; }
+
+private:
+    bool initialized; // the INI file is open for this reader
 };
 
 #endif

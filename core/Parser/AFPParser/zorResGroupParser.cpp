@@ -17,6 +17,8 @@
 #include "zorCodePageParser.h"
 #include "zorCodedFontParser.h"
 #include "zorFormDefParser.h"
+#include "zorPageDefParser.h"
+#include "zorResPageDef.h"
 #include "zorGlobalDSPool.h"
 #include "zorGocaParser.h"
 #include "zorGlobalRes.h"
@@ -381,7 +383,18 @@ void zorResGroupParser::parseNamedResource(unsigned int type)
         registerResource(parser->parse(zorResParser::SPOOL_LEVEL, begin), true, false);
         break;
     }
-    case RES_OBJ_PAGEDEF: readUnsupported(0xA8CB); break;
+    case RES_OBJ_PAGEDEF: {
+        // An inline page definition replaces the active one of the run.
+        zorRes* res = pool->getPageDefParser()->parse(resourceName, zorResParser::SPOOL_LEVEL, nullptr);
+        if (zorResPageDef* definition = dynamic_cast<zorResPageDef*>(res)) {
+            definition->setFound(true);
+            definition->setInline(true);
+            pool->getGlobalRes()->setResPageDef(definition);
+        } else {
+            delete res;
+        }
+        break;
+    }
     case RES_OBJ_GOCA: readGraphicsResource(); break;
     case RES_OBJ_IOCA: parseIocaResource(); break;
     case RES_OBJ_BARCODE:

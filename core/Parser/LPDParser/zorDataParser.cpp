@@ -1,12 +1,68 @@
 #include "zorDataParser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "velmora.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIOStream.h"
+#include "zorIPSLPDPage.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMediumMap.h"
+#include "zorSFMethodsFactory.h"
+#include "zorString.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+#include "zorVelmora.h"
+
+namespace
+{
+zorIni* settings()
+{
+    return zorGlobalDSPool::hasSingleton() ? zorGlobalDSPool::getSingleton()->getIni() : nullptr;
+}
+
+bool isInfo(const zorException* e, int code)
+{
+    return e->getExceptionType() == zorException::TYPE_INFO && e->getErrorCode() == code;
+}
+
+bool isBadRecord(const zorException* e)
+{
+    return e->getExceptionType() == zorException::TYPE_ERROR &&
+           e->getErrorCode() == zorException::INVALID_RECORD_FORMAT;
+}
+} // namespace
 
 zorDataParser::zorDataParser()
+    : rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
+      recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
+      lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
+      ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
+      firstEndMessage(true), codePageName(nullptr)
 {
 }
 
 zorDataParser::~zorDataParser()
 {
+    close();
+    delete codePageName;
+    if (currentLine != nullptr)
+        delete[] currentLine->data;
+    delete currentLine; // the pending line is this holder, never a second one
+    currentLine = nullptr;
+    pendingLine = nullptr;
+    delete[] recordCache;
+    delete currentDocument;
+    delete heldPage;
+    delete pendingEnd;
     // Line data resolves its resources per input; the pool goes with the parser.
     if (zorGlobalDSPool::hasSingleton()) {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
@@ -15,12 +71,682 @@ zorDataParser::~zorDataParser()
     }
 }
 
-void* zorDataParser::open()
-{
-    return nullptr;
-}
-
 int zorDataParser::getType()
 {
     return 28;
+}
+
+void zorDataParser::setCodePageName(const char* name)
+{
+    delete codePageName;
+    codePageName = name != nullptr ? new zorString(name) : nullptr;
+}
+
+const char* zorDataParser::getCodePageName() const
+{
+    return codePageName != nullptr ? codePageName->getValue() : nullptr;
+}
+
+unsigned char zorDataParser::getCarriageControlValue(int command) const
+{
+    return command >= 0 && command <= CC_END ? ccValues[command].code : 0;
+}
+
+void zorDataParser::setCarriageControlValue(int command, unsigned char code)
+{
+    if (command >= 0 && command < CC_END)
+        ccValues[command].code = code;
+}
+
+void zorDataParser::clearCarriageControlValues()
+{
+    for (_zorCarriageControlValue& v : ccValues)
+        v.code = 0;
+}
+
+void zorDataParser::dropLine(_zorDataLine* line)
+{
+    if (line == nullptr)
+        return;
+    delete[] line->data;
+    line->data = nullptr;
+    line->length = 0;
+}
+
+bool zorDataParser::hasObjects(zorPage* page)
+{
+    zorMedia* media = dynamic_cast<zorMedia*>(page);
+    return media != nullptr && media->getObjectList() != nullptr && media->getObjectList()->getCount() > 0;
+}
+
+void zorDataParser::devTrace(const char* text)
+{
+    zorIni* ini = settings();
+    if (ini != nullptr && (ini->getDevTestLevel() & 1) != 0)
+        std::fprintf(pSTDERR, "[DataParser]: %s\n", text);
+}
+
+const char* zorDataParser::inputName()
+{
+    const char* name = getFileName();
+    if (name == nullptr && pmIOStream != nullptr && pmIOStream->getStream() != nullptr)
+        name = pmIOStream->getName();
+    return name != nullptr ? name : "";
+}
+
+// ------------------------------------------------------------ set-up
+
+int zorDataParser::initialize()
+{
+    lineCounter = 0;
+    if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
+        log->logInfo("%s", "");
+    zorIni* ini = settings();
+    zorSpoolFileType* sft = ini != nullptr ? ini->getSpoolFileType() : nullptr;
+    if (sft != nullptr) {
+        recordLength = sft->getRecordLength();
+        recordFormat = sft->getRecordFormat();
+        setCodePageName(sft->getCodePageFile());
+    }
+    const char* cpName = getCodePageName();
+    ascii = cpName != nullptr && zorString::compare(cpName, "ASCII", true);
+    if (!ascii && cpName != nullptr) {
+        codePage.setCodePageName(cpName);
+        codePage.setCodePagePath(ini != nullptr ? ini->getCodePagePath() : nullptr);
+        codePage.setCPGID(cpName);
+        codePage.mapCodePage(false);
+    }
+    if (currentLine == nullptr)
+        currentLine = new _zorDataLine();
+    dropLine(currentLine);
+    lineCapacity = 0;
+    pendingLine = nullptr;
+    delete[] recordCache;
+    recordCache = nullptr;
+    recordCacheSize = 0;
+    if (recordFormat >= zorSpoolFileType::RF_VAR && recordFormat <= zorSpoolFileType::RF_CRLF && recordLength > 0) {
+        recordCache = new (std::nothrow) unsigned char[static_cast<size_t>(recordLength) + 1];
+        if (recordCache == nullptr)
+            throw "Unable to allocate cache for VAR records";
+        recordCache[0] = 0;
+        recordCacheSize = recordLength;
+    }
+    if (sft != nullptr) {
+        trc = sft->hasTRC();
+        cc = sft->hasCC();
+    }
+    if (ini != nullptr) {
+        startPage = ini->getStartPageId();
+        endPage = ini->getEndPageId();
+        quiet = ini->isQuiet();
+    }
+    nextLineNewPage = false;
+    firstEndMessage = true;
+    delete pendingEnd;
+    pendingEnd = nullptr;
+    open();
+    return 0;
+}
+
+void* zorDataParser::open()
+{
+    if (pmIOStream == nullptr)
+        return nullptr;
+    switch (streamType) {
+    case zorStream::STREAM_BUFFER:
+        pmIOStream->open(parseBuffer, parseBufferLength);
+        break;
+    case zorStream::STREAM_CALLER:
+    case zorStream::STREAM_CHECKOUT:
+        if (stream == nullptr)
+            return nullptr;
+        if (streamType == zorStream::STREAM_CALLER)
+            pmIOStream->openCallersStream(stream);
+        else
+            pmIOStream->open(stream);
+        if (stream->getName() != nullptr)
+            setFileName(stream->getName());
+        break;
+    case 3:
+        break;
+    default:
+        pmIOStream->open(getFileName(), false);
+        break;
+    }
+    return pmIOStream;
+}
+
+void zorDataParser::close()
+{
+    if (pmIOStream != nullptr && pmIOStream->getStream() != nullptr)
+        pmIOStream->close();
+}
+
+// ------------------------------------------------------------ records
+
+unsigned char* zorDataParser::lineBuffer(int64_t n)
+{
+    if (currentLine->data == nullptr || lineCapacity < n + 1) {
+        delete[] currentLine->data;
+        currentLine->data = nullptr;
+        lineCapacity = 0;
+        currentLine->data = new (std::nothrow) unsigned char[static_cast<size_t>(n) + 1];
+        if (currentLine->data == nullptr)
+            throw "Unable to allocate line data while parsing LPD data";
+        lineCapacity = n + 1;
+    }
+    currentLine->data[n] = 0;
+    currentLine->length = n;
+    return currentLine->data;
+}
+
+_zorDataLine* zorDataParser::readLine()
+{
+    if (currentLine == nullptr || pmIOStream == nullptr || pmIOStream->getStream() == nullptr)
+        return nullptr;
+    try {
+        if (pmIOStream->isOpen() && pmIOStream->getAvailableBytes() <= 0) {
+            // The end of the input: the holder goes, and nothing reads again.
+            delete[] currentLine->data;
+            delete currentLine;
+            currentLine = nullptr;
+            pendingLine = nullptr;
+            lineCapacity = 0;
+            return nullptr;
+        }
+        _zorDataLine* line = nullptr;
+        switch (recordFormat) {
+        case zorSpoolFileType::RF_FIXED: line = readFixed(); break;
+        case zorSpoolFileType::RF_RDW: line = readRDW(); break;
+        case zorSpoolFileType::RF_VAR:
+        case zorSpoolFileType::RF_CR:
+        case zorSpoolFileType::RF_LF:
+        case zorSpoolFileType::RF_CRLF: line = readDelimited(); break;
+        default: return nullptr;
+        }
+        if (line != nullptr)
+            ++lineCounter;
+        return line;
+    } catch (zorException* e) {
+        if (isInfo(e, 1) || isInfo(e, 199) || isBadRecord(e))
+            throw;
+        if (!quiet)
+            std::fprintf(pSTDERR, "Warning! Unable to read LPD Input file %s\n", inputName());
+        if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS)) {
+            const char* message = e->getExceptionMessage();
+            log->logInfo("%s", message != nullptr ? message : "");
+            log->logInfo("Warning! Unable to read LPD Input file %s", inputName());
+        }
+        throw;
+    }
+}
+
+_zorDataLine* zorDataParser::readFixed()
+{
+    int64_t n = recordLength;
+    const long left = pmIOStream->getAvailableBytes();
+    if (n > left)
+        n = left; // a record cut by the end of the input is a shorter last record
+    if (n < 0)
+        n = 0;
+    unsigned char* data = lineBuffer(n);
+    std::memset(data, 0, static_cast<size_t>(n) + 1);
+    if (n > 0)
+        pmIOStream->getChars(reinterpret_cast<char*>(data), static_cast<int>(n));
+    return currentLine;
+}
+
+_zorDataLine* zorDataParser::readRDW()
+{
+    const long offset = pmIOStream->getOffset();
+    const unsigned short word = pmIOStream->getShort();
+    pmIOStream->getShort(); // the second half of the record descriptor word
+    if (word == 0)
+        return nullptr;
+    if (word < 4) {
+        // The length counts the 4-byte word itself: a shorter one is no
+        // record, and taken as unsigned it would ask for almost 64 KB.
+        char what[512];
+        std::snprintf(what, sizeof what, "record descriptor word length %u below 4. %s Offset=0x%lx", word,
+                      inputName(), static_cast<unsigned long>(offset));
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
+                               true, what);
+    }
+    int64_t n = word - 4;
+    const long left = pmIOStream->getAvailableBytes();
+    if (n > left)
+        n = left;
+    unsigned char* data = lineBuffer(n);
+    std::memset(data, 0, static_cast<size_t>(n) + 1);
+    if (n > 0)
+        pmIOStream->getChars(reinterpret_cast<char*>(data), static_cast<int>(n));
+    return currentLine;
+}
+
+_zorDataLine* zorDataParser::readDelimited()
+{
+    if (recordCache == nullptr)
+        return nullptr;
+    const long left = pmIOStream->getAvailableBytes();
+    if (recordLength > left)
+        recordLength = static_cast<int>(left);
+    char* cache = reinterpret_cast<char*>(recordCache);
+    int n = -1;
+    switch (recordFormat) {
+    case zorSpoolFileType::RF_VAR: n = pmIOStream->getASCIIChars(cache, recordLength); break;
+    case zorSpoolFileType::RF_CR: n = pmIOStream->getASCIICharsUptoCR(cache, recordLength); break;
+    case zorSpoolFileType::RF_LF: n = pmIOStream->getASCIICharsUptoLF(cache, recordLength); break;
+    default: n = pmIOStream->getASCIICharsUptoCRLF(cache, recordLength); break;
+    }
+    if (n < 0)
+        return nullptr;
+    unsigned char* data = lineBuffer(n);
+    std::memcpy(data, recordCache, static_cast<size_t>(n));
+    return currentLine;
+}
+
+// ------------------------------------------------------------ pages
+
+zorIPSLPDPage* zorDataParser::parsePage()
+{
+    if (pendingEnd != nullptr) {
+        zorException* e = pendingEnd;
+        pendingEnd = nullptr;
+        throw e;
+    }
+    if (pmIOStream == nullptr || pmIOStream->getStream() == nullptr)
+        return nullptr;
+    if (pendingLine == nullptr && (currentLine == nullptr || pmIOStream->getAvailableBytes() <= 0))
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING, true,
+                               inputName());
+
+    zorIPSLPDPage* page = nullptr;
+    try {
+        ++pageCount;
+        checkUserReqPages();
+        const bool printed = !skipPage(pageCount);
+        char text[64];
+        std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
+        if (printed && !quiet)
+            std::fputs(text, pSTDERR);
+        if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
+            log->logInfo("%s", text);
+
+        page = new (std::nothrow) zorIPSLPDPage();
+        if (page == nullptr)
+            throw "Unable to allocate page while parsing LPD data";
+        page->setWidth(PAGE_WIDTH);
+        page->setHeight(PAGE_HEIGHT);
+        page->setResolution(PAGE_RESOLUTION);
+        std::snprintf(text, sizeof text, "%ld", pageCount);
+        page->setName(text);
+        if (sfMethodsFactory != nullptr && printed)
+            sfMethodsFactory->initializePage(page);
+
+        lineCounter = 0;
+        if (pendingLine != nullptr) {
+            ++lineCounter;
+            addLineToPage(pendingLine, page);
+            pendingLine = nullptr;
+        }
+        _zorDataLine* line = readLine();
+        if (line == nullptr)
+            throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING,
+                                   true, inputName());
+        while (line != nullptr) {
+            if (isNewPage(line) && hasObjects(page)) {
+                pendingLine = line;
+                return page;
+            }
+            addLineToPage(line, page);
+            line = readLine();
+        }
+        return page;
+    } catch (zorException* e) {
+        // The end of the input, and a record that cannot be read, end the
+        // input after the page built so far is delivered.
+        if (isInfo(e, 1) || isInfo(e, 199) || isBadRecord(e)) {
+            delete pendingEnd;
+            pendingEnd = e;
+            if (page == nullptr) {
+                page = new zorIPSLPDPage();
+                page->setWidth(PAGE_WIDTH);
+                page->setHeight(PAGE_HEIGHT);
+                page->setResolution(PAGE_RESOLUTION);
+            }
+            return page;
+        }
+        delete page;
+        throw;
+    } catch (const char*) {
+        delete page;
+        throw;
+    } catch (...) {
+        delete page;
+        throw new zorException(__FILE__, __LINE__, zorException::UNKNOWN_ERROR, zorException::SEVERITY_ERROR, true);
+    }
+}
+
+void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
+{
+    zorMedia* media = dynamic_cast<zorMedia*>(page);
+    if (line == nullptr || media == nullptr || line->data == nullptr || line->length < 0)
+        return;
+    const unsigned short length = static_cast<unsigned short>(line->length);
+    zorTextObject* text = new zorTextObject();
+    text->setTextLen(length);
+    text->setOrgText(reinterpret_cast<const char*>(line->data));
+    const unsigned char trcByte = line->length > 1 ? line->data[1] : 0;
+    if (!ascii) {
+        text->setLPDCodePage(&codePage);
+        codePage.mapData(line->data, line->data, static_cast<unsigned long>(line->length));
+    }
+    if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
+        log->logInfo("Line %06d: %s%s", lineCounter, reinterpret_cast<const char*>(line->data), "\r\n");
+    text->setText(line->data);
+    text->setUnitsPerInch(static_cast<unsigned short>(media->getResolution()));
+    text->setIAbsolute(true);
+    text->setBAbsolute(true);
+    char id[16];
+    std::snprintf(id, sizeof id, "%d", lineCounter);
+    text->setId(id);
+    if (trc && line->length > 1) {
+        const unsigned char zero = ascii ? '0' : 0xF0;
+        text->setCodedFontLocalId(trcByte >= zero && trcByte <= zero + 9 ? static_cast<unsigned char>(trcByte - zero)
+                                                                          : 0);
+    }
+    media->addObject(text);
+    if (zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page))
+        lpd->updateMaxRecordLength(static_cast<int>(line->length));
+}
+
+// ------------------------------------------------------------ documents
+
+bool zorDataParser::immediatePageWrite() const
+{
+    zorIni* ini = settings();
+    if (ini == nullptr || kernel == nullptr || !ini->isImmediatePageWrite())
+        return false;
+    const int mode = ini->getOPFileCreationMode();
+    return mode == zorIni::FCM_ALL || mode == zorIni::FCM_DOC;
+}
+
+void zorDataParser::writeImmediately(zorPage* page)
+{
+    if (page == nullptr || currentDocument == nullptr || !immediatePageWrite())
+        return;
+    if (kernel->writePage(currentDocument, page) > 0) {
+        page->setWritten(true);
+        // The page shell stays in the document for the page count; its
+        // lines are not needed any more.
+        if (zorIPSPage* ips = dynamic_cast<zorIPSPage*>(page))
+            ips->deleteObjects();
+    }
+}
+
+void zorDataParser::createNewDocument()
+{
+    if (currentDocument != nullptr)
+        return;
+    const char* name = getFileName();
+    if (name != nullptr) {
+        char* shortName = zorUtils::getFileNameOnly(name, false);
+        currentDocument = new zorDocument(shortName, 2);
+        delete[] shortName;
+        currentDocument->setInputFilename(name);
+    } else {
+        currentDocument = new zorDocument();
+        currentDocument->setDocType(2);
+    }
+    ++documentCount;
+    currentDocument->setId(static_cast<uint32_t>(documentCount));
+    zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->setDocIndexList(nullptr);
+    if (sfMethodsFactory != nullptr) {
+        sfMethodsFactory->initializeDoc(currentDocument);
+        currentDocument->setInitialize(true);
+    }
+}
+
+void zorDataParser::addPageToDocument(zorPage* page)
+{
+    if (page == nullptr)
+        return;
+    if (currentDocument == nullptr) {
+        delete page;
+        return;
+    }
+    zorLinkedList<zorPage> pages(false);
+    pages.add(page);
+    if (const char* mapName = page->getActiveMediumMapName()) {
+        zorRes* res = zorGlobalDSPool::getSingleton()->getGlobalRes()->get(mapName, zorRes::RES_MEDIUMMAP);
+        if (zorMediumMap* map = dynamic_cast<zorMediumMap*>(res)) {
+            map->formMMCOverlayList();
+            map->resetMMPageNr();
+            map->apply(page, &pages);
+        }
+    }
+    for (zorNode<zorPage>* n = pages.getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorPage* p = n->getInfo();
+        if (p == nullptr)
+            continue;
+        if (p->getType() == zorPage::PAGE_IPS) {
+            if (zorIPSPage* ips = dynamic_cast<zorIPSPage*>(p))
+                ips->bind();
+        } else if (zorMedia* media = dynamic_cast<zorMedia*>(p)) {
+            media->bind();
+        }
+        if (!currentDocument->addPage(p, 0)) {
+            delete p;
+            continue;
+        }
+        writeImmediately(p);
+    }
+}
+
+int zorDataParser::addSFPage(zorDocument* document, zorIPSPage* page)
+{
+    if (page == nullptr)
+        return -1;
+    if (sfMethodsFactory == nullptr)
+        return 0;
+    const int value = sfMethodsFactory->velmora();
+    sfMethodsFactory->finalizePage();
+    zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS);
+    const bool hasPages = document != nullptr && document->getPageCount() > 0;
+    if ((value & zorSFMethodsFactory::PAGE_DROP) != 0) {
+        delete page;
+        const int rest = value & ~zorSFMethodsFactory::PAGE_DROP;
+        switch (rest) {
+        case 0: return 0;
+        case zorSFMethodsFactory::PAGE_NEW_DOCUMENT: return hasPages ? 2 : 0;
+        case zorSFMethodsFactory::PAGE_END_DOCUMENT: return 4;
+        default:
+            if (log != nullptr)
+                log->logInfo("Invalid page processing value (%d) returned with SKIP from velmora, Ignoring value",
+                             rest);
+            return 0;
+        }
+    }
+    page->bindScriptIncludedRes();
+    page->bindTextObjects();
+    switch (value) {
+    case 0:
+        addPageToDocument(page);
+        return 0;
+    case zorSFMethodsFactory::PAGE_NEW_DOCUMENT:
+        if (!hasPages) {
+            addPageToDocument(page);
+            return 0;
+        }
+        delete heldPage;
+        heldPage = page;
+        return 2;
+    case zorSFMethodsFactory::PAGE_END_DOCUMENT:
+        addPageToDocument(page);
+        return 4;
+    default:
+        if (log != nullptr)
+            log->logInfo("Invalid page processing value (%d) from velmora, Using default (APPEND)", value);
+        addPageToDocument(page);
+        return 0;
+    }
+}
+
+void zorDataParser::parseDocument()
+{
+    zorIni* ini = settings();
+    const int endDocument = ini != nullptr ? ini->getEndDocumentID() : 0;
+    if (endDocument > 0 && documentCount >= endDocument) {
+        delete currentDocument;
+        currentDocument = nullptr;
+        delete heldPage;
+        heldPage = nullptr;
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 83, zorException::SEVERITY_WARNING, true);
+    }
+    if (currentDocument == nullptr)
+        createNewDocument();
+    if (heldPage != nullptr) {
+        zorIPSPage* held = heldPage;
+        heldPage = nullptr;
+        addPageToDocument(held);
+    }
+    currentPage = parsePage();
+    while (currentPage != nullptr) {
+        if (skipPage(pageCount)) {
+            delete currentPage;
+            currentPage = parsePage();
+            continue;
+        }
+        currentPage->setParseId(static_cast<unsigned int>(pageCount));
+        if (sfMethodsFactory == nullptr) {
+            zorPage* page = currentPage;
+            currentPage = nullptr;
+            addPageToDocument(page);
+            currentPage = parsePage();
+            continue;
+        }
+        zorIPSPage* page = dynamic_cast<zorIPSPage*>(currentPage);
+        currentPage = nullptr;
+        if (page == nullptr)
+            break;
+        const int result = addSFPage(currentDocument, page);
+        if (result == 0) {
+            currentPage = parsePage();
+            retrieveCurrentDocIndex(currentDocument);
+            continue;
+        }
+        if (result == 4)
+            retrieveCurrentDocIndex(currentDocument);
+        break;
+    }
+    parserStatus = STATUS_DOC_CUT;
+}
+
+zorDocument* zorDataParser::takeDocument()
+{
+    zorDocument* doc = currentDocument;
+    currentDocument = nullptr;
+    return doc;
+}
+
+zorDocument* zorDataParser::handleException(zorException* e, bool first)
+{
+    const zorException::Type type = e->getExceptionType();
+    const int code = e->getErrorCode();
+    if (type == zorException::TYPE_INFO && (code == 1 || code == 199)) {
+        parserStatus = STATUS_END_OF_INPUT | STATUS_DOC_END;
+        if (code == 1 && !quiet) {
+            zorIni* ini = settings();
+            const char* name = getFileName();
+            if (ini != nullptr && ini->isStdin())
+                std::fprintf(pSTDERR, first ? "End of processing Stdin \n" : "End of processing Stdin\n");
+            else if (name != nullptr)
+                std::fprintf(pSTDERR, "End of File - %s\n", name);
+            else
+                std::fprintf(pSTDERR, "End of File.\n");
+        }
+        delete e;
+        // A document opened after the last page of the input holds nothing:
+        // it would only make an empty output.
+        if (currentDocument != nullptr && currentDocument->getPageCount() == 0 && documentCount > 1) {
+            delete takeDocument();
+            return nullptr;
+        }
+        retrieveCurrentDocIndex(currentDocument);
+        return takeDocument();
+    }
+    if (type == zorException::TYPE_INFO && code == 22) {
+        parserStatus = STATUS_PAGE_LIMIT;
+        delete e;
+        retrieveCurrentDocIndex(currentDocument);
+        return takeDocument();
+    }
+    if (type == zorException::TYPE_INFO && code == 83) {
+        parserStatus = STATUS_DOC_LIMIT;
+        delete e;
+        delete takeDocument();
+        return nullptr;
+    }
+    if (type == zorException::TYPE_INFO) {
+        parserStatus = STATUS_ERROR;
+        delete takeDocument();
+        devTrace(first ? "End(E1): parseFirst" : "End(E2): parseNext");
+        throw e;
+    }
+    if (type == zorException::TYPE_WARNING) {
+        delete e;
+        return takeDocument();
+    }
+    if (isBadRecord(e)) {
+        // Its message went out when it was raised; the pages read before
+        // the record are delivered, and nothing is read after it.
+        parserStatus = STATUS_ERROR;
+        delete e;
+        retrieveCurrentDocIndex(currentDocument);
+        return takeDocument();
+    }
+    if (!first)
+        parserStatus = STATUS_ERROR;
+    delete takeDocument();
+    devTrace(first ? "End(E2): parseFirst" : "End(E3): parseNext");
+    throw e;
+}
+
+zorDocument* zorDataParser::parseFirst(zorVelmora* k)
+{
+    devTrace("Begin: parseFirst");
+    kernel = k;
+    parserStatus = STATUS_PARSING;
+    initialize();
+    delete currentDocument;
+    currentDocument = nullptr;
+    try {
+        parseDocument();
+    } catch (zorException* e) {
+        zorDocument* doc = handleException(e, true);
+        devTrace("End: parseFirst");
+        return doc;
+    }
+    devTrace("End: parseFirst");
+    return takeDocument();
+}
+
+zorDocument* zorDataParser::parseNext(zorVelmora* k)
+{
+    devTrace("Begin: parseNext");
+    kernel = k;
+    if ((parserStatus & (STATUS_PAGE_LIMIT | STATUS_DOC_LIMIT | STATUS_END_OF_INPUT)) != 0 ||
+        parserStatus == STATUS_ERROR) {
+        devTrace("End(E1): parseNext");
+        return nullptr;
+    }
+    try {
+        parseDocument();
+    } catch (zorException* e) {
+        zorDocument* doc = handleException(e, false);
+        devTrace("End: parseNext");
+        return doc;
+    }
+    devTrace("End: parseNext");
+    return takeDocument();
 }

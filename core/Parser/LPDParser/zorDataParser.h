@@ -1,16 +1,143 @@
-// zorDataParser: base of the line-data and mixed-mode parsers.
+// zorDataParser: base of the line-data and mixed-mode parsers. It cuts the
+// input into records by the record format of the spool file type, groups
+// the records into pages by the new-page decision of its carriage-control
+// kind, makes every record one text object of a line-data page, and collects
+// the pages into documents; with a user script, the script decides per page
+// whether it is kept and where documents end.
+//
+// The kinds (zorASADataParser and the others in zorCarriageControlKinds.h)
+// supply isNewPage and the carriage-control value table; the mixed-mode
+// parser overrides the page and line reading and keeps the rest.
+//
+// Records keep their carriage-control byte first (and the table reference
+// character second); nothing is stripped and nothing is positioned: the
+// consumers of line-data pages lay the lines out.
 #ifndef ZORDATAPARSER_H
 #define ZORDATAPARSER_H
 
+#include "zorCodePage.h"
+#include "zorDataLine.h"
 #include "zorDocumentParser.h"
+#include "zorSpoolFileType.h"
+
+class zorDocument;
+class zorException;
+class zorIPSLPDPage;
+class zorIPSPage;
+class zorPage;
 
 class zorDataParser : public zorDocumentParser {
 public:
+    // Log mask bits of the page and line messages.
+    static const uint32_t LINE_LOG_BITS = 0x10F;
+    // Page media of line data: A4 at 72 units per inch.
+    static const int PAGE_WIDTH = 595;
+    static const int PAGE_HEIGHT = 842;
+    static const int PAGE_RESOLUTION = 72;
+
     zorDataParser();
     ~zorDataParser() override;
 
-    void* open() override;
+    zorDocument* parseFirst(zorVelmora* kernel) override;
+    zorDocument* parseNext(zorVelmora* kernel) override;
     int getType() override;
+
+    // True when the record opens a new page (the page is only ended when it
+    // already holds a line).
+    virtual bool isNewPage(_zorDataLine* line) = 0;
+    // Fills the carriage-control value table of the kind.
+    virtual void initCarriageControlValueArray() = 0;
+    virtual zorIPSLPDPage* parsePage();
+    // The next record in the one line holder, or null at the end of the
+    // input (and for an RDW length of 0).
+    virtual _zorDataLine* readLine();
+    virtual void addLineToPage(_zorDataLine* line, zorPage* page);
+    // Opens the shared input stream by the stream kind.
+    void* open() override;
+    virtual void parseDocument();
+
+    // Takes the settings and opens the input; once per input.
+    int initialize();
+    void close();
+    void createNewDocument();
+    void addPageToDocument(zorPage* page);
+    // The page processing value of the script: 0 next page, 2 the document
+    // ends and the held page opens the next one, 4 the document ends.
+    int addSFPage(zorDocument* document, zorIPSPage* page);
+    bool skipPage(long pageNumber) const { return startPage > 0 && pageNumber < startPage; }
+    zorCodePage* getCodePage() { return &codePage; }
+    // The code of a command in the kind's table.
+    unsigned char getCarriageControlValue(int command) const;
+    const _zorCarriageControlValue* getCarriageControlValueArray() const { return ccValues; }
+
+    void setRDW(bool b) { rdw = b; }
+    bool isRDW() const { return rdw; }
+    void setASCII(bool b) { ascii = b; }
+    bool isASCII() const { return ascii; }
+    void setRecordLength(int n) { recordLength = n; }
+    int getRecordLength() const { return recordLength; }
+    void setRecordFormat(zorSpoolFileType::RecordFormat f) { recordFormat = f; }
+    zorSpoolFileType::RecordFormat getRecordFormat() const { return recordFormat; }
+    void setTRC(bool b) { trc = b; }
+    bool hasTRC() const { return trc; }
+    void setCC(bool b) { cc = b; }
+    bool hasCC() const { return cc; }
+    // Stores a copy; null clears.
+    void setCodePageName(const char* name);
+    const char* getCodePageName() const;
+
+protected:
+    // Sets the code of a command (kind constructors).
+    void setCarriageControlValue(int command, unsigned char code);
+    // Every entry 0.
+    void clearCarriageControlValues();
+    // The held record: its bytes are gone, nothing of it is placed.
+    static void dropLine(_zorDataLine* line);
+    // True when the page holds a line already.
+    static bool hasObjects(zorPage* page);
+    // Writes the page at once and frees its objects, when pages are written
+    // as they come.
+    void writeImmediately(zorPage* page);
+    bool immediatePageWrite() const;
+    // The name of the input for messages.
+    const char* inputName();
+    zorDocument* takeDocument();
+    zorDocument* handleException(zorException* e, bool first);
+    void devTrace(const char* text);
+
+    bool rdw;
+    int lineCounter;
+    unsigned char* recordCache; // owned, record-length bytes
+    int recordCacheSize;
+    int recordLength;
+    zorSpoolFileType::RecordFormat recordFormat;
+    _zorCarriageControlValue ccValues[CC_END + 1];
+    zorCodePage codePage;
+    int documentCount;
+    zorDocument* currentDocument; // handed to the caller when returned
+    _zorDataLine* currentLine;    // the one record holder; owned
+    int64_t lineCapacity;         // bytes the holder's data can take
+    _zorDataLine* pendingLine;    // the holder itself, or null
+    zorPage* currentPage;
+    zorIPSPage* heldPage;          // opens the next document; owned
+    zorException* pendingEnd;      // rethrown at the next page; owned
+    bool ascii;
+    bool trc;
+    bool cc;
+    long startPage;
+    long endPage;
+    bool quiet;
+    bool nextLineNewPage;
+    bool firstEndMessage;
+
+private:
+    // The holder's data sized for n bytes and a zero byte.
+    unsigned char* lineBuffer(int64_t n);
+    _zorDataLine* readFixed();
+    _zorDataLine* readRDW();
+    _zorDataLine* readDelimited();
+
+    zorString* codePageName;
 };
 
 #endif

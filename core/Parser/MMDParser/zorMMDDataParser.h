@@ -13,6 +13,10 @@ public:
 
     void* open() override;
     int getType() override;
+    // The mixed-mode kinds decide page breaks through the page definition;
+    // until a kind says otherwise no record opens a page.
+    bool isNewPage(_zorDataLine*) override { return false; }
+    void initCarriageControlValueArray() override { clearCarriageControlValues(); }
 
     // The medium map in force for the page being read (not owned); the
     // text reader takes its text suppressions from it.

@@ -867,4 +867,13 @@ TEST_F(zorIOStreamTest, ACallersStreamIsReadButNeverDeleted)
     } // the reader ends with the caller's stream attached
     callers->open();
     delete callers; // still the caller's to delete: no double free
+
+    // An empty stream whose open fails stays the caller's too.
+    zorBufferStream empty(nullptr, 0, false);
+    {
+        zorIOStream reader;
+        zorException* e = vmrThrown([&] { reader.openCallersStream(&empty); });
+        delete e;
+    }
+    EXPECT_EQ(zorStream::STREAM_BUFFER, empty.getType());
 }

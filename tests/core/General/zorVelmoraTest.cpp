@@ -3,6 +3,7 @@
 // callback) and the refusals with their numbered messages.
 
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "zorIni.h"
 #include "zorStatistic.h"
 #include "zorVelmora.h"
+#include "zpdfTestSupport.h"
 
 namespace
 {
@@ -658,4 +660,103 @@ TEST_F(VelmoraTest, RunResourceSpoolIsWrittenOnceAndAlwaysReleased)
     EXPECT_EQ(201, e->getErrorCode());
     EXPECT_NE(std::string::npos, vmrMessageOf(e).find(missing));
     EXPECT_FALSE(zorGlobalDSPool::getSingleton()->isInstanceCreated(zorGlobalDSPool::DS_AFPLIBRESOURCESPOOL));
+}
+
+// ---------------------------------------------------------------- line data
+
+namespace {
+// A line-data run: the spool file type LD1 of the INI file in the test
+// folder, the input format set as the option does.
+class LineDataRunTest : public VelmoraTest {
+protected:
+    void settingsFor(const char* def)
+    {
+        std::ofstream ini(path("velmora.ini"), std::ios::binary);
+        ini << "[Settings]\n[LD1]\ndef=" << def << "\nbody=STATEMENT\n";
+        ini.close();
+        settings()->setINIFilePath((std::string(dir) + "/").c_str());
+        settings()->setAttribute("InputFormat", "LPD", false);
+        settings()->setAttribute("SpoolFileType", "LD1", false);
+    }
+    std::string writeInput(const std::string& bytes)
+    {
+        std::ofstream out(path("in.lpd"), std::ios::binary);
+        out << bytes;
+        return path("in.lpd");
+    }
+};
+} // namespace
+
+TEST_F(LineDataRunTest, RecordsComeOutPageByPage)
+{
+    settingsFor("ASA,ASCII,CRLF");
+    const std::string input = writeInput("1AAA\r\n BBB\r\n1CCC\r\n");
+    zorVelmora kernel;
+    zorException* e = runFile(input, kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    std::vector<std::string> files = outputs();
+    ASSERT_EQ(1u, files.size());
+    const std::string text = vmrReadFile(files[0]);
+    // Each record on a row of its own, each page closed by its footer.
+    const size_t a = text.find("1AAA\n"), b = text.find(" BBB\n"), c = text.find("1CCC\n");
+    const size_t first = text.find("- Page 1 -"), second = text.find("- Page 2 -");
+    ASSERT_NE(std::string::npos, a) << text;
+    ASSERT_NE(std::string::npos, b) << text;
+    ASSERT_NE(std::string::npos, c) << text;
+    ASSERT_NE(std::string::npos, second) << text;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, first);
+    EXPECT_LT(first, c);
+    EXPECT_LT(c, second);
+}
+
+TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)
+{
+    settingsFor("MachineCode,ASCII,FIXED,4");
+    settings()->setOutputFormat("PDF");
+    const std::string input = writeInput(std::string("\x8B" "AAA" "\x09" "BBB" "\x89" "CCC" "\x09" "DDD"));
+    zorVelmora kernel;
+    zorException* e = runFile(input, kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    const std::string pdf = path("in.pdf");
+    const std::string info = zpdfRun("pdfinfo " + pdf);
+    EXPECT_THAT(info, ::testing::HasSubstr("Pages:           2"));
+    EXPECT_THAT(info, ::testing::HasSubstr("Page size:       595 x 842 pts"));
+}
+
+TEST_F(LineDataRunTest, MissingPageDefinitionIsReportedOnceAndTheRunGoesOn)
+{
+    settingsFor("ASA,ASCII,LF");
+    settings()->setResourcePath((std::string(dir) + "/").c_str());
+    settings()->setAttribute("PagedefFilename", "P1X", false);
+    const std::string input = writeInput("1AAA\n");
+    vmrConsoleCapture console;
+    zorVelmora kernel;
+    zorException* e = runFile(input, kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    const std::string printed = console.text();
+    const size_t at = printed.find("E058: Resource (P1X) not found");
+    ASSERT_NE(std::string::npos, at) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("E058", at + 1));
+    EXPECT_TRUE(vmrReadFile(path("in.txt")).size() > 0);
+}
+
+TEST_F(LineDataRunTest, SpoolFileTypeWithoutReaderOrSectionIsRefused)
+{
+    settingsFor("SCS,ASCII,LF");
+    const std::string input = writeInput("1AAA\n");
+    {
+        zorVelmora kernel;
+        int setUp = 0;
+        runFile(input, kernel, &setUp);
+        EXPECT_EQ(-1, setUp);
+    }
+    vmrResetRegistry();
+    settings()->setQuiet(true);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    settings()->setAttribute("InputFormat", "LPD", false);
+    zorVelmora kernel;
+    zorException* e = runFile(input, kernel);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ("E107: Missing or Invalid Spool File Type parameter", vmrMessageOf(e));
 }

@@ -1,0 +1,337 @@
+// The line-data reader: records by record format, pages by the carriage
+// control, documents by the user script, and the end of the input.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "vmrLineData.h"
+#include "zorCarriageControlKinds.h"
+#include "zorException.h"
+#include "zorLogStream.h"
+#include "zorSFMethodsFactory.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class DataParserTest : public vmrLineDataTest
+{
+};
+
+struct RecordCase {
+    const char* name;
+    zorSpoolFileType::RecordFormat format;
+    int length;
+    std::string bytes;
+    std::vector<std::string> records; // each with its zero byte
+};
+
+// Each record as read, with the zero byte after it.
+std::vector<std::string> readAll(zorDataParser& parser)
+{
+    std::vector<std::string> records;
+    while (_zorDataLine* line = parser.readLine())
+        records.emplace_back(reinterpret_cast<const char*>(line->data), static_cast<size_t>(line->length + 1));
+    return records;
+}
+
+TEST_F(DataParserTest, RecordFormats)
+{
+    using std::string;
+    const RecordCase cases[] = {
+        // VAR: every CR becomes a zero byte and the LF counts as one byte.
+        {"VAR", zorSpoolFileType::RF_VAR, 512, string("AB\r\nC\n", 6), {string("AB\0\0\0", 5), string("C\0\0", 3)}},
+        // CRLF: the pair counts as one byte.
+        {"CRLF", zorSpoolFileType::RF_CRLF, 512, string("AB\r\nC\rD\r\n", 9),
+         {string("AB\0\0", 4), string("C\rD\0\0", 5)}},
+        {"CR", zorSpoolFileType::RF_CR, 512, string("AB\rCD", 5), {string("AB\0\0", 4), string("CD\0", 3)}},
+        {"LF", zorSpoolFileType::RF_LF, 512, string("AB\nCD\n", 6), {string("AB\0\0", 4), string("CD\0\0", 4)}},
+        // A line longer than the record length is cut into records.
+        {"LF record length", zorSpoolFileType::RF_LF, 3, string("ABCDE\n", 6),
+         {string("ABC\0", 4), string("DE\0\0", 4)}},
+        // A record cut by the end of the input is a shorter last record.
+        {"FIXED", zorSpoolFileType::RF_FIXED, 4, string("AAAABBBBCC", 10),
+         {string("AAAA\0", 5), string("BBBB\0", 5), string("CC\0", 3)}},
+        {"RDW", zorSpoolFileType::RF_RDW, 0, string("\x00\x06\x00\x00XY\x00\x05\x00\x00Z\x00\x09\x00\x00QR", 17),
+         {string("XY\0", 3), string("Z\0", 2), string("QR\0", 3)}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        spoolType(c.format, c.length, "ASCII");
+        zorS1PDataParser parser;
+        attach(parser, c.bytes);
+        parser.initialize();
+        EXPECT_EQ(c.records, readAll(parser));
+        EXPECT_EQ(nullptr, parser.readLine()); // nothing reads after the end
+    }
+}
+
+TEST_F(DataParserTest, AsaPagesAndTheirLog)
+{
+    spoolType(zorSpoolFileType::RF_CRLF, 512, "ASCII");
+    vmrLogCapture log;
+    log.open(dir, "lpd.log");
+    log.get()->setLogLevel("1");
+    zorASADataParser parser;
+    parser.setFileName(path("in.txt").c_str());
+    attach(parser, "1AAA\r\n BBB\r\n1CCC\r\n");
+    std::vector<Pages> docs = run(parser);
+    ASSERT_EQ(1u, docs.size());
+    EXPECT_EQ((Pages{{"1AAA", " BBB"}, {"1CCC"}}), docs[0]);
+    EXPECT_EQ(static_cast<unsigned>(zorDocumentParser::STATUS_END_OF_INPUT | zorDocumentParser::STATUS_DOC_END),
+              parser.getParserStatus());
+    const std::string text = log.written();
+    EXPECT_THAT(text, HasSubstr("Parsing Page 1"));
+    EXPECT_THAT(text, HasSubstr("Line 000001: 1AAA"));
+    EXPECT_THAT(text, HasSubstr("Line 000002:  BBB"));
+    EXPECT_THAT(text, HasSubstr("Parsing Page 2"));
+    EXPECT_THAT(console.text(), HasSubstr("End of File - " + path("in.txt")));
+}
+
+TEST_F(DataParserTest, PageMediaAndTextObjects)
+{
+    spoolType(zorSpoolFileType::RF_FIXED, 3, "500", true);
+    zorS1PDataParser parser;
+    attach(parser, "\xF1\xF3\xC1\x40\xC2\xC2");
+    zorDocument* doc = parser.parseFirst(nullptr);
+    ASSERT_NE(nullptr, doc);
+    zorIPSLPDPage* page = dynamic_cast<zorIPSLPDPage*>(doc->getPageList()->getFirst()->getInfo());
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(595, page->getWidth());
+    EXPECT_EQ(842, page->getHeight());
+    EXPECT_EQ(72, page->getResolution());
+    EXPECT_EQ(3, page->getMaxRecordLength());
+    zorNode<zorGraphicObject>* first = page->getObjectList()->getFirst();
+    zorTextObject* text = dynamic_cast<zorTextObject*>(first->getInfo());
+    ASSERT_NE(nullptr, text);
+    // The carriage control and the table reference character stay in the text.
+    EXPECT_STREQ("13A", reinterpret_cast<const char*>(text->getText()));
+    EXPECT_EQ(std::string("\xF1\xF3\xC1"), std::string(text->getOrgText(), 3));
+    EXPECT_EQ(3, text->getCodedFontLocalId());
+    EXPECT_STREQ("1", text->getId());
+    zorTextObject* second = dynamic_cast<zorTextObject*>(first->getNextNodePtr()->getInfo());
+    EXPECT_EQ(0, second->getCodedFontLocalId()); // X'40' is no digit
+    delete doc;
+}
+
+TEST_F(DataParserTest, EndsOfInput)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Pages pages;
+    };
+    using std::string;
+    const Case cases[] = {
+        // The last record opens a page of its own.
+        {"last record opens a page", "1A\n B\n1C\n", {{"1A", " B"}, {"1C"}}},
+        // A record that opens a page on an empty page stays on it.
+        {"first record opens a page", "1A\n1B\n", {{"1A"}, {"1B"}}},
+        {"no line end at the end", "1A\n B", {{"1A", " B"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
+        zorASADataParser parser;
+        attach(parser, c.bytes);
+        std::vector<Pages> docs = run(parser);
+        ASSERT_EQ(1u, docs.size());
+        EXPECT_EQ(c.pages, docs[0]);
+    }
+}
+
+TEST_F(DataParserTest, RdwZeroLengthWords)
+{
+    using std::string;
+    spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
+    {
+        // After the first record of a page it ends the page; reading goes on.
+        zorS1PDataParser parser;
+        attach(parser, string("\x00\x05\x00\x00" "A" "\x00\x00\x00\x00" "\x00\x05\x00\x00" "B", 14));
+        std::vector<Pages> docs = run(parser);
+        ASSERT_EQ(1u, docs.size());
+        EXPECT_EQ((Pages{{"A"}, {"B"}}), docs[0]);
+    }
+    {
+        // At the start of a page it ends the input after an empty page.
+        zorS1PDataParser parser;
+        attach(parser, string("\x00\x00\x00\x00" "\x00\x05\x00\x00" "B", 9));
+        std::vector<Pages> docs = run(parser);
+        ASSERT_EQ(1u, docs.size());
+        EXPECT_EQ((Pages{{}}), docs[0]);
+    }
+}
+
+TEST_F(DataParserTest, ShortRdwLengthIsAnErrorAfterThePagesRead)
+{
+    using std::string;
+    for (int word = 1; word <= 3; ++word) {
+        SCOPED_TRACE(word);
+        spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
+        zorASADataParser parser;
+        parser.setFileName("in.rdw");
+        string bytes("\x00\x06\x00\x00" "1A" "\x00\x06\x00\x00" "1B", 12);
+        bytes += string("\x00", 1) + static_cast<char>(word) + string("\x00\x00" "1C", 4);
+        attach(parser, bytes);
+        std::vector<Pages> docs = run(parser);
+        ASSERT_EQ(1u, docs.size());
+        EXPECT_EQ((Pages{{"1A"}, {"1B"}}), docs[0]);
+        EXPECT_EQ(static_cast<unsigned>(zorDocumentParser::STATUS_ERROR), parser.getParserStatus());
+        EXPECT_THAT(console.text(), HasSubstr("E116"));
+        EXPECT_THAT(console.text(), HasSubstr("in.rdw Offset=0xc"));
+    }
+}
+
+TEST_F(DataParserTest, StartingPageReadsAndDropsEarlierPages)
+{
+    spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
+    ini()->setStartPageId(2);
+    zorASADataParser parser;
+    attach(parser, "1A\n1B\n1C\n");
+    std::vector<Pages> docs = run(parser);
+    ini()->setStartPageId(0);
+    ASSERT_EQ(1u, docs.size());
+    EXPECT_EQ((Pages{{"1B"}, {"1C"}}), docs[0]);
+}
+
+// A script that answers the page sub from a list (the last answer repeats)
+// and the record sub by the record's first byte.
+class ScriptedMethods : public zorSFMethodsFactory
+{
+public:
+    std::vector<int> pageAnswers{0};
+    int (*recordAnswer)(unsigned char first) = nullptr;
+    int pagesInitialized = 0;
+    int documentsInitialized = 0;
+    std::vector<std::string> asked;
+
+protected:
+    int runVelmora() override
+    {
+        int answer = pageAnswers[std::min(calls, pageAnswers.size() - 1)];
+        ++calls;
+        return answer;
+    }
+    int runInitializeDoc(zorDocument*) override
+    {
+        ++documentsInitialized;
+        return 0;
+    }
+    int runInitializeLPDPage(zorIPSLPDPage*) override
+    {
+        ++pagesInitialized;
+        return 0;
+    }
+    int runIsNewPage(const unsigned char* data, long length) override
+    {
+        asked.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+        return recordAnswer != nullptr ? recordAnswer(data[0]) : 0;
+    }
+
+private:
+    size_t calls = 0;
+};
+
+TEST_F(DataParserTest, PageProcessingValues)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        std::vector<std::vector<size_t>> documents; // lines per page per document
+    };
+    const Case cases[] = {
+        {"append", {0}, {{1, 1, 1, 1}}},
+        {"skip", {1, 0}, {{1, 1, 1}}},
+        {"new document on the first page is append", {2, 0, 2, 0}, {{1, 1}, {1, 1}}},
+        {"end document after each page", {4}, {{1}, {1}, {1}, {1}}},
+        {"skip and end", {0, 5, 0}, {{1}, {1, 1}}},
+        {"skip and new document", {0, 3, 0}, {{1}, {1, 1}}},
+        {"invalid value appends", {6}, {{1, 1, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
+        ScriptedMethods script;
+        script.pageAnswers = c.answers;
+        zorASADataParser parser;
+        parser.setSFMethodsFactory(&script);
+        attach(parser, "1A\n1B\n1C\n1D\n");
+        std::vector<Pages> docs = run(parser);
+        std::vector<std::vector<size_t>> got;
+        for (const Pages& d : docs)
+            got.push_back(sizes(d));
+        EXPECT_EQ(c.documents, got);
+        EXPECT_EQ(4, script.pagesInitialized);
+    }
+}
+
+TEST_F(DataParserTest, InvalidPageValueIsLoggedAndDocumentLimitStopsQuietly)
+{
+    spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
+    vmrLogCapture log;
+    log.open(dir, "lpd.log");
+    {
+        ScriptedMethods script;
+        script.pageAnswers = {6};
+        zorASADataParser parser;
+        parser.setSFMethodsFactory(&script);
+        attach(parser, "1A\n");
+        run(parser);
+    }
+    EXPECT_THAT(log.written(), HasSubstr("Invalid page processing value (6) from velmora, Using default (APPEND)"));
+
+    ini()->setEndDocumentID(1);
+    ScriptedMethods script;
+    script.pageAnswers = {4};
+    zorASADataParser parser;
+    parser.setSFMethodsFactory(&script);
+    attach(parser, "1A\n1B\n");
+    zorDocument* first = parser.parseFirst(nullptr);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1, first->getPageCount());
+    delete first;
+    EXPECT_EQ(nullptr, parser.parseNext(nullptr));
+    EXPECT_EQ(static_cast<unsigned>(zorDocumentParser::STATUS_DOC_LIMIT), parser.getParserStatus());
+    ini()->setEndDocumentID(0);
+}
+
+TEST_F(DataParserTest, ScriptedPageBreaks)
+{
+    struct Case {
+        const char* name;
+        int (*answer)(unsigned char);
+        Pages pages;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        // 2 on a record: it opens a page.
+        {"new page", [](unsigned char b) { return b == 'B' ? 2 : 0; }, {{"A"}, {"B", "C"}}, {"A", "B", "C"}},
+        // 5: the record goes and the next one opens a page unasked.
+        {"drop and next", [](unsigned char b) { return b == 'B' ? 5 : 0; }, {{"A"}, {"C"}}, {"A", "B"}},
+        // 3 on a page with lines: the dropped record opens an empty start.
+        {"drop and new page", [](unsigned char b) { return b == 'B' ? 3 : 0; }, {{"A"}, {"C"}}, {"A", "B", "C"}},
+        // Bits beyond the three mean nothing.
+        {"other bits", [](unsigned char b) { return b == 'B' ? 0x40 : 0; }, {{"A", "B", "C"}}, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
+        ScriptedMethods script;
+        script.recordAnswer = c.answer;
+        zorSFDataParser parser;
+        parser.setSFMethodsFactory(&script);
+        attach(parser, "A\nB\nC\n");
+        std::vector<Pages> docs = run(parser);
+        ASSERT_EQ(1u, docs.size());
+        EXPECT_EQ(c.pages, docs[0]);
+        std::vector<std::string> asked;
+        for (const std::string& r : script.asked)
+            asked.push_back(r.substr(0, 1));
+        EXPECT_EQ(c.asked, asked);
+    }
+}
+
+} // namespace
