@@ -1,6 +1,8 @@
 #include "zorRASTERPageParser.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 
@@ -35,6 +37,36 @@ void copyDIB(const _zorImgDIB* dib, std::unique_ptr<unsigned char[]>& data, unsi
     length = zorImgDIBUtils::getDIBDataLength(dib);
     data.reset(new unsigned char[length > 0 ? length : 1]);
     std::copy(dib->Buffer, dib->Buffer + length, data.get());
+}
+
+// The bitmap's top left width x height pels as one block (header, colour
+// table, rows), for an edge tile that the decoder gives at full tile size.
+// Rows keep their left part: no pel moves within its row.
+void copyDIBCut(const _zorImgDIB* dib, int width, int height, std::unique_ptr<unsigned char[]>& data,
+                unsigned long& length)
+{
+    copyDIB(dib, data, length);
+    if (!data || dib->Header == nullptr)
+        return;
+    const tagBITMAPINFOHEADER& h = *dib->Header;
+    const int fullHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (width <= 0 || height <= 0 || (width >= h.biWidth && height >= fullHeight))
+        return;
+    width = std::min(width, static_cast<int>(h.biWidth));
+    height = std::min(height, fullHeight);
+    const size_t fullRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(h.biWidth, h.biBitCount));
+    const size_t row = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, h.biBitCount));
+    const size_t head = static_cast<size_t>(dib->Bits - dib->Buffer);
+    if (head + fullRow * static_cast<size_t>(fullHeight) > length)
+        return; // not the layout the header tells: kept whole
+    unsigned char* bits = data.get() + head;
+    for (int y = 1; y < height; ++y)
+        std::memmove(bits + row * static_cast<size_t>(y), bits + fullRow * static_cast<size_t>(y), row);
+    tagBITMAPINFOHEADER* cut = reinterpret_cast<tagBITMAPINFOHEADER*>(data.get());
+    cut->biWidth = width;
+    cut->biHeight = h.biHeight < 0 ? -height : height;
+    cut->biSizeImage = static_cast<uint32_t>(row * static_cast<size_t>(height));
+    length = static_cast<unsigned long>(head + row * static_cast<size_t>(height));
 }
 
 // A decoded page or tile is a plain bitmap from here on.
@@ -129,14 +161,25 @@ zorRasterPage* zorRASTERPageParser::parse(long pageIndex, unsigned int, const ch
     if (isTiled(info.get())) {
         for (int tile = 0; tile < info->TileCount; ++tile) {
             _zorImgInfo tileInfo(*info);
+            tileInfo.Width = info->TileWidth;
+            tileInfo.Height = info->TileHeight;
             if (passThrough) {
+                // Encoded tiles keep their full size: the page ends them.
                 unsigned char* encoded = nullptr;
                 processor->readTilePage(&encoded, &length, tile, pageIndex);
                 data.reset(encoded);
             } else {
+                // The tiles of the last column and row end at the image's
+                // edge.
+                const bool lastColumn = info->TileAcross > 0 && tile % info->TileAcross == info->TileAcross - 1;
+                const bool lastRow = info->TileAcross > 0 && tile / info->TileAcross == info->TileDown - 1;
+                if (lastColumn && info->EdgeTileWidth > 0)
+                    tileInfo.Width = info->EdgeTileWidth;
+                if (lastRow && info->EdgeTileHeight > 0)
+                    tileInfo.Height = info->EdgeTileHeight;
                 _zorImgDIB* dib = nullptr;
                 processor->readTilePage(&dib, tile, pageIndex);
-                copyDIB(dib, data, length);
+                copyDIBCut(dib, tileInfo.Width, tileInfo.Height, data, length);
                 markDecoded(&tileInfo);
             }
             processor->getColorTable(&table, &tableSize);
@@ -179,31 +222,43 @@ void zorRASTERPageParser::logPageInfo(_zorImgInfo* info, long pageIndex)
     zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS);
     if (log == nullptr)
         return;
+    struct Field {
+        const char* key;
+        int32_t _zorImgInfo::*value;
+    };
+    static const Field sizes[] = {
+        {"Width", &_zorImgInfo::Width},
+        {"Height", &_zorImgInfo::Height},
+        {"BitsPerSample", &_zorImgInfo::BitsPerSample},
+        {"SamplesPerPixel", &_zorImgInfo::SamplesPerPixel},
+        {"BitsPerPixel", &_zorImgInfo::BitsPerPixel},
+        {"XResolution", &_zorImgInfo::XResolution},
+        {"YResolution", &_zorImgInfo::YResolution},
+        {"ColorCount", &_zorImgInfo::ColorCount},
+    };
+    static const Field tiles[] = {
+        {"TileCount", &_zorImgInfo::TileCount},
+        {"TileWidth", &_zorImgInfo::TileWidth},
+        {"TileHeight", &_zorImgInfo::TileHeight},
+        {"TileAcross", &_zorImgInfo::TileAcross},
+        {"TileDown", &_zorImgInfo::TileDown},
+        {"EdgeTileWidth", &_zorImgInfo::EdgeTileWidth},
+        {"EdgeTileHeight", &_zorImgInfo::EdgeTileHeight},
+    };
     auto text = [&](const char* key, const char* value) { log->log("%-20s%-3c%s", key, ':', value); };
     auto number = [&](const char* key, long value) { log->log("%-20s%-3c%d", key, ':', static_cast<int>(value)); };
     log->log("Page %08ld Information:", pageIndex);
     log->log("==========================");
     text("Type", zorImgUtils::getImageTypeName(info->Type));
     text("Compression", zorImgUtils::getCompressionName(info->Compression));
-    number("Width", info->Width);
-    number("Height", info->Height);
-    number("BitsPerSample", info->BitsPerSample);
-    number("SamplesPerPixel", info->SamplesPerPixel);
-    number("BitsPerPixel", info->BitsPerPixel);
-    number("XResolution", info->XResolution);
-    number("YResolution", info->YResolution);
-    number("ColorCount", info->ColorCount);
+    for (const Field& f : sizes)
+        number(f.key, info->*f.value);
     if (isTiff(info)) {
         text("Photometric", zorImgUtils::getPhotometricName(info->Photometric));
         text("FillOrder", info->FillOrder == 1 ? "Left-to-Right" : "Right-to-Left");
         if (info->Tiled) {
-            number("TileCount", info->TileCount);
-            number("TileWidth", info->TileWidth);
-            number("TileHeight", info->TileHeight);
-            number("TileAcross", info->TileAcross);
-            number("TileDown", info->TileDown);
-            number("EdgeTileWidth", info->EdgeTileWidth);
-            number("EdgeTileHeight", info->EdgeTileHeight);
+            for (const Field& f : tiles)
+                number(f.key, info->*f.value);
         } else {
             number("StripCount", info->StripCount);
         }
@@ -230,20 +285,15 @@ void zorRASTERPageParser::addImageToPage(unsigned char* data, unsigned long leng
     image->setXUnitsPerInch(xResolution);
     image->setYUnitsPerInch(yResolution);
 
-    // A tile's size is the part of the tile inside the image: the tiles of
-    // the last column and row stop at the image's edge.
-    // (A decoded tile is described as a bitmap, still tiled.)
+    // A tile's description gives its own size (a decoded tile is described
+    // as a bitmap, still tiled); tiles lie in rows from the top left.
     const bool tiled = tile >= 0 && info->Tiled && info->TileAcross > 0;
-    long width = info->Width;
-    long height = info->Height;
+    const long width = info->Width;
+    const long height = info->Height;
     long x = 0, y = 0;
     if (tiled) {
-        const int row = tile / info->TileAcross;
-        const int column = tile % info->TileAcross;
-        width = column == info->TileAcross - 1 && info->EdgeTileWidth > 0 ? info->EdgeTileWidth : info->TileWidth;
-        height = row == info->TileDown - 1 && info->EdgeTileHeight > 0 ? info->EdgeTileHeight : info->TileHeight;
-        x = static_cast<long>(column) * info->TileWidth;
-        y = static_cast<long>(row) * info->TileHeight;
+        x = static_cast<long>(tile % info->TileAcross) * info->TileWidth;
+        y = static_cast<long>(tile / info->TileAcross) * info->TileHeight;
     }
     image->setSize(width, height);
     image->setFullImageSize(tagSIZE{width, height});

@@ -325,6 +325,13 @@ TEST_F(RasterParserTest, TilesArePlacedInRowsAndCutAtTheImageEdge)
         EXPECT_EQ(expected[i].width, images[i]->getSize().cx);
         EXPECT_EQ(expected[i].height, images[i]->getSize().cy);
         EXPECT_EQ(5, images[i]->getImageType()) << "an LZW tile is decoded";
+        // The bitmap holds the tile's part of the image, no more.
+        ASSERT_GE(images[i]->getImageDataLength(), sizeof(tagBITMAPINFOHEADER));
+        const auto* header = reinterpret_cast<const tagBITMAPINFOHEADER*>(images[i]->getImageBuffer());
+        EXPECT_EQ(expected[i].width, header->biWidth);
+        EXPECT_EQ(expected[i].height, std::abs(header->biHeight));
+        EXPECT_EQ(sizeof(tagBITMAPINFOHEADER) + 4 * 256 + static_cast<size_t>(expected[i].width * expected[i].height),
+                  images[i]->getImageDataLength());
     }
 }
 
