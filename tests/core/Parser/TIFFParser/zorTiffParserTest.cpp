@@ -123,6 +123,25 @@ TEST_F(TiffParserTest, EveryDirectoryIsOnePageWithItsFields)
     }
 }
 
+TEST_F(TiffParserTest, AnOrientationBeyondEightIsTopLeft)
+{
+    // Written byte by byte: the TIFF library would not write orientation 9.
+    const imgBytes file = imgTIFFFromFields(
+        {{256, 3, {8}}, {257, 3, {2}}, {258, 3, {1}}, {259, 3, {1}}, {262, 3, {0}}, {273, 4, {0}, true},
+         {274, 3, {9}}, {277, 3, {1}}, {278, 3, {2}}, {279, 4, {2}}},
+        imgBytes{0x0F, 0xF0});
+    imgWriteAll(path("nine.tif"), file);
+    zorTiffParser parser;
+    parser.setFileName(path("nine.tif").c_str());
+    std::unique_ptr<zorDocument> document(parser.parseFirst(nullptr));
+    ASSERT_NE(nullptr, document);
+    document->buildPageTable();
+    auto* page = dynamic_cast<zorTiffPage*>(document->getFirstPage());
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(1, page->getOrientation());
+    EXPECT_EQ(8, page->getWidth());
+}
+
 TEST_F(TiffParserTest, PageLimitsCutTheDocument)
 {
     const std::vector<PageTags> pages(4, PageTags{RESUNIT_INCH, 200, 200, 8, 8, -1});
