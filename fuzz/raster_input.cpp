@@ -5,6 +5,7 @@
 #include "vmrFuzz.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
+#include "zorImgDIBUtils.h"
 #include "zorIni.h"
 #include "zorRASTERDocumentParser.h"
 #include "zorStream.h"
@@ -13,6 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bitmaps stay small enough for the fuzzer's memory limit and time; a
+    // larger one is refused by the image library with its message.
+    zorImgDIBUtils::setMaxDIBSize(1ul * 1024 * 1024);
     vmrFuzz::run([&] {
         std::vector<unsigned char> bytes(data, data + size);
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
