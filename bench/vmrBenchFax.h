@@ -3,7 +3,8 @@
 
 // A multi-page fax TIFF made at run time for the benchmarks: one page of
 // text-like black runs at 300 dpi, coded once as G4 through the image
-// library and repeated as every page of the document.
+// library and repeated as every page of the document; and the bytes an
+// image library memory stream holds.
 
 #include <memory>
 #include <vector>
