@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "vmrBenchFax.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgIOStream.h"
 #include "zorImgJPEGDecoder.h"
@@ -42,12 +43,7 @@ std::vector<unsigned char> encode(_zorImgDIB* dib, zorImgParamValue* params)
     encoder.initialize(params, info.get());
     encoder.encode(dib);
     encoder.finalize();
-    unsigned char* data = nullptr;
-    unsigned long length = 0;
-    stream.getData(&data, &length, false);
-    std::vector<unsigned char> out(data, data + length);
-    delete[] data;
-    return out;
+    return vmrBenchStreamBytes(stream);
 }
 
 void BM_JPEGEncodeA4(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "vmrBenchFax.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgIOStream.h"
 #include "zorImgProcessor.h"
@@ -25,52 +26,10 @@ const int kWidth = 2480;
 const int kHeight = 3508;
 const int kPages = 100;
 
-std::vector<unsigned char> streamBytes(zorImgBufferIOStream& stream)
-{
-    unsigned char* data = nullptr;
-    unsigned long length = 0;
-    stream.getData(&data, &length, false);
-    std::vector<unsigned char> out(data, data + length);
-    delete[] data;
-    return out;
-}
-
 // One page of text-like black runs, coded once and repeated kPages times.
 const std::vector<unsigned char>& faxDocument()
 {
-    static std::vector<unsigned char> document = [] {
-        tagBITMAPINFOHEADER* header = nullptr;
-        zorImgDIBUtils::createDIBHeader(kWidth, kHeight, 1, 300, 300, &header, 48, "bench");
-        std::unique_ptr<tagBITMAPINFOHEADER> owned(header);
-        std::unique_ptr<_zorImgDIB> dib(zorImgDIBUtils::createDIB(header, 0, nullptr, 0));
-        size_t row = static_cast<size_t>((kWidth + 7) / 8);
-        for (int y = 0; y < kHeight; ++y)
-            if (y % 50 > 20 && y % 50 < 40)
-                for (size_t x = 30; x < row - 30; ++x)
-                    dib->Bits[row * static_cast<size_t>(y) + x] = static_cast<unsigned char>((x * 37 + y) % 7 == 0 ? 0xFF : 0x18);
-        zorImgParamValue params[ZORIMG_PARAM_COUNT];
-        zorImgUtils::fillDefaultParamValue(params);
-        zorImgBufferIOStream one("page", ZORIMG_SRM_OPRN_WRITE);
-        zorImgTIFFEncoder first(&one);
-        first.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
-        first.pageInitialize(params, nullptr);
-        first.encode(dib.get());
-        first.finalize();
-        std::vector<unsigned char> page = streamBytes(one);
-        zorImgTIFFDecoder decoder(page.data(), page.size());
-        unsigned char* strip = nullptr;
-        unsigned long length = 0;
-        decoder.getEncodedData(&strip, &length);
-        std::unique_ptr<unsigned char[]> ownedStrip(strip);
-        zorImgBufferIOStream all("document", ZORIMG_SRM_OPRN_WRITE);
-        zorImgTIFFEncoder encoder(&all);
-        encoder.setEncodeType(ZORIMG_ENCODETYPE_TIFF_G4);
-        encoder.pageInitialize(params, nullptr);
-        for (int p = 0; p < kPages; ++p)
-            encoder.addEncodedPageData(decoder.getInfo(), strip, static_cast<unsigned>(length));
-        encoder.finalize();
-        return streamBytes(all);
-    }();
+    static std::vector<unsigned char> document = vmrBenchFaxDocument(kWidth, kHeight, kPages);
     return document;
 }
 

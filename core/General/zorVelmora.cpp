@@ -36,6 +36,7 @@
 #include "zorModcaParser.h"
 #include "zorPageDefParser.h"
 #include "zorProcessInfo.h"
+#include "zorRASTERDocumentParser.h"
 #include "zorRes.h"
 #include "zorResGroupParser.h"
 #include "zorResOverlay.h"
@@ -183,15 +184,22 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code)
 {
-    if (code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD)
+    return code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD || isRasterInput(code);
+}
+
+bool zorVelmora::isRasterInput(uint64_t code)
+{
+    switch (code) {
+    case FILE_FORMAT_TIFF:
+    case FILE_FORMAT_JPEG:
+    case FILE_FORMAT_GIF:
+    case FILE_FORMAT_BMP:
+    case FILE_FORMAT_PCX:
+    case FILE_FORMAT_PNG:
         return true;
-    // TIFF files become PDF pages straight from the file for the TIFF-to-PDF
-    // front end; other runs have no TIFF reader yet.
-    if (code == FILE_FORMAT_TIFF && zorGlobalDSPool::hasSingleton()) {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        return ini != nullptr && ini->isTIFF2PDF();
+    default:
+        return false;
     }
-    return false;
 }
 
 bool zorVelmora::isOutputFormatBuilt(uint64_t code)
@@ -628,13 +636,12 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         refuseInput(format);
     ini->setInputFormat(format);
 
-    if (format == FILE_FORMAT_TIFF) {
+    if (format == FILE_FORMAT_TIFF && ini->isTIFF2PDF()) {
         // The TIFF page reader: a document of the file's directories, which
         // the PDF output draws from the file itself.
         zorTiffParser* tiff = pool->getTiffParser();
         if (tiff == nullptr)
             return -1;
-        tiff->setCurrentException(nullptr);
         documentParser = tiff;
         parserOwned = false;
         prepareParser(tiff, variant, buffer, length, input);
@@ -646,6 +653,20 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
 
     if (format == FILE_FORMAT_LPD)
         return chooseLineDataParser(variant, buffer, length, input, formdef);
+
+    if (isRasterInput(format)) {
+        // Image files: their pages through the image library.
+        zorRASTERDocumentParser* raster = pool->getRASTERDocumentParser();
+        if (raster == nullptr)
+            return -1;
+        documentParser = raster;
+        parserOwned = false;
+        prepareParser(raster, variant, buffer, length, input);
+        raster->setFileName(getInputFilename());
+        raster->setParmList(getParameterList());
+        raster->initializeLog();
+        return 0;
+    }
 
     // AFP: the registry's MO:DCA parser.
     loadMapping();
@@ -1007,4 +1028,8 @@ void zorVelmora::resetProcessStaticVariables()
     zorUtils::uiResGlobalID = 0;
     zorUtils::closeEncodingConverters();
     zorImgProcessor::resetStaticVariables();
+    // The TIFF library's first error is kept per input.
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_TIFFPARSER))
+        pool->getTiffParser()->setCurrentException(nullptr);
 }

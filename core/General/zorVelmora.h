@@ -116,6 +116,8 @@ public:
     // format code: the run frame refuses the others with error 12 before
     // any work is done.
     static bool isInputFormatBuilt(uint64_t code);
+    // TIFF, JPEG, GIF, BMP, PCX and PNG: read by the raster input.
+    static bool isRasterInput(uint64_t code);
     static bool isOutputFormatBuilt(uint64_t code);
     // Error 48 naming the setting the consistency check refused (it returns
     // false after printing "Aborting...").

@@ -705,6 +705,9 @@ void zorVelmora::releaseParser()
             }
         }
         pool->deleteInstance(zorGlobalDSPool::DS_MODCAPARSER);
+    } else if (documentParser->getType() == 33) {
+        // The next input starts with a new image processor.
+        pool->deleteInstance(zorGlobalDSPool::DS_RASTERDOCUMENTPARSER);
     }
     documentParser = nullptr;
     parserOwned = false;

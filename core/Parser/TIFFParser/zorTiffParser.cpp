@@ -76,14 +76,6 @@ void zorTiffParser::setCurrentException(zorException* e)
         errorReported = false;
 }
 
-zorException* zorTiffParser::takeCurrentException()
-{
-    zorException* e = currentException;
-    currentException = nullptr;
-    errorReported = true;
-    return e;
-}
-
 int zorTiffParser::zorTiffParserWarningHandler(TIFF*, void*, const char* module, const char* format, va_list args)
 {
     char text[1024];
@@ -136,8 +128,15 @@ zorDocument* zorTiffParser::parseFirst(zorVelmora* k)
         }
         setParserStatus(STATUS_PAGE_LIMIT);
     }
-    if (currentDocument == nullptr && currentException != nullptr)
-        throw takeCurrentException();
+    // A file the TIFF library cannot open has shown its E087 already; the
+    // input still fails, naming the file, rather than ending with nothing
+    // written.
+    if (currentDocument == nullptr && getFileName() != nullptr) {
+        setCurrentException(nullptr);
+        errorReported = true;
+        throw new zorException(__FILE__, __LINE__, zorException::BAD_TIFF_HEADER, zorException::SEVERITY_ERROR, true,
+                               getFileName());
+    }
     zorDocument* document = currentDocument;
     currentDocument = nullptr;
     return document;
@@ -168,24 +167,26 @@ zorDocument* zorTiffParser::parseOneDoc()
         return nullptr;
     currentDocument = document.release();
 
-    const unsigned short count = static_cast<unsigned short>(TIFFNumberOfDirectories(tif.get()));
+    // The whole directory count: a file of more than 65,535 pages keeps
+    // them all.
+    const tdir_t count = TIFFNumberOfDirectories(tif.get());
     if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_PAGES))
-        log->log("Total number of pages: %d", count);
+        log->log("Total number of pages: %u", static_cast<unsigned>(count));
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     const long starting = ini != nullptr ? ini->getStartPageId() : 0;
     const long ending = ini != nullptr ? ini->getEndPageId() : 0;
     const long parse = ini != nullptr ? ini->getPageParseCount() : -1;
-    int current = 0; // the directory the handle is at
-    for (int i = 1; i <= count; ++i) {
+    long current = 0; // the directory the handle is at
+    for (long i = 1; i <= static_cast<long>(count); ++i) {
         if (i < starting)
             continue;
         if ((parse >= 0 && i > parse) || (ending > 0 && i > ending))
             throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING,
                                    true);
         if (!zorGlobalDSPool::isQuietMode())
-            std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Parsing Page: %d\n", i);
+            std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Parsing Page: %ld\n", i);
         if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS))
-            log->log("Parsing Page: %d\n", i);
+            log->log("Parsing Page: %ld\n", i);
         if (i > 1) {
             // The next directory is one step on; a skipped stretch is reached
             // by number.
@@ -193,7 +194,7 @@ zorDocument* zorTiffParser::parseOneDoc()
                                                 : TIFFSetDirectory(tif.get(), static_cast<tdir_t>(i - 1)) != 0;
             if (!moved) {
                 char text[1100];
-                std::snprintf(text, sizeof text, "Unable to select %d directory of TIFF %s", i, name);
+                std::snprintf(text, sizeof text, "Unable to select %ld directory of TIFF %s", i, name);
                 throw new zorException(__FILE__, __LINE__, zorException::LIBTIFF_ERROR, zorException::SEVERITY_ERROR,
                                        true, text);
             }
@@ -223,7 +224,7 @@ zorDocument* zorTiffParser::parseOneDoc()
             log->log("TIFF Orientation:\t\t%d", orientation);
         }
         zorTiffPage* page = new zorTiffPage(unit, xResolution, yResolution, static_cast<int>(width),
-                                            static_cast<int>(height), orientation, i);
+                                            static_cast<int>(height), orientation, static_cast<int>(i));
         page->setParseId(static_cast<unsigned int>(i));
         // The file's orientation turns the page from upright: left unset,
         // the PDF output would keep an orientation-8 page unturned.

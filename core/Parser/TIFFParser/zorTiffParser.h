@@ -20,8 +20,8 @@ public:
 
     // Reads the input into one document (null without one). A page limit
     // ends it early with status 16; any other failure becomes E030 naming
-    // the file, and a file the TIFF library cannot open throws the E087 its
-    // error handler raised.
+    // the file, also for a file the TIFF library cannot open (after the
+    // E087 its error handler showed).
     zorDocument* parseFirst(zorVelmora* kernel) override;
     // One document per input.
     zorDocument* parseNext(zorVelmora* kernel) override;
@@ -48,10 +48,6 @@ public:
                                          va_list args);
 
 private:
-    // Takes the stored error out for throwing; later errors of the same
-    // input raise nothing more.
-    zorException* takeCurrentException();
-
     zorDocument* currentDocument; // handed to the caller
     zorException* currentException;
     bool errorReported;

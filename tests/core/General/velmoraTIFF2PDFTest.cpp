@@ -127,7 +127,8 @@ TEST_F(TIFF2PDFTest, RefusalsLeaveTheOutputAlone)
     } cases[] = {
         {{}, -208, "E208: Null DocList."},
         {{path("none1.tif"), path("none2.tif")}, -23, "none2.tif"},
-        {{path("broken.tif")}, -87, "E087: LibTIFF Error: "},
+        // The TIFF library's E087 is shown; the run fails naming the file.
+        {{path("broken.tif")}, -30, "E030: Unable to read a TIFF header of "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
 #include "zorDocumentWriter.h"
 #include "zorFileStream.h"
 #include "zorGlobalDSPool.h"
@@ -32,6 +34,7 @@
 #include "zorStatistic.h"
 #include "zorVelmora.h"
 #include "zpdfTestSupport.h"
+#include "../../deplibs/zor/libimage/General/zorImgTIFFTestSupport.h"
 
 namespace
 {
@@ -368,6 +371,78 @@ TEST_F(VelmoraTest, FileCreationModeDecidesWhereEachOutputEnds)
                 ++pages;
             EXPECT_EQ(c.pagesPerFile[i], pages) << text;
         }
+    }
+}
+
+// ---------------------------------------------------------------- images to PDF
+
+// Each image page is a PDF page of its size at its resolution; G4 and JPEG
+// data reach the PDF as stored.
+TEST_F(VelmoraTest, ImageFilesBecomePdfPagesAtTheirResolution)
+{
+    // A letter page at 300 dpi, two of them.
+    const std::string g4 = path("letter.tif");
+    imgWriteTIFF(
+        g4, 2,
+        [](TIFF* tif, int) {
+            imgPageTags(tif, 2550, 3300, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+        },
+        [](int) {
+            imgBytes rows(319 * 3300, 0);
+            for (size_t i = 0; i < rows.size(); i += 977)
+                rows[i] = 0xFF;
+            return rows;
+        },
+        319);
+    imgWritePNM(path("pic.ppm"), 144, 72, true);
+    ASSERT_EQ(0, std::system(("cjpeg " + path("pic.ppm") + " > " + path("pic.jpg") + " && pnmtopng " +
+                              path("pic.ppm") + " > " + path("pic.png") + " 2>/dev/null")
+                                 .c_str()));
+    // 72 dots per inch in the JPEG's JFIF header.
+    std::string jpeg = vmrReadFile(path("pic.jpg"));
+    ASSERT_EQ(0, jpeg.compare(6, 5, std::string("JFIF\0", 5)));
+    jpeg.replace(13, 5, std::string("\x01\x00\x48\x00\x48", 5));
+    ASSERT_TRUE(vmrWriteFile(path("pic.jpg"), bytesOf(jpeg)));
+    struct Case {
+        std::string input;
+        int pages;
+        const char* size; // pdfinfo's page size
+        const char* kind; // pdfimages' encoding of every image
+    } cases[] = {
+        {g4, 2, "612 x 792 pts", "ccitt"},
+        {path("pic.jpg"), 1, "144 x 72 pts", "jpeg"},
+        {path("pic.png"), 1, nullptr, "image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        vmrResetRegistry();
+        SetUp();
+        settings()->setOutputFormat("PDF");
+        zorVelmora kernel;
+        zorException* e = runFile(c.input, kernel);
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        std::vector<std::string> pdfs;
+        if (DIR* d = opendir(dir)) {
+            while (struct dirent* entry = readdir(d))
+                if (std::strstr(entry->d_name, ".pdf") != nullptr)
+                    pdfs.push_back(path(entry->d_name));
+            closedir(d);
+        }
+        ASSERT_EQ(1u, pdfs.size());
+        int status = -1;
+        zpdfRun("qpdf --check " + pdfs[0], &status);
+        EXPECT_EQ(0, status);
+        const std::string info = zpdfRun("pdfinfo " + pdfs[0]);
+        EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(c.pages) + "\n"))) << info;
+        if (c.size != nullptr)
+            EXPECT_NE(std::string::npos, info.find(c.size)) << info;
+        const std::string images = zpdfRun("pdfimages -list " + pdfs[0]);
+        EXPECT_EQ(c.pages, zpdfCount(images, c.kind)) << images;
+        vmrRemoveTree(dir);
+        ASSERT_EQ(0, mkdir(dir, 0700));
     }
 }
 

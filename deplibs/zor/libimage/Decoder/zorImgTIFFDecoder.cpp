@@ -64,7 +64,10 @@ zorImgTIFFDecoder::zorImgTIFFDecoder(const char* path) : zorImgDecoder(path)
     if (path == nullptr || *path == '\0')
         fail(MSG_NO_FILE_NAME);
     zorImgErrorHandler::setLibTIFFHandlers();
-    TIFF* handle = zorTIFFOpen(path, "r", zorImgErrorHandler::tiffHandlers());
+    // Read, not mapped ("m"): the pages of a mapped file stay resident as
+    // its strips are read, so a long multi-page file would hold memory in
+    // proportion to its size while only one page is in use.
+    TIFF* handle = zorTIFFOpen(path, "rm", zorImgErrorHandler::tiffHandlers());
     srcType = ZORIMG_SRCDEST_FILE;
     openHandle(handle, "zorImgTIFFDecoder::zorImgTIFFDecoder(1) ", path);
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -121,6 +123,25 @@ TEST_F(TiffParserTest, EveryDirectoryIsOnePageWithItsFields)
     }
 }
 
+TEST_F(TiffParserTest, AnOrientationBeyondEightIsTopLeft)
+{
+    // Written byte by byte: the TIFF library would not write orientation 9.
+    const imgBytes file = imgTIFFFromFields(
+        {{256, 3, {8}}, {257, 3, {2}}, {258, 3, {1}}, {259, 3, {1}}, {262, 3, {0}}, {273, 4, {0}, true},
+         {274, 3, {9}}, {277, 3, {1}}, {278, 3, {2}}, {279, 4, {2}}},
+        imgBytes{0x0F, 0xF0});
+    imgWriteAll(path("nine.tif"), file);
+    zorTiffParser parser;
+    parser.setFileName(path("nine.tif").c_str());
+    std::unique_ptr<zorDocument> document(parser.parseFirst(nullptr));
+    ASSERT_NE(nullptr, document);
+    document->buildPageTable();
+    auto* page = dynamic_cast<zorTiffPage*>(document->getFirstPage());
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(1, page->getOrientation());
+    EXPECT_EQ(8, page->getWidth());
+}
+
 TEST_F(TiffParserTest, PageLimitsCutTheDocument)
 {
     const std::vector<PageTags> pages(4, PageTags{RESUNIT_INCH, 200, 200, 8, 8, -1});
@@ -163,20 +184,36 @@ TEST_F(TiffParserTest, BadInputIsNamedAndGivesNoDocument)
         const char* text;
     } cases[] = {
         {text, 32, "E032: Input file ("},
-        {broken, 87, "E087: LibTIFF Error: \nFile Name: "},
+        {broken, 30, "E030: Unable to read a TIFF header of "},
     };
+    // Another user's process-wide handler is neither called nor replaced.
+    static int othersCalled = 0;
+    const TIFFErrorHandler others = [](const char*, const char*, va_list) { ++othersCalled; };
+    const TIFFErrorHandler before = TIFFSetErrorHandler(others);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         zorTiffParser parser;
         parser.setFileName(c.file.c_str());
-        zorException* e = vmrThrown([&] { delete parser.parseFirst(nullptr); });
+        std::string console;
+        zorException* e = nullptr;
+        {
+            vmrConsoleCapture capture;
+            e = vmrThrown([&] { delete parser.parseFirst(nullptr); });
+            console = capture.text();
+        }
         ASSERT_NE(nullptr, e);
         EXPECT_EQ(c.code, e->getErrorCode());
         const std::string message = e->getExceptionMessage();
         delete e;
         EXPECT_EQ(0u, message.find(c.text)) << message;
         EXPECT_EQ(nullptr, parser.getCurrentException());
+        // A file the TIFF library cannot open shows the library's error
+        // first, once.
+        if (c.code == 30)
+            EXPECT_EQ(1, zpdfCount(console, "E087: LibTIFF Error: \nFile Name: ")) << console;
     }
+    EXPECT_EQ(others, TIFFSetErrorHandler(before));
+    EXPECT_EQ(0, othersCalled);
     // Without a file name nothing is read.
     zorTiffParser none;
     EXPECT_EQ(nullptr, none.parseFirst(nullptr));
