@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,13 +156,7 @@ protected:
             << body;
         return file;
     }
-    std::string trace()
-    {
-        std::ifstream in(path("trace"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string trace() { return vmrReadFile(path("trace")); }
 };
 
 TEST_F(zorScriptExecutorTest, RunsTheScriptsSubsAndEndsItWhenDeleted)
