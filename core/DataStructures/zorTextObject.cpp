@@ -7,6 +7,7 @@
 #include "zorAFPParserRecords.h"
 #include "zorCodePage.h"
 #include "zorFontRecords.h"
+#include "zorLinkedList.h"
 #include "zorMappedRes.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
@@ -233,8 +234,13 @@ zorCodePage* zorTextObject::getUsedCharCodePage(zorAFPFont* font, const char** r
 
 void zorTextObject::fillCodePageUsedChar()
 {
-    // Double-byte texts go by font subset, which CID-keyed fonts build.
-    if (afpFont == nullptr || text == nullptr || orgText == nullptr || codePointLength != 1)
+    if (afpFont == nullptr)
+        return;
+    if (codePointLength == 2) {
+        fillSubsetUsedChar();
+        return;
+    }
+    if (text == nullptr || orgText == nullptr || codePointLength != 1)
         return;
     const char* name = nullptr;
     zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
@@ -259,5 +265,45 @@ void zorTextObject::fillCodePageUsedChar()
         if (codePage != nullptr && record->gcgidName[code] == nullptr)
             if (const char* gcgid = codePage->getCharName(afpByte))
                 record->gcgidName[code] = zorUtils::newText(gcgid, std::strlen(gcgid));
+    }
+}
+
+void zorTextObject::fillSubsetUsedChar()
+{
+    // A double-byte text of a CID-keyed font is shown chunk by chunk, each
+    // in the font of its font subset: the single-byte codes of a chunk are
+    // counted in the record of its subset. Texts that no subset maps (and
+    // other double-byte texts) count nothing.
+    if (textChunks == nullptr)
+        return;
+    const char* name = nullptr;
+    getUsedCharCodePage(afpFont, &name);
+    bool first = true;
+    for (zorNode<_vmr_text_chunk>* n = textChunks->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        const _vmr_text_chunk* chunk = n->getInfo();
+        if (chunk == nullptr || chunk->fontSubsetId < 0 || chunk->text == nullptr)
+            continue;
+        if (first)
+            fontSubsetId = chunk->fontSubsetId;
+        first = false;
+        tagCODEPAGE_USEDCHAR* record = afpFont->getCodePageUsedChar(name, chunk->fontSubsetId);
+        if (record == nullptr) {
+            record = new tagCODEPAGE_USEDCHAR();
+            std::snprintf(record->codePageName, sizeof record->codePageName, "%s", name);
+            record->subsetId = chunk->fontSubsetId;
+            afpFont->addCodePageUsedChar(record);
+        }
+        for (int i = 0; i < chunk->textLength; ++i) {
+            const int code = static_cast<unsigned char>(chunk->text[i]);
+            record->afpCodePoint[code] = static_cast<unsigned char>(code);
+            if (record->usage[code] != -1)
+                continue;
+            record->usage[code] = 1;
+            ++record->usedCharCount;
+            if (record->firstUsedChar == -1 || code < record->firstUsedChar)
+                record->firstUsedChar = code;
+            if (code > record->lastUsedChar)
+                record->lastUsedChar = code;
+        }
     }
 }
