@@ -52,6 +52,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
+#include "zorPDFAVisitor.h"
 #include "zorPDFOutConfig.h"
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
@@ -970,9 +971,12 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
 {
     ini()->setExtFontDir((std::string(dir) + "/").c_str());
     const std::string fonts = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
-    for (const char* f : {"DejaVuSans-os2v3.ttf"}) {
-        const std::string bytes = vmrReadFile(fonts + f);
-        ASSERT_TRUE(vmrWriteFile(path(f), vmrBytes(bytes.begin(), bytes.end())));
+    // The PFM/PFB pair of TeX Gyre Heros under a name of its own.
+    const std::pair<const char*, const char*> files[] = {
+        {"DejaVuSans-os2v3.ttf", "DejaVuSans-os2v3.ttf"}, {"qhvr.pfm", "Heros.pfm"}, {"qhvr.pfb", "Heros.pfb"}};
+    for (const auto& f : files) {
+        const std::string bytes = vmrReadFile(fonts + f.first);
+        ASSERT_TRUE(vmrWriteFile(path(f.second), vmrBytes(bytes.begin(), bytes.end())));
     }
     struct Case {
         const char* name;
@@ -986,6 +990,9 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
         {"Times", true, 1, 3, "Times-Bold +Type 1 +WinAnsi +no", {}},
         // Embedding searches the files; without them the standard font.
         {"Times", true, 2, 3, "Times-Bold +Type 1 +WinAnsi +no", {}},
+        // A Type 1 pair: embedded in mode 2, by reference in mode 1.
+        {"Heros", false, 2, 6, "TeXGyreHeros-Regular +Type 1 +WinAnsi +yes", {"/FontFile "}},
+        {"Heros", false, 1, 6, "TeXGyreHeros-Regular +Type 1 +WinAnsi +no", {"/FontDescriptor"}},
         // OS/2 version 3: the x-height is not read.
         {"DejaVuSans-os2v3", false, 2, 7, "DejaVuSans +TrueType +WinAnsi +yes",
          {"/FontFile2 ", "/CapHeight 0\n", "/XHeight 0\n"}},
@@ -1057,6 +1064,15 @@ TEST_F(PdfTextTest, DataObjectFontsEmbedTheTrueTypeTheyCarryElseHelvetica)
         EXPECT_TRUE(std::regex_search(fonts, std::regex(c.pdffonts))) << fonts;
         EXPECT_EQ("Carried", zpdfRun("pdftotext -q " + path("data.pdf") + " - | head -1 | tr -d '\\n'"));
         EXPECT_THAT(zpdfRun("qpdf --check " + path("data.pdf")), HasSubstr("No syntax or stream encoding errors"));
+        if (c.objectType != 23)
+            continue;
+        // PDF/A embeds the carried font as it is.
+        zorPDFAVisitor pdfa;
+        const std::string archived = write(pdfa, {{A4_WIDTH, A4_HEIGHT, 240, 0}},
+                                           [&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+        ASSERT_TRUE(vmrWriteFile(path("dataa.pdf"), vmrBytes(archived.begin(), archived.end())));
+        const std::string archivedFonts = zpdfRun("pdffonts " + path("dataa.pdf"));
+        EXPECT_TRUE(std::regex_search(archivedFonts, std::regex(c.pdffonts))) << archivedFonts;
     }
 }
 
