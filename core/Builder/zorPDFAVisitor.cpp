@@ -186,6 +186,11 @@ void zorPDFAVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
     if (font == nullptr || mode < 0 || mode > 2) {
         setDefPDFFont("Helvetica", 100, true);
         set = true;
+    } else if (font->isDataObject()) {
+        // The TrueType font the page carries goes into the file as it is.
+        set = setDataFont(text, font, 2) == 0;
+        if (set)
+            currentAFPFont = font;
     } else if (mode == 0 && rep != nullptr && rep->getType() == ZOR_REP_AFP) {
         // A CID set's glyphs are outlines: as Type 3 it would have none, so
         // it takes its own embedded path too.

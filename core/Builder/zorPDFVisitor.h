@@ -39,6 +39,7 @@ class zorDocument;
 class zorIni;
 class zorPage;
 class zorAFPFont;
+class zorAFPFontRepresentation;
 class zorCodePage;
 class zorString;
 class zorTextObject;
@@ -209,6 +210,10 @@ public:
     unsigned long beginText(zorTextObject* text, zorAFPFont* font, int mode);
     void endText(unsigned long flags);
     void writeTextUsingAFPFont(zorTextObject* text);
+    // A double-byte text of a CID-keyed font, chunk by chunk in the font of
+    // each chunk's subset; false (nothing written) for a text without
+    // chunks.
+    bool writeTextChunks(zorTextObject* text, zorAFPFont* font);
     void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font);
     void writeTextUsingSub(zorTextObject* text, int mode);
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
@@ -218,12 +223,21 @@ public:
     // External Type 1 or TrueType font of the font name, bold and italic
     // suffixes and aliases (zorPDFVisitorFont.cpp): 1 set, -1 to fall back.
     virtual int setExternalFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // The TrueType font an AFP page carries as a data object (an object
+    // container of a TrueType font or collection), embedded: 0 set; -1
+    // without text or font; -2 no container object; -3 not a TrueType
+    // container or no data; -4 the file cannot be read; -5 not TrueType.
+    virtual int setDataFont(zorTextObject* text, zorAFPFont* font, int mode);
     void prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used,
                               ZOR_FONT_TYPE type, char* uniqueId, char* metricsPath);
     void setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used, bool standard);
     // The descriptor from a PFM or TrueType/OpenType file's metrics; returns
     // the x-height.
     static float fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* desc);
+    // Ascent, descent, cap height and box of an AFP character set in
+    // 1000-unit glyph space: relative metrics as they are, absolute ones
+    // (units per inch at the font's size) scaled.
+    static void describeAFPMetrics(zorAFPFontRepresentation* rep, zorAFPFont* font, _zpdf_font_desc* desc);
     // ==== AFP fonts drawn as themselves (zorPDFVisitorFonts3.cpp) ===========
     // The AFP font's own glyphs by its pattern technology: raster Type 3,
     // outline Type 1, CID one font per subset; another technology as Type 3

@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <strings.h>
 
 #include "zorAFPFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorCodePage.h"
+#include "zorContainerObject.h"
 #include "zorException.h"
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
@@ -25,6 +28,8 @@
 #include "zorMappedRes.h"
 #include "zorPDFVisitor.h"
 #include "zorRepresentation.h"
+#include "zorResObjectContainer.h"
+#include "zorString.h"
 #include "zorTTFRepresentation.h"
 #include "zorTTFTables.h"
 #include "zorTextObject.h"
@@ -257,6 +262,20 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
             throw new zorException(__FILE__, __LINE__, zorException::NULL_OUTPUT_FONT,
                                    zorException::SEVERITY_ERROR, true, cs, used->codePageName, kindName);
         fillFontDesc(used->fontRep, &desc);
+        // The PC font draws the AFP font's characters: its vertical
+        // metrics are the character set's, so lines keep the AFP spacing.
+        zorFontRepresentation* own = metricsFont->getIPFontRepresentation();
+        if (!allCodePages && own->getType() == ZOR_REP_AFP) {
+            auto* afp = static_cast<zorAFPFontRepresentation*>(own);
+            const char* textCs = isEmpty(font->getCharacterSetName()) ? "" : font->getCharacterSetName();
+            if (afp->getFontMetrics() == nullptr)
+                throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR,
+                                       zorException::SEVERITY_ERROR, true, textCs, "Font Metrics Object is NULL");
+            if (!afp->isRelativeMetricUnitBase() && afp->getFontResolution() < 1)
+                throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR,
+                                       zorException::SEVERITY_ERROR, true, textCs, "Font resolution is zero");
+            describeAFPMetrics(afp, metricsFont, &desc);
+        }
         desc.flags = (encoding != nullptr && strcasecmp(encoding, "Symbol") == 0 ? 4 : 32) +
                      (used->fontRep->isFixedPitch() ? 1 : 0) + (used->fontRep->isItalic() ? 64 : 0);
         desc.fontName = used->usedFontName;
@@ -277,4 +296,81 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
                                    differences != nullptr ? static_cast<int64_t>(std::strlen(differences)) : 0, nullptr,
                                    used->usedCharCount);
     checkLibraryCall("setType1TTFontForRef()->zpdf_setFontUsingFile()", rc);
+}
+
+namespace {
+
+// Object types of the containers that carry a TrueType font or collection.
+enum { OBJECT_TRUETYPE = 23, OBJECT_TRUETYPE_COLLECTION = 24 };
+
+// The file that holds a container's data: data held in memory is written
+// to a cache file of the container first (removed with the container).
+const char* containerFileOf(zorContainerObject* container)
+{
+    zorString* name = container->getFileName();
+    if (name != nullptr && !isEmpty(name->getValue()))
+        return name->getValue();
+    if (container->getBuffer() == nullptr || container->getBufferLength() <= 0)
+        return nullptr;
+    const std::string path = zorContainerObject::newCacheFilePath("ttf");
+    if (path.empty())
+        return nullptr;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(container->getBuffer()), container->getBufferLength());
+    out.close();
+    if (!out) {
+        std::remove(path.c_str());
+        return nullptr;
+    }
+    container->moveDataToFile(path.c_str());
+    container->setDeleteCacheFile(true);
+    name = container->getFileName();
+    return name != nullptr ? name->getValue() : nullptr;
+}
+
+} // namespace
+
+int zorPDFVisitor::setDataFont(zorTextObject* text, zorAFPFont* font, int)
+{
+    if (text == nullptr || font == nullptr)
+        return -1;
+    auto* data = dynamic_cast<zorResObjectContainer*>(font->getFontData());
+    zorGraphicObject* first = data != nullptr ? data->getFirstObject() : nullptr;
+    if (first == nullptr || first->getType() != GOT_OBJECTCONTAINER)
+        return -2;
+    auto* container = static_cast<zorContainerObject*>(first);
+    if (container->getObjectType() != OBJECT_TRUETYPE && container->getObjectType() != OBJECT_TRUETYPE_COLLECTION)
+        return -3;
+    const char* file = containerFileOf(container);
+    if (file == nullptr)
+        return -3;
+    // Parsed once per run, under the file's name.
+    zorFontRepresentation* rep = zorGlobalDSPool::getSingleton()->getFontRep(file);
+    if (rep == nullptr) {
+        std::string path = file;
+        rep = parseFontFile(&path[0], ZOR_FONT_TRUETYPE, true);
+        if (rep == nullptr)
+            return -4;
+        rep->setUniqueId(file);
+    }
+    if (rep->getType() != ZOR_REP_TRUETYPE)
+        return -5;
+    auto* ttf = static_cast<zorTTFRepresentation*>(rep);
+    std::string psName = !isEmpty(ttf->getPSFontName()) ? ttf->getPSFontName() : "NULL";
+    std::unique_ptr<short[]> widths(rep->getWidthArray(32, 255));
+    const int height = font->getHeight();
+    const float size = height == -1 ? 10.0f : static_cast<float>(height) / 10.0f;
+    _zpdf_font_desc desc;
+    fillFontDesc(rep, &desc);
+    desc.flags = 32 + (rep->isFixedPitch() ? 1 : 0) + (rep->isItalic() ? 64 : 0);
+    desc.fontName = &psName[0];
+    if (horizontalScaling != 100) {
+        zpdf_setHorizontalScaling(pdfDoc, 100);
+        horizontalScaling = 100;
+    }
+    int rc = zpdf_setFontUsingFile(pdfDoc, 1, psName.c_str(), psName.c_str(), "WinAnsiEncoding", 32, size, 255,
+                                   reinterpret_cast<const uint16_t*>(widths.get()), &desc, file, nullptr, nullptr, 0,
+                                   nullptr, 224);
+    checkLibraryCall("setDataFont()->zpdf_setFontUsingFile()", rc);
+    return 0;
 }

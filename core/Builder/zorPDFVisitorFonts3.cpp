@@ -120,30 +120,6 @@ const char* encodingOf(zorTextObject* text, zorAFPFont* font)
     throw new zorException(__FILE__, __LINE__, code, zorException::SEVERITY_ERROR, true, first);
 }
 
-// Ascent, descent, cap height and box of an AFP character set in 1000-unit
-// glyph space: relative metrics are there already, absolute ones are in
-// units per inch at the font's size.
-void describeAFPMetrics(zorAFPFontRepresentation* rep, zorAFPFont* font, _zpdf_font_desc* desc)
-{
-    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
-    const bool relative = rep->isRelativeMetricUnitBase();
-    const int height = font->getHeight();
-    const double size = height == 0 ? 10 : height == -1 ? 10 : height / 10.0;
-    const int resolution = rep->getFontResolution() > 0 ? rep->getFontResolution() : rep->getShapeResolution();
-    const double s = relative || resolution <= 0 ? 1 : 72000.0 / (resolution * size);
-    if (metrics != nullptr) {
-        desc->ascent = static_cast<int>(metrics->getMaxAscender(0) * s);
-        desc->descent = static_cast<int>(metrics->getMaxDescender(0) * s);
-        desc->capHeight = static_cast<int>(metrics->getCapHeight(0) * s);
-    }
-    if (relative || metrics == nullptr) {
-        desc->bbox[2] = desc->bbox[3] = 1000;
-    } else {
-        desc->bbox[2] = static_cast<int>(metrics->getMaximumXBoundary() * s);
-        desc->bbox[3] = static_cast<int>(metrics->getMaximumYBoundary() * s);
-    }
-}
-
 // The record of an outline font set as itself (kind 6 or 10, embedded) and
 // the descriptor of its metrics; symbolic adds the flag 4 for a symbol
 // encoding (CID fonts always are), else 32.
@@ -159,12 +135,34 @@ void recordOutlineFont(tagCODEPAGE_USEDCHAR* used, zorAFPFontRepresentation* rep
     used->italic = font->isItalic();
     used->light = font->isLight();
     zorPDFVisitor::fillFontDesc(nullptr, desc);
-    describeAFPMetrics(rep, font, desc);
+    zorPDFVisitor::describeAFPMetrics(rep, font, desc);
     desc->flags = (symbolic ? 4 : 32) + (rep->isFixedPitch() ? 1 : 0) + (font->isItalic() ? 64 : 0);
     desc->fontName = used->usedFontName;
 }
 
 } // namespace
+
+void zorPDFVisitor::describeAFPMetrics(zorAFPFontRepresentation* rep, zorAFPFont* font, _zpdf_font_desc* desc)
+{
+    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
+    const bool relative = rep->isRelativeMetricUnitBase();
+    const int height = font->getHeight();
+    const double size = height == 0 ? 10 : height == -1 ? 10 : height / 10.0;
+    const int resolution = rep->getFontResolution() > 0 ? rep->getFontResolution() : rep->getShapeResolution();
+    const double s = relative || resolution <= 0 ? 1 : 72000.0 / (resolution * size);
+    if (metrics != nullptr) {
+        desc->ascent = static_cast<int>(metrics->getMaxAscender(0) * s);
+        desc->descent = static_cast<int>(metrics->getMaxDescender(0) * s);
+        desc->capHeight = static_cast<int>(metrics->getCapHeight(0) * s);
+    }
+    desc->bbox[0] = desc->bbox[1] = 0;
+    if (relative || metrics == nullptr) {
+        desc->bbox[2] = desc->bbox[3] = 1000;
+    } else {
+        desc->bbox[2] = static_cast<int>(metrics->getMaximumXBoundary() * s);
+        desc->bbox[3] = static_cast<int>(metrics->getMaximumYBoundary() * s);
+    }
+}
 
 void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
 {
@@ -345,6 +343,8 @@ void zorPDFVisitor::prepareOutlineFont(zorAFPFont* font, zorTextObject* text, ta
     used->widthCount = 0;
     delete[] used->widths;
     used->widths = nullptr;
+    // Drawn as itself: the widths come from the set's own metrics.
+    used->embeddingMode = 0;
     prepareWidthArray(text, font, used);
     const CodePageOf cp = codePageOf(text, font, settings);
     if (cp.page != nullptr) {
@@ -380,6 +380,8 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
     tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, subset);
     if (used == nullptr)
         fail(zorException::MISSING_CODE_POINTS, cs, cp.name.c_str());
+    // Drawn as itself: the widths come from the set's own metrics.
+    used->embeddingMode = 0;
     prepareWidthArray(text, font, used);
 
     const char* repName = isEmpty(rep->getCharacterSetName()) ? "(null)" : rep->getCharacterSetName();
@@ -406,6 +408,18 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
     for (int c = first; c <= last && used->widths != nullptr; ++c)
         if (c >= used->firstUsedChar && c <= used->lastUsedChar)
             widths[static_cast<size_t>(c - first)] = used->widths[c - used->firstUsedChar];
+    // The text of a CID-keyed font is UCS-2: the two-byte code behind each
+    // single-byte code of the subset is its Unicode value, which lets the
+    // text be extracted from the file.
+    std::vector<int32_t> unicodes(widths.size(), -1);
+    bool anyUnicode = false;
+    for (int c = first; c <= last; ++c) {
+        const uint16_t code = range->getDoubleByteCodePoint(static_cast<uint8_t>(c));
+        if (code != 0) {
+            unicodes[static_cast<size_t>(c - first)] = code;
+            anyUnicode = true;
+        }
+    }
     const unsigned char* program = range->entity != nullptr ? range->entity->data : nullptr;
     const int64_t programLength = range->entity != nullptr ? static_cast<int64_t>(range->entity->length) : 0;
     if (settings != nullptr && settings->isDevTest() && log != nullptr) {
@@ -431,7 +445,8 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
     }
     int rc = zpdf_setFontUsingStream(pdfDoc, 6, name.c_str(), used->usedFontName, nullptr, first,
                                      fontSizeOf(font->getHeight()), last, widths.data(), &desc, name.c_str(), program,
-                                     programLength, nullptr, nullptr, 0, nullptr, used->usedCharCount);
+                                     programLength, nullptr, nullptr, 0, anyUnicode ? unicodes.data() : nullptr,
+                                     used->usedCharCount);
     checkLibraryCall("setCIDFont()->zpdf_setFontUsingStream()", rc);
     currentFontHeight = font->getHeight();
     currentCodePageName = cp.name;

@@ -15,12 +15,14 @@
 #include <strings.h>
 
 #include "zorAFPFont.h"
+#include "zorAFPParserRecords.h"
 #include "zorAliasFont.h"
 #include "zorCodePage.h"
 #include "zorCoordinateSystem.h"
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorMappedRes.h"
@@ -152,8 +154,10 @@ float zorPDFVisitor::fontSizeOf(int height)
 
 void zorPDFVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
 {
-    // A font without representation has no attributes to choose by.
-    if (font == nullptr || font->getIPFontRepresentation() == nullptr || mode < 0 || mode > 2) {
+    // A font without representation has no attributes to choose by; a
+    // font carried as a data object brings its own file.
+    if (font == nullptr || (font->getIPFontRepresentation() == nullptr && !font->isDataObject()) || mode < 0 ||
+        mode > 2) {
         setDefPDFFont("Helvetica");
     } else if (mode != 0 || !setAFPFontItself(text, font, false)) {
         // A substitute; in mode 0 for a font whose own glyphs cannot be
@@ -218,9 +222,9 @@ void zorPDFVisitor::setSubRefFont(zorTextObject* text, zorAFPFont* font, int mod
         horizontalScaling = scaling;
     }
 
-    // A PC font file of the name, else a standard font by name or alias,
-    // else the Helvetica face of the attributes. Fonts carried as data
-    // objects are not read yet: they go the same way.
+    // A font the page carries as a data object, or a PC font file of the
+    // name, else a standard font by name or alias, else the Helvetica face
+    // of the attributes.
     if (text->isGOCAText() && getCodePageUsedCharObj(text, font, false) == nullptr) {
         // Character strings of graphics count no used characters: the
         // Helvetica face of the attributes by name.
@@ -230,10 +234,23 @@ void zorPDFVisitor::setSubRefFont(zorTextObject* text, zorAFPFont* font, int mod
         int rc = zpdf_setFont(pdfDoc, name, "WinAnsiEncoding", 0, 0, 0, fontSizeOf(font->getHeight()), nullptr,
                               nullptr);
         checkLibraryCall("setSubRefFont()->zpdf_setFont()", rc);
-    } else if (isEmpty(font->getAfpFontName()) ||
-               (setExternalFont(text, font, mode) == -1 && checkAndSetStandardFont(text, font) == -1)) {
-        fillPCFontUsingAttr(text, font);
-        chkResAndSetFont(text, font, nullptr);
+    } else {
+        const bool named = !isEmpty(font->getAfpFontName());
+        int result = -1;
+        if (font->isDataObject())
+            result = setDataFont(text, font, mode);
+        else if (named)
+            result = setExternalFont(text, font, mode);
+        if (result == -1 && named)
+            result = checkAndSetStandardFont(text, font);
+        if (result == -1) {
+            fillPCFontUsingAttr(text, font);
+            chkResAndSetFont(text, font, nullptr);
+        } else if (result < -1) {
+            // A data object that holds no usable TrueType font: the text
+            // is shown in the default font, never without one.
+            setDefPDFFont("Helvetica");
+        }
     }
 
     currentAFPFont = font;
@@ -448,6 +465,11 @@ void zorPDFVisitor::writeTextUsingAFPFont(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     assertTextForOutline(text, font);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    if (writeTextChunks(text, font)) {
+        _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+        handleUnderScore(text, font, start, end);
+        return;
+    }
     unsigned long flags = beginText(text, font, 0);
     const int increment = static_cast<int16_t>(static_cast<int>(text->getVariableSpaceIncrement()));
     const char* bytes = reinterpret_cast<const char*>(text->getText());
@@ -470,6 +492,38 @@ void zorPDFVisitor::writeTextUsingAFPFont(zorTextObject* text)
     endText(flags);
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
+}
+
+bool zorPDFVisitor::writeTextChunks(zorTextObject* text, zorAFPFont* font)
+{
+    zorLinkedList<_vmr_text_chunk>* chunks = text->getTextChunks();
+    if (chunks == nullptr || chunks->getFirst() == nullptr || text->getCodePointLength() != 2)
+        return false;
+    const int ownSubset = text->getFontSubsetId();
+    const float resolution = resolutionOf(coordinateSystem);
+    const bool shown = isPresentable(text) > 0;
+    for (zorNode<_vmr_text_chunk>* n = chunks->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        const _vmr_text_chunk* chunk = n->getInfo();
+        // Code points no subset maps have no glyph to show.
+        if (chunk == nullptr || chunk->fontSubsetId < 0 || chunk->text == nullptr || chunk->textLength <= 0)
+            continue;
+        text->setFontSubsetId(chunk->fontSubsetId);
+        const unsigned long flags = beginText(text, font, 0);
+        const float width = zpdf_stringWidth(pdfDoc, chunk->text, chunk->textLength) / 72 * resolution;
+        if (shown) {
+            if (rotatedCharacters(text)) {
+                writeRotatedText(text, font, chunk->text, chunk->textLength);
+            } else {
+                zpdf_textAligned(pdfDoc, 0, chunk->text, chunk->textLength, coordinateSystem->getNativeXPos(),
+                                 coordinateSystem->getNativeYPos(), std::trunc(text->getRotation()));
+                checkLibraryCall("writeTextUsingAFPFont()->zpdf_textAligned(2)");
+            }
+        }
+        coordinateSystem->incrementIValue(width);
+        endText(flags);
+    }
+    text->setFontSubsetId(ownSubset);
+    return true;
 }
 
 void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font)

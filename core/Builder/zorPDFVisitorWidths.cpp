@@ -76,6 +76,17 @@ double metricScale(bool relative, int resolution, int height)
     return 72000.0 / (resolution * size);
 }
 
+// A width in glyph space as the width array holds it: truncated, and held
+// within 16 bits (a font of a tiny height scales its metrics far up).
+short toWidth(double value)
+{
+    if (value >= 32767)
+        return 32767;
+    if (value <= -32768)
+        return -32768;
+    return static_cast<short>(value);
+}
+
 // The metrics slot of a character rotation: 0, 90, 180 and 270 degrees are
 // 0 to 3, anything else reads the 0 degree slot.
 int orientationOf(int rotation)
@@ -162,8 +173,11 @@ void zorPDFVisitor::prepareWidthArray(zorTextObject* text, zorAFPFont* font, tag
         widths = new short[used->lastUsedChar - used->firstUsedChar + 1]();
         for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j)
             widths[j - used->firstUsedChar] =
-                row != nullptr ? static_cast<short>(row[used->afpCodePoint[j]] * scale) : 0;
-    } else if (std::strcmp(used->codePageName, "ALLCDEPG") == 0) {
+                row != nullptr ? toWidth(row[used->afpCodePoint[j]] * scale) : 0;
+    } else if (std::strcmp(used->codePageName, "ALLCDEPG") == 0 && used->embeddingMode != 0) {
+        // A substitute of a font whose code page is unknown measures with
+        // its PC font file; a font drawn as itself always with its own
+        // metrics.
         widths = getWidthFromExtFile(text, font, used);
     } else {
         widths = getWidthFromAFP(text, font, used);
@@ -208,17 +222,34 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             spaceMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName));
         spaceCodePoint = codePage->getSpaceCharCodePoint();
     }
-    const double scale = metricScale(relative, rep->getFontResolution(), rep->getHeight());
+    // An outline set has no height of its own: it is drawn at the height
+    // its text gives the font.
+    const int height = rep->getHeight() != 0 ? rep->getHeight() : font->getHeight();
+    const double scale = metricScale(relative, rep->getFontResolution(), height);
     // Characters are measured in the upright slot; the space increment too.
     const int spaceIncrement = metrics->getSpaceCharacterIncrement(0);
     const int count = used->lastUsedChar - used->firstUsedChar + 1;
     std::unique_ptr<short[]> widths(new short[count]());
+    // The characters of a CID-keyed set have no GCGID in the record: they
+    // advance by the set's character increment (uniform in such sets), its
+    // largest one when it gives none.
+    const bool cid = ips->getPatTechId() == zorIPSFontRepresentation::PATTECH_CID_OUTLINE;
+    const int cidIncrement =
+        metrics->getCharacterIncrement(0) != 0 ? metrics->getCharacterIncrement(0) : metrics->getMaxCharInc(0);
     for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j) {
         short& width = widths[j - used->firstUsedChar];
+        if (cid && used->gcgidName[j] == nullptr) {
+            width = toWidth(cidIncrement * scale);
+            continue;
+        }
         const char* name = used->gcgidName[j];
+        // The record names the character; its metrics are looked up once
+        // and kept beside the name.
+        if (used->charMetrics[j] == nullptr && name != nullptr)
+            used->charMetrics[j] = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(name));
         auto* charMetrics = static_cast<zorAFPCharMetrics*>(used->charMetrics[j]);
         if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
-            width = static_cast<short>(spaceIncrement * scale);
+            width = toWidth(spaceIncrement * scale);
             name = nullptr;
         }
         if (name != nullptr && charMetrics == nullptr) {
@@ -226,7 +257,7 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             charMetrics = spaceMetrics;
         }
         if (charMetrics != nullptr)
-            width = static_cast<short>(charMetrics->getWidth(0) * scale);
+            width = toWidth(charMetrics->getWidth(0) * scale);
     }
     return widths.release();
 }

@@ -7,6 +7,7 @@
 #include "zorAFPParserRecords.h"
 #include "zorCodePage.h"
 #include "zorFontRecords.h"
+#include "zorLinkedList.h"
 #include "zorMappedRes.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
@@ -212,6 +213,34 @@ namespace {
 const char* const kAllCodePages = "ALLCDEPG";
 // A TrueType font of the scripting facility carries its own code page.
 const int kScriptingTrueType = 5;
+// The font's record of the code page and subset, made on first use.
+tagCODEPAGE_USEDCHAR* usedRecordOf(zorAFPFont* font, const char* codePage, int subset)
+{
+    tagCODEPAGE_USEDCHAR* record = font->getCodePageUsedChar(codePage, subset);
+    if (record == nullptr) {
+        record = new tagCODEPAGE_USEDCHAR();
+        std::snprintf(record->codePageName, sizeof record->codePageName, "%s", codePage);
+        record->subsetId = subset;
+        font->addCodePageUsedChar(record);
+    }
+    return record;
+}
+
+// Counts an output code with the AFP byte that produced it; true when the
+// code is used for the first time.
+bool countCode(tagCODEPAGE_USEDCHAR* record, int code, unsigned char afpByte)
+{
+    record->afpCodePoint[code] = afpByte;
+    if (record->usage[code] != -1)
+        return false;
+    record->usage[code] = 1;
+    ++record->usedCharCount;
+    if (record->firstUsedChar == -1 || code < record->firstUsedChar)
+        record->firstUsedChar = code;
+    if (code > record->lastUsedChar)
+        record->lastUsedChar = code;
+    return true;
+}
 } // namespace
 
 zorCodePage* zorTextObject::getUsedCharCodePage(zorAFPFont* font, const char** recordName) const
@@ -233,31 +262,50 @@ zorCodePage* zorTextObject::getUsedCharCodePage(zorAFPFont* font, const char** r
 
 void zorTextObject::fillCodePageUsedChar()
 {
-    // Double-byte texts go by font subset, which CID-keyed fonts build.
-    if (afpFont == nullptr || text == nullptr || orgText == nullptr || codePointLength != 1)
+    if (afpFont == nullptr)
+        return;
+    if (codePointLength == 2) {
+        fillSubsetUsedChar();
+        return;
+    }
+    if (text == nullptr || orgText == nullptr || codePointLength != 1)
         return;
     const char* name = nullptr;
     zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
-    tagCODEPAGE_USEDCHAR* record = afpFont->getCodePageUsedChar(name, -1);
-    if (record == nullptr) {
-        record = new tagCODEPAGE_USEDCHAR();
-        std::snprintf(record->codePageName, sizeof record->codePageName, "%s", name);
-        afpFont->addCodePageUsedChar(record);
-    }
+    tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, -1);
     for (unsigned short i = 0; i < textLen && text[i] != 0; ++i) {
         const int code = text[i];
         const unsigned char afpByte = static_cast<unsigned char>(orgText[i]);
-        record->afpCodePoint[code] = afpByte;
-        if (record->usage[code] != -1)
+        if (!countCode(record, code, afpByte))
             continue;
-        record->usage[code] = 1;
-        ++record->usedCharCount;
-        if (record->firstUsedChar == -1 || code < record->firstUsedChar)
-            record->firstUsedChar = code;
-        if (code > record->lastUsedChar)
-            record->lastUsedChar = code;
         if (codePage != nullptr && record->gcgidName[code] == nullptr)
             if (const char* gcgid = codePage->getCharName(afpByte))
                 record->gcgidName[code] = zorUtils::newText(gcgid, std::strlen(gcgid));
+    }
+}
+
+void zorTextObject::fillSubsetUsedChar()
+{
+    // A double-byte text of a CID-keyed font is shown chunk by chunk, each
+    // in the font of its font subset: the single-byte codes of a chunk are
+    // counted in the record of its subset. Texts that no subset maps (and
+    // other double-byte texts) count nothing.
+    if (textChunks == nullptr)
+        return;
+    const char* name = nullptr;
+    getUsedCharCodePage(afpFont, &name);
+    bool first = true;
+    for (zorNode<_vmr_text_chunk>* n = textChunks->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        const _vmr_text_chunk* chunk = n->getInfo();
+        if (chunk == nullptr || chunk->fontSubsetId < 0 || chunk->text == nullptr)
+            continue;
+        if (first)
+            fontSubsetId = chunk->fontSubsetId;
+        first = false;
+        tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, chunk->fontSubsetId);
+        for (int i = 0; i < chunk->textLength; ++i) {
+            const int code = static_cast<unsigned char>(chunk->text[i]);
+            countCode(record, code, static_cast<unsigned char>(code));
+        }
     }
 }

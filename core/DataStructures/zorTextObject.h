@@ -81,6 +81,9 @@ public:
     // Records the characters of a single-byte text in its font's
     // used-character record: per output code the AFP byte, the usage mark
     // and the GCGID, the first and last code and the count of codes used.
+    // A double-byte text of a CID-keyed font counts the codes of each text
+    // chunk in the record of the chunk's font subset, and takes the first
+    // chunk's subset as its own.
     void fillCodePageUsedChar();
     void setCodedFontLocalId(unsigned char id) { codedFontLocalId = id; }
     unsigned char getCodedFontLocalId() const { return codedFontLocalId; }
@@ -146,6 +149,7 @@ public:
     bool isGOCAText() const { return gocaText; }
 
 private:
+    void fillSubsetUsedChar();
     void init();
     void initRun(zorMappedRes* font, const char* originalText, const unsigned char* text,
                  unsigned short length);

@@ -21,12 +21,14 @@
 #include "zorAFPCIDFontData.h"
 #include "zorAFPFont.h"
 #include "zorAFPFontRepresentation.h"
+#include "zorAFPParserRecords.h"
 #include "zorCharSetParser.h"
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLinkedList.h"
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
 #include "zorResParser.h"
@@ -256,6 +258,54 @@ TEST_F(PdfAfpFontTest, CidSetIsOneFontPerFontSubset)
     EXPECT_TRUE(vmrQpdfCheck(pdf));
 }
 
+TEST_F(PdfAfpFontTest, DoubleByteTextIsShownChunkByChunkInItsSubsetsFontsAndReadsBack)
+{
+    // Three UCS-2 code points: two the set's subset 2 maps to the single
+    // bytes 65 and 66, one subset 1 maps to 1, as the text parser cuts them.
+    std::unique_ptr<zorAFPFont> font = parse("CZJR0000", vmrOutline::cidSet(vmrOutline::texGyreProgram()));
+    ASSERT_NE(nullptr, font);
+    font->setCharSetFound(true);
+    font->setHeight(100);
+    zorTextObject text;
+    textAt(text, *font, "AB\x01", 1);
+    text.setCurrentFontHeight(100);
+    text.setTextLen(6);
+    text.setOrgText("\x41\x41\x41\x42\x81\x41");
+    text.setCodePointLength(2);
+    auto* chunks = new zorLinkedList<_vmr_text_chunk>(true);
+    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x41\x41\x41\x42"), 4, "AB", 2, 2, nullptr));
+    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x81\x41"), 2, "\x01", 1, 1, nullptr));
+    text.setTextChunks(chunks);
+    text.fillCodePageUsedChar();
+    // Each subset counts its own codes; the text starts in its first
+    // chunk's subset.
+    EXPECT_EQ(2, text.getFontSubsetId());
+    for (int subset : {1, 2}) {
+        const tagCODEPAGE_USEDCHAR* used = font->getCodePageUsedChar("ALLCDEPG", subset);
+        ASSERT_NE(nullptr, used) << subset;
+        EXPECT_EQ(subset == 2 ? 2 : 1, used->usedCharCount);
+        EXPECT_EQ(subset == 2 ? 65 : 1, used->firstUsedChar);
+    }
+
+    const std::string pdf = write(1, [&](zorPDFVisitor& e, int) {
+        EXPECT_EQ("", vmrMessageOf(vmrThrown([&] { e.writeTextUsingAFPFont(&text); })));
+    });
+    const std::vector<std::string> made = fonts(pdf);
+    ASSERT_EQ(2u, made.size()) << zpdfRun("pdffonts '" + pdf + "'");
+    const std::string bytes = vmrReadFile(pdf);
+    EXPECT_EQ(1, zpdfCount(bytes, "/F1 10.000 Tf"));
+    EXPECT_EQ(1, zpdfCount(bytes, "/F2 10.000 Tf"));
+    // The characters advance: the widths of the used codes are not 0.
+    std::smatch widths;
+    ASSERT_TRUE(std::regex_search(bytes, widths, std::regex("/FirstChar 65\n/LastChar 90\n/Widths \\[\\s*(\\d+) (\\d+)")));
+    EXPECT_NE("0", widths[1].str());
+    EXPECT_NE("0", widths[2].str());
+    // The text reads back as the double-byte characters it was written in.
+    EXPECT_EQ("\xE4\x85\x81\xE4\x85\x82\xE8\x85\x81",
+              zpdfRun("pdftotext -q -enc UTF-8 '" + pdf + "' - | tr -d '\\n\\f '"));
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+}
+
 TEST_F(PdfAfpFontTest, FontsThatCannotBeSetStopTheirText)
 {
     // A CID subset without a code range.
@@ -268,23 +318,36 @@ TEST_F(PdfAfpFontTest, FontsThatCannotBeSetStopTheirText)
     const vmrBdfFont bdf = vmrReadBdf(vmrBdfPath("courR08.bdf"));
     std::unique_ptr<zorAFPFont> raster = parse("C0BDF000", vmrFocaFromBdf(bdf, vmrFocaOptions()));
     ASSERT_NE(nullptr, raster);
+    // A raster set drawn at 90 degrees, which its metrics do not cover.
+    std::unique_ptr<zorAFPFont> upright = parse("C0BDF001", vmrFocaFromBdf(bdf, vmrFocaOptions()));
+    ASSERT_NE(nullptr, upright);
+    upright->setCharSetFound(true);
+    upright->setCharRotation(90);
+    use(*upright, -1, {{'A', vmrFocaGcgid(glyphOf(bdf, 'A'))}});
     struct Case {
         zorAFPFont* font;
         int subset;
+        bool strict;
         const char* message;
     } cases[] = {
-        {cid.get(), 7, "E114: Error while setting font. CharsetName: CZJR0000 Reason: Unable to find font range collection"},
-        {raster.get(), -1, "E095: Used code point information is missing. CharacterSet: C0BDF000 CodePage: T1V10500"},
+        {cid.get(), 7, false,
+         "E114: Error while setting font. CharsetName: CZJR0000 Reason: Unable to find font range collection"},
+        {raster.get(), -1, false,
+         "E095: Used code point information is missing. CharacterSet: C0BDF000 CodePage: T1V10500"},
+        {upright.get(), -1, true, "E011: Character metrics missing for 90 degree rotation. CharsetName: C0BDF001."},
     };
     for (const Case& c : cases) {
+        ini()->setStrict(c.strict);
         zorException* thrown = nullptr;
         write(1, [&](zorPDFVisitor& e, int) {
             zorTextObject text;
             textAt(text, *c.font, "A", 1);
             text.setFontSubsetId(c.subset);
+            text.setCharRotation(static_cast<unsigned short>(c.font->getCharRotation()));
             thrown = vmrThrown([&] { e.writeTextUsingAFPFont(&text); });
         });
-        ASSERT_NE(nullptr, thrown) << c.message;
+        EXPECT_NE(nullptr, thrown) << c.message;
         EXPECT_EQ(c.message, vmrMessageOf(thrown));
     }
+    ini()->setStrict(false);
 }

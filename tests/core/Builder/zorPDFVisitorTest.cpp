@@ -30,6 +30,7 @@
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "zorAFPFont.h"
+#include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorCodePage.h"
@@ -51,9 +52,11 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
+#include "zorPDFAVisitor.h"
 #include "zorPDFOutConfig.h"
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
+#include "zorResObjectContainer.h"
 #include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
@@ -968,9 +971,12 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
 {
     ini()->setExtFontDir((std::string(dir) + "/").c_str());
     const std::string fonts = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
-    for (const char* f : {"DejaVuSans-os2v3.ttf"}) {
-        const std::string bytes = vmrReadFile(fonts + f);
-        ASSERT_TRUE(vmrWriteFile(path(f), vmrBytes(bytes.begin(), bytes.end())));
+    // The PFM/PFB pair of TeX Gyre Heros under a name of its own.
+    const std::pair<const char*, const char*> files[] = {
+        {"DejaVuSans-os2v3.ttf", "DejaVuSans-os2v3.ttf"}, {"qhvr.pfm", "Heros.pfm"}, {"qhvr.pfb", "Heros.pfb"}};
+    for (const auto& f : files) {
+        const std::string bytes = vmrReadFile(fonts + f.first);
+        ASSERT_TRUE(vmrWriteFile(path(f.second), vmrBytes(bytes.begin(), bytes.end())));
     }
     struct Case {
         const char* name;
@@ -984,6 +990,9 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
         {"Times", true, 1, 3, "Times-Bold +Type 1 +WinAnsi +no", {}},
         // Embedding searches the files; without them the standard font.
         {"Times", true, 2, 3, "Times-Bold +Type 1 +WinAnsi +no", {}},
+        // A Type 1 pair: embedded in mode 2, by reference in mode 1.
+        {"Heros", false, 2, 6, "TeXGyreHeros-Regular +Type 1 +WinAnsi +yes", {"/FontFile "}},
+        {"Heros", false, 1, 6, "TeXGyreHeros-Regular +Type 1 +WinAnsi +no", {"/FontDescriptor"}},
         // OS/2 version 3: the x-height is not read.
         {"DejaVuSans-os2v3", false, 2, 7, "DejaVuSans +TrueType +WinAnsi +yes",
          {"/FontFile2 ", "/CapHeight 0\n", "/XHeight 0\n"}},
@@ -1005,6 +1014,65 @@ TEST_F(PdfTextTest, SubstituteFontFilesByReferenceOrEmbedded)
             EXPECT_THAT(pdf, HasSubstr(part));
         if (c.kind == 3)
             EXPECT_THAT(pdf, Not(HasSubstr("/FontDescriptor")));
+    }
+}
+
+TEST_F(PdfTextTest, DataObjectFontsEmbedTheTrueTypeTheyCarryElseHelvetica)
+{
+    const std::string file = std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-subset.ttf";
+    const std::string program = vmrReadFile(file);
+    struct Case {
+        const char* what;
+        int objectType; // -1: no container object
+        bool onDisk;
+        const char* pdffonts;
+    } cases[] = {
+        {"file", 23, true, "DejaVuSans +TrueType +WinAnsi +yes"},
+        {"memory", 23, false, "DejaVuSans +TrueType +WinAnsi +yes"},
+        {"not a font", 5, true, "Helvetica +Type 1 +WinAnsi +no"},
+        {"no object", -1, true, "Helvetica +Type 1 +WinAnsi +no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zorResObjectContainer data("TTFONE");
+        if (c.objectType >= 0) {
+            auto* object = new zorContainerObject();
+            object->setObjectType(c.objectType);
+            if (c.onDisk) {
+                object->setFileName(file.c_str());
+            } else {
+                auto* bytes = new unsigned char[program.size()];
+                std::memcpy(bytes, program.data(), program.size());
+                object->setData(bytes, static_cast<int64_t>(program.size()));
+            }
+            data.addObject(object);
+        }
+        zorAFPFont font;
+        font.setDataObject(true);
+        font.setFontData(&data);
+        font.setFontTypeFaceName("TTFONE");
+        font.setHeight(120);
+        auto* record = new tagCODEPAGE_USEDCHAR();
+        std::snprintf(record->codePageName, sizeof record->codePageName, "ALLCDEPG");
+        font.addCodePageUsedChar(record);
+        zorTextObject text;
+        textAt(text, "Carried", 240, 240);
+        text.setAfpFont(&font);
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+        ASSERT_TRUE(vmrWriteFile(path("data.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+        const std::string fonts = zpdfRun("pdffonts " + path("data.pdf"));
+        EXPECT_TRUE(std::regex_search(fonts, std::regex(c.pdffonts))) << fonts;
+        EXPECT_EQ("Carried", zpdfRun("pdftotext -q " + path("data.pdf") + " - | head -1 | tr -d '\\n'"));
+        EXPECT_THAT(zpdfRun("qpdf --check " + path("data.pdf")), HasSubstr("No syntax or stream encoding errors"));
+        if (c.objectType != 23)
+            continue;
+        // PDF/A embeds the carried font as it is.
+        zorPDFAVisitor pdfa;
+        const std::string archived = write(pdfa, {{A4_WIDTH, A4_HEIGHT, 240, 0}},
+                                           [&](zorPDFVisitor& e, int) { e.writeTextObject(&text); });
+        ASSERT_TRUE(vmrWriteFile(path("dataa.pdf"), vmrBytes(archived.begin(), archived.end())));
+        const std::string archivedFonts = zpdfRun("pdffonts " + path("dataa.pdf"));
+        EXPECT_TRUE(std::regex_search(archivedFonts, std::regex(c.pdffonts))) << archivedFonts;
     }
 }
 
@@ -1141,6 +1209,48 @@ TEST_F(PdfWidthTest, AfpMetricsScaleToGlyphSpaceOnceForEachUsedCount)
     engine.prepareWidthArray(nullptr, &font, &used);
     EXPECT_EQ(4, used.widthCount);
     EXPECT_EQ((std::vector<int>{600, 0, 900, 0}), widths());
+}
+
+TEST_F(PdfWidthTest, PcFontFilesTakeTheVerticalMetricsOfTheCharacterSetTheyStandFor)
+{
+    auto* metrics = static_cast<zorAFPFontMetrics*>(font.getIPFontRepresentation()->getFontMetrics());
+    metrics->setMaxAscender(0, 30);
+    metrics->setMaxDescender(0, 10);
+    metrics->setCapHeight(0, 24);
+    metrics->setMaximumXBoundary(40);
+    metrics->setMaximumYBoundary(36);
+    std::string file = std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-os2v3.ttf";
+    struct Case {
+        bool relative;
+        const char* ascent;
+        const char* descent;
+        const char* capHeight;
+        const char* box;
+    } cases[] = {
+        // 72000 / (240 x 10 points) = 30.
+        {false, "/Ascent 900\n", "/Descent 300\n", "/CapHeight 720\n", "/FontBBox [0 0 1200 1080]"},
+        {true, "/Ascent 30\n", "/Descent 10\n", "/CapHeight 24\n", "/FontBBox [0 0 1000 1000]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative ? "relative" : "absolute");
+        font.setRelativeMetricUnitBase(c.relative);
+        used.widthCount = 0;
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) {
+            used.fontRep = e.parseFontFile(&file[0], ZOR_FONT_TRUETYPE, true);
+            ASSERT_NE(nullptr, used.fontRep);
+            used.fontKind = 7;
+            std::snprintf(used.usedFontName, sizeof used.usedFontName, "DejaVuSans");
+            zorTextObject text;
+            textAt(text, "AC", 240, 240);
+            text.setAfpFont(&font);
+            e.beginText(0);
+            e.setType1TTFontForRef(&text, &font, &used, false);
+            e.endText(0);
+        });
+        used.fontRep = nullptr;
+        for (const char* part : {c.ascent, c.descent, c.capHeight, c.box})
+            EXPECT_THAT(pdf, HasSubstr(part));
+    }
 }
 
 TEST_F(PdfWidthTest, MissingMetricsResolutionOrFontMetricRecordRaiseE114)

@@ -43,8 +43,7 @@ TEST_F(zorFontFileTypeTest, KindsFromLeadingBytes)
         {"short.pfb", shortPfb, 0, ZOR_FONT_UNKNOWN},
         {"249.pfb", pfb249, 0, ZOR_FONT_UNKNOWN},
         {"qhvr.pfb", dataFile("qhvr.pfb"), 0, ZOR_FONT_PFB},
-        // fontforge writes the device name at 147, not where the probe looks.
-        {"qhvr.pfm", dataFile("qhvr.pfm"), 0, ZOR_FONT_UNKNOWN},
+        {"qhvr.pfm", dataFile("qhvr.pfm"), 0, ZOR_FONT_PFM},
         {"m.pfm", vmrPfmBytes(), 0, ZOR_FONT_PFM},
         {"bad.pfm", badPfm, 0, ZOR_FONT_UNKNOWN},
         {"text.ttf", textual, 0, ZOR_FONT_UNKNOWN},

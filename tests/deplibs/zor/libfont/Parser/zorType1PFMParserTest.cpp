@@ -24,7 +24,7 @@ protected:
         parser.setParseWidth(widths);
         return parser.parse(const_cast<char*>(file.c_str()));
     }
-    // A fontforge-made file with some bytes changed.
+    // A fixture PFM file with some bytes changed.
     std::string patched(const std::string& font, const std::vector<std::pair<size_t, unsigned char>>& bytes)
     {
         std::string data = vmrReadFile(kFonts + font);
@@ -73,8 +73,8 @@ TEST_F(zorType1PFMParserTest, FontforgeFilesGiveNameWidthsAndStyle)
 
 TEST_F(zorType1PFMParserTest, SlantAndWeightDecideTheStyle)
 {
-    // etmSlant of the fontforge file sits at dfExtMetricsOffset (171) + 22.
-    const size_t slant = 171 + 22;
+    // etmSlant sits at dfExtMetricsOffset (147, right behind the header) + 22.
+    const size_t slant = 147 + 22;
     const struct {
         int16_t weight;
         uint8_t italic;
