@@ -184,6 +184,7 @@ bool zorVelmora::isOutputFormatBuilt(uint64_t code)
     // HTML is written by the output script, and this build has no engine to
     // run one: its visitor exists but a run would write nothing.
     switch (code) {
+    case zorIni::OUT_AFP:
     case zorIni::OUT_ASCII:
     case zorIni::OUT_PDF:
     case zorIni::OUT_PDFA:
