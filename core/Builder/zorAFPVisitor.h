@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 // The writer's headers come whole: a bare forward declaration of its page
 // class would change what its group headers declare.
 #include "Document.h"
 #include "Page.h"
+#include "ResFont.h"
 #include "Spool.h"
 #include "zorVisitor.h"
 
@@ -193,6 +195,9 @@ public:
     // files put into the resource group; null without a physical entry.
     zor::ResFont* getAFPResFont(zorAFPFont* font);
     zor::ResFont* getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry);
+    // The font resource of a text font without physical entry (a font not
+    // found): its names only, nothing carried. Null without names.
+    zor::ResFont* getUnmappedResFont(zorAFPFont* font, const char* codePage);
 
     // ---- colour and text (zorAFPVisitorText.cpp)
     // The colour an object's text or rule is written with; the caller
@@ -208,6 +213,9 @@ private:
     // The .rgp file of the output's own group, empty when there is none.
     std::string resourceGroupFileName(std::string* groupName) const;
     void addFontFile(const char* name, const char* file, int type);
+    // A font's size in points.
+    static float sizeOf(zorAFPFont* font);
+    zor::ResFont* newResFont(zorAFPFont* font, float size);
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
     void writeSFTextObject(zorTextObject* text);
@@ -221,6 +229,8 @@ private:
     // Adds a text to the page; a refusal of the writer drops the page and
     // raises E201.
     void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);
+    // The font resource a text is written with.
+    zor::ResFont* textFont(zorTextObject* text, zorAFPFont* font);
     float pageFactor(zorGraphicObject* object) const;
     // The medium map a page invokes for the PageRotation option; "" when
     // the rotation does not change.
@@ -295,6 +305,8 @@ private:
     int64_t lastLoggedColor;
     // Warnings of the writer's texts, gathered for the font log.
     std::string fontDetailText;
+    // Font resources of fonts that were not found, by their names and size.
+    std::map<std::string, std::unique_ptr<zor::ResFont>> unmappedFonts;
     // The MD5 digest of the image data each page segment name stands for.
     std::map<std::string, std::string> segmentDigests;
 };

@@ -172,6 +172,29 @@ void zorAFPVisitor::addFontFile(const char* name, const char* file, int type)
         delete resource;
 }
 
+float zorAFPVisitor::sizeOf(zorAFPFont* font)
+{
+    // The height is in tenths of a point; -1 stands for 10 points and 0
+    // for the smallest size.
+    float height = static_cast<float>(font->getHeight());
+    if (height == 0)
+        height = 1;
+    return height == -1 ? 10.0f : height / 10.0f;
+}
+
+zor::ResFont* zorAFPVisitor::newResFont(zorAFPFont* font, float size)
+{
+    const char* name = !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    zor::ResFont::Weight weight = font->isBold()    ? zor::ResFont::WEIGHT_BOLD
+                                  : font->isLight() ? static_cast<zor::ResFont::Weight>(1)
+                                                    : zor::ResFont::WEIGHT_NORMAL;
+    auto* resource = new zor::ResFont(name, font->getCodedFontName(), font->getCharacterSetName(),
+                                      font->getCodePageName(), size, weight, font->isItalic(),
+                                      static_cast<short>(font->getCharRotation()));
+    resource->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
+    return resource;
+}
+
 zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font)
 {
     if (font == nullptr)
@@ -179,30 +202,42 @@ zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font)
     tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight()));
     if (entry == nullptr && font->isOutlineFont())
         entry = font->getPhysicalFileName(0);
-    return entry != nullptr ? getAFPResFont(font, entry) : nullptr;
+    if (entry != nullptr)
+        return getAFPResFont(font, entry);
+    return nullptr;
+}
+
+zor::ResFont* zorAFPVisitor::getUnmappedResFont(zorAFPFont* font, const char* codePage)
+{
+    // A font that was not found has no files to carry, but its texts still
+    // name it as the input did: its coded font, or its character set with
+    // the code page the text was mapped with.
+    if (font == nullptr)
+        return nullptr;
+    const char* cp = !isEmpty(font->getCodePageName()) ? font->getCodePageName() : codePage;
+    if (isEmpty(font->getCodedFontName()) && (isEmpty(font->getCharacterSetName()) || isEmpty(cp)))
+        return nullptr;
+    float size = sizeOf(font);
+    std::string key = std::string(font->getCodedFontName() != nullptr ? font->getCodedFontName() : "") + "/" +
+                      (font->getCharacterSetName() != nullptr ? font->getCharacterSetName() : "") + "/" +
+                      (cp != nullptr ? cp : "") + "/" + std::to_string(size) + "/" +
+                      std::to_string(font->getCharRotation());
+    std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
+    if (held == nullptr) {
+        held.reset(newResFont(font, size));
+        held->setCodePageName(cp);
+    }
+    return held.get();
 }
 
 zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry)
 {
     if (font == nullptr || entry == nullptr)
         return nullptr;
-    // The height is in tenths of a point; -1 stands for 10 points and 0
-    // for the smallest size.
-    float height = static_cast<float>(font->getHeight());
-    if (height == 0)
-        height = 1;
-    float size = height == -1 ? 10.0f : height / 10.0f;
-
+    float size = sizeOf(font);
     zor::ResFont* resource = entry->resFont;
     if (resource == nullptr) {
-        const char* name = !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
-        zor::ResFont::Weight weight = font->isBold() ? zor::ResFont::WEIGHT_BOLD
-                                      : font->isLight() ? static_cast<zor::ResFont::Weight>(1)
-                                                        : zor::ResFont::WEIGHT_NORMAL;
-        resource = new zor::ResFont(name, font->getCodedFontName(), font->getCharacterSetName(),
-                                    font->getCodePageName(), size, weight, font->isItalic(),
-                                    static_cast<short>(font->getCharRotation()));
-        resource->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
+        resource = newResFont(font, size);
         entry->resFont = resource;
     }
 

@@ -321,6 +321,10 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
         return nullptr;
     unsigned long length = text->getTextLen();
     auto* out = new unsigned char[length + 1]();
+    // The core's own table stands where no code page maps a byte, so that
+    // no text is written as zero bytes.
+    for (unsigned long i = 0; i < length; i++)
+        out[i] = zorUtils::toEbcdic[text->getText()[i]];
     if (codePage == nullptr && font != nullptr && font->getEncoding() != nullptr) {
         zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
         codePage = pool != nullptr ? pool->getCodePage(font->getEncoding()) : nullptr;
@@ -328,6 +332,18 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
     if (codePage != nullptr)
         codePage->mapDataToEbcdic(text->getText(), out, length);
     return out;
+}
+
+zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
+{
+    zor::ResFont* resource = getAFPResFont(font);
+    if (resource == nullptr) {
+        const char* codePage = text->getCodePageName();
+        if (codePage == nullptr && text->getMappedFont() != nullptr)
+            codePage = text->getMappedFont()->getCodePageName();
+        resource = getUnmappedResFont(font, codePage);
+    }
+    return resource;
 }
 
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
@@ -424,7 +440,7 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         header = nullptr;
     if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
         return;
-    zor::ResFont* resource = getAFPResFont(font);
+    zor::ResFont* resource = textFont(text, font);
     if (resource == nullptr)
         return;
     float f = pageFactor(text);
@@ -545,7 +561,7 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
         return;
     de::tovi::ips::FontHeader* header =
         font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
-    zor::ResFont* resource = getAFPResFont(font);
+    zor::ResFont* resource = textFont(text, font);
     if (header == nullptr || resource == nullptr)
         return;
     float f = pageFactor(text);
@@ -593,7 +609,7 @@ void zorAFPVisitor::writeSFTextObject(zorTextObject* text)
         static_cast<short>(text->getBAxisRot()), 0, 0));
     run->setEBCDICData(true);
     setTextColor(text, run.get());
-    zor::ResFont* resource = getAFPResFont(text->getAfpFont());
+    zor::ResFont* resource = textFont(text, text->getAfpFont());
     if (resource != nullptr)
         run->setFont(resource);
     addTextToPage(run.get(), true);
@@ -607,7 +623,7 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
         return;
-    zor::ResFont* resource = getAFPResFont(font);
+    zor::ResFont* resource = textFont(text, font);
     if (resource == nullptr)
         return;
     float f = pageFactor(text);
