@@ -1,6 +1,7 @@
 // AFP output: the visitor's document, spool and page flow.
 #include "zorAFPVisitor.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -72,6 +73,19 @@ zorAFPVisitor::~zorAFPVisitor()
     afpPage = nullptr;
     releaseSpool();
     delete[] simpleResourceGroupName;
+}
+
+short zorAFPVisitor::toShort(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double limit = 9.0e18;
+    if (value > limit)
+        value = limit;
+    if (value < -limit)
+        value = -limit;
+    auto whole = static_cast<int64_t>(value);
+    return static_cast<short>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
 }
 
 int zorAFPVisitor::complianceLevelOf(const char* option)

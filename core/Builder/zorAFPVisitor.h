@@ -181,6 +181,11 @@ public:
     zor::afp::PageGroup* getPageGroup() const { return pageGroup; }
     zor::afp::Page* getAFPPage() const { return afpPage; }
 
+    // A value in AFP units: truncated toward zero and kept in 16 bits, as
+    // the fields hold it (0 for a value that is no number).
+    static short toShort(double value);
+    static unsigned short toUShort(double value) { return static_cast<unsigned short>(toShort(value)); }
+
     // AFPComplianceLevel: "modcais1" 3, "modcais2" 4 (either case), else 2.
     static int complianceLevelOf(const char* option);
 

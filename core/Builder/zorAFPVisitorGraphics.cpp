@@ -25,8 +25,8 @@ const unsigned SOCA_MEDIUM = 0xFF08;
 const float DEFAULT_LINE_WIDTH_FACTOR = 0.01f;
 const int MIN_CURVE_SAMPLES = 2;
 
-short gocaX(float x, float factor) { return static_cast<short>(static_cast<int>(x * factor)); }
-short gocaY(float y, float factor) { return static_cast<short>(-static_cast<short>(static_cast<int>(y * factor))); }
+short gocaX(float x, float factor) { return zorAFPVisitor::toShort(x * factor); }
+short gocaY(float y, float factor) { return static_cast<short>(-zorAFPVisitor::toShort(y * factor)); }
 
 int64_t greyTriple(unsigned char g) { return g + g * 256 + g * 65536; }
 
@@ -159,7 +159,7 @@ void zorAFPVisitor::addGOCALineWidthOrder(float width, long unitsPerInch)
         m = static_cast<float>(least);
     else if (m < 0 && m > -least)
         m = static_cast<float>(-least);
-    auto integral = static_cast<int>(m);
+    int integral = toShort(m);
     if (complianceLevel == LEVEL_MODCAIS2) {
         auto* order = new zor::afp::SetLineWidthOrder();
         order->setIntegralMultiplier(static_cast<unsigned char>(integral));
@@ -169,7 +169,7 @@ void zorAFPVisitor::addGOCALineWidthOrder(float width, long unitsPerInch)
     auto* order = new zor::afp::SetFractionalLineWidthOrder();
     order->setIntegralMultiplier(static_cast<unsigned char>(integral));
     float rest = m - static_cast<float>(integral);
-    order->setFractionalMultiplier(rest > 0 ? static_cast<unsigned char>(static_cast<int>(rest * 256) % 256) : 0);
+    order->setFractionalMultiplier(rest > 0 ? static_cast<unsigned char>(toShort(rest * 256) % 256) : 0);
     addGOCAOrder(order);
 }
 
@@ -338,8 +338,8 @@ void zorAFPVisitor::addCurvePoint(float x, float y, bool connected)
 {
     if (currentGOCA == nullptr)
         return;
-    auto px = static_cast<short>(static_cast<int>(x));
-    auto py = static_cast<short>(-static_cast<short>(static_cast<int>(y)));
+    short px = toShort(x);
+    auto py = static_cast<short>(-toShort(y));
     if (!connected) {
         auto* order = new zor::afp::SetCurrentPositionOrder();
         order->setXPosition(px);

@@ -39,7 +39,7 @@ const unsigned char FS10 = 10, FS11 = 11, FS45 = 45;
 // table, then the pixels.
 const uint64_t DIB_HEADER_SIZE = 40;
 
-unsigned short u16(float value) { return static_cast<unsigned short>(static_cast<int>(value)); }
+unsigned short u16(float value) { return zorAFPVisitor::toUShort(value); }
 
 // Without colour only white and grey keep their SOCA number.
 int64_t monochromeSOCA(int64_t value) { return value == SOCA_WHITE || value == SOCA_GREY ? value : SOCA_BLACK; }
@@ -213,8 +213,8 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
         areaWidth *= static_cast<float>(pageResolution) / static_cast<float>(in->XResolution);
         areaHeight *= static_cast<float>(pageResolution) / static_cast<float>(in->YResolution);
     }
-    auto xArea = static_cast<unsigned short>(static_cast<int>(zorUtils::round(areaWidth)));
-    auto yArea = static_cast<unsigned short>(static_cast<int>(zorUtils::round(areaHeight)));
+    auto xArea = toUShort(zorUtils::round(areaWidth));
+    auto yArea = toUShort(zorUtils::round(areaHeight));
     object->setXoaSize(xArea);
     object->setYoaSize(yArea);
     if (rotated) {
@@ -461,11 +461,11 @@ void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
     float s = pageFactor(image);
     _zorFloatPoint at = image->isInline() ? _zorFloatPoint{image->getAbsoluteXPos(), image->getAbsoluteYPos()}
                                           : image->getIncludePos();
-    auto x = static_cast<short>(at.x * s);
-    auto y = static_cast<short>(at.y * s);
+    auto x = toShort(at.x * s);
+    auto y = toShort(at.y * s);
     int printable = settings != nullptr ? settings->getPrintableLineWidth() : 1;
-    short length = atLeastPrintable(static_cast<int>(static_cast<float>(image->getSize().cx) * s), printable);
-    short width = atLeastPrintable(static_cast<int>(static_cast<float>(image->getSize().cy) * s), printable);
+    short length = atLeastPrintable(toShort(static_cast<float>(image->getSize().cx) * s), printable);
+    short width = atLeastPrintable(toShort(static_cast<float>(image->getSize().cy) * s), printable);
     unsigned short rotation = image->getIAxisRot();
     short rx = x, ry = y;
     if (rotation == 90) {
@@ -575,8 +575,8 @@ void zorAFPVisitor::writeResourceImage(zorImageObject* image)
             createIOCAImage(image, image->getOPImageBuffer(), image->getOPImageLength(), true);
         if (object == nullptr)
             return;
-        object->setXPosition(static_cast<unsigned short>(object->getXPosition() + static_cast<short>(at.x * s)));
-        object->setYPosition(static_cast<unsigned short>(object->getYPosition() + static_cast<short>(at.y * s)));
+        object->setXPosition(static_cast<unsigned short>(object->getXPosition() + toShort(at.x * s)));
+        object->setYPosition(static_cast<unsigned short>(object->getYPosition() + toShort(at.y * s)));
         addImageToPage(object);
         return;
     }
@@ -584,7 +584,7 @@ void zorAFPVisitor::writeResourceImage(zorImageObject* image)
         return;
     std::string name = std::string("S1") + image->getUniqueId();
     std::unique_ptr<zor::afp::IncludePageSegment> include(
-        new zor::afp::IncludePageSegment(name.c_str(), static_cast<short>(at.x * s), static_cast<short>(at.y * s)));
+        new zor::afp::IncludePageSegment(name.c_str(), toShort(at.x * s), toShort(at.y * s)));
     try {
         afpPage->includeObject(include.get());
     } catch (zor::Error* e) {

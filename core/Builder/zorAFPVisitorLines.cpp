@@ -34,10 +34,10 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
         return;
     }
     float s = pageFactor(line);
-    auto i = static_cast<short>(line->getAbsoluteXPos() * s);
-    auto b = static_cast<short>(line->getAbsoluteYPos() * s);
-    auto relI = static_cast<short>(static_cast<float>(static_cast<int>(line->getRelativeXPos())) * s);
-    auto relB = static_cast<short>(static_cast<float>(static_cast<int>(line->getRelativeYPos())) * s);
+    auto i = toShort(line->getAbsoluteXPos() * s);
+    auto b = toShort(line->getAbsoluteYPos() * s);
+    auto relI = toShort(static_cast<float>(toShort(line->getRelativeXPos())) * s);
+    auto relB = toShort(static_cast<float>(toShort(line->getRelativeYPos())) * s);
     unsigned short iRot = line->getIAxisRot();
     unsigned short bRot = line->getBAxisRot();
 
@@ -58,8 +58,8 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
         float widthUnits = line->getLineWidth() * s;
         if (widthUnits == 0)
             widthUnits = 1.0f;
-        short length = atLeastPrintable(static_cast<int>(line->getLineLength() * s), printable);
-        short width = atLeastPrintable(static_cast<int>(widthUnits), printable);
+        short length = atLeastPrintable(toShort(line->getLineLength() * s), printable);
+        short width = atLeastPrintable(toShort(widthUnits), printable);
         short x = i, y = b;
         if (iRot == 90 && bRot == 180) {
             x = b;

@@ -303,8 +303,10 @@ zor::afp::TagLogicalElement* tagOf(zorAttributeElement* attribute)
 {
     if (attribute == nullptr || attribute->getEBCDICName() == nullptr || attribute->getEBCDICValue() == nullptr)
         return nullptr;
-    return new zor::afp::TagLogicalElement(attribute->getEBCDICName(), attribute->getEBCDICValue(),
-                                           static_cast<int>(attribute->getLevelNumber()),
+    // The read name and value are held with their lengths, not ended.
+    std::string name(attribute->getEBCDICName(), static_cast<size_t>(std::max(0L, attribute->getNameLength())));
+    std::string value(attribute->getEBCDICValue(), static_cast<size_t>(std::max(0L, attribute->getValueLength())));
+    return new zor::afp::TagLogicalElement(name.c_str(), value.c_str(), static_cast<int>(attribute->getLevelNumber()),
                                            static_cast<int>(attribute->getSequenceNumber()));
 }
 

@@ -84,8 +84,8 @@ int zorAFPVisitor::writeObjectReference(zorIncludedRes* resource, bool medium)
                       ? static_cast<float>(pageResolution) / static_cast<float>(resource->getResolution())
                       : 1.0f;
     _zorFloatPoint at = resource->getIncludePos();
-    auto x = static_cast<short>(static_cast<int>(at.x * scale));
-    auto y = static_cast<short>(static_cast<int>(at.y * scale));
+    short x = toShort(at.x * scale);
+    short y = toShort(at.y * scale);
     const char* name = resource->getResName() != nullptr ? resource->getResName() : "";
     std::unique_ptr<zor::afp::IncludeObject> include;
     switch (resource->getResType()) {
@@ -110,6 +110,11 @@ int zorAFPVisitor::writeObjectReference(zorIncludedRes* resource, bool medium)
         zorRes* included = resource->getIncludeRes();
         if (included != nullptr && included->isSFResource())
             return 2;
+        // An object of no kind an Include Object can classify (an IOCA
+        // image of the input's resource group) would make a field readers
+        // refuse: the model writes its own objects instead.
+        if (includedObjectType(resource->getObjectType()) == zor::afp::ObjectClassificationTriplet::OT_NONE)
+            return 2;
         if (complianceLevel != LEVEL_MODCAP)
             return 1;
         include.reset(new zor::afp::IncludeObject(name, x, y, 0));
@@ -121,8 +126,8 @@ int zorAFPVisitor::writeObjectReference(zorIncludedRes* resource, bool medium)
     }
     include->setXOrientation(static_cast<short>(resource->getXOrientation()));
     include->setYOrientation(static_cast<short>(resource->getYOrientation()));
-    include->setXOriginOfObjectContent(static_cast<short>(resource->getXOriginOfObjectContent() * scale));
-    include->setYOriginOfObjectContent(static_cast<short>(resource->getYOriginOfObjectContent() * scale));
+    include->setXOriginOfObjectContent(toShort(resource->getXOriginOfObjectContent() * scale));
+    include->setYOriginOfObjectContent(toShort(resource->getYOriginOfObjectContent() * scale));
     include->setRefCoordinateSystem(resource->getRefCoordinateSystem());
     include->setXoaBase(resource->getXoaBase());
     include->setYoaBase(resource->getYoaBase());
@@ -254,13 +259,11 @@ int zorAFPVisitor::addPageSegmentObjectsToPage(zorResPSEG* segment, float x, flo
         if (image->getImageType() == zorImageObject::IMG_IM || image->getImageType() == zorImageObject::IMG_GOCA) {
             // IM images keep their own units: the page position in them.
             float units = static_cast<float>(image->getXUnit());
-            converted->setXPosition(static_cast<unsigned short>(
-                static_cast<int>(x / static_cast<float>(pageResolution) * units / 10)));
-            converted->setYPosition(static_cast<unsigned short>(
-                static_cast<int>(y / static_cast<float>(pageResolution) * units / 10)));
+            converted->setXPosition(toUShort(x / static_cast<float>(pageResolution) * units / 10));
+            converted->setYPosition(toUShort(y / static_cast<float>(pageResolution) * units / 10));
         } else {
-            converted->setXPosition(static_cast<unsigned short>(static_cast<int>(x)));
-            converted->setYPosition(static_cast<unsigned short>(static_cast<int>(y)));
+            converted->setXPosition(toUShort(x));
+            converted->setYPosition(toUShort(y));
         }
         addImageToPage(converted);
         if (afpPage == nullptr)
@@ -308,16 +311,15 @@ void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
         return;
     _zorFloatPoint at = container->getIncludePos();
     std::unique_ptr<zor::afp::IncludeObject> include(new zor::afp::IncludeObject(
-        container->getName() != nullptr ? container->getName() : "null", static_cast<short>(static_cast<int>(at.x)),
-        static_cast<short>(static_cast<int>(at.y)), 0));
+        container->getName() != nullptr ? container->getName() : "null", toShort(at.x), toShort(at.y), 0));
     include->setObjectType(includedObjectType(container->getObjectType()));
     float scale = container->getUnitsPerInch() != 0
                       ? static_cast<float>(pageResolution) / static_cast<float>(container->getUnitsPerInch())
                       : 1.0f;
     include->setXOrientation(static_cast<short>(container->getIAxisRot()));
     include->setYOrientation(static_cast<short>(container->getBAxisRot()));
-    include->setXOriginOfObjectContent(static_cast<short>(container->getXOriginOfObjectContent() * scale));
-    include->setYOriginOfObjectContent(static_cast<short>(container->getYOriginOfObjectContent() * scale));
+    include->setXOriginOfObjectContent(toShort(container->getXOriginOfObjectContent() * scale));
+    include->setYOriginOfObjectContent(toShort(container->getYOriginOfObjectContent() * scale));
     include->setRefCoordinateSystem(container->getRefCoordinateSystem());
     include->setXoaBase(container->getXUnitBase() == 1 ? 0 : 1);
     include->setYoaBase(container->getYUnitBase() == 1 ? 0 : 1);

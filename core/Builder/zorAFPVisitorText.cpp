@@ -92,8 +92,8 @@ void mapCharPosition(unsigned short i, float x, float y, float width, float heig
         px = height - y;
         py = x;
     }
-    *outX = static_cast<short>(px);
-    *outY = static_cast<short>(py);
+    *outX = zorAFPVisitor::toShort(px);
+    *outY = zorAFPVisitor::toShort(py);
 }
 
 // Moves the position along the I direction.
@@ -444,10 +444,10 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     if (resource == nullptr)
         return;
     float f = pageFactor(text);
-    short x = static_cast<short>(zorUtils::round(text->getAbsoluteXPos() * f));
-    short y = static_cast<short>(zorUtils::round(text->getAbsoluteYPos() * f));
-    short relX = static_cast<short>(static_cast<int>(text->getRelativeXPos()) * f);
-    short relY = static_cast<short>(static_cast<int>(text->getRelativeYPos()) * f);
+    short x = toShort(zorUtils::round(text->getAbsoluteXPos() * f));
+    short y = toShort(zorUtils::round(text->getAbsoluteYPos() * f));
+    short relX = toShort(toShort(text->getRelativeXPos()) * f);
+    short relY = toShort(toShort(text->getRelativeYPos()) * f);
     float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
     std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
@@ -489,9 +489,9 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setAbsYPosition(ay);
     // A negative inter-character increment cannot be written.
     if (ici >= 0)
-        run->setInterCharacterIncrement(static_cast<short>(zorUtils::round(ici)));
+        run->setInterCharacterIncrement(toShort(zorUtils::round(ici)));
     if (vsi != 0)
-        run->setVariableSpaceIncrement(static_cast<unsigned short>(zorUtils::round(vsi)));
+        run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
     addTextToPage(run.get(), true);
     run.release();
 }
@@ -567,9 +567,9 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
     float f = pageFactor(text);
     float x = text->getAbsoluteXPos() * f, y = text->getAbsoluteYPos() * f;
     if (text->isIRelative())
-        x += static_cast<float>(static_cast<int>(text->getRelativeXPos())) * f;
+        x += static_cast<float>(toShort(text->getRelativeXPos())) * f;
     if (text->isBRelative())
-        y += static_cast<float>(static_cast<int>(text->getRelativeYPos())) * f;
+        y += static_cast<float>(toShort(text->getRelativeYPos())) * f;
     std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
     if (ebcdic == nullptr)
         return;
@@ -598,8 +598,8 @@ void zorAFPVisitor::writeSFTextObject(zorTextObject* text)
         return;
     float f = pageFactor(text);
     short x = 0, y = 0;
-    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), static_cast<short>(text->getAbsoluteXPos() * f),
-                   static_cast<short>(text->getAbsoluteYPos() * f), static_cast<short>(pageWidth),
+    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), toShort(text->getAbsoluteXPos() * f),
+                   toShort(text->getAbsoluteYPos() * f), static_cast<short>(pageWidth),
                    static_cast<short>(pageHeight), &x, &y);
     // The scripting facility's text ends at its first zero byte.
     size_t length = strnlen(reinterpret_cast<const char*>(ebcdic.get()), text->getTextLen());
@@ -627,11 +627,11 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     if (resource == nullptr)
         return;
     float f = pageFactor(text);
-    short x = static_cast<short>(text->getAbsoluteXPos() * f);
-    short y = static_cast<short>(text->getAbsoluteYPos() * f);
-    short relX = static_cast<short>(text->getRelativeXPos() * f);
-    short relY = static_cast<short>(text->getRelativeYPos() * f);
-    auto vsi = static_cast<unsigned short>(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
+    short x = toShort(text->getAbsoluteXPos() * f);
+    short y = toShort(text->getAbsoluteYPos() * f);
+    short relX = toShort(text->getRelativeXPos() * f);
+    short relY = toShort(text->getRelativeYPos() * f);
+    auto vsi = toUShort(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
     std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
     if (ebcdic == nullptr)
@@ -684,7 +684,7 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
         if (i == 0) {
             placeAsRun(one.get());
         } else {
-            int step = static_cast<int>(whole);
+            int step = toShort(whole);
             if (ici > 0) {
                 gathered += fraction;
                 if (gathered > 0.8f)
