@@ -217,7 +217,9 @@ private:
     void setDocumentCodePage();
     // The .rgp file of the output's own group, empty when there is none.
     std::string resourceGroupFileName(std::string* groupName) const;
-    void addFontFile(const char* name, const char* file, int type);
+    // Copies a resource file into the resource group under its name: 1
+    // added, 0 already there; -1 no name, -2 no group, -3 no file.
+    int addFileResource(const char* name, const char* file, int type);
     // A font's size in points.
     static float sizeOf(zorAFPFont* font);
     zor::ResFont* newResFont(zorAFPFont* font, float size);
@@ -237,6 +239,13 @@ private:
     // The font resource a text is written with.
     zor::ResFont* textFont(zorTextObject* text, zorAFPFont* font);
     float pageFactor(zorGraphicObject* object) const;
+    // The nearest standard OCA colour of an RGB (1) or CMYK (2) value in the
+    // AFP colour table; false when there is none.
+    bool nearestSOCA(int space, int64_t value, int64_t* soca) const;
+    // The same, black with the log's warning when there is none.
+    int64_t socaOf(int space, int64_t value, const char* objectKind);
+    // A rule's length or width, at least PrintableLineWidth in size.
+    short atLeastPrintable(int value) const;
     // The medium map a page invokes for the PageRotation option; "" when
     // the rotation does not change.
     std::string rotationMediumMapOf(zorPage* page);
@@ -252,6 +261,8 @@ private:
     void addImageToPage(zor::Image* object);
     void includeOnPage(zor::afp::IncludeObject* include);
     zor::Image* segmentImage(zorImageObject* image, bool scaleToPage);
+    // Mapping, object area and default cell size of an IM image.
+    static void setIMImageArea(zor::afp::ImImage* object, zorImageObject* image);
     void writeResourceImage(zorImageObject* image);
     // The colour of a single pel (kind 1 RGB, 0 none); false without one.
     bool pelColor(zorImageObject* image, int bits, int* kind, int64_t* value);

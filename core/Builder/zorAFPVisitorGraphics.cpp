@@ -104,22 +104,7 @@ void zorAFPVisitor::addGOCAColorOrder(int colorSpace, int64_t color)
         return;
     }
     if (complianceLevel == LEVEL_MODCAIS2) {
-        zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
-        zorColor* entry = nullptr;
-        double distance = 0;
-        if (table != nullptr && colorSpace == zorGraphicObject::COLOR_SPACE_RGB)
-            entry = zorUtils::getNearestSOCAColorFromRGB(table, color & 0xFF, (color >> 8) & 0xFF,
-                                                         (color >> 16) & 0xFF, &distance);
-        else if (table != nullptr && colorSpace == zorGraphicObject::COLOR_SPACE_CMYK)
-            entry = zorUtils::getNearestSOCAColorFromCMYK(table, (color >> 24) & 0xFF, (color >> 16) & 0xFF,
-                                                          (color >> 8) & 0xFF, color & 0xFF, &distance);
-        int64_t soca = SOCA_BLACK;
-        if (entry != nullptr)
-            soca = entry->getSpotColorValue();
-        else if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
-            log->log("Warning! Color (0x%08X) of GOCA object, does not match with any IBM SOCA color values. Using "
-                     "black color. ",
-                     static_cast<unsigned>(color));
+        int64_t soca = socaOf(colorSpace, color, "GOCA object");
         if (!colorOn && soca != SOCA_WHITE && soca != SOCA_GREY)
             soca = SOCA_BLACK;
         extended(soca == SOCA_WHITE ? SOCA_MEDIUM : soca);

@@ -44,15 +44,6 @@ unsigned short u16(float value) { return zorAFPVisitor::toUShort(value); }
 // Without colour only white and grey keep their SOCA number.
 int64_t monochromeSOCA(int64_t value) { return value == SOCA_WHITE || value == SOCA_GREY ? value : SOCA_BLACK; }
 
-short atLeastPrintable(int value, int printable)
-{
-    if (value >= 0 && value < printable)
-        return static_cast<short>(printable);
-    if (value < 0 && value > -printable)
-        return static_cast<short>(-printable);
-    return static_cast<short>(value);
-}
-
 } // namespace
 
 bool zorAFPVisitor::isProcessable(_zorImgInfo* info)
@@ -260,20 +251,9 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
 
     if (image->getIOCA_FCNSET() == FS10) {
         int64_t color = image->getForeColor();
-        zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
-        zorColor* entry = nullptr;
-        double distance = 0;
-        if (image->getFGColorSpace() == zorGraphicObject::COLOR_SPACE_RGB && table != nullptr)
-            entry = zorUtils::getNearestSOCAColorFromRGB(table, color & 0xFF, (color >> 8) & 0xFF,
-                                                         (color >> 16) & 0xFF, &distance);
-        else if (image->getFGColorSpace() == zorGraphicObject::COLOR_SPACE_CMYK && table != nullptr)
-            entry = zorUtils::getNearestSOCAColorFromCMYK(table, (color >> 24) & 0xFF, (color >> 16) & 0xFF,
-                                                          (color >> 8) & 0xFF, color & 0xFF, &distance);
         bool colorOn = settings == nullptr || settings->isColor();
         if (image->getFGColorSpace() != zorGraphicObject::COLOR_SPACE_SOCA) {
-            if (entry != nullptr) {
-                color = entry->getSpotColorValue();
-            } else {
+            if (!nearestSOCA(image->getFGColorSpace(), color, &color)) {
                 if (colorOn && log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
                     log->log("Warning! Color (0x%08X) of Bilevel Image object, does not match with any IBM SOCA "
                              "color values. Using gray color. ",
@@ -288,6 +268,16 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
         object->setColor(image->getForeColor());
     }
     return object;
+}
+
+void zorAFPVisitor::setIMImageArea(zor::afp::ImImage* object, zorImageObject* image)
+{
+    object->setXMap(static_cast<unsigned short>(image->getXmap()));
+    object->setYMap(static_cast<unsigned short>(image->getYmap()));
+    object->setXSize(static_cast<unsigned short>(image->getSize().cx));
+    object->setYSize(static_cast<unsigned short>(image->getSize().cy));
+    object->setXCSizeD(static_cast<unsigned short>(image->getXCSizeD()));
+    object->setYCSizeD(static_cast<unsigned short>(image->getYCSizeD()));
 }
 
 zor::afp::ImImage* zorAFPVisitor::createIMRasterImage(zorImageObject* image)
@@ -319,12 +309,7 @@ zor::afp::ImImage* zorAFPVisitor::createIMRasterImage(zorImageObject* image)
                             static_cast<unsigned short>(cell->getFillRectHeight()));
         }
     }
-    object->setXMap(static_cast<unsigned short>(image->getXmap()));
-    object->setYMap(static_cast<unsigned short>(image->getYmap()));
-    object->setXSize(static_cast<unsigned short>(image->getSize().cx));
-    object->setYSize(static_cast<unsigned short>(image->getSize().cy));
-    object->setXCSizeD(static_cast<unsigned short>(image->getXCSizeD()));
-    object->setYCSizeD(static_cast<unsigned short>(image->getYCSizeD()));
+    setIMImageArea(object, image);
     int64_t color = image->getForeColor();
     if (settings != nullptr && !settings->isColor())
         color = monochromeSOCA(color);
@@ -342,28 +327,12 @@ zor::afp::ImImage* zorAFPVisitor::createIMRasterImage2(zorImageObject* image)
                                          u16(image->getAbsoluteXPos()), u16(image->getAbsoluteYPos()),
                                          image->getXUnitBase(), image->getYUnitBase(), image->getXUnit(),
                                          image->getYUnit(), image->getIAxisRot(), image->getBAxisRot());
-    object->setXMap(static_cast<unsigned short>(image->getXmap()));
-    object->setYMap(static_cast<unsigned short>(image->getYmap()));
-    object->setXSize(static_cast<unsigned short>(image->getSize().cx));
-    object->setYSize(static_cast<unsigned short>(image->getSize().cy));
-    object->setXCSizeD(static_cast<unsigned short>(image->getXCSizeD()));
-    object->setYCSizeD(static_cast<unsigned short>(image->getYCSizeD()));
+    setIMImageArea(object, image);
     int64_t color = image->getForeColor();
     if (settings != nullptr && !settings->isColor())
         color = monochromeSOCA(color);
-    if (image->getFGColorSpace() != zorGraphicObject::COLOR_SPACE_SOCA) {
-        zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
-        double distance = 0;
-        zorColor* entry = table == nullptr ? nullptr
-                                           : zorUtils::getNearestSOCAColorFromRGB(table, color & 0xFF,
-                                                                                  (color >> 8) & 0xFF,
-                                                                                  (color >> 16) & 0xFF, &distance);
-        if (entry == nullptr && log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
-            log->log("Warning! Color (0x%08X) of object, does not match with any IBM SOCA color values. Using black "
-                     "color. ",
-                     static_cast<unsigned>(color));
-        color = entry != nullptr ? entry->getSpotColorValue() : SOCA_BLACK;
-    }
+    if (image->getFGColorSpace() != zorGraphicObject::COLOR_SPACE_SOCA)
+        color = socaOf(zorGraphicObject::COLOR_SPACE_RGB, color, "object");
     object->setColor(static_cast<long>(color));
     return object;
 }
@@ -442,11 +411,8 @@ bool zorAFPVisitor::isImgColorSOCA(zorImageObject* image)
     pelColor(image, image->getIPImgInfo()->BitsPerPixel, &kind, &value);
     if (settings != nullptr && !settings->isColor())
         kind = 1;
-    zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
-    double distance = 0;
-    return kind == 1 && table != nullptr &&
-           zorUtils::getNearestSOCAColorFromRGB(table, value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
-                                                &distance) != nullptr;
+    int64_t soca = 0;
+    return kind == 1 && nearestSOCA(zorGraphicObject::COLOR_SPACE_RGB, value, &soca);
 }
 
 void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
@@ -463,9 +429,8 @@ void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
                                           : image->getIncludePos();
     auto x = toShort(at.x * s);
     auto y = toShort(at.y * s);
-    int printable = settings != nullptr ? settings->getPrintableLineWidth() : 1;
-    short length = atLeastPrintable(toShort(static_cast<float>(image->getSize().cx) * s), printable);
-    short width = atLeastPrintable(toShort(static_cast<float>(image->getSize().cy) * s), printable);
+    short length = atLeastPrintable(toShort(static_cast<float>(image->getSize().cx) * s));
+    short width = atLeastPrintable(toShort(static_cast<float>(image->getSize().cy) * s));
     unsigned short rotation = image->getIAxisRot();
     short rx = x, ry = y;
     if (rotation == 90) {
@@ -486,19 +451,7 @@ void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
         rule->setColorSpace(static_cast<zor::Drawable::ColorSpace>(kind));
         rule->setColor(static_cast<long>(value));
     } else {
-        zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
-        double distance = 0;
-        zorColor* entry = table == nullptr ? nullptr
-                                           : zorUtils::getNearestSOCAColorFromRGB(table, value & 0xFF,
-                                                                                  (value >> 8) & 0xFF,
-                                                                                  (value >> 16) & 0xFF, &distance);
-        int64_t soca = SOCA_BLACK;
-        if (entry != nullptr)
-            soca = entry->getSpotColorValue();
-        else if (log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
-            log->log("Warning! Color (0x%08X) of image object, does not match with any IBM SOCA color values. Using "
-                     "black color. ",
-                     static_cast<unsigned>(value));
+        int64_t soca = socaOf(zorGraphicObject::COLOR_SPACE_RGB, value, "image object");
         if (soca == SOCA_WHITE)
             soca = SOCA_MEDIUM;
         rule->setColorSpace(zor::Drawable::NAMED);

@@ -9,20 +9,17 @@
 #include "zorLineObject.h"
 #include "zorLogStream.h"
 
-namespace {
-
-// A rule's length and width print only from this many page units on; the
-// sign (the rule's direction) is kept.
-short atLeastPrintable(int value, int printable)
+short zorAFPVisitor::atLeastPrintable(int value) const
 {
+    // A rule prints only from this many page units on; the sign (the
+    // rule's direction) is kept.
+    int printable = settings != nullptr ? settings->getPrintableLineWidth() : 1;
     if (value >= 0 && value < printable)
         return static_cast<short>(printable);
     if (value < 0 && value > -printable)
         return static_cast<short>(-printable);
     return static_cast<short>(value);
 }
-
-} // namespace
 
 void zorAFPVisitor::writeLineObject(zorLineObject* line)
 {
@@ -54,12 +51,11 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
                          line->getAbsoluteYPos());
             return;
         }
-        int printable = settings != nullptr ? settings->getPrintableLineWidth() : 1;
         float widthUnits = line->getLineWidth() * s;
         if (widthUnits == 0)
             widthUnits = 1.0f;
-        short length = atLeastPrintable(toShort(line->getLineLength() * s), printable);
-        short width = atLeastPrintable(toShort(widthUnits), printable);
+        short length = atLeastPrintable(toShort(line->getLineLength() * s));
+        short width = atLeastPrintable(toShort(widthUnits));
         short x = i, y = b;
         if (iRot == 90 && bRot == 180) {
             x = b;

@@ -181,15 +181,8 @@ int zorAFPVisitor::addFormdefToResourceGroup(const std::string& mediumMapName)
     if (resourceGroup->isResourceFound(form->getName(), zor::afp::ResourceGroup::FORM_MAP, nullptr))
         return 0;
     const char* file = form->getPhysicalName() != nullptr ? form->getPhysicalName() : form->getFileName();
-    if (file == nullptr || *file == '\0')
-        return -6;
-    auto* resource = new zor::afp::Resource(form->getName());
-    resource->add(new zor::FileObject(file, false));
-    if (resourceGroup->addResource(resource, zor::afp::ResourceGroup::FORM_MAP, true) < 0) {
-        delete resource;
-        return 0;
-    }
-    return 1;
+    int rc = addFileResource(form->getName(), file, zor::afp::ResourceGroup::FORM_MAP);
+    return rc == -3 ? -6 : rc;
 }
 
 void zorAFPVisitor::invokeMediumMap(const std::string& name, bool fromRotation)

@@ -173,23 +173,7 @@ int zorAFPVisitor::addResourceFileToResourceGroup(zorIncludedRes* included, int 
     std::string name = withoutBlanks(resource->getName() != nullptr ? resource->getName() : included->getResName());
     if (name.empty())
         return -1;
-    if (resourceGroup == nullptr)
-        chkAndCreateResourceGroup();
-    if (resourceGroup == nullptr)
-        return -2;
-    auto kind = static_cast<zor::afp::ResourceGroup::ResType>(type);
-    if (resourceGroup->isResourceFound(name.c_str(), kind, nullptr))
-        return 0;
-    const char* file = resource->getPhysicalName();
-    if (file == nullptr || *file == '\0')
-        return -3;
-    auto* copy = new zor::afp::Resource(name.c_str());
-    copy->add(new zor::FileObject(file, false));
-    if (resourceGroup->addResource(copy, kind, true) < 0) {
-        delete copy;
-        return 0;
-    }
-    return 1;
+    return addFileResource(name.c_str(), resource->getPhysicalName(), type);
 }
 
 zor::Image* zorAFPVisitor::segmentImage(zorImageObject* image, bool scaleToPage)

@@ -154,22 +154,28 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
     }
 }
 
-void zorAFPVisitor::addFontFile(const char* name, const char* file, int type)
+int zorAFPVisitor::addFileResource(const char* name, const char* file, int type)
 {
-    if (isEmpty(name) || isEmpty(file))
-        return;
+    if (isEmpty(name))
+        return -1;
     if (resourceGroup == nullptr)
         chkAndCreateResourceGroup();
     if (resourceGroup == nullptr)
-        return;
+        return -2;
     auto kind = static_cast<zor::afp::ResourceGroup::ResType>(type);
     if (resourceGroup->isResourceFound(name, kind, nullptr))
-        return;
-    // The font file is copied as it is; it stays on disk.
-    zor::afp::Resource* resource = new zor::afp::Resource(name);
+        return 0;
+    if (isEmpty(file))
+        return -3;
+    // The file is copied as it is when the group is written; it stays on
+    // disk.
+    auto* resource = new zor::afp::Resource(name);
     resource->add(new zor::FileObject(file, false));
-    if (resourceGroup->addResource(resource, kind, true) < 0)
+    if (resourceGroup->addResource(resource, kind, true) < 0) {
         delete resource;
+        return 0;
+    }
+    return 1;
 }
 
 float zorAFPVisitor::sizeOf(zorAFPFont* font)
@@ -245,9 +251,14 @@ zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FON
     if (files == nullptr && font->isOutlineFont())
         files = font->getPhysicalFileName(0);
     if (files != nullptr && font->isFound()) {
-        addFontFile(font->getCodedFontName(), files->codedFontPhysicalName, zor::afp::ResourceGroup::CODED_FONT);
-        addFontFile(font->getCharacterSetName(), files->charSetPhysicalName, zor::afp::ResourceGroup::CHARACTER_SET);
-        addFontFile(font->getCodePageName(), files->codePagePhysicalName, zor::afp::ResourceGroup::CODE_PAGE);
+        const std::pair<const char*, const char*> kinds[] = {{font->getCodedFontName(), files->codedFontPhysicalName},
+                                                             {font->getCharacterSetName(), files->charSetPhysicalName},
+                                                             {font->getCodePageName(), files->codePagePhysicalName}};
+        const int types[] = {zor::afp::ResourceGroup::CODED_FONT, zor::afp::ResourceGroup::CHARACTER_SET,
+                             zor::afp::ResourceGroup::CODE_PAGE};
+        for (int i = 0; i < 3; i++)
+            if (!isEmpty(kinds[i].first) && !isEmpty(kinds[i].second))
+                addFileResource(kinds[i].first, kinds[i].second, types[i]);
     }
     // Outline fonts: the representation's pattern technology tells a
     // CID-keyed outline (X'1E') from a Type 1 outline (X'1F').

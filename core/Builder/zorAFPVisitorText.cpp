@@ -119,6 +119,36 @@ float zorAFPVisitor::pageFactor(zorGraphicObject* object) const
 
 // ---- colour
 
+bool zorAFPVisitor::nearestSOCA(int space, int64_t value, int64_t* soca) const
+{
+    zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
+    if (table == nullptr)
+        return false;
+    double distance = 0;
+    zorColor* entry = nullptr;
+    if (space == zorGraphicObject::COLOR_SPACE_RGB)
+        entry = zorUtils::getNearestSOCAColorFromRGB(table, value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
+                                                     &distance);
+    else if (space == zorGraphicObject::COLOR_SPACE_CMYK)
+        entry = zorUtils::getNearestSOCAColorFromCMYK(table, (value >> 24) & 0xFF, (value >> 16) & 0xFF,
+                                                      (value >> 8) & 0xFF, value & 0xFF, &distance);
+    if (entry == nullptr)
+        return false;
+    *soca = entry->getSpotColorValue();
+    return true;
+}
+
+int64_t zorAFPVisitor::socaOf(int space, int64_t value, const char* objectKind)
+{
+    int64_t soca = SOCA_BLACK;
+    if (nearestSOCA(space, value, &soca))
+        return soca;
+    if (log != nullptr && (log->logLevel & LOG_WARNING_BIT) != 0)
+        log->log("Warning! Color (0x%08X) of %s, does not match with any IBM SOCA color values. Using black color. ",
+                 static_cast<unsigned>(value), objectKind);
+    return SOCA_BLACK;
+}
+
 _zorAFPColor* zorAFPVisitor::evaluateAFPColor(zorGraphicObject* object)
 {
     if (object == nullptr)
@@ -139,37 +169,10 @@ _zorAFPColor* zorAFPVisitor::evaluateAFPColor(zorGraphicObject* object)
     bool fullRangeSwitch = settings != nullptr && settings->isIS2AllowFullRangeOfColorsForPTOCA();
     bool fullRange = fullRangeSwitch && object->getType() == GOT_LINE;
     bool socaOff = !socaOn;
-    zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
-
     int space = 0;
     int64_t value = object->getForeColor();
-    auto nearestRGB = [&](int64_t rgb) {
-        double distance = 0;
-        zorColor* entry = table == nullptr ? nullptr
-                                           : zorUtils::getNearestSOCAColorFromRGB(table, rgb & 0xFF, (rgb >> 8) & 0xFF,
-                                                                                  (rgb >> 16) & 0xFF, &distance);
-        if (entry != nullptr)
-            return static_cast<int64_t>(entry->getSpotColorValue());
-        if (log != nullptr && (log->logLevel & LOG_WARNING_BIT) != 0)
-            log->log("Warning! Color (0x%08X) of object, does not match with any IBM SOCA color values. Using "
-                     "black color. ",
-                     static_cast<unsigned>(rgb));
-        return SOCA_BLACK;
-    };
-    auto nearestCMYK = [&](int64_t cmyk) {
-        double distance = 0;
-        zorColor* entry = table == nullptr ? nullptr
-                                           : zorUtils::getNearestSOCAColorFromCMYK(
-                                                 table, (cmyk >> 24) & 0xFF, (cmyk >> 16) & 0xFF, (cmyk >> 8) & 0xFF,
-                                                 cmyk & 0xFF, &distance);
-        if (entry != nullptr)
-            return static_cast<int64_t>(entry->getSpotColorValue());
-        if (log != nullptr && (log->logLevel & LOG_WARNING_BIT) != 0)
-            log->log("Warning! Color (0x%08X) of object, does not match with any IBM SOCA color values. Using "
-                     "black color. ",
-                     static_cast<unsigned>(cmyk));
-        return SOCA_BLACK;
-    };
+    auto nearestRGB = [&](int64_t rgb) { return socaOf(1, rgb, "object"); };
+    auto nearestCMYK = [&](int64_t cmyk) { return socaOf(2, cmyk, "object"); };
     // Plain level: the colour stays in its space when colour is on, black
     // and white keeps only the space's "no ink" value, grey otherwise.
     auto plain = [&](int inSpace, int64_t noInk, unsigned char grey) {

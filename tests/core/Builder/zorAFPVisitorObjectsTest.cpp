@@ -14,8 +14,13 @@
 #include "vmrSharedStreamTest.h"
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
+#include "zorAFPObject.h"
 #include "zorAFPVisitor.h"
 #include "zorCodePage.h"
+#include "zorControlObjects.h"
+#include "zorGOCAObjects.h"
+#include "zorIncludedRes.h"
+#include "zorResPSEG.h"
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
 #include "zorDocument.h"
@@ -25,6 +30,7 @@
 #include "zorPresentationTextParser.h"
 #include "zorPtocaPage.h"
 #include "zorTextObject.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -51,6 +57,15 @@ std::vector<vmrBytes> fieldsOf(const vmrBytes& bytes)
         out.emplace_back(bytes.begin() + i, bytes.begin() + i + 1 + length);
         i += 1 + length;
     }
+    return out;
+}
+
+std::string textOfEbcdic(const vmrBytes& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes)
+        if (c != 0x40)
+            out += static_cast<char>(zorUtils::toAscii[c]);
     return out;
 }
 
@@ -442,6 +457,196 @@ TEST_F(AFPVisitorObjectsTest, InlinePngIsRefused)
     writeWith([&](zorAFPVisitor& v) { e = vmrThrown([&] { v.writeImageObject(&image); }); });
     ASSERT_NE(nullptr, e);
     EXPECT_EQ("E018: \"png\" compressed png images is not supported.", vmrMessageOf(e));
+}
+
+// The data of the fields of one id, in order.
+std::vector<vmrBytes> dataOf(const vmrBytes& bytes, unsigned id)
+{
+    std::vector<vmrBytes> out;
+    for (const vmrBytes& f : fieldsOf(bytes))
+        if (idOf(f) == id)
+            out.emplace_back(f.begin() + 9, f.end());
+    return out;
+}
+
+std::string hexOf(const vmrBytes& bytes)
+{
+    std::string out;
+    char two[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        out += two;
+    }
+    return out;
+}
+
+const unsigned BGR = 0xD3A8BB, GAD = 0xD3EEBB, IPS = 0xD3AF5F, BPS = 0xD3A85F;
+
+TEST_F(AFPVisitorObjectsTest, AreasAndLinesBecomeGraphicsObjects)
+{
+    // A filled rectangle of one sub-path, its boundary drawn, then a line
+    // outside any area.
+    zorAreaObject area;
+    area.setFillType(FILL_EVEN_ODD);
+    area.setUnitsPerInch(72);
+    area.setLineWidth(1.08f);
+    zorBeginControlObject begin;
+    begin.setFlags(CTRL_FIRST_SUBPATH | CTRL_BOUNDARY);
+    zorEndControlObject end;
+    end.setFlags(CTRL_LAST_SUBPATH);
+    const _zorFloatPoint corners[] = {{72, 72}, {144, 72}, {144, 144}, {72, 144}, {72, 72}};
+    std::vector<std::unique_ptr<zorLineObject>> sides;
+    for (int i = 0; i < 4; i++) {
+        sides.emplace_back(new zorLineObject());
+        zorLineObject* side = sides.back().get();
+        side->setGOCALine(true);
+        side->setUnitsPerInch(72);
+        side->setAbsolutePos(corners[i].x, corners[i].y);
+        side->setLineTo(corners[i + 1]);
+        side->setConsecutive(i > 0);
+    }
+    zorLineObject alone;
+    alone.setGOCALine(true);
+    alone.setUnitsPerInch(72);
+    alone.setAbsolutePos(0, 0);
+    alone.setLineTo(_zorFloatPoint{72, 36});
+    alone.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    alone.setForeColor(0x0000FF);
+    vmrBytes bytes = writeWith([&](zorAFPVisitor& v) {
+        v.beginAreaObject(&area);
+        v.beginControlObject(&begin);
+        for (auto& side : sides)
+            v.writeLineObject(side.get());
+        v.endControlObject(&end);
+        v.endAreaObject(&area);
+        EXPECT_EQ(nullptr, v.getCurrentGOCA());
+        v.writeLineObject(&alone);
+        EXPECT_EQ(nullptr, v.getCurrentGOCA());
+    });
+    EXPECT_EQ("", vmrWalkWithReader(bytes).error);
+    std::vector<vmrBytes> objects = dataOf(bytes, BGR);
+    ASSERT_EQ(2u, objects.size());
+    EXPECT_EQ("G0001001", textOfEbcdic(vmrBytes(objects[0].begin(), objects[0].begin() + 8)));
+    EXPECT_EQ("G0001002", textOfEbcdic(vmrBytes(objects[1].begin(), objects[1].begin() + 8)));
+    std::vector<vmrBytes> data = dataOf(bytes, GAD);
+    ASSERT_EQ(2u, data.size());
+    std::string area1 = hexOf(data[0]);
+    // Width 1.08 at 72 units an inch is 1.5 hundredths: the fractional
+    // width (1, 128); then Begin Area with the boundary, one line from the
+    // first corner (page units of 240 an inch, y downward as negative), three
+    // lines on from the current position, End Area.
+    EXPECT_NE(std::string::npos, area1.find("11020180")) << area1;
+    size_t beginArea = area1.find("68C0");
+    ASSERT_NE(std::string::npos, beginArea) << area1;
+    EXPECT_NE(std::string::npos, area1.find("C10800F0FF1001E0FF10", beginArea)) << area1;
+    EXPECT_NE(std::string::npos, area1.find("810401E0FE20810400F0FE20810400F0FF10", beginArea)) << area1;
+    EXPECT_NE(std::string::npos, area1.find("6000", beginArea)) << area1;
+    std::string line = hexOf(data[1]);
+    EXPECT_NE(std::string::npos, line.find("C1080000000000F0FF88")) << line;
+    EXPECT_EQ(std::string::npos, line.find("68C0")) << "no area around a lone line";
+}
+
+TEST_F(AFPVisitorObjectsTest, DashedLinesAndCurvesKeepTheirGraphicsState)
+{
+    // Line types: 1807 solid, 1808 invisible.
+    struct {
+        const char* name;
+        std::vector<double> dashes;
+        float length;
+        bool solidLast;
+        bool anyType;
+    } cases[] = {
+        {"ends on a gap: solid again after it", {30, 20}, 40, true, true},
+        {"a pattern of no length is drawn solid", {0, 0}, 70, false, false},
+    };
+    for (const auto& c : cases) {
+        zorLineObject line;
+        line.setGOCALine(true);
+        line.setUnitsPerInch(240);
+        line.setAbsolutePos(0, 0);
+        line.setLineTo(_zorFloatPoint{c.length, 0});
+        line.setDashArray(c.dashes.data(), static_cast<int>(c.dashes.size()));
+        vmrBytes bytes = writeWith([&](zorAFPVisitor& v) { v.writeLineObject(&line); });
+        std::vector<vmrBytes> data = dataOf(bytes, GAD);
+        ASSERT_EQ(1u, data.size()) << c.name;
+        std::string hex = hexOf(data[0]);
+        EXPECT_EQ(c.anyType, hex.find("1808") != std::string::npos) << c.name << " " << hex;
+        if (c.solidLast)
+            EXPECT_EQ(hex.size() - 4, hex.rfind("1807")) << hex;
+        else
+            EXPECT_NE(std::string::npos, hex.find("C1080000000000460000")) << hex;
+    }
+    // A sampling factor below two still samples both ends of a curve.
+    settings()->setCurveSamplingFactor(1);
+    zorCurveObject curve;
+    curve.setUnitsPerInch(240);
+    for (const _zorFloatPoint p : {_zorFloatPoint{0, 0}, {10, 10}, {20, 10}, {30, 0}})
+        curve.addPoint(p);
+    std::vector<vmrBytes> data = dataOf(writeWith([&](zorAFPVisitor& v) { v.writeCurveObject(&curve); }), GAD);
+    ASSERT_EQ(1u, data.size());
+    // Set Current Position at the start, one line to the end.
+    EXPECT_NE(std::string::npos, hexOf(data[0]).find("210400000000")) << hexOf(data[0]);
+    EXPECT_NE(std::string::npos, hexOf(data[0]).find("8104001E0000")) << hexOf(data[0]);
+}
+
+TEST_F(AFPVisitorObjectsTest, PassedThroughFieldsStayWithinTheBytesRead)
+{
+    // Two fields read: a NOP of 9 bytes, and one whose length claims more
+    // than was held.
+    auto* records = new zorLinkedList<char>(true);
+    const vmrBytes fields[] = {vmrHex("0009D3EEEE000000C1"), vmrHex("00C8D3EEEE000000C2")};
+    for (const vmrBytes& f : fields) {
+        char* held = new char[f.size()];
+        std::memcpy(held, f.data(), f.size());
+        records->add(held);
+    }
+    zorAFPObject object(records, 18);
+    vmrBytes bytes = writeWith([&](zorAFPVisitor& v) { v.writeAFPObject(&object); });
+    EXPECT_EQ("", vmrWalkWithReader(bytes).error);
+    std::vector<vmrBytes> nops;
+    for (const vmrBytes& d : dataOf(bytes, 0xD3EEEE))
+        if (d.size() == 1)
+            nops.push_back(d);
+    ASSERT_EQ(1u, nops.size());
+    EXPECT_EQ(0xC1, nops[0][0]);
+}
+
+TEST_F(AFPVisitorObjectsTest, APageSegmentOnTwoPagesTravelsOnce)
+{
+    vmrWriteFile(path("S1LOGO.psg"), vmrJoin({vmrField(0xA85F), vmrField(0xA95F)}));
+    zorResPSEG segment("S1LOGO");
+    segment.setFound(true);
+    segment.setPhysicalName(path("S1LOGO.psg").c_str());
+    zorIncludedRes include(_zorFloatPoint{1000, 500}, &segment, "S1LOGO", zorRes::RES_PAGESEGMENT);
+    include.setIncludeRes(&segment);
+    include.setResolution(1440);
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    {
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 1);
+        doc.setOutputFilename("seg.afp");
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        for (int i = 0; i < 2; i++) {
+            std::unique_ptr<zorPtocaPage> page(new zorPtocaPage());
+            page->setName("P1");
+            page->setSize(PAGE_WIDTH, PAGE_HEIGHT);
+            page->setResolution(240);
+            visitor.initializePage(page.get());
+            EXPECT_EQ(1, visitor.writeObjectReference(&include, false));
+            EXPECT_EQ(0, visitor.writeIndirectObjectReference(&include));
+            visitor.finalizePage();
+        }
+        visitor.cleanup();
+    }
+    std::vector<vmrBytes> includes = dataOf(readBytes(path("seg.afp")), IPS);
+    ASSERT_EQ(2u, includes.size());
+    for (const vmrBytes& i : includes) {
+        EXPECT_EQ("S1LOGO", textOfEbcdic(vmrBytes(i.begin(), i.begin() + 6)));
+        // (1000, 500) at 1,440 units an inch on a page of 240.
+        EXPECT_EQ("0000A6000053", hexOf(vmrBytes(i.begin() + 8, i.begin() + 14)));
+    }
+    EXPECT_EQ(1u, dataOf(readBytes(path("seg.rgp")), BPS).size());
 }
 
 } // namespace
