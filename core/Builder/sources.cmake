@@ -16,6 +16,13 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorResources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorLines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorPageExtras.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorGraphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorReferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorScriptVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorHTMLVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFAVisitor.cpp

@@ -1,6 +1,7 @@
 // AFP output: the visitor's document, spool and page flow.
 #include "zorAFPVisitor.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -28,6 +29,7 @@ const long MEMORY_STREAM_SIZE = 1024;
 // The unit base of the AFP page: ten inches.
 const unsigned char UNIT_BASE_TEN_INCHES = 0;
 const unsigned short DEFAULT_RESOLUTION = 240;
+const unsigned short DEVTEST_ONLY_DOCUMENT_COMMENTS = 0x20;
 
 unsigned short clip16(long value)
 {
@@ -47,8 +49,11 @@ std::string libraryErrorText(zor::Error* error)
 
 zorAFPVisitor::zorAFPVisitor()
     : initialized(false), memoryOutput(false), spool(nullptr), outputStream(nullptr), dataStream(nullptr),
-      afpDocument(nullptr), pageGroup(nullptr), afpPage(nullptr), resourceGroupMode("n"),
-      simpleResourceGroupName(nullptr), complianceLevel(LEVEL_MODCAP), pageType(0)
+      afpDocument(nullptr), pageGroup(nullptr), afpPage(nullptr), resourceGroup(nullptr), rotationFormMap(nullptr),
+      rotationMapsAdded(0), currentRotation(0), resourceGroupMode("n"),
+      simpleResourceGroupName(nullptr), complianceLevel(LEVEL_MODCAP), pageType(0), inRasterizedArea(false),
+      inRasterizedClip(false), inGOCAArea(false), currentGOCA(nullptr), currentArea(nullptr), curveOrder(nullptr),
+      gocaObjectCount(0), gocaOrderCount(0), figuresWarned(0), inputFontLogged(false), lastLoggedColorSpace(-1), lastLoggedColor(0)
 {
     setVisitorType("afp");
     setCoordinateSystemAxisOrigin();
@@ -68,6 +73,19 @@ zorAFPVisitor::~zorAFPVisitor()
     afpPage = nullptr;
     releaseSpool();
     delete[] simpleResourceGroupName;
+}
+
+short zorAFPVisitor::toShort(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double limit = 9.0e18;
+    if (value > limit)
+        value = limit;
+    if (value < -limit)
+        value = -limit;
+    auto whole = static_cast<int64_t>(value);
+    return static_cast<short>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
 }
 
 int zorAFPVisitor::complianceLevelOf(const char* option)
@@ -98,13 +116,21 @@ bool zorAFPVisitor::isFileCreationMode(int mode) const
 void zorAFPVisitor::releaseSpool()
 {
     // Deleting the spool deletes the document, its groups and the data stream
-    // attached to it; nothing may point into that tree afterwards.
+    // attached to it; nothing may point into that tree afterwards. The
+    // output's own resource file is closed first.
+    if (spool != nullptr && spool->getResourceGroup() != nullptr)
+        spool->getResourceGroup()->close();
     delete spool;
     spool = nullptr;
     outputStream = nullptr;
     dataStream = nullptr;
     afpDocument = nullptr;
     pageGroup = nullptr;
+    // The output's group went with the spool; the run's group (mode "1")
+    // stays in the registry and is taken from there again.
+    resourceGroup = nullptr;
+    rotationFormMap = nullptr;
+    rotationMapsAdded = 0;
 }
 
 int zorAFPVisitor::initializeDoc(zorDocument* document)
@@ -112,6 +138,9 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     if (document == nullptr)
         return -1;
     zorVisitor::initializeDoc(document);
+    currentGOCA = nullptr;
+    gocaObjectCount = 0;
+    figuresWarned = 0;
     simpleResourceGroupName = zorUtils::copyText(simpleResourceGroupName, document->getSimpleResourceGroupName());
     if (spool == nullptr)
         openSpool(document);
@@ -154,7 +183,11 @@ void zorAFPVisitor::openSpool(zorDocument* document)
         afpDocument->skipBDT();
         afpDocument->skipEDT();
     }
+    setDocumentCodePage();
     spool->addDocument(afpDocument);
+    if (settings == nullptr || (settings->getDevTestLevel() & DEVTEST_ONLY_DOCUMENT_COMMENTS) == 0)
+        addInfoComments(afpDocument, document);
+    addDocumentComments(afpDocument, document);
 
     if (complianceLevel == LEVEL_MODCAP && (isFileCreationMode(zorIni::FCM_DOC_INDEX) ||
                                             isFileCreationMode(zorIni::FCM_DOC_COLD))) {
@@ -165,6 +198,7 @@ void zorAFPVisitor::openSpool(zorDocument* document)
             pageGroup->skipENG();
         }
         afpDocument->addPageGroup(pageGroup);
+        addDocIndexToPageGroup(document);
     }
 }
 
@@ -209,6 +243,7 @@ void zorAFPVisitor::switchPageGroup(zorPage* page)
         pageGroup->skipENG();
     }
     afpDocument->addPageGroup(pageGroup);
+    addGroupIndexTags(pageGroup);
 }
 
 void zorAFPVisitor::initializePage(zorPage* page)
@@ -218,19 +253,36 @@ void zorAFPVisitor::initializePage(zorPage* page)
     if (page == nullptr)
         return;
     pageType = page->getType();
+    inRasterizedArea = false;
+    inRasterizedClip = false;
+    inGOCAArea = false;
+    currentGOCA = nullptr;
+    currentArea = nullptr;
+    gocaObjectCount = 0;
+    gocaOrderCount = 0;
     setPageGeometry(page);
     if (spool == nullptr)
         return;
+    std::string mediumMap = mediumMapNameOf(page);
+    bool fromRotation = mediumMap.empty();
+    if (fromRotation)
+        mediumMap = rotationMediumMapOf(page);
     delete afpPage;
     afpPage = new zor::afp::Page(page->getName(), UNIT_BASE_TEN_INCHES, clip16(pageResolution * 10),
                                  clip16(pageWidth), clip16(pageHeight));
     if (complianceLevel == LEVEL_MODCAP &&
         (isFileCreationMode(zorIni::FCM_ALL) || isFileCreationMode(zorIni::FCM_DOC)))
         switchPageGroup(page);
+    invokeMediumMap(mediumMap, fromRotation);
+    addPageIndexTags(page);
+    addPageComments(afpPage, page);
 }
 
 void zorAFPVisitor::finalizePage()
 {
+    currentGOCA = nullptr;
+    currentArea = nullptr;
+    inGOCAArea = false;
     if (afpPage != nullptr) {
         zor::afp::Page* page = afpPage;
         afpPage = nullptr;
@@ -250,8 +302,21 @@ void zorAFPVisitor::finalizePage()
     pageType = 0;
 }
 
+void zorAFPVisitor::dropPage(zor::Error* error)
+{
+    // A page the writer refused is dropped whole rather than written
+    // without what it refused.
+    std::string message = libraryErrorText(error);
+    delete afpPage;
+    afpPage = nullptr;
+    throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR, true,
+                           message.c_str());
+}
+
 void zorAFPVisitor::finalizeDoc()
 {
+    currentGOCA = nullptr;
+    gocaObjectCount = 0;
     zorVisitor::finalizeDoc();
 }
 

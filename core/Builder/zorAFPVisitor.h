@@ -6,14 +6,54 @@
 #ifndef ZORAFPVISITOR_H
 #define ZORAFPVISITOR_H
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
 // The writer's headers come whole: a bare forward declaration of its page
 // class would change what its group headers declare.
 #include "Document.h"
 #include "Page.h"
+#include "ResFont.h"
 #include "Spool.h"
 #include "zorVisitor.h"
 
 class zorStream;
+class zorPagePageGroupIndex;
+class zorResPSEG;
+struct tagZOR_PHYSICAL_FONT_FILE_NAME;
+namespace zor {
+class Error;
+class Image;
+class ResFont;
+namespace afp {
+class GOCA;
+class GOCAOrder;
+class ImImage;
+class IncludeObject;
+class LineAtCPOrder;
+class ResFormMap;
+class IOCAImage;
+class ResourceGroup;
+class Text;
+}
+}
+namespace de {
+namespace tovi {
+namespace ips {
+class FontHeader;
+}
+}
+}
+
+// The colour an AFP text or rule carries: a colour space of the writer's
+// drawables (0 none, 1 RGB, 2 CMYK, 3 highlight, 4 CIELab, 5 standard OCA)
+// and its value.
+struct _zorAFPColor {
+    int colorSpace = 0;
+    int64_t color = 0;
+};
 
 class zorAFPVisitor : public zorVisitor {
 public:
@@ -36,30 +76,37 @@ public:
     void setCoordinateSystemAxisOrigin() override;
     void writeWatermark() override {}
 
-    int writeObjectReference(zorIncludedRes*, bool) override { return 0; }
-    int writeIndirectObjectReference(zorIncludedRes*) override { return 0; }
-    int writeIndirectObjectReference(zorMappedRes*) override { return 0; }
+    // Places an overlay, page segment or object container: -1 without a
+    // page, 2 when the model is to write the resource's objects itself,
+    // else 1.
+    int writeObjectReference(zorIncludedRes* resource, bool medium) override;
+    // Makes the resource travel in the resource group: -1 for none, else 0.
+    int writeIndirectObjectReference(zorIncludedRes* resource) override;
+    int writeIndirectObjectReference(zorMappedRes* resource) override;
     void writeLineListObject(zorLineListObject*) override {}
-    void writeCurveObject(zorCurveObject*) override {}
-    void addCurvePoint(float, float, bool) override {}
+    void writeCurveObject(zorCurveObject* curve) override;
+    void addCurvePoint(float x, float y, bool connected) override;
+    void beginControlObject(zorBeginControlObject* control) override;
+    void endControlObject(zorEndControlObject* control) override;
     void beginGOCAObject(zorGOCAObject*) override {}
     void endGOCAObject(zorGOCAObject*) override {}
-    void beginAreaObject(zorAreaObject*) override {}
-    void endAreaObject(zorAreaObject*) override {}
-    void writeTextObject(zorTextObject*) override {}
-    void writeLineObject(zorLineObject*) override {}
-    void writeImageObject(zorImageObject*) override {}
+    void beginAreaObject(zorAreaObject* area) override;
+    void endAreaObject(zorAreaObject* area) override;
+    void writeTextObject(zorTextObject* text) override;
+    void writeLineObject(zorLineObject* line) override;
+    void writeImageObject(zorImageObject* image) override;
     void writeCellObject(zorCell*) override {}
-    void writeAFPObject(zorAFPObject*) override {}
-    void writeBarcodeObject(zorBarcodeObject*) override {}
-    void writeBoxObject(zorBoxObject*) override {}
-    void writeFilletObject(zorFilletObject*) override {}
-    void writeFullArcObject(zorFullArcObject*) override {}
-    void writeMarkerObject(zorMarkerObject*) override {}
-    void writePartialArcObject(zorPartialArcObject*) override {}
-    void writeNOP(zorNOP*, bool) override {}
+    void writeAFPObject(zorAFPObject* object) override;
+    // Figures GOCA output does not draw: one warning per kind and document.
+    void writeBarcodeObject(zorBarcodeObject*) override;
+    void writeBoxObject(zorBoxObject*) override;
+    void writeFilletObject(zorFilletObject*) override;
+    void writeFullArcObject(zorFullArcObject*) override;
+    void writeMarkerObject(zorMarkerObject*) override;
+    void writePartialArcObject(zorPartialArcObject*) override;
+    void writeNOP(zorNOP* nop, bool) override;
     void writeTiffObject(zorTiffObject*) override {}
-    void writeIntContainerObject(zorContainerObject*) override {}
+    void writeIntContainerObject(zorContainerObject* container) override;
     void writeExtContainerObject(zorContainerObject*) override {}
     void writeAnnotationObject(zorAnnotationObject*) override {}
 
@@ -70,12 +117,59 @@ public:
     // Finishes the output. A failure while the spool is finalised no longer
     // passes for success: the spool is released and E201 is raised.
     void cleanup() override;
-    bool isProcessable(_zorImgInfo*) override { return true; }
+    // Only bilevel images, uncompressed or in a fax coding, pass as they
+    // are; other compressions raise E018.
+    bool isProcessable(_zorImgInfo* info) override;
 
     void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
-    void displayIOCAImage(zorImageObject*) override {}
-    void displayRasterImage(zorImageObject*) override {}
-    void displayDIBImage(zorImageObject*) override {}
+    void displayIOCAImage(zorImageObject* image) override;
+    void displayRasterImage(zorImageObject* image) override;
+    void displayDIBImage(zorImageObject* image) override;
+
+    // ---- rotation, comments and index tags (zorAFPVisitorPageExtras.cpp)
+    // "PGROT000", "PGROT090", "PGROT180", "PGROT270"; "" for other values.
+    static const char* getMediumMapName(int rotation);
+    // The form definition "TOVIFORM" of the rotation medium maps, made in
+    // the resource group on first need; null without a group.
+    zor::afp::ResFormMap* chkAndcreatePageRotationFormMap();
+    void chkAndAddRotationMediumMap(zor::afp::ResFormMap* form, int rotation);
+    void addInfoComments(zor::afp::Document* document, zorDocument* model);
+    void addDocumentComments(zor::afp::Document* document, zorDocument* model);
+    void addPageComments(zor::afp::Page* page, zorPage* model);
+    void addDocIndexToPageGroup(zorDocument* document);
+
+    // ---- graphics (zorAFPVisitorGraphics.cpp); each adds nothing without
+    // an open graphics object.
+    void addGOCALineOrder(_zorFloatPoint start, _zorFloatPoint end, long unitsPerInch);
+    void addGOCALineAtCPOrder(_zorFloatPoint start, _zorFloatPoint end, long unitsPerInch);
+    void addGOCAColorOrder(int colorSpace, int64_t color);
+    void addGOCALineWidthOrder(float width, long unitsPerInch);
+    void addGOCALineTypeOrder(int lineType);
+    void addGOCAPatternSymbolOrder(zorAreaObject* area);
+    // The element of the dash pattern the start offset falls in: its index,
+    // whether it is a dash, and the part of it left to draw (-1 for none).
+    static int getStartDashLength(const float* dashes, int count, int startPos, float* length,
+                                  unsigned char* isDash, int* index);
+    zor::afp::GOCA* getCurrentGOCA() const { return currentGOCA; }
+
+    // ---- images (zorAFPVisitorImages.cpp)
+    // The IOCA object of an image's AFP output data; the caller owns it.
+    zor::afp::IOCAImage* createIOCAImage(zorImageObject* image, unsigned char* data, unsigned long length,
+                                         bool scaleToPage);
+    zor::afp::ImImage* createIMRasterImage(zorImageObject* image);
+    // An IM image of the image's whole data (GOCA images of page segments).
+    zor::afp::ImImage* createIMRasterImage2(zorImageObject* image);
+    // Copies an overlay's or page segment's file into the resource group:
+    // 1 added, 0 already there, below 0 when it cannot be.
+    int addResourceFileToResourceGroup(zorIncludedRes* included, int type);
+    void createAndAddPageSegmentToResourceGroup(zorIncludedRes* included);
+    int addPageSegmentObjectsToPage(zorResPSEG* segment, float x, float y);
+    bool hasImageTobeSkipped(zorImageObject* image);
+    // A single pel over its object area, written as a rule of its colour.
+    void writeImageAsLineObject(zorImageObject* image);
+    bool isImgColorSOCA(zorImageObject* image);
+    // 0 when the group holds the image's page segment, else below 0.
+    int chkAndAddPageSegmentToResourceGroup(zorImageObject* image);
 
     void resetPageNo() { currentPageNo = 0; }
     void setCurrentPageNo(int n) { currentPageNo = n; }
@@ -87,11 +181,105 @@ public:
     zor::afp::PageGroup* getPageGroup() const { return pageGroup; }
     zor::afp::Page* getAFPPage() const { return afpPage; }
 
+    // A value in AFP units: truncated toward zero and kept in 16 bits, as
+    // the fields hold it (0 for a value that is no number).
+    static short toShort(double value);
+    static unsigned short toUShort(double value) { return static_cast<unsigned short>(toShort(value)); }
+
     // AFPComplianceLevel: "modcais1" 3, "modcais2" 4 (either case), else 2.
     static int complianceLevelOf(const char* option);
 
+    // ---- resource group (zorAFPVisitorResources.cpp)
+    // Makes the resource group the ResourceGroup option asks for: none for
+    // "0", the run's group for "1", the output's own group for "n".
+    void chkAndCreateResourceGroup();
+    zor::afp::ResourceGroup* getResourceGroup() const { return resourceGroup; }
+
+    // ---- fonts (zorAFPVisitorResources.cpp)
+    // The writer's font resource of a text font, with the font's resource
+    // files put into the resource group; null without a physical entry.
+    zor::ResFont* getAFPResFont(zorAFPFont* font);
+    zor::ResFont* getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry);
+    // The font resource of a text font without physical entry (a font not
+    // found): its names only, nothing carried. Null without names.
+    zor::ResFont* getUnmappedResFont(zorAFPFont* font, const char* codePage);
+
+    // ---- colour and text (zorAFPVisitorText.cpp)
+    // The colour an object's text or rule is written with; the caller
+    // deletes the record. Null for a null object.
+    _zorAFPColor* evaluateAFPColor(zorGraphicObject* object);
+    void setTextColor(zorTextObject* text, zor::afp::Text* afpText);
+    // The text in EBCDIC through the font's code page (new[]), or null.
+    unsigned char* getEBCDIC(zorTextObject* text);
+
 private:
     void openSpool(zorDocument* document);
+    void setDocumentCodePage();
+    // The .rgp file of the output's own group, empty when there is none.
+    std::string resourceGroupFileName(std::string* groupName) const;
+    // Copies a resource file into the resource group under its name: 1
+    // added, 0 already there; -1 no name, -2 no group, -3 no file.
+    int addFileResource(const char* name, const char* file, int type);
+    // A font's size in points.
+    static float sizeOf(zorAFPFont* font);
+    zor::ResFont* newResFont(zorAFPFont* font, float size);
+
+    void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
+    void writeSFTextObject(zorTextObject* text);
+    void writeRegularTextObject(zorTextObject* text);
+    void writeTextObjectWithWidthInfo(zorTextObject* text);
+    // Places one text object per non-blank character, advancing by the
+    // font's width table; start is the position in page units.
+    void writeCharactersByWidth(zorTextObject* text, zor::afp::Text* afpText, const unsigned char* ebcdic,
+                                int length, de::tovi::ips::FontHeader* header, float startX, float startY,
+                                bool identityBlankWidths);
+    // Adds a text to the page; a refusal of the writer drops the page and
+    // raises E201.
+    void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);
+    // The font resource a text is written with.
+    zor::ResFont* textFont(zorTextObject* text, zorAFPFont* font);
+    float pageFactor(zorGraphicObject* object) const;
+    // The nearest standard OCA colour of an RGB (1) or CMYK (2) value in the
+    // AFP colour table; false when there is none.
+    bool nearestSOCA(int space, int64_t value, int64_t* soca) const;
+    // The same, black with the log's warning when there is none.
+    int64_t socaOf(int space, int64_t value, const char* objectKind);
+    // A rule's length or width, at least PrintableLineWidth in size.
+    short atLeastPrintable(int value) const;
+    // The medium map a page invokes for the PageRotation option; "" when
+    // the rotation does not change.
+    std::string rotationMediumMapOf(zorPage* page);
+    // The page's own medium map name, "" without one.
+    std::string mediumMapNameOf(zorPage* page);
+    // Copies the form definition of an input medium map into the resource
+    // group: 1 added, 0 already there, below 0 when it cannot be.
+    int addFormdefToResourceGroup(const std::string& mediumMapName);
+    void invokeMediumMap(const std::string& name, bool fromRotation);
+    void addIndexTags(zor::afp::PageGroup* group, zorPagePageGroupIndex* entry);
+    void addGroupIndexTags(zor::afp::PageGroup* group);
+    void addPageIndexTags(zorPage* page);
+    void addImageToPage(zor::Image* object);
+    void includeOnPage(zor::afp::IncludeObject* include);
+    zor::Image* segmentImage(zorImageObject* image, bool scaleToPage);
+    // Mapping, object area and default cell size of an IM image.
+    static void setIMImageArea(zor::afp::ImImage* object, zorImageObject* image);
+    void writeResourceImage(zorImageObject* image);
+    // The colour of a single pel (kind 1 RGB, 0 none); false without one.
+    bool pelColor(zorImageObject* image, int bits, int* kind, int64_t* value);
+    // "S1" and the image's id, renamed when another image's data holds it.
+    std::string pageSegmentNameOf(zorImageObject* image);
+    void writeGOCALineObject(zorLineObject* line);
+    void writeGOCADashedLineObject(zorLineObject* line);
+    void addGOCAOrder(zor::afp::GOCAOrder* order);
+    // A graphics object named after the page and its count, over the page.
+    void openGOCAObject();
+    // Opens a graphics object for a line or curve outside an area; true
+    // when it did, and the caller closes it after the figure.
+    bool openLineGOCAObject();
+    void warnNotDrawn(int kind, const char* name);
+    // Deletes the library's error and the current page, and raises E201
+    // with the library's message.
+    [[noreturn]] void dropPage(zor::Error* error);
     void setPageGeometry(zorPage* page);
     void switchPageGroup(zorPage* page);
     // Deletes the spool and forgets every pointer into its tree.
@@ -106,10 +294,37 @@ private:
     zor::afp::Document* afpDocument;
     zor::afp::PageGroup* pageGroup;
     zor::afp::Page* afpPage;
+    zor::afp::ResourceGroup* resourceGroup;
+    // The rotation form definition (in the resource group) and the medium
+    // maps it holds: 1 for 90 degrees, 2 for 180, 4 for 270.
+    zor::afp::ResFormMap* rotationFormMap;
+    unsigned char rotationMapsAdded;
+    // The rotation of the last page that invoked a rotation medium map.
+    int currentRotation;
     const char* resourceGroupMode;
     char* simpleResourceGroupName;
     int complianceLevel;
     int pageType;
+    bool inRasterizedArea;
+    bool inRasterizedClip;
+    bool inGOCAArea;
+    zor::afp::GOCA* currentGOCA;
+    zorAreaObject* currentArea;
+    zor::afp::LineAtCPOrder* curveOrder;
+    int gocaObjectCount;
+    int gocaOrderCount;
+    // The kinds of figures already warned about in this document.
+    int figuresWarned;
+    bool inputFontLogged;
+    // The last input colour logged, so that a colour is logged when it changes.
+    int lastLoggedColorSpace;
+    int64_t lastLoggedColor;
+    // Warnings of the writer's texts, gathered for the font log.
+    std::string fontDetailText;
+    // Font resources of fonts that were not found, by their names and size.
+    std::map<std::string, std::unique_ptr<zor::ResFont>> unmappedFonts;
+    // The MD5 digest of the image data each page segment name stands for.
+    std::map<std::string, std::string> segmentDigests;
 };
 
 #endif

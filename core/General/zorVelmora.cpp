@@ -205,6 +205,7 @@ bool zorVelmora::isRasterInput(uint64_t code)
 bool zorVelmora::isOutputFormatBuilt(uint64_t code)
 {
     switch (code) {
+    case zorIni::OUT_AFP:
     case zorIni::OUT_ASCII:
     case zorIni::OUT_HTML:
     case zorIni::OUT_PDF:

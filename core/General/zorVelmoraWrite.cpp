@@ -17,6 +17,7 @@
 #include "Library.h"
 #include "Spool.h"
 #include "velmora.h"
+#include "zorAFPVisitor.h"
 #include "zorASCIIVisitor.h"
 #include "zorRasterVisitor.h"
 #include "zorXPDFSplashVisitor.h"
@@ -218,6 +219,8 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
             html->setScriptHandlerRef(visitorMethodsFactory);
         return html;
     }
+    case zorIni::OUT_AFP:
+        return new zorAFPVisitor();
     case zorIni::OUT_PDF:
         return new zorPDFVisitor();
     case zorIni::OUT_PDFA:

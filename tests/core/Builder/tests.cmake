@@ -8,6 +8,7 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorZFMVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorObjectsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorScriptVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitorsTest.cpp

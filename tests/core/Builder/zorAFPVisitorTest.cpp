@@ -13,11 +13,45 @@
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorIni.h"
+#include "zorNOP.h"
 #include "zorPtocaPage.h"
+#include "zorUtils.h"
 
 namespace {
 
-const unsigned BDT = 0xD3A8A8, EDT = 0xD3A9A8, BNG = 0xD3A8AD, ENG = 0xD3A9AD, BPG = 0xD3A8AF, EPG = 0xD3A9AF;
+const unsigned BDT = 0xD3A8A8, EDT = 0xD3A9A8, BNG = 0xD3A8AD, ENG = 0xD3A9AD, BPG = 0xD3A8AF, EPG = 0xD3A9AF,
+               NOP = 0xD3EEEE, IMM = 0xD3ABCC, BFM = 0xD3A8CD, BMM = 0xD3A8CC;
+
+vmrBytes readBytes(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return vmrBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The data of every field of the given id, each with its X'5A' checked.
+std::vector<vmrBytes> dataOf(const vmrBytes& bytes, unsigned id)
+{
+    std::vector<vmrBytes> out;
+    for (size_t i = 0; i + 9 <= bytes.size();) {
+        EXPECT_EQ(0x5A, bytes[i]) << "at " << i;
+        size_t length = (bytes[i + 1] << 8) | bytes[i + 2];
+        if (bytes[i] != 0x5A || length < 8 || i + 1 + length > bytes.size())
+            break;
+        unsigned field = (bytes[i + 3] << 16) | (bytes[i + 4] << 8) | bytes[i + 5];
+        if (field == id)
+            out.emplace_back(bytes.begin() + i + 9, bytes.begin() + i + 1 + length);
+        i += 1 + length;
+    }
+    return out;
+}
+
+std::string ascii(const vmrBytes& ebcdic)
+{
+    std::string out;
+    for (unsigned char c : ebcdic)
+        out += static_cast<char>(zorUtils::toAscii[c]);
+    return out;
+}
 
 zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
 
@@ -101,7 +135,12 @@ TEST_F(AFPVisitorTest, PagesAndGroupsReadBackByBothReaders)
 
     std::vector<vmrWalk> fop = vmrWalkWithFop({bytes}, dir);
     EXPECT_EQ("", fop[0].error);
-    EXPECT_EQ(core.fields, fop[0].fields);
+    // The core's reader takes the comments (NOP fields) in passing.
+    std::vector<vmrWalkedField> fopFields;
+    for (const vmrWalkedField& f : fop[0].fields)
+        if (f.id != NOP)
+            fopFields.push_back(f);
+    EXPECT_EQ(core.fields, fopFields);
 }
 
 TEST_F(AFPVisitorTest, TwoDocumentsBeforeCleanupShareOneAFPDocument)
@@ -213,6 +252,84 @@ TEST_F(AFPVisitorTest, AbortedRunStillWritesWhatWasBuiltAndDropsTheSpool)
     std::unique_ptr<zorPtocaPage> page(makePage("P1", nullptr, 2040, 2640, 240));
     open.initializePage(page.get());
     EXPECT_NE(nullptr, open.getAFPPage());
+}
+
+TEST_F(AFPVisitorTest, RotationMediumMapsAndTheirFormDefinition)
+{
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    settings()->setPageRotation("landscape");
+    {
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 1);
+        doc.setOutputFilename("rot.afp");
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        // Portrait, then landscape twice.
+        const int64_t sizes[][2] = {{2040, 2640}, {2640, 2040}, {2640, 2040}};
+        for (const auto& size : sizes) {
+            std::unique_ptr<zorPtocaPage> page(makePage("P", nullptr, size[0], size[1], 240));
+            visitor.initializePage(page.get());
+            visitor.finalizePage();
+        }
+        visitor.cleanup();
+    }
+    std::vector<vmrBytes> maps = dataOf(readBytes(path("rot.afp")), IMM);
+    ASSERT_EQ(2u, maps.size());
+    EXPECT_EQ("PGROT090", ascii(maps[0]).substr(0, 8));
+    EXPECT_EQ("PGROT000", ascii(maps[1]).substr(0, 8));
+    vmrBytes group = readBytes(path("rot.rgp"));
+    vmrWalk walk = vmrWalkWithReader(group);
+    EXPECT_EQ("", walk.error);
+    std::vector<vmrBytes> forms = dataOf(group, BFM);
+    ASSERT_EQ(1u, forms.size());
+    EXPECT_EQ("TOVIFORM", ascii(forms[0]).substr(0, 8));
+    std::vector<vmrBytes> mediumMaps = dataOf(group, BMM);
+    ASSERT_EQ(2u, mediumMaps.size());
+    EXPECT_EQ("PGROT000", ascii(mediumMaps[0]).substr(0, 8));
+    EXPECT_EQ("PGROT090", ascii(mediumMaps[1]).substr(0, 8));
+    EXPECT_EQ("", vmrWalkWithFop({group}, dir)[0].error);
+}
+
+TEST_F(AFPVisitorTest, InformationCommentsAndNOPRecords)
+{
+    struct {
+        unsigned short devTestLevel;
+        std::vector<std::string> starts;
+    } cases[] = {
+        {0, {"Producer      : ", "Copyright     : ", "Creation Date : ", "Spool Name    : (null)",
+             "Doc Id        : 1", "Creator       : ", "Title         : ", "Subject       : ", "Keywords      : ",
+             "AS READ"}},
+        {32, {"AS READ"}},
+    };
+    for (const auto& c : cases) {
+        settings()->setDevTestLevel(c.devTestLevel);
+        settings()->setMemoryOutputStream(true);
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 0);
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        std::unique_ptr<zorPtocaPage> page(makePage("P1", nullptr, 2040, 2640, 240));
+        visitor.initializePage(page.get());
+        // A record read from the input keeps its bytes.
+        zorNOP nop;
+        vmrBytes bytes = vmrEbcdic("AS READ");
+        char* held = new char[bytes.size()];
+        std::memcpy(held, bytes.data(), bytes.size());
+        nop.setEBCDICValue(held, static_cast<long>(bytes.size()));
+        visitor.writeNOP(&nop, false);
+        visitor.finalizePage();
+        visitor.cleanup();
+        char* buffer = visitor.getOutputBuffer();
+        vmrBytes out(reinterpret_cast<unsigned char*>(buffer),
+                     reinterpret_cast<unsigned char*>(buffer) + visitor.getOutputBufferLength());
+        delete[] buffer;
+        std::vector<vmrBytes> nops = dataOf(out, NOP);
+        ASSERT_EQ(c.starts.size(), nops.size()) << c.devTestLevel;
+        for (size_t i = 0; i < nops.size(); i++)
+            EXPECT_EQ(c.starts[i], ascii(nops[i]).substr(0, c.starts[i].size())) << i;
+        std::string producer = ascii(nops[0]);
+        if (c.devTestLevel == 0)
+            EXPECT_NE(std::string::npos, producer.find(", ")) << producer;
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "zorBufferStream.h"
+#include "zorUtils.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -1159,4 +1160,64 @@ TEST(velmoraProgramTest, PdfOutputCarriesTheSamplesPictures)
         if (!c.jpegs.empty())
             EXPECT_EQ(c.images, jpegRows) << list;
     }
+}
+
+// AFP to AFP: every field of the output keeps its X'5A', the comments name
+// the producer, the statement's page groups and index tags travel, the
+// included logo goes into the resource file as a page segment, and the
+// resource file followed by the output reads as the same text as the input.
+TEST_F(CommandLineTest, AFPOutputOfAFOPStatementReadsAsTheInput)
+{
+    auto fields = [](const vmrBytes& bytes) {
+        std::vector<std::pair<unsigned, vmrBytes>> out;
+        size_t i = 0;
+        while (i + 9 <= bytes.size() && bytes[i] == 0x5A) {
+            size_t length = (bytes[i + 1] << 8) | bytes[i + 2];
+            if (length < 8 || i + 1 + length > bytes.size())
+                break;
+            unsigned id = (bytes[i + 3] << 16) | (bytes[i + 4] << 8) | bytes[i + 5];
+            out.emplace_back(id, vmrBytes(bytes.begin() + i + 9, bytes.begin() + i + 1 + length));
+            i += 1 + length;
+        }
+        EXPECT_EQ(bytes.size(), i) << "a field without its X'5A' or cut short";
+        return out;
+    };
+    auto count = [](const std::vector<std::pair<unsigned, vmrBytes>>& list, unsigned id) {
+        return std::count_if(list.begin(), list.end(), [id](const auto& f) { return f.first == id; });
+    };
+    auto bytesOf = [](const std::string& name) {
+        std::string text = vmrReadFile(name);
+        return vmrBytes(text.begin(), text.end());
+    };
+    const unsigned NOP = 0xD3EEEE, TLE = 0xD3A090, BNG = 0xD3A8AD, BPG = 0xD3A8AF, IPS = 0xD3AF5F, BPS = 0xD3A85F;
+    std::string console;
+    ASSERT_EQ(0, run({"-ASCII", sample("fop-statement.afp")}, &console)) << console;
+    const std::string text = vmrReadFile(path("fop-statement.txt"));
+    ASSERT_FALSE(text.empty());
+
+    ASSERT_EQ(0, run({"-AFP", sample("fop-statement.afp")}, &console)) << console;
+    auto input = fields(bytesOf(sample("fop-statement.afp")));
+    auto output = fields(bytesOf(path("fop-statement.afp")));
+    ASSERT_FALSE(output.empty());
+    auto nop = std::find_if(output.begin(), output.end(), [&](const auto& f) { return f.first == NOP; });
+    ASSERT_NE(output.end(), nop);
+    std::string producer;
+    for (unsigned char c : nop->second)
+        producer += static_cast<char>(zorUtils::toAscii[c]);
+    // The version up to its first bracket, which code pages place apart.
+    std::string version = velmora_getVersion();
+    EXPECT_THAT(producer, StartsWith("Producer      : " + version.substr(0, version.find('['))));
+    EXPECT_EQ(count(input, TLE), count(output, TLE));
+    EXPECT_EQ(count(input, BNG), count(output, BNG));
+    EXPECT_EQ(count(input, BPG), count(output, BPG));
+    EXPECT_EQ(count(input, BPG), count(output, IPS));
+    auto resources = fields(bytesOf(path("fop-statement.rgp")));
+    EXPECT_EQ(1, count(resources, BPS));
+
+    vmrBytes both = bytesOf(path("fop-statement.rgp"));
+    vmrBytes afp = bytesOf(path("fop-statement.afp"));
+    both.insert(both.end(), afp.begin(), afp.end());
+    ASSERT_TRUE(vmrWriteFile(path("both.afp"), both));
+    ASSERT_EQ(0, run({"-ASCII", path("both.afp")}, &console)) << console;
+    EXPECT_EQ(text, vmrReadFile(path("both.txt")));
 }

@@ -1,0 +1,317 @@
+// AFP output: overlays, page segments and objects included on a page, the
+// resources they need in the resource group, and structured fields passed
+// through as read.
+#include "zorAFPVisitor.h"
+
+#include <memory>
+#include <string>
+
+#include "Error.h"
+#include "IOCAImage.h"
+#include "ImImage.h"
+#include "Image.h"
+#include "IncludeObject.h"
+#include "ObjectTriplets.h"
+#include "ResFont.h"
+#include "ResPageSegment.h"
+#include "Resource.h"
+#include "ResourceGroup.h"
+#include "StructuredField.h"
+#include "zorAFPFont.h"
+#include "zorAFPObject.h"
+#include "zorContainerObject.h"
+#include "zorImageObject.h"
+#include "zorIncludedRes.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorResPSEG.h"
+
+namespace {
+
+// Object types of included objects, as read, and as the Include Object
+// field classifies them.
+zor::afp::ObjectClassificationTriplet::ObjectType includedObjectType(int type)
+{
+    using T = zor::afp::ObjectClassificationTriplet;
+    switch (type) {
+    case 4: return T::OT_EPS;
+    case 5: return T::OT_TIFF;
+    case 8: return T::OT_DIB_WINDOWS;
+    case 9: return T::OT_DIB_OS2;
+    case 10: return T::OT_PCX;
+    case 12: return T::OT_GIF;
+    case 13: return T::OT_JFIF;
+    case 17: return static_cast<T::ObjectType>(14);
+    default: return T::OT_NONE;
+    }
+}
+
+const uint64_t SF_HEADER_LENGTH = 8;
+
+std::string withoutBlanks(const char* name)
+{
+    std::string out;
+    for (const char* p = name; p != nullptr && *p != '\0'; ++p)
+        if (*p != ' ')
+            out += *p;
+    return out;
+}
+
+} // namespace
+
+void zorAFPVisitor::includeOnPage(zor::afp::IncludeObject* include)
+{
+    std::unique_ptr<zor::afp::IncludeObject> held(include);
+    try {
+        afpPage->includeObject(include);
+    } catch (zor::Error* e) {
+        dropPage(e);
+    }
+    held.release();
+}
+
+int zorAFPVisitor::writeObjectReference(zorIncludedRes* resource, bool medium)
+{
+    if (afpPage == nullptr)
+        return -1;
+    if (resource == nullptr)
+        return 1;
+    if (medium && resource->getResType() == zorRes::RES_OVERLAY)
+        return 1;
+    float scale = resource->getResolution() != 0
+                      ? static_cast<float>(pageResolution) / static_cast<float>(resource->getResolution())
+                      : 1.0f;
+    _zorFloatPoint at = resource->getIncludePos();
+    short x = toShort(at.x * scale);
+    short y = toShort(at.y * scale);
+    const char* name = resource->getResName() != nullptr ? resource->getResName() : "";
+    std::unique_ptr<zor::afp::IncludeObject> include;
+    switch (resource->getResType()) {
+    case zorRes::RES_PAGESEGMENT:
+        if (complianceLevel != LEVEL_MODCAP) {
+            // IS/1 and IS/2 include no page segments: their images go on
+            // the page.
+            addPageSegmentObjectsToPage(dynamic_cast<zorResPSEG*>(resource->getIncludeRes()), x, y);
+            return 1;
+        }
+        if (settings != nullptr && settings->isAFPOutputTransformPSEGImages())
+            createAndAddPageSegmentToResourceGroup(resource);
+        else
+            addResourceFileToResourceGroup(resource, zor::afp::ResourceGroup::PAGE_SEGMENT);
+        include.reset(new zor::afp::IncludePageSegment(name, x, y));
+        break;
+    case zorRes::RES_OVERLAY:
+        addResourceFileToResourceGroup(resource, zor::afp::ResourceGroup::OVERLAY);
+        include.reset(new zor::afp::IncludePageOverlay(name, x, y, static_cast<short>(resource->getXOrientation())));
+        break;
+    case zorRes::RES_OBJECTCONTAINER: {
+        zorRes* included = resource->getIncludeRes();
+        if (included != nullptr && included->isSFResource())
+            return 2;
+        // An object of no kind an Include Object can classify (an IOCA
+        // image of the input's resource group) would make a field readers
+        // refuse: the model writes its own objects instead.
+        if (includedObjectType(resource->getObjectType()) == zor::afp::ObjectClassificationTriplet::OT_NONE)
+            return 2;
+        if (complianceLevel != LEVEL_MODCAP)
+            return 1;
+        include.reset(new zor::afp::IncludeObject(name, x, y, 0));
+        include->setObjectType(includedObjectType(resource->getObjectType()));
+        break;
+    }
+    default:
+        return 1;
+    }
+    include->setXOrientation(static_cast<short>(resource->getXOrientation()));
+    include->setYOrientation(static_cast<short>(resource->getYOrientation()));
+    include->setXOriginOfObjectContent(toShort(resource->getXOriginOfObjectContent() * scale));
+    include->setYOriginOfObjectContent(toShort(resource->getYOriginOfObjectContent() * scale));
+    include->setRefCoordinateSystem(resource->getRefCoordinateSystem());
+    include->setXoaBase(resource->getXoaBase());
+    include->setYoaBase(resource->getYoaBase());
+    include->setXoaUnits(resource->getXoaUnits());
+    include->setYoaUnits(resource->getYoaUnits());
+    include->setMappingOption(resource->getMappingOption());
+    include->setXoaSize(static_cast<unsigned short>(resource->getObjectSize().cx));
+    include->setYoaSize(static_cast<unsigned short>(resource->getObjectSize().cy));
+    include->setSizeType(2);
+    includeOnPage(include.release());
+    return 1;
+}
+
+int zorAFPVisitor::writeIndirectObjectReference(zorIncludedRes* resource)
+{
+    if (resource == nullptr)
+        return -1;
+    if (resource->getResType() == zorRes::RES_PAGESEGMENT) {
+        if (settings != nullptr && settings->isAFPOutputTransformPSEGImages())
+            createAndAddPageSegmentToResourceGroup(resource);
+        else
+            addResourceFileToResourceGroup(resource, zor::afp::ResourceGroup::PAGE_SEGMENT);
+    } else if (resource->getResType() == zorRes::RES_OVERLAY) {
+        addResourceFileToResourceGroup(resource, zor::afp::ResourceGroup::OVERLAY);
+    }
+    return 0;
+}
+
+int zorAFPVisitor::writeIndirectObjectReference(zorMappedRes* resource)
+{
+    if (resource == nullptr)
+        return -1;
+    if (resource->getMappedResType() == zorRes::RES_FONT && resource->getMappedRes() != nullptr)
+        getAFPResFont(dynamic_cast<zorAFPFont*>(resource->getMappedRes()));
+    return 0;
+}
+
+int zorAFPVisitor::addResourceFileToResourceGroup(zorIncludedRes* included, int type)
+{
+    zorRes* resource = included != nullptr ? included->getIncludeRes() : nullptr;
+    if (resource == nullptr || !resource->isFound())
+        return -1;
+    std::string name = withoutBlanks(resource->getName() != nullptr ? resource->getName() : included->getResName());
+    if (name.empty())
+        return -1;
+    return addFileResource(name.c_str(), resource->getPhysicalName(), type);
+}
+
+zor::Image* zorAFPVisitor::segmentImage(zorImageObject* image, bool scaleToPage)
+{
+    switch (image->getImageType()) {
+    case zorImageObject::IMG_IM:
+        return createIMRasterImage(image);
+    case zorImageObject::IMG_GOCA:
+        return createIMRasterImage2(image);
+    default:
+        image->createOPImageForAFP();
+        return createIOCAImage(image, image->getOPImageBuffer(), image->getOPImageLength(), scaleToPage);
+    }
+}
+
+void zorAFPVisitor::createAndAddPageSegmentToResourceGroup(zorIncludedRes* included)
+{
+    auto* segment = included != nullptr ? dynamic_cast<zorResPSEG*>(included->getIncludeRes()) : nullptr;
+    if (segment == nullptr || !segment->isFound() || segment->getName() == nullptr)
+        return;
+    if (resourceGroup == nullptr)
+        chkAndCreateResourceGroup();
+    if (resourceGroup == nullptr)
+        return;
+    int lastPage = 0;
+    if (resourceGroup->isResourceFound(segment->getName(), zor::afp::ResourceGroup::PAGE_SEGMENT, &lastPage)) {
+        if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0)
+            log->log("\nPage segment %s already logged in page %d", segment->getName(), lastPage);
+        return;
+    }
+    std::unique_ptr<zor::afp::ResPageSegment> copy(new zor::afp::ResPageSegment(segment->getName(), currentPageNo));
+    int images = 0;
+    zorLinkedList<zorGraphicObject>* objects = segment->getObjectList();
+    for (auto* node = objects != nullptr ? objects->getFirst() : nullptr; node != nullptr;
+         node = node->getNextNodePtr()) {
+        auto* image = dynamic_cast<zorImageObject*>(node->getInfo());
+        if (image == nullptr)
+            continue;
+        zor::Image* converted = segmentImage(image, true);
+        if (converted != nullptr) {
+            copy->addImage(converted);
+            images++;
+        }
+    }
+    if (images > 0 && resourceGroup->addResource(copy.get(), zor::afp::ResourceGroup::PAGE_SEGMENT, true) >= 0)
+        copy.release();
+}
+
+int zorAFPVisitor::addPageSegmentObjectsToPage(zorResPSEG* segment, float x, float y)
+{
+    if (afpPage == nullptr || segment == nullptr)
+        return -1;
+    zorLinkedList<zorGraphicObject>* objects = segment->getObjectList();
+    if (objects == nullptr)
+        return -2;
+    if (x < 0)
+        x = 0;
+    if (y < 0)
+        y = 0;
+    for (auto* node = objects->getFirst(); node != nullptr; node = node->getNextNodePtr()) {
+        auto* image = dynamic_cast<zorImageObject*>(node->getInfo());
+        if (image == nullptr)
+            continue;
+        zor::Image* converted = segmentImage(image, false);
+        if (converted == nullptr)
+            continue;
+        if (image->getImageType() == zorImageObject::IMG_IM || image->getImageType() == zorImageObject::IMG_GOCA) {
+            // IM images keep their own units: the page position in them.
+            float units = static_cast<float>(image->getXUnit());
+            converted->setXPosition(toUShort(x / static_cast<float>(pageResolution) * units / 10));
+            converted->setYPosition(toUShort(y / static_cast<float>(pageResolution) * units / 10));
+        } else {
+            converted->setXPosition(toUShort(x));
+            converted->setYPosition(toUShort(y));
+        }
+        addImageToPage(converted);
+        if (afpPage == nullptr)
+            return -1;
+    }
+    return 0;
+}
+
+void zorAFPVisitor::writeAFPObject(zorAFPObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->isSuppressed()) {
+        if (log != nullptr && log->logLevel == ZOR_LOG_ALL)
+            log->log("\n @(%.2f,%.2f) AFP Object is Skipped!", object->getAbsoluteXPos(), object->getAbsoluteYPos());
+        return;
+    }
+    if (afpPage == nullptr || object->getSFIList() == nullptr)
+        return;
+    // Each stored field is copied by its own length, which must lie within
+    // the bytes the object holds.
+    uint64_t left = object->getTotalLength();
+    zorLinkedList<char>* records = object->getSFIList();
+    for (auto* node = records->getFirst(); node != nullptr; node = node->getNextNodePtr()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(node->getInfo());
+        if (bytes == nullptr)
+            continue;
+        uint64_t length = (static_cast<uint64_t>(bytes[0]) << 8) | bytes[1];
+        if (length < SF_HEADER_LENGTH || length > left) {
+            if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0)
+                log->log("\nWarning! Structured field of length %u passed over: it is longer than the bytes read",
+                         static_cast<unsigned>(length));
+            break;
+        }
+        left -= length;
+        auto* field = new zor::afp::StructuredField();
+        field->setData(bytes, static_cast<unsigned long>(length));
+        afpPage->addStructuredField(field, 2);
+    }
+}
+
+void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
+{
+    if (container == nullptr || afpPage == nullptr || complianceLevel != LEVEL_MODCAP || !container->isSFObject())
+        return;
+    _zorFloatPoint at = container->getIncludePos();
+    std::unique_ptr<zor::afp::IncludeObject> include(new zor::afp::IncludeObject(
+        container->getName() != nullptr ? container->getName() : "null", toShort(at.x), toShort(at.y), 0));
+    include->setObjectType(includedObjectType(container->getObjectType()));
+    float scale = container->getUnitsPerInch() != 0
+                      ? static_cast<float>(pageResolution) / static_cast<float>(container->getUnitsPerInch())
+                      : 1.0f;
+    include->setXOrientation(static_cast<short>(container->getIAxisRot()));
+    include->setYOrientation(static_cast<short>(container->getBAxisRot()));
+    include->setXOriginOfObjectContent(toShort(container->getXOriginOfObjectContent() * scale));
+    include->setYOriginOfObjectContent(toShort(container->getYOriginOfObjectContent() * scale));
+    include->setRefCoordinateSystem(container->getRefCoordinateSystem());
+    include->setXoaBase(container->getXUnitBase() == 1 ? 0 : 1);
+    include->setYoaBase(container->getYUnitBase() == 1 ? 0 : 1);
+    include->setXoaUnits(container->getXUnit());
+    include->setYoaUnits(container->getYUnit());
+    include->setMappingOption(container->getMappingOption());
+    include->setXoaSize(static_cast<unsigned short>(container->getSize().cx));
+    include->setYoaSize(static_cast<unsigned short>(container->getSize().cy));
+    include->setSizeType(2);
+    includeOnPage(include.release());
+}

@@ -1,0 +1,274 @@
+// AFP output: the resource group and the font resources of the texts.
+#include "zorAFPVisitor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+
+#include "DataPool.h"
+#include "DataStream.h"
+#include "Image.h"
+#include "ResFont.h"
+#include "Resource.h"
+#include "ResourceGroup.h"
+#include "Spool.h"
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorFileStream.h"
+#include "zorFontRecords.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorMappingDef.h"
+#include "zorUtils.h"
+
+namespace {
+
+const char* const RESOURCE_FILE_EXTENSION = ".rgp";
+const char* const DEFAULT_RESOURCE_FILE_BASE = "velmora";
+// CPGID of the document when the CodePage option names no [CODEPG] entry.
+const unsigned short DEFAULT_CPGID = 500;
+const unsigned char PATTERN_CID_OUTLINE = 0x1E;
+const unsigned char PATTERN_TYPE1_OUTLINE = 0x1F;
+
+bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
+
+// folder + base + ".rgp"; the folder is the OutputFilePath option as given.
+std::string inFolder(const char* folder, const char* base)
+{
+    std::string path = folder != nullptr ? folder : "";
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + base + RESOURCE_FILE_EXTENSION;
+}
+
+// A name from the input may become a file name only when it cannot lead out
+// of the output folder.
+const char* plainOrNull(const char* name)
+{
+    return !isEmpty(name) && zorUtils::isPlainFileName(name) ? name : nullptr;
+}
+
+zor::DataStream* fileDataStream(const std::string& path)
+{
+    zorFileStream* file = new zorFileStream();
+    file->setName(const_cast<char*>(path.c_str()));
+    file->setIfResourceFile(true);
+    return new zor::DataStream(file);
+}
+
+// The second letter of an outline font's coded font or character set name
+// is "Z".
+bool isOutlineName(const char* codedFont, const char* characterSet)
+{
+    const char* name = !isEmpty(codedFont) && std::strlen(codedFont) > 1 && (codedFont[1] == 'Z' || codedFont[1] == 'z')
+                           ? codedFont
+                           : characterSet;
+    return !isEmpty(name) && std::strlen(name) > 1 && (name[1] == 'Z' || name[1] == 'z');
+}
+
+} // namespace
+
+void zorAFPVisitor::setDocumentCodePage()
+{
+    // The library's ASCII/EBCDIC translation follows the core's own tables.
+    zor::TranslationTable* table = zor::DataPool::getSingleton()->getTranslationTable();
+    if (table != nullptr) {
+        table->fillASCIITable(reinterpret_cast<const char*>(zorUtils::getASCIICodePage()), 255);
+        table->fillEBCDICTable(reinterpret_cast<const char*>(zorUtils::getEBCDICCodePage()), 255);
+    }
+    unsigned short cpgid = DEFAULT_CPGID;
+    const char* option = settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr;
+    zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+    if (mapping != nullptr && !isEmpty(option) && strcasecmp(option, "DEFAULT") != 0) {
+        FOCA_CODEPAGEMAP* entry = mapping->getCodePage(option, false);
+        if (entry != nullptr) {
+            long value = std::strtol(entry->fileBaseName, nullptr, 10);
+            if (value > 0 && value <= 0xFFFF)
+                cpgid = static_cast<unsigned short>(value);
+        }
+    }
+    if (afpDocument != nullptr)
+        afpDocument->setCPGID(cpgid);
+}
+
+std::string zorAFPVisitor::resourceGroupFileName(std::string* groupName) const
+{
+    const char* folder = settings != nullptr ? settings->getOutputFilePath() : nullptr;
+    const char* simple = plainOrNull(simpleResourceGroupName);
+    if (simple != nullptr) {
+        *groupName = simple;
+        return inFolder(folder, simple);
+    }
+    *groupName = afpDocument != nullptr && afpDocument->getName() != nullptr ? afpDocument->getName() : "";
+    const char* output = const_cast<zorAFPVisitor*>(this)->getOutputFileName();
+    if (isEmpty(output))
+        return "";
+    std::string path = output;
+    size_t n = path.size();
+    if (n >= 4 && strcasecmp(path.c_str() + n - 4, ".afp") == 0)
+        return path.substr(0, n - 3) + "rgp";
+    return path + RESOURCE_FILE_EXTENSION;
+}
+
+void zorAFPVisitor::chkAndCreateResourceGroup()
+{
+    if (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "0") == 0)
+        return;
+    if (std::strcmp(resourceGroupMode, "1") == 0) {
+        zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+        zor::afp::Spool* run = pool->getAFPLibResourceSpool();
+        if (run == nullptr) {
+            run = new zor::afp::Spool();
+            run->set5A(settings == nullptr || settings->isAFPOutput5AEnabled());
+            pool->setAFPLibResourceSpool(run);
+            const char* documentName = afpDocument != nullptr ? plainOrNull(afpDocument->getName()) : nullptr;
+            const char* base = plainOrNull(simpleResourceGroupName);
+            if (base == nullptr)
+                base = documentName != nullptr ? documentName : DEFAULT_RESOURCE_FILE_BASE;
+            const char* folder = settings != nullptr ? settings->getOutputFilePath() : nullptr;
+            zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(fileDataStream(inFolder(folder, base)));
+            group->setName(afpDocument != nullptr ? afpDocument->getName() : nullptr);
+            run->setResourceGroup(group);
+            group->open();
+        }
+        resourceGroup = run->getResourceGroup();
+        if (resourceGroup != nullptr)
+            return;
+    }
+    std::string name;
+    std::string path = resourceGroupFileName(&name);
+    zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(path.empty() ? nullptr : fileDataStream(path));
+    group->setName(name.empty() ? nullptr : name.c_str());
+    if (spool != nullptr)
+        spool->setResourceGroup(group);
+    resourceGroup = group;
+    // Creates the file beside the output.
+    group->open();
+    if (spool == nullptr) {
+        // No output to hold it: nothing would ever write or free it.
+        delete group;
+        resourceGroup = nullptr;
+    }
+}
+
+int zorAFPVisitor::addFileResource(const char* name, const char* file, int type)
+{
+    if (isEmpty(name))
+        return -1;
+    if (resourceGroup == nullptr)
+        chkAndCreateResourceGroup();
+    if (resourceGroup == nullptr)
+        return -2;
+    auto kind = static_cast<zor::afp::ResourceGroup::ResType>(type);
+    if (resourceGroup->isResourceFound(name, kind, nullptr))
+        return 0;
+    if (isEmpty(file))
+        return -3;
+    // The file is copied as it is when the group is written; it stays on
+    // disk.
+    auto* resource = new zor::afp::Resource(name);
+    resource->add(new zor::FileObject(file, false));
+    if (resourceGroup->addResource(resource, kind, true) < 0) {
+        delete resource;
+        return 0;
+    }
+    return 1;
+}
+
+float zorAFPVisitor::sizeOf(zorAFPFont* font)
+{
+    // The height is in tenths of a point; -1 stands for 10 points and 0
+    // for the smallest size.
+    float height = static_cast<float>(font->getHeight());
+    if (height == 0)
+        height = 1;
+    return height == -1 ? 10.0f : height / 10.0f;
+}
+
+zor::ResFont* zorAFPVisitor::newResFont(zorAFPFont* font, float size)
+{
+    const char* name = !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    zor::ResFont::Weight weight = font->isBold()    ? zor::ResFont::WEIGHT_BOLD
+                                  : font->isLight() ? static_cast<zor::ResFont::Weight>(1)
+                                                    : zor::ResFont::WEIGHT_NORMAL;
+    auto* resource = new zor::ResFont(name, font->getCodedFontName(), font->getCharacterSetName(),
+                                      font->getCodePageName(), size, weight, font->isItalic(),
+                                      static_cast<short>(font->getCharRotation()));
+    resource->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
+    return resource;
+}
+
+zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font)
+{
+    if (font == nullptr)
+        return nullptr;
+    tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight()));
+    if (entry == nullptr && font->isOutlineFont())
+        entry = font->getPhysicalFileName(0);
+    if (entry != nullptr)
+        return getAFPResFont(font, entry);
+    return nullptr;
+}
+
+zor::ResFont* zorAFPVisitor::getUnmappedResFont(zorAFPFont* font, const char* codePage)
+{
+    // A font that was not found has no files to carry, but its texts still
+    // name it as the input did: its coded font, or its character set with
+    // the code page the text was mapped with.
+    if (font == nullptr)
+        return nullptr;
+    const char* cp = !isEmpty(font->getCodePageName()) ? font->getCodePageName() : codePage;
+    if (isEmpty(font->getCodedFontName()) && (isEmpty(font->getCharacterSetName()) || isEmpty(cp)))
+        return nullptr;
+    float size = sizeOf(font);
+    std::string key = std::string(font->getCodedFontName() != nullptr ? font->getCodedFontName() : "") + "/" +
+                      (font->getCharacterSetName() != nullptr ? font->getCharacterSetName() : "") + "/" +
+                      (cp != nullptr ? cp : "") + "/" + std::to_string(size) + "/" +
+                      std::to_string(font->getCharRotation());
+    std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
+    if (held == nullptr) {
+        held.reset(newResFont(font, size));
+        held->setCodePageName(cp);
+    }
+    return held.get();
+}
+
+zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry)
+{
+    if (font == nullptr || entry == nullptr)
+        return nullptr;
+    float size = sizeOf(font);
+    zor::ResFont* resource = entry->resFont;
+    if (resource == nullptr) {
+        resource = newResFont(font, size);
+        entry->resFont = resource;
+    }
+
+    tagZOR_PHYSICAL_FONT_FILE_NAME* files = font->getPhysicalFileName(static_cast<float>(font->getHeight()));
+    if (files == nullptr && font->isOutlineFont())
+        files = font->getPhysicalFileName(0);
+    if (files != nullptr && font->isFound()) {
+        const std::pair<const char*, const char*> kinds[] = {{font->getCodedFontName(), files->codedFontPhysicalName},
+                                                             {font->getCharacterSetName(), files->charSetPhysicalName},
+                                                             {font->getCodePageName(), files->codePagePhysicalName}};
+        const int types[] = {zor::afp::ResourceGroup::CODED_FONT, zor::afp::ResourceGroup::CHARACTER_SET,
+                             zor::afp::ResourceGroup::CODE_PAGE};
+        for (int i = 0; i < 3; i++)
+            if (!isEmpty(kinds[i].first) && !isEmpty(kinds[i].second))
+                addFileResource(kinds[i].first, kinds[i].second, types[i]);
+    }
+    // Outline fonts: the representation's pattern technology tells a
+    // CID-keyed outline (X'1E') from a Type 1 outline (X'1F').
+    if (isOutlineName(font->getCodedFontName(), font->getCharacterSetName())) {
+        auto* ips = dynamic_cast<zorIPSFontRepresentation*>(font->getIPFontRepresentation());
+        if (ips != nullptr && ips->getPatTechId() == PATTERN_CID_OUTLINE)
+            resource->setType(zor::ResFont::TYPE_CID);
+        else if (ips != nullptr && ips->getPatTechId() == PATTERN_TYPE1_OUTLINE)
+            resource->setType(zor::ResFont::TYPE_TYPE1);
+    }
+    resource->setSize(size);
+    return resource;
+}

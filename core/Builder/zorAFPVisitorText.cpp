@@ -1,0 +1,704 @@
+// AFP output: presentation text and the colour of texts and rules.
+#include "zorAFPVisitor.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+
+#include "Error.h"
+#include "FontResource.h"
+#include "PtocaText.h"
+#include "ResFont.h"
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorColor.h"
+#include "zorException.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorPage.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+
+namespace {
+
+// Standard OCA colour numbers.
+const int64_t SOCA_WHITE = 7;
+const int64_t SOCA_BLACK = 8;
+const int64_t SOCA_GREY = 15;
+const int64_t SOCA_DEFAULT = 0xFF07;
+const int64_t SOCA_MEDIUM = 0xFF08;
+const int FORMAT_TYPE_BW = 33;
+const uint32_t LOG_COLOR_MASK = 0x10F;
+const uint32_t LOG_WARNING_BIT = 0x2;
+const unsigned char BLANK = 0x20;
+
+enum Fidelity { FIDELITY_TEXT = 0, FIDELITY_CHAR = 1, FIDELITY_OCHAR = 2 };
+
+void setBytes(zor::afp::Text* text, const unsigned char* bytes, int length)
+{
+    text->setText(reinterpret_cast<const char*>(bytes), static_cast<unsigned short>(length));
+    text->setLength(static_cast<unsigned short>(length));
+}
+
+// An increment of the text in page units; 0 when the text sets none.
+float incrementOf(float value, float factor) { return zorTextObject::isIncrementSet(value) ? value * factor : 0; }
+
+bool isEmptyText(const char* text) { return text == nullptr || *text == '\0'; }
+
+int64_t greyTriple(unsigned char g) { return g + g * 256 + g * 65536; }
+
+bool isIdentityEncoding(const char* encoding)
+{
+    return encoding != nullptr && (strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0);
+}
+
+// A run's position on the page by its I and B rotation, in the 16-bit
+// arithmetic of the presentation text fields.
+void mapRunPosition(unsigned short i, unsigned short b, short x, short y, short width, short height, short* outX,
+                    short* outY)
+{
+    *outX = x;
+    *outY = y;
+    if (i == 90 && b == 180) {
+        *outX = y;
+        *outY = static_cast<short>(width - x);
+    } else if (i == 180 && b == 270) {
+        *outX = static_cast<short>(width - x);
+        *outY = static_cast<short>(height - y);
+    } else if (i == 270 && b == 0) {
+        *outX = static_cast<short>(height - y);
+        *outY = x;
+    }
+}
+
+// A character's position by the I rotation alone, subtracted in floating
+// point before it is cut to whole units.
+void mapCharPosition(unsigned short i, float x, float y, float width, float height, short* outX, short* outY)
+{
+    float px = x, py = y;
+    if (i == 90) {
+        px = y;
+        py = width - x;
+    } else if (i == 180) {
+        px = width - x;
+        py = height - y;
+    } else if (i == 270) {
+        px = height - y;
+        py = x;
+    }
+    *outX = zorAFPVisitor::toShort(px);
+    *outY = zorAFPVisitor::toShort(py);
+}
+
+// Moves the position along the I direction.
+void advance(unsigned short i, float step, float* x, float* y)
+{
+    if (i == 0)
+        *x += step;
+    else if (i == 90)
+        *y += step;
+    else if (i == 180)
+        *x -= step;
+    else if (i == 270)
+        *y -= step;
+}
+
+} // namespace
+
+float zorAFPVisitor::pageFactor(zorGraphicObject* object) const
+{
+    float units = object->getUnitsPerInch() != 0 ? static_cast<float>(object->getUnitsPerInch()) : 1440.0f;
+    return static_cast<float>(pageResolution) / units;
+}
+
+// ---- colour
+
+bool zorAFPVisitor::nearestSOCA(int space, int64_t value, int64_t* soca) const
+{
+    zorColor** table = settings != nullptr ? settings->getAFPColorTable() : nullptr;
+    if (table == nullptr)
+        return false;
+    double distance = 0;
+    zorColor* entry = nullptr;
+    if (space == zorGraphicObject::COLOR_SPACE_RGB)
+        entry = zorUtils::getNearestSOCAColorFromRGB(table, value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
+                                                     &distance);
+    else if (space == zorGraphicObject::COLOR_SPACE_CMYK)
+        entry = zorUtils::getNearestSOCAColorFromCMYK(table, (value >> 24) & 0xFF, (value >> 16) & 0xFF,
+                                                      (value >> 8) & 0xFF, value & 0xFF, &distance);
+    if (entry == nullptr)
+        return false;
+    *soca = entry->getSpotColorValue();
+    return true;
+}
+
+int64_t zorAFPVisitor::socaOf(int space, int64_t value, const char* objectKind)
+{
+    int64_t soca = SOCA_BLACK;
+    if (nearestSOCA(space, value, &soca))
+        return soca;
+    if (log != nullptr && (log->logLevel & LOG_WARNING_BIT) != 0)
+        log->log("Warning! Color (0x%08X) of %s, does not match with any IBM SOCA color values. Using black color. ",
+                 static_cast<unsigned>(value), objectKind);
+    return SOCA_BLACK;
+}
+
+_zorAFPColor* zorAFPVisitor::evaluateAFPColor(zorGraphicObject* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    bool logColor = log != nullptr && (log->logLevel & LOG_COLOR_MASK) != 0 &&
+                    (object->getFGColorSpace() != lastLoggedColorSpace || object->getForeColor() != lastLoggedColor);
+    if (logColor) {
+        logIPColorSpace(object);
+        lastLoggedColorSpace = object->getFGColorSpace();
+        lastLoggedColor = object->getForeColor();
+    }
+
+    bool strict = complianceLevel == LEVEL_MODCAIS1 || complianceLevel == LEVEL_MODCAIS2;
+    bool is2 = complianceLevel == LEVEL_MODCAIS2;
+    bool colorOn = settings == nullptr || settings->isColor();
+    bool bw = settings != nullptr && settings->getFormatType() == FORMAT_TYPE_BW;
+    bool socaOn = settings == nullptr || settings->isIS2SOCAColorEnabled();
+    bool fullRangeSwitch = settings != nullptr && settings->isIS2AllowFullRangeOfColorsForPTOCA();
+    bool fullRange = fullRangeSwitch && object->getType() == GOT_LINE;
+    bool socaOff = !socaOn;
+    int space = 0;
+    int64_t value = object->getForeColor();
+    auto nearestRGB = [&](int64_t rgb) { return socaOf(1, rgb, "object"); };
+    auto nearestCMYK = [&](int64_t cmyk) { return socaOf(2, cmyk, "object"); };
+    // Plain level: the colour stays in its space when colour is on, black
+    // and white keeps only the space's "no ink" value, grey otherwise.
+    auto plain = [&](int inSpace, int64_t noInk, unsigned char grey) {
+        space = inSpace;
+        if (colorOn)
+            return;
+        if (bw) {
+            if (value != noInk) {
+                space = 5;
+                value = SOCA_BLACK;
+            }
+            return;
+        }
+        space = 1;
+        value = greyTriple(grey);
+    };
+    // Strict level, spaces other than RGB and CMYK: no SOCA gives the
+    // device default, which the colour-off rule then reads as any other.
+    auto strictOther = [&](int inSpace, int64_t (*toRGB)(int64_t, int)) {
+        space = 5;
+        if (socaOff)
+            value = SOCA_DEFAULT;
+        if (!colorOn) {
+            if (bw && value != 0)
+                value = SOCA_BLACK;
+        } else if (fullRange) {
+            space = inSpace;
+        } else {
+            value = nearestRGB(toRGB(value, object->getColorPercentage()));
+        }
+    };
+
+    switch (object->getFGColorSpace()) {
+    case zorGraphicObject::COLOR_SPACE_NONE:
+        if (strict) {
+            space = 5;
+            value = is2 && socaOff ? SOCA_DEFAULT : SOCA_BLACK;
+        }
+        break;
+    case zorGraphicObject::COLOR_SPACE_RGB:
+        if (!strict) {
+            space = 1;
+            if (!colorOn && bw) {
+                if (value != 0xFFFFFF) {
+                    space = 5;
+                    value = SOCA_BLACK;
+                }
+            } else if (!colorOn) {
+                value = greyTriple(zorColor::RGB2GS(static_cast<long>(value)));
+            }
+        } else {
+            space = 5;
+            unsigned char r = value & 0xFF, g = (value >> 8) & 0xFF, b = (value >> 16) & 0xFF;
+            if (socaOff)
+                value = SOCA_DEFAULT;
+            else if (!colorOn) {
+                if (value == 0xFFFFFF)
+                    value = SOCA_WHITE;
+                else if (value == 0 || bw || r != g || g != b)
+                    value = SOCA_BLACK;
+                else
+                    value = SOCA_GREY;
+            } else if (fullRange)
+                space = 1;
+            else
+                value = nearestRGB(value);
+        }
+        break;
+    case zorGraphicObject::COLOR_SPACE_CMYK:
+        if (!strict) {
+            plain(2, 0, zorColor::CMYK2GS(static_cast<long>(value)));
+        } else {
+            space = 5;
+            if (socaOff)
+                value = SOCA_DEFAULT;
+            else if (!colorOn) {
+                if (bw && value != 0)
+                    value = SOCA_BLACK;
+            } else if (fullRange)
+                space = 2;
+            else
+                value = nearestCMYK(value);
+        }
+        break;
+    case zorGraphicObject::COLOR_SPACE_HIGHLIGHT:
+        if (!strict)
+            plain(3, 0, zorColor::HIGHLIGHT2GS(static_cast<long>(value), object->getColorPercentage()));
+        else
+            strictOther(3, [](int64_t v, int percentage) -> int64_t {
+                return zorColor::HIGHLIGHT2RGB(static_cast<long>(zorUtils::toRGB(5, static_cast<unsigned long>(v))),
+                                               percentage);
+            });
+        break;
+    case zorGraphicObject::COLOR_SPACE_CIELAB:
+        if (!strict)
+            plain(4, 0, zorColor::CIELAB2GS(static_cast<long>(value)));
+        else
+            strictOther(4, [](int64_t v, int) -> int64_t { return zorColor::CIELAB2RGB(static_cast<long>(v)); });
+        break;
+    case zorGraphicObject::COLOR_SPACE_SOCA:
+        space = 5;
+        if (socaOff)
+            value = SOCA_DEFAULT;
+        if (!colorOn && value != SOCA_WHITE && value != SOCA_GREY)
+            value = SOCA_BLACK;
+        break;
+    default:
+        break;
+    }
+    // IS/2 prints white as the colour of the medium.
+    if (is2 && space == 5 && socaOn && !fullRangeSwitch && value == SOCA_WHITE)
+        value = SOCA_MEDIUM;
+
+    auto* result = new _zorAFPColor();
+    result->colorSpace = space;
+    result->color = value;
+    if (logColor)
+        logOPColorSpace(space, static_cast<unsigned long>(value));
+    return result;
+}
+
+void zorAFPVisitor::setTextColor(zorTextObject* text, zor::afp::Text* afpText)
+{
+    if (text == nullptr || afpText == nullptr)
+        return;
+    std::unique_ptr<_zorAFPColor> color(evaluateAFPColor(text));
+    afpText->setColor(color != nullptr ? static_cast<long>(color->color) : 0);
+    afpText->setColorSpace(static_cast<zor::Drawable::ColorSpace>(color != nullptr ? color->colorSpace : 0));
+}
+
+// ---- text
+
+unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    zorAFPFont* font = text->getAfpFont();
+    zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
+    if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
+        if (codePage == nullptr)
+            return nullptr;
+        unsigned char* out = nullptr;
+        unsigned short count = 0;
+        codePage->mapUnicodeToEbcdic(text->getUnicodeText(), static_cast<unsigned short>(text->getUnicodeTextLen()),
+                                     &out, &count);
+        return out;
+    }
+    if (text->getText() == nullptr)
+        return nullptr;
+    unsigned long length = text->getTextLen();
+    auto* out = new unsigned char[length + 1]();
+    // The core's own table stands where no code page maps a byte, so that
+    // no text is written as zero bytes.
+    for (unsigned long i = 0; i < length; i++)
+        out[i] = zorUtils::toEbcdic[text->getText()[i]];
+    if (codePage == nullptr && font != nullptr && font->getEncoding() != nullptr) {
+        zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+        codePage = pool != nullptr ? pool->getCodePage(font->getEncoding()) : nullptr;
+    }
+    if (codePage != nullptr)
+        codePage->mapDataToEbcdic(text->getText(), out, length);
+    return out;
+}
+
+zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
+{
+    zor::ResFont* resource = getAFPResFont(font);
+    if (resource == nullptr) {
+        const char* codePage = text->getCodePageName();
+        if (codePage == nullptr && text->getMappedFont() != nullptr)
+            codePage = text->getMappedFont()->getCodePageName();
+        resource = getUnmappedResFont(font, codePage);
+    }
+    return resource;
+}
+
+void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
+{
+    afpPage->addText(afpText);
+    if (afpText->getWarnings() != nullptr && keepWarnings) {
+        fontDetailText += afpText->getWarnings();
+        afpText->setWarnings(nullptr);
+    }
+}
+
+void zorAFPVisitor::writeTextObject(zorTextObject* text)
+{
+    if (text == nullptr)
+        return;
+    if (inRasterizedArea || inRasterizedClip || text->hasTobeRasterized()) {
+        if (log != nullptr && (log->logLevel & ZOR_LOG_FONT) != 0)
+            logTextObject(text);
+        return;
+    }
+    if (afpPage == nullptr)
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr && text->getMappedFont() != nullptr) {
+        font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+        text->setAfpFont(font);
+    }
+    if (font == nullptr)
+        return;
+    assertTextForOutline(text, font);
+    tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight()));
+    if (entry != nullptr) {
+        font->setCodedFontName(entry->codedFontName);
+        font->setCharacterSetName(entry->charSetName);
+        font->setCodePageName(entry->codePageName);
+        if (entry->codePage != nullptr) {
+            font->setMappedCodePage(entry->codePage);
+            font->setCodePageFound(entry->codePage->isFound());
+        }
+        if (entry->baseFont != nullptr)
+            font->setCharSetFound(entry->baseFont->isCharSetFound());
+    }
+    if (isTextSuppresed(text) || text->getTextLen() == 0)
+        return;
+
+    // Texts of an AFP page turned by 90 or 270 degrees exchange their
+    // absolute flags while they are written.
+    bool exchange = !text->isSFObject() && pageType == zorPage::PAGE_AFP &&
+                    (text->getIAxisRot() == 90 || text->getIAxisRot() == 270);
+    struct Exchange {
+        zorTextObject* text;
+        bool on;
+        void swap()
+        {
+            if (!on)
+                return;
+            bool i = text->isIAbsolute();
+            text->setIAbsolute(text->isBAbsolute());
+            text->setBAbsolute(i);
+        }
+        ~Exchange() { swap(); }
+    } exchanged{text, exchange};
+    exchanged.swap();
+    fontDetailText.clear();
+
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    unsigned fidelity = settings != nullptr ? settings->getTextPresentationFidelity() : FIDELITY_TEXT;
+    try {
+        if (fidelity == FIDELITY_OCHAR) {
+            if (text->isSFObject())
+                writeSFTextObject(text);
+            else if (header != nullptr && header->getWidthExcept() != nullptr && header->getWidthExceptCount() >= 1 &&
+                     header->isWidthArrayExists())
+                writeTextObjectWithWidthInfo(text);
+            else
+                writeRegularTextObject(text);
+        } else {
+            writeTextRun(text, font, fidelity == FIDELITY_CHAR ? header : nullptr);
+        }
+    } catch (zor::Error* e) {
+        dropPage(e);
+    }
+    inputFontLogged = isEmptyText(font->getCodedFontName()) && isEmptyText(font->getCharacterSetName()) &&
+                      isEmptyText(font->getCodePageName());
+    if (log != nullptr && (log->logLevel & ZOR_LOG_OUTWARN) != 0 && !fontDetailText.empty())
+        log->log("\n  %s", fontDetailText.c_str());
+}
+
+void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header)
+{
+    if (header != nullptr &&
+        (header->getWidthExceptCount() < 1 || header->getWidthExcept() == nullptr || !header->isWidthArrayExists()))
+        header = nullptr;
+    if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
+        return;
+    zor::ResFont* resource = textFont(text, font);
+    if (resource == nullptr)
+        return;
+    float f = pageFactor(text);
+    short x = toShort(zorUtils::round(text->getAbsoluteXPos() * f));
+    short y = toShort(zorUtils::round(text->getAbsoluteYPos() * f));
+    short relX = toShort(toShort(text->getRelativeXPos()) * f);
+    short relY = toShort(toShort(text->getRelativeYPos()) * f);
+    float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
+    float ici = incrementOf(text->getInterCharacterIncrement(), f);
+    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
+    if (ebcdic == nullptr)
+        return;
+    int length = text->getTextLen();
+    if (isIdentityEncoding(font->getEncoding()))
+        length /= 2;
+
+    std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
+    run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+    run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+    run->setFont(resource);
+    run->setEBCDICData(true);
+    setTextColor(text, run.get());
+    run->setUnderScore(text->getUnderScore() ? 1 : 0);
+    run->setOverStrike(text->getOverStrike() ? 1 : 0);
+    run->setOverStrikeCharacter(text->getOverStrikeCharacter());
+    if (header != nullptr) {
+        float startX = x, startY = y;
+        if (text->isIRelative())
+            startX += relX;
+        if (text->isBRelative())
+            startY += relY;
+        writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
+        return;
+    }
+    setBytes(run.get(), ebcdic.get(), length);
+    run->setXPositionIsAbsolute(text->isIAbsolute());
+    run->setYPositionIsAbsolute(text->isBAbsolute());
+    run->setXPositionIsRelative(text->isIRelative());
+    run->setYPositionIsRelative(text->isBRelative());
+    run->setRelXPosition(relX);
+    run->setRelYPosition(relY);
+    short ax = 0, ay = 0;
+    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), x, y, static_cast<short>(pageWidth),
+                   static_cast<short>(pageHeight), &ax, &ay);
+    run->setAbsXPosition(ax);
+    run->setAbsYPosition(ay);
+    // A negative inter-character increment cannot be written.
+    if (ici >= 0)
+        run->setInterCharacterIncrement(toShort(zorUtils::round(ici)));
+    if (vsi != 0)
+        run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
+    addTextToPage(run.get(), true);
+    run.release();
+}
+
+void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* model, const unsigned char* ebcdic,
+                                           int length, de::tovi::ips::FontHeader* header, float x, float y,
+                                           bool identityBlankWidths)
+{
+    zorAFPFont* font = text->getAfpFont();
+    float f = pageFactor(text);
+    float z = static_cast<float>(font->getHeight()) / 10.0f;
+    if (z == -1.0f)
+        z = 10.0f;
+    float ici = incrementOf(text->getInterCharacterIncrement(), f);
+    float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
+    bool identity = isIdentityEncoding(font->getEncoding());
+    bool asRead = text->isUsesCustomEnc() || (font->getEncoding() != nullptr && strcasecmp(font->getEncoding(), "Built-in") == 0);
+    const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    const unsigned char* converted = text->getText();
+    int readLength = text->getTextLen();
+    unsigned short rotation = text->getIAxisRot();
+    bool firstWarnings = true;
+    for (int i = 0; i < length; i++) {
+        int code = converted[i];
+        if (identity)
+            code = read != nullptr && 2 * i + 1 < readLength ? (read[2 * i] << 8) | read[2 * i + 1] : 0;
+        else if (asRead)
+            code = read != nullptr && i < readLength ? read[i] : 0;
+        float width = static_cast<float>(header->getWidthExcept(code));
+        if (converted[i] == BLANK) {
+            float step = width * z * f + ici;
+            if (vsi != 0)
+                step = identityBlankWidths && identity && code != 0x0020 ? width * f * z + ici : vsi + ici;
+            advance(rotation, step, &x, &y);
+            continue;
+        }
+        std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
+        one->setIOrientationDegrees(model->getIOrientationDegrees());
+        one->setBOrientationDegrees(model->getBOrientationDegrees());
+        one->setFont(model->getFont());
+        one->setEBCDICData(true);
+        one->setColor(model->getColor());
+        one->setColorSpace(model->getColorSpace());
+        one->setUnderScore(model->getUnderScore());
+        one->setOverStrike(model->getOverStrike());
+        one->setOverStrikeCharacter(model->getOverStrikeCharacter());
+        setBytes(one.get(), ebcdic + i, 1);
+        one->setXPositionIsAbsolute(true);
+        one->setYPositionIsAbsolute(true);
+        short px = 0, py = 0;
+        mapCharPosition(rotation, x, y, static_cast<float>(pageWidth), static_cast<float>(pageHeight), &px, &py);
+        one->setAbsXPosition(px);
+        one->setAbsYPosition(py);
+        addTextToPage(one.get(), firstWarnings);
+        one.release();
+        firstWarnings = false;
+        advance(rotation, width * f * z + ici, &x, &y);
+    }
+}
+
+void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
+{
+    if (text == nullptr || afpPage == nullptr || text->getAfpFont() == nullptr)
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
+        return;
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    zor::ResFont* resource = textFont(text, font);
+    if (header == nullptr || resource == nullptr)
+        return;
+    float f = pageFactor(text);
+    float x = text->getAbsoluteXPos() * f, y = text->getAbsoluteYPos() * f;
+    if (text->isIRelative())
+        x += static_cast<float>(toShort(text->getRelativeXPos())) * f;
+    if (text->isBRelative())
+        y += static_cast<float>(toShort(text->getRelativeYPos())) * f;
+    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
+    if (ebcdic == nullptr)
+        return;
+    int length = text->getTextLen();
+    if (isIdentityEncoding(font->getEncoding()))
+        length /= 2;
+    zor::afp::Text model;
+    model.setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+    model.setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+    model.setFont(resource);
+    setTextColor(text, &model);
+    model.setUnderScore(text->getUnderScore() ? 1 : 0);
+    model.setOverStrike(text->getOverStrike() ? 1 : 0);
+    model.setOverStrikeCharacter(text->getOverStrikeCharacter());
+    writeCharactersByWidth(text, &model, ebcdic.get(), length, header, x, y, true);
+}
+
+void zorAFPVisitor::writeSFTextObject(zorTextObject* text)
+{
+    if (text == nullptr || afpPage == nullptr || text->getAfpFont() == nullptr)
+        return;
+    if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
+        return;
+    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
+    if (ebcdic == nullptr)
+        return;
+    float f = pageFactor(text);
+    short x = 0, y = 0;
+    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), toShort(text->getAbsoluteXPos() * f),
+                   toShort(text->getAbsoluteYPos() * f), static_cast<short>(pageWidth),
+                   static_cast<short>(pageHeight), &x, &y);
+    // The scripting facility's text ends at its first zero byte.
+    size_t length = strnlen(reinterpret_cast<const char*>(ebcdic.get()), text->getTextLen());
+    std::unique_ptr<zor::afp::Text> run(new zor::afp::Text(
+        ebcdic.get(), static_cast<unsigned short>(length), x, y, text->isIAbsolute(), text->isBAbsolute(),
+        text->isIRelative(), text->isBRelative(), static_cast<short>(text->getIAxisRot()),
+        static_cast<short>(text->getBAxisRot()), 0, 0));
+    run->setEBCDICData(true);
+    setTextColor(text, run.get());
+    zor::ResFont* resource = textFont(text, text->getAfpFont());
+    if (resource != nullptr)
+        run->setFont(resource);
+    addTextToPage(run.get(), true);
+    run.release();
+}
+
+void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
+{
+    if (text == nullptr || afpPage == nullptr || text->getAfpFont() == nullptr)
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
+        return;
+    zor::ResFont* resource = textFont(text, font);
+    if (resource == nullptr)
+        return;
+    float f = pageFactor(text);
+    short x = toShort(text->getAbsoluteXPos() * f);
+    short y = toShort(text->getAbsoluteYPos() * f);
+    short relX = toShort(text->getRelativeXPos() * f);
+    short relY = toShort(text->getRelativeYPos() * f);
+    auto vsi = toUShort(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
+    float ici = incrementOf(text->getInterCharacterIncrement(), f);
+    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
+    if (ebcdic == nullptr)
+        return;
+    int length = text->getTextLen();
+    if (isIdentityEncoding(font->getEncoding()))
+        length /= 2;
+    short ax = 0, ay = 0;
+    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), x, y, static_cast<short>(pageWidth),
+                   static_cast<short>(pageHeight), &ax, &ay);
+
+    auto make = [&](const unsigned char* bytes, int n) {
+        std::unique_ptr<zor::afp::Text> t(new zor::afp::Text());
+        setBytes(t.get(), bytes, n);
+        t->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+        t->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+        t->setVariableSpaceIncrement(vsi);
+        t->setUnderScore(text->getUnderScore() ? 1 : 0);
+        t->setOverStrike(text->getOverStrike() ? 1 : 0);
+        t->setOverStrikeCharacter(text->getOverStrikeCharacter());
+        setTextColor(text, t.get());
+        t->setEBCDICData(true);
+        t->setFont(resource);
+        return t;
+    };
+    auto placeAsRun = [&](zor::afp::Text* t) {
+        t->setAbsXPosition(ax);
+        t->setAbsYPosition(ay);
+        t->setXPositionIsAbsolute(text->isIAbsolute());
+        t->setYPositionIsAbsolute(text->isBAbsolute());
+        t->setXPositionIsRelative(text->isIRelative());
+        t->setYPositionIsRelative(text->isBRelative());
+        t->setRelXPosition(relX);
+        t->setRelYPosition(relY);
+    };
+    if (ici == 0) {
+        std::unique_ptr<zor::afp::Text> run = make(ebcdic.get(), length);
+        placeAsRun(run.get());
+        addTextToPage(run.get(), true);
+        run.release();
+        return;
+    }
+    // One text a character, each moved on from the last by the increment;
+    // the fraction gathers and rounds up once it passes 0.8.
+    float whole = std::trunc(ici);
+    float fraction = ici - whole;
+    float gathered = 0;
+    for (int i = 0; i < length; i++) {
+        std::unique_ptr<zor::afp::Text> one = make(ebcdic.get() + i, 1);
+        if (i == 0) {
+            placeAsRun(one.get());
+        } else {
+            int step = toShort(whole);
+            if (ici > 0) {
+                gathered += fraction;
+                if (gathered > 0.8f)
+                    step += 1;
+                if (gathered > 1.0f)
+                    gathered -= 1.0f;
+            }
+            one->setXPositionIsRelative(step != 0);
+            one->setRelXPosition(static_cast<short>(step));
+        }
+        addTextToPage(one.get(), i == 0);
+        one.release();
+    }
+}
