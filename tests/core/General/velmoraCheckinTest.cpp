@@ -151,7 +151,7 @@ TEST_F(CheckInTest, BadInputGivesItsResultMessageAndOneCallback)
     } cases[] = {
         {"empty name", empty, {}, -108, "E108: Missing Input File parameter"},
         {"no such file", &missing[0], {}, -23, "E023: Input file (" + missing + ") not found."},
-        {"output not built", &input[0], {{"OutputFormat", "AFP"}}, -12, "E012: Velmora is not built for AFP"},
+        {"output not built", &input[0], {{"OutputFormat", "XML"}}, -12, "E012: Velmora is not built for XML"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

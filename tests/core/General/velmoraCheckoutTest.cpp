@@ -194,7 +194,7 @@ TEST_F(CheckOutTest, BadCallsGiveTheirResultAndMessage)
         {"build2file without output name", -207, "E207: Output file name is null"},
         {"build2file without ids", -208, "E208: Null DocList."},
         {"build2mem without ids", -208, "E208: Null DocList."},
-        {"output format not built", -12, "E012: Velmora is not built for AFP"},
+        {"output format not built", -12, "E012: Velmora is not built for XML"},
     };
     char name[] = "out.txt";
     for (const auto& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(CheckOutTest, BadCallsGiveTheirResultAndMessage)
             EXPECT_EQ(nullptr, out);
             EXPECT_EQ(0, length);
         } else {
-            rc = velmora_File_Reader(attributes({{"OutputFormat", "AFP"}}), &ids.first, storeReader, name);
+            rc = velmora_File_Reader(attributes({{"OutputFormat", "XML"}}), &ids.first, storeReader, name);
         }
         cleanCheckOut();
         EXPECT_EQ(c.rc, rc);

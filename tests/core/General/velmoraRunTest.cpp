@@ -307,14 +307,14 @@ TEST_F(MemoryFamilyTest, FailedInitialisationReadsTheIniFileAgainNextTime)
 
 TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
 {
-    writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=AFP\n");
+    writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=XML\n");
     std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
     // PDF/A, with no font file to embed.
     EXPECT_EQ(-20, convert(attributes(), afp));
     velmora_setErrorHandler(recordError);
     EXPECT_EQ(-12, convert(attributes({{"transformationprofile", "Plain"}}), afp));
     ASSERT_EQ(1u, calls().size());
-    EXPECT_THAT(calls()[0].message, HasSubstr("AFP"));
+    EXPECT_THAT(calls()[0].message, HasSubstr("XML"));
     // Unknown names are skipped; primary names in any case; IniPath as IniFilePath.
     EXPECT_EQ(0, convert(attributes({{"TRANSFORMATIONPROFILE", "Plain"}, {"NoSuchOption", "x"},
                                      {"OutputFormat", "ASCII"}, {"iNiPaTh", dir}}),

@@ -504,11 +504,11 @@ TEST_F(VelmoraTest, MissingInputIsRefusedBeforeAnyWork)
 
 TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsErrorTwelve)
 {
-    settings()->setOutputFormat("AFP");
+    settings()->setOutputFormat("XML");
     zorVelmora kernel;
     zorException* e = runFile(sample("fop-twopages.afp"), kernel);
     ASSERT_NE(nullptr, e);
-    EXPECT_EQ("E012: Velmora is not built for AFP output format.", vmrMessageOf(e));
+    EXPECT_EQ("E012: Velmora is not built for XML output format.", vmrMessageOf(e));
     EXPECT_TRUE(outputs().empty());
 }
 
