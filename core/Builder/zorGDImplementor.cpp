@@ -833,10 +833,75 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
 // Outline character sets converted to Type 1 files are not drawn yet.
 bool zorGDImplementor::setOutlineFont(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*) { return false; }
 
-long zorGDImplementor::writeTextUsingRasterFont(zorTextObject*, long, float, float, float, float, int, int, int, int,
-                                                zorFontRepresentation*, long*)
+long zorGDImplementor::writeTextUsingRasterFont(zorTextObject* text, long colour, float x, float y, float width,
+                                                float height, int glyphX, int glyphY, int glyphWidth, int glyphHeight,
+                                                zorFontRepresentation* representation, long* usedColour)
 {
-    return -1;
+    if (text == nullptr || representation == nullptr || pageImage == nullptr || glyphWidth <= 0 || glyphHeight <= 0)
+        return -1;
+    auto* strip = dynamic_cast<zorGDImageHandle*>(representation->getImageHandle());
+    if (strip == nullptr || strip->getImage() == nullptr)
+        return -1;
+    gdImagePtr source = strip->getImage();
+    if (glyphX < 0 || glyphY < 0 || glyphX + glyphWidth > gdImageSX(source) ||
+        glyphY + glyphHeight > gdImageSY(source))
+        return -1;
+    int rotation = text->getIAxisRot() % 360;
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
+        return -1;
+    const int left = static_cast<int>(zorUtils::round(x * scale));
+    const int top = static_cast<int>(zorUtils::round(y * scale));
+    const int across = static_cast<int>(zorUtils::round(width * scale));
+    const int down = static_cast<int>(zorUtils::round(height * scale));
+    if (across <= 0 || down <= 0)
+        return -1;
+    // The glyph turned by the text's rotation, clockwise on the page.
+    const bool sideways = rotation == 90 || rotation == 270;
+    const int turnedWidth = sideways ? glyphHeight : glyphWidth;
+    const int turnedHeight = sideways ? glyphWidth : glyphHeight;
+    auto ink = [&](int tx, int ty) {
+        int gx = tx, gy = ty;
+        if (rotation == 90) {
+            gx = ty;
+            gy = glyphHeight - 1 - tx;
+        } else if (rotation == 180) {
+            gx = glyphWidth - 1 - tx;
+            gy = glyphHeight - 1 - ty;
+        } else if (rotation == 270) {
+            gx = glyphWidth - 1 - ty;
+            gy = tx;
+        }
+        // The strip holds white paper and black ink.
+        const int c = gdImageGetPixel(source, glyphX + gx, glyphY + gy);
+        return gdImageRed(source, c) + gdImageGreen(source, c) + gdImageBlue(source, c) < 384;
+    };
+    const int drawn = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(colour),
+                                    false);
+    // The strip is shared by every conversion that uses the font, so it is
+    // only read: each page pel takes the ink of the glyph pels it covers
+    // (at least half of them), which at the font's own resolution is the
+    // glyph pel for pel.
+    for (int v = 0; v < down; ++v) {
+        const int ty0 = static_cast<int>(static_cast<int64_t>(v) * turnedHeight / down);
+        int ty1 = static_cast<int>(static_cast<int64_t>(v + 1) * turnedHeight / down);
+        if (ty1 <= ty0)
+            ty1 = ty0 + 1;
+        for (int u = 0; u < across; ++u) {
+            const int tx0 = static_cast<int>(static_cast<int64_t>(u) * turnedWidth / across);
+            int tx1 = static_cast<int>(static_cast<int64_t>(u + 1) * turnedWidth / across);
+            if (tx1 <= tx0)
+                tx1 = tx0 + 1;
+            int inked = 0;
+            for (int ty = ty0; ty < ty1; ++ty)
+                for (int tx = tx0; tx < tx1; ++tx)
+                    inked += ink(tx, ty) ? 1 : 0;
+            if (inked * 2 >= (tx1 - tx0) * (ty1 - ty0) && inked > 0)
+                gdImageSetPixel(pageImage, left + u, top + v, drawn);
+        }
+    }
+    if (usedColour != nullptr)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    return 1;
 }
 
 float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*, char*, int, int, long*, bool)

@@ -512,17 +512,6 @@ void zorRasterVisitor::finalizePassThroughPage()
 
 // ================================================================ page objects
 
-void zorRasterVisitor::writeTextObject(zorTextObject* text)
-{
-    if (!initialized || text == nullptr || passThrough)
-        return;
-    moveAbsolutePosition(text);
-    text->setRotation(static_cast<float>(text->getIAxisRot()), 1);
-    if (isTextSuppresed(text))
-        return;
-    writeTextUsingSubFont(text);
-}
-
 void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
 {
     const unsigned char* converted = text->getText();

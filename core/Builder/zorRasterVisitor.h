@@ -144,6 +144,13 @@ private:
     // Text in the substitute font of its font: the back end draws the whole
     // text from a font file and the position moves by its width.
     void writeTextUsingSubFont(zorTextObject* text);
+    // Text of an AFP font: raster character sets glyph by glyph when they
+    // can be drawn as they are, everything else in the substitute font.
+    void writeTextObjectUsingAFPFont(zorTextObject* text);
+    // Places each glyph of an AFP raster character set by the character's
+    // own metrics; false, with nothing drawn, when the set has no metrics
+    // or glyphs for the text's code page.
+    bool writeTextUsingRF(zorTextObject* text);
     // The page bitmap after OutputSize and OutputScale; w and h become its
     // size, resized tells whether it changed.
     void resizePage(long* w, long* h, bool* resized);

@@ -1,0 +1,142 @@
+// Raster output of text in AFP raster character sets: every glyph drawn pel
+// for pel from the set's own patterns at its resolution, placed and advanced
+// by the character's own metrics, upright and turned.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "vmrRasterFontText.h"
+#include "zorAFPFontRepresentation.h"
+#include "zorCoordinateSystem.h"
+#include "zorDocument.h"
+#include "zorFontMetrics.h"
+#include "zorImgRecords.h"
+#include "zorIni.h"
+#include "zorPtocaPage.h"
+#include "zorRasterVisitor.h"
+
+namespace {
+
+// A colour page of 400 x 300 units at 240 an inch drawn at 240 dots an inch,
+// the resolution of the character set: a unit, a pel and a pixel are one.
+class RasterFontTextTest : public vmrRasterFontText {
+protected:
+    void SetUp() override
+    {
+        vmrRasterFontText::SetUp();
+        ini()->setPageResolution(240);
+        ini()->setColor(true);
+        visitor.reset(new zorRasterVisitor());
+        visitor->setOperationMode(zorVisitor::OPMODE_RASTER);
+        ASSERT_EQ(1, visitor->initializeDoc(&document));
+        page.setWidth(400);
+        page.setHeight(300);
+        page.setResolution(240);
+        visitor->initializePage(&page);
+    }
+    void TearDown() override
+    {
+        visitor.reset();
+        vmrRasterFontText::TearDown();
+    }
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+    // Draws the run and gives the pen's position after it.
+    _zorFloatPoint write(zorTextObject* text)
+    {
+        std::unique_ptr<zorTextObject> owned(text);
+        visitor->writeTextObject(text);
+        return visitor->getCoordinateSystem()->getNativePos();
+    }
+    void finish()
+    {
+        visitor->finalizePage();
+        dib = visitor->getKeptPageDIB();
+        ASSERT_NE(nullptr, dib);
+    }
+    bool ink(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= dib->Header->biWidth || y >= dib->Header->biHeight)
+            return false;
+        const unsigned char* p = dib->Bits + (static_cast<size_t>(y) * dib->Header->biWidth + x) * 3;
+        return p[0] != 255 || p[1] != 255 || p[2] != 255;
+    }
+    // The pels of the page in the box of a pattern at (x, y), as rows of
+    // '1' and '0', beside the pattern's own.
+    void expectPattern(const vmrFocaBitmap& pattern, int x, int y, const std::string& what) const
+    {
+        std::string drawn, expected;
+        const int rowBytes = (pattern.width + 7) / 8;
+        for (int r = 0; r < pattern.height; ++r) {
+            for (int c = 0; c < pattern.width; ++c) {
+                drawn += ink(x + c, y + r) ? '1' : '0';
+                expected += (pattern.bits[static_cast<size_t>(r * rowBytes + c / 8)] >> (7 - c % 8)) & 1 ? '1' : '0';
+            }
+            drawn += '\n';
+            expected += '\n';
+        }
+        EXPECT_EQ(expected, drawn) << what << " at " << x << "," << y;
+    }
+
+    zorDocument document{"doc", 0};
+    zorPtocaPage page;
+    std::unique_ptr<zorRasterVisitor> visitor;
+    _zorImgDIB* dib = nullptr;
+};
+
+} // namespace
+
+// Upright: each glyph's top left is its A-space right of the pen and its
+// ascender above the baseline; the pen moves by the character increment.
+// Turned by 90 degrees the text runs down the page, each glyph turned
+// clockwise with its descender side to the left of the baseline.
+TEST_F(RasterFontTextTest, GlyphsAreDrawnPelForPelByTheirOwnMetrics)
+{
+    const std::string text = "Hgwal";
+    const _zorFloatPoint end = write(run(50, 100, text));
+    const _zorFloatPoint down = write(run(20, 40, text, 90));
+    finish();
+
+    EXPECT_FLOAT_EQ(50 + widthOf(text), end.x);
+    EXPECT_FLOAT_EQ(100, end.y);
+    float pen = 50;
+    for (char c : text) {
+        const vmrBdfGlyph& g = glyph(c);
+        expectPattern(vmrFocaPattern(g, 0), static_cast<int>(pen) + g.xOffset, 100 - (g.yOffset + g.height),
+                      std::string("upright ") + c);
+        pen += widthOf(std::string(1, c));
+    }
+    // Down the page from where the pen stopped, back by the text's width.
+    pen = down.y - widthOf(text);
+    for (char c : text) {
+        const vmrBdfGlyph& g = glyph(c);
+        expectPattern(vmrFocaPattern(g, 90), static_cast<int>(down.x) + g.yOffset, static_cast<int>(pen) + g.xOffset,
+                      std::string("turned ") + c);
+        pen += widthOf(std::string(1, c));
+    }
+}
+
+// An A-space below the set's minimum is placed at the minimum, an
+// increment above its maximum advances by the maximum, and a blank moves by
+// the variable space of the text.
+TEST_F(RasterFontTextTest, SetLimitsAndVariableSpace)
+{
+    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(set->getIPFontRepresentation()->getFontMetrics());
+    ASSERT_NE(nullptr, metrics);
+    auto* h = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(vmrFocaGcgid(glyphOf('H')).c_str()));
+    ASSERT_NE(nullptr, h);
+    metrics->setASpace(0, -20);
+    metrics->setMaxCharInc(0, 480);
+    h->setASpace(0, -30);
+    h->setWidth(0, 500);
+
+    EXPECT_FLOAT_EQ(130 + 480, write(run(130, 100, "H")).x);
+    zorTextObject* spaced = run(10, 200, "a a");
+    spaced->setVariableSpaceIncrement(40);
+    EXPECT_FLOAT_EQ(10 + 2 * widthOf("a") + 40, write(spaced).x);
+    finish();
+    expectPattern(vmrFocaPattern(glyph('H'), 0), 130 - 20, 100 - (glyph('H').yOffset + glyph('H').height),
+                  "H at the minimum A-space");
+}
