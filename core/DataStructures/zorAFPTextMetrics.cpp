@@ -3,6 +3,7 @@
 #include "zorAFPFont.h"
 #include "zorCodePage.h"
 #include "zorFontMetrics.h"
+#include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorIPSFontRepresentation.h"
@@ -90,6 +91,15 @@ zorAFPCharMetrics* zorAFPTextMetrics::getCharMetrics(unsigned char code)
         state[code] = chars[code] != nullptr ? 1 : 2;
     }
     return chars[code];
+}
+
+void zorAFPTextMetrics::fillUsedChars(tagCODEPAGE_USEDCHAR* record)
+{
+    if (record == nullptr || !isValid() || record->firstUsedChar < 0)
+        return;
+    for (int code = record->firstUsedChar; code <= record->lastUsedChar && code < CODE_POINT_COUNT; ++code)
+        if (record->usage[code] != -1 && record->charMetrics[code] == nullptr)
+            record->charMetrics[code] = getCharMetrics(record->afpCodePoint[code]);
 }
 
 double zorAFPTextMetrics::getMetricScale(double resolution) const

@@ -14,6 +14,7 @@ class zorAFPFontMetrics;
 class zorCodePage;
 class zorIPSFontRepresentation;
 class zorTextObject;
+struct tagCODEPAGE_USEDCHAR;
 
 class zorAFPTextMetrics {
 public:
@@ -41,6 +42,10 @@ public:
     // The metrics of a byte of the text as read; null when the code page
     // has no GCGID for it or the character set no metrics for the GCGID.
     zorAFPCharMetrics* getCharMetrics(unsigned char code);
+
+    // Gives each code the record counts as used the metrics of the byte it
+    // was read as, where the record has none yet.
+    void fillUsedChars(tagCODEPAGE_USEDCHAR* record);
 
     // Metric units to units of a resolution: relative metrics are in
     // thousandths of the em, so they scale by the font height (tenths of a
