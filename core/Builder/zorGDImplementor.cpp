@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 
 #include "gd_ext.h"
 #include "zorAFPFont.h"
+#include "zorAFPTextMetrics.h"
+#include "zorFontMetrics.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
 #include "zorGlobalDSPool.h"
@@ -904,9 +908,105 @@ long zorGDImplementor::writeTextUsingRasterFont(zorTextObject* text, long colour
     return 1;
 }
 
-float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*, char*, int, int, long*, bool)
+float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record, char* codes,
+                                  int count, int spaceCode, long* usedColour, bool defaultEncoding)
 {
-    return -1;
+    const char* file = getCurrentFontFile();
+    if (text == nullptr || font == nullptr || record == nullptr || file == nullptr || *file == '\0' ||
+        parentVisitor == nullptr)
+        return -1;
+    if (codes == nullptr || count <= 0)
+        return 0;
+    zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
+    if (cs == nullptr || outputResolution <= 0)
+        return -1;
+    const double out = static_cast<double>(outputResolution);
+    const double s = text->getUnitsPerInch() > 0 ? out / text->getUnitsPerInch() : 1;
+    const double spaceWidth =
+        zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) ? text->getVariableSpaceIncrement() * s : 0;
+    zorAFPTextMetrics metrics(text);
+    zorIPSFontRepresentation* rep = metrics.getRepresentation();
+    if (rep != nullptr && !rep->isRelativeMetricUnitBase() && rep->getFontResolution() < 1) {
+        const char* set = metrics.getCharacterSet()->getCharacterSetName();
+        throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                               set != nullptr ? set : "(null)", "Font Resolution is zero");
+    }
+    const double m = metrics.getMetricScale(out);
+    const int spaceIncrement =
+        metrics.getFontMetrics() != nullptr &&
+                metrics.getFontMetrics()->getSpaceCharacterIncrement(0) != ZOR_FONTLIB_UNSET_UNSIGNED
+            ? metrics.getFontMetrics()->getSpaceCharacterIncrement(0)
+            : 0;
+    const int height = font->getHeight();
+    const double points = height > 0 ? height / 10.0 : 10.0;
+    const int rotation = text->getIAxisRot() % 360;
+    const double angle = (rotation != 0 ? 360 - rotation : 0) * 3.141592654 / 180;
+    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    const int drawn = colour;
+    if (settings == nullptr || !settings->getFontAntiAliasing())
+        colour = -colour;
+    const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    zorLogStream* log = parentVisitor->getLog();
+    const char* read = text->getOrgText();
+    const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
+    _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto code = static_cast<unsigned char>(codes[i]);
+        const bool asRead = read != nullptr && i < text->getTextLen();
+        const unsigned char byte = asRead ? static_cast<unsigned char>(read[i]) : code;
+        zorAFPCharMetrics* m0 = asRead ? metrics.getCharMetrics(byte) : nullptr;
+        double advance = 0;
+        if (asRead && byte == spaceCode) {
+            advance = spaceWidth != 0        ? spaceWidth
+                      : spaceIncrement != 0 ? spaceIncrement * m
+                                            : metrics.getCharIncrement(byte) * m;
+        } else {
+            if (m0 != nullptr)
+                advance = metrics.getCharIncrement(byte) * m;
+            else if (log != nullptr && (log->getLogLevel() & 0x10) != 0)
+                log->logInfo("\nText=>%s< Warning! Character metrics not found for code point: %d", shown, code);
+            if (pageImage != nullptr) {
+                gdFTStringExtra options = {};
+                options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+                options.hdpi = options.vdpi = static_cast<int>(out);
+                int box[8] = {0};
+                const char* message = nullptr;
+                if (defaultEncoding) {
+                    message = gdImageStringFTExDefEnc(pageImage, box, colour, file, points, angle,
+                                                      static_cast<int>(pen.x), static_cast<int>(pen.y), &code, 1,
+                                                      &options, nullptr, interpreter);
+                } else {
+                    const char one[2] = {static_cast<char>(code), 0};
+                    std::unique_ptr<char[]> utf8(zorUtils::asciiToUTF8(one, 1));
+                    message = zor_gdImageStringFTEx(pageImage, box, colour, file, points, angle,
+                                                    static_cast<int>(pen.x), static_cast<int>(pen.y), utf8.get(),
+                                                    &options, nullptr, 0, nullptr, 0, interpreter);
+                }
+                if (options.xshow != nullptr)
+                    gdFree(options.xshow);
+                if (message != nullptr && log != nullptr && (log->getLogLevel() & 0x2) != 0)
+                    log->logInfo("Warning! Error writing character \"%c\" of text \"%s\". Msg:%s",
+                                 i < static_cast<int>(std::strlen(shown)) ? shown[i] : ' ', shown, message);
+                if (advance == 0)
+                    advance = box[2] - box[0];
+            }
+        }
+        total += advance;
+        // The pen moves along the text's inline direction.
+        if (rotation == 0)
+            pen.x += static_cast<float>(advance);
+        else if (rotation == 90)
+            pen.y += static_cast<float>(advance);
+        else if (rotation == 180)
+            pen.x -= static_cast<float>(advance);
+        else if (rotation == 270)
+            pen.y -= static_cast<float>(advance);
+    }
+    if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    return static_cast<float>(total * cs->getResolution() / out);
 }
 
 float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, int, long*) { return -1; }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorFontMetrics.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
 #include "zorPtocaPage.h"
@@ -139,4 +143,25 @@ TEST_F(RasterFontTextTest, SetLimitsAndVariableSpace)
     finish();
     expectPattern(vmrFocaPattern(glyph('H'), 0), 130 - 20, 100 - (glyph('H').yOffset + glyph('H').height),
                   "H at the minimum A-space");
+}
+
+// A set that cannot be drawn as itself (here an outline set without its
+// outline data) is drawn in the substitute font, one character at a time at
+// the set's own positions, so the text keeps its AFP length.
+TEST_F(RasterFontTextTest, SubstituteGlyphsKeepTheSetsPositions)
+{
+    mkdir(path("fonts").c_str(), 0700);
+    std::ofstream(path("fonts/Helvetica.ttf"), std::ios::binary)
+        << vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ini()->setExtFontDir(path("fonts/").c_str());
+    static_cast<zorIPSFontRepresentation*>(set->getIPFontRepresentation())
+        ->setPatTechId(zorIPSFontRepresentation::PATTECH_OUTLINE);
+    const std::string text = "Hgwal";
+    EXPECT_FLOAT_EQ(50 + widthOf(text), write(run(50, 100, text)).x);
+    finish();
+    int inked = 0;
+    for (int y = 80; y < 110; ++y)
+        for (int x = 50; x < 50 + widthOf(text); ++x)
+            inked += ink(x, y) ? 1 : 0;
+    EXPECT_GT(inked, 20);
 }
