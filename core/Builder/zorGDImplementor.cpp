@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
 #include <gd.h>
 
+#include "EncodingTableResource.h"
 #include "gd_ext.h"
 #include "zorAFPFont.h"
 #include "zorAFPTextMetrics.h"
@@ -1007,6 +1010,89 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
     if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)
         *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
     return static_cast<float>(total * cs->getResolution() / out);
+}
+
+int zorGDImplementor::getTextBoundingBox(zorAFPFont* font, const char* text, const unsigned int* codes, int count,
+                                         double angle, const char* fontFile, double pointSize, float* box,
+                                         const char* encoding, bool, int resolution, int unitsResolution)
+{
+    if (fontFile == nullptr || *fontFile == '\0' || encoding == nullptr || count <= 0 || !(pointSize > 0) ||
+        box == nullptr || resolution <= 0)
+        return -1;
+    const int kind = font != nullptr ? font->getFontType() : 0;
+    const bool cidKeyed = kind >= 9 && kind <= 13;
+    const bool identity = strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0;
+    const double scale = unitsResolution > 0 ? static_cast<double>(unitsResolution) / resolution : 1;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const int interpreter = ini != nullptr ? static_cast<int>(ini->getTTFFontInterpreter()) : 2;
+    // A code of the text: the 32-bit code of a CID-keyed font, else a byte.
+    auto codeAt = [&](int i) -> unsigned int {
+        if (cidKeyed)
+            return codes != nullptr ? codes[i] : 0;
+        return text != nullptr ? static_cast<unsigned char>(text[i]) : 0;
+    };
+    if (!cidKeyed && text != nullptr && static_cast<int>(std::strlen(text)) < count)
+        count = static_cast<int>(std::strlen(text));
+    if (count <= 0)
+        return -1;
+    de::tovi::ips::EncodingTableResource* table = font != nullptr ? font->getEncodingTableResource(encoding) : nullptr;
+    const bool hasTable =
+        table != nullptr && table->getEncondingTableLength() > 0 && table->getEncondingTable() != nullptr;
+    auto glyphIds = [&]() {
+        std::vector<unsigned short> ids(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            const unsigned int code = codeAt(i);
+            if (!hasTable) {
+                ids[static_cast<size_t>(i)] = static_cast<unsigned short>(code);
+                continue;
+            }
+            const de::tovi::ips::_EncTable* entry =
+                code < static_cast<unsigned int>(table->getEncondingTableLength()) ? table->getEncondingTable()[code]
+                                                                                  : nullptr;
+            if (entry != nullptr) {
+                ids[static_cast<size_t>(i)] = entry->glyphId;
+            } else if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
+                const char* face = font->getFontTypeFaceName();
+                log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for Character:%d(%c)",
+                         face != nullptr ? face : "(null)", code, static_cast<int>(code & 0xFF));
+            }
+        }
+        return ids;
+    };
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+    options.hdpi = options.vdpi = resolution;
+    int raw[8] = {0};
+    const char* message = nullptr;
+    if (identity || hasTable) {
+        std::vector<unsigned short> ids = glyphIds();
+        message = gdImageStringFTIdentityEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, ids.data(), count,
+                                            &options, nullptr, interpreter);
+    } else if (cidKeyed && codes != nullptr) {
+        std::vector<unsigned short> values(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            values[static_cast<size_t>(i)] = static_cast<unsigned short>(codes[i]);
+        message = gdImageStringFTUnicodeEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, values.data(), count,
+                                           &options, nullptr, interpreter);
+    } else if (text != nullptr) {
+        std::unique_ptr<char[]> utf8(zorUtils::asciiToUTF8(text, count));
+        message = zor_gdImageStringFTEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, utf8.get(), &options,
+                                        nullptr, 0, nullptr, 0, interpreter);
+    }
+    if (options.xshow != nullptr)
+        gdFree(options.xshow);
+    for (int i = 0; i < 8; ++i)
+        box[i] = static_cast<float>(raw[i] * scale);
+    if (message != nullptr) {
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0x2)) {
+            const char* face = font != nullptr ? font->getFontTypeFaceName() : nullptr;
+            log->logInfo("Warning! Text bounding box could not be found. Text:>%s<. Fontname:%s, FontFilename:%s. "
+                         "Error Msg:%s",
+                         text != nullptr ? text : "", face != nullptr ? face : "(null)", fontFile, message);
+        }
+        return -1;
+    }
+    return 1;
 }
 
 float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, int, long*) { return -1; }

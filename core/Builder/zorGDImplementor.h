@@ -58,6 +58,19 @@ public:
     // Closes every cached FreeType face.
     static void releaseFontCache();
 
+    // Measures a text without drawing it: box receives the eight corner
+    // values (lower-left x, y, lower-right, upper-right, upper-left) in
+    // units of unitsResolution (0: of resolution, the dots an inch the
+    // font is measured at). CID-keyed fonts (kinds 9 to 13) take their codes
+    // from codes, other fonts from the bytes of text; the font's encoding
+    // table for encoding turns codes into glyph ids. 1 when measured, -1
+    // without font file, encoding, codes, box or a positive point size, or
+    // when the renderer fails. The custom encoding flag is not used.
+    static int getTextBoundingBox(zorAFPFont* font, const char* text, const unsigned int* codes, int count,
+                                  double angle, const char* fontFile, double pointSize, float* box,
+                                  const char* encoding, bool customEncoding, int resolution,
+                                  int unitsResolution = 0);
+
     // ---- Page life
     // GIF, JPEG and PNG.
     bool isImgTypeSupported(unsigned long type) override;
