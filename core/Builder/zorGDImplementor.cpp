@@ -837,8 +837,12 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
     return true;
 }
 
-// Outline character sets converted to Type 1 files are not drawn yet.
-bool zorGDImplementor::setOutlineFont(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*) { return false; }
+bool zorGDImplementor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (text == nullptr || font == nullptr || record == nullptr || record->fontFileName[0] == '\0')
+        return false;
+    return setFont(record->fontFileName);
+}
 
 long zorGDImplementor::writeTextUsingRasterFont(zorTextObject* text, long colour, float x, float y, float width,
                                                 float height, int glyphX, int glyphY, int glyphWidth, int glyphHeight,

@@ -83,6 +83,9 @@ zorRasterVisitor::~zorRasterVisitor()
     delete imgProcessor;
     delete outputStream;
     delete keptPageDIB;
+    // Fonts converted for this run go with it; a later run converts again.
+    if (!outlineFolder.empty())
+        zorUtils::removeDirectory(outlineFolder.c_str(), true);
 }
 
 void zorRasterVisitor::setCoordinateSystemAxisOrigin()

@@ -8,6 +8,7 @@
 #define ZORRASTERVISITOR_H
 
 #include <cstdint>
+#include <string>
 
 #include "zorVisitor.h"
 
@@ -151,6 +152,14 @@ private:
     // own metrics; false, with nothing drawn, when the set has no metrics
     // or glyphs for the text's code page.
     bool writeTextUsingRF(zorTextObject* text);
+    // Text of an AFP Type 1 outline character set: the set is converted
+    // once a used-characters record into a PFM and PFB pair in a private
+    // folder of the run, whose glyphs the back end draws at the set's own
+    // positions; false when it cannot be converted.
+    bool writeTextUsingOF(zorTextObject* text);
+    bool setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // The run's private folder for converted fonts, made on first use.
+    const char* outlineFontFolder();
     // The page bitmap after OutputSize and OutputScale; w and h become its
     // size, resized tells whether it changed.
     void resizePage(long* w, long* h, bool* resized);
@@ -170,6 +179,14 @@ private:
     // The font the back end was last set to on this page.
     zorAFPFont* subFont;
     bool subFontSet;
+    std::string outlineFolder;
+
+public:
+    // Outline character sets converted to font files by this visitor.
+    int getOutlineConversions() const { return outlineConversions; }
+
+private:
+    int outlineConversions = 0;
 };
 
 #endif

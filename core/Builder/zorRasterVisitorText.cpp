@@ -3,12 +3,21 @@
 
 #include "zorRasterVisitor.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "zorAFPFont.h"
 #include "zorAFPTextMetrics.h"
+#include "zorCodePage.h"
 #include "zorCoordinateSystem.h"
 #include "zorException.h"
+#include "zorFontConverter.h"
 #include "zorFontMetrics.h"
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
@@ -51,6 +60,17 @@ zorAFPFont* characterSetOf(zorAFPFont* font)
     return dynamic_cast<zorAFPFont*>(found);
 }
 
+// A file name made of a character set and code page name as the print file
+// gives them: only letters, digits, '-' and '_' stay.
+std::string fileNameOf(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return out;
+}
+
 } // namespace
 
 void zorRasterVisitor::writeTextObject(zorTextObject* text)
@@ -91,6 +111,9 @@ void zorRasterVisitor::writeTextObjectUsingAFPFont(zorTextObject* text)
                                    : 0;
         if (mode != 1 && mode != 2 && technology == zorIPSFontRepresentation::PATTECH_RASTER &&
             checkAFPResources(text, font) && writeTextUsingRF(text))
+            return;
+        if (mode != 1 && mode != 2 && technology == zorIPSFontRepresentation::PATTECH_OUTLINE &&
+            checkAFPResources(text, font) && writeTextUsingOF(text))
             return;
     }
     writeTextUsingSubFont(text);
@@ -253,5 +276,126 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
     }
     if (trace)
         std::fprintf(stderr, "[RasterVisitor]: (End): writeTextUsingRF\n");
+    return true;
+}
+
+bool zorRasterVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    zorAFPFont* set = characterSetOf(font);
+    if (!initialized || text == nullptr || record == nullptr || set == nullptr)
+        return false;
+    struct stat st;
+    // Converted once a record; again only when its file went with an
+    // earlier run's folder.
+    if (record->fontKind != 6 || record->fontFileName[0] == '\0' || stat(record->fontFileName, &st) != 0) {
+        zorFontRepresentation* rep = set->getIPFontRepresentation();
+        if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+            return false;
+        const char* folder = outlineFontFolder();
+        if (folder == nullptr)
+            return false;
+        zorCodePage* codePage = text->getMappedFont() != nullptr ? text->getMappedFont()->getMappedCodePage()
+                                : font->isSFResource()          ? font->getMappedCodePage()
+                                                                : nullptr;
+        if (codePage != nullptr) {
+            rep->setSpaceCharCodePoint(codePage->getSpaceCharCodePoint());
+            rep->setSpaceCharGCGID(codePage->getSpaceCharName());
+            rep->setDefCharGCGID(codePage->getDefaultCharName());
+        }
+        rep->setUsedCharCount(record->usedCharCount);
+        rep->setUsedCharIdArray(record->gcgidName);
+        rep->setFirstUsedChar(record->firstUsedChar);
+        rep->setLastUsedChar(record->lastUsedChar);
+        const char* cs = set->getCharacterSetName();
+        const std::string name = std::string(cs != nullptr ? cs : "(null)") + "-" + record->codePageName;
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        zorFontConverter converter;
+        converter.setQuiet(ini != nullptr && ini->isQuiet());
+        converter.setLogStream(log);
+        converter.setOPFontName(name.c_str());
+        std::unique_ptr<zorRepresentation> pfm(converter.convert(rep, ZOR_REP_PFM));
+        std::unique_ptr<zorRepresentation> pfb(converter.convert(rep, ZOR_REP_PFB));
+        // The record's GCGID names are its own: the representation only
+        // borrowed them for the conversion.
+        rep->setUsedCharIdArray(nullptr);
+        // The name is the character set's and code page's, whose
+        // characters the file names cannot escape the folder with.
+        const std::string pfmPath = std::string(folder) + "/" + fileNameOf(name) + ".pfm";
+        const std::string pfbPath = std::string(folder) + "/" + fileNameOf(name) + ".pfb";
+        auto* pfmRep = dynamic_cast<zorFontRepresentation*>(pfm.get());
+        auto* pfbRep = dynamic_cast<zorFontRepresentation*>(pfb.get());
+        if (pfmRep == nullptr || pfbRep == nullptr || pfmRep->writeToFile(pfmPath.c_str()) < 0 ||
+            pfbRep->writeToFile(pfbPath.c_str()) < 0)
+            return false;
+        std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", pfbPath.c_str());
+        char styled[ZOR_STYLED_NAME_SIZE] = {};
+        pfbRep->getNameWithStyle(styled, sizeof styled);
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", styled);
+        set->addOFFilename((pfmPath + "|" + pfbPath).c_str());
+        record->fontKind = 6;
+        ++outlineConversions;
+    }
+    return backEnd->setOutlineFont(text, font, record);
+}
+
+const char* zorRasterVisitor::outlineFontFolder()
+{
+    if (!outlineFolder.empty())
+        return outlineFolder.c_str();
+    // A private folder of this run under TempPath: processes that share the
+    // path never meet each other's files.
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const char* temp = ini != nullptr && ini->getTempPath() != nullptr ? ini->getTempPath() : "/tmp/";
+    std::string pattern = std::string(temp) + "vmrfonts_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        return nullptr;
+    outlineFolder = buffer.data();
+    return outlineFolder.c_str();
+}
+
+bool zorRasterVisitor::writeTextUsingOF(zorTextObject* text)
+{
+    const char* read = text->getOrgText();
+    const int length = text->getTextLen();
+    const unsigned char* converted = text->getText();
+    if (read == nullptr || length <= 0 || converted == nullptr || isTextNULL(text, read, length))
+        return true;
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (!setOutlineFont(text, font, record))
+        return false;
+    const int spaceCode = text->getMappedFont() != nullptr && text->getMappedFont()->getMappedCodePage() != nullptr
+                              ? text->getMappedFont()->getMappedCodePage()->getSpaceCharCodePoint()
+                              : 0xFFFF;
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    long colour = 0;
+    // The converted file is encoded by the record's codes, the converted
+    // text's; the bytes as read find the metrics.
+    const float width =
+        backEnd->writeText(text, font, record, reinterpret_cast<char*>(const_cast<unsigned char*>(converted)),
+                           static_cast<int>(std::strlen(reinterpret_cast<const char*>(converted))), spaceCode,
+                           &colour, true);
+    if (width < 0)
+        return false;
+    coordinateSystem->incrementIValue(width);
+    _zorFloatPoint end = coordinateSystem->getNativePos();
+    const float h = (font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100) *
+                    static_cast<float>(coordinateSystem->getResolution()) / 720;
+    const int rotation = text->getIAxisRot() % 360;
+    if (rotation == 0)
+        end.y -= h;
+    else if (rotation == 90)
+        end.x += h;
+    else if (rotation == 180)
+        end.y += h;
+    else if (rotation == 270)
+        end.x -= h;
+    outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+        log->logInfo("\n  @(%.2f,%.2f)>%s< ", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+                     reinterpret_cast<const char*>(converted));
     return true;
 }

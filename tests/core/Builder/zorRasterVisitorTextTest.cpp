@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "vmrOutlineFixture.h"
 #include "vmrRasterFontText.h"
+#include "zorAFPTextMetrics.h"
 #include "zorAFPFontRepresentation.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
@@ -22,6 +26,33 @@
 #include "zorRasterVisitor.h"
 
 namespace {
+
+// Files whose names start with prefix, in the folders of dir whose names
+// start with folder; a folder itself when prefix is empty.
+std::vector<std::string> filesStartingWith(const std::string& dir, const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    DIR* top = opendir(dir.c_str());
+    if (top == nullptr)
+        return found;
+    while (dirent* d = readdir(top)) {
+        const std::string name = d->d_name;
+        if (name.compare(0, folder.size(), folder) != 0)
+            continue;
+        if (prefix.empty()) {
+            found.push_back(name);
+            continue;
+        }
+        if (DIR* inner = opendir((dir + "/" + name).c_str())) {
+            while (dirent* f = readdir(inner))
+                if (std::string(f->d_name).compare(0, prefix.size(), prefix) == 0)
+                    found.push_back(f->d_name);
+            closedir(inner);
+        }
+    }
+    closedir(top);
+    return found;
+}
 
 // A colour page of 400 x 300 units at 240 an inch drawn at 240 dots an inch,
 // the resolution of the character set: a unit, a pel and a pixel are one.
@@ -164,4 +195,51 @@ TEST_F(RasterFontTextTest, SubstituteGlyphsKeepTheSetsPositions)
         for (int x = 50; x < 50 + widthOf(text); ++x)
             inked += ink(x, y) ? 1 : 0;
     EXPECT_GT(inked, 20);
+}
+
+// An AFP Type 1 outline set is converted into a font file pair once for its
+// code page, in a folder of the run's own under TempPath that goes with the
+// run; its glyphs are drawn at the set's own positions.
+TEST_F(RasterFontTextTest, OutlineSetIsConvertedOnceAndDrawnAtItsPositions)
+{
+    feed(vmrOutline::type1Set(vmrOutline::texGyreProgram()));
+    std::unique_ptr<zorAFPFont> outline(static_cast<zorAFPFont*>(
+        zorGlobalDSPool::getSingleton()->getCharSetParser()->parse("CZHR0000", zorResParser::SPOOL_LEVEL, nullptr)));
+    ASSERT_NE(nullptr, outline);
+    outline->setCharSetFound(true);
+    outline->setHeight(120);
+    zorCodePage page;
+    page.setCodePageName("T1USER02");
+    page.setFound(true);
+    page.createAndInitMappingTable(256);
+    page.setCharName(0x81, "LA010000");
+    page.setCharName(0x82, "LB010000");
+    page.setCharName(0x40, "SP010000");
+    zorMappedRes font;
+    font.setMappedRes(outline.get());
+    font.setMappedCodePage(&page);
+    mkdir(path("temp").c_str(), 0700);
+    ini()->setTempPath((path("temp") + "/").c_str());
+
+    auto text = [&](float x, float y, const char* chars) {
+        zorTextObject* t = run(x, y, chars);
+        t->setMappedFont(&font);
+        t->setAfpFont(outline.get());
+        t->fillCodePageUsedChar();
+        return t;
+    };
+    const double scale = zorAFPTextMetrics(outline.get(), &page).getMetricScale(240);
+    EXPECT_NEAR(50 + 2 * 556 * scale, write(text(50, 100, "ab")).x, 0.01);
+    // A blank moves by the set's space increment, 300.
+    EXPECT_NEAR(50 + (556 + 300 + 556) * scale, write(text(50, 200, "a b")).x, 0.01);
+    EXPECT_EQ(1, visitor->getOutlineConversions());
+    EXPECT_EQ(2u, filesStartingWith(path("temp"), "vmrfonts_", "CZHR0000-T1USER02.pf").size());
+    finish();
+    int inked = 0;
+    for (int y = 60; y < 105; ++y)
+        for (int x = 50; x < 400; ++x)
+            inked += ink(x, y) ? 1 : 0;
+    EXPECT_GT(inked, 30);
+    visitor.reset();
+    EXPECT_TRUE(filesStartingWith(path("temp"), "vmrfonts_", "").empty()) << "the folder goes with the run";
 }
