@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include <gd.h>
 
 #include "EncodingTableResource.h"
+#include "FontResource.h"
 #include "gd_ext.h"
 #include "zorAFPFont.h"
 #include "zorAFPTextMetrics.h"
@@ -1099,7 +1101,149 @@ int zorGDImplementor::getTextBoundingBox(zorAFPFont* font, const char* text, con
     return 1;
 }
 
-float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, int, long*) { return -1; }
+float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour)
+{
+    const char* file = getCurrentFontFile();
+    if (text == nullptr || font == nullptr || file == nullptr || *file == '\0' || font->getEncoding() == nullptr ||
+        parentVisitor == nullptr || parentVisitor->getCoordinateSystem() == nullptr || resolution <= 0)
+        return -1;
+    const bool identity =
+        strcasecmp(font->getEncoding(), "identity-h") == 0 || strcasecmp(font->getEncoding(), "identity-v") == 0;
+    const bool unicode = text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0;
+    return writeGlyphIds(text, font, resolution, usedColour, identity, !identity || unicode);
+}
+
+namespace {
+
+// The advances the renderers hand back: blank-separated numbers.
+double sumOfAdvances(const char* xshow)
+{
+    double total = 0;
+    for (const char* p = xshow; p != nullptr && *p != '\0';) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p)
+            break;
+        total += v;
+        p = end;
+    }
+    return total;
+}
+
+} // namespace
+
+float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour,
+                                      bool identity, bool spacesApart)
+{
+    const char* file = getCurrentFontFile();
+    zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
+    const auto* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    const int length = text->getTextLen();
+    if (read == nullptr || length <= 0)
+        return 0;
+    // Glyph ids and the key of each one's width exception: two-byte
+    // character ids of an identity encoding, else single bytes.
+    std::vector<unsigned short> glyphs;
+    std::vector<int> keys;
+    const int step = identity ? 2 : 1;
+    for (int i = 0; i + step <= length; i += step)
+        keys.push_back(identity ? (read[i] << 8) | read[i + 1] : read[i]);
+    unsigned char* converted = nullptr;
+    int convertedLength = 0;
+    if (identity)
+        font->getTextGIDFromCID(read, length, &converted, &convertedLength);
+    else
+        font->getTextGID(read, length, &converted, &convertedLength);
+    std::unique_ptr<unsigned char[]> owned(converted);
+    if (converted != nullptr && convertedLength / 2 == static_cast<int>(keys.size())) {
+        for (int i = 0; i + 1 < convertedLength; i += 2)
+            glyphs.push_back(static_cast<unsigned short>((converted[i] << 8) | converted[i + 1]));
+    } else {
+        // Without an encoding table the codes are the glyph ids.
+        for (int key : keys)
+            glyphs.push_back(static_cast<unsigned short>(key));
+    }
+    const int count = static_cast<int>(glyphs.size());
+    if (count == 0)
+        return 0;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    zorLogStream* log = parentVisitor->getLog();
+    const bool devLog = ini != nullptr && ini->isDevTest() && log != nullptr && (log->getLogLevel() & 0x2) != 0;
+    if (devLog) {
+        log->log("GID=>");
+        for (unsigned short g : glyphs)
+            log->log("%d ", g);
+        log->log("\n");
+    }
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    const bool exceptions = header != nullptr && header->getWidthExcept() != nullptr && header->getWidthExceptCount() > 0;
+    const double s = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
+    const double ici =
+        zorTextObject::isIncrementSet(text->getInterCharacterIncrement()) ? text->getInterCharacterIncrement() * s : 0;
+    const double vsi = spacesApart && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement())
+                           ? text->getVariableSpaceIncrement() * s
+                           : 0;
+    const int height = font->getHeight();
+    const double points = height > 0 ? height / 10.0 : 10.0;
+    const int rotation = text->getIAxisRot() % 360;
+    const double angle = (rotation != 0 ? 360 - rotation : 0) * 3.141592654 / 180;
+    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    const int drawn = colour;
+    if (settings == nullptr || !settings->getFontAntiAliasing())
+        colour = -colour;
+    const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
+    _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    auto render = [&](const unsigned short* ids, int n, double* advances) {
+        gdFTStringExtra options = {};
+        options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+        options.hdpi = options.vdpi = resolution;
+        int box[8] = {0};
+        gdImageStringFTIdentityEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
+                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter);
+        *advances = sumOfAdvances(options.xshow);
+        if (options.xshow != nullptr)
+            gdFree(options.xshow);
+    };
+    // A text's Unicode values tell its blanks, one value a glyph.
+    const int* unicode = text->getUnicodeText();
+    const int unicodeLength = text->getUnicodeTextLen();
+    double total = 0;
+    if (ici == 0 && vsi == 0 && !exceptions) {
+        render(glyphs.data(), count, &total);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            double advance = 0;
+            const bool blank = vsi != 0 && unicode != nullptr && i < unicodeLength && unicode[i] == 32;
+            if (blank) {
+                advance = vsi + ici;
+            } else {
+                render(&glyphs[static_cast<size_t>(i)], 1, &advance);
+                if (exceptions)
+                    advance = header->getWidthExcept(keys[static_cast<size_t>(i)]) * s * points;
+                advance += ici;
+            }
+            if (devLog)
+                log->log("%d=> XPos=%f YPos=%f, TextWidth=%.2f\n", glyphs[static_cast<size_t>(i)], pen.x, pen.y,
+                         advance);
+            total += advance;
+            const float move = static_cast<float>(advance) * toPixels;
+            if (rotation == 0)
+                pen.x += move;
+            else if (rotation == 90)
+                pen.y += move;
+            else if (rotation == 180)
+                pen.x -= move;
+            else if (rotation == 270)
+                pen.y -= move;
+        }
+    }
+    if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    return static_cast<float>(total * cs->getResolution() / resolution);
+}
 float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* usedColour)
 {
     const char* file = getCurrentFontFile();

@@ -186,6 +186,13 @@ public:
     static unsigned long fetchColorValueFromGDImage(gdImagePtr image, int colour);
 
 private:
+    // Glyph ids drawn at the resolution: two-byte character ids of an
+    // identity encoding or single bytes through the font's encoding table;
+    // width exceptions, the inter-character increment and, with spacesApart,
+    // the variable space of blanks (told by the Unicode values) set the
+    // advances. The advance in the coordinate system's units.
+    float writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour, bool identity,
+                        bool spacesApart);
     void createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
                      bool colour);
     void destroyPageImage();

@@ -158,6 +158,11 @@ private:
     // positions; false when it cannot be converted.
     bool writeTextUsingOF(zorTextObject* text);
     bool setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // Text in a Type 1, TrueType or CID-keyed font file of its own, drawn
+    // by glyph ids at the Resolution setting.
+    void writeTextObjectUsingType1TTFont(zorTextObject* text);
+    // The font's file becomes the back end's font: 1, else -1 (warned).
+    int setType1TTFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
     // The run's private folder for converted fonts, made on first use.
     const char* outlineFontFolder();
     // The page bitmap after OutputSize and OutputScale; w and h become its

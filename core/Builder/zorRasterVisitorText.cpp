@@ -3,6 +3,7 @@
 
 #include "zorRasterVisitor.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "FontResource.h"
+#include "GlyphCollection.h"
+#include "velmora.h"
 #include "zorAFPFont.h"
 #include "zorAFPTextMetrics.h"
 #include "zorCodePage.h"
@@ -84,12 +88,16 @@ void zorRasterVisitor::writeTextObject(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     if (font == nullptr && text->getMappedFont() != nullptr)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
-    // Fonts drawn from their font file, and those of scripting-facility
-    // texts, take the substitute font's renderer.
-    if (font != nullptr && isFontFileKind(font->getFontType()))
-        writeTextUsingSubFont(text);
-    else
+    // Fonts with a font file of their own draw from it; a text the
+    // scripting facility added in such a font takes the substitute font.
+    if (font != nullptr && isFontFileKind(font->getFontType())) {
+        if (text->isSFObject())
+            writeTextUsingSubFont(text);
+        else
+            writeTextObjectUsingType1TTFont(text);
+    } else {
         writeTextObjectUsingAFPFont(text);
+    }
 }
 
 void zorRasterVisitor::writeTextObjectUsingAFPFont(zorTextObject* text)
@@ -398,4 +406,73 @@ bool zorRasterVisitor::writeTextUsingOF(zorTextObject* text)
         log->logInfo("\n  @(%.2f,%.2f)>%s< ", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                      reinterpret_cast<const char*>(converted));
     return true;
+}
+
+int zorRasterVisitor::setType1TTFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (text == nullptr || font == nullptr)
+        return -1;
+    de::tovi::ips::FontResource* resource = font->getFontResource();
+    auto* files = resource != nullptr
+                      ? dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection())
+                      : nullptr;
+    const char* file = files != nullptr ? files->getFilename() : nullptr;
+    if (file == nullptr || *file == '\0') {
+        char line[512];
+        std::snprintf(line, sizeof line, "Warning! Font filename is null. Font=%s, Text=%s",
+                      font->getAfpFontName() != nullptr ? font->getAfpFontName() : "null",
+                      text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "");
+        if (log != nullptr && (log->getLogLevel() & 0x2) != 0)
+            log->logInfo("%s", line);
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", line);
+        return -1;
+    }
+    backEnd->setFont(const_cast<char*>(file));
+    if (record != nullptr) {
+        std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", file);
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s",
+                      font->getAfpFontName() != nullptr ? font->getAfpFontName() : "");
+    }
+    return 1;
+}
+
+void zorRasterVisitor::writeTextObjectUsingType1TTFont(zorTextObject* text)
+{
+    zorAFPFont* font = text->getAfpFont();
+    const char* read = text->getOrgText();
+    if (font == nullptr || read == nullptr || text->getTextLen() <= 0)
+        return;
+    const char* encoding = font->getEncoding() != nullptr ? font->getEncoding() : "";
+    const bool drawsBlanks = strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0 ||
+                             strcasecmp(encoding, "Built-in") == 0 || text->isUsesCustomEnc();
+    if (!drawsBlanks && text->isBlank())
+        return;
+    assertTextForOutline(text, font);
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, false);
+    if (setType1TTFont(text, font, record) < 0)
+        return;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const int resolution = ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 300;
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    long colour = 0;
+    // The back end gives the advance in the coordinate system's units.
+    const float width = backEnd->writeText(text, font, resolution, &colour);
+    if (width > 0)
+        coordinateSystem->incrementIValue(width);
+    _zorFloatPoint end = coordinateSystem->getNativePos();
+    const float h = (font->getHeight() > 0 ? font->getHeight() : 100) *
+                    static_cast<float>(coordinateSystem->getResolution()) / 720;
+    const int rotation = text->getIAxisRot() % 360;
+    if (rotation == 0)
+        end.y -= h;
+    else if (rotation == 90)
+        end.x += h;
+    else if (rotation == 180)
+        end.y += h;
+    else if (rotation == 270)
+        end.x -= h;
+    outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+        log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(), read);
 }

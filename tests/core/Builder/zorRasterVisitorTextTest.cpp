@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "FontResource.h"
+#include "GlyphCollection.h"
 #include "vmrOutlineFixture.h"
 #include "vmrRasterFontText.h"
 #include "zorAFPTextMetrics.h"
@@ -242,4 +244,49 @@ TEST_F(RasterFontTextTest, OutlineSetIsConvertedOnceAndDrawnAtItsPositions)
     EXPECT_GT(inked, 30);
     visitor.reset();
     EXPECT_TRUE(filesStartingWith(path("temp"), "vmrfonts_", "").empty()) << "the folder goes with the run";
+}
+
+// Text in a font file of its own (here TrueType with an identity encoding)
+// is drawn by glyph ids and moves the pen by the glyphs' advances; a blank
+// text of a standard encoding draws nothing, and a font without its file is
+// reported.
+TEST_F(RasterFontTextTest, FontFileTextsDrawnByGlyphIds)
+{
+    zorAFPFont font;
+    font.setFontType(6);
+    font.setHeight(120);
+    font.setAfpFontName("DejaVuSans");
+    auto* resource = new de::tovi::ips::FontResource();
+    auto* files = new de::tovi::ips::FileGlyphCollection();
+    files->setFilename("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    resource->setGlyphCollection(files);
+    font.setFontResource(resource);
+
+    auto text = [&](float x, float y, const std::string& bytes, const char* encoding) {
+        font.setEncoding(encoding);
+        auto* t = new zorTextObject(_zorFloatPoint{x, y}, nullptr, bytes.data(),
+                                    reinterpret_cast<const unsigned char*>(bytes.c_str()),
+                                    static_cast<unsigned short>(bytes.size()), 0, 90, 0, 0);
+        t->setIAbsolute(true);
+        t->setBAbsolute(true);
+        t->setUnitsPerInch(240);
+        t->setAfpFont(&font);
+        return t;
+    };
+    // Glyphs 0x2B ("H" in DejaVu Sans) three times, two bytes each.
+    const std::string ids("\x00\x2B\x00\x2B\x00\x2B", 6);
+    const float end = write(text(20, 100, ids, "Identity-H")).x;
+    EXPECT_GT(end, 20 + 3 * 20) << "three glyphs of 12 points at 240 dots an inch";
+    EXPECT_LT(end, 20 + 3 * 40);
+    EXPECT_FLOAT_EQ(30, write(text(30, 200, "   ", "WinAnsiEncoding")).x) << "a blank text is skipped";
+
+    font.setFontResource(nullptr);
+    write(text(30, 250, "abc", "WinAnsiEncoding"));
+    EXPECT_NE(std::string::npos, console.text().find("Warning! Font filename is null. Font=DejaVuSans, Text=abc"));
+    finish();
+    int inked = 0;
+    for (int y = 60; y < 105; ++y)
+        for (int x = 20; x < static_cast<int>(end); ++x)
+            inked += ink(x, y) ? 1 : 0;
+    EXPECT_GT(inked, 30);
 }
