@@ -917,6 +917,33 @@ long zorGDImplementor::writeTextUsingRasterFont(zorTextObject* text, long colour
     return 1;
 }
 
+zorGDImplementor::OutlineText zorGDImplementor::outlineTextOf(zorTextObject* text, zorAFPFont* font) const
+{
+    OutlineText style;
+    const int height = font != nullptr ? font->getHeight() : -1;
+    style.points = height > 0 ? height / 10.0 : 10.0;
+    style.rotation = text->getIAxisRot() % 360;
+    style.angle = (style.rotation != 0 ? 360 - style.rotation : 0) * 3.141592654 / 180;
+    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    style.drawn = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    // A negative colour draws without anti-aliasing.
+    style.colour = settings == nullptr || !settings->getFontAntiAliasing() ? -style.drawn : style.drawn;
+    style.interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    return style;
+}
+
+void zorGDImplementor::moveTextPosition(int orientation, _zorFloatPoint* pen, float advance)
+{
+    if (orientation == 0)
+        pen->x += advance;
+    else if (orientation == 90)
+        pen->y += advance;
+    else if (orientation == 180)
+        pen->x -= advance;
+    else if (orientation == 270)
+        pen->y -= advance;
+}
+
 float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record, char* codes,
                                   int count, int spaceCode, long* usedColour, bool defaultEncoding)
 {
@@ -946,16 +973,9 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                 metrics.getFontMetrics()->getSpaceCharacterIncrement(0) != ZOR_FONTLIB_UNSET_UNSIGNED
             ? metrics.getFontMetrics()->getSpaceCharacterIncrement(0)
             : 0;
-    const int height = font->getHeight();
-    const double points = height > 0 ? height / 10.0 : 10.0;
-    const int rotation = text->getIAxisRot() % 360;
-    const double angle = (rotation != 0 ? 360 - rotation : 0) * 3.141592654 / 180;
-    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
-    int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
-    const int drawn = colour;
-    if (settings == nullptr || !settings->getFontAntiAliasing())
-        colour = -colour;
-    const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    const OutlineText style = outlineTextOf(text, font);
+    const double points = style.points, angle = style.angle;
+    const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
     zorLogStream* log = parentVisitor->getLog();
     const char* read = text->getOrgText();
     const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
@@ -1003,15 +1023,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
             }
         }
         total += advance;
-        // The pen moves along the text's inline direction.
-        if (rotation == 0)
-            pen.x += static_cast<float>(advance);
-        else if (rotation == 90)
-            pen.y += static_cast<float>(advance);
-        else if (rotation == 180)
-            pen.x -= static_cast<float>(advance);
-        else if (rotation == 270)
-            pen.y -= static_cast<float>(advance);
+        moveTextPosition(rotation, &pen, static_cast<float>(advance));
     }
     if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)
         *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
@@ -1184,16 +1196,9 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
     const double vsi = spacesApart && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement())
                            ? text->getVariableSpaceIncrement() * s
                            : 0;
-    const int height = font->getHeight();
-    const double points = height > 0 ? height / 10.0 : 10.0;
-    const int rotation = text->getIAxisRot() % 360;
-    const double angle = (rotation != 0 ? 360 - rotation : 0) * 3.141592654 / 180;
-    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
-    int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
-    const int drawn = colour;
-    if (settings == nullptr || !settings->getFontAntiAliasing())
-        colour = -colour;
-    const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    const OutlineText style = outlineTextOf(text, font);
+    const double points = style.points, angle = style.angle;
+    const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
     const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
     auto render = [&](const unsigned short* ids, int n, double* advances) {
@@ -1229,15 +1234,7 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
                 log->log("%d=> XPos=%f YPos=%f, TextWidth=%.2f\n", glyphs[static_cast<size_t>(i)], pen.x, pen.y,
                          advance);
             total += advance;
-            const float move = static_cast<float>(advance) * toPixels;
-            if (rotation == 0)
-                pen.x += move;
-            else if (rotation == 90)
-                pen.y += move;
-            else if (rotation == 180)
-                pen.x -= move;
-            else if (rotation == 270)
-                pen.y -= move;
+            moveTextPosition(rotation, &pen, static_cast<float>(advance) * toPixels);
         }
     }
     if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)

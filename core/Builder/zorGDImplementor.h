@@ -182,10 +182,26 @@ public:
     // takes a new palette entry, otherwise the nearest is resolved.
     static int createGDColor(gdImagePtr image, zorGraphicObject::zorColorSpace space, unsigned long value,
                              bool allocate);
+    // Moves the pen along a text's inline direction (0, 90, 180 or 270;
+    // any other orientation leaves it).
+    static void moveTextPosition(int orientation, _zorFloatPoint* pen, float advance);
     // The RGB value (red in the lowest byte) of an image colour.
     static unsigned long fetchColorValueFromGDImage(gdImagePtr image, int colour);
 
 private:
+    // What the outline renderers draw a text with: the font's size in
+    // points (10 without a height), the angle (radians) of the text's
+    // rotation, the colour (negative without anti-aliasing), the plain
+    // colour and the hinting interpreter.
+    struct OutlineText {
+        double points = 10;
+        double angle = 0;
+        int rotation = 0;
+        int colour = 0;
+        int drawn = 0;
+        int interpreter = 2;
+    };
+    OutlineText outlineTextOf(zorTextObject* text, zorAFPFont* font) const;
     // Glyph ids drawn at the resolution: two-byte character ids of an
     // identity encoding or single bytes through the font's encoding table;
     // width exceptions, the inter-character increment and, with spacesApart,

@@ -163,6 +163,8 @@ private:
     void writeTextObjectUsingType1TTFont(zorTextObject* text);
     // The font's file becomes the back end's font: 1, else -1 (warned).
     int setType1TTFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // Warns about a text reaching off the page, from start to the pen.
+    void checkTextBounds(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start);
     // The run's private folder for converted fonts, made on first use.
     const char* outlineFontFolder();
     // The page bitmap after OutputSize and OutputScale; w and h become its

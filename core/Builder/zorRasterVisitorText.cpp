@@ -389,19 +389,7 @@ bool zorRasterVisitor::writeTextUsingOF(zorTextObject* text)
     if (width < 0)
         return false;
     coordinateSystem->incrementIValue(width);
-    _zorFloatPoint end = coordinateSystem->getNativePos();
-    const float h = (font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100) *
-                    static_cast<float>(coordinateSystem->getResolution()) / 720;
-    const int rotation = text->getIAxisRot() % 360;
-    if (rotation == 0)
-        end.y -= h;
-    else if (rotation == 90)
-        end.x += h;
-    else if (rotation == 180)
-        end.y += h;
-    else if (rotation == 270)
-        end.x -= h;
-    outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
+    checkTextBounds(text, font, start);
     if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
         log->logInfo("\n  @(%.2f,%.2f)>%s< ", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                      reinterpret_cast<const char*>(converted));
@@ -460,8 +448,17 @@ void zorRasterVisitor::writeTextObjectUsingType1TTFont(zorTextObject* text)
     const float width = backEnd->writeText(text, font, resolution, &colour);
     if (width > 0)
         coordinateSystem->incrementIValue(width);
+    checkTextBounds(text, font, start);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+        log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(), read);
+}
+
+void zorRasterVisitor::checkTextBounds(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start)
+{
+    // The text's end with its font's height above the baseline, in the
+    // text's own direction.
     _zorFloatPoint end = coordinateSystem->getNativePos();
-    const float h = (font->getHeight() > 0 ? font->getHeight() : 100) *
+    const float h = (font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100) *
                     static_cast<float>(coordinateSystem->getResolution()) / 720;
     const int rotation = text->getIAxisRot() % 360;
     if (rotation == 0)
@@ -473,6 +470,4 @@ void zorRasterVisitor::writeTextObjectUsingType1TTFont(zorTextObject* text)
     else if (rotation == 270)
         end.x -= h;
     outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
-    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
-        log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(), read);
 }

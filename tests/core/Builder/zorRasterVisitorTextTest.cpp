@@ -16,6 +16,7 @@
 #include "GlyphCollection.h"
 #include "vmrOutlineFixture.h"
 #include "vmrRasterFontText.h"
+#include "vmrRasterPage.h"
 #include "zorAFPTextMetrics.h"
 #include "zorAFPFontRepresentation.h"
 #include "zorCoordinateSystem.h"
@@ -56,49 +57,16 @@ std::vector<std::string> filesStartingWith(const std::string& dir, const std::st
     return found;
 }
 
-// A colour page of 400 x 300 units at 240 an inch drawn at 240 dots an inch,
-// the resolution of the character set: a unit, a pel and a pixel are one.
-class RasterFontTextTest : public vmrRasterFontText {
+// Text on a raster page at 240 dots an inch, the resolution of the
+// character set: a unit, a pel and a pixel are one.
+class RasterFontTextTest : public vmrRasterPage<vmrRasterFontText> {
 protected:
-    void SetUp() override
-    {
-        vmrRasterFontText::SetUp();
-        ini()->setPageResolution(240);
-        ini()->setColor(true);
-        visitor.reset(new zorRasterVisitor());
-        visitor->setOperationMode(zorVisitor::OPMODE_RASTER);
-        ASSERT_EQ(1, visitor->initializeDoc(&document));
-        page.setWidth(400);
-        page.setHeight(300);
-        page.setResolution(240);
-        visitor->initializePage(&page);
-    }
-    void TearDown() override
-    {
-        visitor.reset();
-        vmrRasterFontText::TearDown();
-    }
-    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
-
     // Draws the run and gives the pen's position after it.
     _zorFloatPoint write(zorTextObject* text)
     {
         std::unique_ptr<zorTextObject> owned(text);
         visitor->writeTextObject(text);
         return visitor->getCoordinateSystem()->getNativePos();
-    }
-    void finish()
-    {
-        visitor->finalizePage();
-        dib = visitor->getKeptPageDIB();
-        ASSERT_NE(nullptr, dib);
-    }
-    bool ink(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= dib->Header->biWidth || y >= dib->Header->biHeight)
-            return false;
-        const unsigned char* p = dib->Bits + (static_cast<size_t>(y) * dib->Header->biWidth + x) * 3;
-        return p[0] != 255 || p[1] != 255 || p[2] != 255;
     }
     // The pels of the page in the box of a pattern at (x, y), as rows of
     // '1' and '0', beside the pattern's own.
@@ -116,11 +84,6 @@ protected:
         }
         EXPECT_EQ(expected, drawn) << what << " at " << x << "," << y;
     }
-
-    zorDocument document{"doc", 0};
-    zorPtocaPage page;
-    std::unique_ptr<zorRasterVisitor> visitor;
-    _zorImgDIB* dib = nullptr;
 };
 
 } // namespace
