@@ -1,5 +1,7 @@
 #include "zorASCIIVisitor.h"
 
+#include "zorAFPTextMetrics.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include "zorGlobalDSPool.h"
 #include "zorIPSLPDPage.h"
 #include "zorIPSPage.h"
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
 #include "zorImageObject.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
@@ -143,6 +147,7 @@ void zorASCIIVisitor::setCoordinateSystemAxisOrigin()
 int zorASCIIVisitor::initializeDoc(zorDocument* doc)
 {
     pageNoInDocument = 0;
+    unmeasuredFonts.clear();
     if (zorVisitor::initializeDoc(doc) < 0)
         return -1;
     currentPageNo = 0;
@@ -358,6 +363,47 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* cha
     flow.blanks = 0;
     flow.blankAdvance = 0;
     flow.sameRun = true;
+    flow.fontWidth = measureSegment(text, chars, n, &flow.spaceWidth);
+}
+
+double zorASCIIVisitor::measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth)
+{
+    *spaceWidth = 0;
+    const unsigned char* converted = text->getText();
+    const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    // Bytes as read stand beside the converted ones only for single-byte
+    // text.
+    if (converted == nullptr || read == nullptr || text->getCodePointLength() != 1 || chars < converted ||
+        chars + n > converted + text->getTextLen())
+        return -1;
+    zorAFPTextMetrics metrics(text);
+    if (!metrics.isValid())
+        return -1;
+    const double resolution = coordinateSystem->getResolution() > 0 ? coordinateSystem->getResolution() : 240;
+    int missing = 0;
+    const double width = metrics.getTextWidth(read + (chars - converted), n, resolution, 0, &missing);
+    if (missing > 0) {
+        // Characters the font cannot measure: the grid's own cells place
+        // the run; the font is named once a document.
+        auto key = std::make_pair(static_cast<const void*>(metrics.getCharacterSet()),
+                                  static_cast<const void*>(metrics.getCodePage()));
+        if (unmeasuredFonts.insert(key).second) {
+            const char* cs = metrics.getCharacterSet()->getCharacterSetName();
+            const char* cp = metrics.getCodePage()->getName();
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "Warning! CS=%s, CP=%s: characters without metrics; their text is placed by the grid.",
+                          cs != nullptr ? cs : "(null)", cp != nullptr ? cp : "(null)");
+            if (!zorGlobalDSPool::isQuietMode())
+                std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", line);
+            if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_TEXT_TRACE))
+                l->log("\n%s", line);
+        }
+        return -1;
+    }
+    const unsigned char space = static_cast<unsigned char>(metrics.getSpaceCodePoint());
+    *spaceWidth = metrics.getTextWidth(&space, 1, resolution, 0);
+    return width;
 }
 
 void zorASCIIVisitor::passBlank(float vs)
@@ -397,6 +443,22 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
     // and a run of a single character followed by another is text placed
     // character by character. Otherwise the position alone decides, as it
     // does for text printed over the run before.
+    if (flow.fontWidth >= 0 && x > flow.startX) {
+        // The font measured the run before: the run follows it where it
+        // starts at its end, one blank further where it starts about a
+        // blank beyond, and goes by its position when it stands apart.
+        const double space = flow.spaceWidth > 0 ? flow.spaceWidth : cw;
+        const double gap = x - (flow.startX + flow.fontWidth + flow.blankAdvance);
+        if (gap < space * 3) {
+            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 ? 1 : 0);
+            if (column > currentColumn)
+                column = currentColumn;
+            if (column < flow.endColumn + need)
+                column = flow.endColumn + need;
+            currentColumn = column;
+        }
+        return;
+    }
     bool seam = need > 0 || flow.endsWithBlank || chars[0] == ' ';
     if ((!seam && flow.chars != 1) || x <= flow.startX)
         return;

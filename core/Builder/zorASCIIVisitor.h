@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "zorVisitor.h"
 
@@ -136,6 +138,10 @@ private:
         int blanks = 0;          // blanks of the data passed over since it ended
         double blankAdvance = 0; // their variable space, in output units
         bool sameRun = false;    // the next segment comes from the same run
+        // Its width by its font's own character increments, in output
+        // units; negative when its font gives none.
+        double fontWidth = -1;
+        double spaceWidth = 0;   // its font's space, in output units
     };
 
     void placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation);
@@ -146,6 +152,10 @@ private:
     void passBlank(float vs);
     // The cell width that the run's own font gives.
     double runCellWidth(zorTextObject* text) const;
+    // The segment's width by its font's character increments, in output
+    // units, with the font's space width; -1 when the font gives none. A
+    // font that cannot measure some of its bytes is reported once.
+    double measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
     // Closes the output without a word (destructor, aborted runs).
     void closeStream();
     // Ends the output, every step checked: flushed, and closed when it is a
@@ -188,6 +198,8 @@ private:
     bool initialised;
     bool standardOutput;
     Flow flow;
+    // Fonts and code pages already reported for bytes they cannot measure.
+    std::set<std::pair<const void*, const void*>> unmeasuredFonts;
     // The page's finished text, kept between pages to spare allocations.
     std::string pageText;
 };

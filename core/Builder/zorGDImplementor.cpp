@@ -4,15 +4,24 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
 #include <gd.h>
 
+#include "EncodingTableResource.h"
+#include "FontResource.h"
 #include "gd_ext.h"
 #include "zorAFPFont.h"
+#include "zorAFPTextMetrics.h"
+#include "zorFontMetrics.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
 #include "zorGlobalDSPool.h"
@@ -830,21 +839,408 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
     return true;
 }
 
-// Outline character sets converted to Type 1 files are not drawn yet.
-bool zorGDImplementor::setOutlineFont(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*) { return false; }
-
-long zorGDImplementor::writeTextUsingRasterFont(zorTextObject*, long, float, float, float, float, int, int, int, int,
-                                                zorFontRepresentation*, long*)
+bool zorGDImplementor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
 {
-    return -1;
+    if (text == nullptr || font == nullptr || record == nullptr || record->fontFileName[0] == '\0')
+        return false;
+    return setFont(record->fontFileName);
 }
 
-float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, tagCODEPAGE_USEDCHAR*, char*, int, int, long*, bool)
+long zorGDImplementor::writeTextUsingRasterFont(zorTextObject* text, long colour, float x, float y, float width,
+                                                float height, int glyphX, int glyphY, int glyphWidth, int glyphHeight,
+                                                zorFontRepresentation* representation, long* usedColour)
 {
-    return -1;
+    if (text == nullptr || representation == nullptr || pageImage == nullptr || glyphWidth <= 0 || glyphHeight <= 0)
+        return -1;
+    auto* strip = dynamic_cast<zorGDImageHandle*>(representation->getImageHandle());
+    if (strip == nullptr || strip->getImage() == nullptr)
+        return -1;
+    gdImagePtr source = strip->getImage();
+    if (glyphX < 0 || glyphY < 0 || glyphX + glyphWidth > gdImageSX(source) ||
+        glyphY + glyphHeight > gdImageSY(source))
+        return -1;
+    int rotation = text->getIAxisRot() % 360;
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
+        return -1;
+    const int left = static_cast<int>(zorUtils::round(x * scale));
+    const int top = static_cast<int>(zorUtils::round(y * scale));
+    const int across = static_cast<int>(zorUtils::round(width * scale));
+    const int down = static_cast<int>(zorUtils::round(height * scale));
+    if (across <= 0 || down <= 0)
+        return -1;
+    // The glyph turned by the text's rotation, clockwise on the page.
+    const bool sideways = rotation == 90 || rotation == 270;
+    const int turnedWidth = sideways ? glyphHeight : glyphWidth;
+    const int turnedHeight = sideways ? glyphWidth : glyphHeight;
+    auto ink = [&](int tx, int ty) {
+        int gx = tx, gy = ty;
+        if (rotation == 90) {
+            gx = ty;
+            gy = glyphHeight - 1 - tx;
+        } else if (rotation == 180) {
+            gx = glyphWidth - 1 - tx;
+            gy = glyphHeight - 1 - ty;
+        } else if (rotation == 270) {
+            gx = glyphWidth - 1 - ty;
+            gy = tx;
+        }
+        // The strip holds white paper and black ink.
+        const int c = gdImageGetPixel(source, glyphX + gx, glyphY + gy);
+        return gdImageRed(source, c) + gdImageGreen(source, c) + gdImageBlue(source, c) < 384;
+    };
+    const int drawn = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(colour),
+                                    false);
+    // The strip is shared by every conversion that uses the font, so it is
+    // only read: each page pel takes the ink of the glyph pels it covers
+    // (at least half of them), which at the font's own resolution is the
+    // glyph pel for pel.
+    for (int v = 0; v < down; ++v) {
+        const int ty0 = static_cast<int>(static_cast<int64_t>(v) * turnedHeight / down);
+        int ty1 = static_cast<int>(static_cast<int64_t>(v + 1) * turnedHeight / down);
+        if (ty1 <= ty0)
+            ty1 = ty0 + 1;
+        for (int u = 0; u < across; ++u) {
+            const int tx0 = static_cast<int>(static_cast<int64_t>(u) * turnedWidth / across);
+            int tx1 = static_cast<int>(static_cast<int64_t>(u + 1) * turnedWidth / across);
+            if (tx1 <= tx0)
+                tx1 = tx0 + 1;
+            int inked = 0;
+            for (int ty = ty0; ty < ty1; ++ty)
+                for (int tx = tx0; tx < tx1; ++tx)
+                    inked += ink(tx, ty) ? 1 : 0;
+            if (inked * 2 >= (tx1 - tx0) * (ty1 - ty0) && inked > 0)
+                gdImageSetPixel(pageImage, left + u, top + v, drawn);
+        }
+    }
+    if (usedColour != nullptr)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    return 1;
 }
 
-float zorGDImplementor::writeText(zorTextObject*, zorAFPFont*, int, long*) { return -1; }
+zorGDImplementor::OutlineText zorGDImplementor::outlineTextOf(zorTextObject* text, zorAFPFont* font) const
+{
+    OutlineText style;
+    const int height = font != nullptr ? font->getHeight() : -1;
+    style.points = height > 0 ? height / 10.0 : 10.0;
+    style.rotation = text->getIAxisRot() % 360;
+    style.angle = (style.rotation != 0 ? 360 - style.rotation : 0) * 3.141592654 / 180;
+    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    style.drawn = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    // A negative colour draws without anti-aliasing.
+    style.colour = settings == nullptr || !settings->getFontAntiAliasing() ? -style.drawn : style.drawn;
+    style.interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    return style;
+}
+
+void zorGDImplementor::moveTextPosition(int orientation, _zorFloatPoint* pen, float advance)
+{
+    if (orientation == 0)
+        pen->x += advance;
+    else if (orientation == 90)
+        pen->y += advance;
+    else if (orientation == 180)
+        pen->x -= advance;
+    else if (orientation == 270)
+        pen->y -= advance;
+}
+
+float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record, char* codes,
+                                  int count, int spaceCode, long* usedColour, bool defaultEncoding)
+{
+    const char* file = getCurrentFontFile();
+    if (text == nullptr || font == nullptr || record == nullptr || file == nullptr || *file == '\0' ||
+        parentVisitor == nullptr)
+        return -1;
+    if (codes == nullptr || count <= 0)
+        return 0;
+    zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
+    if (cs == nullptr || outputResolution <= 0)
+        return -1;
+    const double out = static_cast<double>(outputResolution);
+    const double s = text->getUnitsPerInch() > 0 ? out / text->getUnitsPerInch() : 1;
+    const double spaceWidth =
+        zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) ? text->getVariableSpaceIncrement() * s : 0;
+    zorAFPTextMetrics metrics(text);
+    zorIPSFontRepresentation* rep = metrics.getRepresentation();
+    if (rep != nullptr && !rep->isRelativeMetricUnitBase() && rep->getFontResolution() < 1) {
+        const char* set = metrics.getCharacterSet()->getCharacterSetName();
+        throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                               set != nullptr ? set : "(null)", "Font Resolution is zero");
+    }
+    const double m = metrics.getMetricScale(out);
+    const int spaceIncrement =
+        metrics.getFontMetrics() != nullptr &&
+                metrics.getFontMetrics()->getSpaceCharacterIncrement(0) != ZOR_FONTLIB_UNSET_UNSIGNED
+            ? metrics.getFontMetrics()->getSpaceCharacterIncrement(0)
+            : 0;
+    const OutlineText style = outlineTextOf(text, font);
+    const double points = style.points, angle = style.angle;
+    const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
+    zorLogStream* log = parentVisitor->getLog();
+    const char* read = text->getOrgText();
+    const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
+    _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto code = static_cast<unsigned char>(codes[i]);
+        const bool asRead = read != nullptr && i < text->getTextLen();
+        const unsigned char byte = asRead ? static_cast<unsigned char>(read[i]) : code;
+        zorAFPCharMetrics* m0 = asRead ? metrics.getCharMetrics(byte) : nullptr;
+        double advance = 0;
+        if (asRead && byte == spaceCode) {
+            advance = spaceWidth != 0        ? spaceWidth
+                      : spaceIncrement != 0 ? spaceIncrement * m
+                                            : metrics.getCharIncrement(byte) * m;
+        } else {
+            if (m0 != nullptr)
+                advance = metrics.getCharIncrement(byte) * m;
+            else if (log != nullptr && (log->getLogLevel() & 0x10) != 0)
+                log->logInfo("\nText=>%s< Warning! Character metrics not found for code point: %d", shown, code);
+            if (pageImage != nullptr) {
+                gdFTStringExtra options = {};
+                options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+                options.hdpi = options.vdpi = static_cast<int>(out);
+                int box[8] = {0};
+                const char* message = nullptr;
+                if (defaultEncoding) {
+                    message = gdImageStringFTExDefEnc(pageImage, box, colour, file, points, angle,
+                                                      static_cast<int>(pen.x), static_cast<int>(pen.y), &code, 1,
+                                                      &options, nullptr, interpreter);
+                } else {
+                    const char one[2] = {static_cast<char>(code), 0};
+                    std::unique_ptr<char[]> utf8(zorUtils::asciiToUTF8(one, 1));
+                    message = zor_gdImageStringFTEx(pageImage, box, colour, file, points, angle,
+                                                    static_cast<int>(pen.x), static_cast<int>(pen.y), utf8.get(),
+                                                    &options, nullptr, 0, nullptr, 0, interpreter);
+                }
+                if (options.xshow != nullptr)
+                    gdFree(options.xshow);
+                if (message != nullptr && log != nullptr && (log->getLogLevel() & 0x2) != 0)
+                    log->logInfo("Warning! Error writing character \"%c\" of text \"%s\". Msg:%s",
+                                 i < static_cast<int>(std::strlen(shown)) ? shown[i] : ' ', shown, message);
+                if (advance == 0)
+                    advance = box[2] - box[0];
+            }
+        }
+        total += advance;
+        moveTextPosition(rotation, &pen, static_cast<float>(advance));
+    }
+    if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    return static_cast<float>(total * cs->getResolution() / out);
+}
+
+int zorGDImplementor::getTextBoundingBox(zorAFPFont* font, const char* text, const unsigned int* codes, int count,
+                                         double angle, const char* fontFile, double pointSize, float* box,
+                                         const char* encoding, bool, int resolution, int unitsResolution)
+{
+    if (fontFile == nullptr || *fontFile == '\0' || encoding == nullptr || count <= 0 || !(pointSize > 0) ||
+        box == nullptr || resolution <= 0)
+        return -1;
+    const int kind = font != nullptr ? font->getFontType() : 0;
+    const bool cidKeyed = kind >= 9 && kind <= 13;
+    const bool identity = strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0;
+    const double scale = unitsResolution > 0 ? static_cast<double>(unitsResolution) / resolution : 1;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const int interpreter = ini != nullptr ? static_cast<int>(ini->getTTFFontInterpreter()) : 2;
+    // A code of the text: the 32-bit code of a CID-keyed font, else a byte.
+    auto codeAt = [&](int i) -> unsigned int {
+        if (cidKeyed)
+            return codes != nullptr ? codes[i] : 0;
+        return text != nullptr ? static_cast<unsigned char>(text[i]) : 0;
+    };
+    if (!cidKeyed && text != nullptr && static_cast<int>(std::strlen(text)) < count)
+        count = static_cast<int>(std::strlen(text));
+    if (count <= 0)
+        return -1;
+    de::tovi::ips::EncodingTableResource* table = font != nullptr ? font->getEncodingTableResource(encoding) : nullptr;
+    const bool hasTable =
+        table != nullptr && table->getEncondingTableLength() > 0 && table->getEncondingTable() != nullptr;
+    auto glyphIds = [&]() {
+        std::vector<unsigned short> ids(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            const unsigned int code = codeAt(i);
+            if (!hasTable) {
+                ids[static_cast<size_t>(i)] = static_cast<unsigned short>(code);
+                continue;
+            }
+            const de::tovi::ips::_EncTable* entry =
+                code < static_cast<unsigned int>(table->getEncondingTableLength()) ? table->getEncondingTable()[code]
+                                                                                  : nullptr;
+            if (entry != nullptr) {
+                ids[static_cast<size_t>(i)] = entry->glyphId;
+            } else if (zorLogStream* log = zorGlobalDSPool::logWith(0x10)) {
+                const char* face = font->getFontTypeFaceName();
+                log->log("\n==>Font=%s Warning! Encoding Table Array does not have Glyph Index for Character:%d(%c)",
+                         face != nullptr ? face : "(null)", code, static_cast<int>(code & 0xFF));
+            }
+        }
+        return ids;
+    };
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+    options.hdpi = options.vdpi = resolution;
+    int raw[8] = {0};
+    const char* message = nullptr;
+    if (identity || hasTable) {
+        std::vector<unsigned short> ids = glyphIds();
+        message = gdImageStringFTIdentityEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, ids.data(), count,
+                                            &options, nullptr, interpreter);
+    } else if (cidKeyed && codes != nullptr) {
+        std::vector<unsigned short> values(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            values[static_cast<size_t>(i)] = static_cast<unsigned short>(codes[i]);
+        message = gdImageStringFTUnicodeEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, values.data(), count,
+                                           &options, nullptr, interpreter);
+    } else if (text != nullptr) {
+        std::unique_ptr<char[]> utf8(zorUtils::asciiToUTF8(text, count));
+        message = zor_gdImageStringFTEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, utf8.get(), &options,
+                                        nullptr, 0, nullptr, 0, interpreter);
+    }
+    if (options.xshow != nullptr)
+        gdFree(options.xshow);
+    for (int i = 0; i < 8; ++i)
+        box[i] = static_cast<float>(raw[i] * scale);
+    if (message != nullptr) {
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0x2)) {
+            const char* face = font != nullptr ? font->getFontTypeFaceName() : nullptr;
+            log->logInfo("Warning! Text bounding box could not be found. Text:>%s<. Fontname:%s, FontFilename:%s. "
+                         "Error Msg:%s",
+                         text != nullptr ? text : "", face != nullptr ? face : "(null)", fontFile, message);
+        }
+        return -1;
+    }
+    return 1;
+}
+
+float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour)
+{
+    const char* file = getCurrentFontFile();
+    if (text == nullptr || font == nullptr || file == nullptr || *file == '\0' || font->getEncoding() == nullptr ||
+        parentVisitor == nullptr || parentVisitor->getCoordinateSystem() == nullptr || resolution <= 0)
+        return -1;
+    const bool identity =
+        strcasecmp(font->getEncoding(), "identity-h") == 0 || strcasecmp(font->getEncoding(), "identity-v") == 0;
+    const bool unicode = text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0;
+    return writeGlyphIds(text, font, resolution, usedColour, identity, !identity || unicode);
+}
+
+namespace {
+
+// The advances the renderers hand back: blank-separated numbers.
+double sumOfAdvances(const char* xshow)
+{
+    double total = 0;
+    for (const char* p = xshow; p != nullptr && *p != '\0';) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p)
+            break;
+        total += v;
+        p = end;
+    }
+    return total;
+}
+
+} // namespace
+
+float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour,
+                                      bool identity, bool spacesApart)
+{
+    const char* file = getCurrentFontFile();
+    zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
+    const auto* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    const int length = text->getTextLen();
+    if (read == nullptr || length <= 0)
+        return 0;
+    // Glyph ids and the key of each one's width exception: two-byte
+    // character ids of an identity encoding, else single bytes.
+    std::vector<unsigned short> glyphs;
+    std::vector<int> keys;
+    const int step = identity ? 2 : 1;
+    for (int i = 0; i + step <= length; i += step)
+        keys.push_back(identity ? (read[i] << 8) | read[i + 1] : read[i]);
+    unsigned char* converted = nullptr;
+    int convertedLength = 0;
+    if (identity)
+        font->getTextGIDFromCID(read, length, &converted, &convertedLength);
+    else
+        font->getTextGID(read, length, &converted, &convertedLength);
+    std::unique_ptr<unsigned char[]> owned(converted);
+    if (converted != nullptr && convertedLength / 2 == static_cast<int>(keys.size())) {
+        for (int i = 0; i + 1 < convertedLength; i += 2)
+            glyphs.push_back(static_cast<unsigned short>((converted[i] << 8) | converted[i + 1]));
+    } else {
+        // Without an encoding table the codes are the glyph ids.
+        for (int key : keys)
+            glyphs.push_back(static_cast<unsigned short>(key));
+    }
+    const int count = static_cast<int>(glyphs.size());
+    if (count == 0)
+        return 0;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    zorLogStream* log = parentVisitor->getLog();
+    const bool devLog = ini != nullptr && ini->isDevTest() && log != nullptr && (log->getLogLevel() & 0x2) != 0;
+    if (devLog) {
+        log->log("GID=>");
+        for (unsigned short g : glyphs)
+            log->log("%d ", g);
+        log->log("\n");
+    }
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    const bool exceptions = header != nullptr && header->getWidthExcept() != nullptr && header->getWidthExceptCount() > 0;
+    const double s = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
+    const double ici =
+        zorTextObject::isIncrementSet(text->getInterCharacterIncrement()) ? text->getInterCharacterIncrement() * s : 0;
+    const double vsi = spacesApart && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement())
+                           ? text->getVariableSpaceIncrement() * s
+                           : 0;
+    const OutlineText style = outlineTextOf(text, font);
+    const double points = style.points, angle = style.angle;
+    const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
+    const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
+    _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    auto render = [&](const unsigned short* ids, int n, double* advances) {
+        gdFTStringExtra options = {};
+        options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+        options.hdpi = options.vdpi = resolution;
+        int box[8] = {0};
+        gdImageStringFTIdentityEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
+                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter);
+        *advances = sumOfAdvances(options.xshow);
+        if (options.xshow != nullptr)
+            gdFree(options.xshow);
+    };
+    // A text's Unicode values tell its blanks, one value a glyph.
+    const int* unicode = text->getUnicodeText();
+    const int unicodeLength = text->getUnicodeTextLen();
+    double total = 0;
+    if (ici == 0 && vsi == 0 && !exceptions) {
+        render(glyphs.data(), count, &total);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            double advance = 0;
+            const bool blank = vsi != 0 && unicode != nullptr && i < unicodeLength && unicode[i] == 32;
+            if (blank) {
+                advance = vsi + ici;
+            } else {
+                render(&glyphs[static_cast<size_t>(i)], 1, &advance);
+                if (exceptions)
+                    advance = header->getWidthExcept(keys[static_cast<size_t>(i)]) * s * points;
+                advance += ici;
+            }
+            if (devLog)
+                log->log("%d=> XPos=%f YPos=%f, TextWidth=%.2f\n", glyphs[static_cast<size_t>(i)], pen.x, pen.y,
+                         advance);
+            total += advance;
+            moveTextPosition(rotation, &pen, static_cast<float>(advance) * toPixels);
+        }
+    }
+    if (usedColour != nullptr && log != nullptr && (log->getLogLevel() & 0x10F) != 0)
+        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    return static_cast<float>(total * cs->getResolution() / resolution);
+}
 float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* usedColour)
 {
     const char* file = getCurrentFontFile();

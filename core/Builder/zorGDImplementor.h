@@ -58,6 +58,19 @@ public:
     // Closes every cached FreeType face.
     static void releaseFontCache();
 
+    // Measures a text without drawing it: box receives the eight corner
+    // values (lower-left x, y, lower-right, upper-right, upper-left) in
+    // units of unitsResolution (0: of resolution, the dots an inch the
+    // font is measured at). CID-keyed fonts (kinds 9 to 13) take their codes
+    // from codes, other fonts from the bytes of text; the font's encoding
+    // table for encoding turns codes into glyph ids. 1 when measured, -1
+    // without font file, encoding, codes, box or a positive point size, or
+    // when the renderer fails. The custom encoding flag is not used.
+    static int getTextBoundingBox(zorAFPFont* font, const char* text, const unsigned int* codes, int count,
+                                  double angle, const char* fontFile, double pointSize, float* box,
+                                  const char* encoding, bool customEncoding, int resolution,
+                                  int unitsResolution = 0);
+
     // ---- Page life
     // GIF, JPEG and PNG.
     bool isImgTypeSupported(unsigned long type) override;
@@ -169,10 +182,33 @@ public:
     // takes a new palette entry, otherwise the nearest is resolved.
     static int createGDColor(gdImagePtr image, zorGraphicObject::zorColorSpace space, unsigned long value,
                              bool allocate);
+    // Moves the pen along a text's inline direction (0, 90, 180 or 270;
+    // any other orientation leaves it).
+    static void moveTextPosition(int orientation, _zorFloatPoint* pen, float advance);
     // The RGB value (red in the lowest byte) of an image colour.
     static unsigned long fetchColorValueFromGDImage(gdImagePtr image, int colour);
 
 private:
+    // What the outline renderers draw a text with: the font's size in
+    // points (10 without a height), the angle (radians) of the text's
+    // rotation, the colour (negative without anti-aliasing), the plain
+    // colour and the hinting interpreter.
+    struct OutlineText {
+        double points = 10;
+        double angle = 0;
+        int rotation = 0;
+        int colour = 0;
+        int drawn = 0;
+        int interpreter = 2;
+    };
+    OutlineText outlineTextOf(zorTextObject* text, zorAFPFont* font) const;
+    // Glyph ids drawn at the resolution: two-byte character ids of an
+    // identity encoding or single bytes through the font's encoding table;
+    // width exceptions, the inter-character increment and, with spacesApart,
+    // the variable space of blanks (told by the Unicode values) set the
+    // advances. The advance in the coordinate system's units.
+    float writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour, bool identity,
+                        bool spacesApart);
     void createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
                      bool colour);
     void destroyPageImage();

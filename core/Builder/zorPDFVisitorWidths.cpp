@@ -13,6 +13,7 @@
 
 #include "velmora.h"
 #include "zorAFPFont.h"
+#include "zorAFPTextMetrics.h"
 #include "zorCodePage.h"
 #include "zorException.h"
 #include "zorFontMetrics.h"
@@ -213,6 +214,7 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
         failFontSet(orNull(cs), "Font Resolution is zero");
 
     zorCodePage* codePage = codePageOf(text, font);
+    zorAFPTextMetrics(font, codePage).fillUsedChars(used);
     const char* spaceName = nullptr;
     zorAFPCharMetrics* spaceMetrics = nullptr;
     int spaceCodePoint = -1;

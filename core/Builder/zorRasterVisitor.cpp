@@ -11,6 +11,7 @@
 #include "velmora.h"
 #include "zorAFPFont.h"
 #include "zorBarcodeObject.h"
+#include "zorCodePage.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorCoordinateSystem.h"
@@ -82,6 +83,9 @@ zorRasterVisitor::~zorRasterVisitor()
     delete imgProcessor;
     delete outputStream;
     delete keptPageDIB;
+    // Fonts converted for this run go with it; a later run converts again.
+    if (!outlineFolder.empty())
+        zorUtils::removeDirectory(outlineFolder.c_str(), true);
 }
 
 void zorRasterVisitor::setCoordinateSystemAxisOrigin()
@@ -512,17 +516,6 @@ void zorRasterVisitor::finalizePassThroughPage()
 
 // ================================================================ page objects
 
-void zorRasterVisitor::writeTextObject(zorTextObject* text)
-{
-    if (!initialized || text == nullptr || passThrough)
-        return;
-    moveAbsolutePosition(text);
-    text->setRotation(static_cast<float>(text->getIAxisRot()), 1);
-    if (isTextSuppresed(text))
-        return;
-    writeTextUsingSubFont(text);
-}
-
 void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
 {
     const unsigned char* converted = text->getText();
@@ -544,7 +537,25 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
         backEnd->setFont(text, font, record);
     }
     long colour = 0;
-    const float width = backEnd->writeText(text, font, &colour);
+    // A font whose character set and code page were found keeps the AFP
+    // positions: the substitute's glyphs are drawn one at a time and
+    // advanced by the set's own metrics. Other fonts, and .zfm records,
+    // whose widths belong to another font, draw the text whole.
+    zorCodePage* codePage = nullptr;
+    if (text->getMappedFont() != nullptr)
+        codePage = text->getMappedFont()->getMappedCodePage();
+    else if (font != nullptr && font->isSFResource())
+        codePage = font->getMappedCodePage();
+    const bool found = font != nullptr && font->isCharSetFound() && codePage != nullptr && codePage->isFound();
+    float width = 0;
+    if (found && record != nullptr && !font->doesFontMetricExist()) {
+        const int spaceCode = text->getMappedFont() != nullptr ? codePage->getSpaceCharCodePoint() : 0x40;
+        width = backEnd->writeText(text, font, record, reinterpret_cast<char*>(const_cast<unsigned char*>(converted)),
+                                   static_cast<int>(std::strlen(reinterpret_cast<const char*>(converted))), spaceCode,
+                                   &colour, false);
+    } else {
+        width = backEnd->writeText(text, font, &colour);
+    }
     if (width > 0 && coordinateSystem != nullptr)
         coordinateSystem->incrementIValue(width);
     if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {

@@ -8,6 +8,7 @@
 #define ZORRASTERVISITOR_H
 
 #include <cstdint>
+#include <string>
 
 #include "zorVisitor.h"
 
@@ -144,6 +145,28 @@ private:
     // Text in the substitute font of its font: the back end draws the whole
     // text from a font file and the position moves by its width.
     void writeTextUsingSubFont(zorTextObject* text);
+    // Text of an AFP font: raster character sets glyph by glyph when they
+    // can be drawn as they are, everything else in the substitute font.
+    void writeTextObjectUsingAFPFont(zorTextObject* text);
+    // Places each glyph of an AFP raster character set by the character's
+    // own metrics; false, with nothing drawn, when the set has no metrics
+    // or glyphs for the text's code page.
+    bool writeTextUsingRF(zorTextObject* text);
+    // Text of an AFP Type 1 outline character set: the set is converted
+    // once a used-characters record into a PFM and PFB pair in a private
+    // folder of the run, whose glyphs the back end draws at the set's own
+    // positions; false when it cannot be converted.
+    bool writeTextUsingOF(zorTextObject* text);
+    bool setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // Text in a Type 1, TrueType or CID-keyed font file of its own, drawn
+    // by glyph ids at the Resolution setting.
+    void writeTextObjectUsingType1TTFont(zorTextObject* text);
+    // The font's file becomes the back end's font: 1, else -1 (warned).
+    int setType1TTFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // Warns about a text reaching off the page, from start to the pen.
+    void checkTextBounds(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start);
+    // The run's private folder for converted fonts, made on first use.
+    const char* outlineFontFolder();
     // The page bitmap after OutputSize and OutputScale; w and h become its
     // size, resized tells whether it changed.
     void resizePage(long* w, long* h, bool* resized);
@@ -163,6 +186,14 @@ private:
     // The font the back end was last set to on this page.
     zorAFPFont* subFont;
     bool subFontSet;
+    std::string outlineFolder;
+
+public:
+    // Outline character sets converted to font files by this visitor.
+    int getOutlineConversions() const { return outlineConversions; }
+
+private:
+    int outlineConversions = 0;
 };
 
 #endif

@@ -3,6 +3,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGraphicObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTextObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPTextMetrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLineObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImageObject.cpp

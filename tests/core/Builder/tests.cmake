@@ -14,6 +14,7 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorDrawingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorXPDFSplashVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLogTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometryTest.cpp

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrRasterFontText.h"
 #include "vmrTestSupport.h"
 #include "zorASCIIVisitor.h"
 #include "zorDocument.h"
@@ -42,35 +43,35 @@ zorTextObject* makeRun(float x, float y, const char* text, unsigned short iRot =
     return run;
 }
 
-class ASCIIVisitorTest : public vmrTempDirTest {
-protected:
-    // Writes one page of runs through a visitor with memory output and
-    // returns the text handed over at cleanup. The runs are the page's own
-    // objects when onPage is set (the page's text orientation counts).
-    std::string writePage(zorPtocaPage* page, const std::vector<zorTextObject*>& runs, bool onPage = false)
-    {
-        settings()->setMemoryOutputStream(true);
-        zorASCIIVisitor visitor;
-        zorDocument doc;
-        EXPECT_EQ(1, visitor.initializeDoc(&doc));
-        if (onPage)
-            for (zorTextObject* run : runs)
-                page->addObject(run);
-        visitor.initializePage(page);
-        for (zorTextObject* run : runs) {
-            visitor.writeTextObject(run);
-            if (!onPage)
-                delete run;
-        }
-        visitor.finalizePage();
-        visitor.cleanup();
-        long n = visitor.getOutputBufferLength();
-        char* data = visitor.getOutputBuffer();
-        std::string text = data != nullptr ? std::string(data, static_cast<size_t>(n)) : "";
-        delete[] data;
-        delete page;
-        return text;
+// Writes one page of runs through a visitor with memory output and returns
+// the text handed over at cleanup. The runs are the page's own objects when
+// onPage is set (the page's text orientation counts).
+std::string writePage(zorPtocaPage* page, const std::vector<zorTextObject*>& runs, bool onPage = false)
+{
+    settings()->setMemoryOutputStream(true);
+    zorASCIIVisitor visitor;
+    zorDocument doc;
+    EXPECT_EQ(1, visitor.initializeDoc(&doc));
+    if (onPage)
+        for (zorTextObject* run : runs)
+            page->addObject(run);
+    visitor.initializePage(page);
+    for (zorTextObject* run : runs) {
+        visitor.writeTextObject(run);
+        if (!onPage)
+            delete run;
     }
+    visitor.finalizePage();
+    visitor.cleanup();
+    long n = visitor.getOutputBufferLength();
+    char* data = visitor.getOutputBuffer();
+    std::string text = data != nullptr ? std::string(data, static_cast<size_t>(n)) : "";
+    delete[] data;
+    delete page;
+    return text;
+}
+
+class ASCIIVisitorTest : public vmrTempDirTest {
 };
 
 TEST_F(ASCIIVisitorTest, GridFollowsPageSizeResolutionAndLimits)
@@ -379,3 +380,64 @@ TEST_F(ASCIIInfoTest, ADocumentWithoutTextEnds)
 }
 
 } // namespace
+
+namespace {
+
+// Runs in an AFP raster character set of uneven increments, placed as a
+// print file places them: each piece where the font's characters before it
+// end.
+class ASCIIRasterFontTest : public vmrRasterFontText {
+protected:
+    zorTextObject* run(float x, const std::string& text) { return vmrRasterFontText::run(x, 120, text); }
+    // The first line of a page whose smallest font gives cells of 3 units:
+    // far narrower than the font's characters.
+    std::string line(const std::vector<zorTextObject*>& runs)
+    {
+        zorPtocaPage* page = makePage(2040, 240, 240);
+        page->setMinFontValues(30, 30);
+        std::string text = writePage(page, runs);
+        size_t start = text.find_first_not_of(' ');
+        size_t end = text.find('\n');
+        return end == std::string::npos ? text : text.substr(start, end - start);
+    }
+};
+
+} // namespace
+
+TEST_F(ASCIIRasterFontTest, RunsAreMeasuredByTheirFontsOwnIncrements)
+{
+    const float x = 100;
+    const int space = widthOf(" ");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, std::string>> runs;
+        const char* line;
+    } cases[] = {
+        // A word cut where the file adjusts the spacing between characters.
+        {"word in two pieces", {{x, "softw"}, {x + widthOf("softw"), "are"}}, "software"},
+        {"kerned piece", {{x, "grof"}, {x + widthOf("grof") - 1, "f"}}, "groff"},
+        {"one blank between words", {{x, "your"}, {x + widthOf("your") + space, "car"}}, "your car"},
+        {"blank in the run", {{x, "Date of "}, {x + widthOf("Date of "), "Instruction"}}, "Date of Instruction"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<zorTextObject*> runs;
+        for (const auto& r : c.runs)
+            runs.push_back(run(r.first, r.second));
+        EXPECT_EQ(c.line, line(runs));
+    }
+    // Runs far apart still keep their columns.
+    std::string apart = line({run(x, "Name"), run(x + 600, "Smith")});
+    EXPECT_EQ("Name", apart.substr(0, 4));
+    EXPECT_GT(apart.find("Smith"), 20u) << apart;
+}
+
+TEST_F(ASCIIRasterFontTest, AFontThatCannotMeasureItsBytesIsReportedOnce)
+{
+    // Digits have no GCGID in the code page.
+    line({run(100, "page 12"), run(400, "page 13")});
+    const std::string printed = console.text();
+    const std::string warning = "Warning! CS=C0BDF000, CP=T1USER01: characters without metrics";
+    ASSERT_NE(std::string::npos, printed.find(warning)) << printed;
+    EXPECT_EQ(printed.find(warning), printed.rfind(warning)) << printed;
+}

@@ -213,3 +213,57 @@ TEST(zorGDImplementorTest, ArcsAndBoxes)
         EXPECT_TRUE(page.ink(80, 35)) << "right edge";
     }
 }
+
+// Texts measured without drawing: libgd's own box for the plain text, the
+// units asked for, glyph ids for identity encodings, and the refusals.
+TEST(zorGDImplementorTest, TextBoundingBox)
+{
+    char font[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    float box[8] = {0};
+    ASSERT_EQ(1, zorGDImplementor::getTextBoundingBox(nullptr, "Hello", nullptr, 5, 0, font, 12, box,
+                                                      "WinAnsiEncoding", false, 96));
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
+    options.hdpi = options.vdpi = 96;
+    int gd[8] = {0};
+    ASSERT_EQ(nullptr, gdImageStringFTEx(nullptr, gd, 0, font, 12, 0, 0, 0, const_cast<char*>("Hello"), &options));
+    // FreeType's automatic hinter (the default interpreter) may move the
+    // far edge by a pel or two from libgd's hinting.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(gd[i], box[i], 2) << i;
+
+    float units[8] = {0};
+    ASSERT_EQ(1, zorGDImplementor::getTextBoundingBox(nullptr, "Hello", nullptr, 5, 0, font, 12, units,
+                                                      "WinAnsiEncoding", false, 96, 240));
+    EXPECT_FLOAT_EQ(box[2] * 2.5f, units[2]);
+
+    // Identity codes are glyph ids: DejaVu's glyph 0 is the empty box.
+    const char ids[] = {0x2B, 0x2B, 0x2B, 0};
+    float glyphs[8] = {0};
+    EXPECT_EQ(1, zorGDImplementor::getTextBoundingBox(nullptr, ids, nullptr, 3, 0, font, 12, glyphs, "Identity-H",
+                                                      false, 96));
+    EXPECT_GT(glyphs[2] - glyphs[0], 0);
+
+    struct Case {
+        const char* what;
+        char* file;
+        const char* encoding;
+        int count;
+        double points;
+        float* box;
+    } refused[] = {
+        {"point size 0", font, "WinAnsiEncoding", 5, 0, box},
+        {"no font file", nullptr, "WinAnsiEncoding", 5, 12, box},
+        {"empty font file", const_cast<char*>(""), "WinAnsiEncoding", 5, 12, box},
+        {"no encoding", font, nullptr, 5, 12, box},
+        {"no codes", font, "WinAnsiEncoding", 0, 12, box},
+        {"no box", font, "WinAnsiEncoding", 5, 12, nullptr},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(-1, zorGDImplementor::getTextBoundingBox(nullptr, "Hello", nullptr, c.count, 0, c.file, c.points,
+                                                           c.box, c.encoding, false, 96))
+            << c.what;
+    char missing[] = "/no/such/font.ttf";
+    EXPECT_EQ(-1, zorGDImplementor::getTextBoundingBox(nullptr, "Hello", nullptr, 5, 0, missing, 12, box,
+                                                       "WinAnsiEncoding", false, 96));
+}

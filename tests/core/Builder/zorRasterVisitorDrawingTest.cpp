@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrRasterPage.h"
 #include "vmrTestSupport.h"
 #include "zorCell.h"
 #include "zorContainerObject.h"
@@ -24,29 +25,8 @@
 
 namespace {
 
-// A raster visitor on a white colour page of 400 x 300 units at 240 units
-// an inch, drawn at 240 dots an inch: a unit is a pixel.
-class RasterFigureTest : public vmrTempDirTest {
+class RasterFigureTest : public vmrRasterPage<vmrTempDirTest> {
 protected:
-    void SetUp() override
-    {
-        vmrTempDirTest::SetUp();
-        ini()->setPageResolution(240);
-        ini()->setColor(true);
-        visitor.reset(new zorRasterVisitor());
-        visitor->setOperationMode(zorVisitor::OPMODE_RASTER);
-        ASSERT_EQ(1, visitor->initializeDoc(&document));
-        page.setWidth(400);
-        page.setHeight(300);
-        page.setResolution(240);
-        visitor->initializePage(&page);
-    }
-    void TearDown() override
-    {
-        visitor.reset();
-        vmrTempDirTest::TearDown();
-    }
-    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
     // Absolute at (x, y) in units of 240 an inch, axes 0 and 90.
     template <class T> T* place(T* object, float x = 0, float y = 0)
     {
@@ -57,17 +37,6 @@ protected:
         object->setIAxisRot(0);
         object->setBAxisRot(90);
         return object;
-    }
-    void finish()
-    {
-        visitor->finalizePage();
-        dib = visitor->getKeptPageDIB();
-        ASSERT_NE(nullptr, dib);
-    }
-    bool ink(int x, int y) const
-    {
-        const unsigned char* p = dib->Bits + (static_cast<size_t>(y) * dib->Header->biWidth + x) * 3;
-        return p[0] != 255 || p[1] != 255 || p[2] != 255;
     }
     std::string column(int x, int y0, int y1) const
     {
@@ -83,11 +52,6 @@ protected:
             s += ink(x, y) ? '1' : '0';
         return s;
     }
-
-    zorDocument document{"doc", 0};
-    zorPtocaPage page;
-    std::unique_ptr<zorRasterVisitor> visitor;
-    _zorImgDIB* dib = nullptr;
 };
 
 } // namespace

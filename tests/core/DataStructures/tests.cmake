@@ -24,6 +24,7 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalZFMTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalResTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFontTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPTextMetricsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMediumMapTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPageTest.cpp

@@ -1,0 +1,473 @@
+// zorRasterVisitor: text in AFP raster character sets, placed glyph by glyph
+// from the set's own bitmaps, each character by its own metrics.
+
+#include "zorRasterVisitor.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FontResource.h"
+#include "GlyphCollection.h"
+#include "velmora.h"
+#include "zorAFPFont.h"
+#include "zorAFPTextMetrics.h"
+#include "zorCodePage.h"
+#include "zorCoordinateSystem.h"
+#include "zorException.h"
+#include "zorFontConverter.h"
+#include "zorFontMetrics.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorImageHandle.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappedRes.h"
+#include "zorMappingDef.h"
+#include "zorRasterImplementor.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+
+namespace {
+
+const uint32_t LOG_FONT = 0x10;
+// The character set checks are written only for this exact mask.
+const uint32_t LOG_FONT_CHECKS = 0x800EFFF;
+const int DEFAULT_RESOLUTION = 240;
+// Font kinds that are drawn from their own font file.
+bool isFontFileKind(int kind) { return kind == 3 || kind == 6 || kind == 7 || (kind >= 9 && kind <= 13); }
+
+// The character set of a coded font, looked up in the run's resources.
+zorAFPFont* characterSetOf(zorAFPFont* font)
+{
+    if (font == nullptr || font->getCodedFontName() == nullptr || font->getCharacterSetName() == nullptr)
+        return font;
+    zorGlobalRes* res = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (res == nullptr)
+        return nullptr;
+    zorRes* found = nullptr;
+    if (font->isSFResource()) {
+        found = res->getResourceFromSFGlobalList(font->getCharacterSetName(), zorRes::RES_FONT);
+        if (found == nullptr)
+            found = res->getResourceFromSFDocumentList(font->getCharacterSetName(), zorRes::RES_FONT);
+    } else {
+        found = res->get(font->getCharacterSetName(), zorRes::RES_FONT);
+    }
+    return dynamic_cast<zorAFPFont*>(found);
+}
+
+// A file name made of a character set and code page name as the print file
+// gives them: only letters, digits, '-' and '_' stay.
+std::string fileNameOf(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return out;
+}
+
+} // namespace
+
+void zorRasterVisitor::writeTextObject(zorTextObject* text)
+{
+    if (!initialized || text == nullptr || passThrough)
+        return;
+    moveAbsolutePosition(text);
+    text->setRotation(static_cast<float>(text->getIAxisRot()), 1);
+    if (isTextSuppresed(text))
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr && text->getMappedFont() != nullptr)
+        font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+    // Fonts with a font file of their own draw from it; a text the
+    // scripting facility added in such a font takes the substitute font.
+    if (font != nullptr && isFontFileKind(font->getFontType())) {
+        if (text->isSFObject())
+            writeTextUsingSubFont(text);
+        else
+            writeTextObjectUsingType1TTFont(text);
+    } else {
+        writeTextObjectUsingAFPFont(text);
+    }
+}
+
+void zorRasterVisitor::writeTextObjectUsingAFPFont(zorTextObject* text)
+{
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr && text->getMappedFont() != nullptr) {
+        font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+        if (font != nullptr)
+            text->setAfpFont(font);
+    }
+    zorAFPFont* set = characterSetOf(font);
+    if (font != nullptr && set != nullptr && !font->doesFontMetricExist()) {
+        const char* cs = set->getCharacterSetName();
+        zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+        const int mode = cs == nullptr ? 1 : mapping != nullptr ? mapping->getProcessFlag(cs) : 0;
+        zorFontRepresentation* rep = set->getIPFontRepresentation();
+        const int technology = rep != nullptr && rep->getType() == ZOR_REP_AFP
+                                   ? static_cast<zorIPSFontRepresentation*>(rep)->getPatTechId()
+                                   : 0;
+        if (mode != 1 && mode != 2 && technology == zorIPSFontRepresentation::PATTECH_RASTER &&
+            checkAFPResources(text, font) && writeTextUsingRF(text))
+            return;
+        if (mode != 1 && mode != 2 && technology == zorIPSFontRepresentation::PATTECH_OUTLINE &&
+            checkAFPResources(text, font) && writeTextUsingOF(text))
+            return;
+    }
+    writeTextUsingSubFont(text);
+}
+
+bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const bool trace = ini != nullptr && (ini->getDevTestLevel() & 0x1) != 0;
+    if (trace)
+        std::fprintf(stderr, "[RasterVisitor]: (Begin): writeTextUsingRF\n");
+    const char* read = text->getOrgText();
+    const int length = text->getTextLen();
+    if (read == nullptr || length <= 0 || isTextNULL(text, read, length))
+        return true;
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    zorAFPTextMetrics metrics(text);
+    zorIPSFontRepresentation* rep = metrics.getRepresentation();
+    zorAFPFontMetrics* fontMetrics = metrics.getFontMetrics();
+    // Without metrics the substitute font draws the text.
+    if (!metrics.isValid() || rep == nullptr)
+        return false;
+    const char* csName = metrics.getCharacterSet()->getCharacterSetName();
+    const bool relative = rep->isRelativeMetricUnitBase();
+    int fontResolution = rep->getFontResolution();
+    if (!relative && fontResolution < 1)
+        throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                               csName != nullptr ? csName : "(null)", "Font Resolution is zero");
+    if (fontResolution < 1)
+        fontResolution = rep->getShapeResolution();
+    if (fontResolution < 1)
+        return false;
+    // The glyph strip is drawn once a font, by the back end's image maker.
+    if (rep->getImageHandle() == nullptr) {
+        if (auto* maker = dynamic_cast<zorImageMaker*>(backEnd))
+            rep->createBMP(maker, log);
+    }
+    if (rep->getImageHandle() == nullptr)
+        return false;
+
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (record != nullptr) {
+        record->fontKind = 5;
+        const char* face = font->getFontTypeFaceName();
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", face != nullptr ? face : "");
+    }
+
+    zorCoordinateSystem* cs = coordinateSystem;
+    const float R = cs->getResolution() > 0 ? static_cast<float>(cs->getResolution()) : DEFAULT_RESOLUTION;
+    const int spaceCode = metrics.getSpaceCodePoint();
+    const float V = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) && text->getUnitsPerInch() > 0
+                        ? text->getVariableSpaceIncrement() * R / text->getUnitsPerInch()
+                        : 0;
+    const float S = static_cast<float>(metrics.getMetricScale(R));
+    const float pelScale = R / static_cast<float>(fontResolution);
+    const int spaceIncrement = fontMetrics->getSpaceCharacterIncrement(0) == ZOR_FONTLIB_UNSET_UNSIGNED
+                                   ? 0
+                                   : fontMetrics->getSpaceCharacterIncrement(0);
+    const int minimumASpace = fontMetrics->getASpace(0);
+    const bool uniformASpace = fontMetrics->isUniformASpace(0);
+    const int maxY = fontMetrics->getMaximumYBoundary();
+    const long colour =
+        static_cast<long>(zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor())));
+    const int rotation = text->getIAxisRot() % 360;
+    const bool checks = log != nullptr && log->getLogLevel() == LOG_FONT_CHECKS;
+
+    const _zorFloatPoint start = cs->getNativePos();
+    float x = start.x, y = start.y, width = 0, height = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(read);
+    for (int i = 0; i < length; ++i) {
+        const unsigned char b = bytes[i];
+        zorAFPCharMetrics* m = metrics.getCharMetrics(b);
+        if (b == spaceCode) {
+            // A space moves by the text's variable space, else by the
+            // font's space increment, else by its own increment.
+            const float advance = V > 0 ? V
+                                  : spaceIncrement != 0 ? spaceIncrement * S
+                                  : m != nullptr ? metrics.getCharIncrement(b) * S
+                                                 : 0;
+            if (advance != 0)
+                cs->incrementIValue(advance);
+            x = cs->getNativeXPos();
+            y = cs->getNativeYPos();
+            continue;
+        }
+        zorFontGlyph* glyph = m != nullptr ? m->getFontGlyph() : nullptr;
+        if (glyph == nullptr)
+            continue;
+        const int rowOffset = m->getBMPIndex() * maxY;
+        const int gw = glyph->getWidth();
+        const int gh = glyph->getHeight();
+        float A = m->getASpace(0);
+        const float B = m->getBSpace(0);
+        const float ascender = m->getAscender(0);
+        const float descender = m->getDescender(0);
+        if (uniformASpace) {
+            A = static_cast<float>(minimumASpace);
+        } else if (A < 0 && A < minimumASpace) {
+            if (checks)
+                log->logInfo("\n==>CS=%s, Font Index(FNI) ASpace is less than Minimum ASpace given in Font "
+                             "Orientation(FNO). GCGID=%s, FNIValue=%0.2f, FNOValue=%d",
+                             csName != nullptr ? csName : "", m->getId() != nullptr ? m->getId() : "", A,
+                             minimumASpace);
+            A = static_cast<float>(minimumASpace);
+        }
+        const int W = metrics.getCharIncrement(b);
+        if (checks && W < m->getWidth(0))
+            log->logInfo("\n==>CS=%s, Font Index(FNI) Character Increment is greater than Maximum Character "
+                         "Increment given in Font Orientation(FNO). GCGID=%s, FNIValue=%0.2f, FNOValue=%d",
+                         csName != nullptr ? csName : "", m->getId() != nullptr ? m->getId() : "",
+                         static_cast<float>(m->getWidth(0)), W);
+        switch (rotation) {
+        case 0:
+            y = y - ascender * S;
+            x = x + A * S;
+            width = gw * pelScale;
+            height = gh * pelScale;
+            break;
+        case 90:
+            x = start.x - descender * S;
+            y = y + A * S;
+            width = gh * pelScale;
+            height = gw * pelScale;
+            break;
+        case 180:
+            y = start.y - descender * S;
+            x = x - (A + B) * S;
+            width = gw * pelScale;
+            height = gh * pelScale;
+            break;
+        case 270:
+            x = start.x - ascender * S;
+            y = y - (A + B) * S;
+            width = gh * pelScale;
+            height = gw * pelScale;
+            break;
+        default:
+            break;
+        }
+        long used = 0;
+        const long rc = backEnd->writeTextUsingRasterFont(text, colour, x, y, width, height, 0, rowOffset, gw, gh,
+                                                          rep, &used);
+        if (rc < 0 && log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+            log->logInfo("Warning! Text out failed while rasterization (rc=%ld)\n", rc);
+        cs->incrementIValue(W * S);
+        x = cs->getNativeXPos();
+        y = cs->getNativeYPos();
+    }
+
+    // The end box: the text's position with its font height below it.
+    _zorFloatPoint end = cs->getNativePos();
+    const int fontHeight = font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100;
+    end.y += static_cast<float>(fontHeight / 10);
+    outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+        const char* shown = reinterpret_cast<const char*>(text->getText());
+        log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+                     shown != nullptr ? shown : "(null)");
+    }
+    if (trace)
+        std::fprintf(stderr, "[RasterVisitor]: (End): writeTextUsingRF\n");
+    return true;
+}
+
+bool zorRasterVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    zorAFPFont* set = characterSetOf(font);
+    if (!initialized || text == nullptr || record == nullptr || set == nullptr)
+        return false;
+    struct stat st;
+    // Converted once a record; again only when its file went with an
+    // earlier run's folder.
+    if (record->fontKind != 6 || record->fontFileName[0] == '\0' || stat(record->fontFileName, &st) != 0) {
+        zorFontRepresentation* rep = set->getIPFontRepresentation();
+        if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+            return false;
+        const char* folder = outlineFontFolder();
+        if (folder == nullptr)
+            return false;
+        zorCodePage* codePage = text->getMappedFont() != nullptr ? text->getMappedFont()->getMappedCodePage()
+                                : font->isSFResource()          ? font->getMappedCodePage()
+                                                                : nullptr;
+        if (codePage != nullptr) {
+            rep->setSpaceCharCodePoint(codePage->getSpaceCharCodePoint());
+            rep->setSpaceCharGCGID(codePage->getSpaceCharName());
+            rep->setDefCharGCGID(codePage->getDefaultCharName());
+        }
+        rep->setUsedCharCount(record->usedCharCount);
+        rep->setUsedCharIdArray(record->gcgidName);
+        rep->setFirstUsedChar(record->firstUsedChar);
+        rep->setLastUsedChar(record->lastUsedChar);
+        const char* cs = set->getCharacterSetName();
+        const std::string name = std::string(cs != nullptr ? cs : "(null)") + "-" + record->codePageName;
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        zorFontConverter converter;
+        converter.setQuiet(ini != nullptr && ini->isQuiet());
+        converter.setLogStream(log);
+        converter.setOPFontName(name.c_str());
+        std::unique_ptr<zorRepresentation> pfm(converter.convert(rep, ZOR_REP_PFM));
+        std::unique_ptr<zorRepresentation> pfb(converter.convert(rep, ZOR_REP_PFB));
+        // The record's GCGID names are its own: the representation only
+        // borrowed them for the conversion.
+        rep->setUsedCharIdArray(nullptr);
+        // The name is the character set's and code page's, whose
+        // characters the file names cannot escape the folder with.
+        const std::string pfmPath = std::string(folder) + "/" + fileNameOf(name) + ".pfm";
+        const std::string pfbPath = std::string(folder) + "/" + fileNameOf(name) + ".pfb";
+        auto* pfmRep = dynamic_cast<zorFontRepresentation*>(pfm.get());
+        auto* pfbRep = dynamic_cast<zorFontRepresentation*>(pfb.get());
+        if (pfmRep == nullptr || pfbRep == nullptr || pfmRep->writeToFile(pfmPath.c_str()) < 0 ||
+            pfbRep->writeToFile(pfbPath.c_str()) < 0)
+            return false;
+        std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", pfbPath.c_str());
+        char styled[ZOR_STYLED_NAME_SIZE] = {};
+        pfbRep->getNameWithStyle(styled, sizeof styled);
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", styled);
+        set->addOFFilename((pfmPath + "|" + pfbPath).c_str());
+        record->fontKind = 6;
+        ++outlineConversions;
+    }
+    return backEnd->setOutlineFont(text, font, record);
+}
+
+const char* zorRasterVisitor::outlineFontFolder()
+{
+    if (!outlineFolder.empty())
+        return outlineFolder.c_str();
+    // A private folder of this run under TempPath: processes that share the
+    // path never meet each other's files.
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const char* temp = ini != nullptr && ini->getTempPath() != nullptr ? ini->getTempPath() : "/tmp/";
+    std::string pattern = std::string(temp) + "vmrfonts_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        return nullptr;
+    outlineFolder = buffer.data();
+    return outlineFolder.c_str();
+}
+
+bool zorRasterVisitor::writeTextUsingOF(zorTextObject* text)
+{
+    const char* read = text->getOrgText();
+    const int length = text->getTextLen();
+    const unsigned char* converted = text->getText();
+    if (read == nullptr || length <= 0 || converted == nullptr || isTextNULL(text, read, length))
+        return true;
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, true);
+    if (!setOutlineFont(text, font, record))
+        return false;
+    const int spaceCode = text->getMappedFont() != nullptr && text->getMappedFont()->getMappedCodePage() != nullptr
+                              ? text->getMappedFont()->getMappedCodePage()->getSpaceCharCodePoint()
+                              : 0xFFFF;
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    long colour = 0;
+    // The converted file is encoded by the record's codes, the converted
+    // text's; the bytes as read find the metrics.
+    const float width =
+        backEnd->writeText(text, font, record, reinterpret_cast<char*>(const_cast<unsigned char*>(converted)),
+                           static_cast<int>(std::strlen(reinterpret_cast<const char*>(converted))), spaceCode,
+                           &colour, true);
+    if (width < 0)
+        return false;
+    coordinateSystem->incrementIValue(width);
+    checkTextBounds(text, font, start);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+        log->logInfo("\n  @(%.2f,%.2f)>%s< ", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+                     reinterpret_cast<const char*>(converted));
+    return true;
+}
+
+int zorRasterVisitor::setType1TTFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)
+{
+    if (text == nullptr || font == nullptr)
+        return -1;
+    de::tovi::ips::FontResource* resource = font->getFontResource();
+    auto* files = resource != nullptr
+                      ? dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection())
+                      : nullptr;
+    const char* file = files != nullptr ? files->getFilename() : nullptr;
+    if (file == nullptr || *file == '\0') {
+        char line[512];
+        std::snprintf(line, sizeof line, "Warning! Font filename is null. Font=%s, Text=%s",
+                      font->getAfpFontName() != nullptr ? font->getAfpFontName() : "null",
+                      text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "");
+        if (log != nullptr && (log->getLogLevel() & 0x2) != 0)
+            log->logInfo("%s", line);
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", line);
+        return -1;
+    }
+    backEnd->setFont(const_cast<char*>(file));
+    if (record != nullptr) {
+        std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", file);
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s",
+                      font->getAfpFontName() != nullptr ? font->getAfpFontName() : "");
+    }
+    return 1;
+}
+
+void zorRasterVisitor::writeTextObjectUsingType1TTFont(zorTextObject* text)
+{
+    zorAFPFont* font = text->getAfpFont();
+    const char* read = text->getOrgText();
+    if (font == nullptr || read == nullptr || text->getTextLen() <= 0)
+        return;
+    const char* encoding = font->getEncoding() != nullptr ? font->getEncoding() : "";
+    const bool drawsBlanks = strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0 ||
+                             strcasecmp(encoding, "Built-in") == 0 || text->isUsesCustomEnc();
+    if (!drawsBlanks && text->isBlank())
+        return;
+    assertTextForOutline(text, font);
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, false);
+    if (setType1TTFont(text, font, record) < 0)
+        return;
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const int resolution = ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 300;
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    long colour = 0;
+    // The back end gives the advance in the coordinate system's units.
+    const float width = backEnd->writeText(text, font, resolution, &colour);
+    if (width > 0)
+        coordinateSystem->incrementIValue(width);
+    checkTextBounds(text, font, start);
+    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+        log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(), read);
+}
+
+void zorRasterVisitor::checkTextBounds(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start)
+{
+    // The text's end with its font's height above the baseline, in the
+    // text's own direction.
+    _zorFloatPoint end = coordinateSystem->getNativePos();
+    const float h = (font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100) *
+                    static_cast<float>(coordinateSystem->getResolution()) / 720;
+    const int rotation = text->getIAxisRot() % 360;
+    if (rotation == 0)
+        end.y -= h;
+    else if (rotation == 90)
+        end.x += h;
+    else if (rotation == 180)
+        end.y += h;
+    else if (rotation == 270)
+        end.x -= h;
+    outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
+}

@@ -1,0 +1,159 @@
+#include "zorAFPTextMetrics.h"
+
+#include "zorAFPFont.h"
+#include "zorCodePage.h"
+#include "zorFontMetrics.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
+
+namespace {
+
+// The code page's space character when it names none.
+const int DEFAULT_SPACE_CODE_POINT = 0x40;
+
+zorAFPFontMetrics* afpMetricsOf(zorAFPFont* font, zorIPSFontRepresentation** representation)
+{
+    zorFontRepresentation* rep = font != nullptr ? font->getIPFontRepresentation() : nullptr;
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return nullptr;
+    auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
+    if (metrics == nullptr || metrics->getCharMetricsCount() <= 0)
+        return nullptr;
+    *representation = static_cast<zorIPSFontRepresentation*>(rep);
+    return metrics;
+}
+
+} // namespace
+
+zorAFPTextMetrics::zorAFPTextMetrics(zorTextObject* text)
+{
+    zorAFPFont* font = text != nullptr ? text->getAfpFont() : nullptr;
+    zorMappedRes* mapped = text != nullptr ? text->getMappedFont() : nullptr;
+    if (font == nullptr && mapped != nullptr)
+        font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
+    if (font == nullptr)
+        return;
+    if (mapped != nullptr)
+        codePage = mapped->getMappedCodePage();
+    else if (font->isSFResource())
+        codePage = font->getMappedCodePage();
+    resolve(font);
+    if (text->getCurrentFontHeight() > 0 && (height <= 0 || font->getCodedFontName() != nullptr))
+        height = text->getCurrentFontHeight();
+}
+
+zorAFPTextMetrics::zorAFPTextMetrics(zorAFPFont* font, zorCodePage* page) : codePage(page)
+{
+    if (font != nullptr)
+        resolve(font);
+}
+
+void zorAFPTextMetrics::resolve(zorAFPFont* font)
+{
+    // A .zfm record gives widths of another font, not of these characters.
+    if (font->doesFontMetricExist())
+        return;
+    height = font->getHeight();
+    metrics = afpMetricsOf(font, &representation);
+    characterSet = font;
+    if (metrics != nullptr || font->getCharacterSetName() == nullptr)
+        return;
+    // A coded font's metrics are those of its character set.
+    zorGlobalRes* res = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    auto* set = res != nullptr ? dynamic_cast<zorAFPFont*>(res->get(font->getCharacterSetName(), zorRes::RES_FONT))
+                               : nullptr;
+    if (set == nullptr || set == font || set->doesFontMetricExist())
+        return;
+    metrics = afpMetricsOf(set, &representation);
+    if (metrics != nullptr) {
+        characterSet = set;
+        if (height <= 0)
+            height = set->getHeight();
+    }
+}
+
+int zorAFPTextMetrics::getSpaceCodePoint() const
+{
+    return codePage != nullptr ? codePage->getSpaceCharCodePoint() : DEFAULT_SPACE_CODE_POINT;
+}
+
+zorAFPCharMetrics* zorAFPTextMetrics::getCharMetrics(unsigned char code)
+{
+    if (!isValid())
+        return nullptr;
+    if (state[code] == 0) {
+        const char* gcgid = codePage->getCharName(code);
+        chars[code] = gcgid != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid)) : nullptr;
+        state[code] = chars[code] != nullptr ? 1 : 2;
+    }
+    return chars[code];
+}
+
+void zorAFPTextMetrics::fillUsedChars(tagCODEPAGE_USEDCHAR* record)
+{
+    if (record == nullptr || !isValid() || record->firstUsedChar < 0)
+        return;
+    for (int code = record->firstUsedChar; code <= record->lastUsedChar && code < CODE_POINT_COUNT; ++code)
+        if (record->usage[code] != -1 && record->charMetrics[code] == nullptr)
+            record->charMetrics[code] = getCharMetrics(record->afpCodePoint[code]);
+}
+
+double zorAFPTextMetrics::getMetricScale(double resolution) const
+{
+    if (representation == nullptr)
+        return 0;
+    if (representation->isRelativeMetricUnitBase())
+        return (height > 0 ? height : 100) * resolution / 720000.0;
+    const int fontResolution = representation->getFontResolution();
+    return fontResolution > 0 ? resolution / fontResolution : 0;
+}
+
+int zorAFPTextMetrics::getCharIncrement(unsigned char code)
+{
+    zorAFPCharMetrics* m = getCharMetrics(code);
+    if (m == nullptr)
+        return 0;
+    int maximum = metrics->getMaxCharInc(0);
+    if (maximum == ZOR_FONTLIB_UNSET_UNSIGNED)
+        maximum = 0;
+    if (metrics->isUniformCharIncrement(0) && maximum > 0)
+        return maximum;
+    const int width = m->getWidth(0) == ZOR_FONTLIB_UNSET_UNSIGNED ? 0 : m->getWidth(0);
+    return maximum > 0 && width > maximum ? maximum : width;
+}
+
+double zorAFPTextMetrics::getTextWidth(const unsigned char* bytes, int n, double resolution, double variableSpace,
+                                       int* missing)
+{
+    if (missing != nullptr)
+        *missing = 0;
+    if (bytes == nullptr || n <= 0 || !isValid())
+        return 0;
+    const double scale = getMetricScale(resolution);
+    const int space = getSpaceCodePoint();
+    const int spaceIncrement = metrics->getSpaceCharacterIncrement(0);
+    double width = 0;
+    for (int i = 0; i < n; ++i) {
+        if (bytes[i] == space) {
+            if (variableSpace > 0) {
+                width += variableSpace;
+                continue;
+            }
+            if (spaceIncrement != 0 && spaceIncrement != ZOR_FONTLIB_UNSET_UNSIGNED) {
+                width += spaceIncrement * scale;
+                continue;
+            }
+        }
+        if (getCharMetrics(bytes[i]) == nullptr) {
+            if (missing != nullptr)
+                ++*missing;
+            continue;
+        }
+        width += getCharIncrement(bytes[i]) * scale;
+    }
+    return width;
+}
