@@ -335,7 +335,7 @@ SplashBitmap* zorXPDFSplashVisitor::takeRendering(zorSplashOutputDev* device, in
 }
 
 SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutputDev* device,
-                                                    _zorFloatPoint topLeft, _zorFloatPoint bottomRight, int)
+                                                    _zorFloatPoint topLeft, _zorFloatPoint bottomRight, int blockId)
 {
     PDFDoc* document = page != nullptr ? documentOf(page) : nullptr;
     if (device == nullptr || document == nullptr)
@@ -363,15 +363,18 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
         rethrowAsEngineError("\nError while parsing PageId \"%d\" using SplashOutput Device", pageId,
                              "zorXPDFSplashVisitor::createSplashBMP()");
     }
-    if (ini->isDevTest() && log != nullptr) {
-        log->logInfo("\nSplashImageCreationOver=>PageId=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(),
-                     bitmap->getHeight());
-        log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+    if (ini->isDevTest()) {
+        if (log != nullptr) {
+            log->logInfo("\nSplashImageCreationOver=>PageId=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(),
+                         bitmap->getHeight());
+            log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+        }
+        saveSplashBMP(page, bitmap, blockId);
     }
     return bitmap;
 }
 
-SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev* device, int)
+SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev* device, int blockId)
 {
     PDFDoc* document = page != nullptr ? documentOf(page) : nullptr;
     if (device == nullptr || document == nullptr)
@@ -412,11 +415,60 @@ SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev
         rethrowAsEngineError("\nPDF renderer failed to render page (%d) with unknown error", pageId,
                              "zorXPDFSplashVisitor::renderPage()");
     }
-    if (ini->isDevTest() && log != nullptr) {
-        log->logInfo("\nPDF renderer: Page=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(), bitmap->getHeight());
-        log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+    if (ini->isDevTest()) {
+        if (log != nullptr) {
+            log->logInfo("\nPDF renderer: Page=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(), bitmap->getHeight());
+            log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+        }
+        saveSplashBMP(page, bitmap, blockId);
     }
     return bitmap;
+}
+
+void zorXPDFSplashVisitor::saveSplashBMP(zorPage* page, SplashBitmap* bitmap, int blockId)
+{
+    if (page == nullptr || bitmap == nullptr || bitmap->getDataPtr() == nullptr)
+        return;
+    zorIni* ini = settingsOf(settings);
+    if (!ini->isDevTest())
+        return;
+    const int mode = bitmap->getMode();
+    const int bits = mode == splashModeMono1 ? 1 : (mode == splashModeMono8 ? 8 : 24);
+    const int entries = bits == 24 ? 0 : (bits == 1 ? 2 : 256);
+    const int rowSize = bitmap->getRowSize();
+    const int height = bitmap->getHeight();
+    const size_t rowBytes = static_cast<size_t>(rowSize < 0 ? -rowSize : rowSize);
+    const size_t length = DIB_HEADER + 4 * static_cast<size_t>(entries) + rowBytes * static_cast<size_t>(height);
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length]);
+    if (!buffer)
+        throw "Unable to allocate memory to create DIB buffer for splash BMP";
+    std::memset(buffer.get(), 0, DIB_HEADER + 4 * static_cast<size_t>(entries));
+    tagBITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = DIB_HEADER;
+    header.biWidth = bitmap->getWidth();
+    header.biHeight = height;
+    header.biPlanes = static_cast<uint16_t>(bits == 24 ? 3 : 1);
+    header.biBitCount = static_cast<uint16_t>(bits);
+    header.biSizeImage = static_cast<uint32_t>(rowBytes * static_cast<size_t>(height));
+    const auto perMetre = static_cast<int32_t>(zorUtils::round(static_cast<float>(iPageResolution) / 0.0254f));
+    header.biXPelsPerMeter = perMetre;
+    header.biYPelsPerMeter = perMetre;
+    std::memcpy(buffer.get(), &header, DIB_HEADER);
+    unsigned char* table = buffer.get() + DIB_HEADER;
+    // Black is 0: two entries black and white, or 256 grey levels.
+    for (int i = 0; i < entries; ++i) {
+        const auto level = static_cast<unsigned char>(entries == 2 ? i * 255 : i);
+        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = level;
+    }
+    unsigned char* rows = table + 4 * entries;
+    const SplashColorPtr data = bitmap->getDataPtr();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows + static_cast<size_t>(y) * rowBytes, data + static_cast<ptrdiff_t>(y) * rowSize, rowBytes);
+    char name[1024];
+    std::snprintf(name, sizeof name, "%s%s_p%d_r%d_sbmp.dib", ini->getTempPath() != nullptr ? ini->getTempPath() : "",
+                  documentName != nullptr ? documentName : "", static_cast<int>(page->getParseId()), blockId);
+    zorUtils::writeFile(name, buffer.get(), static_cast<unsigned long>(length));
 }
 
 void zorXPDFSplashVisitor::deleteSplashDataBuffer(unsigned char* data, int height, int rowSize)
