@@ -198,6 +198,33 @@ void addImage(std::unique_ptr<zorLinkedList<zorGraphicObject>>& list, zorImageOb
         list.reset(new zorLinkedList<zorGraphicObject>(true));
     list->add(owned.release());
 }
+// A packed DIB of width x height pixels at the rendering resolution: its
+// 40-byte header and a colour table of the depth's size cleared, the rows
+// left to fill; failing allocation throws the given text.
+std::unique_ptr<unsigned char[]> newPackedDIB(int width, int height, int bits, size_t rowBytes, int resolution,
+                                              const char* failure, size_t* length)
+{
+    const int entries = zorImgDIBUtils::getDIBNumColors(bits);
+    *length = DIB_HEADER + 4 * static_cast<size_t>(entries) + rowBytes * static_cast<size_t>(height);
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[*length]);
+    if (!buffer)
+        throw failure;
+    std::memset(buffer.get(), 0, DIB_HEADER + 4 * static_cast<size_t>(entries));
+    tagBITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = DIB_HEADER;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = static_cast<uint16_t>(bits == 24 ? 3 : 1);
+    header.biBitCount = static_cast<uint16_t>(bits);
+    header.biSizeImage = static_cast<uint32_t>(rowBytes * static_cast<size_t>(height));
+    const auto perMetre = static_cast<int32_t>(zorUtils::round(static_cast<float>(resolution) / 0.0254f));
+    header.biXPelsPerMeter = perMetre;
+    header.biYPelsPerMeter = perMetre;
+    std::memcpy(buffer.get(), &header, DIB_HEADER);
+    return buffer;
+}
+
 } // namespace
 
 zorXPDFSplashVisitor::zorXPDFSplashVisitor()
@@ -434,27 +461,14 @@ void zorXPDFSplashVisitor::saveSplashBMP(zorPage* page, SplashBitmap* bitmap, in
         return;
     const int mode = bitmap->getMode();
     const int bits = mode == splashModeMono1 ? 1 : (mode == splashModeMono8 ? 8 : 24);
-    const int entries = bits == 24 ? 0 : (bits == 1 ? 2 : 256);
+    const int entries = zorImgDIBUtils::getDIBNumColors(bits);
     const int rowSize = bitmap->getRowSize();
     const int height = bitmap->getHeight();
     const size_t rowBytes = static_cast<size_t>(rowSize < 0 ? -rowSize : rowSize);
-    const size_t length = DIB_HEADER + 4 * static_cast<size_t>(entries) + rowBytes * static_cast<size_t>(height);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length]);
-    if (!buffer)
-        throw "Unable to allocate memory to create DIB buffer for splash BMP";
-    std::memset(buffer.get(), 0, DIB_HEADER + 4 * static_cast<size_t>(entries));
-    tagBITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof header);
-    header.biSize = DIB_HEADER;
-    header.biWidth = bitmap->getWidth();
-    header.biHeight = height;
-    header.biPlanes = static_cast<uint16_t>(bits == 24 ? 3 : 1);
-    header.biBitCount = static_cast<uint16_t>(bits);
-    header.biSizeImage = static_cast<uint32_t>(rowBytes * static_cast<size_t>(height));
-    const auto perMetre = static_cast<int32_t>(zorUtils::round(static_cast<float>(iPageResolution) / 0.0254f));
-    header.biXPelsPerMeter = perMetre;
-    header.biYPelsPerMeter = perMetre;
-    std::memcpy(buffer.get(), &header, DIB_HEADER);
+    size_t length = 0;
+    std::unique_ptr<unsigned char[]> buffer =
+        newPackedDIB(bitmap->getWidth(), height, bits, rowBytes, iPageResolution,
+                     "Unable to allocate memory to create DIB buffer for splash BMP", &length);
     unsigned char* table = buffer.get() + DIB_HEADER;
     // Black is 0: two entries black and white, or 256 grey levels.
     for (int i = 0; i < entries; ++i) {
@@ -549,23 +563,10 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
                      "DestWd=%d, DestHt=%d, DestRowSize=%d",
                      extractColor ? "Y" : "N", tl.x, tl.y, br.x, br.y, srcX, srcY, static_cast<void*>(srcData), width,
                      height, static_cast<int>(rowBytes));
-    const size_t length = DIB_HEADER + 4 * static_cast<size_t>(entries) + rowBytes * static_cast<size_t>(height);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length]);
-    if (!buffer)
-        throw "Unable to allocate memory to create DIB buffer for page raster blocks";
-    std::memset(buffer.get(), 0, DIB_HEADER + 4 * static_cast<size_t>(entries));
-    tagBITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof header);
-    header.biSize = DIB_HEADER;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = static_cast<uint16_t>(bits == 24 ? 3 : 1);
-    header.biBitCount = static_cast<uint16_t>(bits);
-    header.biSizeImage = static_cast<uint32_t>(rowBytes * static_cast<size_t>(height));
-    const auto perMetre = static_cast<int32_t>(zorUtils::round(static_cast<float>(iPageResolution) / 0.0254f));
-    header.biXPelsPerMeter = perMetre;
-    header.biYPelsPerMeter = perMetre;
-    std::memcpy(buffer.get(), &header, DIB_HEADER);
+    size_t length = 0;
+    std::unique_ptr<unsigned char[]> buffer =
+        newPackedDIB(width, height, bits, rowBytes, iPageResolution,
+                     "Unable to allocate memory to create DIB buffer for page raster blocks", &length);
     unsigned char* table = buffer.get() + DIB_HEADER;
     if (entries == 256) {
         for (int i = 0; i < 256; ++i)

@@ -150,6 +150,31 @@ protected:
     }
 };
 
+// An IOCA segment of two G4 tiles side by side at x = 0 and 320, each the
+// whole 320 x 240 test page; the second one with that page as its
+// transparency mask when asked.
+Bytes twoG4Tiles(const Bytes& g4, bool maskSecond)
+{
+    const Bytes length = {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())};
+    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 09 60 09 60 02 80 00 F0 FE BB 00 02 00 00");
+    for (unsigned x : {0u, 320u}) {
+        iocaAppend(segment, iocaHex("8C 00 B5 08 00 00"));
+        iocaAppend(segment, {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 0, 0, 0});
+        iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
+        iocaAppend(segment, length);
+        iocaAppend(segment, g4);
+        if (x == 320 && maskSecond) {
+            iocaAppend(segment, iocaHex("8E 00 94 09 00 09 60 09 60 01 40 00 F0 95 02 82 01"));
+            iocaAppend(segment, length);
+            iocaAppend(segment, g4);
+            iocaAppend(segment, iocaHex("8F 00"));
+        }
+        iocaAppend(segment, iocaHex("8D 00"));
+    }
+    iocaAppend(segment, iocaHex("93 00 71 00"));
+    return segment;
+}
+
 // The error code of what fn throws, or 0; its message into *message.
 template <typename Fn> int thrownCode(Fn fn, std::string* message = nullptr)
 {
@@ -406,25 +431,8 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
     unsigned width = 0, height = 0;
     const Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
     const Bytes g4 = iocaFileBytes("ioca/page-g4.bin");
-    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 09 60 09 60 02 80 00 F0 FE BB 00 02 00 00");
-    for (unsigned x : {0u, 320u}) {
-        iocaAppend(segment, iocaHex("8C 00 B5 08 00 00"));
-        iocaAppend(segment, {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 0, 0, 0});
-        iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
-        iocaAppend(segment,
-                   {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
-        iocaAppend(segment, g4);
-        if (x == 320) {
-            // The second tile has a transparency mask: the page again.
-            iocaAppend(segment, iocaHex("8E 00 94 09 00 09 60 09 60 01 40 00 F0 95 02 82 01"));
-            iocaAppend(segment,
-                       {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
-            iocaAppend(segment, g4);
-            iocaAppend(segment, iocaHex("8F 00"));
-        }
-        iocaAppend(segment, iocaHex("8D 00"));
-    }
-    iocaAppend(segment, iocaHex("93 00 71 00"));
+    // The second tile has a transparency mask: the page again.
+    const Bytes segment = twoG4Tiles(g4, true);
     zorPDFVisitor engine;
     const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
         auto image = ioca(segment, "TILED", 240, tagSIZE{640, 240}, 0x00);
@@ -465,18 +473,7 @@ TEST_F(PdfIocaTest, BlackIsZeroG4TileIsInverted)
     unsigned width = 0, height = 0;
     const Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
     const Bytes g4 = iocaFileBytes("ioca/page-g4.bin");
-    // Two tiles side by side, each the whole test page.
-    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 09 60 09 60 02 80 00 F0 FE BB 00 02 00 00");
-    for (unsigned x : {0u, 320u}) {
-        iocaAppend(segment, iocaHex("8C 00 B5 08 00 00"));
-        iocaAppend(segment, {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 0, 0, 0});
-        iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
-        iocaAppend(segment,
-                   {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
-        iocaAppend(segment, g4);
-        iocaAppend(segment, iocaHex("8D 00"));
-    }
-    iocaAppend(segment, iocaHex("93 00 71 00"));
+    const Bytes segment = twoG4Tiles(g4, false);
     struct Case {
         int photometric;
         bool inverted;

@@ -61,6 +61,17 @@ protected:
         return list != nullptr && list->getCount() == 1 ? static_cast<zorImageObject*>(list->getFirst()->getInfo())
                                                         : nullptr;
     }
+    // Two raster blocks of the Letter page (page units, 2880 an inch).
+    static zorLinkedList<_RBBox>* twoBlocks()
+    {
+        auto* blocks = new zorLinkedList<_RBBox>(true);
+        for (const _BBox& box : {_BBox{{2160, 2160}, {8640, 5760}}, _BBox{{2880, 14400}, {14400, 20160}}}) {
+            auto* block = new _RBBox();
+            block->bbox = new _BBox(box);
+            blocks->add(block);
+        }
+        return blocks;
+    }
     static tagBITMAPINFOHEADER headerOf(zorImageObject* image)
     {
         tagBITMAPINFOHEADER h;
@@ -158,16 +169,7 @@ TEST_F(PDFRendererTest, RasterBlocksBecomeImages)
     zorXPDFSplashVisitor visitor;
     ASSERT_EQ(0, visitor.initializeDoc(&doc));
     LetterPage page(document, 1);
-    auto* blocks = new zorLinkedList<_RBBox>(true);
-    struct Corners {
-        float x0, y0, x1, y1;
-    } corners[] = {{2160, 2160, 8640, 5760}, {2880, 14400, 14400, 20160}};
-    for (const Corners& c : corners) {
-        auto* block = new _RBBox();
-        block->bbox = new _BBox{{c.x0, c.y0}, {c.x1, c.y1}};
-        blocks->add(block);
-    }
-    page.setRasterBlocks(blocks);
+    page.setRasterBlocks(twoBlocks());
     visitor.initializePage(&page);
     std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&page));
     ASSERT_NE(nullptr, list);
@@ -212,13 +214,7 @@ TEST_F(PDFRendererTest, SlicedBlocksMatchOneRenderingAndAreDumped)
         zorXPDFSplashVisitor visitor;
         ASSERT_EQ(0, visitor.initializeDoc(&doc));
         LetterPage page(document, 1);
-        auto* blocks = new zorLinkedList<_RBBox>(true);
-        for (const _BBox& box : {_BBox{{2160, 2160}, {8640, 5760}}, _BBox{{2880, 14400}, {14400, 20160}}}) {
-            auto* block = new _RBBox();
-            block->bbox = new _BBox(box);
-            blocks->add(block);
-        }
-        page.setRasterBlocks(blocks);
+        page.setRasterBlocks(twoBlocks());
         visitor.initializePage(&page);
         std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&page));
         ASSERT_NE(nullptr, list);
