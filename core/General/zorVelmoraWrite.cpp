@@ -469,7 +469,10 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
             std::unique_ptr<char[]> taken;
             // The PDF engine hands over the library's malloc'd block: it
             // goes to the caller as it is.
-            auto* pdf = !ini->isSinglePageOutput() ? dynamic_cast<zorPDFVisitor*>(visitor) : nullptr;
+            zorVisitor* engine = visitor;
+            if (auto* composite = dynamic_cast<zorCompositeVisitor*>(visitor))
+                engine = composite->getOutputEngine();
+            auto* pdf = !ini->isSinglePageOutput() ? dynamic_cast<zorPDFVisitor*>(engine) : nullptr;
             unsigned char* whole = pdf != nullptr ? pdf->takeMallocOutput(&length) : nullptr;
             if (whole != nullptr) {
                 setDocumentBuffer(whole);
