@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -400,6 +401,54 @@ void zorGDImplementor::writeRectangle(_zorFloatPoint corner, _zorFloatPoint oppo
     else
         gdImageRectangle(pageImage, static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
                          static_cast<int>(b.y), c);
+}
+
+void zorGDImplementor::fillArea(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                                const std::vector<std::vector<_zorFloatPoint>>& outlines)
+{
+    if (pageImage == nullptr)
+        return;
+    struct Edge {
+        _zorFloatPoint a, b;
+    };
+    std::vector<Edge> edges;
+    float top = 0, bottom = -1;
+    for (const std::vector<_zorFloatPoint>& outline : outlines) {
+        const size_t n = outline.size();
+        if (n < 3)
+            continue;
+        for (size_t i = 0; i < n; ++i) {
+            // Each outline is closed back to its first point.
+            const _zorFloatPoint a = mapPoint(outline[i]), b = mapPoint(outline[(i + 1) % n]);
+            if (a.y == b.y)
+                continue;
+            if (edges.empty() || std::min(a.y, b.y) < top)
+                top = std::min(a.y, b.y);
+            bottom = std::max(bottom, std::max(a.y, b.y));
+            edges.push_back({a, b});
+        }
+    }
+    if (edges.empty())
+        return;
+    const int c = createGDColor(pageImage, space, colour, false);
+    const int firstRow = std::max(0, static_cast<int>(std::floor(top)));
+    const int lastRow = std::min(gdImageSY(pageImage) - 1, static_cast<int>(std::ceil(bottom)));
+    const int lastColumn = gdImageSX(pageImage) - 1;
+    std::vector<float> crossings;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const float centre = static_cast<float>(y) + 0.5f;
+        crossings.clear();
+        for (const Edge& e : edges)
+            if ((e.a.y <= centre) != (e.b.y <= centre))
+                crossings.push_back(e.a.x + (centre - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int from = std::max(0, static_cast<int>(std::ceil(crossings[k] - 0.5f)));
+            const int to = std::min(lastColumn, static_cast<int>(std::floor(crossings[k + 1] - 0.5f)));
+            if (from <= to)
+                gdImageLine(pageImage, from, y, to, y, c);
+        }
+    }
 }
 
 void zorGDImplementor::writeMarker(zorGraphicObject::zorColorSpace space, unsigned long colour, unsigned char symbol,

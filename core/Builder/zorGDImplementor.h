@@ -107,6 +107,10 @@ public:
     // ---- Lines, shapes and images
     void writeRectangle(_zorFloatPoint corner, _zorFloatPoint opposite, zorGraphicObject::zorColorSpace space,
                         unsigned long colour, bool filled) override;
+    // Scan lines through the pixel centres: a pixel is filled when an odd
+    // number of outline edges lie left of its centre.
+    void fillArea(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                  const std::vector<std::vector<_zorFloatPoint>>& outlines) override;
     // Type 8 draws nothing. Thick horizontal and vertical lines grow from
     // their edge: down or right by half their thickness.
     void writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGraphicObject::zorColorSpace space,

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -132,7 +133,31 @@ zorPDFVisitor::~zorPDFVisitor()
     currentException = nullptr;
     if (pmvParentVisitor == this)
         pmvParentVisitor = nullptr;
+    std::free(memoryOutput);
 }
+
+unsigned char* zorPDFVisitor::takeMallocOutput(long* length)
+{
+    unsigned char* taken = memoryOutput;
+    if (length != nullptr)
+        *length = taken != nullptr ? memoryOutputLength : 0;
+    memoryOutput = nullptr;
+    memoryOutputLength = 0;
+    return taken;
+}
+
+char* zorPDFVisitor::getOutputBuffer()
+{
+    if (memoryOutput == nullptr)
+        return zorVisitor::getOutputBuffer();
+    // Callers of this form release with delete[].
+    char* copy = new char[static_cast<size_t>(memoryOutputLength)];
+    std::memcpy(copy, memoryOutput, static_cast<size_t>(memoryOutputLength));
+    std::free(memoryOutput);
+    memoryOutput = nullptr;
+    return copy;
+}
+
 
 // ---- The check after library calls
 
@@ -451,12 +476,14 @@ void zorPDFVisitor::cleanup()
         zpdf_finalizeAll(pdfDoc);
         checkLibraryCall("cleanup()->zpdf_finalizeAll()");
         if (settings != nullptr && settings->isMemoryOutputStream()) {
+            // The library's block is kept as it is, not copied: the kernel
+            // hands it on to the caller whole.
             int length = 0;
-            unsigned char* buffer = zpdf_getBufferForPDF(pdfDoc, &length);
-            if (buffer != nullptr) {
-                setOutputBufferLength(length);
-                setOutputBuffer(reinterpret_cast<const char*>(buffer));
-            }
+            unsigned char* buffer = zpdf_takeBufferForPDF(pdfDoc, &length);
+            std::free(memoryOutput);
+            memoryOutput = buffer;
+            memoryOutputLength = buffer != nullptr ? length : 0;
+            setOutputBufferLength(memoryOutputLength);
         }
         closeLibraryDocument();
         ownsOutputFile = false;

@@ -102,6 +102,14 @@ bool zorPDFVisitor::setLineTypeDash(int lineType, float resolution, float unitFa
         return false;
     zpdf_setdash(pdfDoc, getDashSpec(dashes, count, resolution, unitFactor).c_str());
     checkLibraryCall(label);
+    // A dot is a dash of length 0, which butt caps leave unpainted: dotted
+    // types are stroked with round caps until the dash is reset.
+    for (int i = 0; i < count; i += 2)
+        if (dashes[i] == 0) {
+            zpdf_setlinecap(pdfDoc, 1);
+            roundCapsSet = true;
+            break;
+        }
     return true;
 }
 
@@ -123,6 +131,10 @@ void zorPDFVisitor::resetDash(bool dashSet, const char* label)
         return;
     zpdf_nodash(pdfDoc);
     checkLibraryCall(label);
+    if (roundCapsSet) {
+        zpdf_setlinecap(pdfDoc, 0);
+        roundCapsSet = false;
+    }
 }
 
 float zorPDFVisitor::beginFigure(zorGraphicObject* figure, float lineWidthUnits, int lineType, const char* widthLabel,
@@ -380,8 +392,10 @@ bool zorPDFVisitor::beginArc(zorFullArcObject* arc, const char* widthLabel, cons
     const float unitFactor = unitFactorOf(drawingResolution(), arc);
     if (arc->getLineWidth() * unitFactor == 0)
         return false;
-    shape->major = _zorFloatPoint{arc->getAxisP().x * unitFactor, arc->getAxisP().y * unitFactor};
-    shape->minor = _zorFloatPoint{arc->getAxisQ().x * unitFactor, arc->getAxisQ().y * unitFactor};
+    // The major-axis point (P, S) carries the extent along x, the minor-axis
+    // point (R, Q) the one along y.
+    shape->major = _zorFloatPoint{arc->getAxisQ().x * unitFactor, arc->getAxisQ().y * unitFactor};
+    shape->minor = _zorFloatPoint{arc->getAxisP().x * unitFactor, arc->getAxisP().y * unitFactor};
     float a = 0, b = 0;
     shape->rotation = 0;
     // The rotation found is not applied to a full arc.

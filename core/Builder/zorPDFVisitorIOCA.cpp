@@ -6,6 +6,7 @@
 // rectangle becomes one uncoloured tiling pattern per document, named by
 // the MD5 digest of its size, units and data.
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -179,6 +180,18 @@ void takeColorTable(zorImageObject* image, int space, ColorTable& table)
 
 // The bytes of the pattern key: width, height and units, two bytes each,
 // high byte first, then the cell's data; 32 upper-case hexadecimal digits.
+// Where a tiling with the given step starts at or below a coordinate (points):
+// 0 when the coordinate lies on the step's grid from the origin.
+double patternPhase(float at, float step)
+{
+    if (!(step > 0))
+        return 0;
+    double phase = std::fmod(static_cast<double>(at), static_cast<double>(step));
+    if (phase < 0)
+        phase += step;
+    return phase < 0.001 || step - phase < 0.001 ? 0 : phase;
+}
+
 std::string patternKey(int64_t width, int64_t height, unsigned short units, const unsigned char* data,
                        uint64_t length)
 {
@@ -1073,7 +1086,17 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                 continue;
             }
             const int Wc = static_cast<int>(cellSize.cx), Hc = static_cast<int>(cellSize.cy);
-            const std::string key = patternKey(Wc, Hc, units, raw, rawLength);
+            // The pattern space is the page's default space, in points: one
+            // step is the cell's own size. Tiles repeat from the pattern's
+            // origin, so it is moved by the cell's corner modulo the step
+            // and the first tile starts where the cell does; equal cells at
+            // the same phase share one pattern.
+            const float stepX = 72.0f * Wc / U, stepY = 72.0f * Hc / U;
+            const double phaseX = patternPhase(x_Domain2Points(pdfDoc, a.x), stepX);
+            const double phaseY = patternPhase(y_Domain2Points(pdfDoc, a.y), stepY);
+            std::string key = patternKey(Wc, Hc, units, raw, rawLength);
+            if (phaseX != 0 || phaseY != 0)
+                key += formatText("_%.3f_%.3f", phaseX, phaseY);
             int id = zpdf_getPattern(pdfDoc, key.c_str());
             logOnly(LOG_DETAILS, formatText("\n==>Image=%s Cell %d: Evaluated unique id: %s Pattern Id: %d",
                                             name.c_str(), n, key.c_str(), id));
@@ -1133,10 +1156,8 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                                                      name.c_str(), c, n));
                     return;
                 }
-                // The pattern space is the page's default space, in points:
-                // one step is the cell's own size.
-                const float stepX = 72.0f * Wc / U, stepY = 72.0f * Hc / U;
-                id = zpdf_beginPattern(pdfDoc, 2, 1, "1 0 0 1 0 0", key.c_str(), stepX, stepY, stepX, stepY);
+                const std::string matrix = formatText("1 0 0 1 %.3f %.3f", phaseX, phaseY);
+                id = zpdf_beginPattern(pdfDoc, 2, 1, matrix.c_str(), key.c_str(), stepX, stepY, stepX, stepY);
                 if (id < 0) {
                     warning(formatText("Error! Unable to create pattern out of cell %d of image %s for replication.",
                                        n, name.c_str()));

@@ -887,6 +887,9 @@ void zorPDFVisitor::writeTiffObject(zorTiffObject* object)
 {
     if (pdfDoc == nullptr)
         return;
+    // Untagged TIFF content is an artifact; a tagged TIFF object (or page)
+    // only ends the open sequence and is drawn outside marked content.
+    markContent(object, MARK_ARTIFACT_ONLY);
     // The library keys a TIFF file's image by its path and the selected
     // directory, so a page drawn twice is one image.
     std::string path;

@@ -22,6 +22,11 @@ zorRasterImplementor::~zorRasterImplementor()
 
 const char* zorRasterImplementor::fetchNativeOPColorSpace() { return "RGB"; }
 
+void zorRasterImplementor::fillArea(zorGraphicObject::zorColorSpace, unsigned long,
+                                    const std::vector<std::vector<_zorFloatPoint>>&)
+{
+}
+
 void zorRasterImplementor::setOutputFilename(const char* name)
 {
     if (name == nullptr)

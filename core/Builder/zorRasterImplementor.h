@@ -8,6 +8,7 @@
 #define ZORRASTERIMPLEMENTOR_H
 
 #include <cstdint>
+#include <vector>
 
 #include "zorFloatPoint.h"
 #include "zorGraphicObject.h"
@@ -65,6 +66,10 @@ public:
     // ---- Lines, shapes and images
     virtual void writeRectangle(_zorFloatPoint corner, _zorFloatPoint opposite,
                                 zorGraphicObject::zorColorSpace space, unsigned long colour, bool filled) = 0;
+    // Fills the closed outlines (page units) together by the even-odd rule:
+    // a GOCA area's interior.
+    virtual void fillArea(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                          const std::vector<std::vector<_zorFloatPoint>>& outlines);
     virtual void writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGraphicObject::zorColorSpace space,
                            unsigned long colour, long* usedColour, float width, LineType type, int* dashes,
                            int dashCount) = 0;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zorVisitor.h"
 
@@ -44,8 +45,11 @@ public:
     void addCurvePoint(float, float, bool) override {}
     void beginGOCAObject(zorGOCAObject*) override {}
     void endGOCAObject(zorGOCAObject*) override {}
-    void beginAreaObject(zorAreaObject*) override {}
-    void endAreaObject(zorAreaObject*) override {}
+    // Between the brackets the figures trace the area's outlines instead of
+    // being drawn; at its end the area is filled in its colour by the
+    // even-odd rule and, when it asks for its boundary, outlined.
+    void beginAreaObject(zorAreaObject* area) override;
+    void endAreaObject(zorAreaObject* area) override;
     void writeTextObject(zorTextObject* text) override;
     // A rule (line type 153) along the I or B axis; GOCA lines go on to
     // writeGocaLineObject.
@@ -118,6 +122,11 @@ private:
     // Logs the object's colour when it differs from the last one logged.
     void logFigureColour(zorGraphicObject* object, uint32_t mask);
     void drawArc(zorFullArcObject* arc, bool partial);
+    // ---- Area outlines (page units)
+    // A segment continues the last outline when it starts at its end;
+    // otherwise it opens a new one.
+    void traceSegment(_zorFloatPoint from, _zorFloatPoint to);
+    void traceOutline(const std::vector<_zorFloatPoint>& points);
 
     // ---- Images and containers
 public:
@@ -187,6 +196,9 @@ private:
     zorAFPFont* subFont;
     bool subFontSet;
     std::string outlineFolder;
+    // An area is open: its figures go into the outlines.
+    bool areaOpen = false;
+    std::vector<std::vector<_zorFloatPoint>> areaOutlines;
 
 public:
     // Outline character sets converted to font files by this visitor.

@@ -37,6 +37,28 @@ int dashPattern(LineType type, int* dashes)
 
 _zorFloatPoint scaled(_zorFloatPoint p, float s) { return {p.x * s, p.y * s}; }
 
+// A point of the ellipse drawn for an arc at an angle in degrees: GOCA
+// angles turn against the clock with y up, the page's y grows downward, and
+// the minor extent's sign carries that.
+_zorFloatPoint arcPoint(_zorFloatPoint centre, _zorFloatPoint major, _zorFloatPoint minor, float multiplier,
+                        double degrees)
+{
+    return {static_cast<float>(centre.x + std::cos(degrees * DEGREE) * (major.x - minor.x) * multiplier),
+            static_cast<float>(centre.y + std::sin(degrees * DEGREE) * (major.y - minor.y) * multiplier)};
+}
+
+// Points along a cubic (its start excluded) for an area outline.
+void traceCubic(std::vector<_zorFloatPoint>* out, _zorFloatPoint p0, _zorFloatPoint p1, _zorFloatPoint p2,
+                _zorFloatPoint p3)
+{
+    const int steps = 16;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps, u = 1 - t;
+        const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        out->push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+    }
+}
+
 const unsigned char* label(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 } // namespace
 
@@ -144,8 +166,12 @@ void zorRasterVisitor::writeGocaLineObject(zorLineObject* line)
     if (logging)
         logFigureColour(line, LOG_OBJECTS);
     long used = -1;
-    backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(line->getColor()),
-                       &used, thickness, line->getLineType(), dashes, dashCount);
+    if (areaOpen)
+        traceSegment(start, end);
+    else
+        backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB,
+                           static_cast<unsigned long>(line->getColor()), &used, thickness, line->getLineType(),
+                           dashes, dashCount);
     if (logging) {
         const float resolution = static_cast<float>(coordinateSystem->getResolution());
         logGOCAIPLineObjectDetails(line->getLineWidth(), length, from.x, from.y, to.x, to.y, kind != nullptr ? kind : "",
@@ -220,16 +246,29 @@ void zorRasterVisitor::drawArc(zorFullArcObject* arc, bool partial)
         if (endAngle > 360)
             endAngle -= 360;
         // The connecting line runs from the start point to where the arc
-        // begins; GOCA angles turn against the clock with y up, the page's
-        // y grows downward, and the minor extent's sign carries that.
-        const _zorFloatPoint arcStart{
-            static_cast<float>(centre.x + std::cos(startAngle * DEGREE) * (major.x - minor.x) * multiplier),
-            static_cast<float>(centre.y + std::sin(startAngle * DEGREE) * (major.y - minor.y) * multiplier)};
+        // begins.
+        const _zorFloatPoint arcStart = arcPoint(centre, major, minor, multiplier, startAngle);
         const _zorFloatPoint from = getAbsolutePosition(arc, part->getStartPoint());
-        used = 0;
-        backEnd->writeLine(from, arcStart, space, colour, &used, thickness, arc->getLineType(), dashes, dashCount);
-        backEnd->writePartialArc(space, colour, arc->getLineType(), major, minor, centre, startAngle, endAngle,
-                                 multiplier, thickness, &used, dashes, dashCount);
+        if (areaOpen) {
+            traceSegment(from, arcStart);
+            const float sweep = part->getSweepAngle();
+            const int steps = static_cast<int>(std::fabs(sweep));
+            for (int i = 1; i <= steps; ++i)
+                traceSegment(areaOutlines.back().back(),
+                             arcPoint(centre, major, minor, multiplier, startAngle + (sweep < 0 ? -i : i)));
+            traceSegment(areaOutlines.back().back(), arcPoint(centre, major, minor, multiplier, startAngle + sweep));
+        } else {
+            used = 0;
+            backEnd->writeLine(from, arcStart, space, colour, &used, thickness, arc->getLineType(), dashes,
+                               dashCount);
+            backEnd->writePartialArc(space, colour, arc->getLineType(), major, minor, centre, startAngle, endAngle,
+                                     multiplier, thickness, &used, dashes, dashCount);
+        }
+    } else if (areaOpen) {
+        std::vector<_zorFloatPoint> ellipse;
+        for (int i = 0; i < 360; ++i)
+            ellipse.push_back(arcPoint(centre, major, minor, multiplier, i));
+        traceOutline(ellipse);
     } else {
         backEnd->writeFullArc(space, colour, arc->getLineType(), major, minor, centre, multiplier, thickness, &used,
                               dashes, dashCount);
@@ -265,8 +304,19 @@ void zorRasterVisitor::writeBoxObject(zorBoxObject* box)
     int dashes[DASH_ENTRIES];
     const int dashCount = dashPattern(box->getLineType(), dashes);
     long used = -1;
-    backEnd->writeBox(zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(box->getColor()), first, diagonal,
-                      thickness, box->getLineType(), xRound, yRound, rounded, &used, dashes, dashCount);
+    const std::vector<_zorFloatPoint> corners{first, {diagonal.x, first.y}, diagonal, {first.x, diagonal.y}};
+    const auto colour = static_cast<unsigned long>(box->getColor());
+    if (areaOpen) {
+        traceOutline(corners);
+    } else {
+        // The fill flag fills the box, the boundary flag outlines it; a box
+        // with neither is outlined.
+        if (box->isFill())
+            backEnd->fillArea(zorGraphicObject::COLOR_SPACE_RGB, colour, {corners});
+        if (!box->isFill() || box->isBoundary())
+            backEnd->writeBox(zorGraphicObject::COLOR_SPACE_RGB, colour, first, diagonal, thickness,
+                              box->getLineType(), xRound, yRound, rounded, &used, dashes, dashCount);
+    }
     if (logs(LOG_OBJECTS)) {
         logFigureColour(box, LOG_OBJECTS);
         const float resolution = static_cast<float>(coordinateSystem->getResolution());
@@ -327,7 +377,11 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
         }
         first = fillet->isConsecutive() ? coordinateSystem->getNativePos() : getAbsolutePosition(fillet, *node->getInfo());
         last = getAbsolutePosition(fillet, *next->getInfo());
-        backEnd->writeLine(first, last, space, colour, &used, thickness, fillet->getLineType(), dashes, dashCount);
+        if (areaOpen)
+            traceSegment(first, last);
+        else
+            backEnd->writeLine(first, last, space, colour, &used, thickness, fillet->getLineType(), dashes,
+                               dashCount);
         if (warn) {
             logFigureColour(fillet, LOG_WARNINGS);
             logIPFilletDetails(*node->getInfo(), *next->getInfo(), resolution, fillet->getLineType());
@@ -352,11 +406,18 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
             previous = p;
         }
         const int samples = settings != nullptr ? settings->getCurveSamplingFactor() : 64;
-        for (size_t k = 0; k + 2 < sequence.size(); k += 2)
-            backEnd->writeBezier(space, colour, sequence[k], sequence[k + 1], sequence[k + 2], sequence[k + 2], samples,
-                                 thickness, fillet->getLineType(), dashes, dashCount, &used);
         if (sequence.empty())
             return;
+        std::vector<_zorFloatPoint> traced{sequence.front()};
+        for (size_t k = 0; k + 2 < sequence.size(); k += 2) {
+            if (areaOpen)
+                traceCubic(&traced, sequence[k], sequence[k + 1], sequence[k + 2], sequence[k + 2]);
+            else
+                backEnd->writeBezier(space, colour, sequence[k], sequence[k + 1], sequence[k + 2], sequence[k + 2],
+                                     samples, thickness, fillet->getLineType(), dashes, dashCount, &used);
+        }
+        for (size_t k = 1; areaOpen && k < traced.size(); ++k)
+            traceSegment(traced[k - 1], traced[k]);
         first = sequence.front();
         last = sequence.back();
         if (warn) {
@@ -369,4 +430,52 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
     outOfPageBounds(first, last, static_cast<unsigned short>(fillet->getRotation()), label(""),
                     static_cast<GraphObjectType>(fillet->getType()));
     coordinateSystem->setNativePos(last);
+}
+
+void zorRasterVisitor::traceSegment(_zorFloatPoint from, _zorFloatPoint to)
+{
+    if (areaOutlines.empty() || areaOutlines.back().empty() || areaOutlines.back().back().x != from.x ||
+        areaOutlines.back().back().y != from.y)
+        areaOutlines.push_back({from});
+    areaOutlines.back().push_back(to);
+}
+
+void zorRasterVisitor::traceOutline(const std::vector<_zorFloatPoint>& points)
+{
+    if (!points.empty())
+        areaOutlines.push_back(points);
+}
+
+void zorRasterVisitor::beginAreaObject(zorAreaObject* area)
+{
+    areaOutlines.clear();
+    areaOpen = drawsFigure(area);
+}
+
+void zorRasterVisitor::endAreaObject(zorAreaObject* area)
+{
+    if (!areaOpen)
+        return;
+    areaOpen = false;
+    std::vector<std::vector<_zorFloatPoint>> outlines;
+    outlines.swap(areaOutlines);
+    if (area == nullptr || outlines.empty())
+        return;
+    const auto colour = static_cast<unsigned long>(area->getColor());
+    const auto space = zorGraphicObject::COLOR_SPACE_RGB;
+    const bool strokeOnly = area->getPatternSymbol() == PS_NO_SHADING;
+    // Every pattern but the stroke-only one fills solid in raster output.
+    if (!strokeOnly)
+        backEnd->fillArea(space, colour, outlines);
+    if (!strokeOnly && !area->isDrawBoundary())
+        return;
+    const float thickness = std::fabs(area->getLineWidth() * figureScale(area, true));
+    int dashes[DASH_ENTRIES];
+    const int dashCount = dashPattern(area->getLineType(), dashes);
+    for (const std::vector<_zorFloatPoint>& outline : outlines)
+        for (size_t i = 0; i < outline.size(); ++i) {
+            long used = -1;
+            backEnd->writeLine(outline[i], outline[(i + 1) % outline.size()], space, colour, &used, thickness,
+                               area->getLineType(), dashes, dashCount);
+        }
 }

@@ -532,9 +532,22 @@ void zorRasterVisitor::createDIB(zorGraphicObject* object)
             processor->setParameter(ZORIMG_PARAM_PHOTOMETRIC, image->getPhotometric());
             processor->setParameter(ZORIMG_PARAM_COLOR_SPACE, settings != nullptr && settings->isColor() ? 1 : 0);
         }
-        // JPEG inside IOCA is decoded as the JPEG it carries.
-        if (kind == KIND_IOCA && out.Compression == ZORIMG_COMPRESSION_JPEG && !out.Tiled &&
-            processor->getSegmentCount() <= 1) {
+        if (kind == KIND_IOCA && out.BandCount > 1 && processor->getSegmentCount() <= 1) {
+            // Colour bands (CMYK or RGB planes) are joined into the RGB JPEG
+            // the image library makes of them, and that is drawn: their
+            // samples are no RGB rows.
+            unsigned char* encoded = nullptr;
+            unsigned long encodedLength = 0;
+            _zorImgInfo* record = nullptr;
+            processor->readNextSegment();
+            processor->encode(&encoded, &encodedLength, &record, ZORIMG_ENCODETYPE_JPEG);
+            delete record;
+            jpegData.reset(encoded);
+            if (encoded != nullptr && encodedLength != 0)
+                processor.reset(new zorImgProcessor(ZORIMG_IMGTYPE_JPEG, encoded, encodedLength));
+        } else if (kind == KIND_IOCA && out.Compression == ZORIMG_COMPRESSION_JPEG && !out.Tiled &&
+                   processor->getSegmentCount() <= 1) {
+            // JPEG inside IOCA is decoded as the JPEG it carries.
             unsigned char* encoded = nullptr;
             unsigned long encodedLength = 0;
             processor->readNextSegment();

@@ -198,6 +198,33 @@ void addImage(std::unique_ptr<zorLinkedList<zorGraphicObject>>& list, zorImageOb
         list.reset(new zorLinkedList<zorGraphicObject>(true));
     list->add(owned.release());
 }
+// A packed DIB of width x height pixels at the rendering resolution: its
+// 40-byte header and a colour table of the depth's size cleared, the rows
+// left to fill; failing allocation throws the given text.
+std::unique_ptr<unsigned char[]> newPackedDIB(int width, int height, int bits, size_t rowBytes, int resolution,
+                                              const char* failure, size_t* length)
+{
+    const int entries = zorImgDIBUtils::getDIBNumColors(bits);
+    *length = DIB_HEADER + 4 * static_cast<size_t>(entries) + rowBytes * static_cast<size_t>(height);
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[*length]);
+    if (!buffer)
+        throw failure;
+    std::memset(buffer.get(), 0, DIB_HEADER + 4 * static_cast<size_t>(entries));
+    tagBITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = DIB_HEADER;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = static_cast<uint16_t>(bits == 24 ? 3 : 1);
+    header.biBitCount = static_cast<uint16_t>(bits);
+    header.biSizeImage = static_cast<uint32_t>(rowBytes * static_cast<size_t>(height));
+    const auto perMetre = static_cast<int32_t>(zorUtils::round(static_cast<float>(resolution) / 0.0254f));
+    header.biXPelsPerMeter = perMetre;
+    header.biYPelsPerMeter = perMetre;
+    std::memcpy(buffer.get(), &header, DIB_HEADER);
+    return buffer;
+}
+
 } // namespace
 
 zorXPDFSplashVisitor::zorXPDFSplashVisitor()
@@ -335,7 +362,7 @@ SplashBitmap* zorXPDFSplashVisitor::takeRendering(zorSplashOutputDev* device, in
 }
 
 SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutputDev* device,
-                                                    _zorFloatPoint topLeft, _zorFloatPoint bottomRight, int)
+                                                    _zorFloatPoint topLeft, _zorFloatPoint bottomRight, int blockId)
 {
     PDFDoc* document = page != nullptr ? documentOf(page) : nullptr;
     if (device == nullptr || document == nullptr)
@@ -363,15 +390,18 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
         rethrowAsEngineError("\nError while parsing PageId \"%d\" using SplashOutput Device", pageId,
                              "zorXPDFSplashVisitor::createSplashBMP()");
     }
-    if (ini->isDevTest() && log != nullptr) {
-        log->logInfo("\nSplashImageCreationOver=>PageId=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(),
-                     bitmap->getHeight());
-        log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+    if (ini->isDevTest()) {
+        if (log != nullptr) {
+            log->logInfo("\nSplashImageCreationOver=>PageId=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(),
+                         bitmap->getHeight());
+            log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+        }
+        saveSplashBMP(page, bitmap, blockId);
     }
     return bitmap;
 }
 
-SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev* device, int)
+SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev* device, int blockId)
 {
     PDFDoc* document = page != nullptr ? documentOf(page) : nullptr;
     if (device == nullptr || document == nullptr)
@@ -412,11 +442,47 @@ SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev
         rethrowAsEngineError("\nPDF renderer failed to render page (%d) with unknown error", pageId,
                              "zorXPDFSplashVisitor::renderPage()");
     }
-    if (ini->isDevTest() && log != nullptr) {
-        log->logInfo("\nPDF renderer: Page=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(), bitmap->getHeight());
-        log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+    if (ini->isDevTest()) {
+        if (log != nullptr) {
+            log->logInfo("\nPDF renderer: Page=%d, Wd=%d, Ht=%d", pageId, bitmap->getWidth(), bitmap->getHeight());
+            log->logInfo(" Time(ms)=%.2f", elapsedMs(start));
+        }
+        saveSplashBMP(page, bitmap, blockId);
     }
     return bitmap;
+}
+
+void zorXPDFSplashVisitor::saveSplashBMP(zorPage* page, SplashBitmap* bitmap, int blockId)
+{
+    if (page == nullptr || bitmap == nullptr || bitmap->getDataPtr() == nullptr)
+        return;
+    zorIni* ini = settingsOf(settings);
+    if (!ini->isDevTest())
+        return;
+    const int mode = bitmap->getMode();
+    const int bits = mode == splashModeMono1 ? 1 : (mode == splashModeMono8 ? 8 : 24);
+    const int entries = zorImgDIBUtils::getDIBNumColors(bits);
+    const int rowSize = bitmap->getRowSize();
+    const int height = bitmap->getHeight();
+    const size_t rowBytes = static_cast<size_t>(rowSize < 0 ? -rowSize : rowSize);
+    size_t length = 0;
+    std::unique_ptr<unsigned char[]> buffer =
+        newPackedDIB(bitmap->getWidth(), height, bits, rowBytes, iPageResolution,
+                     "Unable to allocate memory to create DIB buffer for splash BMP", &length);
+    unsigned char* table = buffer.get() + DIB_HEADER;
+    // Black is 0: two entries black and white, or 256 grey levels.
+    for (int i = 0; i < entries; ++i) {
+        const auto level = static_cast<unsigned char>(entries == 2 ? i * 255 : i);
+        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = level;
+    }
+    unsigned char* rows = table + 4 * entries;
+    const SplashColorPtr data = bitmap->getDataPtr();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows + static_cast<size_t>(y) * rowBytes, data + static_cast<ptrdiff_t>(y) * rowSize, rowBytes);
+    char name[1024];
+    std::snprintf(name, sizeof name, "%s%s_p%d_r%d_sbmp.dib", ini->getTempPath() != nullptr ? ini->getTempPath() : "",
+                  documentName != nullptr ? documentName : "", static_cast<int>(page->getParseId()), blockId);
+    zorUtils::writeFile(name, buffer.get(), static_cast<unsigned long>(length));
 }
 
 void zorXPDFSplashVisitor::deleteSplashDataBuffer(unsigned char* data, int height, int rowSize)
@@ -497,23 +563,10 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
                      "DestWd=%d, DestHt=%d, DestRowSize=%d",
                      extractColor ? "Y" : "N", tl.x, tl.y, br.x, br.y, srcX, srcY, static_cast<void*>(srcData), width,
                      height, static_cast<int>(rowBytes));
-    const size_t length = DIB_HEADER + 4 * static_cast<size_t>(entries) + rowBytes * static_cast<size_t>(height);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length]);
-    if (!buffer)
-        throw "Unable to allocate memory to create DIB buffer for page raster blocks";
-    std::memset(buffer.get(), 0, DIB_HEADER + 4 * static_cast<size_t>(entries));
-    tagBITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof header);
-    header.biSize = DIB_HEADER;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = static_cast<uint16_t>(bits == 24 ? 3 : 1);
-    header.biBitCount = static_cast<uint16_t>(bits);
-    header.biSizeImage = static_cast<uint32_t>(rowBytes * static_cast<size_t>(height));
-    const auto perMetre = static_cast<int32_t>(zorUtils::round(static_cast<float>(iPageResolution) / 0.0254f));
-    header.biXPelsPerMeter = perMetre;
-    header.biYPelsPerMeter = perMetre;
-    std::memcpy(buffer.get(), &header, DIB_HEADER);
+    size_t length = 0;
+    std::unique_ptr<unsigned char[]> buffer =
+        newPackedDIB(width, height, bits, rowBytes, iPageResolution,
+                     "Unable to allocate memory to create DIB buffer for page raster blocks", &length);
     unsigned char* table = buffer.get() + DIB_HEADER;
     if (entries == 256) {
         for (int i = 0; i < 256; ++i)

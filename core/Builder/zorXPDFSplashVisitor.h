@@ -113,6 +113,10 @@ public:
     // The whole page, fitted to ScaleToSize when that is set.
     SplashBitmap* renderPage(zorPage* page, zorSplashOutputDev* device, int blockId);
     static void deleteSplashDataBuffer(unsigned char* data, int height, int rowSize);
+    // Developer dump of a rendering under DevTest: the bitmap as a packed
+    // DIB (rows as rendered, top row first) in TempPath, named by the
+    // document, the page's parse id and the block.
+    void saveSplashBMP(zorPage* page, SplashBitmap* bitmap, int blockId);
     // Keeps a device that rendered a page of the page's document, for the
     // next rendering of that document in the same kind.
     void keepDevice(zorSplashOutputDev* device, zorPage* page, int type);

@@ -153,8 +153,13 @@ public:
     void write(zorVisitor* visitor) override;
     void setCenter(_zorFloatPoint p) { center = p; }
     _zorFloatPoint getCenter() const { return center; }
-    void setAxisPoints(_zorFloatPoint p, _zorFloatPoint q) { axisP = p; axisQ = q; }
+    // The arc parameters as points relative to the centre, unconverted:
+    // the minor-axis point (R, Q) first, then the major-axis point (P, S).
+    // P is the extent along x, Q the one along y.
+    void setAxisPoints(_zorFloatPoint minor, _zorFloatPoint major) { axisP = minor; axisQ = major; }
+    // The minor-axis point (R, Q).
     _zorFloatPoint getAxisP() const { return axisP; }
+    // The major-axis point (P, S).
     _zorFloatPoint getAxisQ() const { return axisQ; }
     void setMultiplier(float m) { multiplier = m; }
     float getMultiplier() const { return multiplier; }

@@ -483,7 +483,17 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
             const char* data = nullptr;
             long length = 0;
             std::unique_ptr<char[]> taken;
-            if (!ini->isSinglePageOutput()) {
+            // The PDF engine hands over the library's malloc'd block: it
+            // goes to the caller as it is.
+            zorVisitor* engine = visitor;
+            if (auto* composite = dynamic_cast<zorCompositeVisitor*>(visitor))
+                engine = composite->getOutputEngine();
+            auto* pdf = !ini->isSinglePageOutput() ? dynamic_cast<zorPDFVisitor*>(engine) : nullptr;
+            unsigned char* whole = pdf != nullptr ? pdf->takeMallocOutput(&length) : nullptr;
+            if (whole != nullptr) {
+                setDocumentBuffer(whole);
+                documentBufferLength = static_cast<uint64_t>(length);
+            } else if (!ini->isSinglePageOutput()) {
                 length = visitor->getOutputBufferLength();
                 taken.reset(visitor->getOutputBuffer());
                 data = taken.get();
@@ -507,7 +517,7 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
                                            zorException::SEVERITY_ERROR, true, "memory output", std::strerror(ENOMEM));
                 std::memcpy(copy, data, static_cast<size_t>(length));
             }
-            if (copy != nullptr || !ini->isSinglePageOutput()) {
+            if (whole == nullptr && (copy != nullptr || !ini->isSinglePageOutput())) {
                 setDocumentBuffer(copy);
                 documentBufferLength = copy != nullptr ? static_cast<uint64_t>(length) : 0;
             }

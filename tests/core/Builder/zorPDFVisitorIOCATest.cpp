@@ -19,6 +19,7 @@
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
+#include "zorImageSegment.h"
 #include "zorIni.h"
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
@@ -148,6 +149,31 @@ protected:
         return image;
     }
 };
+
+// An IOCA segment of two G4 tiles side by side at x = 0 and 320, each the
+// whole 320 x 240 test page; the second one with that page as its
+// transparency mask when asked.
+Bytes twoG4Tiles(const Bytes& g4, bool maskSecond)
+{
+    const Bytes length = {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())};
+    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 09 60 09 60 02 80 00 F0 FE BB 00 02 00 00");
+    for (unsigned x : {0u, 320u}) {
+        iocaAppend(segment, iocaHex("8C 00 B5 08 00 00"));
+        iocaAppend(segment, {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 0, 0, 0});
+        iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
+        iocaAppend(segment, length);
+        iocaAppend(segment, g4);
+        if (x == 320 && maskSecond) {
+            iocaAppend(segment, iocaHex("8E 00 94 09 00 09 60 09 60 01 40 00 F0 95 02 82 01"));
+            iocaAppend(segment, length);
+            iocaAppend(segment, g4);
+            iocaAppend(segment, iocaHex("8F 00"));
+        }
+        iocaAppend(segment, iocaHex("8D 00"));
+    }
+    iocaAppend(segment, iocaHex("93 00 71 00"));
+    return segment;
+}
 
 // The error code of what fn throws, or 0; its message into *message.
 template <typename Fn> int thrownCode(Fn fn, std::string* message = nullptr)
@@ -335,6 +361,42 @@ TEST_F(PdfIocaTest, RasterCellsAreImagesPatternsOrRectangles)
     EXPECT_FALSE(dark(484.5, 244.5));
 }
 
+// A replicated cell off the step's grid still starts its first tile at its
+// own corner: the dot of an 8 x 8 cell at (243, 245) units repeats from
+// there.
+TEST_F(PdfIocaTest, ReplicatedCellStartsAtItsCorner)
+{
+    ini()->setAttribute("PKEY", "CELLS", false);
+    Bytes dot(8, 0);
+    dot[0] = 0x80;
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
+        auto image = imRaster("IMOFF", 240, {{243, 245, 8, 8, 80, 80, dot}});
+        image->setXocaOset(0);
+        e.writeImageObject(image.get());
+    });
+    const std::string file = saved(pdf, "offgrid.pdf");
+    expectCleanQpdf(file);
+    const std::string prefix = path("offgrid");
+    zpdfRun("pdftoppm -gray -r 720 -f 1 -l 1 -x 690 -y 690 -W 300 -H 300 " + file + " " + prefix);
+    const std::string pgm = vmrReadFile(prefix + "-1.pgm");
+    const std::string head = "P5\n300 300\n255\n";
+    ASSERT_EQ(head, pgm.substr(0, head.size()));
+    auto dark = [&](double ux, double uy) {
+        const size_t at = head.size() + static_cast<size_t>(uy * 3 - 690) * 300 + static_cast<size_t>(ux * 3 - 690);
+        return static_cast<unsigned char>(pgm[at]) < 128;
+    };
+    int dots = 0, between = 0;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            dots += dark(243.5 + 8 * i, 245.5 + 8 * j) ? 1 : 0;
+            between += dark(247.5 + 8 * i, 249.5 + 8 * j) ? 1 : 0;
+        }
+    EXPECT_EQ(100, dots);
+    EXPECT_EQ(0, between);
+    EXPECT_FALSE(dark(240.5, 245.5)) << "nothing left of the cell";
+}
+
 // With "ENC_FLATE" a GOCA image goes in as its own rows: 13 pixels wide is
 // 16 with the row's padding, at 16 / U inch.
 TEST_F(PdfIocaTest, GocaImageWithFlateKeepsItsPaddedRows)
@@ -369,25 +431,8 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
     unsigned width = 0, height = 0;
     const Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
     const Bytes g4 = iocaFileBytes("ioca/page-g4.bin");
-    Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 09 60 09 60 02 80 00 F0 FE BB 00 02 00 00");
-    for (unsigned x : {0u, 320u}) {
-        iocaAppend(segment, iocaHex("8C 00 B5 08 00 00"));
-        iocaAppend(segment, {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 0, 0, 0});
-        iocaAppend(segment, iocaHex("B6 09 00 00 01 40 00 00 00 F0 01 95 02 82 01 96 01 01"));
-        iocaAppend(segment,
-                   {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
-        iocaAppend(segment, g4);
-        if (x == 320) {
-            // The second tile has a transparency mask: the page again.
-            iocaAppend(segment, iocaHex("8E 00 94 09 00 09 60 09 60 01 40 00 F0 95 02 82 01"));
-            iocaAppend(segment,
-                       {0xFE, 0x92, static_cast<unsigned char>(g4.size() >> 8), static_cast<unsigned char>(g4.size())});
-            iocaAppend(segment, g4);
-            iocaAppend(segment, iocaHex("8F 00"));
-        }
-        iocaAppend(segment, iocaHex("8D 00"));
-    }
-    iocaAppend(segment, iocaHex("93 00 71 00"));
+    // The second tile has a transparency mask: the page again.
+    const Bytes segment = twoG4Tiles(g4, true);
     zorPDFVisitor engine;
     const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
         auto image = ioca(segment, "TILED", 240, tagSIZE{640, 240}, 0x00);
@@ -419,6 +464,57 @@ TEST_F(PdfIocaTest, G4TilesAreStencilsAtTheirPlaces)
                 ++wrong;
         }
     EXPECT_EQ(0, wrong);
+}
+
+// A black-is-zero G4 tile is the same stencil inverted: rendered, each pixel
+// is the opposite of the source bitmap's.
+TEST_F(PdfIocaTest, BlackIsZeroG4TileIsInverted)
+{
+    unsigned width = 0, height = 0;
+    const Bytes page = iocaPbmRows("ioca/page.pbm", &width, &height);
+    const Bytes g4 = iocaFileBytes("ioca/page-g4.bin");
+    const Bytes segment = twoG4Tiles(g4, false);
+    struct Case {
+        int photometric;
+        bool inverted;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photometric);
+        auto image = ioca(segment, "TILED", 240, tagSIZE{640, 240}, 0x00);
+        image->setTileCount(2);
+        // Our decoder reports white-is-zero tiles: the output description
+        // is set as a black-is-zero tile would bring it.
+        image->createOPImageForPDF();
+        zorLinkedList<zorImageSegment>* segments = image->getOPImageSegmentList();
+        ASSERT_NE(nullptr, segments);
+        ASSERT_EQ(2, segments->getCount());
+        for (zorNode<zorImageSegment>* n = segments->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+            ASSERT_NE(nullptr, n->getInfo()->getOPImgInfo());
+            n->getInfo()->getOPImgInfo()->Photometric = c.photometric;
+        }
+        zorPDFVisitor engine;
+        const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) { e.writeImageObject(image.get()); });
+        const std::string file = saved(pdf, "bw" + std::to_string(c.photometric) + ".pdf");
+        expectCleanQpdf(file);
+        const std::vector<std::string> rows = listed(file);
+        ASSERT_EQ(2u, rows.size());
+        EXPECT_NE(std::string::npos, rows[0].find("stencil 320 240 - 1 1")) << rows[0];
+        const std::string prefix = path("bw" + std::to_string(c.photometric));
+        zpdfRun("pdftoppm -gray -r 720 -x 0 -y 0 -W 1920 -H 720 " + file + " " + prefix);
+        const std::string pgm = vmrReadFile(prefix + "-1.pgm");
+        const std::string head = "P5\n1920 720\n255\n";
+        ASSERT_EQ(head, pgm.substr(0, head.size()));
+        int wrong = 0;
+        for (unsigned tile : {0u, 320u})
+            for (unsigned y = 0; y < height; ++y)
+                for (unsigned x = 0; x < width; ++x) {
+                    const bool black = (page[y * 40 + x / 8] & (0x80 >> (x % 8))) != 0;
+                    const size_t at = head.size() + (y * 3 + 1) * 1920 + (tile + x) * 3 + 1;
+                    if ((black != c.inverted) != (static_cast<unsigned char>(pgm[at]) < 128))
+                        ++wrong;
+                }
+        EXPECT_EQ(0, wrong);
+    }
 }
 
 // bim.afp's tile of four JPEG bands: four separation planes multiplied over

@@ -24,6 +24,7 @@
 #include "zorPDFVisitor.h"
 #include "zorPtocaPage.h"
 #include "zorTextObject.h"
+#include "zorTiffObject.h"
 #include "zpdfTestSupport.h"
 
 using ::testing::ElementsAre;
@@ -125,6 +126,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<zorTextObject>> texts;
+    TaggedObject taggedRecord;
 };
 
 } // namespace
@@ -145,6 +147,49 @@ TEST_F(PdfTaggingTest, UntaggedContentSharesArtifactSequencesBetweenTaggedOnes)
     const std::string tree = zpdfRun("pdfinfo -struct '" + path("out.pdf") + "'");
     EXPECT_THAT(tree, HasSubstr("H2"));
     EXPECT_THAT(tree, HasSubstr("P"));
+}
+
+// TIFF objects are artifacts when untagged; a tagged one ends the open
+// sequence and stays outside marked content.
+TEST_F(PdfTaggingTest, TiffObjectsAreArtifactsOrOutsideMarkedContent)
+{
+    ini()->setAttribute("ResPath", VMR_TEST_DATA_DIR "/images/", false);
+    zorTiffObject untagged, tagged;
+    for (zorTiffObject* o : {&untagged, &tagged}) {
+        o->setFilename("g4.tif");
+        o->setAbsolutePos(240, 960);
+        o->setSize(tagSIZE{72, 72});
+    }
+    untagged.setSequenceId(3);
+    tagged.setSequenceId(4);
+    tagged.setTagId(2);
+    zorPDFVisitor engine;
+    engine.setUniversalAccessibility(true);
+    const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, zorPage& page, int) {
+        const unsigned p = classification(zorContentBlock::CB_PARAGRAPH, 0x1, 1);
+        zorTextObject* body = text("Body", 1, 0, p);
+        zorTextObject* more = text("More", 2, 1, p);
+        zorTextObject* tail = text("tail", 5);
+        auto* block = new zorContentBlock();
+        block->setType(zorContentBlock::CB_PARAGRAPH);
+        block->addObject(body, 1);
+        block->addObject(more, 2);
+        page.addContentBlock(block);
+        page.getTaggedObjectMap()[zorTaggedObjectKey(tagged.getContainerSequenceId(), tagged.getSequenceId())] =
+            &taggedRecord;
+        taggedRecord.tagId = 2;
+        taggedRecord.object = &tagged;
+        e.initializePage(&page);
+        e.writeTextObject(body);
+        e.writeTiffObject(&untagged);
+        e.writeTextObject(more);
+        e.writeTiffObject(&tagged);
+        e.writeTextObject(tail);
+        block->write(&e);
+        e.finalizePage();
+    });
+    EXPECT_THAT(marks(pdf), ElementsAre("P 0", "EMC", "Artifact", "EMC", "P 1", "EMC", "Artifact", "EMC"));
+    EXPECT_EQ(2, zpdfCount(pdf, " Do"));
 }
 
 TEST_F(PdfTaggingTest, ListLabelsAndTableHeadersFollowTheirMarks)

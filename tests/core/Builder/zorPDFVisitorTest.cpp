@@ -1480,7 +1480,8 @@ TEST_F(PdfDrawingTest, BoxesArcsAndFilletsBecomePaths)
     ellipse.setLineWidth(1);
     ellipse.setMultiplier(1);
     ellipse.setCenter(_zorFloatPoint{500, 500});
-    ellipse.setAxisPoints(_zorFloatPoint{100, 0}, _zorFloatPoint{0, 50});
+    // Minor-axis point (0, Q), major-axis point (P, 0): P across, Q down.
+    ellipse.setAxisPoints(_zorFloatPoint{0, 50}, _zorFloatPoint{100, 0});
     zorFilletObject fillet;
     placeInPixels(fillet, 0, 0);
     fillet.setLineWidth(1);

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "vmrPicture.h"
 #include "vmrRasterPage.h"
 #include "vmrTestSupport.h"
+#include "../../deplibs/zor/libioca/General/iocaTestSupport.h"
 #include "zorCell.h"
 #include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
@@ -15,6 +18,7 @@
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
+#include "zorImageSegment.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
@@ -52,6 +56,8 @@ protected:
             s += ink(x, y) ? '1' : '0';
         return s;
     }
+
+    std::vector<std::unique_ptr<zorBoxObject>> boxes;
 };
 
 } // namespace
@@ -167,6 +173,93 @@ TEST_F(RasterFigureTest, Fillets)
     EXPECT_EQ(std::string(101, '1'), row(50, 250, 350));
 }
 
+// A full arc is P across and Q down: the major-axis point (P, 0) and the
+// minor-axis point (0, Q) of 60 and 20 draw an ellipse 120 wide, 40 high.
+TEST_F(RasterFigureTest, EllipseTakesPAcrossAndQDown)
+{
+    zorFullArcObject arc;
+    place(&arc);
+    arc.setCenter({200, 150});
+    arc.setAxisPoints({0, 20}, {60, 0});
+    arc.setLineType(LT_SOLID);
+    arc.setLineWidth(1);
+    visitor->writeFullArcObject(&arc);
+    finish();
+    // Each end within a pixel of its place, nothing beyond it.
+    EXPECT_NE("000", row(150, 259, 261)) << "right end";
+    EXPECT_NE("000", row(150, 139, 141)) << "left end";
+    EXPECT_NE("000", column(200, 129, 131)) << "top";
+    EXPECT_NE("000", column(200, 169, 171)) << "bottom";
+    EXPECT_EQ("00", row(150, 263, 264));
+    EXPECT_EQ("00", row(150, 136, 137));
+    EXPECT_EQ("00", column(200, 126, 127));
+    EXPECT_EQ("00", column(200, 173, 174));
+}
+
+// Between the area brackets figures trace outlines that the area fills by
+// the even-odd rule in its colour: a box, an ellipse, a ring of two boxes
+// (its hole stays white); pattern 15 and an area asking for its boundary
+// stroke the outline; outside areas a box is filled only with its fill
+// flag.
+TEST_F(RasterFigureTest, AreasFillTheirOutlines)
+{
+    auto box = [&](float x0, float y0, float x1, float y1) {
+        auto* b = place(new zorBoxObject());
+        b->setCorners({x0, y0}, {x1, y1});
+        b->setLineWidth(1);
+        boxes.emplace_back(b);
+        return b;
+    };
+    auto area = [&](PatternSymbolType pattern, bool boundary, const std::function<void()>& figures) {
+        zorAreaObject a;
+        place(&a);
+        a.setPatternSymbol(pattern);
+        a.setDrawBoundary(boundary);
+        a.setLineWidth(1);
+        visitor->beginAreaObject(&a);
+        figures();
+        visitor->endAreaObject(&a);
+    };
+    area(PS_SOLID, false, [&] { visitor->writeBoxObject(box(10, 10, 60, 60)); });
+    zorFullArcObject ellipse;
+    place(&ellipse);
+    ellipse.setCenter({130, 35});
+    ellipse.setAxisPoints({0, 20}, {50, 0});
+    area(PS_SOLID, false, [&] { visitor->writeFullArcObject(&ellipse); });
+    area(PS_SOLID, false, [&] {
+        visitor->writeBoxObject(box(200, 10, 280, 90));
+        visitor->writeBoxObject(box(220, 30, 260, 70));
+    });
+    // A triangle of GOCA lines, stroke only.
+    std::vector<std::unique_ptr<zorLineObject>> lines;
+    const _zorFloatPoint corners[] = {{20, 150}, {120, 150}, {70, 250}, {20, 150}};
+    area(PS_NO_SHADING, false, [&] {
+        for (int i = 0; i < 3; ++i) {
+            lines.emplace_back(new zorLineObject(corners[i], corners[i + 1], LT_SOLID, 1, 0, ColorMixType(0),
+                                                 ColorMixType(0)));
+            lines.back()->setGOCALine(true);
+            visitor->writeLineObject(place(lines.back().get(), corners[i].x, corners[i].y));
+        }
+    });
+    zorBoxObject* filled = box(150, 150, 190, 190);
+    filled->setFill(true);
+    filled->setBoundary(false);
+    visitor->writeBoxObject(filled);
+    visitor->writeBoxObject(box(300, 150, 340, 190));
+    finish();
+
+    EXPECT_TRUE(ink(35, 35)) << "box area";
+    EXPECT_TRUE(ink(130, 35) && ink(170, 35) && ink(130, 50)) << "ellipse area inside";
+    EXPECT_FALSE(ink(130, 60) || ink(178, 50)) << "ellipse area outside";
+    EXPECT_TRUE(ink(210, 50)) << "ring";
+    EXPECT_FALSE(ink(240, 50)) << "ring's hole";
+    EXPECT_FALSE(ink(70, 180)) << "stroke only";
+    EXPECT_TRUE(ink(70, 150)) << "stroke only's edge";
+    EXPECT_TRUE(ink(170, 170)) << "box with its fill flag";
+    EXPECT_FALSE(ink(320, 170)) << "box without";
+    EXPECT_TRUE(ink(300, 170)) << "its outline";
+}
+
 // Figures of a graphics area placed on the page are moved by the area's
 // include position, each by its own: a line, a marker, a full arc and a
 // fillet drawn at the area's origin land at (100, 150) on the page.
@@ -237,6 +330,54 @@ TEST_F(RasterFigureTest, IMImageCoversItsArea)
     EXPECT_EQ(255, p[0]);
     EXPECT_EQ(0, p[1]);
     EXPECT_EQ(0, p[2]);
+}
+
+// bim.afp's tiled CMYK image, scaled to one page pixel a pel, matches
+// within JPEG tolerance djpeg of the RGB JPEG the IOCA library makes of its
+// four bands.
+TEST_F(RasterFigureTest, BandedIocaImageMatchesItsRgbJpeg)
+{
+    const Bytes segment = iocaSegmentOf("bim.afp");
+    zorImageObject tile;
+    tile.setImageType(zorImageObject::IMG_IOCA);
+    tile.setImageBuffer(segment.data(), segment.size());
+    tile.createOPImageForPDF();
+    ASSERT_NE(nullptr, tile.getOPImageSegmentList());
+    zorImageSegment* band = tile.getOPImageSegmentList()->getFirst()->getInfo();
+    ASSERT_NE(nullptr, band->getOPImageBuffer());
+    const std::string jpeg = path("tile.jpg");
+    ASSERT_TRUE(vmrWriteFile(jpeg, Bytes(band->getOPImageBuffer(), band->getOPImageBuffer() + band->getOPImageLength())));
+    std::string pnm;
+    if (FILE* p = popen(("djpeg -pnm " + jpeg).c_str(), "r")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            pnm.append(buffer, n);
+        pclose(p);
+    }
+    const vmrPicture theirs = vmrReadNetpbm(pnm);
+    ASSERT_EQ(711u, theirs.width);
+    ASSERT_EQ(497u, theirs.height);
+
+    zorImageObject image;
+    place(&image);
+    image.setImageType(zorImageObject::IMG_IOCA);
+    image.setImageBuffer(segment.data(), segment.size());
+    image.setFullImageSize({711, 497});
+    image.setMappingOption(0x20);
+    visitor->writeImageObject(&image);
+    finish();
+    // The page shows the image's top-left 400 x 300 pels.
+    vmrPicture ours, part;
+    ours.width = part.width = 400;
+    ours.height = part.height = 300;
+    for (uint32_t y = 0; y < 300; ++y)
+        for (uint32_t x = 0; x < 400; ++x)
+            for (int c = 0; c < 3; ++c) {
+                ours.rgb.push_back(dib->Bits[(static_cast<size_t>(y) * 400 + x) * 3 + c]);
+                part.rgb.push_back(theirs.rgb[(static_cast<size_t>(y) * 711 + x) * 3 + c]);
+            }
+    EXPECT_GT(vmrPSNR(ours, part), 28.0);
 }
 
 // The top-left corner of an image area of 300 x 200 at (1000, 500) under

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,17 @@ protected:
     {
         return list != nullptr && list->getCount() == 1 ? static_cast<zorImageObject*>(list->getFirst()->getInfo())
                                                         : nullptr;
+    }
+    // Two raster blocks of the Letter page (page units, 2880 an inch).
+    static zorLinkedList<_RBBox>* twoBlocks()
+    {
+        auto* blocks = new zorLinkedList<_RBBox>(true);
+        for (const _BBox& box : {_BBox{{2160, 2160}, {8640, 5760}}, _BBox{{2880, 14400}, {14400, 20160}}}) {
+            auto* block = new _RBBox();
+            block->bbox = new _BBox(box);
+            blocks->add(block);
+        }
+        return blocks;
     }
     static tagBITMAPINFOHEADER headerOf(zorImageObject* image)
     {
@@ -157,16 +169,7 @@ TEST_F(PDFRendererTest, RasterBlocksBecomeImages)
     zorXPDFSplashVisitor visitor;
     ASSERT_EQ(0, visitor.initializeDoc(&doc));
     LetterPage page(document, 1);
-    auto* blocks = new zorLinkedList<_RBBox>(true);
-    struct Corners {
-        float x0, y0, x1, y1;
-    } corners[] = {{2160, 2160, 8640, 5760}, {2880, 14400, 14400, 20160}};
-    for (const Corners& c : corners) {
-        auto* block = new _RBBox();
-        block->bbox = new _BBox{{c.x0, c.y0}, {c.x1, c.y1}};
-        blocks->add(block);
-    }
-    page.setRasterBlocks(blocks);
+    page.setRasterBlocks(twoBlocks());
     visitor.initializePage(&page);
     std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&page));
     ASSERT_NE(nullptr, list);
@@ -188,6 +191,96 @@ TEST_F(PDFRendererTest, RasterBlocksBecomeImages)
         EXPECT_EQ(5, image->getImageType());
         node = node->getNextNodePtr();
     }
+}
+
+// With SLICE each block is rendered on its own: the same images as cut
+// from one rendering. Under DevTest each rendering is dumped as a DIB in
+// TempPath, one for the page's rendering or one a block.
+TEST_F(PDFRendererTest, SlicedBlocksMatchOneRenderingAndAreDumped)
+{
+    ini()->setDevTest(true);
+    ini()->setTempPath((std::string(dir) + "/").c_str());
+    struct Run {
+        const char* key;
+        std::vector<std::string> dumps;
+        std::vector<std::vector<unsigned char>> images;
+    } runs[] = {{"", {"letter_p1_r1_sbmp.dib"}, {}},
+                {"SLICE", {"letter_p1_r1_sbmp.dib", "letter_p1_r2_sbmp.dib"}, {}}};
+    for (Run& run : runs) {
+        SCOPED_TRACE(run.key);
+        ini()->setAttribute("PKEY", run.key, false);
+        for (const char* name : {"letter_p1_r1_sbmp.dib", "letter_p1_r2_sbmp.dib"})
+            unlink(path(name).c_str());
+        zorXPDFSplashVisitor visitor;
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        LetterPage page(document, 1);
+        page.setRasterBlocks(twoBlocks());
+        visitor.initializePage(&page);
+        std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&page));
+        ASSERT_NE(nullptr, list);
+        ASSERT_EQ(2, list->getCount());
+        for (zorNode<zorGraphicObject>* node = list->getFirst(); node != nullptr; node = node->getNextNodePtr()) {
+            auto* image = static_cast<zorImageObject*>(node->getInfo());
+            run.images.emplace_back(image->getImageBuffer(), image->getImageBuffer() + image->getImageDataLength());
+        }
+        for (const std::string& name : run.dumps) {
+            const std::string dump = vmrReadFile(path(name));
+            ASSERT_GT(dump.size(), 40u + 1024u) << name;
+            tagBITMAPINFOHEADER h;
+            std::memcpy(&h, dump.data(), sizeof h);
+            EXPECT_EQ(8, h.biBitCount) << name;
+            EXPECT_EQ(1, h.biPlanes) << name;
+            EXPECT_EQ(9449, h.biXPelsPerMeter) << name;
+            EXPECT_EQ(dump.size(), 40u + 1024u + static_cast<size_t>(h.biSizeImage)) << name;
+        }
+    }
+    ini()->setAttribute("PKEY", "", false);
+    ini()->setDevTest(false);
+    // The sliced blocks hold the pixels cut from the page's rendering.
+    for (size_t i = 0; i < 2; ++i) {
+        const std::vector<unsigned char>& whole = runs[0].images[i];
+        const std::vector<unsigned char>& sliced = runs[1].images[i];
+        ASSERT_EQ(whole.size(), sliced.size()) << i;
+        size_t equal = 0;
+        for (size_t k = 0; k < whole.size(); ++k)
+            equal += whole[k] == sliced[k];
+        EXPECT_GE(equal * 100, whole.size() * 99) << i;
+    }
+}
+
+// A page whose content stream is damaged renders what the engine can read
+// with its warnings, never failing the run; the next page renders as ever.
+TEST_F(PDFRendererTest, DamagedContentStreamLeavesTheNextPageAlone)
+{
+    std::string bytes = vmrReadFile(letterPdf());
+    const size_t stream = bytes.find("stream", bytes.find("7 0 obj"));
+    ASSERT_NE(std::string::npos, stream);
+    bytes.replace(stream + 7 + 60, 60, std::string(60, 'X'));
+    const std::string damaged = path("damaged.pdf");
+    ASSERT_TRUE(vmrWriteFile(damaged, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    PDFDoc* broken = zorPDFDocumentParser::openEngineDocument(damaged.c_str());
+    ASSERT_NE(nullptr, broken);
+    {
+        zorXPDFSplashVisitor visitor;
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        LetterPage first(broken, 1), second(broken, 2);
+        visitor.initializePage(&first);
+        std::unique_ptr<zorLinkedList<zorGraphicObject>> one(visitor.processAndFetchPageAsImage(&first, true));
+        EXPECT_NE(nullptr, only(one.get()));
+        visitor.initializePage(&second);
+        std::unique_ptr<zorLinkedList<zorGraphicObject>> two(visitor.processAndFetchPageAsImage(&second, true));
+        zorImageObject* image = only(two.get());
+        ASSERT_NE(nullptr, image);
+        int w = 0, h = 0;
+        std::vector<unsigned char> theirs = pdftoppmGrey(2, &w, &h);
+        ASSERT_EQ(theirs.size(), static_cast<size_t>(headerOf(image).biWidth) * headerOf(image).biHeight);
+        const unsigned char* ours = image->getImageBuffer() + 40 + 4 * 256;
+        size_t equal = 0;
+        for (size_t i = 0; i < theirs.size(); ++i)
+            equal += ours[i] == theirs[i];
+        EXPECT_GE(equal * 100, theirs.size() * 99);
+    }
+    zorPDFDocumentParser::closeEngineDocument(broken);
 }
 
 // A page that is one page-size image at the rendering resolution passes

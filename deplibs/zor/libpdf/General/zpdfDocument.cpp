@@ -799,6 +799,17 @@ unsigned char* zpdf_getBufferForPDF(_zpdf_doc* doc, int* length)
     return doc->outputStream->buffer;
 }
 
+unsigned char* zpdf_takeBufferForPDF(_zpdf_doc* doc, int* length)
+{
+    unsigned char* buffer = zpdf_getBufferForPDF(doc, length);
+    if (buffer != nullptr) {
+        doc->outputStream->buffer = nullptr;
+        doc->outputStream->length = 0;
+        doc->outputStream->capacity = 0;
+    }
+    return buffer;
+}
+
 int zpdf_savePDFmemoryStreamToFile(_zpdf_doc* doc, const char* fileName)
 {
     if (doc == nullptr || fileName == nullptr)

@@ -723,6 +723,9 @@ void zpdf_setCompressionFilter(_zpdf_doc* doc, const char* program, const char* 
 _zpdf_memoryStream* zpdf_setCurrentMemoryStream(_zpdf_doc* doc, _zpdf_memoryStream* stream);
 /* The PDF in memory (owned by the document until zpdf_close); null in file mode. */
 unsigned char* zpdf_getBufferForPDF(_zpdf_doc* doc, int* length);
+/* The PDF in memory handed over whole: a malloc'd block the caller frees;
+   the document keeps none. Null in file mode. */
+unsigned char* zpdf_takeBufferForPDF(_zpdf_doc* doc, int* length);
 int zpdf_savePDFmemoryStreamToFile(_zpdf_doc* doc, const char* fileName);
 
 /* ------------------------------------------------ information and conformance */
