@@ -12,6 +12,11 @@ void zorSFMethodsFactory::initializePage(zorPtocaPage* page)
     zorCheckScriptResult(runInitializePage(page), "initializePage");
 }
 
+void zorSFMethodsFactory::initializePage(zorIPSPage* page)
+{
+    zorCheckScriptResult(runInitializeInputPage(page), "initializePage");
+}
+
 void zorSFMethodsFactory::finalizePage()
 {
     zorCheckScriptResult(runFinalizePage(), "finalizePage");

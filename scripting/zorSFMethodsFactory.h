@@ -7,6 +7,7 @@
 #include "zorInterpreterEngine.h"
 
 class zorDocument;
+class zorIPSPage;
 class zorPtocaPage;
 
 class zorSFMethodsFactory : public zorMethodsFactory {
@@ -20,6 +21,8 @@ public:
     // The subs of the script's phases; a negative answer throws E088.
     void initializeDoc(zorDocument* document);
     void initializePage(zorPtocaPage* page);
+    // A page of line data, mixed mode, PDF or raster input.
+    void initializePage(zorIPSPage* page);
     void finalizePage();
     // The per-page sub's page action bits.
     int velmora();
@@ -27,6 +30,7 @@ public:
 protected:
     virtual int runInitializeDoc(zorDocument*) { return 0; }
     virtual int runInitializePage(zorPtocaPage*) { return 0; }
+    virtual int runInitializeInputPage(zorIPSPage*) { return 0; }
     virtual int runFinalizePage() { return 0; }
     virtual int runVelmora() { return 0; }
 };

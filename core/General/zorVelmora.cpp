@@ -32,6 +32,7 @@
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
 #include "zorModcaParser.h"
+#include "zorPDFDocumentParser.h"
 #include "zorProcessInfo.h"
 #include "zorRes.h"
 #include "zorResGroupParser.h"
@@ -168,7 +169,7 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code)
 {
-    if (code == FILE_FORMAT_AFP)
+    if (code == FILE_FORMAT_AFP || code == FILE_FORMAT_PDF)
         return true;
     // TIFF files become PDF pages straight from the file for the TIFF-to-PDF
     // front end; other runs have no TIFF reader yet.
@@ -608,6 +609,20 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         tiff->setFileName(getInputFilename());
         tiff->setParmList(getParameterList());
         tiff->initializeLog();
+        return 0;
+    }
+
+    if (format == FILE_FORMAT_PDF) {
+        // The registry's PDF parser: the engine opens the input itself.
+        zorPDFDocumentParser* pdf = pool->getPDFDocumentParser();
+        if (pdf == nullptr)
+            return -1;
+        documentParser = pdf;
+        parserOwned = false;
+        prepareParser(pdf, variant, buffer, length, input);
+        pdf->setFileName(getInputFilename());
+        pdf->setParmList(getParameterList());
+        pdf->initializeLog();
         return 0;
     }
 
