@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include <poppler/Error.h>
 #include <poppler/goo/gfile.h>
@@ -80,6 +81,9 @@ zorGlobalParams::zorGlobalParams(const char* configFileName, const char* baseDir
     setTextEncoding("Latin1");
     if (configFileName == nullptr || *configFileName == '\0')
         return;
+    struct stat status;
+    if (stat(configFileName, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
     FILE* file = std::fopen(configFileName, "r");
     if (file == nullptr)
         return;
@@ -154,7 +158,10 @@ void zorGlobalParams::parseLine(const char* line, const GooString* fileName, int
         GooString path(tokens[1]);
         if (!isAbsolute(path.c_str()))
             path.Set((baseDir + tokens[1]).c_str());
-        FILE* included = includeDepth < INCLUDE_LIMIT ? openFile(path.c_str(), "r") : nullptr;
+        // Only a file is read: a device or a pipe would never end.
+        struct stat status;
+        const bool regular = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        FILE* included = regular && includeDepth < INCLUDE_LIMIT ? openFile(path.c_str(), "r") : nullptr;
         if (included == nullptr) {
             error(errConfig, -1, "Couldn't find included config file: '{0:t}' ({1:t}:{2:d})", &path, fileName,
                   lineNumber);

@@ -159,7 +159,9 @@ bool zorPDFDocumentParser::hasDynamicXFAForm(PDFDoc* document)
     if (document == nullptr || document->getXRef() == nullptr || !document->getXRef()->isOk())
         return false;
     Catalog* catalog = document->getCatalog();
-    if (catalog == nullptr || !catalog->isOk() || catalog->getFormType() != Catalog::XfaForm)
+    // Any XFA entry counts, whatever form the engine would take it in.
+    Object* acroForm = catalog != nullptr && catalog->isOk() ? catalog->getAcroForm() : nullptr;
+    if (acroForm == nullptr || !acroForm->isDict() || acroForm->dictLookup("XFA").isNull())
         return false;
     Object root = document->getXRef()->getCatalog();
     if (!root.isDict())
