@@ -63,3 +63,5 @@ vmr_benchmark(bench_pdfcontainers ${CMAKE_CURRENT_LIST_DIR}/bench_pdfcontainers.
 target_compile_definitions(bench_pdfcontainers PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_pdfrender ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrender.cpp)
 target_compile_definitions(bench_pdfrender PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+vmr_benchmark(bench_pdfinput ${CMAKE_CURRENT_LIST_DIR}/bench_pdfinput.cpp)
+target_compile_definitions(bench_pdfinput PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

@@ -293,6 +293,8 @@ void zorPDFDocumentParser::initialize()
     pdfDocument->processInfo();
     pdfDocument->processMetaDataStream();
     checkEngineError("PDFDoc->processMetaDataStream()");
+    if (pmLogStream != nullptr && (pmLogStream->getLogLevel() & LOG_PAGES) != 0)
+        logDocumentProperties();
 
     if (hasDynamicXFAForm(pdfDocument))
         raiseEngineError(-1, "Unsupported object (dynamic XFAForm) found, transformation aborted",
@@ -337,6 +339,29 @@ void zorPDFDocumentParser::processDocOpenAction()
         incUnsupportedObjectCount();
 }
 
+namespace {
+const char* const PROPERTY_NAMES[] = {"Title",   "Author",       "Subject",          "Keywords",
+                                      "Creator", "Producer",     "CreationDate",     "ModificationDate",
+                                      "Trapped", "DocumentVersion", "PageCount",     "Tagged",
+                                      "Encrypted", "Optimized"};
+const int FIRST_DERIVED = 9, PROPERTY_COUNT = 14;
+
+// The properties the document itself gives: version, page count, tagged,
+// encrypted, optimised.
+void derivedProperties(zorPDFDoc* pdf, std::string (&values)[PROPERTY_COUNT - FIRST_DERIVED])
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  static_cast<float>(pdf->getPDFMajorVersion()) + static_cast<float>(pdf->getPDFMinorVersion()) / 10.0f);
+    values[0] = text;
+    values[1] = std::to_string(pdf->getNumPages());
+    Object root = pdf->getXRef()->getCatalog();
+    values[2] = root.isDict() && root.dictLookup("StructTreeRoot").isDict() ? "yes" : "no";
+    values[3] = pdf->isEncrypted() ? "yes" : "no";
+    values[4] = pdf->isLinearized() ? "yes" : "no";
+}
+} // namespace
+
 void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
 {
     if (pdfDocument == nullptr || document == nullptr || pdfDocument->getInfoProperties() == nullptr)
@@ -344,20 +369,41 @@ void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
     for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind)
         if (const char* text = pdfDocument->getInfoProperty(kind))
             document->addProperty(kind, text);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f",
-                  static_cast<float>(pdfDocument->getPDFMajorVersion()) +
-                      static_cast<float>(pdfDocument->getPDFMinorVersion()) / 10.0f);
-    document->addProperty(9, text);
-    std::snprintf(text, sizeof text, "%d", pdfDocument->getNumPages());
-    document->addProperty(10, text);
-    Object root = pdfDocument->getXRef()->getCatalog();
-    const bool tagged = root.isDict() && root.dictLookup("StructTreeRoot").isDict();
-    document->addProperty(11, tagged ? "yes" : "no");
-    document->addProperty(12, pdfDocument->isEncrypted() ? "yes" : "no");
-    document->addProperty(13, pdfDocument->isLinearized() ? "yes" : "no");
+    std::string derived[PROPERTY_COUNT - FIRST_DERIVED];
+    derivedProperties(pdfDocument, derived);
+    for (int kind = FIRST_DERIVED; kind < PROPERTY_COUNT; ++kind)
+        document->addProperty(kind, derived[kind - FIRST_DERIVED].c_str());
     if (const char* metadata = pdfDocument->getMetaDataStream())
         document->setMetaDataStream(metadata);
+}
+
+void zorPDFDocumentParser::logDocumentProperties()
+{
+    if (pmLogStream == nullptr || pdfDocument == nullptr || pdfDocument->getInfoProperties() == nullptr)
+        return;
+    pmLogStream->log("\nPDF document properties\n");
+    for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind) {
+        const char* text = pdfDocument->getInfoProperty(kind);
+        if (text == nullptr)
+            continue;
+        if (kind != zorPDFDoc::INFO_KEYWORDS) {
+            pmLogStream->log("%20s : %s\n", PROPERTY_NAMES[kind], text);
+            continue;
+        }
+        // Keywords go as they are, whatever they hold.
+        pmLogStream->log("%20s :", PROPERTY_NAMES[kind]);
+        pmLogStream->logRaw(text);
+        pmLogStream->log("\n");
+    }
+    std::string derived[PROPERTY_COUNT - FIRST_DERIVED];
+    derivedProperties(pdfDocument, derived);
+    for (int kind = FIRST_DERIVED; kind < PROPERTY_COUNT; ++kind)
+        pmLogStream->log("%20s : %s\n", PROPERTY_NAMES[kind], derived[kind - FIRST_DERIVED].c_str());
+    if (const char* metadata = pdfDocument->getMetaDataStream()) {
+        pmLogStream->log("%20s :\n", "Document Metadata");
+        pmLogStream->logRaw(metadata);
+        pmLogStream->log("\n");
+    }
 }
 
 // ================================================================ calls
@@ -480,6 +526,16 @@ void zorPDFDocumentParser::preparePage(zorPDFPage* page)
         page->deleteObjects();
 }
 
+void zorPDFDocumentParser::addNextPage(zorDocument* document)
+{
+    zorPDFPage* page = parsePage(++currentPageNumber);
+    if (page == nullptr)
+        return;
+    preparePage(page);
+    if (!document->addPage(page, 0))
+        delete page;
+}
+
 zorDocument* zorPDFDocumentParser::parseAsOneDocument()
 {
     if (pdfDocument == nullptr || outputDevice == nullptr)
@@ -490,25 +546,14 @@ zorDocument* zorPDFDocumentParser::parseAsOneDocument()
     zorIni* ini = settings();
     if (ini == nullptr || ini->isImmediatePageWrite()) {
         // One page a call: the document holds at most the next page.
-        zorPDFPage* page = parsePage(++currentPageNumber);
-        if (page != nullptr) {
-            preparePage(page);
-            if (!document->addPage(page, 0))
-                delete page;
-        }
+        addNextPage(document.get());
         setParserStatus(STATUS_PAGE_READY);
         return document.release();
     }
     // Every page in one document; the end of the input returns it.
     currentDocument = document.release();
-    for (;;) {
-        zorPDFPage* page = parsePage(++currentPageNumber);
-        if (page == nullptr)
-            continue;
-        preparePage(page);
-        if (!currentDocument->addPage(page, 0))
-            delete page;
-    }
+    for (;;)
+        addNextPage(currentDocument);
 }
 
 zorDocument* zorPDFDocumentParser::parseSinglePageDocument()
@@ -517,12 +562,7 @@ zorDocument* zorPDFDocumentParser::parseSinglePageDocument()
         return nullptr;
     std::unique_ptr<zorDocument> document(newDocument());
     document->setId(static_cast<uint32_t>(++documentCount));
-    zorPDFPage* page = parsePage(++currentPageNumber);
-    if (page != nullptr) {
-        preparePage(page);
-        if (!document->addPage(page, 0))
-            delete page;
-    }
+    addNextPage(document.get());
     setParserStatus(STATUS_PAGE_READY);
     return document.release();
 }
@@ -596,10 +636,10 @@ int zorPDFDocumentParser::addSFPage(zorDocument* document, zorPDFPage* page)
 {
     if (page == nullptr)
         return -1;
-    if (sfMethodsFactory == nullptr)
-        return 0;
-    const int answer = sfMethodsFactory->velmora();
-    sfMethodsFactory->finalizePage();
+    // Without a script every page is appended, as the script's default.
+    const int answer = sfMethodsFactory != nullptr ? sfMethodsFactory->velmora() : 0;
+    if (sfMethodsFactory != nullptr)
+        sfMethodsFactory->finalizePage();
     pendingPage = nullptr;
     const bool logged = pmLogStream != nullptr && (pmLogStream->getLogLevel() & LOG_LEVELS) != 0;
     if ((answer & PAGE_SKIP) != 0) {

@@ -84,10 +84,13 @@ private:
     // A new document named after the input, with the run's tags and the
     // PDF's properties.
     zorDocument* newDocument();
+    // The next page (none for a skipped one), prepared and added.
+    void addNextPage(zorDocument* document);
     // Drops the page's objects when the raster output renders it whole.
     void preparePage(zorPDFPage* page);
     void processDocOpenAction();
     void processDocumentProperties(zorDocument* document);
+    void logDocumentProperties();
     void initializeScriptDocument();
     void writeKeptPage(zorDocument* document, zorPDFPage* page);
 

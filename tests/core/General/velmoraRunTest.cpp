@@ -1159,3 +1159,55 @@ TEST(velmoraProgramTest, PdfOutputCarriesTheSamplesPictures)
             EXPECT_EQ(c.images, jpegRows) << list;
     }
 }
+
+// PDF input: every page rendered whole into the raster output, grouped by
+// the file creation mode; the page range keeps its pages only.
+TEST_F(CommandLineTest, PdfInputRendersEveryPageWhole)
+{
+    const std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-three.pdf";
+    struct Case {
+        std::vector<std::string> options;
+        size_t files;
+        int pages;
+    } cases[] = {
+        {{}, 1, 3},
+        {{"-PAGE"}, 3, 3},
+        {{"-pp:2-2"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "DOC" : c.options[0]);
+        std::vector<std::string> tiffs;
+        if (DIR* d = opendir(dir)) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).find(".tif") != std::string::npos)
+                    unlink(path(e->d_name).c_str());
+            closedir(d);
+        }
+        std::vector<std::string> args = {"-pdfin", "-TIFF:G4", "-pr:150"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(pdf);
+        std::string console;
+        ASSERT_EQ(0, run(args, &console)) << console;
+        if (DIR* d = opendir(dir)) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).find(".tif") != std::string::npos)
+                    tiffs.push_back(path(e->d_name));
+            closedir(d);
+        }
+        EXPECT_EQ(c.files, tiffs.size());
+        int pages = 0;
+        for (const std::string& tiff : tiffs) {
+            FILE* p = popen(("tiffinfo '" + tiff + "' 2>/dev/null").c_str(), "r");
+            ASSERT_NE(nullptr, p);
+            char line[256];
+            while (std::fgets(line, sizeof line, p) != nullptr)
+                if (std::strstr(line, "Image Width: 1275 Image Length: 1650") != nullptr)
+                    ++pages;
+            pclose(p);
+        }
+        EXPECT_EQ(c.pages, pages);
+    }
+    std::string console;
+    EXPECT_EQ(0, run({"-vall"}, &console));
+    EXPECT_THAT(console, HasSubstr("XPDF Library                        : V22.12.0\n"));
+}

@@ -321,6 +321,11 @@ TEST_F(PDFParserTest, PageStartAndColoursAreLogged)
     EXPECT_NE(std::string::npos,
               text.find("Begin page (2): Resolution=2880, Width=31680.00, Height=24480.00, Rotation:90\r\n"));
     EXPECT_NE(std::string::npos, text.find("End page\r\n"));
+    EXPECT_NE(std::string::npos, text.find("\nPDF document properties\n"));
+    EXPECT_NE(std::string::npos, text.find("               Title : Three statements\n"));
+    EXPECT_NE(std::string::npos, text.find("           PageCount : 3\n"));
+    EXPECT_NE(std::string::npos, text.find("              Tagged : no\n"));
+    EXPECT_NE(std::string::npos, text.find("   Document Metadata :\n"));
 
     vmrResetRegistry();
     vmrLogCapture colours;
@@ -441,9 +446,11 @@ TEST_F(PDFParserTest, ScriptAnswersCutDocuments)
         {{6, 7, 0}, 0, 0, "2#1 "},
         {{0, 2, 0}, 0, 1, "1#1 "},
         {{0, 2, 0}, 2, 0, "0#1 2#2 "},
+        // Without a script: one document of every page.
+        {{}, 0, 0, "3#1 "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pulls);
+        SCOPED_TRACE(std::string(c.pulls) + std::to_string(c.answers.size()));
         vmrResetRegistry();
         mode(zorIni::FCM_DOC_COLD, false);
         ini()->setStartDocumentID(c.startingDocument);
@@ -451,7 +458,8 @@ TEST_F(PDFParserTest, ScriptAnswersCutDocuments)
         ini()->setQuiet(true);
         ScriptedPages script(c.answers);
         zorPDFDocumentParser parser;
-        parser.setSFMethodsFactory(&script);
+        if (!c.answers.empty())
+            parser.setSFMethodsFactory(&script);
         openFile(parser, data("fop-three.pdf"));
         EXPECT_EQ(c.pulls, counts(pullAll(parser)));
         if (c.endingDocument > 0)
