@@ -170,7 +170,9 @@ TEST_F(MemoryFamilyTest, BadInputGivesItsResultMessageCallbackAndErrorRecord)
          [](MemoryFamilyTest* t) {
              return t->convert(t->attributes({{"OutputFormat", "HTML"}}), bytesOf(sample("fop-twopages.afp")));
          }},
-        {"PDF input configured", -12, "E012: Velmora is not built for PDF input format.", true,
+        // Bytes the configured format cannot read: the PDF engine refuses them.
+        {"PDF input configured", -231,
+         "E231: libXPDF Error (rc=3): The PDF file is damaged and couldn't be repaired at PDFDoc()", true,
          [](MemoryFamilyTest* t) {
              return t->convert(t->attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}),
                                bytesOf(sample("fop-twopages.afp")));
