@@ -126,14 +126,15 @@ void zorGlobalParams::parseFile(const GooString* fileName, FILE* file)
 {
     if (file == nullptr)
         return;
-    char buffer[512];
+    // Byte by byte: a line may be of any length and hold any byte (a zero
+    // byte ends what the line says).
     std::string line;
     int number = 0;
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-        line += buffer;
-        // A line longer than the buffer comes in pieces.
-        if (line.back() != '\n' && !std::feof(file))
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
             continue;
+        }
         parseLine(line.c_str(), fileName, ++number);
         line.clear();
     }

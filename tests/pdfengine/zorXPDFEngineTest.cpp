@@ -175,6 +175,13 @@ TEST_F(EngineTest, ConfigurationIncludesAndDefaults)
         EXPECT_EQ("UTF-8", params.getTextEncodingName());
         EXPECT_NE(std::string::npos, messages.all().find("Couldn't find included config file"));
     }
+    // Zero bytes and a line without its end are read like any other text.
+    const std::string odd = writeConf("odd.conf", std::string("\0\nfontFile A a.pfb\0x\nfontFile B b.pfb", 37));
+    {
+        zorGlobalParams params(odd.c_str(), "/c/");
+        ASSERT_EQ(2u, params.getFontFiles().size());
+        EXPECT_EQ("/c/b.pfb", params.getFontFiles()[1].second);
+    }
     for (const char* name : {"", "/nonexistent/pdfparser.conf"}) {
         Messages messages;
         zorGlobalParams params(name, dir);
