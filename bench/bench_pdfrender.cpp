@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vmrBenchFiles.h"
 #include "vmrBenchMemory.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
@@ -30,24 +31,6 @@
 
 namespace {
 
-// The statement repeated to the page count, in a scratch folder.
-struct Workspace {
-    std::string dir;
-    std::string pdf;
-    explicit Workspace(int pages)
-    {
-        char name[] = "/tmp/vmrBenchPdfRender.XXXXXX";
-        dir = mkdtemp(name) != nullptr ? name : "/tmp";
-        pdf = dir + "/statement.pdf";
-        std::string command = "qpdf --empty --pages";
-        for (int i = 0; i < pages / 5; ++i)
-            command += " " VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf";
-        command += " -- " + pdf + " 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            pdf.clear();
-    }
-    ~Workspace() { std::system(("rm -rf '" + dir + "'").c_str()); }
-};
 
 // Renders and encodes every page; the number of pages done.
 int renderAll(const std::string& path)
@@ -96,7 +79,7 @@ int renderAll(const std::string& path)
 void BM_PdfToTiffG4(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
-    Workspace ws(pages);
+    vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", pages / 5);
     if (ws.pdf.empty()) {
         state.SkipWithError("qpdf could not build the input");
         return;

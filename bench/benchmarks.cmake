@@ -68,3 +68,5 @@ target_compile_definitions(bench_pdfcontainers PRIVATE VMR_TEST_DATA_DIR="${CMAK
 vmr_benchmark(bench_pdfrender ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrender.cpp)
 target_compile_definitions(bench_pdfrender PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_scripting ${CMAKE_CURRENT_LIST_DIR}/bench_scripting.cpp)
+vmr_benchmark(bench_pdfinput ${CMAKE_CURRENT_LIST_DIR}/bench_pdfinput.cpp)
+target_compile_definitions(bench_pdfinput PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,5 +45,28 @@ inline void vmrBenchRemoveFolder(const std::string& folder)
     }
     rmdir(folder.c_str());
 }
+
+// A PDF of the pages of a sample PDF repeated (qpdf joins them) in a
+// scratch folder, which goes with the object; pdf is empty when qpdf
+// failed.
+struct vmrBenchJoinedPdf {
+    std::string dir;
+    std::string pdf;
+    vmrBenchJoinedPdf(const char* sample, int copies)
+    {
+        char name[] = "/tmp/vmrBenchPdf.XXXXXX";
+        dir = mkdtemp(name) != nullptr ? name : "/tmp";
+        pdf = dir + "/joined.pdf";
+        std::string command = "qpdf --empty --pages";
+        for (int i = 0; i < copies; ++i)
+            command += std::string(" ") + sample;
+        command += " -- " + pdf + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            pdf.clear();
+    }
+    ~vmrBenchJoinedPdf() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    vmrBenchJoinedPdf(const vmrBenchJoinedPdf&) = delete;
+    vmrBenchJoinedPdf& operator=(const vmrBenchJoinedPdf&) = delete;
+};
 
 #endif

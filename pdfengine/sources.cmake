@@ -1,4 +1,7 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorXPDFEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorGlobalParams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFDoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSplashOutputDev.cpp
 )

@@ -7,9 +7,7 @@
 #include <new>
 #include <vector>
 
-#include <poppler/Catalog.h>
 #include <poppler/Error.h>
-#include <poppler/Page.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/goo/gmem.h>
 #include <poppler/splash/SplashBitmap.h>
@@ -32,6 +30,7 @@
 #include "zorMedia.h"
 #include "zorPDFDocumentParser.h"
 #include "zorPDFPage.h"
+#include "zorPDFPageParser.h"
 #include "zorPageImages.h"
 #include "zorReferenceObject.h"
 #include "zorSplashOutputDev.h"
@@ -409,25 +408,7 @@ SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev
     const int pageId = static_cast<int>(page->getParseId());
     double hRes = iPageResolution, vRes = iPageResolution;
     zorIni* ini = settingsOf(settings);
-    if (const _ScaleSize* target = ini->getScaleToSize()) {
-        Catalog* catalog = document->getCatalog();
-        Page* pdfPage = catalog != nullptr && pageId >= 1 && pageId <= document->getNumPages()
-                            ? catalog->getPage(pageId)
-                            : nullptr;
-        if (pdfPage != nullptr) {
-            const float mediaW = static_cast<float>(pdfPage->getMediaWidth());
-            const float mediaH = static_cast<float>(pdfPage->getMediaHeight());
-            // The record's size is in pixels at its own resolution.
-            const float unit = target->resolution > 0 ? static_cast<float>(target->resolution) : 240.0f;
-            if (target->assertSize(_zorFloatSize{mediaW / 72.0f * unit, mediaH / 72.0f * unit}) && mediaW > 0 &&
-                mediaH > 0) {
-                hRes *= (target->width / unit) / (mediaW / 72.0f);
-                vRes *= (target->height / unit) / (mediaH / 72.0f);
-            }
-        }
-        if (target->proportional)
-            hRes = vRes = std::min(hRes, vRes);
-    }
+    zorPDFPageParser::getScaledResolution(document, pageId, iPageResolution, ini->getScaleToSize(), &hRes, &vRes);
     const Clock::time_point start = Clock::now();
     if (ini->isDevTest() && log != nullptr)
         log->logInfo("\nRendering page (%d)", pageId);

@@ -24,7 +24,7 @@ public:
 
     // Deletes the objects, the script object lists, the included and mapped
     // resources, then the page's own lists.
-    void deleteObjects();
+    virtual void deleteObjects();
     // Binds the includes that are not yet bound, then the texts.
     void bind() override;
     virtual void bindTextObjects();

@@ -1,6 +1,8 @@
 #include "zorPDFPage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <strings.h>
 
 #include "zorImageObject.h"
 #include "zorLinkedList.h"
@@ -18,6 +20,54 @@ bool sameSize(double image, double page)
 }
 
 } // namespace
+
+zorPDFPage::zorPDFPage() : zorIPSPage(SUB_PDF, MEDIA_PDF), pageRotation(0)
+{
+    setSize(595, 842);
+    setResolution(72);
+}
+
+zorPDFPage::~zorPDFPage()
+{
+    delete pdfFontList;
+    pdfDocument = nullptr;
+}
+
+void zorPDFPage::deleteObjects()
+{
+    zorIPSPage::deleteObjects();
+    delete pdfFontList;
+    pdfFontList = nullptr;
+}
+
+tagZOR_PDFFONT* zorPDFPage::createPDFFont(const char* name, float height, zorAFPFont* font)
+{
+    if (pdfFontList == nullptr)
+        pdfFontList = new zorLinkedList<tagZOR_PDFFONT>(true);
+    auto* entry = new tagZOR_PDFFONT();
+    entry->id = pdfFontList->getCount() + 1;
+    if (name != nullptr) {
+        const size_t n = std::strlen(name);
+        entry->name = new char[n + 1];
+        std::memcpy(entry->name, name, n + 1);
+    }
+    entry->afpFont = font;
+    entry->height = height;
+    pdfFontList->add(entry);
+    return entry;
+}
+
+tagZOR_PDFFONT* zorPDFPage::getPDFFont(const char* name, float height)
+{
+    if (pdfFontList == nullptr || name == nullptr)
+        return nullptr;
+    for (zorNode<tagZOR_PDFFONT>* node = pdfFontList->getFirst(); node != nullptr; node = node->getNextNodePtr()) {
+        tagZOR_PDFFONT* entry = node->getInfo();
+        if (entry != nullptr && entry->name != nullptr && strcasecmp(entry->name, name) == 0 && entry->height == height)
+            return entry;
+    }
+    return nullptr;
+}
 
 bool zorPDFPage::assertToBeRasterized()
 {

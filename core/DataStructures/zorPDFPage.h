@@ -5,12 +5,35 @@
 #define ZORPDFPAGE_H
 
 #include "zorIPSPage.h"
+#include "zorLinkedList.h"
+#include "zorPDFFont.h"
 
 class PDFDoc;
+class zorAFPFont;
 
 class zorPDFPage : public zorIPSPage {
 public:
-    zorPDFPage() : zorIPSPage(SUB_PDF, MEDIA_PDF), pageRotation(0) {}
+    // A4 at 72 units an inch until the page device sets the page's size.
+    zorPDFPage();
+    ~zorPDFPage() override;
+    zorPDFPage(const zorPDFPage&) = delete;
+    zorPDFPage& operator=(const zorPDFPage&) = delete;
+
+    // The page objects and the page's fonts go; size, rotation and the
+    // engine document stay (a page rendered whole from the PDF).
+    void deleteObjects() override;
+
+    // The PDF fonts of the page: an entry per font name and size, numbered
+    // from 1 in the order made.
+    tagZOR_PDFFONT* createPDFFont(const char* name, float height, zorAFPFont* font);
+    // The first entry of the name (case ignored) and exactly that size.
+    tagZOR_PDFFONT* getPDFFont(const char* name, float height);
+    zorLinkedList<tagZOR_PDFFONT>* getPDFFontList() const { return pdfFontList; }
+
+    // The page's default transformation, six values the page device fills
+    // in place; setDefaultCTM keeps nothing of its own.
+    double* getDefaultCTM() { return defaultCTM; }
+    void setDefaultCTM(double*) {}
 
     void setPageRotation(int degrees) { pageRotation = degrees; }
     int getPageRotation() const { return pageRotation; }
@@ -33,6 +56,8 @@ public:
 private:
     int pageRotation;
     PDFDoc* pdfDocument = nullptr;
+    zorLinkedList<tagZOR_PDFFONT>* pdfFontList = nullptr;
+    double defaultCTM[6] = {0, 0, 0, 0, 0, 0};
 };
 
 #endif

@@ -23,6 +23,7 @@
 #include "zorIni.h"
 #include "zorPERLEngine.h"
 #include "zorUtils.h"
+#include "zorXPDF.h"
 #include "vmrsfState.h"
 #include "zpdflib.h"
 
@@ -158,6 +159,7 @@ extern "C" const char* velmora_getVersionAll(void)
     zorPERLEngine::getLinkedVersion(perlRevision, perlVersion, perlSubversion);
     appendf(list, "%-36s: V%d.%d.%d\n", "Perl", perlRevision, perlVersion, perlSubversion);
     appendUuid(list);
+    appendComponent(list, "XPDF Library", xpdf_getVersion());
     appendComponent(list, "Tovi Barcode Library", zorBarcodeProcessor::getVersion());
     const char* name = nullptr;
     const char* version = nullptr;

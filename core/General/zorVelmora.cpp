@@ -34,6 +34,7 @@
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
 #include "zorModcaParser.h"
+#include "zorPDFDocumentParser.h"
 #include "zorPageDefParser.h"
 #include "zorProcessInfo.h"
 #include "zorRASTERDocumentParser.h"
@@ -184,7 +185,8 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code)
 {
-    return code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD || isRasterInput(code);
+    return code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD || code == FILE_FORMAT_PDF ||
+           isRasterInput(code);
 }
 
 bool zorVelmora::isRasterInput(uint64_t code)
@@ -666,6 +668,20 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         raster->setFileName(getInputFilename());
         raster->setParmList(getParameterList());
         raster->initializeLog();
+        return 0;
+    }
+
+    if (format == FILE_FORMAT_PDF) {
+        // The registry's PDF parser: the engine opens the input itself.
+        zorPDFDocumentParser* pdf = pool->getPDFDocumentParser();
+        if (pdf == nullptr)
+            return -1;
+        documentParser = pdf;
+        parserOwned = false;
+        prepareParser(pdf, variant, buffer, length, input);
+        pdf->setFileName(getInputFilename());
+        pdf->setParmList(getParameterList());
+        pdf->initializeLog();
         return 0;
     }
 

@@ -1,4 +1,6 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDev.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFPageParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFDocumentParser.cpp
 )

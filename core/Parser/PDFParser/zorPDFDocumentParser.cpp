@@ -1,44 +1,734 @@
 #include "zorPDFDocumentParser.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <strings.h>
 
-#include <poppler/goo/GooString.h>
+#include <poppler/Catalog.h>
+#include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/Stream.h>
+#include <poppler/XRef.h>
+#include <poppler/goo/GooString.h>
 
-#include "zorSplashOutputDev.h"
+#include "velmora.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGDImplementor.h"
+#include "zorGlobalAFPIndex.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalParams.h"
+#include "zorGlobalRes.h"
+#include "zorIPSOutputDev.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorPDFDoc.h"
+#include "zorPDFPage.h"
+#include "zorPDFPageParser.h"
+#include "zorSFMethodsFactory.h"
+#include "zorStream.h"
+#include "zorUtils.h"
+#include "zorVelmora.h"
+#include "zorXPDFEngine.h"
+
+bool zorPDFDocumentParser::bErrorTriggered = false;
+int zorPDFDocumentParser::iErrorCode = 0;
+char zorPDFDocumentParser::sErrorMessage[1024] = {0};
+
+namespace {
+const uint32_t LOG_LEVELS = 0x10F;
+const uint32_t LOG_PAGES = 0x800010F;
+// A caller's stream is copied in blocks of this size.
+const int STREAM_BLOCK = 4096;
+// Page action bits of the script's page sub.
+const int PAGE_SKIP = 1, PAGE_NEW_DOCUMENT = 2, PAGE_END_DOCUMENT = 4;
+
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+bool traced()
+{
+    zorIni* ini = settings();
+    return ini != nullptr && (ini->getDevTestLevel() & 0x1) != 0;
+}
+
+void trace(const char* line)
+{
+    if (traced())
+        std::fputs(line, stderr);
+}
+
+void relayError(void* data, ErrorCategory category, int code, char* message)
+{
+    zorPDFDocumentParser::pdfparserErrorHandler(data, static_cast<int>(category), code, message);
+}
+
+[[noreturn]] void raiseEngineError(int code, const char* text, const char* step)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::XPDF_ERROR, zorException::SEVERITY_ERROR, true, code,
+                           text != nullptr ? text : "", step);
+}
+
+// What the engine says of a document it could not open.
+const char* openFailureText(int code)
+{
+    switch (code) {
+    case errOpenFile: return "Couldn't open the PDF file";
+    case errBadCatalog: return "Couldn't read the page catalog";
+    case errDamaged: return "The PDF file is damaged and couldn't be repaired";
+    case errEncrypted: return "The PDF file is encrypted and the password is incorrect";
+    default: return "The PDF document could not be opened";
+    }
+}
+
+std::optional<GooString> passwordOf(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    return GooString(text);
+}
+} // namespace
 
 zorPDFDocumentParser::zorPDFDocumentParser()
+    : initialized(false), currentPageNumber(0), documentCount(0), pdfDocument(nullptr), outputDevice(nullptr),
+      pageParser(nullptr), currentDocument(nullptr), pendingPage(nullptr), moreToParse(false)
 {
+    clearErrorState();
+    pageCount = 0;
 }
 
-zorPDFDocumentParser::~zorPDFDocumentParser()
+zorPDFDocumentParser::~zorPDFDocumentParser() { finalize(); }
+
+PDFDoc* zorPDFDocumentParser::getEngineDocument() const { return pdfDocument; }
+
+// ================================================================ engine messages
+
+void zorPDFDocumentParser::clearErrorState()
 {
+    bErrorTriggered = false;
+    iErrorCode = 0;
+    sErrorMessage[0] = '\0';
 }
 
-void* zorPDFDocumentParser::open()
+void zorPDFDocumentParser::pdfparserErrorHandler(void* data, int category, int code, char* message)
 {
-    return nullptr;
+    if (traced())
+        std::fprintf(stderr, "[PDFDocumentParser]: Error: pdfparserErrorHandler: Category=%s Code=%d Msg=%s\n",
+                     xpdf_getErrorCategoryName(category), code, message != nullptr ? message : "");
+    if (category < 0 || category > 7)
+        return;
+    if (category == errIO || category == errNotAllowed || category == errInternal) {
+        if (bErrorTriggered)
+            return;
+        bErrorTriggered = true;
+        iErrorCode = code;
+        if (message != nullptr)
+            std::snprintf(sErrorMessage, sizeof sErrorMessage, "%s", message);
+        return;
+    }
+    pdfparserWarningHandler(data, category, code, message);
 }
 
-int zorPDFDocumentParser::getType()
+void zorPDFDocumentParser::pdfparserWarningHandler(void*, int, int code, char* message)
 {
-    return 31;
+    const char* text = message != nullptr ? message : "";
+    if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_LEVELS))
+        log->logRaw(("\r\nPDFParser: LibXPDF Warning! " + std::string(text) + ", rc=" + std::to_string(code) +
+                     "\r\n")
+                        .c_str());
+    zorIni* ini = settings();
+    if (ini != nullptr && !ini->isQuiet()) {
+        std::fprintf(stderr, "PDFParser: LibXPDF Warning! %s, rc=%d\n", text, code);
+        std::fflush(stderr);
+    }
 }
 
-bool zorPDFDocumentParser::checkAndAbortProcessingPage(void*)
+bool zorPDFDocumentParser::checkAndAbortProcessingPage(void*) { return bErrorTriggered; }
+
+void zorPDFDocumentParser::checkEngineError(const char* step)
 {
-    return false;
+    if (bErrorTriggered)
+        raiseEngineError(iErrorCode, sErrorMessage, step);
 }
+
+// ================================================================ set-up
+
+bool zorPDFDocumentParser::hasDynamicXFAForm(PDFDoc* document)
+{
+    if (document == nullptr || document->getXRef() == nullptr || !document->getXRef()->isOk())
+        return false;
+    Catalog* catalog = document->getCatalog();
+    // Any XFA entry counts, whatever form the engine would take it in.
+    Object* acroForm = catalog != nullptr && catalog->isOk() ? catalog->getAcroForm() : nullptr;
+    if (acroForm == nullptr || !acroForm->isDict() || acroForm->dictLookup("XFA").isNull())
+        return false;
+    Object root = document->getXRef()->getCatalog();
+    if (!root.isDict())
+        return false;
+    Object needsRendering = root.dictLookup("NeedsRendering");
+    return needsRendering.isBool() && needsRendering.getBool();
+}
+
+zorPDFDoc* zorPDFDocumentParser::openInput()
+{
+    zorIni* ini = settings();
+    const std::optional<GooString> owner = passwordOf(ini != nullptr ? ini->getPDFSecurityOwnerPwd() : nullptr);
+    checkEngineError("GString( OwnerPassword )");
+    const std::optional<GooString> user = passwordOf(ini != nullptr ? ini->getPDFSecurityUserPwd() : nullptr);
+    checkEngineError("GString( UserPassword )");
+
+    const char* name = getFileName();
+    auto fromMemory = [&](const char* bytes, size_t length) -> zorPDFDoc* {
+        // The engine reads the bytes in place: they stay until finalize.
+        auto* stream = new MemStream(const_cast<char*>(bytes), 0, static_cast<Goffset>(length), Object(objNull));
+        return new zorPDFDoc(stream, owner, user);
+    };
+    switch (streamType) {
+    case zorStream::STREAM_FILE: {
+        if (name == nullptr || strcasecmp(name, "stdin") != 0) {
+            auto fileName = std::make_unique<GooString>(name != nullptr ? name : "");
+            checkEngineError("GString( Filename )");
+            return new zorPDFDoc(std::move(fileName), owner, user);
+        }
+        // The engine seeks in its input, which a pipe cannot: standard
+        // input is read whole first.
+        inputBytes.clear();
+        char block[65536];
+        size_t got;
+        while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+            inputBytes.insert(inputBytes.end(), block, block + got);
+        if (std::ferror(stdin)) {
+            std::clearerr(stdin);
+            throw const_cast<char*>("Unable to allocate stdin file stream for PDF parsing");
+        }
+        return fromMemory(inputBytes.data(), inputBytes.size());
+    }
+    case zorStream::STREAM_BUFFER:
+        if (parseBuffer == nullptr || parseBufferLength <= 0)
+            return nullptr;
+        return fromMemory(reinterpret_cast<const char*>(parseBuffer), static_cast<size_t>(parseBufferLength));
+    case zorStream::STREAM_CALLER: {
+        if (stream == nullptr)
+            return nullptr;
+        if (!stream->isOpen())
+            stream->open();
+        const long length = stream->getDataLen();
+        if (stream->getName() != nullptr)
+            setFileName(stream->getName());
+        if (length <= 0)
+            return nullptr;
+        inputBytes.assign(static_cast<size_t>(length), '\0');
+        long done = 0;
+        while (length - done >= STREAM_BLOCK) {
+            stream->getChars(inputBytes.data() + done, STREAM_BLOCK);
+            done += STREAM_BLOCK;
+        }
+        if (length > done)
+            stream->getChars(inputBytes.data() + done, static_cast<int>(length - done));
+        return fromMemory(inputBytes.data(), inputBytes.size());
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void zorPDFDocumentParser::initialize()
+{
+    if (initialized)
+        return;
+    clearErrorState();
+    xpdf_initializeLibrary();
+    xpdf_setErrorHandler(relayError, nullptr);
+
+    zorIni* ini = settings();
+    {
+        auto params = std::make_unique<zorGlobalParams>(ini != nullptr ? ini->getPDFParseConfFile() : nullptr,
+                                                        ini != nullptr ? ini->getINIFilePath() : nullptr);
+        const unsigned short filters = ini != nullptr ? ini->getPDFCustomFilterStream() : 0;
+        if (filters != 0) {
+            auto* record = new CustomFilterStream();
+            record->enabled = 1;
+            record->filterMask = filters;
+            params->setCustomFilterStream(record);
+        }
+        if (ini != nullptr && ini->getTempPath() != nullptr)
+            params->setTempPath(ini->getTempPath());
+        if (ini != nullptr && ini->isDevTest())
+            params->setDevTest(1);
+        zorGlobalParams::install(std::move(params));
+    }
+    checkEngineError("GlobalParams");
+
+    std::unique_ptr<zorPDFDoc> document;
+    try {
+        document.reset(openInput());
+        checkEngineError("PDFDoc()");
+    } catch (...) {
+        try {
+            throw;
+        } catch (zorException*) {
+            throw;
+        } catch (char*) {
+            throw;
+        } catch (...) {
+        }
+        raiseEngineError(-1, "\nError while creating PDFDoc instance at zorPDFDocumentParser::initialize()",
+                         "zorPDFDocumentParser::initialize()");
+    }
+    if (!document)
+        throw const_cast<char*>("Unable to allocate PDFDoc instance at zorPDFDocumentParser::initialize");
+    // A document the engine cannot use (a wrong password, a cross-reference
+    // table beyond repair) is refused before anything of it is read.
+    if (!document->isOk())
+        raiseEngineError(document->getErrorCode(), bErrorTriggered ? sErrorMessage
+                                                                   : openFailureText(document->getErrorCode()),
+                         "PDFDoc()");
+    pdfDocument = document.release();
+
+    setPageCount(pdfDocument->getNumPages());
+    checkEngineError("PDFDoc->getNumPages()");
+
+    processDocOpenAction();
+    pdfDocument->processInfo();
+    pdfDocument->processMetaDataStream();
+    checkEngineError("PDFDoc->processMetaDataStream()");
+    if (pmLogStream != nullptr && (pmLogStream->getLogLevel() & LOG_PAGES) != 0)
+        logDocumentProperties();
+
+    if (hasDynamicXFAForm(pdfDocument))
+        raiseEngineError(-1, "Unsupported object (dynamic XFAForm) found, transformation aborted",
+                         "PDFDocumentParser::initialize()");
+
+    outputDevice = new zorIPSOutputDev();
+    outputDevice->setLogStreamReference(pmLogStream);
+    outputDevice->setSFMethodsFactory(sfMethodsFactory);
+    pageParser = new zorPDFPageParser();
+    pageParser->setDocumentReference(pdfDocument);
+    pageParser->setOutputDeviceReference(outputDevice);
+    pageParser->setSFMethodsFactory(sfMethodsFactory);
+    currentDocument = nullptr;
+    initialized = true;
+}
+
+void zorPDFDocumentParser::finalize()
+{
+    xpdf_finalizeLibrary();
+    clearErrorState();
+    delete pendingPage;
+    pendingPage = nullptr;
+    delete currentDocument;
+    currentDocument = nullptr;
+    delete pageParser;
+    pageParser = nullptr;
+    delete outputDevice;
+    outputDevice = nullptr;
+    delete pdfDocument;
+    pdfDocument = nullptr;
+    inputBytes.clear();
+    inputBytes.shrink_to_fit();
+    zorGlobalParams::uninstall();
+    zorGDImplementor::releaseFontCache();
+    initialized = false;
+}
+
+void zorPDFDocumentParser::processDocOpenAction()
+{
+    // An action on opening has no place in the output.
+    if (pdfDocument != nullptr && pdfDocument->getDocOpenAction() != nullptr)
+        incUnsupportedObjectCount();
+}
+
+namespace {
+const char* const PROPERTY_NAMES[] = {"Title",   "Author",       "Subject",          "Keywords",
+                                      "Creator", "Producer",     "CreationDate",     "ModificationDate",
+                                      "Trapped", "DocumentVersion", "PageCount",     "Tagged",
+                                      "Encrypted", "Optimized"};
+const int FIRST_DERIVED = 9, PROPERTY_COUNT = 14;
+
+// The properties the document itself gives: version, page count, tagged,
+// encrypted, optimised.
+void derivedProperties(zorPDFDoc* pdf, std::string (&values)[PROPERTY_COUNT - FIRST_DERIVED])
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  static_cast<float>(pdf->getPDFMajorVersion()) + static_cast<float>(pdf->getPDFMinorVersion()) / 10.0f);
+    values[0] = text;
+    values[1] = std::to_string(pdf->getNumPages());
+    Object root = pdf->getXRef()->getCatalog();
+    values[2] = root.isDict() && root.dictLookup("StructTreeRoot").isDict() ? "yes" : "no";
+    values[3] = pdf->isEncrypted() ? "yes" : "no";
+    values[4] = pdf->isLinearized() ? "yes" : "no";
+}
+} // namespace
+
+void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
+{
+    if (pdfDocument == nullptr || document == nullptr || pdfDocument->getInfoProperties() == nullptr)
+        return;
+    for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind)
+        if (const char* text = pdfDocument->getInfoProperty(kind))
+            document->addProperty(kind, text);
+    std::string derived[PROPERTY_COUNT - FIRST_DERIVED];
+    derivedProperties(pdfDocument, derived);
+    for (int kind = FIRST_DERIVED; kind < PROPERTY_COUNT; ++kind)
+        document->addProperty(kind, derived[kind - FIRST_DERIVED].c_str());
+    if (const char* metadata = pdfDocument->getMetaDataStream())
+        document->setMetaDataStream(metadata);
+}
+
+void zorPDFDocumentParser::logDocumentProperties()
+{
+    if (pmLogStream == nullptr || pdfDocument == nullptr || pdfDocument->getInfoProperties() == nullptr)
+        return;
+    pmLogStream->log("\nPDF document properties\n");
+    for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind) {
+        const char* text = pdfDocument->getInfoProperty(kind);
+        if (text == nullptr)
+            continue;
+        if (kind != zorPDFDoc::INFO_KEYWORDS) {
+            pmLogStream->log("%20s : %s\n", PROPERTY_NAMES[kind], text);
+            continue;
+        }
+        // Keywords go as they are, whatever they hold.
+        pmLogStream->log("%20s :", PROPERTY_NAMES[kind]);
+        pmLogStream->logRaw(text);
+        pmLogStream->log("\n");
+    }
+    std::string derived[PROPERTY_COUNT - FIRST_DERIVED];
+    derivedProperties(pdfDocument, derived);
+    for (int kind = FIRST_DERIVED; kind < PROPERTY_COUNT; ++kind)
+        pmLogStream->log("%20s : %s\n", PROPERTY_NAMES[kind], derived[kind - FIRST_DERIVED].c_str());
+    if (const char* metadata = pdfDocument->getMetaDataStream()) {
+        pmLogStream->log("%20s :\n", "Document Metadata");
+        pmLogStream->logRaw(metadata);
+        pmLogStream->log("\n");
+    }
+}
+
+// ================================================================ calls
+
+zorDocument* zorPDFDocumentParser::parseFirst(zorVelmora* caller)
+{
+    trace("[PDFDocumentParser]: Begin: parseFirst\n");
+    kernel = caller;
+    initialize();
+    moreToParse = true;
+    setParserStatus(STATUS_DOC_END);
+    zorDocument* document = parse();
+    currentDocument = nullptr;
+    trace("[PDFDocumentParser]: End: parseFirst\n");
+    return document;
+}
+
+zorDocument* zorPDFDocumentParser::parseNext(zorVelmora* caller)
+{
+    trace("[PDFDocumentParser]: Begin: parseNext\n");
+    kernel = caller;
+    if (bErrorTriggered) {
+        trace("[PDFDocumentParser]: End (E1): parseNext\n");
+        return nullptr;
+    }
+    if (!moreToParse) {
+        trace("[PDFDocumentParser]: End (E2): parseNext\n");
+        return nullptr;
+    }
+    zorDocument* document = parse();
+    currentDocument = nullptr;
+    trace("[PDFDocumentParser]: End: parseNext\n");
+    return document;
+}
+
+void zorPDFDocumentParser::initializeScriptDocument()
+{
+    if (currentDocument == nullptr || currentDocument->isInitialized())
+        return;
+    if (sfMethodsFactory != nullptr)
+        sfMethodsFactory->initializeDoc(currentDocument);
+    currentDocument->setInitialize(true);
+}
+
+zorDocument* zorPDFDocumentParser::parse()
+{
+    zorIni* ini = settings();
+    const int mode = ini != nullptr ? ini->getOPFileCreationMode() : zorIni::FCM_DOC;
+    try {
+        if (mode == zorIni::FCM_PAGE)
+            currentDocument = parseSinglePageDocument();
+        else if (mode == zorIni::FCM_DOC_COLD)
+            currentDocument = parseSFDocument();
+        else
+            currentDocument = parseAsOneDocument();
+    } catch (zorException* e) {
+        const int code = e->getErrorCode();
+        switch (e->getExceptionType()) {
+        case zorException::TYPE_INFO:
+            if (code == 1 || code == 22 || code == 199) {
+                if (code == 199 || mode == zorIni::FCM_DOC_COLD)
+                    initializeScriptDocument();
+                setParserStatus(code == 22 ? STATUS_PAGE_LIMIT : STATUS_END_OF_INPUT);
+                if (code == 1 && !zorGlobalDSPool::isQuietMode()) {
+                    const char* name = getFileName();
+                    if (ini != nullptr && ini->isStdin())
+                        std::fprintf(pSTDERR, "End of processing Stdin \n");
+                    else if (name != nullptr)
+                        std::fprintf(pSTDERR, "End of File - %s\n", name);
+                    else
+                        std::fprintf(pSTDERR, "End of File.\n");
+                }
+                moreToParse = false;
+                delete e;
+            } else if (code == 83) {
+                setParserStatus(STATUS_DOC_LIMIT);
+                moreToParse = false;
+                delete e;
+            } else {
+                setException(true);
+                setParserStatus(STATUS_ERROR);
+                bErrorTriggered = true;
+                throw;
+            }
+            break;
+        case zorException::TYPE_WARNING:
+            delete e;
+            break;
+        default:
+            moreToParse = false;
+            throw;
+        }
+    }
+    return currentDocument;
+}
+
+zorDocument* zorPDFDocumentParser::newDocument()
+{
+    const char* input = getFileName();
+    std::unique_ptr<char[]> shortName(zorUtils::getFileNameOnly(input != nullptr ? input : "", false));
+    zorDocument* document = shortName && shortName[0] != '\0' ? new zorDocument(shortName.get(), 2) : new zorDocument();
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALRES))
+        if (zorTagList* tags = pool->getGlobalRes()->getMetainfoTagList())
+            document->setMetainfoTagList(tags);
+    outputDevice->setDocumentReference(document);
+    processDocumentProperties(document);
+    document->setInputFilename(input);
+    return document;
+}
+
+void zorPDFDocumentParser::preparePage(zorPDFPage* page)
+{
+    zorIni* ini = settings();
+    if (page == nullptr || ini == nullptr || ini->isCodedOutput() || ini->isCustomer("UseGD"))
+        return;
+    // The raster output renders such a page whole from the PDF: its objects
+    // would only take memory.
+    if (page->assertToBeRasterized())
+        page->deleteObjects();
+}
+
+void zorPDFDocumentParser::addNextPage(zorDocument* document)
+{
+    zorPDFPage* page = parsePage(++currentPageNumber);
+    if (page == nullptr)
+        return;
+    preparePage(page);
+    if (!document->addPage(page, 0))
+        delete page;
+}
+
+zorDocument* zorPDFDocumentParser::parseAsOneDocument()
+{
+    if (pdfDocument == nullptr || outputDevice == nullptr)
+        return nullptr;
+    std::unique_ptr<zorDocument> document(newDocument());
+    documentCount = 1;
+    document->setId(1);
+    zorIni* ini = settings();
+    if (ini == nullptr || ini->isImmediatePageWrite()) {
+        // One page a call: the document holds at most the next page.
+        addNextPage(document.get());
+        setParserStatus(STATUS_PAGE_READY);
+        return document.release();
+    }
+    // Every page in one document; the end of the input returns it.
+    currentDocument = document.release();
+    for (;;)
+        addNextPage(currentDocument);
+}
+
+zorDocument* zorPDFDocumentParser::parseSinglePageDocument()
+{
+    if (pdfDocument == nullptr || outputDevice == nullptr)
+        return nullptr;
+    std::unique_ptr<zorDocument> document(newDocument());
+    document->setId(static_cast<uint32_t>(++documentCount));
+    addNextPage(document.get());
+    setParserStatus(STATUS_PAGE_READY);
+    return document.release();
+}
+
+void zorPDFDocumentParser::writeKeptPage(zorDocument* document, zorPDFPage* page)
+{
+    if (kernel != nullptr && page != nullptr)
+        kernel->writePage(document, page);
+}
+
+zorDocument* zorPDFDocumentParser::parseSFDocument()
+{
+    if (pdfDocument == nullptr || outputDevice == nullptr)
+        return nullptr;
+    zorIni* ini = settings();
+    const int ending = ini != nullptr ? ini->getEndDocumentID() : 0;
+    const int starting = ini != nullptr ? ini->getStartDocumentID() : 0;
+    if (ending > 0 && documentCount >= ending) {
+        delete pendingPage;
+        pendingPage = nullptr;
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 83, zorException::SEVERITY_WARNING, true);
+    }
+    zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->setDocIndexList(nullptr);
+    currentDocument = newDocument();
+    currentDocument->setId(static_cast<uint32_t>(++documentCount));
+    initializeScriptDocument();
+    // A document before StartingDocument is read for the script's sake but
+    // never written: its pages are not handed to the output at all.
+    const bool skipped = starting > 0 && documentCount < starting;
+
+    if (pendingPage != nullptr) {
+        retrieveCurrentDocIndex(currentDocument);
+        zorPDFPage* page = pendingPage;
+        pendingPage = nullptr;
+        if (currentDocument->addPage(page, 0)) {
+            if (!skipped)
+                writeKeptPage(currentDocument, page);
+        } else {
+            delete page;
+        }
+    }
+    try {
+        for (;;) {
+            zorPDFPage* page = parsePage(++currentPageNumber);
+            if (page == nullptr)
+                continue;
+            const int before = currentDocument->getPageCount();
+            const int decision = addSFPage(currentDocument, page);
+            if (decision == 2)
+                break;
+            retrieveCurrentDocIndex(currentDocument);
+            if (currentDocument->getPageCount() > before && !skipped)
+                writeKeptPage(currentDocument, page);
+            if (decision == 4)
+                break;
+        }
+    } catch (zorException* e) {
+        const int code = e->getErrorCode();
+        if (e->getExceptionType() == zorException::TYPE_INFO && (code == 1 || code == 2 || code == 22 || code == 83))
+            retrieveCurrentDocIndex(currentDocument);
+        throw;
+    }
+    if (skipped)
+        currentDocument->deleteAllPages();
+    if (getParserStatus() != STATUS_DOC_END)
+        setParserStatus(STATUS_DOC_CUT);
+    return currentDocument;
+}
+
+int zorPDFDocumentParser::addSFPage(zorDocument* document, zorPDFPage* page)
+{
+    if (page == nullptr)
+        return -1;
+    // Without a script every page is appended, as the script's default.
+    const int answer = sfMethodsFactory != nullptr ? sfMethodsFactory->velmora() : 0;
+    if (sfMethodsFactory != nullptr)
+        sfMethodsFactory->finalizePage();
+    pendingPage = nullptr;
+    const bool logged = pmLogStream != nullptr && (pmLogStream->getLogLevel() & LOG_LEVELS) != 0;
+    if ((answer & PAGE_SKIP) != 0) {
+        delete page;
+        const int rest = answer & ~PAGE_SKIP;
+        switch (rest) {
+        case 0: return 0;
+        case PAGE_NEW_DOCUMENT: return document != nullptr && document->getPageCount() > 0 ? 2 : 0;
+        case PAGE_END_DOCUMENT: return 4;
+        default:
+            if (logged)
+                pmLogStream->logInfo("Invalid page processing value (%d) returned with SKIP from velmora, Ignoring "
+                                     "value",
+                                     rest);
+            return 0;
+        }
+    }
+    page->bindScriptIncludedRes();
+    preparePage(page);
+    int decision = answer;
+    if (decision == PAGE_NEW_DOCUMENT && (document == nullptr || document->getPageCount() == 0))
+        decision = 0;
+    auto add = [&]() {
+        if (document == nullptr || !document->addPage(page, 0))
+            delete page;
+    };
+    switch (decision) {
+    case 0: add(); return 0;
+    case PAGE_NEW_DOCUMENT: pendingPage = page; return 2;
+    case PAGE_END_DOCUMENT: add(); return 4;
+    default:
+        if (logged)
+            pmLogStream->logInfo("Invalid page processing value (%d) from velmora, Using default (APPEND)", decision);
+        add();
+        return 0;
+    }
+}
+
+zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
+{
+    if (pageParser == nullptr || pageNumber < 1)
+        return nullptr;
+    if (pageNumber > getPageCount())
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING, true,
+                               getFileName() != nullptr ? getFileName() : "");
+    zorIni* ini = settings();
+    const long starting = ini != nullptr ? ini->getStartPageId() : -1;
+    const long ending = ini != nullptr ? ini->getEndPageId() : -1;
+    const long parseCount = ini != nullptr ? ini->getPageParseCount() : -1;
+    if ((parseCount >= 0 && pageNumber > parseCount) || (ending > 0 && pageNumber > ending))
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING, true);
+    const bool skipped = starting > 0 && pageNumber < starting;
+    bool announced = !skipped;
+    const int startingDocument = ini != nullptr ? ini->getStartDocumentID() : 0;
+    if (startingDocument > 0)
+        announced = documentCount >= startingDocument - 1;
+    if (announced) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageNumber);
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(pSTDERR, "%s", text);
+        if (pmLogStream != nullptr && (pmLogStream->getLogLevel() & LOG_PAGES) != 0)
+            pmLogStream->logInfo("%s", text);
+    }
+    if (skipped)
+        return nullptr;
+    std::unique_ptr<zorPDFPage> page;
+    page.reset(pageParser->parse(pageNumber));
+    if (bErrorTriggered) {
+        char step[128];
+        std::snprintf(step, sizeof step, "PDFDoc->displayPages( %ld )", pageNumber);
+        checkEngineError(step);
+    }
+    if (page)
+        page->bind();
+    return page.release();
+}
+
+// ================================================================ engine documents for the renderer's tests
 
 PDFDoc* zorPDFDocumentParser::openEngineDocument(const char* path)
 {
     if (path == nullptr)
         return nullptr;
     xpdf_initialize();
-    std::unique_ptr<PDFDoc> document(new PDFDoc(std::make_unique<GooString>(path)));
+    std::unique_ptr<zorPDFDoc> document(new zorPDFDoc(std::make_unique<GooString>(path)));
     return document->isOk() ? document.release() : nullptr;
 }
 
-void zorPDFDocumentParser::closeEngineDocument(PDFDoc* document) { delete document; }
+void zorPDFDocumentParser::closeEngineDocument(PDFDoc* document) { delete static_cast<zorPDFDoc*>(document); }
 
 int zorPDFDocumentParser::getEnginePageCount(PDFDoc* document) { return document != nullptr ? document->getNumPages() : 0; }

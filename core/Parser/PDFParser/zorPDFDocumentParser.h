@@ -1,28 +1,115 @@
-// zorPDFDocumentParser: the document parser of PDF input.
+// zorPDFDocumentParser: the document parser of PDF input. It opens the
+// input (a file, standard input, a memory buffer or a caller's stream)
+// through the PDF engine, has the page parser draw one page at a time into
+// a zorPDFPage, and hands the pages to the kernel in documents as the file
+// creation mode groups them: with immediate page write every call gives a
+// one-page document, else one document of all pages; PAGE makes a document
+// per page and DOC_COLD lets the user script end documents.
 #ifndef ZORPDFDOCUMENTPARSER_H
 #define ZORPDFDOCUMENTPARSER_H
 
+#include <vector>
+
 #include "zorDocumentParser.h"
+#include "zorPDFParser.h"
 
 class PDFDoc;
+class zorDocument;
+class zorIPSOutputDev;
+class zorPDFDoc;
+class zorPDFPage;
+class zorPDFPageParser;
 
-class zorPDFDocumentParser : public zorDocumentParser {
+class zorPDFDocumentParser : public zorPDFParser, public zorDocumentParser {
 public:
     zorPDFDocumentParser();
     ~zorPDFDocumentParser() override;
 
-    void* open() override;
-    int getType() override;
+    int getType() override { return 31; }
+    void* open() override { return nullptr; }
+    zorDocument* parseFirst(zorVelmora* kernel) override;
+    zorDocument* parseNext(zorVelmora* kernel) override;
 
-    // The PDF engine asks between drawing operations whether to stop the
-    // page; a page is always drawn to its end.
+    // Opens the input and prepares the engine, the page device and the page
+    // parser once; throws E231 (or a text) on failure.
+    void initialize();
+    // Releases everything; a later parseFirst starts again.
+    void finalize();
+
+    // ---- The engine's messages (class-wide: the engine has one callback)
+    // I/O, permission and internal errors are recorded (the first one
+    // only) and become E231 after the step that met them; the other
+    // categories are warnings.
+    static void pdfparserErrorHandler(void* data, int category, int code, char* message);
+    static void pdfparserWarningHandler(void* data, int category, int code, char* message);
+    // The engine's abort check while a page is drawn: true once an error
+    // was recorded.
     static bool checkAndAbortProcessingPage(void* data);
+    static bool isErrorTriggered() { return bErrorTriggered; }
 
-    // The PDF engine's document of a file (the caller's, closed with
+    // A dynamic XFA form: an AcroForm with an XFA entry whose catalogue says
+    // NeedsRendering true.
+    static bool hasDynamicXFAForm(PDFDoc* document);
+
+    long getCurrentPageNumber() const { return currentPageNumber; }
+    long getDocumentCount() const { return documentCount; }
+    PDFDoc* getEngineDocument() const;
+
+    // The engine's document of a file (the caller's, closed with
     // closeEngineDocument); null when the file does not open as PDF.
     static PDFDoc* openEngineDocument(const char* path);
     static void closeEngineDocument(PDFDoc* document);
     static int getEnginePageCount(PDFDoc* document);
+
+protected:
+    zorDocument* parse();
+    zorDocument* parseAsOneDocument();
+    zorDocument* parseSinglePageDocument();
+    zorDocument* parseSFDocument();
+    // Page n after the page-range checks; null for a page skipped before
+    // StartingPage. I001 past the last page, I022 past the page limits.
+    zorPDFPage* parsePage(long pageNumber);
+    // The script's decision on the page: 0 go on, 2 the page opens the
+    // next document (kept as the pending page), 4 the document ends after
+    // it, -1 no page.
+    int addSFPage(zorDocument* document, zorPDFPage* page);
+
+private:
+    // Raises E231 with the recorded error and the step's name.
+    static void checkEngineError(const char* step);
+    static void clearErrorState();
+    // The engine document of the input by its kind; null when none can
+    // be made.
+    zorPDFDoc* openInput();
+    // A new document named after the input, with the run's tags and the
+    // PDF's properties.
+    zorDocument* newDocument();
+    // The next page (none for a skipped one), prepared and added.
+    void addNextPage(zorDocument* document);
+    // Drops the page's objects when the raster output renders it whole.
+    void preparePage(zorPDFPage* page);
+    void processDocOpenAction();
+    void processDocumentProperties(zorDocument* document);
+    void logDocumentProperties();
+    void initializeScriptDocument();
+    void writeKeptPage(zorDocument* document, zorPDFPage* page);
+
+    bool initialized;
+    long currentPageNumber;
+    long documentCount;
+    zorPDFDoc* pdfDocument;
+    zorIPSOutputDev* outputDevice;
+    zorPDFPageParser* pageParser;
+    zorDocument* currentDocument;
+    zorPDFPage* pendingPage;
+    bool moreToParse;
+    // The bytes of standard input or a caller's stream, which the engine
+    // reads from memory.
+    std::vector<char> inputBytes;
+
+    static bool bErrorTriggered;
+    static int iErrorCode;
+    static char sErrorMessage[1024];
 };
 
 #endif

@@ -171,7 +171,9 @@ TEST_F(MemoryFamilyTest, BadInputGivesItsResultMessageCallbackAndErrorRecord)
          [](MemoryFamilyTest* t) {
              return t->convert(t->attributes({{"OutputFormat", "HTML"}}), bytesOf(sample("fop-twopages.afp")));
          }},
-        {"PDF input configured", -12, "E012: Velmora is not built for PDF input format.", true,
+        // Bytes the configured format cannot read: the PDF engine refuses them.
+        {"PDF input configured", -231,
+         "E231: libXPDF Error (rc=3): The PDF file is damaged and couldn't be repaired at PDFDoc()", true,
          [](MemoryFamilyTest* t) {
              return t->convert(t->attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}),
                                bytesOf(sample("fop-twopages.afp")));
@@ -1220,4 +1222,56 @@ TEST_F(CommandLineTest, AFPOutputOfAFOPStatementReadsAsTheInput)
     ASSERT_TRUE(vmrWriteFile(path("both.afp"), both));
     ASSERT_EQ(0, run({"-ASCII", path("both.afp")}, &console)) << console;
     EXPECT_EQ(text, vmrReadFile(path("both.txt")));
+}
+
+// PDF input: every page rendered whole into the raster output, grouped by
+// the file creation mode; the page range keeps its pages only.
+TEST_F(CommandLineTest, PdfInputRendersEveryPageWhole)
+{
+    const std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-three.pdf";
+    struct Case {
+        std::vector<std::string> options;
+        size_t files;
+        int pages;
+    } cases[] = {
+        {{}, 1, 3},
+        {{"-PAGE"}, 3, 3},
+        {{"-pp:2-2"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "DOC" : c.options[0]);
+        std::vector<std::string> tiffs;
+        if (DIR* d = opendir(dir)) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).find(".tif") != std::string::npos)
+                    unlink(path(e->d_name).c_str());
+            closedir(d);
+        }
+        std::vector<std::string> args = {"-pdfin", "-TIFF:G4", "-pr:150"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(pdf);
+        std::string console;
+        ASSERT_EQ(0, run(args, &console)) << console;
+        if (DIR* d = opendir(dir)) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).find(".tif") != std::string::npos)
+                    tiffs.push_back(path(e->d_name));
+            closedir(d);
+        }
+        EXPECT_EQ(c.files, tiffs.size());
+        int pages = 0;
+        for (const std::string& tiff : tiffs) {
+            FILE* p = popen(("tiffinfo '" + tiff + "' 2>/dev/null").c_str(), "r");
+            ASSERT_NE(nullptr, p);
+            char line[256];
+            while (std::fgets(line, sizeof line, p) != nullptr)
+                if (std::strstr(line, "Image Width: 1275 Image Length: 1650") != nullptr)
+                    ++pages;
+            pclose(p);
+        }
+        EXPECT_EQ(c.pages, pages);
+    }
+    std::string console;
+    EXPECT_EQ(0, run({"-vall"}, &console));
+    EXPECT_THAT(console, HasSubstr("XPDF Library                        : V22.12.0\n"));
 }

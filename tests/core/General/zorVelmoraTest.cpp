@@ -475,7 +475,6 @@ TEST_F(VelmoraTest, InputsWithoutAParserEndWithANumberedError)
     } cases[] = {
         {"zero bytes", std::string(100, '\0'), "E046: Velmora could not recognize input format. Source: BufferInput "},
         {"html", "<html><body>x</body></html>", "E012: Velmora is not built for HTML input format."},
-        {"pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "E012: Velmora is not built for PDF input format."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

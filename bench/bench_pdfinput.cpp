@@ -1,0 +1,67 @@
+// PDF input into documents: a FOP PDF of 500 and of 5,000 pages (the
+// tests' five-page statement over and over, joined by qpdf) read by the
+// PDF document parser with immediate page write, every one-page document
+// deleted as the kernel deletes it once written. Pages a second, and the
+// peak resident size of 5,000 pages within 1.2 times the one of 500: a
+// pull holds one page.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "vmrBenchFiles.h"
+#include "vmrBenchMemory.h"
+#include "zorDocument.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorPDFDocumentParser.h"
+#include "zorStream.h"
+
+namespace {
+
+
+// Every page into its one-page document; the number of pages read.
+int readAll(const std::string& path)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->setQuiet(true);
+    ini->setOPFileCreationMode(zorIni::FCM_DOC);
+    ini->setImmediatePageWrite(true);
+    zorPDFDocumentParser parser;
+    parser.setStreamType(zorStream::STREAM_FILE);
+    parser.setFileName(path.c_str());
+    int pages = 0;
+    std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr));
+    while (doc) {
+        pages += doc->getPageCount();
+        doc.reset(parser.parseNext(nullptr));
+    }
+    return pages;
+}
+
+void BM_PdfIntoDocuments(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", pages / 5);
+    if (ws.pdf.empty()) {
+        state.SkipWithError("qpdf could not build the input");
+        return;
+    }
+    vmrResetPeakResident();
+    const long before = vmrStatusKiB("VmRSS");
+    for (auto _ : state) {
+        if (readAll(ws.pdf) != pages)
+            state.SkipWithError("reading failed");
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["peakKiB"] = static_cast<double>(vmrStatusKiB("VmHWM"));
+    state.counters["addedKiB"] = static_cast<double>(vmrStatusKiB("VmHWM") - before);
+}
+BENCHMARK(BM_PdfIntoDocuments)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

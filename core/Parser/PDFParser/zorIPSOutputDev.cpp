@@ -1,0 +1,314 @@
+#include "zorIPSOutputDev.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <poppler/Catalog.h>
+#include <poppler/GfxState.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorPDFPage.h"
+#include "zorSFMethodsFactory.h"
+
+namespace {
+const int DEFAULT_PAGE_RESOLUTION = 2880;
+// The colour space of a pattern, which has no colour value.
+const auto PATTERN_SPACE = static_cast<zorGraphicObject::zorColorSpace>(7);
+
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+int pageResolution()
+{
+    zorIni* ini = settings();
+    const int r = ini != nullptr ? ini->getIPSPageResolution() : 0;
+    return r > 0 ? r : DEFAULT_PAGE_RESOLUTION;
+}
+
+// How a colour space gives its colour: as RGB with the log's name, as
+// CMYK, or not at all (a pattern).
+enum class Taken { RGB, CMYK, NONE };
+
+// An alternate space of DeviceCMYK keeps the colour in CMYK.
+bool cmykAlternate(GfxColorSpace* alternate) { return alternate != nullptr && alternate->getMode() == csDeviceCMYK; }
+
+Taken takenAs(GfxColorSpace* space, const char** name)
+{
+    *name = "";
+    switch (space->getMode()) {
+    case csDeviceGray: *name = "Gray"; return Taken::RGB;
+    case csCalGray: *name = "CALGray"; return Taken::RGB;
+    case csDeviceRGB: *name = "RGB"; return Taken::RGB;
+    case csCalRGB: *name = "CALRGB"; return Taken::RGB;
+    case csDeviceCMYK: return Taken::CMYK;
+    case csLab: *name = "CIELab"; return Taken::RGB;
+    case csICCBased:
+        *name = "ICC";
+        return cmykAlternate(static_cast<GfxICCBasedColorSpace*>(space)->getAlt()) ? Taken::CMYK : Taken::RGB;
+    case csIndexed: *name = "Indexed"; return Taken::RGB;
+    case csSeparation:
+        *name = "Seperate";
+        return cmykAlternate(static_cast<GfxSeparationColorSpace*>(space)->getAlt()) ? Taken::CMYK : Taken::RGB;
+    case csDeviceN:
+        *name = "DeviceN";
+        return cmykAlternate(static_cast<GfxDeviceNColorSpace*>(space)->getAlt()) ? Taken::CMYK : Taken::RGB;
+    case csPattern: return Taken::NONE;
+    }
+    return Taken::NONE;
+}
+} // namespace
+
+zorIPSOutputDev::zorIPSOutputDev() = default;
+
+zorIPSOutputDev::~zorIPSOutputDev() { freeDash(); }
+
+void zorIPSOutputDev::setLogStreamReference(zorLogStream* log)
+{
+    logStream = log;
+    if (log != nullptr)
+        logMask = log->getLogLevel();
+}
+
+bool zorIPSOutputDev::devTest() const
+{
+    zorIni* ini = settings();
+    return logStream != nullptr && ini != nullptr && ini->isDevTest();
+}
+
+void zorIPSOutputDev::freeDash()
+{
+    delete[] dashArray;
+    dashArray = nullptr;
+    dashCount = 0;
+}
+
+// ================================================================ page
+
+void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
+{
+    if (pdfInfo())
+        logStream->log("Begin page (%d): ", pageNum);
+    if (pageNum < 1 || state == nullptr || page == nullptr) {
+        if (pdfInfo())
+            logStream->log("\r\n");
+        return;
+    }
+    const int resolution = pageResolution();
+    Catalog* catalog = pdfDocument != nullptr ? pdfDocument->getCatalog() : nullptr;
+    if (catalog == nullptr) {
+        if (pdfInfo())
+            logStream->log("Document Catalog is NULL\r\n");
+        return;
+    }
+    Page* pdfPage = pageNum <= catalog->getNumPages() ? catalog->getPage(pageNum) : nullptr;
+    if (pdfPage == nullptr) {
+        if (pdfInfo())
+            logStream->log("Could not get page object for page: %d\r\n", pageNum);
+        return;
+    }
+    double* ctm = page->getDefaultCTM();
+    pdfPage->getDefaultCTM(ctm, resolution, resolution, 0, false, upsideDown());
+    page->setDefaultCTM(ctm);
+
+    const double width = state->getPageWidth();
+    const double height = state->getPageHeight();
+    const int rotation = state->getRotate();
+    if (page->getSubType() == zorIPSPage::SUB_PDF)
+        page->setPageRotation(rotation);
+    if (pdfInfo())
+        logStream->log("Resolution=%d, Width=%.2f, Height=%.2f, Rotation:%d\r\n", resolution, width, height,
+                       rotation);
+
+    char name[32];
+    std::snprintf(name, sizeof name, "Page%04d", pageNum);
+    page->setName(name);
+    page->setSize(static_cast<int64_t>(width), static_cast<int64_t>(height));
+    page->setResolution(static_cast<unsigned short>(resolution));
+    page->setId(pageNum);
+    page->setPDFDocumentRef(pdfDocument);
+
+    chkFontsForRasterization(pageNum, state);
+
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALRES))
+        if (zorTagList* tags = pool->getGlobalRes()->getMetainfoTagList())
+            page->setMetainfoTagList(tags);
+    if (sfMethodsFactory != nullptr)
+        sfMethodsFactory->initializePage(page);
+
+    lastFontId = -1;
+    lastFont = nullptr;
+    freeDash();
+    dashPhase = 0;
+    pathCount = 0;
+    clipBegin = nullptr;
+    state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
+    clipActive = false;
+}
+
+void zorIPSOutputDev::endPage()
+{
+    if (pdfInfo())
+        logStream->log("End page\r\n");
+    chkAndEndClipping();
+    lastFontId = -1;
+    pathCount = 0;
+}
+
+void zorIPSOutputDev::chkAndEndClipping()
+{
+    // The clip block's objects come with the clipping of paths; until then
+    // a page only forgets its open block.
+    clipBegin = nullptr;
+    clipActive = false;
+}
+
+void zorIPSOutputDev::chkFontsForRasterization(int, GfxState*)
+{
+    // The page's fonts are set up as its text is turned into objects.
+}
+
+// ================================================================ state
+
+void zorIPSOutputDev::saveState(GfxState* state)
+{
+    if (state == nullptr || !devTest())
+        return;
+    double box[4];
+    state->getClipBBox(&box[0], &box[1], &box[2], &box[3]);
+    logStream->log("gsscbx> %0.2f, %0.2f, %0.2f, %0.2f\r\n", box[0], box[1], box[2], box[3]);
+}
+
+void zorIPSOutputDev::restoreState(GfxState* state)
+{
+    if (state == nullptr)
+        return;
+    if (clipBegin != nullptr) {
+        double box[4];
+        state->getClipBBox(&box[0], &box[1], &box[2], &box[3]);
+        if (box[0] != clipBBox[0] || box[1] != clipBBox[1] || box[2] != clipBBox[2] || box[3] != clipBBox[3]) {
+            for (int i = 0; i < 4; ++i)
+                clipBBox[i] = box[i];
+            chkAndEndClipping();
+        }
+    }
+    if (devTest())
+        logStream->log("grscbx> %0.2f, %0.2f, %0.2f, %0.2f, ClipOn=%s\r\n", clipBBox[0], clipBBox[1], clipBBox[2],
+                       clipBBox[3], clipBegin != nullptr ? "yes" : "no");
+}
+
+void zorIPSOutputDev::updateLineDash(GfxState* state)
+{
+    if (state == nullptr)
+        return;
+    freeDash();
+    double phase = 0;
+    const std::vector<double>& dash = state->getLineDash(&phase);
+    dashPhase = phase;
+    if (dash.empty())
+        return;
+    dashCount = static_cast<int>(dash.size());
+    dashArray = new double[dash.size()];
+    for (size_t i = 0; i < dash.size(); ++i)
+        dashArray[i] = state->transformWidth(dash[i]);
+    if (!pdfInfo())
+        return;
+    // The lengths that fit one line of the log; the phase always shows.
+    std::string line = "LineDashPattern: DashArray=(";
+    char number[64];
+    for (int i = 0; i < dashCount && line.size() < 960; ++i) {
+        std::snprintf(number, sizeof number, i + 1 < dashCount ? "%.2f " : "%.2f", dashArray[i]);
+        line += number;
+    }
+    std::snprintf(number, sizeof number, ") SP=%.2f", dashPhase);
+    line += number;
+    logStream->log("%s\r\n", line.c_str());
+}
+
+void zorIPSOutputDev::updateFillColor(GfxState* state)
+{
+    if (state == nullptr || !pdfInfo())
+        return;
+    zorGraphicObject::zorColorSpace space;
+    unsigned long value;
+    getColorInfo(state, &space, &value, true, true);
+}
+
+void zorIPSOutputDev::updateStrokeColor(GfxState* state)
+{
+    if (state == nullptr || !pdfInfo())
+        return;
+    zorGraphicObject::zorColorSpace space;
+    unsigned long value;
+    getColorInfo(state, &space, &value, false, true);
+}
+
+void zorIPSOutputDev::updateCharSpace(GfxState* state)
+{
+    if (state != nullptr)
+        charSpaceChanged = true;
+}
+
+void zorIPSOutputDev::updateWordSpace(GfxState* state)
+{
+    if (state != nullptr)
+        wordSpaceChanged = true;
+}
+
+// ================================================================ colour
+
+void zorIPSOutputDev::getColorInfo(GfxState* state, zorGraphicObject::zorColorSpace* space, unsigned long* value,
+                                   bool fill, bool log)
+{
+    if (value != nullptr)
+        *value = 0;
+    if (state == nullptr || space == nullptr || value == nullptr)
+        return;
+    GfxColorSpace* colourSpace = fill ? state->getFillColorSpace() : state->getStrokeColorSpace();
+    if (colourSpace == nullptr)
+        return;
+    const char role = fill ? 'F' : 'S';
+    const bool logged = log && logStream != nullptr;
+    const char* name = "";
+    switch (takenAs(colourSpace, &name)) {
+    case Taken::RGB: {
+        GfxRGB rgb;
+        if (fill)
+            state->getFillRGB(&rgb);
+        else
+            state->getStrokeRGB(&rgb);
+        const unsigned r = colToByte(rgb.r), g = colToByte(rgb.g), b = colToByte(rgb.b);
+        *space = zorGraphicObject::COLOR_SPACE_RGB;
+        *value = r | g << 8 | b << 16;
+        if (logged)
+            logStream->log("clr> R=%c, S=%s, R=%d(0x%02X) G=%d(0x%02X) B=%d(0x%02X)\r\n", role, name, r, r, g, g, b,
+                           b);
+        break;
+    }
+    case Taken::CMYK: {
+        GfxCMYK cmyk;
+        if (fill)
+            state->getFillCMYK(&cmyk);
+        else
+            state->getStrokeCMYK(&cmyk);
+        const unsigned c = colToByte(cmyk.c), m = colToByte(cmyk.m), y = colToByte(cmyk.y), k = colToByte(cmyk.k);
+        *space = zorGraphicObject::COLOR_SPACE_CMYK;
+        *value = static_cast<unsigned long>(k | y << 8 | m << 16) | static_cast<unsigned long>(c) << 24;
+        if (logged)
+            logStream->log("clr> R=%c, S=CMYK, C=%d(0x%02X) M=%d(0x%02X) Y=%d(0x%02X) K=%d(0x%02X)\r\n", role, c, c,
+                           m, m, y, y, k, k);
+        break;
+    }
+    case Taken::NONE:
+        *space = PATTERN_SPACE;
+        *value = 0;
+        if (logged)
+            logStream->log("clr> R=%c, S=Pattern, <Not Supported>\r\n", role);
+        break;
+    }
+}

@@ -1,0 +1,119 @@
+// zorIPSOutputDev: the output device through which the PDF engine draws a
+// page of PDF input into a zorPDFPage. The engine calls it for every state
+// change and drawing operation of the page; it keeps the page's state
+// (dash, clip block, spacing, last font) and turns the current colours into
+// our colour spaces. Positions are the engine's device coordinates at the
+// page media's resolution, y growing downward.
+#ifndef ZORIPSOUTPUTDEV_H
+#define ZORIPSOUTPUTDEV_H
+
+#include <poppler/OutputDev.h>
+
+#include "zorGraphicObject.h"
+#include "zorXPDFEngine.h"
+
+class GfxFont;
+class GfxState;
+class PDFDoc;
+class XRef;
+class zorBeginControlObject;
+class zorDocument;
+class zorLogStream;
+class zorPDFPage;
+class zorSFMethodsFactory;
+
+class zorIPSOutputDev : public OutputDev, public zorAnnotHooks {
+public:
+    zorIPSOutputDev();
+    ~zorIPSOutputDev() override;
+    zorIPSOutputDev(const zorIPSOutputDev&) = delete;
+    zorIPSOutputDev& operator=(const zorIPSOutputDev&) = delete;
+
+    // ---- References (none owned)
+    void setDocumentReference(PDFDoc* document) { pdfDocument = document; }
+    PDFDoc* getDocumentReference() const { return pdfDocument; }
+    // The output document the pages go to.
+    void setDocumentReference(zorDocument* output) { document = output; }
+    zorDocument* getOutputDocument() const { return document; }
+    void setPageReference(zorPDFPage* target) { page = target; }
+    zorPDFPage* getPageReference() const { return page; }
+    // Also takes the log's level mask (0 without log).
+    void setLogStreamReference(zorLogStream* log);
+    zorLogStream* getLogStreamReference() const { return logStream; }
+    void setSFMethodsFactory(zorSFMethodsFactory* factory) { sfMethodsFactory = factory; }
+    zorSFMethodsFactory* getSFMethodsFactory() const { return sfMethodsFactory; }
+
+    // ---- What the engine asks of the device
+    // Device y grows downward.
+    bool upsideDown() override { return true; }
+    // Text comes string by string.
+    bool useDrawChar() override { return false; }
+    // Type 3 glyphs are rendered ahead, not run while text is drawn.
+    bool interpretType3Chars() override { return false; }
+    bool needNonText() override { return true; }
+    // No annotation of an input page is drawn into it.
+    bool startAnnot(Annot*) override { return false; }
+
+    // ---- Page
+    void startPage(int pageNum, GfxState* state, XRef* xref) override;
+    void endPage() override;
+
+    // ---- State
+    void saveState(GfxState* state) override;
+    void restoreState(GfxState* state) override;
+    void updateLineDash(GfxState* state) override;
+    void updateFillColor(GfxState* state) override;
+    void updateStrokeColor(GfxState* state) override;
+    void updateCharSpace(GfxState* state) override;
+    void updateWordSpace(GfxState* state) override;
+    void endTextObject(GfxState*) override {}
+
+    // The current fill (fill true) or stroke colour as our colour space and
+    // value: RGB R | G << 8 | B << 16, CMYK K | Y << 8 | M << 16 | C << 24,
+    // pattern 7 and 0; logged with log. Nothing but value 0 without a
+    // colour space.
+    void getColorInfo(GfxState* state, zorGraphicObject::zorColorSpace* space, unsigned long* value, bool fill,
+                      bool log);
+
+    // ---- Page state others read
+    const double* getDashArray() const { return dashArray; }
+    int getDashCount() const { return dashCount; }
+    double getDashPhase() const { return dashPhase; }
+    bool isCharSpaceChanged() const { return charSpaceChanged; }
+    bool isWordSpaceChanged() const { return wordSpaceChanged; }
+    bool isClipActive() const { return clipActive; }
+    zorBeginControlObject* getClipBegin() const { return clipBegin; }
+    int getLastFontId() const { return lastFontId; }
+    int getPathCount() const { return pathCount; }
+
+protected:
+    // Closes the open clip block of the page, when there is one.
+    void chkAndEndClipping();
+    // Sets up the fonts of the page before it is drawn.
+    void chkFontsForRasterization(int pageNum, GfxState* state);
+
+private:
+    bool pdfInfo() const { return logStream != nullptr && (logMask & 0x100) != 0; }
+    bool devTest() const;
+    void freeDash();
+
+    bool clipActive = false;
+    PDFDoc* pdfDocument = nullptr;
+    zorPDFPage* page = nullptr;
+    zorLogStream* logStream = nullptr;
+    int lastFontId = -1;
+    GfxFont* lastFont = nullptr;
+    unsigned int logMask = 0;
+    bool wordSpaceChanged = false;
+    bool charSpaceChanged = false;
+    zorSFMethodsFactory* sfMethodsFactory = nullptr;
+    double* dashArray = nullptr;
+    int dashCount = 0;
+    double dashPhase = 0;
+    int pathCount = 0;
+    zorBeginControlObject* clipBegin = nullptr;
+    double clipBBox[4] = {0, 0, 0, 0};
+    zorDocument* document = nullptr;
+};
+
+#endif

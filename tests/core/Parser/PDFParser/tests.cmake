@@ -1,0 +1,6 @@
+# Tests of core/Parser/PDFParser, one file per class; the page device's
+# tests make the engine's graphics states themselves.
+vmr_test_suite(test_core_parser_pdfparser
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFDocumentParserTest.cpp
+)
+target_include_directories(test_core_parser_pdfparser PRIVATE ${POPPLER_INCLUDE_DIRS})

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <poppler/Link.h>
+#include <poppler/Object.h>
+#include <poppler/OutputDev.h>
+#include <poppler/Stream.h>
+
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zorGlobalParams.h"
+#include "zorPDFDoc.h"
+#include "zorXPDFEngine.h"
+
+// The PDF engine looks its base fonts up through fontconfig, which keeps a
+// pattern of the first lookup for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// The engine's messages of a test, through the process-wide callback.
+struct Messages {
+    std::vector<std::string> texts;
+    zorXPDFErrorHandler previous = nullptr;
+    void* previousData = nullptr;
+    Messages() { xpdf_setErrorHandler(record, this, &previous, &previousData); }
+    ~Messages() { xpdf_setErrorHandler(previous, previousData); }
+    static void record(void* data, ErrorCategory, int, char* message)
+    {
+        static_cast<Messages*>(data)->texts.push_back(message);
+    }
+    std::string all() const
+    {
+        std::string out;
+        for (const std::string& t : texts)
+            out += t + "\n";
+        return out;
+    }
+};
+
+// A document of the bytes, which stay with the test.
+std::unique_ptr<zorPDFDoc> documentOf(const std::string& bytes)
+{
+    auto* stream = new MemStream(const_cast<char*>(bytes.data()), 0, static_cast<Goffset>(bytes.size()),
+                                 Object(objNull));
+    return std::make_unique<zorPDFDoc>(stream);
+}
+
+class EngineTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorGlobalParams::install(std::make_unique<zorGlobalParams>(nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        zorGlobalParams::uninstall();
+        vmrTempDirTest::TearDown();
+    }
+    std::string writeConf(const std::string& name, const std::string& text)
+    {
+        vmrWriteFile(path(name), std::vector<unsigned char>(text.begin(), text.end()));
+        return path(name);
+    }
+};
+
+} // namespace
+
+TEST(XPDFFunctions, VersionAndCategoryNames)
+{
+    EXPECT_STREQ("22.12.0", xpdf_getVersion());
+    EXPECT_STREQ("Syntax Warning", xpdf_getErrorCategoryName(0));
+    EXPECT_STREQ("I/O Error", xpdf_getErrorCategoryName(4));
+    EXPECT_STREQ("Internal Error", xpdf_getErrorCategoryName(7));
+    EXPECT_STREQ("", xpdf_getErrorCategoryName(9));
+    EXPECT_STREQ("", xpdf_getErrorCategoryName(-1));
+}
+
+// The callback is one for the process: set gives back the one it replaced,
+// get tells the current one, and the library's start removes it.
+TEST(XPDFFunctions, ErrorHandlerIsReplacedAndRestored)
+{
+    int seen = 0;
+    auto count = [](void* data, ErrorCategory, int code, char*) { *static_cast<int*>(data) = code; };
+    zorXPDFErrorHandler before = xpdf_setErrorHandler(count, &seen);
+    EXPECT_EQ(static_cast<zorXPDFErrorHandler>(count), xpdf_getErrorHandler());
+    EXPECT_EQ(&seen, xpdf_getErrorHandlerData());
+    error(errSyntaxError, 1234, "a syntax error");
+    EXPECT_EQ(1234, seen);
+    error(errIO, -1, "no position");
+    EXPECT_EQ(-1, seen);
+    EXPECT_EQ(static_cast<zorXPDFErrorHandler>(count), xpdf_setErrorHandler(before, nullptr));
+
+    xpdf_finalizeLibrary();
+    xpdf_setErrorHandler(count, &seen);
+    xpdf_initializeLibrary();
+    EXPECT_EQ(nullptr, xpdf_getErrorHandler());
+    xpdf_setErrorHandler(count, &seen);
+    xpdf_initializeLibrary(); // started already: the callback stays
+    EXPECT_EQ(static_cast<zorXPDFErrorHandler>(count), xpdf_getErrorHandler());
+    xpdf_setErrorHandler(before, nullptr);
+}
+
+// Relative names of the path commands join the base folder, with or
+// without its separator; absolute ones stay; a line short of its file is a
+// bad command and registers nothing.
+TEST_F(EngineTest, ConfigurationResolvesNamesAgainstTheBaseFolder)
+{
+    struct Case {
+        const char* base;
+        const char* line;
+        const char* registered; // null: nothing registered
+        const char* message;    // part of the engine's message, null: none
+    } cases[] = {
+        {"/opt/conf/", "fontFile Arial fonts/arial.pfb", "/opt/conf/fonts/arial.pfb", nullptr},
+        {"/opt/conf", "fontFile Arial fonts/arial.pfb", "/opt/conf/fonts/arial.pfb", nullptr},
+        {"/opt/conf/", "fontFile Arial /usr/share/arial.pfb", "/usr/share/arial.pfb", nullptr},
+        {"/opt/conf/", "fontFile \"Arial Bold\" 'my fonts/arialbd.pfb'", "/opt/conf/my fonts/arialbd.pfb", nullptr},
+        {"/opt/conf/", "# fontFile Arial fonts/arial.pfb", nullptr, nullptr},
+        {"/opt/conf/", "fontFile Arial", nullptr, "Bad 'fontFile' config file command"},
+        {"/opt/conf/", "psFile", nullptr, "Bad 'psFile' config file command"},
+        {"/opt/conf/", "fontFileCC Adobe-Japan1", nullptr, "Bad 'fontFileCC' config file command"},
+        {"/opt/conf/", "psFile out.ps", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " | " + c.line);
+        const std::string conf = writeConf("engine.conf", std::string(c.line) + "\n");
+        Messages messages;
+        zorGlobalParams params(conf.c_str(), c.base);
+        if (c.registered != nullptr) {
+            ASSERT_EQ(1u, params.getFontFiles().size());
+            EXPECT_EQ(c.registered, params.getFontFiles()[0].second);
+        } else {
+            EXPECT_TRUE(params.getFontFiles().empty());
+        }
+        if (c.message != nullptr)
+            EXPECT_NE(std::string::npos, messages.all().find(c.message)) << messages.all();
+        else
+            EXPECT_EQ("", messages.all());
+    }
+}
+
+TEST_F(EngineTest, UpdatePathJoinsOnlyRelativeNames)
+{
+    zorGlobalParams params(nullptr, "/opt/conf/");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"cjk/font.ttf", "/opt/conf/cjk/font.ttf"}, {"/abs/font.ttf", "/abs/font.ttf"}, {"", ""}};
+    for (const Case& c : cases) {
+        GooString path(c.in);
+        updatePath(&params, &path);
+        EXPECT_EQ(c.out, path.toStr());
+    }
+    GooString untouched("x");
+    updatePath(nullptr, &untouched);
+    EXPECT_EQ("x", untouched.toStr());
+}
+
+// An include is read relative to the base folder; a file that includes
+// itself ends; a missing file or no file name leaves the defaults quietly.
+TEST_F(EngineTest, ConfigurationIncludesAndDefaults)
+{
+    writeConf("fonts.conf", "fontFile Courier c.pfb\ninclude fonts.conf\n");
+    const std::string main = writeConf("main.conf", "include fonts.conf\ntextEncoding UTF-8\n");
+    {
+        Messages messages;
+        zorGlobalParams params(main.c_str(), dir);
+        ASSERT_FALSE(params.getFontFiles().empty());
+        EXPECT_EQ(std::string(dir) + "/c.pfb", params.getFontFiles()[0].second);
+        EXPECT_EQ("UTF-8", params.getTextEncodingName());
+        EXPECT_NE(std::string::npos, messages.all().find("Couldn't find included config file"));
+    }
+    // Zero bytes and a line without its end are read like any other text.
+    const std::string odd = writeConf("odd.conf", std::string("\0\nfontFile A a.pfb\0x\nfontFile B b.pfb", 37));
+    {
+        zorGlobalParams params(odd.c_str(), "/c/");
+        ASSERT_EQ(2u, params.getFontFiles().size());
+        EXPECT_EQ("/c/b.pfb", params.getFontFiles()[1].second);
+    }
+    for (const char* name : {"", "/nonexistent/pdfparser.conf"}) {
+        Messages messages;
+        zorGlobalParams params(name, dir);
+        EXPECT_TRUE(params.getFontFiles().empty());
+        EXPECT_EQ("Latin1", params.getTextEncodingName());
+        EXPECT_EQ(nullptr, params.getTempPath());
+        params.setTempPath("/tmp/a");
+        params.setTempPath(nullptr);
+        EXPECT_STREQ("/tmp/a", params.getTempPath());
+        EXPECT_EQ("", messages.all());
+    }
+}
+
+// Information texts arrive in Latin-1 (UTF-16BE after its mark, or
+// PDFDocEncoding); Trapped is a name; the XMP stream is kept.
+TEST_F(EngineTest, InformationAndMetadata)
+{
+    vmrPdfSpec spec;
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    spec.catalog = "/Metadata " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R";
+    spec.extra = {"<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp +
+                  "\nendstream"};
+    spec.info = "/Title <FEFF00E9007400E9> /Author (Jos\\351) /Trapped /True /Custom (x) /Subject ()";
+    const std::string bytes = vmrPdf(spec);
+    std::unique_ptr<zorPDFDoc> doc = documentOf(bytes);
+    ASSERT_TRUE(doc->isOk());
+    EXPECT_EQ(nullptr, doc->getInfoProperties());
+    doc->processInfo();
+    doc->processMetaDataStream();
+    ASSERT_NE(nullptr, doc->getInfoProperties());
+    EXPECT_STREQ("\xE9t\xE9", doc->getInfoProperty(zorPDFDoc::INFO_TITLE));
+    EXPECT_STREQ("Jos\xE9", doc->getInfoProperty(zorPDFDoc::INFO_AUTHOR));
+    EXPECT_STREQ("True", doc->getInfoProperty(zorPDFDoc::INFO_TRAPPED));
+    EXPECT_EQ(nullptr, doc->getInfoProperty(zorPDFDoc::INFO_SUBJECT));
+    EXPECT_EQ(nullptr, doc->getInfoProperty(9));
+    ASSERT_NE(nullptr, doc->getMetaDataStream());
+    EXPECT_EQ(xmp, doc->getMetaDataStream());
+
+    const std::string bare = vmrPdf(vmrPdfSpec{});
+    std::unique_ptr<zorPDFDoc> none = documentOf(bare);
+    none->processInfo();
+    none->processMetaDataStream();
+    EXPECT_EQ(nullptr, none->getInfoProperties());
+    EXPECT_EQ(nullptr, none->getMetaDataStream());
+}
+
+// The open action is a dictionary's only; its kind follows our numbering,
+// the kinds the engine does not know by their action type.
+TEST_F(EngineTest, OpenActionKinds)
+{
+    const int extra = vmrPdfFirstExtra(1);
+    struct Case {
+        const char* action;
+        int kind; // -1: no open action
+    } cases[] = {
+        {"<< /S /URI /URI (http://example.com/) >>", zorPDFDoc::ACTION_URI},
+        {"<< /S /GoTo /D [3 0 R /Fit] >>", zorPDFDoc::ACTION_GOTO},
+        {"<< /S /Named /N /NextPage >>", zorPDFDoc::ACTION_NAMED},
+        {"<< /S /JavaScript /JS (1) >>", zorPDFDoc::ACTION_JAVASCRIPT},
+        {"<< /S /SubmitForm /F (x) >>", zorPDFDoc::ACTION_SUBMIT_FORM},
+        {"<< /S /Thread /D 1 >>", zorPDFDoc::ACTION_THREAD},
+        {"<< /S /Trans >>", zorPDFDoc::ACTION_TRANSITION},
+        {"<< /S /GoTo3DView >>", zorPDFDoc::ACTION_GOTO_3D_VIEW},
+        {"<< /S /GoToE /D (x) >>", zorPDFDoc::ACTION_EMBEDDED_GOTO},
+        {"<< /S /ResetForm >>", zorPDFDoc::ACTION_UNKNOWN},
+        {"<< /S /Whatever >>", zorPDFDoc::ACTION_UNKNOWN},
+        {"[3 0 R /Fit]", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        vmrPdfSpec spec;
+        spec.catalog = "/OpenAction " + std::to_string(extra) + " 0 R";
+        spec.extra = {c.action};
+        const std::string bytes = vmrPdf(spec);
+        std::unique_ptr<zorPDFDoc> doc = documentOf(bytes);
+        ASSERT_TRUE(doc->isOk());
+        if (c.kind < 0) {
+            EXPECT_EQ(nullptr, doc->getDocOpenAction());
+            continue;
+        }
+        ASSERT_NE(nullptr, doc->getDocOpenAction());
+        EXPECT_EQ(c.kind, zorPDFDoc::getActionKind(doc->getDocOpenAction()));
+    }
+    EXPECT_EQ(zorPDFDoc::ACTION_UNKNOWN, zorPDFDoc::getActionKind(nullptr));
+}
+
+namespace {
+// A device that draws nothing and counts fills and annotation hooks.
+class CountingDevice : public OutputDev, public zorAnnotHooks {
+public:
+    explicit CountingDevice(bool draw) : drawAnnots(draw) {}
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return false; }
+    bool interpretType3Chars() override { return false; }
+    void fill(GfxState*) override { ++fills; }
+    bool startAnnot(Annot*) override
+    {
+        ++started;
+        return drawAnnots;
+    }
+    void endAnnot(Annot*) override { ++ended; }
+    bool drawAnnots;
+    int fills = 0, started = 0, ended = 0;
+};
+} // namespace
+
+// Every annotation is asked about and ended; only the ones the device
+// accepts are drawn.
+TEST_F(EngineTest, AnnotationHooksDecideWhatIsDrawn)
+{
+    const int extra = vmrPdfFirstExtra(1);
+    const std::string look = "0 0 1 rg 0 0 10 10 re f";
+    vmrPdfSpec spec;
+    spec.pages = {""};
+    spec.extra = {"<< /Type /Annot /Subtype /Square /Rect [100 100 110 110] /F 4 /AP << /N " +
+                      std::to_string(extra + 1) + " 0 R >> >>",
+                  "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length " + std::to_string(look.size()) +
+                      " >>\nstream\n" + look + "\nendstream"};
+    spec.page = "/Annots [" + std::to_string(extra) + " 0 R]";
+    const std::string bytes = vmrPdf(spec);
+    std::unique_ptr<zorPDFDoc> doc = documentOf(bytes);
+    ASSERT_TRUE(doc->isOk());
+    for (bool draw : {true, false}) {
+        CountingDevice device(draw);
+        xpdf_displayPages(doc.get(), &device, &device, 1, 1, 72, 72, 0, false, true, false, nullptr, nullptr);
+        EXPECT_EQ(1, device.started);
+        EXPECT_EQ(1, device.ended);
+        EXPECT_EQ(draw ? 1 : 0, device.fills);
+    }
+}

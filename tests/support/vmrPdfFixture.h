@@ -1,0 +1,71 @@
+#ifndef VMRPDFFIXTURE_H
+#define VMRPDFFIXTURE_H
+
+// Small PDF files made in memory for the PDF input's tests: a catalogue
+// with extra entries, Letter pages with a content stream each, extra
+// objects and an information dictionary, with a correct cross-reference
+// table.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct vmrPdfSpec {
+    // Entries added to the catalogue dictionary (e.g. "/OpenAction 9 0 R").
+    std::string catalog;
+    // Entries added to every page dictionary (e.g. "/Rotate 90").
+    std::string page;
+    // One content stream per page.
+    std::vector<std::string> pages{"0 0 1 rg 72 72 144 144 re f"};
+    // Further objects, numbered after the pages' (see vmrPdfFirstExtra).
+    std::vector<std::string> extra;
+    // The information dictionary's entries; none when empty.
+    std::string info;
+};
+
+// The number of the first extra object of a spec with n pages: catalogue 1,
+// page tree 2, then a page and its content for each page.
+inline int vmrPdfFirstExtra(size_t pages) { return 3 + 2 * static_cast<int>(pages); }
+
+inline std::string vmrPdf(const vmrPdfSpec& spec)
+{
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R " + spec.catalog + " >>");
+    std::string kids;
+    for (size_t i = 0; i < spec.pages.size(); ++i)
+        kids += std::to_string(3 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(spec.pages.size()) + " >>");
+    for (size_t i = 0; i < spec.pages.size(); ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                          std::to_string(4 + 2 * i) + " 0 R " + spec.page + " >>");
+        objects.push_back("<< /Length " + std::to_string(spec.pages[i].size()) + " >>\nstream\n" + spec.pages[i] +
+                          "\nendstream");
+    }
+    for (const std::string& o : spec.extra)
+        objects.push_back(o);
+    int infoNumber = 0;
+    if (!spec.info.empty()) {
+        objects.push_back("<< " + spec.info + " >>");
+        infoNumber = static_cast<int>(objects.size());
+    }
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t offset : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R";
+    if (infoNumber != 0)
+        out += " /Info " + std::to_string(infoNumber) + " 0 R";
+    out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+#endif
