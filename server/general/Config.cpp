@@ -38,6 +38,19 @@ std::string trailingTrimmed(const char* text)
 // longer line comes in several chunks, each handled as a line of its own.
 bool readChunk(FILE* file, char (&line)[2048]) { return fgets(line, sizeof(line), file) != nullptr; }
 
+// A line of a configuration file as the log shows it: the value of a
+// password or other secret is masked.
+std::string shownLine(const char* line)
+{
+    const char* separator = strchr(line, ':');
+    if (separator == nullptr)
+        separator = strchr(line, '=');
+    if (separator == nullptr)
+        return line;
+    std::string name(line, static_cast<size_t>(separator - line));
+    return name + *separator + svrShownValue(name.c_str(), separator + 1);
+}
+
 struct FileCloser {
     void operator()(FILE* f) const { fclose(f); }
 };
@@ -207,7 +220,7 @@ svrPropertyList* ConfigUtils::load(const char* path)
     int number = 0;
     while (readChunk(file.get(), line)) {
         ++number;
-        SVR_DEBUG(nullptr, "Line " << number << ":>" << line << "<");
+        SVR_DEBUG(nullptr, "Line " << number << ":>" << shownLine(line) << "<");
         const char* colon = strchr(line, ':');
         if (colon == nullptr || colon == line)
             continue;
@@ -238,7 +251,7 @@ int ConfigUtils::loadModuleConfig(ModuleConfig* config, const char* path)
     while (readChunk(file.get(), line)) {
         line[strcspn(line, "\r\n")] = '\0';
         ++number;
-        SVR_DEBUG(nullptr, "Line " << number << ":>" << line << "<");
+        SVR_DEBUG(nullptr, "Line " << number << ":>" << shownLine(line) << "<");
         if (line[0] == '\0')
             continue;
         // A colon wins over an earlier equals sign: settings_A=b:c names settings_A=b.

@@ -86,6 +86,8 @@ struct Flag {
     const char* name;
     const char* flag;
     FlagKind kind;
+    // A value other users must not see in the process list.
+    bool secret = false;
 };
 
 // Page settings: the same for both programs.
@@ -98,7 +100,7 @@ const Flag kPageFlags[] = {
     {"web.background", "--no-background", WHEN_FALSE},
     {"web.enableIntelligentShrinking", "--disable-smart-shrinking", WHEN_FALSE},
     {"load.username", "--username", WITH_VALUE},
-    {"load.password", "--password", WITH_VALUE},
+    {"load.password", "--password", WITH_VALUE, true},
     {"load.jsdelay", "--javascript-delay", WITH_VALUE},
     {"load.zoomFactor", "--zoom", WITH_VALUE},
     {"load.blockLocalFileAccess", "--disable-local-file-access", WHEN_TRUE},
@@ -165,13 +167,19 @@ struct Settings {
     std::string input;
     bool hasInput = false;
 
-    void addFlags(std::vector<std::string>& argv) const
+    bool hasSecret() const
+    {
+        return std::any_of(flags.begin(), flags.end(), [](const auto& f) { return f.first->secret; });
+    }
+
+    // Secret flags go to secrets, the others to argv.
+    void addFlags(std::vector<std::string>& argv, std::vector<std::string>& secrets) const
     {
         for (const auto& f : flags) {
             switch (f.first->kind) {
             case WITH_VALUE:
-                argv.push_back(f.first->flag);
-                argv.push_back(f.second);
+                (f.first->secret ? secrets : argv).push_back(f.first->flag);
+                (f.first->secret ? secrets : argv).push_back(f.second);
                 break;
             case WHEN_TRUE:
                 if (isTrue(f.second))
@@ -249,9 +257,33 @@ bool writeFile(const std::string& path, const char* data)
     return fclose(file) == 0 && ok;
 }
 
-// Runs a program without a shell; its output goes to the reader. The exit
-// status, or -1 when it could not start or was killed at the time-out.
-int runProgram(const std::vector<std::string>& argv, const std::string& runtimeFolder, h2xOutputReader& reader)
+// One line of further arguments for wkhtmltopdf's --read-args-from-stdin:
+// each argument quoted, with backslash before a quote or a backslash. The
+// program reads a line into a fixed buffer and takes every line as a run of
+// its own, so a line break in a value or a longer line is refused (false).
+bool argumentLine(const std::vector<std::string>& args, std::string& line)
+{
+    line.clear();
+    for (const std::string& a : args) {
+        if (a.find_first_of("\r\n") != std::string::npos)
+            return false;
+        line += line.empty() ? "\"" : " \"";
+        for (char c : a) {
+            if (c == '"' || c == '\\')
+                line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    line += '\n';
+    return line.size() < 16384;
+}
+
+// Runs a program without a shell; its output goes to the reader, stdin
+// (when given) to its standard input. The exit status, or -1 when it could
+// not start or was killed at the time-out.
+int runProgram(const std::vector<std::string>& argv, const std::string& runtimeFolder, h2xOutputReader& reader,
+               const std::string& stdinText = std::string())
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; e++) {
@@ -270,18 +302,39 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
         args.push_back(&a[0]);
     args.push_back(nullptr);
 
+    // Standard input is written whole before the program starts (it is far
+    // below a pipe's capacity): no write can meet a program gone.
+    int inFds[2] = {-1, -1};
+    if (!stdinText.empty()) {
+        if (pipe2(inFds, O_CLOEXEC) != 0)
+            return -1;
+        bool written = write(inFds[1], stdinText.data(), stdinText.size()) == static_cast<ssize_t>(stdinText.size());
+        close(inFds[1]);
+        if (!written) {
+            close(inFds[0]);
+            return -1;
+        }
+    }
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (inFds[0] >= 0)
+            close(inFds[0]);
         return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (inFds[0] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (inFds[0] >= 0)
+        close(inFds[0]);
     if (rc != 0) {
         close(pipeFds[0]);
         reader.feed("Error: Unable to start ", 23);
@@ -350,12 +403,33 @@ struct Conversion {
     {
         // Warnings and errors only: no progress lines.
         std::vector<std::string> argv = {program, "--log-level", "warn"};
-        global.addFlags(argv);
+        std::vector<std::string> secrets;
+        global.addFlags(argv, secrets);
         if (&page != &global)
-            page.addFlags(argv);
-        argv.push_back(asOperand(input));
-        argv.push_back(asOperand(target));
-        int rc = runProgram(argv, folder, reader);
+            page.addFlags(argv, secrets);
+        std::string stdinText;
+        if (secrets.empty()) {
+            argv.push_back(asOperand(input));
+            argv.push_back(asOperand(target));
+        } else {
+            // The process list shows every argument to every user: a secret
+            // and the operands after it reach the program on its standard
+            // input, which only the PDF program reads arguments from.
+            const char* refused = nullptr;
+            secrets.push_back(asOperand(input));
+            secrets.push_back(asOperand(target));
+            if (strcmp(program, "wkhtmltopdf") != 0)
+                refused = "Error: A page-load password is not supported for images";
+            else if (!argumentLine(secrets, stdinText))
+                refused = "Error: A page-load setting holds a line break or is too long";
+            if (refused != nullptr) {
+                reader.feed(refused, strlen(refused));
+                reader.finish();
+                return -1;
+            }
+            argv.push_back("--read-args-from-stdin");
+        }
+        int rc = runProgram(argv, folder, reader, stdinText);
         if (reader.httpErrorCode() != 0)
             httpCode = reader.httpErrorCode();
         return rc;

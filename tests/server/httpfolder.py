@@ -8,8 +8,10 @@ Without "ranges" it answers as python's http.server does (a ranged GET gets
 the whole file with 200); with it, a GET with "Range: bytes=N-" gets 206 and
 the bytes from N on (416 past the end). Every request appends
 "METHOD PATH RANGE" to LOG ("-" for no Range header). /redirect-ftp answers
-a redirect to an ftp:// address, /nolength serves /a.afp without a length.
+a redirect to an ftp:// address, /nolength serves /a.afp without a length,
+/auth asks for a basic-auth login and logs "AUTH user:password" once given.
 """
+import base64
 import http.server
 import os
 import sys
@@ -43,6 +45,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", "ftp://127.0.0.1:9/a.afp")
             self.end_headers()
             return
+        if self.path == "/auth":
+            return self.login()
         name = "/a.afp" if self.path == "/nolength" else self.path
         wanted = self.headers.get("Range", "")
         if not (ranges or self.path == "/nolength") or not wanted.startswith("bytes="):
@@ -68,6 +72,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
         else:
             self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+
+    def login(self):
+        given = self.headers.get("Authorization", "")
+        if not given.startswith("Basic "):
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="test"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        with open(log, "a") as out:
+            out.write("AUTH %s\n" % base64.b64decode(given[6:]).decode("utf-8", "replace"))
+        body = b"<html><body><p>Behind a login</p></body></html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
 

@@ -120,6 +120,22 @@ TEST_F(ConfigFiles, ModuleFileStopsAtTheFirstUnknownSection)
     EXPECT_EQ(-2, other.load(write("x.prop", "settings_a=b\n").c_str()));
 }
 
+TEST_F(ConfigFiles, LoggedLinesMaskPasswords)
+{
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    const log4cplus::LogLevel level = root.getLogLevel();
+    root.setLogLevel(log4cplus::DEBUG_LOG_LEVEL);
+    svrLogCapture log;
+    ModuleConfig html("h2x", iH2XConfigSectionsCount, parrH2XConfigSections);
+    ASSERT_EQ(0, html.load(write("mod_h2x.prop", "object_load.password:Hidden1\nglobal_dpi:300\n").c_str()));
+    delete ConfigUtils().load(write("server.conf", "ProxyPassword:Hidden2\n").c_str());
+    html.log();
+    root.setLogLevel(level);
+    EXPECT_STREQ("Hidden1", html.getOption("object", "load.password"));
+    EXPECT_TRUE(log.has("global_dpi:300")) << log.text();
+    EXPECT_FALSE(log.has("Hidden")) << log.text();
+}
+
 TEST(ExceptionTest, FormatsTheRowOfItsCode)
 {
     struct Case {

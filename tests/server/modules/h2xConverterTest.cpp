@@ -1,16 +1,21 @@
 // The HTML converter layer and the HTML module over the packaged programs: pages to one PDF
-// joined from a PDF per page, pages as images, a page that answers 404,
-// settings the layer does not know, and the reader of the programs' output.
+// joined from a PDF per page, pages as images, a page that answers 404, a
+// page-load password kept out of the process list, settings the layer does
+// not know, and the reader of the programs' output.
 #include "h2xConverter.h"
 #include "mod_h2x.h"
+#include "svrGlobals.h"
 #include "svrPropertyList.h"
 #include "svrTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +121,81 @@ TEST_F(h2xConverterTest, APageBecomesAnImage)
     ASSERT_GT(length, 8);
     EXPECT_EQ("\x89PNG", std::string(reinterpret_cast<const char*>(data), 4));
     wkhtmltoimage_destroy_converter(c);
+}
+
+TEST_F(h2xConverterTest, APageLoadPasswordNeverAppearsInTheProcessList)
+{
+    svrHttpFolder server(dir, false);
+    ASSERT_TRUE(server.running());
+    // A program of that name first on the path notes the arguments it is
+    // given, then runs the real converter with the same input.
+    std::string bin = path("bin");
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0700));
+    std::ofstream(bin + "/wkhtmltopdf") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " << path("argv.log")
+                                        << "\nexec /usr/bin/wkhtmltopdf \"$@\"\n";
+    ASSERT_EQ(0, chmod((bin + "/wkhtmltopdf").c_str(), 0700));
+    const std::string oldPath = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+
+    // Blanks, quotes and backslashes reach the server as they stand.
+    const std::string password = "pa ss\"wo\\rd'x";
+    std::string out = path("login.pdf");
+    wkhtmltopdf_object_settings* object = wkhtmltopdf_create_object_settings();
+    wkhtmltopdf_set_object_setting(object, "page", server.url("auth").c_str());
+    wkhtmltopdf_set_object_setting(object, "load.username", "reader");
+    wkhtmltopdf_set_object_setting(object, "load.password", password.c_str());
+    wkhtmltopdf_global_settings* global = wkhtmltopdf_create_global_settings();
+    wkhtmltopdf_set_global_setting(global, "out", out.c_str());
+    wkhtmltopdf_converter* c = wkhtmltopdf_create_converter(global);
+    wkhtmltopdf_set_error_callback(c, onPdfError);
+    wkhtmltopdf_add_object(c, object, nullptr);
+    int converted = wkhtmltopdf_convert(c);
+    wkhtmltopdf_destroy_converter(c);
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(1, converted) << (gErrors.empty() ? "" : gErrors[0]);
+    EXPECT_NE(std::string::npos, server.requests().find("AUTH reader:" + password + "\n")) << server.requests();
+    EXPECT_NE(std::string::npos, run("pdftotext " + out + " -").find("Behind a login"));
+    std::string argv = run("cat " + path("argv.log"));
+    EXPECT_NE(std::string::npos, argv.find("--read-args-from-stdin")) << argv;
+    EXPECT_EQ(std::string::npos, argv.find("pa ss")) << argv;
+    // Logged settings show the password masked.
+    EXPECT_EQ(std::string::npos, svrShownValue("load.password", password.c_str()).find("pa ss"));
+
+    // What cannot reach a program unseen is refused, never put in its arguments.
+    struct Refused {
+        bool image;
+        const char* password;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {false, "two\nlines", "A page-load setting holds a line break or is too long"},
+        {true, "secret", "A page-load password is not supported for images"},
+    };
+    for (const Refused& r : refused) {
+        gErrors.clear();
+        std::string a = page("r.html", "Refused");
+        int rc;
+        if (r.image) {
+            wkhtmltoimage_global_settings* g = wkhtmltoimage_create_global_settings();
+            wkhtmltoimage_set_global_setting(g, "in", a.c_str());
+            wkhtmltoimage_set_global_setting(g, "load.password", r.password);
+            wkhtmltoimage_converter* ic = wkhtmltoimage_create_converter(g, nullptr);
+            wkhtmltoimage_set_error_callback(ic, [](wkhtmltoimage_converter*, const char* t) { gErrors.push_back(t); });
+            rc = wkhtmltoimage_convert(ic);
+            wkhtmltoimage_destroy_converter(ic);
+        } else {
+            wkhtmltopdf_object_settings* o = wkhtmltopdf_create_object_settings();
+            wkhtmltopdf_set_object_setting(o, "page", a.c_str());
+            wkhtmltopdf_set_object_setting(o, "load.password", r.password);
+            wkhtmltopdf_converter* pc = wkhtmltopdf_create_converter(wkhtmltopdf_create_global_settings());
+            wkhtmltopdf_set_error_callback(pc, onPdfError);
+            wkhtmltopdf_add_object(pc, o, nullptr);
+            rc = wkhtmltopdf_convert(pc);
+            wkhtmltopdf_destroy_converter(pc);
+        }
+        EXPECT_EQ(0, rc) << r.error;
+        EXPECT_EQ(std::vector<std::string>({r.error}), gErrors);
+    }
 }
 
 TEST(h2xOutputReaderTest, MessagesAndNetworkErrorsOfTheProgramsOutput)
