@@ -3,6 +3,7 @@
 // the document parser, the external AFP files).
 
 #include "zorVelmora.h"
+#include "zorMMDDataParser.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -183,7 +184,7 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code)
 {
-    if (code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD)
+    if (code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD || code == FILE_FORMAT_MMD)
         return true;
     // TIFF files become PDF pages straight from the file for the TIFF-to-PDF
     // front end; other runs have no TIFF reader yet.
@@ -646,6 +647,21 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
 
     if (format == FILE_FORMAT_LPD)
         return chooseLineDataParser(variant, buffer, length, input, formdef);
+
+    if (format == FILE_FORMAT_MMD) {
+        // The registry's mixed-mode parser of the spool file type's kind
+        // (none for the kinds mixed mode does not read).
+        loadMapping();
+        zorMMDDataParser* parser = pool->getMMDDocumentParser();
+        if (parser == nullptr)
+            return -1;
+        documentParser = parser;
+        parserOwned = false;
+        prepareParser(parser, variant, buffer, length, input);
+        nameParserAndReadFormDef(parser, variant, formdef);
+        parseExternalFile(EXT_PAGEDEF, parser);
+        return 0;
+    }
 
     // AFP: the registry's MO:DCA parser.
     loadMapping();
