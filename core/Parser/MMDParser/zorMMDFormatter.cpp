@@ -500,6 +500,21 @@ void zorMMDFormatter::addResources(int x, int y)
 
 // ------------------------------------------------------------ kinds
 
+void zorMMDFormatter::decodeSkip(unsigned char code, bool* skip, bool* immediate, int* channel) const
+{
+    int i = findCommand(code, CC_SKIP_BEFORE, CC_SKIP_BEFORE + 11);
+    if (i >= 0) {
+        *skip = *immediate = true;
+        *channel = i - CC_SKIP_BEFORE + 1;
+        return;
+    }
+    i = findCommand(code, CC_SKIP_AFTER, CC_SKIP_AFTER + 11);
+    if (i >= 0) {
+        *skip = true;
+        *channel = i - CC_SKIP_AFTER + 1;
+    }
+}
+
 void zorMMDASAFormatter::getSkipSpaceChannelCode(unsigned char code, bool* skip, bool* space, bool* immediate,
                                                  int* channel, int* spaceCount)
 {
@@ -540,17 +555,7 @@ void zorMMDMachineCodeFormatter::getSkipSpaceChannelCode(unsigned char code, boo
         *spaceCount = i - CC_SPACE_AFTER;
         return;
     }
-    i = findCommand(code, CC_SKIP_BEFORE, CC_SKIP_BEFORE + 11);
-    if (i >= 0) {
-        *skip = *immediate = true;
-        *channel = i - 15;
-        return;
-    }
-    i = findCommand(code, CC_SKIP_AFTER, CC_SKIP_AFTER + 11);
-    if (i >= 0) {
-        *skip = true;
-        *channel = i - 43;
-    }
+    decodeSkip(code, skip, immediate, channel);
 }
 
 void zorMMDSiemensMachineCodeFormatter::getSkipSpaceChannelCode(unsigned char code, bool* skip, bool* space,
@@ -572,15 +577,5 @@ void zorMMDSiemensMachineCodeFormatter::getSkipSpaceChannelCode(unsigned char co
         *spaceCount = i - 27;
         return;
     }
-    i = findCommand(code, CC_SKIP_BEFORE, CC_SKIP_BEFORE + 11);
-    if (i >= 0) {
-        *skip = *immediate = true;
-        *channel = i - 15;
-        return;
-    }
-    i = findCommand(code, CC_SKIP_AFTER, CC_SKIP_AFTER + 11);
-    if (i >= 0) {
-        *skip = true;
-        *channel = i - 43;
-    }
+    decodeSkip(code, skip, immediate, channel);
 }

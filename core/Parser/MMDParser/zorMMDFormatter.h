@@ -77,6 +77,8 @@ protected:
     unsigned char command(int index) const { return ccValues[index].code; }
     // The command index in [from, to] whose code is `code`, or -1.
     int findCommand(unsigned char code, int from, int to) const;
+    // Skips to a channel before printing, else after printing.
+    void decodeSkip(unsigned char code, bool* skip, bool* immediate, int* channel) const;
 
 private:
     zorMappedRes* getMappedRes(unsigned short flags, unsigned char trcByte);
