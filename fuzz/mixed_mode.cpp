@@ -87,9 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parser->setStreamType(zorStream::STREAM_BUFFER);
         parser->setParseBuffer(spool.data(), static_cast<long>(spool.size()));
         unsigned sum = 0;
-        for (zorDocument* doc = parser->parseFirst(nullptr); doc != nullptr; doc = parser->parseNext(nullptr)) {
-            sum += static_cast<unsigned>(doc->getPageCount());
-            delete doc;
+        try {
+            for (zorDocument* doc = parser->parseFirst(nullptr); doc != nullptr; doc = parser->parseNext(nullptr)) {
+                sum += static_cast<unsigned>(doc->getPageCount());
+                delete doc;
+            }
+        } catch (const char*) {
+            // An IDM naming no data map of the definition ends the run with
+            // this text, as the library's entry points report it.
         }
         (void)sum;
     });

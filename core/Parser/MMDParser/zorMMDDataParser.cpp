@@ -198,7 +198,7 @@ zorStructuredField* zorMMDDataParser::readStructuredField(_zorDataLine* line)
         if (ext > length - 8)
             ext = (length - 8) & 0xFF;
         if (ext > 1)
-            field->setExtData(const_cast<unsigned char*>(d + 10), static_cast<unsigned char>(ext - 1));
+            std::memcpy(field->prepareExtData(static_cast<unsigned char>(ext - 1)), d + 10, ext - 1);
         dataOffset = 9 + (ext > 0 ? ext : 1);
     }
     const long dataLength = static_cast<long>(length) + 1 - static_cast<long>(dataOffset);
