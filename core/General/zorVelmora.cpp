@@ -3,6 +3,7 @@
 // the document parser, the external AFP files).
 
 #include "zorVelmora.h"
+#include "zorMMDDataParser.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -185,8 +186,8 @@ const char* zorVelmora::getSupport() { return "Support: see the documentation de
 
 bool zorVelmora::isInputFormatBuilt(uint64_t code)
 {
-    return code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD || code == FILE_FORMAT_PDF ||
-           isRasterInput(code);
+    return code == FILE_FORMAT_AFP || code == FILE_FORMAT_LPD || code == FILE_FORMAT_MMD ||
+           code == FILE_FORMAT_PDF || isRasterInput(code);
 }
 
 bool zorVelmora::isRasterInput(uint64_t code)
@@ -682,6 +683,21 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         pdf->setFileName(getInputFilename());
         pdf->setParmList(getParameterList());
         pdf->initializeLog();
+        return 0;
+    }
+
+    if (format == FILE_FORMAT_MMD) {
+        // The registry's mixed-mode parser of the spool file type's kind
+        // (none for the kinds mixed mode does not read).
+        loadMapping();
+        zorMMDDataParser* parser = pool->getMMDDocumentParser();
+        if (parser == nullptr)
+            return -1;
+        documentParser = parser;
+        parserOwned = false;
+        prepareParser(parser, variant, buffer, length, input);
+        nameParserAndReadFormDef(parser, variant, formdef);
+        parseExternalFile(EXT_PAGEDEF, parser);
         return 0;
     }
 

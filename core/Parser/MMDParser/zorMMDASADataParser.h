@@ -8,6 +8,11 @@ class zorMMDASADataParser : public zorMMDDataParser {
 public:
     zorMMDASADataParser();
     ~zorMMDASADataParser() override;
+
+    void initCarriageControlValueArray() override;
+    bool isNewPage(_zorDataLine* line) override;
+    int getCarriageControlType() override { return 0; }
+    zorMMDFormatter* createFormatter() override;
 };
 
 #endif

@@ -1,30 +1,115 @@
-// zorMMDDataParser: the mixed-mode data parser (line data mixed with structured fields).
+// zorMMDDataParser: the mixed-mode data parser. Its records are print lines,
+// each starting with a carriage-control byte, or MO:DCA structured fields
+// carried one per record (0x5A, length, X'D3', id). The fields steer the
+// layout: IDM selects the data map that places the following lines, IMM the
+// medium map of the following pages, IPO and IPS include overlays and page
+// segments, NOP carries comments for the script. Print lines go to the
+// formatter of the carriage-control kind, which places them by the line
+// descriptors of the active data map of the page definition.
+//
+// The kinds (ASA, machine code, Siemens machine code) fill the
+// carriage-control table and decide where pages end; the registry builds
+// the kind by the spool file type's carriage-control type.
 #ifndef ZORMMDDATAPARSER_H
 #define ZORMMDDATAPARSER_H
 
 #include "zorDataParser.h"
+#include "zorLinkedList.h"
 
+class zorMMDFormatter;
+class zorMMDPage;
 class zorRes;
+class zorResPageDef;
+class zorStructuredField;
+
+namespace zor {
+namespace afp {
+class DataMap;
+class LineDescriptor;
+}
+}
 
 class zorMMDDataParser : public zorDataParser {
 public:
+    // Results of readNextObject.
+    enum { OBJECT_NONE = -1, OBJECT_LINE = 1, OBJECT_FIELD = 2 };
+
     zorMMDDataParser();
     ~zorMMDDataParser() override;
 
-    void* open() override;
     int getType() override;
+    // Each input takes the page definition in force when it starts.
+    zorDocument* parseFirst(zorVelmora* kernel) override;
     // The mixed-mode kinds decide page breaks through the page definition;
     // until a kind says otherwise no record opens a page.
     bool isNewPage(_zorDataLine*) override { return false; }
     void initCarriageControlValueArray() override { clearCarriageControlValues(); }
+    void parseDocument() override;
+    zorMMDPage* parseMMDPage();
+
+    // How a skip or space from the LND ends the page: 0 not at all, 1 the
+    // record opens the next page, 2 it stays on this one (-1 without a line
+    // or LND). The kinds decide.
+    virtual int isEndPage(_zorDataLine* line, zor::afp::LineDescriptor* lnd);
+    // 0 ASA, 1 machine code; nothing reads it.
+    virtual int getCarriageControlType() { return 0; }
+    // A new formatter of the kind.
+    virtual zorMMDFormatter* createFormatter();
+
+    // The next record: OBJECT_LINE with *line (null when none could be
+    // read), OBJECT_FIELD with *field (null when the record does not hold a
+    // valid whole field), OBJECT_NONE without out-pointers or input.
+    int readNextObject(_zorDataLine** line, zorStructuredField** field);
+    zorStructuredField* readStructuredField(_zorDataLine* line);
+    void addLineToPage(_zorDataLine* line, zorMMDPage* page);
+    using zorDataParser::addLineToPage;
+
+    // 1 for a field that may end the page (IDM, IMM), 0 for the others, -1
+    // for none.
+    int processStructuredFields(zorStructuredField* field, zorMMDPage* page);
+    int processInvokeDataMap(zorStructuredField* field, zorMMDPage* page);
+    int processInvokeMediumMap(zorStructuredField* field, zorMMDPage* page);
+    int processIncludePageOverlay(zorStructuredField* field, zorMMDPage* page);
+    int processIncludePageSegment(zorStructuredField* field, zorMMDPage* page);
+    int processNoOperation(zorStructuredField* field, zorMMDPage* page);
+    void unknownSFIId(zorStructuredField* field);
+
+    void setPageSizeAndResolution(zorMMDPage* page, zor::afp::DataMap* dataMap);
 
     // The medium map in force for the page being read (not owned); the
     // text reader takes its text suppressions from it.
     void setActiveMediumMap(zorRes* map) { activeMediumMap = map; }
     zorRes* getActiveMediumMap() const { return activeMediumMap; }
+    zor::afp::DataMap* getActiveDataMap() const { return activeDataMap; }
+    zorMMDFormatter* getFormatter() const { return formatter; }
+    const char* getMediumMapName() const { return mediumMapName; }
+
+protected:
+    // Which kinds of page break and skip the kind makes; used by the kinds.
+    bool nextRecordOpensPage(_zorDataLine* line, unsigned char skipBefore, unsigned char skipAfter);
 
 private:
-    zorRes* activeMediumMap;
+    int includeResource(zorStructuredField* field, zorMMDPage* page, bool overlay);
+    // The first 8 data bytes as a name, translated and stripped; "" when
+    // the field has fewer.
+    static void fieldName(zorStructuredField* field, char name[9]);
+    void logStructuredField(const char* abbreviation, const char* name, const char* text, zorStructuredField* field);
+    void logData(const unsigned char* data, unsigned long length);
+    zorMMDPage* newPage();
+    int addPageList(zorLinkedList<zorPage>* list);
+    int addSFPageList(zorLinkedList<zorPage>* list);
+    void bindPage(zorPage* page);
+    void addToDocument(zorPage* page);
+
+    zorResPageDef* pageDef;       // not owned
+    zorMMDFormatter* formatter;   // owned
+    zor::afp::DataMap* activeDataMap; // not owned
+    zorRes* activeMediumMap;      // not owned
+    char mediumMapName[9];
+    zorStructuredField* ownField; // used when the stream has no field record
+    zorLinkedList<zorPage>* carriedPages; // pages that open the next document
+    unsigned char pageSubPageId;
+    long fieldOffset;             // input offset of the record being read
 };
 
 #endif

@@ -8,6 +8,11 @@ class zorMMDSiemensMachineCodeDataParser : public zorMMDDataParser {
 public:
     zorMMDSiemensMachineCodeDataParser();
     ~zorMMDSiemensMachineCodeDataParser() override;
+
+    void initCarriageControlValueArray() override;
+    bool isNewPage(_zorDataLine* line) override;
+    int getCarriageControlType() override { return 1; }
+    zorMMDFormatter* createFormatter() override;
 };
 
 #endif
