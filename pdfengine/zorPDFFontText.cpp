@@ -212,3 +212,52 @@ std::string xpdf_plainFontName(const GfxFont* font)
         return name.substr(7);
     return name;
 }
+
+bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out)
+{
+    out = zorCIDWidths();
+    if (xref == nullptr || font == nullptr || !font->isCIDFont())
+        return false;
+    Object dict = xref->fetch(*font->getID());
+    if (!dict.isDict())
+        return false;
+    Object descendants = dict.dictLookup("DescendantFonts");
+    if (!descendants.isArray() || descendants.arrayGetLength() < 1)
+        return false;
+    Object descendant = descendants.arrayGet(0);
+    if (!descendant.isDict())
+        return false;
+    Object dw = descendant.dictLookup("DW");
+    if (dw.isNum())
+        out.defaultWidth = dw.getNum() * 0.001;
+    Object w = descendant.dictLookup("W");
+    if (!w.isArray())
+        return true;
+    // W holds "first [w1 w2 ...]" and "first last w" groups.
+    const int n = w.arrayGetLength();
+    for (int i = 0; i + 1 < n;) {
+        Object first = w.arrayGet(i);
+        Object second = w.arrayGet(i + 1);
+        if (!first.isInt() || first.getInt() < 0) {
+            ++i;
+            continue;
+        }
+        const unsigned int cid = static_cast<unsigned int>(first.getInt());
+        if (second.isArray()) {
+            for (int k = 0; k < second.arrayGetLength(); ++k) {
+                Object width = second.arrayGet(k);
+                if (width.isNum())
+                    out.exceptions.push_back({cid + k, cid + k, width.getNum() * 0.001});
+            }
+            i += 2;
+        } else if (second.isInt() && i + 2 < n) {
+            Object width = w.arrayGet(i + 2);
+            if (width.isNum() && second.getInt() >= first.getInt())
+                out.exceptions.push_back({cid, static_cast<unsigned int>(second.getInt()), width.getNum() * 0.001});
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return true;
+}

@@ -47,6 +47,22 @@ struct zorPDFFontFlags {
 // dictionary cannot be fetched (the flags then stay false).
 bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out);
 
+// Horizontal widths of a CID font from its descendant's DW and W entries,
+// in text space (glyph units / 1000).
+struct zorCIDWidthExcept {
+    unsigned int first;
+    unsigned int last;
+    double width;
+};
+struct zorCIDWidths {
+    double defaultWidth = 1.0;
+    std::vector<zorCIDWidthExcept> exceptions;
+};
+
+// Reads the widths of a CID font; false for other fonts or without its
+// dictionary. Malformed entries of W are skipped.
+bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out);
+
 // The canonical name of font's encoding for the output fonts: for simple
 // fonts (not Type 3) "WinAnsi", "MacRoman", "MacExpert", "AdobeStandard",
 // "Symbol", "zapfDingbats" or "Built-in" (also for a TrueType font without

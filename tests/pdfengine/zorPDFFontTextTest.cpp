@@ -67,7 +67,7 @@ const char* const identityFont = "<< /Type /Font /Subtype /Type0 /BaseFont /Deja
                                  "/DescendantFonts [6 0 R] >>";
 const char* const identityDescendant = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dejavu "
                                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-                                       "/W [65 [600 700]] >>";
+                                       "/DW 500 /W [65 [600 700] 100 120 250 /bad 7] >>";
 
 } // namespace
 
@@ -97,6 +97,16 @@ TEST_F(FontText, IdentityCodesPackPerCharacter)
     EXPECT_EQ("", f.baseEncodingName);
     EXPECT_EQ("Identity-H", xpdf_fontEncodingName(font.get(), f));
     EXPECT_EQ("Dejavu", xpdf_plainFontName(font.get()));
+
+    zorCIDWidths widths;
+    ASSERT_TRUE(xpdf_readCIDWidths(doc->getXRef(), font.get(), widths));
+    EXPECT_DOUBLE_EQ(0.5, widths.defaultWidth);
+    ASSERT_EQ(3u, widths.exceptions.size());
+    EXPECT_EQ(66u, widths.exceptions[1].first);
+    EXPECT_DOUBLE_EQ(0.7, widths.exceptions[1].width);
+    EXPECT_EQ(100u, widths.exceptions[2].first);
+    EXPECT_EQ(120u, widths.exceptions[2].last);
+    EXPECT_DOUBLE_EQ(0.25, widths.exceptions[2].width);
 }
 
 // High single bytes stay unsigned; a glyph name without a Unicode value
