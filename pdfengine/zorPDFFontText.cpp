@@ -261,3 +261,29 @@ bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out)
     }
     return true;
 }
+
+int xpdf_headerFontType(int engineType)
+{
+    switch (engineType) {
+    case fontType1:
+        return 3;
+    case fontType1C:
+        return 4;
+    case fontType3:
+        return 5;
+    case fontTrueType:
+        return 6;
+    case fontCIDType0:
+        return 10;
+    case fontCIDType0C:
+        return 11;
+    case fontCIDType0COT:
+        return 13;
+    case fontCIDType2:
+        return 9;
+    case fontCIDType2OT:
+        return 12;
+    default:
+        return -1;
+    }
+}

@@ -63,6 +63,12 @@ struct zorCIDWidths {
 // dictionary. Malformed entries of W are skipped.
 bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out);
 
+// The font type an intermediate font header records for an engine font
+// type: Type 1 3, Type 1C 4, Type 3 5, TrueType 6, CID Type 0 10, CID Type
+// 0C 11, CID Type 0C in OpenType 13, CID Type 2 9, CID Type 2 in OpenType
+// 12; -1 (header left as it is) for the other types.
+int xpdf_headerFontType(int engineType);
+
 // The canonical name of font's encoding for the output fonts: for simple
 // fonts (not Type 3) "WinAnsi", "MacRoman", "MacExpert", "AdobeStandard",
 // "Symbol", "zapfDingbats" or "Built-in" (also for a TrueType font without

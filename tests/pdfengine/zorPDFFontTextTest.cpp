@@ -198,3 +198,16 @@ TEST(FontNameSplit, TypefaceAndStyle)
         EXPECT_EQ(c.italic, italic);
     }
 }
+
+// Header font types by engine font type; Type 1C in OpenType and TrueType
+// in OpenType leave the header alone.
+TEST(HeaderFontType, ByEngineType)
+{
+    const std::pair<GfxFontType, int> cases[] = {
+        {fontUnknownType, -1}, {fontType1, 3},      {fontType1C, 4},     {fontType1COT, -1},
+        {fontType3, 5},        {fontTrueType, 6},   {fontTrueTypeOT, -1}, {fontCIDType0, 10},
+        {fontCIDType0C, 11},   {fontCIDType0COT, 13}, {fontCIDType2, 9},  {fontCIDType2OT, 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, xpdf_headerFontType(c.first)) << c.first;
+}
