@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include <poppler/CharCodeToUnicode.h>
 #include <poppler/CharTypes.h>
 #include <poppler/GfxFont.h>
 #include <poppler/GlobalParams.h>
@@ -286,4 +287,32 @@ int xpdf_headerFontType(int engineType)
     default:
         return -1;
     }
+}
+
+std::vector<unsigned int> xpdf_unicodeTable(const GfxFont* font, const zorPDFFontFlags& flags)
+{
+    std::vector<unsigned int> table;
+    if (font == nullptr || (font->isCIDFont() && !flags.unicodeTable))
+        return table;
+    const CharCodeToUnicode* map = font->getToUnicode();
+    if (map == nullptr)
+        return table;
+    // Each code decoded on its own: one byte for simple fonts, two for CID
+    // fonts (at most 65,536 codes).
+    const CharCode length = font->isCIDFont() ? std::min<CharCode>(map->getLength(), 0x10000) : 256;
+    table.resize(length);
+    for (CharCode code = 0; code < length; ++code) {
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        CharCode decoded = 0;
+        const Unicode* u = nullptr;
+        int uLen = 0;
+        double dx, dy, ox, oy;
+        if (font->isCIDFont())
+            font->getNextChar(bytes, 2, &decoded, &u, &uLen, &dx, &dy, &ox, &oy);
+        else
+            font->getNextChar(bytes + 1, 1, &decoded, &u, &uLen, &dx, &dy, &ox, &oy);
+        if (uLen > 0 && u != nullptr)
+            table[code] = u[0];
+    }
+    return table;
 }

@@ -63,6 +63,12 @@ struct zorCIDWidths {
 // dictionary. Malformed entries of W are skipped.
 bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out);
 
+// The font's direct code-to-Unicode table, one first Unicode value (0 for
+// none) per code: from its ToUnicode stream, or for a simple font from its
+// encoding; empty for a CID font without ToUnicode (its identity mapping is
+// no table).
+std::vector<unsigned int> xpdf_unicodeTable(const GfxFont* font, const zorPDFFontFlags& flags);
+
 // The font type an intermediate font header records for an engine font
 // type: Type 1 3, Type 1C 4, Type 3 5, TrueType 6, CID Type 0 10, CID Type
 // 0C 11, CID Type 0C in OpenType 13, CID Type 2 9, CID Type 2 in OpenType

@@ -96,6 +96,7 @@ TEST_F(FontText, IdentityCodesPackPerCharacter)
     EXPECT_FALSE(f.unicodeTable);
     EXPECT_EQ("", f.baseEncodingName);
     EXPECT_EQ("Identity-H", xpdf_fontEncodingName(font.get(), f));
+    EXPECT_TRUE(xpdf_unicodeTable(font.get(), f).empty());
     EXPECT_EQ("Dejavu", xpdf_plainFontName(font.get()));
 
     zorCIDWidths widths;
@@ -129,6 +130,10 @@ TEST_F(FontText, SingleByteCodesAndUnicodes)
     EXPECT_TRUE(f.customEncoding);
     EXPECT_TRUE(f.nonStdGlyphs);
     EXPECT_EQ("WinAnsi", f.baseEncodingName);
+    const std::vector<unsigned int> unicodes = xpdf_unicodeTable(font.get(), f);
+    ASSERT_EQ(256u, unicodes.size());
+    EXPECT_EQ(0x41u, unicodes[65]);
+    EXPECT_EQ(0x20ACu, unicodes[0x80]); // WinAnsi's Euro
     for (int code = 0; code < 256; ++code)
         EXPECT_EQ(code == 66, f.customEncodingFlags[code]) << code;
 }
