@@ -4,4 +4,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalParams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFDoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSplashOutputDev.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFFontText.cpp
 )
