@@ -1,6 +1,7 @@
 #include "WebClient.h"
 
 #include "Config.h"
+#include "URLStream.h"
 #include "svrGlobals.h"
 #include "svrPropertyList.h"
 #include "zorString.h"
@@ -49,31 +50,35 @@ void appendUserAgent(ListPtr& list)
     append(list, line);
 }
 
-// The settings of every transfer: redirects followed only to web addresses,
-// peers verified, and a transfer that cannot connect or stalls given up
-// after the same time-outs as the input addresses.
+// The answer's body is not wanted.
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// The settings of every transfer; the status callback and the forward may
+// be redirected only to plain web addresses.
 void setCommonOptions(CURL* handle, const char* url, curl_slist* header)
 {
     bool verbose = svrLogger("reqhandler").isEnabledFor(log4cplus::DEBUG_LOG_LEVEL);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, verbose ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
-                     static_cast<long>(svrNumberSetting("VMRSERVER_URL_CONNECT_TIMEOUT", 30)));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(svrNumberSetting("VMRSERVER_URL_STALL_TIMEOUT", 60)));
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    svrSafeTransfer(handle, "http");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
 }
 
-// The answer's body is not wanted.
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+// Performs a transfer that waits for its answer; a failure or an answer
+// other than HTTP 200 is thrown with the operation's own texts.
+void performExpecting200(CURL* handle, const char* failedFormat, const char* statusFormat)
+{
+    CURLcode rc = curl_easy_perform(handle);
+    long status = 0;
+    if (rc == CURLE_OK)
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK)
+        throw svrServiceError(failedFormat, static_cast<int>(rc));
+    if (status != 200)
+        throw svrServiceError(statusFormat, status);
+}
 
 // A form part: name and contents copied.
 bool addField(curl_mime* form, const std::string& name, const std::string& value)
@@ -241,7 +246,6 @@ int WebClient::forwardRequest(const char* url, ParametersCopier* copier)
     append(header, "Expect:");
     appendUserAgent(header);
     setCommonOptions(handle.get(), url, header.get());
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &discard);
     FormPtr form(copier->copy(handle.get()));
     if (form)
         curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
@@ -298,19 +302,10 @@ int WebClient::postForm(const char* url, ParametersCopier* copier)
     append(header, "Expect:");
     appendUserAgent(header);
     setCommonOptions(handle.get(), url, header.get());
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &discard);
     FormPtr form(copier->copy(handle.get()));
     if (form)
         curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
-    CURLcode rc = curl_easy_perform(handle.get());
-    long status = 0;
-    if (rc == CURLE_OK)
-        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    handle.reset();
-    if (rc != CURLE_OK)
-        throw svrServiceError("Unable to post form. rc=%d", static_cast<int>(rc));
-    if (status != 200)
-        throw svrServiceError("Posting form failed with http status code (%ld)", status);
+    performExpecting200(handle.get(), "Unable to post form. rc=%d", "Posting form failed with http status code (%ld)");
     return 0;
 }
 
@@ -327,16 +322,8 @@ int WebClient::sendJSONRequest(const char* url, const char* json)
     appendUserAgent(header);
     append(header, "Content-Type: application/json");
     setCommonOptions(handle.get(), url, header.get());
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &discard);
     curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, json);
-    CURLcode rc = curl_easy_perform(handle.get());
-    long status = 0;
-    if (rc == CURLE_OK)
-        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    handle.reset();
-    if (rc != CURLE_OK)
-        throw svrServiceError("Unable to send JSON request. rc=%d", static_cast<int>(rc));
-    if (status != 200)
-        throw svrServiceError("Sending JSON request failed with http status code (%ld)", status);
+    performExpecting200(handle.get(), "Unable to send JSON request. rc=%d",
+                        "Sending JSON request failed with http status code (%ld)");
     return 0;
 }

@@ -91,6 +91,24 @@ int answerUnread(cgicc::FCgiIO& io, const char* message)
     return -1;
 }
 
+// The result of writing an answer; a failure is logged and gives -1.
+template <class F> int writeLogged(F write)
+{
+    try {
+        return write();
+    } catch (Exception* e) {
+        SVR_ERROR(nullptr, svrOrNull(e->getMessage()));
+        delete e;
+    } catch (const char* text) {
+        SVR_ERROR(nullptr, text);
+    } catch (const std::exception& e) {
+        SVR_ERROR(nullptr, e.what());
+    } catch (...) {
+        SVR_ERROR(nullptr, "Unknown error");
+    }
+    return -1;
+}
+
 // Waits until a connection can be accepted (true) or a signal arrived (false).
 bool waitForRequest()
 {
@@ -281,10 +299,10 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
         response.reset(RequestHandler::processError(requestNumber, result, "Unknown error", parsed.get()));
     }
 
-    int written = 0;
     // A signal caught while the request was read is told with its number.
     SignalHandler::logCaught();
-    try {
+    int written = writeLogged([&]() -> int {
+        int done = 0;
         if (SignalHandler::isTerminateRequested()) {
             SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
         } else if (response) {
@@ -296,7 +314,7 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                 htmlRespWriter.setFCgiIO(&io);
                 writer = &htmlRespWriter;
             }
-            written = writer->write(parsed.get(), response.get());
+            done = writer->write(parsed.get(), response.get());
             struct {
                 const char* name;
                 char* target;
@@ -310,20 +328,8 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                     svrCopy(s.target, 24, value);
             }
         }
-    } catch (Exception* e) {
-        written = -1;
-        SVR_ERROR(nullptr, svrOrNull(e->getMessage()));
-        delete e;
-    } catch (const char* text) {
-        written = -1;
-        SVR_ERROR(nullptr, text);
-    } catch (const std::exception& e) {
-        written = -1;
-        SVR_ERROR(nullptr, e.what());
-    } catch (...) {
-        written = -1;
-        SVR_ERROR(nullptr, "Unknown error");
-    }
+        return done;
+    });
     if (written >= 0 && result < 0)
         written = result;
     if (written >= 0 && response && response->getReturnCode() == 422)
@@ -437,9 +443,9 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, cgicc::Cg
     if (format == Request::FORMAT_UNSET)
         format = copier.getResponseFormat();
 
-    int written = result;
     SignalHandler::logCaught();
-    try {
+    int written = writeLogged([&]() -> int {
+        int done = result;
         if (SignalHandler::isTerminateRequested()) {
             SVR_ERROR(nullptr, "Terminate signal received, skipped response writing");
         } else if (response) {
@@ -450,19 +456,10 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, cgicc::Cg
             } else {
                 htmlRespWriter.setFCgiIO(&io);
             }
-            written = writer->write(nullptr, response.get());
+            done = writer->write(nullptr, response.get());
         }
-    } catch (Exception* e) {
-        written = -1;
-        SVR_ERROR(nullptr, svrOrNull(e->getMessage()));
-        delete e;
-    } catch (const char* text) {
-        written = -1;
-        SVR_ERROR(nullptr, text);
-    } catch (...) {
-        written = -1;
-        SVR_ERROR(nullptr, "Unknown error");
-    }
+        return done;
+    });
     if (written >= 0 && result < 0)
         written = result;
     return written;
