@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <cstring>
 #include <string>
 #include <strings.h>
 
@@ -77,10 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     srvConf.set("server_log", "on");
     srvConf.set("server_log_level", "info");
     srvConf.set("server_dump_request", "off");
-    // A transform is parsed, validated and logged but not run: its inputs and
-    // output folder name files of this machine.
+    // A transform, synchronous or an asynchronous job, is parsed, validated
+    // and logged but not run: its inputs, output folder and job id name
+    // files of this machine.
     std::string script = form->getEnvironment().getScriptName();
-    bool transform = script.size() >= 9 && strcasecmp(script.c_str() + script.size() - 9, "transform") == 0;
+    auto endsWith = [&script](const char* ending) {
+        size_t n = strlen(ending);
+        return script.size() >= n && strcasecmp(script.c_str() + script.size() - n, ending) == 0;
+    };
+    bool transform = endsWith("transform") || endsWith("vmrtransformation.async");
     if (!transform)
         executeRequest(1, svrNow(), io, *form);
 

@@ -5,6 +5,7 @@
 #include "svrPropertyList.h"
 #include "svrGlobals.h"
 #include "zorString.h"
+#include "zorUtils.h"
 
 #include <cctype>
 #include <cstring>
@@ -264,6 +265,15 @@ bool TransformRequest::validate()
         invalid("Not both inputs (Buffer, URL) can be specified on transform request");
     if (getProcessingMode() == ASYNCHRONOUS && (jobId == nullptr || *jobId == '\0'))
         invalid("Missing or empty JobId parameter on asynchronous transform request");
+    if (getProcessingMode() == ASYNCHRONOUS) {
+        // The job id names the job's files, and a job that still runs keeps
+        // its id; values go into the job file's lines unescaped, so none may
+        // break a line.
+        if (!GetStatusRequest::isSafeJobId(jobId) || zorUtils::isFile(svrFormat("%s%s_working", sServiceDir, jobId).c_str()))
+            invalid("Invalid JobId parameter on asynchronous transform request");
+        if (inputURLs != nullptr && strpbrk(inputURLs, "\r\n") != nullptr)
+            invalid("Invalid InputURLs parameter on asynchronous transform request");
+    }
     if (outputMode == OUTPUT_UNSET)
         outputMode = getProcessingMode() == ASYNCHRONOUS ? OUTPUT_FILE : OUTPUT_BUFFER;
     else if (outputMode == OUTPUT_URL)

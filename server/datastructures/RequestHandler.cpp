@@ -1,12 +1,21 @@
 #include "RequestHandler.h"
 
+#include "Config.h"
 #include "Exception.h"
+#include "JSONBuilder.h"
 #include "Request.h"
 #include "Response.h"
 #include "Service.h"
+#include "WebClient.h"
 #include "svrGlobals.h"
+#include "svrPropertyList.h"
+#include "zorString.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <exception>
 #include <memory>
 #include <new>
@@ -81,4 +90,175 @@ Response* SyncRequestHandler::process(Request* request)
     Response* response = runService(request);
     SVR_DEBUG("reqhandler", "Processing synchronous request done");
     return response;
+}
+
+namespace {
+std::string jobPath(const char* jobId, const char* state) { return svrFormat("%s%s_%s", sServiceDir, jobId, state); }
+
+// A failure of the job file, with the system's reason.
+[[noreturn]] void jobFileFailed(const char* format, const std::string& path)
+{
+    throw svrServiceError(format, path.c_str(), strerror(errno));
+}
+} // namespace
+
+int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
+{
+    SVR_DEBUG("reqhandler", "Creating job file");
+    if (request == nullptr || jobId == nullptr)
+        return -1;
+    std::string path = jobPath(jobId, "working");
+    // Created exclusively: a job whose id is still at work keeps its file.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        jobFileFailed("Unable to create job file (%s). Reason: %s", path);
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        jobFileFailed("Unable to create job file (%s). Reason: %s", path);
+    }
+    std::string lines = svrFormat("JobID:\"%s\"\n", jobId) + svrFormat("JobPID:\"%d\"\n", iPID);
+    const char* urls = request->getType() == Request::TRANSFORM
+                           ? static_cast<TransformRequest*>(request)->getInputURLs()
+                           : nullptr;
+    if (urls != nullptr)
+        lines += svrFormat("Filename:\"%s\"\n", urls);
+    SVR_DEBUG("reqhandler", lines);
+    bool written = fwrite(lines.data(), 1, lines.size(), file) == lines.size();
+    if (fclose(file) != 0 || !written)
+        jobFileFailed("Unable to close job file (%s). Reason: %s", path);
+    SVR_DEBUG("reqhandler", "Creating job file " << path << " done");
+    return 0;
+}
+
+int AsyncRequestHandler::updateJobFile(Request* request, const char* jobId, Response* response, char* finalPath)
+{
+    SVR_DEBUG("reqhandler", "Updating job file");
+    if (request == nullptr || jobId == nullptr || response == nullptr)
+        return -1;
+    std::string path = jobPath(jobId, "working");
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "ab");
+    if (file == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        jobFileFailed("Unable to open job file (%s) for update. Reason: %s", path);
+    }
+    std::string line;
+    std::string target;
+    if (response->getStatus() == Response::STATUS_SUCCESS) {
+        line = "Status:\"Done\"\n";
+        target = jobPath(jobId, "done");
+    } else {
+        const char* status = response->getProperty("Status");
+        line = status != nullptr ? svrFormat("%s%s%s\n", "Status", ":", status) : "Status:\"Error\"\n";
+        target = jobPath(jobId, "error");
+    }
+    bool written = fwrite(line.data(), 1, line.size(), file) == line.size();
+    if (fclose(file) != 0 || !written)
+        jobFileFailed("Unable to close job file (%s). Reason: %s", path);
+    if (rename(path.c_str(), target.c_str()) != 0)
+        throw svrServiceError("Unable to rename job file %s as %s. Reason: %s", path.c_str(), target.c_str(),
+                              strerror(errno));
+    if (finalPath != nullptr)
+        svrCopy(finalPath, 1024, target.c_str());
+    SVR_DEBUG("reqhandler", "Updating job file " << target << " done");
+    return 0;
+}
+
+Response* AsyncRequestHandler::invokeStatusCallback(Request* request, Response* response, const char* url,
+                                                    const char* jobFile)
+{
+    SVR_DEBUG("reqhandler", "Invoking status callback");
+    if (response == nullptr)
+        return nullptr;
+    if (request == nullptr || url == nullptr || jobFile == nullptr)
+        return response;
+    int number = request->getRequestNumber();
+    std::unique_ptr<Response> owned(response);
+    std::string message;
+    try {
+        ConfigUtils utils;
+        std::unique_ptr<svrPropertyList> entries(utils.load(jobFile));
+        if (!entries)
+            throw "Unable to parse job file for sending status callback";
+        for (size_t i = 0; i < entries->size(); i++) {
+            const svrProperty& entry = entries->at(i);
+            if (zorString::compare(entry.name, "JobID", true) || zorString::compare(entry.name, "Filename", true))
+                owned->addProperty(entry.name, entry.value);
+        }
+        timeb now = svrNow();
+        const timeb& start = request->getStartTime();
+        long elapsed = static_cast<long>(now.time - start.time) * 1000 + (now.millitm - start.millitm);
+        owned->addProperty("ResponseTime", svrFormat("%ld", elapsed).c_str());
+        JSONBuilder builder;
+        std::unique_ptr<char[]> json(builder.build(owned.get()));
+        if (!json)
+            throw "Unable to build JSON object from transformation status";
+        WebClient client;
+        client.sendJSONRequest(url, json.get());
+        SVR_INFO("reqhandler", "Status callback (" << url << ") executed successfully");
+        return owned.release();
+    } catch (const char* text) {
+        message = svrFormat("Exception while executing status callback for request %d. Msg: %s", number, text);
+    } catch (const std::exception& e) {
+        message = svrFormat("Exception while executing status callback for request %d. Msg: %s", number, e.what());
+    } catch (Exception* e) {
+        delete e;
+        message = svrFormat("Exception while executing status callback for request request %d", number);
+    } catch (...) {
+        message = svrFormat("Exception while executing status callback for request request %d", number);
+    }
+    owned.reset();
+    return processError(number, -1, message.c_str(), request);
+}
+
+Response* AsyncRequestHandler::process(Request* request)
+{
+    SVR_DEBUG("reqhandler", "Processing asynchronous request");
+    if (request == nullptr)
+        throw "Null request to process";
+    const char* jobId = nullptr;
+    const char* callback = nullptr;
+    bool created = false;
+    int number = request->getRequestNumber();
+    std::unique_ptr<Response> response;
+    try {
+        if (request->getType() == Request::TRANSFORM) {
+            SVR_DEBUG("reqhandler", "Processing transformation request");
+            TransformRequest* transform = static_cast<TransformRequest*>(request);
+            jobId = transform->getJobId();
+            callback = transform->getStatusCallback();
+        }
+        if (jobId == nullptr)
+            throw "Null Job Id for asynchronous transformation";
+        if (createJobFile(request, jobId) < 0)
+            throw "Could not create job file for asynchronous transformation";
+        created = true;
+    } catch (Exception* e) {
+        int code = e->getErrorCode();
+        std::string text = svrOrNull(e->getMessage());
+        delete e;
+        response.reset(processError(number, -code, text.c_str(), request));
+    } catch (const char* text) {
+        response.reset(processError(
+            number, -1, svrFormat("Exception while processing request %d. Msg: %s", number, text).c_str(), request));
+    } catch (const std::exception& e) {
+        response.reset(processError(
+            number, -1, svrFormat("Exception while processing request %d. Msg: %s", number, e.what()).c_str(),
+            request));
+    }
+    if (created)
+        response.reset(runService(request));
+    char finalPath[1024] = {0};
+    // A job file that another job holds is left alone: only the answer
+    // tells of the refusal.
+    if (created || jobId == nullptr) {
+        if (updateJobFile(request, jobId, response.get(), finalPath) < 0)
+            throw "Could not update job file for asynchronous transformation";
+        if (callback != nullptr)
+            response.reset(invokeStatusCallback(request, response.release(), callback, finalPath));
+    }
+    SVR_DEBUG("reqhandler", "Processing asynchronous request done");
+    return response.release();
 }

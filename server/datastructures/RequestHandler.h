@@ -35,4 +35,25 @@ public:
     Response* process(Request* request) override;
 };
 
+// The second half of an asynchronous transform: the job file in the
+// service directory tells the job's state (<job>_working while it runs,
+// renamed <job>_done or <job>_error), and the status is posted as JSON to
+// the request's status callback address.
+class AsyncRequestHandler : public RequestHandler {
+public:
+    // Throws the text "Null request to process" for no request, and the
+    // job file's completion failures.
+    Response* process(Request* request) override;
+    // Writes JobID, JobPID and Filename into a new <job>_working file: 0
+    // done, -1 for a null argument; throws when the file exists or cannot
+    // be written.
+    int createJobFile(Request* request, const char* jobId);
+    // Appends the Status line and renames the file by the answer's status;
+    // the final path goes into finalPath (1,024 bytes) when given.
+    int updateJobFile(Request* request, const char* jobId, Response* response, char* finalPath);
+    // Adds JobID, Filename and ResponseTime from the job file and posts the
+    // answer to the address; a failure gives an error answer in its place.
+    Response* invokeStatusCallback(Request* request, Response* response, const char* url, const char* jobFile);
+};
+
 #endif

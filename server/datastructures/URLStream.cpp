@@ -19,6 +19,22 @@
 #define URL_WARN(expr) SVR_WARN("urlstream", expr)
 #define URL_ERROR(expr) SVR_ERROR("urlstream", expr)
 
+void svrSafeTransfer(void* handle, const char* redirectProtocols)
+{
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(svrNumberSetting("VMRSERVER_URL_CONNECT_TIMEOUT", 30)));
+    // A transfer that delivers no byte for the stall time is given up.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(svrNumberSetting("VMRSERVER_URL_STALL_TIMEOUT", 60)));
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
 namespace {
 bool debugOn() { return svrLogger("urlstream").isEnabledFor(log4cplus::DEBUG_LOG_LEVEL); }
 
@@ -42,21 +58,10 @@ public:
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::header);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_VERBOSE, debugOn() ? 1L : 0L);
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
         // The schemes the service takes as addresses; a redirect may lead
         // only to another web address, never to a file or another protocol.
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,tftp,file");
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
-                         static_cast<long>(svrNumberSetting("VMRSERVER_URL_CONNECT_TIMEOUT", 30)));
-        // A transfer that delivers no byte for the stall time is given up.
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(svrNumberSetting("VMRSERVER_URL_STALL_TIMEOUT", 60)));
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        svrSafeTransfer(handle, "http,https");
         return true;
     }
 

@@ -57,6 +57,13 @@ public:
 // followed only to http and https addresses.
 std::unique_ptr<URLTransfer> makeCurlTransfer();
 
+// The settings every transfer of the service makes (a libcurl easy handle):
+// at most ten redirects, only to the schemes given, peers and host names
+// verified, and a transfer that cannot connect or stalls given up after the
+// time-outs of VMRSERVER_URL_CONNECT_TIMEOUT and VMRSERVER_URL_STALL_TIMEOUT
+// (seconds).
+void svrSafeTransfer(void* handle, const char* redirectProtocols);
+
 class URLStream : public VMRStream {
 public:
     enum : uint64_t { WINDOW_SIZE = 12288 };

@@ -10,4 +10,5 @@ list(APPEND SVR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/H2XTransformAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VMRStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/URLStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebClient.cpp
 )

@@ -10,6 +10,7 @@
 #include "ResponseWriter.h"
 #include "Service.h"
 #include "SignalHandler.h"
+#include "WebClient.h"
 #include "mod_h2x.h"
 #include "mod_vmr.h"
 #include "svrGlobals.h"
@@ -37,6 +38,7 @@ SignalHandler sigHandler;
 ServiceUtils srvUtils;
 Config srvConf;
 SyncRequestHandler syncReqHandler;
+AsyncRequestHandler asyncReqHandler;
 FCGIHTMLResponseWriter htmlRespWriter;
 FCGIJSONResponseWriter jsonRespWriter;
 
@@ -86,6 +88,24 @@ int answerUnread(cgicc::FCgiIO& io, const char* message)
     }
     htmlRespWriter.setFCgiIO(&io);
     htmlRespWriter.write(nullptr, response.get());
+    return -1;
+}
+
+// The result of writing an answer; a failure is logged and gives -1.
+template <class F> int writeLogged(F write)
+{
+    try {
+        return write();
+    } catch (Exception* e) {
+        SVR_ERROR(nullptr, svrOrNull(e->getMessage()));
+        delete e;
+    } catch (const char* text) {
+        SVR_ERROR(nullptr, text);
+    } catch (const std::exception& e) {
+        SVR_ERROR(nullptr, e.what());
+    } catch (...) {
+        SVR_ERROR(nullptr, "Unknown error");
+    }
     return -1;
 }
 
@@ -255,7 +275,12 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
             SVR_INFO(nullptr, "Processing request: " << parser.getRequestParameters());
         else
             SVR_DEBUG(nullptr, "Processing request: " << parser.getRequestParameters());
-        response.reset(syncReqHandler.process(parsed.get()));
+        RequestHandler* handler = &syncReqHandler;
+        if (parsed->getProcessingMode() == Request::ASYNCHRONOUS)
+            handler = &asyncReqHandler;
+        else if (parsed->getProcessingMode() != Request::SYNCHRONOUS)
+            SVR_WARN(nullptr, "Invalid request processing mode, using synchronous mode.");
+        response.reset(handler->process(parsed.get()));
         if (!response)
             throw "Invalid request type to process.";
     } catch (Exception* e) {
@@ -274,10 +299,10 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
         response.reset(RequestHandler::processError(requestNumber, result, "Unknown error", parsed.get()));
     }
 
-    int written = 0;
     // A signal caught while the request was read is told with its number.
     SignalHandler::logCaught();
-    try {
+    int written = writeLogged([&]() -> int {
+        int done = 0;
         if (SignalHandler::isTerminateRequested()) {
             SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
         } else if (response) {
@@ -289,7 +314,7 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                 htmlRespWriter.setFCgiIO(&io);
                 writer = &htmlRespWriter;
             }
-            written = writer->write(parsed.get(), response.get());
+            done = writer->write(parsed.get(), response.get());
             struct {
                 const char* name;
                 char* target;
@@ -303,20 +328,8 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                     svrCopy(s.target, 24, value);
             }
         }
-    } catch (Exception* e) {
-        written = -1;
-        SVR_ERROR(nullptr, svrOrNull(e->getMessage()));
-        delete e;
-    } catch (const char* text) {
-        written = -1;
-        SVR_ERROR(nullptr, text);
-    } catch (const std::exception& e) {
-        written = -1;
-        SVR_ERROR(nullptr, e.what());
-    } catch (...) {
-        written = -1;
-        SVR_ERROR(nullptr, "Unknown error");
-    }
+        return done;
+    });
     if (written >= 0 && result < 0)
         written = result;
     if (written >= 0 && response && response->getReturnCode() == 422)
@@ -352,6 +365,106 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
     return written;
 }
 
+namespace {
+// The text with the first exact occurrence of what replaced; unchanged without one.
+std::string replacedOnce(const std::string& text, const char* what, const std::string& by)
+{
+    size_t at = text.find(what);
+    return at == std::string::npos ? text : text.substr(0, at) + by + text.substr(at + strlen(what));
+}
+} // namespace
+
+int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, cgicc::Cgicc& form)
+{
+    WebClient client;
+    FCGIParametersCopier copier(form);
+    FCGIRequestParser parser(form);
+    std::unique_ptr<Response> response;
+    int format = Request::FORMAT_UNSET;
+    int result = 0;
+    try {
+        parser.parseServerOptions(&srvConf);
+        configureLog(io, form);
+        // What the job would refuse is refused here, so that the client
+        // hears it at once rather than through a job that never starts.
+        std::unique_ptr<Request> checked(parser.parseAsyncTransformRequest(&srvConf));
+        if (!checked)
+            throw "Request parsing failed.";
+        checked->setRequestNumber(requestNumber);
+        format = checked->getResponseFormat();
+        checked->validate();
+
+        const cgicc::CgiEnvironment& env = form.getEnvironment();
+        std::string own = env.usingHTTPS() ? "https://" : "http://";
+        own += "localhost";
+        if (env.getServerPort() != 0)
+            own += ":" + std::to_string(env.getServerPort());
+        own += env.getScriptName();
+        // Only the exact route word is replaced; another letter case
+        // names no route of the service.
+        if (own.find("asyncTransform") == std::string::npos)
+            throw "Invalid request type to process.";
+        std::string target = replacedOnce(own, "asyncTransform", "vmrtransformation.async");
+        SVR_DEBUG(nullptr, "Forwarding request " << own << " to " << target);
+        int rc = client.forwardRequest(target.c_str(), &copier);
+        SVR_INFO(nullptr, "Forwarded request " << own << " to " << target << ". rc=" << rc);
+        std::string status = replacedOnce(replacedOnce(own, "asyncTransform", "getStatus"), "localhost",
+                                          env.getServerName()) +
+                             "?jobid=" + svrOrNull(copier.getJobId());
+
+        response.reset(new (std::nothrow) Response());
+        if (!response)
+            throw "Unable to allocate response when forwarding response";
+        response->setStatus(rc == 0 ? Response::STATUS_SUCCESS : Response::STATUS_ERROR);
+        response->setReturnCode(rc == 0 ? 200 : 422);
+        response->addProperty("PID", svrFormat("\"%d\"", iPID).c_str());
+        response->addProperty("RequestNumber", svrFormat("\"%d\"", requestNumber).c_str());
+        response->addProperty("ApplicationName", svrFormat("\"%s\"", SVR_APPLICATION_NAME).c_str());
+        response->addProperty("Status", svrFormat("\"Started Asynchronous transformation, use 'GetStatus' API (%s) "
+                                                  "to monitor transformation.\"",
+                                                  status.c_str())
+                                            .c_str());
+        response->addProperty("ReturnCode", "0");
+    } catch (Exception* e) {
+        result = -e->getErrorCode();
+        std::string message = svrOrNull(e->getMessage());
+        delete e;
+        response.reset(asyncReqHandler.processError(requestNumber, result, message.c_str(), nullptr));
+    } catch (const char* text) {
+        result = -1;
+        response.reset(asyncReqHandler.processError(requestNumber, result, text, nullptr));
+    } catch (const std::exception& e) {
+        result = -1;
+        response.reset(asyncReqHandler.processError(requestNumber, result, e.what(), nullptr));
+    } catch (...) {
+        result = -1;
+        response.reset(asyncReqHandler.processError(requestNumber, result, "Unknown error", nullptr));
+    }
+    if (format == Request::FORMAT_UNSET)
+        format = copier.getResponseFormat();
+
+    SignalHandler::logCaught();
+    int written = writeLogged([&]() -> int {
+        int done = result;
+        if (SignalHandler::isTerminateRequested()) {
+            SVR_ERROR(nullptr, "Terminate signal received, skipped response writing");
+        } else if (response) {
+            ResponseWriter* writer = &htmlRespWriter;
+            if (format == Request::FORMAT_JSON) {
+                jsonRespWriter.setFCgiIO(&io);
+                writer = &jsonRespWriter;
+            } else {
+                htmlRespWriter.setFCgiIO(&io);
+            }
+            done = writer->write(nullptr, response.get());
+        }
+        return done;
+    });
+    if (written >= 0 && result < 0)
+        written = result;
+    return written;
+}
+
 int processRequest()
 {
     ++iRequestCount;
@@ -375,7 +488,17 @@ int processRequest()
         }
         if (form) {
             SVR_DEBUG(nullptr, "Script name:>" << form->getEnvironment().getScriptName() << "<");
-            result = executeRequest(iRequestCount, start, io, *form);
+            std::string script = form->getEnvironment().getScriptName();
+            if (zorString::endsWith(script.c_str(), "asyncTransform")) {
+                if (!bCURLInitialized) {
+                    curl_global_init(CURL_GLOBAL_ALL);
+                    bCURLInitialized = true;
+                    SVR_DEBUG(nullptr, "CURL Initialized");
+                }
+                result = forwardRequest(iRequestCount, start, io, *form);
+            } else {
+                result = executeRequest(iRequestCount, start, io, *form);
+            }
         }
         htmlRespWriter.setFCgiIO(nullptr);
         jsonRespWriter.setFCgiIO(nullptr);
@@ -439,6 +562,11 @@ int finalize()
 {
     FCGX_Finish_r(&request);
     SVR_DEBUG(nullptr, "FastCGI finalized");
+    if (bCURLInitialized) {
+        curl_global_cleanup();
+        bCURLInitialized = false;
+        SVR_DEBUG(nullptr, "CURL finalized");
+    }
     try {
         if (vmrsdk_finalize() < 0)
             throw "Unable to finalize Velmora module";

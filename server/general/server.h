@@ -17,6 +17,9 @@ int vmrserverMain(int argc, char** argv);
 int initialize(const char* programPath);
 int processRequest();
 int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, cgicc::Cgicc& form);
+// The front door of an asynchronous transform: re-posts the request to the
+// service itself and answers at once with the job's status address.
+int forwardRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, cgicc::Cgicc& form);
 int finalize();
 int dumpFCGIRequest(cgicc::FCgiIO& io, cgicc::Cgicc& form);
 

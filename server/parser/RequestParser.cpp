@@ -143,6 +143,8 @@ Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Con
     Request* request = nullptr;
     if (zorString::endsWith(script, "version"))
         request = parseVersionRequest(config);
+    else if (zorString::endsWith(script, "vmrtransformation.async"))
+        request = parseAsyncTransformRequest(config);
     else if (zorString::endsWith(script, "transform"))
         request = parseTransformRequest(config, true);
     else if (zorString::endsWith(script, "getStatus"))
@@ -321,6 +323,16 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
         }
         PRS_DEBUG("Parsing Transform request options done");
     });
+}
+
+TransformRequest* FCGIRequestParser::parseAsyncTransformRequest(Config* config)
+{
+    PRS_DEBUG("Parsing Asynchronous Transform request options");
+    TransformRequest* request = parseTransformRequest(config, false);
+    if (request != nullptr)
+        request->setProcessingMode(Request::ASYNCHRONOUS);
+    PRS_DEBUG("Parsing Asynchronous Transform request options done");
+    return request;
 }
 
 int FCGIRequestParser::parseServerOptions(Config* config)

@@ -61,6 +61,10 @@ public:
     GetStatusRequest* parseGetStatusRequest(Config* config);
     EncryptPasswordRequest* parseEncryptPasswordRequest(Config* config);
     TransformRequest* parseTransformRequest(Config* config, bool synchronous);
+    // The request the service re-posts to itself for an asynchronous
+    // transform: a transform in processing mode 2 that takes jobid and
+    // statuscallback.
+    TransformRequest* parseAsyncTransformRequest(Config* config);
 
     // Library options that name code or configuration files: only the module
     // configuration file may set them, a request's are refused.

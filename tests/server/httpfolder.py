@@ -10,6 +10,11 @@ the bytes from N on (416 past the end). Every request appends
 "METHOD PATH RANGE" to LOG ("-" for no Range header). /redirect-ftp answers
 a redirect to an ftp:// address, /nolength serves /a.afp without a length,
 /auth asks for a basic-auth login and logs "AUTH user:password" once given.
+
+As a status callback listener: a POST to /status/NNN is answered with NNN, to
+/redirect with a redirect (307) to /status/200. Its line is
+"POST PATH <Content-Type>|<User-Agent>|<Host>" and its body is kept in
+FOLDER/post-N.body (N counts the posts from 1).
 """
 import base64
 import http.server
@@ -91,6 +96,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    posts = 0
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.path == "/redirect":
+            self.send_response(307)
+            self.send_header("Location", "/status/200")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        Handler.posts += 1
+        with open(os.path.join(folder, "post-%d.body" % Handler.posts), "wb") as out:
+            out.write(body)
+        with open(log, "a") as out:
+            out.write("POST %s %s|%s|%s\n" % (self.path, self.headers.get("Content-Type", "-"),
+                                              self.headers.get("User-Agent", "-"), self.headers.get("Host", "-")))
+        code = int(self.path[8:]) if self.path.startswith("/status/") else 404
+        self.send_response(code)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -4,6 +4,7 @@ vmr_test_suite(test_server
   ${CMAKE_CURRENT_LIST_DIR}/general/ConfigTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builder/JSONBuilderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datastructures/URLStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/datastructures/WebClientTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modules/h2xConverterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parser/RequestFlowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/services/TransformFlowTest.cpp

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -685,4 +686,103 @@ TEST(TransformScenarioChain, HtmlInputsGoThroughPdf)
         if (names.size() == 2)
             EXPECT_NE(nullptr, dynamic_cast<H2XTransformAction*>(list->getHead()->action));
     }
+}
+
+// Asynchronous jobs as the process that takes the re-posted request runs
+// them: the job file's final name and lines, and the status posted to the
+// callback listener.
+class AsyncJobTest : public TransformFlowTest {
+protected:
+    void SetUp() override
+    {
+        TransformFlowTest::SetUp();
+        snprintf(sServiceDir, sizeof(sServiceDir), "%s/", dir);
+        ASSERT_EQ(0, mkdir(path("cb").c_str(), 0700));
+    }
+    void TearDown() override
+    {
+        sServiceDir[0] = '\0';
+        TransformFlowTest::TearDown();
+    }
+    std::string job(const std::string& query)
+    {
+        std::map<std::string, std::string> variables = post(query, "application/x-www-form-urlencoded");
+        variables["SCRIPT_NAME"] = "/services/vmrtransformation.async";
+        return svrAnswer(variables, query);
+    }
+    std::string posted(int n) { return readAll(path("cb/post-" + std::to_string(n) + ".body")); }
+};
+
+TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
+{
+    std::string a = copySample("a.afp");
+    svrHttpFolder listener(path("cb"), false);
+    ASSERT_TRUE(listener.running());
+    svrLogCapture log;
+    std::string common = "&outputformat=ascii&outputfilepath=" + out + "&responseformat=json";
+    std::string done = job("jobid=J42&inputurls=" + a + "&statuscallback=" + listener.url("status/200") + common);
+    EXPECT_NE(std::string::npos, done.find("\"Status\": \"Success\"")) << done;
+    EXPECT_EQ("JobID:\"J42\"\nJobPID:\"" + std::to_string(iPID) + "\"\nFilename:\"" + a + "\"\nStatus:\"Done\"\n",
+              readAll(path("J42_done")));
+    std::string status = posted(1);
+    EXPECT_NE(std::string::npos, status.find("\"JobID\": \"J42\"")) << status;
+    EXPECT_NE(std::string::npos, status.find("\"Filename\": \"" + jsonPath(a) + "\"")) << status;
+    EXPECT_NE(std::string::npos, status.find("\"ResponseTime\": ")) << status;
+    EXPECT_NE(std::string::npos, listener.requests().find("POST /status/200 application/json|Velmora Server v1.5.17"));
+
+    std::string missing = path("nofile.afp");
+    job("jobid=J43&inputurls=" + missing + common);
+    std::string failed = readAll(path("J43_error"));
+    EXPECT_NE(std::string::npos, failed.find("\nStatus:\"Error: Pid=")) << failed;
+    EXPECT_NE(std::string::npos, failed.find("E100: VMR Module Error: ")) << failed;
+
+    std::string refused = job("jobid=J44&inputurls=" + a + "&statuscallback=" + listener.url("status/404") + common);
+    EXPECT_NE(std::string::npos, readAll(path("J44_done")).find("Status:\"Done\"\n"));
+    EXPECT_NE(std::string::npos, refused.find("Exception while executing status callback for request ")) << refused;
+    EXPECT_TRUE(log.has("Sending JSON request failed with http status code (404)")) << log.text();
+
+    // An upload's job has no file name to tell.
+    Upload file{"stmt5.afp", statement};
+    std::string body = multipart({{"jobid", "J46"}, {"outputformat", "ascii"}, {"outputfilepath", out},
+                                  {"statuscallback", listener.url("status/200")}},
+                                 &file);
+    std::map<std::string, std::string> variables =
+        post(body, (std::string("multipart/form-data; boundary=") + kBoundary).c_str());
+    variables["SCRIPT_NAME"] = "/services/vmrtransformation.async";
+    svrAnswer(variables, body);
+    EXPECT_EQ(std::string::npos, readAll(path("J46_done")).find("Filename")) << readAll(path("J46_done"));
+    std::string uploadStatus = posted(3);
+    EXPECT_NE(std::string::npos, uploadStatus.find("\"JobID\": \"J46\"")) << uploadStatus;
+    // The answer names its output file; the job adds no input file name after its id.
+    EXPECT_EQ(std::string::npos, uploadStatus.find("\"Filename\"", uploadStatus.find("\"JobID\""))) << uploadStatus;
+}
+
+TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
+{
+    std::string a = copySample("a.afp");
+    std::ofstream(path("J45_working")) << "JobID:\"J45\"\n";
+    struct Case {
+        const char* fields;
+        const char* reason;
+    } cases[] = {
+        {"jobid=../x", "Invalid JobId parameter on asynchronous transform request"},
+        {"jobid=a%0Ab", "Invalid JobId parameter on asynchronous transform request"},
+        {"jobid=.hidden", "Invalid JobId parameter on asynchronous transform request"},
+        {"jobid=J45", "Invalid JobId parameter on asynchronous transform request"},
+        {"jobid=J47&inputurls=x%0AStatus:%22Done%22", "Invalid InputURLs parameter on asynchronous transform request"},
+        {"outputformat=ascii", "Missing or empty JobId parameter on asynchronous transform request"},
+        {"jobid=J48&statuscallback=https://127.0.0.1/cb",
+         "Unsupported protocol in status callback URL (https:\\/\\/127.0.0.1\\/cb). Only http protocol is supported."},
+    };
+    std::vector<std::string> before = entries(dir);
+    for (const Case& c : cases) {
+        std::string fields = c.fields;
+        if (fields.find("inputurls") == std::string::npos)
+            fields += "&inputurls=" + a;
+        std::string answer = job(fields + "&responseformat=json");
+        EXPECT_NE(std::string::npos, answer.find(std::string("E003: Invalid request 1. Reason: ") + c.reason))
+            << c.fields << "\n" << answer;
+    }
+    EXPECT_EQ(before.size(), entries(dir).size());
+    EXPECT_EQ("JobID:\"J45\"\n", readAll(path("J45_working")));
 }
