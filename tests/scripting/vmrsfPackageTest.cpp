@@ -1,0 +1,158 @@
+// The script packages as a script sees them: argument counts, refused
+// callbacks, script objects, conversions and the model operations.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "vmrTestSupport.h"
+#include "vmrsfState.h"
+#include "zorIni.h"
+#include "zorPERLEngine.h"
+#include "zorVelmora.h"
+
+namespace {
+
+// A script whose sub probe evaluates a Perl expression with $c bound to the
+// object handed in, and writes what came of it to a trace: the value (or
+// "undef"), "die:" and the message, and "warn:" and each warning, without the
+// script's file and line the interpreter appends.
+class vmrsfPackageTest : public vmrTempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        std::string file = path("probe.pm");
+        std::ofstream(file)
+            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap }\n"
+               "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
+               "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"
+               "sub probe { my ($c, $code) = @_; my $out = '';\n"
+               "  local $SIG{__WARN__} = sub { $out .= 'warn:' . clean($_[0]) . ';' };\n"
+               "  my $r = eval $code; $out .= $@ ne '' ? 'die:' . clean($@) : defined $r ? $r : 'undef';\n"
+               "  open(my $f, '>', '" << path("trace") << "') or die; print $f $out; close $f; return 1 }\n";
+        engine.setFilename(file.c_str());
+        engine.initialize();
+        ASSERT_EQ(0, engine.parse());
+    }
+    void TearDown() override
+    {
+        vmrsf_setProcessLevel(VMRSF_PHASE_NONE);
+        engine.finalize();
+        vmrTempDirTest::TearDown();
+    }
+    // Runs the expression in a callback with the object as $c.
+    std::string probe(int phase, const std::string& code, zorInterpreterParameter::eParamType type, void* object)
+    {
+        zorInterpreterParameter self(type);
+        self.setObjectValue(object);
+        zorInterpreterParameter text(zorInterpreterParameter::PARAM_STRING);
+        text.setValue(code.c_str());
+        zorLinkedList<zorInterpreterParameter> parameters(false);
+        parameters.add(&self);
+        parameters.add(&text);
+        vmrsf_setProcessLevel(phase);
+        engine.callMethod("probe", &parameters);
+        vmrsf_setProcessLevel(VMRSF_PHASE_NONE);
+        std::ifstream in(path("trace"));
+        std::stringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    zorPERLEngine engine;
+};
+
+struct Case {
+    int phase;
+    const char* code;
+    const char* result;
+};
+
+TEST_F(vmrsfPackageTest, ConfigReadsAndSetsTheRunsOptions)
+{
+    zorIni settings;
+    const Case cases[] = {
+        {VMRSF_PHASE_INITIALIZE, "$c->setAttribute('ScriptArgument', 'a b'); $c->getScriptArgs", "a b"},
+        {VMRSF_PHASE_INITIALIZE_DOC, "$c->setAttribute('OutputFilePath', 'out'); $c->getOutputFilePath", "out"},
+        {VMRSF_PHASE_INITIALIZE, "$c->getAttribute('OutputFilePath')", "out"},
+        {VMRSF_PHASE_FINALIZE, "defined $c->getIndexFilePath ? 'set' : 'unset'", "unset"},
+        {VMRSF_PHASE_FINALIZE, "$c->getAttribute('NoSuchOption')", "undef"},
+        {VMRSF_PHASE_INITIALIZE, "$c->setAttribute('NoSuchOption', 'x'); $c->getScriptArgs", "a b"},
+        {VMRSF_PHASE_FINALIZE, "$c->getLogicalLocationAsString('nowhere')", "undef"},
+        {VMRSF_PHASE_INITIALIZE, "$c->setAutoSplit('0.0'); $c->getAttribute('AutoSplit')", "on"},
+        {VMRSF_PHASE_INITIALIZE, "$c->setAutoSplit(''); $c->getAttribute('AutoSplit')", "off"},
+        // Refused names and callbacks, wrong counts.
+        {VMRSF_PHASE_INITIALIZE, "$c->setAttribute('scriptprocedure', 'x.pm')",
+         "die:Error! \"Config->setAttribute\" call is invalid for attrubute \"ScriptProcedure\""},
+        {VMRSF_PHASE_FINALIZE_PAGE, "$c->setAutoSplit(1)",
+         "die:Error! \"Config->setAutoSplit\" call is invalid in finalizePage"},
+        {VMRSF_PHASE_FINALIZE, "$c->setAttribute('a', 'b')",
+         "die:Error! \"Config->setAttribute\" call is invalid in finalize"},
+        {VMRSF_PHASE_NONE, "$c->setAutoSplit(1)", "undef"},
+        {VMRSF_PHASE_INITIALIZE, "$c->setAttribute('a')",
+         "die:Usage: vmr::Config::setAttribute(THIS, pcAttributeNamePar, pcAttributeValuePar)"},
+        // The count wins over the phase, the phase over THIS.
+        {VMRSF_PHASE_FINALIZE, "vmr::Config::setAutoSplit()", "die:Usage: vmr::Config::setAutoSplit(THIS, bAutoSplitPar)"},
+        {VMRSF_PHASE_FINALIZE, "vmr::Config::setAutoSplit('abc', 1)",
+         "die:Error! \"Config->setAutoSplit\" call is invalid in finalize"},
+        // Bad THIS: a plain text, an unblessed reference, a forged address,
+        // a blessed array.
+        {VMRSF_PHASE_INITIALIZE, "vmr::Config::getAttribute('abc', 'AutoSplit')",
+         "warn:vmr::Config::getAttribute() -- THIS is not a blessed SV reference;undef"},
+        {VMRSF_PHASE_INITIALIZE, "vmr::Config::getScriptArgs(\\1)",
+         "warn:vmr::Config::getScriptArgs() -- THIS is not a blessed SV reference;undef"},
+        {VMRSF_PHASE_INITIALIZE, "vmr::Config::getScriptArgs(bless \\(my $x = 0x41414141), 'vmr::Config')",
+         "warn:vmr::Config::getScriptArgs() -- THIS is not a blessed SV reference;undef"},
+        {VMRSF_PHASE_INITIALIZE, "vmr::Config::setAttribute(bless([], 'vmr::Config'), 'ScriptArgument', 'z')",
+         "warn:vmr::Config::setAttribute() -- THIS is not a blessed SV reference;undef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, c.code, zorInterpreterParameter::PARAM_CONFIG, &settings));
+    }
+    EXPECT_STREQ("a b", settings.getScriptArgs());
+}
+
+TEST_F(vmrsfPackageTest, AnObjectOfAnotherKindOrGoneIsRefused)
+{
+    int notSettings = 0;
+    EXPECT_EQ("warn:vmr::Config::getScriptArgs() -- THIS is not a blessed SV reference;undef",
+              probe(VMRSF_PHASE_INITIALIZE, "$c->getScriptArgs", zorInterpreterParameter::PARAM_CONFIG, &notSettings));
+    auto* settings = new zorIni();
+    settings->setAttribute("ScriptArgument", "kept", false);
+    EXPECT_EQ("kept", probe(VMRSF_PHASE_INITIALIZE, "$main::kept = $c; $c->getScriptArgs",
+                            zorInterpreterParameter::PARAM_CONFIG, settings));
+    delete settings;
+    EXPECT_EQ("warn:vmr::Config::getScriptArgs() -- THIS is not a blessed SV reference;undef",
+              probe(VMRSF_PHASE_INITIALIZE, "$main::kept->getScriptArgs", zorInterpreterParameter::PARAM_INT, nullptr));
+}
+
+TEST_F(vmrsfPackageTest, KernelReadsTheStateOfTheRun)
+{
+    zorVelmora kernel;
+    const Case cases[] = {
+        {VMRSF_PHASE_INITIALIZE, "defined $c->getSpoolFilename ? 'named' : 'none'", "none"},
+        {VMRSF_PHASE_INITIALIZE, "$c->getLastErrorMessage", "undef"},
+        {VMRSF_PHASE_NONE, "$c->getExitStatus", "0"},
+        {VMRSF_PHASE_FINALIZE, "(grep { /^Script Library/ } split /\\n/, $c->getVersionAll)[0] =~ /V2\\.2$/ ? 'ok' : 'no'",
+         "ok"},
+        {VMRSF_PHASE_FINALIZE, "$c->getVersion eq vmr::Kernel::getVersion($c) ? 'same' : 'differs'", "same"},
+        {VMRSF_PHASE_FINALIZE, "$c->getExitStatus(1)", "die:Usage: vmr::Kernel::getExitStatus(THIS)"},
+        {VMRSF_PHASE_FINALIZE, "vmr::Kernel::getVersionAll(undef)",
+         "warn:vmr::Kernel::getVersionAll() -- THIS is not a blessed SV reference;undef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, c.code, zorInterpreterParameter::PARAM_KERNEL, &kernel));
+    }
+    kernel.setInputFilename("in.afp");
+    kernel.setExitStatus(-23);
+    kernel.setLastErrorMessage("E023: broken");
+    EXPECT_EQ("in.afp|-23|E023: broken",
+              probe(VMRSF_PHASE_FINALIZE, "join '|', $c->getSpoolFilename, $c->getExitStatus, $c->getLastErrorMessage",
+                    zorInterpreterParameter::PARAM_KERNEL, &kernel));
+}
+
+} // namespace
