@@ -20,7 +20,7 @@ const zorPerlPackage packages[] = {
     {"vmr::Bookmark", "Bookmark", nullptr}, {"vmr::UserData", "UserData", nullptr},
     {"vmr::Comment", "Comment", nullptr},   {"vmr::Image", "Image", nullptr},
     {"vmr::Vector", "Vector", nullptr},     {"vmr::MediumMap", "MediumMap", nullptr},
-    {"vmr::NOP", "NOP", nullptr},           {"vmr::Overlay", "Overlay", nullptr},
+    {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", nullptr},
     {"vmr::PSEG", "PSEG", nullptr},
 };
 

@@ -19,6 +19,7 @@ struct zorPerlPackage {
 // The method tables of the packages built so far, one source each.
 extern const vmrsfMethod vmrsfConfigMethods[];
 extern const vmrsfMethod vmrsfKernelMethods[];
+extern const vmrsfMethod vmrsfNOPMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

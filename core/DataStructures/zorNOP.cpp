@@ -1,11 +1,13 @@
 #include "zorNOP.h"
 
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 
 zorNOP::zorNOP()
     : value(nullptr), ebcdicValue(nullptr), length(0), parentType(PARENT_NONE), parent(nullptr),
       currentNode(nullptr), previousNode(nullptr)
 {
+    zorLiveAdd(ZOR_LIVE_NOP, this);
 }
 
 zorNOP::zorNOP(const char* text) : zorNOP()
@@ -15,6 +17,7 @@ zorNOP::zorNOP(const char* text) : zorNOP()
 
 zorNOP::~zorNOP()
 {
+    zorLiveRemove(ZOR_LIVE_NOP, this);
     delete[] value;
     delete[] ebcdicValue;
 }
@@ -33,8 +36,11 @@ void zorNOP::setEBCDICValue(char* bytes, long n)
     }
     delete[] ebcdicValue;
     ebcdicValue = nullptr;
-    if (bytes == nullptr || n < 1)
+    // No bytes: no length either, so a reader never takes bytes that are gone.
+    if (bytes == nullptr || n < 1) {
+        length = 0;
         return;
+    }
     ebcdicValue = bytes;
     length = n;
 }

@@ -8,7 +8,9 @@
 
 #include "vmrTestSupport.h"
 #include "vmrsfState.h"
+#include "zorDocument.h"
 #include "zorIni.h"
+#include "zorNOP.h"
 #include "zorPERLEngine.h"
 #include "zorVelmora.h"
 
@@ -26,7 +28,7 @@ protected:
         vmrTempDirTest::SetUp();
         std::string file = path("probe.pm");
         std::ofstream(file)
-            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap }\n"
+            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap }\n"
                "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
                "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"
                "sub probe { my ($c, $code) = @_; my $out = '';\n"
@@ -153,6 +155,66 @@ TEST_F(vmrsfPackageTest, KernelReadsTheStateOfTheRun)
     EXPECT_EQ("in.afp|-23|E023: broken",
               probe(VMRSF_PHASE_FINALIZE, "join '|', $c->getSpoolFilename, $c->getExitStatus, $c->getLastErrorMessage",
                     zorInterpreterParameter::PARAM_KERNEL, &kernel));
+}
+
+TEST_F(vmrsfPackageTest, NOPKeepsTextAndEBCDICInStep)
+{
+    const Case cases[] = {
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; join '|', map { defined $_ ? $_ : 'u' } "
+                                      "$n->getValue, $n->getLength, $n->getEBCDICValue",
+         "u|0|u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setValue('ABC'); "
+                                      "join '|', $n->getValue, $n->getLength, unpack('H*', $n->getEBCDICValue)",
+         "ABC|3|c1c2c3"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setEBCDICValue(\"\\xC1\\xC2\\xC3\", 3); "
+                                      "join '|', $n->getValue, $n->getLength",
+         "ABC|3"},
+        // A shorter length keeps the first bytes; a longer one stops at the
+        // end of the string.
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setEBCDICValue(\"\\xC1\\xC2\\xC3\", 2); $n->getValue",
+         "AB"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setEBCDICValue(\"\\xC1\", 99); "
+                                      "join '|', $n->getValue, $n->getLength",
+         "A|1"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setEBCDICValue('x', -1)",
+         "die:vmr::NOP::setEBCDICValue() -- negative length -1"},
+        // An empty value clears both forms.
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setValue('ABC'); $n->setValue(''); "
+                                      "join '|', $n->getValue, $n->getLength, defined $n->getEBCDICValue ? 'b' : 'u'",
+         "|0|u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::NOP->new; $n->setValue('ABC'); $n->setEBCDICValue('', 0); "
+                                      "join '|', $n->getValue, $n->getLength",
+         "|0"},
+        {VMRSF_PHASE_INITIALIZE, "vmr::NOP->new->setEBCDICValue('a', 1)",
+         "die:Error! \"NOP->setEBCDICValue\" call is invalid in initialize"},
+        {VMRSF_PHASE_INITIALIZE_DOC, "vmr::NOP->new->getEBCDICValue",
+         "die:Error! \"NOP->getEBCDICValue\" call is invalid in initializeDoc"},
+        {VMRSF_PHASE_FINALIZE_DOC, "vmr::NOP->new", "die:Error! \"NOP->new\" call is invalid in finalizeDoc"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "vmr::NOP->new->getValue(1)", "die:Usage: vmr::NOP::getValue(THIS)"},
+    };
+    int unused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+}
+
+TEST_F(vmrsfPackageTest, NOPRemoveTakesItOutOfItsDocument)
+{
+    zorDocument document;
+    zorNOP* nops[3] = {new zorNOP("one"), new zorNOP("two"), new zorNOP("three")};
+    for (zorNOP* nop : nops)
+        document.addNOP(nop);
+    std::string handle = "bless(\\(my $x = " + std::to_string(reinterpret_cast<uintptr_t>(nops[1])) + "), 'vmr::NOP')";
+    EXPECT_EQ("undef", probe(VMRSF_PHASE_INITIALIZE_PAGE, "$main::two = " + handle + "; $main::two->remove",
+                             zorInterpreterParameter::PARAM_INT, nullptr));
+    std::string left;
+    for (zorNode<zorNOP>* n = document.getNOPList()->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        left += n->getInfo()->getValue() + std::string(";");
+    EXPECT_EQ("one;three;", left);
+    // The removed NOP is gone: its handle is refused.
+    EXPECT_EQ("warn:vmr::NOP::getValue() -- THIS is not a blessed SV reference;undef",
+              probe(VMRSF_PHASE_INITIALIZE_PAGE, "$main::two->getValue", zorInterpreterParameter::PARAM_INT, nullptr));
 }
 
 } // namespace
