@@ -18,7 +18,7 @@ const zorPerlPackage packages[] = {
     {"vmr::Font", "Font", nullptr},         {"vmr::GraphicObject", "GraphicObject", nullptr},
     {"vmr::Line", "Line", nullptr},         {"vmr::Text", "Text", nullptr},
     {"vmr::Bookmark", "Bookmark", nullptr}, {"vmr::UserData", "UserData", nullptr},
-    {"vmr::Comment", "Comment", nullptr},   {"vmr::Image", "Image", nullptr},
+    {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", nullptr},
     {"vmr::Vector", "Vector", nullptr},     {"vmr::MediumMap", "MediumMap", nullptr},
     {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", nullptr},
     {"vmr::PSEG", "PSEG", nullptr},

@@ -20,6 +20,7 @@ struct zorPerlPackage {
 extern const vmrsfMethod vmrsfConfigMethods[];
 extern const vmrsfMethod vmrsfKernelMethods[];
 extern const vmrsfMethod vmrsfNOPMethods[];
+extern const vmrsfMethod vmrsfCommentMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

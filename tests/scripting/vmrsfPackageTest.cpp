@@ -8,6 +8,7 @@
 
 #include "vmrTestSupport.h"
 #include "vmrsfState.h"
+#include "MetainfoComment.h"
 #include "zorDocument.h"
 #include "zorIni.h"
 #include "zorNOP.h"
@@ -28,7 +29,7 @@ protected:
         vmrTempDirTest::SetUp();
         std::string file = path("probe.pm");
         std::ofstream(file)
-            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap }\n"
+            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap; vmr::Comment->bootstrap }\n"
                "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
                "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"
                "sub probe { my ($c, $code) = @_; my $out = '';\n"
@@ -215,6 +216,53 @@ TEST_F(vmrsfPackageTest, NOPRemoveTakesItOutOfItsDocument)
     // The removed NOP is gone: its handle is refused.
     EXPECT_EQ("warn:vmr::NOP::getValue() -- THIS is not a blessed SV reference;undef",
               probe(VMRSF_PHASE_INITIALIZE_PAGE, "$main::two->getValue", zorInterpreterParameter::PARAM_INT, nullptr));
+}
+
+TEST_F(vmrsfPackageTest, CommentKeepsTextAndEBCDIC)
+{
+    const Case cases[] = {
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::Comment->new; join '|', map { defined $_ ? $_ : 'u' } "
+                                      "$n->getValue, $n->getLength, $n->getEBCDICValue",
+         "u|0|u"},
+        {VMRSF_PHASE_INITIALIZE, "my $n = vmr::Comment->new; $n->setValue('ABC'); "
+                                 "join '|', $n->getValue, $n->getLength",
+         "ABC|3"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::Comment->new; $n->setEBCDICValue(\"\\xC1\\xC2\\xC3\", 2); "
+                                      "join '|', $n->getValue, $n->getLength, unpack('H*', $n->getEBCDICValue)",
+         "AB|2|c1c2"},
+        // An empty text clears both forms.
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $n = vmr::Comment->new; $n->setValue('ABC'); $n->setValue(''); "
+                                      "join '|', map { defined $_ ? $_ : 'u' } $n->getValue, $n->getLength, "
+                                      "$n->getEBCDICValue",
+         "u|0|u"},
+        {VMRSF_PHASE_INITIALIZE_DOC, "vmr::Comment->new->getEBCDICValue",
+         "die:Error! \"Comment->getEBCDICValue\" call is invalid in initializeDoc"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "vmr::Comment->new->remove; 'kept'", "kept"},
+        // A comment given where a NOP is taken.
+        {VMRSF_PHASE_INITIALIZE_PAGE, "vmr::NOP::getValue(vmr::Comment->new)",
+         "warn:vmr::NOP::getValue() -- THIS is not a blessed SV reference;undef"},
+    };
+    int unused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+}
+
+TEST_F(vmrsfPackageTest, CommentRemoveDeletesThisComment)
+{
+    zorDocument document;
+    auto* first = new de::tovi::ips::metainfo::Comment("one");
+    auto* second = new de::tovi::ips::metainfo::Comment("two");
+    document.addComment(first);
+    document.addComment(second);
+    std::string handle = "bless(\\(my $x = " + std::to_string(reinterpret_cast<uintptr_t>(first)) + "), 'vmr::Comment')";
+    EXPECT_EQ("undef", probe(VMRSF_PHASE_INITIALIZE_PAGE, handle + "->remove", zorInterpreterParameter::PARAM_INT, nullptr));
+    auto* list = document.getCommentList();
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, list->getFirst());
+    EXPECT_STREQ("two", list->getFirst()->getInfo()->getValue());
+    EXPECT_EQ(nullptr, list->getFirst()->getNextNode());
 }
 
 } // namespace
