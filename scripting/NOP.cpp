@@ -27,7 +27,7 @@ int create(vmrsfCall& call)
 void store(zorNOP* nop, const char* ebcdic, int64_t n)
 {
     if (n <= 0) {
-        nop->setEBCDICValue(nullptr, 0);
+        nop->clear();
         nop->setValue("");
         return;
     }

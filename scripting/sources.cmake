@@ -9,6 +9,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NOP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Comment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPerlPackages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPERLEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp

@@ -14,7 +14,7 @@ const zorPerlPackage packages[] = {
     {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", nullptr},
     {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
     {"vmr::Document", "Document", nullptr}, {"vmr::Page", "Page", nullptr},
-    {"vmr::Index", "Index", nullptr},       {"vmr::Resource", "Resource", nullptr},
+    {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", nullptr},
     {"vmr::Font", "Font", nullptr},         {"vmr::GraphicObject", "GraphicObject", nullptr},
     {"vmr::Line", "Line", nullptr},         {"vmr::Text", "Text", nullptr},
     {"vmr::Bookmark", "Bookmark", nullptr}, {"vmr::UserData", "UserData", nullptr},

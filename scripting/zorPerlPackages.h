@@ -21,6 +21,7 @@ extern const vmrsfMethod vmrsfConfigMethods[];
 extern const vmrsfMethod vmrsfKernelMethods[];
 extern const vmrsfMethod vmrsfNOPMethods[];
 extern const vmrsfMethod vmrsfCommentMethods[];
+extern const vmrsfMethod vmrsfIndexMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

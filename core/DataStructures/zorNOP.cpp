@@ -36,13 +36,19 @@ void zorNOP::setEBCDICValue(char* bytes, long n)
     }
     delete[] ebcdicValue;
     ebcdicValue = nullptr;
-    // No bytes: no length either, so a reader never takes bytes that are gone.
-    if (bytes == nullptr || n < 1) {
-        length = 0;
+    if (bytes == nullptr || n < 1)
         return;
-    }
     ebcdicValue = bytes;
     length = n;
+}
+
+void zorNOP::clear()
+{
+    delete[] value;
+    value = nullptr;
+    delete[] ebcdicValue;
+    ebcdicValue = nullptr;
+    length = 0;
 }
 
 int zorAppendNOP(zorLinkedList<zorNOP>*& list, zorNOP* nop, unsigned char parentType, void* parent)

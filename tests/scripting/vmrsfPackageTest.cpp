@@ -10,6 +10,7 @@
 #include "vmrsfState.h"
 #include "MetainfoComment.h"
 #include "zorDocument.h"
+#include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorNOP.h"
 #include "zorPERLEngine.h"
@@ -29,7 +30,7 @@ protected:
         vmrTempDirTest::SetUp();
         std::string file = path("probe.pm");
         std::ofstream(file)
-            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap; vmr::Comment->bootstrap }\n"
+            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap; vmr::Comment->bootstrap; vmr::Index->bootstrap }\n"
                "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
                "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"
                "sub probe { my ($c, $code) = @_; my $out = '';\n"
@@ -263,6 +264,60 @@ TEST_F(vmrsfPackageTest, CommentRemoveDeletesThisComment)
     ASSERT_NE(nullptr, list->getFirst());
     EXPECT_STREQ("two", list->getFirst()->getInfo()->getValue());
     EXPECT_EQ(nullptr, list->getFirst()->getNextNode());
+}
+
+TEST_F(vmrsfPackageTest, IndexEntriesKeepNamesAndValuesInStep)
+{
+    const Case cases[] = {
+        {VMRSF_PHASE_INITIALIZE_DOC, "my $i = vmr::Index->new; join '|', map { defined $_ ? $_ : 'u' } $i->getName, "
+                                     "$i->getValue, $i->getIndexedObjectName, $i->getSequenceNumber, "
+                                     "$i->getLevelNumber, $i->getIndexedObjectType",
+         "u|u|u|0|0|1"},
+        {VMRSF_PHASE_FINALIZE_PAGE, "my $i = vmr::Index->new; $i->setName('ABC'); "
+                                    "join '|', unpack('H*', $i->getEBCDICName), $i->getNameLength",
+         "c1c2c3|3"},
+        {VMRSF_PHASE_FINALIZE_PAGE, "my $i = vmr::Index->new; $i->setEBCDICValue(\"\\xC1\\x00\\xC2\", 3); "
+                                    "join '|', unpack('H*', $i->getEBCDICValue), $i->getValueLength",
+         "c100c2|3"},
+        {VMRSF_PHASE_FINALIZE_PAGE, "my $i = vmr::Index->new; $i->setEBCDICName(\"\\xC1\\xC2\\xC3\", 2); "
+                                    "join '|', $i->getName, $i->getNameLength",
+         "AB|2"},
+        {VMRSF_PHASE_FINALIZE_PAGE, "my $i = vmr::Index->new; $i->setValue('x'); $i->setValue(''); "
+                                    "join '|', $i->getValue, $i->getValueLength, defined $i->getEBCDICValue ? 'b' : 'u'",
+         "|0|u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $i = vmr::Index->new; $i->setName('ABC'); $i->getEBCDICName",
+         "die:Error! \"Index->getEBCDICName\" call is invalid in initializePage"},
+        {VMRSF_PHASE_INITIALIZE, "vmr::Index->new->setEBCDICName('a', 1)",
+         "die:Error! \"Index->setEBCDICName\" call is invalid in initialize"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $i = vmr::Index->new; $i->setSequenceNumber(7); $i->setLevelNumber('3'); "
+                                      "$i->getSequenceNumber . '/' . $i->getLevelNumber",
+         "7/3"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "vmr::Index->new->remove; 'kept'", "kept"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "vmr::Index::getName(vmr::Comment->new)",
+         "warn:vmr::Index::getName() -- THIS is not a blessed SV reference;undef"},
+    };
+    int unused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+}
+
+TEST_F(vmrsfPackageTest, IndexRemoveTakesTheEntryOutOfItsIndex)
+{
+    zorPagePageGroupIndex index("grp", OBJECT_PAGE_GROUP);
+    index.addAttribute("a", "1");
+    index.addAttribute("b", "2");
+    index.addAttribute("c", "3");
+    zorAttributeElement* middle = index.getAttributeList()->getFirst()->getNextNodePtr()->getInfo();
+    std::string handle = "bless(\\(my $x = " + std::to_string(reinterpret_cast<uintptr_t>(middle)) + "), 'vmr::Index')";
+    EXPECT_EQ("grp", probe(VMRSF_PHASE_INITIALIZE_PAGE, handle + "->getIndexedObjectName",
+                           zorInterpreterParameter::PARAM_INT, nullptr));
+    EXPECT_EQ("undef", probe(VMRSF_PHASE_INITIALIZE_PAGE, handle + "->remove", zorInterpreterParameter::PARAM_INT, nullptr));
+    std::string left;
+    for (zorNode<zorAttributeElement>* n = index.getAttributeList()->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        left += n->getInfo()->getAttributeName() + std::string(";");
+    EXPECT_EQ("a;c;", left);
 }
 
 } // namespace
