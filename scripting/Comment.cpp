@@ -9,17 +9,10 @@ using de::tovi::ips::metainfo::Comment;
 
 namespace {
 
-const unsigned endOfDocument = VMRSF_IN(13) | VMRSF_IN(14);
 
 Comment* comment(vmrsfCall& call)
 {
     return static_cast<Comment*>(call.argObject(0, "THIS", ZOR_LIVE_COMMENT));
-}
-
-int create(vmrsfCall& call)
-{
-    const char* className = call.argText(0);
-    return call.object(new Comment(), className);
 }
 
 int setValue(vmrsfCall& call)
@@ -95,15 +88,15 @@ int remove(vmrsfCall& call)
 } // namespace
 
 const vmrsfMethod vmrsfCommentMethods[] = {
-    {"new", "Usage: vmr::Comment::new(CLASS)", 1, 1, endOfDocument, "Comment->new", create},
-    {"setValue", "Usage: vmr::Comment::setValue(THIS, pcValuePar)", 2, 2, endOfDocument, "Comment->setValue",
+    {"new", "Usage: vmr::Comment::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Comment->new", vmrsfNew<Comment>},
+    {"setValue", "Usage: vmr::Comment::setValue(THIS, pcValuePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "Comment->setValue",
      setValue},
     {"setEBCDICValue", "Usage: vmr::Comment::setEBCDICValue(THIS, pbyEBCDICValuePar, lLengthPar)", 3, 3,
-     VMRSF_IN(1) | endOfDocument, "Comment->setEBCDICValue", setEBCDICValue},
+     VMRSF_IN(1) | VMRSF_END_OF_DOCUMENT, "Comment->setEBCDICValue", setEBCDICValue},
     {"getValue", "Usage: vmr::Comment::getValue(THIS)", 1, 1, VMRSF_IN(14), "Comment->getValue", getValue},
     {"getLength", "Usage: vmr::Comment::getLength(THIS)", 1, 1, VMRSF_IN(14), "Comment->getLength", getLength},
     {"getEBCDICValue", "Usage: vmr::Comment::getEBCDICValue(THIS)", 1, 1, VMRSF_IN(1) | VMRSF_IN(2) | VMRSF_IN(14),
      "Comment->getEBCDICValue", getEBCDICValue},
-    {"remove", "Usage: vmr::Comment::remove(THIS)", 1, 1, endOfDocument, "Comment->remove", remove},
+    {"remove", "Usage: vmr::Comment::remove(THIS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Comment->remove", remove},
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr},
 };

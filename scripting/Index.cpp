@@ -8,18 +8,11 @@
 
 namespace {
 
-const unsigned endOfDocument = VMRSF_IN(13) | VMRSF_IN(14);
 const unsigned ebcdicReads = VMRSF_IN(1) | VMRSF_IN(2) | VMRSF_IN(4) | VMRSF_IN(14);
 
 zorAttributeElement* entry(vmrsfCall& call)
 {
     return static_cast<zorAttributeElement*>(call.argObject(0, "THIS", ZOR_LIVE_INDEX));
-}
-
-int create(vmrsfCall& call)
-{
-    const char* className = call.argText(0);
-    return call.object(new zorAttributeElement(), className);
 }
 
 // The text, and its bytes translated into EBCDIC.
@@ -169,18 +162,18 @@ using E = zorAttributeElement;
 } // namespace
 
 const vmrsfMethod vmrsfIndexMethods[] = {
-    {"new", "Usage: vmr::Index::new(CLASS)", 1, 1, endOfDocument, "Index->new", create},
-    {"setName", "Usage: vmr::Index::setName(THIS, pcNamePar)", 2, 2, endOfDocument, "Index->setName",
+    {"new", "Usage: vmr::Index::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Index->new", vmrsfNew<zorAttributeElement>},
+    {"setName", "Usage: vmr::Index::setName(THIS, pcNamePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "Index->setName",
      setFromText<&E::setAttributeName, &E::setEBCDICName>},
     {"setEBCDICName", "Usage: vmr::Index::setEBCDICName(THIS, pcEBCDICNamePar, lLengthPar)", 3, 3,
-     VMRSF_IN(1) | endOfDocument, "Index->setEBCDICName", setFromEBCDIC<&E::setAttributeName, &E::setEBCDICName>},
-    {"setValue", "Usage: vmr::Index::setValue(THIS, pcValuePar)", 2, 2, endOfDocument, "Index->setValue",
+     VMRSF_IN(1) | VMRSF_END_OF_DOCUMENT, "Index->setEBCDICName", setFromEBCDIC<&E::setAttributeName, &E::setEBCDICName>},
+    {"setValue", "Usage: vmr::Index::setValue(THIS, pcValuePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "Index->setValue",
      setFromText<&E::setAttributeValue, &E::setEBCDICValue>},
     {"setEBCDICValue", "Usage: vmr::Index::setEBCDICValue(THIS, pcEBCDICValuePar, lLengthPar)", 3, 3,
-     VMRSF_IN(1) | endOfDocument, "Index->setEBCDICValue", setFromEBCDIC<&E::setAttributeValue, &E::setEBCDICValue>},
-    {"setSequenceNumber", "Usage: vmr::Index::setSequenceNumber(THIS, lSequenceNumberPar)", 2, 2, endOfDocument,
+     VMRSF_IN(1) | VMRSF_END_OF_DOCUMENT, "Index->setEBCDICValue", setFromEBCDIC<&E::setAttributeValue, &E::setEBCDICValue>},
+    {"setSequenceNumber", "Usage: vmr::Index::setSequenceNumber(THIS, lSequenceNumberPar)", 2, 2, VMRSF_END_OF_DOCUMENT,
      "Index->setSequenceNumber", setSequenceNumber},
-    {"setLevelNumber", "Usage: vmr::Index::setLevelNumber(THIS, lLevelNumberPar)", 2, 2, endOfDocument,
+    {"setLevelNumber", "Usage: vmr::Index::setLevelNumber(THIS, lLevelNumberPar)", 2, 2, VMRSF_END_OF_DOCUMENT,
      "Index->setLevelNumber", setLevelNumber},
     {"getName", "Usage: vmr::Index::getName(THIS)", 1, 1, VMRSF_IN(14), "Index->getName", getName},
     {"getEBCDICName", "Usage: vmr::Index::getEBCDICName(THIS)", 1, 1, ebcdicReads, "Index->getEBCDICName",
@@ -200,6 +193,6 @@ const vmrsfMethod vmrsfIndexMethods[] = {
      getLevelNumber},
     {"getIndexedObjectType", "Usage: vmr::Index::getIndexedObjectType(THIS)", 1, 1, VMRSF_IN(14),
      "Index->getIndexedObjectType", getIndexedObjectType},
-    {"remove", "Usage: vmr::Index::remove(THIS)", 1, 1, endOfDocument, "Index->remove", remove},
+    {"remove", "Usage: vmr::Index::remove(THIS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Index->remove", remove},
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr},
 };

@@ -10,17 +10,10 @@
 
 namespace {
 
-const unsigned endOfDocument = VMRSF_IN(13) | VMRSF_IN(14);
 
 zorNOP* record(vmrsfCall& call)
 {
     return static_cast<zorNOP*>(call.argObject(0, "THIS", ZOR_LIVE_NOP));
-}
-
-int create(vmrsfCall& call)
-{
-    const char* className = call.argText(0);
-    return call.object(new zorNOP(), className);
 }
 
 // Stores n EBCDIC bytes and their text; no bytes clear both forms.
@@ -129,14 +122,14 @@ int remove(vmrsfCall& call)
 } // namespace
 
 const vmrsfMethod vmrsfNOPMethods[] = {
-    {"new", "Usage: vmr::NOP::new(CLASS)", 1, 1, endOfDocument, "NOP->new", create},
-    {"setValue", "Usage: vmr::NOP::setValue(THIS, pcValuePar)", 2, 2, endOfDocument, "NOP->setValue", setValue},
+    {"new", "Usage: vmr::NOP::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "NOP->new", vmrsfNew<zorNOP>},
+    {"setValue", "Usage: vmr::NOP::setValue(THIS, pcValuePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "NOP->setValue", setValue},
     {"setEBCDICValue", "Usage: vmr::NOP::setEBCDICValue(THIS, pcEBCDICValuePar, lLengthPar)", 3, 3,
-     VMRSF_IN(1) | endOfDocument, "NOP->setEBCDICValue", setEBCDICValue},
+     VMRSF_IN(1) | VMRSF_END_OF_DOCUMENT, "NOP->setEBCDICValue", setEBCDICValue},
     {"getValue", "Usage: vmr::NOP::getValue(THIS)", 1, 1, VMRSF_IN(14), "NOP->getValue", getValue},
     {"getLength", "Usage: vmr::NOP::getLength(THIS)", 1, 1, VMRSF_IN(14), "NOP->getLength", getLength},
     {"getEBCDICValue", "Usage: vmr::NOP::getEBCDICValue(THIS)", 1, 1, VMRSF_IN(1) | VMRSF_IN(2) | VMRSF_IN(14),
      "NOP->getEBCDICValue", getEBCDICValue},
-    {"remove", "Usage: vmr::NOP::remove(THIS)", 1, 1, endOfDocument, "NOP->remove", remove},
+    {"remove", "Usage: vmr::NOP::remove(THIS)", 1, 1, VMRSF_END_OF_DOCUMENT, "NOP->remove", remove},
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr},
 };

@@ -19,6 +19,8 @@
 // The callbacks a method refuses, one bit per callback number.
 #define VMRSF_IN(phase) (1u << (phase))
 #define VMRSF_NEVER 0u
+// finalizeDoc and finalize: the document's objects are being written.
+#define VMRSF_END_OF_DOCUMENT (VMRSF_IN(13) | VMRSF_IN(14))
 
 struct vmrsfCall;
 
@@ -80,6 +82,14 @@ struct vmrsfCall {
     // the operation's scope).
     int fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
+
+// new: a model object made with its default constructor, blessed into CLASS.
+// Nobody owns it until the script hands it to a holder.
+template <class T> int vmrsfNew(vmrsfCall& call)
+{
+    const char* className = call.argText(0);
+    return call.object(new T(), className);
+}
 
 // The native sub of every method; its entry is the sub's any_ptr.
 void vmrsfDispatch(pTHX_ CV* cv);
