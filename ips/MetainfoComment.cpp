@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 
 namespace de {
@@ -35,22 +36,26 @@ void translateInPieces(unsigned char* bytes, long n, Translate translate)
 Comment::Comment()
 {
     initInstance();
+    zorLiveAdd(ZOR_LIVE_COMMENT, this);
 }
 
 Comment::Comment(const char* text)
 {
     initInstance();
+    zorLiveAdd(ZOR_LIVE_COMMENT, this);
     setValue(text);
 }
 
 Comment::Comment(const unsigned char* ebcdic, long length)
 {
     initInstance();
+    zorLiveAdd(ZOR_LIVE_COMMENT, this);
     setEBCDICValue(ebcdic, length);
 }
 
 Comment::~Comment()
 {
+    zorLiveRemove(ZOR_LIVE_COMMENT, this);
     clear();
     initInstance();
 }

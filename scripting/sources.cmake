@@ -4,6 +4,12 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorScriptResult.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorInterpreterParameter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorInterpreterEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vmrsfFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Kernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NOP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Comment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPerlPackages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPERLEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp

@@ -1,31 +1,52 @@
-#include "zorPerlPackages.h"
-
+#include <cstring>
 #include <string>
 
-// The interpreter's headers come last: their macros would rewrite names of
-// our own headers. The version every package checks at bootstrap:
-#define XS_VERSION "0.01"
-#include <EXTERN.h>
-#include <perl.h>
-#include <XSUB.h>
+#include "vmrsfFrame.h"
+
+// The version every package checks at bootstrap.
+#define VMRSF_PACKAGE_VERSION "0.01"
 
 namespace {
 
 // Filled by the package bindings as they come; a package without methods
 // still boots (its version check runs).
 const zorPerlPackage packages[] = {
-    {"vmr::Config", "Config", nullptr},     {"vmr::Container", "Container", nullptr},
-    {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", nullptr},
+    {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", nullptr},
+    {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
     {"vmr::Document", "Document", nullptr}, {"vmr::Page", "Page", nullptr},
-    {"vmr::Index", "Index", nullptr},       {"vmr::Resource", "Resource", nullptr},
+    {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", nullptr},
     {"vmr::Font", "Font", nullptr},         {"vmr::GraphicObject", "GraphicObject", nullptr},
     {"vmr::Line", "Line", nullptr},         {"vmr::Text", "Text", nullptr},
     {"vmr::Bookmark", "Bookmark", nullptr}, {"vmr::UserData", "UserData", nullptr},
-    {"vmr::Comment", "Comment", nullptr},   {"vmr::Image", "Image", nullptr},
+    {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", nullptr},
     {"vmr::Vector", "Vector", nullptr},     {"vmr::MediumMap", "MediumMap", nullptr},
-    {"vmr::NOP", "NOP", nullptr},           {"vmr::Overlay", "Overlay", nullptr},
+    {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", nullptr},
     {"vmr::PSEG", "PSEG", nullptr},
 };
+
+// The package version as a script states it: the bootstrap argument, else
+// $XS_VERSION, else $VERSION of the module's package. The versions compare
+// as texts, so "0.010" is not "0.01". Null when none is stated; variable
+// names the package variable that supplied it (null for the argument).
+SV* statedVersion(pTHX_ const char* module, SV** arguments, I32 items, const char*& variable)
+{
+    variable = nullptr;
+    if (items >= 2)
+        return arguments[1];
+    static const char* const names[] = {"XS_VERSION", "VERSION"};
+    for (const char* name : names) {
+        char full[512];
+        snprintf(full, sizeof full, "%s::%s", module, name);
+        SV* value = get_sv(full, 0);
+        // An undefined $XS_VERSION gives way to $VERSION; an undefined
+        // $VERSION is a mismatch.
+        if (value != nullptr && (SvOK(value) || strcmp(name, "VERSION") == 0)) {
+            variable = name;
+            return value;
+        }
+    }
+    return nullptr;
+}
 
 // The bootstrap sub of every package: the package comes with the sub. The
 // version check croaks on a mismatch before anything is registered, so no
@@ -33,16 +54,23 @@ const zorPerlPackage packages[] = {
 void bootPackage(pTHX_ CV* cv)
 {
     dXSARGS;
-    XS_VERSION_BOOTCHECK;
+    const char* module = items >= 1 ? SvPV_nolen(ST(0)) : "";
+    const char* variable = nullptr;
+    SV* version = statedVersion(aTHX_ module, &ST(0), items, variable);
+    if (version != nullptr && (!SvOK(version) || strcmp(SvPV_nolen(version), VMRSF_PACKAGE_VERSION) != 0))
+        Perl_croak(aTHX_ "%s object version %s does not match %s%s%s%s %" SVf, module, VMRSF_PACKAGE_VERSION,
+                   variable != nullptr ? "$" : "", variable != nullptr ? module : "",
+                   variable != nullptr ? "::" : "", variable != nullptr ? variable : "bootstrap parameter",
+                   SVfARG(version));
     const zorPerlPackage* package = static_cast<const zorPerlPackage*>(CvXSUBANY(cv).any_ptr);
     if (package->methods != nullptr) {
         char fullName[256];
-        for (const zorPerlMethod* m = package->methods; m->name != nullptr; ++m) {
+        for (const vmrsfMethod* m = package->methods; m->name != nullptr; ++m) {
             snprintf(fullName, sizeof fullName, "%s::%s", package->name, m->name);
-            newXS(fullName, reinterpret_cast<XSUBADDR_t>(m->function), package->file);
+            CV* sub = newXS(fullName, vmrsfDispatch, package->file);
+            CvXSUBANY(sub).any_ptr = const_cast<vmrsfMethod*>(m);
         }
     }
-    PERL_UNUSED_VAR(items);
     XSRETURN_YES;
 }
 

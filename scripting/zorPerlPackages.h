@@ -8,19 +8,20 @@
 struct interpreter;
 struct cv;
 
-// A native method of a package: the interpreter's calling form.
-typedef void (*zorPerlMethodFunction)(struct interpreter*, struct cv*);
-
-struct zorPerlMethod {
-    const char* name; // the method's own name ("getXPos")
-    zorPerlMethodFunction function;
-};
+struct vmrsfMethod; // the method table of a package (vmrsfFrame.h)
 
 struct zorPerlPackage {
-    const char* name;             // "vmr::Page"
-    const char* file;             // the file label of its methods ("Page")
-    const zorPerlMethod* methods; // ended by an entry without a name; may be null
+    const char* name;            // "vmr::Page"
+    const char* file;            // the file label of its methods ("Page")
+    const vmrsfMethod* methods;  // ended by an entry without a name; may be null
 };
+
+// The method tables of the packages built so far, one source each.
+extern const vmrsfMethod vmrsfConfigMethods[];
+extern const vmrsfMethod vmrsfKernelMethods[];
+extern const vmrsfMethod vmrsfNOPMethods[];
+extern const vmrsfMethod vmrsfCommentMethods[];
+extern const vmrsfMethod vmrsfIndexMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 
 namespace {
@@ -33,6 +34,7 @@ zorAttributeElement::zorAttributeElement()
       nameLength(0), ebcdicValue(nullptr), valueLength(0), parent(nullptr), currentNode(nullptr),
       previousNode(nullptr)
 {
+    zorLiveAdd(ZOR_LIVE_INDEX, this);
 }
 
 zorAttributeElement::zorAttributeElement(const zorAttributeElement& other) : zorAttributeElement()
@@ -71,6 +73,7 @@ zorAttributeElement* zorAttributeElement::named(const char* name, const char* va
 
 zorAttributeElement::~zorAttributeElement()
 {
+    zorLiveRemove(ZOR_LIVE_INDEX, this);
     delete[] tleName;
     delete[] attributeName;
     delete[] attributeValue;

@@ -1,11 +1,13 @@
 #include "zorNOP.h"
 
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 
 zorNOP::zorNOP()
     : value(nullptr), ebcdicValue(nullptr), length(0), parentType(PARENT_NONE), parent(nullptr),
       currentNode(nullptr), previousNode(nullptr)
 {
+    zorLiveAdd(ZOR_LIVE_NOP, this);
 }
 
 zorNOP::zorNOP(const char* text) : zorNOP()
@@ -15,6 +17,7 @@ zorNOP::zorNOP(const char* text) : zorNOP()
 
 zorNOP::~zorNOP()
 {
+    zorLiveRemove(ZOR_LIVE_NOP, this);
     delete[] value;
     delete[] ebcdicValue;
 }
@@ -37,6 +40,15 @@ void zorNOP::setEBCDICValue(char* bytes, long n)
         return;
     ebcdicValue = bytes;
     length = n;
+}
+
+void zorNOP::clear()
+{
+    delete[] value;
+    value = nullptr;
+    delete[] ebcdicValue;
+    ebcdicValue = nullptr;
+    length = 0;
 }
 
 int zorAppendNOP(zorLinkedList<zorNOP>*& list, zorNOP* nop, unsigned char parentType, void* parent)

@@ -28,6 +28,8 @@ public:
     void setEBCDICValue(char* bytes, long length);
     char* getEBCDICValue() const { return ebcdicValue; }
     int64_t getLength() const { return length; }
+    // Drops the text and the bytes; the length becomes 0.
+    void clear();
 
     void setParentType(unsigned char t) { parentType = t; }
     unsigned char getParentType() const { return parentType; }

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "velmora.h"
+#include "zorLiveObjects.h"
 #include "vmrsfState.h"
 #include "zorImgUtils.h"
 #include "zorGlobalDSPool.h"
@@ -225,6 +226,7 @@ zorIni::zorIni()
       maxGraphicPrimitives(100), maxVectorObjects(-1), rogTolerance(20), rectMinSize(5.0f),
       clipTolerance(5), ipsPageResolution(2880), afpComplianceLevel(nullptr), resourceGroup(nullptr)
 {
+    zorLiveAdd(ZOR_LIVE_INI, this);
     attributeBuffer[0] = '\0';
     pdfOwnerPassword[0] = '\0';
     pdfUserPassword[0] = '\0';
@@ -284,6 +286,7 @@ zorIni::zorIni()
 
 zorIni::~zorIni()
 {
+    zorLiveRemove(ZOR_LIVE_INI, this);
     char** texts[] = {
         &velmoraVersion, &libafpVersion, &title, &subject, &keywords, &creator, &alias,
         &commandLineArguments, &iniFilePath, &iniFileName, &logPath, &resourcePath,

@@ -54,6 +54,7 @@
 #include "zorTiffParser.h"
 #include "zorVisitor.h"
 #include "zorVisitorMethodsFactory.h"
+#include "zorLiveObjects.h"
 
 std::string zorVelmora::sCheckInOutputFilename;
 
@@ -128,10 +129,12 @@ zorVelmora::zorVelmora()
       sfMethodsFactory(nullptr), visitorExecutor(nullptr), visitorMethodsFactory(nullptr), imgLogStream(nullptr),
       exitStatus(0), lastErrorMessage(nullptr), parserOwned(false), documentOpen(false)
 {
+    zorLiveAdd(ZOR_LIVE_KERNEL, this);
 }
 
 zorVelmora::~zorVelmora()
 {
+    zorLiveRemove(ZOR_LIVE_KERNEL, this);
     free(documentBuffer);
     delete inputFilename;
     delete indexFilename;

@@ -223,6 +223,8 @@ TEST_F(zorScriptExecutorTest, PackagesBootWithTheirVersion)
         const char* text;
     } cases[] = {
         {"boot", "0.02", "vmr::Page object version 0.01 does not match bootstrap parameter 0.02"},
+        // Versions compare as texts.
+        {"boot", "0.010", "vmr::Page object version 0.01 does not match bootstrap parameter 0.010"},
         {"declared", nullptr, "vmr::Text object version 0.01 does not match $vmr::Text::VERSION 1.0"},
         {"barcode", nullptr, "Undefined subroutine &vmr::Barcode::bootstrap"},
     };

@@ -1,0 +1,26 @@
+// zorLiveObjects: the addresses of the model objects that exist now, by kind.
+// Scripts hand addresses back to the library as plain integers; before one is
+// used as an object it is looked up here, so a forged number, an object of
+// another kind or one already deleted is refused instead of dereferenced.
+#ifndef ZORLIVEOBJECTS_H
+#define ZORLIVEOBJECTS_H
+
+enum zorLiveKind {
+    ZOR_LIVE_INI = 0,
+    ZOR_LIVE_KERNEL,
+    ZOR_LIVE_DOCUMENT,
+    ZOR_LIVE_INDEX,
+    ZOR_LIVE_BOOKMARK,
+    ZOR_LIVE_COMMENT,
+    ZOR_LIVE_NOP,
+    ZOR_LIVE_USERDATA,
+    ZOR_LIVE_KINDS
+};
+
+// Constructors add, destructors remove; both are cheap and never throw.
+void zorLiveAdd(zorLiveKind kind, const void* object) noexcept;
+void zorLiveRemove(zorLiveKind kind, const void* object) noexcept;
+// True when an object of that kind lives at the address.
+bool zorLiveHas(zorLiveKind kind, const void* object) noexcept;
+
+#endif

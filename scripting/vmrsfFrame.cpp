@@ -1,0 +1,188 @@
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "vmrsfState.h"
+#include "zorException.h"
+#include "vmrsfFrame.h"
+
+namespace {
+
+const char* const phaseNames[] = {
+    "",           "initialize",   "initializeDoc", "isNewPage",   "initializePage",
+    "velmora",    "getPresentationOrigin", "writeText", "writeLine", "writeImage",
+    "writeVector", "writeBarcode", "finalizePage", "finalizeDoc", "finalize",
+};
+
+} // namespace
+
+const char* vmrsfPhaseName(int phase)
+{
+    if (phase < 0 || phase >= static_cast<int>(sizeof phaseNames / sizeof phaseNames[0]))
+        return "";
+    return phaseNames[phase];
+}
+
+const char* vmrsfCall::argText(int i) const
+{
+    return SvPV_nolen(arg(i));
+}
+
+const char* vmrsfCall::argBytes(int i, int lengthArg, int64_t& length)
+{
+    STRLEN have = 0;
+    const char* buffer = SvPV(arg(i), have);
+    length = argInteger(lengthArg);
+    if (length < 0) {
+        fail("%s::%s() -- negative length %lld", package, method->name, static_cast<long long>(length));
+        return nullptr;
+    }
+    if (static_cast<uint64_t>(length) > have)
+        length = static_cast<int64_t>(have);
+    return buffer;
+}
+
+bool vmrsfCall::argFlag(int i) const
+{
+    return SvTRUE(arg(i));
+}
+
+int64_t vmrsfCall::argInteger(int i) const
+{
+    return static_cast<int64_t>(SvIV(arg(i)));
+}
+
+uint64_t vmrsfCall::argUnsigned(int i) const
+{
+    return static_cast<uint64_t>(SvUV(arg(i)));
+}
+
+double vmrsfCall::argNumber(int i) const
+{
+    return static_cast<double>(SvNV(arg(i)));
+}
+
+void* vmrsfCall::argObject(int i, const char* parameterName, zorLiveKind kind)
+{
+    SV* value = arg(i);
+    if (sv_isobject(value) && SvTYPE(SvRV(value)) == SVt_PVMG) {
+        void* address = INT2PTR(void*, SvIV(SvRV(value)));
+        if (zorLiveHas(kind, address))
+            return address;
+    }
+    Perl_warn(aTHX_ "%s::%s() -- %s is not a blessed SV reference", package, method->name, parameterName);
+    return nullptr;
+}
+
+int vmrsfCall::undef()
+{
+    PL_stack_base[ax] = &PL_sv_undef;
+    return 1;
+}
+
+int vmrsfCall::text(const char* value)
+{
+    if (value == nullptr)
+        return undef();
+    PL_stack_base[ax] = sv_2mortal(newSVpv(value, 0));
+    return 1;
+}
+
+int vmrsfCall::bytes(const char* value, int64_t length)
+{
+    if (value == nullptr || length < 0)
+        return undef();
+    PL_stack_base[ax] = sv_2mortal(newSVpvn(value, static_cast<STRLEN>(length)));
+    return 1;
+}
+
+int vmrsfCall::integer(int64_t value)
+{
+    PL_stack_base[ax] = sv_2mortal(newSViv(static_cast<IV>(value)));
+    return 1;
+}
+
+int vmrsfCall::unsignedInteger(uint64_t value)
+{
+    PL_stack_base[ax] = sv_2mortal(newSVuv(static_cast<UV>(value)));
+    return 1;
+}
+
+int vmrsfCall::number(double value)
+{
+    PL_stack_base[ax] = sv_2mortal(newSVnv(value));
+    return 1;
+}
+
+int vmrsfCall::flag(bool value)
+{
+    PL_stack_base[ax] = value ? &PL_sv_yes : &PL_sv_no;
+    return 1;
+}
+
+int vmrsfCall::object(const void* value, const char* className)
+{
+    if (value == nullptr)
+        return undef();
+    PL_stack_base[ax] = sv_setref_pv(sv_newmortal(), className, const_cast<void*>(value));
+    return 1;
+}
+
+int vmrsfCall::fail(const char* format, ...)
+{
+    va_list list;
+    va_start(list, format);
+    vsnprintf(error, sizeof error, format, list);
+    va_end(list);
+    return -1;
+}
+
+namespace {
+
+// Runs the operation; a model exception becomes the call's failure, so it
+// never unwinds through the interpreter's frames.
+int runOperation(vmrsfCall& call)
+{
+    try {
+        return call.method->operation(call);
+    } catch (zorException* e) {
+        const char* message = e->getExceptionMessage();
+        call.fail("%s", message != nullptr && message[0] != '\0' ? message : "Error! model exception");
+        delete e;
+    } catch (const std::bad_alloc&) {
+        call.fail("Error! out of memory in %s::%s()", call.package, call.method->name);
+    } catch (const std::exception& e) {
+        call.fail("%s", e.what());
+    } catch (...) {
+        call.fail("Error! unknown exception in %s::%s()", call.package, call.method->name);
+    }
+    return -1;
+}
+
+} // namespace
+
+void vmrsfDispatch(pTHX_ CV* cv)
+{
+    dXSARGS;
+    const vmrsfMethod* method = static_cast<const vmrsfMethod*>(CvXSUBANY(cv).any_ptr);
+    if (items < method->minArgs || items > method->maxArgs)
+        Perl_croak(aTHX_ "%s", method->usage);
+    int phase = vmrsf_getProcessLevel();
+    if (phase >= 0 && phase < 32 && (method->refused & VMRSF_IN(phase)) != 0)
+        Perl_croak(aTHX_ "Error! \"%s\" call is invalid in %s", method->shortName, vmrsfPhaseName(phase));
+    // A plain record: nothing on this frame needs a destructor when the
+    // croak below leaves it. Each call has its own, as a warning handler may
+    // call methods from within an operation.
+    vmrsfCall call;
+    call.my_perl = my_perl;
+    call.method = method;
+    call.package = HvNAME(GvSTASH(CvGV(cv)));
+    call.ax = ax;
+    call.items = items;
+    call.error[0] = '\0';
+    int results = runOperation(call);
+    if (results < 0)
+        Perl_croak(aTHX_ "%s", call.error);
+    XSRETURN(results);
+}
