@@ -2,22 +2,29 @@
 #include "zorAFPVisitor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "DataPool.h"
 #include "DataStream.h"
 #include "Document.h"
 #include "Error.h"
+#include "Image.h"
+#include "Logger.h"
 #include "Page.h"
 #include "Spool.h"
 #include "zorBufferStream.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorException.h"
+#include "zorFileInfo.h"
 #include "zorFileStream.h"
+#include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorPage.h"
 #include "zorUtils.h"
@@ -30,6 +37,10 @@ const long MEMORY_STREAM_SIZE = 1024;
 const unsigned char UNIT_BASE_TEN_INCHES = 0;
 const unsigned short DEFAULT_RESOLUTION = 240;
 const unsigned short DEVTEST_ONLY_DOCUMENT_COMMENTS = 0x20;
+// Bits of the run's log mask that switch on the writer library's own log.
+const uint32_t LOG_AFPLIB_INFO = 0x1000000;
+const uint32_t LOG_AFPLIB_WARNING = 0x2000000;
+const uint32_t LOG_AFPLIB_DEBUG = 0x4000000;
 
 unsigned short clip16(long value)
 {
@@ -142,17 +153,77 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     gocaObjectCount = 0;
     figuresWarned = 0;
     simpleResourceGroupName = zorUtils::copyText(simpleResourceGroupName, document->getSimpleResourceGroupName());
+    attachLibraryLoggers();
     if (spool == nullptr)
         openSpool(document);
     initialized = true;
     return 0;
 }
 
+unsigned int zorAFPVisitor::libraryLogLevelOf(uint32_t mask)
+{
+    unsigned int level = 0;
+    if ((mask & LOG_AFPLIB_INFO) != 0)
+        level |= zor::LOG_INFO;
+    if ((mask & LOG_AFPLIB_WARNING) != 0)
+        level |= zor::LOG_WARNING;
+    if ((mask & LOG_AFPLIB_DEBUG) != 0)
+        level |= zor::LOG_DEBUG;
+    if (level != 0)
+        level |= zor::LOG_ERROR;
+    return level;
+}
+
+void zorAFPVisitor::attachLibraryLoggers()
+{
+    unsigned int level = libraryLogLevelOf(log != nullptr ? log->logLevel : 0);
+    if (level == 0)
+        return;
+    // The loggers live in the registry for the whole run; the library's pool
+    // only points at them, and is pointed at them again because it may have
+    // been rebuilt since they were made.
+    zorGlobalDSPool* registry = zorGlobalDSPool::getSingleton();
+    zor::DataPool* pool = zor::DataPool::getSingleton();
+    zor::FileLogger* file = registry->getAFPLibFileLogger();
+    if (file == nullptr) {
+        file = new zor::FileLogger();
+        file->setLogLevel(level);
+        registry->setAFPLibFileLogger(file);
+    }
+    pool->attachLogger(file);
+    // The run's log file may have changed since the last document.
+    file->setFile(log->getOutStreamHandle());
+    if (settings != nullptr && settings->isQuiet())
+        return;
+    zor::ConsoleLogger* console = registry->getAFPLibConsoleLogger();
+    if (console == nullptr) {
+        console = new zor::ConsoleLogger();
+        console->setLogLevel(level & ~static_cast<unsigned int>(zor::LOG_INFO));
+        registry->setAFPLibConsoleLogger(console);
+    }
+    pool->attachLogger(console);
+}
+
+void zorAFPVisitor::setProfileCompliance()
+{
+    zor::OutputProfile* profile = zor::DataPool::getSingleton()->getOutputProfile();
+    profile->setActiveComplianceLevel(static_cast<zor::OutputProfile::eComplianceLevel>(complianceLevel));
+    if (settings == nullptr || (complianceLevel != LEVEL_MODCAIS1 && complianceLevel != LEVEL_MODCAIS2))
+        return;
+    // The IS/2 switches only ever switch a check on: another output of the
+    // run may have asked for it already.
+    if (settings->isIS2ForcePTValueControlEnabled())
+        profile->setForcePTIValueControlEnabled(true);
+    if (settings->isIS2AllowFullRangeOfColorsForPTOCA())
+        profile->setAllowFullRangeOfColorsForPTOCA(true);
+    if (settings->isIS2AllowFullRangeOfColorsForGOCA())
+        profile->setAllowFullRangeOfColorsForGOCA(true);
+}
+
 void zorAFPVisitor::openSpool(zorDocument* document)
 {
     bool introducer = settings == nullptr || settings->isAFPOutput5AEnabled();
-    zor::OutputProfile* profile = zor::DataPool::getSingleton()->getOutputProfile();
-    profile->setActiveComplianceLevel(static_cast<zor::OutputProfile::eComplianceLevel>(complianceLevel));
+    setProfileCompliance();
 
     spool = new zor::afp::Spool();
     spool->set5A(introducer);
@@ -283,7 +354,9 @@ void zorAFPVisitor::finalizePage()
     currentGOCA = nullptr;
     currentArea = nullptr;
     inGOCAArea = false;
-    if (afpPage != nullptr) {
+    if (afpPage != nullptr && isFileCreationMode(zorIni::FCM_DOC_COLD)) {
+        savePageAsFileObject();
+    } else if (afpPage != nullptr) {
         zor::afp::Page* page = afpPage;
         afpPage = nullptr;
         int rc = -1;
@@ -300,6 +373,36 @@ void zorAFPVisitor::finalizePage()
         }
     }
     pageType = 0;
+}
+
+void zorAFPVisitor::savePageAsFileObject()
+{
+    if (afpPage == nullptr)
+        return;
+    std::unique_ptr<zor::afp::Page> page(afpPage);
+    afpPage = nullptr;
+    // The document's name is part of the file name only when it cannot lead
+    // out of the temporary folder.
+    const char* folder = settings != nullptr && settings->getTempPath() != nullptr ? settings->getTempPath() : "";
+    const char* name = documentName != nullptr && zorUtils::isPlainFileName(documentName) ? documentName : "";
+    char path[2048];
+    std::snprintf(path, sizeof path, "%s%s_%s_%d_%d.afp", folder, name, std::to_string(getpid()).c_str(),
+                  static_cast<int>(documentFileNumber), currentPageNo);
+    zorFileStream* file = new zorFileStream();
+    file->setName(path);
+    std::unique_ptr<zor::DataStream> stream(new zor::DataStream(file));
+    stream->open();
+    page->write(stream.get(), spool != nullptr ? spool->getWriteControlFlags() : 0, nullptr);
+    stream->close();
+    stream.reset();
+    // The page's file is copied into the output where the page belongs.
+    auto* object = new zor::FileObject(path, settings == nullptr || !settings->isDevTest());
+    if (pageGroup != nullptr)
+        pageGroup->addFileObject(object);
+    else if (afpDocument != nullptr)
+        afpDocument->addFileObject(object);
+    else
+        delete object;
 }
 
 void zorAFPVisitor::dropPage(zor::Error* error)

@@ -20,6 +20,7 @@
 #include "zorVisitor.h"
 
 class zorStream;
+class zorFileInfo;
 class zorPagePageGroupIndex;
 class zorResPSEG;
 struct tagZOR_PHYSICAL_FONT_FILE_NAME;
@@ -121,7 +122,8 @@ public:
     // are; other compressions raise E018.
     bool isProcessable(_zorImgInfo* info) override;
 
-    void logFontDetails(zorTextObject*, zorMappedRes*, zorAFPFont*, bool) override {}
+    // The font report of a text's font in the object log.
+    void logFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font, bool output) override;
     void displayIOCAImage(zorImageObject* image) override;
     void displayRasterImage(zorImageObject* image) override;
     void displayDIBImage(zorImageObject* image) override;
@@ -168,8 +170,15 @@ public:
     // A single pel over its object area, written as a rule of its colour.
     void writeImageAsLineObject(zorImageObject* image);
     bool isImgColorSOCA(zorImageObject* image);
+    // The first page segment file of the output folder whose extension is
+    // the given text (any case); null when none.
+    const char* getResourceFilename(const char* extension);
     // 0 when the group holds the image's page segment, else below 0.
     int chkAndAddPageSegmentToResourceGroup(zorImageObject* image);
+
+    // In file creation mode DOC_COLD each page is written to a file of its
+    // own in the TempPath folder, copied into the output at its place.
+    void savePageAsFileObject();
 
     void resetPageNo() { currentPageNo = 0; }
     void setCurrentPageNo(int n) { currentPageNo = n; }
@@ -188,6 +197,8 @@ public:
 
     // AFPComplianceLevel: "modcais1" 3, "modcais2" 4 (either case), else 2.
     static int complianceLevelOf(const char* option);
+    // The writer library's log level of the run's log mask: 0 for none.
+    static unsigned int libraryLogLevelOf(uint32_t mask);
 
     // ---- resource group (zorAFPVisitorResources.cpp)
     // Makes the resource group the ResourceGroup option asks for: none for
@@ -214,6 +225,16 @@ public:
 
 private:
     void openSpool(zorDocument* document);
+    void setProfileCompliance();
+    // The output folder's page segment file of the image's data, or "".
+    std::string pageSegmentFileOf(zorImageObject* image);
+    // The font log of a written text: the font when it changed, then the
+    // text's place.
+    void logTextFont(zorTextObject* text, zorAFPFont* font);
+    // The pool's character-set font of a text's font; the font itself when
+    // the pool has none.
+    zorAFPFont* characterSetFontOf(zorTextObject* text, zorAFPFont* font);
+    void attachLibraryLoggers();
     void setDocumentCodePage();
     // The .rgp file of the output's own group, empty when there is none.
     std::string resourceGroupFileName(std::string* groupName) const;
@@ -316,6 +337,8 @@ private:
     // The kinds of figures already warned about in this document.
     int figuresWarned;
     bool inputFontLogged;
+    // The font of the last text the font log reported.
+    zorAFPFont* lastLoggedFont = nullptr;
     // The last input colour logged, so that a colour is logged when it changes.
     int lastLoggedColorSpace;
     int64_t lastLoggedColor;
@@ -325,6 +348,9 @@ private:
     std::map<std::string, std::unique_ptr<zor::ResFont>> unmappedFonts;
     // The MD5 digest of the image data each page segment name stands for.
     std::map<std::string, std::string> segmentDigests;
+    // The page segment files of the output folder ("S1*.*"), read on first
+    // need and kept for the run.
+    std::unique_ptr<zorFileInfo> outputFolderFiles;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 
 #include "DataPool.h"
 #include "Error.h"
@@ -22,6 +23,7 @@
 #include "zorImgProcessor.h"
 #include "zorImgRecords.h"
 #include "zorImgUtils.h"
+#include "zorFileInfo.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
@@ -490,6 +492,37 @@ std::string zorAFPVisitor::pageSegmentNameOf(zorImageObject* image)
     return name;
 }
 
+const char* zorAFPVisitor::getResourceFilename(const char* extension)
+{
+    if (extension == nullptr || outputFolderFiles == nullptr)
+        return nullptr;
+    for (char* file = outputFolderFiles->getFirst(); file != nullptr; file = outputFolderFiles->getNext()) {
+        const char* own = zorUtils::getFileExtension(static_cast<const char*>(file));
+        if (own != nullptr && strcasecmp(own, extension) == 0)
+            return file;
+    }
+    return nullptr;
+}
+
+std::string zorAFPVisitor::pageSegmentFileOf(zorImageObject* image)
+{
+    if (image->getMD5Id() == nullptr)
+        image->generateMD5Id();
+    if (image->getMD5Id() == nullptr)
+        return "";
+    // The output folder is read once per run: the page segments an earlier
+    // run left there, each named by the MD5 id of its image's data.
+    if (outputFolderFiles == nullptr) {
+        std::string pattern = settings != nullptr && settings->getOutputFilePath() != nullptr
+                                  ? settings->getOutputFilePath() : "";
+        if (!pattern.empty() && pattern.back() != '/')
+            pattern += '/';
+        outputFolderFiles.reset(new zorFileInfo((pattern + "S1*.*").c_str(), false));
+    }
+    const char* file = getResourceFilename(image->getMD5Id());
+    return file != nullptr ? file : "";
+}
+
 int zorAFPVisitor::chkAndAddPageSegmentToResourceGroup(zorImageObject* image)
 {
     if (image == nullptr)
@@ -498,6 +531,19 @@ int zorAFPVisitor::chkAndAddPageSegmentToResourceGroup(zorImageObject* image)
         chkAndCreateResourceGroup();
     if (resourceGroup == nullptr)
         return -2;
+    std::string file = pageSegmentFileOf(image);
+    if (!file.empty()) {
+        // A segment of the same data from an earlier run is copied as it is.
+        char* base = zorUtils::getFileNameOnly(file.c_str(), false);
+        std::string name = std::string(base != nullptr ? base : "").substr(0, 8);
+        delete[] base;
+        if (name.size() > 2) {
+            image->setUniqueId(name.c_str() + 2);
+            image->setUniqueImgName(name.c_str());
+            segmentDigests[name] = image->getMD5Id();
+            return addFileResource(name.c_str(), file.c_str(), zor::afp::ResourceGroup::PAGE_SEGMENT) < 0 ? -3 : 0;
+        }
+    }
     std::string name = pageSegmentNameOf(image);
     if (resourceGroup->isResourceFound(name.c_str(), zor::afp::ResourceGroup::PAGE_SEGMENT, nullptr))
         return 0;

@@ -430,10 +430,86 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
     } catch (zor::Error* e) {
         dropPage(e);
     }
+    // A font without names of its own has only its input side to report.
     inputFontLogged = isEmptyText(font->getCodedFontName()) && isEmptyText(font->getCharacterSetName()) &&
                       isEmptyText(font->getCodePageName());
+    if (inputFontLogged && log != nullptr)
+        log->logInputFontDetails(text, text->getMappedFont(), font);
+    if (log != nullptr && (log->logLevel & ZOR_LOG_FONT) != 0)
+        logTextFont(text, font);
     if (log != nullptr && (log->logLevel & ZOR_LOG_OUTWARN) != 0 && !fontDetailText.empty())
         log->log("\n  %s", fontDetailText.c_str());
+}
+
+zorAFPFont* zorAFPVisitor::characterSetFontOf(zorTextObject* text, zorAFPFont* font)
+{
+    if (font == nullptr || isEmptyText(font->getCharacterSetName()))
+        return font;
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr)
+        return font;
+    zorRes* found = nullptr;
+    if (text->isSFObject()) {
+        found = pool->getResourceFromSFGlobalList(font->getCharacterSetName(), zorRes::RES_FONT);
+        if (found == nullptr)
+            found = pool->getResourceFromSFDocumentList(font->getCharacterSetName(), zorRes::RES_FONT);
+    } else if (!isEmptyText(font->getCodedFontName())) {
+        found = pool->get(font->getCharacterSetName(), zorRes::RES_FONT);
+    }
+    zorAFPFont* characterSet = dynamic_cast<zorAFPFont*>(found);
+    return characterSet != nullptr ? characterSet : font;
+}
+
+void zorAFPVisitor::logTextFont(zorTextObject* text, zorAFPFont* font)
+{
+    float units = text->getUnitsPerInch() != 0 ? static_cast<float>(text->getUnitsPerInch())
+                                               : static_cast<float>(pageResolution);
+    float factor = units > 0 ? static_cast<float>(pageResolution) / units : 0;
+    short x = toShort(text->getAbsoluteXPos() * factor);
+    short y = toShort(text->getAbsoluteYPos() * factor);
+    int id = text->getCodedFontLocalId();
+    if (id == 0 && text->getMappedFont() != nullptr)
+        id = text->getMappedFont()->getLocalID();
+    bool unchanged = text->isSFObject() ? font == lastLoggedFont : id == getCurrentFontLocalMapId();
+    if (!unchanged) {
+        setCurrentFontLocalMapId(id);
+        lastLoggedFont = font;
+        tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, characterSetFontOf(text, font), false);
+        if (record != nullptr) {
+            const char* cs = font->getCharacterSetName();
+            bool outline = cs != nullptr && std::strlen(cs) > 1 && (cs[1] == 'Z' || cs[1] == 'z');
+            record->fontKind = outline ? 6 : 5;
+        }
+        logFontDetails(text, text->getMappedFont(), font, true);
+    }
+    const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "(null)";
+    log->log("\n  @(%d,%d)>%s<", x, y, shown);
+}
+
+void zorAFPVisitor::logFontDetails(zorTextObject* text, zorMappedRes* mapped, zorAFPFont* font, bool output)
+{
+    if (log == nullptr)
+        return;
+    if (!inputFontLogged)
+        log->logInputFontDetails(text, mapped, font);
+    if (!output)
+        return;
+    tagCODEPAGE_USEDCHAR* record = nullptr;
+    zorAFPFont* characterSet = text != nullptr ? characterSetFontOf(text, font) : nullptr;
+    if (characterSet != nullptr && getCodePageUsedCharObj(text, characterSet, false) != nullptr) {
+        // The record kept under the font's own names: the names are cleared
+        // while it is fetched and put back afterwards.
+        bool named = characterSet->getCharacterSetName() != nullptr && characterSet->getCodePageName() != nullptr;
+        std::string cs = named ? characterSet->getCharacterSetName() : "";
+        std::string cp = named ? characterSet->getCodePageName() : "";
+        characterSet->setCharacterSetName("");
+        characterSet->setCodePageName("");
+        record = getCodePageUsedCharObj(text, characterSet, false);
+        characterSet->setCharacterSetName(cs.c_str());
+        characterSet->setCodePageName(cp.c_str());
+    }
+    const char* family = font == nullptr ? "Helvetica" : nullptr;
+    log->logOutputFontDetails(true, text, mapped, font, currentFontHeight, family, family, nullptr, record);
 }
 
 void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header)

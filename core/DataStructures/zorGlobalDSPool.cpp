@@ -48,6 +48,7 @@
 #include "zorRASTERDocumentParser.h"
 #include "Spool.h"
 #include "Logger.h"
+#include "DataPool.h"
 #include "zorOpensslHandler.h"
 #include "zorMMDASADataParser.h"
 #include "zorMMDMachineCodeDataParser.h"
@@ -652,6 +653,24 @@ void zorGlobalDSPool::setAFPLibResourceSpool(zor::afp::Spool* object)
     replaceSlot(pmAFPLibResourceSpool, object, DS_AFPLIBRESOURCESPOOL);
 }
 
+namespace {
+
+// The writer library's pool only points at the loggers the registry owns: a
+// logger about to be deleted leaves it first, so no line goes to freed memory.
+void detachFromWriter(zor::Logger* logger)
+{
+    zor::DataPool* pool = zor::DataPool::pmSingletonThe;
+    if (pool == nullptr || logger == nullptr)
+        return;
+    zor::LoggerComposition* composition = pool->getLoggerComposition();
+    if (composition->getFileLogger() == logger)
+        composition->setFileLogger(nullptr);
+    if (composition->getConsoleLogger() == logger)
+        composition->setConsoleLogger(nullptr);
+}
+
+} // namespace
+
 zor::FileLogger* zorGlobalDSPool::getAFPLibFileLogger()
 {
     return pmAFPLibFileLogger;
@@ -659,6 +678,8 @@ zor::FileLogger* zorGlobalDSPool::getAFPLibFileLogger()
 
 void zorGlobalDSPool::setAFPLibFileLogger(zor::FileLogger* object)
 {
+    if (object != pmAFPLibFileLogger)
+        detachFromWriter(pmAFPLibFileLogger);
     replaceSlot(pmAFPLibFileLogger, object, 0);
 }
 
@@ -669,6 +690,8 @@ zor::ConsoleLogger* zorGlobalDSPool::getAFPLibConsoleLogger()
 
 void zorGlobalDSPool::setAFPLibConsoleLogger(zor::ConsoleLogger* object)
 {
+    if (object != pmAFPLibConsoleLogger)
+        detachFromWriter(pmAFPLibConsoleLogger);
     replaceSlot(pmAFPLibConsoleLogger, object, 0);
 }
 
@@ -977,6 +1000,8 @@ zorGlobalDSPool::~zorGlobalDSPool()
     dropSlot(pmIni, DS_INI);
     dropSlot(pmLogStream, DS_LOGSTREAM);
     dropSlot(pmAFPLibResourceSpool, DS_AFPLIBRESOURCESPOOL);
+    detachFromWriter(pmAFPLibFileLogger);
+    detachFromWriter(pmAFPLibConsoleLogger);
     dropSlot(pmAFPLibFileLogger, 0);
     dropSlot(pmAFPLibConsoleLogger, 0);
     dropSlot(pmOpensslHandler, DS_OPENSSLHANDLER);

@@ -3,6 +3,7 @@
 // presentation text parser and structured-field reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "vmrTestSupport.h"
 #include "zorAFPFont.h"
 #include "zorAFPObject.h"
+#include "DataPool.h"
 #include "zorAFPVisitor.h"
 #include "zorCodePage.h"
 #include "zorControlObjects.h"
@@ -27,6 +29,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
+#include "zorLogStream.h"
 #include "zorPresentationTextParser.h"
 #include "zorPtocaPage.h"
 #include "zorTextObject.h"
@@ -459,6 +462,89 @@ TEST_F(AFPVisitorObjectsTest, InlinePngIsRefused)
     EXPECT_EQ("E018: \"png\" compressed png images is not supported.", vmrMessageOf(e));
 }
 
+TEST_F(AFPVisitorObjectsTest, FontLogReportsEachFontChangeAndEveryPlace)
+{
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    FILE* logFile = tmpfile();
+    ASSERT_NE(nullptr, logFile);
+    log->setOutStreamHandle(logFile);
+    log->logLevel = ZOR_LOG_FONT;
+    std::unique_ptr<zorAFPFont> other = makeFont("X0H30000", "C0H30000", "T1V10500");
+    zorTextObject* one = text("One", 1440, 2880);
+    zorTextObject* two = text("Two", 1440, 4320);
+    zorTextObject* three = text("Three", 2880, 4320, 0, 90, other.get());
+    one->setCodedFontLocalId(1);
+    two->setCodedFontLocalId(1);
+    three->setCodedFontLocalId(2);
+    write({one, two, three});
+    log->logLevel = 0;
+    std::fflush(logFile);
+    std::rewind(logFile);
+    std::string logged;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, logFile)) > 0;)
+        logged.append(block, n);
+    // Every text gives its place; the output font is reported when the font
+    // changes, not for the second text in the same font.
+    size_t first = logged.find("\n  @(240,480)>One<");
+    size_t second = logged.find("\n  @(240,720)>Two<");
+    size_t third = logged.find("\n  @(480,720)>Three<");
+    ASSERT_NE(std::string::npos, first) << logged;
+    ASSERT_NE(std::string::npos, second) << logged;
+    ASSERT_NE(std::string::npos, third) << logged;
+    EXPECT_EQ(std::string::npos, logged.substr(first + 1, second - first - 1).find("\n-->")) << logged;
+    EXPECT_NE(std::string::npos, logged.substr(second, third - second).find("\n-->")) << logged;
+    EXPECT_NE(std::string::npos, logged.substr(0, first).find("\n-->")) << logged;
+}
+
+// The writer's switches are process-wide: each case starts from none.
+void resetProfile()
+{
+    zor::OutputProfile* profile = zor::DataPool::getSingleton()->getOutputProfile();
+    profile->setForcePTIValueControlEnabled(false);
+    profile->setAllowFullRangeOfColorsForPTOCA(false);
+    profile->setAllowFullRangeOfColorsForGOCA(false);
+}
+
+TEST_F(AFPVisitorObjectsTest, StrictSwitchesReachTheWriterAndAForcedRefusalDropsThePage)
+{
+    // Text 30 inches down: outside what a presentation text position holds
+    // at 240 units an inch.
+    struct {
+        const char* level;
+        const char* flags;
+        bool forced, ptoca, goca;
+    } cases[] = {{"modcais2", "on,on,on,on", true, true, true},
+                 {"modcais1", "on,off,on,off", false, true, false},
+                 {"modcap", "on,on,on,on", false, false, false}};
+    for (const auto& c : cases) {
+        resetProfile();
+        settings()->setAFPComplianceLevel(c.level);
+        settings()->setAFPIS2Flags(c.flags);
+        zorException* e = nullptr;
+        vmrBytes bytes = writeWith([&](zorAFPVisitor& v) {
+            e = vmrThrown([&] { v.writeTextObject(text("Far", 1440, 43200)); });
+        });
+        zor::OutputProfile* profile = zor::DataPool::getSingleton()->getOutputProfile();
+        EXPECT_EQ(c.forced, profile->isForcePTIValueControlEnabled()) << c.level;
+        EXPECT_EQ(c.ptoca, profile->isAllowFullRangeOfColorsForPTOCA()) << c.level;
+        EXPECT_EQ(c.goca, profile->isAllowFullRangeOfColorsForGOCA()) << c.level;
+        std::vector<unsigned> ids;
+        for (const vmrBytes& f : fieldsOf(bytes))
+            ids.push_back(idOf(f));
+        bool pageWritten = std::count(ids.begin(), ids.end(), 0xD3A8AFu) == 1;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 0xD3A8A8u), 1) << c.level;
+        bool thrown = e != nullptr;
+        std::string message = vmrMessageOf(e);
+        EXPECT_EQ(c.forced, thrown) << c.level << " " << message;
+        // A refused page is dropped whole; the document is still finished.
+        EXPECT_EQ(!c.forced, pageWritten) << c.level;
+        if (c.forced)
+            EXPECT_EQ(0u, message.rfind("E201: AFP library Error: ", 0)) << message;
+    }
+    resetProfile();
+}
+
 // The data of the fields of one id, in order.
 std::vector<vmrBytes> dataOf(const vmrBytes& bytes, unsigned id)
 {
@@ -609,6 +695,40 @@ TEST_F(AFPVisitorObjectsTest, PassedThroughFieldsStayWithinTheBytesRead)
             nops.push_back(d);
     ASSERT_EQ(1u, nops.size());
     EXPECT_EQ(0xC1, nops[0][0]);
+}
+
+TEST_F(AFPVisitorObjectsTest, AnImageSegmentLeftInTheOutputFolderIsCopiedByItsDigest)
+{
+    zorImageObject image;
+    image.setImageType(zorImageObject::IMG_IOCA);
+    unsigned char data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    image.setImageBuffer(data, sizeof data);
+    image.generateMD5Id();
+    ASSERT_NE(nullptr, image.getMD5Id());
+    // An earlier run's segment of the same data, named by its digest.
+    vmrBytes segment = vmrJoin({vmrField(0xA85F), vmrField(0xA95F)});
+    vmrWriteFile(path(std::string("S1AB12CD.") + image.getMD5Id()), segment);
+    vmrWriteFile(path("S1OTHER.0123"), segment);
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    {
+        zorAFPVisitor visitor;
+        zorDocument doc("DOC1", 1);
+        doc.setOutputFilename("img.afp");
+        ASSERT_EQ(0, visitor.initializeDoc(&doc));
+        EXPECT_EQ(nullptr, visitor.getResourceFilename(nullptr));
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(0, visitor.chkAndAddPageSegmentToResourceGroup(&image));
+            EXPECT_STREQ("S1AB12CD", image.getUniqueImgName());
+            EXPECT_STREQ("AB12CD", image.getUniqueId());
+        }
+        EXPECT_EQ(nullptr, visitor.getResourceFilename("4567"));
+        EXPECT_NE(nullptr, visitor.getResourceFilename("0123"));
+        visitor.cleanup();
+    }
+    vmrBytes group = readBytes(path("img.rgp"));
+    EXPECT_EQ(1u, dataOf(group, BPS).size());
+    EXPECT_EQ("", vmrWalkWithReader(group).error);
 }
 
 TEST_F(AFPVisitorObjectsTest, APageSegmentOnTwoPagesTravelsOnce)

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DataPool.h"
+#include "Logger.h"
 #include "vmrAfpWalk.h"
 #include "vmrTestSupport.h"
 #include "zorAFPVisitor.h"
 #include "zorDocument.h"
 #include "zorException.h"
+#include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
 #include "zorNOP.h"
 #include "zorPtocaPage.h"
 #include "zorUtils.h"
@@ -180,6 +186,44 @@ TEST_F(AFPVisitorTest, ComplianceLevelAndPageOffset)
     EXPECT_FALSE(visitor.isInitialized());
 }
 
+TEST_F(AFPVisitorTest, WriterLibraryLoggersFollowTheLogMask)
+{
+    struct { uint32_t mask; unsigned level; } levels[] = {
+        {0, 0}, {0x10, 0}, {0x1000000, 5}, {0x2000000, 6}, {0x4000000, 20}, {0x7000000, 23}};
+    for (const auto& c : levels)
+        EXPECT_EQ(c.level, zorAFPVisitor::libraryLogLevelOf(c.mask)) << std::hex << c.mask;
+
+    zorGlobalDSPool* registry = zorGlobalDSPool::getSingleton();
+    zorLogStream* log = registry->getLogStream();
+    FILE* logFile = tmpfile();
+    ASSERT_NE(nullptr, logFile);
+    log->setOutStreamHandle(logFile);
+    log->logLevel = 0x3000000;
+    settings()->setQuiet(false);
+    writePages({{"P1", nullptr}});
+    zor::FileLogger* file = registry->getAFPLibFileLogger();
+    zor::ConsoleLogger* console = registry->getAFPLibConsoleLogger();
+    ASSERT_NE(nullptr, file);
+    ASSERT_NE(nullptr, console);
+    EXPECT_EQ(7u, file->getLogLevel());
+    // The console is spared the information lines.
+    EXPECT_EQ(6u, console->getLogLevel());
+    EXPECT_EQ(logFile, file->getFile());
+    zor::LoggerComposition* composition = zor::DataPool::getSingleton()->getLoggerComposition();
+    EXPECT_EQ(file, composition->getFileLogger());
+    EXPECT_EQ(console, composition->getConsoleLogger());
+
+    // A logger the registry drops leaves the writer too; QuietMode makes no
+    // new console logger, and the registry's file logger is kept.
+    registry->setAFPLibConsoleLogger(nullptr);
+    EXPECT_EQ(nullptr, composition->getConsoleLogger());
+    settings()->setQuiet(true);
+    writePages({{"P1", nullptr}});
+    EXPECT_EQ(nullptr, registry->getAFPLibConsoleLogger());
+    EXPECT_EQ(file, registry->getAFPLibFileLogger());
+    log->logLevel = 0;
+}
+
 TEST_F(AFPVisitorTest, FileOutputAndUnopenableOutput)
 {
     settings()->setMemoryOutputStream(false);
@@ -252,6 +296,40 @@ TEST_F(AFPVisitorTest, AbortedRunStillWritesWhatWasBuiltAndDropsTheSpool)
     std::unique_ptr<zorPtocaPage> page(makePage("P1", nullptr, 2040, 2640, 240));
     open.initializePage(page.get());
     EXPECT_NE(nullptr, open.getAFPPage());
+}
+
+TEST_F(AFPVisitorTest, ColdModeCopiesEachPageFromAFileOfItsOwn)
+{
+    std::string temp = std::string(dir) + "/temp/";
+    ASSERT_EQ(0, mkdir(temp.c_str(), 0700));
+    auto filesIn = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(temp.c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            closedir(d);
+        }
+        return names;
+    };
+    // DevTest keeps the page files for a look afterwards.
+    for (bool devTest : {false, true}) {
+        settings()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+        settings()->setTempPath(temp.c_str());
+        settings()->setDevTest(devTest);
+        vmrBytes bytes = writePages({{"P1", nullptr}, {"P2", nullptr}});
+        vmrWalk core = vmrWalkWithReader(bytes);
+        EXPECT_EQ("", core.error);
+        std::vector<unsigned> list = ids(core);
+        // The document's page group holds both pages, in order.
+        EXPECT_EQ(1u, dataOf(bytes, BNG).size());
+        std::vector<vmrBytes> pages = dataOf(bytes, BPG);
+        ASSERT_EQ(2u, pages.size());
+        EXPECT_EQ("P1", ascii(pages[0]).substr(0, 2));
+        EXPECT_EQ("P2", ascii(pages[1]).substr(0, 2));
+        EXPECT_EQ(2, countOf(list, EPG));
+        EXPECT_EQ(devTest ? 2u : 0u, filesIn().size()) << devTest;
+    }
 }
 
 TEST_F(AFPVisitorTest, RotationMediumMapsAndTheirFormDefinition)
