@@ -501,13 +501,15 @@ TEST_F(VelmoraTest, MissingInputIsRefusedBeforeAnyWork)
     EXPECT_EQ(-1, kernel.process());
 }
 
-TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsErrorTwelve)
+// Every output format but XML has an engine now; the kernel refuses XML as
+// a format it does not write (the exported functions answer E012 before).
+TEST_F(VelmoraTest, OutputFormatWithoutAnEngineIsRefused)
 {
     settings()->setOutputFormat("XML");
     zorVelmora kernel;
     zorException* e = runFile(sample("fop-twopages.afp"), kernel);
     ASSERT_NE(nullptr, e);
-    EXPECT_EQ("E012: Velmora is not built for XML output format.", vmrMessageOf(e));
+    EXPECT_EQ("E024: Invalid output format: XML", vmrMessageOf(e));
     EXPECT_TRUE(outputs().empty());
 }
 
