@@ -449,13 +449,8 @@ zorAFPFont* zorAFPVisitor::characterSetFontOf(zorTextObject* text, zorAFPFont* f
     if (pool == nullptr)
         return font;
     zorRes* found = nullptr;
-    if (text->isSFObject()) {
-        found = pool->getResourceFromSFGlobalList(font->getCharacterSetName(), zorRes::RES_FONT);
-        if (found == nullptr)
-            found = pool->getResourceFromSFDocumentList(font->getCharacterSetName(), zorRes::RES_FONT);
-    } else if (!isEmptyText(font->getCodedFontName())) {
-        found = pool->get(font->getCharacterSetName(), zorRes::RES_FONT);
-    }
+    if (text->isSFObject() || !isEmptyText(font->getCodedFontName()))
+        found = pool->findFontResource(font->getCharacterSetName(), text->isSFObject());
     zorAFPFont* characterSet = dynamic_cast<zorAFPFont*>(found);
     return characterSet != nullptr ? characterSet : font;
 }

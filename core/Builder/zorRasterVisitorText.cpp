@@ -53,15 +53,7 @@ zorAFPFont* characterSetOf(zorAFPFont* font)
     zorGlobalRes* res = zorGlobalDSPool::getSingleton()->getGlobalRes();
     if (res == nullptr)
         return nullptr;
-    zorRes* found = nullptr;
-    if (font->isSFResource()) {
-        found = res->getResourceFromSFGlobalList(font->getCharacterSetName(), zorRes::RES_FONT);
-        if (found == nullptr)
-            found = res->getResourceFromSFDocumentList(font->getCharacterSetName(), zorRes::RES_FONT);
-    } else {
-        found = res->get(font->getCharacterSetName(), zorRes::RES_FONT);
-    }
-    return dynamic_cast<zorAFPFont*>(found);
+    return dynamic_cast<zorAFPFont*>(res->findFontResource(font->getCharacterSetName(), font->isSFResource()));
 }
 
 // A file name made of a character set and code page name as the print file

@@ -383,15 +383,8 @@ bool zorVisitor::checkAFPResources(zorTextObject* text, zorAFPFont* font)
         const char* cs = font->getCharacterSetName();
         zorGlobalRes* res = pool->getGlobalRes();
         zorRes* found = nullptr;
-        if (res != nullptr && cs != nullptr) {
-            if (font->isSFResource()) {
-                found = res->getResourceFromSFGlobalList(cs, zorRes::RES_FONT);
-                if (found == nullptr)
-                    found = res->getResourceFromSFDocumentList(cs, zorRes::RES_FONT);
-            } else {
-                found = res->get(cs, zorRes::RES_FONT);
-            }
-        }
+        if (res != nullptr && cs != nullptr)
+            found = res->findFontResource(cs, font->isSFResource());
         font = static_cast<zorAFPFont*>(found);
     }
     if (font == nullptr || font->getCharacterSetName() == nullptr ||

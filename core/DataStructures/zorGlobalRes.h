@@ -173,6 +173,9 @@ public:
     // document
     zorRes* getResourceFromSFGlobalList(const char* name, ResType kind);
     zorRes* getResourceFromSFDocumentList(const char* name, ResType kind);
+    // A font resource by name: from the script lists (global first, then the
+    // document's) for fonts a script made, else from the pool.
+    zorRes* findFontResource(const char* name, bool fromScriptLists);
     void addResourceToSFGlobalList(zorRes* res);
     void addResourceToSFDocumentList(zorRes* res);
     void resetSFDocumentList();

@@ -360,6 +360,14 @@ zorRes* zorGlobalRes::getResourceFromSFDocumentList(const char* name, ResType ki
     return findInSFList(sfDocumentList, name, kind);
 }
 
+zorRes* zorGlobalRes::findFontResource(const char* name, bool fromScriptLists)
+{
+    if (!fromScriptLists)
+        return get(name, zorRes::RES_FONT);
+    zorRes* found = getResourceFromSFGlobalList(name, zorRes::RES_FONT);
+    return found != nullptr ? found : getResourceFromSFDocumentList(name, zorRes::RES_FONT);
+}
+
 namespace {
 
 void appendWithId(zorLinkedList<zorRes>*& list, zorRes* res, int idBase)

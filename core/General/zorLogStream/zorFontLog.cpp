@@ -168,16 +168,7 @@ zorAFPFont* detailFont(zorAFPFont* font)
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     if (!pool)
         return nullptr;
-    const char* cs = font->getCharacterSetName();
-    zorRes* r;
-    if (font->isSFResource()) {
-        r = pool->getResourceFromSFGlobalList(cs, zorRes::RES_FONT);
-        if (!r)
-            r = pool->getResourceFromSFDocumentList(cs, zorRes::RES_FONT);
-    } else {
-        r = pool->get(cs, zorRes::RES_FONT);
-    }
-    return dynamic_cast<zorAFPFont*>(r);
+    return dynamic_cast<zorAFPFont*>(pool->findFontResource(font->getCharacterSetName(), font->isSFResource()));
 }
 
 // The character set font of the structured-field lists under name, or null.
@@ -186,10 +177,7 @@ zorAFPFont* sfCharSetFont(const char* name)
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     if (!pool || !isSet(name))
         return nullptr;
-    zorRes* r = pool->getResourceFromSFGlobalList(name, zorRes::RES_FONT);
-    if (!r)
-        r = pool->getResourceFromSFDocumentList(name, zorRes::RES_FONT);
-    return dynamic_cast<zorAFPFont*>(r);
+    return dynamic_cast<zorAFPFont*>(pool->findFontResource(name, true));
 }
 
 // ", ACP=<location>:<file>" of a mapped code page.
