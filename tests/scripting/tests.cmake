@@ -20,3 +20,8 @@ endif()
 add_dependencies(velmora_dlopen_client vmrsdk50)
 add_test(NAME velmora_dlopen_client
          COMMAND velmora_dlopen_client $<TARGET_FILE:vmrsdk50> ${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp)
+# LeakSanitizer's tracer faults on this process's dynamic TLS blocks (a
+# dlopen'd library with Perl's modules and poppler beside it) before it has
+# checked anything; the same runs are leak-checked in process by the scripting
+# and run suites, so this one checks loading and behaviour only.
+set_tests_properties(velmora_dlopen_client PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
