@@ -347,13 +347,18 @@ _zorDataLine* zorDataParser::readDelimited()
 
 // ------------------------------------------------------------ pages
 
-zorIPSLPDPage* zorDataParser::parsePage()
+void zorDataParser::throwPendingEnd()
 {
     if (pendingEnd != nullptr) {
         zorException* e = pendingEnd;
         pendingEnd = nullptr;
         throw e;
     }
+}
+
+zorIPSLPDPage* zorDataParser::parsePage()
+{
+    throwPendingEnd();
     if (pmIOStream == nullptr || pmIOStream->getStream() == nullptr)
         return nullptr;
     if (pendingLine == nullptr && (currentLine == nullptr || pmIOStream->getAvailableBytes() <= 0))

@@ -121,6 +121,8 @@ protected:
     zorPage* currentPage;
     zorIPSPage* heldPage;          // opens the next document; owned
     zorException* pendingEnd;      // rethrown at the next page; owned
+    // Throws the end kept for the next page, if any, handing it over.
+    void throwPendingEnd();
     bool ascii;
     bool trc;
     bool cc;

@@ -495,11 +495,7 @@ zorMMDPage* zorMMDDataParser::newPage()
 
 zorMMDPage* zorMMDDataParser::parseMMDPage()
 {
-    if (pendingEnd != nullptr) {
-        zorException* e = pendingEnd;
-        pendingEnd = nullptr;
-        throw e;
-    }
+    throwPendingEnd();
     if (pmIOStream == nullptr || formatter == nullptr || activeDataMap == nullptr)
         throw "NULL stream or formatter or active data map at MMD parser";
     zorMMDPage* page = nullptr;
