@@ -47,7 +47,7 @@ struct LineDataRun {
             }
         ready = ready && std::fprintf(ini,
                                       "[Settings]\nInputFormat=LPD\nSpoolFileType=LD1\nOutputFormat=ASCII\n"
-                                      "QuietMode=on\nFileCreationMode=ALL\nOutputFilePath=%s/\nLogPath=%s/\n"
+                                      "QuietMode=on\nFileCreationMode=DOC\nOutputFilePath=%s/\nLogPath=%s/\n"
                                       "[LD1]\ndef=ASA,ASCII,FIXED,%d\nbody=STATEMENT\n",
                                       folder.c_str(), folder.c_str(), kRecordLength) > 0;
         if (spool != nullptr)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 
@@ -449,7 +450,11 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
     if (fileLike)
         setResourceFilename(ini->getResourceFile());
 
-    if (mode == DOC_COLD) {
+    // Line data is always read with the COLD writer, whether or not the user
+    // asked for it: without a script file it is read as one document.
+    const bool scriptOptional = ini->getInputFormat() == zorIni::IN_LPD &&
+                                (ini->getScriptFilename() == nullptr || access(ini->getScriptFilename(), F_OK) != 0);
+    if (mode == DOC_COLD && !scriptOptional) {
         if (sfExecutor == nullptr && createSFExecutor(ini) < 0)
             throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR,
                                    true, -988, "Unable to create SF executor instance");

@@ -786,6 +786,24 @@ TEST_F(LineDataRunTest, RecordsComeOutPageByPage)
     EXPECT_LT(c, second);
 }
 
+// Line data always runs with the COLD writer; a user who never wrote a
+// script still gets the records, read as one document.
+TEST_F(LineDataRunTest, NoScriptFileReadsOneDocument)
+{
+    settingsFor("ASA,ASCII,CRLF");
+    settings()->setAttribute("ColdFormat", "PERL", false);
+    settings()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+    const std::string input = writeInput("1AAA\r\n1CCC\r\n");
+    zorVelmora kernel;
+    zorException* e = runFile(input, kernel);
+    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+    std::vector<std::string> files = outputs();
+    ASSERT_EQ(1u, files.size());
+    const std::string text = vmrReadFile(files[0]);
+    EXPECT_NE(std::string::npos, text.find("1AAA\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("1CCC\n")) << text;
+}
+
 TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)
 {
     settingsFor("MachineCode,ASCII,FIXED,4");
