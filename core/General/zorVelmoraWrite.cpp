@@ -22,6 +22,7 @@
 #include "zorRasterVisitor.h"
 #include "zorXPDFSplashVisitor.h"
 #include "zorCompositeVisitors.h"
+#include "zorDataParser.h"
 #include "zorDocument.h"
 #include "zorDocumentParser.h"
 #include "zorDocumentWriter.h"
@@ -34,6 +35,7 @@
 #include "zorImgException.h"
 #include "zorIndexImplementor.h"
 #include "zorMemoryIndexImplementors.h"
+#include "zorModcaParser.h"
 #include "zorImgProcessor.h"
 #include "zorBarcodeProcessor.h"
 #include "zorIni.h"
@@ -98,8 +100,12 @@ int zorVelmora::process()
     if (zorGlobalDSPool::getSingleton()->getIni() == nullptr)
         throw "Unable to allocate INI at zorVelmora";
 
-    // The parser's reader takes the check-out stream over when it opens it.
-    static_cast<void>(checkoutStream.release());
+    // The MO:DCA and line-data readers take the check-out stream over when
+    // they open it; other parsers do not read check-out streams, which then
+    // stays ours.
+    if (dynamic_cast<zorModcaParser*>(documentParser) != nullptr ||
+        dynamic_cast<zorDataParser*>(documentParser) != nullptr)
+        static_cast<void>(checkoutStream.release());
     zorDocument* doc = documentParser->parseFirst(this);
     while (doc != nullptr) {
         try {
