@@ -248,7 +248,7 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
     object->setIDDFunctinSet(true);
     object->setIOCA_FCNSET(image->getIOCA_FCNSET());
     zor::OutputProfile* profile = zor::DataPool::getSingleton()->getOutputProfile();
-    int active = profile != nullptr ? profile->getActiveComplianceLevel() : LEVEL_MODCAP;
+    int active = profile != nullptr ? static_cast<int>(profile->getActiveComplianceLevel()) : LEVEL_MODCAP;
     object->setMappingOption(active == LEVEL_MODCAIS2 ? MAPPING_SCALE_TO_FIT : image->getMappingOption());
 
     if (image->getIOCA_FCNSET() == FS10) {

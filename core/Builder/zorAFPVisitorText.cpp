@@ -414,7 +414,8 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
 
     de::tovi::ips::FontHeader* header =
         font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
-    unsigned fidelity = settings != nullptr ? settings->getTextPresentationFidelity() : FIDELITY_TEXT;
+    unsigned fidelity =
+        settings != nullptr ? static_cast<unsigned>(settings->getTextPresentationFidelity()) : static_cast<unsigned>(FIDELITY_TEXT);
     try {
         if (fidelity == FIDELITY_OCHAR) {
             if (text->isSFObject())
