@@ -53,17 +53,41 @@ void appendUserAgent(ListPtr& list)
 // The answer's body is not wanted.
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-// The settings of every transfer; the status callback and the forward may
-// be redirected only to plain web addresses.
-void setCommonOptions(CURL* handle, const char* url, curl_slist* header)
+// A new transfer handle; failure is thrown when none can be made.
+EasyPtr newHandle(const char* failure)
 {
+    EasyPtr handle(curl_easy_init());
+    if (!handle)
+        throw failure;
+    return handle;
+}
+
+// The settings of every transfer; the status callback and the forward may
+// be redirected only to plain web addresses. The header's own lines come
+// first, then "Expect:", the user agent and the extra line, if any.
+void setCommonOptions(CURL* handle, const char* url, ListPtr& header, const char* extra = nullptr)
+{
+    append(header, "Expect:");
+    appendUserAgent(header);
+    if (extra != nullptr)
+        append(header, extra);
     bool verbose = svrLogger("reqhandler").isEnabledFor(log4cplus::DEBUG_LOG_LEVEL);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, verbose ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     svrSafeTransfer(handle, "http");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
+}
+
+// Attaches the copier's form, when it has one, as the transfer's body; the
+// form returned must outlive the transfer.
+FormPtr attachForm(CURL* handle, ParametersCopier* copier)
+{
+    FormPtr form(copier->copy(handle));
+    if (form)
+        curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
+    return form;
 }
 
 // Performs a transfer that waits for its answer; a failure or an answer
@@ -239,16 +263,10 @@ int WebClient::forwardRequest(const char* url, ParametersCopier* copier)
     SVR_DEBUG("reqhandler", "Forwarding request asynchronous");
     if (url == nullptr || copier == nullptr)
         return -1;
-    EasyPtr handle(curl_easy_init());
-    if (!handle)
-        throw "Unable to forward request. Reason: Creating easy handle failed.";
+    EasyPtr handle = newHandle("Unable to forward request. Reason: Creating easy handle failed.");
     ListPtr header(copier->copyHeader());
-    append(header, "Expect:");
-    appendUserAgent(header);
-    setCommonOptions(handle.get(), url, header.get());
-    FormPtr form(copier->copy(handle.get()));
-    if (form)
-        curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
+    setCommonOptions(handle.get(), url, header);
+    FormPtr form = attachForm(handle.get(), copier);
     Sent sent;
     curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, &uploadProgress);
     curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &sent);
@@ -295,16 +313,10 @@ int WebClient::postForm(const char* url, ParametersCopier* copier)
     SVR_DEBUG("reqhandler", "Posting form synchronous");
     if (url == nullptr || copier == nullptr)
         return -1;
-    EasyPtr handle(curl_easy_init());
-    if (!handle)
-        throw "Unable to post form. Reason: Creating easy handle failed.";
+    EasyPtr handle = newHandle("Unable to post form. Reason: Creating easy handle failed.");
     ListPtr header;
-    append(header, "Expect:");
-    appendUserAgent(header);
-    setCommonOptions(handle.get(), url, header.get());
-    FormPtr form(copier->copy(handle.get()));
-    if (form)
-        curl_easy_setopt(handle.get(), CURLOPT_MIMEPOST, form.get());
+    setCommonOptions(handle.get(), url, header);
+    FormPtr form = attachForm(handle.get(), copier);
     performExpecting200(handle.get(), "Unable to post form. rc=%d", "Posting form failed with http status code (%ld)");
     return 0;
 }
@@ -314,14 +326,9 @@ int WebClient::sendJSONRequest(const char* url, const char* json)
     SVR_DEBUG("reqhandler", "Sending JSON request synchronous");
     if (url == nullptr || json == nullptr)
         return -1;
-    EasyPtr handle(curl_easy_init());
-    if (!handle)
-        throw "Unable to send JSON request. Reason: Creating easy handle failed.";
+    EasyPtr handle = newHandle("Unable to send JSON request. Reason: Creating easy handle failed.");
     ListPtr header;
-    append(header, "Expect:");
-    appendUserAgent(header);
-    append(header, "Content-Type: application/json");
-    setCommonOptions(handle.get(), url, header.get());
+    setCommonOptions(handle.get(), url, header, "Content-Type: application/json");
     curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, json);
     performExpecting200(handle.get(), "Unable to send JSON request. rc=%d",
                         "Sending JSON request failed with http status code (%ld)");
