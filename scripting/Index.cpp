@@ -1,6 +1,7 @@
 // vmr::Index: the index entries (named values) of documents and pages. Names
 // and values are held as text and as EBCDIC bytes, kept in step.
 #include <cstring>
+#include <memory>
 
 #include "zorIndexEntries.h"
 #include "zorUtils.h"
@@ -26,11 +27,9 @@ int setFromText(vmrsfCall& call)
         return call.undef();
     (e->*setText)(text);
     size_t n = strlen(text);
-    char* ebcdic = new char[n + 1];
-    memcpy(ebcdic, text, n);
-    zorUtils::reverseXlateData(reinterpret_cast<unsigned char*>(ebcdic), static_cast<int>(n));
-    (e->*setBytes)(ebcdic, static_cast<long>(n));
-    delete[] ebcdic;
+    std::unique_ptr<char[]> ebcdic(zorUtils::newText(text, n));
+    zorUtils::reverseXlateData(reinterpret_cast<unsigned char*>(ebcdic.get()), static_cast<int>(n));
+    (e->*setBytes)(ebcdic.get(), static_cast<long>(n));
     return call.none();
 }
 
@@ -47,12 +46,9 @@ int setFromEBCDIC(vmrsfCall& call)
     if (e == nullptr)
         return call.undef();
     (e->*setBytes)(bytes, static_cast<long>(n));
-    char* text = new char[n + 1];
-    memcpy(text, bytes, static_cast<size_t>(n));
-    zorUtils::XlateData(text, static_cast<int>(n));
-    text[n] = '\0';
-    (e->*setText)(text);
-    delete[] text;
+    std::unique_ptr<char[]> text(zorUtils::newText(bytes, static_cast<size_t>(n)));
+    zorUtils::XlateData(text.get(), static_cast<int>(n));
+    (e->*setText)(text.get());
     return call.none();
 }
 

@@ -1,6 +1,7 @@
 // vmr::NOP: the NOP records of documents and pages. Each setter keeps the
 // text and its EBCDIC bytes in step through the built-in code pages.
 #include <cstring>
+#include <memory>
 
 #include "zorDocument.h"
 #include "zorNOP.h"
@@ -24,16 +25,11 @@ void store(zorNOP* nop, const char* ebcdic, int64_t n)
         nop->setValue("");
         return;
     }
-    char* bytes = new char[n];
-    memcpy(bytes, ebcdic, static_cast<size_t>(n));
-    nop->setEBCDICValue(bytes, static_cast<long>(n));
+    nop->setEBCDICValue(zorUtils::newText(ebcdic, static_cast<size_t>(n)), static_cast<long>(n));
     // The text ends at the first byte the code page makes zero.
-    char* text = new char[n + 1];
-    memcpy(text, ebcdic, static_cast<size_t>(n));
-    zorUtils::XlateData(text, static_cast<int>(n));
-    text[n] = '\0';
-    nop->setValue(text);
-    delete[] text;
+    std::unique_ptr<char[]> text(zorUtils::newText(ebcdic, static_cast<size_t>(n)));
+    zorUtils::XlateData(text.get(), static_cast<int>(n));
+    nop->setValue(text.get());
 }
 
 int setValue(vmrsfCall& call)
@@ -47,8 +43,7 @@ int setValue(vmrsfCall& call)
         store(nop, nullptr, 0);
         return call.none();
     }
-    char* ebcdic = new char[n];
-    memcpy(ebcdic, text, n);
+    char* ebcdic = zorUtils::newText(text, n);
     zorUtils::reverseXlateData(reinterpret_cast<unsigned char*>(ebcdic), static_cast<int>(n));
     nop->setEBCDICValue(ebcdic, static_cast<long>(n));
     nop->setValue(text);
