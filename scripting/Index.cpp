@@ -132,8 +132,7 @@ int getIndexedObjectType(vmrsfCall& call)
     return e == nullptr ? call.undef() : call.integer(e->getIndexedObjectType());
 }
 
-// Takes the entry out of its index. Its node and the one before are found by
-// walking the index's list: nodes recorded by an earlier walk may be gone.
+// Takes the entry out of its index.
 int remove(vmrsfCall& call)
 {
     zorAttributeElement* e = entry(call);
@@ -142,14 +141,9 @@ int remove(vmrsfCall& call)
     zorPagePageGroupIndex* index = e->getParent();
     zorLinkedList<zorAttributeElement>* list = index != nullptr ? index->getAttributeList() : nullptr;
     zorNode<zorAttributeElement>* prev = nullptr;
-    for (zorNode<zorAttributeElement>* node = list != nullptr ? list->getFirst() : nullptr; node != nullptr;
-         node = node->getNextNodePtr()) {
-        if (node->getInfo() == e) {
-            index->remove(prev, node);
-            break;
-        }
-        prev = node;
-    }
+    zorNode<zorAttributeElement>* node = nullptr;
+    if (vmrsfLocate(list, e, prev, node))
+        index->remove(prev, node);
     return call.none();
 }
 

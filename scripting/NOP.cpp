@@ -81,19 +81,6 @@ int getEBCDICValue(vmrsfCall& call)
     return nop == nullptr ? call.undef() : call.bytes(nop->getEBCDICValue(), nop->getLength());
 }
 
-// The node of the NOP in its holder's list and the node before it, found by
-// walking the list rather than trusting nodes recorded when it was added.
-bool locate(zorLinkedList<zorNOP>* list, const zorNOP* nop, zorNode<zorNOP>*& prev, zorNode<zorNOP>*& node)
-{
-    prev = nullptr;
-    for (node = list != nullptr ? list->getFirst() : nullptr; node != nullptr; node = node->getNextNodePtr()) {
-        if (node->getInfo() == nop)
-            return true;
-        prev = node;
-    }
-    return false;
-}
-
 int remove(vmrsfCall& call)
 {
     zorNOP* nop = record(call);
@@ -103,11 +90,11 @@ int remove(vmrsfCall& call)
     zorNode<zorNOP>* node = nullptr;
     if (nop->getParentType() == zorNOP::PARENT_DOCUMENT) {
         auto* document = static_cast<zorDocument*>(nop->getParent());
-        if (locate(document->getNOPList(), nop, prev, node))
+        if (vmrsfLocate(document->getNOPList(), nop, prev, node))
             document->removeNOP(prev, node);
     } else if (nop->getParentType() == zorNOP::PARENT_PAGE) {
         auto* page = static_cast<zorPage*>(nop->getParent());
-        if (locate(page->getNOPList(), nop, prev, node))
+        if (vmrsfLocate(page->getNOPList(), nop, prev, node))
             page->removeNOP(prev, node);
     }
     // A NOP read from the input, or never added, stays as it is.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "zorLinkedList.h"
 #include "zorLiveObjects.h"
 #include "zorPerlPackages.h"
 
@@ -89,6 +90,21 @@ template <class T> int vmrsfNew(vmrsfCall& call)
 {
     const char* className = call.argText(0);
     return call.object(new T(), className);
+}
+
+// The node of element in list and the node before it (null for the first),
+// found by walking the list rather than trusting nodes recorded when it was
+// added: an earlier walk's nodes may be gone. False when it is not there.
+template <class T>
+bool vmrsfLocate(zorLinkedList<T>* list, const T* element, zorNode<T>*& prev, zorNode<T>*& node)
+{
+    prev = nullptr;
+    for (node = list != nullptr ? list->getFirst() : nullptr; node != nullptr; node = node->getNextNodePtr()) {
+        if (node->getInfo() == element)
+            return true;
+        prev = node;
+    }
+    return false;
 }
 
 // The native sub of every method; its entry is the sub's any_ptr.
