@@ -182,12 +182,9 @@ void URLStream::initialize()
 void URLStream::setURL(const char* address)
 {
     URL_DEBUG("URLStream::setURL()");
-    delete[] url;
-    url = nullptr;
-    if (address != nullptr) {
+    if (address != nullptr)
         URL_DEBUG("URL: " << address);
-        url = zorUtils::newText(address, strlen(address));
-    }
+    url = zorUtils::copyText(url, address);
 }
 
 void URLStream::clear()
