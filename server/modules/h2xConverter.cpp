@@ -1,6 +1,7 @@
 #include "h2xConverter.h"
 
 #include "svrGlobals.h"
+#include "zorUtils.h"
 
 #include <cctype>
 #include <cerrno>
@@ -247,14 +248,9 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out)
     return true;
 }
 
-bool writeFile(const std::string& path, const char* data)
+bool writeFile(const std::string& path, const char* text)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    size_t n = strlen(data);
-    bool ok = fwrite(data, 1, n, file) == n;
-    return fclose(file) == 0 && ok;
+    return zorUtils::writeFile(path.c_str(), reinterpret_cast<const unsigned char*>(text), strlen(text)) == 1;
 }
 
 // One line of further arguments for wkhtmltopdf's --read-args-from-stdin:
