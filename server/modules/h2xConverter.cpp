@@ -503,9 +503,7 @@ struct Conversion {
             if (rc == 0) {
                 join.push_back("--");
                 join.push_back(asOperand(target));
-                h2xOutputReader joinReader([&](const std::string& t) { error(t.c_str()); },
-                                           [&](const std::string& t) { warning(t.c_str()); });
-                rc = runProgram(join, folder, joinReader);
+                rc = runProgram(join, folder, reader);
                 if (rc != 0)
                     error("Unable to join the pages' documents");
             }
