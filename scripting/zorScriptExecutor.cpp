@@ -22,11 +22,17 @@ void zorScriptExecutor::release()
     factory = nullptr;
 }
 
-void zorScriptExecutor::install(zorInterpreterEngine* newEngine, zorMethodsFactory* newFactory)
+int zorScriptExecutor::start(zorMethodsFactory* newFactory)
 {
-    engine = newEngine;
-    factory = newFactory;
+    std::unique_ptr<zorMethodsFactory> owned(newFactory);
+    release();
+    // A new Perl engine, initialised (it throws when it cannot start).
+    std::unique_ptr<zorInterpreterEngine> started(new zorPERLEngine());
+    started->initialize();
+    engine = started.release();
+    factory = owned.release();
     factory->setInterpreterEngine(engine);
+    return 0;
 }
 
 int zorScriptExecutor::parseScript(const char* filename)
@@ -37,38 +43,14 @@ int zorScriptExecutor::parseScript(const char* filename)
     return engine->parse();
 }
 
-namespace {
-// A new Perl engine, initialised (it throws when it cannot start).
-std::unique_ptr<zorInterpreterEngine> startedEngine()
-{
-    std::unique_ptr<zorInterpreterEngine> engine(new zorPERLEngine());
-    engine->initialize();
-    return engine;
-}
-} // namespace
-
-int zorSFExecutor::createScriptEngineAndMethodsFactory()
-{
-    release();
-    std::unique_ptr<zorInterpreterEngine> engine = startedEngine();
-    std::unique_ptr<zorMethodsFactory> factory(new zorSFMethodsFactory());
-    install(engine.release(), factory.release());
-    return 0;
-}
+int zorSFExecutor::createScriptEngineAndMethodsFactory() { return start(new zorSFMethodsFactory()); }
 
 zorSFMethodsFactory* zorSFExecutor::getSFMethodsFactory() const
 {
     return static_cast<zorSFMethodsFactory*>(getScriptMethodsFactory());
 }
 
-int zorVisitorExecutor::createScriptEngineAndMethodsFactory()
-{
-    release();
-    std::unique_ptr<zorInterpreterEngine> engine = startedEngine();
-    std::unique_ptr<zorMethodsFactory> factory(new zorVisitorMethodsFactory());
-    install(engine.release(), factory.release());
-    return 0;
-}
+int zorVisitorExecutor::createScriptEngineAndMethodsFactory() { return start(new zorVisitorMethodsFactory()); }
 
 zorVisitorMethodsFactory* zorVisitorExecutor::getVisitorMethodsFactory() const
 {

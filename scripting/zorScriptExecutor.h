@@ -32,9 +32,9 @@ public:
     zorMethodsFactory* getScriptMethodsFactory() const { return factory; }
 
 protected:
-    // Replaces the engine and the factory; the factory calls through the
-    // engine.
-    void install(zorInterpreterEngine* newEngine, zorMethodsFactory* newFactory);
+    // Drops an earlier engine and factory, starts a new engine and installs
+    // newFactory (taken over) to call through it; 0, or throws.
+    int start(zorMethodsFactory* newFactory);
     void release();
 
 private:
