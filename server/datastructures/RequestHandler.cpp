@@ -100,6 +100,28 @@ std::string jobPath(const char* jobId, const char* state) { return svrFormat("%s
 {
     throw svrServiceError(format, path.c_str(), strerror(errno));
 }
+
+// The job file opened for writing with the given further flags; failure
+// names the fault.
+FILE* openJobFile(const std::string& path, int flags, const char* mode, const char* failure)
+{
+    int fd = open(path.c_str(), O_WRONLY | flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, mode);
+    if (file == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        jobFileFailed(failure, path);
+    }
+    return file;
+}
+
+// Writes the lines and closes the file, also when the write fails.
+void writeJobFile(FILE* file, const std::string& lines, const std::string& path)
+{
+    bool written = fwrite(lines.data(), 1, lines.size(), file) == lines.size();
+    if (fclose(file) != 0 || !written)
+        jobFileFailed("Unable to close job file (%s). Reason: %s", path);
+}
 } // namespace
 
 int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
@@ -109,14 +131,7 @@ int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
         return -1;
     std::string path = jobPath(jobId, "working");
     // Created exclusively: a job whose id is still at work keeps its file.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        jobFileFailed("Unable to create job file (%s). Reason: %s", path);
-    FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        jobFileFailed("Unable to create job file (%s). Reason: %s", path);
-    }
+    FILE* file = openJobFile(path, O_CREAT | O_EXCL, "wb", "Unable to create job file (%s). Reason: %s");
     std::string lines = svrFormat("JobID:\"%s\"\n", jobId) + svrFormat("JobPID:\"%d\"\n", iPID);
     const char* urls = request->getType() == Request::TRANSFORM
                            ? static_cast<TransformRequest*>(request)->getInputURLs()
@@ -124,9 +139,7 @@ int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
     if (urls != nullptr)
         lines += svrFormat("Filename:\"%s\"\n", urls);
     SVR_DEBUG("reqhandler", lines);
-    bool written = fwrite(lines.data(), 1, lines.size(), file) == lines.size();
-    if (fclose(file) != 0 || !written)
-        jobFileFailed("Unable to close job file (%s). Reason: %s", path);
+    writeJobFile(file, lines, path);
     SVR_DEBUG("reqhandler", "Creating job file " << path << " done");
     return 0;
 }
@@ -137,13 +150,7 @@ int AsyncRequestHandler::updateJobFile(Request* request, const char* jobId, Resp
     if (request == nullptr || jobId == nullptr || response == nullptr)
         return -1;
     std::string path = jobPath(jobId, "working");
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    FILE* file = fd < 0 ? nullptr : fdopen(fd, "ab");
-    if (file == nullptr) {
-        if (fd >= 0)
-            close(fd);
-        jobFileFailed("Unable to open job file (%s) for update. Reason: %s", path);
-    }
+    FILE* file = openJobFile(path, O_APPEND | O_CREAT, "ab", "Unable to open job file (%s) for update. Reason: %s");
     std::string line;
     std::string target;
     if (response->getStatus() == Response::STATUS_SUCCESS) {
@@ -154,9 +161,7 @@ int AsyncRequestHandler::updateJobFile(Request* request, const char* jobId, Resp
         line = status != nullptr ? svrFormat("%s%s%s\n", "Status", ":", status) : "Status:\"Error\"\n";
         target = jobPath(jobId, "error");
     }
-    bool written = fwrite(line.data(), 1, line.size(), file) == line.size();
-    if (fclose(file) != 0 || !written)
-        jobFileFailed("Unable to close job file (%s). Reason: %s", path);
+    writeJobFile(file, line, path);
     if (rename(path.c_str(), target.c_str()) != 0)
         throw svrServiceError("Unable to rename job file %s as %s. Reason: %s", path.c_str(), target.c_str(),
                               strerror(errno));
