@@ -343,22 +343,28 @@ int SIAControlSequence::write(DataStream* stream, unsigned short, DNode<Writable
 
 // ---------------------------------------------------------------- USC, OVS
 
-unsigned char USCControlSequence::evaluateLength()
+unsigned char BypassControlSequence::evaluateLength()
 {
     if (atIS2())
         return 0;
-    return length = 3;
+    return length = size;
 }
 
-int USCControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
+int BypassControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
 {
     return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
 }
 
-int USCControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)
+int BypassControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logWarning("PTOCA Underscore control sequence not allowed for MODCA-IS2 AFP Compliance. Ignoring the sequence");
+    _ao_logWarning(refusal);
     return -1;
+}
+
+USCControlSequence::USCControlSequence()
+    : BypassControlSequence(3, "PTOCA Underscore control sequence not allowed for MODCA-IS2 AFP Compliance. "
+                               "Ignoring the sequence")
+{
 }
 
 int USCControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<WritableContext>*)
@@ -374,22 +380,10 @@ int USCControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<Wr
     return emit(stream, bytes, 3);
 }
 
-unsigned char OVSControlSequence::evaluateLength()
+OVSControlSequence::OVSControlSequence()
+    : BypassControlSequence(5, "PTOCA Oversrike control sequence not allowed for MODCA-IS2 AFP Compliance. "
+                               "Ignoring the sequence")
 {
-    if (atIS2())
-        return 0;
-    return length = 5;
-}
-
-int OVSControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
-{
-    return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
-}
-
-int OVSControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)
-{
-    _ao_logWarning("PTOCA Oversrike control sequence not allowed for MODCA-IS2 AFP Compliance. Ignoring the sequence");
-    return -1;
 }
 
 int OVSControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<WritableContext>*)
