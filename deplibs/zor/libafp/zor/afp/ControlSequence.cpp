@@ -30,8 +30,6 @@ const unsigned char PTX_BLN[2] = {0x02, 0xD9};
 
 namespace {
 
-bool atIS2() { return activeComplianceLevel() == OutputProfile::MODCA_IS2; }
-
 bool fullColorRange()
 {
     return DataPool::getSingleton()->getOutputProfile()->isAllowFullRangeOfColorsForPTOCA();
@@ -176,14 +174,14 @@ void SECControlSequence::setValue(unsigned long color)
 
 unsigned char SECControlSequence::evaluateLength()
 {
-    if (atIS2() && !fullColorRange())
+    if (levelIsIS2() && !fullColorRange())
         return 0;
     return length = (colorSpace == CS_RGB || colorSpace == CS_CMYK) ? 16 : 0;
 }
 
 int SECControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
 {
-    return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
+    return levelIsIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
 }
 
 int SECControlSequence::writeModcaIS2(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
@@ -345,14 +343,14 @@ int SIAControlSequence::write(DataStream* stream, unsigned short, DNode<Writable
 
 unsigned char BypassControlSequence::evaluateLength()
 {
-    if (atIS2())
+    if (levelIsIS2())
         return 0;
     return length = size;
 }
 
 int BypassControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
 {
-    return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
+    return levelIsIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
 }
 
 int BypassControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)

@@ -30,12 +30,6 @@ const char* const widthLines[] = {
     "Width to Height Ratio: Extra-expanded ",  "Width to Height Ratio: Ultra-expanded ",
 };
 
-bool levelAtLeastIS1()
-{
-    OutputProfile::eComplianceLevel level = activeComplianceLevel();
-    return level == OutputProfile::MODCA_IS1 || level == OutputProfile::MODCA_IS2;
-}
-
 } // namespace
 
 // -------------------------------------------------------------------- FDS
@@ -59,7 +53,7 @@ FDSTriplet::FDSTriplet(unsigned short height, unsigned short width, bool italic,
 
 unsigned char FDSTriplet::evaluateLength()
 {
-    bool full = activeComplianceLevel() == OutputProfile::MODCA_IS2 || getOutlineFont();
+    bool full = levelIsIS2() || getOutlineFont();
     return length = full ? sizeof TRP_FDS : 9;
 }
 

@@ -64,12 +64,6 @@ const unsigned char GBIMG[13] = {0x0D, 0xD1, 0x0A};
 const unsigned char GRLINE[7] = {0x07, 0xE1, 0x04};
 const unsigned char GPARC[21] = {0x15, 0xE3, 0x12};
 
-namespace {
-
-bool atIS2() { return activeComplianceLevel() == OutputProfile::MODCA_IS2; }
-
-} // namespace
-
 int GOCAOrder::write(DataStream*, unsigned short, DNode<WritableContext>*) { return 0; }
 
 void GOCAOrder::traceWrite(const char* qualified, DataStream* stream, unsigned short flags,
@@ -143,14 +137,14 @@ int SetExtendedColorOrder::write(DataStream* stream, unsigned short f, DNode<Wri
 
 unsigned short SetFractionalLineWidthOrder::evaluateLength()
 {
-    if (atIS2())
+    if (levelIsIS2())
         return 0;
     return length = GSFLW[0] - 1;
 }
 
 int SetFractionalLineWidthOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
 {
-    return atIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
+    return levelIsIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
 }
 
 int SetFractionalLineWidthOrder::writeModcaP(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
@@ -379,7 +373,7 @@ int SetProcessColorOrder::write(DataStream* stream, unsigned short f, DNode<Writ
 {
     if (stream == nullptr)
         return -1;
-    return atIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
+    return levelIsIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
 }
 
 int SetProcessColorOrder::writeModcaIS2(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
