@@ -4,6 +4,7 @@
 
 #include "DataPool.h"
 #include "DataStream.h"
+#include "FontColorTriplets.h"
 #include "Logger.h"
 
 namespace zor {
@@ -197,23 +198,10 @@ int SECControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<Wr
     }
     unsigned char bytes[16];
     start(bytes, PTX_SEC, 16);
-    bytes[3] = (unsigned char)colorSpace;
-    const char* name;
-    if (colorSpace == CS_RGB) {
-        name = "RGB";
-        bytes[8] = bytes[9] = bytes[10] = 8;
-        bytes[12] = (unsigned char)value;         // red
-        bytes[13] = (unsigned char)(value >> 8);  // green
-        bytes[14] = (unsigned char)(value >> 16); // blue
-    } else if (colorSpace == CS_CMYK) {
-        name = "CMYK";
-        bytes[8] = bytes[9] = bytes[10] = bytes[11] = 8;
-        put32(bytes + 12, value & 0xFFFFFFFFUL); // cyan, magenta, yellow, black
-    } else {
+    if (!ColorSpecificationTriplet::putColor(bytes, colorSpace, value))
         return -1;
-    }
     _ao_logInfo("Set Extended Text Color");
-    _ao_logInfoVA("Color Space: %s", name);
+    _ao_logInfoVA("Color Space: %s", colorSpace == CS_RGB ? "RGB" : "CMYK");
     for (int i = 0; i < 4; i++)
         _ao_logInfoVA("No. of bits in Component %d: 0x%02X", i + 1, bytes[8 + i]);
     _ao_logInfoVA("Color value: 0x%08X", (unsigned)(bytes[12] << 24 | bytes[13] << 16 | bytes[14] << 8 | bytes[15]));
