@@ -83,11 +83,11 @@ int GOCAOrder::emit(DataStream* stream, const char* info, const unsigned char* b
 }
 
 // The fixed orders: code (and length byte), then the parameters.
-int BeginAreaOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
+int ByteParameterOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
 {
-    traceWrite("zor::afp::BeginAreaOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GBAR[1], flags};
-    return emit(stream, "GOCA: Begin Area", bytes);
+    traceWrite(qualified, stream, f, from);
+    const unsigned char bytes[2] = {orderTemplate[1], value};
+    return emit(stream, info, bytes);
 }
 
 void EndAreaOrder::setData(const unsigned char* bytes, unsigned char n)
@@ -109,13 +109,6 @@ int EndAreaOrder::write(DataStream* stream, unsigned short f, DNode<WritableCont
     if (count > 0)
         std::memcpy(bytes + 2, data, count);
     return emit(stream, "GOCA: End Area", bytes);
-}
-
-int SetBackgroundMixOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetBackgroundMixOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSBMX[1], mode};
-    return emit(stream, "GOCA: Set Background Mix", bytes);
 }
 
 int SetCurrentPositionOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
@@ -162,34 +155,6 @@ int SetFractionalLineWidthOrder::writeModcaIS2(DataStream* stream, unsigned shor
     _ao_logWarning("GOCA Set Fractional line width order not allowed for MODCA-IS2 AFP Compliance. "
                    "Ignoring the GOCA Order");
     return -1;
-}
-
-int SetLineTypeOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetLineTypeOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSLT[1], (unsigned char)type};
-    return emit(stream, "GOCA: Set Line Type", bytes);
-}
-
-int SetLineWidthOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetLineWidthOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSLW[1], integral};
-    return emit(stream, "GOCA: Set Line Width", bytes);
-}
-
-int SetPatternSetOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetPatternSetOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSPS[1], id};
-    return emit(stream, "GOCA: Set Pattern Set", bytes);
-}
-
-int SetPatternSymbolOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetPatternSymbolOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSPT[1], (unsigned char)symbol};
-    return emit(stream, "GOCA: Set Pattern Symbol", bytes);
 }
 
 void BeginSegmentOrder::copyName(char* to, const char* name)
