@@ -121,7 +121,7 @@ BeginDocument::BeginDocument(const char* name) : CodedBeginField(formBDT, name) 
 void BeginDocument::attachOwnTriplets()
 {
     attachCGCSGID(true);
-    if (activeComplianceLevel() == OutputProfile::MODCA_IS2)
+    if (levelIsIS2())
         addTriplet(new ISTriplet(ISTriplet::IS_TYPE_PRESENTATION, ISTriplet::IS_ID_IS2));
     if (getName() != nullptr && std::strlen(getName()) > 8)
         addTriplet(new FQNTriplet(0x01, getName()));

@@ -4,6 +4,7 @@
 
 #include "DataPool.h"
 #include "DataStream.h"
+#include "FontColorTriplets.h"
 #include "Logger.h"
 
 namespace zor {
@@ -29,8 +30,6 @@ const unsigned char PTX_NOP[2] = {0x02, 0xF9};
 const unsigned char PTX_BLN[2] = {0x02, 0xD9};
 
 namespace {
-
-bool atIS2() { return activeComplianceLevel() == OutputProfile::MODCA_IS2; }
 
 bool fullColorRange()
 {
@@ -176,14 +175,14 @@ void SECControlSequence::setValue(unsigned long color)
 
 unsigned char SECControlSequence::evaluateLength()
 {
-    if (atIS2() && !fullColorRange())
+    if (levelIsIS2() && !fullColorRange())
         return 0;
     return length = (colorSpace == CS_RGB || colorSpace == CS_CMYK) ? 16 : 0;
 }
 
 int SECControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
 {
-    return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
+    return levelIsIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
 }
 
 int SECControlSequence::writeModcaIS2(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
@@ -199,23 +198,10 @@ int SECControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<Wr
     }
     unsigned char bytes[16];
     start(bytes, PTX_SEC, 16);
-    bytes[3] = (unsigned char)colorSpace;
-    const char* name;
-    if (colorSpace == CS_RGB) {
-        name = "RGB";
-        bytes[8] = bytes[9] = bytes[10] = 8;
-        bytes[12] = (unsigned char)value;         // red
-        bytes[13] = (unsigned char)(value >> 8);  // green
-        bytes[14] = (unsigned char)(value >> 16); // blue
-    } else if (colorSpace == CS_CMYK) {
-        name = "CMYK";
-        bytes[8] = bytes[9] = bytes[10] = bytes[11] = 8;
-        put32(bytes + 12, value & 0xFFFFFFFFUL); // cyan, magenta, yellow, black
-    } else {
+    if (!ColorSpecificationTriplet::putColor(bytes, colorSpace, value))
         return -1;
-    }
     _ao_logInfo("Set Extended Text Color");
-    _ao_logInfoVA("Color Space: %s", name);
+    _ao_logInfoVA("Color Space: %s", colorSpace == CS_RGB ? "RGB" : "CMYK");
     for (int i = 0; i < 4; i++)
         _ao_logInfoVA("No. of bits in Component %d: 0x%02X", i + 1, bytes[8 + i]);
     _ao_logInfoVA("Color value: 0x%08X", (unsigned)(bytes[12] << 24 | bytes[13] << 16 | bytes[14] << 8 | bytes[15]));
@@ -343,22 +329,28 @@ int SIAControlSequence::write(DataStream* stream, unsigned short, DNode<Writable
 
 // ---------------------------------------------------------------- USC, OVS
 
-unsigned char USCControlSequence::evaluateLength()
+unsigned char BypassControlSequence::evaluateLength()
 {
-    if (atIS2())
+    if (levelIsIS2())
         return 0;
-    return length = 3;
+    return length = size;
 }
 
-int USCControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
+int BypassControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
 {
-    return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
+    return levelIsIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
 }
 
-int USCControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)
+int BypassControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)
 {
-    _ao_logWarning("PTOCA Underscore control sequence not allowed for MODCA-IS2 AFP Compliance. Ignoring the sequence");
+    _ao_logWarning(refusal);
     return -1;
+}
+
+USCControlSequence::USCControlSequence()
+    : BypassControlSequence(3, "PTOCA Underscore control sequence not allowed for MODCA-IS2 AFP Compliance. "
+                               "Ignoring the sequence")
+{
 }
 
 int USCControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<WritableContext>*)
@@ -374,22 +366,10 @@ int USCControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<Wr
     return emit(stream, bytes, 3);
 }
 
-unsigned char OVSControlSequence::evaluateLength()
+OVSControlSequence::OVSControlSequence()
+    : BypassControlSequence(5, "PTOCA Oversrike control sequence not allowed for MODCA-IS2 AFP Compliance. "
+                               "Ignoring the sequence")
 {
-    if (atIS2())
-        return 0;
-    return length = 5;
-}
-
-int OVSControlSequence::write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from)
-{
-    return atIS2() ? writeModcaIS2(stream, flags, from) : writeModcaP(stream, flags, from);
-}
-
-int OVSControlSequence::writeModcaIS2(DataStream*, unsigned short, DNode<WritableContext>*)
-{
-    _ao_logWarning("PTOCA Oversrike control sequence not allowed for MODCA-IS2 AFP Compliance. Ignoring the sequence");
-    return -1;
 }
 
 int OVSControlSequence::writeModcaP(DataStream* stream, unsigned short, DNode<WritableContext>*)

@@ -287,39 +287,45 @@ private:
 };
 
 // Underscore and overstrike: not allowed at MO:DCA IS/2, where they count 0
-// bytes and write nothing.
-class USCControlSequence : public ControlSequence {
+// bytes and write nothing. Both carry a bypass byte.
+class BypassControlSequence : public ControlSequence {
 public:
-    USCControlSequence() = default;
-    void setUnderScore(unsigned char flags) { bypass = flags; }
-    unsigned char getUnderScore() const { return bypass; }
     unsigned char evaluateLength() override;
-    int getType() override { return KIND_USC; }
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
-    int writeModcaP(DataStream* stream, unsigned short flags, DNode<WritableContext>* from);
+    virtual int writeModcaP(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) = 0;
     int writeModcaIS2(DataStream* stream, unsigned short flags, DNode<WritableContext>* from);
 
-private:
+protected:
+    // `size` the bytes written outside IS/2; `refusal` the warning at IS/2.
+    BypassControlSequence(unsigned char size, const char* refusal) : size(size), refusal(refusal) {}
     unsigned char bypass = 0;
+
+private:
+    unsigned char size;
+    const char* refusal;
 };
 
-class OVSControlSequence : public ControlSequence {
+class USCControlSequence : public BypassControlSequence {
 public:
-    OVSControlSequence() = default;
+    USCControlSequence();
+    void setUnderScore(unsigned char flags) { bypass = flags; }
+    unsigned char getUnderScore() const { return bypass; }
+    int getType() override { return KIND_USC; }
+    int writeModcaP(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
+};
+
+class OVSControlSequence : public BypassControlSequence {
+public:
+    OVSControlSequence();
     void setOverStrike(unsigned char flags) { bypass = flags; }
     void setOverStrikeCharacter(unsigned short character) { this->character = character; }
     unsigned char getOverStrike() const { return bypass; }
     unsigned short getOverStrikeCharacter() const { return character; }
-    unsigned char evaluateLength() override;
     int getType() override { return KIND_OVS; }
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
-    int writeModcaP(DataStream* stream, unsigned short flags, DNode<WritableContext>* from);
-    int writeModcaIS2(DataStream* stream, unsigned short flags, DNode<WritableContext>* from);
+    int writeModcaP(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
 
 private:
-    unsigned char bypass = 0;
     unsigned short character = 0;
 };
 

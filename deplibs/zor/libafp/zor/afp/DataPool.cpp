@@ -169,4 +169,12 @@ OutputProfile::eComplianceLevel activeComplianceLevel()
     return DataPool::getSingleton()->getOutputProfile()->getActiveComplianceLevel();
 }
 
+bool levelIsIS2() { return activeComplianceLevel() == OutputProfile::MODCA_IS2; }
+
+bool levelAtLeastIS1()
+{
+    OutputProfile::eComplianceLevel level = activeComplianceLevel();
+    return level == OutputProfile::MODCA_IS1 || level == OutputProfile::MODCA_IS2;
+}
+
 } // namespace zor

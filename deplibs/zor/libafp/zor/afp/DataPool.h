@@ -94,6 +94,10 @@ private:
 // The level the writers that differ by level read; LEVEL_UNSET before the
 // AFP output sets one.
 OutputProfile::eComplianceLevel activeComplianceLevel();
+// The active level is MO:DCA IS/2.
+bool levelIsIS2();
+// The active level is MO:DCA IS/1 or IS/2.
+bool levelAtLeastIS1();
 
 extern const char* const sAFPLibVersion;
 const char* getVersion();

@@ -30,12 +30,6 @@ const char* const widthLines[] = {
     "Width to Height Ratio: Extra-expanded ",  "Width to Height Ratio: Ultra-expanded ",
 };
 
-bool levelAtLeastIS1()
-{
-    OutputProfile::eComplianceLevel level = activeComplianceLevel();
-    return level == OutputProfile::MODCA_IS1 || level == OutputProfile::MODCA_IS2;
-}
-
 } // namespace
 
 // -------------------------------------------------------------------- FDS
@@ -59,7 +53,7 @@ FDSTriplet::FDSTriplet(unsigned short height, unsigned short width, bool italic,
 
 unsigned char FDSTriplet::evaluateLength()
 {
-    bool full = activeComplianceLevel() == OutputProfile::MODCA_IS2 || getOutlineFont();
+    bool full = levelIsIS2() || getOutlineFont();
     return length = full ? sizeof TRP_FDS : 9;
 }
 
@@ -109,24 +103,31 @@ unsigned char ColorSpecificationTriplet::evaluateLength()
     return length = colorSpace == CS_RGB || colorSpace == CS_CMYK ? sizeof TRP_CS : 0;
 }
 
-int ColorSpecificationTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
+bool ColorSpecificationTriplet::putColor(unsigned char* bytes, int space, unsigned long value)
 {
-    if (refuses(stream, "zor::afp::ColorSpecificationTriplet::write", "Stream = (NULL)", false))
-        return -1;
-    if (colorSpace != CS_RGB && colorSpace != CS_CMYK)
-        return -1;
-    unsigned char bytes[sizeof TRP_CS];
-    std::memcpy(bytes, TRP_CS, sizeof bytes);
-    bytes[3] = (unsigned char)colorSpace;
+    if (space != CS_RGB && space != CS_CMYK)
+        return false;
+    bytes[3] = (unsigned char)space;
     bytes[8] = bytes[9] = bytes[10] = 8;
-    if (colorSpace == CS_RGB) {
+    if (space == CS_RGB) {
         bytes[12] = (unsigned char)value;         // red
         bytes[13] = (unsigned char)(value >> 8);  // green
         bytes[14] = (unsigned char)(value >> 16); // blue
     } else {
         bytes[11] = 8;
-        put32(bytes + 12, value & 0xFFFFFFFFUL);
+        put32(bytes + 12, value & 0xFFFFFFFFUL); // cyan, magenta, yellow, black
     }
+    return true;
+}
+
+int ColorSpecificationTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
+{
+    if (refuses(stream, "zor::afp::ColorSpecificationTriplet::write", "Stream = (NULL)", false))
+        return -1;
+    unsigned char bytes[sizeof TRP_CS];
+    std::memcpy(bytes, TRP_CS, sizeof bytes);
+    if (!putColor(bytes, colorSpace, value))
+        return -1;
     _ao_logInfo("ColorSpecificationTriplet");
     _ao_logInfoVA("Color Space: %s", colorSpace == CS_RGB ? "RGB" : "CMYK");
     for (int i = 0; i < 4; ++i)

@@ -100,6 +100,12 @@ public:
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
 
+    // The colour space (byte 3), the component sizes (bytes 8-11) and the
+    // components (bytes 12-15) of an RGB or CMYK colour, in the layout the
+    // text colour sequence shares. False, and nothing written, for any
+    // other space.
+    static bool putColor(unsigned char* bytes, int space, unsigned long value);
+
 private:
     ColorSpace colorSpace = CS_NONE;
     unsigned long value = 0;

@@ -64,12 +64,6 @@ const unsigned char GBIMG[13] = {0x0D, 0xD1, 0x0A};
 const unsigned char GRLINE[7] = {0x07, 0xE1, 0x04};
 const unsigned char GPARC[21] = {0x15, 0xE3, 0x12};
 
-namespace {
-
-bool atIS2() { return activeComplianceLevel() == OutputProfile::MODCA_IS2; }
-
-} // namespace
-
 int GOCAOrder::write(DataStream*, unsigned short, DNode<WritableContext>*) { return 0; }
 
 void GOCAOrder::traceWrite(const char* qualified, DataStream* stream, unsigned short flags,
@@ -89,11 +83,11 @@ int GOCAOrder::emit(DataStream* stream, const char* info, const unsigned char* b
 }
 
 // The fixed orders: code (and length byte), then the parameters.
-int BeginAreaOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
+int ByteParameterOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
 {
-    traceWrite("zor::afp::BeginAreaOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GBAR[1], flags};
-    return emit(stream, "GOCA: Begin Area", bytes);
+    traceWrite(qualified, stream, f, from);
+    const unsigned char bytes[2] = {orderTemplate[1], value};
+    return emit(stream, info, bytes);
 }
 
 void EndAreaOrder::setData(const unsigned char* bytes, unsigned char n)
@@ -117,13 +111,6 @@ int EndAreaOrder::write(DataStream* stream, unsigned short f, DNode<WritableCont
     return emit(stream, "GOCA: End Area", bytes);
 }
 
-int SetBackgroundMixOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetBackgroundMixOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSBMX[1], mode};
-    return emit(stream, "GOCA: Set Background Mix", bytes);
-}
-
 int SetCurrentPositionOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
 {
     traceWrite("zor::afp::SetCurrentPositionOrder::write", stream, f, from);
@@ -143,14 +130,14 @@ int SetExtendedColorOrder::write(DataStream* stream, unsigned short f, DNode<Wri
 
 unsigned short SetFractionalLineWidthOrder::evaluateLength()
 {
-    if (atIS2())
+    if (levelIsIS2())
         return 0;
     return length = GSFLW[0] - 1;
 }
 
 int SetFractionalLineWidthOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
 {
-    return atIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
+    return levelIsIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
 }
 
 int SetFractionalLineWidthOrder::writeModcaP(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
@@ -168,34 +155,6 @@ int SetFractionalLineWidthOrder::writeModcaIS2(DataStream* stream, unsigned shor
     _ao_logWarning("GOCA Set Fractional line width order not allowed for MODCA-IS2 AFP Compliance. "
                    "Ignoring the GOCA Order");
     return -1;
-}
-
-int SetLineTypeOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetLineTypeOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSLT[1], (unsigned char)type};
-    return emit(stream, "GOCA: Set Line Type", bytes);
-}
-
-int SetLineWidthOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetLineWidthOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSLW[1], integral};
-    return emit(stream, "GOCA: Set Line Width", bytes);
-}
-
-int SetPatternSetOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetPatternSetOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSPS[1], id};
-    return emit(stream, "GOCA: Set Pattern Set", bytes);
-}
-
-int SetPatternSymbolOrder::write(DataStream* stream, unsigned short f, DNode<WritableContext>* from)
-{
-    traceWrite("zor::afp::SetPatternSymbolOrder::write", stream, f, from);
-    const unsigned char bytes[2] = {GSPT[1], (unsigned char)symbol};
-    return emit(stream, "GOCA: Set Pattern Symbol", bytes);
 }
 
 void BeginSegmentOrder::copyName(char* to, const char* name)
@@ -379,7 +338,7 @@ int SetProcessColorOrder::write(DataStream* stream, unsigned short f, DNode<Writ
 {
     if (stream == nullptr)
         return -1;
-    return atIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
+    return levelIsIS2() ? writeModcaIS2(stream, f, from) : writeModcaP(stream, f, from);
 }
 
 int SetProcessColorOrder::writeModcaIS2(DataStream* stream, unsigned short f, DNode<WritableContext>* from)

@@ -66,16 +66,34 @@ protected:
     int emit(DataStream* stream, const char* info, const unsigned char* bytes);
 };
 
-class BeginAreaOrder : public GOCAOrder {
+// The orders with one parameter byte after their code.
+class ByteParameterOrder : public GOCAOrder {
 public:
-    void setFlags(unsigned char value) { flags = value; }
-    unsigned char getFlags() const { return flags; }
-    unsigned short evaluateLength() override { return length = GBAR[0] - 1; }
+    unsigned short evaluateLength() override { return length = orderTemplate[0] - 1; }
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
 
+protected:
+    // The template, the debug line and the info line are borrowed.
+    ByteParameterOrder(const unsigned char* orderTemplate, const char* qualified, const char* info,
+                       unsigned char value)
+        : value(value), orderTemplate(orderTemplate), qualified(qualified), info(info)
+    {
+    }
+    unsigned char value;
+
 private:
-    unsigned char flags = 0xC0; // boundary lines drawn
+    const unsigned char* orderTemplate;
+    const char* qualified;
+    const char* info;
+};
+
+class BeginAreaOrder : public ByteParameterOrder {
+public:
+    // Boundary lines drawn.
+    BeginAreaOrder() : ByteParameterOrder(GBAR, "zor::afp::BeginAreaOrder::write", "GOCA: Begin Area", 0xC0) {}
+    void setFlags(unsigned char flags) { value = flags; }
+    unsigned char getFlags() const { return value; }
 };
 
 class EndAreaOrder : public GOCAOrder {
@@ -94,16 +112,14 @@ private:
     unsigned char count = 0;
 };
 
-class SetBackgroundMixOrder : public GOCAOrder {
+class SetBackgroundMixOrder : public ByteParameterOrder {
 public:
-    void setMixMode(unsigned char value) { mode = value; }
-    unsigned char getMixMode() const { return mode; }
-    unsigned short evaluateLength() override { return length = GSBMX[0] - 1; }
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
-
-private:
-    unsigned char mode = 0;
+    SetBackgroundMixOrder()
+        : ByteParameterOrder(GSBMX, "zor::afp::SetBackgroundMixOrder::write", "GOCA: Set Background Mix", 0)
+    {
+    }
+    void setMixMode(unsigned char mode) { value = mode; }
+    unsigned char getMixMode() const { return value; }
 };
 
 class SetCurrentPositionOrder : public GOCAOrder {
@@ -159,59 +175,48 @@ private:
     unsigned char fraction = 0;
 };
 
-class SetLineTypeOrder : public GOCAOrder {
+class SetLineTypeOrder : public ByteParameterOrder {
 public:
     enum eLineType : unsigned int {
         DEFAULT = 0, DOTTED = 1, SHORT_DASHED = 2, DASH_DOT = 3, DOUBLE_DOTTED = 4, LONG_DASHED = 5,
         DASH_DOUBLE_DOT = 6, SOLID = 7, INVISIBLE = 8
     };
-    void setLineType(eLineType value) { type = value; }
-    eLineType getLineType() const { return type; }
-    unsigned short evaluateLength() override { return length = GSLT[0] - 1; }
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
-
-private:
-    eLineType type = DEFAULT;
+    SetLineTypeOrder() : ByteParameterOrder(GSLT, "zor::afp::SetLineTypeOrder::write", "GOCA: Set Line Type", DEFAULT)
+    {
+    }
+    void setLineType(eLineType type) { value = (unsigned char)type; }
+    eLineType getLineType() const { return eLineType(value); }
 };
 
-class SetLineWidthOrder : public GOCAOrder {
+class SetLineWidthOrder : public ByteParameterOrder {
 public:
-    void setIntegralMultiplier(unsigned char value) { integral = value; }
-    unsigned char getIntegralMultiplier() const { return integral; }
-    unsigned short evaluateLength() override { return length = GSLW[0] - 1; }
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
-
-private:
-    unsigned char integral = 0;
+    SetLineWidthOrder() : ByteParameterOrder(GSLW, "zor::afp::SetLineWidthOrder::write", "GOCA: Set Line Width", 0)
+    {
+    }
+    void setIntegralMultiplier(unsigned char integral) { value = integral; }
+    unsigned char getIntegralMultiplier() const { return value; }
 };
 
-class SetPatternSetOrder : public GOCAOrder {
+class SetPatternSetOrder : public ByteParameterOrder {
 public:
-    void setLocalID(unsigned char value) { id = value; }
-    unsigned char getLocalID() const { return id; }
-    unsigned short evaluateLength() override { return length = GSPS[0] - 1; }
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
-
-private:
-    unsigned char id = 0;
+    SetPatternSetOrder() : ByteParameterOrder(GSPS, "zor::afp::SetPatternSetOrder::write", "GOCA: Set Pattern Set", 0)
+    {
+    }
+    void setLocalID(unsigned char id) { value = id; }
+    unsigned char getLocalID() const { return value; }
 };
 
-class SetPatternSymbolOrder : public GOCAOrder {
+class SetPatternSymbolOrder : public ByteParameterOrder {
 public:
     // 1 to 8 dotted patterns, 9 vertical, 10 horizontal, 11-14 diagonal
     // lines, 15 no fill, 16 solid fill.
     enum eSymbolCodePoint : unsigned int { DEFAULT = 0, NO_FILL = 15, SOLID_FILL = 16 };
-    void setSymbolCodePoint(eSymbolCodePoint value) { symbol = value; }
-    eSymbolCodePoint getSymbolCodePoint() const { return symbol; }
-    unsigned short evaluateLength() override { return length = GSPT[0] - 1; }
-    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
-    using Writable::write;
-
-private:
-    eSymbolCodePoint symbol = DEFAULT;
+    SetPatternSymbolOrder()
+        : ByteParameterOrder(GSPT, "zor::afp::SetPatternSymbolOrder::write", "GOCA: Set Pattern Symbol", DEFAULT)
+    {
+    }
+    void setSymbolCodePoint(eSymbolCodePoint symbol) { value = (unsigned char)symbol; }
+    eSymbolCodePoint getSymbolCodePoint() const { return eSymbolCodePoint(value); }
 };
 
 // Opens every Graphics Data field: always 14 bytes.

@@ -170,7 +170,7 @@ int ObjectAreaPosition::write(DataStream* stream, unsigned short flags, DNode<Wr
         _ao_logDebugInfo("\tStream or valuelength = (NULL");
         return -1;
     }
-    if (activeComplianceLevel() == OutputProfile::MODCA_IS2)
+    if (levelIsIS2())
         return writeModcaIS2(stream, flags, from);
     return writeModcaP(stream, flags, from);
 }

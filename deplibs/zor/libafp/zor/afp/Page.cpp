@@ -157,7 +157,7 @@ void Page::addTaglogicalElement(TagLogicalElement* element)
     if (refusesFinalized("zor::afp::Page::addTagLogicalElement = AFP Page is finalized, unable to add given tag "
                          "logical element"))
         return;
-    if (activeComplianceLevel() == OutputProfile::MODCA_IS2) {
+    if (levelIsIS2()) {
         _ao_logWarning("Tag Logical Element(TLE) not allowed for MODCA-IS2 AFP Compliance. Ignoring the TLE");
         return;
     }
@@ -179,7 +179,7 @@ void Page::includeObject(IncludeObject* include)
         return;
     }
     int type = include->getType();
-    if (activeComplianceLevel() == OutputProfile::MODCA_IS2 && type != IncludeObject::INCLUDE_PAGE_OVERLAY) {
+    if (levelIsIS2() && type != IncludeObject::INCLUDE_PAGE_OVERLAY) {
         if (type == IncludeObject::INCLUDE_PAGE_SEGMENT)
             _ao_logWarning("Include PageSegment(IPS) is not allowed for MODCA-IS2 AFP Compliance. Ignoring the "
                            "Include PageSegment");

@@ -120,12 +120,6 @@ struct PresentationText::Pending {
 
 namespace {
 
-bool strictLevel()
-{
-    OutputProfile::eComplianceLevel level = activeComplianceLevel();
-    return level == OutputProfile::MODCA_IS1 || level == OutputProfile::MODCA_IS2;
-}
-
 const char* levelName(OutputProfile::eComplianceLevel level)
 {
     switch (level) {
@@ -222,7 +216,7 @@ void PresentationText::addChunks(const unsigned char* bytes, unsigned int n, boo
 
 void PresentationText::validate(ControlSequence* sequence, const char* label)
 {
-    if (sequence != nullptr && strictLevel())
+    if (sequence != nullptr && levelAtLeastIS1())
         assertControlSequence(sequence, scale, label);
 }
 
@@ -327,7 +321,7 @@ int PresentationText::addText(zor::Text* text)
     const Text* ptoca = dynamic_cast<const Text*>(text);
     if (ptoca == nullptr)
         ptoca = &plain;
-    bool strict = strictLevel();
+    bool strict = levelAtLeastIS1();
     if (strict)
         warnings.clear();
     const char* label = text->getText();
@@ -441,7 +435,7 @@ int PresentationText::addLine(zor::Line* line)
     const Line* ptoca = dynamic_cast<const Line*>(line);
     if (ptoca == nullptr)
         ptoca = &plain;
-    bool strict = strictLevel();
+    bool strict = levelAtLeastIS1();
     if (strict) {
         warnings.clear();
         assertLineForIS2(line);
