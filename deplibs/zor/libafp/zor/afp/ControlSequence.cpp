@@ -1,5 +1,7 @@
 #include "ControlSequence.h"
 
+#include <vector>
+
 #include <cstring>
 
 #include "DataPool.h"
@@ -432,8 +434,11 @@ int PTXNOPControlSequence::write(DataStream* stream, unsigned short, DNode<Writa
     int result = emit(stream, head, 2);
     if (dataLength == 0)
         return result;
-    DataPool::getSingleton()->getTranslationTable()->asciiToEBCDIC(reinterpret_cast<char*>(data), dataLength);
-    return emit(stream, data, dataLength);
+    // The comment is kept in ASCII and translated as it is written, so a
+    // sequence written into a second field gives the same bytes again.
+    std::vector<unsigned char> text(data, data + dataLength);
+    DataPool::getSingleton()->getTranslationTable()->asciiToEBCDIC(reinterpret_cast<char*>(text.data()), dataLength);
+    return emit(stream, text.data(), dataLength);
 }
 
 } // namespace afp

@@ -120,6 +120,14 @@ TEST_F(ControlSequenceTest, ByteImagesOfTheSequences)
     }
 }
 
+// A comment written into two fields is the same EBCDIC text in both.
+TEST_F(ControlSequenceTest, CommentWrittenTwiceIsTranslatedOnce)
+{
+    PTXNOPControlSequence nop((const unsigned char*)"AB", 2);
+    EXPECT_EQ(afpHexOf("04 F9 C1 C2"), bytesOf(nop));
+    EXPECT_EQ(afpHexOf("04 F9 C1 C2"), bytesOf(nop));
+}
+
 TEST_F(ControlSequenceTest, TransparentDataHoldsAtMost253Bytes)
 {
     std::string data(255, 'x');
