@@ -21,49 +21,30 @@ namespace
 const int kRecords = 60;
 const int kRecordLength = 133;
 
-// The folder of one run: the spool, the settings with the spool file type.
-struct LineDataRun {
-    std::string folder;
-    std::string input;
-    bool ready = false;
-
-    explicit LineDataRun(int pages)
-    {
-        char name[] = "/tmp/vmrBenchLineData.XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            return;
-        folder = name;
-        input = folder + "/statement.txt";
-        FILE* spool = std::fopen(input.c_str(), "wb");
-        FILE* ini = std::fopen((folder + "/velmora.ini").c_str(), "w");
-        ready = spool != nullptr && ini != nullptr;
-        std::vector<char> record(kRecordLength, ' ');
-        for (int p = 0; ready && p < pages; ++p)
-            for (int r = 0; ready && r < kRecords; ++r) {
-                record[0] = r == 0 ? '1' : ' ';
-                int n = std::snprintf(&record[1], kRecordLength - 1, "Page %d line %d of the statement", p, r);
-                record[1 + n] = ' ';
-                ready = std::fwrite(record.data(), 1, record.size(), spool) == record.size();
-            }
-        ready = ready && std::fprintf(ini,
-                                      "[Settings]\nInputFormat=LPD\nSpoolFileType=LD1\nOutputFormat=ASCII\n"
-                                      "QuietMode=on\nFileCreationMode=DOC\nOutputFilePath=%s/\nLogPath=%s/\n"
-                                      "[LD1]\ndef=ASA,ASCII,FIXED,%d\nbody=STATEMENT\n",
-                                      folder.c_str(), folder.c_str(), kRecordLength) > 0;
-        if (spool != nullptr)
-            ready = std::fclose(spool) == 0 && ready;
-        if (ini != nullptr)
-            ready = std::fclose(ini) == 0 && ready;
-    }
-    ~LineDataRun() { vmrBenchRemoveFolder(folder); }
-};
+// The spool, 60 records a page, written record by record.
+bool writeSpool(FILE* spool, int pages)
+{
+    std::vector<char> record(kRecordLength, ' ');
+    for (int p = 0; p < pages; ++p)
+        for (int r = 0; r < kRecords; ++r) {
+            record[0] = r == 0 ? '1' : ' ';
+            int n = std::snprintf(&record[1], kRecordLength - 1, "Page %d line %d of the statement", p, r);
+            record[1 + n] = ' ';
+            if (std::fwrite(record.data(), 1, record.size(), spool) != record.size())
+                return false;
+        }
+    return true;
+}
 
 void BM_LineDataToText(benchmark::State& state)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
     pSTDERR = nowhere != nullptr ? nowhere : stderr;
     const int pages = static_cast<int>(state.range(0));
-    LineDataRun run(pages);
+    const std::string definition = "[LD1]\ndef=ASA,ASCII,FIXED," + std::to_string(kRecordLength) + "\nbody=STATEMENT\n";
+    FileRun run("statement.txt",
+                "InputFormat=LPD\nSpoolFileType=LD1\nOutputFormat=ASCII\nQuietMode=on\nFileCreationMode=DOC\n",
+                definition.c_str(), [&](FILE* spool) { return writeSpool(spool, pages); });
     if (!run.ready) {
         state.SkipWithError("no temporary folder");
         return;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "vmrBenchFiles.h"
-#include "vmrBenchMemory.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -47,20 +46,7 @@ void BM_PdfIntoDocuments(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", pages / 5);
-    if (ws.pdf.empty()) {
-        state.SkipWithError("qpdf could not build the input");
-        return;
-    }
-    vmrResetPeakResident();
-    const long before = vmrStatusKiB("VmRSS");
-    for (auto _ : state) {
-        if (readAll(ws.pdf) != pages)
-            state.SkipWithError("reading failed");
-    }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
-    state.counters["peakKiB"] = static_cast<double>(vmrStatusKiB("VmHWM"));
-    state.counters["addedKiB"] = static_cast<double>(vmrStatusKiB("VmHWM") - before);
+    vmrBenchPdfPages(state, ws, pages, "reading failed", readAll);
 }
 BENCHMARK(BM_PdfIntoDocuments)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "vmrBenchFiles.h"
-#include "vmrBenchMemory.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
@@ -80,20 +79,8 @@ void BM_PdfToTiffG4(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", pages / 5);
-    if (ws.pdf.empty()) {
-        state.SkipWithError("qpdf could not build the input");
+    if (!vmrBenchPdfPages(state, ws, pages, "rendering failed", renderAll))
         return;
-    }
-    vmrResetPeakResident();
-    const long before = vmrStatusKiB("VmRSS");
-    for (auto _ : state) {
-        if (renderAll(ws.pdf) != pages)
-            state.SkipWithError("rendering failed");
-    }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
-    state.counters["peakKiB"] = static_cast<double>(vmrStatusKiB("VmHWM"));
-    state.counters["addedKiB"] = static_cast<double>(vmrStatusKiB("VmHWM") - before);
     // The reference: pdftoppm on the same file, timed here.
     const auto start = std::chrono::steady_clock::now();
     const std::string command = "pdftoppm -r 150 -mono " + ws.pdf + " " + ws.dir + "/p 2>/dev/null";

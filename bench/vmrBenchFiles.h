@@ -2,7 +2,8 @@
 #define VMRBENCHFILES_H
 
 // Files of the benchmarks that build their inputs from the tests' sample
-// files: whole files read, AFP fields found, scratch folders removed.
+// files: whole files read, AFP fields found, scratch folders removed, PDFs
+// joined and their pages run.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -11,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "vmrBenchMemory.h"
 
 // The whole file; empty when it cannot be read.
 inline std::string vmrBenchReadFile(const std::string& path)
@@ -68,5 +73,29 @@ struct vmrBenchJoinedPdf {
     vmrBenchJoinedPdf(const vmrBenchJoinedPdf&) = delete;
     vmrBenchJoinedPdf& operator=(const vmrBenchJoinedPdf&) = delete;
 };
+
+// Runs pass on the joined PDF once per iteration; pass gives the pages it
+// did, and a count other than pages ends the run with failure. Pages a
+// second, the peak resident size and what the runs added to the size
+// before them; false (the run ended) when qpdf gave no input.
+template <class Pass>
+bool vmrBenchPdfPages(benchmark::State& state, const vmrBenchJoinedPdf& ws, int pages, const char* failure, Pass pass)
+{
+    if (ws.pdf.empty()) {
+        state.SkipWithError("qpdf could not build the input");
+        return false;
+    }
+    vmrResetPeakResident();
+    const long before = vmrStatusKiB("VmRSS");
+    for (auto _ : state) {
+        if (pass(ws.pdf) != pages)
+            state.SkipWithError(failure);
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["peakKiB"] = static_cast<double>(vmrStatusKiB("VmHWM"));
+    state.counters["addedKiB"] = static_cast<double>(vmrStatusKiB("VmHWM") - before);
+    return true;
+}
 
 #endif

@@ -27,32 +27,41 @@ inline std::vector<unsigned char> statement(int pages, const char* sample = "fop
     return {out.begin(), out.end()};
 }
 
-// The statement in a file of a fresh folder beside a velmora.ini with the
-// given settings, outputs and logs going into the folder; no copy of it
-// stays in memory.
+// An input file of a fresh folder beside a velmora.ini with the given
+// settings (and sections after them), outputs and logs going into the
+// folder. fill writes the input into its open file and answers whether it
+// could.
 struct FileRun {
     std::string folder;
     std::string input;
     bool ready = false;
 
-    FileRun(int pages, const char* settings, const char* sample = "fop-twopages.afp")
+    template <class Fill>
+    FileRun(const char* inputName, const char* settings, const char* sections, Fill fill)
     {
-        char name[] = "/tmp/vmrBenchKernel.XXXXXX";
+        char name[] = "/tmp/vmrBenchRun.XXXXXX";
         if (mkdtemp(name) == nullptr)
             return;
         folder = name;
-        input = folder + "/statement.afp";
-        std::vector<unsigned char> bytes = statement(pages, sample);
-        FILE* afp = std::fopen(input.c_str(), "wb");
+        input = folder + "/" + inputName;
+        FILE* in = std::fopen(input.c_str(), "wb");
         FILE* ini = std::fopen((folder + "/velmora.ini").c_str(), "w");
-        ready = !bytes.empty() && afp != nullptr && ini != nullptr &&
-                std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size() &&
-                std::fprintf(ini, "[Settings]\n%sOutputFilePath=%s/\nLogPath=%s/\n", settings, folder.c_str(),
-                             folder.c_str()) > 0;
-        if (afp != nullptr)
-            ready = std::fclose(afp) == 0 && ready;
+        ready = in != nullptr && ini != nullptr && fill(in) &&
+                std::fprintf(ini, "[Settings]\n%sOutputFilePath=%s/\nLogPath=%s/\n%s", settings, folder.c_str(),
+                             folder.c_str(), sections) > 0;
+        if (in != nullptr)
+            ready = std::fclose(in) == 0 && ready;
         if (ini != nullptr)
             ready = std::fclose(ini) == 0 && ready;
+    }
+    // The statement of the sample's pages; its copy in memory goes once
+    // written.
+    FileRun(int pages, const char* settings, const char* sample = "fop-twopages.afp")
+        : FileRun("statement.afp", settings, "", [&](FILE* afp) {
+              std::vector<unsigned char> bytes = statement(pages, sample);
+              return !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size();
+          })
+    {
     }
     ~FileRun() { vmrBenchRemoveFolder(folder); }
     // Size of the text written for the statement (the one file of the
@@ -70,11 +79,10 @@ struct FileRun {
     }
 };
 
-// velmora_File on the run's statement (any run with a folder holding the
-// velmora.ini and an input file) once per iteration of the state; the
+// velmora_File on the run's input once per iteration of the state; the
 // result of the last run, the peak resident size and its growth over the
 // size before the first run (both KiB).
-template <class State, class Run> int runFileFamily(State& state, Run& run, long* peak, long* peakGrowth)
+template <class State> int runFileFamily(State& state, FileRun& run, long* peak, long* peakGrowth)
 {
     std::vector<std::string> texts = {"IniFilePath", run.folder};
     vmrPropertyList attributes = {&texts[0][0], &texts[1][0], nullptr};

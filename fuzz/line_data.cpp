@@ -5,12 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "vmrFuzz.h"
+#include "vmrFuzzLineData.h"
 #include "zorCarriageControlKinds.h"
-#include "zorDocument.h"
-#include "zorIni.h"
-#include "zorSpoolFileType.h"
-#include "zorStream.h"
 
 namespace
 {
@@ -35,24 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<unsigned char> spool(data + 2, data + size);
     vmrFuzz::run([&] {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        zorSpoolFileType* sft = new zorSpoolFileType();
-        sft->setName("LD");
-        sft->setRecordFormat(static_cast<zorSpoolFileType::RecordFormat>(1 + (data[0] & 7) % 6));
-        sft->setRecordLength(1 + (data[1] & 0x7F));
-        const bool ebcdic = (data[1] & 0x80) != 0;
-        sft->setCodePageFile(ebcdic ? "500" : "ASCII");
-        sft->setTRC(ebcdic);
-        ini->setSpoolFileType(sft);
+        vmrFuzz::setSpoolFileType("LD", data);
         std::unique_ptr<zorDataParser> parser(kind(data[0] >> 3));
-        parser->setStreamType(zorStream::STREAM_BUFFER);
-        parser->setParseBuffer(spool.data(), static_cast<long>(spool.size()));
-        unsigned sum = 0;
-        for (zorDocument* doc = parser->parseFirst(nullptr); doc != nullptr; doc = parser->parseNext(nullptr)) {
-            sum += static_cast<unsigned>(doc->getPageCount());
-            delete doc;
-        }
-        (void)sum;
+        vmrFuzz::readSpool(*parser, spool);
     });
     return 0;
 }

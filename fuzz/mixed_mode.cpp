@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "ResPageDefinition.h"
-#include "vmrFuzz.h"
-#include "zorDocument.h"
+#include "vmrFuzzLineData.h"
 #include "zorGlobalRes.h"
-#include "zorIni.h"
 #include "zorMMDASADataParser.h"
 #include "zorMMDMachineCodeDataParser.h"
 #include "zorMMDSiemensMachineCodeDataParser.h"
 #include "zorResPageDef.h"
-#include "zorSpoolFileType.h"
-#include "zorStream.h"
 
 namespace
 {
@@ -73,30 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<unsigned char> spool(data + 2, data + size);
     vmrFuzz::run([&] {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        zorSpoolFileType* sft = new zorSpoolFileType();
-        sft->setName("MD");
-        sft->setRecordFormat(static_cast<zorSpoolFileType::RecordFormat>(1 + (data[0] & 7) % 6));
-        sft->setRecordLength(1 + (data[1] & 0x7F));
-        const bool ebcdic = (data[1] & 0x80) != 0;
-        sft->setCodePageFile(ebcdic ? "500" : "ASCII");
-        sft->setTRC(ebcdic);
-        ini->setSpoolFileType(sft);
+        vmrFuzz::setSpoolFileType("MD", data);
         pageDefinition();
         std::unique_ptr<zorMMDDataParser> parser(kind(data[0] >> 3));
-        parser->setStreamType(zorStream::STREAM_BUFFER);
-        parser->setParseBuffer(spool.data(), static_cast<long>(spool.size()));
-        unsigned sum = 0;
         try {
-            for (zorDocument* doc = parser->parseFirst(nullptr); doc != nullptr; doc = parser->parseNext(nullptr)) {
-                sum += static_cast<unsigned>(doc->getPageCount());
-                delete doc;
-            }
+            vmrFuzz::readSpool(*parser, spool);
         } catch (const char*) {
             // An IDM naming no data map of the definition ends the run with
             // this text, as the library's entry points report it.
         }
-        (void)sum;
     });
     return 0;
 }

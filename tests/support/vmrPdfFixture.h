@@ -1,10 +1,10 @@
 #ifndef VMRPDFFIXTURE_H
 #define VMRPDFFIXTURE_H
 
-// Small PDF files made in memory for the PDF input's tests: a catalogue
-// with extra entries, Letter pages with a content stream each, extra
-// objects and an information dictionary, with a correct cross-reference
-// table.
+// Small PDF files made in memory for the tests: any list of objects with
+// a correct cross-reference table, or for the PDF input's tests a
+// catalogue with extra entries, Letter pages with a content stream each,
+// extra objects and an information dictionary.
 
 #include <cstdio>
 #include <string>
@@ -27,6 +27,29 @@ struct vmrPdfSpec {
 // page tree 2, then a page and its content for each page.
 inline int vmrPdfFirstExtra(size_t pages) { return 3 + 2 * static_cast<int>(pages); }
 
+// A PDF file of the given object bodies, numbered 1, 2, ... in order (the
+// catalogue first), with a correct cross-reference table; trailer holds
+// entries of the trailer dictionary after /Root.
+inline std::string vmrPdfFile(const std::vector<std::string>& objects, const std::string& trailer = "")
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t offset : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailer + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
 inline std::string vmrPdf(const vmrPdfSpec& spec)
 {
     std::vector<std::string> objects;
@@ -48,24 +71,7 @@ inline std::string vmrPdf(const vmrPdfSpec& spec)
         objects.push_back("<< " + spec.info + " >>");
         infoNumber = static_cast<int>(objects.size());
     }
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t offset : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R";
-    if (infoNumber != 0)
-        out += " /Info " + std::to_string(infoNumber) + " 0 R";
-    out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return vmrPdfFile(objects, infoNumber != 0 ? " /Info " + std::to_string(infoNumber) + " 0 R" : "");
 }
 
 #endif

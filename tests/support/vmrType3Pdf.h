@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrPdfFixture.h"
 #include "zorString.h"
 #include "zorType3FontRepresentation.h"
 
@@ -89,23 +90,7 @@ inline std::string vmrWriteType3Pdf(const std::string& path, zorType3FontReprese
                           "\nendstream");
     }
 
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets)
-    {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string out = vmrPdfFile(objects);
     std::ofstream f(path, std::ios::binary);
     f << out;
     if (!f)

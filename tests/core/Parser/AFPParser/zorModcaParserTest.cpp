@@ -10,6 +10,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrAnsweringScript.h"
 #include "vmrTestSupport.h"
 #include "zorBufferStream.h"
 #include "zorIOStream.h"
@@ -469,26 +470,6 @@ TEST_F(zorModcaParserTest, DocumentOverlaysBecomePagesAndGroupsAreReadOver)
 
 namespace
 {
-// A script whose per-page sub answers from a list, one answer per call.
-class AnsweringScript : public zorSFMethodsFactory
-{
-public:
-    explicit AnsweringScript(std::vector<int> a) : answers(std::move(a)) {}
-    int documents = 0;
-
-protected:
-    int runInitializeDoc(zorDocument*) override
-    {
-        ++documents;
-        return 0;
-    }
-    int runVelmora() override { return next < answers.size() ? answers[next++] : 0; }
-
-private:
-    std::vector<int> answers;
-    size_t next = 0;
-};
-
 std::vector<std::pair<int, unsigned int>> shape(const std::vector<Pull>& pulls)
 {
     std::vector<std::pair<int, unsigned int>> got;
@@ -523,7 +504,7 @@ TEST_F(zorModcaParserTest, IndexedLoopDropsOnlyPagesTheScriptDrops)
     // Answers 1, 3 and 5 drop; 7 keeps (its X'02' and X'04' mean nothing here).
     vmrBytes pages = vmrJoin({bng("G1"), page("P1"), page("P2"), page("P3"), page("P4"), eng()});
     ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
-    AnsweringScript script({1, 3, 5, 7});
+    vmrAnsweringScript script({1, 3, 5, 7});
     zorGlobalDSPool::getSingleton()->getModcaParser()->setSFMethodsFactory(&script);
     pullAll(pages);
     ASSERT_FALSE(pageNames.empty());
@@ -551,7 +532,7 @@ TEST_F(zorModcaParserTest, ScriptAnswersCutDocuments)
         pageNames.clear();
         ini()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
         ini()->setAutoSplit(false);
-        AnsweringScript script(c.answers);
+        vmrAnsweringScript script(c.answers);
         zorGlobalDSPool::getSingleton()->getModcaParser()->setSFMethodsFactory(&script);
         std::vector<Pull> pulls = pullAll(five);
         std::vector<std::vector<std::string>> got;

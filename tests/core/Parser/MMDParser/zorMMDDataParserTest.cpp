@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../LPDParser/vmrLineData.h"
+#include "vmrLineData.h"
 #include "ResPageDefinition.h"
 #include "zorGlobalRes.h"
 #include "zorIncludedRes.h"

@@ -11,6 +11,7 @@
 
 #include "vmrConsoleCapture.h"
 #include "vmrPdfFixture.h"
+#include "vmrAnsweringScript.h"
 #include "vmrTestSupport.h"
 #include "zorBufferStream.h"
 #include "zorDocument.h"
@@ -31,19 +32,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 std::string data(const char* name) { return std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name; }
-
-// The script's page answers, one per page in turn (0 once they run out).
-class ScriptedPages : public zorSFMethodsFactory {
-public:
-    explicit ScriptedPages(std::vector<int> a) : answers(std::move(a)) {}
-    std::vector<int> answers;
-    size_t next = 0;
-    int documents = 0;
-
-protected:
-    int runVelmora() override { return next < answers.size() ? answers[next++] : 0; }
-    int runInitializeDoc(zorDocument*) override { return ++documents, 0; }
-};
 
 class PDFParserTest : public vmrTempDirTest {
 protected:
@@ -456,7 +444,7 @@ TEST_F(PDFParserTest, ScriptAnswersCutDocuments)
         ini()->setStartDocumentID(c.startingDocument);
         ini()->setEndDocumentID(c.endingDocument);
         ini()->setQuiet(true);
-        ScriptedPages script(c.answers);
+        vmrAnsweringScript script(c.answers);
         zorPDFDocumentParser parser;
         if (!c.answers.empty())
             parser.setSFMethodsFactory(&script);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrAnsweringScript.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
 #include "zorException.h"
@@ -63,27 +64,6 @@ std::vector<zorImageObject*> imagesOf(zorPage* page)
             out.push_back(image);
     return out;
 }
-
-// A script that answers the per-page sub from a list (0 once it is used
-// up).
-class ListedScript : public zorSFMethodsFactory
-{
-public:
-    explicit ListedScript(std::vector<int> answers) : answers(std::move(answers)) {}
-    int documents = 0;
-
-protected:
-    int runInitializeDoc(zorDocument*) override
-    {
-        ++documents;
-        return 0;
-    }
-    int runVelmora() override { return next < answers.size() ? answers[next++] : 0; }
-
-private:
-    std::vector<int> answers;
-    size_t next = 0;
-};
 
 class RasterParserTest : public vmrTempDirTest
 {
@@ -360,7 +340,7 @@ TEST_F(RasterParserTest, TheScriptCutsDocuments)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ini()->setStartDocumentID(c.startingDocument);
-        ListedScript script(c.answers);
+        vmrAnsweringScript script(c.answers);
         zorRASTERDocumentParser parser;
         parser.setStreamType(zorStream::STREAM_FILE);
         parser.setFileName(file.c_str());
