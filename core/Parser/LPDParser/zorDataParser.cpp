@@ -356,6 +356,20 @@ void zorDataParser::throwPendingEnd()
     }
 }
 
+bool zorDataParser::beginPage()
+{
+    ++pageCount;
+    checkUserReqPages();
+    const bool printed = !skipPage(pageCount);
+    char text[64];
+    std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
+    if (printed && !quiet)
+        std::fputs(text, pSTDERR);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
+        log->logInfo("%s", text);
+    return printed;
+}
+
 zorIPSLPDPage* zorDataParser::parsePage()
 {
     throwPendingEnd();
@@ -367,15 +381,8 @@ zorIPSLPDPage* zorDataParser::parsePage()
 
     zorIPSLPDPage* page = nullptr;
     try {
-        ++pageCount;
-        checkUserReqPages();
-        const bool printed = !skipPage(pageCount);
+        const bool printed = beginPage();
         char text[64];
-        std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
-        if (printed && !quiet)
-            std::fputs(text, pSTDERR);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
-            log->logInfo("%s", text);
 
         page = new (std::nothrow) zorIPSLPDPage();
         if (page == nullptr)

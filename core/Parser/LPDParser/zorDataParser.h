@@ -123,6 +123,10 @@ protected:
     zorException* pendingEnd;      // rethrown at the next page; owned
     // Throws the end kept for the next page, if any, handing it over.
     void throwPendingEnd();
+    // Counts the next page, checks the requested range and says
+    // "Parsing Page %ld" on the console and the log; false when the page
+    // is skipped.
+    bool beginPage();
     bool ascii;
     bool trc;
     bool cc;

@@ -500,15 +500,8 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
         throw "NULL stream or formatter or active data map at MMD parser";
     zorMMDPage* page = nullptr;
     try {
-        ++pageCount;
-        checkUserReqPages();
-        const bool printed = !skipPage(pageCount);
+        beginPage();
         char text[64];
-        std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
-        if (printed && !quiet)
-            std::fputs(text, pSTDERR);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
-            log->logInfo("%s", text);
         page = newPage();
         std::snprintf(text, sizeof text, "%ld", pageCount);
         page->setName(text);
