@@ -283,7 +283,11 @@ _zorDataLine* zorDataParser::readLine()
 
 _zorDataLine* zorDataParser::readFixed()
 {
-    int64_t n = recordLength;
+    return readRecordBytes(recordLength);
+}
+
+_zorDataLine* zorDataParser::readRecordBytes(int64_t n)
+{
     const long left = pmIOStream->getAvailableBytes();
     if (n > left)
         n = left; // a record cut by the end of the input is a shorter last record
@@ -312,15 +316,7 @@ _zorDataLine* zorDataParser::readRDW()
         throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
                                true, what);
     }
-    int64_t n = word - 4;
-    const long left = pmIOStream->getAvailableBytes();
-    if (n > left)
-        n = left;
-    unsigned char* data = lineBuffer(n);
-    std::memset(data, 0, static_cast<size_t>(n) + 1);
-    if (n > 0)
-        pmIOStream->getChars(reinterpret_cast<char*>(data), static_cast<int>(n));
-    return currentLine;
+    return readRecordBytes(word - 4);
 }
 
 _zorDataLine* zorDataParser::readDelimited()

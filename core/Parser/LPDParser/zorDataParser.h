@@ -140,6 +140,8 @@ private:
     // The holder's data sized for n bytes and a zero byte.
     unsigned char* lineBuffer(int64_t n);
     _zorDataLine* readFixed();
+    // The next n bytes (fewer where the input ends first) as the record.
+    _zorDataLine* readRecordBytes(int64_t n);
     _zorDataLine* readRDW();
     _zorDataLine* readDelimited();
 
