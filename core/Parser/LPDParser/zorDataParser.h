@@ -91,6 +91,19 @@ protected:
     void setCarriageControlValue(int command, unsigned char code);
     // Every entry 0.
     void clearCarriageControlValues();
+    // True when the record holds at least one byte.
+    static bool holdsBytes(const _zorDataLine* line);
+    // The tables of the ASA, machine-code and Siemens machine-code kinds,
+    // shared by line data and mixed-mode data.
+    void setASACarriageControlValues();
+    void setMachineCodeCarriageControlValues();
+    void setSiemensCarriageControlValues();
+    // ASA: a skip to channel 1 before printing opens the record's page.
+    bool asaNewPage(const _zorDataLine* line);
+    // The machine-code kinds: a skip to channel 1 after printing opens the
+    // page of the record after it, one before printing opens the record's
+    // own page.
+    bool machineCodeNewPage(const _zorDataLine* line);
     // The held record: its bytes are gone, nothing of it is placed.
     static void dropLine(_zorDataLine* line);
     // True when the page holds a line already.

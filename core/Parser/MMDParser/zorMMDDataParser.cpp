@@ -131,18 +131,6 @@ int zorMMDDataParser::isEndPage(_zorDataLine* line, LineDescriptor* lnd)
     return 0;
 }
 
-bool zorMMDDataParser::nextRecordOpensPage(_zorDataLine* line, unsigned char skipBefore, unsigned char skipAfter)
-{
-    if (line == nullptr || line->data == nullptr || line->length <= 0)
-        return false;
-    if (nextLineNewPage) {
-        nextLineNewPage = false;
-        return true;
-    }
-    nextLineNewPage = line->data[0] == skipAfter;
-    return line->data[0] == skipBefore;
-}
-
 // ------------------------------------------------------------ records
 
 int zorMMDDataParser::readNextObject(_zorDataLine** line, zorStructuredField** field)
