@@ -6,6 +6,8 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/poppler-config.h>
 
+#include "zorException.h"
+
 namespace {
 zorXPDFErrorHandler currentHandler = nullptr;
 void* currentData = nullptr;
@@ -113,4 +115,23 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
         throw;
     }
     decision.finishDrawn();
+}
+
+void xpdf_raiseEngineError(int code, const char* text, const char* place)
+{
+    throw new zorException(__FILE__, __LINE__, zorException::XPDF_ERROR, zorException::SEVERITY_ERROR, true, code,
+                           text != nullptr ? text : "", place);
+}
+
+void xpdf_rethrowAsEngineError(const char* text, const char* place)
+{
+    try {
+        throw;
+    } catch (zorException*) {
+        throw;
+    } catch (char*) {
+        throw;
+    } catch (...) {
+    }
+    xpdf_raiseEngineError(-1, text, place);
 }

@@ -46,4 +46,11 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
                        double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop, bool printing,
                        bool (*abortCheck)(void*), void* abortCheckData);
 
+// Throws error 231 of the engine with its code, text (null: the empty
+// text) and the place it was found at.
+[[noreturn]] void xpdf_raiseEngineError(int code, const char* text, const char* place);
+// Inside a catch block: error 231 and texts thrown as char* pass on; any
+// other failure becomes error 231 with code -1, the text and the place.
+[[noreturn]] void xpdf_rethrowAsEngineError(const char* text, const char* place);
+
 #endif

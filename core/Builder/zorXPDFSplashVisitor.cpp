@@ -35,6 +35,7 @@
 #include "zorReferenceObject.h"
 #include "zorSplashOutputDev.h"
 #include "zorUtils.h"
+#include "zorXPDFEngine.h"
 
 namespace {
 const uint32_t LOG_OBJECTS = 0x10F;
@@ -99,28 +100,14 @@ void relayError(void* data, ErrorCategory category, int code, char* message)
     zorXPDFSplashVisitor::pdfrendererErrorHandler(data, static_cast<int>(category), code, message);
 }
 
-[[noreturn]] void raiseEngineError(int code, const char* text, const char* place)
-{
-    throw new zorException(__FILE__, __LINE__, zorException::XPDF_ERROR, zorException::SEVERITY_ERROR, true, code, text,
-                           place);
-}
-
 // Inside a catch block: error 231 and texts thrown as char* pass on; any
 // other failure becomes error 231 with code -1, the text made with the
 // page id, and the place.
 [[noreturn]] void rethrowAsEngineError(const char* format, int pageId, const char* place)
 {
-    try {
-        throw;
-    } catch (zorException*) {
-        throw;
-    } catch (char*) {
-        throw;
-    } catch (...) {
-    }
     char text[200];
     std::snprintf(text, sizeof text, format, pageId);
-    raiseEngineError(-1, text, place);
+    xpdf_rethrowAsEngineError(text, place);
 }
 
 // What a rendering holds until it returns: the device, the taken pixels and
@@ -296,7 +283,7 @@ void zorXPDFSplashVisitor::pdfrendererWarningHandler(void*, int, int code, char*
 void zorXPDFSplashVisitor::checkEngineError(const char* place)
 {
     if (bErrorTriggered)
-        raiseEngineError(iErrorCode, sErrorMessage.c_str(), place);
+        xpdf_raiseEngineError(iErrorCode, sErrorMessage.c_str(), place);
 }
 
 // ================================================================ rendering
@@ -355,7 +342,7 @@ SplashBitmap* zorXPDFSplashVisitor::takeRendering(zorSplashOutputDev* device, in
     if (bitmap == nullptr || bitmap->getDataPtr() == nullptr) {
         char text[160];
         std::snprintf(text, sizeof text, nullText, pageId);
-        raiseEngineError(-1, text, place);
+        xpdf_raiseEngineError(-1, text, place);
     }
     return bitmap;
 }

@@ -652,14 +652,9 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         // The TIFF page reader: a document of the file's directories, which
         // the PDF output draws from the file itself.
         zorTiffParser* tiff = pool->getTiffParser();
-        if (tiff == nullptr)
+        if (!takeRegistryParser(tiff, variant, buffer, length, input))
             return -1;
-        documentParser = tiff;
-        parserOwned = false;
-        prepareParser(tiff, variant, buffer, length, input);
-        tiff->setFileName(getInputFilename());
-        tiff->setParmList(getParameterList());
-        tiff->initializeLog();
+        nameParser(tiff);
         return 0;
     }
 
@@ -669,28 +664,18 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
     if (isRasterInput(format)) {
         // Image files: their pages through the image library.
         zorRASTERDocumentParser* raster = pool->getRASTERDocumentParser();
-        if (raster == nullptr)
+        if (!takeRegistryParser(raster, variant, buffer, length, input))
             return -1;
-        documentParser = raster;
-        parserOwned = false;
-        prepareParser(raster, variant, buffer, length, input);
-        raster->setFileName(getInputFilename());
-        raster->setParmList(getParameterList());
-        raster->initializeLog();
+        nameParser(raster);
         return 0;
     }
 
     if (format == FILE_FORMAT_PDF) {
         // The registry's PDF parser: the engine opens the input itself.
         zorPDFDocumentParser* pdf = pool->getPDFDocumentParser();
-        if (pdf == nullptr)
+        if (!takeRegistryParser(pdf, variant, buffer, length, input))
             return -1;
-        documentParser = pdf;
-        parserOwned = false;
-        prepareParser(pdf, variant, buffer, length, input);
-        pdf->setFileName(getInputFilename());
-        pdf->setParmList(getParameterList());
-        pdf->initializeLog();
+        nameParser(pdf);
         return 0;
     }
 
@@ -699,11 +684,8 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         // (none for the kinds mixed mode does not read).
         loadMapping();
         zorMMDDataParser* parser = pool->getMMDDocumentParser();
-        if (parser == nullptr)
+        if (!takeRegistryParser(parser, variant, buffer, length, input))
             return -1;
-        documentParser = parser;
-        parserOwned = false;
-        prepareParser(parser, variant, buffer, length, input);
         nameParserAndReadFormDef(parser, variant, formdef);
         parseExternalFile(EXT_PAGEDEF, parser);
         return 0;
@@ -712,11 +694,8 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
     // AFP: the registry's MO:DCA parser.
     loadMapping();
     zorModcaParser* parser = pool->getModcaParser();
-    if (parser == nullptr)
+    if (!takeRegistryParser(parser, variant, buffer, length, input))
         return -1;
-    documentParser = parser;
-    parserOwned = false;
-    prepareParser(parser, variant, buffer, length, input);
     if (variant == FROM_STREAM) {
         parseExternalFile(EXT_DOCUMENT_INDEX, parser, index);
         parseExternalFile(EXT_RESOURCE, parser, resource);
@@ -728,11 +707,27 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
     return 0;
 }
 
-void zorVelmora::nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef)
+bool zorVelmora::takeRegistryParser(zorDocumentParser* parser, int variant, unsigned char* buffer, uint64_t length,
+                                    zorStream* input)
+{
+    if (parser == nullptr)
+        return false;
+    documentParser = parser;
+    parserOwned = false;
+    prepareParser(parser, variant, buffer, length, input);
+    return true;
+}
+
+void zorVelmora::nameParser(zorDocumentParser* parser)
 {
     parser->setFileName(getInputFilename());
     parser->setParmList(getParameterList());
     parser->initializeLog();
+}
+
+void zorVelmora::nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef)
+{
+    nameParser(parser);
     if (variant == FROM_STREAM)
         parseExternalFile(EXT_FORMDEF, parser, formdef);
     else

@@ -228,8 +228,13 @@ private:
                    zorStream* index, zorStream* formdef);
     int chooseParser(uint64_t format, int variant, unsigned char* buffer, uint64_t length, zorStream* input,
                      zorStream* resource, zorStream* index, zorStream* formdef);
-    // The parser's input name, parameters and log, then the form definition
-    // of the run.
+    // The registry's parser (not owned) made the run's and prepared for the
+    // input; false when the registry has none.
+    bool takeRegistryParser(zorDocumentParser* parser, int variant, unsigned char* buffer, uint64_t length,
+                            zorStream* input);
+    // The parser's input name, parameters and log.
+    void nameParser(zorDocumentParser* parser);
+    // The parser named, then the form definition of the run.
     void nameParserAndReadFormDef(zorDocumentParser* parser, int variant, zorStream* formdef);
     int chooseLineDataParser(int variant, unsigned char* buffer, uint64_t length, zorStream* input,
                              zorStream* formdef);

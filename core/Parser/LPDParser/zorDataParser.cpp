@@ -222,6 +222,77 @@ void zorDataParser::close()
         pmIOStream->close();
 }
 
+// ------------------------------------------------------------ carriage controls
+
+bool zorDataParser::holdsBytes(const _zorDataLine* line)
+{
+    return line != nullptr && line->data != nullptr && line->length > 0;
+}
+
+void zorDataParser::setASACarriageControlValues()
+{
+    clearCarriageControlValues();
+    setCarriageControlValue(CC_SPACE_BEFORE + 0, '+');
+    setCarriageControlValue(CC_SPACE_BEFORE + 1, ' ');
+    setCarriageControlValue(CC_SPACE_BEFORE + 2, '0');
+    setCarriageControlValue(CC_SPACE_BEFORE + 3, '-');
+    for (int channel = 1; channel <= 9; ++channel)
+        setCarriageControlValue(CC_SKIP_BEFORE + channel - 1, static_cast<unsigned char>('0' + channel));
+    setCarriageControlValue(CC_SKIP_BEFORE + 9, 'A');
+    setCarriageControlValue(CC_SKIP_BEFORE + 10, 'B');
+    setCarriageControlValue(CC_SKIP_BEFORE + 11, 'C');
+}
+
+void zorDataParser::setMachineCodeCarriageControlValues()
+{
+    clearCarriageControlValues();
+    for (int n = 0; n <= 3; ++n) {
+        setCarriageControlValue(CC_SPACE_BEFORE + n, static_cast<unsigned char>(0x03 + 8 * n));
+        setCarriageControlValue(CC_SPACE_AFTER + n, static_cast<unsigned char>(0x01 + 8 * n));
+    }
+    for (int channel = 0; channel < 12; ++channel) {
+        setCarriageControlValue(CC_SKIP_BEFORE + channel, static_cast<unsigned char>(0x8B + 8 * channel));
+        setCarriageControlValue(CC_SKIP_AFTER + channel, static_cast<unsigned char>(0x89 + 8 * channel));
+    }
+}
+
+void zorDataParser::setSiemensCarriageControlValues()
+{
+    clearCarriageControlValues();
+    for (int n = 0; n <= 15; ++n) {
+        setCarriageControlValue(CC_SPACE_BEFORE + n, static_cast<unsigned char>(0x40 + n));
+        // X'00' is one line after printing: the only defined entry that is 0.
+        setCarriageControlValue(CC_SPACE_AFTER + n, static_cast<unsigned char>(n));
+    }
+    for (int channel = 0; channel < 12; ++channel) {
+        setCarriageControlValue(CC_SKIP_BEFORE + channel, static_cast<unsigned char>(0xC1 + channel));
+        setCarriageControlValue(CC_SKIP_AFTER + channel, static_cast<unsigned char>(0x81 + channel));
+    }
+}
+
+bool zorDataParser::asaNewPage(const _zorDataLine* line)
+{
+    if (!holdsBytes(line))
+        return false;
+    unsigned char code = line->data[0];
+    if (!isASCII())
+        getCodePage()->mapData(&line->data[0], &code, 1);
+    return code == getCarriageControlValue(CC_SKIP_BEFORE);
+}
+
+bool zorDataParser::machineCodeNewPage(const _zorDataLine* line)
+{
+    if (!holdsBytes(line))
+        return false;
+    if (nextLineNewPage) {
+        nextLineNewPage = false;
+        return true;
+    }
+    const unsigned char b = line->data[0];
+    nextLineNewPage = b == getCarriageControlValue(CC_SKIP_AFTER);
+    return b == getCarriageControlValue(CC_SKIP_BEFORE);
+}
+
 // ------------------------------------------------------------ records
 
 unsigned char* zorDataParser::lineBuffer(int64_t n)
@@ -283,7 +354,11 @@ _zorDataLine* zorDataParser::readLine()
 
 _zorDataLine* zorDataParser::readFixed()
 {
-    int64_t n = recordLength;
+    return readRecordBytes(recordLength);
+}
+
+_zorDataLine* zorDataParser::readRecordBytes(int64_t n)
+{
     const long left = pmIOStream->getAvailableBytes();
     if (n > left)
         n = left; // a record cut by the end of the input is a shorter last record
@@ -312,15 +387,7 @@ _zorDataLine* zorDataParser::readRDW()
         throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
                                true, what);
     }
-    int64_t n = word - 4;
-    const long left = pmIOStream->getAvailableBytes();
-    if (n > left)
-        n = left;
-    unsigned char* data = lineBuffer(n);
-    std::memset(data, 0, static_cast<size_t>(n) + 1);
-    if (n > 0)
-        pmIOStream->getChars(reinterpret_cast<char*>(data), static_cast<int>(n));
-    return currentLine;
+    return readRecordBytes(word - 4);
 }
 
 _zorDataLine* zorDataParser::readDelimited()
@@ -356,6 +423,20 @@ void zorDataParser::throwPendingEnd()
     }
 }
 
+bool zorDataParser::beginPage()
+{
+    ++pageCount;
+    checkUserReqPages();
+    const bool printed = !skipPage(pageCount);
+    char text[64];
+    std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
+    if (printed && !quiet)
+        std::fputs(text, pSTDERR);
+    if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
+        log->logInfo("%s", text);
+    return printed;
+}
+
 zorIPSLPDPage* zorDataParser::parsePage()
 {
     throwPendingEnd();
@@ -367,15 +448,8 @@ zorIPSLPDPage* zorDataParser::parsePage()
 
     zorIPSLPDPage* page = nullptr;
     try {
-        ++pageCount;
-        checkUserReqPages();
-        const bool printed = !skipPage(pageCount);
+        const bool printed = beginPage();
         char text[64];
-        std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
-        if (printed && !quiet)
-            std::fputs(text, pSTDERR);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
-            log->logInfo("%s", text);
 
         page = new (std::nothrow) zorIPSLPDPage();
         if (page == nullptr)

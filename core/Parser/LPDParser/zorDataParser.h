@@ -91,6 +91,19 @@ protected:
     void setCarriageControlValue(int command, unsigned char code);
     // Every entry 0.
     void clearCarriageControlValues();
+    // True when the record holds at least one byte.
+    static bool holdsBytes(const _zorDataLine* line);
+    // The tables of the ASA, machine-code and Siemens machine-code kinds,
+    // shared by line data and mixed-mode data.
+    void setASACarriageControlValues();
+    void setMachineCodeCarriageControlValues();
+    void setSiemensCarriageControlValues();
+    // ASA: a skip to channel 1 before printing opens the record's page.
+    bool asaNewPage(const _zorDataLine* line);
+    // The machine-code kinds: a skip to channel 1 after printing opens the
+    // page of the record after it, one before printing opens the record's
+    // own page.
+    bool machineCodeNewPage(const _zorDataLine* line);
     // The held record: its bytes are gone, nothing of it is placed.
     static void dropLine(_zorDataLine* line);
     // True when the page holds a line already.
@@ -123,6 +136,10 @@ protected:
     zorException* pendingEnd;      // rethrown at the next page; owned
     // Throws the end kept for the next page, if any, handing it over.
     void throwPendingEnd();
+    // Counts the next page, checks the requested range and says
+    // "Parsing Page %ld" on the console and the log; false when the page
+    // is skipped.
+    bool beginPage();
     bool ascii;
     bool trc;
     bool cc;
@@ -136,6 +153,8 @@ private:
     // The holder's data sized for n bytes and a zero byte.
     unsigned char* lineBuffer(int64_t n);
     _zorDataLine* readFixed();
+    // The next n bytes (fewer where the input ends first) as the record.
+    _zorDataLine* readRecordBytes(int64_t n);
     _zorDataLine* readRDW();
     _zorDataLine* readDelimited();
 

@@ -131,18 +131,6 @@ int zorMMDDataParser::isEndPage(_zorDataLine* line, LineDescriptor* lnd)
     return 0;
 }
 
-bool zorMMDDataParser::nextRecordOpensPage(_zorDataLine* line, unsigned char skipBefore, unsigned char skipAfter)
-{
-    if (line == nullptr || line->data == nullptr || line->length <= 0)
-        return false;
-    if (nextLineNewPage) {
-        nextLineNewPage = false;
-        return true;
-    }
-    nextLineNewPage = line->data[0] == skipAfter;
-    return line->data[0] == skipBefore;
-}
-
 // ------------------------------------------------------------ records
 
 int zorMMDDataParser::readNextObject(_zorDataLine** line, zorStructuredField** field)
@@ -500,15 +488,8 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
         throw "NULL stream or formatter or active data map at MMD parser";
     zorMMDPage* page = nullptr;
     try {
-        ++pageCount;
-        checkUserReqPages();
-        const bool printed = !skipPage(pageCount);
+        beginPage();
         char text[64];
-        std::snprintf(text, sizeof text, "Parsing Page %ld\n", pageCount);
-        if (printed && !quiet)
-            std::fputs(text, pSTDERR);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
-            log->logInfo("%s", text);
         page = newPage();
         std::snprintf(text, sizeof text, "%ld", pageCount);
         page->setName(text);

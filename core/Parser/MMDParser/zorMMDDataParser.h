@@ -84,10 +84,6 @@ public:
     zorMMDFormatter* getFormatter() const { return formatter; }
     const char* getMediumMapName() const { return mediumMapName; }
 
-protected:
-    // Which kinds of page break and skip the kind makes; used by the kinds.
-    bool nextRecordOpensPage(_zorDataLine* line, unsigned char skipBefore, unsigned char skipAfter);
-
 private:
     int includeResource(zorStructuredField* field, zorMMDPage* page, bool overlay);
     // The first 8 data bytes as a name, translated and stripped; "" when

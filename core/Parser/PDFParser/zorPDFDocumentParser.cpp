@@ -64,12 +64,6 @@ void relayError(void* data, ErrorCategory category, int code, char* message)
     zorPDFDocumentParser::pdfparserErrorHandler(data, static_cast<int>(category), code, message);
 }
 
-[[noreturn]] void raiseEngineError(int code, const char* text, const char* step)
-{
-    throw new zorException(__FILE__, __LINE__, zorException::XPDF_ERROR, zorException::SEVERITY_ERROR, true, code,
-                           text != nullptr ? text : "", step);
-}
-
 // What the engine says of a document it could not open.
 const char* openFailureText(int code)
 {
@@ -149,7 +143,7 @@ bool zorPDFDocumentParser::checkAndAbortProcessingPage(void*) { return bErrorTri
 void zorPDFDocumentParser::checkEngineError(const char* step)
 {
     if (bErrorTriggered)
-        raiseEngineError(iErrorCode, sErrorMessage, step);
+        xpdf_raiseEngineError(iErrorCode, sErrorMessage, step);
 }
 
 // ================================================================ set-up
@@ -265,25 +259,17 @@ void zorPDFDocumentParser::initialize()
         document.reset(openInput());
         checkEngineError("PDFDoc()");
     } catch (...) {
-        try {
-            throw;
-        } catch (zorException*) {
-            throw;
-        } catch (char*) {
-            throw;
-        } catch (...) {
-        }
-        raiseEngineError(-1, "\nError while creating PDFDoc instance at zorPDFDocumentParser::initialize()",
-                         "zorPDFDocumentParser::initialize()");
+        xpdf_rethrowAsEngineError("\nError while creating PDFDoc instance at zorPDFDocumentParser::initialize()",
+                                  "zorPDFDocumentParser::initialize()");
     }
     if (!document)
         throw const_cast<char*>("Unable to allocate PDFDoc instance at zorPDFDocumentParser::initialize");
     // A document the engine cannot use (a wrong password, a cross-reference
     // table beyond repair) is refused before anything of it is read.
     if (!document->isOk())
-        raiseEngineError(document->getErrorCode(), bErrorTriggered ? sErrorMessage
-                                                                   : openFailureText(document->getErrorCode()),
-                         "PDFDoc()");
+        xpdf_raiseEngineError(document->getErrorCode(),
+                              bErrorTriggered ? sErrorMessage : openFailureText(document->getErrorCode()),
+                              "PDFDoc()");
     pdfDocument = document.release();
 
     setPageCount(pdfDocument->getNumPages());
@@ -297,8 +283,8 @@ void zorPDFDocumentParser::initialize()
         logDocumentProperties();
 
     if (hasDynamicXFAForm(pdfDocument))
-        raiseEngineError(-1, "Unsupported object (dynamic XFAForm) found, transformation aborted",
-                         "PDFDocumentParser::initialize()");
+        xpdf_raiseEngineError(-1, "Unsupported object (dynamic XFAForm) found, transformation aborted",
+                              "PDFDocumentParser::initialize()");
 
     outputDevice = new zorIPSOutputDev();
     outputDevice->setLogStreamReference(pmLogStream);
