@@ -93,7 +93,8 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
             delete e;
         } catch (...) {
         }
-        static char text[256];
+        // Per thread: conversions running side by side keep their own text.
+        static thread_local char text[256];
         std::snprintf(text, sizeof text,
                       "Unhandled exception from libXPDF while parsing page \"%ld\" at "
                       "zorPDFPageParser::parse()->displayPages()",
