@@ -170,9 +170,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
                         : 0;
     const float S = static_cast<float>(metrics.getMetricScale(R));
     const float pelScale = R / static_cast<float>(fontResolution);
-    const int spaceIncrement = fontMetrics->getSpaceCharacterIncrement(0) == ZOR_FONTLIB_UNSET_UNSIGNED
-                                   ? 0
-                                   : fontMetrics->getSpaceCharacterIncrement(0);
+    const int spaceIncrement = metrics.getSpaceIncrement();
     const int minimumASpace = fontMetrics->getASpace(0);
     const bool uniformASpace = fontMetrics->isUniformASpace(0);
     const int maxY = fontMetrics->getMaximumYBoundary();

@@ -56,6 +56,9 @@ public:
     // font's uniform increment, else the character's own, never more than
     // the font's maximum; 0 for a byte without metrics.
     int getCharIncrement(unsigned char code);
+    // The font's space character increment in metric units, 0 when it
+    // gives none.
+    int getSpaceIncrement() const;
     // The width of n bytes in units of the resolution. A space code point
     // advances by the variable space (already in those units) when it is
     // positive, else by the font's space increment, else by its own.
