@@ -292,9 +292,7 @@ bool zorRasterVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tag
         const char* folder = outlineFontFolder();
         if (folder == nullptr)
             return false;
-        zorCodePage* codePage = text->getMappedFont() != nullptr ? text->getMappedFont()->getMappedCodePage()
-                                : font->isSFResource()          ? font->getMappedCodePage()
-                                                                : nullptr;
+        zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
         if (codePage != nullptr) {
             rep->setSpaceCharCodePoint(codePage->getSpaceCharCodePoint());
             rep->setSpaceCharGCGID(codePage->getSpaceCharName());

@@ -37,13 +37,17 @@ zorAFPTextMetrics::zorAFPTextMetrics(zorTextObject* text)
         font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
     if (font == nullptr)
         return;
-    if (mapped != nullptr)
-        codePage = mapped->getMappedCodePage();
-    else if (font->isSFResource())
-        codePage = font->getMappedCodePage();
+    codePage = codePageOf(text, font);
     resolve(font);
     if (text->getCurrentFontHeight() > 0 && (height <= 0 || font->getCodedFontName() != nullptr))
         height = text->getCurrentFontHeight();
+}
+
+zorCodePage* zorAFPTextMetrics::codePageOf(zorTextObject* text, zorAFPFont* font)
+{
+    if (text != nullptr && text->getMappedFont() != nullptr)
+        return text->getMappedFont()->getMappedCodePage();
+    return font != nullptr && font->isSFResource() ? font->getMappedCodePage() : nullptr;
 }
 
 zorAFPTextMetrics::zorAFPTextMetrics(zorAFPFont* font, zorCodePage* page) : codePage(page)

@@ -27,6 +27,9 @@ public:
     explicit zorAFPTextMetrics(zorTextObject* text);
     zorAFPTextMetrics(zorAFPFont* font, zorCodePage* codePage);
     zorAFPTextMetrics(const zorAFPTextMetrics&) = delete;
+    // The code page a text's bytes are read in: its mapped font's, else a
+    // scripting-facility font's own; null otherwise.
+    static zorCodePage* codePageOf(zorTextObject* text, zorAFPFont* font);
     zorAFPTextMetrics& operator=(const zorAFPTextMetrics&) = delete;
 
     // Both the character set's metrics and the code page were found.
