@@ -1083,7 +1083,7 @@ int zorGDImplementor::getTextBoundingBox(zorAFPFont* font, const char* text, con
         box == nullptr || resolution <= 0)
         return -1;
     const int kind = font != nullptr ? font->getFontType() : 0;
-    const bool cidKeyed = kind >= 9 && kind <= 13;
+    const bool cidKeyed = kind >= zorAFPFont::FONT_TYPE_TRUETYPE_CID && kind <= zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID;
     const bool identity = strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0;
     const double scale = unitsResolution > 0 ? static_cast<double>(unitsResolution) / resolution : 1;
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();

@@ -43,7 +43,12 @@ const uint32_t LOG_FONT = 0x10;
 const uint32_t LOG_FONT_CHECKS = 0x800EFFF;
 const int DEFAULT_RESOLUTION = 240;
 // Font kinds that are drawn from their own font file.
-bool isFontFileKind(int kind) { return kind == 3 || kind == 6 || kind == 7 || (kind >= 9 && kind <= 13); }
+bool isFontFileKind(int kind)
+{
+    return kind == zorAFPFont::FONT_TYPE_TYPE1 || kind == zorAFPFont::FONT_TYPE_TRUETYPE ||
+           kind == zorAFPFont::FONT_TYPE_OPENTYPE ||
+           (kind >= zorAFPFont::FONT_TYPE_TRUETYPE_CID && kind <= zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID);
+}
 
 // The character set of a coded font, looked up in the run's resources.
 zorAFPFont* characterSetOf(zorAFPFont* font)
