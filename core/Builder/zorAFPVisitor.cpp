@@ -262,13 +262,7 @@ void zorAFPVisitor::openSpool(zorDocument* document)
 
     if (complianceLevel == LEVEL_MODCAP && (isFileCreationMode(zorIni::FCM_DOC_INDEX) ||
                                             isFileCreationMode(zorIni::FCM_DOC_COLD))) {
-        std::string name = std::to_string(document->getId());
-        pageGroup = new zor::afp::PageGroup(name.c_str());
-        if (settings != nullptr && !settings->isAFPOutputWriteBNGENG()) {
-            pageGroup->skipBNG();
-            pageGroup->skipENG();
-        }
-        afpDocument->addPageGroup(pageGroup);
+        openPageGroup(std::to_string(document->getId()).c_str());
         addDocIndexToPageGroup(document);
     }
 }
@@ -308,13 +302,18 @@ void zorAFPVisitor::switchPageGroup(zorPage* page)
     pageGroup = nullptr;
     if (wanted == nullptr || afpDocument == nullptr)
         return;
-    pageGroup = new zor::afp::PageGroup(wanted);
+    openPageGroup(wanted);
+    addGroupIndexTags(pageGroup);
+}
+
+void zorAFPVisitor::openPageGroup(const char* name)
+{
+    pageGroup = new zor::afp::PageGroup(name);
     if (settings != nullptr && !settings->isAFPOutputWriteBNGENG()) {
         pageGroup->skipBNG();
         pageGroup->skipENG();
     }
     afpDocument->addPageGroup(pageGroup);
-    addGroupIndexTags(pageGroup);
 }
 
 void zorAFPVisitor::initializePage(zorPage* page)

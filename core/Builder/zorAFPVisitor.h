@@ -303,6 +303,9 @@ private:
     [[noreturn]] void dropPage(zor::Error* error);
     void setPageGeometry(zorPage* page);
     void switchPageGroup(zorPage* page);
+    // A new page group of the document under name, with or without its
+    // begin and end fields as the settings ask; it becomes pageGroup.
+    void openPageGroup(const char* name);
     // Deletes the spool and forgets every pointer into its tree.
     void releaseSpool();
     bool isFileCreationMode(int mode) const;

@@ -718,6 +718,9 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), x, y, static_cast<short>(pageWidth),
                    static_cast<short>(pageHeight), &ax, &ay);
 
+    // The colour is the text's own: evaluated once, not once a character.
+    zor::afp::Text coloured;
+    setTextColor(text, &coloured);
     auto make = [&](const unsigned char* bytes, int n) {
         std::unique_ptr<zor::afp::Text> t(new zor::afp::Text());
         setBytes(t.get(), bytes, n);
@@ -727,7 +730,8 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
         t->setUnderScore(text->getUnderScore() ? 1 : 0);
         t->setOverStrike(text->getOverStrike() ? 1 : 0);
         t->setOverStrikeCharacter(text->getOverStrikeCharacter());
-        setTextColor(text, t.get());
+        t->setColor(coloured.getColor());
+        t->setColorSpace(coloured.getColorSpace());
         t->setEBCDICData(true);
         t->setFont(resource);
         return t;

@@ -1017,11 +1017,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                                set != nullptr ? set : "(null)", "Font Resolution is zero");
     }
     const double m = metrics.getMetricScale(out);
-    const int spaceIncrement =
-        metrics.getFontMetrics() != nullptr &&
-                metrics.getFontMetrics()->getSpaceCharacterIncrement(0) != ZOR_FONTLIB_UNSET_UNSIGNED
-            ? metrics.getFontMetrics()->getSpaceCharacterIncrement(0)
-            : 0;
+    const int spaceIncrement = metrics.getSpaceIncrement();
     const OutlineText style = outlineTextOf(text, font);
     const double points = style.points, angle = style.angle;
     const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
@@ -1087,7 +1083,7 @@ int zorGDImplementor::getTextBoundingBox(zorAFPFont* font, const char* text, con
         box == nullptr || resolution <= 0)
         return -1;
     const int kind = font != nullptr ? font->getFontType() : 0;
-    const bool cidKeyed = kind >= 9 && kind <= 13;
+    const bool cidKeyed = kind >= zorAFPFont::FONT_TYPE_TRUETYPE_CID && kind <= zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID;
     const bool identity = strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0;
     const double scale = unitsResolution > 0 ? static_cast<double>(unitsResolution) / resolution : 1;
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -312,18 +311,8 @@ const char* containerFileOf(zorContainerObject* container)
         return name->getValue();
     if (container->getBuffer() == nullptr || container->getBufferLength() <= 0)
         return nullptr;
-    const std::string path = zorContainerObject::newCacheFilePath("ttf");
-    if (path.empty())
+    if (!container->moveDataToCacheFile("ttf"))
         return nullptr;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(container->getBuffer()), container->getBufferLength());
-    out.close();
-    if (!out) {
-        std::remove(path.c_str());
-        return nullptr;
-    }
-    container->moveDataToFile(path.c_str());
-    container->setDeleteCacheFile(true);
     name = container->getFileName();
     return name != nullptr ? name->getValue() : nullptr;
 }

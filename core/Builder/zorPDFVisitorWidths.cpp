@@ -108,15 +108,6 @@ zorAFPFontMetrics* afpMetricsOf(zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
     return metrics;
 }
 
-// The code page of the text's mapped font, or a scripting-facility font's
-// own; null otherwise.
-zorCodePage* codePageOf(zorTextObject* text, zorAFPFont* font)
-{
-    if (text != nullptr && text->getMappedFont() != nullptr)
-        return text->getMappedFont()->getMappedCodePage();
-    return font->isSFResource() ? font->getMappedCodePage() : nullptr;
-}
-
 } // namespace
 
 void zorPDFVisitor::prepareWidthArray(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
@@ -213,7 +204,7 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
     if (!relative && rep->getFontResolution() <= 0)
         failFontSet(orNull(cs), "Font Resolution is zero");
 
-    zorCodePage* codePage = codePageOf(text, font);
+    zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
     zorAFPTextMetrics(font, codePage).fillUsedChars(used);
     const char* spaceName = nullptr;
     zorAFPCharMetrics* spaceMetrics = nullptr;
@@ -270,7 +261,7 @@ zorString* zorPDFVisitor::getEncodeStream(zorTextObject* text, zorAFPFont* font,
     if (metrics == nullptr)
         return nullptr;
     const char* cs = font->getCharacterSetName();
-    zorCodePage* codePage = codePageOf(text, font);
+    zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
     const char* spaceName = codePage != nullptr ? codePage->getSpaceCharName() : nullptr;
     auto* spaceMetrics =
         spaceName != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName)) : nullptr;

@@ -11,6 +11,7 @@
 #include "velmora.h"
 #include "zorAFPFont.h"
 #include "zorBarcodeObject.h"
+#include "zorAFPTextMetrics.h"
 #include "zorCodePage.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
@@ -541,11 +542,7 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
     // positions: the substitute's glyphs are drawn one at a time and
     // advanced by the set's own metrics. Other fonts, and .zfm records,
     // whose widths belong to another font, draw the text whole.
-    zorCodePage* codePage = nullptr;
-    if (text->getMappedFont() != nullptr)
-        codePage = text->getMappedFont()->getMappedCodePage();
-    else if (font != nullptr && font->isSFResource())
-        codePage = font->getMappedCodePage();
+    zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
     const bool found = font != nullptr && font->isCharSetFound() && codePage != nullptr && codePage->isFound();
     float width = 0;
     if (found && record != nullptr && !font->doesFontMetricExist()) {

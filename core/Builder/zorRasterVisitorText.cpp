@@ -43,7 +43,12 @@ const uint32_t LOG_FONT = 0x10;
 const uint32_t LOG_FONT_CHECKS = 0x800EFFF;
 const int DEFAULT_RESOLUTION = 240;
 // Font kinds that are drawn from their own font file.
-bool isFontFileKind(int kind) { return kind == 3 || kind == 6 || kind == 7 || (kind >= 9 && kind <= 13); }
+bool isFontFileKind(int kind)
+{
+    return kind == zorAFPFont::FONT_TYPE_TYPE1 || kind == zorAFPFont::FONT_TYPE_TRUETYPE ||
+           kind == zorAFPFont::FONT_TYPE_OPENTYPE ||
+           (kind >= zorAFPFont::FONT_TYPE_TRUETYPE_CID && kind <= zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID);
+}
 
 // The character set of a coded font, looked up in the run's resources.
 zorAFPFont* characterSetOf(zorAFPFont* font)
@@ -170,9 +175,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
                         : 0;
     const float S = static_cast<float>(metrics.getMetricScale(R));
     const float pelScale = R / static_cast<float>(fontResolution);
-    const int spaceIncrement = fontMetrics->getSpaceCharacterIncrement(0) == ZOR_FONTLIB_UNSET_UNSIGNED
-                                   ? 0
-                                   : fontMetrics->getSpaceCharacterIncrement(0);
+    const int spaceIncrement = metrics.getSpaceIncrement();
     const int minimumASpace = fontMetrics->getASpace(0);
     const bool uniformASpace = fontMetrics->isUniformASpace(0);
     const int maxY = fontMetrics->getMaximumYBoundary();
@@ -294,9 +297,7 @@ bool zorRasterVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tag
         const char* folder = outlineFontFolder();
         if (folder == nullptr)
             return false;
-        zorCodePage* codePage = text->getMappedFont() != nullptr ? text->getMappedFont()->getMappedCodePage()
-                                : font->isSFResource()          ? font->getMappedCodePage()
-                                                                : nullptr;
+        zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
         if (codePage != nullptr) {
             rep->setSpaceCharCodePoint(codePage->getSpaceCharCodePoint());
             rep->setSpaceCharGCGID(codePage->getSpaceCharName());

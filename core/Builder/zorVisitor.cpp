@@ -364,18 +364,7 @@ void zorVisitor::storeOCDataToDisk(zorContainerObject* container)
         container->getBuffer() == nullptr)
         return;
     // Named by the system: the container's name comes from the input.
-    std::string path = zorContainerObject::newCacheFilePath(zorContainerObject::getTypeBasedExt(container->getObjectType()));
-    if (path.empty())
-        return;
-    // writeFile gives 1 once every byte is written; a part-written file is
-    // not left behind.
-    if (zorUtils::writeFile(path.c_str(), container->getBuffer(),
-                            static_cast<unsigned long>(container->getBufferLength())) != 1) {
-        std::remove(path.c_str());
-        return;
-    }
-    container->moveDataToFile(path.c_str());
-    container->setDeleteCacheFile(true);
+    container->moveDataToCacheFile(zorContainerObject::getTypeBasedExt(container->getObjectType()));
 }
 
 // ---- Page and document end

@@ -37,13 +37,17 @@ zorAFPTextMetrics::zorAFPTextMetrics(zorTextObject* text)
         font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
     if (font == nullptr)
         return;
-    if (mapped != nullptr)
-        codePage = mapped->getMappedCodePage();
-    else if (font->isSFResource())
-        codePage = font->getMappedCodePage();
+    codePage = codePageOf(text, font);
     resolve(font);
     if (text->getCurrentFontHeight() > 0 && (height <= 0 || font->getCodedFontName() != nullptr))
         height = text->getCurrentFontHeight();
+}
+
+zorCodePage* zorAFPTextMetrics::codePageOf(zorTextObject* text, zorAFPFont* font)
+{
+    if (text != nullptr && text->getMappedFont() != nullptr)
+        return text->getMappedFont()->getMappedCodePage();
+    return font != nullptr && font->isSFResource() ? font->getMappedCodePage() : nullptr;
 }
 
 zorAFPTextMetrics::zorAFPTextMetrics(zorAFPFont* font, zorCodePage* page) : codePage(page)
@@ -126,6 +130,14 @@ int zorAFPTextMetrics::getCharIncrement(unsigned char code)
     return maximum > 0 && width > maximum ? maximum : width;
 }
 
+int zorAFPTextMetrics::getSpaceIncrement() const
+{
+    if (metrics == nullptr)
+        return 0;
+    const int increment = metrics->getSpaceCharacterIncrement(0);
+    return increment == ZOR_FONTLIB_UNSET_UNSIGNED ? 0 : increment;
+}
+
 double zorAFPTextMetrics::getTextWidth(const unsigned char* bytes, int n, double resolution, double variableSpace,
                                        int* missing)
 {
@@ -135,7 +147,7 @@ double zorAFPTextMetrics::getTextWidth(const unsigned char* bytes, int n, double
         return 0;
     const double scale = getMetricScale(resolution);
     const int space = getSpaceCodePoint();
-    const int spaceIncrement = metrics->getSpaceCharacterIncrement(0);
+    const int spaceIncrement = getSpaceIncrement();
     double width = 0;
     for (int i = 0; i < n; ++i) {
         if (bytes[i] == space) {
@@ -143,7 +155,7 @@ double zorAFPTextMetrics::getTextWidth(const unsigned char* bytes, int n, double
                 width += variableSpace;
                 continue;
             }
-            if (spaceIncrement != 0 && spaceIncrement != ZOR_FONTLIB_UNSET_UNSIGNED) {
+            if (spaceIncrement != 0) {
                 width += spaceIncrement * scale;
                 continue;
             }

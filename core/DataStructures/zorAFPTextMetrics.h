@@ -27,6 +27,9 @@ public:
     explicit zorAFPTextMetrics(zorTextObject* text);
     zorAFPTextMetrics(zorAFPFont* font, zorCodePage* codePage);
     zorAFPTextMetrics(const zorAFPTextMetrics&) = delete;
+    // The code page a text's bytes are read in: its mapped font's, else a
+    // scripting-facility font's own; null otherwise.
+    static zorCodePage* codePageOf(zorTextObject* text, zorAFPFont* font);
     zorAFPTextMetrics& operator=(const zorAFPTextMetrics&) = delete;
 
     // Both the character set's metrics and the code page were found.
@@ -56,6 +59,9 @@ public:
     // font's uniform increment, else the character's own, never more than
     // the font's maximum; 0 for a byte without metrics.
     int getCharIncrement(unsigned char code);
+    // The font's space character increment in metric units, 0 when it
+    // gives none.
+    int getSpaceIncrement() const;
     // The width of n bytes in units of the resolution. A space code point
     // advances by the variable space (already in those units) when it is
     // positive, else by the font's space increment, else by its own.

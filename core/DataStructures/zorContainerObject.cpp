@@ -143,6 +143,22 @@ void zorContainerObject::moveDataToFile(const char* path)
     ocdOrigin = OCD_FILE;
 }
 
+bool zorContainerObject::moveDataToCacheFile(const char* ext)
+{
+    const std::string path = newCacheFilePath(ext);
+    if (path.empty())
+        return false;
+    // writeFile gives 1 once every byte is written; a part-written file is
+    // not left behind.
+    if (zorUtils::writeFile(path.c_str(), data, static_cast<unsigned long>(dataLength)) != 1) {
+        std::remove(path.c_str());
+        return false;
+    }
+    moveDataToFile(path.c_str());
+    setDeleteCacheFile(true);
+    return true;
+}
+
 void zorContainerObject::fillBuffer(const char* path)
 {
     if (path == nullptr)

@@ -55,6 +55,11 @@ public:
     int64_t getBufferLength() const { return dataLength; }
     // The data now lies in the named file: the memory copy is dropped.
     void moveDataToFile(const char* path);
+    // Writes the data held in memory to a new cache file (ext as for
+    // newCacheFilePath) that goes with the container, and keeps only the
+    // file; false, with the data left in memory, when no file could be
+    // written whole.
+    bool moveDataToCacheFile(const char* ext);
     // Keeps the path of the file that holds the data when SaveOCDataOnDisk
     // is set; otherwise reads the file into memory.
     void fillBuffer(const char* path);

@@ -1,12 +1,12 @@
 #include "zorPDFPage.h"
 
 #include <algorithm>
-#include <cstring>
 #include <strings.h>
 
 #include "zorImageObject.h"
 #include "zorLinkedList.h"
 #include "zorReferenceObject.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -46,11 +46,7 @@ tagZOR_PDFFONT* zorPDFPage::createPDFFont(const char* name, float height, zorAFP
         pdfFontList = new zorLinkedList<tagZOR_PDFFONT>(true);
     auto* entry = new tagZOR_PDFFONT();
     entry->id = pdfFontList->getCount() + 1;
-    if (name != nullptr) {
-        const size_t n = std::strlen(name);
-        entry->name = new char[n + 1];
-        std::memcpy(entry->name, name, n + 1);
-    }
+    entry->name = zorUtils::copyText(entry->name, name);
     entry->afpFont = font;
     entry->height = height;
     pdfFontList->add(entry);
