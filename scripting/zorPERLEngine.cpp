@@ -12,6 +12,7 @@
 #include "velmora.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorGraphicObject.h"
 #include "zorPerlPackages.h"
 
 // The interpreter's headers come last: their macros (list, do_open, ...)
@@ -280,8 +281,12 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
                 break;
             default:
                 if (p->getType() >= zorInterpreterParameter::PARAM_CONFIG &&
-                    p->getType() <= zorInterpreterParameter::PARAM_BARCODE && p->getObjectValue() != nullptr)
+                    p->getType() <= zorInterpreterParameter::PARAM_BARCODE && p->getObjectValue() != nullptr) {
+                    // Page objects join the live registry as a script first sees them.
+                    if (p->getType() >= zorInterpreterParameter::PARAM_TEXT)
+                        static_cast<zorGraphicObject*>(p->getObjectValue())->showToScripts();
                     XPUSHs(sv_setref_pv(sv_newmortal(), p->getTypeName(), p->getObjectValue()));
+                }
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zorGraphicObject.h"
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -24,10 +25,12 @@ zorContentBlock::zorContentBlock()
     : type(CB_NONE), id(nullptr), objects(nullptr), properties(nullptr), propertyCount(0),
       abbreviations(nullptr), abbreviationCount(0)
 {
+    zorLiveAdd(ZOR_LIVE_CONTENTBLOCK, this);
 }
 
 zorContentBlock::~zorContentBlock()
 {
+    zorLiveRemove(ZOR_LIVE_CONTENTBLOCK, this);
     delete[] id;
     delete objects;
     delete properties;

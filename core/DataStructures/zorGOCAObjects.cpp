@@ -1,5 +1,7 @@
 #include "zorGOCAObjects.h"
 
+#include <unordered_set>
+
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorVisitor.h"
@@ -164,4 +166,27 @@ void zorAreaObject::write(zorVisitor* visitor)
     _zorFloatPoint at = getIncludePos();
     writeChildren(objects, visitor, &at);
     visitor->endAreaObject(this);
+}
+
+int zorAreaObject::getUniqueColorsCount(int limit)
+{
+    if (limit == 0)
+        return 0;
+    if (limit == -1)
+        limit = 0xFFFFFF;
+    else if (limit < 0)
+        return -1;
+    std::unordered_set<long> colors;
+    colors.insert(getColor());
+    if (objects == nullptr)
+        return 1;
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        if (static_cast<int>(colors.size()) >= limit)
+            break;
+        zorGraphicObject* member = n->getInfo();
+        if (member == nullptr || member->getType() == GOT_BEGINCONTROL || member->getType() == GOT_ENDCONTROL)
+            continue;
+        colors.insert(member->getColor());
+    }
+    return static_cast<int>(colors.size());
 }

@@ -80,6 +80,10 @@ public:
     // the option MaxVectorObjects (-1 no limit, 0 always) against count plus
     // the area's own orders, a missing path, then the path's shape.
     bool hasObjectTobeRasterized(int count) const;
+    // The distinct packed RGB colours of the area and of its members (begin
+    // and end controls aside), counted up to limit: 0 gives 0, -1 stands for
+    // 2^24 - 1, any other negative limit gives -1.
+    int getUniqueColorsCount(int limit);
 
 private:
     zorLinkedList<zorGraphicObject>* objects;

@@ -1,6 +1,7 @@
 #include "zorGraphicObject.h"
 
 #include "zorColor.h"
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 
 zorGraphicObject::zorGraphicObject() : zorGraphicObject(0.0f, 0.0f) {}
@@ -18,7 +19,7 @@ zorGraphicObject::zorGraphicObject(float x, float y)
       inAbsolutePosition(false),
       presentationMedia(MEDIA_NONE), containerResolution(0),
       sequenceId(-1), containerSequenceId(0), tagId(-1), tagClassificationId(0),
-      alternateText(nullptr), actualText(nullptr), parent(nullptr), bbox(nullptr)
+      alternateText(nullptr), actualText(nullptr), parent(nullptr), bbox(nullptr), shownToScripts(false)
 {
 }
 
@@ -41,15 +42,25 @@ zorGraphicObject::zorGraphicObject(const zorGraphicObject& o)
       tagClassificationId(o.tagClassificationId),
       alternateText(zorUtils::copyText(static_cast<char*>(nullptr), o.alternateText)),
       actualText(zorUtils::copyText(static_cast<char*>(nullptr), o.actualText)),
-      parent(o.parent), bbox(o.bbox != nullptr ? new _BBox(*o.bbox) : nullptr)
+      parent(o.parent), bbox(o.bbox != nullptr ? new _BBox(*o.bbox) : nullptr), shownToScripts(false)
 {
 }
 
 zorGraphicObject::~zorGraphicObject()
 {
+    if (shownToScripts)
+        zorLiveRemove(ZOR_LIVE_GRAPHIC, this);
     delete[] alternateText;
     delete[] actualText;
     delete bbox;
+}
+
+void zorGraphicObject::showToScripts()
+{
+    if (!shownToScripts) {
+        shownToScripts = true;
+        zorLiveAdd(ZOR_LIVE_GRAPHIC, this);
+    }
 }
 
 void zorGraphicObject::fixAbsPosition()

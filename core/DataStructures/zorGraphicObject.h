@@ -203,6 +203,12 @@ public:
     // Null until set.
     const _BBox* getBBox() const { return bbox; }
 
+    // ---- Scripts --------------------------------------------------------
+    // Makes the object one that script methods accept (the live registry)
+    // until it is deleted. Objects join only when a script is first handed
+    // one, so the many a run never shows to a script cost nothing.
+    void showToScripts();
+
 private:
     float absX;
     float absY;
@@ -250,6 +256,7 @@ private:
     char* actualText;
     zorRes* parent; // not owned
     _BBox* bbox;    // owned
+    bool shownToScripts;
 };
 
 #endif

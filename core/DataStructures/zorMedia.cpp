@@ -18,6 +18,7 @@
 #include "zorReferenceObject.h"
 #include "zorReferenceObjectList.h"
 #include "zorResObjectContainer.h"
+#include "zorTextObject.h"
 #include "zorUtils.h"
 
 namespace {
@@ -423,7 +424,36 @@ void zorMedia::bindMediumRes()
 void zorMedia::bindScriptIncludedRes()
 {
     bindIncludes(scriptIncludes, true);
+    bindSFObjects();
     setBind(BIND_SCRIPT_INCLUDES);
+}
+
+namespace {
+
+void bindTexts(zorLinkedList<zorGraphicObject>* list)
+{
+    for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* object = n->getInfo();
+        if (object == nullptr || object->getType() != GOT_TEXT)
+            continue;
+        auto* text = static_cast<zorTextObject*>(object);
+        if (text->getText() != nullptr && (text->getOrgText() == nullptr || text->isAsciiTextChange()))
+            text->rebuildOrgText();
+        else if (text->getOrgText() != nullptr && (text->getText() == nullptr || text->isOrgTextChange()))
+            text->rebuildText();
+        text->setAsciiTextChange(false);
+        text->setOrgTextChange(false);
+        text->fillCodePageUsedChar();
+    }
+}
+
+} // namespace
+
+void zorMedia::bindSFObjects()
+{
+    bindTexts(below);
+    bindTexts(above);
 }
 
 void zorMedia::fetchMappedRes()

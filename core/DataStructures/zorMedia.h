@@ -148,7 +148,12 @@ public:
     void bindIncludedResources() { bindIncludedRes(); }
     void bindMappedRes() { fetchMappedRes(); }
     void bindMediumRes();
+    // Also binds the texts of the below and above lists (bindSFObjects).
     void bindScriptIncludedRes();
+    // The texts scripts added: the form a script changed (or the only one it
+    // gave) is translated into the other through the text's code page, and
+    // the font records the characters used.
+    void bindSFObjects();
     void fetchMappedRes();
 
     // ---- Copies ---------------------------------------------------------

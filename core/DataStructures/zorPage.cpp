@@ -9,6 +9,7 @@
 #include "zorIncludedRes.h"
 #include "zorIndexEntries.h"
 #include "zorIni.h"
+#include "zorLiveObjects.h"
 #include "zorMedia.h"
 #include "zorNOP.h"
 #include "zorPDFBookMark.h"
@@ -113,10 +114,12 @@ zorPage::zorPage(int aType)
       nopWalk(NOP_IDLE), bookmarks(nullptr), contentBlocks(nullptr), customObjects(nullptr),
       customMediaObjects(nullptr), rasterBlocks(nullptr), indexList(nullptr), indexCursor(nullptr)
 {
+    zorLiveAdd(ZOR_LIVE_PAGE, this);
 }
 
 zorPage::~zorPage()
 {
+    zorLiveRemove(ZOR_LIVE_PAGE, this);
     delete[] name;
     delete[] pageGroupName;
     delete[] outputFilename;
@@ -390,3 +393,34 @@ void zorPage::setIndexList(zorLinkedList<zorPagePageGroupIndex>* list)
 zorPagePageGroupIndex* zorPage::getFirstIndex() { return zorWalkFirst(indexList, indexCursor); }
 
 zorPagePageGroupIndex* zorPage::getNextIndex() { return zorWalkNext(indexCursor); }
+
+namespace {
+
+// The attribute at a position (from 0) across the entries, or null.
+zorAttributeElement* attributeAt(zorLinkedList<zorPagePageGroupIndex>* entries, int position)
+{
+    for (zorNode<zorPagePageGroupIndex>* e = entries != nullptr ? entries->getFirst() : nullptr; e != nullptr;
+         e = e->getNextNodePtr()) {
+        zorLinkedList<zorAttributeElement>* list = e->getInfo() != nullptr ? e->getInfo()->getAttributeList() : nullptr;
+        for (zorNode<zorAttributeElement>* a = list != nullptr ? list->getFirst() : nullptr; a != nullptr;
+             a = a->getNextNodePtr())
+            if (position-- == 0)
+                return a->getInfo();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+zorAttributeElement* zorPage::getFirstIndexAttribute()
+{
+    indexAttributeWalk = 0;
+    return getNextIndexAttribute();
+}
+
+zorAttributeElement* zorPage::getNextIndexAttribute()
+{
+    zorAttributeElement* a = attributeAt(indexList, indexAttributeWalk);
+    indexAttributeWalk = a != nullptr ? indexAttributeWalk + 1 : 0;
+    return a;
+}

@@ -165,6 +165,12 @@ public:
     zorLinkedList<zorPagePageGroupIndex>* getIndexList() const { return indexList; }
     zorPagePageGroupIndex* getFirstIndex();
     zorPagePageGroupIndex* getNextIndex();
+    // The attributes of the page's index entries, entry after entry. Next
+    // before a first call, or after the end, starts again from the first.
+    // The walk counts positions, so an attribute removed meanwhile costs no
+    // dangling cursor.
+    zorAttributeElement* getFirstIndexAttribute();
+    zorAttributeElement* getNextIndexAttribute();
 
 protected:
     // The frame every page kind keeps: the NOPs before the page, the page
@@ -222,6 +228,7 @@ private:
     zorLinkedList<_RBBox>* rasterBlocks;
     zorLinkedList<zorPagePageGroupIndex>* indexList;
     zorNode<zorPagePageGroupIndex>* indexCursor;
+    int indexAttributeWalk = 0; // attributes the walk has given
 };
 
 // Shared by documents and pages: the top-level entry of that name (case

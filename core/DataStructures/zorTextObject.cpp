@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "zorAFPFont.h"
 #include "zorAFPParserRecords.h"
@@ -145,6 +146,7 @@ void zorTextObject::setOrgText(const char* bytes)
     char* copy = bytes != nullptr ? zorUtils::newText(bytes, textLen) : nullptr;
     delete[] orgText;
     orgText = copy;
+    orgTextStored = copy != nullptr ? textLen : 0;
 }
 
 void zorTextObject::setUnicodeText(const int* codes, int n)
@@ -273,7 +275,8 @@ void zorTextObject::fillCodePageUsedChar()
     const char* name = nullptr;
     zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
     tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, -1);
-    for (unsigned short i = 0; i < textLen && text[i] != 0; ++i) {
+    // A length raised past the bytes stored reaches no further than them.
+    for (unsigned short i = 0; i < textLen && i < orgTextStored && text[i] != 0; ++i) {
         const int code = text[i];
         const unsigned char afpByte = static_cast<unsigned char>(orgText[i]);
         if (!countCode(record, code, afpByte))
@@ -308,4 +311,45 @@ void zorTextObject::fillSubsetUsedChar()
             countCode(record, code, static_cast<unsigned char>(code));
         }
     }
+}
+
+zorCodePage* zorTextObject::getTextCodePage() const
+{
+    if (mappedFont != nullptr && mappedFont->getMappedCodePage() != nullptr)
+        return mappedFont->getMappedCodePage();
+    if (lpdCodePage != nullptr)
+        return lpdCodePage;
+    return afpFont != nullptr ? afpFont->getMappedCodePage() : nullptr;
+}
+
+void zorTextObject::rebuildOrgText()
+{
+    if (text == nullptr) {
+        setOrgText(nullptr);
+        return;
+    }
+    // The converted text may be shorter than the length (a raised length):
+    // the bytes past its end are zero.
+    size_t have = strlen(reinterpret_cast<const char*>(text));
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[textLen + 1u]());
+    memcpy(bytes.get(), text, have < textLen ? have : textLen);
+    if (zorCodePage* codePage = getTextCodePage())
+        codePage->mapDataToEbcdic(bytes.get(), bytes.get(), textLen);
+    else
+        zorUtils::reverseXlateData(bytes.get(), textLen);
+    setOrgText(reinterpret_cast<const char*>(bytes.get()));
+}
+
+void zorTextObject::rebuildText()
+{
+    if (orgText == nullptr) {
+        setText(nullptr);
+        return;
+    }
+    std::unique_ptr<unsigned char[]> chars(new unsigned char[textLen + 1u]());
+    unsigned short n = orgTextStored < textLen ? orgTextStored : textLen;
+    memcpy(chars.get(), orgText, n);
+    if (zorCodePage* codePage = getTextCodePage())
+        codePage->mapData(chars.get(), chars.get(), n);
+    setText(chars.get());
 }

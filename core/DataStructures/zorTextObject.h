@@ -46,6 +46,8 @@ public:
     // The bytes as read: a copy of text-length bytes (null clears).
     void setOrgText(const char* bytes);
     char* getOrgText() const { return orgText; }
+    // How many bytes the last setOrgText stored (the length may be raised since).
+    unsigned short getOrgTextStored() const { return orgText != nullptr ? orgTextStored : 0; }
     // Unicode code points and CIDs (copies of n values).
     void setUnicodeText(const int* codes, int n);
     int* getUnicodeText() const { return unicodeText; }
@@ -67,6 +69,17 @@ public:
     // True when the readable text was changed from the bytes as read.
     void setAsciiTextChange(bool b) { asciiTextChange = b; }
     bool isAsciiTextChange() const { return asciiTextChange; }
+    void setOrgTextChange(bool b) { orgTextChange = b; }
+    bool isOrgTextChange() const { return orgTextChange; }
+    // The code page between the bytes as read and the converted text: the
+    // mapped font's, else the line-data one, else the AFP font's; null for none.
+    zorCodePage* getTextCodePage() const;
+    // The bytes as read rebuilt from the converted text, text-length bytes
+    // of it, through that code page or the built-in table without one.
+    void rebuildOrgText();
+    // The converted text rebuilt from the bytes as read: bytes the code page
+    // maps become their character, the others (all, without a code page) stay.
+    void rebuildText();
 
     // ---- Fonts (not owned) ------------------------------------------------
     void setMappedFont(zorMappedRes* m) { mappedFont = m; }
@@ -165,6 +178,8 @@ private:
     int codePointLength;
     zorLinkedList<_vmr_text_chunk>* textChunks;
     bool asciiTextChange;
+    bool orgTextChange = false;
+    unsigned short orgTextStored = 0;
     zorMappedRes* mappedFont;
     zorAFPFont* afpFont;
     unsigned char codedFontLocalId;

@@ -14,6 +14,13 @@ enum zorLiveKind {
     ZOR_LIVE_COMMENT,
     ZOR_LIVE_NOP,
     ZOR_LIVE_USERDATA,
+    ZOR_LIVE_PAGE,
+    // Page objects (texts, lines, images, areas, containers): they join when
+    // a script is first handed one (zorGraphicObject::showToScripts).
+    ZOR_LIVE_GRAPHIC,
+    // Resources scripts are handed (fonts, overlays, page segments).
+    ZOR_LIVE_RESOURCE,
+    ZOR_LIVE_CONTENTBLOCK,
     ZOR_LIVE_KINDS
 };
 
