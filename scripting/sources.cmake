@@ -10,6 +10,12 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NOP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Comment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vmrsfObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Vector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPerlPackages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPERLEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp

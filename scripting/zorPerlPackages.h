@@ -22,6 +22,11 @@ extern const vmrsfMethod vmrsfKernelMethods[];
 extern const vmrsfMethod vmrsfNOPMethods[];
 extern const vmrsfMethod vmrsfCommentMethods[];
 extern const vmrsfMethod vmrsfIndexMethods[];
+extern const vmrsfMethod vmrsfPageMethods[];
+extern const vmrsfMethod vmrsfTextMethods[];
+extern const vmrsfMethod vmrsfLineMethods[];
+extern const vmrsfMethod vmrsfVectorMethods[];
+extern const vmrsfMethod vmrsfGraphicObjectMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

@@ -1,0 +1,241 @@
+// vmr::Text: the text runs of pages and overlays and new ones a script puts
+// on a page: the text as characters and as the bytes of its code page,
+// position, angle, colour, underline and overstrike, font, tagged-PDF fields
+// and removal.
+#include <cstring>
+
+#include "zorAFPFont.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
+#include "vmrsfObjects.h"
+
+namespace {
+
+using namespace vmrsfGraphic;
+const unsigned text = VMRSF_KIND_TEXT;
+const unsigned writes = VMRSF_END_OF_DOCUMENT;
+const unsigned reads = VMRSF_IN(14);
+const unsigned ids = VMRSF_IN(1) | VMRSF_IN(2) | VMRSF_IN(14);
+// Allowed only in initializePage, velmora, writeText and finalizePage.
+const unsigned pageTime = 0x7FFFu & ~(VMRSF_IN(4) | VMRSF_IN(5) | VMRSF_IN(7) | VMRSF_IN(12));
+
+zorTextObject* object(vmrsfCall& call)
+{
+    return static_cast<zorTextObject*>(vmrsfGraphicArg(call, 0, "THIS", text));
+}
+
+int create(vmrsfCall& call)
+{
+    const char* className = call.argText(0);
+    auto* t = new zorTextObject();
+    vmrsfInitNewObject(t);
+    return vmrsfGraphicResult(call, t, className);
+}
+
+// A text a script made keeps the form it is given, marked as changed (the
+// page translates it when it binds); a text of the input gets the other
+// form rebuilt through its code page at once.
+int setText(vmrsfCall& call)
+{
+    const char* value = call.argText(1);
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    t->setText(reinterpret_cast<const unsigned char*>(value));
+    t->setTextLen(static_cast<unsigned short>(strlen(value)));
+    if (t->isSFObject()) {
+        t->setAsciiTextChange(true);
+        return call.none();
+    }
+    t->rebuildOrgText();
+    t->fillCodePageUsedChar();
+    return call.none();
+}
+
+int setEBCDICText(vmrsfCall& call)
+{
+    int64_t n = 0;
+    const char* bytes = call.argBytes(1, 2, n);
+    if (bytes == nullptr)
+        return -1;
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    // The length is a 16-bit count; the bytes stored never pass the string.
+    t->setTextLen(static_cast<unsigned short>(n));
+    t->setOrgText(bytes);
+    if (t->isSFObject()) {
+        t->setOrgTextChange(true);
+        return call.none();
+    }
+    t->rebuildText();
+    t->fillCodePageUsedChar();
+    return call.none();
+}
+
+int setTextLen(vmrsfCall& call)
+{
+    auto n = static_cast<unsigned short>(call.argUnsigned(1));
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    t->setTextLen(n);
+    return call.none();
+}
+
+template <void (zorTextObject::*Set)(bool)> int setFlag(vmrsfCall& call)
+{
+    bool value = call.argFlag(1);
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    (t->*Set)(value);
+    return call.none();
+}
+
+template <bool (zorTextObject::*Get)() const> int getFlag(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    return t == nullptr ? call.undef() : call.flag((t->*Get)());
+}
+
+int setFont(vmrsfCall& call)
+{
+    auto* font = static_cast<zorAFPFont*>(call.argObject(1, "pmAFPFontPar", ZOR_LIVE_RESOURCE));
+    if (font == nullptr)
+        return call.undef();
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    if (font->isSFResource())
+        font->incrementReferenceCount(1);
+    t->setAfpFont(font);
+    return call.none();
+}
+
+int getFont(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    zorRes* font = t->getAfpFont();
+    if (font == nullptr && t->getMappedFont() != nullptr)
+        font = t->getMappedFont()->getMappedRes();
+    return call.object(font, "vmr::Font");
+}
+
+int getText(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    return t == nullptr ? call.undef() : call.text(reinterpret_cast<const char*>(t->getText()));
+}
+
+// Text-length bytes, but never more than were stored.
+int getEBCDICText(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    unsigned short n = t->getTextLen() < t->getOrgTextStored() ? t->getTextLen() : t->getOrgTextStored();
+    return call.bytes(t->getOrgText(), n);
+}
+
+int getTextLen(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    return t == nullptr ? call.undef() : call.unsignedInteger(t->getTextLen());
+}
+
+int getUnicodeText(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    int n = t->getUnicodeText() != nullptr ? t->getUnicodeTextLen() : 0;
+    PerlInterpreter* my_perl = call.my_perl;
+    PERL_UNUSED_VAR(my_perl);
+    SV** sp = PL_stack_base + call.ax - 1;
+    EXTEND(sp, n);
+    for (int i = 0; i < n; ++i)
+        PL_stack_base[call.ax + i] = sv_2mortal(newSViv(t->getUnicodeText()[i]));
+    return n;
+}
+
+int getUnicodeTextLen(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    return t == nullptr ? call.undef() : call.unsignedInteger(static_cast<unsigned short>(t->getUnicodeTextLen()));
+}
+
+int getMappedFontLocalId(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    if (t == nullptr)
+        return call.undef();
+    unsigned char id = t->getCodedFontLocalId();
+    if (id == 0 && t->getMappedFont() != nullptr)
+        id = t->getMappedFont()->getLocalID();
+    return call.integer(id);
+}
+
+int getFontSize(vmrsfCall& call)
+{
+    zorTextObject* t = object(call);
+    return t == nullptr ? call.undef() : call.integer(t->getCurrentFontHeight());
+}
+
+} // namespace
+
+const vmrsfMethod vmrsfTextMethods[] = {
+    {"new", "Usage: vmr::Text::new(CLASS)", 1, 1, writes, "Text->new", create},
+    {"setText", "Usage: vmr::Text::setText(THIS, pcTextPar)", 2, 2, writes, "Text->setText", setText},
+    {"setEBCDICText", "Usage: vmr::Text::setEBCDICText(THIS, pcEbcdicTextPar, lEbcdicTextLenPar)", 3, 3, pageTime,
+     "Text->setEBCDICText", setEBCDICText},
+    {"setXPos", "Usage: vmr::Text::setXPos(THIS, fXPosPar)", 2, 2, writes, "Text->setXPos", vmrsfFor<setXPos, text>},
+    {"setYPos", "Usage: vmr::Text::setYPos(THIS, fYPosPar)", 2, 2, writes, "Text->setYPos", vmrsfFor<setYPos, text>},
+    {"setTextLen", "Usage: vmr::Text::setTextLen(THIS, usTextLengthPar)", 2, 2, writes, "Text->setTextLen", setTextLen},
+    {"setAngle", "Usage: vmr::Text::setAngle(THIS, usAnglePar)", 2, 2, writes, "Text->setAngle", vmrsfFor<setAngle, text>},
+    {"setColor", "Usage: vmr::Text::setColor(THIS, lColorPar)", 2, 2, writes, "Text->setColor", vmrsfFor<setColor, text>},
+    {"setUnderline", "Usage: vmr::Text::setUnderline(THIS, bUnderlinePar)", 2, 2, pageTime, "Text->setUnderline",
+     setFlag<&zorTextObject::setUnderScore>},
+    {"setOverstrike", "Usage: vmr::Text::setOverstrike(THIS, bOverstrikePar)", 2, 2, pageTime, "Text->setOverstrike",
+     setFlag<&zorTextObject::setOverStrike>},
+    {"setFont", "Usage: vmr::Text::setFont(THIS, pmAFPFontPar)", 2, 2, writes, "Text->setFont", setFont},
+    {"setTagId", "Usage: vmr::Text::setTagId(THIS, lTagIdPar)", 2, 2, writes, "Text->setTagId", vmrsfFor<setTagId, text>},
+    {"setTagClassificationId", "Usage: vmr::Text::setTagClassificationId(THIS, uiTagClassificationIdPar)", 2, 2,
+     writes, "Text->setTagClassificationId", vmrsfFor<setTagClassificationId, text>},
+    {"setAlternateText", "Usage: vmr::Text::setAlternateText(THIS, pcAltTextPar)", 2, 2, writes,
+     "Text->setAlternateText", vmrsfFor<setAlternateText, text>},
+    {"setActualText", "Usage: vmr::Text::setActualText(THIS, pcActualTextPar)", 2, 2, writes, "Text->setActualText",
+     vmrsfFor<setActualText, text>},
+    {"getXPos", "Usage: vmr::Text::getXPos(THIS)", 1, 1, reads, "Text->getXPos", vmrsfFor<getXPos, text>},
+    {"getYPos", "Usage: vmr::Text::getYPos(THIS)", 1, 1, reads, "Text->getYPos", vmrsfFor<getYPos, text>},
+    {"getText", "Usage: vmr::Text::getText(THIS)", 1, 1, reads, "Text->getText", getText},
+    {"getEBCDICText", "Usage: vmr::Text::getEBCDICText(THIS)", 1, 1, VMRSF_IN(1) | VMRSF_IN(2) | VMRSF_IN(4) | reads,
+     "Text->getEBCDICText", getEBCDICText},
+    {"getTextLen", "Usage: vmr::Text::getTextLen(THIS)", 1, 1, reads, "Text->getTextLen", getTextLen},
+    {"getUnicodeText", "Usage: vmr::Text::getUnicodeText(THIS)", 1, 1, reads, "Text->getUnicodeText", getUnicodeText},
+    {"getUnicodeTextLen", "Usage: vmr::Text::getUnicodeTextLen(THIS)", 1, 1, reads, "Text->getUnicodeTextLen",
+     getUnicodeTextLen},
+    {"getAngle", "Usage: vmr::Text::getAngle(THIS)", 1, 1, reads, "Text->getAngle", vmrsfFor<getAngle, text>},
+    {"getMappedFontLocalId", "Usage: vmr::Text::getMappedFontLocalId(THIS)", 1, 1, ids, "Text->getMappedFontLocalId",
+     getMappedFontLocalId},
+    {"getColor", "Usage: vmr::Text::getColor(THIS)", 1, 1, reads, "Text->getColor", vmrsfFor<getColor, text>},
+    {"isUnderline", "Usage: vmr::Text::isUnderline(THIS)", 1, 1, ids, "Text->isUnderline",
+     getFlag<&zorTextObject::getUnderScore>},
+    {"isOverstrike", "Usage: vmr::Text::isOverstrike(THIS)", 1, 1, ids, "Text->isOverstrike",
+     getFlag<&zorTextObject::getOverStrike>},
+    {"getFont", "Usage: vmr::Text::getFont(THIS)", 1, 1, reads, "Text->getFont", getFont},
+    {"getSequenceId", "Usage: vmr::Text::getSequenceId(THIS)", 1, 1, ids, "Text->getSequenceId",
+     vmrsfFor<getSequenceId, text>},
+    {"getTagId", "Usage: vmr::Text::getTagId(THIS)", 1, 1, ids, "Text->getTagId", vmrsfFor<getTagId, text>},
+    {"getTagClassificationId", "Usage: vmr::Text::getTagClassificationId(THIS)", 1, 1, ids,
+     "Text->getTagClassificationId", vmrsfFor<getTagClassificationId, text>},
+    {"getAlternateText", "Usage: vmr::Text::getAlternateText(THIS)", 1, 1, writes, "Text->getAlternateText",
+     vmrsfFor<getAlternateText, text>},
+    {"getActualText", "Usage: vmr::Text::getActualText(THIS)", 1, 1, writes, "Text->getActualText",
+     vmrsfFor<getActualText, text>},
+    {"getFontSize", "Usage: vmr::Text::getFontSize(THIS)", 1, 1, reads, "Text->getFontSize", getFontSize},
+    {"remove", "Usage: vmr::Text::remove(THIS)", 1, 1, writes, "Text->remove", vmrsfFor<remove, text>},
+    {nullptr, nullptr, 0, 0, 0, nullptr, nullptr},
+};
