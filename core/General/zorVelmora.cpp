@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Library.h"
 #include "velmora.h"
@@ -975,6 +976,24 @@ int zorVelmora::createSFExecutor(zorIni* settings)
     return 0;
 }
 
+namespace {
+
+// The output script: as named when it is found so (a relative name from the
+// current folder), else beside the INI file, where the default writer ships.
+std::string writerPath(const zorIni* settings)
+{
+    const char* name = settings->getScriptWriter();
+    if (name == nullptr)
+        return std::string();
+    const char* folder = settings->getINIFilePath();
+    if (name[0] == '/' || access(name, R_OK) == 0 || folder == nullptr || folder[0] == '\0')
+        return name;
+    std::string beside = std::string(folder) + (folder[strlen(folder) - 1] == '/' ? "" : "/") + name;
+    return access(beside.c_str(), R_OK) == 0 ? beside : std::string(name);
+}
+
+} // namespace
+
 int zorVelmora::createVisitorExecutor(zorIni* settings)
 {
     if (visitorExecutor != nullptr || settings == nullptr)
@@ -982,7 +1001,7 @@ int zorVelmora::createVisitorExecutor(zorIni* settings)
     std::unique_ptr<zorVisitorExecutor> executor(new zorVisitorExecutor());
     int rc = executor->createScriptEngineAndMethodsFactory();
     if (rc >= 0)
-        rc = executor->parseScript(settings->getScriptWriter());
+        rc = executor->parseScript(writerPath(settings).c_str());
     if (rc < 0)
         return rc;
     visitorExecutor = executor.release();

@@ -208,4 +208,57 @@ TEST_F(velmoraScriptTest, HtmlIsWrittenByTheOutputScript)
     EXPECT_THAT(calls()[0].message, HasSubstr("(rc=-999): Undefined subroutine &main::writeText called"));
 }
 
+TEST_F(velmoraScriptTest, PageScriptsWalkAndChangeTheInputsTexts)
+{
+    writeIni(kCold);
+    writeScript("proc.pm",
+                "BEGIN { vmr::Page::bootstrap('vmr::Page'); vmr::Text::bootstrap('vmr::Text') }\n"
+                "our ($n, $p) = (0, undef);\n"
+                "sub initialize { 0 }\nsub initializeDoc { 0 }\n"
+                "sub finalizePage { 0 }\nsub finalizeDoc { 0 }\nsub finalize { 0 }\n"
+                // The page is read by the time velmora is called.
+                "sub initializePage { $p = shift; 0 }\n"
+                "sub velmora { ++$n; my @s;\n"
+                "  for (my $t = $p->getFirstText; $t; $t = $p->getNextText) { push @s, $t->getText;\n"
+                "    next if $n != 1;\n"
+                "    $t->setText('XYZ') if $t->getText =~ /^Please bring/;\n"
+                "    $t->remove if $t->getText =~ /^Date of Instruction/ }\n"
+                "  t(\"page$n\", join('', @s)); 0 }\n");
+    ASSERT_EQ(0, runFile(sample("fop-statement5.afp"))) << (calls().empty() ? "" : calls()[0].message);
+    // The first page's runs in the order of the page.
+    std::string first = trace().substr(0, trace().find("page2,"));
+    EXPECT_THAT(first, HasSubstr("Statement 1 of"));
+    EXPECT_THAT(first, HasSubstr("Date of Instruction: 12 March 2026"));
+    std::string pdf;
+    for (const std::string& name : filesStartingWith("fop-statement5"))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
+            pdf = path(name);
+    ASSERT_FALSE(pdf.empty());
+    std::string words = zpdfRun("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    EXPECT_THAT(words, HasSubstr("XYZ"));
+    EXPECT_EQ(std::string::npos, words.find("Please bring"));
+    EXPECT_EQ(std::string::npos, words.find("Date of Instruction"));
+    EXPECT_THAT(words, HasSubstr("quick brown fox"));
+}
+
+TEST_F(velmoraScriptTest, DefaultHtmlWriterWritesAFilePerDocument)
+{
+    // The writer the project ships, found as the default output script.
+    std::ifstream shipped(std::string(VMR_TEST_DATA_DIR) + "/../../config/html.pm", std::ios::binary);
+    ASSERT_TRUE(shipped.good());
+    std::ofstream(path("html.pm"), std::ios::binary) << shipped.rdbuf();
+    writeIni("OutputFormat=HTML\n");
+    ASSERT_EQ(0, runFile(sample("fop-twopages.afp"))) << (calls().empty() ? "" : calls()[0].message);
+    std::string html = vmrReadFile(path("fop-twopages_1.html"));
+    EXPECT_THAT(html, HasSubstr("position:absolute"));
+    for (const char* words : {"Structured fields, page one.", "Second line of text with some words.", "Page two."})
+        EXPECT_THAT(html, HasSubstr(words));
+    // One block per page.
+    size_t pages = 0;
+    for (size_t at = html.find("</div>"); at != std::string::npos; at = html.find("</div>", at + 1))
+        ++pages;
+    EXPECT_EQ(2u, pages);
+    EXPECT_TRUE(vmrReadFile(path("fop-twopages_2.html")).empty());
+}
+
 } // namespace
