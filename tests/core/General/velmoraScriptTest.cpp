@@ -219,6 +219,7 @@ TEST_F(velmoraScriptTest, PageScriptsWalkAndChangeTheInputsTexts)
                 // The page is read by the time velmora is called.
                 "sub initializePage { $p = shift; 0 }\n"
                 "sub velmora { ++$n; my @s;\n"
+                "  $p->addAnnotation(10, 10, 100, 40, 'https://example.com/velmora', 1) if $n == 1;\n"
                 "  for (my $t = $p->getFirstText; $t; $t = $p->getNextText) { push @s, $t->getText;\n"
                 "    next if $n != 1;\n"
                 "    $t->setText('XYZ') if $t->getText =~ /^Please bring/;\n"
@@ -239,6 +240,9 @@ TEST_F(velmoraScriptTest, PageScriptsWalkAndChangeTheInputsTexts)
     EXPECT_EQ(std::string::npos, words.find("Please bring"));
     EXPECT_EQ(std::string::npos, words.find("Date of Instruction"));
     EXPECT_THAT(words, HasSubstr("quick brown fox"));
+    // The link the script added, to its URL.
+    std::string objects = zpdfRun("qpdf --qdf --object-streams=disable '" + pdf + "' -");
+    EXPECT_THAT(objects, HasSubstr("/URI (https://example.com/velmora)"));
 }
 
 TEST_F(velmoraScriptTest, DefaultHtmlWriterWritesAFilePerDocument)
