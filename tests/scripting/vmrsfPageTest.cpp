@@ -123,6 +123,12 @@ TEST_F(vmrsfPageTest, WalksGiveOnlyTheInputsObjects)
     ASSERT_NE(nullptr, page.getBelowSFObjectsList());
     EXPECT_EQ(1, page.getBelowSFObjectsList()->getCount());
     EXPECT_EQ(1, page.getAboveSFObjectsList()->getCount());
+    // Binding gives the script's text its code-page form.
+    page.bindScriptIncludedRes();
+    auto* added = static_cast<zorTextObject*>(page.getBelowSFObjectsList()->getFirst()->getInfo());
+    ASSERT_NE(nullptr, added->getOrgText());
+    EXPECT_EQ(std::string("\xD5\xC5\xE6"), std::string(added->getOrgText(), added->getTextLen()));
+    EXPECT_FALSE(added->isAsciiTextChange());
 }
 
 TEST_F(vmrsfPageTest, AddersRecordWhereTheyPutThings)
