@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "zorPtocaPage.h"
 #include "zorSFMethodsFactory.h"
 #include "zorScriptExecutor.h"
+#include "zorTextObject.h"
 
 namespace
 {
@@ -89,5 +91,61 @@ void BM_InterpreterPerInput(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_InterpreterPerInput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The input-side script compiled, its page sub called through the factory.
+struct PageScript {
+    explicit PageScript(const ScriptFile& script)
+    {
+        executor.createScriptEngineAndMethodsFactory();
+        executor.parseScript(script.path());
+        factory = executor.getSFMethodsFactory();
+    }
+    zorSFExecutor executor;
+    zorSFMethodsFactory* factory = nullptr;
+};
+
+// A page of a statement as FOP writes it: 60 text runs.
+void fillStatementPage(zorPtocaPage& page)
+{
+    static const unsigned char words[] = "Account statement line with amount 1,234.56";
+    for (int i = 0; i < 60; ++i)
+        page.addObject(new zorTextObject(_zorFloatPoint{100, static_cast<float>(40 * i)}, nullptr,
+                                         reinterpret_cast<const char*>(words), words, sizeof words - 1, 0, 90, 0, 0));
+}
+
+// initializePage walking every text of the page and reading it: a statement
+// of 5,000 such pages is 300,000 texts; the rate counts texts.
+void BM_PageTextWalk(benchmark::State& state)
+{
+    ScriptFile script("BEGIN { vmr::Page::bootstrap('vmr::Page'); vmr::Text::bootstrap('vmr::Text') }\n"
+                      "our $chars = 0;\nsub initialize { 0 }\nsub finalize { 0 }\n"
+                      "sub initializePage { my $p = shift;\n"
+                      "  for (my $t = $p->getFirstText; $t; $t = $p->getNextText) { $chars += length $t->getText }\n"
+                      "  0 }\n");
+    PageScript run(script);
+    zorPtocaPage page;
+    fillStatementPage(page);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run.factory->initializePage(&page));
+    state.SetItemsProcessed(state.iterations() * 60);
+}
+BENCHMARK(BM_PageTextWalk)->Iterations(5000);
+
+// 10^4 texts made and added to one page by one call of the script.
+void BM_AddText(benchmark::State& state)
+{
+    ScriptFile script("BEGIN { vmr::Page::bootstrap('vmr::Page'); vmr::Text::bootstrap('vmr::Text') }\n"
+                      "sub initialize { 0 }\nsub finalize { 0 }\n"
+                      "sub initializePage { my $p = shift;\n"
+                      "  for my $i (1 .. 10000) { my $t = vmr::Text->new; $t->setText('Line'); $t->setXPos($i);\n"
+                      "    $p->addText($t) } 0 }\n");
+    PageScript run(script);
+    for (auto _ : state) {
+        zorPtocaPage page;
+        benchmark::DoNotOptimize(run.factory->initializePage(&page));
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_AddText)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
