@@ -9,6 +9,10 @@
 # path and Range header ("-" without one). No root is needed; run
 # as root, Apache's workers and vmrserver run as nobody. "stop" ends Apache,
 # which sends SIGTERM to vmrserver.
+#
+# VMR_RIG_PROCESSES, when set, lets mod_fcgid run that many vmrserver
+# processes (default 8, 4 per class) and spawn them without throttling;
+# VMR_RIG_TMPDIR, when set, is vmrserver's temporary folder (TMPDIR).
 set -euo pipefail
 command="${1:?usage: apache.sh start FOLDER PORT PROGRAM | stop FOLDER}"
 folder="$(cd "${2:?folder}" && pwd)"
@@ -28,6 +32,12 @@ start)
     chmod 0777 "$folder"
     [ -d "$folder/services" ] && chmod -R a+rwX "$folder/services"
   fi
+  processes="${VMR_RIG_PROCESSES:-}"
+  tuning="FcgidMaxProcesses ${processes:-8}"$'\n'"FcgidMaxProcessesPerClass ${processes:-4}"
+  if [ -n "$processes" ]; then
+    tuning+=$'\n'"FcgidIdleTimeout 600"$'\n'"FcgidProcessLifeTime 3600"
+  fi
+  [ -n "${VMR_RIG_TMPDIR:-}" ] && tuning+=$'\n'"FcgidInitialEnv TMPDIR $VMR_RIG_TMPDIR"
   cat > "$folder/httpd.conf" <<CONF
 ServerRoot "$folder"
 ServerName 127.0.0.1
@@ -46,8 +56,7 @@ $identity
 FcgidIPCDir "$folder/fcgid"
 FcgidProcessTableFile "$folder/fcgid/table"
 FcgidMaxRequestLen 268435456
-FcgidMaxProcesses 8
-FcgidMaxProcessesPerClass 4
+$tuning
 FcgidIOTimeout 120
 FcgidInitialEnv ASAN_OPTIONS detect_leaks=0
 AliasMatch ^/services(/.*)?\$ "$folder/vmrserver"

@@ -10,6 +10,8 @@ the bytes from N on (416 past the end). Every request appends
 "METHOD PATH RANGE" to LOG ("-" for no Range header). /redirect-ftp answers
 a redirect to an ftp:// address, /nolength serves /a.afp without a length,
 /auth asks for a basic-auth login and logs "AUTH user:password" once given.
+/gate/NAME serves NAME once FOLDER/release exists (at most 60 s later), so
+that a job reading it stays at work until the test lets it go on.
 
 As a status callback listener: a POST to /status/NNN is answered with NNN, to
 /redirect with a redirect (307) to /status/200. Its line is
@@ -20,6 +22,8 @@ import base64
 import http.server
 import os
 import sys
+import threading
+import time
 
 folder, log, ranges = sys.argv[1], sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "ranges"
 
@@ -35,8 +39,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         with open(log, "a") as out:
             out.write("%s %s %s\n" % (self.command, self.path, self.headers.get("Range", "-")))
 
+    def gate(self):
+        if not self.path.startswith("/gate/"):
+            return
+        for _ in range(1200):
+            if os.path.exists(os.path.join(folder, "release")):
+                break
+            time.sleep(0.05)
+        self.path = self.path[5:]
+
     def do_HEAD(self):
         self.note()
+        self.gate()
         if self.path == "/nolength":
             self.send_response(200)
             self.end_headers()
@@ -45,6 +59,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self.note()
+        self.gate()
         if self.path == "/redirect-ftp":
             self.send_response(302)
             self.send_header("Location", "ftp://127.0.0.1:9/a.afp")
@@ -98,6 +113,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
     posts = 0
+    lock = threading.Lock()
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -107,12 +123,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
-        Handler.posts += 1
-        with open(os.path.join(folder, "post-%d.body" % Handler.posts), "wb") as out:
-            out.write(body)
-        with open(log, "a") as out:
-            out.write("POST %s %s|%s|%s\n" % (self.path, self.headers.get("Content-Type", "-"),
-                                              self.headers.get("User-Agent", "-"), self.headers.get("Host", "-")))
+        # Posts arrive on threads of their own: one number and one log line each.
+        with Handler.lock:
+            Handler.posts += 1
+            with open(os.path.join(folder, "post-%d.body" % Handler.posts), "wb") as out:
+                out.write(body)
+            with open(log, "a") as out:
+                out.write("POST %s %s|%s|%s\n" % (self.path, self.headers.get("Content-Type", "-"),
+                                                  self.headers.get("User-Agent", "-"), self.headers.get("Host", "-")))
         code = int(self.path[8:]) if self.path.startswith("/status/") else 404
         self.send_response(code)
         self.send_header("Content-Length", "0")

@@ -428,3 +428,120 @@ TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
 }
 
 } // namespace
+
+// Asynchronous transforms through Apache: the front door answers at once and
+// re-posts the request, another request of the process manager runs the job.
+// The listener serves the input behind a gate (the job stays at work until
+// the test opens it) and records the status callbacks.
+class AsyncBehindApache : public BehindApache {
+protected:
+    // Waits up to 60 s for the command to print something; answers its output.
+    std::string waitFor(const std::string& command)
+    {
+        std::string text;
+        for (int i = 0; i < 600 && (text = shell(command)).empty(); ++i)
+            usleep(100000);
+        return text;
+    }
+    std::string asyncTransform(const std::string& fields)
+    {
+        return shell("curl -s -o body.txt -w '%{http_code}' " + url + "/services/asyncTransform" + fields);
+    }
+    std::string getStatus(const std::string& job)
+    {
+        // JobID|JobPID|Filename|Status, "-" for a line the job file lacks.
+        return shell("curl -s '" + url + "/services/getStatus?jobid=" + job + "&responseformat=json' | jq -r " +
+                     "'[.JobID, .JobPID, .Filename, .Status] | map(. // \"-\") | join(\"|\")'");
+    }
+    std::string jobs() { return shell("ls " + path("services/vmrserver")); }
+    std::string url;
+};
+
+TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    std::string sample = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp";
+    ASSERT_EQ(0, mkdir(path("cb").c_str(), 0777));
+    shell("cp " + sample + " " + path("cb/a.afp"));
+    svrHttpFolder listener(path("cb"), true);
+    ASSERT_TRUE(listener.running());
+    url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    std::string common = " -d outputformat=pdf -d outputfilepath=" + out + " -d responseformat=json";
+    std::string input = listener.url("gate/a.afp");
+
+    // Answered while the job cannot yet read its input.
+    ASSERT_EQ("200", asyncTransform(" -d jobid=J42 -d inputurls=" + input + " -d statuscallback=" +
+                                    listener.url("status/200") + common))
+        << fileText("body.txt") << fileText(path("logs/error.log"));
+    EXPECT_EQ("0\nStarted Asynchronous transformation, use 'GetStatus' API (" + url +
+                  "/services/getStatus?jobid=J42) to monitor transformation.\n",
+              shell("jq -r '.ReturnCode, .Status' body.txt"));
+    std::string working = waitFor("cat " + path("services/vmrserver/J42_working") + " 2>/dev/null");
+    std::smatch pid;
+    ASSERT_TRUE(std::regex_search(working, pid, std::regex("JobPID:\"([0-9]+)\""))) << working;
+    EXPECT_EQ("J42|" + pid[1].str() + "|" + input + "|-\n", getStatus("J42"));
+
+    // Refused at the front door while J42 runs: nothing forwarded, no file made.
+    std::string before = jobs();
+    struct Case {
+        const char* fields;
+        const char* reason;
+    } cases[] = {
+        {" -d jobid=J42", "Invalid JobId parameter on asynchronous transform request"},
+        {" --data-urlencode jobid=../x", "Invalid JobId parameter on asynchronous transform request"},
+        {" --data-urlencode 'jobid=a\nb'", "Invalid JobId parameter on asynchronous transform request"},
+        {" -d jobid=", "Missing or empty JobId parameter on asynchronous transform request"},
+        {" -d jobid=J49 -d statuscallback=https://127.0.0.1/cb",
+         "Unsupported protocol in status callback URL (https://127.0.0.1/cb). Only http protocol is supported."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ("422", asyncTransform(std::string(c.fields) + " -d inputurls=" + input + common)) << c.fields;
+        std::string status = shell("jq -r .Status body.txt");
+        EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: ")) &&
+                    status.find(std::string(c.reason) + "\n") != std::string::npos)
+            << c.fields << ": " << status;
+    }
+    EXPECT_EQ(before, jobs());
+
+    // Let it go on: done, the same four lines through getStatus, one callback.
+    std::ofstream(path("cb/release")) << "";
+    std::string done = waitFor("cat " + path("services/vmrserver/J42_done") + " 2>/dev/null");
+    EXPECT_EQ("JobID:\"J42\"\nJobPID:\"" + pid[1].str() + "\"\nFilename:\"" + input + "\"\nStatus:\"Done\"\n", done);
+    EXPECT_EQ("J42|" + pid[1].str() + "|" + input + "|Done\n", getStatus("J42"));
+    std::string posted = waitFor("cat " + path("cb/post-1.body") + " 2>/dev/null");
+    EXPECT_EQ("J42 number\n", shell("jq -e -r '\"\\(.JobID) \\(.ResponseTime | type)\"' " + path("cb/post-1.body")))
+        << posted;
+    EXPECT_NE(std::string::npos,
+              listener.requests().find("POST /status/200 application/json|Velmora Server v1.5.17|"))
+        << listener.requests();
+    EXPECT_EQ("5\n", shell("pdfinfo " + out + "*.pdf | awk '/^Pages:/ {print $2}'"));
+
+    // A missing input, a listener answering 404 and an upload, side by side.
+    EXPECT_EQ("200\n200\n200\n",
+              shell("(curl -s -o /dev/null -w '%{http_code}\\n' " + url + "/services/asyncTransform -d jobid=J43" +
+                    " -d inputurls=" + path("none.afp") + common + " & curl -s -o /dev/null -w '%{http_code}\\n' " +
+                    url + "/services/asyncTransform -d jobid=J44 -d inputurls=" + input + " -d statuscallback=" +
+                    listener.url("status/404") + common + " & curl -s -o /dev/null -w '%{http_code}\\n' " + url +
+                    "/services/asyncTransform -F 'inputbuffer=@" + sample + ";filename=stmt5.afp' -F jobid=J46" +
+                    " -F outputformat=pdf -F outputfilepath=" + out + " -F statuscallback=" +
+                    listener.url("status/200") + "; wait)"));
+    std::string failed = waitFor("cat " + path("services/vmrserver/J43_error") + " 2>/dev/null");
+    EXPECT_NE(std::string::npos, failed.find("\nStatus:\"Error: Pid=")) << failed;
+    EXPECT_NE(std::string::npos, failed.find("E100: VMR Module Error: ")) << failed;
+    EXPECT_NE("", waitFor("grep -l 'Status:\"Done\"' " + path("services/vmrserver/J44_done") + " 2>/dev/null"));
+    std::string upload = waitFor("cat " + path("services/vmrserver/J46_done") + " 2>/dev/null");
+    EXPECT_EQ(std::string::npos, upload.find("Filename")) << upload;
+    // The answer names the output file; the upload adds no input file name.
+    std::string uploadPosted = waitFor("grep -l '\"JobID\": \"J46\"' " + path("cb/post-*.body"));
+    EXPECT_EQ("1\n", shell("grep -c '\"Filename\"' " + uploadPosted)) << uploadPosted;
+    std::string log = waitFor("grep 'Sending JSON request failed with http status code (404)' " + path("server.log"));
+    EXPECT_NE(std::string::npos, log.find("Exception while executing status callback for request ")) << log;
+    // Each job's request is logged once its answer is written, after the callback.
+    EXPECT_EQ("4\n", waitFor("grep -c '^POST /services/vmrtransformation.async ' " + path("logs/access.log") +
+                             " | grep -x 4"));
+    EXPECT_EQ("J42_done\nJ43_error\nJ44_done\nJ46_done\n", jobs());
+    stop();
+}
