@@ -17,6 +17,7 @@
 #include <gd.h>
 
 #include "EncodingTableResource.h"
+#include "velmora.h"
 #include "FontResource.h"
 #include "gd_ext.h"
 #include "zorAFPFont.h"
@@ -788,6 +789,17 @@ bool zorGDImplementor::setFont(zorTextObject* text, zorAFPFont* font, tagCODEPAG
         return false;
     if (font == nullptr)
         return setDefaultFontObject(DEFAULT_FONT_NAME);
+    // A TrueType font the print file carries draws with its own program.
+    if (font->isDataObject()) {
+        const char* file = font->getDataFontFile();
+        if (file != nullptr) {
+            if (record != nullptr && record->fontKind == 0) {
+                record->fontKind = 7;
+                std::snprintf(record->fontFileName, sizeof record->fontFileName, "%s", file);
+            }
+            return setFont(const_cast<char*>(file));
+        }
+    }
     if (setExternalFont(text, font, record))
         return true;
     // The default font stands in.
@@ -875,7 +887,13 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
                 log->logInfo("\n==>TF=%s Warning! External font file not found for default font. Font not set for "
                              "writing texts.",
                              name);
-            defaultFontMissing = true;
+            // Texts left undrawn are never silent: the console says so once.
+            if (!defaultFontWarned && !zorGlobalDSPool::isQuietMode())
+                std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr,
+                             "==>TF=%s Warning! External font file not found for default font. Font not set for "
+                             "writing texts.\n",
+                             name);
+            defaultFontMissing = defaultFontWarned = true;
             return false;
         }
         if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)

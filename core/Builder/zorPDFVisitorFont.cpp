@@ -297,42 +297,14 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
     checkLibraryCall("setType1TTFontForRef()->zpdf_setFontUsingFile()", rc);
 }
 
-namespace {
-
-// Object types of the containers that carry a TrueType font or collection.
-enum { OBJECT_TRUETYPE = 23, OBJECT_TRUETYPE_COLLECTION = 24 };
-
-// The file that holds a container's data: data held in memory is written
-// to a cache file of the container first (removed with the container).
-const char* containerFileOf(zorContainerObject* container)
-{
-    zorString* name = container->getFileName();
-    if (name != nullptr && !isEmpty(name->getValue()))
-        return name->getValue();
-    if (container->getBuffer() == nullptr || container->getBufferLength() <= 0)
-        return nullptr;
-    if (!container->moveDataToCacheFile("ttf"))
-        return nullptr;
-    name = container->getFileName();
-    return name != nullptr ? name->getValue() : nullptr;
-}
-
-} // namespace
-
 int zorPDFVisitor::setDataFont(zorTextObject* text, zorAFPFont* font, int)
 {
     if (text == nullptr || font == nullptr)
         return -1;
-    auto* data = dynamic_cast<zorResObjectContainer*>(font->getFontData());
-    zorGraphicObject* first = data != nullptr ? data->getFirstObject() : nullptr;
-    if (first == nullptr || first->getType() != GOT_OBJECTCONTAINER)
-        return -2;
-    auto* container = static_cast<zorContainerObject*>(first);
-    if (container->getObjectType() != OBJECT_TRUETYPE && container->getObjectType() != OBJECT_TRUETYPE_COLLECTION)
-        return -3;
-    const char* file = containerFileOf(container);
+    int reason = 0;
+    const char* file = font->getDataFontFile(&reason);
     if (file == nullptr)
-        return -3;
+        return reason;
     // Parsed once per run, under the file's name.
     zorFontRepresentation* rep = zorGlobalDSPool::getSingleton()->getFontRep(file);
     if (rep == nullptr) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "velmora.h"
 #include "zorAliasFont.h"
 #include "zorContainerObject.h"
@@ -257,9 +259,28 @@ int zorVisitor::initializeDoc(zorDocument* document)
             }
         }
     }
+    refuseInputAsOutput();
     resetFontState();
     trace(settings, "[zorVisitor]: End: initializeDoc\n");
     return 1;
+}
+
+void zorVisitor::refuseInputAsOutput() const
+{
+    // An output file that is one of the run's inputs would be emptied before
+    // it is read to its end: the input is lost and the output cut short.
+    struct stat output;
+    if (outputFileName == nullptr || settings == nullptr || settings->getInputFilenameList() == nullptr ||
+        stat(outputFileName, &output) != 0)
+        return;
+    zorLinkedList<char>* inputs = settings->getInputFilenameList();
+    for (zorNode<char>* n = inputs->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        struct stat input;
+        if (n->getInfo() != nullptr && stat(n->getInfo(), &input) == 0 && input.st_dev == output.st_dev &&
+            input.st_ino == output.st_ino)
+            throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED, zorException::SEVERITY_ERROR,
+                                   true, outputFileName, "the output file is an input file of the run");
+    }
 }
 
 void zorVisitor::initializePage(zorPage* page)

@@ -220,6 +220,8 @@ public:
     // allocating: at most MEM_ALLOC_MSG_SIZE - 1 bytes of the text are kept.
     static void setMemAllocExcpMsg(const char* text);
     static char* getMemAllocExcpMsg();
+    // Throws E098 when the document's output file is an input file of the run.
+    void refuseInputAsOutput() const;
     // Names the page's own output file in single-page output; nothing for a
     // null page or one that already has a name.
     void buildSinglePageOPFileName(zorPage* page);

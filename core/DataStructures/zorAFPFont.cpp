@@ -14,6 +14,7 @@
 #include "zorIPSFontRepresentation.h"
 #include "zorAliasFont.h"
 #include "zorCodePage.h"
+#include "zorContainerObject.h"
 #include "zorException.h"
 #include "zorFileFontMapper.h"
 #include "zorFontRecords.h"
@@ -25,6 +26,7 @@
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorMappingDef.h"
+#include "zorResObjectContainer.h"
 #include "zorString.h"
 #include "zorTextFields.h"
 #include "zorToviFontMetric.h"
@@ -804,4 +806,34 @@ void zorAFPFont::fillAttrUsingName(zorAFPFont* font)
                (ini->getOutputFormat() == 4096 && ini->getPDFUAConformanceLevel() != 'R');
     if (pdf && zorString::compare(rep->getAfpFontName(), "Times New Roman", true))
         rep->setAfpFontName("Times-Roman");
+}
+
+const char* zorAFPFont::getDataFontFile(int* reason) const
+{
+    // Object types of the containers that carry a TrueType font or collection.
+    enum { OBJECT_TRUETYPE = 23, OBJECT_TRUETYPE_COLLECTION = 24 };
+    int why = 0;
+    if (reason == nullptr)
+        reason = &why;
+    auto* data = dynamic_cast<zorResObjectContainer*>(fontData);
+    zorGraphicObject* first = data != nullptr ? data->getFirstObject() : nullptr;
+    if (first == nullptr || first->getType() != GOT_OBJECTCONTAINER) {
+        *reason = -2;
+        return nullptr;
+    }
+    auto* container = static_cast<zorContainerObject*>(first);
+    *reason = -3;
+    if (container->getObjectType() != OBJECT_TRUETYPE && container->getObjectType() != OBJECT_TRUETYPE_COLLECTION)
+        return nullptr;
+    zorString* name = container->getFileName();
+    if (name == nullptr || name->getValue() == nullptr || name->getValue()[0] == '\0') {
+        if (container->getBuffer() == nullptr || container->getBufferLength() <= 0 ||
+            !container->moveDataToCacheFile("ttf"))
+            return nullptr;
+        name = container->getFileName();
+    }
+    if (name == nullptr || name->getValue() == nullptr || name->getValue()[0] == '\0')
+        return nullptr;
+    *reason = 0;
+    return name->getValue();
 }

@@ -189,6 +189,12 @@ public:
     // Not owned: the object container holding a data-object font's program.
     void setFontData(zorRes* r) { fontData = r; }
     zorRes* getFontData() const { return fontData; }
+    // The file of the TrueType program a data-object font's object container
+    // holds (data held in memory is first written to a cache file removed
+    // with the container). Null when there is none: *reason is then -2 when
+    // the font data holds no object container, -3 when the container holds
+    // no TrueType font or no data.
+    const char* getDataFontFile(int* reason = nullptr) const;
 
     // Owned; the previous one is deleted.
     void setFontResource(de::tovi::ips::FontResource* r);

@@ -1,9 +1,13 @@
 #include "zorMappedRes.h"
 
+#include <cstdio>
+
+#include "velmora.h"
 #include "zorCodePage.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorLinkedList.h"
+#include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorString.h"
 #include "zorTextFields.h"
@@ -13,6 +17,22 @@
 using zorTextFields::appendf;
 
 namespace {
+
+// A font the page maps as a TrueType object container (Map Data Resource)
+// is the container's font at the mapped size; a container the run does not
+// hold is reported and leaves the text in the default font.
+zorRes* dataObjectFontOf(zorGlobalRes* pool, zorMapCodedFont* font)
+{
+    try {
+        return pool->getDataObjectFont(font->getFontTypeFaceName(), 1, (unsigned short)(font->getFontHeight() / 10),
+                                       (unsigned short)(font->getFontWidth() / 10));
+    } catch (const char* message) {
+        zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Warning! %s", message);
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(pSTDERR, "Warning! %s\n", message);
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -100,7 +120,11 @@ void zorMappedRes::bindAll(zorLinkedList<zorMappedRes>* list)
         return;
     for (zorNode<zorMappedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorMappedRes* m = n->getInfo();
-        if (m->getMappedRes() == nullptr && m->getMappedResName() != nullptr)
+        if (m->getMappedRes() != nullptr)
+            continue;
+        if (m->getMapCodedFont() != nullptr && m->getMapCodedFont()->isDataObject())
+            m->setMappedRes(dataObjectFontOf(pool, m->getMapCodedFont()));
+        else if (m->getMappedResName() != nullptr)
             m->setMappedRes(pool->get(m->getMappedResName(), m->getMappedResType()));
     }
 }

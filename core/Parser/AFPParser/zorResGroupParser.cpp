@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "zorTripletParser.h"
 #include "zorException.h"
 #include "zorCharSetParser.h"
 #include "zorCodePageParser.h"
@@ -283,10 +284,20 @@ void zorResGroupParser::beginResource()
                 log->logInfo((unsigned long)currentField->getOffsetInFile(),
                              "Warning! Reserved Bytes Not Equal to 0x00");
     }
-    // The Resource Object Type triplet sets the resource's object type.
+    // The Resource Object Type triplet sets the resource's object type; a
+    // full name (Fully Qualified Name of type X'01', e.g. a TrueType font's
+    // name in UTF-16) replaces the eight-character name for references.
     resObjectType = 0;
-    if (bytesLeft(currentField) > 0)
-        decodeFieldTriplets(0x4000000, 0x8000103);
+    resourceFullName.clear();
+    if (bytesLeft(currentField) > 0) {
+        zorTripletParser* decoder = tripletDecoder();
+        long mandatory = 0x4000000, optional = 0x8000103;
+        decoder->parse(mandatory, optional, currentField);
+        if (decoder->getReplaceFirstGID() != nullptr)
+            resourceFullName = decoder->getReplaceFirstGID();
+        decoder->setReplaceFirstGID(nullptr);
+        decoder->setResourceName(nullptr);
+    }
 }
 
 void zorResGroupParser::endResource()
@@ -467,11 +478,12 @@ void zorResGroupParser::registerResource(zorRes* res, bool adjustName, bool with
     if (res == nullptr)
         return;
     if (adjustName) {
+        const char* wrapper = resourceFullName.empty() ? resourceName : resourceFullName.c_str();
         const char* own = res->getName();
         if (own == nullptr || *own == '\0')
-            res->setName(resourceName);
-        else if (resourceName[0] != '\0' && !zorUtils::areStringsEqual(own, resourceName))
-            res->setAliasName(resourceName);
+            res->setName(wrapper);
+        else if (wrapper[0] != '\0' && !zorUtils::areStringsEqual(own, wrapper))
+            res->setAliasName(wrapper);
     }
     res->setFound(true);
     res->setInline(pmIOStream != nullptr && pmIOStream->isSpoolStream());

@@ -105,6 +105,8 @@ private:
 
     unsigned char resObjectType;
     char resourceName[9];
+    // The Begin Resource's full name, when it carries one.
+    std::string resourceFullName;
     bool foca;
     zorIOStream* dumper; // owned
     std::string cachePath;

@@ -227,6 +227,23 @@ TEST_F(PdfOutputRunTest, FopSvgGraphicsAreDrawnInsideThePage)
     EXPECT_GT(points, 100);
 }
 
+// FOP writes its TrueType fonts into the print file (object containers
+// named in full by their Begin Resource) and maps them by Map Data
+// Resource: the text is shown in that font, embedded, at the mapped size.
+TEST_F(PdfOutputRunTest, TrueTypeFontOfThePrintFileIsEmbeddedAtItsMappedSize)
+{
+    ASSERT_EQ(0, run(sample("fop-twopages-ttf.afp"))) << errors();
+    const std::string pdf = onlyPdf();
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_THAT(zpdfRun("pdffonts " + pdf), ::testing::ContainsRegex("\nLiberationSans +TrueType +WinAnsi +yes"));
+    EXPECT_THAT(zpdfRun("pdftotext " + pdf + " -"),
+                HasSubstr("Structured fields, page one.\nSecond line of text with some words."));
+    // The 14-point heading and the 12-point lines.
+    const std::string bytes = vmrReadFile(pdf);
+    EXPECT_THAT(bytes, ::testing::ContainsRegex(" 14(\\.0+)? Tf"));
+    EXPECT_THAT(bytes, ::testing::ContainsRegex(" 12(\\.0+)? Tf"));
+}
+
 TEST_F(PdfOutputRunTest, MemoryOutputGivesTheBytesOfTheFile)
 {
     ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"DevTest", "on"}})) << errors();

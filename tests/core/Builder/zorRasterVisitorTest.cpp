@@ -394,6 +394,30 @@ TEST_F(RasterOutputTest, StatementTextLandsWherePdftoppmDrawsIt)
             EXPECT_TRUE(anyInk(theirs, y - 3, y + 3)) << "row " << y;
 }
 
+// FOP's TrueType fonts travel in the print file: the text is drawn with
+// them, no font folder needed, the 14-point heading taller than the
+// 12-point line below it.
+TEST_F(RasterOutputTest, TrueTypeFontOfThePrintFileDrawsTheText)
+{
+    ASSERT_EQ(0, convert("fop-twopages-ttf.afp", "OutputFormat=TIFF\nFormatType=G4\nResolution=150\n"));
+    std::vector<std::string> outputs = filesStartingWith("fop-twopages-ttf");
+    ASSERT_EQ(1u, outputs.size());
+    int w = 0, h = 0;
+    std::vector<bool> rows = inkRows(outputOf("tifftopnm " + path(outputs[0]) + " 2>/dev/null"), &w, &h);
+    ASSERT_FALSE(rows.empty());
+    std::vector<int> bands;
+    for (int y = 0; y < h; ++y) {
+        if (!rows[y] || (y > 0 && rows[y - 1]))
+            continue;
+        int end = y;
+        while (end + 1 < h && rows[end + 1])
+            ++end;
+        bands.push_back(end - y + 1);
+    }
+    ASSERT_EQ(2u, bands.size());
+    EXPECT_GT(bands[0], bands[1]);
+}
+
 // Every format gives the same picture.
 TEST_F(RasterOutputTest, FormatsAgree)
 {

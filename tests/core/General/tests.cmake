@@ -48,7 +48,7 @@ add_test(NAME velmora_c_client
 add_test(NAME velmora_readme_client
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/readme-client
                  -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DCC=${CMAKE_C_COMPILER}
-                 "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages.afp
+                 "-DFLAGS=${VMR_CLIENT_FLAGS}" -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages-ttf.afp
                  -P ${CMAKE_CURRENT_LIST_DIR}/velmoraReadmeClient.cmake)
 # The shared library exports the C API of velmora.h and nothing else.
 add_test(NAME velmora_exports

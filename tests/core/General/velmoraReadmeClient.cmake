@@ -35,9 +35,7 @@ endif()
 if(NOT out MATCHES "Page two\\.\n" OR NOT out MATCHES "- Page 2 - \n")
   message(FATAL_ERROR "the README's client did not print the sample's text: ${out}")
 endif()
-# The sample names fonts that are not installed: each is reported (E058)
-# and the text keeps default widths. Nothing else may reach standard error.
-string(REGEX REPLACE "E058: Resource \\([^)]*\\) not found\r?\n" "" rest "${err}")
-if(NOT rest STREQUAL "")
+# The sample carries its fonts: a clean run says nothing on standard error.
+if(NOT err STREQUAL "")
   message(FATAL_ERROR "the README's client printed on standard error: ${err}")
 endif()

@@ -487,6 +487,27 @@ TEST_F(FileFamilyTest, EachFileIsWrittenAsTextIntoTheOutputFolder)
     EXPECT_EQ(kSampleWords, wordsByPage(vmrReadFile(path(outputs[0]))));
 }
 
+// An output named like its input in the input's own folder (AFP to AFP,
+// text of a .txt) would empty the input before it is read: the document is
+// refused with E098 and the input stays as it was.
+TEST_F(FileFamilyTest, OutputThatIsTheInputFileIsRefused)
+{
+    struct Case {
+        const char* format;
+        const char* name;
+    } cases[] = {{"AFP", "in.afp"}, {"ASCII", "in.txt"}};
+    const vmrBytes original = bytesOf(sample("fop-statement.afp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(vmrWriteFile(path(c.name), original));
+        writeIni(std::string("OutputFormat=") + c.format + "\nInputFormat=AFP\n");
+        std::string input = path(c.name);
+        vmrFilenameList files = {&input[0], nullptr};
+        EXPECT_EQ(-98, velmora_File(attributes(), &files));
+        EXPECT_EQ(original, bytesOf(path(c.name)));
+    }
+}
+
 // ---- stream family ----
 
 namespace
