@@ -2,6 +2,7 @@
 
 #include "zorUtils.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -98,5 +99,19 @@ std::string svrShownValue(const char* name, const char* value)
     char* masked = zorUtils::maskPasswords(pair.c_str(), true);
     bool secret = masked != nullptr && pair != masked;
     delete[] masked;
-    return secret ? std::string(zorUtils::MASKED_SECRET) : std::string(value);
+    if (secret)
+        return std::string(zorUtils::MASKED_SECRET);
+    // A proxy written as [type://]user:password@host[:port] shows its host
+    // only.
+    std::string shown(value);
+    std::string lower(svrOrNull(name));
+    for (char& c : lower)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    size_t at = shown.rfind('@');
+    if (lower.find("proxy") != std::string::npos && at != std::string::npos) {
+        size_t scheme = shown.find("://");
+        size_t start = scheme != std::string::npos && scheme < at ? scheme + 3 : 0;
+        shown.replace(start, at - start, zorUtils::MASKED_SECRET);
+    }
+    return shown;
 }

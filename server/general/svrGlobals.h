@@ -78,7 +78,8 @@ timeb svrNow();
 void svrCopy(char* dst, size_t n, const char* text);
 
 // The value as it may be shown: the masked secret ("********") when the
-// name names a password or secret, the value itself otherwise.
+// name names a password or secret, a proxy with its login masked, the value
+// itself otherwise.
 std::string svrShownValue(const char* name, const char* value);
 
 #endif

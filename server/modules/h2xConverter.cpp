@@ -83,12 +83,20 @@ void h2xOutputReader::line(const std::string& text)
 namespace {
 enum FlagKind { WITH_VALUE, WHEN_TRUE, WHEN_FALSE };
 
+// Values other users must not see in the process list: always, or when
+// they carry a login (a proxy written as user:password@host).
+enum Secrecy { PUBLIC, SECRET, SECRET_WITH_LOGIN };
+
 struct Flag {
     const char* name;
     const char* flag;
     FlagKind kind;
-    // A value other users must not see in the process list.
-    bool secret = false;
+    Secrecy secrecy = PUBLIC;
+
+    bool isSecret(const std::string& value) const
+    {
+        return secrecy == SECRET || (secrecy == SECRET_WITH_LOGIN && value.find('@') != std::string::npos);
+    }
 };
 
 // Page settings: the same for both programs.
@@ -101,14 +109,14 @@ const Flag kPageFlags[] = {
     {"web.background", "--no-background", WHEN_FALSE},
     {"web.enableIntelligentShrinking", "--disable-smart-shrinking", WHEN_FALSE},
     {"load.username", "--username", WITH_VALUE},
-    {"load.password", "--password", WITH_VALUE, true},
+    {"load.password", "--password", WITH_VALUE, SECRET},
     {"load.jsdelay", "--javascript-delay", WITH_VALUE},
     {"load.zoomFactor", "--zoom", WITH_VALUE},
     {"load.blockLocalFileAccess", "--disable-local-file-access", WHEN_TRUE},
     {"load.stopSlowScripts", "--no-stop-slow-scripts", WHEN_FALSE},
     {"load.debugJavascript", "--debug-javascript", WHEN_TRUE},
     {"load.loadErrorHandling", "--load-error-handling", WITH_VALUE},
-    {"load.proxy", "--proxy", WITH_VALUE},
+    {"load.proxy", "--proxy", WITH_VALUE, SECRET_WITH_LOGIN},
 };
 
 const Flag kPdfGlobalFlags[] = {
@@ -168,20 +176,17 @@ struct Settings {
     std::string input;
     bool hasInput = false;
 
-    bool hasSecret() const
-    {
-        return std::any_of(flags.begin(), flags.end(), [](const auto& f) { return f.first->secret; });
-    }
-
     // Secret flags go to secrets, the others to argv.
     void addFlags(std::vector<std::string>& argv, std::vector<std::string>& secrets) const
     {
         for (const auto& f : flags) {
             switch (f.first->kind) {
-            case WITH_VALUE:
-                (f.first->secret ? secrets : argv).push_back(f.first->flag);
-                (f.first->secret ? secrets : argv).push_back(f.second);
+            case WITH_VALUE: {
+                std::vector<std::string>& to = f.first->isSecret(f.second) ? secrets : argv;
+                to.push_back(f.first->flag);
+                to.push_back(f.second);
                 break;
+            }
             case WHEN_TRUE:
                 if (isTrue(f.second))
                     argv.push_back(f.first->flag);
@@ -415,7 +420,9 @@ struct Conversion {
             secrets.push_back(asOperand(input));
             secrets.push_back(asOperand(target));
             if (strcmp(program, "wkhtmltopdf") != 0)
-                refused = "Error: A page-load password is not supported for images";
+                refused = std::find(secrets.begin(), secrets.end(), "--password") != secrets.end()
+                              ? "Error: A page-load password is not supported for images"
+                              : "Error: A proxy login is not supported for images";
             else if (!argumentLine(secrets, stdinText))
                 refused = "Error: A page-load setting holds a line break or is too long";
             if (refused != nullptr) {

@@ -12,6 +12,8 @@ a redirect to an ftp:// address, /nolength serves /a.afp without a length,
 /auth asks for a basic-auth login and logs "AUTH user:password" once given.
 /gate/NAME serves NAME once FOLDER/release exists (at most 60 s later), so
 that a job reading it stays at work until the test lets it go on.
+A GET of a whole address (as a proxy is asked) asks for a proxy login and
+logs "PROXY user:password" once given.
 
 As a status callback listener: a POST to /status/NNN is answered with NNN, to
 /redirect with a redirect (307) to /status/200. Its line is
@@ -67,6 +69,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return
         if self.path == "/auth":
             return self.login()
+        if self.path.startswith("http://"):
+            return self.login("Proxy-", 407, "PROXY", b"Through a proxy")
         name = "/a.afp" if self.path == "/nolength" else self.path
         wanted = self.headers.get("Range", "")
         if not (ranges or self.path == "/nolength") or not wanted.startswith("bytes="):
@@ -95,17 +99,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def login(self):
-        given = self.headers.get("Authorization", "")
+    def login(self, prefix="", code=401, note="AUTH", text=b"Behind a login"):
+        given = self.headers.get(prefix + "Authorization", "")
         if not given.startswith("Basic "):
-            self.send_response(401)
-            self.send_header("WWW-Authenticate", 'Basic realm="test"')
+            self.send_response(code)
+            self.send_header(prefix + ("Authenticate" if prefix else "WWW-Authenticate"), 'Basic realm="test"')
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
         with open(log, "a") as out:
-            out.write("AUTH %s\n" % base64.b64decode(given[6:]).decode("utf-8", "replace"))
-        body = b"<html><body><p>Behind a login</p></body></html>"
+            out.write("%s %s\n" % (note, base64.b64decode(given[6:]).decode("utf-8", "replace")))
+        body = b"<html><body><p>" + text + b"</p></body></html>"
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))

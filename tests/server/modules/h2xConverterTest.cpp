@@ -1,7 +1,7 @@
 // The HTML converter layer and the HTML module over the packaged programs: pages to one PDF
 // joined from a PDF per page, pages as images, a page that answers 404, a
-// page-load password kept out of the process list, settings the layer does
-// not know, and the reader of the programs' output.
+// page-load password and a proxy login kept out of the process list,
+// settings the layer does not know, and the reader of the programs' output.
 #include "h2xConverter.h"
 #include "mod_h2x.h"
 #include "svrGlobals.h"
@@ -123,7 +123,7 @@ TEST_F(h2xConverterTest, APageBecomesAnImage)
     wkhtmltoimage_destroy_converter(c);
 }
 
-TEST_F(h2xConverterTest, APageLoadPasswordNeverAppearsInTheProcessList)
+TEST_F(h2xConverterTest, APageLoadPasswordOrProxyLoginNeverAppearsInTheProcessList)
 {
     svrHttpFolder server(dir, false);
     ASSERT_TRUE(server.running());
@@ -161,15 +161,44 @@ TEST_F(h2xConverterTest, APageLoadPasswordNeverAppearsInTheProcessList)
     // Logged settings show the password masked.
     EXPECT_EQ(std::string::npos, svrShownValue("load.password", password.c_str()).find("pa ss"));
 
+    // A proxy's login takes the same way. The page lies behind the proxy
+    // alone: the converter goes to 127.0.0.1 directly, to 127.0.0.2 through
+    // the proxy.
+    std::string proxy = "http://carrier:pr0xy-pw@127.0.0.1:" + server.url("").substr(17);
+    proxy.pop_back();
+    std::ofstream(path("argv.log"), std::ios::trunc).flush();
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    object = wkhtmltopdf_create_object_settings();
+    wkhtmltopdf_set_object_setting(object, "page", "http://127.0.0.2/proxied");
+    wkhtmltopdf_set_object_setting(object, "load.proxy", proxy.c_str());
+    global = wkhtmltopdf_create_global_settings();
+    wkhtmltopdf_set_global_setting(global, "out", out.c_str());
+    c = wkhtmltopdf_create_converter(global);
+    wkhtmltopdf_set_error_callback(c, onPdfError);
+    wkhtmltopdf_add_object(c, object, nullptr);
+    converted = wkhtmltopdf_convert(c);
+    wkhtmltopdf_destroy_converter(c);
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(1, converted) << (gErrors.empty() ? "" : gErrors[0]);
+    EXPECT_NE(std::string::npos, server.requests().find("PROXY carrier:pr0xy-pw\n")) << server.requests();
+    EXPECT_NE(std::string::npos, run("pdftotext " + out + " -").find("Through a proxy"));
+    argv = run("cat " + path("argv.log"));
+    EXPECT_NE(std::string::npos, argv.find("--read-args-from-stdin")) << argv;
+    EXPECT_EQ(std::string::npos, argv.find("pr0xy-pw")) << argv;
+    EXPECT_EQ("http://********@127.0.0.1:9", svrShownValue("load.proxy", "http://carrier:pr0xy-pw@127.0.0.1:9"));
+    EXPECT_EQ("127.0.0.1:9", svrShownValue("load.proxy", "127.0.0.1:9"));
+
     // What cannot reach a program unseen is refused, never put in its arguments.
     struct Refused {
         bool image;
+        const char* setting;
         const char* password;
         const char* error;
     };
     const Refused refused[] = {
-        {false, "two\nlines", "A page-load setting holds a line break or is too long"},
-        {true, "secret", "A page-load password is not supported for images"},
+        {false, "load.password", "two\nlines", "A page-load setting holds a line break or is too long"},
+        {true, "load.password", "secret", "A page-load password is not supported for images"},
+        {true, "load.proxy", "user:secret@127.0.0.1:9", "A proxy login is not supported for images"},
     };
     for (const Refused& r : refused) {
         gErrors.clear();
@@ -178,7 +207,7 @@ TEST_F(h2xConverterTest, APageLoadPasswordNeverAppearsInTheProcessList)
         if (r.image) {
             wkhtmltoimage_global_settings* g = wkhtmltoimage_create_global_settings();
             wkhtmltoimage_set_global_setting(g, "in", a.c_str());
-            wkhtmltoimage_set_global_setting(g, "load.password", r.password);
+            wkhtmltoimage_set_global_setting(g, r.setting, r.password);
             wkhtmltoimage_converter* ic = wkhtmltoimage_create_converter(g, nullptr);
             wkhtmltoimage_set_error_callback(ic, [](wkhtmltoimage_converter*, const char* t) { gErrors.push_back(t); });
             rc = wkhtmltoimage_convert(ic);
@@ -186,7 +215,7 @@ TEST_F(h2xConverterTest, APageLoadPasswordNeverAppearsInTheProcessList)
         } else {
             wkhtmltopdf_object_settings* o = wkhtmltopdf_create_object_settings();
             wkhtmltopdf_set_object_setting(o, "page", a.c_str());
-            wkhtmltopdf_set_object_setting(o, "load.password", r.password);
+            wkhtmltopdf_set_object_setting(o, r.setting, r.password);
             wkhtmltopdf_converter* pc = wkhtmltopdf_create_converter(wkhtmltopdf_create_global_settings());
             wkhtmltopdf_set_error_callback(pc, onPdfError);
             wkhtmltopdf_add_object(pc, o, nullptr);

@@ -512,9 +512,9 @@ protected:
     {
         TransformFlowTest::SetUp();
         int status = -1;
-        svrShell("command -v wkhtmltopdf qpdf pdftotext pdfinfo tiffinfo >/dev/null", &status);
+        svrShell("command -v wkhtmltopdf qpdf pdftotext pdfinfo tiffinfo anytopnm pamfile >/dev/null", &status);
         if (status != 0)
-            GTEST_SKIP() << "wkhtmltopdf, qpdf, poppler-utils and libtiff-tools make and check the pages";
+            GTEST_SKIP() << "wkhtmltopdf, qpdf, poppler-utils, libtiff-tools and netpbm make and check the pages";
         a = page("a.html", "Alpha page text");
         b = page("b.html", "Beta page text");
     }
@@ -555,21 +555,35 @@ TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
 
 TEST_F(HtmlFlowTest, OtherFormatsAreMadeByTheLibraryFromTheIntermediatePdf)
 {
-    std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=tiff&outputmode=file" +
-                              "&outputfilepath=" + out + "&responseformat=json");
-    std::vector<std::string> files = entries(out);
-    if (answer.find("E012: Velmora is not built for PDF input format") != std::string::npos) {
-        // A library without its PDF reader refuses the intermediate PDF.
-        EXPECT_NE(std::string::npos, answer.find("\"ReturnCode\": -100")) << answer;
-        EXPECT_TRUE(files.empty());
-    } else {
+    // The library renders the PDF's whole page: an A4 page in the asked
+    // format.
+    for (const char* format : {"tiff", "jpeg", "png"}) {
+        SCOPED_TRACE(format);
+        std::string folder = path(format) + "/";
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=" + format +
+                                  "&outputmode=file&outputfilepath=" + folder + "&responseformat=json");
         EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
+        std::vector<std::string> files = entries(folder);
         ASSERT_EQ(1u, files.size()) << answer;
-        int status = -1;
-        svrShell("tiffinfo '" + out + files[0] + "' >/dev/null 2>&1", &status);
-        EXPECT_EQ(0, status) << files[0];
+        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(folder + files[0]) + "\"")) << answer;
+        std::string image = "'" + folder + files[0] + "'";
+        int width = 0, height = 0;
+        std::istringstream(svrShell("anytopnm " + image + " 2>/dev/null | pamfile -size")) >> width >> height;
+        ASSERT_GT(width, 0) << files[0];
+        EXPECT_NEAR(842.0 / 595.0, static_cast<double>(height) / width, 0.01) << width << " x " << height;
+        // Neither the intermediate PDF nor the request's folder is left.
+        EXPECT_TRUE(entries(temp).empty());
     }
-    // Neither the intermediate PDF nor the request's folder is left.
+
+    // Merged pages become the pages of one TIFF.
+    std::string merged = path("merged") + "/";
+    ASSERT_EQ(0, mkdir(merged.c_str(), 0700));
+    std::string answer = form("vmr_InputFormat=html&vmr_FileCreationMode=doc_merge&inputurls=" + a + "," + b +
+                              "&outputformat=tiff&outputmode=file&outputfilepath=" + merged + "&responseformat=json");
+    std::vector<std::string> files = entries(merged);
+    ASSERT_EQ(1u, files.size()) << answer;
+    EXPECT_EQ("2\n", svrShell("tiffinfo '" + merged + files[0] + "' 2>/dev/null | grep -c '^TIFF Directory'"));
     EXPECT_TRUE(entries(temp).empty());
 }
 

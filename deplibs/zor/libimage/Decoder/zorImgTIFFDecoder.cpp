@@ -158,6 +158,9 @@ void zorImgTIFFDecoder::openHandle(TIFF* handle, const char* description, const 
         pageCount = TIFFNumberOfDirectories(tiffHandle);
         check("zorImgTIFFDecoder->TIFFNumberOfDirectories(1)", pageCount);
         pageNumber = 0;
+        // Opening loads the first directory.
+        loadedDirectory = 0;
+        directoryUnread = true;
         zorImgErrorHandler::resetLibTIFFHandlers();
         readHeader();
     } catch (...) {
@@ -189,6 +192,8 @@ zorImgDecoder* zorImgTIFFDecoder::initialize()
     tiffHeader = nullptr;
     tiffCompression = COMPRESSION_NONE;
     hasExtraSamplesTag = false;
+    loadedDirectory = -1;
+    directoryUnread = false;
     return this;
 }
 
@@ -292,9 +297,23 @@ bool zorImgTIFFDecoder::doesPageExist(int page)
     if (page < 0 || pageCount < page + 1 || tiffHandle == nullptr)
         return false;
     zorImgTIFFHandlerScope scope;
-    int rc = TIFFSetDirectory(tiffHandle, static_cast<tdir_t>(page));
+    int rc = selectDirectory(page);
     check("doesPageExist()->TIFFSetDirectory()", rc);
     return rc == 1;
+}
+
+int zorImgTIFFDecoder::selectDirectory(int n)
+{
+    // Pages are asked for in order: the next directory is read from the
+    // current one. Selecting by number walks the chain from the first
+    // directory, so each page of a long file would cost more than the last.
+    if (n == loadedDirectory && directoryUnread)
+        return 1;
+    int rc = loadedDirectory >= 0 && n == loadedDirectory + 1 ? TIFFReadDirectory(tiffHandle)
+                                                              : TIFFSetDirectory(tiffHandle, static_cast<tdir_t>(n));
+    loadedDirectory = rc == 1 ? n : -1;
+    directoryUnread = rc == 1;
+    return rc;
 }
 
 void zorImgTIFFDecoder::readHeader()
@@ -304,10 +323,12 @@ void zorImgTIFFDecoder::readHeader()
         fail(MSG_TIFF_HANDLE, "memory stream");
     zorImgTIFFHandlerScope scope;
     TIFF* tif = tiffHandle;
-    int rc = TIFFSetDirectory(tif, static_cast<tdir_t>(pageNumber < 0 ? 0 : pageNumber));
+    int rc = selectDirectory(pageNumber < 0 ? 0 : pageNumber);
     check("readHeader()->TIFFSetDirectory() ", rc);
     if (rc != 1)
         failLibrary("TIFFSetDirectory failed");
+    // The page's data may be read from here on.
+    directoryUnread = false;
     bool tiled = TIFFIsTiled(tif) != 0;
 
     uint32_t height = 0, width = 0, rows = 0;

@@ -86,6 +86,9 @@ private:
     // page whose samples the decoder cannot take.
     [[noreturn]] void refusePage(int id, int value);
     void check(const char* description, int rc);
+    // Loads directory n of the handle: 1 when it is loaded, as
+    // TIFFSetDirectory answers.
+    int selectDirectory(int n);
     void readColorTable();
     void readMaskRecord(uint16_t count, const uint16_t* samples);
     void decodeJPEG();
@@ -120,6 +123,10 @@ private:
     unsigned char* tiffHeader;
     uint16_t tiffCompression; // the page's TIFF Compression code
     bool hasExtraSamplesTag;
+    // The directory the handle holds (-1 when unknown) and whether none of
+    // its data has been read since it was loaded.
+    int loadedDirectory;
+    bool directoryUnread;
 };
 
 #endif

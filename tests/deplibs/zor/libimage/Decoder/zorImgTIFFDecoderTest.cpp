@@ -463,6 +463,15 @@ TEST_F(TIFFDecoderTest, PagesAndRawDataThroughTheProcessor)
     EXPECT_EQ(3, processor.readPageInfo(2)->Height);
     EXPECT_EQ(80, processor.getDIBData()->Bits[0]);
     EXPECT_FALSE(processor.getDecoder()->doesPageExist(5));
+    // Pages asked for in order, backwards, again after their data was read
+    // and after the handle moved on: each reads as its own.
+    for (int page : {0, 1, 2, 0, 2, 1, 1}) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(processor.getDecoder()->doesPageExist(page));
+        EXPECT_EQ(page + 1, processor.readPageInfo(page)->Height);
+        EXPECT_EQ(page * 40, processor.getDIBData()->Bits[0]);
+        processor.getDecoder()->doesPageExist((page + 1) % 3);
+    }
 
     // Raw G4 data described by a record reads behind a synthetic header.
     zorImgTIFFDecoder g4(imgDataPath("g4.tif").c_str());
