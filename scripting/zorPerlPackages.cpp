@@ -13,11 +13,11 @@ namespace {
 const zorPerlPackage packages[] = {
     {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", nullptr},
     {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
-    {"vmr::Document", "Document", nullptr}, {"vmr::Page", "Page", nullptr},
+    {"vmr::Document", "Document", vmrsfDocumentMethods}, {"vmr::Page", "Page", nullptr},
     {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", nullptr},
     {"vmr::Font", "Font", nullptr},         {"vmr::GraphicObject", "GraphicObject", nullptr},
     {"vmr::Line", "Line", nullptr},         {"vmr::Text", "Text", nullptr},
-    {"vmr::Bookmark", "Bookmark", nullptr}, {"vmr::UserData", "UserData", nullptr},
+    {"vmr::Bookmark", "Bookmark", vmrsfBookmarkMethods}, {"vmr::UserData", "UserData", vmrsfUserDataMethods},
     {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", nullptr},
     {"vmr::Vector", "Vector", nullptr},     {"vmr::MediumMap", "MediumMap", nullptr},
     {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", nullptr},

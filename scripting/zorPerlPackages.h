@@ -22,6 +22,9 @@ extern const vmrsfMethod vmrsfKernelMethods[];
 extern const vmrsfMethod vmrsfNOPMethods[];
 extern const vmrsfMethod vmrsfCommentMethods[];
 extern const vmrsfMethod vmrsfIndexMethods[];
+extern const vmrsfMethod vmrsfDocumentMethods[];
+extern const vmrsfMethod vmrsfBookmarkMethods[];
+extern const vmrsfMethod vmrsfUserDataMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

@@ -9,6 +9,7 @@
 #include "zorIncludedRes.h"
 #include "zorIndexEntries.h"
 #include "zorIni.h"
+#include "zorLiveObjects.h"
 #include "zorMedia.h"
 #include "zorNOP.h"
 #include "zorPDFBookMark.h"
@@ -113,10 +114,12 @@ zorPage::zorPage(int aType)
       nopWalk(NOP_IDLE), bookmarks(nullptr), contentBlocks(nullptr), customObjects(nullptr),
       customMediaObjects(nullptr), rasterBlocks(nullptr), indexList(nullptr), indexCursor(nullptr)
 {
+    zorLiveAdd(ZOR_LIVE_PAGE, this);
 }
 
 zorPage::~zorPage()
 {
+    zorLiveRemove(ZOR_LIVE_PAGE, this);
     delete[] name;
     delete[] pageGroupName;
     delete[] outputFilename;
