@@ -14,14 +14,14 @@ const zorPerlPackage packages[] = {
     {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", nullptr},
     {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
     {"vmr::Document", "Document", vmrsfDocumentMethods}, {"vmr::Page", "Page", nullptr},
-    {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", nullptr},
-    {"vmr::Font", "Font", nullptr},         {"vmr::GraphicObject", "GraphicObject", nullptr},
+    {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", vmrsfResourceMethods},
+    {"vmr::Font", "Font", vmrsfFontMethods},         {"vmr::GraphicObject", "GraphicObject", nullptr},
     {"vmr::Line", "Line", nullptr},         {"vmr::Text", "Text", nullptr},
     {"vmr::Bookmark", "Bookmark", vmrsfBookmarkMethods}, {"vmr::UserData", "UserData", vmrsfUserDataMethods},
     {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", nullptr},
-    {"vmr::Vector", "Vector", nullptr},     {"vmr::MediumMap", "MediumMap", nullptr},
-    {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", nullptr},
-    {"vmr::PSEG", "PSEG", nullptr},
+    {"vmr::Vector", "Vector", nullptr},     {"vmr::MediumMap", "MediumMap", vmrsfMediumMapMethods},
+    {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", vmrsfOverlayMethods},
+    {"vmr::PSEG", "PSEG", vmrsfPSEGMethods},
 };
 
 // The package version as a script states it: the bootstrap argument, else

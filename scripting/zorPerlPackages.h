@@ -25,6 +25,11 @@ extern const vmrsfMethod vmrsfIndexMethods[];
 extern const vmrsfMethod vmrsfDocumentMethods[];
 extern const vmrsfMethod vmrsfBookmarkMethods[];
 extern const vmrsfMethod vmrsfUserDataMethods[];
+extern const vmrsfMethod vmrsfResourceMethods[];
+extern const vmrsfMethod vmrsfPSEGMethods[];
+extern const vmrsfMethod vmrsfMediumMapMethods[];
+extern const vmrsfMethod vmrsfOverlayMethods[];
+extern const vmrsfMethod vmrsfFontMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

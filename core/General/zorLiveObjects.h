@@ -15,6 +15,7 @@ enum zorLiveKind {
     ZOR_LIVE_NOP,
     ZOR_LIVE_USERDATA,
     ZOR_LIVE_PAGE,
+    ZOR_LIVE_RESOURCE,
     ZOR_LIVE_KINDS
 };
 

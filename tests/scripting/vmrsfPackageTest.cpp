@@ -15,10 +15,15 @@
 #include "MetainfoTag.h"
 #include "zorDocumentWriter.h"
 #include "zorDocument.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
 #include "zorIndexEntries.h"
 #include "zorIni.h"
 #include "zorNOP.h"
+#include "zorMediumMap.h"
 #include "zorPERLEngine.h"
+#include "zorResOverlay.h"
+#include "zorResPSEG.h"
 #include "zorUserData.h"
 #include "zorVelmora.h"
 #include "velmora.h"
@@ -38,7 +43,9 @@ protected:
         std::string file = path("probe.pm");
         std::ofstream(file)
             << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap; vmr::Comment->bootstrap; vmr::Index->bootstrap; "
-               "vmr::Document->bootstrap; vmr::Bookmark->bootstrap; vmr::UserData->bootstrap }\n"
+               "vmr::Document->bootstrap; vmr::Bookmark->bootstrap; vmr::UserData->bootstrap; "
+               "vmr::Resource->bootstrap; vmr::PSEG->bootstrap; vmr::MediumMap->bootstrap; vmr::Overlay->bootstrap; "
+               "vmr::Font->bootstrap }\n"
                "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
                "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"
                "sub probe { my ($c, $code) = @_; my $out = '';\n"
@@ -655,7 +662,79 @@ Usage: vmr::UserData::setData(THIS, pbyDataPar, ulDataLenPar)|finalizeDoc finali
 Usage: vmr::UserData::setDataLength(THIS, ulDataLenPar)|finalizeDoc finalize|
 Usage: vmr::UserData::getId(THIS)|finalize|
 Usage: vmr::UserData::getData(THIS)|finalize|
-Usage: vmr::UserData::getDataLength(THIS)|finalize|)";
+Usage: vmr::UserData::getDataLength(THIS)|finalize|
+Usage: vmr::Resource::getName(THIS)|none initialize initializeDoc isNewPage getPresentationOrigin finalizeDoc finalize|
+Usage: vmr::Resource::getFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::Resource::getType(THIS)|none initialize initializeDoc isNewPage getPresentationOrigin finalizeDoc finalize|
+Usage: vmr::PSEG::getName(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::PSEG::getFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::PSEG::getIncludedXPosition(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::PSEG::getIncludedYPosition(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::PSEG::getFirstImage(THIS)|finalize|
+Usage: vmr::PSEG::getNextImage(THIS)|finalize|
+Usage: vmr::PSEG::getFirstVector(THIS)|finalize|
+Usage: vmr::PSEG::getNextVector(THIS)|finalize|
+Usage: vmr::PSEG::getSequenceId(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getName(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getWidth(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getHeight(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getResolution(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getDuplexControl(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getNupControl(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getFormdefName(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::MediumMap::getFormdefFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::Overlay::getName(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::Overlay::getWidth(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getHeight(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getResolution(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstOverlay(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getNextOverlay(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstPageSegment(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getNextPageSegment(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstLine(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getNextLine(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstText(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getNextText(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstImage(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getNextImage(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstVector(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getNextVector(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getIncludedXPosition(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getIncludedYPosition(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Overlay::getFirstContainer(THIS)|finalize|
+Usage: vmr::Overlay::getNextContainer(THIS)|finalize|
+Usage: vmr::Overlay::getSequenceId(THIS)|initialize initializeDoc initializePage finalize|
+Usage: vmr::Font::new(CLASS, iFontTypePar = -1, pcNamePar = NULL, pcCodePageNamePar = NULL)|finalizeDoc finalize|
+Usage: vmr::Font::setName(THIS, pcNamePar)|finalizeDoc finalize|
+Usage: vmr::Font::setCodedFontName(THIS, pcCodedFontNamePar)|finalizeDoc finalize|
+Usage: vmr::Font::setCharacterSetName(THIS, pcCharSetNamePar)|finalizeDoc finalize|
+Usage: vmr::Font::setCodePageName(THIS, pcCodePageNamePar)|finalizeDoc finalize|
+Usage: vmr::Font::setFamilyName(THIS, pcFamilyNamePar)|finalizeDoc finalize|
+Usage: vmr::Font::setEncoding(THIS, pcEncodingPar)|finalizeDoc finalize|
+Usage: vmr::Font::setHeight(THIS, fHeightPar)|finalizeDoc finalize|
+Usage: vmr::Font::setWidth(THIS, iWidthPar)|finalizeDoc finalize|
+Usage: vmr::Font::setBold(THIS, bBoldPar)|finalizeDoc finalize|
+Usage: vmr::Font::setLight(THIS, bLightPar)|finalizeDoc finalize|
+Usage: vmr::Font::setItalic(THIS, bItalicPar)|finalizeDoc finalize|
+Usage: vmr::Font::setUnderline(THIS, bUnderlinePar)|finalizeDoc finalize|
+Usage: vmr::Font::setStrikeover(THIS, bStrikeoverPar)|finalizeDoc finalize|
+Usage: vmr::Font::getName(THIS)|finalize|
+Usage: vmr::Font::getCodedFontName(THIS)|finalize|
+Usage: vmr::Font::getCharacterSetName(THIS)|finalize|
+Usage: vmr::Font::getCodePageName(THIS)|finalize|
+Usage: vmr::Font::getCodedFontFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::Font::getCharSetFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::Font::getCodePageFilename(THIS)|initialize initializeDoc finalize|
+Usage: vmr::Font::getTypefaceName(THIS)|none initialize initializeDoc isNewPage initializePage getPresentationOrigin writeLine writeImage writeVector writeBarcode finalize|
+Usage: vmr::Font::getEncoding(THIS)|finalize|
+Usage: vmr::Font::getHeight(THIS)|finalize|
+Usage: vmr::Font::getWidth(THIS)|finalize|
+Usage: vmr::Font::isLight(THIS)|finalize|
+Usage: vmr::Font::isBold(THIS)|finalize|
+Usage: vmr::Font::isItalic(THIS)|finalize|
+Usage: vmr::Font::isUnderline(THIS)|finalize|
+Usage: vmr::Font::isStrikeover(THIS)|finalize|)";
 
 TEST_F(vmrsfPackageTest, EveryMethodChecksCountPhaseAndThisAsTheTableSays)
 {
@@ -688,9 +767,147 @@ TEST_F(vmrsfPackageTest, EveryMethodChecksCountPhaseAndThisAsTheTableSays)
     int unused = 0;
     for (int phase = VMRSF_PHASE_NONE; phase <= VMRSF_PHASE_FINALIZE; ++phase) {
         SCOPED_TRACE(phase);
-        EXPECT_EQ("106 ", probe(phase, "$main::phase = " + std::to_string(phase) + "; " + checker,
+        EXPECT_EQ("178 ", probe(phase, "$main::phase = " + std::to_string(phase) + "; " + checker,
                                 zorInterpreterParameter::PARAM_INT, &unused));
     }
+}
+
+// A script object of a model object the script could not make itself.
+std::string handleOf(const void* object, const char* package)
+{
+    return "bless(do { my $v = " + std::to_string(reinterpret_cast<uintptr_t>(object)) + "; \\$v }, '" + package + "')";
+}
+
+TEST_F(vmrsfPackageTest, ResourcesReadInTheScriptsUnit)
+{
+    zorResPSEG segment("S1CODEQR");
+    segment.setFileName("S1CODEQR.psg");
+    segment.setIncludePos({1440, 70000});
+    segment.setSequenceId(3);
+    zorResOverlay overlay("O100C00M");
+    overlay.setResolution(240);
+    overlay.setWidth(1975);
+    overlay.setHeight(2806);
+    overlay.setIncludePos({1200, 0});
+    zorMediumMap map("MM1");
+    map.setXmBase(0);
+    map.setXmUnits(2400);
+    map.setXmSize(2040);
+    map.setYmBase(0);
+    map.setYmUnits(1440);
+    map.setYmSize(1440);
+    zorMediumMap centimetres("MM2");
+    centimetres.setXmBase(1);
+    centimetres.setXmUnits(945);
+    zorMediumMap none("MM3");
+    const std::string s = handleOf(&segment, "vmr::PSEG"), o = handleOf(&overlay, "vmr::Overlay"),
+                      m = handleOf(&map, "vmr::MediumMap");
+    struct UnitCase {
+        int unit;
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {VMRSF_UNIT_PIXEL, "join '|', $s->getName, $s->getFilename, $s->getIncludedXPosition, "
+                           "$s->getIncludedYPosition, $s->getSequenceId, vmr::Resource::getType($s)",
+         "S1CODEQR|S1CODEQR.psg|1440|70000|3|2"},
+        {VMRSF_UNIT_MM, "$s->getIncludedXPosition", "152"},
+        {VMRSF_UNIT_INCH, "$s->getIncludedXPosition", "6"},
+        {VMRSF_UNIT_PIXEL, "join '|', $o->getName, $o->getWidth, $o->getHeight, $o->getResolution, "
+                           "vmr::Resource::getType($o), map { defined $_ ? $_ : 'u' } $o->getFirstText, "
+                           "$o->getNextOverlay, $o->getFirstPageSegment",
+         "O100C00M|1975|2806|240|1|u|u|u"},
+        {VMRSF_UNIT_MM, "join '|', $o->getWidth, $o->getHeight, $o->getIncludedXPosition", "209|296|127"},
+        {VMRSF_UNIT_INCH, "join '|', $o->getWidth, $o->getHeight, $o->getIncludedXPosition", "8|11|5"},
+        {VMRSF_UNIT_PIXEL, "join '|', $m->getName, $m->getResolution, $m->getWidth, $m->getHeight, "
+                           "$m->getDuplexControl, $m->getNupControl, map { defined $_ ? $_ : 'u' } "
+                           "$m->getFormdefName, $m->getFormdefFilename",
+         "MM1|240|2040|1440|0|0|u|u"},
+        {VMRSF_UNIT_MM, "$m->getWidth", "215"},
+        // The Y extent is read in Y units: 1440 at 144 per inch.
+        {VMRSF_UNIT_INCH, "join '|', $m->getWidth, $m->getHeight", "8|10"},
+        // A segment is no overlay, nor a medium map.
+        {VMRSF_UNIT_PIXEL, "vmr::Overlay::getName($s)", "warn:vmr::Overlay::getName() -- THIS is not a blessed SV reference;undef"},
+        {VMRSF_UNIT_PIXEL, "vmr::MediumMap::getName($o)",
+         "warn:vmr::MediumMap::getName() -- THIS is not a blessed SV reference;undef"},
+    };
+    int unused = 0;
+    const std::string bind = "my ($s, $o, $m) = (" + s + ", " + o + ", " + m + "); ";
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        vmrsf_setUnitBase(c.unit);
+        EXPECT_EQ(c.result, probe(VMRSF_PHASE_VELMORA, bind + c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+    vmrsf_setUnitBase(VMRSF_UNIT_PIXEL);
+    const Case phases[] = {
+        {VMRSF_PHASE_INITIALIZE_PAGE, "$s->getName", "die:Error! \"PSEG->getName\" call is invalid in initializePage"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "$s->getFilename", "S1CODEQR.psg"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "$o->getName", "die:Error! \"Overlay->getName\" call is invalid in initializePage"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "defined $o->getFirstContainer ? 'c' : 'u'", "u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "$m->getWidth", "die:Error! \"MediumMap->getWidth\" call is invalid in initializePage"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "defined $m->getFormdefFilename ? 'f' : 'u'", "u"},
+        {VMRSF_PHASE_IS_NEW_PAGE, "vmr::Resource::getName($s)",
+         "die:Error! \"Resource->getName\" call is invalid in isNewPage"},
+        {VMRSF_PHASE_NONE, "vmr::Resource::getFilename($o)", "undef"},
+        {VMRSF_PHASE_FINALIZE_DOC, "vmr::Resource::getFilename($s)", "S1CODEQR.psg"},
+        {VMRSF_PHASE_VELMORA, "vmr::Resource::getName(vmr::NOP->new)",
+         "warn:vmr::Resource::getName() -- THIS is not a blessed SV reference;undef"},
+    };
+    for (const Case& c : phases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, bind + c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+    EXPECT_EQ("238|0|0", probe(VMRSF_PHASE_VELMORA,
+                               "join '|', " + handleOf(&centimetres, "vmr::MediumMap") + "->getResolution, " +
+                                   handleOf(&none, "vmr::MediumMap") + "->getResolution, " +
+                                   handleOf(&none, "vmr::MediumMap") + "->getWidth",
+                               zorInterpreterParameter::PARAM_INT, &unused));
+}
+
+TEST_F(vmrsfPackageTest, ScriptFontsLiveInThePoolsScriptLists)
+{
+    int unused = 0;
+    const Case cases[] = {
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $f = vmr::Font->new; join '|', map { defined $_ ? $_ : 'u' } $f->getName, "
+                                      "$f->getCodedFontName, $f->getCharacterSetName, $f->getCodePageName, "
+                                      "$f->getEncoding, $f->getHeight, $f->getWidth, $f->isBold, $f->isLight, "
+                                      "$f->isItalic, $f->isUnderline, $f->isStrikeover",
+         "u|u|u|u|ANSI|0|-1|||||"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $f = vmr::Font->new(-1, 'X0GT10'); defined $f->getName ? 'named' : 'u'", "u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "my $f = vmr::Font->new; $f->setHeight(12.5); my $a = $f->getHeight; "
+                                      "$f->setHeight(-3); $f->setWidth(7); $f->setBold(1); $f->setItalic('x'); "
+                                      "join '|', $a, $f->getHeight, $f->getWidth, $f->isBold, $f->isItalic, $f->isLight",
+         "12|-3|7|1|1|"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "defined vmr::Font->new(2) ? 'font' : 'u'", "u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "defined vmr::Font->new(0) ? 'font' : 'u'", "u"},
+        {VMRSF_PHASE_INITIALIZE_PAGE, "$main::f = vmr::Font->new(0, 'Helvetica'); $main::f->getTypefaceName",
+         "die:Error! \"Font->getTypefaceName\" call is invalid in initializePage"},
+        {VMRSF_PHASE_VELMORA, "$main::f->getTypefaceName", "Helvetica"},
+        {VMRSF_PHASE_VELMORA, "my $f = vmr::Font->new; $f->setCodedFontName('X0GT10'); "
+                              "defined $f->getCodedFontFilename ? 'file' : 'u'",
+         "u"},
+        {VMRSF_PHASE_FINALIZE_DOC, "vmr::Font->new", "die:Error! \"Font->new\" call is invalid in finalizeDoc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+
+    // Ids: 1000 and the global list's count in initialize, 500 and the
+    // document list's count elsewhere; a document's fonts go after it and
+    // their references are refused.
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    std::string id = probe(VMRSF_PHASE_INITIALIZE, "my $f = vmr::Font->new; $$f",
+                           zorInterpreterParameter::PARAM_INT, &unused);
+    auto* global = reinterpret_cast<zorRes*>(static_cast<uintptr_t>(std::stoull(id)));
+    ASSERT_NE(nullptr, pool->getSFGlobalList());
+    EXPECT_EQ(1000 + pool->getSFGlobalList()->getCount(), global->getId());
+    pool->resetSFDocumentList();
+    id = probe(VMRSF_PHASE_INITIALIZE_DOC, "$main::d = vmr::Font->new; $main::d->setEncoding('E'); ${$main::d}",
+               zorInterpreterParameter::PARAM_INT, &unused);
+    EXPECT_EQ(501, reinterpret_cast<zorRes*>(static_cast<uintptr_t>(std::stoull(id)))->getId());
+    pool->resetSFDocumentList();
+    EXPECT_EQ("warn:vmr::Font::getEncoding() -- THIS is not a blessed SV reference;undef",
+              probe(VMRSF_PHASE_INITIALIZE_PAGE, "$main::d->getEncoding", zorInterpreterParameter::PARAM_INT, &unused));
 }
 
 } // namespace
