@@ -1,7 +1,9 @@
 // User scripts: the per-line call of a line-data run (10^6 isNewPage calls
-// with 80-byte lines to a sub answering 0, at most 2 microseconds each), and
+// with 80-byte lines to a sub answering 0, at most 2 microseconds each),
 // 200 inputs each creating, compiling and destroying an interpreter, whose
-// peak memory must stay flat (the peak after 200 matches the peak after 20).
+// peak memory must stay flat (the peak after 200 matches the peak after 20),
+// and 10^6 package method calls from a script (NOP getValue, Config
+// getAttribute), each through the method table without allocating.
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +14,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "zorIni.h"
 #include "zorPtocaPage.h"
 #include "zorSFMethodsFactory.h"
 #include "zorScriptExecutor.h"
 #include "zorTextObject.h"
+#include "zorVelmora.h"
 
 namespace
 {
@@ -147,5 +151,28 @@ void BM_AddText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_AddText)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// 10^6 calls of one package method inside initialize.
+const char* const kMethodScripts[] = {
+    "BEGIN { vmr::NOP->bootstrap }\n"
+    "sub initialize { my $n = vmr::NOP->new; $n->setValue('x'); $n->getValue for 1 .. 1000000; 0 }\n",
+    "BEGIN { vmr::Config->bootstrap }\n"
+    "sub initialize { my $c = shift; $c->getAttribute('OutputFormat') for 1 .. 1000000; 0 }\n",
+};
+
+void BM_PackageMethodCalls(benchmark::State& state)
+{
+    ScriptFile script(kMethodScripts[state.range(0)]);
+    zorSFExecutor executor;
+    executor.createScriptEngineAndMethodsFactory();
+    executor.parseScript(script.path());
+    zorIni settings;
+    zorVelmora kernel;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(executor.getSFMethodsFactory()->initialize(&settings, &kernel));
+    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetLabel(state.range(0) == 0 ? "NOP getValue" : "Config getAttribute");
+}
+BENCHMARK(BM_PackageMethodCalls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ipsText.h"
+#include "zorLiveObjects.h"
 #include "zorUtils.h"
 
 namespace de {
@@ -131,6 +132,8 @@ void Tag::addChild(Tag* child)
     if (children == nullptr)
         children = new DLinkedList<Tag>(true);
     children->add(child);
+    // The child knows where it hangs, so that removing it finds it.
+    child->setTagParent(this);
     Tag* top = root != nullptr ? root : this;
     child->setRoot(top);
     top->addChildInfo(child);
@@ -192,6 +195,32 @@ Tag* Tag::getNextChild()
     return childCursor != nullptr ? childCursor->getInfo() : nullptr;
 }
 
+void Tag::removeFrom(DLinkedList<Tag>* list, DNode<Tag>*& cursor, Tag* tag)
+{
+    if (list == nullptr || tag == nullptr)
+        return;
+    for (DNode<Tag>* n = list->getFirst(); n != nullptr; n = n->getNextNode())
+        if (n->getInfo() == tag) {
+            if (n == cursor)
+                cursor = n->getPreviousNode();
+            list->remove(n);
+            return;
+        }
+}
+
+void Tag::removeChild(Tag* child)
+{
+    removeFrom(children, childCursor, child);
+}
+
+bool Tag::isWithin(const Tag* other) const
+{
+    for (const Tag* t = this; t != nullptr; t = t->parentType == PARENT_TAG ? t->tagParent : nullptr)
+        if (t == other)
+            return true;
+    return false;
+}
+
 void Tag::remove()
 {
     if (children == nullptr || children->isEmpty() || childCursor == nullptr)
@@ -236,10 +265,12 @@ ContentTag::ContentTag()
       mediumFormatterName(nullptr), recordCount(0), objectCount(0), foreColor(0),
       colorSpace(zorGraphicObject::COLOR_SPACE_RGB), fontFlags(0)
 {
+    zorLiveAdd(ZOR_LIVE_BOOKMARK, this);
 }
 
 ContentTag::~ContentTag()
 {
+    zorLiveRemove(ZOR_LIVE_BOOKMARK, this);
     delete targetName;
     delete mediumFormatterName;
 }

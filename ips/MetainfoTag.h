@@ -85,6 +85,14 @@ public:
     // Deletes the child last returned (with its subtree); the iteration goes
     // on with the child that followed it.
     void remove();
+    // Deletes that child (with its subtree) when it is one of this tag's; a
+    // cursor standing on it steps back.
+    void removeChild(Tag* child);
+    // Whether this tag is other or hangs below it.
+    bool isWithin(const Tag* other) const;
+    // Deletes that tag (with its subtree) when the list holds it; a cursor
+    // standing on it steps back to the tag before.
+    static void removeFrom(de::tovi::utils::DLinkedList<Tag>* list, de::tovi::utils::DNode<Tag>*& cursor, Tag* tag);
 
 protected:
     // The text of the tag part, which ContentTag extends.

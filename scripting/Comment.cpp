@@ -88,7 +88,7 @@ int remove(vmrsfCall& call)
 } // namespace
 
 const vmrsfMethod vmrsfCommentMethods[] = {
-    {"new", "Usage: vmr::Comment::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Comment->new", vmrsfNew<Comment>},
+    {"new", "Usage: vmr::Comment::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Comment->new", vmrsfNew<Comment, ZOR_LIVE_COMMENT>},
     {"setValue", "Usage: vmr::Comment::setValue(THIS, pcValuePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "Comment->setValue",
      setValue},
     {"setEBCDICValue", "Usage: vmr::Comment::setEBCDICValue(THIS, pbyEBCDICValuePar, lLengthPar)", 3, 3,

@@ -152,7 +152,7 @@ using E = zorAttributeElement;
 } // namespace
 
 const vmrsfMethod vmrsfIndexMethods[] = {
-    {"new", "Usage: vmr::Index::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Index->new", vmrsfNew<zorAttributeElement>},
+    {"new", "Usage: vmr::Index::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "Index->new", vmrsfNew<zorAttributeElement, ZOR_LIVE_INDEX>},
     {"setName", "Usage: vmr::Index::setName(THIS, pcNamePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "Index->setName",
      setFromText<&E::setAttributeName, &E::setEBCDICName>},
     {"setEBCDICName", "Usage: vmr::Index::setEBCDICName(THIS, pcEBCDICNamePar, lLengthPar)", 3, 3,

@@ -104,7 +104,7 @@ int remove(vmrsfCall& call)
 } // namespace
 
 const vmrsfMethod vmrsfNOPMethods[] = {
-    {"new", "Usage: vmr::NOP::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "NOP->new", vmrsfNew<zorNOP>},
+    {"new", "Usage: vmr::NOP::new(CLASS)", 1, 1, VMRSF_END_OF_DOCUMENT, "NOP->new", vmrsfNew<zorNOP, ZOR_LIVE_NOP>},
     {"setValue", "Usage: vmr::NOP::setValue(THIS, pcValuePar)", 2, 2, VMRSF_END_OF_DOCUMENT, "NOP->setValue", setValue},
     {"setEBCDICValue", "Usage: vmr::NOP::setEBCDICValue(THIS, pcEBCDICValuePar, lLengthPar)", 3, 3,
      VMRSF_IN(1) | VMRSF_END_OF_DOCUMENT, "NOP->setEBCDICValue", setEBCDICValue},

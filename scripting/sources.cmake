@@ -16,6 +16,14 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Vector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Bookmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PSEG.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MediumMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Overlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPerlPackages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPERLEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp

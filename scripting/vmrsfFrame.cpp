@@ -3,8 +3,12 @@
 #include <exception>
 #include <new>
 
+#include "MetainfoComment.h"
+#include "MetainfoTag.h"
 #include "vmrsfState.h"
 #include "zorException.h"
+#include "zorIndexEntries.h"
+#include "zorNOP.h"
 #include "vmrsfFrame.h"
 
 namespace {
@@ -73,6 +77,21 @@ void* vmrsfCall::argObject(int i, const char* parameterName, zorLiveKind kind)
     }
     Perl_warn(aTHX_ "%s::%s() -- %s is not a blessed SV reference", package, method->name, parameterName);
     return nullptr;
+}
+
+void* vmrsfCall::argUnowned(int i, const char* parameterName, zorLiveKind kind)
+{
+    void* object = argObject(i, parameterName, kind);
+    if (object == nullptr || zorLiveIsUnowned(kind, object))
+        return object;
+    refuse(parameterName, "already has a holder");
+    return nullptr;
+}
+
+int vmrsfCall::refuse(const char* parameterName, const char* why)
+{
+    Perl_warn(aTHX_ "%s::%s() -- %s %s", package, method->name, parameterName, why);
+    return undef();
 }
 
 int vmrsfCall::undef()
@@ -150,6 +169,9 @@ int runOperation(vmrsfCall& call)
         const char* message = e->getExceptionMessage();
         call.fail("%s", message != nullptr && message[0] != '\0' ? message : "Error! model exception");
         delete e;
+    } catch (const char* message) {
+        // The model's own texts ("Error while allocating memory ...").
+        call.fail("%s", message != nullptr ? message : "Error! model exception");
     } catch (const std::bad_alloc&) {
         call.fail("Error! out of memory in %s::%s()", call.package, call.method->name);
     } catch (const std::exception& e) {
@@ -185,4 +207,33 @@ void vmrsfDispatch(pTHX_ CV* cv)
     if (results < 0)
         Perl_croak(aTHX_ "%s", call.error);
     XSRETURN(results);
+}
+
+namespace {
+
+// Whether a holder took the object over by a way that did not claim it:
+// each holder records itself on what it takes.
+bool heldByModel(zorLiveKind kind, void* object)
+{
+    switch (kind) {
+    case ZOR_LIVE_NOP:
+        return static_cast<zorNOP*>(object)->getParentType() != zorNOP::PARENT_NONE;
+    case ZOR_LIVE_COMMENT:
+        return static_cast<de::tovi::ips::metainfo::Comment*>(object)->getParentType() !=
+               de::tovi::ips::metainfo::Comment::PARENT_NONE;
+    case ZOR_LIVE_INDEX:
+        return static_cast<zorAttributeElement*>(object)->getParent() != nullptr;
+    case ZOR_LIVE_BOOKMARK:
+        return static_cast<de::tovi::ips::metainfo::ContentTag*>(object)->getParentType() !=
+               de::tovi::ips::metainfo::Tag::PARENT_NONE;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void vmrsf_freeUnowned()
+{
+    zorLiveFreeUnowned(heldByModel);
 }

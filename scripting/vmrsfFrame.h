@@ -67,6 +67,14 @@ struct vmrsfCall {
     // the value must be a blessed reference to a magical scalar whose address
     // is a live object of the kind the method takes.
     void* argObject(int i, const char* parameterName, zorLiveKind kind);
+    // An object the script hands over to a holder: as argObject, and it must
+    // be one the script made with new and has not handed over yet (a second
+    // holder would delete it a second time). Null after a warning otherwise.
+    // The caller claims it (zorLiveClaim) once the holder has taken it.
+    void* argUnowned(int i, const char* parameterName, zorLiveKind kind);
+    // The warning "<package>::<method>() -- <parameter> <why>"; then the
+    // single undef.
+    int refuse(const char* parameterName, const char* why);
 
     // Results: each sets the single result and returns 1.
     int none() { return 0; }
@@ -84,12 +92,22 @@ struct vmrsfCall {
     int fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
+template <class T> void vmrsfDelete(void* object)
+{
+    delete static_cast<T*>(object);
+}
+
 // new: a model object made with its default constructor, blessed into CLASS.
-// Nobody owns it until the script hands it to a holder.
-template <class T> int vmrsfNew(vmrsfCall& call)
+// Nobody owns it until the script hands it to a holder (argUnowned); if it
+// never does, the object is deleted when the input ends (vmrsf_freeUnowned).
+// Without a kind the object is not marked and lives on.
+template <class T, int kind = -1> int vmrsfNew(vmrsfCall& call)
 {
     const char* className = call.argText(0);
-    return call.object(new T(), className);
+    T* object = new T();
+    if (kind >= 0)
+        zorLiveMarkUnowned(static_cast<zorLiveKind>(kind), object, vmrsfDelete<T>);
+    return call.object(object, className);
 }
 
 // The node of element in list and the node before it (null for the first),

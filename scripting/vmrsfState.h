@@ -42,6 +42,11 @@ int vmrsf_getUnitBase();
 double _vmrsf_convertUnitBase(int sourceUnit, unsigned short sourceResolution, int targetUnit,
                               unsigned short targetResolution, double value);
 
+// Deletes the objects the scripts of this thread made with new and never
+// handed to a holder; called when the input ends, after the scripts have
+// finished.
+void vmrsf_freeUnowned();
+
 // Version of the script packages (a constant text).
 const char* vmrsf_getVersion();
 

@@ -13,15 +13,15 @@ namespace {
 const zorPerlPackage packages[] = {
     {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", nullptr},
     {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
-    {"vmr::Document", "Document", nullptr}, {"vmr::Page", "Page", vmrsfPageMethods},
-    {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", nullptr},
-    {"vmr::Font", "Font", nullptr},         {"vmr::GraphicObject", "GraphicObject", vmrsfGraphicObjectMethods},
+    {"vmr::Document", "Document", vmrsfDocumentMethods}, {"vmr::Page", "Page", vmrsfPageMethods},
+    {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", vmrsfResourceMethods},
+    {"vmr::Font", "Font", vmrsfFontMethods},         {"vmr::GraphicObject", "GraphicObject", vmrsfGraphicObjectMethods},
     {"vmr::Line", "Line", vmrsfLineMethods},         {"vmr::Text", "Text", vmrsfTextMethods},
-    {"vmr::Bookmark", "Bookmark", nullptr}, {"vmr::UserData", "UserData", nullptr},
+    {"vmr::Bookmark", "Bookmark", vmrsfBookmarkMethods}, {"vmr::UserData", "UserData", vmrsfUserDataMethods},
     {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", nullptr},
-    {"vmr::Vector", "Vector", vmrsfVectorMethods},     {"vmr::MediumMap", "MediumMap", nullptr},
-    {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", nullptr},
-    {"vmr::PSEG", "PSEG", nullptr},
+    {"vmr::Vector", "Vector", vmrsfVectorMethods},     {"vmr::MediumMap", "MediumMap", vmrsfMediumMapMethods},
+    {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", vmrsfOverlayMethods},
+    {"vmr::PSEG", "PSEG", vmrsfPSEGMethods},
 };
 
 // The package version as a script states it: the bootstrap argument, else

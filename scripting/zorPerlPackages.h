@@ -27,6 +27,14 @@ extern const vmrsfMethod vmrsfTextMethods[];
 extern const vmrsfMethod vmrsfLineMethods[];
 extern const vmrsfMethod vmrsfVectorMethods[];
 extern const vmrsfMethod vmrsfGraphicObjectMethods[];
+extern const vmrsfMethod vmrsfDocumentMethods[];
+extern const vmrsfMethod vmrsfBookmarkMethods[];
+extern const vmrsfMethod vmrsfUserDataMethods[];
+extern const vmrsfMethod vmrsfResourceMethods[];
+extern const vmrsfMethod vmrsfPSEGMethods[];
+extern const vmrsfMethod vmrsfMediumMapMethods[];
+extern const vmrsfMethod vmrsfOverlayMethods[];
+extern const vmrsfMethod vmrsfFontMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include "MetainfoTag.h"
 #include "velmora.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
 #include "zorIndexEntries.h"
 #include "zorIni.h"
+#include "zorLiveObjects.h"
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorNOP.h"
@@ -117,6 +119,7 @@ void zorDocument::init()
 zorDocument::zorDocument()
 {
     init();
+    zorLiveAdd(ZOR_LIVE_DOCUMENT, this);
 }
 
 zorDocument::zorDocument(const char* aName, unsigned char aType)
@@ -124,10 +127,12 @@ zorDocument::zorDocument(const char* aName, unsigned char aType)
     init();
     name = zorUtils::copyText(static_cast<char*>(nullptr), aName);
     type = aType;
+    zorLiveAdd(ZOR_LIVE_DOCUMENT, this);
 }
 
 zorDocument::~zorDocument()
 {
+    zorLiveRemove(ZOR_LIVE_DOCUMENT, this);
     deleteAllPages();
     delete[] name;
     delete[] inputFilename;
@@ -352,6 +357,13 @@ int zorDocument::addComment(de::tovi::ips::metainfo::Comment* comment)
 void zorDocument::addTag(de::tovi::ips::metainfo::Tag* tag)
 {
     zorAddTag(tags, tag);
+    if (tag != nullptr)
+        tag->setDocumentParent(this);
+}
+
+void zorDocument::removeTag(de::tovi::ips::metainfo::Tag* tag)
+{
+    de::tovi::ips::metainfo::Tag::removeFrom(tags, tagCursor, tag);
 }
 
 de::tovi::ips::metainfo::Tag* zorDocument::getFirstTag()
@@ -442,6 +454,11 @@ zorPagePageGroupIndex* zorDocument::getFirstIndex() { return zorWalkFirst(getInd
 
 zorPagePageGroupIndex* zorDocument::getNextIndex() { return zorWalkNext(indexCursor); }
 
+zorPagePageGroupIndex* zorDocument::getCurrentIndex() const
+{
+    return indexCursor != nullptr ? indexCursor->getInfo() : nullptr;
+}
+
 // ------------------------------------------------ lists for the writer
 
 namespace
@@ -526,7 +543,14 @@ int zorDocument::addUserData(zorUserData* item)
 
 zorUserData* zorDocument::getFirstUserData() { return zorWalkFirst(userData, userDataCursor); }
 
-zorUserData* zorDocument::getNextUserData() { return zorWalkNext(userDataCursor); }
+zorUserData* zorDocument::getNextUserData()
+{
+    // Without a current item the walk starts again from the first; the end
+    // clears the cursor.
+    if (userDataCursor == nullptr)
+        return getFirstUserData();
+    return zorWalkNext(userDataCursor);
+}
 
 zorUserData* zorDocument::getUserData(const char* itemId) const
 {

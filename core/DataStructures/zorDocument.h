@@ -178,6 +178,9 @@ public:
     de::tovi::ips::metainfo::Tag* getNextTag();
     // Deletes the tag the last first or next call gave.
     void removeTag() { zorRemoveTag(tags, tagCursor); }
+    // Deletes that tag when it is one of the list's; a walk standing on it
+    // steps back.
+    void removeTag(de::tovi::ips::metainfo::Tag* tag);
     // Refers to the list (neither deleted nor kept when replaced).
     void setMetainfoTagList(zorTagList* list) { tags = list; tagCursor = nullptr; }
     zorTagList* getMetainfoTagList() const { return tags; }
@@ -192,6 +195,8 @@ public:
     zorLinkedList<zorPagePageGroupIndex>* getIndexList() const;
     zorPagePageGroupIndex* getFirstIndex();
     zorPagePageGroupIndex* getNextIndex();
+    // The entry the last first or next call gave, or null.
+    zorPagePageGroupIndex* getCurrentIndex() const;
 
     // ---- User data (owned) --------------------------------------------------
     // -1 for null, else 1.

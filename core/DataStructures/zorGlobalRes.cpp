@@ -206,7 +206,7 @@ zorGlobalRes::~zorGlobalRes()
         delete cp;
     delete pageDef;
     delete images;
-    delete tags;
+    deleteTagLists();
     delete codePageCache;
     mediumMapCursor = nullptr;
 }
@@ -699,7 +699,18 @@ void zorGlobalRes::setDefaultFont(zorAFPFont* font) { zorUtils::takeOver(default
 
 void zorGlobalRes::setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list)
 {
-    zorUtils::takeOver(tags, list);
+    if (tags != nullptr && tags != list)
+        earlierTags.push_back(tags);
+    tags = list;
+}
+
+void zorGlobalRes::deleteTagLists()
+{
+    for (auto* list : earlierTags)
+        delete list;
+    earlierTags.clear();
+    delete tags;
+    tags = nullptr;
 }
 
 // --------------------------------------------------------------- lifecycle
@@ -717,8 +728,7 @@ void zorGlobalRes::deleteSpoolGlobalResList()
     sfGlobalList = nullptr;
     delete cells;
     cells = nullptr;
-    delete tags;
-    tags = nullptr;
+    deleteTagLists();
     delete images;
     images = nullptr;
     // The aliases of the NOP records belong to the file that carried them.

@@ -18,6 +18,7 @@
 #define ZORGLOBALRES_H
 
 #include <memory>
+#include <vector>
 
 #include "zorRes.h"
 #include "zorResParser.h"
@@ -140,6 +141,7 @@ public:
     // the one it replaces.
     void setResPageDef(zorResPageDef* def);
     zorResPageDef* getResPageDef() const { return pageDef; }
+    // The current list; the one it replaces is kept until the input ends.
     void setMetainfoTagList(de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* list);
     de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* getMetainfoTagList() const { return tags; }
 
@@ -230,6 +232,10 @@ private:
     zorCodePage* zapfDingbats;
     zorResPageDef* pageDef;
     de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>* tags;
+    // Lists replaced by a later one: documents and pages of the input may
+    // still walk them, so they go with the input's other resources.
+    std::vector<de::tovi::utils::DLinkedList<de::tovi::ips::metainfo::Tag>*> earlierTags;
+    void deleteTagLists();
     zorNode<zorRes>* mediumMapCursor;
     unsigned int resCount;
 };

@@ -72,6 +72,13 @@ void zorIPSPage::fixAbsolutePosition()
 void zorIPSPage::addTag(de::tovi::ips::metainfo::Tag* tag)
 {
     zorAddTag(tags, tag);
+    if (tag != nullptr)
+        tag->setPageParent(this);
+}
+
+void zorIPSPage::removeTag(de::tovi::ips::metainfo::Tag* tag)
+{
+    de::tovi::ips::metainfo::Tag::removeFrom(tags, tagCursor, tag);
 }
 
 de::tovi::ips::metainfo::Tag* zorIPSPage::findTag(zorTagNode* from)

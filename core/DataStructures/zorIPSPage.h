@@ -37,6 +37,9 @@ public:
     de::tovi::ips::metainfo::Tag* getNextTag();
     // Deletes the tag the last first or next call gave.
     void removeTag() { zorRemoveTag(tags, tagCursor); }
+    // Deletes that tag when it is one of the list's; a walk standing on it
+    // steps back.
+    void removeTag(de::tovi::ips::metainfo::Tag* tag);
     // Refers to the list (not owned).
     void setMetainfoTagList(zorTagList* list)
     {

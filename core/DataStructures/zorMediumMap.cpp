@@ -243,8 +243,18 @@ int zorMediumMap::getTextSuppressionID(unsigned char*& ids) const
 
 unsigned short zorMediumMap::getResolution() const
 {
-    unsigned short units = static_cast<unsigned short>(xmUnits);
-    switch (xmBase) {
+    return resolutionOf(xmBase, xmUnits);
+}
+
+unsigned short zorMediumMap::getYResolution() const
+{
+    return resolutionOf(ymBase, ymUnits);
+}
+
+unsigned short zorMediumMap::resolutionOf(unsigned char base, short unitsPerBase)
+{
+    unsigned short units = static_cast<unsigned short>(unitsPerBase);
+    switch (base) {
     case 0: return static_cast<unsigned short>(units / 10);
     case 1: return static_cast<unsigned short>((units / 10) * 2.54);
     default: return units;

@@ -207,8 +207,12 @@ public:
     // The first copy subgroup's text suppression ids: sets ids, gives the
     // count; 0 (ids untouched) without subgroup or medium modification.
     int getTextSuppressionID(unsigned char*& ids) const;
-    // Medium units per inch.
+    // Medium units per inch along X, and along Y.
     unsigned short getResolution() const;
+    unsigned short getYResolution() const;
+    // Units per inch of a unit base (0 ten inches, 1 ten centimetres, any
+    // other: the units as they stand) and its units per base.
+    static unsigned short resolutionOf(unsigned char base, short unitsPerBase);
     void setPageMediumModification(zorMediumModifications* mm) { pageMedMod = mm; }
     zorMediumModifications* getPageMediumModification() const { return pageMedMod; }
     unsigned char getDuplexControl() const;

@@ -1,5 +1,6 @@
 #include "zorRes.h"
 
+#include "zorLiveObjects.h"
 #include "zorString.h"
 #include "zorTextFields.h"
 #include "zorUtils.h"
@@ -16,10 +17,12 @@ zorRes::zorRes()
       inlineRes(false), name(nullptr), aliasName(nullptr), physicalName(nullptr), found(false),
       fileName(nullptr), expanding(false)
 {
+    zorLiveAdd(ZOR_LIVE_RESOURCE, this);
 }
 
 zorRes::~zorRes()
 {
+    zorLiveRemove(ZOR_LIVE_RESOURCE, this);
     delete name;
     delete aliasName;
     delete physicalName;

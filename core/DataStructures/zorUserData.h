@@ -23,14 +23,16 @@ public:
     // leaves no data and the length 0.
     void setData(const unsigned char* data, uint64_t length);
     unsigned char* getData() const { return data; }
-    // The recorded length only: the caller keeps it within the bytes held.
-    void setDataLength(uint64_t length) { dataLength = length; }
+    // The recorded length only. While data are held it stays within them, so
+    // that no reader runs past their end; without data any length is kept.
+    void setDataLength(uint64_t length) { dataLength = data != nullptr && length > size ? size : length; }
     uint64_t getDataLength() const { return dataLength; }
 
 private:
     zorString* id;
     unsigned char* data;
     uint64_t dataLength;
+    uint64_t size; // bytes held
 };
 
 #endif

@@ -1,13 +1,21 @@
 #include "zorLiveObjects.h"
 
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
+struct Unowned {
+    zorLiveDeleter deleter;
+    std::thread::id maker;
+};
+
 struct Registry {
     std::mutex lock;
     std::unordered_set<const void*> objects[ZOR_LIVE_KINDS];
+    std::unordered_map<const void*, Unowned> unowned[ZOR_LIVE_KINDS];
 };
 
 // Never destroyed: objects of static lifetime may unregister after exit
@@ -36,6 +44,7 @@ void zorLiveRemove(zorLiveKind kind, const void* object) noexcept
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.objects[kind].erase(object);
+    r.unowned[kind].erase(object);
 }
 
 bool zorLiveHas(zorLiveKind kind, const void* object) noexcept
@@ -43,4 +52,58 @@ bool zorLiveHas(zorLiveKind kind, const void* object) noexcept
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     return r.objects[kind].count(object) != 0;
+}
+
+void zorLiveMarkUnowned(zorLiveKind kind, void* object, zorLiveDeleter deleter) noexcept
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    try {
+        r.unowned[kind][object] = Unowned{deleter, std::this_thread::get_id()};
+    } catch (...) {
+        // Out of memory: the object cannot be handed over and lives on.
+    }
+}
+
+bool zorLiveIsUnowned(zorLiveKind kind, const void* object) noexcept
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.unowned[kind].count(object) != 0;
+}
+
+void zorLiveClaim(zorLiveKind kind, const void* object) noexcept
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.unowned[kind].erase(object);
+}
+
+void zorLiveFreeUnowned(zorLiveHeld held)
+{
+    Registry& r = registry();
+    std::thread::id self = std::this_thread::get_id();
+    for (int kind = 0; kind < ZOR_LIVE_KINDS; ++kind) {
+        for (;;) {
+            // One object at a time, deleted outside the lock: its destructor
+            // unregisters itself and may delete further marked objects.
+            void* object = nullptr;
+            zorLiveDeleter deleter = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(r.lock);
+                auto& marks = r.unowned[kind];
+                for (auto it = marks.begin(); it != marks.end(); ++it)
+                    if (it->second.maker == self) {
+                        object = const_cast<void*>(it->first);
+                        deleter = it->second.deleter;
+                        marks.erase(it);
+                        break;
+                    }
+            }
+            if (object == nullptr)
+                break;
+            if (held == nullptr || !held(static_cast<zorLiveKind>(kind), object))
+                deleter(object);
+        }
+    }
 }

@@ -30,4 +30,17 @@ void zorLiveRemove(zorLiveKind kind, const void* object) noexcept;
 // True when an object of that kind lives at the address.
 bool zorLiveHas(zorLiveKind kind, const void* object) noexcept;
 
+// Objects a script made that no holder has taken yet. The mark goes when the
+// object is claimed or destroyed, so a later object at the same address is
+// never taken for it.
+typedef void (*zorLiveDeleter)(void* object);
+typedef bool (*zorLiveHeld)(zorLiveKind kind, void* object);
+void zorLiveMarkUnowned(zorLiveKind kind, void* object, zorLiveDeleter deleter) noexcept;
+bool zorLiveIsUnowned(zorLiveKind kind, const void* object) noexcept;
+// Takes the mark away: the object has a holder now.
+void zorLiveClaim(zorLiveKind kind, const void* object) noexcept;
+// Deletes the still-marked objects this thread made, one at a time, except
+// those that held says a holder took over all the same.
+void zorLiveFreeUnowned(zorLiveHeld held);
+
 #endif

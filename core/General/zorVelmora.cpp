@@ -48,6 +48,7 @@
 #include "zorSpoolFileType.h"
 #include "zorSpoolFileTypeParser.h"
 #include "zorSFMethodsFactory.h"
+#include "vmrsfState.h"
 #include "zorScriptExecutor.h"
 #include "zorScriptVisitor.h"
 #include "zorStatistic.h"
@@ -1048,6 +1049,7 @@ void zorVelmora::finishScripts()
         visitorExecutor = nullptr;
         visitorMethodsFactory = nullptr;
     }
+    vmrsf_freeUnowned();
     if (failure != nullptr)
         throw failure;
 }
