@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
+#include "zorDocument.h"
+#include "zorDocumentParser.h"
 #include "zorDocumentWriter.h"
 #include "zorFileStream.h"
 #include "zorGlobalDSPool.h"
@@ -760,6 +763,16 @@ protected:
         out << bytes;
         return path("in.lpd");
     }
+    // A second run of the test in the same folder starts from a fresh
+    // registry with the settings of the first.
+    void freshRegistry()
+    {
+        vmrResetRegistry();
+        zorStatistic::resetAll();
+        settings()->setQuiet(true);
+        settings()->setOutputFormat("ASCII");
+        settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    }
 };
 } // namespace
 
@@ -802,6 +815,44 @@ TEST_F(LineDataRunTest, NoScriptFileReadsOneDocument)
     const std::string text = vmrReadFile(files[0]);
     EXPECT_NE(std::string::npos, text.find("1AAA\n")) << text;
     EXPECT_NE(std::string::npos, text.find("1CCC\n")) << text;
+}
+
+// Without a script nothing cuts the COLD document: its pages are written as
+// they end and then let go (the document keeps only their count), and the
+// file is the one the whole document gives when written at its end.
+TEST_F(LineDataRunTest, ColdPagesAreWrittenAndFreedAsTheyEnd)
+{
+    auto once = [&](bool asTheyEnd) {
+        settingsFor("ASA,ASCII,CRLF");
+        settings()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+        const std::string input = writeInput("1AAA\r\n BBB\r\n1CCC\r\n1DDD\r\n");
+        zorVelmora kernel;
+        kernel.initialize();
+        EXPECT_EQ(0, kernel.initializeFileProcess(input.c_str()));
+        zorDocumentParser* parser = kernel.getDocumentParser();
+        zorDocument* doc = parser != nullptr ? parser->parseFirst(asTheyEnd ? &kernel : nullptr) : nullptr;
+        EXPECT_NE(nullptr, doc);
+        if (doc != nullptr) {
+            EXPECT_EQ(3, doc->getPageCount());
+            EXPECT_EQ(asTheyEnd ? 0 : 3, doc->getPageList() != nullptr ? doc->getPageList()->getCount() : 0);
+            kernel.writeDocument(doc, parser->getParserStatus());
+            delete doc;
+            EXPECT_EQ(nullptr, parser->parseNext(&kernel));
+        }
+        kernel.finalizeFileProcess();
+        kernel.finalize();
+        std::vector<std::string> files = outputs();
+        EXPECT_EQ(1u, files.size());
+        const std::string text = files.empty() ? "" : vmrReadFile(files[0]);
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+        return text;
+    };
+    const std::string atTheEnd = once(false);
+    freshRegistry();
+    const std::string asTheyEnd = once(true);
+    EXPECT_NE(std::string::npos, atTheEnd.find("1DDD")) << atTheEnd;
+    EXPECT_EQ(atTheEnd, asTheyEnd);
 }
 
 TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)
