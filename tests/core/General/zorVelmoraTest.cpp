@@ -24,6 +24,7 @@
 #include "ResourceGroup.h"
 #include "Spool.h"
 #include "vmrAfpFixture.h"
+#include "vmrAfpWalk.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
@@ -853,6 +854,59 @@ TEST_F(LineDataRunTest, ColdPagesAreWrittenAndFreedAsTheyEnd)
     const std::string asTheyEnd = once(true);
     EXPECT_NE(std::string::npos, atTheEnd.find("1DDD")) << atTheEnd;
     EXPECT_EQ(atTheEnd, asTheyEnd);
+}
+
+// Mixed-mode data through the kernel: the page definition the settings name
+// places the print lines, a page per skip to channel 1, in every output.
+TEST_F(LineDataRunTest, MixedModeDataPlacedByThePageDefinition)
+{
+    // LND 1 at inline 72 and baseline 40, spacing to itself 40 further.
+    const vmrBytes lnd = vmrField(0xA6E7, vmrJoin({vmrHex("3004 0048 0028 00000000 00 00 0000 0001 0000"),
+                                                   vmrEbcdic("        "), vmrHex("00 00000000 000A 0000 0000 00 0000")}));
+    const vmrBytes definition =
+        vmrJoin({vmrField(0xA8CB, vmrEbcdic("P1      ")), vmrField(0xA8CA, vmrJoin({vmrEbcdic("D1      "), vmrHex("00")})),
+                 vmrField(0xAAE7, vmrHex("0001")), lnd, vmrField(0xA9CA, vmrEbcdic("D1      ")),
+                 vmrField(0xA9CB, vmrEbcdic("P1      "))});
+    for (const char* format : {"ASCII", "PDF", "AFP"}) {
+        SCOPED_TRACE(format);
+        freshRegistry();
+        settingsFor("ASA,ASCII,LF");
+        settings()->setAttribute("InputFormat", "MMD", false);
+        settings()->setResourcePath((std::string(dir) + "/").c_str());
+        settings()->setPageDefExtension("PDE");
+        settings()->setAttribute("PagedefFilename", "P1", false);
+        settings()->setOutputFormat(format);
+        ASSERT_TRUE(vmrWriteFile(path("P1.PDE"), definition));
+        const std::string input = writeInput("1AAA\n BBB\n1CCC\n");
+        zorVelmora kernel;
+        zorException* e = runFile(input, kernel);
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        if (std::strcmp(format, "ASCII") == 0) {
+            const std::string text = vmrReadFile(path("in.txt"));
+            const size_t a = text.find("AAA"), b = text.find("BBB"), c = text.find("CCC");
+            const size_t first = text.find("- Page 1 -");
+            ASSERT_NE(std::string::npos, c) << text;
+            ASSERT_NE(std::string::npos, first) << text;
+            EXPECT_LT(a, b);
+            EXPECT_LT(b, first);
+            EXPECT_LT(first, c);
+            EXPECT_EQ(std::string::npos, text.find("1AAA")) << "the carriage control is placed: " << text;
+        } else if (std::strcmp(format, "PDF") == 0) {
+            EXPECT_THAT(zpdfRun("pdfinfo " + path("in.pdf")), ::testing::HasSubstr("Pages:           2"));
+            const std::string text = zpdfRun("pdftotext -layout " + path("in.pdf") + " -");
+            const size_t a = text.find("AAA"), b = text.find("BBB"), c = text.find("CCC"), page = text.find('\f');
+            ASSERT_NE(std::string::npos, c) << text;
+            EXPECT_LT(a, b);
+            EXPECT_LT(b, page);
+            EXPECT_LT(page, c);
+        } else {
+            const std::string afp = vmrReadFile(path("in.afp"));
+            vmrWalk walk = vmrWalkWithReader(vmrBytes(afp.begin(), afp.end()));
+            EXPECT_EQ("", walk.error);
+            EXPECT_EQ(2, std::count_if(walk.fields.begin(), walk.fields.end(),
+                                       [](const vmrWalkedField& f) { return f.id == 0xD3A8AF; }));
+        }
+    }
 }
 
 TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)
