@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "velmora.h"
+#include "vmrAfpFixture.h"
 #include "vmrBenchStatement.h"
 
 namespace
@@ -34,64 +35,42 @@ bool writeSpool(FILE* spool, int pages)
     return true;
 }
 
-// The bytes of hexadecimal digits (blanks between them are passed over).
-std::string hex(const std::string& digits)
+// Fixture bytes as text.
+std::string hex(const char* digits)
 {
-    std::string out;
-    int high = -1;
-    for (char c : digits) {
-        const int v = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += static_cast<char>(high * 16 + v);
-            high = -1;
-        }
-    }
-    return out;
+    const vmrBytes bytes = vmrHex(digits);
+    return std::string(bytes.begin(), bytes.end());
+}
+std::string ebcdic(const char* name)
+{
+    const vmrBytes bytes = vmrEbcdic(name);
+    return std::string(bytes.begin(), bytes.end());
 }
 
-// A structured field: X'5A', its length, X'D3', the id, no flags.
-std::string field(unsigned int id, const std::string& data)
-{
-    const size_t length = 8 + data.size();
-    std::string f = "\x5A";
-    f += static_cast<char>(length >> 8);
-    f += static_cast<char>(length & 0xFF);
-    f += '\xD3';
-    f += static_cast<char>(id >> 8);
-    f += static_cast<char>(id & 0xFF);
-    f += std::string(3, '\0');
-    return f + data;
-}
-
-// "P1", "D1" and blanks in EBCDIC, 8 bytes.
-const std::string kP1 = hex("D7F1404040404040");
-const std::string kD1 = hex("C4F1404040404040");
-const std::string kBlanks = hex("4040404040404040");
+const std::string kP1 = ebcdic("P1      ");
+const std::string kD1 = ebcdic("D1      ");
+const std::string kBlanks = ebcdic("        ");
 
 // A line descriptor: flags, inline and baseline positions, next space and
 // next reuse descriptors, data start and length.
 std::string lnd(const char* flags, const char* inlinePosition, const char* baseline, const char* nextSpace,
                 const char* nextReuse, const char* start, const char* length)
 {
-    return field(0xA6E7, hex(std::string(flags) + inlinePosition + baseline + "00000000 00 00 0000" + nextSpace +
-                             nextReuse) +
-                             kBlanks + hex(std::string("00") + start + length + "0000 0000 00 0000"));
+    const std::string head = std::string(flags) + inlinePosition + baseline + "00000000 00 00 0000" + nextSpace + nextReuse;
+    const std::string tail = std::string("00") + start + length + "0000 0000 00 0000";
+    return vmrFieldText(0xA6E7, hex(head.c_str()) + kBlanks + hex(tail.c_str()));
 }
 
 // P1 with the data map D1 of three descriptors.
 std::string pageDefinition()
 {
-    return field(0xA8CB, kP1) + field(0xA8CA, kD1 + hex("00")) + field(0xAAE7, hex("0003")) +
+    return vmrFieldText(0xA8CB, kP1) + vmrFieldText(0xA8CA, kD1 + hex("00")) + vmrFieldText(0xAAE7, hex("0003")) +
            // Base: inline 36, baseline 40; spaces to 2.
            lnd("3000", "0024", "0028", "0002", "0000", "00000000", "0028") +
            // 12 below the line before; spaces to itself, hands on to 3.
            lnd("3204", "0024", "000C", "0002", "0003", "00000000", "0028") +
            // The record's second part at inline 450 on the same line.
-           lnd("2000", "01C2", "0000", "0000", "0000", "00000028", "0028") + field(0xA9CA, kD1) + field(0xA9CB, kP1);
+           lnd("2000", "01C2", "0000", "0000", "0000", "00000028", "0028") + vmrFieldText(0xA9CA, kD1) + vmrFieldText(0xA9CB, kP1);
 }
 
 bool writeFile(const std::string& path, const std::string& text)

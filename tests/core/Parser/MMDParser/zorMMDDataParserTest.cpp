@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrAfpFixture.h"
 #include "vmrLineData.h"
 #include "PageDefinitionFields.h"
 #include "ResPageDefinition.h"
@@ -163,20 +164,6 @@ ConditionalProcessingControl* control(unsigned short id, CCPRepeatingGroup::Comp
     return ccp;
 }
 
-// X'5A', length, X'D3', id, flag, sequence number, then the data.
-std::string field(unsigned short id, const std::string& data)
-{
-    const size_t length = 8 + data.size();
-    std::string f = "\x5A";
-    f += static_cast<char>(length >> 8);
-    f += static_cast<char>(length & 0xFF);
-    f += '\xD3';
-    f += static_cast<char>(id >> 8);
-    f += static_cast<char>(id & 0xFF);
-    f += std::string(3, '\0');
-    return f + data;
-}
-
 // "DM2" in EBCDIC, padded with blanks.
 const std::string kDM2("\xC4\xD4\xF2\x40\x40\x40\x40\x40", 8);
 
@@ -258,7 +245,7 @@ TEST_F(MMDDataParserTest, InvokeDataMapAndFieldsInTheData)
         std::vector<std::string> records;
         MMDPages pages;
     };
-    const std::string idm = field(0xABCA, kDM2);
+    const std::string idm = vmrFieldText(0xABCA, kDM2);
     const Case cases[] = {
         // Before the first line the switch stays on the page.
         {"IDM first", {idm, " A"}, {{{"A", 50}}}},
@@ -268,9 +255,9 @@ TEST_F(MMDDataParserTest, InvokeDataMapAndFieldsInTheData)
         {"no introducer", {" A", idm.substr(1)}, {{{"A", 10}, {idm.substr(2, 4), 10}}}},
         {"4-byte record", {" A", std::string("\x5A\x00\x10\xD3", 4)}, {{{"A", 10}, {std::string("\x00\x10\xD3", 3), 10}}}},
         // A field that is no MO:DCA field is skipped; the page stays.
-        {"unknown field", {" A", field(0x1234, "xx"), " B"}, {{{"A", 10}, {"B", 10}}}},
+        {"unknown field", {" A", vmrFieldText(0x1234, "xx"), " B"}, {{{"A", 10}, {"B", 10}}}},
         // A field longer than its record is dropped.
-        {"field cut short", {" A", field(0xABCA, kDM2).substr(0, 12), " B"}, {{{"A", 10}, {"B", 10}}}},
+        {"field cut short", {" A", vmrFieldText(0xABCA, kDM2).substr(0, 12), " B"}, {{{"A", 10}, {"B", 10}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,11 +279,11 @@ TEST_F(MMDDataParserTest, IncludeAtTheCurrentLineAndTrace)
     vmrLogCapture log;
     log.open(dir, "mmd.log");
     log.get()->setLogLevel("ALL");
-    const std::string ipo = field(0xAFD8, "\xC9\xD6\xF1\x40\x40\x40\x40\x40" + std::string("\x00\x00\x64\x00\xFF\xFF\x00\x00", 8));
-    const std::string idm = field(0xABCA, kDM2);
+    const std::string ipo = vmrFieldText(0xAFD8, "\xC9\xD6\xF1\x40\x40\x40\x40\x40" + std::string("\x00\x00\x64\x00\xFF\xFF\x00\x00", 8));
+    const std::string idm = vmrFieldText(0xABCA, kDM2);
     {
         zorMMDASADataParser parser;
-        attach(parser, rdw({" L1", " L2", " L3", ipo, field(0xEE9B, "x")}));
+        attach(parser, rdw({" L1", " L2", " L3", ipo, vmrFieldText(0xEE9B, "x")}));
         zorDocument* doc = parser.parseFirst(nullptr);
         ASSERT_NE(nullptr, doc);
         zorMMDPage* page = dynamic_cast<zorMMDPage*>(doc->getPageList()->getFirst()->getInfo());
@@ -413,7 +400,7 @@ TEST_F(MMDDataParserTest, InvokeMediumMapOfTheFormDefinition)
     spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
     pageDefinition({dataMap("DM1", {{0x1000, 10, 0, 0, 4}})});
     zorMMDASADataParser parser;
-    attach(parser, rdw({field(0xABCC, "\xC2\xC9\xD5\xF2\x40\x40\x40\x40"), " A"}));
+    attach(parser, rdw({vmrFieldText(0xABCC, "\xC2\xC9\xD5\xF2\x40\x40\x40\x40"), " A"}));
     zorDocument* doc = parser.parseFirst(nullptr);
     ASSERT_NE(nullptr, doc);
     ASSERT_NE(nullptr, parser.getActiveMediumMap());
