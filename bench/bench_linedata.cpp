@@ -49,15 +49,7 @@ void BM_LineDataToText(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    long peak = 0, growth = 0;
-    const int rc = runFileFamily(state, run, &peak, &growth);
-    if (rc < 0) {
-        state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
-        return;
-    }
-    state.counters["peakGrowthKB"] = static_cast<double>(growth);
-    state.counters["peakRssKB"] = static_cast<double>(peak);
-    state.SetItemsProcessed(state.iterations() * pages);
+    runFileFamilyCounted(state, run, pages);
 }
 BENCHMARK(BM_LineDataToText)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

@@ -102,4 +102,21 @@ template <class State> int runFileFamily(State& state, FileRun& run, long* peak,
     return rc;
 }
 
+// runFileFamily with its figures as the state's counters (peakGrowthKB,
+// peakRssKB) and the pages as the items processed; false, the state
+// skipped with the error, when velmora_File failed.
+template <class State> bool runFileFamilyCounted(State& state, FileRun& run, int pages)
+{
+    long peak = 0, growth = 0;
+    const int rc = runFileFamily(state, run, &peak, &growth);
+    if (rc < 0) {
+        state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
+        return false;
+    }
+    state.counters["peakGrowthKB"] = static_cast<double>(growth);
+    state.counters["peakRssKB"] = static_cast<double>(peak);
+    state.SetItemsProcessed(state.iterations() * pages);
+    return true;
+}
+
 #endif

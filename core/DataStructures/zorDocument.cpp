@@ -1,6 +1,7 @@
 #include "zorDocument.h"
 
 #include <strings.h>
+#include <iterator>
 
 #include "MetainfoTag.h"
 #include "velmora.h"
@@ -101,6 +102,7 @@ void zorDocument::init()
     pageInfos = nullptr;
     highestId = 0;
     autoId = 0;
+    releasedPages = 0;
     pageTableBuilt = false;
     pageCursor = 0;
     spoolFrom = 0;
@@ -266,6 +268,45 @@ void zorDocument::deleteAllPages()
     pageCursor = 0;
     highestId = 0;
     autoId = 0;
+    releasedPages = 0;
+}
+
+bool zorDocument::releaseWrittenPage(zorPage* page)
+{
+    if (page == nullptr || !page->isWritten() || pages == nullptr)
+        return false;
+    auto byId = pagesById.find(page->getId());
+    if (byId == pagesById.end() || byId->second != page)
+        return false;
+    zorNode<zorPage>* before = nullptr;
+    zorNode<zorPage>* node = pages->getFirst();
+    while (node != nullptr && node->getInfo() != page) {
+        before = node;
+        node = node->getNextNodePtr();
+    }
+    if (node == nullptr)
+        return false;
+    // The record first: it points at the page the list deletes.
+    if (pageInfos != nullptr) {
+        zorNode<zorPageInfo>* infoBefore = nullptr;
+        for (zorNode<zorPageInfo>* n = pageInfos->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+            if (n->getInfo() != nullptr && n->getInfo()->page == page) {
+                pageInfos->remove(infoBefore, n);
+                break;
+            }
+            infoBefore = n;
+        }
+    }
+    for (auto at = listed.rbegin(); at != listed.rend(); ++at)
+        if (*at == page) {
+            listed.erase(std::next(at).base());
+            break;
+        }
+    pagesById.erase(byId);
+    pageTableBuilt = false;
+    ++releasedPages;
+    pages->remove(before, node);
+    return true;
 }
 
 zorPage* zorDocument::getPage(long n, bool byId) const

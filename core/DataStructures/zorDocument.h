@@ -122,10 +122,15 @@ public:
     // the caller's. Scope 1 pages are recorded but not listed or counted.
     // True when the document took the page.
     bool addPage(zorPage* page, unsigned int id);
-    int getPageCount() const { return pages != nullptr ? pages->getCount() : 0; }
+    // The listed pages and the written pages the document let go of.
+    int getPageCount() const { return (pages != nullptr ? pages->getCount() : 0) + releasedPages; }
     zorLinkedList<zorPage>* getPageList() const { return pages; }
     zorLinkedList<zorPageInfo>* getPageInfoList() const { return pageInfos; }
     void deleteAllPages();
+    // Deletes a listed page that has been written: the document only counts
+    // it from now on, and its id is never given again. False (the page
+    // stays) for a page not written or not listed here.
+    bool releaseWrittenPage(zorPage* page);
     // byId: the page recorded under id n; otherwise the n-th listed page
     // (from 0). Null when there is none.
     zorPage* getPage(long n, bool byId = false) const;
@@ -269,6 +274,7 @@ private:
     std::vector<zorPage*> listed;
     long highestId;
     long autoId;
+    int releasedPages; // written and deleted; still counted
     std::vector<zorPage*> pageTable;
     bool pageTableBuilt;
     long pageCursor;

@@ -59,6 +59,15 @@ inline vmrBytes vmrField(unsigned int id, const vmrBytes& data = {})
     return out;
 }
 
+// The same as text bytes, for inputs kept in a std::string.
+inline std::string vmrFieldText(unsigned int id, const std::string& data = {})
+{
+    const size_t length = 8 + data.size();
+    std::string out = {'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF), '\xD3',
+                       static_cast<char>(id >> 8), static_cast<char>(id & 0xFF), '\0', '\0', '\0'};
+    return out + data;
+}
+
 // A triplet: length, identifier, data.
 inline vmrBytes vmrTriplet(unsigned char id, const vmrBytes& data)
 {

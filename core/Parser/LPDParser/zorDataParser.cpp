@@ -17,6 +17,7 @@
 #include "zorLogStream.h"
 #include "zorMediumMap.h"
 #include "zorSFMethodsFactory.h"
+#include "zorStream.h"
 #include "zorString.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
@@ -365,9 +366,9 @@ _zorDataLine* zorDataParser::readRecordBytes(int64_t n)
     if (n < 0)
         n = 0;
     unsigned char* data = lineBuffer(n);
-    std::memset(data, 0, static_cast<size_t>(n) + 1);
-    if (n > 0)
-        pmIOStream->getChars(reinterpret_cast<char*>(data), static_cast<int>(n));
+    // One block copy per record; the count was cut to what the input holds.
+    const long got = n > 0 ? pmIOStream->getStream()->readBytes(data, static_cast<long>(n)) : 0;
+    std::memset(data + got, 0, static_cast<size_t>(n - got) + 1);
     return currentLine;
 }
 
@@ -544,10 +545,28 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
 bool zorDataParser::immediatePageWrite() const
 {
     zorIni* ini = settings();
-    if (ini == nullptr || kernel == nullptr || !ini->isImmediatePageWrite())
+    if (ini == nullptr || kernel == nullptr)
         return false;
     const int mode = ini->getOPFileCreationMode();
-    return mode == zorIni::FCM_ALL || mode == zorIni::FCM_DOC;
+    if (ini->isImmediatePageWrite() && (mode == zorIni::FCM_ALL || mode == zorIni::FCM_DOC))
+        return true;
+    return writesColdPagesAtOnce(ini);
+}
+
+bool zorDataParser::writesColdPagesAtOnce(zorIni* ini) const
+{
+    // Without a script nothing can drop a page or end the document early:
+    // the COLD document is the whole input, written in page order either
+    // way, so its pages go out as they end instead of all at its end. The
+    // PDF writer sizes a COLD document by its page count when it starts,
+    // and a single-page output in memory is taken from the document's first
+    // page at the end: both need the whole document.
+    if (ini == nullptr || kernel == nullptr || sfMethodsFactory != nullptr ||
+        ini->getOPFileCreationMode() != zorIni::FCM_DOC_COLD)
+        return false;
+    if (ini->getOutputFormat() == zorIni::OUT_PDF)
+        return false;
+    return !(ini->isMemoryOutputStream() && ini->isSinglePageOutput());
 }
 
 void zorDataParser::writeImmediately(zorPage* page)
@@ -619,6 +638,10 @@ void zorDataParser::addPageToDocument(zorPage* page)
             continue;
         }
         writeImmediately(p);
+        // Written COLD pages are gone for good: the document keeps only
+        // their count, so a long input holds one page at a time.
+        if (p->isWritten() && writesColdPagesAtOnce(settings()))
+            currentDocument->releaseWrittenPage(p);
     }
 }
 

@@ -22,6 +22,7 @@
 
 class zorDocument;
 class zorException;
+class zorIni;
 class zorIPSLPDPage;
 class zorIPSPage;
 class zorPage;
@@ -112,6 +113,8 @@ protected:
     // as they come.
     void writeImmediately(zorPage* page);
     bool immediatePageWrite() const;
+    // True when a COLD document is written page by page as its pages end.
+    bool writesColdPagesAtOnce(zorIni* ini) const;
     // The name of the input for messages.
     const char* inputName();
     zorDocument* takeDocument();

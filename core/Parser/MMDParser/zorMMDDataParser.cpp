@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "ActiveEnvironmentGroup.h"
+#include "PageDefinitionFields.h"
 #include "ResPageDefinition.h"
 #include "velmora.h"
 #include "zorAFPParser.h"
@@ -30,6 +34,8 @@
 #include "zorString.h"
 #include "zorUtils.h"
 
+using zor::afp::CCPRepeatingGroup;
+using zor::afp::ConditionalProcessingControl;
 using zor::afp::DataMap;
 using zor::afp::LineDescriptor;
 
@@ -57,11 +63,15 @@ bool isEndOfInput(const zorException* e)
 }
 
 unsigned short be16(const unsigned char* p) { return static_cast<unsigned short>((p[0] << 8) | p[1]); }
+
+// A map name for the conditional processing trace.
+const char* shown(const char* name) { return name != nullptr ? name : "(null)"; }
 } // namespace
 
 zorMMDDataParser::zorMMDDataParser()
-    : pageDef(nullptr), formatter(nullptr), activeDataMap(nullptr), activeMediumMap(nullptr), ownField(nullptr),
-      carriedPages(nullptr), pageSubPageId(0), fieldOffset(0)
+    : pageDef(nullptr), formatter(nullptr), activeDataMap(nullptr), activeMediumMap(nullptr),
+      pendingDataMap(nullptr), pendingMediumMap(nullptr), shortForm(false), ccpResult(-1), ccpGroup(nullptr),
+      ownField(nullptr), carriedPages(nullptr), pageSubPageId(0), fieldOffset(0)
 {
     mediumMapName[0] = 0;
 }
@@ -468,6 +478,247 @@ void zorMMDDataParser::setPageSizeAndResolution(zorMMDPage* page, DataMap* dataM
     page->setHeight(pgd->getYExtent());
 }
 
+// ------------------------------------------------------------ conditional processing
+
+void zorMMDDataParser::extractText(DataMap* dataMap, LineDescriptor* descriptor, _zorDataLine* line,
+                                   unsigned char** text, int* length)
+{
+    if (text == nullptr || length == nullptr)
+        return;
+    *text = nullptr;
+    *length = 0;
+    if (dataMap == nullptr || descriptor == nullptr || line == nullptr || descriptor->getDataLength() == 0)
+        return;
+    std::vector<unsigned char> bytes;
+    const long n = zorMMDFormatter::selectData(dataMap, descriptor, line, trc, bytes);
+    if (n < 0)
+        return;
+    *text = new unsigned char[bytes.size()];
+    std::memcpy(*text, bytes.data(), bytes.size());
+    *length = static_cast<int>(n);
+}
+
+void zorMMDDataParser::comparable(unsigned char* text, int length) const
+{
+    // The comparison strings are held in ASCII; ASCII data compares as read.
+    if (!ascii)
+        zorUtils::XlateData(reinterpret_cast<char*>(text), length);
+}
+
+int zorMMDDataParser::processCCP(_zorDataLine* line, LineDescriptor* descriptor, CCPRepeatingGroup*& group)
+{
+    group = nullptr;
+    if (descriptor == nullptr || activeDataMap == nullptr)
+        return -1;
+    zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS);
+    unsigned short next = descriptor->getNextCCPLND();
+    if (log != nullptr && next != 0 && shortForm) {
+        log->logInfo("\tShort form details\n");
+        log->logInfo("\tCTEL => Comparison Text Extracted from current Line\n");
+        log->logInfo("\tCTL  => Comparison Text Length\n");
+        log->logInfo("\tCCT  => Comparison Type as in CCP\n");
+        log->logInfo("\tCCPT => Comparison text as in CCP\n");
+        log->logInfo("\tCurrent Line Descriptor(LND): %d\n", descriptor->getLineNumber());
+        shortForm = false;
+    }
+    int result = 0;
+    // A chain that comes back to an LND it passed would never end.
+    std::vector<bool> passed;
+    while (next > 0) {
+        if (log != nullptr)
+            log->logInfo("\tCCP-Conditional Control Processing LND: %d\n", next);
+        LineDescriptor* lnd = activeDataMap->getLineDescriptor(next);
+        if (lnd == nullptr) {
+            if (log != nullptr)
+                log->logInfo("\tWarning! Conditional Control Processing Line Descriptor (LND) \"%d\" not found\n",
+                             next);
+            return -1;
+        }
+        if (passed.size() <= next)
+            passed.resize(next + 1u, false);
+        if (passed[next])
+            break;
+        passed[next] = true;
+        if (!lnd->isFlagTurnedOn(LineDescriptor::CONDITIONAL_PROCESSING) && log != nullptr)
+            log->logInfo("\tWarning! Line Descriptor(LND) \"%d\" referred as Condition Control Processing (CCP) LND, "
+                         "but conditional processing flag is off in LND, anyway using it for CCP processing\n",
+                         next);
+        const unsigned short id = lnd->getCCPId();
+        if (log != nullptr)
+            log->logInfo("\tId=%04d", id);
+        ConditionalProcessingControl* ccp = pageDef != nullptr ? pageDef->getConditionalProcessingControl(id) : nullptr;
+        if (ccp == nullptr) {
+            if (log != nullptr)
+                log->write("\n\tWarning! Conditional Control Processing not found. CCPID=\"%d\"\n", id);
+            return -3;
+        }
+        unsigned char* text = nullptr;
+        int length = 0;
+        extractText(activeDataMap, lnd, line, &text, &length);
+        std::unique_ptr<unsigned char[]> owned(text);
+        if (text != nullptr) {
+            if (log != nullptr) {
+                // The bytes as read, at most 341 of them.
+                std::string list;
+                char hex[4];
+                for (int i = 0; i < length && i < 341; ++i) {
+                    std::snprintf(hex, sizeof hex, " %02X", text[i]);
+                    list += hex;
+                }
+                comparable(text, length);
+                log->write(" CTEL=>%s<(%s ) CTL=%04d", reinterpret_cast<char*>(text), list.c_str(), length);
+            } else {
+                comparable(text, length);
+            }
+        }
+        if (length < 1) {
+            if (log != nullptr)
+                log->write("\n\tWarning! Data used for Conditional Control Processing is null or empty. CCPID=%d "
+                           "LND=%d\n",
+                           id, next);
+            return -2;
+        }
+        group = ccp->doesConditionMatch(reinterpret_cast<const char*>(text), length, nullptr, 0);
+        if (group == nullptr) {
+            if (log != nullptr)
+                log->write(" Result: Condition failed\n");
+            next = lnd->getNextCCPLND();
+            continue;
+        }
+        if (log != nullptr)
+            log->write(" Result: Condition Match\n");
+        result = 1;
+        break;
+    }
+    return result;
+}
+
+int zorMMDDataParser::doCCPAction(CCPRepeatingGroup* group, bool afterLine, zorMMDPage* page)
+{
+    if (group == nullptr)
+        return -1;
+    zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS);
+    const char* mediumName = group->getMediumMapAction() == CCPRepeatingGroup::IMM ? group->getMediumMapName() : nullptr;
+    const char* dataName = group->getDataMapAction() == CCPRepeatingGroup::IDM ? group->getDataMapName() : nullptr;
+    const CCPRepeatingGroup::TimingOfAction timing = group->getTimingOfAction();
+    bool due = false;
+    switch (timing) {
+    case CCPRepeatingGroup::DEF:
+    case CCPRepeatingGroup::AIBPCL:
+        due = !afterLine;
+        if (log != nullptr)
+            log->logInfo("\tCCP Timing of Action: %sApply immediately \"%s\" Medium Map and \"%s\" Data Map before "
+                         "presenting current line\n",
+                         timing == CCPRepeatingGroup::DEF ? "Default, " : "", shown(mediumName), shown(dataName));
+        break;
+    case CCPRepeatingGroup::ABPCSP:
+        due = !afterLine;
+        if (log != nullptr)
+            log->logInfo("\tCCP Result: Apply \"%s\" Medium Map and \"%s\" Data Map before presenting current subpage\n",
+                         shown(mediumName), shown(dataName));
+        break;
+    case CCPRepeatingGroup::AIAPCL:
+        due = afterLine;
+        if (log != nullptr)
+            log->logInfo("\tCCP Result: Apply immediately \"%s\" Medium Map and \"%s\" Data Map  after presenting "
+                         "current line\n",
+                         shown(mediumName), shown(dataName));
+        break;
+    case CCPRepeatingGroup::AAPCSP:
+        due = afterLine;
+        if (log != nullptr)
+            log->logInfo("\tCCP Result: Apply \"%s\" Medium Map and \"%s\" Data Map after presenting current subpage\n",
+                         shown(mediumName), shown(dataName));
+        break;
+    default:
+        break;
+    }
+    if (!due)
+        return 0;
+
+    // The targets are looked up in the pass that acts only: the first and
+    // next walks would otherwise step once more in the other pass.
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    switch (group->getMediumMapAction()) {
+    case CCPRepeatingGroup::MM_IGN:
+    case CCPRepeatingGroup::CCM: pendingMediumMap = activeMediumMap; break;
+    case CCPRepeatingGroup::IMM:
+        pendingMediumMap = group->getMediumMapName() != nullptr
+                               ? pool->get(group->getMediumMapName(), zorRes::RES_MEDIUMMAP)
+                               : nullptr;
+        break;
+    case CCPRepeatingGroup::IFM: pendingMediumMap = pool->getFirstRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL); break;
+    case CCPRepeatingGroup::INM: pendingMediumMap = pool->getNextRes(zorRes::RES_MEDIUMMAP, zorResParser::PROCESS_LEVEL); break;
+    default: break;
+    }
+    if (pageDef == nullptr)
+        pageDef = pool->getResPageDef();
+    switch (group->getDataMapAction()) {
+    case CCPRepeatingGroup::DM_IGN:
+    case CCPRepeatingGroup::CCD: pendingDataMap = activeDataMap; break;
+    case CCPRepeatingGroup::IDM:
+        pendingDataMap = pageDef != nullptr ? pageDef->getDataMap(group->getDataMapName()) : nullptr;
+        break;
+    case CCPRepeatingGroup::IFD: pendingDataMap = pageDef != nullptr ? pageDef->getFirstDataMap() : nullptr; break;
+    case CCPRepeatingGroup::IND: pendingDataMap = pageDef != nullptr ? pageDef->getNextDataMap() : nullptr; break;
+    default: break;
+    }
+
+    if (pendingMediumMap == nullptr) {
+        activeMediumMap = nullptr;
+    } else if (pendingMediumMap != activeMediumMap) {
+        if (zorMediumMap* map = dynamic_cast<zorMediumMap*>(pendingMediumMap)) {
+            map->formMMCOverlayList();
+            map->resetMMPageNr();
+        }
+        activeMediumMap = pendingMediumMap;
+        pendingMediumMap = nullptr;
+    }
+    bool dataMapChanged = false;
+    if (pendingDataMap == nullptr) {
+        // The page being read is finished; the next one fails for want of
+        // a data map.
+        activeDataMap = nullptr;
+        if (formatter != nullptr)
+            formatter->setActiveDataMap(nullptr);
+    } else if (pendingDataMap != activeDataMap) {
+        activeDataMap = pendingDataMap;
+        pendingDataMap = nullptr;
+        if (formatter != nullptr)
+            formatter->setActiveDataMap(activeDataMap);
+        dataMapChanged = true;
+    }
+    if (dataMapChanged && timing == CCPRepeatingGroup::ABPCSP && page != nullptr) {
+        // The sub-page starts again on the same page: LND 1 at baseline 0.
+        setPageSizeAndResolution(page, activeDataMap);
+        if (formatter != nullptr)
+            formatter->setActivePage(page);
+    }
+    return 0;
+}
+
+LineDescriptor* zorMMDDataParser::nextDescriptor() const
+{
+    if (activeDataMap == nullptr || formatter == nullptr)
+        return nullptr;
+    return activeDataMap->getLineDescriptor(static_cast<unsigned short>(formatter->getNextLineDescriptorNr()));
+}
+
+void zorMMDDataParser::conditionBeforeLine(_zorDataLine* line, LineDescriptor* lnd, zorMMDPage* page)
+{
+    if (lnd == nullptr || lnd->getNextCCPLND() == 0)
+        return;
+    ccpResult = processCCP(line, lnd, ccpGroup);
+    if (ccpResult >= 0 && ccpGroup != nullptr)
+        doCCPAction(ccpGroup, false, page);
+}
+
+void zorMMDDataParser::conditionAfterLine(zorMMDPage* page)
+{
+    if (ccpResult >= 0 && ccpGroup != nullptr)
+        doCCPAction(ccpGroup, true, page);
+}
+
 // ------------------------------------------------------------ pages
 
 zorMMDPage* zorMMDDataParser::newPage()
@@ -498,12 +749,28 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
             page->setActiveMediumMapName(mediumMapName);
         page->setMediumMapInvoked(isMediumMapInvoked());
         setMediumMapInvoked(false);
+        shortForm = true;
+        ccpResult = -1;
+        ccpGroup = nullptr;
         if (pageDef != nullptr)
             pageDef->reset();
         formatter->initNewPage();
-        LineDescriptor* lnd =
-            activeDataMap->getLineDescriptor(static_cast<unsigned short>(formatter->getNextLineDescriptorNr()));
+        const bool pendingChecked = pendingLine != nullptr;
+        if (pendingChecked)
+            conditionBeforeLine(pendingLine, nextDescriptor(), page);
+        LineDescriptor* lnd = nextDescriptor();
         pageSubPageId = lnd != nullptr ? lnd->getSuppageId() : 0;
+        zorLogStream* detail = zorGlobalDSPool::getSingleton()->getLogStream();
+        if (pendingChecked && ccpResult == 0 && detail != nullptr &&
+            detail->getLogLevel() == zorMMDFormatter::DETAIL_LOG_BITS) {
+            zorMediumMap* medium = dynamic_cast<zorMediumMap*>(activeMediumMap);
+            detail->logInfo("\tNone of the conditions matched, using current Data Map and Medium Map\n");
+            detail->logInfo("\tDataMap=%s MediumMap=%s SubPageId=%d\n",
+                            activeDataMap != nullptr && activeDataMap->getName() != nullptr ? activeDataMap->getName()
+                                                                                            : "null",
+                            medium != nullptr && medium->getName() != nullptr ? medium->getName() : "null",
+                            pageSubPageId);
+        }
         setPageSizeAndResolution(page, activeDataMap);
         formatter->setActivePage(page);
         if (sfMethodsFactory != nullptr)
@@ -513,6 +780,8 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
         if (pendingLine != nullptr) {
             ++lineCounter;
             addLineToPage(pendingLine, page);
+            if (pendingChecked)
+                conditionAfterLine(page);
             pendingLine = nullptr;
         }
         _zorDataLine* line = nullptr;
@@ -537,14 +806,12 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
                     pendingLine = line;
                     break;
                 }
-                LineDescriptor* lnd = activeDataMap != nullptr
-                                          ? activeDataMap->getLineDescriptor(
-                                                static_cast<unsigned short>(formatter->getNextLineDescriptorNr()))
-                                          : nullptr;
+                LineDescriptor* lnd = nextDescriptor();
                 if (isEndPage(line, lnd) == 1 && hasObjects(page)) {
                     pendingLine = line;
                     break;
                 }
+                conditionBeforeLine(line, lnd, page);
                 if (lnd != nullptr && lnd->getSuppageId() != pageSubPageId) {
                     pendingLine = line;
                     if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
@@ -552,6 +819,9 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
                     break;
                 }
                 addLineToPage(line, page);
+                // A group found for an earlier line acts again after each
+                // line whose descriptor has no conditional processing.
+                conditionAfterLine(page);
             }
             if (pendingEnd != nullptr)
                 break;

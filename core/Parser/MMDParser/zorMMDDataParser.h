@@ -24,6 +24,7 @@ class zorStructuredField;
 
 namespace zor {
 namespace afp {
+class CCPRepeatingGroup;
 class DataMap;
 class LineDescriptor;
 }
@@ -76,6 +77,25 @@ public:
 
     void setPageSizeAndResolution(zorMMDPage* page, zor::afp::DataMap* dataMap);
 
+    // Conditional processing. processCCP runs the chain of conditional
+    // processing LNDs that starts at the descriptor's next one and gives 1
+    // with the group of the first condition that holds, 0 when none holds,
+    // -1 without descriptor or data map or for a missing LND, -2 when the
+    // line gives no text to compare, -3 for a missing CCP.
+    int processCCP(_zorDataLine* line, zor::afp::LineDescriptor* descriptor, zor::afp::CCPRepeatingGroup*& group);
+    // The field the descriptor selects, as a new[] buffer the caller frees
+    // (a zero byte after it); null and 0 when there is none.
+    void extractText(zor::afp::DataMap* dataMap, zor::afp::LineDescriptor* descriptor, _zorDataLine* line,
+                     unsigned char** text, int* length);
+    // Carries out the group's medium map and data map actions when its
+    // timing falls in this pass (before or after the line is placed): -1
+    // without a group, else 0.
+    int doCCPAction(zor::afp::CCPRepeatingGroup* group, bool afterLine, zorMMDPage* page);
+    // The legend of the conditional processing trace is still to be logged
+    // on this page.
+    void setLogCCPShortFormDetails(bool b) { shortForm = b; }
+    bool isLogCCPShortFormDetails() const { return shortForm; }
+
     // The medium map in force for the page being read (not owned); the
     // text reader takes its text suppressions from it.
     void setActiveMediumMap(zorRes* map) { activeMediumMap = map; }
@@ -96,11 +116,26 @@ private:
     int addSFPageList(zorLinkedList<zorPage>* list);
     void bindPage(zorPage* page);
     void addToDocument(zorPage* page);
+    // Conditional processing of a print line whose descriptor asks for it,
+    // and the action due before the line.
+    void conditionBeforeLine(_zorDataLine* line, zor::afp::LineDescriptor* lnd, zorMMDPage* page);
+    // The action due after a line, of the group found last on the page.
+    void conditionAfterLine(zorMMDPage* page);
+    // The LND the formatter places the next line at, in the active data map.
+    zor::afp::LineDescriptor* nextDescriptor() const;
+    // The compared text in the code of the comparison strings.
+    void comparable(unsigned char* text, int length) const;
 
     zorResPageDef* pageDef;       // not owned
     zorMMDFormatter* formatter;   // owned
     zor::afp::DataMap* activeDataMap; // not owned
     zorRes* activeMediumMap;      // not owned
+    zor::afp::DataMap* pendingDataMap; // target of a conditional action; not owned
+    zorRes* pendingMediumMap;          // target of a conditional action; not owned
+    bool shortForm;
+    // The conditional processing result and group found last on the page.
+    int ccpResult;
+    zor::afp::CCPRepeatingGroup* ccpGroup; // not owned
     char mediumMapName[9];
     zorStructuredField* ownField; // used when the stream has no field record
     zorLinkedList<zorPage>* carriedPages; // pages that open the next document

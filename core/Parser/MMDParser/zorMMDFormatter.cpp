@@ -376,16 +376,56 @@ void zorMMDFormatter::logFont(unsigned char localId, bool fromTRC, unsigned char
 
 // ------------------------------------------------------------ objects
 
+long zorMMDFormatter::selectData(zor::afp::DataMap* map, LineDescriptor* lnd, const _zorDataLine* line, bool trc,
+                                 std::vector<unsigned char>& text)
+{
+    text.clear();
+    if (map == nullptr || lnd == nullptr || line == nullptr)
+        return -1;
+    const unsigned long start = lnd->getDataStart();
+    unsigned long length = lnd->getDataLength();
+    text.assign(length + 1, 0);
+    zorLogStream* log = lineLog();
+    if (lnd->isFlagTurnedOn(LineDescriptor::FIXED_DATA)) {
+        // Bytes past the end of the fixed data stay zero.
+        const int got = map->getFixedData(text.data(), static_cast<int>(start), static_cast<int>(length));
+        if (got == -2) {
+            if (log != nullptr)
+                log->logInfo("\tWarning! Fixed Data starting position (%d) is greater than Fixed Data Length (%d)\n",
+                             static_cast<int>(start), map->getFDSize());
+            return -1;
+        }
+        if (got < 0) {
+            if (log != nullptr)
+                log->logInfo("\tWarning! Fixed Data Buffer is null\n");
+            return -1;
+        }
+        return static_cast<long>(length);
+    }
+    // Byte 0 of the record is the carriage control, byte 1 the TRC.
+    const unsigned long position = start + 1 + (trc ? 1 : 0);
+    const unsigned long recordLength = line->length > 0 ? static_cast<unsigned long>(line->length) : 0;
+    if (position > recordLength) {
+        if (log != nullptr)
+            log->logInfo("\tWarning! Data starting position (%d) is greater than Data Length (%d)\n",
+                         static_cast<int>(position), static_cast<int>(recordLength));
+        return -1;
+    }
+    if (length > recordLength - position)
+        length = recordLength - position;
+    if (length > 0)
+        std::memcpy(text.data(), line->data + position, length);
+    return static_cast<long>(length);
+}
+
 void zorMMDFormatter::createAndAddText(zorMappedRes* font, unsigned short flags, int x, int y, unsigned short iAxis,
                                        unsigned short bAxis)
 {
-    const unsigned long start = currentLND->getDataStart();
-    unsigned long length = currentLND->getDataLength();
-    if (length == 0)
+    if (currentLND->getDataLength() == 0)
         return;
-    zorLogStream* log = lineLog();
-    const bool suppressed = (flags & 0x0400) != 0;
+    const unsigned long start = currentLND->getDataStart();
     const bool fixed = (flags & LineDescriptor::FIXED_DATA) != 0;
+    const bool suppressed = (flags & 0x0400) != 0;
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_SOCA;
     unsigned long colour = 8;
     if ((flags & LineDescriptor::COLOR) != 0) {
@@ -394,38 +434,24 @@ void zorMMDFormatter::createAndAddText(zorMappedRes* font, unsigned short flags,
         if (s >= 1 && s <= 5)
             space = static_cast<zorGraphicObject::zorColorSpace>(s);
     }
-    std::vector<unsigned char> text(length + 1, 0);
-    unsigned long position = start;
-    if (fixed) {
-        const int got = activeDataMap->getFixedData(text.data(), static_cast<int>(start), static_cast<int>(length));
-        if (got == -2) {
-            if (log != nullptr)
-                log->logInfo("\tWarning! Fixed Data starting position (%d) is greater than Fixed Data Length (%d)\n",
-                             static_cast<int>(start), activeDataMap->getFDSize());
-            return;
-        }
-        if (got < 0) {
-            if (log != nullptr)
-                log->logInfo("\tWarning! Fixed Data Buffer is null\n");
-            return;
-        }
-    } else {
-        // Byte 0 of the record is the carriage control, byte 1 the TRC.
-        position = start + 1 + (trc ? 1 : 0);
-        const unsigned long recordLength = static_cast<unsigned long>(currentLine->length);
-        if (position > recordLength) {
-            if (log != nullptr)
-                log->logInfo("\tWarning! Data starting position (%d) is greater than Data Length (%d)\n",
-                             static_cast<int>(position), static_cast<int>(recordLength));
-            return;
-        }
-        if (length > recordLength - position)
-            length = recordLength - position;
-        std::memcpy(text.data(), currentLine->data + position, length);
-    }
+    std::vector<unsigned char> text;
+    const long selected = selectData(activeDataMap, currentLND, currentLine, trc, text);
+    if (selected < 0)
+        return;
+    const unsigned long length = static_cast<unsigned long>(selected);
     zorTextObject* object = new zorTextObject();
     object->setTextLen(static_cast<unsigned short>(length));
     object->setOrgText(reinterpret_cast<const char*>(text.data()));
+    // The text in ANSI, as the line-data reader gives its records: by the
+    // data's code page, by the built-in EBCDIC table without one, as read
+    // for ASCII data. The writers of text output need it.
+    if (!ascii) {
+        if (codePage != nullptr)
+            codePage->mapData(text.data(), text.data(), length);
+        else
+            zorUtils::XlateData(reinterpret_cast<char*>(text.data()), static_cast<int>(length));
+    }
+    object->setText(text.data());
     object->setMappedFont(font);
     object->setUnitsPerInch(activePage->getResolution());
     object->setXUnitBase(activePage->getUnitBase());
@@ -449,18 +475,14 @@ void zorMMDFormatter::createAndAddText(zorMappedRes* font, unsigned short flags,
             object->setCodedFontLocalId(t <= 0x7E ? t : 0);
     }
     activePage->addObject(object);
+    zorLogStream* log = lineLog();
     if (log == nullptr)
         return;
     log->logInfo("\tText assigned with font local id %d (0x%02X)\n", font != nullptr ? font->getLocalID() : 0,
                  font != nullptr ? font->getLocalID() : 0);
-    if (!ascii) {
-        if (codePage != nullptr)
-            codePage->mapData(text.data(), text.data(), length);
-        else
-            zorUtils::XlateData(reinterpret_cast<char*>(text.data()), static_cast<int>(length));
-    }
     log->logInfo("\t>%s<@(%d, %d), %sDataStart=%d, DataLen=%d,Rotation=%d\n", reinterpret_cast<char*>(text.data()), x,
-                 y, fixed ? "FD, " : "", static_cast<int>(fixed ? start : position), static_cast<int>(length), iAxis);
+                 y, fixed ? "FD, " : "", static_cast<int>(fixed ? start : start + 1 + (trc ? 1 : 0)),
+                 static_cast<int>(length), iAxis);
 }
 
 void zorMMDFormatter::addResources(int x, int y)

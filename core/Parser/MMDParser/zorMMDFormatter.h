@@ -13,6 +13,7 @@
 #define ZORMMDFORMATTER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "zorDataLine.h"
 #include "zorFormatter.h"
@@ -69,6 +70,13 @@ public:
     int spaceToNewLND(int spaceCount, int lnd);
 
     static int getAngleInDegress(unsigned short orientation);
+    // The bytes the descriptor selects, in text (its data length and a zero
+    // byte, zero-filled): the data map's fixed data from the data start, or
+    // the record's bytes from the data start after its carriage control
+    // (and TRC), as many as it holds. The count, or -1 (logged) when the
+    // start lies past the data or the data map has no fixed data.
+    static long selectData(zor::afp::DataMap* map, zor::afp::LineDescriptor* lnd, const _zorDataLine* line, bool trc,
+                           std::vector<unsigned char>& text);
 
 protected:
     // How a kind moves for the first LND of a record.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,9 +24,12 @@
 #include "ResourceGroup.h"
 #include "Spool.h"
 #include "vmrAfpFixture.h"
+#include "vmrAfpWalk.h"
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
+#include "zorDocument.h"
+#include "zorDocumentParser.h"
 #include "zorDocumentWriter.h"
 #include "zorFileStream.h"
 #include "zorGlobalDSPool.h"
@@ -760,6 +764,16 @@ protected:
         out << bytes;
         return path("in.lpd");
     }
+    // A second run of the test in the same folder starts from a fresh
+    // registry with the settings of the first.
+    void freshRegistry()
+    {
+        vmrResetRegistry();
+        zorStatistic::resetAll();
+        settings()->setQuiet(true);
+        settings()->setOutputFormat("ASCII");
+        settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    }
 };
 } // namespace
 
@@ -802,6 +816,97 @@ TEST_F(LineDataRunTest, NoScriptFileReadsOneDocument)
     const std::string text = vmrReadFile(files[0]);
     EXPECT_NE(std::string::npos, text.find("1AAA\n")) << text;
     EXPECT_NE(std::string::npos, text.find("1CCC\n")) << text;
+}
+
+// Without a script nothing cuts the COLD document: its pages are written as
+// they end and then let go (the document keeps only their count), and the
+// file is the one the whole document gives when written at its end.
+TEST_F(LineDataRunTest, ColdPagesAreWrittenAndFreedAsTheyEnd)
+{
+    auto once = [&](bool asTheyEnd) {
+        settingsFor("ASA,ASCII,CRLF");
+        settings()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+        const std::string input = writeInput("1AAA\r\n BBB\r\n1CCC\r\n1DDD\r\n");
+        zorVelmora kernel;
+        kernel.initialize();
+        EXPECT_EQ(0, kernel.initializeFileProcess(input.c_str()));
+        zorDocumentParser* parser = kernel.getDocumentParser();
+        zorDocument* doc = parser != nullptr ? parser->parseFirst(asTheyEnd ? &kernel : nullptr) : nullptr;
+        EXPECT_NE(nullptr, doc);
+        if (doc != nullptr) {
+            EXPECT_EQ(3, doc->getPageCount());
+            EXPECT_EQ(asTheyEnd ? 0 : 3, doc->getPageList() != nullptr ? doc->getPageList()->getCount() : 0);
+            kernel.writeDocument(doc, parser->getParserStatus());
+            delete doc;
+            EXPECT_EQ(nullptr, parser->parseNext(&kernel));
+        }
+        kernel.finalizeFileProcess();
+        kernel.finalize();
+        std::vector<std::string> files = outputs();
+        EXPECT_EQ(1u, files.size());
+        const std::string text = files.empty() ? "" : vmrReadFile(files[0]);
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+        return text;
+    };
+    const std::string atTheEnd = once(false);
+    freshRegistry();
+    const std::string asTheyEnd = once(true);
+    EXPECT_NE(std::string::npos, atTheEnd.find("1DDD")) << atTheEnd;
+    EXPECT_EQ(atTheEnd, asTheyEnd);
+}
+
+// Mixed-mode data through the kernel: the page definition the settings name
+// places the print lines, a page per skip to channel 1, in every output.
+TEST_F(LineDataRunTest, MixedModeDataPlacedByThePageDefinition)
+{
+    // LND 1 at inline 72 and baseline 40, spacing to itself 40 further.
+    const vmrBytes lnd = vmrField(0xA6E7, vmrJoin({vmrHex("3004 0048 0028 00000000 00 00 0000 0001 0000"),
+                                                   vmrEbcdic("        "), vmrHex("00 00000000 000A 0000 0000 00 0000")}));
+    const vmrBytes definition =
+        vmrJoin({vmrField(0xA8CB, vmrEbcdic("P1      ")), vmrField(0xA8CA, vmrJoin({vmrEbcdic("D1      "), vmrHex("00")})),
+                 vmrField(0xAAE7, vmrHex("0001")), lnd, vmrField(0xA9CA, vmrEbcdic("D1      ")),
+                 vmrField(0xA9CB, vmrEbcdic("P1      "))});
+    for (const char* format : {"ASCII", "PDF", "AFP"}) {
+        SCOPED_TRACE(format);
+        freshRegistry();
+        settingsFor("ASA,ASCII,LF");
+        settings()->setAttribute("InputFormat", "MMD", false);
+        settings()->setResourcePath((std::string(dir) + "/").c_str());
+        settings()->setPageDefExtension("PDE");
+        settings()->setAttribute("PagedefFilename", "P1", false);
+        settings()->setOutputFormat(format);
+        ASSERT_TRUE(vmrWriteFile(path("P1.PDE"), definition));
+        const std::string input = writeInput("1AAA\n BBB\n1CCC\n");
+        zorVelmora kernel;
+        zorException* e = runFile(input, kernel);
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        if (std::strcmp(format, "ASCII") == 0) {
+            const std::string text = vmrReadFile(path("in.txt"));
+            const size_t a = text.find("AAA"), b = text.find("BBB"), c = text.find("CCC");
+            const size_t first = text.find("- Page 1 -");
+            ASSERT_NE(std::string::npos, c) << text;
+            ASSERT_NE(std::string::npos, first) << text;
+            EXPECT_LT(a, b);
+            EXPECT_LT(b, first);
+            EXPECT_LT(first, c);
+            EXPECT_EQ(std::string::npos, text.find("1AAA")) << "the carriage control is placed: " << text;
+        } else if (std::strcmp(format, "PDF") == 0) {
+            EXPECT_THAT(zpdfRun("pdfinfo " + path("in.pdf")), ::testing::HasSubstr("Pages:           2"));
+            const std::string text = zpdfRun("pdftotext -layout " + path("in.pdf") + " -");
+            const size_t a = text.find("AAA"), b = text.find("BBB"), c = text.find("CCC"), page = text.find('\f');
+            ASSERT_NE(std::string::npos, c) << text;
+            EXPECT_LT(a, b);
+            EXPECT_LT(b, page);
+            EXPECT_LT(page, c);
+        } else {
+            const std::string afp = vmrReadFile(path("in.afp"));
+            vmrWalk walk = vmrWalkWithReader(vmrBytes(afp.begin(), afp.end()));
+            EXPECT_EQ("", walk.error);
+            EXPECT_EQ(2, std::count_if(walk.fields.begin(), walk.fields.end(),
+                                       [](const vmrWalkedField& f) { return f.id == 0xD3A8AF; }));
+        }
+    }
 }
 
 TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)

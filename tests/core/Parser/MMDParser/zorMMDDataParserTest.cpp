@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "vmrAfpFixture.h"
 #include "vmrLineData.h"
+#include "PageDefinitionFields.h"
 #include "ResPageDefinition.h"
+#include "zorFormDefParser.h"
 #include "zorGlobalRes.h"
 #include "zorIncludedRes.h"
 #include "zorException.h"
@@ -23,6 +28,8 @@
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using zor::afp::CCPRepeatingGroup;
+using zor::afp::ConditionalProcessingControl;
 using zor::afp::DataMap;
 using zor::afp::LineDescriptor;
 
@@ -36,6 +43,8 @@ struct Lnd {
     unsigned short length;
     unsigned short nextReuse = 0;
     unsigned char channel = 0;
+    unsigned short nextCCP = 0;
+    unsigned short ccpId = 0;
 };
 
 // One placed text: its bytes as read and its baseline.
@@ -63,16 +72,20 @@ protected:
             d->setDataLength(l.length);
             d->setNextReuseDataLND(l.nextReuse);
             d->setChannelCode(l.channel);
+            d->setNextCCPLND(l.nextCCP);
+            d->setCCPId(l.ccpId);
             map->addLineDescriptor(d);
         }
         return map;
     }
-    // The page definition of the run holds the maps.
-    static void pageDefinition(std::vector<DataMap*> maps)
+    // The page definition of the run holds the maps and controls.
+    static void pageDefinition(std::vector<DataMap*> maps, std::vector<ConditionalProcessingControl*> controls = {})
     {
         zor::afp::ResPageDefinition* def = new zor::afp::ResPageDefinition();
         for (DataMap* m : maps)
             def->addDataMap(m);
+        for (ConditionalProcessingControl* c : controls)
+            def->addConditionalProcessingControl(c);
         zorResPageDef* res = new zorResPageDef();
         res->setResPageDefinition(def);
         zorGlobalDSPool::getSingleton()->getGlobalRes()->setResPageDef(res);
@@ -113,6 +126,14 @@ protected:
         }
         return pages;
     }
+    // F1SAMPLE's medium maps NOPAR, BIN2, BIN3, DUPNOR and NUP2 in the pool.
+    std::unique_ptr<zorRes> sampleFormDefinition()
+    {
+        ini()->setResourcePath(VMR_TEST_DATA_DIR "/afp/");
+        ini()->setFormDefExtension("afp");
+        return std::unique_ptr<zorRes>(zorGlobalDSPool::getSingleton()->getFormDefParser()->parse(
+            "F1SAMPLE", zorResParser::PROCESS_LEVEL, nullptr));
+    }
     std::vector<MMDPages> runMMD(zorMMDDataParser& parser)
     {
         std::vector<MMDPages> docs;
@@ -124,18 +145,23 @@ protected:
     }
 };
 
-// X'5A', length, X'D3', id, flag, sequence number, then the data.
-std::string field(unsigned short id, const std::string& data)
+// A control of one condition on a comparison string.
+ConditionalProcessingControl* control(unsigned short id, CCPRepeatingGroup::Comparison comparison, const char* string,
+                                      CCPRepeatingGroup::TimingOfAction timing,
+                                      CCPRepeatingGroup::MediumMapAction mediumAction,
+                                      CCPRepeatingGroup::DataMapAction dataAction, const char* dataMap = nullptr)
 {
-    const size_t length = 8 + data.size();
-    std::string f = "\x5A";
-    f += static_cast<char>(length >> 8);
-    f += static_cast<char>(length & 0xFF);
-    f += '\xD3';
-    f += static_cast<char>(id >> 8);
-    f += static_cast<char>(id & 0xFF);
-    f += std::string(3, '\0');
-    return f + data;
+    ConditionalProcessingControl* ccp = new ConditionalProcessingControl(id);
+    ccp->setComparisonStringLength(static_cast<unsigned short>(std::strlen(string)));
+    CCPRepeatingGroup* group = new CCPRepeatingGroup();
+    group->setComparison(comparison);
+    group->setComparisonString(string);
+    group->setTimingOfAction(timing);
+    group->setMediumMapAction(mediumAction);
+    group->setDataMapAction(dataAction);
+    group->setDataMapName(dataMap);
+    ccp->addRepeatingGroup(group);
+    return ccp;
 }
 
 // "DM2" in EBCDIC, padded with blanks.
@@ -219,7 +245,7 @@ TEST_F(MMDDataParserTest, InvokeDataMapAndFieldsInTheData)
         std::vector<std::string> records;
         MMDPages pages;
     };
-    const std::string idm = field(0xABCA, kDM2);
+    const std::string idm = vmrFieldText(0xABCA, kDM2);
     const Case cases[] = {
         // Before the first line the switch stays on the page.
         {"IDM first", {idm, " A"}, {{{"A", 50}}}},
@@ -229,9 +255,9 @@ TEST_F(MMDDataParserTest, InvokeDataMapAndFieldsInTheData)
         {"no introducer", {" A", idm.substr(1)}, {{{"A", 10}, {idm.substr(2, 4), 10}}}},
         {"4-byte record", {" A", std::string("\x5A\x00\x10\xD3", 4)}, {{{"A", 10}, {std::string("\x00\x10\xD3", 3), 10}}}},
         // A field that is no MO:DCA field is skipped; the page stays.
-        {"unknown field", {" A", field(0x1234, "xx"), " B"}, {{{"A", 10}, {"B", 10}}}},
+        {"unknown field", {" A", vmrFieldText(0x1234, "xx"), " B"}, {{{"A", 10}, {"B", 10}}}},
         // A field longer than its record is dropped.
-        {"field cut short", {" A", field(0xABCA, kDM2).substr(0, 12), " B"}, {{{"A", 10}, {"B", 10}}}},
+        {"field cut short", {" A", vmrFieldText(0xABCA, kDM2).substr(0, 12), " B"}, {{{"A", 10}, {"B", 10}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,11 +279,11 @@ TEST_F(MMDDataParserTest, IncludeAtTheCurrentLineAndTrace)
     vmrLogCapture log;
     log.open(dir, "mmd.log");
     log.get()->setLogLevel("ALL");
-    const std::string ipo = field(0xAFD8, "\xC9\xD6\xF1\x40\x40\x40\x40\x40" + std::string("\x00\x00\x64\x00\xFF\xFF\x00\x00", 8));
-    const std::string idm = field(0xABCA, kDM2);
+    const std::string ipo = vmrFieldText(0xAFD8, "\xC9\xD6\xF1\x40\x40\x40\x40\x40" + std::string("\x00\x00\x64\x00\xFF\xFF\x00\x00", 8));
+    const std::string idm = vmrFieldText(0xABCA, kDM2);
     {
         zorMMDASADataParser parser;
-        attach(parser, rdw({" L1", " L2", " L3", ipo, field(0xEE9B, "x")}));
+        attach(parser, rdw({" L1", " L2", " L3", ipo, vmrFieldText(0xEE9B, "x")}));
         zorDocument* doc = parser.parseFirst(nullptr);
         ASSERT_NE(nullptr, doc);
         zorMMDPage* page = dynamic_cast<zorMMDPage*>(doc->getPageList()->getFirst()->getInfo());
@@ -298,6 +324,91 @@ TEST_F(MMDDataParserTest, PageDefinitionNeededAndEmptyInput)
     }
     ASSERT_EQ(1u, docs.size());
     EXPECT_EQ((MMDPages{{}}), docs[0]);
+}
+
+TEST_F(MMDDataParserTest, ConditionalProcessingSwitchesTheDataMap)
+{
+    // LND 1 asks LND 2, whose field is the record's first two bytes, to
+    // compare with "AB": a match places the line by DM2 at once.
+    struct Case {
+        const char* name;
+        std::string record;
+        MMDPages pages; // empty: not checked
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"match", "\x4E\xC1\xC2", {{{"\xC1\xC2", 50}}}, " Result: Condition Match"},
+        {"field shorter than the string", "\x4E\xC1", {{{"\xC1", 10}}}, " Result: Condition failed"},
+        {"empty field", "\x4E", {}, "Warning! Data used for Conditional Control Processing is null or empty."},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spoolType(zorSpoolFileType::RF_RDW, 0, "500");
+        pageDefinition({dataMap("DM1", {{0x1000, 10, 0, 0, 4, 0, 0, 2}, {0x0010, 0, 0, 0, 2, 0, 0, 0, 1}}),
+                        dataMap("DM2", {{0x1000, 50, 0, 0, 4}})},
+                       {control(1, CCPRepeatingGroup::EQ, "AB", CCPRepeatingGroup::AIBPCL, CCPRepeatingGroup::MM_IGN,
+                                CCPRepeatingGroup::IDM, "DM2")});
+        vmrLogCapture log;
+        log.open(dir, ("ccp" + std::to_string(++run) + ".log").c_str());
+        log.get()->setLogLevel("1");
+        std::vector<MMDPages> docs;
+        {
+            zorMMDASADataParser parser;
+            attach(parser, rdw({c.record}));
+            docs = runMMD(parser);
+        }
+        ASSERT_EQ(1u, docs.size());
+        if (!c.pages.empty())
+            EXPECT_EQ(c.pages, docs[0]);
+        EXPECT_THAT(log.written(), HasSubstr(c.logged));
+    }
+}
+
+TEST_F(MMDDataParserTest, ConditionalNextMediumMapStepsOncePerLine)
+{
+    // The condition of LND 1 holds for every field and moves to the next
+    // medium map of F1SAMPLE after the line; the lines after it start at
+    // LND 3, which has no conditional processing and repeats the action.
+    const char* const expected[] = {"NOPAR", "BIN2", "BIN3", "DUPNOR"};
+    for (int lines = 1; lines <= 4; ++lines) {
+        SCOPED_TRACE(lines);
+        std::unique_ptr<zorRes> formDef = sampleFormDefinition();
+        ASSERT_NE(nullptr, formDef);
+        spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
+        pageDefinition({dataMap("DM1", {{0x1000 | 0x0004, 10, 3, 0, 4, 0, 0, 2},
+                                        {0x0010, 0, 0, 0, 1, 0, 0, 0, 1},
+                                        {0x1000 | 0x0004, 10, 3, 0, 4}})},
+                       {control(1, CCPRepeatingGroup::NC, "A", CCPRepeatingGroup::AIAPCL, CCPRepeatingGroup::INM,
+                                CCPRepeatingGroup::DM_IGN)});
+        std::string input;
+        for (int i = 0; i < lines; ++i)
+            input += " L" + std::to_string(i) + "\n";
+        zorMMDASADataParser parser;
+        attach(parser, input);
+        runMMD(parser);
+        zorRes* active = parser.getActiveMediumMap();
+        ASSERT_NE(nullptr, active);
+        EXPECT_STREQ(expected[lines - 1], active->getName());
+    }
+}
+
+TEST_F(MMDDataParserTest, InvokeMediumMapOfTheFormDefinition)
+{
+    std::unique_ptr<zorRes> formDef = sampleFormDefinition();
+    ASSERT_NE(nullptr, formDef);
+    spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
+    pageDefinition({dataMap("DM1", {{0x1000, 10, 0, 0, 4}})});
+    zorMMDASADataParser parser;
+    attach(parser, rdw({vmrFieldText(0xABCC, "\xC2\xC9\xD5\xF2\x40\x40\x40\x40"), " A"}));
+    zorDocument* doc = parser.parseFirst(nullptr);
+    ASSERT_NE(nullptr, doc);
+    ASSERT_NE(nullptr, parser.getActiveMediumMap());
+    EXPECT_STREQ("BIN2", parser.getActiveMediumMap()->getName());
+    zorPage* first = doc->getPageList() != nullptr ? doc->getPageList()->getFirst()->getInfo() : nullptr;
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("BIN2", first->getActiveMediumMapName());
+    delete doc;
 }
 
 } // namespace
