@@ -114,6 +114,10 @@ int create(vmrsfCall& call)
     if (vmrsf_getProcessLevel() == VMRSF_PHASE_INITIALIZE && zorGlobalDSPool::hasSingleton()) {
         p->setScope(zorPage::SCOPE_GLOBAL);
         zorGlobalDSPool::getSingleton()->getGlobalRes()->addPageToSFGlobalList(p);
+    } else {
+        // Nobody holds it until a document takes it (Document addPage); a
+        // page never handed over is deleted when the input ends.
+        zorLiveMarkUnowned(ZOR_LIVE_PAGE, p, vmrsfDelete<zorPage>);
     }
     return call.object(p, className);
 }
