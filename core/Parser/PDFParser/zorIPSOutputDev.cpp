@@ -65,7 +65,11 @@ Taken takenAs(GfxColorSpace* space, const char** name)
 
 zorIPSOutputDev::zorIPSOutputDev() = default;
 
-zorIPSOutputDev::~zorIPSOutputDev() { freeDash(); }
+zorIPSOutputDev::~zorIPSOutputDev()
+{
+    freeDash();
+    freeTextFonts();
+}
 
 void zorIPSOutputDev::setLogStreamReference(zorLogStream* log)
 {
@@ -166,11 +170,6 @@ void zorIPSOutputDev::chkAndEndClipping()
     // a page only forgets its open block.
     clipBegin = nullptr;
     clipActive = false;
-}
-
-void zorIPSOutputDev::chkFontsForRasterization(int, GfxState*)
-{
-    // The page's fonts are set up as its text is turned into objects.
 }
 
 // ================================================================ state
