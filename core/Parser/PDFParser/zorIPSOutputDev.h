@@ -112,11 +112,10 @@ public:
     // TrueType fonts, and CID fonts of the Adobe-UCS or Adobe-Identity
     // collection or an Identity-H/V CMap.
     bool chkFontHandled(GfxState* state, GfxFont* font);
-    // Text rotation in degrees from text matrix tm and CTM ctm: matrices
-    // with a negative entry by their direction, others by the CTM's tilt
-    // against the page's default CTM; less the page rotation.
-    static float textRotation(const double* tm, const double* ctm, const double* defaultCTM, int resolution,
-                              int pageRotate);
+    // Text rotation in degrees, counter-clockwise from the page's x axis:
+    // the direction of the baseline that text matrix tm and CTM ctm give
+    // on the device.
+    static float textRotation(const double* tm, const double* ctm);
     float getTextRotation(GfxState* state);
     // A Type 3 font's derived resolution, rounded; 230-250 give 240,
     // 290-310 300 and 590-610 600.

@@ -22,6 +22,7 @@
 #include "zorFontRepresentation.h"
 #include "zorCodePage.h"
 #include "zorControlObjects.h"
+#include "zorException.h"
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
@@ -155,68 +156,27 @@ bool zorIPSOutputDev::chkFontHandled(GfxState* state, GfxFont* font)
 
 // ================================================================ rotation
 
-float zorIPSOutputDev::textRotation(const double* tm, const double* ctm, const double* defaultCTM, int resolution,
-                                    int pageRotate)
+float zorIPSOutputDev::textRotation(const double* tm, const double* ctm)
 {
-    double a = tm[0], b = tm[1], c = tm[2], d = tm[3];
-    double rotation = 0;
-    if (a < 0 || b < 0 || c < 0 || d < 0) {
-        // The direction of the matrix, whatever its size: a 45-degree
-        // matrix of a 12-point font must not read as a right angle.
-        double scale = std::sqrt(a * a + b * b);
-        if (scale == 0)
-            scale = std::sqrt(c * c + d * d);
-        if (scale > 0) {
-            a /= scale;
-            b /= scale;
-            c /= scale;
-            d /= scale;
-        }
-        auto unit = [](double v) { return std::fabs(v) >= 1 ? (v < 0 ? -1.0 : 1.0) : v; };
-        a = unit(a);
-        b = unit(b);
-        c = unit(c);
-        d = unit(d);
-        auto in = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
-        if (a == 0 && b == 1 && c == -1 && d == 0)
-            rotation = 90;
-        else if (a == -1 && b == 0 && c == 0 && d == -1)
-            rotation = 180;
-        else if (a == 0 && b == -1 && c == 1 && d == 0)
-            rotation = 270;
-        else if (in(a, 0, 1) && in(b, 0, 1) && in(c, -1, 0) && in(d, 0, 1))
-            rotation = std::acos(a) * DEGREES;
-        else if (in(a, -1, 0) && in(b, 0, 1) && in(c, -1, 0) && in(d, -1, 0))
-            rotation = std::acos(a) * DEGREES;
-        else if (in(a, -1, 0) && in(b, -1, 0) && in(c, 0, 1) && in(d, -1, 0))
-            rotation = 180 - std::asin(b) * DEGREES;
-        else if (in(a, 0, 1) && in(b, -1, 0) && in(c, 0, 1) && in(d, 0, 1))
-            rotation = 360 - std::acos(a) * DEGREES;
-    } else {
-        double m[4];
-        for (int i = 0; i < 4; ++i) {
-            m[i] = ctm[i];
-            if ((m[i] >= 0) != (defaultCTM[i] >= 0))
-                m[i] = -m[i];
-            m[i] *= 72.0 / resolution;
-        }
-        if (m[2] > -1 && m[2] < 1)
-            rotation = std::asin(m[2]) * 180 / 3.141592654;
-    }
-    if (pageRotate == 0 || pageRotate == 90 || pageRotate == 180 || pageRotate == 270) {
-        rotation -= pageRotate;
-        if (rotation < 0)
-            rotation += 360;
-    }
+    // The direction of the text's baseline on the device (y down), whatever
+    // the sizes and whichever of the text matrix and the CTM turns it; the
+    // CTM holds the page's own rotation.
+    const double dx = tm[0] * ctm[0] + tm[1] * ctm[2];
+    const double dy = tm[0] * ctm[1] + tm[1] * ctm[3];
+    if (dx == 0 && dy == 0)
+        return 0;
+    double rotation = std::atan2(-dy, dx) * DEGREES;
+    // Right angles exactly, the rest to a thousandth of a degree.
+    rotation = std::round(rotation * 1000) / 1000;
+    // [0, 360), and no negative zero.
+    if (rotation <= 0)
+        rotation += 360;
+    if (rotation >= 360)
+        rotation -= 360;
     return static_cast<float>(rotation);
 }
 
-float zorIPSOutputDev::getTextRotation(GfxState* state)
-{
-    static const double identity[6] = {1, 0, 0, 1, 0, 0};
-    const double* defaultCTM = page != nullptr ? page->getDefaultCTM() : identity;
-    return textRotation(state->getTextMat(), state->getCTM(), defaultCTM, pageResolution(), state->getRotate());
-}
+float zorIPSOutputDev::getTextRotation(GfxState* state) { return textRotation(state->getTextMat(), state->getCTM()); }
 
 // ================================================================ text object
 
@@ -507,7 +467,17 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         info.widthsRead = true;
     }
     if (type == fontType3 && afpFont != nullptr) {
-        manipulateFontMetrics(afpFont, font, points);
+        // A font whose glyphs give nothing to measure keeps the output
+        // resolution; its text stays.
+        try {
+            manipulateFontMetrics(afpFont, font, points);
+        } catch (zorException* e) {
+            if (logStream != nullptr) {
+                const char* message = e->getExceptionMessage();
+                logStream->log("%s\r\n", message != nullptr ? message : "E040");
+            }
+            delete e;
+        }
         zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
         if (representation != nullptr && representation->getFontResolution() < 1 && ini != nullptr)
             representation->setFontResolution(ini->getPageResolution());

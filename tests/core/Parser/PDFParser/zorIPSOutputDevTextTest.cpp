@@ -141,31 +141,30 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     EXPECT_NE(std::string::npos, lines.find("tct> R=Inv\r\n"));
 }
 
-// Rotation from the text matrix (any size) or the CTM, less the page's.
+// Rotation of the baseline on the device, from the text matrix (any size)
+// and the CTM (whichever turns the text).
 TEST(PDFTextRotation, MatricesGiveAngles)
 {
-    const double defaultCTM[6] = {40, 0, 0, -40, 0, 31680};
     struct Case {
         double tm[4];
         double ctm[4];
-        int pageRotate;
         float degrees;
     } cases[] = {
-        {{1, 0, 0, 1}, {40, 0, 0, -40}, 0, 0},
-        {{0, 1, -1, 0}, {40, 0, 0, -40}, 0, 90},
-        {{0, 12, -12, 0}, {40, 0, 0, -40}, 0, 90},
-        {{-1, 0, 0, -1}, {40, 0, 0, -40}, 0, 180},
-        {{0, -1, 1, 0}, {40, 0, 0, -40}, 0, 270},
-        {{0.7071, -0.7071, 0.7071, 0.7071}, {40, 0, 0, -40}, 0, 315},
-        {{8.49, 8.49, -8.49, 8.49}, {40, 0, 0, -40}, 0, 45},
-        {{1, 0, 0, 1}, {40, 0, 0, -40}, 90, 270},
-        {{1, 0, 0, 1}, {40, 0, 0, -40}, 45, 0},
+        {{1, 0, 0, 1}, {40, 0, 0, -40}, 0},
+        {{0, 1, -1, 0}, {40, 0, 0, -40}, 90},
+        {{0, 12, -12, 0}, {40, 0, 0, -40}, 90},
+        {{-1, 0, 0, -1}, {40, 0, 0, -40}, 180},
+        {{0, -1, 1, 0}, {40, 0, 0, -40}, 270},
+        {{0.7071, -0.7071, 0.7071, 0.7071}, {40, 0, 0, -40}, 315},
+        {{8.49, 8.49, -8.49, 8.49}, {40, 0, 0, -40}, 45},
+        // Flipped text matrix in a block the CTM turns by 90 degrees.
+        {{1, 0, 0, -1}, {0, -40, -40, 0}, 90},
     };
     for (const Case& c : cases) {
         const double tm[6] = {c.tm[0], c.tm[1], c.tm[2], c.tm[3], 0, 0};
         const double ctm[6] = {c.ctm[0], c.ctm[1], c.ctm[2], c.ctm[3], 0, 0};
-        EXPECT_NEAR(c.degrees, zorIPSOutputDev::textRotation(tm, ctm, defaultCTM, 2880, c.pageRotate), 0.05)
-            << c.tm[0] << " " << c.tm[1] << " " << c.tm[2] << " " << c.tm[3] << " page " << c.pageRotate;
+        EXPECT_NEAR(c.degrees, zorIPSOutputDev::textRotation(tm, ctm), 0.05)
+            << c.tm[0] << " " << c.tm[1] << " " << c.tm[2] << " " << c.tm[3];
     }
 }
 
@@ -206,12 +205,57 @@ TEST_F(PDFTextTest, OddAnglesAreRasterized)
     EXPECT_FALSE(shown[1].rasterized);
 }
 
+// A FOP page: an embedded CID font with the Identity-H encoding gives its
+// Unicode text and widths; a block turned by 90 degrees gives rotation 90.
+TEST_F(PDFTextTest, FopIdentityFontAndTurnedBlock)
+{
+    std::unique_ptr<zorDocument> doc = parse(vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-dejavu.pdf"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    std::string all;
+    const Shown* turned = nullptr;
+    std::vector<int> unicode;
+    for (const Shown& s : shown) {
+        all += s.text + "|";
+        if (s.text.find("Turned") != std::string::npos)
+            turned = &s;
+        else
+            unicode.insert(unicode.end(), s.unicode.begin(), s.unicode.end());
+    }
+    EXPECT_NE(std::string::npos, all.find("caf\xE9 \x80 stra\xDF" "e")) << all;
+    const std::vector<int> cafe = {'c', 'a', 'f', 0xE9, ' ', 0x20AC};
+    EXPECT_NE(unicode.end(), std::search(unicode.begin(), unicode.end(), cafe.begin(), cafe.end()));
+    ASSERT_NE(nullptr, turned) << all;
+    EXPECT_FLOAT_EQ(90, turned->rotation);
+    for (const Shown& s : shown)
+        EXPECT_FALSE(s.rasterized) << s.text;
+
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    zorAFPFont* dejavu = page->getPDFFont("17", 12.0f)->afpFont;
+    de::tovi::ips::FontResource* resource = dejavu->getFontResource();
+    ASSERT_NE(nullptr, resource);
+    EXPECT_EQ(de::tovi::ips::FONT_TYPE_CID, resource->getHeader()->getFontType());
+    EXPECT_GT(resource->getHeader()->getWidthExceptCount(), 0);
+    EXPECT_TRUE(resource->getHeader()->isWidthArrayExists());
+}
+
 namespace {
 std::string stream(const std::string& dict, const std::string& data)
 {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 } // namespace
+
+// Text of a page turned by 90 degrees runs down the page: 270.
+TEST_F(PDFTextTest, TextOfATurnedPage)
+{
+    std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 12 Tf 72 700 Td (Down) Tj ET", "/Rotate 90"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_FLOAT_EQ(270, shown[0].rotation);
+    EXPECT_EQ(90, shown[0].iAxis);
+}
 
 // A font that cannot stay text (a CID font of another collection with its
 // own CMap) still gives its text object, marked for the page's rendering.
@@ -359,6 +403,30 @@ TEST_F(PDFTextTest, Type3GlyphsAreRendered)
     EXPECT_EQ(nullptr, metrics->getFontGlyphArr()[1]);
     EXPECT_TRUE(shown[0].rasterized);
     EXPECT_NE(std::string::npos, log.written().find("Type3Font: Name=F1 FirstChar=65 LastChar=66\r\n"));
+}
+
+// A font of image glyphs takes its resolution and height from the text
+// that shows it: 2 pels for 750 units of a 0.001 matrix at 12 points.
+TEST_F(PDFTextTest, Type3ImageFontsTakeResolutionAndHeight)
+{
+    const std::string glyph = "1000 0 0 0 750 750 d1 750 0 0 750 0 0 cm BI /IM true /W 10 /H 2 /BPC 1 ID " +
+                              std::string("\x00\x3F\xFF\xFF", 4) + " EI";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (A) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> "
+                  "/FirstChar 65 /LastChar 65 /Widths [1000] >>",
+                  stream("", glyph)};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(1u, texts(doc.get()).size());
+    zorAFPFont* font = dynamic_cast<zorPDFPage*>(doc->getPage(0))->getPDFFont("5", 12.0f)->afpFont;
+    auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
+    ASSERT_NE(nullptr, representation);
+    EXPECT_FALSE(representation->hasVectorGlyph());
+    EXPECT_EQ(16, representation->getFontResolution()); // 72000 * 2 / (750 * 12)
+    EXPECT_EQ(120, font->getHeight());
 }
 
 // Out-of-range FirstChar and LastChar take the whole code range.
