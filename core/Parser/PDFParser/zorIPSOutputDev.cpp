@@ -103,18 +103,9 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
         return;
     }
     const int resolution = pageResolution();
-    Catalog* catalog = pdfDocument != nullptr ? pdfDocument->getCatalog() : nullptr;
-    if (catalog == nullptr) {
-        if (pdfInfo())
-            logStream->log("Document Catalog is NULL\r\n");
+    Page* pdfPage = enginePage(pageNum, "Could not get page object for page: %d\r\n");
+    if (pdfPage == nullptr)
         return;
-    }
-    Page* pdfPage = pageNum <= catalog->getNumPages() ? catalog->getPage(pageNum) : nullptr;
-    if (pdfPage == nullptr) {
-        if (pdfInfo())
-            logStream->log("Could not get page object for page: %d\r\n", pageNum);
-        return;
-    }
     double* ctm = page->getDefaultCTM();
     pdfPage->getDefaultCTM(ctm, resolution, resolution, 0, false, upsideDown());
     page->setDefaultCTM(ctm);

@@ -151,6 +151,9 @@ private:
     // ---- Fonts (zorIPSOutputDevFonts.cpp)
     // Gives font a font file, so that text in it can be rasterised.
     void chkAndProcessFontForRasterization(GfxFont* font, zorAFPFont* afpFont);
+    // The engine's page of the number; null (logged: the catalog's
+    // absence, else missingPage with the number) when there is none.
+    Page* enginePage(int pageNum, const char* missingPage);
     // The run's private folder for embedded programs; null when it cannot
     // be made.
     const char* fontFolder();

@@ -137,22 +137,27 @@ const char* zorIPSOutputDev::fontFolder()
 
 // ================================================================ page start
 
+Page* zorIPSOutputDev::enginePage(int pageNum, const char* missingPage)
+{
+    Catalog* catalog = pdfDocument != nullptr ? pdfDocument->getCatalog() : nullptr;
+    if (catalog == nullptr) {
+        if (pdfInfo())
+            logStream->log("Document Catalog is NULL\r\n");
+        return nullptr;
+    }
+    Page* pdfPage = pageNum >= 1 && pageNum <= catalog->getNumPages() ? catalog->getPage(pageNum) : nullptr;
+    if (pdfPage == nullptr && pdfInfo())
+        logStream->log(missingPage, pageNum);
+    return pdfPage;
+}
+
 void zorIPSOutputDev::chkFontsForRasterization(int pageNum, GfxState*)
 {
     if (pageNum < 1 || pdfDocument == nullptr)
         return;
-    Catalog* catalog = pdfDocument->getCatalog();
-    if (catalog == nullptr) {
-        if (pdfInfo())
-            logStream->log("Document Catalog is NULL\r\n");
+    Page* pdfPage = enginePage(pageNum, "Could not get Page Object for Page: %d\r\n");
+    if (pdfPage == nullptr)
         return;
-    }
-    Page* pdfPage = pageNum <= catalog->getNumPages() ? catalog->getPage(pageNum) : nullptr;
-    if (pdfPage == nullptr) {
-        if (pdfInfo())
-            logStream->log("Could not get Page Object for Page: %d\r\n", pageNum);
-        return;
-    }
     Dict* resources = pdfPage->getResourceDict();
     if (resources == nullptr) {
         if (pdfInfo())
@@ -379,23 +384,18 @@ std::vector<int> zorIPSOutputDev::getGIDFromFont(GfxFont* font, const char* file
         }
         break;
     case fontCIDType0:
-    case fontCIDType0C: {
-        std::unique_ptr<FoFiType1C> ff(FoFiType1C::load(file));
-        int n = 0;
-        int* map = ff ? ff->getCIDToGIDMap(&n) : nullptr;
-        if (map != nullptr)
-            ids.assign(map, map + n);
-        else if (all)
-            logStream->log("Warning! Font loading faile. CID to GID mapping table could not be created. "
-                           "FontFilename:%s",
-                           file);
-        gfree(map);
-        break;
-    }
+    case fontCIDType0C:
     case fontCIDType0COT: {
-        std::unique_ptr<FoFiTrueType> ff = FoFiTrueType::load(file);
+        // A bare CFF program, or one inside an OpenType file.
         int n = 0;
-        int* map = ff && ff->isOpenTypeCFF() ? ff->getCIDToGIDMap(&n) : nullptr;
+        int* map = nullptr;
+        if (type == fontCIDType0COT) {
+            std::unique_ptr<FoFiTrueType> ff = FoFiTrueType::load(file);
+            map = ff && ff->isOpenTypeCFF() ? ff->getCIDToGIDMap(&n) : nullptr;
+        } else {
+            std::unique_ptr<FoFiType1C> ff(FoFiType1C::load(file));
+            map = ff ? ff->getCIDToGIDMap(&n) : nullptr;
+        }
         if (map != nullptr)
             ids.assign(map, map + n);
         else if (all)

@@ -365,24 +365,45 @@ TEST_F(PDFTextTest, EmbeddedProgramsGoToTheRunsFolder)
     }
 }
 
+namespace {
+// A page that shows text in the Type 3 font F1 (object 5), whose glyph
+// procedures stand at codes 65, 66, ...; range holds its FirstChar and
+// LastChar entries.
+std::string type3Page(const std::string& text, const std::vector<std::string>& glyphs, const std::string& range)
+{
+    std::string procs, names, widths;
+    std::vector<std::string> extra(1);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const std::string name = std::string(1, static_cast<char>('a' + i));
+        procs += "/" + name + " " + std::to_string(6 + i) + " 0 R ";
+        names += "/" + name + " ";
+        widths += "1000 ";
+        extra.push_back(stream("", glyphs[i]));
+    }
+    extra[0] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << " + procs + ">> /Encoding << /Type /Encoding /Differences [65 " + names + "] >> " +
+               range + " /Widths [" + widths + "] >>";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (" + text + ") Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
+    spec.extra = extra;
+    return vmrPdf(spec);
+}
+
+// An image-mask glyph 10 pels wide and 2 high: row 1 paints all 10 pels,
+// row 2 none.
+const std::string maskGlyph = "1000 0 0 0 750 750 d1 750 0 0 750 0 0 cm BI /IM true /W 10 /H 2 /BPC 1 ID " +
+                              std::string("\x00\x3F\xFF\xFF", 4) + " EI";
+} // namespace
+
 // Type 3 glyphs: image masks stored a bit a pel, rows padded with 0 bits;
 // path glyphs make a vector font drawn at the resolution of its units.
 TEST_F(PDFTextTest, Type3GlyphsAreRendered)
 {
     vmrLogCapture log;
     log.open(dir, "type3.log");
-    const std::string maskRows("\x00\x3F\xFF\xFF", 4); // row 1 paints 10 pels, row 2 none
-    const std::string glyphA = "1000 0 0 0 750 750 d1 750 0 0 750 0 0 cm BI /IM true /W 10 /H 2 /BPC 1 ID " +
-                               maskRows + " EI";
-    const std::string glyphB = "1000 0 d0 0 0 500 500 re f";
-    vmrPdfSpec spec;
-    spec.pages = {"BT /F1 12 Tf 72 700 Td (AB) Tj ET"};
-    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-                  "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [65 /a /b] >> "
-                  "/FirstChar 65 /LastChar 66 /Widths [1000 1000] >>",
-                  stream("", glyphA), stream("", glyphB)};
-    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    std::unique_ptr<zorDocument> doc =
+        parse(type3Page("AB", {maskGlyph, "1000 0 d0 0 0 500 500 re f"}, "/FirstChar 65 /LastChar 66"));
     ASSERT_TRUE(doc);
     const std::vector<Shown> shown = texts(doc.get());
     ASSERT_EQ(1u, shown.size());
@@ -409,16 +430,7 @@ TEST_F(PDFTextTest, Type3GlyphsAreRendered)
 // that shows it: 2 pels for 750 units of a 0.001 matrix at 12 points.
 TEST_F(PDFTextTest, Type3ImageFontsTakeResolutionAndHeight)
 {
-    const std::string glyph = "1000 0 0 0 750 750 d1 750 0 0 750 0 0 cm BI /IM true /W 10 /H 2 /BPC 1 ID " +
-                              std::string("\x00\x3F\xFF\xFF", 4) + " EI";
-    vmrPdfSpec spec;
-    spec.pages = {"BT /F1 12 Tf 72 700 Td (A) Tj ET"};
-    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-                  "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> "
-                  "/FirstChar 65 /LastChar 65 /Widths [1000] >>",
-                  stream("", glyph)};
-    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    std::unique_ptr<zorDocument> doc = parse(type3Page("A", {maskGlyph}, "/FirstChar 65 /LastChar 65"));
     ASSERT_TRUE(doc);
     ASSERT_EQ(1u, texts(doc.get()).size());
     zorAFPFont* font = dynamic_cast<zorPDFPage*>(doc->getPage(0))->getPDFFont("5", 12.0f)->afpFont;
@@ -434,14 +446,8 @@ TEST_F(PDFTextTest, Type3RangeIsCorrected)
 {
     vmrLogCapture log;
     log.open(dir, "range.log");
-    vmrPdfSpec spec;
-    spec.pages = {"BT /F1 12 Tf 72 700 Td (A) Tj ET"};
-    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-                  "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> "
-                  "/FirstChar 300 /LastChar -1 /Widths [] >>",
-                  stream("", "1000 0 d0 0 0 500 500 re f")};
-    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    std::unique_ptr<zorDocument> doc =
+        parse(type3Page("A", {"1000 0 d0 0 0 500 500 re f"}, "/FirstChar 300 /LastChar -1"));
     ASSERT_TRUE(doc);
     EXPECT_NE(std::string::npos, log.written().find("Type3Font: Name=F1 FirstChar=0 LastChar=255\r\n"));
 }
