@@ -1,9 +1,17 @@
 #include "zorPDFPage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <strings.h>
 
+#include "zorAFPFont.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
+#include "zorLogStream.h"
+#include "zorMappingDef.h"
+#include "zorTextObject.h"
+#include "zorType3FontRepresentation.h"
 #include "zorLinkedList.h"
 #include "zorReferenceObject.h"
 #include "zorUtils.h"
@@ -123,4 +131,53 @@ _zorFloatPoint zorPDFPage::getMaxRaster() const
     _zorFloatPoint low{0, 0}, high{0, 0};
     rasterArea(getRasterBlocks(), &low, &high);
     return high;
+}
+
+bool zorPDFPage::isRenderedTypeface(const char* name)
+{
+    zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+    tagCHARSET_RENDERING* r = mapping != nullptr && name != nullptr ? mapping->getCSRendering(name) : nullptr;
+    return r != nullptr && r->mode == 0 && r->subMode == 1;
+}
+
+bool zorPDFPage::isConvertedType1Name(const char* name)
+{
+    const size_t n = name != nullptr ? std::strlen(name) : 0;
+    return n >= 11 && n <= 17 && name[0] == 'C' && name[8] == '_' && name[9] == 'T' && name[10] == '1';
+}
+
+bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
+{
+    if (text == nullptr)
+        return false;
+    if (!text->doesGlyphNamesExist()) {
+        zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+        if (log != nullptr && log->getLogLevel() == 0x0800EFFF)
+            log->log("\r\nText>%s< rasterized since glyph names used in this text are not found either in font file "
+                     "or in nostdencoding.def file",
+                     text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "");
+        return true;
+    }
+    zorAFPFont* font = text->getAfpFont();
+    if (font == nullptr)
+        return false;
+    zorFontRepresentation* representation = font->getIPFontRepresentation();
+    if (representation != nullptr && representation->getType() == ZOR_REP_TYPE3) {
+        if (isConvertedType1Name(font->getAfpFontName()))
+            return false;
+        const char* name = font->getName();
+        return (name != nullptr && *name != '\0') ||
+               static_cast<zorType3FontRepresentation*>(representation)->hasVectorGlyph();
+    }
+    const float rotation = text->getRotation();
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 && rotation != 360)
+        return true;
+    zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+    const char* typeface = font->getFontTypeFaceName();
+    if (isRenderedTypeface(typeface))
+        return true;
+    if (mapping != nullptr && mapping->getAFPFontName(typeface, font->getFamilyName(), font->isBold() ? 2 : 0,
+                                                      font->isItalic(), static_cast<float>(text->getCurrentFontHeight())))
+        return false;
+    return isRenderedTypeface("*");
 }

@@ -10,6 +10,7 @@
 
 class PDFDoc;
 class zorAFPFont;
+class zorTextObject;
 
 class zorPDFPage : public zorIPSPage {
 public:
@@ -42,6 +43,19 @@ public:
     // image (directly or through a reference) of the page's size within
     // half an inch on both axes; true otherwise.
     bool assertToBeRasterized();
+
+    // True when a text must be drawn from the page: its glyph names are
+    // unknown; a Type 3 font with vector glyphs or a name (unless it is a
+    // converted Type 1 character set); another font at an angle that is not
+    // a right one, or whose typeface (or, unmapped, "*") has a
+    // [CHARSET RENDERING] entry of mode 0 and second value 1.
+    bool hasTextTobeRasterized(zorTextObject* text);
+    // The [CHARSET RENDERING] entry matching name has mode 0 and second
+    // value 1: the typeface is drawn as an image.
+    static bool isRenderedTypeface(const char* name);
+    // A Type 1 font converted to a character set: "C", seven characters,
+    // then "_T1", 11 to 17 characters in all.
+    static bool isConvertedType1Name(const char* name);
 
     // The PDF engine's document the page belongs to (not owned); the page
     // renderer draws the page from it.

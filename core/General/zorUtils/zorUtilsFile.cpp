@@ -1,6 +1,7 @@
 // zorUtils: file, path and directory routines over the Linux file interface,
 // with the console and log warnings that callers rely on.
 #include "zorUtils.h"
+#include "zorPlainName.h"
 
 #include "velmora.h"
 #include "zorException.h"
@@ -706,4 +707,18 @@ char* zorUtils::getFilenameAsString(_vmr_NameElement* list, char* buf, int size)
     if (written > 0 && buf[written - 1] == ',')
         buf[written - 1] = 0;
     return buf;
+}
+
+std::string zorPlainName(const char* text, const char* keep)
+{
+    std::string out;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        const char c = *p;
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     (keep != nullptr && std::strchr(keep, c) != nullptr);
+        if (c == '.' && !out.empty() && out.back() == '.')
+            plain = false;
+        out += plain ? c : '_';
+    }
+    return out;
 }

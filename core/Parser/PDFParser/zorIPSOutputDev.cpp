@@ -65,7 +65,11 @@ Taken takenAs(GfxColorSpace* space, const char** name)
 
 zorIPSOutputDev::zorIPSOutputDev() = default;
 
-zorIPSOutputDev::~zorIPSOutputDev() { freeDash(); }
+zorIPSOutputDev::~zorIPSOutputDev()
+{
+    freeDash();
+    freeTextFonts();
+}
 
 void zorIPSOutputDev::setLogStreamReference(zorLogStream* log)
 {
@@ -99,18 +103,9 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
         return;
     }
     const int resolution = pageResolution();
-    Catalog* catalog = pdfDocument != nullptr ? pdfDocument->getCatalog() : nullptr;
-    if (catalog == nullptr) {
-        if (pdfInfo())
-            logStream->log("Document Catalog is NULL\r\n");
+    Page* pdfPage = enginePage(pageNum, "Could not get page object for page: %d\r\n");
+    if (pdfPage == nullptr)
         return;
-    }
-    Page* pdfPage = pageNum <= catalog->getNumPages() ? catalog->getPage(pageNum) : nullptr;
-    if (pdfPage == nullptr) {
-        if (pdfInfo())
-            logStream->log("Could not get page object for page: %d\r\n", pageNum);
-        return;
-    }
     double* ctm = page->getDefaultCTM();
     pdfPage->getDefaultCTM(ctm, resolution, resolution, 0, false, upsideDown());
     page->setDefaultCTM(ctm);
@@ -166,11 +161,6 @@ void zorIPSOutputDev::chkAndEndClipping()
     // a page only forgets its open block.
     clipBegin = nullptr;
     clipActive = false;
-}
-
-void zorIPSOutputDev::chkFontsForRasterization(int, GfxState*)
-{
-    // The page's fonts are set up as its text is turned into objects.
 }
 
 // ================================================================ state

@@ -9,11 +9,30 @@
 
 #include <poppler/OutputDev.h>
 
+#include <string>
+#include <vector>
+
 #include "zorGraphicObject.h"
 #include "zorXPDFEngine.h"
 
+class Dict;
 class GfxFont;
+class Page;
+struct Ref;
+namespace de {
+namespace tovi {
+namespace ips {
+class FontResource;
+}
+} // namespace tovi
+} // namespace de
 class GfxState;
+class GooString;
+class zorAFPFont;
+class zorTextObject;
+struct zorPDFTextFont;
+struct zorPDFTextFonts;
+struct zorShownChars;
 class PDFDoc;
 class XRef;
 class zorBeginControlObject;
@@ -86,6 +105,27 @@ public:
     int getLastFontId() const { return lastFontId; }
     int getPathCount() const { return pathCount; }
 
+    // ---- Text (zorIPSOutputDevText.cpp)
+    // One text object per shown string, at the current text position.
+    void drawString(GfxState* state, const GooString* s) override;
+    // True when text in font can stay text: Type 1, Type 1C, Type 3 and
+    // TrueType fonts, and CID fonts of the Adobe-UCS or Adobe-Identity
+    // collection or an Identity-H/V CMap.
+    bool chkFontHandled(GfxState* state, GfxFont* font);
+    // Text rotation in degrees, counter-clockwise from the page's x axis:
+    // the direction of the baseline that text matrix tm and CTM ctm give
+    // on the device.
+    static float textRotation(const double* tm, const double* ctm);
+    float getTextRotation(GfxState* state);
+    // A Type 3 font's derived resolution, rounded; 230-250 give 240,
+    // 290-310 300 and 590-610 600.
+    static int snapType3Resolution(double resolution);
+    // The text object of one string; rotation gives its I and B axes.
+    zorTextObject* createTextObject(const char* text, int len, int height, int fontId, zorAFPFont* font, float x,
+                                    float y, int resolution, float rotation, zorGraphicObject::zorColorSpace space,
+                                    unsigned long colour, double wordSpace, double charSpace, double fontSize,
+                                    const double* ctm, const double* textMatrix, const double* fontMatrix);
+
 protected:
     // Closes the open clip block of the page, when there is one.
     void chkAndEndClipping();
@@ -96,6 +136,45 @@ private:
     bool pdfInfo() const { return logStream != nullptr && (logMask & 0x100) != 0; }
     bool devTest() const;
     void freeDash();
+    // The fonts the text path has met in this run (zorIPSOutputDevText.cpp).
+    void freeTextFonts();
+    zorPDFTextFont& textFont(GfxFont* font);
+    // Unicode and ANSI text of a shown string; false when glyph names of
+    // the text are not known (the text is then drawn from the page).
+    bool unicodeANSIText(GfxFont* font, const zorPDFTextFont& info, const GooString* s, const zorShownChars& chars,
+                         std::vector<int>& unicode, std::string& ansi);
+    void logFont(GfxFont* font, const zorPDFTextFont& info, float size, bool handled);
+    void logText(GfxFont* font, const std::string& bytes, const std::string& ansi, const zorShownChars& chars,
+                 double x, double y, float rotation);
+    zorPDFTextFonts& textRun();
+
+    // ---- Fonts (zorIPSOutputDevFonts.cpp)
+    // Gives font a font file, so that text in it can be rasterised.
+    void chkAndProcessFontForRasterization(GfxFont* font, zorAFPFont* afpFont);
+    // The engine's page of the number; null (logged: the catalog's
+    // absence, else missingPage with the number) when there is none.
+    Page* enginePage(int pageNum, const char* missingPage);
+    // The run's private folder for embedded programs; null when it cannot
+    // be made.
+    const char* fontFolder();
+    // The fonts of a resource dictionary and, through the references on
+    // the way down (visited), of its forms, patterns and Type 3 fonts.
+    void setupFontsFromResDict(Page* pdfPage, Dict* resources, std::vector<Ref>& visited);
+    void setupFonts(Page* pdfPage, Dict* resources);
+    void processEmbFontsForRasterization(XRef* xref, GfxFont* font, const char* name, Ref program);
+    void findExtFontFileForRasterization(GfxFont* font);
+    void setFontTypeInIPSFont(de::tovi::ips::FontResource* resource, int engineType);
+    // Glyph ids of a font file by code (simple fonts) or CID; empty when
+    // the file cannot be read.
+    std::vector<int> getGIDFromFont(GfxFont* font, const char* file, int type);
+    void readAndStoreGID(GfxFont* font, de::tovi::ips::FontResource* resource, const char* file, int type);
+    // The PDF font's widths as width exceptions of its font header.
+    void readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont);
+    // A Type 3 font rendered glyph by glyph through a zorType3OutputDev.
+    void setupType3Font(Page* pdfPage, Dict* resources, GfxFont* font, Dict* fontDict);
+    // Resolution, height and scaled metrics of a Type 3 font from its
+    // rendered glyphs; E040 when no glyph has a height to measure.
+    void manipulateFontMetrics(zorAFPFont* afpFont, GfxFont* font, double sizeInPoints);
 
     bool clipActive = false;
     PDFDoc* pdfDocument = nullptr;
@@ -114,6 +193,7 @@ private:
     zorBeginControlObject* clipBegin = nullptr;
     double clipBBox[4] = {0, 0, 0, 0};
     zorDocument* document = nullptr;
+    zorPDFTextFonts* textFonts = nullptr;
 };
 
 #endif

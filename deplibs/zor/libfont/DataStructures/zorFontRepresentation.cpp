@@ -9,6 +9,7 @@
 #include "zorFontMetrics.h"
 #include "zorImageHandle.h"
 #include "zorLogStream.h"
+#include "zorPlainName.h"
 #include "zorUtils.h"
 
 zorFontRepresentation::zorFontRepresentation()
@@ -161,20 +162,7 @@ namespace {
 // The font name as a plain file name: letters, digits, '.', '_' and '-' stay,
 // everything else (path separators above all) becomes '_', and no ".." is
 // left, so a name taken from a print file cannot lead out of the folder.
-std::string plainFileName(const char* text)
-{
-    std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        if (!plain || (c == '.' && !out.empty() && out.back() == '.'))
-            out += '_';
-        else
-            out += c;
-    }
-    return out;
-}
+std::string plainFileName(const char* text) { return zorPlainName(text, "._-"); }
 
 void put16(unsigned char* p, uint32_t v)
 {

@@ -1,0 +1,59 @@
+// Text of PDF pages: a 500-page FOP statement (the tests' five-page one
+// joined by qpdf) to plain text through the command line's path (-pdfin
+// -ASCII), and pdftotext on the same file for comparison; ours should be no
+// slower. Pages a second.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "velmora.h"
+#include "vmrBenchFiles.h"
+
+namespace {
+
+const int kPages = 500;
+
+int velmoraToText(const std::string& pdf)
+{
+    const std::string folder = pdf.substr(0, pdf.rfind('/'));
+    std::vector<std::string> args = {folder + "/velmora", "-pdfin", "-ASCII", pdf};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return _velmora_m(static_cast<int>(args.size()), argv.data()) == 0 ? kPages : -1;
+}
+
+int pdftotext(const std::string& pdf)
+{
+    const std::string command = "pdftotext '" + pdf + "' '" + pdf + ".pdftotext.txt' 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? kPages : -1;
+}
+
+void BM_PdfToTextVelmora(benchmark::State& state)
+{
+    vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", kPages / 5);
+    char previous[4096];
+    if (getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    vmrBenchPdfPages(state, ws, kPages, "transformation failed", velmoraToText);
+    if (chdir(previous) != 0)
+        state.SkipWithError("working folder lost");
+}
+BENCHMARK(BM_PdfToTextVelmora)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PdfToTextPdftotext(benchmark::State& state)
+{
+    vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", kPages / 5);
+    vmrBenchPdfPages(state, ws, kPages, "pdftotext failed", pdftotext);
+}
+BENCHMARK(BM_PdfToTextPdftotext)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,653 @@
+// The text path of the PDF page device: every shown string becomes one
+// text object with its font, size, position, rotation, spacing, colour,
+// Unicode and ANSI text.
+#include "zorIPSOutputDev.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/goo/GooString.h>
+
+#include "FontResource.h"
+#include "zorAFPFont.h"
+#include "zorFontRepresentation.h"
+#include "zorCodePage.h"
+#include "zorControlObjects.h"
+#include "zorException.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappingDef.h"
+#include "zorPDFFontText.h"
+#include "zorPDFPage.h"
+#include "zorPDFTextFonts.h"
+#include "zorString.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+
+namespace {
+
+const int DEFAULT_PAGE_RESOLUTION = 2880;
+const unsigned int LOG_ALL = 0x0800EFFF;
+const double DEGREES = 57.29578;
+
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+int pageResolution()
+{
+    zorIni* ini = settings();
+    const int r = ini != nullptr ? ini->getIPSPageResolution() : 0;
+    return r > 0 ? r : DEFAULT_PAGE_RESOLUTION;
+}
+
+zorGlobalRes* globalRes() { return zorGlobalDSPool::getSingleton()->getGlobalRes(); }
+
+bool isStandardEncoding(const char* e)
+{
+    return zorSameText(e, "AdobeStandard") || zorSameText(e, "MacRoman") || zorSameText(e, "MacExpert") || zorSameText(e, "WinAnsi") ||
+           zorSameText(e, "Symbol") || zorSameText(e, "zapfDingbats");
+}
+
+bool isCIDIdentityEncoding(const char* e) { return zorSameText(e, "identity-h") || zorSameText(e, "identity-v"); }
+
+
+// The advance of the space character in text space: code 0x20, or the
+// two-byte 0x0020 of an Identity CMap.
+double spaceAdvance(const GfxFont* font, bool identity)
+{
+    const char one[1] = {' '};
+    const char two[2] = {0, ' '};
+    CharCode code = 0;
+    const Unicode* u = nullptr;
+    int uLen = 0;
+    double dx = 0, dy = 0, ox, oy;
+    if (identity)
+        font->getNextChar(two, 2, &code, &u, &uLen, &dx, &dy, &ox, &oy);
+    else
+        font->getNextChar(one, 1, &code, &u, &uLen, &dx, &dy, &ox, &oy);
+    return dx;
+}
+
+const char* typeText(const GfxFont* font, char* buffer, size_t size)
+{
+    const char* cid = nullptr;
+    switch (font->getType()) {
+    case fontType1: return "Type 1";
+    case fontType1C: return "Type 1C";
+    case fontType3: return "Type3";
+    case fontTrueType: return "TrueType";
+    case fontCIDType0: cid = "CIDType0(%s)"; break;
+    case fontCIDType0C: cid = "CIDType0C(%s)"; break;
+    case fontCIDType0COT: cid = "CIDType0COT(%s)"; break;
+    case fontCIDType2: cid = "CIDType2(%s)"; break;
+    case fontCIDType2OT: cid = "CIDType2OT(%s)"; break;
+    default: return "(unknown)";
+    }
+    const GooString* collection = static_cast<const GfxCIDFont*>(font)->getCollection();
+    std::snprintf(buffer, size, cid, collection != nullptr ? collection->c_str() : "null");
+    return buffer;
+}
+
+// Hexadecimal rows of values, one row per digit from the most significant.
+void logHexRows(zorLogStream* log, const char* tag, const std::vector<unsigned int>& values, int digits)
+{
+    const size_t n = std::min<size_t>(values.size(), 1023);
+    std::string row;
+    for (int d = digits - 1; d >= 0; --d) {
+        row.assign(n, ' ');
+        for (size_t i = 0; i < n; ++i)
+            row[i] = "0123456789ABCDEF"[(values[i] >> (4 * d)) & 0xF];
+        log->log("%20s%s>%s<\r\n", " ", tag, row.c_str());
+    }
+}
+
+} // namespace
+
+zorPDFTextFonts& zorIPSOutputDev::textRun()
+{
+    if (textFonts == nullptr)
+        textFonts = new zorPDFTextFonts();
+    return *textFonts;
+}
+
+void zorIPSOutputDev::freeTextFonts()
+{
+    if (textFonts != nullptr && !textFonts->folder.empty() && !textFonts->keepFolder)
+        zorUtils::removeDirectory(textFonts->folder.c_str(), true);
+    delete textFonts;
+    textFonts = nullptr;
+}
+
+// ================================================================ handled fonts
+
+bool zorIPSOutputDev::chkFontHandled(GfxState* state, GfxFont* font)
+{
+    if (state == nullptr || font == nullptr)
+        return false;
+    switch (font->getType()) {
+    case fontType1:
+    case fontType1C:
+    case fontType3:
+    case fontTrueType: return true;
+    case fontCIDType0:
+    case fontCIDType0C:
+    case fontCIDType0COT:
+    case fontCIDType2:
+    case fontCIDType2OT: {
+        const GooString* collection = static_cast<GfxCIDFont*>(font)->getCollection();
+        if (collection != nullptr && (zorSameText(collection->c_str(), "Adobe-UCS") || zorSameText(collection->c_str(), "Adobe-Identity")))
+            return true;
+        return isCIDIdentityEncoding(font->getEncodingName().c_str());
+    }
+    default: return false;
+    }
+}
+
+// ================================================================ rotation
+
+float zorIPSOutputDev::textRotation(const double* tm, const double* ctm)
+{
+    // The direction of the text's baseline on the device (y down), whatever
+    // the sizes and whichever of the text matrix and the CTM turns it; the
+    // CTM holds the page's own rotation.
+    const double dx = tm[0] * ctm[0] + tm[1] * ctm[2];
+    const double dy = tm[0] * ctm[1] + tm[1] * ctm[3];
+    if (dx == 0 && dy == 0)
+        return 0;
+    double rotation = std::atan2(-dy, dx) * DEGREES;
+    // Right angles exactly, the rest to a thousandth of a degree.
+    rotation = std::round(rotation * 1000) / 1000;
+    // [0, 360), and no negative zero.
+    if (rotation <= 0)
+        rotation += 360;
+    if (rotation >= 360)
+        rotation -= 360;
+    return static_cast<float>(rotation);
+}
+
+float zorIPSOutputDev::getTextRotation(GfxState* state) { return textRotation(state->getTextMat(), state->getCTM()); }
+
+// ================================================================ text object
+
+zorTextObject* zorIPSOutputDev::createTextObject(const char* text, int len, int height, int fontId, zorAFPFont* font,
+                                                 float x, float y, int resolution, float rotation,
+                                                 zorGraphicObject::zorColorSpace space, unsigned long colour,
+                                                 double wordSpace, double charSpace, double fontSize,
+                                                 const double* ctm, const double* textMatrix,
+                                                 const double* fontMatrix)
+{
+    auto* object = new (std::nothrow) zorTextObject();
+    if (object == nullptr)
+        throw "Unable to allocate text object";
+    object->setTextLen(static_cast<unsigned short>(len));
+    object->setText(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""));
+    object->setCodedFontLocalId(static_cast<unsigned char>(fontId & 0xFF));
+    object->setAfpFont(font);
+    object->setAbsolutePos(x, y);
+    object->setIAbsolute(true);
+    object->setBAbsolute(true);
+    object->setUnitsPerInch(static_cast<unsigned short>(resolution));
+    object->setCurrentFontHeight(height);
+    object->setForeColor(static_cast<long>(colour));
+    object->setFGColorSpace(space);
+    // The I axis runs along the text, the B axis a right angle clockwise.
+    if (rotation >= 0 && rotation < 90) {
+        object->setIAxisRot(0);
+        object->setBAxisRot(90);
+    } else if (rotation >= 90 && rotation < 180) {
+        object->setIAxisRot(270);
+        object->setBAxisRot(0);
+    } else if (rotation >= 180 && rotation < 270) {
+        object->setIAxisRot(180);
+        object->setBAxisRot(270);
+    } else if (rotation >= 270 && rotation < 360) {
+        object->setIAxisRot(90);
+        object->setBAxisRot(180);
+    }
+    object->setRotation(rotation, 1);
+    object->setVariableSpaceIncrement(static_cast<float>(wordSpace));
+    object->setInterCharacterIncrement(static_cast<float>(charSpace));
+    object->setFontSize(fontSize);
+    object->setCTM(ctm);
+    object->setTextMatrix(textMatrix);
+    object->setFontMatrix(fontMatrix);
+    return object;
+}
+
+// ================================================================ fonts met
+
+zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font)
+{
+    textRun();
+    if (textFonts->document != pdfDocument) {
+        textFonts->fonts.clear();
+        textFonts->document = pdfDocument;
+    }
+    const Ref* id = font->getID();
+    const auto key = std::make_pair(id->num, id->gen);
+    auto found = textFonts->fonts.find(key);
+    if (found != textFonts->fonts.end())
+        return found->second;
+    zorPDFTextFont& info = textFonts->fonts[key];
+    xpdf_readFontFlags(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, info.flags);
+    info.encoding = xpdf_fontEncodingName(font, info.flags);
+    info.identity = font->isCIDFont() && isCIDIdentityEncoding(info.encoding.c_str());
+    // Symbol and Dingbats text keeps its glyph names; a CID font's map is
+    // a table only when a ToUnicode stream made it.
+    if (!zorSameText(info.encoding.c_str(), "zapfDingbats") && !zorSameText(info.encoding.c_str(), "Symbol"))
+        info.unicodeTable = font->getToUnicode() != nullptr && (!font->isCIDFont() || info.flags.unicodeTable);
+    info.spaceWidth = spaceAdvance(font, info.identity);
+    return info;
+}
+
+// ================================================================ Unicode and ANSI
+
+namespace {
+
+// Unicode and ANSI values of glyph names through a code page; the number
+// of names mapped, 0 without the code page.
+int unicodeANSIOfNames(const char* codePage, std::vector<char*>& names, std::vector<int>& unicode, std::string& ansi)
+{
+    zorCodePage* cp = globalRes()->getCodePage(codePage);
+    if (cp == nullptr || names.empty())
+        return 0;
+    int* values = nullptr;
+    unsigned short count = 0;
+    char* bytes = nullptr;
+    unsigned short byteCount = 0;
+    const int mapped = cp->mapCharNameToUnicodeANSI(names.data(), static_cast<int>(names.size()), &values, &count,
+                                                    &bytes, &byteCount);
+    if (values != nullptr)
+        unicode.assign(values, values + count);
+    if (bytes != nullptr)
+        ansi.assign(bytes, names.size());
+    delete[] values;
+    delete[] bytes;
+    return mapped;
+}
+
+// The Windows ANSI (code page 1252) byte of a Unicode value; 0 for none.
+unsigned char winAnsiByte(int u)
+{
+    if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<unsigned char>(u);
+    static const struct {
+        int unicode;
+        unsigned char byte;
+    } upper[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+                 {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+                 {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+                 {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+                 {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
+    for (const auto& e : upper)
+        if (e.unicode == u)
+            return e.byte;
+    return 0;
+}
+
+// ANSI bytes of Unicode values through a code page; none without it.
+void ansiOfUnicode(const char* codePage, const std::vector<int>& unicode, std::string& ansi)
+{
+    ansi.clear();
+    zorCodePage* cp = globalRes()->getCodePage(codePage);
+    if (cp == nullptr || unicode.empty())
+        return;
+    unsigned char* out = nullptr;
+    unsigned short n = 0;
+    const size_t count = std::min<size_t>(unicode.size(), 0xFFFF);
+    cp->mapUnicodeToASCII(unicode.data(), static_cast<unsigned short>(count), &out, &n);
+    if (out != nullptr)
+        ansi.assign(reinterpret_cast<char*>(out), n);
+    delete[] out;
+    // A character the code page's file does not map (or a code page
+    // without file) keeps its Windows ANSI byte, so that the text stays
+    // whole; '?' when it has none.
+    for (size_t i = 0; i < ansi.size(); ++i)
+        if (ansi[i] == '\0') {
+            const unsigned char b = winAnsiByte(unicode[i]);
+            ansi[i] = static_cast<char>(b != 0 ? b : '?');
+        }
+}
+
+bool encodingFileExists(const char* codePage)
+{
+    zorCodePage* cp = globalRes()->getCodePage(codePage);
+    return cp != nullptr && cp->getMapFileName() != nullptr && cp->getMapFileName()[0] != '\0';
+}
+
+} // namespace
+
+bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, const zorPDFTextFont& info, const GooString* s,
+                                      const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi)
+{
+    const char* encoding = info.encoding.c_str();
+    const bool custom = info.flags.customEncoding;
+    const bool standard = isStandardEncoding(encoding);
+    const bool all = logStream != nullptr && logMask == LOG_ALL;
+    const char* namesPage = standard ? encoding : "nostdencoding";
+    std::vector<std::string> owned;
+    std::vector<char*> names;
+    // Glyph names of the string's codes: the font's own encoding names.
+    auto encodingNames = [&]() {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s->c_str());
+        owned.assign(s->getLength(), std::string());
+        names.assign(s->getLength(), nullptr);
+        for (int i = 0; i < s->getLength(); ++i) {
+            const char* n = font->isCIDFont() ? nullptr : static_cast<Gfx8BitFont*>(font)->getCharName(bytes[i]);
+            if (n != nullptr) {
+                owned[i] = n;
+                names[i] = &owned[i][0];
+            }
+        }
+    };
+    if (!font->isCIDFont() && custom && !info.flags.unicodeTable && info.flags.nonStdGlyphs) {
+        if (!encodingFileExists(namesPage)) {
+            if (all)
+                logStream->log("Mapping file for \"%s\" does not exist, rasterizing the text\n", namesPage);
+            return false;
+        }
+        encodingNames();
+        const int mapped = unicodeANSIOfNames(namesPage, names, unicode, ansi);
+        if (mapped < s->getLength()) {
+            if (all)
+                logStream->log("\nUnicode table not present. Non standard glyphnames used in text are not found in "
+                               "mapping file for encoding(%s), rasterizing the text >%s<\n",
+                               namesPage, ansi.c_str());
+            return false;
+        }
+        return true;
+    }
+    if (info.unicodeTable) {
+        unicode.assign(chars.unicodes.begin(), chars.unicodes.end());
+        const char* page = "WinAnsi";
+        if (!custom && (zorSameText(encoding, "Symbol") || zorSameText(encoding, "zapfDingbats")))
+            page = encoding;
+        else if (!custom && !standard && !isCIDIdentityEncoding(encoding) && !zorSameText(encoding, "Built-in") &&
+                 font->getType() != fontType3 && !(font->isCIDFont() && *encoding != '\0')) {
+            page = "nostdencoding";
+            if (pdfInfo())
+                logStream->log("Warning! Unknown Encoding Type\n");
+        }
+        ansiOfUnicode(page, unicode, ansi);
+        return true;
+    }
+    if (font->isCIDFont()) {
+        // Without a Unicode map a CID is its own glyph name, in hexadecimal.
+        owned.assign(chars.size(), std::string());
+        names.assign(chars.size(), nullptr);
+        char hex[16];
+        for (size_t i = 0; i < chars.size(); ++i) {
+            std::snprintf(hex, sizeof hex, "%04X", chars.charIDs[i]);
+            owned[i] = hex;
+            names[i] = &owned[i][0];
+        }
+        unicodeANSIOfNames(namesPage, names, unicode, ansi);
+        return false;
+    }
+    if (!custom && !standard && !zorSameText(encoding, "Built-in") && font->getType() != fontType3) {
+        if (pdfInfo())
+            logStream->log("Warning! Unknown Encoding Type\n");
+        return true;
+    }
+    encodingNames();
+    const int mapped = unicodeANSIOfNames(namesPage, names, unicode, ansi);
+    return mapped >= static_cast<int>(names.size());
+}
+
+// ================================================================ drawString
+
+void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
+{
+    if (state == nullptr || s == nullptr || page == nullptr)
+        return;
+    zorIni* ini = settings();
+    if (ini != nullptr && ini->isDevTest() && (ini->getDevTestLevel() & 0x10) != 0)
+        return;
+    GfxFont* font = state->getFont().get();
+    if (font == nullptr)
+        return;
+
+    zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
+    unsigned long colour = 0;
+    getColorInfo(state, &space, &colour, true, false);
+    const bool socaColour = zorUtils::doesAFPSOCAColorExist(colour, space, nullptr);
+    const bool is2 = ini != nullptr && zorSameText(ini->getAFPComplianceLevel(), "modcais2");
+
+    zorPDFTextFont& info = textFont(font);
+    const char* encoding = info.encoding.c_str();
+    const GfxFontType type = font->getType();
+    const bool handled = chkFontHandled(state, font);
+    const int resolution = pageResolution();
+    const float points = static_cast<float>(state->getTransformedFontSize() * 72.0 / resolution);
+    const int rounded = static_cast<int>(zorUtils::round(points));
+    const int height = 10 * rounded;
+    const float rotation = getTextRotation(state);
+
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", font->getID()->num);
+    std::string name = xpdf_plainFontName(font);
+    if (name.empty())
+        name = key;
+    std::string typeface;
+    bool bold = false, italic = false;
+    zorSplitFontName(name.c_str(), typeface, bold, italic);
+    zorAFPFont* afpFont = globalRes()->getFontResource(key, name.c_str(), typeface.c_str(), bold, italic,
+                                                       static_cast<float>(height), true);
+    if (afpFont != nullptr && type != fontType3) {
+        afpFont->setOutlineFont(true);
+        const int headerType = xpdf_headerFontType(type);
+        afpFont->setFontType(headerType >= 0 ? headerType : type);
+        afpFont->setBold(bold);
+        afpFont->setItalic(italic);
+    }
+    tagZOR_PDFFONT* pdfFont = page->getPDFFont(key, static_cast<float>(rounded));
+    if (pdfFont == nullptr)
+        pdfFont = page->createPDFFont(key, static_cast<float>(rounded), afpFont);
+    const int fontId = pdfFont != nullptr ? pdfFont->id : 0;
+    const bool fontChanged = handled ? fontId != lastFontId : font != lastFont;
+    lastFontId = fontId;
+    if (fontChanged && pdfInfo())
+        logFont(font, info, static_cast<float>(height), handled);
+    if (afpFont != nullptr && !info.widthsRead) {
+        de::tovi::ips::FontResource* resource = afpFont->getFontResource();
+        if (resource == nullptr || resource->getHeader() == nullptr ||
+            resource->getHeader()->getWidthExceptCount() == 0)
+            readAndStoreGlyphWidths(font, afpFont);
+        info.widthsRead = true;
+    }
+    if (type == fontType3 && afpFont != nullptr) {
+        // A font whose glyphs give nothing to measure keeps the output
+        // resolution; its text stays.
+        try {
+            manipulateFontMetrics(afpFont, font, points);
+        } catch (zorException* e) {
+            if (logStream != nullptr) {
+                const char* message = e->getExceptionMessage();
+                logStream->log("%s\r\n", message != nullptr ? message : "E040");
+            }
+            delete e;
+        }
+        zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
+        if (representation != nullptr && representation->getFontResolution() < 1 && ini != nullptr)
+            representation->setFontResolution(ini->getPageResolution());
+    }
+    if (handled && type != fontType3 && afpFont != nullptr) {
+        zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+        const bool clipped = clipBegin != nullptr;
+        const bool unmapped =
+            mapping != nullptr &&
+            mapping->getAFPFontName(name.c_str(), typeface.c_str(), bold ? 2 : 0, italic, static_cast<float>(height)) ==
+                nullptr &&
+            zorPDFPage::isRenderedTypeface("*");
+        if (clipped || unmapped || (is2 && !socaColour)) {
+            if (devTest()) {
+                if (clipped)
+                    logStream->log("\tPrepare font for Rasterization since clipping on.\n");
+                else if (unmapped)
+                    logStream->log("\tMapping def entry not found(%s, B=%s, I=%s HT=%d %f). Prepare font for "
+                                   "Rasterization.\n",
+                                   typeface.c_str(), bold ? "y" : "n", italic ? "y" : "n", height,
+                                   static_cast<double>(height));
+                else
+                    logStream->log("\tColor is not a SOCA Color. Prepare font for Rasterization.\n");
+            }
+            chkAndProcessFontForRasterization(font, afpFont);
+        }
+    }
+    lastFont = font;
+    double x = 0, y = 0;
+    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+
+    // The string as shown; control blanks of a standard encoding print as
+    // blanks.
+    std::string bytes(s->c_str(), s->getLength());
+    bool customText = false;
+    if (afpFont != nullptr) {
+        afpFont->setEncoding(encoding);
+        for (unsigned char b : bytes)
+            if (info.flags.customEncodingFlags[b]) {
+                customText = true;
+                break;
+            }
+        if (!customText && (zorSameText(encoding, "WinAnsi") || zorSameText(encoding, "MacRoman") || zorSameText(encoding, "MacExpert") ||
+                            zorSameText(encoding, "AdobeStandard")))
+            zorString::replaceWhiteSpaceChars(reinterpret_cast<unsigned char*>(&bytes[0]),
+                                              static_cast<int>(bytes.size()), ' ');
+    }
+    const GooString shown(bytes);
+    zorShownChars chars;
+    xpdf_decodeShownString(font, &shown, chars);
+    std::vector<int> unicode;
+    std::string ansi;
+    const bool glyphNamesExist = unicodeANSIText(font, info, &shown, chars, unicode, ansi);
+
+    // Spacing, in device units.
+    const double* tm = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const double a = tm[0] * ctm[0] + tm[1] * ctm[2], b = tm[0] * ctm[1] + tm[1] * ctm[3];
+    const double c = tm[2] * ctm[0] + tm[3] * ctm[2], d = tm[2] * ctm[1] + tm[3] * ctm[3];
+    const double scale = std::sqrt(0.5 * ((a + c) * (a + c) + (b + d) * (b + d)));
+    const double charSpace = state->getCharSpace() * scale;
+    double wordSpace = 0;
+    std::string trace;
+    if (charSpaceChanged) {
+        if (pdfInfo()) {
+            char item[64];
+            std::snprintf(item, sizeof item, " CS=%.2f", charSpace);
+            trace += item;
+        }
+        charSpaceChanged = false;
+    }
+    if (state->getWordSpace() != 0) {
+        const double spaceWidth = info.spaceWidth * state->getHorizScaling() * points * resolution / 72.0;
+        wordSpace = state->getWordSpace() * scale + spaceWidth;
+        if (wordSpaceChanged) {
+            if (pdfInfo()) {
+                char item[96];
+                if (logMask == LOG_ALL)
+                    std::snprintf(item, sizeof item, "%s SW=%.4f, WS=%.4f", trace.empty() ? "" : ",", spaceWidth,
+                                  wordSpace);
+                else
+                    std::snprintf(item, sizeof item, "%s WS=%.2f", trace.empty() ? "" : ",", wordSpace);
+                trace += item;
+            }
+            wordSpaceChanged = false;
+        }
+    }
+    const int render = state->getRender();
+    if (render > 0 && pdfInfo()) {
+        static const char* const modes[] = {"", "S", "F,S", "Inv", "F,C", "S,C", "F,S,C", "C"};
+        trace += trace.empty() ? " R=" : ", R=";
+        trace += modes[render & 7];
+    }
+    if (!trace.empty())
+        logStream->log("tct>%s\r\n", trace.c_str());
+
+    zorTextObject* text = createTextObject(ansi.c_str(), static_cast<int>(bytes.size()), height, fontId, afpFont,
+                                           static_cast<float>(x), static_cast<float>(y), resolution, rotation, space,
+                                           colour, wordSpace, charSpace, state->getFontSize(), ctm, tm,
+                                           font->getFontMatrix());
+    if (!unicode.empty())
+        text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
+    text->setOrgText(bytes.data());
+    text->setSuppress(render == 3);
+    text->setUsesCustomEnc(customText);
+    if (state->getHorizScaling() != 0)
+        text->setHScaleFactor(static_cast<float>(state->getHorizScaling()));
+    text->setGlyphNamesExist(glyphNamesExist);
+    if (chars.size() > 0)
+        text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
+    text->setFontBBox(font->getFontBBox());
+    page->addObject(text);
+    // Text in a font that cannot stay text (other font types, other CMaps)
+    // is drawn from the page.
+    if (!handled || page->hasTextTobeRasterized(text)) {
+        text->setRasterize(true);
+        if (afpFont != nullptr && type != fontType3)
+            chkAndProcessFontForRasterization(font, afpFont);
+    }
+    if (clipBegin != nullptr)
+        clipBegin->removeFlags(0x800);
+    if (pdfInfo())
+        logText(font, bytes, ansi, chars, x, y, rotation);
+}
+
+// ================================================================ traces
+
+void zorIPSOutputDev::logFont(GfxFont* font, const zorPDFTextFont& info, float size, bool handled)
+{
+    std::string line;
+    char piece[512];
+    std::snprintf(piece, sizeof piece, "fnt> OID=%d", font->getID()->num);
+    line += piece;
+    const std::string& tag = font->getTag();
+    const std::string name = font->getName() ? *font->getName() : std::string();
+    std::snprintf(piece, sizeof piece, ",%s%s%sTF=%s, S=%.2f", tag.empty() ? "" : "Tag: ", tag.c_str(),
+                  tag.empty() ? "" : ", ", name.c_str(), size);
+    line += piece;
+    const bool bold = font->isBold() || name.find("bold") != std::string::npos;
+    const bool italic = font->isItalic() || name.find("italic") != std::string::npos ||
+                        name.find("oblique") != std::string::npos;
+    if (bold || italic)
+        line += std::string(", W=") + (bold ? "B" : "") + (italic ? "I" : "");
+    if (font->isCIDFont())
+        line += ", CID";
+    char type[128];
+    std::snprintf(piece, sizeof piece, ", %s%s, Enc=%s%s,%s UnicodeTable=%s", typeText(font, type, sizeof type),
+                  handled ? "" : " <Not Supported>", info.encoding.c_str(), "",
+                  info.flags.customEncoding ? " (custom encoding)," : "", info.flags.unicodeTable ? "Y" : "N");
+    line += piece;
+    if (!font->isCIDFont())
+        line += std::string(", NonStdGlyphs=") + (info.flags.nonStdGlyphs ? "Y" : "N");
+    logStream->log("%s\r\n", line.c_str());
+}
+
+void zorIPSOutputDev::logText(GfxFont* font, const std::string& bytes, const std::string& ansi,
+                              const zorShownChars& chars, double x, double y, float rotation)
+{
+    if (bytes.empty())
+        return;
+    logStream->log("  @(%07.2f, %07.2f) >%s<, Rot=%f\r\n", x, y, ansi.c_str(), static_cast<double>(rotation));
+    if (logMask != LOG_ALL)
+        return;
+    std::vector<unsigned int> values(bytes.begin(), bytes.end());
+    for (unsigned int& v : values)
+        v &= 0xFF;
+    logHexRows(logStream, "OT", values, 2);
+    logHexRows(logStream, "CP", chars.codePoints, 4);
+    logHexRows(logStream, "UC", chars.unicodes, 4);
+    if (devTest() && font->isCIDFont())
+        logHexRows(logStream, "ID", chars.charIDs, 4);
+}
+

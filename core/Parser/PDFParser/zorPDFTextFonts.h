@@ -1,0 +1,40 @@
+// What the PDF page device keeps of the fonts it meets during one run: per
+// engine font its flags, encoding and space width (read once), and the
+// private folder that holds the run's embedded font programs.
+#ifndef ZORPDFTEXTFONTS_H
+#define ZORPDFTEXTFONTS_H
+
+#include <map>
+#include <string>
+#include <strings.h>
+#include <utility>
+
+#include "zorPDFFontText.h"
+
+class PDFDoc;
+
+// Texts equal but for case; false when either is missing.
+inline bool zorSameText(const char* a, const char* b)
+{
+    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
+}
+
+struct zorPDFTextFont {
+    zorPDFFontFlags flags;
+    std::string encoding;      // canonical encoding name
+    bool unicodeTable = false; // the engine's map has a direct table
+    double spaceWidth = 0;     // advance of the space character, text space
+    bool identity = false;     // CID font with an Identity-H/V CMap
+    bool widthsRead = false;   // the widths went to the output font once
+};
+
+struct zorPDFTextFonts {
+    const PDFDoc* document = nullptr;
+    std::map<std::pair<int, int>, zorPDFTextFont> fonts;
+    std::string folder;      // made on first use; empty until then
+    bool keepFolder = false; // DevTest keeps the files
+    // The SpaceGlyphNames option between commas, made on first use.
+    std::string spaceGlyphNames;
+};
+
+#endif

@@ -1,0 +1,526 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vmrApiTest.h"
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "EncodingTableResource.h"
+#include "FontResource.h"
+#include "GlyphCollection.h"
+#include "zorAFPFont.h"
+#include "zorFontMetrics.h"
+#include "zorType3FontRepresentation.h"
+#include "zorDocument.h"
+#include "zorGlobalDSPool.h"
+#include "zorIPSOutputDev.h"
+#include "zorIni.h"
+#include "zorIniValues.h"
+#include "zorLinkedList.h"
+#include "zorPDFDocumentParser.h"
+#include "zorPDFPage.h"
+#include "zorStream.h"
+#include "zorTextObject.h"
+#include "zorUtils.h"
+
+namespace {
+
+struct Shown {
+    std::string text;
+    float x, y, rotation;
+    int height;
+    unsigned short iAxis, bAxis;
+    bool suppressed, rasterized;
+    std::vector<int> unicode;
+};
+
+class PDFTextTest : public vmrTempDirTest {
+protected:
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+    // Every page of the PDF in one document.
+    std::unique_ptr<zorDocument> parse(const std::string& pdf)
+    {
+        bytes.assign(pdf.begin(), pdf.end());
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+        ini()->setImmediatePageWrite(false);
+        parser.reset(new zorPDFDocumentParser());
+        parser->setStreamType(zorStream::STREAM_BUFFER);
+        parser->setParseBuffer(bytes.data(), static_cast<long>(bytes.size()));
+        return std::unique_ptr<zorDocument>(parser->parseFirst(nullptr));
+    }
+    static std::vector<Shown> texts(zorDocument* doc, int pageIndex = 0)
+    {
+        std::vector<Shown> out;
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(pageIndex));
+        zorLinkedList<zorGraphicObject>* objects = page != nullptr ? page->getObjectList() : nullptr;
+        for (zorNode<zorGraphicObject>* n = objects ? objects->getFirst() : nullptr; n; n = n->getNextNodePtr()) {
+            auto* t = dynamic_cast<zorTextObject*>(n->getInfo());
+            if (t == nullptr)
+                continue;
+            Shown s{reinterpret_cast<const char*>(t->getText()), t->getAbsoluteXPos(), t->getAbsoluteYPos(),
+                    t->getRotation(), t->getCurrentFontHeight(), t->getIAxisRot(), t->getBAxisRot(),
+                    t->isSuppressed(), t->hasTobeRasterized(), {}};
+            if (t->getUnicodeText() != nullptr)
+                s.unicode.assign(t->getUnicodeText(), t->getUnicodeText() + t->getUnicodeTextLen());
+            out.push_back(s);
+        }
+        return out;
+    }
+    // A page of content in Helvetica (WinAnsi), the font being object 12.
+    static std::string helveticaPage(const std::string& content, const std::string& page = "")
+    {
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = "/Resources << /Font << /F1 12 0 R >> >> " + page;
+        // Objects 5 to 11 fill the numbers up to the font's.
+        for (int i = 5; i < 12; ++i)
+            spec.extra.push_back("<< >>");
+        spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        return vmrPdf(spec);
+    }
+
+    std::vector<unsigned char> bytes;
+    std::unique_ptr<zorPDFDocumentParser> parser;
+};
+
+} // namespace
+
+// One text object per shown string, with its size, position and trace.
+TEST_F(PDFTextTest, EveryStringIsOneTextObject)
+{
+    vmrLogCapture log;
+    log.open(dir, "text.log");
+    std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 12 Tf 72 700 Td (Hello World) Tj ET\n"
+                                                           "BT /F1 11.6 Tf 72 600 Td (A) Tj ET\n"
+                                                           "BT /F1 11.4 Tf 72 500 Td (B) Tj ET\n"
+                                                           "BT /F1 10 Tf 72 400 Td [(One) -1000 (Two) (Three)] TJ ET\n"
+                                                           "BT 3 Tr /F1 10 Tf 72 300 Td (Hidden\tText) Tj ET"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(7u, shown.size());
+    EXPECT_EQ("Hello World", shown[0].text);
+    // 72 points in, 92 points down, at 2880 units an inch.
+    EXPECT_FLOAT_EQ(2880, shown[0].x);
+    EXPECT_FLOAT_EQ(92 * 40, shown[0].y);
+    EXPECT_EQ(120, shown[0].height);
+    EXPECT_EQ(std::vector<int>({'H', 'e', 'l', 'l', 'o', ' ', 'W', 'o', 'r', 'l', 'd'}), shown[0].unicode);
+    EXPECT_EQ(120, shown[1].height);
+    EXPECT_EQ(110, shown[2].height);
+    // Each string of the array at its own current point: "One" is 18.9
+    // points of Helvetica at 10 points, then a 10-point move.
+    EXPECT_EQ("One", shown[3].text);
+    EXPECT_EQ("Two", shown[4].text);
+    EXPECT_EQ("Three", shown[5].text);
+    EXPECT_FLOAT_EQ(shown[3].y, shown[5].y);
+    EXPECT_NEAR(2880 + (18.9 + 10) * 40, shown[4].x, 1);
+    EXPECT_LT(shown[4].x, shown[5].x);
+    EXPECT_TRUE(shown[6].suppressed);
+    EXPECT_EQ("Hidden Text", shown[6].text);
+    for (const Shown& s : shown)
+        EXPECT_FALSE(s.rasterized) << s.text;
+
+    // The page's fonts: the object number as key, one entry per size.
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    tagZOR_PDFFONT* font = page->getPDFFont("12", 12.0f);
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, font->afpFont);
+    EXPECT_STREQ("12", font->afpFont->getName());
+    EXPECT_NE(nullptr, page->getPDFFont("12", 10.0f));
+
+    const std::string lines = log.written();
+    EXPECT_NE(std::string::npos, lines.find("fnt> OID=12,Tag: F1, TF=Helvetica, S=120.00, Type 1, Enc=WinAnsi, "
+                                            "UnicodeTable=N, NonStdGlyphs=N\r\n"))
+        << lines;
+    EXPECT_NE(std::string::npos, lines.find(">Hello World<, Rot=0.000000\r\n"));
+    EXPECT_NE(std::string::npos, lines.find("tct> R=Inv\r\n"));
+}
+
+// Rotation of the baseline on the device, from the text matrix (any size)
+// and the CTM (whichever turns the text).
+TEST(PDFTextRotation, MatricesGiveAngles)
+{
+    struct Case {
+        double tm[4];
+        double ctm[4];
+        float degrees;
+    } cases[] = {
+        {{1, 0, 0, 1}, {40, 0, 0, -40}, 0},
+        {{0, 1, -1, 0}, {40, 0, 0, -40}, 90},
+        {{0, 12, -12, 0}, {40, 0, 0, -40}, 90},
+        {{-1, 0, 0, -1}, {40, 0, 0, -40}, 180},
+        {{0, -1, 1, 0}, {40, 0, 0, -40}, 270},
+        {{0.7071, -0.7071, 0.7071, 0.7071}, {40, 0, 0, -40}, 315},
+        {{8.49, 8.49, -8.49, 8.49}, {40, 0, 0, -40}, 45},
+        // Flipped text matrix in a block the CTM turns by 90 degrees.
+        {{1, 0, 0, -1}, {0, -40, -40, 0}, 90},
+    };
+    for (const Case& c : cases) {
+        const double tm[6] = {c.tm[0], c.tm[1], c.tm[2], c.tm[3], 0, 0};
+        const double ctm[6] = {c.ctm[0], c.ctm[1], c.ctm[2], c.ctm[3], 0, 0};
+        EXPECT_NEAR(c.degrees, zorIPSOutputDev::textRotation(tm, ctm), 0.05)
+            << c.tm[0] << " " << c.tm[1] << " " << c.tm[2] << " " << c.tm[3];
+    }
+}
+
+// The axes of a text object follow its rotation's quarter.
+TEST(PDFTextRotation, AxesByQuarter)
+{
+    zorIPSOutputDev device;
+    const double m[6] = {1, 0, 0, 1, 0, 0};
+    struct Case {
+        float rotation;
+        unsigned short i, b;
+    } cases[] = {{0, 0, 90}, {45, 0, 90}, {90, 270, 0}, {180, 180, 270}, {315, 90, 180}};
+    for (const Case& c : cases) {
+        std::unique_ptr<zorTextObject> text(device.createTextObject("x", 1, 120, 1, nullptr, 0, 0, 2880, c.rotation,
+                                                                    zorGraphicObject::COLOR_SPACE_RGB, 0, 0, 0, 12,
+                                                                    m, m, m));
+        EXPECT_EQ(c.i, text->getIAxisRot()) << c.rotation;
+        EXPECT_EQ(c.b, text->getBAxisRot()) << c.rotation;
+        EXPECT_FLOAT_EQ(c.rotation, text->getRotation());
+    }
+}
+
+// Text at an odd angle is drawn from the page; right angles only when the
+// font mapping asks for the typeface to be rendered.
+TEST_F(PDFTextTest, OddAnglesAreRasterized)
+{
+    std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 1 Tf 8.49 8.49 -8.49 8.49 300 300 Tm (Slant) Tj ET\n"
+                                                           "BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Up) Tj ET"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_NEAR(45, shown[0].rotation, 0.05);
+    EXPECT_EQ(120, shown[0].height);
+    EXPECT_TRUE(shown[0].rasterized);
+    EXPECT_FLOAT_EQ(90, shown[1].rotation);
+    EXPECT_EQ(270, shown[1].iAxis);
+    EXPECT_EQ(0, shown[1].bAxis);
+    EXPECT_FALSE(shown[1].rasterized);
+}
+
+// A FOP page: an embedded CID font with the Identity-H encoding gives its
+// Unicode text and widths; a block turned by 90 degrees gives rotation 90.
+TEST_F(PDFTextTest, FopIdentityFontAndTurnedBlock)
+{
+    std::unique_ptr<zorDocument> doc = parse(vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-dejavu.pdf"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    std::string all;
+    const Shown* turned = nullptr;
+    std::vector<int> unicode;
+    for (const Shown& s : shown) {
+        all += s.text + "|";
+        if (s.text.find("Turned") != std::string::npos)
+            turned = &s;
+        else
+            unicode.insert(unicode.end(), s.unicode.begin(), s.unicode.end());
+    }
+    EXPECT_NE(std::string::npos, all.find("caf\xE9 \x80 stra\xDF" "e")) << all;
+    const std::vector<int> cafe = {'c', 'a', 'f', 0xE9, ' ', 0x20AC};
+    EXPECT_NE(unicode.end(), std::search(unicode.begin(), unicode.end(), cafe.begin(), cafe.end()));
+    ASSERT_NE(nullptr, turned) << all;
+    EXPECT_FLOAT_EQ(90, turned->rotation);
+    for (const Shown& s : shown)
+        EXPECT_FALSE(s.rasterized) << s.text;
+
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    zorAFPFont* dejavu = page->getPDFFont("17", 12.0f)->afpFont;
+    de::tovi::ips::FontResource* resource = dejavu->getFontResource();
+    ASSERT_NE(nullptr, resource);
+    EXPECT_EQ(de::tovi::ips::FONT_TYPE_CID, resource->getHeader()->getFontType());
+    EXPECT_GT(resource->getHeader()->getWidthExceptCount(), 0);
+    EXPECT_TRUE(resource->getHeader()->isWidthArrayExists());
+}
+
+namespace {
+std::string stream(const std::string& dict, const std::string& data)
+{
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+} // namespace
+
+// Text of a page turned by 90 degrees runs down the page: 270.
+TEST_F(PDFTextTest, TextOfATurnedPage)
+{
+    std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 12 Tf 72 700 Td (Down) Tj ET", "/Rotate 90"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_FLOAT_EQ(270, shown[0].rotation);
+    EXPECT_EQ(90, shown[0].iAxis);
+}
+
+// A font that cannot stay text (a CID font of another collection with its
+// own CMap) still gives its text object, marked for the page's rendering.
+TEST_F(PDFTextTest, UnhandledFontsKeepTheirText)
+{
+    const std::string system = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td <00410042> Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding 7 0 R /DescendantFonts [6 0 R] "
+                  "/ToUnicode 8 0 R >>",
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo " + system + " /FontDescriptor 9 0 R >>",
+                  stream("/Type /CMap /CMapName /Custom-H " + system,
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Custom-H def "
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> 0 "
+                         "endcidrange endcmap CMapName currentdict /CMap defineresource pop end end"),
+                  stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                             "<0000> <FFFF> endcodespacerange 1 beginbfrange <0000> <FFFF> <0000> endbfrange "
+                             "endcmap CMapName currentdict /CMap defineresource pop end end"),
+                  "<< /Type /FontDescriptor /FontName /Foo /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_TRUE(shown[0].rasterized);
+    EXPECT_EQ(std::vector<int>({0x41, 0x42}), shown[0].unicode);
+    EXPECT_EQ("AB", shown[0].text);
+}
+
+namespace {
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> names(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+} // namespace
+
+// An embedded program goes to a file of the run's own folder, named from
+// the font name's plain characters and the object number, with a table of
+// glyph ids; the folder goes with the run unless DevTest keeps it. A
+// damaged program gives no table and the text stays.
+TEST_F(PDFTextTest, EmbeddedProgramsGoToTheRunsFolder)
+{
+    const std::string program = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-subset.ttf");
+    ASSERT_FALSE(program.empty());
+    for (bool devTest : {false, true}) {
+        vmrResetRegistry();
+        const std::string temp = std::string(dir) + (devTest ? "/kept" : "/run");
+        ASSERT_EQ(0, zorUtils::makeDirectory(temp.c_str()));
+        ini()->setTempPath(temp.c_str());
+        ini()->setDevTest(devTest);
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 12 Tf 72 700 Td (AB) Tj /F2 12 Tf (CD) Tj ET"};
+        spec.page = "/Resources << /Font << /F1 7 0 R /F2 10 0 R >> >>";
+        spec.extra = {"<< >>", "<< >>",
+                      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FontDescriptor 8 0 R >>",
+                      "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 0 1000 1000] "
+                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+                      stream("", program),
+                      "<< /Type /Font /Subtype /TrueType /BaseFont /..#2FEvil /FontDescriptor 11 0 R >>",
+                      "<< /Type /FontDescriptor /FontName /..#2FEvil /Flags 32 /FontBBox [0 0 1000 1000] "
+                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 12 0 R >>",
+                      stream("", "not a font program at all")};
+        std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+        ASSERT_TRUE(doc);
+        const std::vector<Shown> shown = texts(doc.get());
+        ASSERT_EQ(2u, shown.size());
+        EXPECT_EQ("AB", shown[0].text);
+        EXPECT_EQ("CD", shown[1].text);
+
+        const std::vector<std::string> folders = names(temp);
+        ASSERT_EQ(1u, folders.size());
+        const std::string folder = temp + "/" + folders[0];
+        std::vector<std::string> files = names(folder);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(std::vector<std::string>({"Arial_7.fnt", "___Evil_10.fnt"}), files);
+
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+        zorAFPFont* arial = page->getPDFFont("7", 12.0f)->afpFont;
+        de::tovi::ips::FontResource* resource = arial->getFontResource();
+        ASSERT_NE(nullptr, resource);
+        auto* files7 = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
+        ASSERT_NE(nullptr, files7);
+        EXPECT_EQ(folder + "/Arial_7.fnt", files7->getFilename());
+        EXPECT_EQ(de::tovi::ips::FONT_TYPE_TRUETYPE, resource->getHeader()->getFontType());
+        de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
+        ASSERT_NE(nullptr, table);
+        EXPECT_STREQ("Built-in", table->getName());
+        EXPECT_EQ(256, table->getEncondingTableLength());
+        ASSERT_NE(nullptr, table->getEncondingTable()[0x41]);
+        EXPECT_EQ(34, table->getEncondingTable()[0x41]->glyphId); // the subset's "A"
+        de::tovi::ips::FontResource* damaged = page->getPDFFont("10", 12.0f)->afpFont->getFontResource();
+        ASSERT_NE(nullptr, damaged);
+        EXPECT_EQ(nullptr, damaged->getFirstEncodingTableResource());
+
+        doc.reset();
+        parser.reset();
+        EXPECT_EQ(devTest ? 1u : 0u, names(temp).size());
+    }
+}
+
+namespace {
+// A page that shows text in the Type 3 font F1 (object 5), whose glyph
+// procedures stand at codes 65, 66, ...; range holds its FirstChar and
+// LastChar entries.
+std::string type3Page(const std::string& text, const std::vector<std::string>& glyphs, const std::string& range)
+{
+    std::string procs, names, widths;
+    std::vector<std::string> extra(1);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const std::string name = std::string(1, static_cast<char>('a' + i));
+        procs += "/" + name + " " + std::to_string(6 + i) + " 0 R ";
+        names += "/" + name + " ";
+        widths += "1000 ";
+        extra.push_back(stream("", glyphs[i]));
+    }
+    extra[0] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << " + procs + ">> /Encoding << /Type /Encoding /Differences [65 " + names + "] >> " +
+               range + " /Widths [" + widths + "] >>";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (" + text + ") Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R >> >>";
+    spec.extra = extra;
+    return vmrPdf(spec);
+}
+
+// An image-mask glyph 10 pels wide and 2 high: row 1 paints all 10 pels,
+// row 2 none.
+const std::string maskGlyph = "1000 0 0 0 750 750 d1 750 0 0 750 0 0 cm BI /IM true /W 10 /H 2 /BPC 1 ID " +
+                              std::string("\x00\x3F\xFF\xFF", 4) + " EI";
+} // namespace
+
+// Type 3 glyphs: image masks stored a bit a pel, rows padded with 0 bits;
+// path glyphs make a vector font drawn at the resolution of its units.
+TEST_F(PDFTextTest, Type3GlyphsAreRendered)
+{
+    vmrLogCapture log;
+    log.open(dir, "type3.log");
+    std::unique_ptr<zorDocument> doc =
+        parse(type3Page("AB", {maskGlyph, "1000 0 d0 0 0 500 500 re f"}, "/FirstChar 65 /LastChar 66"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    zorAFPFont* font = page->getPDFFont("5", 12.0f)->afpFont;
+    auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
+    ASSERT_NE(nullptr, representation);
+    EXPECT_TRUE(representation->hasVectorGlyph());
+    EXPECT_EQ(72000, representation->getFontResolution());
+    zorFontMetrics* metrics = representation->getFontMetrics();
+    ASSERT_EQ(2, metrics->getFontGlyphCount());
+    zorFontGlyph* a = metrics->getFontGlyphArr()[0];
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(10, a->getWidth());
+    EXPECT_EQ(2, a->getHeight());
+    ASSERT_EQ(4, a->getDataLen());
+    EXPECT_EQ(std::string("\xFF\xC0\x00\x00", 4), std::string(reinterpret_cast<char*>(a->getData()), 4));
+    EXPECT_EQ(nullptr, metrics->getFontGlyphArr()[1]);
+    EXPECT_TRUE(shown[0].rasterized);
+    EXPECT_NE(std::string::npos, log.written().find("Type3Font: Name=F1 FirstChar=65 LastChar=66\r\n"));
+}
+
+// A font of image glyphs takes its resolution and height from the text
+// that shows it: 2 pels for 750 units of a 0.001 matrix at 12 points.
+TEST_F(PDFTextTest, Type3ImageFontsTakeResolutionAndHeight)
+{
+    std::unique_ptr<zorDocument> doc = parse(type3Page("A", {maskGlyph}, "/FirstChar 65 /LastChar 65"));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(1u, texts(doc.get()).size());
+    zorAFPFont* font = dynamic_cast<zorPDFPage*>(doc->getPage(0))->getPDFFont("5", 12.0f)->afpFont;
+    auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
+    ASSERT_NE(nullptr, representation);
+    EXPECT_FALSE(representation->hasVectorGlyph());
+    EXPECT_EQ(16, representation->getFontResolution()); // 72000 * 2 / (750 * 12)
+    EXPECT_EQ(120, font->getHeight());
+}
+
+// Out-of-range FirstChar and LastChar take the whole code range.
+TEST_F(PDFTextTest, Type3RangeIsCorrected)
+{
+    vmrLogCapture log;
+    log.open(dir, "range.log");
+    std::unique_ptr<zorDocument> doc =
+        parse(type3Page("A", {"1000 0 d0 0 0 500 500 re f"}, "/FirstChar 300 /LastChar -1"));
+    ASSERT_TRUE(doc);
+    EXPECT_NE(std::string::npos, log.written().find("Type3Font: Name=F1 FirstChar=0 LastChar=255\r\n"));
+}
+
+TEST(PDFType3Resolution, NearPrinterResolutionsSnap)
+{
+    EXPECT_EQ(240, zorIPSOutputDev::snapType3Resolution(236));
+    EXPECT_EQ(300, zorIPSOutputDev::snapType3Resolution(305));
+    EXPECT_EQ(150, zorIPSOutputDev::snapType3Resolution(150));
+    EXPECT_EQ(600, zorIPSOutputDev::snapType3Resolution(604.4));
+}
+
+namespace {
+// The words of each page: pdftotext ends a page with a form feed, the text
+// output with "- Page n - ".
+std::vector<std::vector<std::string>> pageWords(const std::string& text, bool formFeeds)
+{
+    std::vector<std::vector<std::string>> pages(1);
+    std::istringstream in(text);
+    std::string word;
+    if (formFeeds) {
+        size_t from = 0;
+        for (size_t at = text.find('\f'); at != std::string::npos; from = at + 1, at = text.find('\f', from)) {
+            std::istringstream page(text.substr(from, at - from));
+            while (page >> word)
+                pages.back().push_back(word);
+            pages.emplace_back();
+        }
+    } else {
+        while (in >> word) {
+            if (word == "Page" && !pages.back().empty() && pages.back().back() == "-") {
+                pages.back().pop_back();
+                std::string number, dash;
+                in >> number >> dash;
+                pages.emplace_back();
+            } else {
+                pages.back().push_back(word);
+            }
+        }
+    }
+    if (pages.back().empty())
+        pages.pop_back();
+    for (auto& p : pages)
+        std::sort(p.begin(), p.end());
+    return pages;
+}
+
+class PDFTextOutputTest : public vmrApiTest {};
+} // namespace
+
+// The text output of a FOP statement holds each page's words as pdftotext
+// reads them.
+TEST_F(PDFTextOutputTest, PagesHoldThePdfsWords)
+{
+    const std::string pdf = path("statement.pdf");
+    const std::string sample = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(sample.begin(), sample.end())));
+    std::vector<std::string> args = {path("velmora"), "-pdfin", "-ASCII", pdf};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ASSERT_EQ(0, _velmora_m(static_cast<int>(args.size()), argv.data()));
+    const std::string ours = vmrReadFile(path("statement.txt"));
+    FILE* p = popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string theirs;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        theirs.append(buffer, n);
+    pclose(p);
+    const auto expected = pageWords(theirs, true);
+    ASSERT_EQ(5u, expected.size());
+    EXPECT_EQ(expected, pageWords(ours, false)) << ours;
+}
