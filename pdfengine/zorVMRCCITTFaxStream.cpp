@@ -118,11 +118,23 @@ int VMRCCITTFaxStream::decodeImage()
     int result = decodeUsingXPDF();
     if (result < 0 || bCCITTFaxDecodeError) {
         failed = false;
-        delete[] decoded;
+        // The engine's rows up to the damage stay at hand.
+        std::unique_ptr<unsigned char[]> engineRows(decoded);
+        const long engineLength = decodedLength;
         decoded = nullptr;
         decodedLength = 0;
         decodedByXPDF = false;
         result = decodeUsingZIL();
+        // When the image library fails too (its failure is reported), the
+        // image keeps the engine's rows up to the damage, white after it.
+        if ((result < 0 || failed) && engineRows) {
+            delete[] decoded;
+            decoded = engineRows.release();
+            decodedLength = engineLength;
+            decodedByXPDF = true;
+            failed = false;
+            result = 0;
+        }
     }
     clearDecodeError(&bCCITTFaxDecodeError, &iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg);
     return result >= 0 && !failed ? 0 : -1;
@@ -219,11 +231,15 @@ int VMRCCITTFaxStream::decodeUsingXPDF()
     void* savedData = nullptr;
     xpdf_setErrorHandler(xpdf_CCITTFaxDecodeError, nullptr, &saved, &savedData);
     decoder->reset();
-    for (int64_t i = 0; i < size && !bCCITTFaxDecodeError; ++i) {
+    int64_t i = 0;
+    for (; i < size && !bCCITTFaxDecodeError; ++i) {
         // The decoder's end of data counts as white bytes.
         const int c = decoder->getChar();
         out[static_cast<size_t>(i)] = static_cast<unsigned char>(c == EOF ? 255 : c);
     }
+    // Rows after a damage are white.
+    if (i < size)
+        std::memset(out.get() + i, 255, static_cast<size_t>(size - i));
     // The run's handler comes back whatever it was, none included.
     xpdf_setErrorHandler(saved, savedData);
     decoded = out.release();

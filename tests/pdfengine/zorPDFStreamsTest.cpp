@@ -278,3 +278,35 @@ TEST_F(StreamTest, CCITTWithoutHeight)
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "BadImageParameters: Image height is invalid");
 }
+
+// A Group 4 image with damaged lines: the engine's error switches the decode
+// to the image library, whose rows come inverted to the PDF convention.
+TEST_F(StreamTest, CCITTDamagedImageGoesToTheImageLibrary)
+{
+    std::string bytes = g4Pdf();
+    const size_t data = bytes.find("stream", bytes.find("/Name /Im1")) + 7;
+    for (size_t i = data + 100; i < data + 108; ++i)
+        bytes[i] = static_cast<char>(0xFF);
+    auto doc = openBytes(bytes);
+    Object image = doc->getXRef()->fetch(7, 0);
+    ASSERT_TRUE(image.isStream());
+    Stream* str = image.getStream();
+    const zorFilterParams p = zorFilterParams::ofStream(str);
+    Messages messages;
+    VMRCCITTFaxStream ours(str->getNextStream(), p.k, p.endOfLine, p.byteAlign, p.faxColumns, p.rows, p.endOfBlock,
+                           p.blackIs1, false);
+    const std::string got = readAll(&ours);
+    std::string all;
+    for (const std::string& t : messages.texts)
+        all += t + "\n";
+    ASSERT_EQ(got.size(), 9u * 20u);
+    const std::string engine = readAll(str);
+    // The sound first rows come as the engine decodes them.
+    EXPECT_EQ(got.substr(0, 9), engine.substr(0, 9));
+    if (ours.isDecodedByXPDF()) {
+        // The image library refused the damage too: it was reported, and
+        // the rows after the damage are white.
+        EXPECT_NE(all.find("ZILDecoder=>RC="), std::string::npos) << all;
+        EXPECT_EQ(static_cast<unsigned char>(got.back()), 0xFF);
+    }
+}
