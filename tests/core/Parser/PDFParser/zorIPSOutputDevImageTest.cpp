@@ -412,3 +412,37 @@ TEST_F(ImageDeviceTest, SoftMaskedImagesComposeOntoWhite)
             EXPECT_EQ(dib.pixels, c.pixels);
     }
 }
+
+// Our own decoders (PDFCustomFilterStream) give the bitmaps the engine's
+// give: a Group 4 image of tiff2pdf and a Flate image with a PNG predictor.
+TEST_F(ImageDeviceTest, OwnDecodersGiveTheEnginesBitmaps)
+{
+    std::string rows;
+    for (int row = 0; row < 3; ++row) {
+        rows += static_cast<char>(row + 1); // Sub, Up, Average
+        for (int i = 0; i < 12; ++i)
+            rows += static_cast<char>(row * 31 + i * 7);
+    }
+    const std::string flate = drawing(
+        {"100 0 0 50 72 72"},
+        imageObject("/Width 4 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                    "/DecodeParms << /Predictor 12 /Columns 4 /Colors 3 >>",
+                    deflate(rows)));
+    const std::string g4 = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/tiff2pdf-g4.pdf");
+    for (const std::string* input : {&flate, &g4}) {
+        std::vector<std::vector<unsigned char>> bitmaps;
+        for (const unsigned short filters : {0, 3}) {
+            ini()->setPDFCustomFilterStream(filters);
+            auto pages = parse(*input, ("own" + std::to_string(parsed++) + ".pdf").c_str());
+            ASSERT_EQ(pages.size(), 1u) << errors;
+            zorImageObject* image = nullptr;
+            for (zorGraphicObject* o : pages[0])
+                if (zorImageObject* found = imageOf(o))
+                    image = found;
+            ASSERT_NE(image, nullptr);
+            bitmaps.push_back(Dib(image).pixels);
+        }
+        EXPECT_FALSE(bitmaps[0].empty());
+        EXPECT_EQ(bitmaps[0], bitmaps[1]);
+    }
+}
