@@ -71,6 +71,15 @@ void VMRCCITTFaxStream::cleanup()
     encodedLength = 0;
 }
 
+void VMRCCITTFaxStream::callZILError(int code, const char* where, int zilCode, const char* zilMessage, int width)
+{
+    char report[512];
+    std::snprintf(report, sizeof report, "%s%sXPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.*s",
+                  where != nullptr ? where : "", where != nullptr ? "\n" : "", iCCITTFaxDecodeErrorCode,
+                  sCCITTFaxDecodeErrMsg, zilCode, width, zilMessage != nullptr ? zilMessage : "");
+    callError(code, report);
+}
+
 void VMRCCITTFaxStream::callError(int code, const char* message)
 {
     failed = true;
@@ -263,23 +272,16 @@ zorImgProcessor* VMRCCITTFaxStream::getImgProcessorInstance()
     info.FillOrder = 1;
     info.Predictor = 0;
     info.DataPadded = byteAlign;
-    char report[512];
     try {
         return new zorImgProcessor(&info, encoded, static_cast<unsigned long>(encodedLength), nullptr);
     } catch (zorImgException* e) {
         const int code = e->getErrorCode();
-        std::snprintf(report, sizeof report, "%s\nXPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.225s",
-                      "Error while creating image processor instance in VMRCCITTFaxStream::getImgProcessorInstance(1)",
-                      iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg, code, e->getExceptionMessage());
+        callZILError(code, "Error while creating image processor instance in VMRCCITTFaxStream::getImgProcessorInstance(1)", code, e->getExceptionMessage(), 225);
         delete e;
         cleanup();
-        callError(code, report);
     } catch (const char* text) {
-        std::snprintf(report, sizeof report, "%s\nXPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.200s",
-                      "Error while creating image processor instance in VMRCCITTFaxStream::getImgProcessorInstance(1)",
-                      iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg, -100, text);
+        callZILError(-100, "Error while creating image processor instance in VMRCCITTFaxStream::getImgProcessorInstance(1)", -100, text, 200);
         cleanup();
-        callError(-100, report);
     }
     return nullptr;
 }
@@ -289,15 +291,11 @@ int VMRCCITTFaxStream::decodeUsingZIL()
     std::unique_ptr<zorImgProcessor> processor(getImgProcessorInstance());
     if (!processor)
         return failed ? -1 : 0;
-    char report[512];
     try {
         _zorImgDIB* dib = processor->getDIBData();
         if (dib == nullptr || dib->Bits == nullptr) {
-            std::snprintf(report, sizeof report, "XPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.200s",
-                          iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg, -1,
-                          "Tovi Image library returns a null for CCITT Fax image at "
-                          "VMRCCITTFaxStream::decodeUsingZIL(1)");
-            callError(-1, report);
+            callZILError(-1, nullptr, -1, "Tovi Image library returns a null for CCITT Fax image at "
+                          "VMRCCITTFaxStream::decodeUsingZIL(1)", 200);
             return -1;
         }
         // The library's rows are whole bytes, top row first, as ours; only
@@ -310,11 +308,8 @@ int VMRCCITTFaxStream::decodeUsingZIL()
         const long size = rowBytes * height;
         std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
         if (!out) {
-            std::snprintf(report, sizeof report, "XPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.200s",
-                          iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg, -1,
-                          "Memory allocation error while creating output buffer to store decompressed CCITT Fax image "
-                          "at VMRCCITTFaxStream::decodeUsingZIL(2)");
-            callError(-2, report);
+            callZILError(-2, nullptr, -1, "Memory allocation error while creating output buffer to store decompressed CCITT Fax image "
+                          "at VMRCCITTFaxStream::decodeUsingZIL(2)", 200);
             return -2;
         }
         // Rows the library did not give are white (0 bits there).
@@ -326,20 +321,14 @@ int VMRCCITTFaxStream::decodeUsingZIL()
         decodedLength = size;
     } catch (zorImgException* e) {
         const int code = e->getErrorCode();
-        std::snprintf(report, sizeof report, "%s\nXPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.225s",
-                      "Error while getting DIB from Tovi Image library for CCITT Fax image at "
-                      "VMRCCITTFaxStream::decodeUsingZIL(3)",
-                      iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg, code, e->getExceptionMessage());
+        callZILError(code, "Error while getting DIB from Tovi Image library for CCITT Fax image at "
+                      "VMRCCITTFaxStream::decodeUsingZIL(3)", code, e->getExceptionMessage(), 225);
         delete e;
         cleanup();
-        callError(code, report);
     } catch (const char* text) {
-        std::snprintf(report, sizeof report, "%s\nXPDFDecoder=>RC=%d, Msg:%.200s\nZILDecoder=>RC=%d, Msg=%.200s",
-                      "Error while getting DIB from Tovi Image library for CCITT Fax image at "
-                      "VMRCCITTFaxStream::decodeUsingZIL(2)",
-                      iCCITTFaxDecodeErrorCode, sCCITTFaxDecodeErrMsg, -100, text);
+        callZILError(-100, "Error while getting DIB from Tovi Image library for CCITT Fax image at "
+                      "VMRCCITTFaxStream::decodeUsingZIL(2)", -100, text, 200);
         cleanup();
-        callError(-100, report);
     }
     return failed ? -1 : 0;
 }

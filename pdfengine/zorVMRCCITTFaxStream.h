@@ -48,6 +48,9 @@ public:
 
 private:
     void callError(int code, const char* message);
+    // callError with both decoders' codes and messages (where first when
+    // given; the image library's message cut to width characters).
+    void callZILError(int code, const char* where, int zilCode, const char* zilMessage, int width);
     zorImgProcessor* getImgProcessorInstance();
     void cleanup();
     static void xpdf_CCITTFaxDecodeError(void* data, ErrorCategory category, int position, char* message);

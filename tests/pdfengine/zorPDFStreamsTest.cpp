@@ -9,8 +9,8 @@
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 #include <poppler/XRef.h>
-#include <zlib.h>
 
+#include "vmrEngineMessages.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalParams.h"
@@ -22,26 +22,8 @@
 
 namespace {
 
-struct Messages {
-    std::vector<std::string> texts;
-    zorXPDFErrorHandler previous = nullptr;
-    void* previousData = nullptr;
-    Messages() { xpdf_setErrorHandler(record, this, &previous, &previousData); }
-    ~Messages() { xpdf_setErrorHandler(previous, previousData); }
-    static void record(void* data, ErrorCategory, int, char* message)
-    {
-        static_cast<Messages*>(data)->texts.push_back(message);
-    }
-};
+using Messages = vmrEngineMessages;
 
-std::string deflate(const std::string& plain)
-{
-    uLongf size = compressBound(plain.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
-    out.resize(size);
-    return out;
-}
 
 // A memory stream over bytes that stay with the caller.
 Stream* memoryOf(const std::string& bytes)
@@ -131,7 +113,7 @@ TEST(FilterParamsTest, ParametersGivenAndDefaults)
 // a chain's outermost filter is the last named, its first the first.
 TEST_F(StreamTest, KindsLengthsAndFilterNames)
 {
-    const std::string data = deflate("abc");
+    const std::string data = vmrDeflate("abc");
     auto doc = openBytes(vmrPdfFile({"<< /Type /Catalog >>", imageObject("/Filter /FlateDecode", data),
                                      imageObject("/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << "
                                                  "/Predictor 2 >>]",
@@ -162,7 +144,7 @@ TEST_F(StreamTest, ZlibFlateChunksAndDamage)
     std::string plain(1200000, '\0');
     for (size_t i = 0; i < plain.size(); ++i)
         plain[i] = static_cast<char>((i * 7 + i / 1000) & 0xFF);
-    const std::string packed = deflate(plain);
+    const std::string packed = vmrDeflate(plain);
     {
         ZlibFlateStream flate(memoryOf(packed), 1, 1, 1, 8);
         flate.reset();
@@ -208,7 +190,7 @@ TEST_F(StreamTest, ZlibFlatePredictorRows)
             plain += static_cast<char>(row * 10 + i);
         }
     }
-    const std::string packed = deflate(raw);
+    const std::string packed = vmrDeflate(raw);
     ZlibFlateStream flate(memoryOf(packed), 12, 100, 3, 8);
     const std::string got = readAll(&flate);
     EXPECT_EQ(got.size(), plain.size());
@@ -227,7 +209,7 @@ TEST_F(StreamTest, ZlibFlateDeveloperTrace)
     std::string plain(5000, 'x');
     for (size_t i = 0; i < plain.size(); ++i)
         plain[i] = static_cast<char>(i * 13);
-    std::string damaged = deflate(plain);
+    std::string damaged = vmrDeflate(plain);
     damaged[damaged.size() / 2] ^= 0x55;
     damaged[damaged.size() / 2 + 1] ^= 0x55;
     Messages messages;

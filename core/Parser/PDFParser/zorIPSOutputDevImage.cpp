@@ -306,6 +306,38 @@ void keepCompressedData(zorImageObject* image, Stream* str, const std::string& f
         info->Compression = ZORIMG_COMPRESSION_JBIG;
     }
 }
+// What every image drawn now has: its name (the dictionary's Name when
+// named is true and it has one, else a new id), first filter, turn and
+// flip, place and size on the page, the fill colour and the resolution.
+struct Drawn {
+    std::string name, filter;
+    int angle = 0, flip = 0;
+    double x = 0, y = 0;
+    float presentationWidth = 0, presentationHeight = 0;
+    zorGraphicObject::zorColorSpace colourSpace = zorGraphicObject::COLOR_SPACE_RGB;
+    unsigned long colour = 0;
+    unsigned short resolution = 0;
+};
+
+Drawn drawnOf(zorIPSOutputDev* device, zorPDFPage* page, GfxState* state, Stream* str, bool named)
+{
+    Drawn d;
+    Object nameEntry = str->getDict()->lookup("Name");
+    if (named && nameEntry.isName()) {
+        d.name = nameEntry.getName();
+    } else {
+        char unique[64];
+        d.name = zorUtils::getUniqueImageId(unique, sizeof unique, nullptr);
+    }
+    d.filter = xpdf_getFirstFilterName(str);
+    orientation(state->getCTM(), &d.angle, &d.flip);
+    imagePlacement(state->getCTM(), d.angle, static_cast<double>(page->getWidth()),
+                   static_cast<double>(page->getHeight()), &d.x, &d.y, &d.presentationWidth, &d.presentationHeight);
+    device->getColorInfo(state, &d.colourSpace, &d.colour, true, false);
+    d.resolution = page->getResolution();
+    return d;
+}
+
 // What an image object of the device is made with.
 struct ImageSettings {
     std::string name;
@@ -686,29 +718,15 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
         str->getDict() == nullptr)
         return nullptr;
     zorIni* ini = settings();
-    Dict* dict = str->getDict();
 
-    // Name and filter.
-    std::string name;
-    Object nameEntry = dict->lookup("Name");
-    if ((ini == nullptr || ini->getOPFileCreationMode() != 5) && nameEntry.isName())
-        name = nameEntry.getName();
-    if (name.empty()) {
-        char unique[64];
-        name = zorUtils::getUniqueImageId(unique, sizeof unique, nullptr);
-    }
-    const std::string filter = xpdf_getFirstFilterName(str);
-
-    int angle = 0, flip = 0;
-    orientation(state->getCTM(), &angle, &flip);
-    double x, y;
-    float presentationWidth, presentationHeight;
-    imagePlacement(state->getCTM(), angle, static_cast<double>(page->getWidth()),
-                   static_cast<double>(page->getHeight()), &x, &y, &presentationWidth, &presentationHeight);
-    zorGraphicObject::zorColorSpace colourSpace = zorGraphicObject::COLOR_SPACE_RGB;
-    unsigned long colour = 0;
-    getColorInfo(state, &colourSpace, &colour, true, false);
-    const unsigned short resolution = page->getResolution();
+    const Drawn drawn = drawnOf(this, page, state, str, ini == nullptr || ini->getOPFileCreationMode() != 5);
+    const std::string& name = drawn.name;
+    const std::string& filter = drawn.filter;
+    const int angle = drawn.angle, flip = drawn.flip;
+    const float presentationWidth = drawn.presentationWidth, presentationHeight = drawn.presentationHeight;
+    const zorGraphicObject::zorColorSpace colourSpace = drawn.colourSpace;
+    const unsigned long colour = drawn.colour;
+    const unsigned short resolution = drawn.resolution;
 
     // The bitmap's shape.
     const int bits = colorMap != nullptr ? colorMap->getBits() : 1;
@@ -1107,25 +1125,15 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     Dict* dict = str->getDict();
     if (dict == nullptr || colorMap == nullptr)
         return nullptr;
-    std::string name;
-    Object nameEntry = dict->lookup("Name");
-    if (nameEntry.isName()) {
-        name = nameEntry.getName();
-    } else {
-        char unique[64];
-        name = zorUtils::getUniqueImageId(unique, sizeof unique, nullptr);
-    }
-    const std::string filter = xpdf_getFirstFilterName(str);
-    int angle = 0, flip = 0;
-    orientation(state->getCTM(), &angle, &flip);
-    double x, y;
-    float presentationWidth, presentationHeight;
-    imagePlacement(state->getCTM(), angle, static_cast<double>(page->getWidth()),
-                   static_cast<double>(page->getHeight()), &x, &y, &presentationWidth, &presentationHeight);
-    zorGraphicObject::zorColorSpace colourSpace = zorGraphicObject::COLOR_SPACE_RGB;
-    unsigned long colour = 0;
-    getColorInfo(state, &colourSpace, &colour, true, false);
-    const unsigned short resolution = page->getResolution();
+    const Drawn drawn = drawnOf(this, page, state, str, true);
+    const std::string& name = drawn.name;
+    const std::string& filter = drawn.filter;
+    const int angle = drawn.angle, flip = drawn.flip;
+    const double x = drawn.x, y = drawn.y;
+    const float presentationWidth = drawn.presentationWidth, presentationHeight = drawn.presentationHeight;
+    const zorGraphicObject::zorColorSpace colourSpace = drawn.colourSpace;
+    const unsigned long colour = drawn.colour;
+    const unsigned short resolution = drawn.resolution;
 
     // The bitmap's kind: gray for one-component gray images (bilevel ones
     // too, which the mask's alpha turns into shades), colour for palettes,

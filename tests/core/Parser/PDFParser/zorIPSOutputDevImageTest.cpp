@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "vmrConsoleCapture.h"
+#include "vmrEngineMessages.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
@@ -28,14 +27,6 @@
 
 namespace {
 
-std::string deflate(const std::string& plain)
-{
-    uLongf size = compressBound(plain.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
-    out.resize(size);
-    return out;
-}
 
 std::string imageObject(const std::string& dict, const std::string& data)
 {
@@ -279,7 +270,7 @@ TEST_F(ImageDeviceTest, StencilMasksTakeTheFillColour)
 TEST_F(ImageDeviceTest, CompressedDataAsRead)
 {
     const std::string rows = std::string("\x01\x10\x20\x30", 4);
-    const std::string packed = deflate(rows);
+    const std::string packed = vmrDeflate(rows);
     zorImageObject* flate = onlyImage(imageObject(
         "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
         "/DecodeParms << /Predictor 12 /Columns 3 >>",
@@ -427,7 +418,7 @@ TEST_F(ImageDeviceTest, OwnDecodersGiveTheEnginesBitmaps)
         {"100 0 0 50 72 72"},
         imageObject("/Width 4 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
                     "/DecodeParms << /Predictor 12 /Columns 4 /Colors 3 >>",
-                    deflate(rows)));
+                    vmrDeflate(rows)));
     const std::string g4 = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/tiff2pdf-g4.pdf");
     for (const std::string* input : {&flate, &g4}) {
         std::vector<std::vector<unsigned char>> bitmaps;
