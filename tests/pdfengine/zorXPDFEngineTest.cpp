@@ -9,6 +9,7 @@
 #include <poppler/OutputDev.h>
 #include <poppler/Stream.h>
 
+#include "vmrEngineMessages.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalParams.h"
@@ -21,25 +22,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// The engine's messages of a test, through the process-wide callback.
-struct Messages {
-    std::vector<std::string> texts;
-    zorXPDFErrorHandler previous = nullptr;
-    void* previousData = nullptr;
-    Messages() { xpdf_setErrorHandler(record, this, &previous, &previousData); }
-    ~Messages() { xpdf_setErrorHandler(previous, previousData); }
-    static void record(void* data, ErrorCategory, int, char* message)
-    {
-        static_cast<Messages*>(data)->texts.push_back(message);
-    }
-    std::string all() const
-    {
-        std::string out;
-        for (const std::string& t : texts)
-            out += t + "\n";
-        return out;
-    }
-};
+using Messages = vmrEngineMessages;
 
 // A document of the bytes, which stay with the test.
 std::unique_ptr<zorPDFDoc> documentOf(const std::string& bytes)

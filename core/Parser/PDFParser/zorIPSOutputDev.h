@@ -7,6 +7,8 @@
 #ifndef ZORIPSOUTPUTDEV_H
 #define ZORIPSOUTPUTDEV_H
 
+#include <string>
+
 #include <poppler/OutputDev.h>
 
 #include <string>
@@ -33,6 +35,11 @@ class zorTextObject;
 struct zorPDFTextFont;
 struct zorPDFTextFonts;
 struct zorShownChars;
+class GfxImageColorMap;
+class SplashBitmap;
+class Stream;
+class zorImageObject;
+struct _zorRGBQuad;
 class PDFDoc;
 class XRef;
 class zorBeginControlObject;
@@ -93,6 +100,37 @@ public:
     // colour space.
     void getColorInfo(GfxState* state, zorGraphicObject::zorColorSpace* space, unsigned long* value, bool fill,
                       bool log);
+
+    // ---- Images (each becomes a bitmap image object, pooled or inline)
+    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                   bool interpolate, const int* maskColors, bool inlineImg) override;
+    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                       bool interpolate, bool inlineImg) override;
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                         int maskHeight, bool maskInvert, bool maskInterpolate) override;
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                             int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
+
+    // A new image object of the image drawn now (the caller's until placed),
+    // null when there is nothing to draw.
+    zorImageObject* createImageObject(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                      GfxImageColorMap* colorMap, const int* maskColors, bool inverted, bool isMask);
+    // Places image at the current matrix: on the page itself (the page
+    // takes it) or through a new reference to the pooled image.
+    void addImageAsInlineToPage(zorImageObject* image, GfxState* state);
+    void addImageAsRefToPage(zorImageObject* image, GfxState* state);
+    // The colour table of a 1-, 4- or 8-bit image: 0, or -1 for a missing
+    // map or a colour space without one.
+    int getColorTable(GfxImageColorMap* map, bool inverted, unsigned long colour, _zorRGBQuad* table, int entries);
+    // Pixels of a placed image cut off left and above the page (x or y
+    // negative): written only when one is not 0 and both are inside.
+    static void findImageTrimValues(int imageWidth, int imageHeight, float x, float y, float presentationWidth,
+                                    float presentationHeight, int* leftTrim, int* topTrim);
+    // The key of a pooled image: the input, object number and generation of
+    // ref, else the inline image counter (E022 beyond its limit).
+    std::string imagePoolKey(Object* ref);
 
     // ---- Page state others read
     const double* getDashArray() const { return dashArray; }
@@ -175,6 +213,24 @@ private:
     // Resolution, height and scaled metrics of a Type 3 font from its
     // rendered glyphs; E040 when no glyph has a height to measure.
     void manipulateFontMetrics(zorAFPFont* afpFont, GfxFont* font, double sizeInPoints);
+
+    // ---- Images
+    void createAndAddGlobalImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                 GfxImageColorMap* colorMap, const int* maskColors, bool inverted, bool isMask);
+    void createAndAddImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                           GfxImageColorMap* colorMap, const int* maskColors, bool inverted, bool isMask);
+    zorImageObject* createImageHavingSM(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                        GfxImageColorMap* colorMap, bool inverted, Stream* maskStr, int maskWidth,
+                                        int maskHeight, GfxImageColorMap* maskColorMap, bool interpolate);
+    void logImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                  const int* maskColors, bool inverted, bool isMask, bool inlineImg, bool explicitMask);
+    void logSoftMaskImage(GfxState* state, Stream* str, Stream* maskStr, int maskWidth, int maskHeight,
+                          GfxImageColorMap* maskColorMap);
+    // Counts images that need counter keys, over the whole input.
+    int imageNameCounter = 0;
+    // Tells this input's pooled images from other inputs' in the run.
+    static int nextInputSerial();
+    int inputSerial = nextInputSerial();
 
     bool clipActive = false;
     PDFDoc* pdfDocument = nullptr;

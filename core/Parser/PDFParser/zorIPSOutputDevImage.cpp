@@ -1,0 +1,1277 @@
+// The page device's images: every image the engine draws becomes a bitmap
+// image object (the device DIB: a 40-byte header whose plane field holds the
+// component count, a colour table for 1-, 4- and 8-bit images, unpadded
+// rows top row first), placed on the page or kept once in the run's image
+// pool and placed through references. An image whose only filter is one of
+// the encodings outputs can pass through keeps its encoded bytes as well.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include <poppler/GfxState.h>
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+#include <poppler/splash/SplashTypes.h>
+
+#include "zorColor.h"
+#include "zorControlObjects.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalParams.h"
+#include "zorGlobalRes.h"
+#include "zorIPSOutputDev.h"
+#include "zorImageConversion.h"
+#include "zorImageObject.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgException.h"
+#include "zorImgProcessor.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorPDFDocumentParser.h"
+#include "zorPDFPage.h"
+#include "zorPDFStreamInfo.h"
+#include "zorReferenceObject.h"
+#include "zorUtils.h"
+#include "zorVMRCCITTFaxStream.h"
+#include "zorZlibFlateStream.h"
+
+namespace {
+const int HEADER = 40;
+// Counter keys of pooled images without an object number.
+const int MAX_IMAGE_COUNTER = 1048574;
+
+zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+void put32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void put16(unsigned char* p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// The colour space's mode, -1 without a map.
+int modeOf(GfxImageColorMap* map)
+{
+    return map != nullptr && map->getColorSpace() != nullptr ? static_cast<int>(map->getColorSpace()->getMode()) : -1;
+}
+
+bool invertedBy(GfxImageColorMap* map)
+{
+    switch (modeOf(map)) {
+    case csDeviceGray:
+    case csDeviceRGB:
+    case csDeviceCMYK:
+    case csIndexed:
+    case csSeparation:
+        return map->getDecodeLow(0) == 1.0;
+    default:
+        return false;
+    }
+}
+
+// Every component decoded over 0 to 1, as the bytes lie.
+bool plainDecode(GfxImageColorMap* map)
+{
+    for (int i = 0; i < map->getNumPixelComps(); ++i)
+        if (map->getDecodeLow(i) != 0.0 || map->getDecodeHigh(i) != 1.0)
+            return false;
+    return true;
+}
+
+// Angle and flip of an image drawn with the current matrix.
+void orientation(const double* m, int* angle, int* flip)
+{
+    const float a = static_cast<float>(m[0]), b = static_cast<float>(m[1]);
+    const float c = static_cast<float>(m[2]), d = static_cast<float>(m[3]);
+    if (std::fabs(a * d) > std::fabs(b * c))
+        *angle = d < 0 ? 0 : 180;
+    else
+        *angle = c > 0 ? 90 : 270;
+    const float cc = -c, dd = -d;
+    float sx, sy;
+    if (std::fabs(b) > std::fabs(a)) {
+        sx = -b;
+        sy = cc - a * dd / b;
+    } else {
+        sx = a;
+        sy = dd - b * cc / a;
+    }
+    *flip = sx < 0 ? 2 : 0;
+    if (sy < 0)
+        *flip = *flip == 2 ? 0 : 1;
+    if (*flip != 0)
+        *angle = 0;
+}
+
+// Position (device pixels) and presentation size of an image drawn with
+// the matrix m, for the given rotation; clamped to the media size.
+void imagePlacement(const double* m, int rotation, double mediaWidth, double mediaHeight, double* x, double* y,
+                    float* width, float* height)
+{
+    const double a = m[0], b = m[1], c = -m[2], d = -m[3];
+    const double tx = m[2] + m[4], ty = m[3] + m[5];
+    double sw, sh;
+    if (std::fabs(b) > std::fabs(a)) {
+        sw = -b;
+        sh = c - a * d / b;
+    } else {
+        sw = a;
+        sh = d - b * c / a;
+    }
+    double x0, x1, y0, y1;
+    if (sw >= 0) {
+        x0 = std::floor(tx - 0.01);
+        x1 = std::floor(tx + sw + 0.01);
+    } else {
+        x0 = std::floor(tx + 0.01);
+        x1 = std::floor(tx + sw - 0.01);
+    }
+    if (sh >= 0) {
+        y0 = std::floor(ty - 0.01);
+        y1 = std::floor(ty + sh + 0.01);
+    } else {
+        y0 = std::floor(ty + 0.01);
+        y1 = std::floor(ty + sh - 0.01);
+    }
+    const double w = std::fabs(x1 - x0) + 1, h = std::fabs(y1 - y0) + 1;
+    *width = static_cast<float>(w);
+    *height = static_cast<float>(h);
+    int flip = sw < 0 ? 2 : 0;
+    if (sh < 0)
+        flip = 1;
+    const double px = m[4], py = m[5];
+    switch (rotation) {
+    case 90: *x = px + h; *y = py; break;
+    case 180: *x = px; *y = py + h; break;
+    case 270: *x = px - h; *y = py; break;
+    default:
+        *x = flip == 2 ? px - w : px;
+        *y = flip == 1 ? py : py - h;
+        break;
+    }
+    if (*x >= 0 && *x > mediaWidth)
+        *x = mediaWidth;
+    if (*y >= 0 && *y > mediaHeight)
+        *y = mediaHeight;
+}
+
+// I-axis, B-axis rotation and rotation of an angle.
+void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
+{
+    *iAxis = static_cast<unsigned short>(angle);
+    *bAxis = static_cast<unsigned short>((angle + 90) % 360);
+}
+
+// Our own decoder over the data below the image's only filter, when the
+// run selects it and the data are read from the file or memory; null to
+// keep the engine's decoder.
+std::unique_ptr<Stream> ownDecoder(Stream* str)
+{
+    zorGlobalParams* params = zorGlobalParams::current();
+    CustomFilterStream* record = params != nullptr ? params->getCustomFilterStream() : nullptr;
+    if (record == nullptr || record->enabled == 0 || xpdf_getFilterCount(str) != 1)
+        return nullptr;
+    Stream* below = str->getNextStream();
+    const int kind = xpdf_getActualKind(below);
+    if (below == nullptr || (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY))
+        return nullptr;
+    const zorFilterParams filter = zorFilterParams::ofStream(str);
+    if (filter.getFilter() == "FlateDecode" && (record->filterMask & 2) != 0) {
+        auto* own = new ZlibFlateStream(below, filter.predictor, filter.columns, filter.colors,
+                                        filter.bitsPerComponent, ZlibFlateStream::DEFAULT_INPUT_CHUNK,
+                                        ZlibFlateStream::DEFAULT_OUTPUT_SIZE, false);
+        own->setFilterParams(filter);
+        return std::unique_ptr<Stream>(own);
+    }
+    if (filter.getFilter() == "CCITTFaxDecode" && (record->filterMask & 1) != 0) {
+        auto* own = new VMRCCITTFaxStream(below, filter.k, filter.endOfLine, filter.byteAlign, filter.faxColumns,
+                                          filter.rows, filter.endOfBlock, filter.blackIs1, false);
+        own->setFilterParams(filter);
+        return std::unique_ptr<Stream>(own);
+    }
+    return nullptr;
+}
+
+// Developer dump names keep letters, digits, '-' and '_' of a PDF's name.
+std::string plainName(const char* text)
+{
+    std::string out;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            out += static_cast<char>(c);
+    }
+    return out.empty() ? std::string("(null)") : out;
+}
+
+// The encoded bytes of a single-filter image whose encoding outputs may
+// pass through, with their description.
+void keepCompressedData(zorImageObject* image, Stream* str, const std::string& filter, bool inverted, int width,
+                        int height, bool softMasked)
+{
+    static const char* const passable[] = {"CCITTFaxDecode", "LZWDecode", "DCTDecode", "FlateDecode", "JBIG2Decode"};
+    bool known = false;
+    for (const char* name : passable)
+        known = known || strcasecmp(filter.c_str(), name) == 0;
+    if (!known)
+        return;
+    Stream* below = str->getNextStream();
+    const int kind = xpdf_getActualKind(below);
+    if (below == nullptr || (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY))
+        return;
+    const int64_t length = xpdf_getLength(below);
+    if (length <= 0 || xpdf_getFilterCount(str) != 1)
+        return;
+    const zorFilterParams params = zorFilterParams::ofStream(str);
+    // JBIG2 data that need their globals cannot be decoded alone.
+    if (params.hasJBIG2Globals())
+        return;
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<size_t>(length)]);
+    if (!bytes)
+        return;
+    below->reset();
+    const int64_t got = below->doGetChars(static_cast<int>(length), bytes.get());
+    below->close();
+    if (got != length)
+        return;
+    image->setCompressedData(bytes.release(), static_cast<uint64_t>(length));
+    image->setCompressedDataInfo(image->getIPImgInfo());
+    _zorImgInfo* info = image->getCompressedDataInfo();
+    if (info == nullptr)
+        return;
+    info->Width = width;
+    info->Height = height;
+    auto put = [info](ZORIMG_PARAM parameter, int value) {
+        zorImgParamValue cell{};
+        cell.IntValue = value;
+        info->addDecodeParm(parameter, cell);
+    };
+    auto add = [&](DecodeParms id, ZORIMG_PARAM parameter, int value) {
+        if (params.isDecodeParmFound(id))
+            put(parameter, value);
+    };
+    if (params.getFilter() == "CCITTFaxDecode") {
+        const int k = params.getIntProperty("k");
+        info->Compression = k == 0 ? ZORIMG_COMPRESSION_G3_1D : (k > 0 ? ZORIMG_COMPRESSION_G3_2D : ZORIMG_COMPRESSION_G4);
+        add(dpK, ZORIMG_PARAM_K, k);
+        add(dpEndOfLine, ZORIMG_PARAM_END_OF_LINE, params.getBoolProperty("endOfLine"));
+        add(dpEncodedByteAlign, ZORIMG_PARAM_ENCODED_BYTE_ALIGN, params.getBoolProperty("encodedByteAlign"));
+        add(dpColumns, ZORIMG_PARAM_COLUMNS, params.getIntProperty("columns"));
+        add(dpRows, ZORIMG_PARAM_ROWS, params.getIntProperty("rows"));
+        add(dpEndOfBlock, ZORIMG_PARAM_END_OF_BLOCK, params.getBoolProperty("endOfBlock"));
+        add(dpBlackIs1, ZORIMG_PARAM_BLACK_IS_1, params.getBoolProperty("blackis1"));
+        if (softMasked) {
+            if (params.getBoolProperty("blackis1"))
+                info->Photometric = 0;
+        } else {
+            info->Photometric = params.getBoolProperty("blackis1") || inverted ? 1 : 0;
+        }
+    } else if (params.getFilter() == "LZWDecode") {
+        info->Compression = ZORIMG_COMPRESSION_LZW;
+        info->Predictor = params.getIntProperty("predictor");
+        add(dpPredictor, ZORIMG_PARAM_PREDICTOR, params.getIntProperty("predictor"));
+        add(dpColumns, ZORIMG_PARAM_COLUMNS, params.getIntProperty("columns"));
+        add(dpColors, ZORIMG_PARAM_COLORS, params.getIntProperty("colors"));
+        add(dpBitsPerComponent, ZORIMG_PARAM_BITS_PER_COMPONENT, params.getIntProperty("bitspercomponent"));
+        add(dpEarlyChange, ZORIMG_PARAM_EARLY_CHANGE, params.getIntProperty("early"));
+    } else if (params.getFilter() == "DCTDecode") {
+        info->Compression = ZORIMG_COMPRESSION_JPEG;
+        if (params.isDecodeParmFound(dpColorTransform)) {
+            const int v = params.getIntProperty("colorxform");
+            info->Predictor = v;
+            put(ZORIMG_PARAM_COLOR_TRANSFORM, v);
+        }
+    } else if (params.getFilter() == "FlateDecode") {
+        info->Compression = ZORIMG_COMPRESSION_ADOBE_DEFLATE;
+        if (info->BitsPerPixel == 1)
+            info->Photometric = inverted ? 1 : 0;
+        if (softMasked && params.isDecodeParmFound(dpPredictor))
+            info->Predictor = params.getIntProperty("predictor");
+        add(dpPredictor, ZORIMG_PARAM_PREDICTOR, params.getIntProperty("predictor"));
+        add(dpColumns, ZORIMG_PARAM_COLUMNS, params.getIntProperty("columns"));
+        add(dpColors, ZORIMG_PARAM_COLORS, params.getIntProperty("colors"));
+        add(dpBitsPerComponent, ZORIMG_PARAM_BITS_PER_COMPONENT, params.getIntProperty("bitspercomponent"));
+    } else if (params.getFilter() == "JBIG2Decode") {
+        info->Compression = ZORIMG_COMPRESSION_JBIG;
+    }
+}
+// What every image drawn now has: its name (the dictionary's Name when
+// named is true and it has one, else a new id), first filter, turn and
+// flip, place and size on the page, the fill colour and the resolution.
+struct Drawn {
+    std::string name, filter;
+    int angle = 0, flip = 0;
+    double x = 0, y = 0;
+    float presentationWidth = 0, presentationHeight = 0;
+    zorGraphicObject::zorColorSpace colourSpace = zorGraphicObject::COLOR_SPACE_RGB;
+    unsigned long colour = 0;
+    unsigned short resolution = 0;
+};
+
+Drawn drawnOf(zorIPSOutputDev* device, zorPDFPage* page, GfxState* state, Stream* str, bool named)
+{
+    Drawn d;
+    Object nameEntry = str->getDict()->lookup("Name");
+    if (named && nameEntry.isName()) {
+        d.name = nameEntry.getName();
+    } else {
+        char unique[64];
+        d.name = zorUtils::getUniqueImageId(unique, sizeof unique, nullptr);
+    }
+    d.filter = xpdf_getFirstFilterName(str);
+    orientation(state->getCTM(), &d.angle, &d.flip);
+    imagePlacement(state->getCTM(), d.angle, static_cast<double>(page->getWidth()),
+                   static_cast<double>(page->getHeight()), &d.x, &d.y, &d.presentationWidth, &d.presentationHeight);
+    device->getColorInfo(state, &d.colourSpace, &d.colour, true, false);
+    d.resolution = page->getResolution();
+    return d;
+}
+
+// What an image object of the device is made with.
+struct ImageSettings {
+    std::string name;
+    int flip, angle;
+    float presentationWidth, presentationHeight;
+    unsigned short resolution;
+    int dibWidth, height, depth;
+    zorGraphicObject::zorColorSpace colourSpace;
+    unsigned long colour;
+    int photometric;
+    bool isMask, colourKeyed;
+};
+
+// A new image object over the device bitmap dib (taken over) of length bytes.
+std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned char* dib, uint64_t length)
+{
+    std::unique_ptr<unsigned char[]> owned(dib);
+    std::unique_ptr<zorImageObject> image(new (std::nothrow) zorImageObject());
+    if (!image)
+        throw "Unable to allocate image object in zorIPSOutputDev::createImageObject";
+    image->setImgName(s.name.c_str());
+    image->setUniqueImgName(s.name.c_str());
+    image->setImageType(zorImageObject::IMG_DIB);
+    image->setMask(s.isMask);
+    image->setFlip(s.flip);
+    image->setAbsolutePos(0.0f, 0.0f);
+    image->setSize(static_cast<int64_t>(s.presentationWidth), static_cast<int64_t>(s.presentationHeight));
+    image->setImageDataLength(length);
+    image->setImageBuffer(owned.release());
+    image->setUnitBase(0);
+    image->setXUnitBase(0);
+    image->setYUnitBase(0);
+    image->setXUnit(static_cast<unsigned short>(s.resolution * 10));
+    image->setYUnit(static_cast<unsigned short>(s.resolution * 10));
+    image->setSizeType(2);
+    image->setXResol(static_cast<unsigned short>(s.resolution * 10));
+    image->setYResol(static_cast<unsigned short>(s.resolution * 10));
+    image->setXSize(static_cast<unsigned short>(s.dibWidth));
+    image->setYSize(static_cast<unsigned short>(s.height));
+    image->setUnitsPerInch(s.resolution);
+    image->setXUnitsPerInch(s.resolution);
+    image->setYUnitsPerInch(s.resolution);
+    image->setRefCoordinateSystem(0);
+    if (s.depth == 1) {
+        image->setFGColorSpace(s.colourSpace);
+        image->setForeColor(static_cast<long>(s.colour));
+    }
+    image->setOPImgInfo(image->getIPImgInfo());
+    image->setPhotometric(s.photometric);
+    if (s.colourKeyed)
+        image->setMaskType(MASK_COLOR_KEY);
+    image->setMappingOption(96);
+    unsigned short iAxis, bAxis;
+    axesOf(s.angle, &iAxis, &bAxis);
+    image->setIAxisRot(iAxis);
+    image->setBAxisRot(bAxis);
+    image->setRotation(static_cast<float>(s.angle), 0);
+    return image;
+}
+
+// The device bitmap's header and table over a zeroed block of the given
+// pixel bytes. A bitmap beyond the library's size cap is refused: reported
+// as error 13 and null, so the page goes on without the image (an exception
+// through the engine's page drawing would leave its state behind).
+std::unique_ptr<unsigned char[]> newDib(int width, int height, int samples, int depth, int entries,
+                                        uint64_t pixelBytes, unsigned short resolution, uint64_t* total,
+                                        const char* where)
+{
+    *total = static_cast<uint64_t>(HEADER) + 4u * static_cast<uint64_t>(entries) + pixelBytes;
+    try {
+        zorImgDIBUtils::requireDIBSize(*total, where);
+    } catch (zorImgException* e) {
+        try {
+            zorImageConversion::raiseImageError(e);
+        } catch (zorException* reported) {
+            delete reported;
+        }
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char[]> dib(new (std::nothrow) unsigned char[*total]());
+    if (!dib)
+        throw where;
+    unsigned char* head = dib.get();
+    put32(head, HEADER);
+    put32(head + 4, static_cast<uint32_t>(width));
+    put32(head + 8, static_cast<uint32_t>(height));
+    put16(head + 12, static_cast<uint16_t>(samples));
+    put16(head + 14, static_cast<uint16_t>(depth));
+    put32(head + 20, static_cast<uint32_t>(pixelBytes));
+    const int perMetre = static_cast<int>(zorUtils::round(static_cast<float>(resolution / 0.0254f)));
+    put32(head + 24, static_cast<uint32_t>(perMetre));
+    put32(head + 28, static_cast<uint32_t>(perMetre));
+    return dib;
+}
+} // namespace
+
+int zorIPSOutputDev::nextInputSerial()
+{
+    static int serial = 0;
+    return ++serial;
+}
+
+// ================================================================ entries
+
+void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
+{
+    zorIni* ini = settings();
+    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
+        return;
+    const bool inverted = invertedBy(colorMap);
+    const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
+    if (pdfInfo())
+        logImage(state, ref, str, width, height, colorMap, maskColors, inverted, false, inlineImg, false);
+    if (inlineImg && !forced)
+        createAndAddImage(state, ref, str, width, height, colorMap, maskColors, inverted, false);
+    else
+        createAndAddGlobalImage(state, ref, str, width, height, colorMap, maskColors, inverted, false);
+}
+
+void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                                    bool, bool inlineImg)
+{
+    zorIni* ini = settings();
+    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
+        return;
+    const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
+    if (pdfInfo())
+        logImage(state, ref, str, width, height, nullptr, nullptr, invert, true, inlineImg, false);
+    if (!inlineImg || forced)
+        createAndAddGlobalImage(state, ref, str, width, height, nullptr, nullptr, invert, true);
+    else
+        createAndAddImage(state, ref, str, width, height, nullptr, nullptr, invert, true);
+}
+
+void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                      GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
+{
+    // An explicit mask is not kept: the image is drawn whole.
+    zorPDFDocumentParser* parser = zorGlobalDSPool::getSingleton()->getPDFDocumentParser();
+    if (parser != nullptr)
+        parser->incUnsupportedObjectCount();
+    if (logStream != nullptr && (logMask & 0x8000000) != 0) {
+        Dict* dict = str != nullptr ? str->getDict() : nullptr;
+        if (dict == nullptr) {
+            logStream->log("    Warning! Image dictionary is null, unable to extract image details");
+            return;
+        }
+        Object name = dict->lookup("Name");
+        logStream->log("Warning! Unsupported object. T=Image, Name=%s, Image has explicit mask.\n",
+                       name.isName() ? name.getName() : "null");
+    }
+    drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+}
+
+// ================================================================ placement
+
+std::string zorIPSOutputDev::imagePoolKey(Object* ref)
+{
+    std::string key;
+    if (ref != nullptr && ref->isRef()) {
+        key = std::to_string(ref->getRefNum());
+        // Other generations and other inputs of the run keep their own.
+        if (ref->getRefGen() != 0)
+            key += "G" + std::to_string(ref->getRefGen());
+        if (inputSerial > 1)
+            key += "I" + std::to_string(inputSerial);
+        return key;
+    }
+    if (imageNameCounter > MAX_IMAGE_COUNTER)
+        throw new zorException(__FILE__, __LINE__, zorException::INLINE_IMAGE_LIMIT, zorException::SEVERITY_ERROR,
+                               true, MAX_IMAGE_COUNTER + 1);
+    char text[32];
+    std::snprintf(text, sizeof text, "ILM%5d", imageNameCounter++);
+    key = text;
+    if (inputSerial > 1)
+        key += "I" + std::to_string(inputSerial);
+    return key;
+}
+
+void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                              GfxImageColorMap* colorMap, const int* maskColors, bool inverted,
+                                              bool isMask)
+{
+    if (state == nullptr || str == nullptr || (colorMap == nullptr && !isMask) || width <= 0 || height <= 0)
+        return;
+    const std::string key = imagePoolKey(ref);
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    zorImageObject* image = pool->getImage(key.c_str());
+    if (image == nullptr) {
+        image = createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask);
+        // A refused bitmap was reported; nothing is placed.
+        if (image == nullptr)
+            return;
+        image->setObjectId(ref != nullptr && ref->isRef() ? ref->getRefNum() : -1);
+        image->setInline(false);
+        image->setUniqueImgName(key.c_str());
+        pool->addImage(image);
+        page->setColorDepth(image->getColorDepth());
+    }
+    addImageAsRefToPage(image, state);
+}
+
+void zorIPSOutputDev::createAndAddImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                        GfxImageColorMap* colorMap, const int* maskColors, bool inverted, bool isMask)
+{
+    if (state == nullptr || str == nullptr || (colorMap == nullptr && !isMask) || width <= 0 || height <= 0)
+        return;
+    addImageAsInlineToPage(createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask),
+                           state);
+}
+
+void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float x, float y,
+                                          float presentationWidth, float presentationHeight, int* leftTrim,
+                                          int* topTrim)
+{
+    int left = 0, top = 0;
+    if (static_cast<int>(x) < 0 && presentationWidth != 0)
+        left = static_cast<int>(
+            zorUtils::round(static_cast<float>(static_cast<double>(imageWidth) * std::fabs(x) / presentationWidth)));
+    if (static_cast<int>(y) < 0 && presentationHeight != 0)
+        top = static_cast<int>(
+            zorUtils::round(static_cast<float>(static_cast<double>(imageHeight) * std::fabs(y) / presentationHeight)));
+    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight) {
+        *leftTrim = left;
+        *topTrim = top;
+    }
+}
+
+void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* state)
+{
+    if (image == nullptr || state == nullptr) {
+        delete image;
+        return;
+    }
+    std::unique_ptr<zorImageObject> owned(image);
+    double x, y;
+    float w, h;
+    imagePlacement(state->getCTM(), image->getIAxisRot(), static_cast<double>(page->getWidth()),
+                   static_cast<double>(page->getHeight()), &x, &y, &w, &h);
+    image->setAbsoluteXPos(static_cast<int>(x) < 0 ? 0.0f : static_cast<float>(x));
+    image->setAbsoluteYPos(static_cast<int>(y) < 0 ? 0.0f : static_cast<float>(y));
+    image->setSize(static_cast<int64_t>(w), static_cast<int64_t>(h));
+    if (static_cast<int>(x) < 0 || static_cast<int>(y) < 0) {
+        _zorImgInfo* info = image->getIPImgInfo();
+        if (info != nullptr) {
+            int left = 0, top = 0;
+            findImageTrimValues(info->Width, info->Height, static_cast<float>(x), static_cast<float>(y), w, h, &left,
+                                &top);
+            image->setLeftTrim(left);
+            image->setTopTrim(top);
+        }
+    }
+    page->addObject(owned.release());
+    if (clipBegin != nullptr)
+        clipBegin->removeFlags(0x400);
+}
+
+void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state)
+{
+    if (image == nullptr || state == nullptr)
+        return;
+    // A reference turns and flips as its own drawing does, so the pooled
+    // image's first drawing does not set every later one.
+    int angle = 0, flip = 0;
+    orientation(state->getCTM(), &angle, &flip);
+    double x, y;
+    float w, h;
+    imagePlacement(state->getCTM(), angle, static_cast<double>(page->getWidth()),
+                   static_cast<double>(page->getHeight()), &x, &y, &w, &h);
+    std::unique_ptr<zorReferenceObject> reference(new (std::nothrow) zorReferenceObject());
+    if (!reference)
+        throw "Unable to allocate reference object in zorIPSOutputDev::createAndAddGlobalImage";
+    reference->setObject(image);
+    reference->setIncludePos(x < 0 ? 0.0f : static_cast<float>(x), y < 0 ? 0.0f : static_cast<float>(y));
+    const unsigned short resolution = page->getResolution();
+    reference->setUnitsPerInch(resolution);
+    unsigned short iAxis, bAxis;
+    axesOf(angle, &iAxis, &bAxis);
+    reference->setIAxisRot(iAxis);
+    reference->setBAxisRot(bAxis);
+    reference->setRotation(static_cast<float>(angle), 0);
+    reference->setObjectSize(_zorFloatPoint{w, h});
+    reference->setPresentationMedia(zorGraphicObject::MEDIA_PAGE);
+    if (static_cast<int>(x) < 0 || static_cast<int>(y) < 0) {
+        int left = 0, top = 0;
+        _zorImgInfo* info = image->getIPImgInfo();
+        if (info != nullptr)
+            findImageTrimValues(info->Width, info->Height, static_cast<float>(x), static_cast<float>(y), w, h, &left,
+                                &top);
+        reference->setLeftTrim(left);
+        reference->setTopTrim(top);
+    }
+    page->addObject(reference.release());
+    if (clipBegin != nullptr)
+        clipBegin->removeFlags(0x400);
+}
+
+// ================================================================ the bitmap
+
+int zorIPSOutputDev::getColorTable(GfxImageColorMap* map, bool, unsigned long, _zorRGBQuad* table, int entries)
+{
+    if (map == nullptr)
+        return -1;
+    GfxColorSpace* space = map->getColorSpace();
+    int components;
+    switch (modeOf(map)) {
+    case csDeviceGray:
+    case csDeviceRGB:
+    case csDeviceCMYK:
+    case csICCBased: components = map->getNumPixelComps(); break;
+    case csIndexed: components = static_cast<GfxIndexedColorSpace*>(space)->getBase()->getNComps(); break;
+    case csSeparation: components = static_cast<GfxSeparationColorSpace*>(space)->getAlt()->getNComps(); break;
+    default:
+        if (pdfInfo())
+            logStream->log("Warning! \"%s\" Colorspace not yet supported\n",
+                           GfxColorSpace::getColorSpaceModeName(modeOf(map)));
+        return -1;
+    }
+    const int depth = map->getBits() * map->getNumPixelComps();
+    if ((modeOf(map) == csDeviceRGB && depth == 24) || (modeOf(map) == csDeviceCMYK && depth == 32))
+        return 0;
+    const int bits = map->getBits();
+    const int count = bits >= 31 ? entries : (1 << bits);
+    for (int i = 0; i < entries && i < count; ++i) {
+        const unsigned char sample = static_cast<unsigned char>(i);
+        if (components == 1) {
+            GfxGray gray;
+            map->getGray(&sample, &gray);
+            const unsigned char g = colToByte(gray);
+            table[i].Red = table[i].Green = table[i].Blue = g;
+        } else if (components == 3 || components == 4) {
+            GfxRGB rgb;
+            map->getRGB(&sample, &rgb);
+            table[i].Red = colToByte(rgb.r);
+            table[i].Green = colToByte(rgb.g);
+            table[i].Blue = colToByte(rgb.b);
+        }
+    }
+    return 0;
+}
+
+namespace {
+// How the pixels of an image reach its bitmap.
+enum class Layout {
+    STENCIL,   // 1 bit as read, the fill colour on white
+    PACKED,    // 1 or 4 bits as read with the image's table
+    INDEX8,    // 8-bit samples or indices with the image's table
+    RGB24,     // DeviceRGB samples as read
+    CMYK32,    // DeviceCMYK samples as read
+    GRAY8,     // any other one-component image, converted to gray
+    INDEX2,    // an Indexed image of 2 bits, widened to 8-bit indices
+    TO_CMYK32, // DeviceCMYK with a Decode array or other bits, converted
+    TO_RGB24   // any other image, converted to RGB
+};
+
+// Bits per component as stored in the stream (the colour map may say
+// otherwise for 16-bit data).
+int storedBits(Stream* str, GfxImageColorMap* map)
+{
+    Dict* dict = str->getDict();
+    if (dict != nullptr) {
+        Object bits = dict->lookup("BitsPerComponent");
+        if (bits.isNull())
+            bits = dict->lookup("BPC");
+        if (bits.isInt())
+            return bits.getInt();
+    }
+    return map != nullptr ? map->getBits() : 1;
+}
+} // namespace
+
+zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                                   GfxImageColorMap* colorMap, const int* maskColors, bool inverted,
+                                                   bool isMask)
+{
+    if (state == nullptr || str == nullptr || (colorMap == nullptr && !isMask) || width <= 0 || height <= 0 ||
+        str->getDict() == nullptr)
+        return nullptr;
+    zorIni* ini = settings();
+
+    const Drawn drawn = drawnOf(this, page, state, str, ini == nullptr || ini->getOPFileCreationMode() != 5);
+    const std::string& name = drawn.name;
+    const std::string& filter = drawn.filter;
+    const int angle = drawn.angle, flip = drawn.flip;
+    const float presentationWidth = drawn.presentationWidth, presentationHeight = drawn.presentationHeight;
+    const zorGraphicObject::zorColorSpace colourSpace = drawn.colourSpace;
+    const unsigned long colour = drawn.colour;
+    const unsigned short resolution = drawn.resolution;
+
+    // The bitmap's shape.
+    const int bits = colorMap != nullptr ? colorMap->getBits() : 1;
+    const int components = colorMap != nullptr ? colorMap->getNumPixelComps() : 1;
+    const int sourceBits = isMask ? 1 : storedBits(str, colorMap);
+    const int mode = modeOf(colorMap);
+    Layout layout;
+    std::vector<_zorRGBQuad> table;
+    auto tableOf = [&](int entries) {
+        table.assign(static_cast<size_t>(entries), _zorRGBQuad{0, 0, 0, 0});
+        return getColorTable(colorMap, inverted, colour, table.data(), entries) == 0;
+    };
+    if (isMask) {
+        layout = Layout::STENCIL;
+    } else if (components == 1 && sourceBits == bits && (bits == 1 || bits == 4 || bits == 8) &&
+               tableOf(1 << bits)) {
+        layout = bits == 8 ? Layout::INDEX8 : Layout::PACKED;
+    } else if (mode == csDeviceRGB && sourceBits == 8 && plainDecode(colorMap)) {
+        layout = Layout::RGB24;
+    } else if (mode == csDeviceCMYK && sourceBits == 8 && plainDecode(colorMap)) {
+        layout = Layout::CMYK32;
+    } else if (mode == csDeviceCMYK) {
+        layout = Layout::TO_CMYK32;
+    } else if (mode == csIndexed && sourceBits == 2) {
+        layout = Layout::INDEX2;
+        table.assign(256, _zorRGBQuad{0, 0, 0, 0});
+        getColorTable(colorMap, inverted, colour, table.data(), 4);
+    } else if (components == 1 && mode != csIndexed) {
+        layout = Layout::GRAY8;
+        table.resize(256);
+        for (int i = 0; i < 256; ++i)
+            table[static_cast<size_t>(i)] = _zorRGBQuad{static_cast<unsigned char>(i), static_cast<unsigned char>(i),
+                                                        static_cast<unsigned char>(i), 0};
+    } else {
+        layout = Layout::TO_RGB24;
+    }
+    int depth, samples;
+    switch (layout) {
+    case Layout::STENCIL: depth = 1; samples = 1; break;
+    case Layout::PACKED: depth = bits; samples = 1; break;
+    case Layout::INDEX8:
+    case Layout::GRAY8:
+    case Layout::INDEX2: depth = 8; samples = 1; break;
+    case Layout::CMYK32:
+    case Layout::TO_CMYK32: depth = 32; samples = 4; break;
+    default: depth = 24; samples = 3; break;
+    }
+    const int entries = depth == 1 ? 2 : (depth == 4 ? 16 : (depth == 8 ? 256 : 0));
+    if (layout == Layout::STENCIL)
+        table.assign(2, _zorRGBQuad{0, 0, 0, 0});
+    table.resize(static_cast<size_t>(entries), _zorRGBQuad{0, 0, 0, 0});
+    const int dibWidth = depth == 1 ? (width + 7) / 8 * 8 : (depth == 4 ? width + (width & 1) : width);
+    const int64_t rowBytes = static_cast<int64_t>(dibWidth) * depth / 8;
+    const int64_t pixelBytes = rowBytes * height;
+    uint64_t total = 0;
+    std::unique_ptr<unsigned char[]> dib =
+        newDib(dibWidth, height, samples, depth, entries, static_cast<uint64_t>(pixelBytes), resolution, &total,
+               "Unable to allocate DIB buffer in zorIPSOutputDev::createImageObject");
+    if (!dib)
+        return nullptr;
+    unsigned char* head = dib.get();
+    unsigned char* quads = head + HEADER;
+    unsigned char* pixels = quads + 4 * entries;
+
+    std::unique_ptr<Stream> own = ownDecoder(str);
+    Stream* source = own ? own.get() : str;
+    int photometric = 0;
+    bool partial = false;
+    try {
+        if (layout == Layout::STENCIL || layout == Layout::PACKED) {
+            bool invertBytes = false;
+            if (layout == Layout::STENCIL) {
+                table[0] = _zorRGBQuad{255, 255, 255, 255};
+                const unsigned long rgb =
+                    colourSpace == zorGraphicObject::COLOR_SPACE_CMYK
+                        ? static_cast<unsigned long>(zorColor::CMYK2RGB(static_cast<long>(colour)))
+                        : colour;
+                table[1] = _zorRGBQuad{static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                                       static_cast<unsigned char>(rgb), 0};
+                // Painted pixels are the 0 bits unless the mask is inverted.
+                invertBytes = !inverted;
+            } else if (depth == 1 && !inverted) {
+                const bool white = table[0].Red == 255 && table[0].Green == 255 && table[0].Blue == 255;
+                if (!white) {
+                    std::swap(table[0], table[1]);
+                    invertBytes = true;
+                }
+            }
+            source->reset();
+            const int pad = depth == 1 ? (width % 8 != 0 ? 8 - width % 8 : 0) : (width & 1 ? 4 : 0);
+            const unsigned char padMask = static_cast<unsigned char>(0xFF << pad);
+            for (int row = 0; row < height; ++row) {
+                unsigned char* out = pixels + row * rowBytes;
+                for (int64_t i = 0; i < rowBytes; ++i) {
+                    const int c = source->getChar();
+                    const unsigned char byte = static_cast<unsigned char>(c == EOF ? 255 : c);
+                    out[i] = invertBytes ? static_cast<unsigned char>(~byte) : byte;
+                }
+                // Pad bits are white (index 0), exchanged tables too.
+                if (pad != 0 && rowBytes > 0)
+                    out[rowBytes - 1] &= padMask;
+            }
+            source->close();
+        } else {
+            const int streamComponents = colorMap->getNumPixelComps();
+            ImageStream rows(source, width, streamComponents, sourceBits);
+            rows.reset();
+            for (int row = 0; row < height; ++row) {
+                unsigned char* line = rows.getLine();
+                unsigned char* out = pixels + row * rowBytes;
+                if (line == nullptr) {
+                    partial = true;
+                    continue;
+                }
+                switch (layout) {
+                case Layout::INDEX8:
+                case Layout::INDEX2:
+                case Layout::RGB24:
+                case Layout::CMYK32: std::memcpy(out, line, static_cast<size_t>(rowBytes)); break;
+                case Layout::GRAY8:
+                    for (int i = 0; i < width; ++i) {
+                        GfxGray gray;
+                        colorMap->getGray(line + i, &gray);
+                        out[i] = colToByte(gray);
+                    }
+                    break;
+                case Layout::TO_CMYK32:
+                    for (int i = 0; i < width; ++i) {
+                        GfxCMYK cmyk;
+                        colorMap->getCMYK(line + i * streamComponents, &cmyk);
+                        out[4 * i] = colToByte(cmyk.c);
+                        out[4 * i + 1] = colToByte(cmyk.m);
+                        out[4 * i + 2] = colToByte(cmyk.y);
+                        out[4 * i + 3] = colToByte(cmyk.k);
+                    }
+                    break;
+                default:
+                    for (int i = 0; i < width; ++i) {
+                        GfxRGB rgb;
+                        colorMap->getRGB(line + i * streamComponents, &rgb);
+                        out[3 * i] = colToByte(rgb.r);
+                        out[3 * i + 1] = colToByte(rgb.g);
+                        out[3 * i + 2] = colToByte(rgb.b);
+                    }
+                    break;
+                }
+            }
+            rows.close();
+            if (partial && pdfInfo())
+                logStream->logInfo("Warning! PDF Page %d: Image %s: Incorrect image data found, decoded partially.",
+                                   static_cast<int>(page->getParseId()), name.c_str());
+            if (layout == Layout::RGB24 || layout == Layout::CMYK32)
+                photometric = inverted ? 0 : 1;
+            else if (layout == Layout::TO_RGB24 || layout == Layout::TO_CMYK32)
+                photometric = 1;
+        }
+    } catch (zorException*) {
+        throw;
+    } catch (const char*) {
+        throw;
+    } catch (...) {
+        throw "Unhandled exception from libXPDF while parsing Image Object";
+    }
+    if (entries > 0)
+        std::memcpy(quads, table.data(), 4 * static_cast<size_t>(entries));
+
+    if (devTest() && ini != nullptr) {
+        const char* folder = ini->getOutputFilePath() != nullptr ? ini->getOutputFilePath() : "";
+        char* input = document != nullptr && document->getInputFilename() != nullptr
+                          ? zorUtils::getFileNameOnly(document->getInputFilename(), false)
+                          : nullptr;
+        const std::string file = std::string(folder) + plainName(input) + "_p" + std::to_string(page->getParseId()) +
+                                 "_O" + std::to_string(ref != nullptr && ref->isRef() ? ref->getRefNum() : -1) + "_" +
+                                 plainName(name.c_str()) + ".dib";
+        delete[] input;
+        zorUtils::writeFile(file.c_str(), dib.get(), static_cast<unsigned long>(total));
+    }
+
+    ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, height,
+                           depth, colourSpace, colour, photometric, isMask, maskColors != nullptr};
+    std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
+    if (!filter.empty()) {
+        image->setInputCompression(filter.c_str());
+        keepCompressedData(image.get(), str, filter, inverted, width, height, false);
+        if (image->getCompressedData() != nullptr && devTest() && ini != nullptr) {
+            char file[1024];
+            std::snprintf(file, sizeof file, "%s/pg%04d_%s.dat",
+                          ini->getOutputFilePath() != nullptr ? ini->getOutputFilePath() : "",
+                          static_cast<int>(page->getParseId()), plainName(name.c_str()).c_str());
+            zorUtils::writeFile(file, image->getCompressedData(),
+                                static_cast<unsigned long>(image->getCompressedDataLen()));
+        }
+    }
+    return image.release();
+}
+
+// ================================================================ trace
+
+void zorIPSOutputDev::logImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                               GfxImageColorMap* colorMap, const int* maskColors, bool inverted, bool isMask,
+                               bool inlineImg, bool explicitMask)
+{
+    if (str == nullptr) {
+        logStream->log("    Warning! Datastream is null, unable to extract image details");
+        return;
+    }
+    Dict* dict = str->getDict();
+    if (dict == nullptr) {
+        logStream->log("    Warning! Image dictionary is null, unable to extract image details");
+        return;
+    }
+    if (state == nullptr) {
+        logStream->log("    Warning! GFX state is null, unable to extract image details");
+        return;
+    }
+    int bits = 1, components = 1;
+    if (colorMap == nullptr) {
+        logStream->log("    Warning! Color map table is null\r\n");
+    } else {
+        bits = colorMap->getBits();
+        components = colorMap->getNumPixelComps();
+    }
+    const double* m = state->getCTM();
+    int angle = 0, flip = 0;
+    orientation(m, &angle, &flip);
+    double x, y;
+    float w, h;
+    imagePlacement(m, angle, page != nullptr ? static_cast<double>(page->getWidth()) : 0,
+                   page != nullptr ? static_cast<double>(page->getHeight()) : 0, &x, &y, &w, &h);
+    int left = 0, top = 0;
+    findImageTrimValues(width, height, static_cast<float>(x), static_cast<float>(y), w, h, &left, &top);
+    Object name = dict->lookup("Name");
+    char oid[32] = "";
+    if (ref != nullptr && ref->isRef())
+        std::snprintf(oid, sizeof oid, "OID=%d, ", ref->getRefNum());
+    const std::string filter = xpdf_getFirstFilterName(str);
+    logStream->log("  @(%.2f, %.2f)Img(%s), %sF=%s", m[4], m[5], name.isName() ? name.getName() : "null", oid,
+                   filter.c_str());
+    logStream->log(", W=%d, H=%d, PW=%.2f, PH=%.2f", width, height, static_cast<double>(w),
+                   static_cast<double>(h));
+    logStream->log(", BPC=%d, CPP=%d, BPP=%d", bits, components, bits * components);
+    logStream->log(", Rot=%d", angle);
+    if (inverted)
+        logStream->log(", Inv");
+    if (isMask)
+        logStream->log(", Mask");
+    if (inlineImg)
+        logStream->log(", Inline");
+    logStream->log(", LeftTrim=%d", left);
+    logStream->log(", TopTrim=%d", top);
+    if (maskColors != nullptr)
+        logStream->log(", ColorKeyMask=Y");
+    if (explicitMask)
+        logStream->log(", ExplicitMask=Y<Not Supported>");
+    logStream->log("\r\n");
+}
+
+// ================================================================ soft masks
+
+namespace {
+// Rows of an image for the rasteriser, in the bitmap's mode.
+struct _zorImageSrcData {
+    ImageStream* imageStream;
+    GfxImageColorMap* colorMap;
+    const unsigned char* lookup; // converted colours by sample (one-component images)
+    SplashColorMode colorMode;
+    int width, height;
+    int y;
+};
+
+int bytesOf(SplashColorMode mode)
+{
+    switch (mode) {
+    case splashModeRGB8:
+    case splashModeBGR8: return 3;
+    case splashModeCMYK8: return 4;
+    default: return 1;
+    }
+}
+
+bool imageSrc(void* data, SplashColorPtr colorLine, unsigned char*)
+{
+    auto* src = static_cast<_zorImageSrcData*>(data);
+    const int n = bytesOf(src->colorMode);
+    unsigned char* line = src->y < src->height ? src->imageStream->getLine() : nullptr;
+    if (line == nullptr) {
+        std::memset(colorLine, 0, static_cast<size_t>(src->width) * n);
+        return false;
+    }
+    const int components = src->colorMap->getNumPixelComps();
+    for (int x = 0; x < src->width; ++x) {
+        unsigned char* out = colorLine + static_cast<size_t>(x) * n;
+        if (src->lookup != nullptr) {
+            std::memcpy(out, src->lookup + static_cast<size_t>(line[x]) * n, static_cast<size_t>(n));
+            continue;
+        }
+        const unsigned char* pixel = line + static_cast<size_t>(x) * components;
+        if (n == 3) {
+            GfxRGB rgb;
+            src->colorMap->getRGB(pixel, &rgb);
+            out[0] = colToByte(rgb.r);
+            out[1] = colToByte(rgb.g);
+            out[2] = colToByte(rgb.b);
+        } else if (n == 4) {
+            GfxCMYK cmyk;
+            src->colorMap->getCMYK(pixel, &cmyk);
+            out[0] = colToByte(cmyk.c);
+            out[1] = colToByte(cmyk.m);
+            out[2] = colToByte(cmyk.y);
+            out[3] = colToByte(cmyk.k);
+        } else {
+            GfxGray gray;
+            src->colorMap->getGray(pixel, &gray);
+            out[0] = colToByte(gray);
+        }
+    }
+    ++src->y;
+    return true;
+}
+
+// Converted colours of every sample value of a one-component map.
+std::vector<unsigned char> lookupOf(GfxImageColorMap* map, SplashColorMode mode)
+{
+    const int n = bytesOf(mode);
+    const int count = 1 << map->getBits();
+    std::vector<unsigned char> table(static_cast<size_t>(count) * n);
+    for (int i = 0; i < count; ++i) {
+        const unsigned char sample = static_cast<unsigned char>(i);
+        unsigned char* out = table.data() + static_cast<size_t>(i) * n;
+        if (n == 3) {
+            GfxRGB rgb;
+            map->getRGB(&sample, &rgb);
+            out[0] = colToByte(rgb.r);
+            out[1] = colToByte(rgb.g);
+            out[2] = colToByte(rgb.b);
+        } else if (n == 4) {
+            GfxCMYK cmyk;
+            map->getCMYK(&sample, &cmyk);
+            out[0] = colToByte(cmyk.c);
+            out[1] = colToByte(cmyk.m);
+            out[2] = colToByte(cmyk.y);
+            out[3] = colToByte(cmyk.k);
+        } else {
+            GfxGray gray;
+            map->getGray(&sample, &gray);
+            out[0] = colToByte(gray);
+        }
+    }
+    return table;
+}
+} // namespace
+
+void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                          GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                                          int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
+{
+    if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0)
+        return;
+    const bool inverted = invertedBy(colorMap);
+    if (pdfInfo()) {
+        logImage(state, ref, str, width, height, colorMap, nullptr, inverted, false, false, false);
+        logSoftMaskImage(state, str, maskStr, maskWidth, maskHeight, maskColorMap);
+    }
+    zorIni* ini = settings();
+    if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG()) {
+        zorImageObject* image = createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr,
+                                                    maskWidth, maskHeight, maskColorMap, interpolate);
+        if (image != nullptr)
+            image->setMaskType(MASK_SOFT);
+        addImageAsInlineToPage(image, state);
+        return;
+    }
+    const std::string key = imagePoolKey(ref);
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    zorImageObject* image = pool->getImage(key.c_str());
+    if (image == nullptr) {
+        image = createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr, maskWidth,
+                                    maskHeight, maskColorMap, interpolate);
+        if (image == nullptr)
+            return;
+        image->setObjectId(ref != nullptr && ref->isRef() ? ref->getRefNum() : -1);
+        image->setInline(false);
+        image->setUniqueImgName(key.c_str());
+        pool->addImage(image);
+        image->setMaskType(MASK_SOFT);
+        page->setColorDepth(image->getColorDepth());
+    }
+    addImageAsRefToPage(image, state);
+}
+
+zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* ref, Stream* str, int width,
+                                                     int height, GfxImageColorMap* colorMap, bool inverted,
+                                                     Stream* maskStr, int maskWidth, int maskHeight,
+                                                     GfxImageColorMap* maskColorMap, bool interpolate)
+{
+    Dict* dict = str->getDict();
+    if (dict == nullptr || colorMap == nullptr)
+        return nullptr;
+    const Drawn drawn = drawnOf(this, page, state, str, true);
+    const std::string& name = drawn.name;
+    const std::string& filter = drawn.filter;
+    const int angle = drawn.angle, flip = drawn.flip;
+    const double x = drawn.x, y = drawn.y;
+    const float presentationWidth = drawn.presentationWidth, presentationHeight = drawn.presentationHeight;
+    const zorGraphicObject::zorColorSpace colourSpace = drawn.colourSpace;
+    const unsigned long colour = drawn.colour;
+    const unsigned short resolution = drawn.resolution;
+
+    // The bitmap's kind: gray for one-component gray images (bilevel ones
+    // too, which the mask's alpha turns into shades), colour for palettes,
+    // RGB and 4-bit images, CMYK for CMYK.
+    const int bits = colorMap->getBits();
+    const int components = colorMap->getNumPixelComps();
+    const int depth = bits * components;
+    const int mode = modeOf(colorMap);
+    SplashColorMode bitmapMode = splashModeMono8;
+    int photometric = 0;
+    if (components == 4 || mode == csDeviceCMYK) {
+        bitmapMode = splashModeCMYK8;
+        photometric = inverted ? 0 : 1;
+    } else if (components != 1 || mode == csIndexed || mode == csSeparation || depth == 4) {
+        bitmapMode = splashModeRGB8;
+        photometric = depth == 24 && !inverted ? 1 : 0;
+    }
+    const int n = bytesOf(bitmapMode);
+
+    // The mask's alpha per mask sample (0 transparent, 255 opaque).
+    std::vector<unsigned char> alpha;
+    const bool masked = maskStr != nullptr && maskColorMap != nullptr && maskWidth > 0 && maskHeight > 0;
+    if (masked) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(maskWidth) * static_cast<uint64_t>(maskHeight),
+                                           "Unable to allocate mask bitmap");
+        } catch (zorImgException* e) {
+            try {
+                zorImageConversion::raiseImageError(e);
+            } catch (zorException* reported) {
+                delete reported;
+            }
+            return nullptr;
+        }
+        alpha.assign(static_cast<size_t>(maskWidth) * static_cast<size_t>(maskHeight), 0);
+        ImageStream maskRows(maskStr, maskWidth, maskColorMap->getNumPixelComps(), maskColorMap->getBits());
+        maskRows.reset();
+        const std::vector<unsigned char> grays = lookupOf(maskColorMap, splashModeMono8);
+        _zorImageSrcData source{&maskRows, maskColorMap, maskColorMap->getNumPixelComps() == 1 ? grays.data() : nullptr,
+                                splashModeMono8, maskWidth, maskHeight, 0};
+        // Short mask data leave the rest transparent.
+        for (int row = 0; row < maskHeight; ++row)
+            if (!imageSrc(&source, alpha.data() + static_cast<size_t>(row) * maskWidth, nullptr))
+                break;
+        maskRows.close();
+    }
+
+    // The image composed over white paper, row by row.
+    const int rowSize = width * n;
+    const int dibDepth = 8 * n;
+    const int samples = n;
+    const int entries = n == 1 ? 256 : 0;
+    uint64_t total = 0;
+    std::unique_ptr<unsigned char[]> dib =
+        newDib(width, height, samples, dibDepth, entries, static_cast<uint64_t>(rowSize) * height, resolution, &total,
+               "Unable to allocate DIB buffer in zorIPSOutputDev::getDIB()");
+    if (!dib)
+        return nullptr;
+    unsigned char* quads = dib.get() + HEADER;
+    for (int i = 0; i < entries; ++i)
+        quads[4 * i] = quads[4 * i + 1] = quads[4 * i + 2] = static_cast<unsigned char>(i);
+    unsigned char* pixels = quads + 4 * entries;
+    {
+        std::unique_ptr<Stream> own = ownDecoder(str);
+        Stream* sourceStream = own ? own.get() : str;
+        ImageStream rows(sourceStream, width, components, bits);
+        rows.reset();
+        const std::vector<unsigned char> lookup =
+            components == 1 ? lookupOf(colorMap, bitmapMode) : std::vector<unsigned char>();
+        _zorImageSrcData source{&rows, colorMap, lookup.empty() ? nullptr : lookup.data(), bitmapMode, width, height,
+                                0};
+        for (int row = 0; row < height; ++row) {
+            unsigned char* out = pixels + static_cast<size_t>(row) * rowSize;
+            imageSrc(&source, out, nullptr);
+            const int maskRow = masked ? static_cast<int>(static_cast<int64_t>(row) * maskHeight / height) : 0;
+            for (int x = 0; x < width; ++x) {
+                const int a = masked ? alpha[static_cast<size_t>(maskRow) * maskWidth +
+                                             static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)]
+                                     : 255;
+                unsigned char* p = out + static_cast<size_t>(x) * n;
+                for (int c = 0; c < n; ++c)
+                    p[c] = bitmapMode == splashModeCMYK8
+                               ? static_cast<unsigned char>((p[c] * a + 127) / 255)
+                               : static_cast<unsigned char>(255 - ((255 - p[c]) * a + 127) / 255);
+            }
+        }
+        rows.close();
+    }
+    (void)interpolate;
+
+    ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, width, height,
+                           dibDepth, colourSpace, colour, photometric, false, false};
+    std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
+    image->setAbsoluteXPos(x < 0 ? 0.0f : static_cast<float>(x));
+    image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));
+    if (!filter.empty()) {
+        image->setInputCompression(filter.c_str());
+        keepCompressedData(image.get(), str, filter, inverted, width, height, true);
+    }
+    (void)ref;
+    return image.release();
+}
+
+void zorIPSOutputDev::logSoftMaskImage(GfxState* state, Stream* str, Stream* maskStr, int maskWidth, int maskHeight,
+                                       GfxImageColorMap* maskColorMap)
+{
+    if (maskStr == nullptr) {
+        logStream->log("    Warning! Mask Image Datastream is null, unable to extract mask image details");
+        return;
+    }
+    if (str == nullptr || str->getDict() == nullptr) {
+        logStream->log("    Warning! Mask Image Parent dictionary is null, unable to extract mask image details");
+        return;
+    }
+    Dict* dict = maskStr->getDict();
+    if (dict == nullptr) {
+        logStream->log("    Warning! Mask Image dictionary is null, unable to extract mask image details");
+        return;
+    }
+    Object name = dict->lookup("Name");
+    Object filter = dict->lookup("Filter");
+    int bits = 1, components = 1;
+    if (maskColorMap == nullptr) {
+        logStream->log("    Warning! Mask Image Color map table is null\r\n");
+    } else {
+        bits = maskColorMap->getBits();
+        components = maskColorMap->getNumPixelComps();
+    }
+    static const char* const spaces[] = {"Gray",    "CalGray", "RGB",      "CalRGB",  "CMYK",   "CIELab",
+                                         "ICC",     "Indexed", "Seperate", "DeviceN", "Pattern"};
+    const int mode = modeOf(maskColorMap);
+    const char* space = mode >= 0 && mode <= 10 ? spaces[mode] : "";
+    const double* m = state != nullptr ? state->getCTM() : nullptr;
+    char place[64];
+    std::snprintf(place, sizeof place, "  @(%.2f, %.2f)", m != nullptr ? m[4] : 0.0, m != nullptr ? m[5] : 0.0);
+    const std::string indent(std::strlen(place), ' ');
+    logStream->log("%ssmk(%s), %sF=%s, W=%d, H=%d, BPC=%d, CPP=%d, BPP=%d, S=%s", indent.c_str(),
+                   name.isName() ? name.getName() : "null", "", filter.isName() ? filter.getName() : "null",
+                   maskWidth, maskHeight, bits, components, bits * components, space);
+    logStream->log("\r\n");
+}

@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vmrConsoleCapture.h"
+#include "vmrEngineMessages.h"
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zorDocument.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
+#include "zorIPSOutputDev.h"
+#include "zorImageObject.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgRecords.h"
+#include "zorIni.h"
+#include "zorLinkedList.h"
+#include "zorPDFDocumentParser.h"
+#include "zorPDFPage.h"
+#include "zorReferenceObject.h"
+#include "zorStream.h"
+
+namespace {
+
+
+std::string imageObject(const std::string& dict, const std::string& data)
+{
+    return "<< /Type /XObject /Subtype /Image " + dict + " /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+}
+
+uint32_t u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The device bitmap of an image object, read back from its bytes.
+struct Dib {
+    int width = 0, height = 0, samples = 0, depth = 0;
+    std::vector<unsigned char> table; // blue, green, red, 0 per entry
+    std::vector<unsigned char> pixels;
+    explicit Dib(const zorImageObject* image)
+    {
+        const unsigned char* p = image->getImageBuffer();
+        const uint64_t n = image->getImageDataLength();
+        if (p == nullptr || n < 40)
+            return;
+        width = static_cast<int>(u32(p + 4));
+        height = static_cast<int>(u32(p + 8));
+        samples = u16(p + 12);
+        depth = u16(p + 14);
+        const size_t entries = depth == 1 ? 2 : (depth == 4 ? 16 : (depth == 8 ? 256 : 0));
+        table.assign(p + 40, p + 40 + 4 * entries);
+        pixels.assign(p + 40 + 4 * entries, p + n);
+    }
+};
+
+class ImageDeviceTest : public vmrTempDirTest {
+protected:
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+        ini()->setImmediatePageWrite(false);
+    }
+    // Every page's objects of a PDF of the bytes, the document kept.
+    std::vector<std::vector<zorGraphicObject*>> parse(const std::string& bytes, const char* name = "in.pdf")
+    {
+        const std::string file = path(name);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        vmrConsoleCapture console;
+        parsers.emplace_back(new zorPDFDocumentParser());
+        zorPDFDocumentParser& parser = *parsers.back();
+        parser.setStreamType(zorStream::STREAM_FILE);
+        parser.setFileName(file.c_str());
+        std::vector<std::vector<zorGraphicObject*>> pages;
+        try {
+            collect(parser, pages);
+        } catch (zorException* e) {
+            errors += vmrMessageOf(e) + "\n";
+        } catch (const char* text) {
+            errors += std::string(text) + "\n";
+        }
+        consoleText += console.text();
+        return pages;
+    }
+    void collect(zorPDFDocumentParser& parser, std::vector<std::vector<zorGraphicObject*>>& pages)
+    {
+        for (std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr)); doc; doc.reset(parser.parseNext(nullptr))) {
+            for (int i = 0; i < doc->getPageCount(); ++i) {
+                pages.emplace_back();
+                auto* media = dynamic_cast<zorMedia*>(doc->getPage(i));
+                if (media != nullptr && media->getObjectList() != nullptr)
+                    for (auto* n = media->getObjectList()->getFirst(); n != nullptr; n = n->getNextNodePtr())
+                        pages.back().push_back(n->getInfo());
+            }
+            documents.push_back(std::move(doc));
+        }
+    }
+    // A PDF whose pages draw the image (extra object 1) with the matrices.
+    static std::string drawing(const std::vector<std::string>& matrices, const std::string& image,
+                               const std::string& more = "")
+    {
+        vmrPdfSpec spec;
+        spec.pages.clear();
+        for (const std::string& m : matrices)
+            spec.pages.push_back("q " + m + " cm /Im1 Do Q " + more);
+        spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(matrices.size())) + " 0 R >> >>";
+        spec.extra = {image};
+        return vmrPdf(spec);
+    }
+    static zorImageObject* imageOf(zorGraphicObject* object)
+    {
+        if (auto* image = dynamic_cast<zorImageObject*>(object))
+            return image;
+        if (auto* reference = dynamic_cast<zorReferenceObject*>(object))
+            return dynamic_cast<zorImageObject*>(reference->getObject());
+        return nullptr;
+    }
+    // The first image of the first page of a one-image PDF.
+    zorImageObject* onlyImage(const std::string& image, const std::string& matrix = "100 0 0 50 72 72")
+    {
+        auto pages = parse(drawing({matrix}, image), ("one" + std::to_string(parsed++) + ".pdf").c_str());
+        for (auto& page : pages)
+            for (zorGraphicObject* o : page)
+                if (zorImageObject* found = imageOf(o))
+                    return found;
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<zorPDFDocumentParser>> parsers;
+    std::vector<std::unique_ptr<zorDocument>> documents;
+    std::string consoleText;
+    std::string errors;
+    int parsed = 0;
+};
+
+} // namespace
+
+// One XObject on three pages: one pooled image, a reference on each page,
+// each turned as it is drawn.
+TEST_F(ImageDeviceTest, OneXObjectOnThreePagesIsPooledOnce)
+{
+    const std::string image = imageObject("/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                          std::string("\x00\x20\x40\x60\x80\xA0\xC0\xFF", 8));
+    auto pages = parse(drawing({"100 0 0 50 72 72", "0 100 -50 0 300 72", "100 0 0 50 72 72"}, image));
+    ASSERT_EQ(pages.size(), 3u);
+    std::vector<zorReferenceObject*> references;
+    for (auto& page : pages)
+        for (zorGraphicObject* o : page)
+            if (auto* r = dynamic_cast<zorReferenceObject*>(o))
+                references.push_back(r);
+    ASSERT_EQ(references.size(), 3u);
+    EXPECT_EQ(references[0]->getObject(), references[1]->getObject());
+    EXPECT_EQ(references[0]->getObject(), references[2]->getObject());
+    auto* pooled = dynamic_cast<zorImageObject*>(references[0]->getObject());
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(zorGlobalDSPool::getSingleton()->getGlobalRes()->getImage(pooled->getUniqueImgName()), pooled);
+    EXPECT_FALSE(pooled->isInline());
+    EXPECT_EQ(pooled->getObjectId(), vmrPdfFirstExtra(3));
+    EXPECT_NE(references[1]->getIAxisRot(), references[0]->getIAxisRot()) << "the turned drawing keeps its turn";
+    EXPECT_EQ(references[2]->getIAxisRot(), references[0]->getIAxisRot());
+}
+
+// Two inputs of one run with the same object number keep their own images.
+TEST_F(ImageDeviceTest, TwoInputsKeepTheirOwnImages)
+{
+    const std::string dict = "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    zorImageObject* first = onlyImage(imageObject(dict, std::string("\x10\x20", 2)));
+    zorImageObject* second = onlyImage(imageObject(dict, std::string("\x30\x40", 2)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Dib(first).pixels, (std::vector<unsigned char>{0x10, 0x20}));
+    EXPECT_EQ(Dib(second).pixels, (std::vector<unsigned char>{0x30, 0x40}));
+}
+
+// The bitmap by depth and colour space: padded widths, tables, inverted
+// data, and converted pixels where the bytes cannot be kept as read.
+TEST_F(ImageDeviceTest, BitmapsByDepthAndColourSpace)
+{
+    struct Case {
+        const char* dict;
+        std::string data;
+        int width, samples, depth;
+        std::vector<unsigned char> pixels;
+        std::vector<unsigned char> firstTwoEntries; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        // 1-bit gray, 10 wide: black is 0, so the table is exchanged to put
+        // white first and the data are inverted; pad bits white.
+        {"/Width 10 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string("\x0F\xFF", 2), 16, 1, 1,
+         {0xF0, 0x00}, {255, 255, 255, 0, 0, 0, 0, 0}},
+        // Decode [1 0]: inverted, table as made (white first), data as read.
+        {"/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", std::string("\x0F", 1), 8,
+         1, 1, {0x0F}, {255, 255, 255, 0, 0, 0, 0, 0}},
+        // 4-bit, 7 wide: 8 wide, the pad pixel index 0.
+        {"/Width 7 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4", std::string("\x12\x34\x56\x7F", 4), 8, 1,
+         4, {0x12, 0x34, 0x56, 0x70}, {}},
+        // 2-bit gray: converted to 8-bit gray.
+        {"/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2", std::string("\x1B", 1), 4, 1, 8,
+         {0x00, 0x55, 0xAA, 0xFF}, {}},
+        // 16-bit gray: 8-bit gray.
+        {"/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16", std::string("\xFF\xFF\x00\x00", 4), 2, 1,
+         8, {0xFF, 0x00}, {}},
+        // 2-bit Indexed: 8-bit indices with the palette.
+        {"/Width 4 /Height 1 /ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FFFFFFFF>] /BitsPerComponent 2",
+         std::string("\x1B", 1), 4, 1, 8, {0, 1, 2, 3}, {0, 0, 255, 0, 0, 255, 0, 0}},
+        // RGB as read; with a Decode array converted.
+        {"/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", std::string("\x10\x20\x30", 3), 1, 3, 24,
+         {0x10, 0x20, 0x30}, {}},
+        {"/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 1 0 1 0]",
+         std::string("\x10\x20\x30", 3), 1, 3, 24, {0xEF, 0xDF, 0xCF}, {}},
+        // CalRGB, which has no table: converted, not black.
+        {"/Width 1 /Height 1 /ColorSpace [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] /BitsPerComponent 8",
+         std::string("\xFF\xFF\xFF", 3), 1, 3, 24, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dict);
+        zorImageObject* image = onlyImage(imageObject(c.dict, c.data));
+        ASSERT_NE(image, nullptr);
+        const Dib dib(image);
+        EXPECT_EQ(dib.width, c.width);
+        EXPECT_EQ(dib.height, 1);
+        EXPECT_EQ(dib.samples, c.samples);
+        EXPECT_EQ(dib.depth, c.depth);
+        if (!c.pixels.empty())
+            EXPECT_EQ(dib.pixels, c.pixels);
+        else
+            EXPECT_NE(dib.pixels, std::vector<unsigned char>(dib.pixels.size(), 0));
+        if (!c.firstTwoEntries.empty())
+            EXPECT_EQ(std::vector<unsigned char>(dib.table.begin(), dib.table.begin() + 8), c.firstTwoEntries);
+    }
+}
+
+// A stencil mask with Decode [1 0] is kept as read under white and the fill
+// colour; without it the painted 0 bits are inverted.
+TEST_F(ImageDeviceTest, StencilMasksTakeTheFillColour)
+{
+    for (const bool decode : {true, false}) {
+        std::string image = imageObject(std::string("/Width 8 /Height 1 /ImageMask true") +
+                                            (decode ? " /Decode [1 0]" : ""),
+                                        std::string("\x0F", 1));
+        vmrPdfSpec spec;
+        spec.pages = {"1 0 0 rg q 100 0 0 50 72 72 cm /Im1 Do Q"};
+        spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {image};
+        auto red = parse(vmrPdf(spec), decode ? "red1.pdf" : "red0.pdf");
+        ASSERT_EQ(red.size(), 1u);
+        zorImageObject* mask = nullptr;
+        for (zorGraphicObject* o : red[0])
+            if (zorImageObject* found = imageOf(o))
+                mask = found;
+        ASSERT_NE(mask, nullptr);
+        EXPECT_TRUE(mask->isMask());
+        const Dib dib(mask);
+        EXPECT_EQ(dib.depth, 1);
+        EXPECT_EQ(dib.table, (std::vector<unsigned char>{255, 255, 255, 255, 0, 0, 255, 0}));
+        EXPECT_EQ(dib.pixels, (std::vector<unsigned char>{static_cast<unsigned char>(decode ? 0x0F : 0xF0)}));
+    }
+}
+
+// A single filter over the file's data keeps its bytes and the parameters
+// given; chains keep nothing; JBIG2 data needing globals keep the bitmap only.
+TEST_F(ImageDeviceTest, CompressedDataAsRead)
+{
+    const std::string rows = std::string("\x01\x10\x20\x30", 4);
+    const std::string packed = vmrDeflate(rows);
+    zorImageObject* flate = onlyImage(imageObject(
+        "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
+        "/DecodeParms << /Predictor 12 /Columns 3 >>",
+        packed));
+    ASSERT_NE(flate, nullptr);
+    ASSERT_NE(flate->getCompressedData(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(flate->getCompressedData()), flate->getCompressedDataLen()), packed);
+    _zorImgInfo* info = flate->getCompressedDataInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Compression, ZORIMG_COMPRESSION_ADOBE_DEFLATE);
+    ASSERT_NE(info->getDecodeParm(ZORIMG_PARAM_PREDICTOR), nullptr);
+    EXPECT_EQ(info->getDecodeParm(ZORIMG_PARAM_PREDICTOR)->IntValue, 12);
+    ASSERT_NE(info->getDecodeParm(ZORIMG_PARAM_COLUMNS), nullptr);
+    EXPECT_EQ(info->getDecodeParm(ZORIMG_PARAM_COLORS), nullptr);
+    EXPECT_EQ(info->getDecodeParm(ZORIMG_PARAM_BITS_PER_COMPONENT), nullptr);
+    EXPECT_EQ(Dib(flate).pixels, (std::vector<unsigned char>{0x10, 0x30, 0x60})) << "the Sub predictor undone";
+
+    zorImageObject* chain = onlyImage(imageObject(
+        "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/ASCIIHexDecode /FlateDecode]",
+        "00>"));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getCompressedData(), nullptr);
+
+    zorImageObject* jpeg = onlyImage(imageObject(
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", "notajpeg"));
+    ASSERT_NE(jpeg, nullptr);
+    ASSERT_NE(jpeg->getCompressedDataInfo(), nullptr);
+    EXPECT_EQ(jpeg->getCompressedDataInfo()->Compression, ZORIMG_COMPRESSION_JPEG);
+    EXPECT_EQ(jpeg->getCompressedDataInfo()->getDecodeParm(ZORIMG_PARAM_COLOR_TRANSFORM), nullptr);
+
+    vmrPdfSpec spec;
+    spec.pages = {"q 100 0 0 50 72 72 cm /Im1 Do Q"};
+    const int image = vmrPdfFirstExtra(1);
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(image) + " 0 R >> >>";
+    spec.extra = {imageObject("/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                              "/DecodeParms << /JBIG2Globals " +
+                                  std::to_string(image + 1) + " 0 R >>",
+                              "xx"),
+                  "<< /Length 2 >>\nstream\nyy\nendstream"};
+    auto pages = parse(vmrPdf(spec), "jbig2.pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_FALSE(pages[0].empty());
+    zorImageObject* jbig2 = imageOf(pages[0].back());
+    ASSERT_NE(jbig2, nullptr);
+    EXPECT_EQ(jbig2->getCompressedData(), nullptr);
+}
+
+// Left of the page: the image's own pixels cut off; position 0.
+TEST(ImageTrimTest, TrimsOfAnImageLeftOfThePage)
+{
+    int left = -1, top = -1;
+    zorIPSOutputDev::findImageTrimValues(800, 100, -100.0f, 10.0f, 400.0f, 50.0f, &left, &top);
+    EXPECT_EQ(left, 200);
+    EXPECT_EQ(top, 0);
+    left = top = -1;
+    zorIPSOutputDev::findImageTrimValues(800, 100, 10.0f, 10.0f, 400.0f, 50.0f, &left, &top);
+    EXPECT_EQ(left, -1) << "nothing to trim leaves the caller's values";
+}
+
+// Counter keys run out after 1048575 images without object numbers.
+TEST_F(ImageDeviceTest, InlineImageCounterLimit)
+{
+    zorIPSOutputDev device;
+    EXPECT_EQ(device.imagePoolKey(nullptr).substr(0, 8), "ILM    0");
+    for (int i = 1; i <= 1048574; ++i)
+        device.imagePoolKey(nullptr);
+    try {
+        device.imagePoolKey(nullptr);
+        FAIL() << "no limit";
+    } catch (zorException* e) {
+        EXPECT_NE(vmrMessageOf(e).find("E022: Maximum Inline image count exceeds the limit(1048575)"),
+                  std::string::npos);
+    }
+}
+
+// A bitmap beyond the library's size cap is refused with E013, not made.
+TEST_F(ImageDeviceTest, BitmapBeyondTheCapIsRefused)
+{
+    const unsigned long cap = zorImgDIBUtils::getMaxDIBSize();
+    zorImgDIBUtils::setMaxDIBSize(1000);
+    vmrLogCapture log;
+    log.open(dir, "log.txt");
+    zorImageObject* image = onlyImage(
+        imageObject("/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(10000, 'x')));
+    zorImgDIBUtils::setMaxDIBSize(cap);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_NE((log.written() + errors).find("E013"), std::string::npos) << errors;
+}
+
+// A soft-masked image is composed onto white: gray stays gray, RGB stays
+// RGB, 4-bit palettes come as RGB.
+TEST_F(ImageDeviceTest, SoftMaskedImagesComposeOntoWhite)
+{
+    struct Case {
+        const char* dict;
+        std::string data;
+        int samples, depth, photometric;
+        std::vector<unsigned char> pixels; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        {"/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\x00\x00", 2), 1, 8, 0,
+         {0xFF, 0x00}},
+        {"/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", std::string("\x00\x00\x00\x10\x20\x30", 6),
+         3, 24, 1, {0xFF, 0xFF, 0xFF, 0x10, 0x20, 0x30}},
+        {"/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4", std::string("\x0F", 1), 3, 24, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dict);
+        vmrPdfSpec spec;
+        spec.pages = {"q 100 0 0 50 72 72 cm /Im1 Do Q"};
+        const int image = vmrPdfFirstExtra(1);
+        spec.page = "/Resources << /XObject << /Im1 " + std::to_string(image) + " 0 R >> >>";
+        spec.extra = {imageObject(std::string(c.dict) + " /SMask " + std::to_string(image + 1) + " 0 R", c.data),
+                      imageObject("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                  std::string("\x00\xFF", 2))};
+        auto pages = parse(vmrPdf(spec), ("soft" + std::to_string(parsed++) + ".pdf").c_str());
+        ASSERT_EQ(pages.size(), 1u);
+        zorImageObject* found = nullptr;
+        for (zorGraphicObject* o : pages[0])
+            if (zorImageObject* i = imageOf(o))
+                found = i;
+        ASSERT_NE(found, nullptr) << errors;
+        EXPECT_EQ(found->getMaskType(), MASK_SOFT);
+        const Dib dib(found);
+        EXPECT_EQ(dib.width, 2);
+        EXPECT_EQ(dib.samples, c.samples);
+        EXPECT_EQ(dib.depth, c.depth);
+        EXPECT_EQ(found->getPhotometric(), c.photometric);
+        if (!c.pixels.empty())
+            EXPECT_EQ(dib.pixels, c.pixels);
+    }
+}
+
+// Our own decoders (PDFCustomFilterStream) give the bitmaps the engine's
+// give: a Group 4 image of tiff2pdf and a Flate image with a PNG predictor.
+TEST_F(ImageDeviceTest, OwnDecodersGiveTheEnginesBitmaps)
+{
+    std::string rows;
+    for (int row = 0; row < 3; ++row) {
+        rows += static_cast<char>(row + 1); // Sub, Up, Average
+        for (int i = 0; i < 12; ++i)
+            rows += static_cast<char>(row * 31 + i * 7);
+    }
+    const std::string flate = drawing(
+        {"100 0 0 50 72 72"},
+        imageObject("/Width 4 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                    "/DecodeParms << /Predictor 12 /Columns 4 /Colors 3 >>",
+                    vmrDeflate(rows)));
+    const std::string g4 = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/tiff2pdf-g4.pdf");
+    for (const std::string* input : {&flate, &g4}) {
+        std::vector<std::vector<unsigned char>> bitmaps;
+        for (const unsigned short filters : {0, 3}) {
+            ini()->setPDFCustomFilterStream(filters);
+            auto pages = parse(*input, ("own" + std::to_string(parsed++) + ".pdf").c_str());
+            ASSERT_EQ(pages.size(), 1u) << errors;
+            zorImageObject* image = nullptr;
+            for (zorGraphicObject* o : pages[0])
+                if (zorImageObject* found = imageOf(o))
+                    image = found;
+            ASSERT_NE(image, nullptr);
+            bitmaps.push_back(Dib(image).pixels);
+        }
+        EXPECT_FALSE(bitmaps[0].empty());
+        EXPECT_EQ(bitmaps[0], bitmaps[1]);
+    }
+}

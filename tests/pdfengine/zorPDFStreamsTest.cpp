@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+#include <poppler/XRef.h>
+
+#include "vmrEngineMessages.h"
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zorGlobalParams.h"
+#include "zorPDFDoc.h"
+#include "zorPDFStreamInfo.h"
+#include "zorVMRCCITTFaxStream.h"
+#include "zorXPDFEngine.h"
+#include "zorZlibFlateStream.h"
+
+namespace {
+
+using Messages = vmrEngineMessages;
+
+
+// A memory stream over bytes that stay with the caller.
+Stream* memoryOf(const std::string& bytes)
+{
+    return new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull));
+}
+
+std::string readAll(Stream* str)
+{
+    std::string out;
+    str->reset();
+    for (int c; (c = str->getChar()) != EOF;)
+        out += static_cast<char>(c);
+    return out;
+}
+
+class StreamTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorGlobalParams::install(std::make_unique<zorGlobalParams>(nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        zorGlobalParams::uninstall();
+        vmrTempDirTest::TearDown();
+    }
+    // The image stream object number of a PDF of one page whose extra
+    // object is the image.
+    std::unique_ptr<zorPDFDoc> openBytes(const std::string& bytes)
+    {
+        pdfBytes = bytes;
+        auto* stream = new MemStream(pdfBytes.data(), 0, static_cast<Goffset>(pdfBytes.size()), Object(objNull));
+        return std::make_unique<zorPDFDoc>(stream);
+    }
+    std::string pdfBytes;
+};
+
+std::string imageObject(const std::string& dict, const std::string& data)
+{
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+} // namespace
+
+// Parameters and their flags as the filter factory reads them.
+TEST(FilterParamsTest, ParametersGivenAndDefaults)
+{
+    struct Case {
+        const char* filter;
+        const char* params;
+        std::vector<DecodeParms> found;
+        const char* intName;
+        int intValue;
+        const char* boolName;
+        bool boolValue;
+    };
+    const std::vector<Case> cases = {
+        {"CCITTFaxDecode", "<< /K -1 /Columns 2480 >>", {dpK, dpColumns}, "k", -1, "endOfBlock", true},
+        {"CCITTFaxDecode", "<< /K -1 /Columns 2480 >>", {dpK, dpColumns}, "ROWS", 0, "blackis1", false},
+        {"CCF", "<< /EndOfLine true /K (x) >>", {dpEndOfLine}, "k", 0, "endOfLine", true},
+        {"FlateDecode", "<< /Predictor 1 >>", {dpPredictor}, "predictor", -1, "x", false},
+        {"Fl", "<< /Predictor 12 /Columns 100 /Colors 3 >>", {dpPredictor, dpColumns, dpColors}, "Columns", 100,
+         "x", false},
+        {"LZWDecode", "<< /EarlyChange 0 >>", {dpEarlyChange}, "early", 0, "x", false},
+        {"DCTDecode", "<< >>", {}, "colorxform", -1, "x", false},
+        {"DCTDecode", "<< /ColorTransform 0 >>", {dpColorTransform}, "colorxform", 0, "x", false},
+        {"JBIG2Decode", "<< >>", {dpJBIG2Globals}, "k", -1, "x", false},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = vmrPdfFile({"<< /Type /Catalog >>", c.params});
+        auto* stream = new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull));
+        zorPDFDoc doc(stream);
+        Object params = doc.getXRef()->fetch(2, 0);
+        const zorFilterParams p(c.filter, &params);
+        for (int id = 0; id <= 13; ++id) {
+            const bool want = std::find(c.found.begin(), c.found.end(), static_cast<DecodeParms>(id)) != c.found.end();
+            EXPECT_EQ(p.isDecodeParmFound(static_cast<DecodeParms>(id)), want) << c.filter << " " << c.params << " " << id;
+        }
+        EXPECT_EQ(p.getIntProperty(c.intName), c.intValue) << c.filter << " " << c.params;
+        EXPECT_EQ(p.getBoolProperty(c.boolName), c.boolValue) << c.filter << " " << c.params;
+    }
+}
+
+// The stream below a single filter is the document's data with its length;
+// a chain's outermost filter is the last named, its first the first.
+TEST_F(StreamTest, KindsLengthsAndFilterNames)
+{
+    const std::string data = vmrDeflate("abc");
+    auto doc = openBytes(vmrPdfFile({"<< /Type /Catalog >>", imageObject("/Filter /FlateDecode", data),
+                                     imageObject("/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << "
+                                                 "/Predictor 2 >>]",
+                                                 "00>")}));
+    Object single = doc->getXRef()->fetch(2, 0);
+    ASSERT_TRUE(single.isStream());
+    Stream* str = single.getStream();
+    EXPECT_EQ(xpdf_getActualKind(str), STREAM_CLASS_FLATE);
+    EXPECT_EQ(xpdf_getActualKind(str->getNextStream()), STREAM_CLASS_MEMORY);
+    EXPECT_EQ(xpdf_getLength(str->getNextStream()), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(xpdf_getLength(str), -1);
+    EXPECT_EQ(xpdf_getFilterCount(str), 1);
+
+    Object chain = doc->getXRef()->fetch(3, 0);
+    Stream* two = chain.getStream();
+    EXPECT_EQ(xpdf_getFilterCount(two), 2);
+    EXPECT_EQ(xpdf_getFirstFilterName(two), "ASCIIHexDecode");
+    const zorFilterParams outer = zorFilterParams::ofStream(two);
+    EXPECT_EQ(outer.getFilter(), "FlateDecode");
+    EXPECT_EQ(outer.getIntProperty("predictor"), 2);
+    EXPECT_EQ(xpdf_getActualKind(two->getNextStream()), 1);
+}
+
+// Chunks of the output buffer's size, then the end; damaged data end after
+// what was inflated before the damage.
+TEST_F(StreamTest, ZlibFlateChunksAndDamage)
+{
+    std::string plain(1200000, '\0');
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<char>((i * 7 + i / 1000) & 0xFF);
+    const std::string packed = vmrDeflate(plain);
+    {
+        ZlibFlateStream flate(memoryOf(packed), 1, 1, 1, 8);
+        flate.reset();
+        std::vector<int> fills;
+        while (flate.fill_buffer() == 0)
+            fills.push_back(flate.getChunkLength());
+        EXPECT_EQ(fills, (std::vector<int>{524288, 524288, 151424}));
+        EXPECT_EQ(flate.fill_buffer(), -1);
+    }
+    {
+        ZlibFlateStream flate(memoryOf(packed), 1, 1, 1, 8);
+        EXPECT_TRUE(readAll(&flate) == plain);
+        EXPECT_TRUE(readAll(&flate) == plain) << "a reset decodes again";
+    }
+    // Cut data: the bytes inflated before the cut.
+    const std::string cut = packed.substr(0, packed.size() / 2);
+    ZlibFlateStream partial(memoryOf(cut), 1, 1, 1, 8);
+    const std::string head = readAll(&partial);
+    EXPECT_GT(head.size(), 0u);
+    EXPECT_LT(head.size(), plain.size());
+    EXPECT_TRUE(head == plain.substr(0, head.size()));
+    // Damaged data: the same, quietly.
+    std::string damaged = packed;
+    for (size_t i = packed.size() / 2; i < packed.size() / 2 + 16; ++i)
+        damaged[i] = static_cast<char>(0xFF);
+    Messages messages;
+    ZlibFlateStream broken(memoryOf(damaged), 1, 1, 1, 8);
+    const std::string before = readAll(&broken);
+    // What inflates after the damage is not known, what comes before is.
+    ASSERT_GT(before.size(), 100000u);
+    EXPECT_TRUE(before.compare(0, 100000, plain, 0, 100000) == 0);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// Predictor 12 with 100 columns of 3 colours: rows of 300 bytes.
+TEST_F(StreamTest, ZlibFlatePredictorRows)
+{
+    std::string raw, plain;
+    for (int row = 0; row < 4; ++row) {
+        raw += '\0'; // PNG "None" rows
+        for (int i = 0; i < 300; ++i) {
+            raw += static_cast<char>(row * 10 + i);
+            plain += static_cast<char>(row * 10 + i);
+        }
+    }
+    const std::string packed = vmrDeflate(raw);
+    ZlibFlateStream flate(memoryOf(packed), 12, 100, 3, 8);
+    const std::string got = readAll(&flate);
+    EXPECT_EQ(got.size(), plain.size());
+    EXPECT_TRUE(got == plain);
+    EXPECT_EQ(flate.getKind(), strFlate);
+    EXPECT_EQ(xpdf_getActualKind(&flate), STREAM_CLASS_FILTER);
+}
+
+// In developer test mode a damaged block is one Data Error line and every
+// chunk is kept in the temporary folder under the object and chunk.
+TEST_F(StreamTest, ZlibFlateDeveloperTrace)
+{
+    zorGlobalParams::current()->setDevTest(1);
+    const std::string folder = path("");
+    zorGlobalParams::current()->setTempPath(folder.c_str());
+    std::string plain(5000, 'x');
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<char>(i * 13);
+    std::string damaged = vmrDeflate(plain);
+    damaged[damaged.size() / 2] ^= 0x55;
+    damaged[damaged.size() / 2 + 1] ^= 0x55;
+    Messages messages;
+    ZlibFlateStream flate(memoryOf(damaged), 1, 1, 1, 8);
+    flate.setObjectId(25);
+    const std::string got = readAll(&flate);
+    int dataErrors = 0;
+    for (const std::string& t : messages.texts)
+        dataErrors += t.find("(Data Error).") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(dataErrors, 1);
+    ASSERT_FALSE(messages.texts.empty());
+    EXPECT_EQ(messages.texts[0].rfind("Object 25: Chunk 1: Available Input ", 0), 0u) << messages.texts[0];
+    if (!got.empty()) {
+        EXPECT_EQ(vmrReadFile(folder + "25_1.dat"), got);
+    }
+}
+
+namespace {
+std::string g4Pdf() { return vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/tiff2pdf-g4.pdf"); }
+
+} // namespace
+
+// A sound Group 4 image comes as the engine decodes it.
+TEST_F(StreamTest, CCITTSoundImageAsTheEngineDecodes)
+{
+    auto doc = openBytes(g4Pdf());
+    Object image = doc->getXRef()->fetch(7, 0);
+    ASSERT_TRUE(image.isStream());
+    Stream* str = image.getStream();
+    const std::string engine = readAll(str);
+    const zorFilterParams p = zorFilterParams::ofStream(str);
+    VMRCCITTFaxStream ours(str->getNextStream(), p.k, p.endOfLine, p.byteAlign, p.faxColumns, p.rows, p.endOfBlock,
+                           p.blackIs1, false);
+    EXPECT_EQ(readAll(&ours), engine);
+    EXPECT_EQ(engine.size(), 9u * 20u);
+    EXPECT_TRUE(ours.isDecodedByXPDF());
+    EXPECT_EQ(readAll(&ours), engine) << "a reset delivers again";
+}
+
+// A dictionary without Height: reported, and no data.
+TEST_F(StreamTest, CCITTWithoutHeight)
+{
+    auto doc = openBytes(vmrPdfFile({"<< /Type /Catalog >>", imageObject("/Width 8 /Filter /CCITTFaxDecode", "xx")}));
+    Object image = doc->getXRef()->fetch(2, 0);
+    Messages messages;
+    VMRCCITTFaxStream ours(image.getStream()->getNextStream(), -1, false, false, 8, 0, true, false, false);
+    EXPECT_EQ(readAll(&ours), "");
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "BadImageParameters: Image height is invalid");
+}
+
+// A Group 4 image with damaged lines: the engine's error switches the decode
+// to the image library, whose rows come inverted to the PDF convention.
+TEST_F(StreamTest, CCITTDamagedImageGoesToTheImageLibrary)
+{
+    std::string bytes = g4Pdf();
+    const size_t data = bytes.find("stream", bytes.find("/Name /Im1")) + 7;
+    for (size_t i = data + 100; i < data + 108; ++i)
+        bytes[i] = static_cast<char>(0xFF);
+    auto doc = openBytes(bytes);
+    Object image = doc->getXRef()->fetch(7, 0);
+    ASSERT_TRUE(image.isStream());
+    Stream* str = image.getStream();
+    const zorFilterParams p = zorFilterParams::ofStream(str);
+    Messages messages;
+    VMRCCITTFaxStream ours(str->getNextStream(), p.k, p.endOfLine, p.byteAlign, p.faxColumns, p.rows, p.endOfBlock,
+                           p.blackIs1, false);
+    const std::string got = readAll(&ours);
+    std::string all;
+    for (const std::string& t : messages.texts)
+        all += t + "\n";
+    ASSERT_EQ(got.size(), 9u * 20u);
+    const std::string engine = readAll(str);
+    // The sound first rows come as the engine decodes them.
+    EXPECT_EQ(got.substr(0, 9), engine.substr(0, 9));
+    if (ours.isDecodedByXPDF()) {
+        // The image library refused the damage too: it was reported, and
+        // the rows after the damage are white.
+        EXPECT_NE(all.find("ZILDecoder=>RC="), std::string::npos) << all;
+        EXPECT_EQ(static_cast<unsigned char>(got.back()), 0xFF);
+    }
+}
