@@ -70,3 +70,5 @@ target_compile_definitions(bench_pdfrender PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SO
 vmr_benchmark(bench_scripting ${CMAKE_CURRENT_LIST_DIR}/bench_scripting.cpp)
 vmr_benchmark(bench_pdfinput ${CMAKE_CURRENT_LIST_DIR}/bench_pdfinput.cpp)
 target_compile_definitions(bench_pdfinput PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+vmr_benchmark(bench_pdfrasterblocks ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrasterblocks.cpp)
+target_compile_definitions(bench_pdfrasterblocks PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

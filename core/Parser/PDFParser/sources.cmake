@@ -1,6 +1,8 @@
 # Sources of this folder, in order.
 list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDev.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFPageParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFDocumentParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutlines.cpp
 )

@@ -160,14 +160,6 @@ void zorIPSOutputDev::endPage()
     pathCount = 0;
 }
 
-void zorIPSOutputDev::chkAndEndClipping()
-{
-    // The clip block's objects come with the clipping of paths; until then
-    // a page only forgets its open block.
-    clipBegin = nullptr;
-    clipActive = false;
-}
-
 void zorIPSOutputDev::chkFontsForRasterization(int, GfxState*)
 {
     // The page's fonts are set up as its text is turned into objects.
