@@ -14,6 +14,7 @@
 #include "zorXPDFEngine.h"
 
 class GfxFont;
+class GfxPath;
 class GfxSubpath;
 class GfxState;
 class PDFDoc;
@@ -155,6 +156,8 @@ private:
     static void evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds, _zorFloatPoint* min,
                                                   _zorFloatPoint* max);
     bool addShadingArea(GfxState* state, GfxShading* shading);
+    // The state's path when it draws something; else null, traced.
+    const GfxPath* drawnPath(GfxState* state);
     zorPDFDocumentParser* documentParser = nullptr;
     // Clears content markers of the open clip block's begin control.
     void markClipContent(int cleared);

@@ -119,6 +119,38 @@ bool rectangleOf(const std::vector<Point>& p, int* horizontal, int* vertical)
     return *horizontal == 2 && *vertical == 2;
 }
 
+// The device box of a box's four corners, first through mat when given.
+void deviceBox(GfxState* state, const double* box, const double* mat, double* xMin, double* yMin, double* xMax,
+               double* yMax)
+{
+    const double corners[4][2] = {{box[0], box[1]}, {box[0], box[3]}, {box[2], box[3]}, {box[2], box[1]}};
+    for (int i = 0; i < 4; ++i) {
+        double x = corners[i][0], y = corners[i][1];
+        if (mat != nullptr) {
+            const double px = x * mat[0] + y * mat[2] + mat[4];
+            y = x * mat[1] + y * mat[3] + mat[5];
+            x = px;
+        }
+        state->transform(x, y, &x, &y);
+        if (i == 0) {
+            *xMin = *xMax = x;
+            *yMin = *yMax = y;
+            continue;
+        }
+        *xMin = std::min(*xMin, x), *xMax = std::max(*xMax, x);
+        *yMin = std::min(*yMin, y), *yMax = std::max(*yMax, y);
+    }
+}
+
+// The area's box: its minimum and maximum point, its position the minimum.
+void placeArea(zorAreaObject* area, _zorFloatPoint min, _zorFloatPoint max)
+{
+    area->setMinPoint(min);
+    area->setMaxPoint(max);
+    area->setBBox(min, max);
+    area->setAbsolutePos(min.x, min.y);
+}
+
 const char* fillTypeText(eFillType type)
 {
     return type == FILL_EVEN_ODD ? "FT=EO" : (type == FILL_NON_ZERO ? "FT=NZW" : "");
@@ -332,19 +364,27 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
     return area;
 }
 
+const GfxPath* zorIPSOutputDev::drawnPath(GfxState* state)
+{
+    const GfxPath* path = state->getPath();
+    if (path == nullptr) {
+        PATH_TRACE("Warning! No path to render\r\n");
+        return nullptr;
+    }
+    if (!path->isPath()) {
+        PATH_TRACE("Warning! Empty path to render\r\n");
+        return nullptr;
+    }
+    return path;
+}
+
 void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
 {
     if (page == nullptr)
         return;
-    const GfxPath* path = state->getPath();
-    if (path == nullptr) {
-        PATH_TRACE("Warning! No path to render\r\n");
+    const GfxPath* path = drawnPath(state);
+    if (path == nullptr)
         return;
-    }
-    if (!path->isPath()) {
-        PATH_TRACE("Warning! Empty path to render\r\n");
-        return;
-    }
     const int n = path->getNumSubpaths();
     const bool filled = fillType != FILL_NONE;
     PATH_TRACE("pth> SC=%d %s\r\n", n, fillTypeText(fillType));
@@ -406,10 +446,7 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
 
     _zorFloatPoint min{0, 0}, max{0, 0};
     evaluateRasterBlockSizeForNZWArea(bounds, &min, &max);
-    area->setMinPoint(min);
-    area->setMaxPoint(max);
-    area->setBBox(min, max);
-    area->setAbsolutePos(min.x, min.y);
+    placeArea(area, min, max);
     if (devTest())
         logStream->log("Path BBOX> SPC=%d, TP=%d, Min=%0.2f,%0.2f Max=%0.2f,%0.2f  PathRect:%s RectWithMinSize=%s "
                        "Obj.Count=%d\r\n",
@@ -655,15 +692,9 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
         logStream->log("usrcbx> %0.2f, %0.2f, %0.2f, %0.2f\r\n", static_cast<float>(box[0]),
                        static_cast<float>(box[1]), static_cast<float>(box[2]), static_cast<float>(box[3]));
     }
-    const GfxPath* path = state->getPath();
-    if (path == nullptr) {
-        PATH_TRACE("Warning! No path to render\r\n");
+    const GfxPath* path = drawnPath(state);
+    if (path == nullptr)
         return;
-    }
-    if (!path->isPath()) {
-        PATH_TRACE("Warning! Empty path to render\r\n");
-        return;
-    }
     const int n = path->getNumSubpaths();
     PATH_TRACE("cpth> SC=%d %s\r\n", n, fillTypeText(fillType));
     clipActive = true;
@@ -740,18 +771,8 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
     if (shading != nullptr && shading->getHasBBox()) {
         double b[4];
         shading->getBBox(&b[0], &b[1], &b[2], &b[3]);
-        double sxMin = 0, syMin = 0, sxMax = 0, syMax = 0;
-        const double corners[4][2] = {{b[0], b[1]}, {b[0], b[3]}, {b[2], b[3]}, {b[2], b[1]}};
-        for (int i = 0; i < 4; ++i) {
-            double x, y;
-            state->transform(corners[i][0], corners[i][1], &x, &y);
-            if (i == 0) {
-                sxMin = sxMax = x;
-                syMin = syMax = y;
-            }
-            sxMin = std::min(sxMin, x), sxMax = std::max(sxMax, x);
-            syMin = std::min(syMin, y), syMax = std::max(syMax, y);
-        }
+        double sxMin, syMin, sxMax, syMax;
+        deviceBox(state, b, nullptr, &sxMin, &syMin, &sxMax, &syMax);
         xMin = std::max(xMin, sxMin), yMin = std::max(yMin, syMin);
         xMax = std::min(xMax, sxMax), yMax = std::min(yMax, syMax);
         // Nothing of the shading inside the clip: an empty box.
@@ -768,10 +789,7 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
     area->setFillType(FILL_NON_ZERO);
     area->setUnitsPerInch(page->getResolution());
     area->setRasterize(true);
-    area->setMinPoint(min);
-    area->setMaxPoint(max);
-    area->setBBox(min, max);
-    area->setAbsolutePos(min.x, min.y);
+    placeArea(area, min, max);
     page->addObject(area);
     PATH_TRACE("Shading Path>BBOX:TL=(%0.2f,%0.2f), BR=(%0.2f,%0.2f)\r\n", min.x, min.y, max.x, max.y);
     return true;
@@ -815,21 +833,8 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
           "TileBBox:{%.2f, %.2f, %.2f, %.2f)\r\n",
           pattern->getPaintType() == 1 ? "Colored" : "Uncolored", x0, y0, x1, y1, xStep, yStep, bbox[0], bbox[1],
           bbox[2], bbox[3]);
-    const double corners[4][2] = {{bbox[0], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[3]}, {bbox[2], bbox[1]}};
-    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double px = corners[i][0] * mat[0] + corners[i][1] * mat[2] + mat[4];
-        const double py = corners[i][0] * mat[1] + corners[i][1] * mat[3] + mat[5];
-        double x, y;
-        state->transform(px, py, &x, &y);
-        if (i == 0) {
-            xMin = xMax = x;
-            yMin = yMax = y;
-            continue;
-        }
-        xMin = std::min(xMin, x), xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y), yMax = std::max(yMax, y);
-    }
+    double xMin, yMin, xMax, yMax;
+    deviceBox(state, bbox, mat, &xMin, &yMin, &xMax, &yMax);
     // A cell without width or height paints nothing.
     if (xMin == xMax || yMin == yMax)
         return true;
@@ -868,10 +873,7 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_NONE;
     unsigned long colour = 0;
     getColorInfo(state, &space, &colour, true, false);
-    area->setMinPoint(start);
-    area->setMaxPoint(end);
-    area->setBBox(start, end);
-    area->setAbsolutePos(start.x, start.y);
+    placeArea(area, start, end);
     area->setFGColorSpace(space);
     area->setForeColor(static_cast<long>(colour));
     area->setFillType(FILL_NON_ZERO);
