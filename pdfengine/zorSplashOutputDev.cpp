@@ -1,6 +1,31 @@
 #include "zorSplashOutputDev.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include <poppler/GfxState.h>
+#include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/goo/GooString.h>
+
+#include "zorAFPFont.h"
+#include "zorException.h"
+#include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorMappingDef.h"
+#include "zorVisitor.h"
+#include "zorPDFFontText.h"
+#include "zorXPDFEngine.h"
+
+namespace {
+const unsigned int LOG_PDFINFO = 0x100;
+
+
+} // namespace
 
 zorSplashOutputDev::zorSplashOutputDev(SplashColorMode mode, int rowPad, bool reverseVideo,
                                        SplashColorPtr paperColour, bool topDown, bool antiAlias)
@@ -12,7 +37,160 @@ zorSplashOutputDev::zorSplashOutputDev(SplashColorMode mode, int rowPad, bool re
     setVectorAntialias(antiAlias);
 }
 
-zorSplashOutputDev::~zorSplashOutputDev() = default;
+zorSplashOutputDev::~zorSplashOutputDev() { delete pendingError; }
 
-void zorSplashOutputDev::startDoc(PDFDoc* document) { SplashOutputDev::startDoc(document); }
+void zorSplashOutputDev::raisePendingError()
+{
+    zorException* e = pendingError;
+    pendingError = nullptr;
+    if (e != nullptr)
+        throw e;
+}
 
+void zorSplashOutputDev::startDoc(PDFDoc* document)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini != nullptr) {
+        setFontAntialias(ini->getFontAntiAliasing());
+        // The TrueType interpreter's hinting when the option asks for it.
+        setFreeTypeHinting(ini->getTTFFontInterpreter() == zorIni::TTF_AUTOHINT, false);
+    }
+    registeredFonts.clear();
+    documentXRef = document != nullptr ? document->getXRef() : nullptr;
+    customFont = nullptr;
+    SplashOutputDev::startDoc(document);
+}
+
+// ================================================================ fonts
+
+const char* zorSplashOutputDev::getFontEncodingName(GfxFont* font)
+{
+    if (font == nullptr || font->getType() == fontType3 || font->getType() == fontUnknownType)
+        return nullptr;
+    if (font->isCIDFont())
+        return font->getEncodingName().empty() ? nullptr : font->getEncodingName().c_str();
+    zorPDFFontFlags flags;
+    flags.baseEncodingName = font->getEncodingName();
+    static const char* const names[] = {"WinAnsi", "MacRoman", "MacExpert", "AdobeStandard",
+                                        "Symbol",  "zapfDingbats", "Built-in"};
+    const std::string name = xpdf_fontEncodingName(font, flags);
+    for (const char* n : names)
+        if (name == n)
+            return n;
+    return "Built-in";
+}
+
+void zorSplashOutputDev::parseFontname(GfxFont* font, char* name, char* baseName, bool* bold, bool* italic)
+{
+    *bold = *italic = false;
+    name[0] = baseName[0] = '\0';
+    if (font == nullptr || !font->getName() || font->getName()->empty())
+        return;
+    std::string compact, base;
+    for (char c : *font->getName())
+        if (c != ' ')
+            compact += c;
+    zorSplitFontName(font->getName()->c_str(), base, *bold, *italic);
+    std::memcpy(name, compact.c_str(), compact.size() + 1);
+    std::memcpy(baseName, base.c_str(), base.size() + 1);
+    *bold = *bold || font->isBold();
+    *italic = *italic || font->isItalic();
+}
+
+GooString* zorSplashOutputDev::getExtFontFile(GfxFont* font, GfxFontType* fontType)
+{
+    if (font == nullptr)
+        return nullptr;
+    const bool logged = logStream != nullptr && (logStream->getLogLevel() & LOG_PDFINFO) != 0;
+    if (!font->getName() || font->getName()->empty()) {
+        if (logged)
+            logStream->log("\nWarning! Fontname is null zorSplashOutputDev");
+        return nullptr;
+    }
+    // A subset tag goes: "ABCDEF+Helvetica" is Helvetica.
+    const std::string fontName = xpdf_plainFontName(font);
+    std::string name, baseName;
+    for (char c : fontName)
+        if (c != ' ')
+            name += c;
+    bool bold = false, italic = false;
+    zorSplitFontName(fontName.c_str(), baseName, bold, italic);
+    bold = bold || font->isBold();
+    italic = italic || font->isItalic();
+    zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
+    tagInputFontAlias* alias = mapping != nullptr ? mapping->getInputFontAlias(baseName.c_str(), true) : nullptr;
+    char path[zorVisitor::FONT_FILE_NAME_SIZE] = "";
+    char metrics[zorVisitor::FONT_FILE_NAME_SIZE] = "";
+    ZOR_FONT_TYPE kind{};
+    const int found = zorAFPFont::findExtFontFile(name.c_str(), baseName.c_str(), bold, italic,
+                                                  alias != nullptr ? alias->aliasList : nullptr, path, metrics, &kind);
+    if (found == -1 || path[0] == '\0') {
+        if (logged)
+            logStream->log("\n==>TF=%s Warning! External font file not found. Rasterization not done\n",
+                           fontName.c_str());
+        const std::string text = "\nExternal Fontfile " + fontName + " not found.";
+        xpdf_raiseEngineError(-1, text.c_str(), "zorSplashOutputDev::getExtFontFile()");
+    }
+    if (found == 2 && logged)
+        logStream->log("\n==>TF=%s Warning! External font file not found. Using Default font entry in "
+                       "CodedFontInput section in mapping.def \n",
+                       fontName.c_str());
+    if (fontType != nullptr) {
+        const bool trueType = kind == ZOR_FONT_TRUETYPE;
+        *fontType = font->isCIDFont() ? (trueType ? fontCIDType2 : fontCIDType0) : (trueType ? fontTrueType : fontType1);
+    }
+    return new GooString(path);
+}
+
+void zorSplashOutputDev::updateFont(GfxState* state)
+{
+    GfxFont* font = state != nullptr ? state->getFont().get() : nullptr;
+    Ref embedded;
+    if (font != nullptr && font->getType() != fontType3 && !font->getEmbeddedFontID(&embedded) &&
+        font->getName() && !font->getName()->empty() && registeredFonts.count(*font->getName()) == 0) {
+        // The engine takes a font file registered under the font's name
+        // before any substitute of its own.
+        GfxFontType type = fontUnknownType;
+        std::unique_ptr<GooString> path;
+        try {
+            path.reset(getExtFontFile(font, &type));
+        } catch (zorException* e) {
+            // Raised once the engine is out of the page: thrown through it,
+            // it would leave the page's drawing state behind.
+            if (pendingError == nullptr)
+                pendingError = e;
+            else
+                delete e;
+        }
+        // A font found nowhere is looked for again: every rendering that
+        // needs it fails.
+        if (path && globalParams != nullptr) {
+            const GooString name(*font->getName());
+            globalParams->addFontFile(&name, path.get());
+            registeredFonts.insert(*font->getName());
+        }
+    }
+    SplashOutputDev::updateFont(state);
+}
+
+void zorSplashOutputDev::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                                  double originY, CharCode code, int nBytes, const Unicode* u, int uLen)
+{
+    GfxFont* font = state != nullptr ? state->getFont().get() : nullptr;
+    if (font == nullptr)
+        return;
+    const char* encoding = getFontEncodingName(font);
+    // A Differences array makes the codes the PDF's own.
+    if (font != customFont) {
+        zorPDFFontFlags flags;
+        customFont = font;
+        customEncoding = documentXRef != nullptr && xpdf_readFontFlags(documentXRef, font, flags) && flags.customEncoding;
+    }
+    const bool custom = customEncoding;
+    if (!custom && encoding != nullptr &&
+        (strcasecmp(encoding, "WinAnsi") == 0 || strcasecmp(encoding, "MacRoman") == 0 ||
+         strcasecmp(encoding, "MacExpert") == 0 || strcasecmp(encoding, "AdobeStandard") == 0) &&
+        (code == 8 || code == 9 || code == 10 || code == 12 || code == 13))
+        code = 32;
+    SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+}

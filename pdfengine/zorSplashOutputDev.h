@@ -4,11 +4,16 @@
 #ifndef ZORSPLASHOUTPUTDEV_H
 #define ZORSPLASHOUTPUTDEV_H
 
+#include <set>
+#include <string>
+
+#include <poppler/GfxFont.h>
 #include <poppler/SplashOutputDev.h>
 
 #include "zorXPDFEngine.h"
 
 class PDFDoc;
+class zorException;
 class zorLogStream;
 
 // Its annotation hooks keep the engine's default: every annotation drawn.
@@ -23,11 +28,43 @@ public:
 
     void setLogStreamReference(zorLogStream* log) { logStream = log; }
     zorLogStream* getLogStreamReference() const { return logStream; }
-    // Makes the font engine for the document.
+    // Makes the font engine for the document, set up from the options
+    // FontAliasing and TTFontInterpreter.
     void startDoc(PDFDoc* document);
+
+    // ---- Fonts the PDF does not embed
+    // Before a font is used, a font the PDF does not embed is looked up
+    // among the external font files and handed to the engine under its
+    // name; one found nowhere fails the rendering with error 231, raised by
+    // raisePendingError once the engine has finished the page.
+    void updateFont(GfxState* state) override;
+    // Throws the first failure of the rendering just made, if any.
+    void raisePendingError();
+    // Control codes of text in the standard Latin encodings are drawn as
+    // spaces.
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                  CharCode code, int nBytes, const Unicode* u, int uLen) override;
+    // The external font file of a font (a new string, the caller's) and its
+    // engine font type; null for a font without name. Throws error 231 for
+    // a font found nowhere.
+    GooString* getExtFontFile(GfxFont* font, GfxFontType* fontType);
+    // The name without spaces; base name cut before the style words Bold,
+    // Italic, Oblique (and a '-' or ',' before them); the styles also from
+    // the font's flags. name and baseName hold at least the name's length.
+    static void parseFontname(GfxFont* font, char* name, char* baseName, bool* bold, bool* italic);
+    // "WinAnsi", "MacRoman", "MacExpert", "AdobeStandard", "Built-in",
+    // "Symbol", "zapfDingbats", a CID font's CMap name, or null.
+    static const char* getFontEncodingName(GfxFont* font);
 
 private:
     zorLogStream* logStream = nullptr;
+    // Fonts already handed to the engine.
+    std::set<std::string> registeredFonts;
+    zorException* pendingError = nullptr; // owned until raised
+    XRef* documentXRef = nullptr;
+    // Whether the font last drawn with has its own Differences.
+    const GfxFont* customFont = nullptr;
+    bool customEncoding = false;
 };
 
 #endif

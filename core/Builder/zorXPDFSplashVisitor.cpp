@@ -336,6 +336,8 @@ zorSplashOutputDev* zorXPDFSplashVisitor::createSplashOutputDevice(zorPage* page
 SplashBitmap* zorXPDFSplashVisitor::takeRendering(zorSplashOutputDev* device, int pageId, const char* renderPlace,
                                                   const char* bitmapPlace, const char* nullText, const char* place)
 {
+    // A font found nowhere ends the rendering.
+    device->raisePendingError();
     checkEngineError(renderPlace);
     SplashBitmap* bitmap = device->getBitmap();
     checkEngineError(bitmapPlace);

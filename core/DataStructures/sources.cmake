@@ -36,6 +36,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPtocaPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFPageRaster.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorTiffPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorGlobalRes.cpp

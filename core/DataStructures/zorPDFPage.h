@@ -67,7 +67,30 @@ public:
     _zorFloatPoint getMinRaster() const;
     _zorFloatPoint getMaxRaster() const;
 
+    // ---- Raster blocks for coded output
+    // Groups the objects that must be rendered from the PDF into raster
+    // blocks (the page's raster-block list; none when nothing needs
+    // rendering) and marks what they take in for rasterisation. Once a page.
+    void bindObjects();
+
 private:
+    struct _BBoxNode;
+    struct RasterAnalysis;
+    // Whether the object is rendered from the PDF: its own mark, and for an
+    // area the vector budget (gocaCount, the page's GOCA orders so far).
+    bool mustRasterize(zorGraphicObject* object, int* gocaCount);
+    void findNonOverlappingRasterBlocks(RasterAnalysis* analysis);
+    // Drops what ends above the core from the analysis.
+    void pruneAbove(RasterAnalysis* analysis, _BBoxNode* core);
+    // One pass taking into the block what overlaps the core's grown box or
+    // lies within the tolerance of it; the number taken in.
+    int mergeOverlapedBBox(RasterAnalysis* analysis, _BBoxNode* core, _RBBox* block);
+    // Passed-over objects that lie wholly inside the finished block go with it.
+    void chkSkipObjects(RasterAnalysis* analysis, _RBBox* block);
+    void checkAndAdjustRBBoundaryWithinPage(_RBBox* block);
+    // A block within another grown by the tolerance is absorbed by it.
+    static void chkAndDeleteEmbeddedRasterBlocks(zorLinkedList<_RBBox>* blocks, float tRog);
+
     int pageRotation;
     PDFDoc* pdfDocument = nullptr;
     zorLinkedList<tagZOR_PDFFONT>* pdfFontList = nullptr;

@@ -5,6 +5,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType3OutputDev.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFPageParser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFDocumentParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutlines.cpp
 )

@@ -155,14 +155,6 @@ void zorIPSOutputDev::endPage()
     pathCount = 0;
 }
 
-void zorIPSOutputDev::chkAndEndClipping()
-{
-    // The clip block's objects come with the clipping of paths; until then
-    // a page only forgets its open block.
-    clipBegin = nullptr;
-    clipActive = false;
-}
-
 // ================================================================ state
 
 void zorIPSOutputDev::saveState(GfxState* state)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "zorGOCAObjects.h"
 #include "zorGraphicObject.h"
 #include "zorXPDFEngine.h"
 
@@ -28,6 +29,8 @@ class FontResource;
 }
 } // namespace tovi
 } // namespace de
+class GfxPath;
+class GfxSubpath;
 class GfxState;
 class GooString;
 class zorAFPFont;
@@ -45,6 +48,7 @@ class XRef;
 class zorBeginControlObject;
 class zorDocument;
 class zorLogStream;
+class zorPDFDocumentParser;
 class zorPDFPage;
 class zorSFMethodsFactory;
 
@@ -77,8 +81,9 @@ public:
     // Type 3 glyphs are rendered ahead, not run while text is drawn.
     bool interpretType3Chars() override { return false; }
     bool needNonText() override { return true; }
-    // No annotation of an input page is drawn into it.
-    bool startAnnot(Annot*) override { return false; }
+    // No annotation of an input page is drawn into it: each one is counted
+    // as unsupported and, with INWARN, logged with its action.
+    bool startAnnot(Annot* annot) override;
 
     // ---- Page
     void startPage(int pageNum, GfxState* state, XRef* xref) override;
@@ -163,6 +168,54 @@ public:
                                     float y, int resolution, float rotation, zorGraphicObject::zorColorSpace space,
                                     unsigned long colour, double wordSpace, double charSpace, double fontSize,
                                     const double* ctm, const double* textMatrix, const double* fontMatrix);
+    // The parser that counts unsupported objects (not owned); without one
+    // the registry's PDF parser counts them.
+    void setParserReference(zorPDFDocumentParser* parser) { documentParser = parser; }
+
+    // ---- Paths, clips, shadings and tiling patterns
+    void stroke(GfxState* state) override;
+    void fill(GfxState* state) override;
+    void eoFill(GfxState* state) override;
+    void clip(GfxState* state) override;
+    void eoClip(GfxState* state) override;
+    void clipToStrokePath(GfxState*) override {}
+    // Every shading type comes whole to the shaded fills, which make one
+    // area to be rasterised over what the shading can paint.
+    bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
+    bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override;
+    bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax) override;
+    bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax) override;
+    bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override;
+    bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading) override;
+    bool useTilingPatternFill() override { return true; }
+    // The tiled region as one area to be rasterised; a cell of more than a
+    // million device pixels is drawn tile by tile as page content (unless
+    // that means more than 10,000 tiles).
+    bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
+                           const double* mat, int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+
+    // The state's path as rules or one area (fill type 0 a stroke).
+    void renderPath(GfxState* state, eFillType fillType);
+    // Opens a clip block for the state's path.
+    void renderClipPath(GfxState* state, eFillType fillType);
+    // Shape tests on the user-space points of a subpath.
+    bool isRectangle(const GfxSubpath* subpath, eFillType fillType);
+    static bool isHLine(const GfxSubpath* subpath);
+    static bool isVLine(const GfxSubpath* subpath);
+    // Device bounds of a subpath.
+    void evaluateRectBoundary(GfxState* state, const GfxSubpath* subpath, double* xMin, double* yMin, double* xMax,
+                              double* yMax);
+    // Whether a filled rectangle's smaller side is at most a fifth of the
+    // page height.
+    bool doesRectCanBeLine(double pageHeight, double xMin, double yMin, double xMax, double yMax, GfxState* state);
+    void drawRectangle(GfxState* state, const GfxSubpath* subpath, bool filled, bool horizontal, double xMin,
+                       double yMin, double xMax, double yMax);
+    void drawRect4(GfxState* state, long x1, long x2, long x3, long x4, long y1, long y2, long y3, long y4,
+                   zorGraphicObject::zorColorSpace space, unsigned long colour);
+    // A two-point segment as one rule; false for one slanted on the device.
+    bool drawLine(GfxState* state, const GfxSubpath* subpath);
+    void createLineObject(GfxState* state, _zorFloatPoint start, float width, float length,
+                          zorGraphicObject::zorColorSpace space, unsigned long colour, bool horizontal);
 
 protected:
     // Closes the open clip block of the page, when there is one.
@@ -171,6 +224,21 @@ protected:
     void chkFontsForRasterization(int pageNum, GfxState* state);
 
 private:
+    class PathBounds;
+    struct PathShape;
+    // The begin control, lines, curves and end control of each subpath,
+    // into the area; white lines for a clip area. Bounds measured when set.
+    zorAreaObject* walkSubpaths(GfxState* state, zorAreaObject* area, bool filled, bool clipColours,
+                                PathBounds* bounds, PathShape* shape);
+    static void evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds, _zorFloatPoint* min,
+                                                  _zorFloatPoint* max);
+    bool addShadingArea(GfxState* state, GfxShading* shading);
+    // The state's path when it draws something; else null, traced.
+    const GfxPath* drawnPath(GfxState* state);
+    zorPDFDocumentParser* documentParser = nullptr;
+    // Clears content markers of the open clip block's begin control.
+    void markClipContent(int cleared);
+
     bool pdfInfo() const { return logStream != nullptr && (logMask & 0x100) != 0; }
     bool devTest() const;
     void freeDash();

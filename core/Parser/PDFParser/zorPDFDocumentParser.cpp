@@ -274,6 +274,7 @@ void zorPDFDocumentParser::initialize()
 
     setPageCount(pdfDocument->getNumPages());
     checkEngineError("PDFDoc->getNumPages()");
+    processOutlines();
 
     processDocOpenAction();
     pdfDocument->processInfo();
@@ -288,6 +289,7 @@ void zorPDFDocumentParser::initialize()
 
     outputDevice = new zorIPSOutputDev();
     outputDevice->setLogStreamReference(pmLogStream);
+    outputDevice->setParserReference(this);
     outputDevice->setSFMethodsFactory(sfMethodsFactory);
     pageParser = new zorPDFPageParser();
     pageParser->setDocumentReference(pdfDocument);
@@ -318,13 +320,6 @@ void zorPDFDocumentParser::finalize()
     initialized = false;
 }
 
-void zorPDFDocumentParser::processDocOpenAction()
-{
-    // An action on opening has no place in the output.
-    if (pdfDocument != nullptr && pdfDocument->getDocOpenAction() != nullptr)
-        incUnsupportedObjectCount();
-}
-
 namespace {
 const char* const PROPERTY_NAMES[] = {"Title",   "Author",       "Subject",          "Keywords",
                                       "Creator", "Producer",     "CreationDate",     "ModificationDate",
@@ -350,7 +345,9 @@ void derivedProperties(zorPDFDoc* pdf, std::string (&values)[PROPERTY_COUNT - FI
 
 void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
 {
-    if (pdfDocument == nullptr || document == nullptr || pdfDocument->getInfoProperties() == nullptr)
+    // A PDF without an information dictionary still has a version, pages,
+    // flags and possibly metadata.
+    if (pdfDocument == nullptr || document == nullptr)
         return;
     for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind)
         if (const char* text = pdfDocument->getInfoProperty(kind))
@@ -365,7 +362,7 @@ void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
 
 void zorPDFDocumentParser::logDocumentProperties()
 {
-    if (pmLogStream == nullptr || pdfDocument == nullptr || pdfDocument->getInfoProperties() == nullptr)
+    if (pmLogStream == nullptr || pdfDocument == nullptr)
         return;
     pmLogStream->log("\nPDF document properties\n");
     for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind) {
@@ -504,7 +501,15 @@ zorDocument* zorPDFDocumentParser::newDocument()
 void zorPDFDocumentParser::preparePage(zorPDFPage* page)
 {
     zorIni* ini = settings();
-    if (page == nullptr || ini == nullptr || ini->isCodedOutput() || ini->isCustomer("UseGD"))
+    if (page == nullptr || ini == nullptr)
+        return;
+    // Coded output writes the page's objects and renders only its raster
+    // blocks from the PDF.
+    if (ini->isCodedOutput()) {
+        page->bindObjects();
+        return;
+    }
+    if (ini->isCustomer("UseGD"))
         return;
     // The raster output renders such a page whole from the PDF: its objects
     // would only take memory.

@@ -8,12 +8,24 @@
 #ifndef ZORPDFDOCUMENTPARSER_H
 #define ZORPDFDOCUMENTPARSER_H
 
+#include <cstddef>
+#include <set>
+#include <utility>
 #include <vector>
+
+#include "zorCommentList.h"
 
 #include "zorDocumentParser.h"
 #include "zorPDFParser.h"
 
+class LinkAction;
+class OutlineItem;
 class PDFDoc;
+class UnicodeMap;
+class zorString;
+namespace de::tovi::ips::metainfo {
+class ContentTag;
+}
 class zorDocument;
 class zorIPSOutputDev;
 class zorPDFDoc;
@@ -61,6 +73,23 @@ public:
     static void closeEngineDocument(PDFDoc* document);
     static int getEnginePageCount(PDFDoc* document);
 
+    // ---- Outlines and actions
+    // The room an action's description may take in the log.
+    static const size_t ACTION_TEXT_SIZE = 512;
+    // The action's description for the log ("A=URI Load, URI=..."), cut to
+    // the buffer; empty for actions that are not described.
+    static void buildActionLogInfo(PDFDoc* doc, const LinkAction* action, char* buffer, size_t size);
+    // The outline as the run's bookmark tags: an item jumping to a page of
+    // this PDF (explicitly or through a named destination) gives a tag; an
+    // item without one hands its children to its parent.
+    void processOutlines();
+    // "%d" of the item's page into buffer and 1; -1 without one.
+    int getOutlineItemDestination(OutlineItem* item, char* buffer, size_t size);
+    // The title in Latin-1 (new, the caller's); characters outside it go.
+    static zorString* getOutlineTitle(OutlineItem* item, const UnicodeMap* map);
+    // Writes a tag tree to the log, one blank of indent a level.
+    void printOutlines(zorTagList* list);
+
 protected:
     zorDocument* parse();
     zorDocument* parseAsOneDocument();
@@ -89,6 +118,14 @@ private:
     // Drops the page's objects when the raster output renders it whole.
     void preparePage(zorPDFPage* page);
     void processDocOpenAction();
+    // The references (number, generation) of the outline items from the
+    // top to the one read.
+    using OutlinePath = std::set<std::pair<int, int>>;
+    void processOutlineItems(const std::vector<OutlineItem*>* items, const UnicodeMap* map,
+                             de::tovi::ips::metainfo::ContentTag* parent, zorTagList* topLevel, OutlinePath* path);
+    de::tovi::ips::metainfo::ContentTag* createAndFillTag(OutlineItem* item, const UnicodeMap* map);
+    void checkActionSupported(OutlineItem* item);
+    void logOutlineItem(OutlineItem* item, const UnicodeMap* map);
     void processDocumentProperties(zorDocument* document);
     void logDocumentProperties();
     void initializeScriptDocument();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -49,6 +50,18 @@ protected:
         ASSERT_NE(nullptr, document);
         ini()->setPageResolution(240);
         ini()->setColor(false);
+        useUrwHelvetica();
+    }
+    // The PDF's Helvetica (not embedded) from the external font folder: the
+    // URW fonts the engine's own lookup and pdftoppm take.
+    void useUrwHelvetica()
+    {
+        const std::string fonts = path("fonts");
+        mkdir(fonts.c_str(), 0755);
+        const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusSans-";
+        symlink((urw + "Regular.otf").c_str(), (fonts + "/Helvetica.otf").c_str());
+        symlink((urw + "Bold.otf").c_str(), (fonts + "/Helvetica-Bold.otf").c_str());
+        ini()->setExtFontDir((fonts + "/").c_str());
     }
     void TearDown() override
     {

@@ -4,5 +4,7 @@ vmr_test_suite(test_core_parser_pdfparser
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFDocumentParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevImageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevPathTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutlinesTest.cpp
 )
 target_include_directories(test_core_parser_pdfparser PRIVATE ${POPPLER_INCLUDE_DIRS})

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zorControlObjects.h"
+#include "zorDocument.h"
+#include "zorGOCAObjects.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
+#include "zorLinkedList.h"
+#include "zorPDFDocumentParser.h"
+#include "zorPDFPage.h"
+#include "zorStream.h"
+
+namespace {
+
+// One letter a page object: R rule (h or v), A area with its children in
+// brackets, G GOCA line, C curve, K clip begin (with its flags), E end
+// control; r after an object marked for rasterisation.
+std::string shape(zorLinkedList<zorGraphicObject>* objects)
+{
+    std::string out;
+    for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* o = n->getInfo();
+        if (!out.empty())
+            out += ' ';
+        switch (o->getType()) {
+        case GOT_LINE: {
+            auto* line = static_cast<zorLineObject*>(o);
+            out += line->isGOCALine() ? "G" : (line->isILine() ? "Rh" : "Rv");
+            break;
+        }
+        case GOT_AREA: out += "A[" + shape(static_cast<zorAreaObject*>(o)->getObjectList()) + "]"; break;
+        case GOT_CURVE: out += "C"; break;
+        case GOT_BEGINCONTROL: {
+            auto* begin = static_cast<zorBeginControlObject*>(o);
+            if ((begin->getFlags() & CTRL_CLIP_BEGIN) != 0) {
+                char text[16];
+                std::snprintf(text, sizeof text, "K%X", begin->getFlags());
+                out += text;
+            } else {
+                out += "B";
+            }
+            break;
+        }
+        case GOT_ENDCONTROL: out += "E"; break;
+        default: out += "?"; break;
+        }
+        if (o->hasTobeRasterized())
+            out += "r";
+    }
+    return out;
+}
+
+class PDFPathTest : public vmrTempDirTest {
+protected:
+    zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+    // The first page of the PDF as coded output keeps it.
+    std::unique_ptr<zorDocument> parse(const vmrPdfSpec& spec, zorPDFDocumentParser& parser)
+    {
+        bytes = vmrPdf(spec);
+        buffer.assign(bytes.begin(), bytes.end());
+        ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+        ini()->setImmediatePageWrite(false);
+        ini()->setCodedOutput(true);
+        parser.setStreamType(zorStream::STREAM_BUFFER);
+        parser.setParseBuffer(buffer.data(), static_cast<long>(buffer.size()));
+        return std::unique_ptr<zorDocument>(parser.parseFirst(nullptr));
+    }
+    zorPDFPage* first(zorDocument* doc) { return doc != nullptr ? dynamic_cast<zorPDFPage*>(doc->getPage(0)) : nullptr; }
+    std::string shapeOf(const std::string& content, std::string* log = nullptr, const std::string& resources = "")
+    {
+        vmrLogCapture capture;
+        capture.open(dir, "path.log");
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = resources;
+        zorPDFDocumentParser parser;
+        std::unique_ptr<zorDocument> doc = parse(spec, parser);
+        zorPDFPage* page = first(doc.get());
+        std::string result = page != nullptr ? shape(page->getObjectList()) : "no page";
+        if (log != nullptr)
+            *log = capture.written();
+        return result;
+    }
+    std::string bytes;
+    std::vector<unsigned char> buffer;
+};
+
+zorGraphicObject* nth(zorPDFPage* page, int i)
+{
+    zorNode<zorGraphicObject>* n = page->getObjectList()->getFirst();
+    while (n != nullptr && i-- > 0)
+        n = n->getNextNodePtr();
+    return n != nullptr ? n->getInfo() : nullptr;
+}
+
+} // namespace
+
+// Rules for what forms and tables draw, areas for the rest. Device units
+// are 2880 an inch, 40 a point.
+TEST_F(PDFPathTest, PathsBecomeRulesOrAreas)
+{
+    struct Case {
+        const char* content;
+        const char* shape;
+    } cases[] = {
+        {"2 w 72 72 144 144 re S", "Rh Rv Rh Rv"},             // stroked box: bottom, right, top, left
+        {"72 72 300 10 re f", "Rh"},                          // thin filled bar
+        {"72 72 10 300 re f", "Rv"},
+        {"72 72 400 400 re f", "A[B G G G G E]"},             // more than a fifth of the page high
+        {"72 72 m 300 72 l S", "Rh"},
+        {"72 72 m 72 300 l S", "Rv"},
+        {"[6 4] 0 d 72 72 m 300 72 l S", "A[B G E]"},         // dashed: a GOCA line
+        {"72 72 m 300 300 l S", "A[B G E]"},                  // slanted: drawn, not dropped
+        {"72 72 m 100 200 200 200 300 72 c S", "A[B C E]"},
+        {"72 72 m 300 72 l 72 100 m 300 100 l S", "A[B G E B G E]"},
+        // A thin bar turned 45 degrees is no axis-parallel rule.
+        {"q 0.7071 0.7071 -0.7071 0.7071 300 300 cm 0 0 200 5 re f Q", "A[B G G G G E]"},
+        {"n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        vmrResetRegistry();
+        EXPECT_EQ(c.shape, shapeOf(c.content));
+    }
+}
+
+// The outline of a box: each rule centred on its side and longer by the
+// pen at both ends; a stroke of width 0 still shows one output pel.
+TEST_F(PDFPathTest, BoxRulesCoverTheCorners)
+{
+    struct Case {
+        const char* content;
+        float pen;
+    } cases[] = {{"2 w 72 72 144 144 re S", 80}, {"0 w 72 72 144 144 re S", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        vmrResetRegistry();
+        vmrPdfSpec spec;
+        spec.pages = {c.content};
+        zorPDFDocumentParser parser;
+        std::unique_ptr<zorDocument> doc = parse(spec, parser);
+        zorPDFPage* page = first(doc.get());
+        ASSERT_NE(nullptr, page);
+        ASSERT_EQ(4, page->getObjectList()->getCount());
+        // Bottom side: y of 72 points from the bottom of a 792-point page.
+        auto* bottom = static_cast<zorLineObject*>(nth(page, 0));
+        EXPECT_FLOAT_EQ(c.pen, bottom->getLineWidth());
+        EXPECT_FLOAT_EQ(5760 + c.pen, bottom->getLineLength());
+        EXPECT_FLOAT_EQ(2880 - c.pen / 2, bottom->getAbsoluteXPos());
+        EXPECT_FLOAT_EQ(28800 - c.pen / 2, bottom->getAbsoluteYPos());
+        EXPECT_EQ(2880, bottom->getUnitsPerInch());
+    }
+}
+
+// An area knows its device box from the flattened path, and its subpaths
+// are marked first, last, open or closed.
+TEST_F(PDFPathTest, AreasCarryBoxAndSubpathFlags)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"1 0 0 RG 72 72 m 100 200 200 200 300 72 c S 72 72 m 172 72 l 172 172 l f"};
+    zorPDFDocumentParser parser;
+    std::unique_ptr<zorDocument> doc = parse(spec, parser);
+    zorPDFPage* page = first(doc.get());
+    ASSERT_NE(nullptr, page);
+    // The filled one is rendered from the PDF in coded output.
+    ASSERT_EQ("A[B C E] A[B G G E]r", shape(page->getObjectList()));
+    auto* curve = static_cast<zorAreaObject*>(nth(page, 0));
+    EXPECT_EQ(FILL_NONE, curve->getFillType());
+    EXPECT_EQ(PS_NO_SHADING, curve->getPatternSymbol());
+    EXPECT_EQ(zorGraphicObject::COLOR_SPACE_RGB, curve->getFGColorSpace());
+    EXPECT_EQ(0xFF, curve->getForeColor());
+    // The curve peaks at 3/4 of its control height: 72 + 0.75 * 128 = 168 points.
+    const _BBox* box = curve->getBBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_FLOAT_EQ(2880, box->topLeft.x);
+    EXPECT_NEAR(31680 - 168 * 40, box->topLeft.y, 2);
+    EXPECT_FLOAT_EQ(12000, box->bottomRight.x);
+    EXPECT_FLOAT_EQ(28800, box->bottomRight.y);
+    auto* begin = static_cast<zorBeginControlObject*>(curve->getObjectList()->getFirst()->getInfo());
+    EXPECT_EQ(CTRL_FIRST_SUBPATH | CTRL_LAST_SUBPATH | CTRL_OPEN_SUBPATH | CTRL_BOUNDARY, begin->getFlags());
+    auto* filled = static_cast<zorAreaObject*>(nth(page, 1));
+    EXPECT_EQ(FILL_NON_ZERO, filled->getFillType());
+    auto* fillBegin = static_cast<zorBeginControlObject*>(filled->getObjectList()->getFirst()->getInfo());
+    // Not closed in the PDF, closed as a fill.
+    EXPECT_EQ(CTRL_FIRST_SUBPATH | CTRL_LAST_SUBPATH | CTRL_CLOSED_SUBPATH, fillBegin->getFlags());
+}
+
+// Clip blocks follow one another; inside one, paths are areas and clear
+// both content markers; an empty block keeps them.
+TEST_F(PDFPathTest, ClipsOpenAndCloseBlocks)
+{
+    std::string log;
+    EXPECT_EQ("K100 A[B G G G G E] E K100 A[B G G G G E] E",
+              shapeOf("72 72 300 300 re W n 80 80 20 20 re f 100 100 300 300 re W n 110 110 10 10 re f", &log));
+    EXPECT_NE(std::string::npos, log.find("Begin clip: FT=NZW\r\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("End clip\r\n"));
+
+    vmrResetRegistry();
+    // Only the second block's box is the intersection the engine keeps.
+    vmrPdfSpec spec;
+    spec.pages = {"72 72 300 300 re W n 100 100 400 400 re W* n"};
+    zorPDFDocumentParser parser;
+    std::unique_ptr<zorDocument> doc = parse(spec, parser);
+    zorPDFPage* page = first(doc.get());
+    ASSERT_NE(nullptr, page);
+    ASSERT_EQ("KD00 E KD00 E", shape(page->getObjectList()));
+    auto* second = static_cast<zorBeginControlObject*>(nth(page, 2));
+    ASSERT_NE(nullptr, second->getClipObject());
+    EXPECT_EQ(FILL_EVEN_ODD, second->getClipObject()->getFillType());
+    EXPECT_EQ(0xFFFFFF, second->getClipObject()->getForeColor());
+    EXPECT_FLOAT_EQ(4000, second->getBBox()->topLeft.x);
+    EXPECT_FLOAT_EQ(31680 - 372 * 40, second->getBBox()->topLeft.y);
+    EXPECT_FLOAT_EQ(372 * 40, second->getBBox()->bottomRight.x);
+    EXPECT_FLOAT_EQ(31680 - 100 * 40, second->getBBox()->bottomRight.y);
+
+    vmrResetRegistry();
+    ini()->setPrivateKey("NoClipping");
+    // No block: the bar is a rule again.
+    EXPECT_EQ("Rh", shapeOf("72 72 300 300 re W n 80 80 20 20 re f", &log));
+    EXPECT_NE(std::string::npos, log.find("End clip\r\n"));
+
+    vmrResetRegistry();
+    // A restore that brings the clip back ends the block.
+    EXPECT_EQ("KD00 E A[B G G G G E]", shapeOf("q 72 72 300 300 re W n Q 72 72 400 400 re f"));
+}
+
+// A shading is one area to rasterise over the clip box met with its own
+// box; nothing of it is drawn as vectors.
+TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
+{
+    const int extra = vmrPdfFirstExtra(1);
+    vmrPdfSpec spec;
+    spec.pages = {"q 72 72 200 100 re W n /Sh0 sh Q"};
+    spec.page = "/Resources << /Shading << /Sh0 " + std::to_string(extra) + " 0 R >> >>";
+    spec.extra = {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 272 0] /Function << /FunctionType 2 "
+                  "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"};
+    vmrLogCapture capture;
+    capture.open(dir, "shading.log");
+    zorPDFDocumentParser parser;
+    std::unique_ptr<zorDocument> doc = parse(spec, parser);
+    zorPDFPage* page = first(doc.get());
+    ASSERT_NE(nullptr, page);
+    // The clip block keeps both markers: only rasterised content inside.
+    ASSERT_EQ("KD00 A[]r E", shape(page->getObjectList()));
+    const _BBox* box = nth(page, 1)->getBBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_FLOAT_EQ(2880, box->topLeft.x);
+    EXPECT_FLOAT_EQ(31680 - 172 * 40, box->topLeft.y);
+    EXPECT_FLOAT_EQ(272 * 40, box->bottomRight.x);
+    EXPECT_FLOAT_EQ(28800, box->bottomRight.y);
+    EXPECT_NE(std::string::npos, capture.written().find("Shading Path>BBOX:TL=(2880.00,24800.00), BR=(10880.00,28800.00)"));
+}
+
+// A tiling pattern is one rasterised area over the tiled region, unless
+// its cell is larger than a million device pixels: then its tiles are
+// drawn as page content. A cell without width paints nothing.
+TEST_F(PDFPathTest, PatternsBecomeOneAreaOrTheirTiles)
+{
+    struct Case {
+        const char* cell;
+        const char* step;
+        bool area;
+        bool nothing;
+    } cases[] = {
+        {"[0 0 25 25]", "25", true, false},          // 1000 x 1000 device pixels
+        {"[0 0 25.025 25]", "25.025", false, false}, // 1001 x 1000
+        {"[0 0 0 25]", "25", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        vmrResetRegistry();
+        const int extra = vmrPdfFirstExtra(1);
+        const std::string cell = "0 0 10 10 re f";
+        vmrPdfSpec spec;
+        spec.pages = {"/Pattern cs /P0 scn 72 72 100 100 re f"};
+        spec.page = "/Resources << /Pattern << /P0 " + std::to_string(extra) + " 0 R >> >>";
+        spec.extra = {std::string("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox ") + c.cell + " /XStep " +
+                      c.step + " /YStep " + c.step + " /Resources << >> /Length " + std::to_string(cell.size()) +
+                      " >>\nstream\n" + cell + "\nendstream"};
+        zorPDFDocumentParser parser;
+        std::unique_ptr<zorDocument> doc = parse(spec, parser);
+        zorPDFPage* page = first(doc.get());
+        ASSERT_NE(nullptr, page);
+        const std::string s = shape(page->getObjectList());
+        EXPECT_EQ(c.area, s.find("A[]r") != std::string::npos) << s;
+        if (c.nothing)
+            EXPECT_EQ(std::string::npos, s.find('A')) << s;
+        if (!c.area && !c.nothing)
+            EXPECT_NE(std::string::npos, s.find("A[B G G G G E]")) << s;
+    }
+}
+
+// FOP draws each border and its SVG inside a clip of its own: the borders
+// are GOCA lines of areas in clip blocks, the filled circle an area of
+// curves rendered from the PDF.
+TEST_F(PDFPathTest, FopBordersAndDrawing)
+{
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+    ini()->setImmediatePageWrite(false);
+    ini()->setCodedOutput(true);
+    zorPDFDocumentParser parser;
+    parser.setStreamType(zorStream::STREAM_FILE);
+    const std::string name = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-letter.pdf";
+    parser.setFileName(name.c_str());
+    std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr));
+    zorPDFPage* page = first(doc.get());
+    ASSERT_NE(nullptr, page);
+    const std::string s = shape(page->getObjectList());
+    size_t borders = 0;
+    for (size_t at = s.find("K100 A[B G E] E"); at != std::string::npos; at = s.find("K100 A[B G E] E", at + 1))
+        ++borders;
+    EXPECT_GE(borders, 5u) << s;
+    EXPECT_NE(std::string::npos, s.find("A[B C C C C E]r")) << s;
+    ASSERT_NE(nullptr, page->getRasterBlocks()) << s;
+    EXPECT_EQ(1, page->getRasterBlocks()->getCount());
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+
+#include <poppler/GfxFont.h>
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+#include <poppler/splash/SplashBitmap.h>
+
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zorException.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorMappingDef.h"
+#include "zorGlobalParams.h"
+#include "zorPDFDoc.h"
+#include "zorSplashOutputDev.h"
+
+namespace {
+
+const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class SplashFonts : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorGlobalParams::install(std::make_unique<zorGlobalParams>(nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        doc.reset();
+        zorGlobalParams::uninstall();
+        vmrTempDirTest::TearDown();
+    }
+    // A page showing text in the font dictionary given.
+    void open(const std::string& fontDict, const std::string& text = "(Hi) Tj")
+    {
+        vmrPdfSpec spec;
+        const int extra = vmrPdfFirstExtra(1);
+        spec.pages = {"BT /F1 12 Tf 72 72 Td " + text + " ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(extra) + " 0 R >> >>";
+        spec.extra = {fontDict};
+        bytes = vmrPdf(spec);
+        auto* stream = new MemStream(const_cast<char*>(bytes.data()), 0, static_cast<Goffset>(bytes.size()),
+                                     Object(objNull));
+        doc = std::make_unique<zorPDFDoc>(stream);
+        ASSERT_TRUE(doc->isOk());
+    }
+    std::unique_ptr<GfxFont> font()
+    {
+        const Ref ref{vmrPdfFirstExtra(1), 0};
+        Object dict = doc->getXRef()->fetch(ref);
+        return GfxFont::makeFont(doc->getXRef(), "F1", ref, dict.getDict());
+    }
+    // The message of the rendering's failure; empty when it renders.
+    std::string render(std::string* pixels = nullptr)
+    {
+        SplashColor white = {255, 255, 255, 0};
+        zorSplashOutputDev device(splashModeRGB8, 1, false, white, true, false);
+        device.startDoc(doc.get());
+        try {
+            doc->displayPage(&device, 1, 72, 72, 0, false, true, false);
+            device.raisePendingError();
+            SplashBitmap* bitmap = device.getBitmap();
+            if (pixels != nullptr && bitmap != nullptr)
+                pixels->assign(reinterpret_cast<const char*>(bitmap->getDataPtr()),
+                               static_cast<size_t>(bitmap->getRowSize()) * static_cast<size_t>(bitmap->getHeight()));
+        } catch (zorException* e) {
+            return vmrMessageOf(e);
+        }
+        return "";
+    }
+    std::string bytes;
+    std::unique_ptr<zorPDFDoc> doc;
+};
+
+} // namespace
+
+// A font the PDF does not embed and no external file provides fails the
+// rendering with error 231, its subset tag dropped.
+TEST_F(SplashFonts, MissingExternalFontFailsTheRendering)
+{
+    vmrResetRegistry();
+    open("<< /Type /Font /Subtype /Type1 /BaseFont /FooSans >>");
+    EXPECT_EQ("E231: libXPDF Error (rc=-1): \nExternal Fontfile FooSans not found. at "
+              "zorSplashOutputDev::getExtFontFile()",
+              render());
+    open("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+FooSans-Bold >>");
+    EXPECT_EQ("E231: libXPDF Error (rc=-1): \nExternal Fontfile FooSans-Bold not found. at "
+              "zorSplashOutputDev::getExtFontFile()",
+              render());
+}
+
+// A font file in the external font folder under the font's name, or the
+// mapping definition's DEFAULT alias, renders the text.
+TEST_F(SplashFonts, ExternalFontFileRenders)
+{
+    vmrResetRegistry();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const std::string fonts = path("fonts");
+    ASSERT_EQ(0, mkdir(fonts.c_str(), 0755));
+    ASSERT_EQ(0, symlink(DEJAVU, (fonts + "/FooSans.ttf").c_str()));
+    ini->setExtFontDir((fonts + "/").c_str());
+    const char* const font = "<< /Type /Font /Subtype /TrueType /BaseFont /FooSans /Encoding /WinAnsiEncoding >>";
+    std::string text, blank;
+    open(font);
+    EXPECT_EQ("", render(&text));
+    // A tab in WinAnsi text is drawn as a space (not the font's box for a
+    // missing glyph): the page stays blank.
+    open(font, "(\\t\\t) Tj");
+    EXPECT_EQ("", render(&blank));
+    ASSERT_FALSE(blank.empty());
+    EXPECT_EQ(std::string::npos, blank.find_first_not_of('\xFF'));
+    EXPECT_NE(std::string::npos, text.find_first_not_of('\xFF'));
+
+    vmrResetRegistry();
+    ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->setExtFontDir((fonts + "/").c_str());
+    ini->setDefaultCodePagePath(dir);
+    ini->setMappingDefFileName("mapping.def");
+    std::ofstream(path("mapping.def"), std::ios::binary) << "[INPUT FONT ALIASES]\nDEFAULT=FooSans\n";
+    ASSERT_EQ(1, zorGlobalDSPool::getSingleton()->getMappingDef()->load());
+    open("<< /Type /Font /Subtype /Type1 /BaseFont /BarSerif >>");
+    EXPECT_EQ("", render());
+}
+
+// Names split at their style words; encodings by their canonical names.
+TEST_F(SplashFonts, NamesAndEncodings)
+{
+    struct Case {
+        const char* dict;
+        const char* base;
+        bool bold, italic;
+        const char* encoding;
+    } cases[] = {
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Arial,BoldItalic /Encoding /WinAnsiEncoding >>", "Arial", true,
+         true, "WinAnsi"},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Oblique /Encoding /MacRomanEncoding >>", "Times", false,
+         true, "MacRoman"},
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /ArialBold >>", "Arial", true, false, "Built-in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dict);
+        open(c.dict);
+        std::unique_ptr<GfxFont> f = font();
+        ASSERT_NE(nullptr, f);
+        char name[64], base[64];
+        bool bold = false, italic = false;
+        zorSplashOutputDev::parseFontname(f.get(), name, base, &bold, &italic);
+        EXPECT_STREQ(c.base, base);
+        EXPECT_EQ(c.bold, bold);
+        EXPECT_EQ(c.italic, italic);
+        EXPECT_STREQ(c.encoding, zorSplashOutputDev::getFontEncodingName(f.get()));
+    }
+}
