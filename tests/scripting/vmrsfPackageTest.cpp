@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vmrScriptProbe.h"
 #include "vmrTestSupport.h"
 #include "vmrsfState.h"
 #include "MetainfoComment.h"
@@ -30,64 +31,13 @@
 
 namespace {
 
-// A script whose sub probe evaluates a Perl expression with $c bound to the
-// object handed in, and writes what came of it to a trace: the value (or
-// "undef"), "die:" and the message, and "warn:" and each warning, without the
-// script's file and line the interpreter appends.
-class vmrsfPackageTest : public vmrTempDirTest
+// Each case runs one expression through the probe script (every package
+// booted) with the object handed in as $c.
+class vmrsfPackageTest : public vmrScriptProbe
 {
-protected:
-    void SetUp() override
-    {
-        vmrTempDirTest::SetUp();
-        std::string file = path("probe.pm");
-        std::ofstream(file)
-            << "BEGIN { vmr::Config::bootstrap('vmr::Config'); vmr::Kernel->bootstrap; vmr::NOP->bootstrap; vmr::Comment->bootstrap; vmr::Index->bootstrap; "
-               "vmr::Document->bootstrap; vmr::Bookmark->bootstrap; vmr::UserData->bootstrap; "
-               "vmr::Resource->bootstrap; vmr::PSEG->bootstrap; vmr::MediumMap->bootstrap; vmr::Overlay->bootstrap; "
-               "vmr::Font->bootstrap }\n"
-               "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
-               "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"
-               "sub probe { my ($c, $code) = @_; my $out = '';\n"
-               "  local $SIG{__WARN__} = sub { $out .= 'warn:' . clean($_[0]) . ';' };\n"
-               "  my $r = eval $code; $out .= $@ ne '' ? 'die:' . clean($@) : defined $r ? $r : 'undef';\n"
-               "  open(my $f, '>', '" << path("trace") << "') or die; print $f $out; close $f; return 1 }\n";
-        engine.setFilename(file.c_str());
-        engine.initialize();
-        ASSERT_EQ(0, engine.parse());
-    }
-    void TearDown() override
-    {
-        vmrsf_setProcessLevel(VMRSF_PHASE_NONE);
-        engine.finalize();
-        vmrTempDirTest::TearDown();
-    }
-    // Runs the expression in a callback with the object as $c.
-    std::string probe(int phase, const std::string& code, zorInterpreterParameter::eParamType type, void* object)
-    {
-        zorInterpreterParameter self(type);
-        self.setObjectValue(object);
-        zorInterpreterParameter text(zorInterpreterParameter::PARAM_STRING);
-        text.setValue(code.c_str());
-        zorLinkedList<zorInterpreterParameter> parameters(false);
-        parameters.add(&self);
-        parameters.add(&text);
-        vmrsf_setProcessLevel(phase);
-        engine.callMethod("probe", &parameters);
-        vmrsf_setProcessLevel(VMRSF_PHASE_NONE);
-        std::ifstream in(path("trace"));
-        std::stringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    zorPERLEngine engine;
 };
 
-struct Case {
-    int phase;
-    const char* code;
-    const char* result;
-};
+using Case = vmrProbeCase;
 
 TEST_F(vmrsfPackageTest, ConfigReadsAndSetsTheRunsOptions)
 {
