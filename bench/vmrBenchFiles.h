@@ -74,6 +74,17 @@ struct vmrBenchJoinedPdf {
     vmrBenchJoinedPdf& operator=(const vmrBenchJoinedPdf&) = delete;
 };
 
+// A velmora.ini in the folder, which the command line's path reads from the
+// current folder: outputs and logs there, quiet.
+inline bool vmrBenchWriteIni(const std::string& folder)
+{
+    FILE* f = std::fopen((folder + "/velmora.ini").c_str(), "w");
+    if (f == nullptr)
+        return false;
+    std::fprintf(f, "[Settings]\nOutputFilePath=%s\nLogPath=%s\nQuietMode=on\n", folder.c_str(), folder.c_str());
+    return std::fclose(f) == 0;
+}
+
 // Runs pass on the joined PDF once per iteration; pass gives the pages it
 // did, and a count other than pages ends the run with failure. Pages a
 // second, the peak resident size and what the runs added to the size

@@ -1,0 +1,156 @@
+// Scanned PDFs: tiff2pdf's PDF of 20 and of 200 Group 4 pages (A4 at 300
+// dpi, one image a page, every page different) to AFP through the command
+// line's path (-pdfin -AFP), pages a second and the peak resident size (200
+// pages within 1.2 times 20: a written page's image is let go); and Flate
+// data of 16 MB inflated by our ZlibFlateStream beside the engine's own
+// FlateStream, both read as the image reader reads them, MB a second.
+
+#include <benchmark/benchmark.h>
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <poppler/Object.h>
+#include <poppler/Dict.h>
+#include <poppler/Stream.h>
+
+#include "velmora.h"
+#include "vmrBenchFiles.h"
+#include "vmrEngineMessages.h"
+#include "zorZlibFlateStream.h"
+
+namespace {
+
+const uint32_t kWidth = 2480, kHeight = 3508;
+
+// A scan of text-like lines, different on every page, in the folder of ws
+// and through tiff2pdf into ws.pdf (cleared when either step fails).
+void makeScanPdf(vmrBenchJoinedPdf& ws, int pages)
+{
+    const std::string tif = ws.dir + "/scan.tif";
+    ws.pdf = ws.dir + "/scan.pdf";
+    TIFF* out = TIFFOpen(tif.c_str(), "w");
+    if (out == nullptr) {
+        ws.pdf.clear();
+        return;
+    }
+    std::vector<unsigned char> row(kWidth / 8);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, kHeight);
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const bool line = (y / 16) % 3 == 0 && y > 150 && y < kHeight - 150;
+            for (uint32_t x = 0; x < kWidth / 8; ++x)
+                row[x] = line && x > 30 && x < 280 && ((x * 7 + y / 48 + page) % 11) < 6 ? 0x6D : 0;
+            TIFFWriteScanline(out, row.data(), y, 0);
+        }
+        TIFFWriteDirectory(out);
+    }
+    TIFFClose(out);
+    const std::string command = "tiff2pdf -o '" + ws.pdf + "' '" + tif + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        ws.pdf.clear();
+    std::remove(tif.c_str());
+}
+
+int velmoraToAfp(const std::string& pdf, int pages)
+{
+    const std::string folder = pdf.substr(0, pdf.rfind('/'));
+    std::vector<std::string> args = {folder + "/velmora", "-pdfin", "-AFP", pdf};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return _velmora_m(static_cast<int>(args.size()), argv.data()) == 0 ? pages : -1;
+}
+
+void BM_ScanPdfToAfp(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    // The joined PDF of no copies is only the scratch folder.
+    vmrBenchJoinedPdf ws("", 0);
+    makeScanPdf(ws, pages);
+    char previous[4096];
+    if (!vmrBenchWriteIni(ws.dir) || getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    vmrBenchPdfPages(state, ws, pages, "transformation failed",
+                     [pages](const std::string& pdf) { return velmoraToAfp(pdf, pages); });
+    if (chdir(previous) != 0)
+        state.SkipWithError("working folder lost");
+}
+BENCHMARK(BM_ScanPdfToAfp)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// 16 MB of 8-bit grey scan rows: flat paper with dark strokes and a little
+// noise, about as compressible as a scanned page.
+const std::string& flateData()
+{
+    static const std::string packed = [] {
+        std::string plain(16 << 20, '\0');
+        unsigned seed = 12345;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t x = i % 4096, y = i / 4096;
+            const bool ink = (y / 20) % 3 == 0 && (x * 7 + y / 60) % 13 < 5;
+            plain[i] = static_cast<char>((ink ? 40 : 235) + ((seed >> 16) & 7));
+        }
+        return vmrDeflate(plain);
+    }();
+    return packed;
+}
+
+// The bytes read in chunks as the image reader reads them, MB a second.
+template <class MakeFlate>
+void inflateAll(benchmark::State& state, MakeFlate makeFlate)
+{
+    const std::string& packed = flateData();
+    std::vector<unsigned char> buffer(65536);
+    size_t total = 0;
+    for (auto _ : state) {
+        std::unique_ptr<Stream> flate(
+            makeFlate(new MemStream(packed.data(), 0, static_cast<Goffset>(packed.size()), Object(objNull))));
+        flate->reset();
+        for (int n; (n = flate->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;)
+            total += static_cast<size_t>(n);
+    }
+    if (total != static_cast<size_t>(state.iterations()) * (16 << 20))
+        state.SkipWithError("short output");
+    state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+
+void BM_FlateOurs(benchmark::State& state)
+{
+    inflateAll(state, [](Stream* data) -> Stream* { return new ZlibFlateStream(data, 1, 1, 1, 8); });
+}
+BENCHMARK(BM_FlateOurs)->Unit(benchmark::kMillisecond);
+
+// The engine's class is not exported: its filter comes from a stream
+// dictionary naming FlateDecode.
+void BM_FlateEngine(benchmark::State& state)
+{
+    inflateAll(state, [](Stream* data) -> Stream* {
+        Dict dict(static_cast<XRef*>(nullptr));
+        dict.add("Filter", Object(objName, "FlateDecode"));
+        return data->addFilters(&dict);
+    });
+}
+BENCHMARK(BM_FlateEngine)->Unit(benchmark::kMillisecond);
+
+} // namespace
