@@ -20,6 +20,7 @@
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
 #include <poppler/Stream.h>
+#include <zlib.h>
 
 #include "velmora.h"
 #include "vmrBenchFiles.h"
@@ -98,6 +99,13 @@ void BM_ScanPdfToAfp(benchmark::State& state)
 }
 BENCHMARK(BM_ScanPdfToAfp)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The checksum of the bytes packed by flateData.
+uLong& plainSum()
+{
+    static uLong sum = 0;
+    return sum;
+}
+
 // 16 MB of 8-bit grey scan rows: flat paper with dark strokes and a little
 // noise, about as compressible as a scanned page.
 const std::string& flateData()
@@ -111,9 +119,17 @@ const std::string& flateData()
             const bool ink = (y / 20) % 3 == 0 && (x * 7 + y / 60) % 13 < 5;
             plain[i] = static_cast<char>((ink ? 40 : 235) + ((seed >> 16) & 7));
         }
+        plainSum() = adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(plain.data()),
+                             static_cast<uInt>(plain.size()));
         return vmrDeflate(plain);
     }();
     return packed;
+}
+
+uLong flateSum()
+{
+    flateData();
+    return plainSum();
 }
 
 // The bytes read in chunks as the image reader reads them, MB a second.
@@ -123,15 +139,20 @@ void inflateAll(benchmark::State& state, MakeFlate makeFlate)
     const std::string& packed = flateData();
     std::vector<unsigned char> buffer(65536);
     size_t total = 0;
+    uLong sum = adler32(0L, Z_NULL, 0);
     for (auto _ : state) {
         std::unique_ptr<Stream> flate(
             makeFlate(new MemStream(packed.data(), 0, static_cast<Goffset>(packed.size()), Object(objNull))));
         flate->reset();
-        for (int n; (n = flate->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;)
+        sum = adler32(0L, Z_NULL, 0);
+        for (int n; (n = flate->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;) {
             total += static_cast<size_t>(n);
+            sum = adler32(sum, buffer.data(), static_cast<uInt>(n));
+        }
     }
-    if (total != static_cast<size_t>(state.iterations()) * (16 << 20))
-        state.SkipWithError("short output");
+    // Both decoders deliver the bytes that were packed.
+    if (total != static_cast<size_t>(state.iterations()) * (16 << 20) || sum != flateSum())
+        state.SkipWithError("wrong output");
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
