@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "velmora.h"
@@ -54,6 +55,9 @@ void BM_PdfToTextVelmora(benchmark::State& state)
         return;
     }
     vmrBenchPdfPages(state, ws, kPages, "transformation failed", velmoraToText);
+    // The size of the text written: none would mean the run did nothing.
+    struct stat text {};
+    state.counters["textKiB"] = stat((ws.dir + "/joined.txt").c_str(), &text) == 0 ? text.st_size / 1024.0 : -1;
     if (chdir(previous) != 0)
         state.SkipWithError("working folder lost");
 }
