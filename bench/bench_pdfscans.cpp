@@ -1,13 +1,11 @@
 // Scanned PDFs: tiff2pdf's PDF of 20 and of 200 Group 4 pages (A4 at 300
-// dpi, one image a page, every page different) to AFP through the command
+// dpi, one image object a page) to AFP through the command
 // line's path (-pdfin -AFP), pages a second and the peak resident size (200
 // pages within 1.2 times 20: a written page's image is let go); and Flate
 // data of 16 MB inflated by our ZlibFlateStream beside the engine's own
 // FlateStream, both read as the image reader reads them, MB a second.
 
 #include <benchmark/benchmark.h>
-
-#include <tiffio.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,47 +21,28 @@
 #include <zlib.h>
 
 #include "velmora.h"
+#include "vmrBenchFax.h"
 #include "vmrBenchFiles.h"
 #include "vmrEngineMessages.h"
 #include "zorZlibFlateStream.h"
 
 namespace {
 
-const uint32_t kWidth = 2480, kHeight = 3508;
+const int kWidth = 2480, kHeight = 3508;
 
-// A scan of text-like lines, different on every page, in the folder of ws
-// and through tiff2pdf into ws.pdf (cleared when either step fails).
+// The fax document's pages (each its own image in the PDF) in the folder of
+// ws and through tiff2pdf into ws.pdf (cleared when either step fails).
 void makeScanPdf(vmrBenchJoinedPdf& ws, int pages)
 {
     const std::string tif = ws.dir + "/scan.tif";
     ws.pdf = ws.dir + "/scan.pdf";
-    TIFF* out = TIFFOpen(tif.c_str(), "w");
-    if (out == nullptr) {
+    const std::vector<unsigned char> document = vmrBenchFaxDocument(kWidth, kHeight, pages);
+    FILE* out = std::fopen(tif.c_str(), "wb");
+    const bool written = out != nullptr && std::fwrite(document.data(), 1, document.size(), out) == document.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written || document.empty()) {
         ws.pdf.clear();
         return;
     }
-    std::vector<unsigned char> row(kWidth / 8);
-    for (int page = 0; page < pages; ++page) {
-        TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, kWidth);
-        TIFFSetField(out, TIFFTAG_IMAGELENGTH, kHeight);
-        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, kHeight);
-        TIFFSetField(out, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(out, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            const bool line = (y / 16) % 3 == 0 && y > 150 && y < kHeight - 150;
-            for (uint32_t x = 0; x < kWidth / 8; ++x)
-                row[x] = line && x > 30 && x < 280 && ((x * 7 + y / 48 + page) % 11) < 6 ? 0x6D : 0;
-            TIFFWriteScanline(out, row.data(), y, 0);
-        }
-        TIFFWriteDirectory(out);
-    }
-    TIFFClose(out);
     const std::string command = "tiff2pdf -o '" + ws.pdf + "' '" + tif + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         ws.pdf.clear();
