@@ -49,17 +49,6 @@ void makeScanPdf(vmrBenchJoinedPdf& ws, int pages)
     std::remove(tif.c_str());
 }
 
-int velmoraToAfp(const std::string& pdf, int pages)
-{
-    const std::string folder = pdf.substr(0, pdf.rfind('/'));
-    std::vector<std::string> args = {folder + "/velmora", "-pdfin", "-AFP", pdf};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    return _velmora_m(static_cast<int>(args.size()), argv.data()) == 0 ? pages : -1;
-}
-
 void BM_ScanPdfToAfp(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
@@ -72,7 +61,7 @@ void BM_ScanPdfToAfp(benchmark::State& state)
         return;
     }
     vmrBenchPdfPages(state, ws, pages, "transformation failed",
-                     [pages](const std::string& pdf) { return velmoraToAfp(pdf, pages); });
+                     [pages](const std::string& pdf) { return vmrBenchVelmoraPdf(pdf, "-AFP") == 0 ? pages : -1; });
     if (chdir(previous) != 0)
         state.SkipWithError("working folder lost");
 }

@@ -23,13 +23,7 @@ const int kPages = 500;
 
 int velmoraToText(const std::string& pdf)
 {
-    const std::string folder = pdf.substr(0, pdf.rfind('/'));
-    std::vector<std::string> args = {folder + "/velmora", "-pdfin", "-ASCII", pdf};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    return _velmora_m(static_cast<int>(args.size()), argv.data()) == 0 ? kPages : -1;
+    return vmrBenchVelmoraPdf(pdf, "-ASCII") == 0 ? kPages : -1;
 }
 
 // User and system time of the finished child processes, in milliseconds.
