@@ -1,7 +1,8 @@
 // Text of PDF pages: a 500-page FOP statement (the tests' five-page one
 // joined by qpdf) to plain text through the command line's path (-pdfin
 // -ASCII), and pdftotext on the same file for comparison; ours should be no
-// slower. Pages a second.
+// slower. Pages a second; pdftotext's CPU time, spent in child processes the
+// timer does not see, is the counter childCpuMs.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "velmora.h"
@@ -20,13 +23,15 @@ const int kPages = 500;
 
 int velmoraToText(const std::string& pdf)
 {
-    const std::string folder = pdf.substr(0, pdf.rfind('/'));
-    std::vector<std::string> args = {folder + "/velmora", "-pdfin", "-ASCII", pdf};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    return _velmora_m(static_cast<int>(args.size()), argv.data()) == 0 ? kPages : -1;
+    return vmrBenchVelmoraPdf(pdf, "-ASCII") == 0 ? kPages : -1;
+}
+
+// User and system time of the finished child processes, in milliseconds.
+double childCpuMs()
+{
+    rusage use{};
+    getrusage(RUSAGE_CHILDREN, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
 }
 
 int pdftotext(const std::string& pdf)
@@ -39,11 +44,14 @@ void BM_PdfToTextVelmora(benchmark::State& state)
 {
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", kPages / 5);
     char previous[4096];
-    if (getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
+    if (!vmrBenchWriteIni(ws.dir) || getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
         state.SkipWithError("no scratch folder");
         return;
     }
     vmrBenchPdfPages(state, ws, kPages, "transformation failed", velmoraToText);
+    // The size of the text written: none would mean the run did nothing.
+    struct stat text {};
+    state.counters["textKiB"] = stat((ws.dir + "/joined.txt").c_str(), &text) == 0 ? text.st_size / 1024.0 : -1;
     if (chdir(previous) != 0)
         state.SkipWithError("working folder lost");
 }
@@ -52,7 +60,9 @@ BENCHMARK(BM_PdfToTextVelmora)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 void BM_PdfToTextPdftotext(benchmark::State& state)
 {
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", kPages / 5);
+    const double before = childCpuMs();
     vmrBenchPdfPages(state, ws, kPages, "pdftotext failed", pdftotext);
+    state.counters["childCpuMs"] = (childCpuMs() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PdfToTextPdftotext)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "velmora.h"
 #include "vmrBenchMemory.h"
 
 // The whole file; empty when it cannot be read.
@@ -73,6 +75,29 @@ struct vmrBenchJoinedPdf {
     vmrBenchJoinedPdf(const vmrBenchJoinedPdf&) = delete;
     vmrBenchJoinedPdf& operator=(const vmrBenchJoinedPdf&) = delete;
 };
+
+// A velmora.ini in the folder, which the command line's path reads from the
+// current folder: outputs and logs there, quiet.
+inline bool vmrBenchWriteIni(const std::string& folder)
+{
+    FILE* f = std::fopen((folder + "/velmora.ini").c_str(), "w");
+    if (f == nullptr)
+        return false;
+    std::fprintf(f, "[Settings]\nOutputFilePath=%s\nLogPath=%s\nQuietMode=on\n", folder.c_str(), folder.c_str());
+    return std::fclose(f) == 0;
+}
+
+// The command line's run of a PDF in its folder with the output switch given
+// (-ASCII, -AFP...): its return code.
+inline int vmrBenchVelmoraPdf(const std::string& pdf, const char* output)
+{
+    std::vector<std::string> args = {pdf.substr(0, pdf.rfind('/')) + "/velmora", "-pdfin", output, pdf};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return _velmora_m(static_cast<int>(args.size()), argv.data());
+}
 
 // Runs pass on the joined PDF once per iteration; pass gives the pages it
 // did, and a count other than pages ends the run with failure. Pages a

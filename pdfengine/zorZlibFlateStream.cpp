@@ -185,6 +185,25 @@ int ZlibFlateStream::doGetRawChar()
     return output[outputPosition++];
 }
 
+int ZlibFlateStream::getChars(int nChars, unsigned char* buffer)
+{
+    int got = 0;
+    if (predictor) {
+        for (int c; got < nChars && (c = predictor->getChar()) != EOF; ++got)
+            buffer[got] = static_cast<unsigned char>(c);
+        return got;
+    }
+    while (got < nChars) {
+        if (outputPosition >= outputLength && fill_buffer() != 0)
+            break;
+        const int n = std::min(nChars - got, outputLength - outputPosition);
+        std::memcpy(buffer + got, output.data() + outputPosition, static_cast<size_t>(n));
+        outputPosition += n;
+        got += n;
+    }
+    return got;
+}
+
 void ZlibFlateStream::getRawChars(int count, int* values)
 {
     for (int i = 0; i < count; ++i)

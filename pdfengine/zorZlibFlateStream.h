@@ -36,6 +36,9 @@ public:
     int getChar() override;
     int lookChar() override;
     int getRawChar() override { return doGetRawChar(); }
+    // Readers of many bytes (image rows) take them a chunk at a time.
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override;
     void getRawChars(int count, int* values) override;
     GooString* getPSFilter(int psLevel, const char* indent) override;
     bool isBinary(bool last = true) const override;
