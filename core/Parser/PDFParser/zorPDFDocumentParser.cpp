@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include <poppler/Catalog.h>
@@ -271,6 +273,7 @@ void zorPDFDocumentParser::initialize()
                               bErrorTriggered ? sErrorMessage : openFailureText(document->getErrorCode()),
                               "PDFDoc()");
     pdfDocument = document.release();
+    derivedValues.clear();
 
     setPageCount(pdfDocument->getNumPages());
     checkEngineError("PDFDoc->getNumPages()");
@@ -313,6 +316,7 @@ void zorPDFDocumentParser::finalize()
     outputDevice = nullptr;
     delete pdfDocument;
     pdfDocument = nullptr;
+    derivedValues.clear();
     inputBytes.clear();
     inputBytes.shrink_to_fit();
     zorGlobalParams::uninstall();
@@ -329,8 +333,9 @@ const int FIRST_DERIVED = 9, PROPERTY_COUNT = 14;
 
 // The properties the document itself gives: version, page count, tagged,
 // encrypted, optimised.
-void derivedProperties(zorPDFDoc* pdf, std::string (&values)[PROPERTY_COUNT - FIRST_DERIVED])
+void derivedProperties(zorPDFDoc* pdf, std::vector<std::string>& values)
 {
+    values.assign(PROPERTY_COUNT - FIRST_DERIVED, std::string());
     char text[32];
     std::snprintf(text, sizeof text, "%.1f",
                   static_cast<float>(pdf->getPDFMajorVersion()) + static_cast<float>(pdf->getPDFMinorVersion()) / 10.0f);
@@ -343,6 +348,15 @@ void derivedProperties(zorPDFDoc* pdf, std::string (&values)[PROPERTY_COUNT - FI
 }
 } // namespace
 
+const std::vector<std::string>& zorPDFDocumentParser::documentDerivedProperties()
+{
+    // Worked out once per input: the catalog lookup costs a parse of the
+    // catalog, and a run by page makes a document of every page.
+    if (derivedValues.empty())
+        derivedProperties(pdfDocument, derivedValues);
+    return derivedValues;
+}
+
 void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
 {
     // A PDF without an information dictionary still has a version, pages,
@@ -352,8 +366,7 @@ void zorPDFDocumentParser::processDocumentProperties(zorDocument* document)
     for (int kind = zorPDFDoc::INFO_TITLE; kind < zorPDFDoc::INFO_COUNT; ++kind)
         if (const char* text = pdfDocument->getInfoProperty(kind))
             document->addProperty(kind, text);
-    std::string derived[PROPERTY_COUNT - FIRST_DERIVED];
-    derivedProperties(pdfDocument, derived);
+    const std::vector<std::string>& derived = documentDerivedProperties();
     for (int kind = FIRST_DERIVED; kind < PROPERTY_COUNT; ++kind)
         document->addProperty(kind, derived[kind - FIRST_DERIVED].c_str());
     if (const char* metadata = pdfDocument->getMetaDataStream())
@@ -378,8 +391,7 @@ void zorPDFDocumentParser::logDocumentProperties()
         pmLogStream->logRaw(text);
         pmLogStream->log("\n");
     }
-    std::string derived[PROPERTY_COUNT - FIRST_DERIVED];
-    derivedProperties(pdfDocument, derived);
+    const std::vector<std::string>& derived = documentDerivedProperties();
     for (int kind = FIRST_DERIVED; kind < PROPERTY_COUNT; ++kind)
         pmLogStream->log("%20s : %s\n", PROPERTY_NAMES[kind], derived[kind - FIRST_DERIVED].c_str());
     if (const char* metadata = pdfDocument->getMetaDataStream()) {

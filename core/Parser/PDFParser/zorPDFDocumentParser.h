@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,9 @@ private:
     long currentPageNumber;
     long documentCount;
     zorPDFDoc* pdfDocument;
+    // Version, page count, tagged, encrypted and optimised of pdfDocument.
+    std::vector<std::string> derivedValues;
+    const std::vector<std::string>& documentDerivedProperties();
     zorIPSOutputDev* outputDevice;
     zorPDFPageParser* pageParser;
     zorDocument* currentDocument;
