@@ -98,6 +98,17 @@ TEST_F(vmrsfImageTest, ImagesWithoutInputInformationAnswerMinusOne)
                       "$c->getHeight, $c->getResolution, $c->getXResolution, $c->getYResolution, $c->getAngle, "
                       "$c->getFunctionSetId, map({ defined $_ ? $_ : 'undef' } $c->getData, $c->getMD5Id), "
                       "$c->getUniqueColorsCount, $c->saveAs('x.png', 'png')"));
+
+    // An IOCA image the library cannot read: the failure reaches the script
+    // as a die it can catch, not as an exception through the interpreter.
+    zorImageObject bad;
+    bad.setImageType(zorImageObject::IMG_IOCA);
+    const unsigned char junk[] = {0x70, 0x04, 0x00, 0x01, 0x02, 0x03};
+    bad.setImageBuffer(junk, sizeof junk);
+    bad.showToScripts();
+    std::string got = on(&bad, "my $w = eval { $c->getWidth }; ($@ ne '' ? 'died' : 'lived') . '|' . "
+                               "$c->saveAs('bad.png', 'png')");
+    EXPECT_EQ("died|-3", got);
 }
 
 TEST_F(vmrsfImageTest, SavesInTheFormatsAsked)
