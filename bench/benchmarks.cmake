@@ -79,3 +79,4 @@ vmr_benchmark(bench_pdfrasterblocks ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrasterblo
 target_compile_definitions(bench_pdfrasterblocks PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_pdfscans ${CMAKE_CURRENT_LIST_DIR}/bench_pdfscans.cpp)
 target_include_directories(bench_pdfscans PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${POPPLER_INCLUDE_DIRS})
+vmr_benchmark(bench_imagesave ${CMAKE_CURRENT_LIST_DIR}/bench_imagesave.cpp)

@@ -18,7 +18,7 @@ const zorPerlPackage packages[] = {
     {"vmr::Font", "Font", vmrsfFontMethods},         {"vmr::GraphicObject", "GraphicObject", vmrsfGraphicObjectMethods},
     {"vmr::Line", "Line", vmrsfLineMethods},         {"vmr::Text", "Text", vmrsfTextMethods},
     {"vmr::Bookmark", "Bookmark", vmrsfBookmarkMethods}, {"vmr::UserData", "UserData", vmrsfUserDataMethods},
-    {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", nullptr},
+    {"vmr::Comment", "Comment", vmrsfCommentMethods},   {"vmr::Image", "Image", vmrsfImageMethods},
     {"vmr::Vector", "Vector", vmrsfVectorMethods},     {"vmr::MediumMap", "MediumMap", vmrsfMediumMapMethods},
     {"vmr::NOP", "NOP", vmrsfNOPMethods},           {"vmr::Overlay", "Overlay", vmrsfOverlayMethods},
     {"vmr::PSEG", "PSEG", vmrsfPSEGMethods},

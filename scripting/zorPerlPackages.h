@@ -35,6 +35,7 @@ extern const vmrsfMethod vmrsfPSEGMethods[];
 extern const vmrsfMethod vmrsfMediumMapMethods[];
 extern const vmrsfMethod vmrsfOverlayMethods[];
 extern const vmrsfMethod vmrsfFontMethods[];
+extern const vmrsfMethod vmrsfImageMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

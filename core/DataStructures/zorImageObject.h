@@ -45,6 +45,24 @@ public:
     int getType() override { return GOT_IMAGE; }
     void write(zorVisitor* visitor) override;
 
+    // ---- Files and colours through the image library ---------------------
+    // Writes the image into fileName (relative names go into OutputFilePath)
+    // in format: "png", "jpeg"/"jpg", "tiff"/"tif" with an option after a
+    // colon ("uncompressed", "g3", "lzw", "jpeg"; else Group 4), "gif",
+    // "pcx", "bmp", "dib", "afp"; null, empty or unknown formats write PNG.
+    // params (may be null) gives the JPEG quality and a new size. 0 when
+    // written, -1 for no file name, -2 when the image has no processor, -3
+    // when the image library fails (logged).
+    int saveAs(const char* fileName, const char* format, _FormatParameters* params) override;
+    // Distinct pixel values of the input image, counted up to limit (-1:
+    // 16,777,215): -3 for another limit below 1, -4 for an image without
+    // data; a decoding failure throws exception 13.
+    int getUniqueColorsCount(int limit);
+    // A new processor over the input data (the caller deletes it): IM and
+    // GOCA images as their 1-bit pels. Null for an image without data; the
+    // image library's failures are thrown as they come.
+    zorImgProcessor* getImgProcessor();
+
     // ---- Kind -----------------------------------------------------------
     void setImageType(int t) { imageType = t; }
     int getImageType() const { return imageType; }
@@ -305,6 +323,9 @@ public:
     zorLinkedList<zorCell>* getCellList() const { return cells; }
 
 private:
+    // The options every processor of the image takes: decompression errors,
+    // the photometric interpretation and a missing resolution.
+    void prepareProcessor(zorImgProcessor& processor, bool photometricOfData);
     // The processor's description of the source, kept as the input
     // description unless one is kept already.
     _zorImgInfo* keepInputInfo(zorImgProcessor& processor);

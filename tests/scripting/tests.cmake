@@ -6,6 +6,7 @@ vmr_test_suite(test_scripting
   ${CMAKE_CURRENT_LIST_DIR}/zorMethodsFactoryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfPackageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vmrsfImageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfRunTest.cpp
 )
 

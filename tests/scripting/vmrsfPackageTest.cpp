@@ -684,7 +684,45 @@ Usage: vmr::Font::isLight(THIS)|finalize|
 Usage: vmr::Font::isBold(THIS)|finalize|
 Usage: vmr::Font::isItalic(THIS)|finalize|
 Usage: vmr::Font::isUnderline(THIS)|finalize|
-Usage: vmr::Font::isStrikeover(THIS)|finalize|)";
+Usage: vmr::Font::isStrikeover(THIS)|finalize|
+Usage: vmr::Image::setXPos(THIS, fXPosPar)|finalizeDoc finalize|
+Usage: vmr::Image::setYPos(THIS, fYPosPar)|finalizeDoc finalize|
+Usage: vmr::Image::setAngle(THIS, usAnglePar)|finalizeDoc finalize|
+Usage: vmr::Image::setTagId(THIS, lTagIdPar)|finalizeDoc finalize|
+Usage: vmr::Image::setTagClassificationId(THIS, uiTagClassificationIdPar)|finalizeDoc finalize|
+Usage: vmr::Image::setAlternateText(THIS, pcAltTextPar)|finalizeDoc finalize|
+Usage: vmr::Image::setActualText(THIS, pcActualTextPar)|finalizeDoc finalize|
+Usage: vmr::Image::getXPos(THIS)|finalize|
+Usage: vmr::Image::getYPos(THIS)|finalize|
+Usage: vmr::Image::getAngle(THIS)|finalize|
+Usage: vmr::Image::getName(THIS)|finalize|
+Usage: vmr::Image::getData(THIS)|finalize|
+Usage: vmr::Image::getDataLength(THIS)|finalize|
+Usage: vmr::Image::getCompression(THIS)|finalize|
+Usage: vmr::Image::getBitsPerPixel(THIS)|finalize|
+Usage: vmr::Image::getSamplesPerPixel(THIS)|finalize|
+Usage: vmr::Image::getWidth(THIS)|finalize|
+Usage: vmr::Image::getHeight(THIS)|finalize|
+Usage: vmr::Image::getPresentationWidth(THIS)|finalize|
+Usage: vmr::Image::getPresentationHeight(THIS)|finalize|
+Usage: vmr::Image::getUniqueColorsCount(THIS, iMaxColorsPar = -1)|finalize|
+Usage: vmr::Image::getResolution(THIS)|finalize|
+Usage: vmr::Image::getXResolution(THIS)|finalize|
+Usage: vmr::Image::getYResolution(THIS)|finalize|
+Usage: vmr::Image::getMappingOption(THIS)|finalize|
+Usage: vmr::Image::getFormat(THIS)|finalize|
+Usage: vmr::Image::getFullName(THIS)|finalize|
+Usage: vmr::Image::getFunctionSetId(THIS)|finalize|
+Usage: vmr::Image::getUniqueName(THIS)|finalize|
+Usage: vmr::Image::getMD5Id(THIS)|finalize|
+Usage: vmr::Image::isInline(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::getSequenceId(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::getTagId(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::getTagClassificationId(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::getAlternateText(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::getActualText(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::remove(THIS)|finalizeDoc finalize|
+Usage: vmr::Image::saveAs(THIS, pcFilenamePar, pcFormatPar, svParamsPar = NULL)|finalizeDoc finalize|)";
 
 TEST_F(vmrsfPackageTest, EveryMethodChecksCountPhaseAndThisAsTheTableSays)
 {
@@ -717,7 +755,7 @@ TEST_F(vmrsfPackageTest, EveryMethodChecksCountPhaseAndThisAsTheTableSays)
     int unused = 0;
     for (int phase = VMRSF_PHASE_NONE; phase <= VMRSF_PHASE_FINALIZE; ++phase) {
         SCOPED_TRACE(phase);
-        EXPECT_EQ("178 ", probe(phase, "$main::phase = " + std::to_string(phase) + "; " + checker,
+        EXPECT_EQ("216 ", probe(phase, "$main::phase = " + std::to_string(phase) + "; " + checker,
                                 zorInterpreterParameter::PARAM_INT, &unused));
     }
 }
