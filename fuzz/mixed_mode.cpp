@@ -4,7 +4,8 @@
 // conditional processing: fields of DM1 and DM2 compared with controls that
 // invoke data maps and step medium maps at each timing. The first
 // byte picks the record format (low three bits, 1 to 6) and the
-// carriage-control kind (next two bits), the second the record length and
+// carriage-control kind (next four bits), the high bit writes the log
+// (to /dev/null), the second the record length and
 // whether the data is EBCDIC with table reference characters; the rest is
 // the spool.
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "ResPageDefinition.h"
 #include "vmrFuzzLineData.h"
 #include "zorGlobalRes.h"
+#include "zorLogStream.h"
 #include "zorMMDASADataParser.h"
 #include "zorMMDMachineCodeDataParser.h"
 #include "zorMMDSiemensMachineCodeDataParser.h"
@@ -124,7 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vmrFuzz::run([&] {
         vmrFuzz::setSpoolFileType("MD", data);
         pageDefinition();
-        std::unique_ptr<zorMMDDataParser> parser(kind(data[0] >> 3));
+        if ((data[0] & 0x80) != 0) {
+            zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+            log->setLogLevel("1");
+            log->open("/dev/null");
+        }
+        std::unique_ptr<zorMMDDataParser> parser(kind((data[0] >> 3) & 0x0F));
         try {
             vmrFuzz::readSpool(*parser, spool);
         } catch (const char*) {
