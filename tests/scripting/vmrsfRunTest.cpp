@@ -2,8 +2,13 @@
 // reaches the PDF written from AFP input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "vmrApiTest.h"
 #include "vmrType3Pdf.h"
@@ -37,7 +42,116 @@ protected:
         ADD_FAILURE() << "no PDF written";
         return path("none.pdf");
     }
+    // Runs the two-page sample with the script given and returns the PDFs
+    // written, in name order.
+    std::vector<std::string> pdfsOf(const std::string& script)
+    {
+        std::ofstream(path("pages.pm"), std::ios::binary)
+            << "my $p;\nsub initialize { vmr::Document->bootstrap; vmr::Page->bootstrap; vmr::Line->bootstrap;\n"
+            << script << "\nsub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+        writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=pages.pm\n");
+        std::string input = sample("fop-twopages.afp");
+        vmrFilenameList files = {&input[0], nullptr};
+        velmora_setErrorHandler(recordError);
+        EXPECT_EQ(0, velmora_File(attributes(), &files))
+            << (calls().empty() ? "" : calls()[0].message);
+        std::vector<std::string> pdfs;
+        for (const std::string& name : filesStartingWith("fop-twopages"))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
+                pdfs.push_back(path(name));
+        std::sort(pdfs.begin(), pdfs.end());
+        return pdfs;
+    }
 };
+
+// A script that keeps what the run shows it in its variables and writes
+// them, joined by "|", to the file trace in finalize.
+const char* const stateScript =
+    "my ($cfg, $k, @seen);\n"
+    "sub initialize { ($cfg, $k) = @_; vmr::Config->bootstrap; vmr::Kernel->bootstrap;\n"
+    "  push @seen, $k->getSpoolFilename; $cfg->setAttribute('OutputFilePath', 'sub'); 0 }\n"
+    "sub initializeDoc { return 0 if @seen > 1; my $was = $cfg->getOutputFilePath; push @seen, $was;\n"
+    "  $cfg->setAttribute('OutputFilePath', 'rel'); push @seen, $cfg->getOutputFilePath;\n"
+    "  $cfg->setAttribute('OutputFilePath', $was); 0 }\n"
+    "sub initializePage { 0 } sub velmora { 0 } sub finalizePage { 0 } sub finalizeDoc { 0 }\n"
+    "sub finalize { push @seen, $k->getExitStatus, $k->getLastErrorMessage // 'undef';\n"
+    "  open(my $f, '>', 'trace') or die; print $f join('|', @seen); close $f; 0 }\n";
+
+TEST_F(vmrsfRunTest, PathsSetInInitializeAreTakenAgainstTheIniFolder)
+{
+    ASSERT_EQ(0, mkdir(path("sub").c_str(), 0755));
+    std::ofstream(path("state.pm"), std::ios::binary) << stateScript;
+    writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nScriptProcedure=state.pm\n");
+    std::string input = sample("fop-twopages.afp");
+    vmrFilenameList files = {&input[0], nullptr};
+    ASSERT_EQ(0, velmora_File(attributes(), &files));
+    // The folder set in initialize is the INI file's sub; the one set in
+    // initializeDoc stays as the script gave it.
+    const std::string trace = vmrReadFile(path("trace"));
+    EXPECT_EQ(input + "|" + path("sub") + "/|rel|0|undef", trace);
+}
+
+TEST_F(vmrsfRunTest, FinalizeSeesTheParsersErrorAsTheRunEndsWithIt)
+{
+    // A structured field cut short in its data.
+    const std::string whole = vmrReadFile(sample("fop-twopages.afp"));
+    const std::string input = path("cut.afp");
+    std::ofstream(input, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::ofstream(path("state.pm"), std::ios::binary) << stateScript;
+    writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nScriptProcedure=state.pm\n");
+    mkdir(path("sub").c_str(), 0755);
+    std::string name = input;
+    vmrFilenameList files = {&name[0], nullptr};
+    velmora_setErrorHandler(recordError);
+    const int rc = velmora_File(attributes(), &files);
+    ASSERT_NE(0, rc);
+    ASSERT_FALSE(calls().empty());
+    const std::string trace = vmrReadFile(path("trace"));
+    EXPECT_EQ(input + "|" + path("sub") + "/|rel|" + std::to_string(rc) + "|" + calls()[0].message, trace);
+}
+
+int pageCount(const std::string& pdf)
+{
+    const std::string info = zpdfRun("pdfinfo '" + pdf + "'");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+TEST_F(vmrsfRunTest, APageMadeInInitializeJoinsEveryDocument)
+{
+    // Each input page ends its document; each document takes the page too.
+    const std::vector<std::string> pdfs =
+        pdfsOf("  $p = vmr::Page->new(1); 0 }\n"
+                      "sub initializeDoc { $_[0]->addPage($p, 0); 0 }\n"
+                      "sub initializePage { 0 } sub velmora { 4 }");
+    ASSERT_EQ(2u, pdfs.size());
+    for (const std::string& pdf : pdfs) {
+        EXPECT_TRUE(vmrQpdfCheck(pdf)) << pdf;
+        EXPECT_EQ(2, pageCount(pdf)) << pdf;
+    }
+}
+
+TEST_F(vmrsfRunTest, ARuleAddedToAnEmptyPageIsDrawn)
+{
+    // The input's pages are skipped: the document holds only the script's
+    // page, a 240-pel rule 2 inches long and 0.1 inch thick, one inch from
+    // the left and two from the top.
+    const std::vector<std::string> pdfs =
+        pdfsOf("  0 }\n"
+                      "sub initializeDoc { $p = vmr::Page->new(1); my $l = vmr::Line->new; $l->setHorizontal(1);\n"
+                      "  $l->setXPos(240); $l->setYPos(480); $l->setLength(480); $l->setWidth(24);\n"
+                      "  $p->addLine($l); $_[0]->addPage($p, 0); 0 }\n"
+                      "sub initializePage { 0 } sub velmora { 1 }");
+    ASSERT_EQ(1u, pdfs.size());
+    ASSERT_EQ(1, pageCount(pdfs[0]));
+    const vmrPbm page = vmrRenderMono(pdfs[0], 72);
+    // Ink in the rule, none above or below it or past its end.
+    EXPECT_TRUE(page.ink(144, 146));
+    EXPECT_TRUE(page.ink(74, 146));
+    EXPECT_FALSE(page.ink(144, 120));
+    EXPECT_FALSE(page.ink(144, 170));
+    EXPECT_FALSE(page.ink(240, 146));
+}
 
 TEST_F(vmrsfRunTest, AttachmentsAndBookmarksReachThePdf)
 {
