@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "zorDocument.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
@@ -9,6 +11,7 @@
 #include "zorIni.h"
 #include "zorPDFBMImpl.h"
 #include "zorPDFBookMark.h"
+#include "MetainfoTag.h"
 #include "zorPage.h"
 #include "zpdflib.h"
 
@@ -94,6 +97,49 @@ void zorPDFBMImpl::addBookmark(zorLinkedList<zorPDFBookMark>* list, int page)
         remember(bookmark);
     }
     delete list;
+}
+
+namespace {
+
+using de::tovi::ips::metainfo::ContentTag;
+using de::tovi::ips::metainfo::Tag;
+
+// Entries of the page-targeting content tags of the list: below parent,
+// or appended to top without one. The depth bound keeps a damaged tree
+// from running the stack out.
+void outlineEntries(const zorTagList* tags, int pagesBefore, zorPDFBookMark* parent,
+                    zorLinkedList<zorPDFBookMark>* top, int level)
+{
+    if (tags == nullptr || level > 64)
+        return;
+    for (de::tovi::utils::DNode<Tag>* n = tags->getFirst(); n != nullptr; n = tags->getNext(n)) {
+        auto* tag = dynamic_cast<ContentTag*>(n->getInfo());
+        if (tag == nullptr || tag->getTargetType() != ContentTag::TARGET_PAGE || tag->getName() == nullptr)
+            continue;
+        // Pages of the input count from 1; anything else is its first page.
+        const char* target = tag->getTargetName();
+        long page = target != nullptr ? std::strtol(target, nullptr, 10) : 0;
+        if (page < 1 || page > 1000000)
+            page = 1;
+        auto* entry = new zorPDFBookMark(tag->getName(), pagesBefore + static_cast<int>(page));
+        entry->setLevel(level);
+        if (parent != nullptr)
+            parent->addSubBookMark(entry);
+        else
+            top->add(entry);
+        outlineEntries(tag->getChildrenList(), pagesBefore, entry, top, level + 1);
+    }
+}
+
+} // namespace
+
+void zorPDFBMImpl::addOutline(const zorTagList* tags, int pagesBefore)
+{
+    if (tags == nullptr)
+        return;
+    if (bookmarks == nullptr)
+        bookmarks = new zorLinkedList<zorPDFBookMark>(true);
+    outlineEntries(tags, pagesBefore < 0 ? 0 : pagesBefore, nullptr, bookmarks, 0);
 }
 
 void zorPDFBMImpl::addBookmark(zorAttributeElement* element, int page)

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "zorCommentList.h"
 #include "zorLinkedList.h"
 
 struct _zpdf_doc;
@@ -50,6 +51,11 @@ public:
     void addBookmark(zorPage* page, int pageNumber);
     void addBookmark(zorPage* page);
     void addBookmark(zorDocument* document);
+    // The outline a PDF input document carries as content tags: each tag
+    // that targets a page becomes an entry on that page, counted after
+    // pagesBefore output pages, with its children below it in their order.
+    // Entries are appended, never merged by title.
+    void addOutline(const zorTagList* tags, int pagesBefore);
 
     // The whole tree as the outline; every entry closed with a /Fit
     // destination on its page.

@@ -401,6 +401,9 @@ int zorPDFVisitor::initializeDoc(zorDocument* document)
         document->setBookmarkListToNULL();
         bookmarks()->addBookmark(list, currentPageNo + 1);
     }
+    // A PDF input's outline keeps each entry on its own page.
+    if (zorTagList* tags = document->getMetainfoTagList())
+        bookmarks()->addOutline(tags, currentPageNo);
     addDocumentComments(pdfDoc, document);
     trace(settings, "[zorPDFVisitor]: End: initializeDoc\n");
     return 1;

@@ -212,6 +212,11 @@ public:
                        double yMin, double xMax, double yMax);
     void drawRect4(GfxState* state, long x1, long x2, long x3, long x4, long y1, long y2, long y3, long y4,
                    zorGraphicObject::zorColorSpace space, unsigned long colour);
+    // Position (device pixels) and presentation size of an image drawn with
+    // the six-value matrix m at the rotation (0, 90, 180, 270); a position
+    // beyond the page's media is held at its edge, a negative one kept.
+    void getPosAndPresentationSize(const double* m, int rotation, double* x, double* y, float* width,
+                                   float* height) const;
     // A two-point segment as one rule; false for one slanted on the device.
     bool drawLine(GfxState* state, const GfxSubpath* subpath);
     void createLineObject(GfxState* state, _zorFloatPoint start, float width, float length,

@@ -114,58 +114,6 @@ void orientation(const double* m, int* angle, int* flip)
         *angle = 0;
 }
 
-// Position (device pixels) and presentation size of an image drawn with
-// the matrix m, for the given rotation; clamped to the media size.
-void imagePlacement(const double* m, int rotation, double mediaWidth, double mediaHeight, double* x, double* y,
-                    float* width, float* height)
-{
-    const double a = m[0], b = m[1], c = -m[2], d = -m[3];
-    const double tx = m[2] + m[4], ty = m[3] + m[5];
-    double sw, sh;
-    if (std::fabs(b) > std::fabs(a)) {
-        sw = -b;
-        sh = c - a * d / b;
-    } else {
-        sw = a;
-        sh = d - b * c / a;
-    }
-    double x0, x1, y0, y1;
-    if (sw >= 0) {
-        x0 = std::floor(tx - 0.01);
-        x1 = std::floor(tx + sw + 0.01);
-    } else {
-        x0 = std::floor(tx + 0.01);
-        x1 = std::floor(tx + sw - 0.01);
-    }
-    if (sh >= 0) {
-        y0 = std::floor(ty - 0.01);
-        y1 = std::floor(ty + sh + 0.01);
-    } else {
-        y0 = std::floor(ty + 0.01);
-        y1 = std::floor(ty + sh - 0.01);
-    }
-    const double w = std::fabs(x1 - x0) + 1, h = std::fabs(y1 - y0) + 1;
-    *width = static_cast<float>(w);
-    *height = static_cast<float>(h);
-    int flip = sw < 0 ? 2 : 0;
-    if (sh < 0)
-        flip = 1;
-    const double px = m[4], py = m[5];
-    switch (rotation) {
-    case 90: *x = px + h; *y = py; break;
-    case 180: *x = px; *y = py + h; break;
-    case 270: *x = px - h; *y = py; break;
-    default:
-        *x = flip == 2 ? px - w : px;
-        *y = flip == 1 ? py : py - h;
-        break;
-    }
-    if (*x >= 0 && *x > mediaWidth)
-        *x = mediaWidth;
-    if (*y >= 0 && *y > mediaHeight)
-        *y = mediaHeight;
-}
-
 // I-axis, B-axis rotation and rotation of an angle.
 void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
 {
@@ -331,8 +279,8 @@ Drawn drawnOf(zorIPSOutputDev* device, zorPDFPage* page, GfxState* state, Stream
     }
     d.filter = xpdf_getFirstFilterName(str);
     orientation(state->getCTM(), &d.angle, &d.flip);
-    imagePlacement(state->getCTM(), d.angle, static_cast<double>(page->getWidth()),
-                   static_cast<double>(page->getHeight()), &d.x, &d.y, &d.presentationWidth, &d.presentationHeight);
+    device->getPosAndPresentationSize(state->getCTM(), d.angle, &d.x, &d.y, &d.presentationWidth,
+                                      &d.presentationHeight);
     device->getColorInfo(state, &d.colourSpace, &d.colour, true, false);
     d.resolution = page->getResolution();
     return d;
@@ -576,8 +524,7 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     std::unique_ptr<zorImageObject> owned(image);
     double x, y;
     float w, h;
-    imagePlacement(state->getCTM(), image->getIAxisRot(), static_cast<double>(page->getWidth()),
-                   static_cast<double>(page->getHeight()), &x, &y, &w, &h);
+    getPosAndPresentationSize(state->getCTM(), image->getIAxisRot(), &x, &y, &w, &h);
     image->setAbsoluteXPos(static_cast<int>(x) < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(static_cast<int>(y) < 0 ? 0.0f : static_cast<float>(y));
     image->setSize(static_cast<int64_t>(w), static_cast<int64_t>(h));
@@ -606,8 +553,7 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     orientation(state->getCTM(), &angle, &flip);
     double x, y;
     float w, h;
-    imagePlacement(state->getCTM(), angle, static_cast<double>(page->getWidth()),
-                   static_cast<double>(page->getHeight()), &x, &y, &w, &h);
+    getPosAndPresentationSize(state->getCTM(), angle, &x, &y, &w, &h);
     std::unique_ptr<zorReferenceObject> reference(new (std::nothrow) zorReferenceObject());
     if (!reference)
         throw "Unable to allocate reference object in zorIPSOutputDev::createAndAddGlobalImage";
@@ -954,8 +900,7 @@ void zorIPSOutputDev::logImage(GfxState* state, Object* ref, Stream* str, int wi
     orientation(m, &angle, &flip);
     double x, y;
     float w, h;
-    imagePlacement(m, angle, page != nullptr ? static_cast<double>(page->getWidth()) : 0,
-                   page != nullptr ? static_cast<double>(page->getHeight()) : 0, &x, &y, &w, &h);
+    getPosAndPresentationSize(m, angle, &x, &y, &w, &h);
     int left = 0, top = 0;
     findImageTrimValues(width, height, static_cast<float>(x), static_cast<float>(y), w, h, &left, &top);
     Object name = dict->lookup("Name");

@@ -664,6 +664,60 @@ void zorIPSOutputDev::evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds
         bounds.get(min, max);
 }
 
+// ================================================================ image placement
+
+void zorIPSOutputDev::getPosAndPresentationSize(const double* m, int rotation, double* x, double* y, float* width,
+                                                float* height) const
+{
+    const double mediaWidth = page != nullptr ? static_cast<double>(page->getWidth()) : 0;
+    const double mediaHeight = page != nullptr ? static_cast<double>(page->getHeight()) : 0;
+    const double a = m[0], b = m[1], c = -m[2], d = -m[3];
+    const double tx = m[2] + m[4], ty = m[3] + m[5];
+    double sw, sh;
+    if (std::fabs(b) > std::fabs(a)) {
+        sw = -b;
+        sh = c - a * d / b;
+    } else {
+        sw = a;
+        sh = d - b * c / a;
+    }
+    double x0, x1, y0, y1;
+    if (sw >= 0) {
+        x0 = std::floor(tx - 0.01);
+        x1 = std::floor(tx + sw + 0.01);
+    } else {
+        x0 = std::floor(tx + 0.01);
+        x1 = std::floor(tx + sw - 0.01);
+    }
+    if (sh >= 0) {
+        y0 = std::floor(ty - 0.01);
+        y1 = std::floor(ty + sh + 0.01);
+    } else {
+        y0 = std::floor(ty + 0.01);
+        y1 = std::floor(ty + sh - 0.01);
+    }
+    const double w = std::fabs(x1 - x0) + 1, h = std::fabs(y1 - y0) + 1;
+    *width = static_cast<float>(w);
+    *height = static_cast<float>(h);
+    int flip = sw < 0 ? 2 : 0;
+    if (sh < 0)
+        flip = 1;
+    const double px = m[4], py = m[5];
+    switch (rotation) {
+    case 90: *x = px + h; *y = py; break;
+    case 180: *x = px; *y = py + h; break;
+    case 270: *x = px - h; *y = py; break;
+    default:
+        *x = flip == 2 ? px - w : px;
+        *y = flip == 1 ? py : py - h;
+        break;
+    }
+    if (*x >= 0 && *x > mediaWidth)
+        *x = mediaWidth;
+    if (*y >= 0 && *y > mediaHeight)
+        *y = mediaHeight;
+}
+
 // ================================================================ clips
 
 void zorIPSOutputDev::clip(GfxState* state)

@@ -171,6 +171,10 @@ void zorPDFDocumentParser::processDocOpenAction()
 
 void zorPDFDocumentParser::processOutlines()
 {
+    // An input without outline has none of the input before it.
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALRES))
+        pool->getGlobalRes()->setMetainfoTagList(nullptr);
     Outline* outline = pdfDocument != nullptr ? pdfDocument->getOutline() : nullptr;
     const std::vector<OutlineItem*>* items = outline != nullptr ? outline->getItems() : nullptr;
     if (items == nullptr || items->empty())

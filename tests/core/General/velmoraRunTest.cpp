@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <sstream>
 
 #include <climits>
@@ -1295,4 +1296,27 @@ TEST_F(CommandLineTest, PdfInputRendersEveryPageWhole)
     std::string console;
     EXPECT_EQ(0, run({"-vall"}, &console));
     EXPECT_THAT(console, HasSubstr("XPDF Library                        : V22.12.0\n"));
+}
+
+// PDF input's outline reaches PDF output on the pages it points to, the
+// child below its parent: qpdf lists a child's entry inside its parent's,
+// before the parent's title. Off while PDF output of PDF input's text
+// stops at E095 (no code points of the input's fonts).
+TEST_F(CommandLineTest, DISABLED_PdfInputOutlineReachesPdfOutput)
+{
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf"}, &console))
+        << console;
+    std::string json;
+    FILE* p = popen(("qpdf --json --json-key=outlines '" + path("fop-bookmarks.pdf") + "' 2>&1").c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+        json.append(buffer, n);
+    pclose(p);
+    std::string outline;
+    const std::regex entry("\"destpageposfrom1\": (\\d+)|\"title\": \"([^\"]*)\"");
+    for (std::sregex_iterator i(json.begin(), json.end(), entry), end; i != end; ++i)
+        outline += (outline.empty() ? "" : " ") + ((*i)[1].matched ? (*i)[1].str() : (*i)[2].str());
+    EXPECT_EQ("3 3 S1.1 Ch1", outline) << json;
 }

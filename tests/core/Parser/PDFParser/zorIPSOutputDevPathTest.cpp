@@ -10,6 +10,7 @@
 #include "zorControlObjects.h"
 #include "zorDocument.h"
 #include "zorGOCAObjects.h"
+#include "zorIPSOutputDev.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
 #include "zorLinkedList.h"
@@ -230,6 +231,61 @@ TEST_F(PDFPathTest, ClipsOpenAndCloseBlocks)
     vmrResetRegistry();
     // A restore that brings the clip back ends the block.
     EXPECT_EQ("KD00 E A[B G G G G E]", shapeOf("q 72 72 300 300 re W n Q 72 72 400 400 re f"));
+}
+
+// A clip block's begin control tells what was drawn inside it: 0x800
+// stays while only images are drawn; a path clears both marks.
+TEST_F(PDFPathTest, ClipMarksWhatItHolds)
+{
+    const std::string clip = "72 72 300 300 re W n ";
+    const std::string image = "q 10 0 0 10 100 200 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q ";
+    const struct {
+        std::string content;
+        const char* marks;
+    } cases[] = {
+        {clip, "KD00"},
+        {clip + image, "K900"},
+        {clip + "80 80 20 20 re f " + image, "K100"},
+    };
+    for (const auto& c : cases) {
+        vmrResetRegistry();
+        std::string shown = shapeOf(c.content);
+        EXPECT_EQ(0u, shown.find(std::string(c.marks) + " ")) << c.content << " -> " << shown;
+    }
+}
+
+// Images are placed by the pixel cells their matrix covers; a place beyond
+// the page is held at its edge, one before it kept.
+TEST(PDFImagePlacement, CellsRotationFlipAndEdges)
+{
+    zorPDFPage page;
+    page.setWidth(1000);
+    page.setHeight(2000);
+    zorIPSOutputDev device;
+    device.setPageReference(&page);
+    const struct {
+        double m[6];
+        int rotation;
+        double x, y;
+        float w, h;
+    } cases[] = {
+        {{100, 0, 0, 50, 10, 20}, 0, 10, 20, 102, 52},
+        {{100, 0, 0, 50, 10, 20}, 90, 62, 20, 102, 52},
+        {{100, 0, 0, 50, 10, 20}, 270, -42, 20, 102, 52},
+        {{-100, 0, 0, -50, 500, 300}, 0, 398, 248, 102, 52},
+        {{100, 0, 0, 50, 5000, 3000}, 0, 1000, 2000, 102, 52},
+        {{100, 0, 0, 50, -30, 20}, 0, -30, 20, 102, 52},
+    };
+    for (const auto& c : cases) {
+        double x = 0, y = 0;
+        float w = 0, h = 0;
+        device.getPosAndPresentationSize(c.m, c.rotation, &x, &y, &w, &h);
+        EXPECT_EQ(c.x, x) << c.m[4] << " " << c.rotation;
+        EXPECT_EQ(c.y, y) << c.m[4] << " " << c.rotation;
+        EXPECT_EQ(c.w, w);
+        EXPECT_EQ(c.h, h);
+    }
+    device.setPageReference(nullptr);
 }
 
 // A shading is one area to rasterise over the clip box met with its own
