@@ -24,6 +24,8 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MediumMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Overlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Container.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContentBlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPerlPackages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPERLEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSFMethodsFactory.cpp

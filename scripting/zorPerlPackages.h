@@ -35,6 +35,8 @@ extern const vmrsfMethod vmrsfPSEGMethods[];
 extern const vmrsfMethod vmrsfMediumMapMethods[];
 extern const vmrsfMethod vmrsfOverlayMethods[];
 extern const vmrsfMethod vmrsfFontMethods[];
+extern const vmrsfMethod vmrsfContainerMethods[];
+extern const vmrsfMethod vmrsfContentBlockMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

@@ -15,16 +15,21 @@ namespace
 class vmrsfRunTest : public vmrApiTest
 {
 protected:
-    // Runs the sample with an input-side script whose initializeDoc sub is
-    // the body given, and returns the PDF written.
-    std::string runWith(const std::string& initializeDoc)
+    // Runs the sample with an input-side script whose initializeDoc and
+    // finalizePage subs are the bodies given ($p the page), and returns the
+    // PDF written.
+    std::string runWith(const std::string& initializeDoc, const std::string& finalizePage = "")
     {
         std::ofstream(path("doc.pm"), std::ios::binary)
-            << "sub initialize { vmr::Document->bootstrap; vmr::UserData->bootstrap; vmr::Bookmark->bootstrap; 0 }\n"
+            << "sub initialize { vmr::Document->bootstrap; vmr::UserData->bootstrap; vmr::Bookmark->bootstrap; "
+               "vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::ContentBlock->bootstrap; 0 }\n"
                "sub initializeDoc { my $d = shift; "
             << initializeDoc
             << "; 0 }\n"
-               "sub initializePage { 0 } sub velmora { 0 } sub finalizePage { 0 } sub finalizeDoc { 0 } "
+               "sub initializePage { $main::page = shift; 0 } sub velmora { 0 }\n"
+               "sub finalizePage { my $p = $main::page; "
+            << finalizePage
+            << "; 0 } sub finalizeDoc { 0 } "
                "sub finalize { 0 }\n";
         writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=doc.pm\n");
         std::string input = sample("fop-twopages.afp");
@@ -56,6 +61,28 @@ TEST_F(vmrsfRunTest, AttachmentsAndBookmarksReachThePdf)
     EXPECT_LT(a, b);
     EXPECT_NE(std::string::npos, outline.find("\"kids\""));
     EXPECT_NE(std::string::npos, part);
+}
+
+TEST_F(vmrsfRunTest, ContentBlocksReachTheStructureTree)
+{
+    // Each page's text as one paragraph that it opens and closes; the page
+    // files it under its sequence id.
+    const std::string open = "my $t = $p->getFirstText; my $b = vmr::ContentBlock->new; $b->setType(1); "
+                             "$t->setTagId(1); $t->setTagClassificationId(0x01000301); "
+                             "$b->addObject($t, $t->getSequenceId); ";
+    std::string pdf = runWith("", open + "$p->addContentBlock($b)");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    std::string tree = zpdfRun("pdfinfo -struct '" + pdf + "'");
+    EXPECT_NE(std::string::npos, tree.find("  P")) << tree;
+    // A text the script added to the block, then removed, is passed over:
+    // the block writes the other one. A page does not take a block twice; a
+    // block no page took goes at the end of the input.
+    pdf = runWith("", open + "my $n = vmr::Text->new; $n->setText('x'); $p->addText($n); $n->setTagId(2); "
+                             "$n->setTagClassificationId(0x01000301); $b->addObject($n, 99); $n->remove; "
+                             "$p->addContentBlock($b); vmr::ContentBlock->new; $p->addContentBlock($b)");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    tree = zpdfRun("pdfinfo -struct '" + pdf + "'");
+    EXPECT_NE(std::string::npos, tree.find("  P")) << tree;
 }
 
 } // namespace
