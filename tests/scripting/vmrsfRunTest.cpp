@@ -18,11 +18,12 @@ protected:
     // Runs the sample with an input-side script whose initializeDoc and
     // finalizePage subs are the bodies given ($p the page), and returns the
     // PDF written.
-    std::string runWith(const std::string& initializeDoc, const std::string& finalizePage = "")
+    std::string runWith(const std::string& initializeDoc, const std::string& finalizePage = "",
+                        const std::string& sampleName = "fop-twopages.afp")
     {
         std::ofstream(path("doc.pm"), std::ios::binary)
             << "sub initialize { vmr::Document->bootstrap; vmr::UserData->bootstrap; vmr::Bookmark->bootstrap; "
-               "vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::ContentBlock->bootstrap; 0 }\n"
+               "vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::ContentBlock->bootstrap; vmr::Container->bootstrap; 0 }\n"
                "sub initializeDoc { my $d = shift; "
             << initializeDoc
             << "; 0 }\n"
@@ -32,11 +33,11 @@ protected:
             << "; 0 } sub finalizeDoc { 0 } "
                "sub finalize { 0 }\n";
         writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=doc.pm\n");
-        std::string input = sample("fop-twopages.afp");
+        std::string input = sample(sampleName.c_str());
         vmrFilenameList files = {&input[0], nullptr};
         velmora_setErrorHandler(recordError);
         EXPECT_EQ(0, velmora_File(attributes(), &files)) << (calls().empty() ? "" : calls()[0].message);
-        for (const std::string& name : filesStartingWith("fop-twopages"))
+        for (const std::string& name : filesStartingWith(sampleName.substr(0, sampleName.size() - 4)))
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
                 return path(name);
         ADD_FAILURE() << "no PDF written";
@@ -83,6 +84,21 @@ TEST_F(vmrsfRunTest, ContentBlocksReachTheStructureTree)
     EXPECT_TRUE(vmrQpdfCheck(pdf));
     tree = zpdfRun("pdfinfo -struct '" + pdf + "'");
     EXPECT_NE(std::string::npos, tree.find("  P")) << tree;
+}
+
+TEST_F(vmrsfRunTest, PageWalkHandsOutTheJpegContainers)
+{
+    const std::string pdf = runWith("", "open(my $f, '>>', '" + path("walk.txt") + "') or die; "
+                                        "for (my $c = $p->getFirstContainer; $c; $c = $p->getNextContainer) { "
+                                        "print $f join('|', $c->getObjectTypeName, $c->getWidth, $c->getHeight, "
+                                        "$c->getAngle, $c->getMappingOption), \"\\n\" } "
+                                        // A removed container is no longer handed out.
+                                        "$p->getFirstContainer->remove; my $n = 0; "
+                                        "for (my $c = $p->getFirstContainer; $c; $c = $p->getNextContainer) { $n++ } "
+                                        "print $f \"left $n\\n\"; close $f",
+                                    "fop-jpeg-container.afp");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    EXPECT_EQ("JPEG|32|16|360|32\nJPEG|32|16|360|32\nleft 1\n", vmrReadFile(path("walk.txt")));
 }
 
 } // namespace
