@@ -592,13 +592,16 @@ int addBookmarkN(vmrsfCall& call)
 
 int addContentBlock(vmrsfCall& call)
 {
-    auto* block = static_cast<zorContentBlock*>(call.argObject(1, "pmContentBlockPar", ZOR_LIVE_CONTENTBLOCK));
+    // The page takes the block over: a block a page already holds is not
+    // handed over again, so no page deletes it a second time.
+    auto* block = static_cast<zorContentBlock*>(call.argUnowned(1, "pmContentBlockPar", ZOR_LIVE_CONTENTBLOCK));
     if (block == nullptr)
         return call.undef();
     zorPage* p = page(call);
     if (p == nullptr)
         return call.undef();
     p->addContentBlock(block);
+    zorLiveClaim(ZOR_LIVE_CONTENTBLOCK, block);
     return call.none();
 }
 

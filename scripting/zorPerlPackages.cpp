@@ -11,8 +11,8 @@ namespace {
 // Filled by the package bindings as they come; a package without methods
 // still boots (its version check runs).
 const zorPerlPackage packages[] = {
-    {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", nullptr},
-    {"vmr::ContentBlock", "ContentBlock", nullptr}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
+    {"vmr::Config", "Config", vmrsfConfigMethods},     {"vmr::Container", "Container", vmrsfContainerMethods},
+    {"vmr::ContentBlock", "ContentBlock", vmrsfContentBlockMethods}, {"vmr::Kernel", "Kernel", vmrsfKernelMethods},
     {"vmr::Document", "Document", vmrsfDocumentMethods}, {"vmr::Page", "Page", vmrsfPageMethods},
     {"vmr::Index", "Index", vmrsfIndexMethods},       {"vmr::Resource", "Resource", vmrsfResourceMethods},
     {"vmr::Font", "Font", vmrsfFontMethods},         {"vmr::GraphicObject", "GraphicObject", vmrsfGraphicObjectMethods},

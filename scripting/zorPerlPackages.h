@@ -36,6 +36,8 @@ extern const vmrsfMethod vmrsfMediumMapMethods[];
 extern const vmrsfMethod vmrsfOverlayMethods[];
 extern const vmrsfMethod vmrsfFontMethods[];
 extern const vmrsfMethod vmrsfImageMethods[];
+extern const vmrsfMethod vmrsfContainerMethods[];
+extern const vmrsfMethod vmrsfContentBlockMethods[];
 
 // The packages, in the order their bootstrap subs are registered.
 const zorPerlPackage* zorPerlPackageTable(int& count);

@@ -48,6 +48,8 @@ void zorContentBlock::addObject(zorGraphicObject* object, uint64_t uniqueObjectI
         return;
     if (objects == nullptr)
         objects = new zorLinkedList<TaggedObject>(true);
+    // Registered so that writing can tell whether the object still lives.
+    object->showToScripts();
     TaggedObject* record = new TaggedObject();
     record->tagId = object->getTagId();
     record->tagClassificationId = object->getTagClassificationId();
@@ -92,13 +94,22 @@ const char* zorContentBlock::getExpansion(const char* abbreviation) const
     return find(abbreviations, abbreviation);
 }
 
+bool zorContentBlock::isPresent(const TaggedObject* record)
+{
+    // The block refers to its objects without owning them: one deleted since
+    // it was added has left the live registry, and one a script removed is
+    // no longer part of its page.
+    return record != nullptr && record->object != nullptr && zorLiveHas(ZOR_LIVE_GRAPHIC, record->object) &&
+           !record->object->isRemoved();
+}
+
 void zorContentBlock::restoreTagIds()
 {
     if (objects == nullptr)
         return;
     for (zorNode<TaggedObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         TaggedObject* r = n->getInfo();
-        if (r->object != nullptr) {
+        if (isPresent(r)) {
             r->object->setTagId(static_cast<long>(r->tagId));
             r->object->setTagClassificationId(r->tagClassificationId);
         }
@@ -304,20 +315,20 @@ void zorContentBlock::write(zorVisitor* visitor)
     std::vector<Entry> entries;
     for (zorNode<TaggedObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         const TaggedObject* r = n->getInfo();
-        if (r == nullptr || r->object == nullptr)
+        if (!isPresent(r))
             continue;
         entries.push_back(Entry{r->object, r->tagId, (r->tagClassificationId >> 8) & 0xFFFFu,
                                 r->tagClassificationId & 0xFFu});
     }
+    if (entries.empty())
+        return;
     visitor->writeBeginContentBlock(this);
-    if (!entries.empty()) {
-        switch (type) {
-        case CB_PARAGRAPH: writeParagraphs(entries, visitor); break;
-        case CB_LIST: writeList(entries, visitor); break;
-        case CB_TABLE: writeTable(entries, visitor); break;
-        case CB_ILLUSTRATION: writeIllustration(entries, visitor); break;
-        default: break;
-        }
+    switch (type) {
+    case CB_PARAGRAPH: writeParagraphs(entries, visitor); break;
+    case CB_LIST: writeList(entries, visitor); break;
+    case CB_TABLE: writeTable(entries, visitor); break;
+    case CB_ILLUSTRATION: writeIllustration(entries, visitor); break;
+    default: break;
     }
     visitor->writeEndContentBlock();
 }

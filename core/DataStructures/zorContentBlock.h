@@ -62,8 +62,9 @@ public:
     bool hasAbbreviation(const char* abbreviation) const { return getExpansion(abbreviation) != nullptr; }
     int getAbbreviationCount() const { return abbreviationCount; }
 
-    // Nothing for type 0 or a block without records. Otherwise the recorded
-    // tag ids go back to the objects, then writeBeginContentBlock, the
+    // Nothing for type 0 or a block without records of present objects
+    // (objects deleted or removed since they were added are passed over).
+    // Otherwise the recorded tag ids go back to the objects, then writeBeginContentBlock, the
     // paragraph, list, table or illustration through the tagging operations,
     // and writeEndContentBlock.
     void write(zorVisitor* visitor);
@@ -71,6 +72,8 @@ public:
     // Puts every recorded object's tag ids back to the recorded values
     // (the writer does this before it opens the block).
     void restoreTagIds();
+    // True when the record's object still exists and is not removed.
+    static bool isPresent(const TaggedObject* record);
 
 private:
     struct Pair {

@@ -2,6 +2,7 @@
 // callbacks, script objects, conversions and the model operations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "vmrsfState.h"
 #include "MetainfoComment.h"
 #include "MetainfoTag.h"
+#include "zorContainerObject.h"
+#include "zorContentBlock.h"
 #include "zorDocumentWriter.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
@@ -723,6 +726,54 @@ Usage: vmr::Image::getAlternateText(THIS)|finalizeDoc finalize|
 Usage: vmr::Image::getActualText(THIS)|finalizeDoc finalize|
 Usage: vmr::Image::remove(THIS)|finalizeDoc finalize|
 Usage: vmr::Image::saveAs(THIS, pcFilenamePar, pcFormatPar, svParamsPar = NULL)|finalizeDoc finalize|)";
+Usage: vmr::Container::setXPos(THIS, fXPosPar)|finalizeDoc finalize|
+Usage: vmr::Container::setYPos(THIS, fYPosPar)|finalizeDoc finalize|
+Usage: vmr::Container::setAngle(THIS, usAnglePar)|finalizeDoc finalize|
+Usage: vmr::Container::setTagId(THIS, lTagIdPar)|finalizeDoc finalize|
+Usage: vmr::Container::setTagClassificationId(THIS, uiTagClassificationIdPar)|finalizeDoc finalize|
+Usage: vmr::Container::setAlternateText(THIS, pcAltTextPar)|finalizeDoc finalize|
+Usage: vmr::Container::setActualText(THIS, pcActualTextPar)|finalizeDoc finalize|
+Usage: vmr::Container::getXPos(THIS)|finalize|
+Usage: vmr::Container::getYPos(THIS)|finalize|
+Usage: vmr::Container::getIncludedXPosition(THIS)|finalize|
+Usage: vmr::Container::getIncludedYPosition(THIS)|finalize|
+Usage: vmr::Container::getAngle(THIS)|finalize|
+Usage: vmr::Container::getName(THIS)|finalize|
+Usage: vmr::Container::getFilename(THIS)|finalize|
+Usage: vmr::Container::getData(THIS)|finalize|
+Usage: vmr::Container::getDataLength(THIS)|finalize|
+Usage: vmr::Container::getObjectType(THIS)|finalize|
+Usage: vmr::Container::getObjectTypeName(THIS)|finalize|
+Usage: vmr::Container::getCompression(THIS)|finalize|
+Usage: vmr::Container::getBitsPerPixel(THIS)|finalize|
+Usage: vmr::Container::getSamplesPerPixel(THIS)|finalize|
+Usage: vmr::Container::getWidth(THIS)|finalize|
+Usage: vmr::Container::getHeight(THIS)|finalize|
+Usage: vmr::Container::getPresentationWidth(THIS)|finalize|
+Usage: vmr::Container::getPresentationHeight(THIS)|finalize|
+Usage: vmr::Container::getResolution(THIS)|finalize|
+Usage: vmr::Container::getXResolution(THIS)|finalize|
+Usage: vmr::Container::getYResolution(THIS)|finalize|
+Usage: vmr::Container::getMappingOption(THIS)|finalize|
+Usage: vmr::Container::getUniqueName(THIS)|finalize|
+Usage: vmr::Container::getAlternateText(THIS)|finalizeDoc finalize|
+Usage: vmr::Container::getActualText(THIS)|finalizeDoc finalize|
+Usage: vmr::Container::getSequenceId(THIS)|finalizeDoc finalize|
+Usage: vmr::Container::getTagId(THIS)|finalizeDoc finalize|
+Usage: vmr::Container::getTagClassificationId(THIS)|finalizeDoc finalize|
+Usage: vmr::Container::remove(THIS)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::new(CLASS)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::setId(THIS, pcIdPar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::setType(THIS, eTypePar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::getId(THIS)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::getType(THIS)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::addObject(THIS, pObjectPar, ulUniqueObjIdPar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::addProperty(THIS, pcPropertyPar, pcValuePar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::getProperty(THIS, pcPropertyPar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::hasProperty(THIS, pcPropertyPar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::addAbbreviation(THIS, pcAbbreviationPar, pcExpansionPar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::getExpansion(THIS, pcAbbreviationPar)|finalizeDoc finalize|
+Usage: vmr::ContentBlock::hasAbbreviation(THIS, pcAbbreviationPar)|finalizeDoc finalize|)";
 
 TEST_F(vmrsfPackageTest, EveryMethodChecksCountPhaseAndThisAsTheTableSays)
 {
@@ -755,7 +806,7 @@ TEST_F(vmrsfPackageTest, EveryMethodChecksCountPhaseAndThisAsTheTableSays)
     int unused = 0;
     for (int phase = VMRSF_PHASE_NONE; phase <= VMRSF_PHASE_FINALIZE; ++phase) {
         SCOPED_TRACE(phase);
-        EXPECT_EQ("216 ", probe(phase, "$main::phase = " + std::to_string(phase) + "; " + checker,
+        EXPECT_EQ("264 ", probe(phase, "$main::phase = " + std::to_string(phase) + "; " + checker,
                                 zorInterpreterParameter::PARAM_INT, &unused));
     }
 }
@@ -896,6 +947,109 @@ TEST_F(vmrsfPackageTest, ScriptFontsLiveInThePoolsScriptLists)
     pool->resetSFDocumentList();
     EXPECT_EQ("warn:vmr::Font::getEncoding() -- THIS is not a blessed SV reference;undef",
               probe(VMRSF_PHASE_INITIALIZE_PAGE, "$main::d->getEncoding", zorInterpreterParameter::PARAM_INT, &unused));
+}
+
+TEST_F(vmrsfPackageTest, ContainerReadsMovesAndDescribesItsPicture)
+{
+    zorContainerObject jpeg;
+    jpeg.setObjectType(13);
+    jpeg.setName("LOGO");
+    const std::string bytes = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/rgb32x16.jpg");
+    auto* data = new unsigned char[bytes.size()];
+    memcpy(data, bytes.data(), bytes.size());
+    jpeg.setData(data, static_cast<int64_t>(bytes.size()));
+    jpeg.setUnitsPerInch(1440);
+    jpeg.setAbsoluteXPos(1440);
+    jpeg.setIncludePos(720, 100000);
+    jpeg.setSize(1975 * 6, 2806 * 6);
+    jpeg.showToScripts();
+    zorContainerObject kept;
+    kept.moveDataToFile("/kept/chart.eps");
+    kept.setUnitsPerInch(240);
+    kept.setAbsoluteXPos(720);
+    kept.showToScripts();
+    int unused = 0;
+    const std::string bind = "my ($j, $k) = (" + handleOf(&jpeg, "vmr::Container") + ", " +
+                             handleOf(&kept, "vmr::Container") + "); ";
+    struct UnitCase {
+        int unit;
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {VMRSF_UNIT_PIXEL, "join '|', $j->getName, $j->getObjectType, $j->getObjectTypeName, $j->getDataLength, "
+                           "length $j->getData, $j->getMappingOption, $j->getTagId, $j->getTagClassificationId, "
+                           "$j->getAngle, defined $j->getFilename ? 'f' : 'u', $j->getIncludedYPosition",
+         "LOGO|13|JPEG|725|725|32|-1|0|360|u|100000"},
+        {VMRSF_UNIT_PIXEL, "join '|', $j->getWidth, $j->getHeight, $j->getBitsPerPixel, $j->getSamplesPerPixel, "
+                           "$j->getCompression >= 0 ? 'c' : 'n'",
+         "32|16|24|3|c"},
+        {VMRSF_UNIT_MM, "join '|', $j->getXPos, $k->getXPos, $j->getIncludedXPosition", "25.3999996185303|76.1999969482422|12.6999998092651"},
+        {VMRSF_UNIT_MM, "join '|', $j->getPresentationWidth, $j->getPresentationHeight", "209|296"},
+        {VMRSF_UNIT_INCH, "$j->getPresentationWidth", "8"},
+        {VMRSF_UNIT_MM, "$k->setXPos(25.4); $k->setAngle(90); $k->getAngle", "90"},
+        // No data in memory; the file is no picture the library can open yet.
+        {VMRSF_UNIT_PIXEL, "join '|', defined $k->getData ? 'd' : 'u', $k->getDataLength, $k->getFilename, "
+                           "$k->getObjectTypeName, defined $k->getUniqueName ? 'n' : 'u'",
+         "u|0|/kept/chart.eps|Unknown|u"},
+        {VMRSF_UNIT_PIXEL, "$k->setTagId(7); $k->setTagClassificationId(-1); $k->setActualText('chart'); "
+                           "join '|', $k->getTagId, $k->getTagClassificationId, $k->getActualText",
+         "7|4294967295|chart"},
+        {VMRSF_UNIT_PIXEL, "vmr::Container::getName(vmr::NOP->new)",
+         "warn:vmr::Container::getName() -- THIS is not a blessed SV reference;undef"},
+    };
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        vmrsf_setUnitBase(c.unit);
+        EXPECT_EQ(c.result, probe(VMRSF_PHASE_VELMORA, bind + c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+    vmrsf_setUnitBase(VMRSF_UNIT_PIXEL);
+    EXPECT_EQ(240.0f, kept.getAbsoluteXPos());
+    EXPECT_EQ(270, kept.getIAxisRot());
+    EXPECT_EQ(0, kept.getBAxisRot());
+    EXPECT_EQ("die:Error! \"Container->getTagId\" call is invalid in finalizeDoc",
+              probe(VMRSF_PHASE_FINALIZE_DOC, bind + "$j->getTagId", zorInterpreterParameter::PARAM_INT, &unused));
+    EXPECT_EQ("undef", probe(VMRSF_PHASE_VELMORA, bind + "$j->remove", zorInterpreterParameter::PARAM_INT, &unused));
+    EXPECT_TRUE(jpeg.isRemoved());
+}
+
+TEST_F(vmrsfPackageTest, ContentBlockKeepsTypeIdPairsAndObjects)
+{
+    zorContainerObject box;
+    box.setTagId(4);
+    box.showToScripts();
+    int unused = 0;
+    const std::string bind = "my $o = " + handleOf(&box, "vmr::Container") + "; my $b = vmr::ContentBlock->new; ";
+    const Case cases[] = {
+        {VMRSF_PHASE_VELMORA, "join '|', ref $b, $b->getType, defined $b->getId ? 'i' : 'u'", "vmr::ContentBlock|0|u"},
+        {VMRSF_PHASE_VELMORA, "$b->setType(-1); $b->setId('B1'); $b->getType . '|' . $b->getId", "4294967295|B1"},
+        {VMRSF_PHASE_VELMORA, "$b->addProperty('Level', 1); $b->addAbbreviation('Fig', 'Figure'); "
+                              "$b->addProperty('LEVEL', 2); $b->addAbbreviation('FIG', 'Fig.'); "
+                              "join '|', $b->getProperty('level'), $b->getExpansion('fig'), "
+                              "map { $_ ? 1 : 0 } $b->hasProperty('Width'), $b->hasProperty('Fig'), "
+                              "$b->hasAbbreviation('Level'), defined $b->getExpansion('Level') ? 1 : 0",
+         "1|Figure|0|0|0|0"},
+        {VMRSF_PHASE_VELMORA, "vmr::ContentBlock->new(1)", "die:Usage: vmr::ContentBlock::new(CLASS)"},
+        {VMRSF_PHASE_VELMORA, "$b->addObject(vmr::NOP->new, 1)",
+         "warn:vmr::ContentBlock::addObject() -- pObjectPar is not a blessed SV reference;undef"},
+        {VMRSF_PHASE_VELMORA, "$b->addObject(\\(my $x = 12345), 1)",
+         "warn:vmr::ContentBlock::addObject() -- pObjectPar is not a blessed SV reference;undef"},
+        {VMRSF_PHASE_FINALIZE_DOC, "vmr::ContentBlock->new",
+         "die:Error! \"ContentBlock->new\" call is invalid in finalizeDoc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.result, probe(c.phase, bind + c.code, zorInterpreterParameter::PARAM_INT, &unused));
+    }
+    // The object is recorded with the tag id it has now.
+    EXPECT_EQ("undef", probe(VMRSF_PHASE_VELMORA, bind + "$b->addObject($o, 9); $main::kept = $b; undef",
+                             zorInterpreterParameter::PARAM_INT, &unused));
+    auto* block = reinterpret_cast<zorContentBlock*>(
+        std::stoull(probe(VMRSF_PHASE_VELMORA, "${$main::kept}", zorInterpreterParameter::PARAM_INT, &unused)));
+    ASSERT_NE(nullptr, block->getObjectList());
+    const TaggedObject* record = block->getObjectList()->getFirst()->getInfo();
+    EXPECT_EQ(&box, record->object);
+    EXPECT_EQ(4, record->tagId);
+    EXPECT_EQ(9u, record->uniqueObjectId);
 }
 
 } // namespace

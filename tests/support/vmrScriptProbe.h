@@ -23,7 +23,7 @@ protected:
         std::string file = path("probe.pm");
         std::ofstream(file)
             << "BEGIN { for my $p (qw(Config Kernel NOP Comment Index Document Bookmark UserData Resource PSEG "
-               "MediumMap Overlay Font Image Page Text Line Vector GraphicObject)) "
+               "MediumMap Overlay Font Image Container ContentBlock Page Text Line Vector GraphicObject)) "
                "{ \"vmr::${p}::bootstrap\"->(\"vmr::$p\") } }\n"
                "sub clean { my $m = shift; $m =~ s/ at \\(eval \\d+\\) line \\d+\\.\\n\\z//; "
                "$m =~ s/ at .* line \\d+\\.\\n\\z//; $m }\n"

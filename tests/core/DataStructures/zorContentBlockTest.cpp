@@ -104,4 +104,32 @@ TEST(zorContentBlock, RecordedTagIdsGoBackBeforeWriting)
     EXPECT_EQ("tagParagraphObjects P 1 [5]", visitor.lines[2]);
 }
 
+TEST(zorContentBlock, DeletedAndRemovedObjectsArePassedOver)
+{
+    zorTextObject kept, removed;
+    auto* deleted = new zorTextObject();
+    for (zorTextObject* t : {&kept, &removed, deleted}) {
+        t->setTagId(&kept == t ? 5 : 6);
+        t->setTagClassificationId(0x01000001);
+    }
+    zorContentBlock block;
+    block.setType(zorContentBlock::CB_PARAGRAPH);
+    block.addObject(deleted, 3);
+    block.addObject(&kept, 1);
+    block.addObject(&removed, 2);
+    delete deleted;
+    removed.setRemove(true);
+    removed.setTagId(7);
+    vmrRecordingVisitor visitor;
+    block.write(&visitor);
+    ASSERT_LE(3u, visitor.lines.size());
+    EXPECT_EQ("tagParagraphObjects P 1 [5]", visitor.lines[2]);
+    EXPECT_EQ(7, removed.getTagId());
+    // Nothing of the block is left to write: no empty structure.
+    kept.setRemove(true);
+    vmrRecordingVisitor none;
+    block.write(&none);
+    EXPECT_TRUE(none.lines.empty());
+}
+
 } // namespace
