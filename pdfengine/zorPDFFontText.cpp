@@ -102,6 +102,17 @@ void readDifferences(const Object& differences, zorPDFFontFlags& out)
     }
 }
 
+// The font's dictionary in the file. A font given inline in a resource
+// dictionary has no object of its own: the engine makes its id up, and a
+// lookup of that number would fail the page.
+Object fontDictOf(XRef* xref, GfxFont* font)
+{
+    const Ref* id = font->getID();
+    if (id == nullptr || id->num < 0 || id->num >= xref->getNumObjects())
+        return Object(objNull);
+    return xref->fetch(*id);
+}
+
 } // namespace
 
 bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out)
@@ -109,7 +120,7 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out)
     out = zorPDFFontFlags();
     if (xref == nullptr || font == nullptr)
         return false;
-    Object dict = xref->fetch(*font->getID());
+    Object dict = fontDictOf(xref, font);
     if (!dict.isDict())
         return false;
     out.unicodeTable = dict.dictLookup("ToUnicode").isStream();
@@ -219,7 +230,7 @@ bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out)
     out = zorCIDWidths();
     if (xref == nullptr || font == nullptr || !font->isCIDFont())
         return false;
-    Object dict = xref->fetch(*font->getID());
+    Object dict = fontDictOf(xref, font);
     if (!dict.isDict())
         return false;
     Object descendants = dict.dictLookup("DescendantFonts");

@@ -141,6 +141,21 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     EXPECT_NE(std::string::npos, lines.find("tct> R=Inv\r\n"));
 }
 
+// A font written inline in the page's resources has no object of its own:
+// its text is read like any other, the page is not lost.
+TEST_F(PDFTextTest, InlineFontDictionaryKeepsThePage)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (Inline font) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                "/Encoding /WinAnsiEncoding >> >> >> ";
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("Inline font", shown[0].text);
+}
+
 // Rotation of the baseline on the device, from the text matrix (any size)
 // and the CTM (whichever turns the text).
 TEST(PDFTextRotation, MatricesGiveAngles)
