@@ -725,7 +725,7 @@ Usage: vmr::Image::getTagClassificationId(THIS)|finalizeDoc finalize|
 Usage: vmr::Image::getAlternateText(THIS)|finalizeDoc finalize|
 Usage: vmr::Image::getActualText(THIS)|finalizeDoc finalize|
 Usage: vmr::Image::remove(THIS)|finalizeDoc finalize|
-Usage: vmr::Image::saveAs(THIS, pcFilenamePar, pcFormatPar, svParamsPar = NULL)|finalizeDoc finalize|)";
+Usage: vmr::Image::saveAs(THIS, pcFilenamePar, pcFormatPar, svParamsPar = NULL)|finalizeDoc finalize|
 Usage: vmr::Container::setXPos(THIS, fXPosPar)|finalizeDoc finalize|
 Usage: vmr::Container::setYPos(THIS, fYPosPar)|finalizeDoc finalize|
 Usage: vmr::Container::setAngle(THIS, usAnglePar)|finalizeDoc finalize|
