@@ -572,6 +572,11 @@ TEST_F(HtmlFlowTest, OtherFormatsAreMadeByTheLibraryFromTheIntermediatePdf)
         std::istringstream(svrShell("anytopnm " + image + " 2>/dev/null | pamfile -size")) >> width >> height;
         ASSERT_GT(width, 0) << files[0];
         EXPECT_NEAR(842.0 / 595.0, static_cast<double>(height) / width, 0.01) << width << " x " << height;
+        // The page's text is drawn: its darkest pel is well below white.
+        double darkest = 1;
+        std::istringstream(svrShell("anytopnm " + image + " 2>/dev/null | ppmtopgm | pamsumm -min -brief -normalize")) >>
+            darkest;
+        EXPECT_LT(darkest, 0.5) << files[0];
         // Neither the intermediate PDF nor the request's folder is left.
         EXPECT_TRUE(entries(temp).empty());
     }
