@@ -439,6 +439,14 @@ bool rotationOf(vmrsfCall& call, int i, int& rotation)
     return false;
 }
 
+// The presented size (arguments 4 and 5) and rotation (argument 6) of a
+// segment or image placed on a page; false once one of them is refused.
+bool extentOf(vmrsfCall& call, unsigned short r, float& w, float& h, int& rotation)
+{
+    return pixels16(call, 4, "usPresentationWidthPar", r, true, w) &&
+           pixels16(call, 5, "usPresentationHeightPar", r, true, h) && rotationOf(call, 6, rotation);
+}
+
 int addOverlay(vmrsfCall& call)
 {
     const char* name = call.argText(1);
@@ -468,8 +476,7 @@ int addPSEG(vmrsfCall& call)
     float x = 0, y = 0, w = 0, h = 0;
     int rotation = 0;
     if (!pixels16(call, 2, "usXPositionPar", r, true, x) || !pixels16(call, 3, "usYPositionPar", r, true, y) ||
-        !pixels16(call, 4, "usPresentationWidthPar", r, true, w) ||
-        !pixels16(call, 5, "usPresentationHeightPar", r, true, h) || !rotationOf(call, 6, rotation))
+        !extentOf(call, r, w, h, rotation))
         return call.undef();
     content(p)->includeObject(0x5F, name, x, y, r, static_cast<int>(w), static_cast<int>(h),
                               static_cast<unsigned short>(360 - rotation), nullptr, true);
@@ -488,8 +495,7 @@ int addImage(vmrsfCall& call)
     float x = 0, y = 0, w = 0, h = 0;
     int rotation = 0;
     if (!pixels16(call, 2, "fXPositionPar", r, false, x) || !pixels16(call, 3, "fYPositionPar", r, false, y) ||
-        !pixels16(call, 4, "usPresentationWidthPar", r, true, w) ||
-        !pixels16(call, 5, "usPresentationHeightPar", r, true, h) || !rotationOf(call, 6, rotation))
+        !extentOf(call, r, w, h, rotation))
         return call.undef();
     bool below = call.has(7) ? call.argFlag(7) : true;
     content(p)->includeObject(0x92, name, x, y, r, static_cast<int>(w), static_cast<int>(h),
