@@ -515,6 +515,20 @@ void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float
     }
 }
 
+// What an image drawn past the page's left or top edge loses there, measured
+// against its own bitmap; false when it lies on the page or has no bitmap info.
+static bool offPageTrims(zorImageObject* image, double x, double y, float w, float h, int* left, int* top)
+{
+    if (static_cast<int>(x) >= 0 && static_cast<int>(y) >= 0)
+        return false;
+    _zorImgInfo* info = image->getIPImgInfo();
+    if (info == nullptr)
+        return false;
+    zorIPSOutputDev::findImageTrimValues(info->Width, info->Height, static_cast<float>(x), static_cast<float>(y), w, h,
+                                         left, top);
+    return true;
+}
+
 void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* state)
 {
     if (image == nullptr || state == nullptr) {
@@ -528,15 +542,10 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     image->setAbsoluteXPos(static_cast<int>(x) < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(static_cast<int>(y) < 0 ? 0.0f : static_cast<float>(y));
     image->setSize(static_cast<int64_t>(w), static_cast<int64_t>(h));
-    if (static_cast<int>(x) < 0 || static_cast<int>(y) < 0) {
-        _zorImgInfo* info = image->getIPImgInfo();
-        if (info != nullptr) {
-            int left = 0, top = 0;
-            findImageTrimValues(info->Width, info->Height, static_cast<float>(x), static_cast<float>(y), w, h, &left,
-                                &top);
-            image->setLeftTrim(left);
-            image->setTopTrim(top);
-        }
+    int left = 0, top = 0;
+    if (offPageTrims(image, x, y, w, h, &left, &top)) {
+        image->setLeftTrim(left);
+        image->setTopTrim(top);
     }
     page->addObject(owned.release());
     if (clipBegin != nullptr)
@@ -568,12 +577,8 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     reference->setRotation(static_cast<float>(angle), 0);
     reference->setObjectSize(_zorFloatPoint{w, h});
     reference->setPresentationMedia(zorGraphicObject::MEDIA_PAGE);
-    if (static_cast<int>(x) < 0 || static_cast<int>(y) < 0) {
-        int left = 0, top = 0;
-        _zorImgInfo* info = image->getIPImgInfo();
-        if (info != nullptr)
-            findImageTrimValues(info->Width, info->Height, static_cast<float>(x), static_cast<float>(y), w, h, &left,
-                                &top);
+    int left = 0, top = 0;
+    if (offPageTrims(image, x, y, w, h, &left, &top)) {
         reference->setLeftTrim(left);
         reference->setTopTrim(top);
     }
