@@ -104,6 +104,9 @@ public:
     zorMMDFormatter* getFormatter() const { return formatter; }
     const char* getMediumMapName() const { return mediumMapName; }
 
+protected:
+    void discardHeldPages() override;
+
 private:
     int includeResource(zorStructuredField* field, zorMMDPage* page, bool overlay);
     // The first 8 data bytes as a name, translated and stripped; "" when
