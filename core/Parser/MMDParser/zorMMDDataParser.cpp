@@ -80,9 +80,15 @@ zorMMDDataParser::~zorMMDDataParser()
 {
     delete formatter;
     delete ownField;
+    dropCarriedPages();
+}
+
+void zorMMDDataParser::dropCarriedPages()
+{
     if (carriedPages != nullptr) {
         carriedPages->setDeleteInfoMode(true);
         delete carriedPages;
+        carriedPages = nullptr;
     }
 }
 
@@ -937,10 +943,7 @@ int zorMMDDataParser::addSFPageList(zorLinkedList<zorPage>* list)
         }
     }
     if (carry != nullptr) {
-        if (carriedPages != nullptr) {
-            carriedPages->setDeleteInfoMode(true);
-            delete carriedPages;
-        }
+        dropCarriedPages();
         carriedPages = carry;
     }
     return result;
@@ -949,11 +952,7 @@ int zorMMDDataParser::addSFPageList(zorLinkedList<zorPage>* list)
 void zorMMDDataParser::discardHeldPages()
 {
     zorDataParser::discardHeldPages();
-    if (carriedPages != nullptr) {
-        carriedPages->setDeleteInfoMode(true);
-        delete carriedPages;
-        carriedPages = nullptr;
-    }
+    dropCarriedPages();
 }
 
 void zorMMDDataParser::parseDocument()

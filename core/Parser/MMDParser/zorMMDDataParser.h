@@ -108,6 +108,8 @@ protected:
     void discardHeldPages() override;
 
 private:
+    // Deletes the carried pages with the list.
+    void dropCarriedPages();
     int includeResource(zorStructuredField* field, zorMMDPage* page, bool overlay);
     // The first 8 data bytes as a name, translated and stripped; "" when
     // the field has fewer.
