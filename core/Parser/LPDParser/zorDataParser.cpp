@@ -694,17 +694,27 @@ int zorDataParser::addSFPage(zorDocument* document, zorIPSPage* page)
     }
 }
 
-void zorDataParser::parseDocument()
+void zorDataParser::discardHeldPages()
+{
+    delete heldPage;
+    heldPage = nullptr;
+}
+
+void zorDataParser::stopAtEndDocument()
 {
     zorIni* ini = settings();
     const int endDocument = ini != nullptr ? ini->getEndDocumentID() : 0;
     if (endDocument > 0 && documentCount >= endDocument) {
+        discardHeldPages();
         delete currentDocument;
         currentDocument = nullptr;
-        delete heldPage;
-        heldPage = nullptr;
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 83, zorException::SEVERITY_WARNING, true);
     }
+}
+
+void zorDataParser::parseDocument()
+{
+    stopAtEndDocument();
     if (currentDocument == nullptr)
         createNewDocument();
     if (heldPage != nullptr) {

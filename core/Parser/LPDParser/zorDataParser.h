@@ -88,6 +88,11 @@ public:
     const char* getCodePageName() const;
 
 protected:
+    // Once the last document asked for is written: drops the held pages and
+    // the open document, and ends the input with the info exception.
+    void stopAtEndDocument();
+    // Drops the pages held for the next document.
+    virtual void discardHeldPages();
     // Sets the code of a command (kind constructors).
     void setCarriageControlValue(int command, unsigned char code);
     // Every entry 0.

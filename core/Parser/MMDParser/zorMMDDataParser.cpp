@@ -80,9 +80,15 @@ zorMMDDataParser::~zorMMDDataParser()
 {
     delete formatter;
     delete ownField;
+    dropCarriedPages();
+}
+
+void zorMMDDataParser::dropCarriedPages()
+{
     if (carriedPages != nullptr) {
         carriedPages->setDeleteInfoMode(true);
         delete carriedPages;
+        carriedPages = nullptr;
     }
 }
 
@@ -937,30 +943,22 @@ int zorMMDDataParser::addSFPageList(zorLinkedList<zorPage>* list)
         }
     }
     if (carry != nullptr) {
-        if (carriedPages != nullptr) {
-            carriedPages->setDeleteInfoMode(true);
-            delete carriedPages;
-        }
+        dropCarriedPages();
         carriedPages = carry;
     }
     return result;
 }
 
+void zorMMDDataParser::discardHeldPages()
+{
+    zorDataParser::discardHeldPages();
+    dropCarriedPages();
+}
+
 void zorMMDDataParser::parseDocument()
 {
     setMediumMapInvoked(false);
-    zorIni* ini = settings();
-    const int endDocument = ini != nullptr ? ini->getEndDocumentID() : 0;
-    if (endDocument > 0 && documentCount >= endDocument) {
-        if (carriedPages != nullptr) {
-            carriedPages->setDeleteInfoMode(true);
-            delete carriedPages;
-            carriedPages = nullptr;
-        }
-        delete currentDocument;
-        currentDocument = nullptr;
-        throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 83, zorException::SEVERITY_WARNING, true);
-    }
+    stopAtEndDocument();
     if (currentDocument == nullptr)
         createNewDocument();
     if (carriedPages != nullptr) {
@@ -986,6 +984,7 @@ void zorMMDDataParser::parseDocument()
             formatter->setActiveDataMap(activeDataMap);
         }
     }
+    zorIni* ini = settings();
     const bool immediate = ini != nullptr && ini->isImmediatePageWrite();
     const int mode = ini != nullptr ? ini->getOPFileCreationMode() : 0;
     zorLinkedList<zorPage> list(false);

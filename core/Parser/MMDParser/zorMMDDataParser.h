@@ -104,7 +104,12 @@ public:
     zorMMDFormatter* getFormatter() const { return formatter; }
     const char* getMediumMapName() const { return mediumMapName; }
 
+protected:
+    void discardHeldPages() override;
+
 private:
+    // Deletes the carried pages with the list.
+    void dropCarriedPages();
     int includeResource(zorStructuredField* field, zorMMDPage* page, bool overlay);
     // The first 8 data bytes as a name, translated and stripped; "" when
     // the field has fewer.
