@@ -22,31 +22,11 @@
 
 namespace {
 
-
-// Every page into its one-page document; the number of pages read.
-int readAll(const std::string& path)
-{
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    ini->setQuiet(true);
-    ini->setOPFileCreationMode(zorIni::FCM_DOC);
-    ini->setImmediatePageWrite(true);
-    zorPDFDocumentParser parser;
-    parser.setStreamType(zorStream::STREAM_FILE);
-    parser.setFileName(path.c_str());
-    int pages = 0;
-    std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr));
-    while (doc) {
-        pages += doc->getPageCount();
-        doc.reset(parser.parseNext(nullptr));
-    }
-    return pages;
-}
-
 void BM_PdfIntoDocuments(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", pages / 5);
-    vmrBenchPdfPages(state, ws, pages, "reading failed", readAll);
+    vmrBenchPdfPages(state, ws, pages, "reading failed", vmrBenchReadPdfDocuments);
 }
 BENCHMARK(BM_PdfIntoDocuments)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

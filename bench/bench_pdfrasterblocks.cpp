@@ -53,21 +53,8 @@ BENCHMARK(BM_RasterBlockAnalysis)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int readCoded(const std::string& path)
 {
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    ini->setQuiet(true);
-    ini->setCodedOutput(true);
-    ini->setOPFileCreationMode(zorIni::FCM_DOC);
-    ini->setImmediatePageWrite(true);
-    zorPDFDocumentParser parser;
-    parser.setStreamType(zorStream::STREAM_FILE);
-    parser.setFileName(path.c_str());
-    int pages = 0;
-    std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr));
-    while (doc) {
-        pages += doc->getPageCount();
-        doc.reset(parser.parseNext(nullptr));
-    }
-    return pages;
+    zorGlobalDSPool::getSingleton()->getIni()->setCodedOutput(true);
+    return vmrBenchReadPdfDocuments(path);
 }
 
 void BM_PdfCodedPages(benchmark::State& state)

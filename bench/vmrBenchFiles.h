@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@
 
 #include "velmora.h"
 #include "vmrBenchMemory.h"
+#include "zorDocument.h"
+#include "zorGlobalDSPool.h"
+#include "zorIni.h"
+#include "zorPDFDocumentParser.h"
+#include "zorStream.h"
 
 // The whole file; empty when it cannot be read.
 inline std::string vmrBenchReadFile(const std::string& path)
@@ -97,6 +103,26 @@ inline int vmrBenchVelmoraPdf(const std::string& pdf, const char* output)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     return _velmora_m(static_cast<int>(args.size()), argv.data());
+}
+
+// Every page of a PDF into its one-page document, quiet and with immediate
+// page write (other settings are the caller's): the number of pages read.
+inline int vmrBenchReadPdfDocuments(const std::string& path)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->setQuiet(true);
+    ini->setOPFileCreationMode(zorIni::FCM_DOC);
+    ini->setImmediatePageWrite(true);
+    zorPDFDocumentParser parser;
+    parser.setStreamType(zorStream::STREAM_FILE);
+    parser.setFileName(path.c_str());
+    int pages = 0;
+    std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr));
+    while (doc) {
+        pages += doc->getPageCount();
+        doc.reset(parser.parseNext(nullptr));
+    }
+    return pages;
 }
 
 // Runs pass on the joined PDF once per iteration; pass gives the pages it
