@@ -2,8 +2,8 @@
 // IOCA image (placed as read, a name of its own per page) and an IM raster
 // image of 100 cells, each repeated over a rectangle ten times its size
 // (one tiling pattern for the whole document), written to a file. Items
-// are pages; the peak resident memory a run adds is reported for 100 and
-// 1,000 pages and should not grow with the page count.
+// are pages; the peak resident memory a run adds (Flush on) is reported for
+// 100 and 1,000 pages and should not grow with the page count.
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +84,11 @@ void BM_PdfIocaAndCellPages(benchmark::State& state)
     ini->setQuiet(true);
     ini->setMemoryOutputStream(false);
     ini->setOutputFilePath((std::string(folder) + "/").c_str());
+    // Page contents go to the temporary folder as each page ends, as a
+    // production run sets Flush; without it the library keeps every page's
+    // content stream in memory until the document is written.
+    ini->setFlush(true);
+    ini->setTempPath((std::string(folder) + "/").c_str());
     const std::string file = std::string(folder) + "/pages.pdf";
     long added = 0;
     for (auto _ : state) {
