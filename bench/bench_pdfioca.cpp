@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -89,7 +90,6 @@ void BM_PdfIocaAndCellPages(benchmark::State& state)
     // content stream in memory until the document is written.
     ini->setFlush(true);
     ini->setTempPath((std::string(folder) + "/").c_str());
-    const std::string file = std::string(folder) + "/pages.pdf";
     long added = 0;
     for (auto _ : state) {
         vmrResetPeakResident();
@@ -123,8 +123,8 @@ void BM_PdfIocaAndCellPages(benchmark::State& state)
     state.counters["pages_per_s"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_added_MiB"] = static_cast<double>(added) / 1024.0;
-    std::remove(file.c_str());
-    rmdir(folder);
+    // The engine names the file after the document: clear the whole folder.
+    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PdfIocaAndCellPages)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
