@@ -110,6 +110,40 @@ std::vector<int> type1GlyphIds(Gfx8BitFont* font, const char* file)
 
 } // namespace
 
+const char* zorIPSOutputDev::fontFileOf(zorAFPFont* afpFont)
+{
+    return afpFont != nullptr ? fileOf(afpFont->getFontResource()) : nullptr;
+}
+
+bool zorIPSOutputDev::charNamesFromFreeType(const char* file, std::vector<std::string>& names)
+{
+    names.clear();
+    if (file == nullptr)
+        return false;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        throw "Unable to Initialize FreeType Library";
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file, 0, &face) == 0) {
+        if (FT_HAS_GLYPH_NAMES(face)) {
+            // A symbolic font's Windows map holds its codes at U+F000 on.
+            const bool symbol = face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_MS_SYMBOL;
+            names.assign(256, std::string());
+            char name[256];
+            for (unsigned code = 0; code < 256; ++code) {
+                FT_UInt glyph = FT_Get_Char_Index(face, code);
+                if (glyph == 0 && symbol)
+                    glyph = FT_Get_Char_Index(face, 0xF000 | code);
+                if (glyph != 0 && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0)
+                    names[code] = name;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return !names.empty();
+}
+
 // ================================================================ the run's folder
 
 const char* zorIPSOutputDev::fontFolder()
@@ -216,27 +250,30 @@ void zorIPSOutputDev::setupFonts(Page* pdfPage, Dict* resources)
             logStream->log(resources == nullptr ? "Resource Object is NULL\r\n" : "Document Reference is NULL\r\n");
         return;
     }
+    // The fonts as the page's drawing makes them, so that each has the key
+    // its text will look for: a font written inline in the dictionary gets
+    // the engine's made-up object number as one given by reference does
+    // its own.
     Object fonts = resources->lookup("Font");
     if (!fonts.isDict())
         return;
+    GfxResources engineResources(xref, resources, nullptr);
     for (int i = 0; i < fonts.dictGetLength(); ++i) {
-        // Fonts given by reference: their object number is their key.
-        const Object& entry = fonts.dictGetValNF(i);
-        if (!entry.isRef())
-            continue;
-        Object fontDict = entry.fetch(xref);
-        if (!fontDict.isDict())
-            continue;
-        std::unique_ptr<GfxFont> made = GfxFont::makeFont(xref, fonts.dictGetKey(i), entry.getRef(), fontDict.getDict());
+        const std::shared_ptr<GfxFont> made = engineResources.lookupFont(fonts.dictGetKey(i));
         GfxFont* font = made.get();
         if (font == nullptr || !font->isOk())
             continue;
         if (font->getType() == fontType3) {
-            setupType3Font(pdfPage, resources, font, fontDict.getDict());
+            Object fontDict = fonts.dictGetVal(i);
+            if (fontDict.isDict())
+                setupType3Font(pdfPage, resources, font, fontDict.getDict());
             continue;
         }
         const std::string name = xpdf_plainFontName(font);
-        const zorPDFTextFont& info = textFont(font);
+        Object inlineDict;
+        if (!fonts.dictGetValNF(i).isRef())
+            inlineDict = fonts.dictGetVal(i);
+        const zorPDFTextFont& info = textFont(font, inlineDict.isDict() ? inlineDict.getDict() : nullptr);
         Ref program;
         if (font->getEmbeddedFontID(&program)) {
             processEmbFontsForRasterization(xref, font, name.c_str(), program);
@@ -498,7 +535,8 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
     std::vector<de::tovi::ips::_WidthExcept*> records;
     if (font->isCIDFont()) {
         zorCIDWidths widths;
-        xpdf_readCIDWidths(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, widths);
+        xpdf_readCIDWidths(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, widths,
+                           info.inlineDict.isDict() ? info.inlineDict.getDict() : nullptr);
         if (widths.exceptions.empty())
             return;
         if (all)

@@ -8,6 +8,9 @@
 #include <string>
 #include <strings.h>
 #include <utility>
+#include <vector>
+
+#include <poppler/Object.h>
 
 #include "zorPDFFontText.h"
 
@@ -26,6 +29,12 @@ struct zorPDFTextFont {
     double spaceWidth = 0;     // advance of the space character, text space
     bool identity = false;     // CID font with an Identity-H/V CMap
     bool widthsRead = false;   // the widths went to the output font once
+    // A TrueType font on its built-in encoding: the glyph names of its 256
+    // codes from its font file, read once (none when the file gives none).
+    bool builtInNamesRead = false;
+    std::vector<std::string> builtInNames;
+    // The dictionary of a font written inline in a resource dictionary.
+    Object inlineDict;
 };
 
 struct zorPDFTextFonts {

@@ -18,6 +18,7 @@
 #include "zorType3FontRepresentation.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorIPSOutputDev.h"
 #include "zorIni.h"
 #include "zorIniValues.h"
@@ -132,6 +133,23 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     ASSERT_NE(nullptr, font->afpFont);
     EXPECT_STREQ("12", font->afpFont->getName());
     EXPECT_NE(nullptr, page->getPDFFont("12", 10.0f));
+    // The outputs take a PDF font for an outline font (pattern technology 31).
+    zorFontRepresentation* representation = font->afpFont->getIPFontRepresentation();
+    ASSERT_NE(nullptr, representation);
+    ASSERT_EQ(ZOR_REP_PDF, representation->getType());
+    EXPECT_EQ(31, static_cast<zorIPSFontRepresentation*>(representation)->getPatTechId());
+
+    // Each text's box: "Hello World" in Helvetica 12 is 62.0 points wide,
+    // from the descent (-0.207) to the ascent (0.718) of the font.
+    auto* hello = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+    ASSERT_NE(nullptr, hello);
+    ASSERT_NE(nullptr, hello->getBBox());
+    const _BBox& box = *hello->getBBox();
+    EXPECT_NEAR(2880, box.topLeft.x, 1);
+    EXPECT_NEAR(2880 + 62.0 * 40, box.bottomRight.x, 4);
+    EXPECT_LT(box.topLeft.y, 92 * 40);
+    EXPECT_GT(box.bottomRight.y, 92 * 40);
+    EXPECT_NEAR(12 * 40 * (0.718 + 0.207), box.bottomRight.y - box.topLeft.y, 12 * 40 * 0.1);
 
     const std::string lines = log.written();
     EXPECT_NE(std::string::npos, lines.find("fnt> OID=12,Tag: F1, TF=Helvetica, S=120.00, Type 1, Enc=WinAnsi, "
@@ -155,6 +173,7 @@ TEST_F(PDFTextTest, InlineFontDictionaryKeepsThePage)
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ("Inline font", shown[0].text);
 }
+
 
 // Rotation of the baseline on the device, from the text matrix (any size)
 // and the CTM (whichever turns the text).
@@ -207,7 +226,7 @@ TEST(PDFTextRotation, AxesByQuarter)
 TEST_F(PDFTextTest, OddAnglesAreRasterized)
 {
     std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 1 Tf 8.49 8.49 -8.49 8.49 300 300 Tm (Slant) Tj ET\n"
-                                                           "BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Up) Tj ET"));
+                                                           "BT /F1 12 Tf 0 1 -1 0 100 100 Tm (Up) Tj ET"));
     ASSERT_TRUE(doc);
     const std::vector<Shown> shown = texts(doc.get());
     ASSERT_EQ(2u, shown.size());
@@ -218,6 +237,21 @@ TEST_F(PDFTextTest, OddAnglesAreRasterized)
     EXPECT_EQ(270, shown[1].iAxis);
     EXPECT_EQ(0, shown[1].bAxis);
     EXPECT_FALSE(shown[1].rasterized);
+
+    // The slanted text becomes a raster block of coded output, cut around
+    // it: it starts at (300, 300) points and climbs to the upper right; the
+    // upright text, apart from it, stays text.
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    page->bindObjects();
+    zorLinkedList<_RBBox>* blocks = page->getRasterBlocks();
+    ASSERT_NE(nullptr, blocks);
+    ASSERT_EQ(1, blocks->getCount());
+    const _BBox& box = *blocks->getFirst()->getInfo()->bbox;
+    EXPECT_LT(box.topLeft.x, 300 * 40);
+    EXPECT_GT(box.bottomRight.x, 310 * 40);
+    EXPECT_LT(box.topLeft.y, 492 * 40 - 10 * 40);
+    EXPECT_GT(box.bottomRight.y, 492 * 40);
+    EXPECT_FALSE(texts(doc.get())[1].rasterized);
 }
 
 // A FOP page: an embedded CID font with the Identity-H encoding gives its
@@ -538,4 +572,50 @@ TEST_F(PDFTextOutputTest, PagesHoldThePdfsWords)
     const auto expected = pageWords(theirs, true);
     ASSERT_EQ(5u, expected.size());
     EXPECT_EQ(expected, pageWords(ours, false)) << ours;
+}
+
+// A TrueType font on its built-in encoding names its codes from its own font
+// file: through its character map to the glyph and the glyph's name. A file
+// without glyph names (post table 3.0) or none at all gives no names.
+TEST(PDFTextGlyphNames, TrueTypeBuiltInNamesFromTheFontFile)
+{
+    const std::string fonts = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
+    std::vector<std::string> names;
+    ASSERT_TRUE(zorIPSOutputDev::charNamesFromFreeType((fonts + "DejaVuSans-names.ttf").c_str(), names));
+    ASSERT_EQ(256u, names.size());
+    EXPECT_EQ("space", names[' ']);
+    EXPECT_EQ("A", names['A']);
+    EXPECT_EQ("asciitilde", names['~']);
+    EXPECT_EQ("", names[0xE9]); // no glyph
+    EXPECT_FALSE(zorIPSOutputDev::charNamesFromFreeType((fonts + "DejaVuSans-win.ttf").c_str(), names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(zorIPSOutputDev::charNamesFromFreeType((fonts + "missing.ttf").c_str(), names));
+    EXPECT_FALSE(zorIPSOutputDev::charNamesFromFreeType(nullptr, names));
+}
+
+// Inline fonts are set up at page start as fonts given by reference are: a
+// Type 3 font's glyphs are drawn, a simple font's dictionary gives its
+// flags (here its Differences).
+TEST_F(PDFTextTest, InlineFontsAreSetUpAtPageStart)
+{
+    vmrLogCapture log;
+    log.open(dir, "inline.log");
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (A) Tj /F2 12 Tf 72 600 Td (AB) Tj ET"};
+    spec.page = "/Resources << /Font << "
+                "/F1 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> /FirstChar 65 "
+                "/LastChar 65 /Widths [1000] >> "
+                "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                "/WinAnsiEncoding /Differences [66 /C] >> >> >> >> ";
+    spec.extra = {stream("", "1000 0 d0 0 0 500 500 re f")};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    const std::string lines = log.written();
+    EXPECT_NE(std::string::npos, lines.find("Type3Font: Name=F1 FirstChar=65 LastChar=65\r\n")) << lines;
+    EXPECT_NE(std::string::npos, lines.find("TF=Helvetica, S=120.00, Type 1, Enc=WinAnsi, (custom encoding),"))
+        << lines;
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("AC", shown[1].text);
 }
