@@ -286,7 +286,10 @@ private:
     // the way down (visited), of its forms, patterns and Type 3 fonts.
     void setupFontsFromResDict(Page* pdfPage, Dict* resources, std::vector<Ref>& visited);
     void setupFonts(Page* pdfPage, Dict* resources);
-    void processEmbFontsForRasterization(XRef* xref, GfxFont* font, const char* name, Ref program);
+    void processEmbFontsForRasterization(XRef* xref, GfxFont* font, Ref program);
+    // The output font of a PDF font for text of the height (0 for none yet),
+    // from its key and names taken once per font.
+    zorAFPFont* pdfFontResource(GfxFont* font, float height);
     void findExtFontFileForRasterization(GfxFont* font);
     void setFontTypeInIPSFont(de::tovi::ips::FontResource* resource, int engineType);
     // Glyph ids of a font file by code (simple fonts) or CID; empty when

@@ -60,12 +60,6 @@ zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
 zorGlobalRes* globalRes() { return zorGlobalDSPool::getSingleton()->getGlobalRes(); }
 
 
-std::string keyOf(const GfxFont* font)
-{
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", font->getID()->num);
-    return key;
-}
 
 // The font resource of an AFP font, with a header, made when missing.
 FontResource* resourceOf(zorAFPFont* afpFont)
@@ -109,6 +103,20 @@ std::vector<int> type1GlyphIds(Gfx8BitFont* font, const char* file)
 }
 
 } // namespace
+
+std::string zorPDFFontKey(const GfxFont* font)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", font->getID()->num);
+    return key;
+}
+
+zorAFPFont* zorIPSOutputDev::pdfFontResource(GfxFont* font, float height)
+{
+    const zorPDFTextFont& info = textFont(font);
+    return globalRes()->getFontResource(info.key.c_str(), info.name.c_str(), info.typeface.c_str(), info.bold,
+                                        info.italic, height, true);
+}
 
 const char* zorIPSOutputDev::fontFileOf(zorAFPFont* afpFont)
 {
@@ -269,14 +277,14 @@ void zorIPSOutputDev::setupFonts(Page* pdfPage, Dict* resources)
                 setupType3Font(pdfPage, resources, font, fontDict.getDict());
             continue;
         }
-        const std::string name = xpdf_plainFontName(font);
         Object inlineDict;
         if (!fonts.dictGetValNF(i).isRef())
             inlineDict = fonts.dictGetVal(i);
         const zorPDFTextFont& info = textFont(font, inlineDict.isDict() ? inlineDict.getDict() : nullptr);
+        const std::string& name = info.plainName;
         Ref program;
         if (font->getEmbeddedFontID(&program)) {
-            processEmbFontsForRasterization(xref, font, name.c_str(), program);
+            processEmbFontsForRasterization(xref, font, program);
             continue;
         }
         const bool identity = font->isCIDFont() && (zorSameText(info.encoding.c_str(), "identity-h") ||
@@ -301,18 +309,17 @@ void zorIPSOutputDev::chkAndProcessFontForRasterization(GfxFont* font, zorAFPFon
     }
     Ref program;
     if (font->getEmbeddedFontID(&program))
-        processEmbFontsForRasterization(xref, font, xpdf_plainFontName(font).c_str(), program);
+        processEmbFontsForRasterization(xref, font, program);
     else
         findExtFontFileForRasterization(font);
 }
 
-void zorIPSOutputDev::processEmbFontsForRasterization(XRef* xref, GfxFont* font, const char* name, Ref)
+void zorIPSOutputDev::processEmbFontsForRasterization(XRef* xref, GfxFont* font, Ref)
 {
-    std::string typeface;
-    bool bold = false, italic = false;
-    zorSplitFontName(name, typeface, bold, italic);
-    const std::string key = keyOf(font);
-    zorAFPFont* afpFont = globalRes()->getFontResource(key.c_str(), name, typeface.c_str(), bold, italic, 0, true);
+    const zorPDFTextFont& info = textFont(font);
+    const std::string& key = info.key;
+    const char* name = info.plainName.c_str();
+    zorAFPFont* afpFont = pdfFontResource(font, 0);
     if (afpFont == nullptr || fileOf(afpFont->getFontResource()) != nullptr)
         return;
     std::optional<std::vector<unsigned char>> program = font->readEmbFontFile(xref);
@@ -348,14 +355,13 @@ void zorIPSOutputDev::processEmbFontsForRasterization(XRef* xref, GfxFont* font,
 
 void zorIPSOutputDev::findExtFontFileForRasterization(GfxFont* font)
 {
-    const std::string name = xpdf_plainFontName(font);
+    const zorPDFTextFont& info = textFont(font);
+    const std::string& name = info.plainName;
     if (name.empty())
         return;
-    std::string typeface;
-    bool bold = false, italic = false;
-    zorSplitFontName(name.c_str(), typeface, bold, italic);
-    zorAFPFont* afpFont =
-        globalRes()->getFontResource(keyOf(font).c_str(), name.c_str(), typeface.c_str(), bold, italic, 0, true);
+    const std::string& typeface = info.typeface;
+    const bool bold = info.bold, italic = info.italic;
+    zorAFPFont* afpFont = pdfFontResource(font, 0);
     if (afpFont == nullptr || fileOf(afpFont->getFontResource()) != nullptr)
         return;
     zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
@@ -587,7 +593,7 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
 {
     if (font == nullptr || fontDict == nullptr || pdfPage == nullptr)
         return;
-    const std::string id = keyOf(font);
+    const std::string id = zorPDFFontKey(font);
     const std::string tagName = font->getTag().empty() ? id : font->getTag();
     std::string faceName = font->getName() ? *font->getName() : std::string();
     if (faceName.empty() && font->getEmbeddedFontName())

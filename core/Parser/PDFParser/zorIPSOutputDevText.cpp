@@ -301,6 +301,10 @@ zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font, Dict* fontDict)
     if (found != textFonts->fonts.end())
         return found->second;
     zorPDFTextFont& info = textFonts->fonts[key];
+    info.key = zorPDFFontKey(font);
+    info.plainName = xpdf_plainFontName(font);
+    info.name = info.plainName.empty() ? info.key : info.plainName;
+    zorSplitFontName(info.name.c_str(), info.typeface, info.bold, info.italic);
     XRef* xref = pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr;
     if (fontDict != nullptr)
         info.inlineDict = Object(fontDict->copy(xref));
@@ -518,16 +522,11 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     const int height = 10 * rounded;
     const float rotation = getTextRotation(state);
 
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", font->getID()->num);
-    std::string name = xpdf_plainFontName(font);
-    if (name.empty())
-        name = key;
-    std::string typeface;
-    bool bold = false, italic = false;
-    zorSplitFontName(name.c_str(), typeface, bold, italic);
-    zorAFPFont* afpFont = globalRes()->getFontResource(key, name.c_str(), typeface.c_str(), bold, italic,
-                                                       static_cast<float>(height), true);
+    const char* key = info.key.c_str();
+    const std::string& name = info.name;
+    const std::string& typeface = info.typeface;
+    const bool bold = info.bold, italic = info.italic;
+    zorAFPFont* afpFont = pdfFontResource(font, static_cast<float>(height));
     if (afpFont != nullptr && type != fontType3) {
         afpFont->setOutlineFont(true);
         const int headerType = xpdf_headerFontType(type);

@@ -14,7 +14,11 @@
 
 #include "zorPDFFontText.h"
 
+class GfxFont;
 class PDFDoc;
+
+// A PDF font's key among the output fonts: its object number, "%d".
+std::string zorPDFFontKey(const GfxFont* font);
 
 // Texts equal but for case; false when either is missing.
 inline bool zorSameText(const char* a, const char* b)
@@ -23,6 +27,15 @@ inline bool zorSameText(const char* a, const char* b)
 }
 
 struct zorPDFTextFont {
+    // Its names, taken once: the key, the name without subset tag (empty
+    // when the font has none), the name text looks for (that name, else the
+    // key) and the name's typeface, weight and style.
+    std::string key;
+    std::string plainName;
+    std::string name;
+    std::string typeface;
+    bool bold = false;
+    bool italic = false;
     zorPDFFontFlags flags;
     std::string encoding;      // canonical encoding name
     bool unicodeTable = false; // the engine's map has a direct table
