@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -618,4 +619,55 @@ TEST_F(PDFTextTest, InlineFontsAreSetUpAtPageStart)
     const std::vector<Shown> shown = texts(doc.get());
     ASSERT_EQ(2u, shown.size());
     EXPECT_EQ("AC", shown[1].text);
+}
+
+// A font the PDF does not embed, whose text may have to be drawn from the
+// page, gets its program from the external font folder at page start: a
+// TrueType font on its built-in encoding takes the file of its name, with
+// glyph ids and glyph names from it. A font without a file is logged and
+// keeps none; its text stays.
+TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
+{
+    vmrLogCapture log;
+    log.open(dir, "external.log");
+    const std::string fonts = std::string(dir) + "/extfont";
+    ASSERT_EQ(0, zorUtils::makeDirectory(fonts.c_str()));
+    {
+        std::ofstream out(fonts + "/Frobnitz.ttf", std::ios::binary);
+        out << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-names.ttf");
+    }
+    ini()->setExtFontDir((fonts + "/").c_str());
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (AB) Tj /F2 12 Tf (CD) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /TrueType /BaseFont /Frobnitz >>",
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /Nowhere >>"};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("AB", shown[0].text);
+    EXPECT_EQ("CD", shown[1].text);
+
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    zorAFPFont* found = page->getPDFFont("5", 12.0f)->afpFont;
+    de::tovi::ips::FontResource* resource = found->getFontResource();
+    ASSERT_NE(nullptr, resource);
+    auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
+    ASSERT_NE(nullptr, files);
+    EXPECT_EQ(fonts + "/Frobnitz.ttf", files->getFilename());
+    de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
+    ASSERT_NE(nullptr, table);
+    EXPECT_STREQ("Built-in", table->getName());
+    ASSERT_NE(nullptr, table->getEncondingTable()[0x41]);
+    EXPECT_EQ(34, table->getEncondingTable()[0x41]->glyphId);
+    std::vector<std::string> names;
+    ASSERT_TRUE(zorIPSOutputDev::charNamesFromFreeType(zorIPSOutputDev::fontFileOf(found), names));
+    EXPECT_EQ("B", names['B']);
+
+    zorAFPFont* missing = page->getPDFFont("6", 12.0f)->afpFont;
+    EXPECT_EQ(nullptr, zorIPSOutputDev::fontFileOf(missing));
+    EXPECT_NE(std::string::npos,
+              log.written().find("\n==>TF=Nowhere Warning! External font file not found. Rasterization not done\n"))
+        << log.written();
 }
