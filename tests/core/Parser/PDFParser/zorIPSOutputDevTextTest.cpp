@@ -11,6 +11,9 @@
 #include "vmrApiTest.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
+#include "ResCharacterSet.h"
+#include "zorAFPCSBuilder.h"
+#include "zorAFPResourceRepresentation.h"
 #include "EncodingTableResource.h"
 #include "FontResource.h"
 #include "GlyphCollection.h"
@@ -349,6 +352,25 @@ std::vector<std::string> names(const std::string& folder)
     }
     return out;
 }
+
+// "file|table|id" of the output font of the page's PDF font key (at 12
+// points): its font file, the name of its glyph-id table and the glyph id
+// of code 0x41; a missing part stays empty.
+std::string fontFileSummary(zorPDFPage* page, const char* key)
+{
+    tagZOR_PDFFONT* entry = page != nullptr ? page->getPDFFont(key, 12.0f) : nullptr;
+    de::tovi::ips::FontResource* resource =
+        entry != nullptr && entry->afpFont != nullptr ? entry->afpFont->getFontResource() : nullptr;
+    if (resource == nullptr)
+        return "||";
+    auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
+    de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
+    std::string out = files != nullptr && files->getFilename() != nullptr ? files->getFilename() : "";
+    out += "|" + std::string(table != nullptr && table->getName() != nullptr ? table->getName() : "") + "|";
+    if (table != nullptr && table->getEncondingTableLength() > 0x41 && table->getEncondingTable()[0x41] != nullptr)
+        out += std::to_string(table->getEncondingTable()[0x41]->glyphId);
+    return out;
+}
 } // namespace
 
 // An embedded program goes to a file of the run's own folder, named from
@@ -392,19 +414,11 @@ TEST_F(PDFTextTest, EmbeddedProgramsGoToTheRunsFolder)
         EXPECT_EQ(std::vector<std::string>({"Arial_7.fnt", "___Evil_10.fnt"}), files);
 
         auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
-        zorAFPFont* arial = page->getPDFFont("7", 12.0f)->afpFont;
-        de::tovi::ips::FontResource* resource = arial->getFontResource();
-        ASSERT_NE(nullptr, resource);
-        auto* files7 = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
-        ASSERT_NE(nullptr, files7);
-        EXPECT_EQ(folder + "/Arial_7.fnt", files7->getFilename());
+        // The subset's "A" is glyph 34.
+        EXPECT_EQ(folder + "/Arial_7.fnt|Built-in|34", fontFileSummary(page, "7"));
+        de::tovi::ips::FontResource* resource = page->getPDFFont("7", 12.0f)->afpFont->getFontResource();
         EXPECT_EQ(de::tovi::ips::FONT_TYPE_TRUETYPE, resource->getHeader()->getFontType());
-        de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
-        ASSERT_NE(nullptr, table);
-        EXPECT_STREQ("Built-in", table->getName());
-        EXPECT_EQ(256, table->getEncondingTableLength());
-        ASSERT_NE(nullptr, table->getEncondingTable()[0x41]);
-        EXPECT_EQ(34, table->getEncondingTable()[0x41]->glyphId); // the subset's "A"
+        EXPECT_EQ(256, resource->getFirstEncodingTableResource()->getEncondingTableLength());
         de::tovi::ips::FontResource* damaged = page->getPDFFont("10", 12.0f)->afpFont->getFontResource();
         ASSERT_NE(nullptr, damaged);
         EXPECT_EQ(nullptr, damaged->getFirstEncodingTableResource());
@@ -489,6 +503,31 @@ TEST_F(PDFTextTest, Type3ImageFontsTakeResolutionAndHeight)
     EXPECT_FALSE(representation->hasVectorGlyph());
     EXPECT_EQ(16, representation->getFontResolution()); // 72000 * 2 / (750 * 12)
     EXPECT_EQ(120, font->getHeight());
+}
+
+// Such a font converts to an AFP raster character set: the glyph's pattern
+// as the page drew it, at the font's resolution and height.
+TEST_F(PDFTextTest, Type3FontsConvertToAFPCharacterSets)
+{
+    std::unique_ptr<zorDocument> doc = parse(type3Page("A", {maskGlyph}, "/FirstChar 65 /LastChar 65"));
+    ASSERT_TRUE(doc);
+    zorAFPFont* font = dynamic_cast<zorPDFPage*>(doc->getPage(0))->getPDFFont("5", 12.0f)->afpFont;
+    auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
+    ASSERT_NE(nullptr, representation);
+    zorAFPCSBuilder builder;
+    std::unique_ptr<zorAFPCSRepresentation> converted(
+        static_cast<zorAFPCSRepresentation*>(builder.build(representation)));
+    ASSERT_NE(nullptr, converted);
+    zor::afp::ResCharacterSet* set = converted->getResCharacterSet();
+    ASSERT_NE(nullptr, set);
+    ASSERT_NE(nullptr, set->getFontControl());
+    EXPECT_EQ(16, set->getFontControl()->getYShapeResolution());
+    ASSERT_NE(nullptr, set->getFontDescriptor());
+    EXPECT_EQ(120, set->getFontDescriptor()->nominalVerticalSize);
+    ASSERT_EQ(1u, set->getPatterns().size());
+    EXPECT_EQ(10, set->getPatterns()[0].width);
+    EXPECT_EQ(2, set->getPatterns()[0].height);
+    EXPECT_EQ(std::vector<unsigned char>({0xFF, 0xC0, 0x00, 0x00}), set->getPatterns()[0].data);
 }
 
 // Out-of-range FirstChar and LastChar take the whole code range.
@@ -650,19 +689,10 @@ TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
     EXPECT_EQ("CD", shown[1].text);
 
     auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
-    zorAFPFont* found = page->getPDFFont("5", 12.0f)->afpFont;
-    de::tovi::ips::FontResource* resource = found->getFontResource();
-    ASSERT_NE(nullptr, resource);
-    auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
-    ASSERT_NE(nullptr, files);
-    EXPECT_EQ(fonts + "/Frobnitz.ttf", files->getFilename());
-    de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
-    ASSERT_NE(nullptr, table);
-    EXPECT_STREQ("Built-in", table->getName());
-    ASSERT_NE(nullptr, table->getEncondingTable()[0x41]);
-    EXPECT_EQ(34, table->getEncondingTable()[0x41]->glyphId);
+    EXPECT_EQ(fonts + "/Frobnitz.ttf|Built-in|34", fontFileSummary(page, "5"));
     std::vector<std::string> names;
-    ASSERT_TRUE(zorIPSOutputDev::charNamesFromFreeType(zorIPSOutputDev::fontFileOf(found), names));
+    ASSERT_TRUE(zorIPSOutputDev::charNamesFromFreeType(
+        zorIPSOutputDev::fontFileOf(page->getPDFFont("5", 12.0f)->afpFont), names));
     EXPECT_EQ("B", names['B']);
 
     zorAFPFont* missing = page->getPDFFont("6", 12.0f)->afpFont;
