@@ -105,8 +105,10 @@ void readDifferences(const Object& differences, zorPDFFontFlags& out)
 // The font's dictionary in the file. A font given inline in a resource
 // dictionary has no object of its own: the engine makes its id up, and a
 // lookup of that number would fail the page.
-Object fontDictOf(XRef* xref, GfxFont* font)
+Object fontDictOf(XRef* xref, GfxFont* font, Dict* given)
 {
+    if (given != nullptr)
+        return Object(given->copy(xref));
     const Ref* id = font->getID();
     if (id == nullptr || id->num < 0 || id->num >= xref->getNumObjects())
         return Object(objNull);
@@ -115,12 +117,12 @@ Object fontDictOf(XRef* xref, GfxFont* font)
 
 } // namespace
 
-bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out)
+bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* fontDict)
 {
     out = zorPDFFontFlags();
     if (xref == nullptr || font == nullptr)
         return false;
-    Object dict = fontDictOf(xref, font);
+    Object dict = fontDictOf(xref, font, fontDict);
     if (!dict.isDict())
         return false;
     out.unicodeTable = dict.dictLookup("ToUnicode").isStream();
@@ -225,12 +227,12 @@ std::string xpdf_plainFontName(const GfxFont* font)
     return name;
 }
 
-bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out)
+bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out, Dict* fontDict)
 {
     out = zorCIDWidths();
     if (xref == nullptr || font == nullptr || !font->isCIDFont())
         return false;
-    Object dict = fontDictOf(xref, font);
+    Object dict = fontDictOf(xref, font, fontDict);
     if (!dict.isDict())
         return false;
     Object descendants = dict.dictLookup("DescendantFonts");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class Dict;
 class GfxFont;
 class GooString;
 class XRef;
@@ -43,9 +44,10 @@ struct zorPDFFontFlags {
     std::string baseEncodingName;
 };
 
-// Reads the flags of font from its dictionary in xref; false when the
-// dictionary cannot be fetched (the flags then stay false).
-bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out);
+// Reads the flags of font from its dictionary in xref, or from fontDict
+// when given (a font written inline has no object to fetch); false when
+// there is no dictionary (the flags then stay false).
+bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* fontDict = nullptr);
 
 // Horizontal widths of a CID font from its descendant's DW and W entries,
 // in text space (glyph units / 1000).
@@ -60,8 +62,8 @@ struct zorCIDWidths {
 };
 
 // Reads the widths of a CID font; false for other fonts or without its
-// dictionary. Malformed entries of W are skipped.
-bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out);
+// dictionary (fontDict as above). Malformed entries of W are skipped.
+bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out, Dict* fontDict = nullptr);
 
 // The font's direct code-to-Unicode table, one first Unicode value (0 for
 // none) per code: from its ToUnicode stream, or for a simple font from its

@@ -5,9 +5,14 @@
 #include <strings.h>
 
 #include "zorAFPFont.h"
+#include "zorException.h"
 #include "zorFontRecords.h"
+#include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
+#include "zorImgRecords.h"
+#include "zorIni.h"
+#include "zorLineObject.h"
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
 #include "zorTextObject.h"
@@ -180,4 +185,101 @@ bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
                                                       font->isItalic(), static_cast<float>(text->getCurrentFontHeight())))
         return false;
     return isRenderedTypeface("*");
+}
+
+bool zorPDFPage::hasTobeRasterized(zorGraphicObject* object)
+{
+    if (object == nullptr)
+        return false;
+    switch (object->getType()) {
+    case GOT_TEXT:
+        return hasTextTobeRasterized(static_cast<zorTextObject*>(object));
+    case GOT_LINE:
+        return hasLineTobeRasterized(static_cast<zorLineObject*>(object));
+    case GOT_IMAGE:
+        return hasImageTobeRasterized(static_cast<zorImageObject*>(object));
+    case GOT_AREA:
+        return hasAreaTobeRasterized(static_cast<zorAreaObject*>(object));
+    case GOT_ENDCONTROL:
+        return true;
+    case GOT_BEGINCONTROL: {
+        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+        zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+        if (ini != nullptr && ini->isDevTest() && log != nullptr)
+            log->log("\nWarning! BeginControlObject not expected in zorPDFPage::hasTobeRasterized()");
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool zorPDFPage::hasAreaTobeRasterized(zorAreaObject* area)
+{
+    // The budget counts the orders of the areas that stay vectors so far.
+    return area != nullptr && area->hasObjectTobeRasterized(getGOCAObjectCount());
+}
+
+namespace {
+
+// The image's input description; null when there is none or it cannot be
+// decoded (the image is then drawn from the page, which needs no decoding).
+_zorImgInfo* inputInfo(zorImageObject* image)
+{
+    try {
+        return image->getIPImgInfo();
+    } catch (zorException* e) {
+        delete e;
+        return nullptr;
+    }
+}
+
+// Bits a pel: a bitmap's from its input description, others as set.
+int colourDepth(zorImageObject* image)
+{
+    if (!image->isDIBImage())
+        return image->getColorDepth();
+    const _zorImgInfo* info = inputInfo(image);
+    return info != nullptr ? info->BitsPerPixel : 0;
+}
+
+} // namespace
+
+bool zorPDFPage::hasImageTobeRasterized(zorImageObject* image)
+{
+    if (image == nullptr)
+        return false;
+    // YCrCb has no output form.
+    if (static_cast<int>(image->getFGColorSpace()) == 7)
+        return true;
+    const int depth = colourDepth(image);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
+        return true;
+    if (image->getMaskType() == MASK_COLOR_KEY)
+        return true;
+    const int64_t wide = image->getXSize(), high = image->getYSize();
+    // A rule drawn as an image one pel high across most of the page (or one
+    // pel wide down most of it) stays an image; shorter hairlines are drawn
+    // from the page, where they keep their width.
+    if (high == 1 && image->getSize().cx > static_cast<int64_t>(getWidth()) * 75 / 100)
+        return false;
+    if (wide == 1 && image->getSize().cy > static_cast<int64_t>(getHeight()) * 75 / 100)
+        return false;
+    return (wide == 1 && high > 1) || (high == 1 && wide > 1);
+}
+
+bool zorPDFPage::isSOCAColor(zorGraphicObject* object)
+{
+    if (object == nullptr)
+        return false;
+    zorGraphicObject* placed = object;
+    if (placed->getType() == GOT_REFERENCE)
+        placed = static_cast<zorReferenceObject*>(placed)->getObject();
+    if (placed != nullptr && placed->getType() == GOT_IMAGE) {
+        const _zorImgInfo* info = inputInfo(static_cast<zorImageObject*>(placed));
+        if (info != nullptr && info->BitsPerSample != 1)
+            return false;
+    }
+    return zorUtils::isSOCAColor(static_cast<int>(object->getFGColorSpace()),
+                                 static_cast<unsigned long>(object->getForeColor()), false);
 }

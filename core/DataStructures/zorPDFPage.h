@@ -8,8 +8,14 @@
 #include "zorLinkedList.h"
 #include "zorPDFFont.h"
 
+#include <memory>
+
 class PDFDoc;
 class zorAFPFont;
+class zorAreaObject;
+class zorBeginControlObject;
+class zorImageObject;
+class zorLineObject;
 class zorTextObject;
 
 class zorPDFPage : public zorIPSPage {
@@ -50,6 +56,38 @@ public:
     // a right one, or whose typeface (or, unmapped, "*") has a
     // [CHARSET RENDERING] entry of mode 0 and second value 1.
     bool hasTextTobeRasterized(zorTextObject* text);
+    // The others: a text as above; a line never; an area past the vector
+    // budget or not a plain shape; an image below; an end control always;
+    // anything else (a reference, a begin control) never.
+    bool hasTobeRasterized(zorGraphicObject* object);
+    bool hasLineTobeRasterized(zorLineObject*) { return false; }
+    bool hasAreaTobeRasterized(zorAreaObject* area);
+    // Colour space 7, a colour depth other than 1, 4, 8, 24 or 32, a colour
+    // key mask, or a hairline (one pel across, more along) unless the one
+    // pel runs across more than three quarters of the page.
+    bool hasImageTobeRasterized(zorImageObject* image);
+    // The colour of the object is one of the standard OCA colours (an image
+    // only when it is one bit a sample).
+    static bool isSOCAColor(zorGraphicObject* object);
+
+    // ---- Clip areas
+    // A begin control opening a clip area.
+    static bool isClipArea(zorGraphicObject* object);
+    // Decides the objects of the clip area starting at *node and whether the
+    // clip path cuts their content. When every object has a box, *node is
+    // moved to the clip area's end, and a clip area to rasterise gets the
+    // clip path's box met with its content's; otherwise *node stays.
+    bool hasClipAreaTobeRasterized(zorNode<zorGraphicObject>** node);
+    bool hasClipAreaTobeRasterized(const _BBox* content, zorBeginControlObject* clip);
+    // The union of the boxes of what the clip area draws (objects wholly
+    // outside the clip path are suppressed); null when there is nothing, or
+    // an object without box (then *node stays).
+    std::unique_ptr<_BBox> findClipObjectsBBox(zorNode<zorGraphicObject>** node);
+    // On whole units, box does not meet the clip path's box.
+    bool objectOutsideClipArea(zorBeginControlObject* clip, const _BBox* box);
+    // The clip path's box met with content; null for no clip path.
+    std::unique_ptr<_BBox> getResizedClipBBox(const _BBox* content, zorBeginControlObject* clip);
+
     // The [CHARSET RENDERING] entry matching name has mode 0 and second
     // value 1: the typeface is drawn as an image.
     static bool isRenderedTypeface(const char* name);
@@ -76,9 +114,10 @@ public:
 private:
     struct _BBoxNode;
     struct RasterAnalysis;
-    // Whether the object is rendered from the PDF: its own mark, and for an
-    // area the vector budget (gocaCount, the page's GOCA orders so far).
-    bool mustRasterize(zorGraphicObject* object, int* gocaCount);
+    // Whether the object is rendered from the PDF: its own mark, else the
+    // decisions above; the GOCA orders of an area that stays vector count
+    // for the vector budget.
+    bool mustRasterize(zorGraphicObject* object);
     void findNonOverlappingRasterBlocks(RasterAnalysis* analysis);
     // Drops what ends above the core from the analysis.
     void pruneAbove(RasterAnalysis* analysis, _BBoxNode* core);
@@ -94,6 +133,8 @@ private:
     int pageRotation;
     PDFDoc* pdfDocument = nullptr;
     zorLinkedList<tagZOR_PDFFONT>* pdfFontList = nullptr;
+    // The last object the latest clip area walk decided.
+    zorNode<zorGraphicObject>* clipWalkEnd = nullptr;
     double defaultCTM[6] = {0, 0, 0, 0, 0, 0};
 };
 

@@ -98,16 +98,12 @@ struct zorPDFPage::RasterAnalysis {
     }
 };
 
-bool zorPDFPage::mustRasterize(zorGraphicObject* object, int* gocaCount)
+bool zorPDFPage::mustRasterize(zorGraphicObject* object)
 {
-    if (object->getType() != GOT_AREA)
-        return object->hasTobeRasterized();
-    auto* area = static_cast<zorAreaObject*>(object);
-    *gocaCount += area->getGOCAObjectCount();
     if (!object->hasTobeRasterized())
-        object->setRasterize(area->hasObjectTobeRasterized(*gocaCount));
-    if (!object->hasTobeRasterized())
-        setGOCAObjectCount(getGOCAObjectCount() + area->getGOCAObjectCount());
+        object->setRasterize(hasTobeRasterized(object));
+    if (object->getType() == GOT_AREA && !object->hasTobeRasterized())
+        setGOCAObjectCount(getGOCAObjectCount() + static_cast<zorAreaObject*>(object)->getGOCAObjectCount());
     return object->hasTobeRasterized();
 }
 
@@ -121,15 +117,33 @@ void zorPDFPage::bindObjects()
     zorIni* ini = settings();
     analysis.tRog = static_cast<float>(ini != nullptr ? ini->getROGTolerance() : 0) * pel;
     analysis.tImage = pel;
-    int gocaCount = 0;
+    // The last object a clip area's walk has decided already.
+    zorNode<zorGraphicObject>* decidedThrough = nullptr;
     for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorGraphicObject* object = n->getInfo();
+        const bool decided = decidedThrough != nullptr;
+        if (n == decidedThrough)
+            decidedThrough = nullptr;
         if (object == nullptr || object->isSuppressed() || object->getType() == GOT_ENDCONTROL)
             continue;
-        // Clip blocks take part through their content.
-        if (object->getType() == GOT_BEGINCONTROL)
+        if (isClipArea(object)) {
+            // A clip area the clip path really cuts is rendered whole with
+            // its content; otherwise its content is analysed as any other
+            // objects are, so what must be rendered inside still gets a
+            // block.
+            zorNode<zorGraphicObject>* walk = n;
+            clipWalkEnd = nullptr;
+            object->setRasterize(hasClipAreaTobeRasterized(&walk));
+            if (!object->hasTobeRasterized()) {
+                decidedThrough = clipWalkEnd;
+                continue;
+            }
+            n = walk;
+        } else if (object->getType() == GOT_BEGINCONTROL) {
             continue;
-        mustRasterize(object, &gocaCount);
+        } else if (!decided) {
+            mustRasterize(object);
+        }
         const _BBox* box = object->getBBox();
         if (box == nullptr)
             continue;
@@ -181,7 +195,7 @@ void zorPDFPage::findNonOverlappingRasterBlocks(RasterAnalysis* a)
         block->singleColor = true;
         block->colorSpace = static_cast<int>(core->object->getFGColorSpace());
         block->color = core->object->getForeColor();
-        block->socaColor = zorUtils::isSOCAColor(block->colorSpace, static_cast<unsigned long>(block->color), false);
+        block->socaColor = isSOCAColor(core->object);
         block->objectCount = 1;
         const bool blankCore =
             core->type == GOT_TEXT && static_cast<zorTextObject*>(core->object)->isBlank();
@@ -337,4 +351,212 @@ void zorPDFPage::chkAndDeleteEmbeddedRasterBlocks(zorLinkedList<_RBBox>* blocks,
             m = next;
         }
     }
+}
+
+// ---- Clip areas
+
+namespace {
+
+bool devTestLog(zorLogStream** log)
+{
+    *log = zorGlobalDSPool::getSingleton()->getLogStream();
+    zorIni* ini = settings();
+    return *log != nullptr && ini != nullptr && ini->isDevTest();
+}
+
+bool logAll(zorLogStream** log)
+{
+    *log = zorGlobalDSPool::getSingleton()->getLogStream();
+    return *log != nullptr && (*log)->getLogLevel() == LOG_ALL;
+}
+
+int64_t whole(float v) { return static_cast<int64_t>(v); }
+
+// On whole units, a and b overlap with some area in common.
+bool overlapStrictly(const _BBox& a, const _BBox& b)
+{
+    return whole(a.topLeft.x) < whole(b.bottomRight.x) && whole(b.topLeft.x) < whole(a.bottomRight.x) &&
+           whole(a.topLeft.y) < whole(b.bottomRight.y) && whole(b.topLeft.y) < whole(a.bottomRight.y);
+}
+
+// The clip path's box; false without clip path.
+bool clipPathBox(zorBeginControlObject* clip, _BBox* box)
+{
+    zorAreaObject* area = clip != nullptr ? clip->getClipObject() : nullptr;
+    if (area == nullptr)
+        return false;
+    *box = _BBox{area->getMinPoint(), area->getMaxPoint()};
+    return true;
+}
+
+} // namespace
+
+bool zorPDFPage::isClipArea(zorGraphicObject* object)
+{
+    return object != nullptr && object->getType() == GOT_BEGINCONTROL &&
+           (static_cast<zorBeginControlObject*>(object)->getFlags() & CTRL_CLIP_BEGIN) != 0;
+}
+
+bool zorPDFPage::objectOutsideClipArea(zorBeginControlObject* clip, const _BBox* box)
+{
+    _BBox p;
+    if (box == nullptr || !clipPathBox(clip, &p))
+        return false;
+    const bool inside = whole(p.topLeft.x) <= whole(box->bottomRight.x) && whole(box->topLeft.x) <= whole(p.bottomRight.x) &&
+                        whole(p.topLeft.y) <= whole(box->bottomRight.y) && whole(box->topLeft.y) <= whole(p.bottomRight.y);
+    zorLogStream* log;
+    if (!inside && devTestLog(&log))
+        log->log("Clip Object is outside Clip Area\n\tClipPath TL=%0.2f,%0.2f BR=%0.2f,%0.2f\n", p.topLeft.x,
+                 p.topLeft.y, p.bottomRight.x, p.bottomRight.y);
+    return !inside;
+}
+
+std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>** node)
+{
+    auto* clip = static_cast<zorBeginControlObject*>((*node)->getInfo());
+    std::unique_ptr<_BBox> content;
+    zorNode<zorGraphicObject>* last = *node;
+    for (zorNode<zorGraphicObject>* n = (*node)->getNextNodePtr(); n != nullptr; n = n->getNextNodePtr()) {
+        last = n;
+        zorGraphicObject* object = n->getInfo();
+        if (object == nullptr || object->isSuppressed())
+            continue;
+        if (object->getType() == GOT_ENDCONTROL &&
+            (static_cast<zorEndControlObject*>(object)->getFlags() & CTRL_CLIP_END) != 0)
+            break;
+        mustRasterize(object);
+        clipWalkEnd = n;
+        const _BBox* box = object->getBBox();
+        if (box == nullptr) {
+            zorLogStream* log;
+            if (logAll(&log))
+                log->log("\n Warning! Bounding box value is NULL");
+            return nullptr;
+        }
+        if (objectOutsideClipArea(clip, box)) {
+            object->setSuppress(true);
+            continue;
+        }
+        const bool soca = isSOCAColor(object);
+        if (!content) {
+            content = std::make_unique<_BBox>(*box);
+            clip->setUniqueColor(soca);
+            clip->setSOCAColor(soca);
+            clip->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
+            if (soca) {
+                clip->setFGColorSpace(object->getFGColorSpace());
+                clip->setForeColor(object->getForeColor());
+            }
+            continue;
+        }
+        unite(content.get(), *box);
+        if (clip->isUniqueColor() && clip->isSOCAColor() &&
+            (object->getFGColorSpace() != clip->getFGColorSpace() || object->getForeColor() != clip->getForeColor())) {
+            clip->setUniqueColor(false);
+            clip->setSOCAColor(false);
+            clip->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
+        }
+    }
+    clipWalkEnd = last;
+    if (content)
+        *node = last;
+    return content;
+}
+
+std::unique_ptr<_BBox> zorPDFPage::getResizedClipBBox(const _BBox* content, zorBeginControlObject* clip)
+{
+    _BBox p;
+    if (content == nullptr || !clipPathBox(clip, &p))
+        return nullptr;
+    auto box = std::make_unique<_BBox>();
+    box->topLeft.x = std::max(p.topLeft.x, content->topLeft.x);
+    box->topLeft.y = std::max(p.topLeft.y, content->topLeft.y);
+    box->bottomRight.x = std::min(p.bottomRight.x, content->bottomRight.x);
+    box->bottomRight.y = std::min(p.bottomRight.y, content->bottomRight.y);
+    return box;
+}
+
+bool zorPDFPage::hasClipAreaTobeRasterized(zorNode<zorGraphicObject>** node)
+{
+    if (node == nullptr || *node == nullptr || !isClipArea((*node)->getInfo()))
+        return false;
+    auto* clip = static_cast<zorBeginControlObject*>((*node)->getInfo());
+    zorLogStream* log;
+    const bool devTest = devTestLog(&log);
+    if (devTest)
+        log->log("\nProcessing Objects within Clip Area");
+    std::unique_ptr<_BBox> content = findClipObjectsBBox(node);
+    if (!content)
+        return false;
+    const bool rasterize = hasClipAreaTobeRasterized(content.get(), clip);
+    if (rasterize) {
+        std::unique_ptr<_BBox> resized = getResizedClipBBox(content.get(), clip);
+        if (resized) {
+            clip->setBBox(*resized);
+            if (logAll(&log))
+                log->log("\n\tResizedClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f RF=Y", resized->topLeft.x,
+                         resized->topLeft.y, resized->bottomRight.x, resized->bottomRight.y);
+        }
+    }
+    if (devTest)
+        log->log("\nProcessing completed");
+    return rasterize;
+}
+
+bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControlObject* clip)
+{
+    _BBox p;
+    if (content == nullptr || !clipPathBox(clip, &p))
+        return false;
+    const _BBox& c = *content;
+    zorLogStream* log;
+    const bool devTest = devTestLog(&log);
+    auto say = [&](bool result, const char* message) {
+        if (devTest)
+            log->log("%s", message);
+        return result;
+    };
+    if (devTest) {
+        log->log("\nClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", p.topLeft.x, p.topLeft.y, p.bottomRight.x,
+                 p.bottomRight.y);
+        log->log("\n\tClipContentBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", c.topLeft.x, c.topLeft.y, c.bottomRight.x,
+                 c.bottomRight.y);
+    }
+    if (p.bottomRight.x - p.topLeft.x < 1 || p.bottomRight.y - p.topLeft.y < 1)
+        return say(false, "\n\tClip Area width or height is zero. Rasterization not done.");
+    zorAreaObject* area = clip->getClipObject();
+    if (area->getFillType() == FILL_NON_ZERO && area->getSubPathCount() > 1)
+        return say(true, "\n\tClip path is rasterized since Subpathcount is greater than one");
+    if (within(c, p))
+        return say(false, "\n\tClip Area Content is completely within Clip Box. Rasterization not done.");
+    zorIni* ini = settings();
+    const int resolution = ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
+    const int scaled = static_cast<int>(getResolution()) * (ini != nullptr ? ini->getClipTolerance() : 0);
+    const float tClip = static_cast<float>(scaled) / static_cast<float>(resolution);
+    const _BBox tolerant = grown(p, tClip);
+    if (devTest)
+        log->log("\n\tNewClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", tolerant.topLeft.x, tolerant.topLeft.y,
+                 tolerant.bottomRight.x, tolerant.bottomRight.y);
+    if (within(c, tolerant)) {
+        if (devTest)
+            log->log("\n\tClip Area Content is completely within New Clip Path Box created with tolerance %0.2f of in "
+                     "output resolution. Rasterization not done.",
+                     static_cast<double>(tClip));
+        return false;
+    }
+    if (c.bottomRight.x - c.topLeft.x < 1 || c.bottomRight.y - c.topLeft.y < 1)
+        return say(false, "\n\tClip Area Content width or height is zero. Rasterization not done.");
+    if (!overlapStrictly(p, c))
+        return say(false, "\n\tClip Path Box is outside Clip Content Box. Rasterization not done.");
+    // A page-sized rectangle cuts nothing that is on the page.
+    if (p.topLeft.x < 1 && p.topLeft.y < 1 && p.bottomRight.x >= static_cast<float>(getWidth()) &&
+        p.bottomRight.y >= static_cast<float>(getHeight()) && area->isPathRectangle())
+        return say(false, "\n\tClip Path is rectangle and has same size as Page. Rasterization not done.");
+    if (!devTest && logAll(&log)) {
+        log->log("\nClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f RF=Y", p.topLeft.x, p.topLeft.y, p.bottomRight.x,
+                 p.bottomRight.y);
+        log->log("\n\tClipContentBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", c.topLeft.x, c.topLeft.y, c.bottomRight.x,
+                 c.bottomRight.y);
+    }
+    return say(true, "\n\tClip Path is Rasterized");
 }

@@ -217,6 +217,9 @@ public:
     // beyond the page's media is held at its edge, a negative one kept.
     void getPosAndPresentationSize(const double* m, int rotation, double* x, double* y, float* width,
                                    float* height) const;
+    // The object's box: the device box an image drawn now covers (the unit
+    // square through the current matrix).
+    static void setUnitSquareBBox(GfxState* state, zorGraphicObject* object);
     // A two-point segment as one rule; false for one slanted on the device.
     bool drawLine(GfxState* state, const GfxSubpath* subpath);
     void createLineObject(GfxState* state, _zorFloatPoint start, float width, float length,
@@ -249,17 +252,28 @@ private:
     void freeDash();
     // The fonts the text path has met in this run (zorIPSOutputDevText.cpp).
     void freeTextFonts();
-    zorPDFTextFont& textFont(GfxFont* font);
+    // A font's entry, made on first use; fontDict is its dictionary when it
+    // is written inline (kept with the entry: it has no object to fetch).
+    zorPDFTextFont& textFont(GfxFont* font, Dict* fontDict = nullptr);
     // Unicode and ANSI text of a shown string; false when glyph names of
     // the text are not known (the text is then drawn from the page).
-    bool unicodeANSIText(GfxFont* font, const zorPDFTextFont& info, const GooString* s, const zorShownChars& chars,
-                         std::vector<int>& unicode, std::string& ansi);
+    bool unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDFTextFont& info, const GooString* s,
+                         const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi);
     void logFont(GfxFont* font, const zorPDFTextFont& info, float size, bool handled);
     void logText(GfxFont* font, const std::string& bytes, const std::string& ansi, const zorShownChars& chars,
                  double x, double y, float rotation);
     zorPDFTextFonts& textRun();
 
     // ---- Fonts (zorIPSOutputDevFonts.cpp)
+public:
+    // Glyph names of the 256 codes of a font file through its own character
+    // map (empty names where a code has no glyph); false when the file
+    // cannot be opened or carries no glyph names.
+    static bool charNamesFromFreeType(const char* file, std::vector<std::string>& names);
+    // The font file of the output font (its glyph collection's); null for none.
+    static const char* fontFileOf(zorAFPFont* afpFont);
+
+private:
     // Gives font a font file, so that text in it can be rasterised.
     void chkAndProcessFontForRasterization(GfxFont* font, zorAFPFont* afpFont);
     // The engine's page of the number; null (logged: the catalog's
@@ -272,7 +286,10 @@ private:
     // the way down (visited), of its forms, patterns and Type 3 fonts.
     void setupFontsFromResDict(Page* pdfPage, Dict* resources, std::vector<Ref>& visited);
     void setupFonts(Page* pdfPage, Dict* resources);
-    void processEmbFontsForRasterization(XRef* xref, GfxFont* font, const char* name, Ref program);
+    void processEmbFontsForRasterization(XRef* xref, GfxFont* font, Ref program);
+    // The output font of a PDF font for text of the height (0 for none yet),
+    // from its key and names taken once per font.
+    zorAFPFont* pdfFontResource(GfxFont* font, float height);
     void findExtFontFileForRasterization(GfxFont* font);
     void setFontTypeInIPSFont(de::tovi::ips::FontResource* resource, int engineType);
     // Glyph ids of a font file by code (simple fonts) or CID; empty when

@@ -60,12 +60,6 @@ zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
 zorGlobalRes* globalRes() { return zorGlobalDSPool::getSingleton()->getGlobalRes(); }
 
 
-std::string keyOf(const GfxFont* font)
-{
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", font->getID()->num);
-    return key;
-}
 
 // The font resource of an AFP font, with a header, made when missing.
 FontResource* resourceOf(zorAFPFont* afpFont)
@@ -109,6 +103,54 @@ std::vector<int> type1GlyphIds(Gfx8BitFont* font, const char* file)
 }
 
 } // namespace
+
+std::string zorPDFFontKey(const GfxFont* font)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", font->getID()->num);
+    return key;
+}
+
+zorAFPFont* zorIPSOutputDev::pdfFontResource(GfxFont* font, float height)
+{
+    const zorPDFTextFont& info = textFont(font);
+    return globalRes()->getFontResource(info.key.c_str(), info.name.c_str(), info.typeface.c_str(), info.bold,
+                                        info.italic, height, true);
+}
+
+const char* zorIPSOutputDev::fontFileOf(zorAFPFont* afpFont)
+{
+    return afpFont != nullptr ? fileOf(afpFont->getFontResource()) : nullptr;
+}
+
+bool zorIPSOutputDev::charNamesFromFreeType(const char* file, std::vector<std::string>& names)
+{
+    names.clear();
+    if (file == nullptr)
+        return false;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        throw "Unable to Initialize FreeType Library";
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file, 0, &face) == 0) {
+        if (FT_HAS_GLYPH_NAMES(face)) {
+            // A symbolic font's Windows map holds its codes at U+F000 on.
+            const bool symbol = face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_MS_SYMBOL;
+            names.assign(256, std::string());
+            char name[256];
+            for (unsigned code = 0; code < 256; ++code) {
+                FT_UInt glyph = FT_Get_Char_Index(face, code);
+                if (glyph == 0 && symbol)
+                    glyph = FT_Get_Char_Index(face, 0xF000 | code);
+                if (glyph != 0 && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0)
+                    names[code] = name;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return !names.empty();
+}
 
 // ================================================================ the run's folder
 
@@ -216,30 +258,33 @@ void zorIPSOutputDev::setupFonts(Page* pdfPage, Dict* resources)
             logStream->log(resources == nullptr ? "Resource Object is NULL\r\n" : "Document Reference is NULL\r\n");
         return;
     }
+    // The fonts as the page's drawing makes them, so that each has the key
+    // its text will look for: a font written inline in the dictionary gets
+    // the engine's made-up object number as one given by reference does
+    // its own.
     Object fonts = resources->lookup("Font");
     if (!fonts.isDict())
         return;
+    GfxResources engineResources(xref, resources, nullptr);
     for (int i = 0; i < fonts.dictGetLength(); ++i) {
-        // Fonts given by reference: their object number is their key.
-        const Object& entry = fonts.dictGetValNF(i);
-        if (!entry.isRef())
-            continue;
-        Object fontDict = entry.fetch(xref);
-        if (!fontDict.isDict())
-            continue;
-        std::unique_ptr<GfxFont> made = GfxFont::makeFont(xref, fonts.dictGetKey(i), entry.getRef(), fontDict.getDict());
+        const std::shared_ptr<GfxFont> made = engineResources.lookupFont(fonts.dictGetKey(i));
         GfxFont* font = made.get();
         if (font == nullptr || !font->isOk())
             continue;
         if (font->getType() == fontType3) {
-            setupType3Font(pdfPage, resources, font, fontDict.getDict());
+            Object fontDict = fonts.dictGetVal(i);
+            if (fontDict.isDict())
+                setupType3Font(pdfPage, resources, font, fontDict.getDict());
             continue;
         }
-        const std::string name = xpdf_plainFontName(font);
-        const zorPDFTextFont& info = textFont(font);
+        Object inlineDict;
+        if (!fonts.dictGetValNF(i).isRef())
+            inlineDict = fonts.dictGetVal(i);
+        const zorPDFTextFont& info = textFont(font, inlineDict.isDict() ? inlineDict.getDict() : nullptr);
+        const std::string& name = info.plainName;
         Ref program;
         if (font->getEmbeddedFontID(&program)) {
-            processEmbFontsForRasterization(xref, font, name.c_str(), program);
+            processEmbFontsForRasterization(xref, font, program);
             continue;
         }
         const bool identity = font->isCIDFont() && (zorSameText(info.encoding.c_str(), "identity-h") ||
@@ -264,18 +309,17 @@ void zorIPSOutputDev::chkAndProcessFontForRasterization(GfxFont* font, zorAFPFon
     }
     Ref program;
     if (font->getEmbeddedFontID(&program))
-        processEmbFontsForRasterization(xref, font, xpdf_plainFontName(font).c_str(), program);
+        processEmbFontsForRasterization(xref, font, program);
     else
         findExtFontFileForRasterization(font);
 }
 
-void zorIPSOutputDev::processEmbFontsForRasterization(XRef* xref, GfxFont* font, const char* name, Ref)
+void zorIPSOutputDev::processEmbFontsForRasterization(XRef* xref, GfxFont* font, Ref)
 {
-    std::string typeface;
-    bool bold = false, italic = false;
-    zorSplitFontName(name, typeface, bold, italic);
-    const std::string key = keyOf(font);
-    zorAFPFont* afpFont = globalRes()->getFontResource(key.c_str(), name, typeface.c_str(), bold, italic, 0, true);
+    const zorPDFTextFont& info = textFont(font);
+    const std::string& key = info.key;
+    const char* name = info.plainName.c_str();
+    zorAFPFont* afpFont = pdfFontResource(font, 0);
     if (afpFont == nullptr || fileOf(afpFont->getFontResource()) != nullptr)
         return;
     std::optional<std::vector<unsigned char>> program = font->readEmbFontFile(xref);
@@ -311,14 +355,13 @@ void zorIPSOutputDev::processEmbFontsForRasterization(XRef* xref, GfxFont* font,
 
 void zorIPSOutputDev::findExtFontFileForRasterization(GfxFont* font)
 {
-    const std::string name = xpdf_plainFontName(font);
+    const zorPDFTextFont& info = textFont(font);
+    const std::string& name = info.plainName;
     if (name.empty())
         return;
-    std::string typeface;
-    bool bold = false, italic = false;
-    zorSplitFontName(name.c_str(), typeface, bold, italic);
-    zorAFPFont* afpFont =
-        globalRes()->getFontResource(keyOf(font).c_str(), name.c_str(), typeface.c_str(), bold, italic, 0, true);
+    const std::string& typeface = info.typeface;
+    const bool bold = info.bold, italic = info.italic;
+    zorAFPFont* afpFont = pdfFontResource(font, 0);
     if (afpFont == nullptr || fileOf(afpFont->getFontResource()) != nullptr)
         return;
     zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
@@ -498,7 +541,8 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
     std::vector<de::tovi::ips::_WidthExcept*> records;
     if (font->isCIDFont()) {
         zorCIDWidths widths;
-        xpdf_readCIDWidths(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, widths);
+        xpdf_readCIDWidths(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, widths,
+                           info.inlineDict.isDict() ? info.inlineDict.getDict() : nullptr);
         if (widths.exceptions.empty())
             return;
         if (all)
@@ -549,7 +593,7 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
 {
     if (font == nullptr || fontDict == nullptr || pdfPage == nullptr)
         return;
-    const std::string id = keyOf(font);
+    const std::string id = zorPDFFontKey(font);
     const std::string tagName = font->getTag().empty() ? id : font->getTag();
     std::string faceName = font->getName() ? *font->getName() : std::string();
     if (faceName.empty() && font->getEmbeddedFontName())

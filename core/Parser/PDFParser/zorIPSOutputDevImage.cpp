@@ -542,6 +542,7 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     image->setAbsoluteXPos(static_cast<int>(x) < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(static_cast<int>(y) < 0 ? 0.0f : static_cast<float>(y));
     image->setSize(static_cast<int64_t>(w), static_cast<int64_t>(h));
+    setUnitSquareBBox(state, image);
     int left = 0, top = 0;
     if (offPageTrims(image, x, y, w, h, &left, &top)) {
         image->setLeftTrim(left);
@@ -577,6 +578,7 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     reference->setRotation(static_cast<float>(angle), 0);
     reference->setObjectSize(_zorFloatPoint{w, h});
     reference->setPresentationMedia(zorGraphicObject::MEDIA_PAGE);
+    setUnitSquareBBox(state, reference.get());
     int left = 0, top = 0;
     if (offPageTrims(image, x, y, w, h, &left, &top)) {
         reference->setLeftTrim(left);

@@ -649,12 +649,26 @@ void zorIPSOutputDev::createLineObject(GfxState*, _zorFloatPoint start, float wi
     line->setUnitsPerInch(page->getResolution());
     line->setIAbsolute(true);
     line->setBAbsolute(true);
+    // The rule's box: its length along, its width across.
+    const _zorFloatPoint end = horizontal ? _zorFloatPoint{start.x + length, start.y + width}
+                                          : _zorFloatPoint{start.x + width, start.y + length};
+    line->setBBox(_zorFloatPoint{std::min(start.x, end.x), std::min(start.y, end.y)},
+                  _zorFloatPoint{std::max(start.x, end.x), std::max(start.y, end.y)});
     if (dashArray != nullptr) {
         line->setDashArray(dashArray, dashCount);
         line->setDashStartPos(static_cast<int>(dashPhase));
     }
     page->addObject(line);
     markClipContent(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
+}
+
+void zorIPSOutputDev::setUnitSquareBBox(GfxState* state, zorGraphicObject* object)
+{
+    static const double unit[4] = {0, 0, 1, 1};
+    double xMin, yMin, xMax, yMax;
+    deviceBox(state, unit, nullptr, &xMin, &yMin, &xMax, &yMax);
+    object->setBBox(_zorFloatPoint{static_cast<float>(xMin), static_cast<float>(yMin)},
+                    _zorFloatPoint{static_cast<float>(xMax), static_cast<float>(yMax)});
 }
 
 void zorIPSOutputDev::evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds, _zorFloatPoint* min,

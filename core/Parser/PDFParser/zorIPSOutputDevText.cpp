@@ -3,6 +3,7 @@
 // Unicode and ANSI text.
 #include "zorIPSOutputDev.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
@@ -52,6 +54,65 @@ int pageResolution()
 }
 
 zorGlobalRes* globalRes() { return zorGlobalDSPool::getSingleton()->getGlobalRes(); }
+
+// The device box a shown string covers: its advance along the baseline (the
+// engine's own spacing rules) and the font's descent to ascent across it,
+// through the text and current matrices. The page's raster blocks are cut
+// from such boxes.
+_BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
+{
+    const double size = state->getFontSize(), charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
+    const double scaling = state->getHorizScaling();
+    const bool vertical = font->getWMode() == 1;
+    double advance = 0;
+    const char* p = s->c_str();
+    int left = s->getLength();
+    while (left > 0) {
+        CharCode code;
+        const Unicode* u = nullptr;
+        int uLen = 0;
+        double dx = 0, dy = 0, ox = 0, oy = 0;
+        const int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &ox, &oy);
+        if (n <= 0)
+            break;
+        const double extra = charSpace + (n == 1 && *p == ' ' ? wordSpace : 0);
+        advance += vertical ? dy * size + extra : (dx * size + extra) * scaling;
+        p += n;
+        left -= n;
+    }
+    double ascent = font->getAscent(), descent = font->getDescent();
+    if (ascent <= descent)
+        ascent = 1, descent = 0;
+    const double rise = state->getRise();
+    double corners[4][2];
+    if (vertical) {
+        const double half = size / 2;
+        const double c[4][2] = {{-half, 0}, {half, 0}, {-half, advance}, {half, advance}};
+        std::memcpy(corners, c, sizeof corners);
+    } else {
+        const double c[4][2] = {
+            {0, rise + descent * size}, {advance, rise + descent * size}, {0, rise + ascent * size}, {advance, rise + ascent * size}};
+        std::memcpy(corners, c, sizeof corners);
+    }
+    // Corners as offsets from the current point.
+    double originX, originY;
+    state->transform(state->getCurX(), state->getCurY(), &originX, &originY);
+    _BBox box{};
+    for (int i = 0; i < 4; ++i) {
+        double ux, uy, x, y;
+        state->textTransformDelta(corners[i][0], corners[i][1], &ux, &uy);
+        state->transformDelta(ux, uy, &x, &y);
+        x += originX, y += originY;
+        const _zorFloatPoint point{static_cast<float>(x), static_cast<float>(y)};
+        if (i == 0) {
+            box.topLeft = box.bottomRight = point;
+            continue;
+        }
+        box.topLeft.x = std::min(box.topLeft.x, point.x), box.topLeft.y = std::min(box.topLeft.y, point.y);
+        box.bottomRight.x = std::max(box.bottomRight.x, point.x), box.bottomRight.y = std::max(box.bottomRight.y, point.y);
+    }
+    return box;
+}
 
 bool isStandardEncoding(const char* e)
 {
@@ -227,7 +288,7 @@ zorTextObject* zorIPSOutputDev::createTextObject(const char* text, int len, int 
 
 // ================================================================ fonts met
 
-zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font)
+zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font, Dict* fontDict)
 {
     textRun();
     if (textFonts->document != pdfDocument) {
@@ -240,7 +301,14 @@ zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font)
     if (found != textFonts->fonts.end())
         return found->second;
     zorPDFTextFont& info = textFonts->fonts[key];
-    xpdf_readFontFlags(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, info.flags);
+    info.key = zorPDFFontKey(font);
+    info.plainName = xpdf_plainFontName(font);
+    info.name = info.plainName.empty() ? info.key : info.plainName;
+    zorSplitFontName(info.name.c_str(), info.typeface, info.bold, info.italic);
+    XRef* xref = pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr;
+    if (fontDict != nullptr)
+        info.inlineDict = Object(fontDict->copy(xref));
+    xpdf_readFontFlags(xref, font, info.flags, fontDict);
     info.encoding = xpdf_fontEncodingName(font, info.flags);
     info.identity = font->isCIDFont() && isCIDIdentityEncoding(info.encoding.c_str());
     // Symbol and Dingbats text keeps its glyph names; a CID font's map is
@@ -328,7 +396,7 @@ bool encodingFileExists(const char* codePage)
 
 } // namespace
 
-bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, const zorPDFTextFont& info, const GooString* s,
+bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDFTextFont& info, const GooString* s,
                                       const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi)
 {
     const char* encoding = info.encoding.c_str();
@@ -400,7 +468,27 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, const zorPDFTextFont& info,
             logStream->log("Warning! Unknown Encoding Type\n");
         return true;
     }
-    encodingNames();
+    const GfxFontType type = font->getType();
+    if (!custom && !standard && (type == fontTrueType || type == fontTrueTypeOT)) {
+        // A TrueType font's built-in encoding is its own character map: the
+        // names come from its font file.
+        if (!info.builtInNamesRead) {
+            info.builtInNamesRead = true;
+            charNamesFromFreeType(afpFont != nullptr ? fontFileOf(afpFont) : nullptr, info.builtInNames);
+        }
+        if (info.builtInNames.empty())
+            return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s->c_str());
+        owned.assign(s->getLength(), std::string());
+        names.assign(s->getLength(), nullptr);
+        for (int i = 0; i < s->getLength(); ++i) {
+            owned[i] = info.builtInNames[bytes[i]];
+            if (!owned[i].empty())
+                names[i] = &owned[i][0];
+        }
+    } else {
+        encodingNames();
+    }
     const int mapped = unicodeANSIOfNames(namesPage, names, unicode, ansi);
     return mapped >= static_cast<int>(names.size());
 }
@@ -434,22 +522,22 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     const int height = 10 * rounded;
     const float rotation = getTextRotation(state);
 
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", font->getID()->num);
-    std::string name = xpdf_plainFontName(font);
-    if (name.empty())
-        name = key;
-    std::string typeface;
-    bool bold = false, italic = false;
-    zorSplitFontName(name.c_str(), typeface, bold, italic);
-    zorAFPFont* afpFont = globalRes()->getFontResource(key, name.c_str(), typeface.c_str(), bold, italic,
-                                                       static_cast<float>(height), true);
+    const char* key = info.key.c_str();
+    const std::string& name = info.name;
+    const std::string& typeface = info.typeface;
+    const bool bold = info.bold, italic = info.italic;
+    zorAFPFont* afpFont = pdfFontResource(font, static_cast<float>(height));
     if (afpFont != nullptr && type != fontType3) {
         afpFont->setOutlineFont(true);
         const int headerType = xpdf_headerFontType(type);
         afpFont->setFontType(headerType >= 0 ? headerType : type);
         afpFont->setBold(bold);
         afpFont->setItalic(italic);
+        // The outputs treat a PDF font as an outline font.
+        zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
+        if (representation != nullptr && representation->getType() == ZOR_REP_PDF)
+            static_cast<zorIPSFontRepresentation*>(representation)
+                ->setPatTechId(zorIPSFontRepresentation::PATTECH_OUTLINE);
     }
     tagZOR_PDFFONT* pdfFont = page->getPDFFont(key, static_cast<float>(rounded));
     if (pdfFont == nullptr)
@@ -530,7 +618,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     xpdf_decodeShownString(font, &shown, chars);
     std::vector<int> unicode;
     std::string ansi;
-    const bool glyphNamesExist = unicodeANSIText(font, info, &shown, chars, unicode, ansi);
+    const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, &shown, chars, unicode, ansi);
 
     // Spacing, in device units.
     const double* tm = state->getTextMat();
@@ -589,6 +677,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     if (chars.size() > 0)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
+    text->setBBox(shownStringBox(state, font, s));
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.

@@ -8,10 +8,17 @@
 #include <string>
 #include <strings.h>
 #include <utility>
+#include <vector>
+
+#include <poppler/Object.h>
 
 #include "zorPDFFontText.h"
 
+class GfxFont;
 class PDFDoc;
+
+// A PDF font's key among the output fonts: its object number, "%d".
+std::string zorPDFFontKey(const GfxFont* font);
 
 // Texts equal but for case; false when either is missing.
 inline bool zorSameText(const char* a, const char* b)
@@ -20,12 +27,27 @@ inline bool zorSameText(const char* a, const char* b)
 }
 
 struct zorPDFTextFont {
+    // Its names, taken once: the key, the name without subset tag (empty
+    // when the font has none), the name text looks for (that name, else the
+    // key) and the name's typeface, weight and style.
+    std::string key;
+    std::string plainName;
+    std::string name;
+    std::string typeface;
+    bool bold = false;
+    bool italic = false;
     zorPDFFontFlags flags;
     std::string encoding;      // canonical encoding name
     bool unicodeTable = false; // the engine's map has a direct table
     double spaceWidth = 0;     // advance of the space character, text space
     bool identity = false;     // CID font with an Identity-H/V CMap
     bool widthsRead = false;   // the widths went to the output font once
+    // A TrueType font on its built-in encoding: the glyph names of its 256
+    // codes from its font file, read once (none when the file gives none).
+    bool builtInNamesRead = false;
+    std::vector<std::string> builtInNames;
+    // The dictionary of a font written inline in a resource dictionary.
+    Object inlineDict;
 };
 
 struct zorPDFTextFonts {

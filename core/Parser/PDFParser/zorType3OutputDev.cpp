@@ -16,6 +16,7 @@
 #include "zorFontMetrics.h"
 #include "zorLogStream.h"
 #include "zorPDFPage.h"
+#include "zorPDFTextFonts.h"
 #include "zorString.h"
 #include "zorType3FontRepresentation.h"
 #include "zorUtils.h"
@@ -27,7 +28,7 @@ std::string tagOf(GfxFont* font)
 {
     if (!font->getTag().empty())
         return font->getTag();
-    return std::to_string(font->getID()->num);
+    return zorPDFFontKey(font);
 }
 } // namespace
 

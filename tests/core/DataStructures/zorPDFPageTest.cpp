@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "zorControlObjects.h"
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
@@ -193,4 +194,239 @@ TEST(zorPDFPage, EmbeddedBlocksAreAbsorbed)
     page->addObject(boxed(new zorAreaObject(), -10, 100, 400, 400, true));
     page->bindObjects();
     EXPECT_EQ("0,100-420,400/2m", blocks(page.get()));
+}
+
+namespace {
+
+// An image of wide x high pels placed over placedWide x placedHigh units.
+zorImageObject* pels(unsigned short wide, unsigned short high, int64_t placedWide, int64_t placedHigh, int depth = 8)
+{
+    auto* i = new zorImageObject();
+    i->setXSize(wide);
+    i->setYSize(high);
+    i->setSize(placedWide, placedHigh);
+    i->setIOCABitsPerPixel(static_cast<unsigned char>(depth));
+    return i;
+}
+
+// The settings' table of the standard OCA colours, as a run loads it.
+void standardColours()
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    ini->initAFPColorList();
+    ini->processAFPColors();
+}
+
+} // namespace
+
+// Images drawn from the page: colour spaces and depths the outputs cannot
+// carry, colour-key masks, and hairlines unless they run across most of the
+// page (the page is 24480 x 31680 units).
+TEST(zorPDFPage, WhichImagesAreRendered)
+{
+    vmrResetRegistry();
+    std::unique_ptr<zorPDFPage> page = devicePage();
+    const struct {
+        const char* what;
+        zorImageObject* image;
+        bool rasterize;
+    } cases[] = {
+        {"8 bits", pels(100, 100, 1000, 1000), false},
+        {"1 bit", pels(100, 100, 1000, 1000, 1), false},
+        {"2 bits", pels(100, 100, 1000, 1000, 2), true},
+        {"16 bits", pels(100, 100, 1000, 1000, 16), true},
+        {"one pel high across 80%", pels(100, 1, 24480 * 8 / 10, 12), false},
+        {"one pel high across 50%", pels(100, 1, 24480 / 2, 12), true},
+        {"one pel wide down 80%", pels(1, 100, 12, 31680 * 8 / 10), false},
+        {"one pel wide down 50%", pels(1, 100, 12, 31680 / 2), true},
+        {"one pel", pels(1, 1, 12, 12), false},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<zorImageObject> owned(c.image);
+        EXPECT_EQ(c.rasterize, page->hasImageTobeRasterized(c.image)) << c.what;
+        EXPECT_EQ(c.rasterize, page->hasTobeRasterized(c.image)) << c.what;
+    }
+    std::unique_ptr<zorImageObject> keyed(pels(100, 100, 1000, 1000));
+    keyed->setMaskType(MASK_COLOR_KEY);
+    EXPECT_TRUE(page->hasImageTobeRasterized(keyed.get()));
+    std::unique_ptr<zorImageObject> soft(pels(100, 100, 1000, 1000));
+    soft->setMaskType(MASK_SOFT);
+    EXPECT_FALSE(page->hasImageTobeRasterized(soft.get()));
+    std::unique_ptr<zorImageObject> ycrcb(pels(100, 100, 1000, 1000));
+    ycrcb->setFGColorSpace(static_cast<zorGraphicObject::zorColorSpace>(7));
+    EXPECT_TRUE(page->hasImageTobeRasterized(ycrcb.get()));
+
+    // Ends of clip areas always, lines and references never.
+    zorEndControlObject end;
+    EXPECT_TRUE(page->hasTobeRasterized(&end));
+    zorLineObject line;
+    EXPECT_FALSE(page->hasTobeRasterized(&line));
+    zorReferenceObject reference;
+    reference.setObject(keyed.get());
+    EXPECT_FALSE(page->hasTobeRasterized(&reference));
+}
+
+// The vector budget counts the orders of the areas that stay vectors: with
+// MaxVectorObjects 4, the first area of 3 orders stays, the second goes.
+TEST(zorPDFPage, VectorBudgetCountsVectorAreas)
+{
+    vmrResetRegistry();
+    zorGlobalDSPool::getSingleton()->getIni()->setMaxVectorObjects(4);
+    std::unique_ptr<zorPDFPage> page = devicePage();
+    zorAreaObject* areas[2];
+    for (int i = 0; i < 2; ++i) {
+        areas[i] = boxed(new zorAreaObject(), 100.0f + 1000 * i, 100, 200.0f + 1000 * i, 200, false);
+        areas[i]->addObject(new zorLineObject());
+        areas[i]->setSubPathCount(1);
+        areas[i]->setPathRectangle(true);
+        areas[i]->setGOCAObjectCount(3);
+        page->addObject(areas[i]);
+    }
+    page->bindObjects();
+    EXPECT_FALSE(areas[0]->hasTobeRasterized());
+    EXPECT_TRUE(areas[1]->hasTobeRasterized());
+    EXPECT_EQ(3, page->getGOCAObjectCount());
+}
+
+// The standard OCA colours: RGB and CMYK found in the colour table; an image
+// only when it is one bit a sample.
+TEST(zorPDFPage, StandardColours)
+{
+    vmrResetRegistry();
+    standardColours();
+    zorLineObject red;
+    red.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+    red.setForeColor(0x0000FF);
+    EXPECT_TRUE(zorPDFPage::isSOCAColor(&red));
+    red.setForeColor(0x0101FE);
+    EXPECT_FALSE(zorPDFPage::isSOCAColor(&red));
+    zorLineObject magenta;
+    magenta.setFGColorSpace(zorGraphicObject::COLOR_SPACE_CMYK);
+    magenta.setForeColor(0x00FF0000);
+    EXPECT_TRUE(zorPDFPage::isSOCAColor(&magenta));
+    zorLineObject highlight;
+    highlight.setFGColorSpace(zorGraphicObject::COLOR_SPACE_HIGHLIGHT);
+    EXPECT_FALSE(zorPDFPage::isSOCAColor(&highlight));
+}
+
+namespace {
+
+// A clip area over the clip path box, then the objects, then its end.
+zorBeginControlObject* clipArea(zorPDFPage* page, float x0, float y0, float x1, float y1, int subPaths = 1,
+                                eFillType fill = FILL_EVEN_ODD, bool rectangle = true)
+{
+    auto* begin = new zorBeginControlObject();
+    begin->setFlags(CTRL_CLIP_BEGIN | CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
+    auto* path = new zorAreaObject();
+    path->setMinPoint(_zorFloatPoint{x0, y0});
+    path->setMaxPoint(_zorFloatPoint{x1, y1});
+    path->setSubPathCount(subPaths);
+    path->setFillType(fill);
+    path->setPathRectangle(rectangle);
+    begin->setClipObject(path);
+    begin->setBBox(_zorFloatPoint{x0, y0}, _zorFloatPoint{x1, y1});
+    page->addObject(begin);
+    return begin;
+}
+
+zorEndControlObject* clipEnd(zorPDFPage* page, zorBeginControlObject* begin)
+{
+    auto* end = new zorEndControlObject();
+    end->setFlags(CTRL_CLIP_END);
+    end->setBeginControlRef(begin);
+    page->addObject(end);
+    return end;
+}
+
+zorLineObject* rule(float x0, float y0, float x1, float y1, long colour = 0x0000FF)
+{
+    return boxed(new zorLineObject(), x0, y0, x1, y1, false, colour);
+}
+
+} // namespace
+
+// A clip area is drawn from the page only when its path really cuts what it
+// holds; then its block is the clip path's box met with its content's.
+TEST(zorPDFPage, ClipAreasThatCutTheirContent)
+{
+    const struct {
+        const char* what;
+        float clip[4];
+        int subPaths;
+        eFillType fill;
+        float content[4];
+        bool rasterize;
+        const char* blocks;
+    } cases[] = {
+        {"content inside", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {200, 200, 300, 210}, false, "none"},
+        {"content crossing", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {50, 200, 300, 210}, true, "100,200-300,210/1"},
+        {"within the tolerance (2 pels, 24 units)", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {80, 200, 300, 210},
+         false, "none"},
+        {"two sub-paths, non-zero winding", {100, 100, 500, 500}, 2, FILL_NON_ZERO, {200, 200, 300, 210}, true,
+         "200,200-300,210/1"},
+        {"two sub-paths, even-odd", {100, 100, 500, 500}, 2, FILL_EVEN_ODD, {200, 200, 300, 210}, false, "none"},
+        {"a clip path without width", {100, 100, 100.5f, 500}, 2, FILL_NON_ZERO, {50, 200, 300, 210}, false, "none"},
+        {"the page's rectangle", {0, 0, 24480, 31680}, 1, FILL_EVEN_ODD, {-50, 200, 300, 210}, false, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmrResetRegistry();
+        standardColours();
+        zorGlobalDSPool::getSingleton()->getIni()->setClipTolerance(2);
+        std::unique_ptr<zorPDFPage> page = devicePage();
+        zorBeginControlObject* begin =
+            clipArea(page.get(), c.clip[0], c.clip[1], c.clip[2], c.clip[3], c.subPaths, c.fill);
+        zorLineObject* inside = rule(c.content[0], c.content[1], c.content[2], c.content[3]);
+        page->addObject(inside);
+        clipEnd(page.get(), begin);
+        page->bindObjects();
+        EXPECT_EQ(c.rasterize, begin->hasTobeRasterized());
+        EXPECT_EQ(c.blocks, blocks(page.get()));
+        // One red rule: the clip area's colour is one standard colour.
+        EXPECT_EQ(begin->isUniqueColor(), begin->isSOCAColor());
+        EXPECT_TRUE(begin->isSOCAColor());
+        EXPECT_EQ(0x0000FF, begin->getForeColor());
+    }
+}
+
+// What lies wholly outside the clip path is suppressed; a second colour
+// ends the clip area's one colour; an object without box leaves the clip
+// area to the ordinary analysis, so what must be rendered inside still gets
+// its block.
+TEST(zorPDFPage, ClipAreaContentWalk)
+{
+    vmrResetRegistry();
+    zorGlobalDSPool::getSingleton()->getIni()->setClipTolerance(0);
+    std::unique_ptr<zorPDFPage> page = devicePage();
+    zorBeginControlObject* begin = clipArea(page.get(), 100, 100, 500, 500);
+    zorLineObject* outside = rule(600, 600, 700, 610);
+    zorLineObject* red = rule(50, 200, 300, 210);
+    zorLineObject* green = rule(50, 300, 300, 310, 0x00FF00);
+    page->addObject(outside);
+    page->addObject(red);
+    page->addObject(green);
+    clipEnd(page.get(), begin);
+    zorNode<zorGraphicObject>* node = page->getObjectList()->getFirst();
+    EXPECT_TRUE(page->hasClipAreaTobeRasterized(&node));
+    EXPECT_EQ(GOT_ENDCONTROL, node->getInfo()->getType());
+    EXPECT_TRUE(outside->isSuppressed());
+    EXPECT_FALSE(red->isSuppressed());
+    EXPECT_FALSE(begin->isUniqueColor());
+    EXPECT_FALSE(begin->isSOCAColor());
+    ASSERT_NE(nullptr, begin->getBBox());
+    EXPECT_FLOAT_EQ(100, begin->getBBox()->topLeft.x);
+    EXPECT_FLOAT_EQ(310, begin->getBBox()->bottomRight.y);
+
+    vmrResetRegistry();
+    page = devicePage();
+    begin = clipArea(page.get(), 100, 100, 500, 500);
+    page->addObject(new zorLineObject()); // no box
+    page->addObject(boxed(new zorAreaObject(), 50, 200, 300, 210, true));
+    clipEnd(page.get(), begin);
+    node = page->getObjectList()->getFirst();
+    EXPECT_FALSE(page->hasClipAreaTobeRasterized(&node));
+    EXPECT_EQ(begin, node->getInfo());
+    page->bindObjects();
+    EXPECT_FALSE(begin->hasTobeRasterized());
+    EXPECT_EQ("50,200-300,210/1", blocks(page.get()));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,9 @@
 #include "vmrApiTest.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
+#include "ResCharacterSet.h"
+#include "zorAFPCSBuilder.h"
+#include "zorAFPResourceRepresentation.h"
 #include "EncodingTableResource.h"
 #include "FontResource.h"
 #include "GlyphCollection.h"
@@ -18,6 +22,7 @@
 #include "zorType3FontRepresentation.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
+#include "zorIPSFontRepresentation.h"
 #include "zorIPSOutputDev.h"
 #include "zorIni.h"
 #include "zorIniValues.h"
@@ -132,6 +137,23 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     ASSERT_NE(nullptr, font->afpFont);
     EXPECT_STREQ("12", font->afpFont->getName());
     EXPECT_NE(nullptr, page->getPDFFont("12", 10.0f));
+    // The outputs take a PDF font for an outline font (pattern technology 31).
+    zorFontRepresentation* representation = font->afpFont->getIPFontRepresentation();
+    ASSERT_NE(nullptr, representation);
+    ASSERT_EQ(ZOR_REP_PDF, representation->getType());
+    EXPECT_EQ(31, static_cast<zorIPSFontRepresentation*>(representation)->getPatTechId());
+
+    // Each text's box: "Hello World" in Helvetica 12 is 62.0 points wide,
+    // from the descent (-0.207) to the ascent (0.718) of the font.
+    auto* hello = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+    ASSERT_NE(nullptr, hello);
+    ASSERT_NE(nullptr, hello->getBBox());
+    const _BBox& box = *hello->getBBox();
+    EXPECT_NEAR(2880, box.topLeft.x, 1);
+    EXPECT_NEAR(2880 + 62.0 * 40, box.bottomRight.x, 4);
+    EXPECT_LT(box.topLeft.y, 92 * 40);
+    EXPECT_GT(box.bottomRight.y, 92 * 40);
+    EXPECT_NEAR(12 * 40 * (0.718 + 0.207), box.bottomRight.y - box.topLeft.y, 12 * 40 * 0.1);
 
     const std::string lines = log.written();
     EXPECT_NE(std::string::npos, lines.find("fnt> OID=12,Tag: F1, TF=Helvetica, S=120.00, Type 1, Enc=WinAnsi, "
@@ -155,6 +177,7 @@ TEST_F(PDFTextTest, InlineFontDictionaryKeepsThePage)
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ("Inline font", shown[0].text);
 }
+
 
 // Rotation of the baseline on the device, from the text matrix (any size)
 // and the CTM (whichever turns the text).
@@ -207,7 +230,7 @@ TEST(PDFTextRotation, AxesByQuarter)
 TEST_F(PDFTextTest, OddAnglesAreRasterized)
 {
     std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 1 Tf 8.49 8.49 -8.49 8.49 300 300 Tm (Slant) Tj ET\n"
-                                                           "BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Up) Tj ET"));
+                                                           "BT /F1 12 Tf 0 1 -1 0 100 100 Tm (Up) Tj ET"));
     ASSERT_TRUE(doc);
     const std::vector<Shown> shown = texts(doc.get());
     ASSERT_EQ(2u, shown.size());
@@ -218,6 +241,21 @@ TEST_F(PDFTextTest, OddAnglesAreRasterized)
     EXPECT_EQ(270, shown[1].iAxis);
     EXPECT_EQ(0, shown[1].bAxis);
     EXPECT_FALSE(shown[1].rasterized);
+
+    // The slanted text becomes a raster block of coded output, cut around
+    // it: it starts at (300, 300) points and climbs to the upper right; the
+    // upright text, apart from it, stays text.
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    page->bindObjects();
+    zorLinkedList<_RBBox>* blocks = page->getRasterBlocks();
+    ASSERT_NE(nullptr, blocks);
+    ASSERT_EQ(1, blocks->getCount());
+    const _BBox& box = *blocks->getFirst()->getInfo()->bbox;
+    EXPECT_LT(box.topLeft.x, 300 * 40);
+    EXPECT_GT(box.bottomRight.x, 310 * 40);
+    EXPECT_LT(box.topLeft.y, 492 * 40 - 10 * 40);
+    EXPECT_GT(box.bottomRight.y, 492 * 40);
+    EXPECT_FALSE(texts(doc.get())[1].rasterized);
 }
 
 // A FOP page: an embedded CID font with the Identity-H encoding gives its
@@ -314,6 +352,25 @@ std::vector<std::string> names(const std::string& folder)
     }
     return out;
 }
+
+// "file|table|id" of the output font of the page's PDF font key (at 12
+// points): its font file, the name of its glyph-id table and the glyph id
+// of code 0x41; a missing part stays empty.
+std::string fontFileSummary(zorPDFPage* page, const char* key)
+{
+    tagZOR_PDFFONT* entry = page != nullptr ? page->getPDFFont(key, 12.0f) : nullptr;
+    de::tovi::ips::FontResource* resource =
+        entry != nullptr && entry->afpFont != nullptr ? entry->afpFont->getFontResource() : nullptr;
+    if (resource == nullptr)
+        return "||";
+    auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
+    de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
+    std::string out = files != nullptr && files->getFilename() != nullptr ? files->getFilename() : "";
+    out += "|" + std::string(table != nullptr && table->getName() != nullptr ? table->getName() : "") + "|";
+    if (table != nullptr && table->getEncondingTableLength() > 0x41 && table->getEncondingTable()[0x41] != nullptr)
+        out += std::to_string(table->getEncondingTable()[0x41]->glyphId);
+    return out;
+}
 } // namespace
 
 // An embedded program goes to a file of the run's own folder, named from
@@ -357,19 +414,11 @@ TEST_F(PDFTextTest, EmbeddedProgramsGoToTheRunsFolder)
         EXPECT_EQ(std::vector<std::string>({"Arial_7.fnt", "___Evil_10.fnt"}), files);
 
         auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
-        zorAFPFont* arial = page->getPDFFont("7", 12.0f)->afpFont;
-        de::tovi::ips::FontResource* resource = arial->getFontResource();
-        ASSERT_NE(nullptr, resource);
-        auto* files7 = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection());
-        ASSERT_NE(nullptr, files7);
-        EXPECT_EQ(folder + "/Arial_7.fnt", files7->getFilename());
+        // The subset's "A" is glyph 34.
+        EXPECT_EQ(folder + "/Arial_7.fnt|Built-in|34", fontFileSummary(page, "7"));
+        de::tovi::ips::FontResource* resource = page->getPDFFont("7", 12.0f)->afpFont->getFontResource();
         EXPECT_EQ(de::tovi::ips::FONT_TYPE_TRUETYPE, resource->getHeader()->getFontType());
-        de::tovi::ips::EncodingTableResource* table = resource->getFirstEncodingTableResource();
-        ASSERT_NE(nullptr, table);
-        EXPECT_STREQ("Built-in", table->getName());
-        EXPECT_EQ(256, table->getEncondingTableLength());
-        ASSERT_NE(nullptr, table->getEncondingTable()[0x41]);
-        EXPECT_EQ(34, table->getEncondingTable()[0x41]->glyphId); // the subset's "A"
+        EXPECT_EQ(256, resource->getFirstEncodingTableResource()->getEncondingTableLength());
         de::tovi::ips::FontResource* damaged = page->getPDFFont("10", 12.0f)->afpFont->getFontResource();
         ASSERT_NE(nullptr, damaged);
         EXPECT_EQ(nullptr, damaged->getFirstEncodingTableResource());
@@ -456,6 +505,31 @@ TEST_F(PDFTextTest, Type3ImageFontsTakeResolutionAndHeight)
     EXPECT_EQ(120, font->getHeight());
 }
 
+// Such a font converts to an AFP raster character set: the glyph's pattern
+// as the page drew it, at the font's resolution and height.
+TEST_F(PDFTextTest, Type3FontsConvertToAFPCharacterSets)
+{
+    std::unique_ptr<zorDocument> doc = parse(type3Page("A", {maskGlyph}, "/FirstChar 65 /LastChar 65"));
+    ASSERT_TRUE(doc);
+    zorAFPFont* font = dynamic_cast<zorPDFPage*>(doc->getPage(0))->getPDFFont("5", 12.0f)->afpFont;
+    auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
+    ASSERT_NE(nullptr, representation);
+    zorAFPCSBuilder builder;
+    std::unique_ptr<zorAFPCSRepresentation> converted(
+        static_cast<zorAFPCSRepresentation*>(builder.build(representation)));
+    ASSERT_NE(nullptr, converted);
+    zor::afp::ResCharacterSet* set = converted->getResCharacterSet();
+    ASSERT_NE(nullptr, set);
+    ASSERT_NE(nullptr, set->getFontControl());
+    EXPECT_EQ(16, set->getFontControl()->getYShapeResolution());
+    ASSERT_NE(nullptr, set->getFontDescriptor());
+    EXPECT_EQ(120, set->getFontDescriptor()->nominalVerticalSize);
+    ASSERT_EQ(1u, set->getPatterns().size());
+    EXPECT_EQ(10, set->getPatterns()[0].width);
+    EXPECT_EQ(2, set->getPatterns()[0].height);
+    EXPECT_EQ(std::vector<unsigned char>({0xFF, 0xC0, 0x00, 0x00}), set->getPatterns()[0].data);
+}
+
 // Out-of-range FirstChar and LastChar take the whole code range.
 TEST_F(PDFTextTest, Type3RangeIsCorrected)
 {
@@ -538,4 +612,92 @@ TEST_F(PDFTextOutputTest, PagesHoldThePdfsWords)
     const auto expected = pageWords(theirs, true);
     ASSERT_EQ(5u, expected.size());
     EXPECT_EQ(expected, pageWords(ours, false)) << ours;
+}
+
+// A TrueType font on its built-in encoding names its codes from its own font
+// file: through its character map to the glyph and the glyph's name. A file
+// without glyph names (post table 3.0) or none at all gives no names.
+TEST(PDFTextGlyphNames, TrueTypeBuiltInNamesFromTheFontFile)
+{
+    const std::string fonts = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
+    std::vector<std::string> names;
+    ASSERT_TRUE(zorIPSOutputDev::charNamesFromFreeType((fonts + "DejaVuSans-names.ttf").c_str(), names));
+    ASSERT_EQ(256u, names.size());
+    EXPECT_EQ("space", names[' ']);
+    EXPECT_EQ("A", names['A']);
+    EXPECT_EQ("asciitilde", names['~']);
+    EXPECT_EQ("", names[0xE9]); // no glyph
+    EXPECT_FALSE(zorIPSOutputDev::charNamesFromFreeType((fonts + "DejaVuSans-win.ttf").c_str(), names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(zorIPSOutputDev::charNamesFromFreeType((fonts + "missing.ttf").c_str(), names));
+    EXPECT_FALSE(zorIPSOutputDev::charNamesFromFreeType(nullptr, names));
+}
+
+// Inline fonts are set up at page start as fonts given by reference are: a
+// Type 3 font's glyphs are drawn, a simple font's dictionary gives its
+// flags (here its Differences).
+TEST_F(PDFTextTest, InlineFontsAreSetUpAtPageStart)
+{
+    vmrLogCapture log;
+    log.open(dir, "inline.log");
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (A) Tj /F2 12 Tf 72 600 Td (AB) Tj ET"};
+    spec.page = "/Resources << /Font << "
+                "/F1 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> /FirstChar 65 "
+                "/LastChar 65 /Widths [1000] >> "
+                "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                "/WinAnsiEncoding /Differences [66 /C] >> >> >> >> ";
+    spec.extra = {stream("", "1000 0 d0 0 0 500 500 re f")};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    const std::string lines = log.written();
+    EXPECT_NE(std::string::npos, lines.find("Type3Font: Name=F1 FirstChar=65 LastChar=65\r\n")) << lines;
+    EXPECT_NE(std::string::npos, lines.find("TF=Helvetica, S=120.00, Type 1, Enc=WinAnsi, (custom encoding),"))
+        << lines;
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("AC", shown[1].text);
+}
+
+// A font the PDF does not embed, whose text may have to be drawn from the
+// page, gets its program from the external font folder at page start: a
+// TrueType font on its built-in encoding takes the file of its name, with
+// glyph ids and glyph names from it. A font without a file is logged and
+// keeps none; its text stays.
+TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
+{
+    vmrLogCapture log;
+    log.open(dir, "external.log");
+    const std::string fonts = std::string(dir) + "/extfont";
+    ASSERT_EQ(0, zorUtils::makeDirectory(fonts.c_str()));
+    {
+        std::ofstream out(fonts + "/Frobnitz.ttf", std::ios::binary);
+        out << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-names.ttf");
+    }
+    ini()->setExtFontDir((fonts + "/").c_str());
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (AB) Tj /F2 12 Tf (CD) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /TrueType /BaseFont /Frobnitz >>",
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /Nowhere >>"};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("AB", shown[0].text);
+    EXPECT_EQ("CD", shown[1].text);
+
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    EXPECT_EQ(fonts + "/Frobnitz.ttf|Built-in|34", fontFileSummary(page, "5"));
+    std::vector<std::string> names;
+    ASSERT_TRUE(zorIPSOutputDev::charNamesFromFreeType(
+        zorIPSOutputDev::fontFileOf(page->getPDFFont("5", 12.0f)->afpFont), names));
+    EXPECT_EQ("B", names['B']);
+
+    zorAFPFont* missing = page->getPDFFont("6", 12.0f)->afpFont;
+    EXPECT_EQ(nullptr, zorIPSOutputDev::fontFileOf(missing));
+    EXPECT_NE(std::string::npos,
+              log.written().find("\n==>TF=Nowhere Warning! External font file not found. Rasterization not done\n"))
+        << log.written();
 }
