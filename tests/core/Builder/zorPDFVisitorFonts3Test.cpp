@@ -33,6 +33,7 @@
 #include "zorCodePage.h"
 #include "zorPDFAVisitor.h"
 #include "zorPDFVisitor.h"
+#include "zorPresentationTextParser.h"
 #include "zorPtocaPage.h"
 #include "zorResParser.h"
 #include "zorString.h"
@@ -286,21 +287,26 @@ TEST_F(PdfAfpFontTest, CidSetIsOneFontPerFontSubset)
 
 TEST_F(PdfAfpFontTest, DoubleByteTextIsShownChunkByChunkInItsSubsetsFontsAndReadsBack)
 {
-    // Three UCS-2 code points: two the set's subset 2 maps to the single
-    // bytes 65 and 66, one subset 1 maps to 1, as the text parser cuts them.
+    // Three UCS-2 code points cut by the text parser through the set's
+    // rearranged font: two its subset 2 maps to the single bytes 65 and
+    // 66, one subset 1 maps to 1.
     std::unique_ptr<zorAFPFont> font = parse("CZJR0000", vmrOutline::cidSet(vmrOutline::texGyreProgram()));
     ASSERT_NE(nullptr, font);
     font->setCharSetFound(true);
     font->setHeight(100);
+    char codePoints[] = "\x41\x41\x41\x42\x81\x41";
+    char converted[8] = {};
+    zorLinkedList<_vmr_text_chunk>* chunks = zorPresentationTextParser().translateCIDKeyedCodePoints(
+        static_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation())->getCIDFontData(), codePoints, 6,
+        converted);
+    ASSERT_NE(nullptr, chunks);
+    EXPECT_STREQ("AB\x01", converted);
     zorTextObject text;
-    textAt(text, *font, "AB\x01", 1);
+    textAt(text, *font, converted, 1);
     text.setCurrentFontHeight(100);
     text.setTextLen(6);
-    text.setOrgText("\x41\x41\x41\x42\x81\x41");
+    text.setOrgText(codePoints);
     text.setCodePointLength(2);
-    auto* chunks = new zorLinkedList<_vmr_text_chunk>(true);
-    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x41\x41\x41\x42"), 4, "AB", 2, 2, nullptr));
-    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x81\x41"), 2, "\x01", 1, 1, nullptr));
     text.setTextChunks(chunks);
     text.fillCodePageUsedChar();
     // Each subset's record covers its whole code range from its first
