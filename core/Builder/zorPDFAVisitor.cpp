@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "zorAFPFont.h"
@@ -68,6 +69,10 @@ int zorPDFAVisitor::createPDFDoc()
     const int part = universalAccessibility && id.part != 2 && id.part != 3 ? 2 : id.part;
     zpdf_generatePDFA(pdfDoc, 1, part, id.amendmentYear, id.amendmentNumber, id.corrigendumYear,
                       id.corrigendumNumber, settings->getPDFAConformanceLevel());
+    // Levels A and U promise text that maps to Unicode: every font of the
+    // file carries a ToUnicode map of the codes it shows.
+    const char level = settings->getPDFAConformanceLevel();
+    unicodeRequired = level == 'a' || level == 'A' || level == 'u' || level == 'U';
     if (universalAccessibility) {
         const _zorPDFAIdentifier& ua = settings->getPDFUAIdentifier();
         zpdf_generatePDFUA(pdfDoc, 1, ua.part, ua.amendmentYear, ua.amendmentNumber, ua.corrigendumYear,
@@ -325,10 +330,12 @@ int zorPDFAVisitor::setExternalFont(const char* name, bool bold, bool italic, fl
         zpdf_setHorizontalScaling(pdfDoc, 100);
         horizontalScaling = 100;
     }
+    std::vector<int32_t> unicodes;
     int rc = zpdf_setFontUsingFile(pdfDoc, libraryKind, base.c_str(), base.c_str(), encoding, 32,
                                    fontSizeOf(static_cast<int>(size)), 255,
                                    reinterpret_cast<const uint16_t*>(widths.get()), &desc,
-                                   file.empty() ? nullptr : file.c_str(), nullptr, nullptr, 0, nullptr, 224);
+                                   file.empty() ? nullptr : file.c_str(), nullptr, nullptr, 0,
+                                   fontUnicodes(nullptr, 32, 255, unicodes), 224);
     checkLibraryCall("setDefPDFFont()->zpdf_setFontUsingFile()", rc);
     if (outName != nullptr)
         std::snprintf(outName, 512, "%s", base.c_str());

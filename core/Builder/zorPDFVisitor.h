@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zorGraphicObject.h"
 #include "zorVisitor.h"
@@ -288,6 +289,13 @@ public:
     int* getUnicodeArray(zorAFPFont* font, zorCodePage* codePage, tagCODEPAGE_USEDCHAR* used);
     // Width of the text in output units; -1 without text or document.
     float getPDFStringWidth(zorTextObject* text);
+    // The Unicode values a font of the codes first to last is set with:
+    // the record's where it has them (null record: none); where every code
+    // must have one (PDF/A levels A and U), a code the record leaves out
+    // takes its Windows ANSI character, the working code page of the text
+    // shown. Null when there is nothing to pass; store holds what is made.
+    const int32_t* fontUnicodes(const tagCODEPAGE_USEDCHAR* used, int first, int last,
+                                std::vector<int32_t>& store) const;
 
     // ==== Comments, attachments, signature (zorPDFVisitorExtras.cpp) ========
     void addDocumentComments(_zpdf_doc* doc, zorDocument* document);
@@ -526,6 +534,8 @@ protected:
     zorPDFBMImpl* bookmarkWriter = nullptr;
     // Blend modes may be written (PDF/A-1 output has no transparency).
     bool blendModesAllowed = true;
+    // Every font maps each code to Unicode (PDF/A levels A and U).
+    bool unicodeRequired = false;
     // Structure: the parent of the next element (null: the root), the
     // cells seen in the current row and the row ended last.
     _zpdf_struct_element* currentStructElement = nullptr;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "zorAFPFont.h"
@@ -290,10 +291,18 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
         widths = reinterpret_cast<const uint16_t*>(latin.get());
     }
     const char* program = used->embeddingMode == 2 && !isEmpty(used->fontFileName) ? used->fontFileName : nullptr;
+    // Codes the code page renames show other characters than their Windows
+    // ANSI ones: where every code must map to Unicode, the code page gives
+    // their values.
+    if (unicodeRequired && differences != nullptr) {
+        delete[] used->unicodes;
+        used->unicodes = getUnicodeArray(font, page, used);
+    }
+    std::vector<int32_t> unicodes;
     int rc = zpdf_setFontUsingFile(pdfDoc, libraryKind, name.c_str(), used->usedFontName, encoding, first, size, last,
                                    widths, descriptor, program, codePageName, differences,
-                                   differences != nullptr ? static_cast<int64_t>(std::strlen(differences)) : 0, nullptr,
-                                   used->usedCharCount);
+                                   differences != nullptr ? static_cast<int64_t>(std::strlen(differences)) : 0,
+                                   fontUnicodes(used, first, last, unicodes), used->usedCharCount);
     checkLibraryCall("setType1TTFontForRef()->zpdf_setFontUsingFile()", rc);
 }
 
@@ -329,9 +338,10 @@ int zorPDFVisitor::setDataFont(zorTextObject* text, zorAFPFont* font, int)
         zpdf_setHorizontalScaling(pdfDoc, 100);
         horizontalScaling = 100;
     }
+    std::vector<int32_t> unicodes;
     int rc = zpdf_setFontUsingFile(pdfDoc, 1, psName.c_str(), psName.c_str(), "WinAnsiEncoding", 32, size, 255,
                                    reinterpret_cast<const uint16_t*>(widths.get()), &desc, file, nullptr, nullptr, 0,
-                                   nullptr, 224);
+                                   fontUnicodes(nullptr, 32, 255, unicodes), 224);
     checkLibraryCall("setDataFont()->zpdf_setFontUsingFile()", rc);
     return 0;
 }

@@ -50,6 +50,14 @@ zorAFPFontRepresentation* afpRepOf(zorAFPFont* font)
     return rep != nullptr && rep->getType() == ZOR_REP_AFP ? static_cast<zorAFPFontRepresentation*>(rep) : nullptr;
 }
 
+// The character-set name of an outline or CID set for its PDF font and
+// messages: "(null)" when it has none, or no representation to hold one.
+const char* charSetNameOf(zorAFPFont* font)
+{
+    const char* name = font->getIPFontRepresentation() != nullptr ? font->getCharacterSetName() : nullptr;
+    return isEmpty(name) ? "(null)" : name;
+}
+
 // The local id of a text's font: its coded font's, else its mapped font's.
 int localIdOf(zorTextObject* text)
 {
@@ -211,10 +219,12 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
     }
     const std::string name = std::string(cs) + "_" + cp.name;
     const char* differences = encoding->getValue();
+    std::vector<int32_t> unicodes;
     int rc = zpdf_setFontUsingType3Stream(
         pdfDoc, 3, name.c_str(), cs, cp.name.c_str(), used->firstUsedChar, fontSizeOf(font->getHeight()),
         used->lastUsedChar, reinterpret_cast<const uint16_t*>(type3->getUsedCharWidthArray()), &desc,
-        procedures.data(), differences, static_cast<int64_t>(std::strlen(differences)), used->unicodes,
+        procedures.data(), differences, static_cast<int64_t>(std::strlen(differences)),
+        fontUnicodes(used, used->firstUsedChar, used->lastUsedChar, unicodes),
         static_cast<int>(procedures.size()));
     checkLibraryCall("setType3Font()->zpdf_setFontUsingType3Stream()", rc);
 
@@ -289,7 +299,7 @@ void zorPDFVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font)
 {
     if (text == nullptr || font == nullptr)
         return;
-    const char* cs = isEmpty(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
+    const char* cs = charSetNameOf(font);
     const CodePageOf cp = codePageOf(text, font, settings);
     const char* encoding = encodingOf(text, font);
     const float scaling = scalingOf(text);
@@ -322,10 +332,12 @@ void zorPDFVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font)
         horizontalScaling = scaling;
     }
     const char* differences = used->encoding->getValue();
+    std::vector<int32_t> unicodes;
     int rc = zpdf_setFontUsingStream(pdfDoc, 0, name.c_str(), used->usedFontName, nullptr, used->firstUsedChar,
                                      fontSizeOf(font->getHeight()), used->lastUsedChar, used->widths, &desc, cs,
                                      rep->getData(), static_cast<int64_t>(rep->getDataLen()), nullptr, differences,
-                                     static_cast<int64_t>(std::strlen(differences)), used->unicodes,
+                                     static_cast<int64_t>(std::strlen(differences)),
+                                     fontUnicodes(used, used->firstUsedChar, used->lastUsedChar, unicodes),
                                      used->usedCharCount);
     checkLibraryCall("setOutlineFont()->zpdf_setFontUsingStream()", rc);
     currentFontHeight = font->getHeight();
@@ -371,7 +383,7 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
         return;
     fontLocalMapId = etFontLocalMapId = localId;
     currentFontSubsetId = subset;
-    const char* cs = isEmpty(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
+    const char* cs = charSetNameOf(font);
     if (font->getIPFontRepresentation() == nullptr)
         fail(zorException::NULL_CHARSET_FONT, cs);
     zorAFPFontRepresentation* rep = afpRepOf(font);

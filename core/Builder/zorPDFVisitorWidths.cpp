@@ -12,7 +12,9 @@
 #include <strings.h>
 
 #include "velmora.h"
+#include "zorAFPCIDFontData.h"
 #include "zorAFPFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorAFPTextMetrics.h"
 #include "zorCodePage.h"
 #include "zorException.h"
@@ -205,7 +207,18 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
         failFontSet(orNull(cs), "Font Resolution is zero");
 
     zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
-    zorAFPTextMetrics(font, codePage).fillUsedChars(used);
+    // A CID-keyed set shows the single-byte codes of a font subset: the
+    // subset's code range gives the two-byte code each one stands for.
+    const bool cid = ips->getPatTechId() == zorIPSFontRepresentation::PATTECH_CID_OUTLINE;
+    const _cid_raf_bfrange* range = nullptr;
+    if (cid) {
+        zorAFPCIDFontData* cidData = static_cast<zorAFPFontRepresentation*>(rep)->getCIDFontData();
+        range = cidData != nullptr ? cidData->getFontRangeCollection(currentFontSubsetId) : nullptr;
+        if (cidData != nullptr && range == nullptr)
+            failFontSet(orNull(cs), "Unable to find font range collection");
+    } else {
+        zorAFPTextMetrics(font, codePage).fillUsedChars(used);
+    }
     const char* spaceName = nullptr;
     zorAFPCharMetrics* spaceMetrics = nullptr;
     int spaceCodePoint = -1;
@@ -223,27 +236,41 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
     const int spaceIncrement = metrics->getSpaceCharacterIncrement(0);
     const int count = used->lastUsedChar - used->firstUsedChar + 1;
     std::unique_ptr<short[]> widths(new short[count]());
-    // The characters of a CID-keyed set have no GCGID in the record: they
-    // advance by the set's character increment (uniform in such sets), its
-    // largest one when it gives none.
-    const bool cid = ips->getPatTechId() == zorIPSFontRepresentation::PATTECH_CID_OUTLINE;
+    // A CID character that no code page names advances by the set's
+    // character increment (uniform in such sets), its largest one when it
+    // gives none: a width of 0 would draw the text's characters over each
+    // other.
     const int cidIncrement =
         metrics->getCharacterIncrement(0) != 0 ? metrics->getCharacterIncrement(0) : metrics->getMaxCharInc(0);
     for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j) {
         short& width = widths[j - used->firstUsedChar];
-        if (cid && used->gcgidName[j] == nullptr) {
-            width = toWidth(cidIncrement * scale);
-            continue;
-        }
-        const char* name = used->gcgidName[j];
-        // The record names the character; its metrics are looked up once
-        // and kept beside the name.
-        if (used->charMetrics[j] == nullptr && name != nullptr)
-            used->charMetrics[j] = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(name));
-        auto* charMetrics = static_cast<zorAFPCharMetrics*>(used->charMetrics[j]);
-        if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
-            width = toWidth(spaceIncrement * scale);
-            name = nullptr;
+        const char* name = nullptr;
+        zorAFPCharMetrics* charMetrics = nullptr;
+        if (cid) {
+            // The double-byte code page names the character behind the
+            // two-byte code; a code it leaves out shows its default
+            // character.
+            const uint16_t code = range != nullptr ? range->getDoubleByteCodePoint(static_cast<uint8_t>(j)) : 0;
+            if (code != 0 && codePage != nullptr)
+                name = codePage->getCharName(code);
+            if (name == nullptr && codePage != nullptr)
+                name = codePage->getDefaultCharName();
+            if (name == nullptr) {
+                width = toWidth(cidIncrement * scale);
+                continue;
+            }
+            charMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(name));
+        } else {
+            name = used->gcgidName[j];
+            // The record names the character; its metrics are looked up
+            // once and kept beside the name.
+            if (used->charMetrics[j] == nullptr && name != nullptr)
+                used->charMetrics[j] = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(name));
+            charMetrics = static_cast<zorAFPCharMetrics*>(used->charMetrics[j]);
+            if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
+                width = toWidth(spaceIncrement * scale);
+                name = nullptr;
+            }
         }
         if (name != nullptr && charMetrics == nullptr) {
             warnGlyph(cs, name, spaceMetrics != nullptr ? spaceName : nullptr, true);
@@ -360,4 +387,38 @@ int* zorPDFVisitor::getUnicodeArray(zorAFPFont* font, zorCodePage* codePage, tag
         return nullptr;
     }
     return unicodes.release();
+}
+
+namespace {
+
+// The Unicode value of a Windows ANSI (code page 1252) byte; -1 for the
+// five bytes it leaves out and the control bytes.
+int32_t winAnsiUnicode(int byte)
+{
+    static const int32_t upper[32] = {0x20AC, -1,     0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, -1,     0x017D, -1,
+                                      -1,     0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, -1,     0x017E, 0x0178};
+    if (byte < 0x20 || byte > 0xFF || byte == 0x7F)
+        return -1;
+    return byte >= 0x80 && byte < 0xA0 ? upper[byte - 0x80] : byte;
+}
+
+} // namespace
+
+const int32_t* zorPDFVisitor::fontUnicodes(const tagCODEPAGE_USEDCHAR* used, int first, int last,
+                                           std::vector<int32_t>& store) const
+{
+    const bool recordRange = used != nullptr && used->unicodes != nullptr && used->firstUsedChar == first &&
+                             used->lastUsedChar == last;
+    if (!unicodeRequired || last < first)
+        return recordRange ? used->unicodes : nullptr;
+    store.assign(static_cast<size_t>(last - first + 1), -1);
+    for (int c = first; c <= last; ++c) {
+        int32_t& value = store[static_cast<size_t>(c - first)];
+        value = recordRange ? used->unicodes[c - first] : -1;
+        if (value < 0)
+            value = winAnsiUnicode(c);
+    }
+    return store.data();
 }

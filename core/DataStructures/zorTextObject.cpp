@@ -4,10 +4,14 @@
 #include <cstring>
 #include <memory>
 
+#include "zorAFPCIDFontData.h"
 #include "zorAFPFont.h"
+#include "zorAFPFontRepresentation.h"
 #include "zorAFPParserRecords.h"
 #include "zorCodePage.h"
 #include "zorFontRecords.h"
+#include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
 #include "zorLinkedList.h"
 #include "zorMappedRes.h"
 #include "zorUtils.h"
@@ -243,6 +247,24 @@ bool countCode(tagCODEPAGE_USEDCHAR* record, int code, unsigned char afpByte)
         record->lastUsedChar = code;
     return true;
 }
+
+// The code range of a font subset of a CID-keyed font: a coded font's
+// subsets are those of its character set.
+_cid_raf_bfrange* subsetRangeOf(zorAFPFont* font, int subset)
+{
+    if (font->getCodedFontName() != nullptr && font->getCharacterSetName() != nullptr) {
+        zorGlobalRes* res = zorGlobalDSPool::getSingleton()->getGlobalRes();
+        zorRes* set = res != nullptr ? res->get(font->getCharacterSetName(), zorRes::RES_FONT) : nullptr;
+        font = set != nullptr ? dynamic_cast<zorAFPFont*>(set) : nullptr;
+        if (font == nullptr)
+            return nullptr;
+    }
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    if (rep == nullptr || rep->getType() != ZOR_REP_AFP)
+        return nullptr;
+    zorAFPCIDFontData* cid = static_cast<zorAFPFontRepresentation*>(rep)->getCIDFontData();
+    return cid != nullptr ? cid->getFontRangeCollection(subset) : nullptr;
+}
 } // namespace
 
 zorCodePage* zorTextObject::getUsedCharCodePage(zorAFPFont* font, const char** recordName) const
@@ -306,6 +328,11 @@ void zorTextObject::fillSubsetUsedChar()
             fontSubsetId = chunk->fontSubsetId;
         first = false;
         tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, chunk->fontSubsetId);
+        // A subset's font holds its whole code range from the start: every
+        // code of it counts, so its widths and glyphs are built once.
+        const _cid_raf_bfrange* range = record->usedCharCount == 0 ? subsetRangeOf(afpFont, chunk->fontSubsetId) : nullptr;
+        for (int code = range != nullptr ? range->sbMin : 1; range != nullptr && code <= range->sbMax; ++code)
+            countCode(record, code, static_cast<unsigned char>(code));
         for (int i = 0; i < chunk->textLength; ++i) {
             const int code = static_cast<unsigned char>(chunk->text[i]);
             countCode(record, code, static_cast<unsigned char>(code));

@@ -21,6 +21,9 @@ namespace vmrOutline
 const unsigned int BFN = 0xA889, EFN = 0xA989, FND = 0xA689, FNC = 0xA789, FNO = 0xAE89, FNP = 0xAC89, FNI = 0x8C89,
                    FNN = 0xAB89, FNG = 0xEE89;
 const unsigned char TYPE1 = 0x1F, CID_KEYED = 0x1E;
+// Metric units of a set: absolute (240 to the inch) or relative (1000 to
+// the em, as outline fonts are made).
+enum Units { ABSOLUTE_240, RELATIVE };
 
 // The largest data of one structured field: its length is 16 bits and
 // counts the 8 introducer bytes after X'5A'.
@@ -132,7 +135,7 @@ struct Char
 // orientation, its position, one FNI group per character, one FNN map with
 // the names, the patterns and EFN.
 inline vmrBytes characterSet(const std::string& name, unsigned char technology, const std::vector<Char>& chars,
-                             const vmrBytes& fngFields)
+                             const vmrBytes& fngFields, Units units = ABSOLUTE_240)
 {
     std::string face = "TeX Gyre Heros";
     face.resize(32, ' ');
@@ -143,7 +146,8 @@ inline vmrBytes characterSet(const std::string& name, unsigned char technology, 
                                          be16(100), be16(80), vmrHex("01 02 03"), vmrBytes(15, 0), be16(0),
                                          vmrBytes(10, 0), be16(0x0153), be16(2308)});
     const vmrBytes control =
-        vmrJoin({{0x01, technology}, vmrHex("00 00 0000 0960 0960"), be16(1000), be16(1000),
+        vmrJoin({{0x01, technology}, vmrHex(units == RELATIVE ? "00 00 0202 03E8 03E8" : "00 00 0000 0960 0960"),
+                 be16(1000), be16(1000),
                  vmrHex("1A 1C 00 000000 16 00"), vmrHex("0000 0960 0960 00000000 000000 0C 00000000"), be16(names)});
     const vmrBytes orientation = vmrJoin({be16(0), be16(0), be16(40), be16(600), be16(300), be16(50), {0, 0}, be16(60),
                                           be16(0), be16(200), be16(30), be16(70), be16(0)});
@@ -198,9 +202,9 @@ inline vmrBytes texGyreProgram()
 }
 
 // A Type 1 set: the program as one object, cut at the given pieces.
-inline vmrBytes type1Set(const vmrBytes& program, const std::vector<size_t>& pieces = {})
+inline vmrBytes type1Set(const vmrBytes& program, const std::vector<size_t>& pieces = {}, Units units = ABSOLUTE_240)
 {
-    return characterSet("CZHR0000", TYPE1, someChars(), patterns(type1Object("QHVR0000", program), pieces));
+    return characterSet("CZHR0000", TYPE1, someChars(), patterns(type1Object("QHVR0000", program), pieces), units);
 }
 
 // A rearranged-font text mapping two ranges of two-byte codes onto the

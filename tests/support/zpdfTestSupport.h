@@ -106,6 +106,17 @@ inline std::string zpdfRun(const std::string& command, int* status = nullptr)
     return out;
 }
 
+// PDFBox Preflight's verdict on a PDF/A-1b file (its output and error
+// lines); status takes its exit status: 0 valid, 255 invalid.
+inline std::string zpdfPreflightA1b(const std::string& pdf, int* status)
+{
+    return zpdfRun("java -cp /usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
+                   "/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:"
+                   "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar "
+                   "org.apache.pdfbox.preflight.Validator_A1b '" + pdf + "'",
+                   status);
+}
+
 // The text between "n 0 obj\n" and "endobj\n" of a written document.
 inline std::string zpdfObjectBody(const std::string& pdf, int n)
 {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,11 +24,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-const char* const PREFLIGHT =
-    "java -cp /usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
-    "/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:/usr/share/java/javax.activation.jar:"
-    "/usr/share/java/jaxb-api.jar org.apache.pdfbox.preflight.Validator_A1b ";
 
 class PdfAOutputTest : public vmrApiTest
 {
@@ -91,7 +87,7 @@ TEST_F(PdfAOutputTest, StatementIsAValidPdfA1bFileWithEveryFontEmbedded)
     ASSERT_EQ(1u, pdfs().size());
     const std::string pdf = pdfs()[0];
     int status = -1;
-    const std::string verdict = zpdfRun(std::string(PREFLIGHT) + "'" + pdf + "' 2>&1", &status);
+    const std::string verdict = zpdfPreflightA1b(pdf, &status);
     EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
     EXPECT_EQ(0, status);
     EXPECT_THAT(info(pdf), ::testing::ContainsRegex("PDF version: +1\\.4"));
@@ -130,6 +126,43 @@ TEST_F(PdfAOutputTest, IdentifierAndLevelChooseThePartAndTheVersion)
         EXPECT_THAT(meta, HasSubstr(std::string("<pdfaid:conformance>") + c.conformance + "</pdfaid:conformance>"));
         EXPECT_THAT(info(pdfs()[0]), ::testing::ContainsRegex(std::string("PDF version: +") + c.version));
     }
+}
+
+TEST_F(PdfAOutputTest, LevelUGivesEveryFontAToUnicodeMapOfItsCodes)
+{
+    // The same statement as PDF/A-2b and PDF/A-2u: at level U every font
+    // object carries a ToUnicode map, each code used maps to its character,
+    // and the text reads back the same.
+    std::map<std::string, std::string> text;
+    for (const char* level : {"B", "u"}) {
+        SCOPED_TRACE(level);
+        for (const std::string& old : pdfs())
+            std::remove(old.c_str());
+        ASSERT_EQ(0, run(sample("fop-twopages.afp"),
+                         {{"OutputFormat", "PDFA"}, {"PDFAIdentifier", "2"}, {"PDFALevel", level}}))
+            << errors();
+        ASSERT_EQ(1u, pdfs().size());
+        const std::string pdf = pdfs()[0];
+        text[level] = zpdfRun("pdftotext -q -enc UTF-8 '" + pdf + "' -");
+        const std::string bytes = vmrReadFile(pdf);
+        const int fonts = zpdfCount(bytes, "/Type /Font\n");
+        ASSERT_GT(fonts, 0);
+        if (*level == 'B') {
+            EXPECT_EQ(0, zpdfCount(bytes, "/ToUnicode "));
+            continue;
+        }
+        EXPECT_EQ(fonts, zpdfCount(bytes, "/ToUnicode "));
+        // Read back by qpdf: every font dictionary names its map, and a map
+        // gives the letters their own values.
+        const std::string json = zpdfRun("qpdf --json=1 --json-key=objects '" + pdf + "'");
+        EXPECT_EQ(fonts, zpdfCount(json, "\"/Type\": \"/Font\""));
+        EXPECT_EQ(fonts, zpdfCount(json, "\"/ToUnicode\": \""));
+        EXPECT_THAT(bytes, HasSubstr("<41> <41> <0041>"));
+        EXPECT_THAT(bytes, HasSubstr("<61> <61> <0061>"));
+        EXPECT_TRUE(vmrQpdfCheck(pdf));
+    }
+    EXPECT_FALSE(text["u"].empty());
+    EXPECT_EQ(text["B"], text["u"]);
 }
 
 TEST_F(PdfAOutputTest, AnAttachmentRaisesThePartToThree)

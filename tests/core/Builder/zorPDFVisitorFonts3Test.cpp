@@ -29,10 +29,16 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"
+#include "zorMappedRes.h"
+#include "zorCodePage.h"
+#include "zorPDFAVisitor.h"
 #include "zorPDFVisitor.h"
+#include "zorPresentationTextParser.h"
 #include "zorPtocaPage.h"
 #include "zorResParser.h"
+#include "zorString.h"
 #include "zorTextObject.h"
+#include "zorType3FontRepresentation.h"
 #include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
@@ -104,6 +110,11 @@ protected:
     std::string write(int pages, const std::function<void(zorPDFVisitor&, int)>& draw)
     {
         zorPDFVisitor engine;
+        return write(engine, pages, draw);
+    }
+
+    std::string write(zorPDFVisitor& engine, int pages, const std::function<void(zorPDFVisitor&, int)>& draw)
+    {
         zorDocument document("DOC", zorDocument::DOC_AFP);
         EXPECT_EQ(1, engine.initializeDoc(&document));
         for (int i = 0; i < pages; ++i) {
@@ -201,24 +212,40 @@ TEST_F(PdfAfpFontTest, RasterSetIsOneType3FontThatGrowsWithTheCharactersUsed)
 
 TEST_F(PdfAfpFontTest, OutlineSetIsAnEmbeddedType1Font)
 {
-    std::unique_ptr<zorAFPFont> font = parse("CZHR0000", vmrOutline::type1Set(vmrOutline::texGyreProgram()));
+    // Outline sets measure in relative units, 1000 to the em.
+    std::unique_ptr<zorAFPFont> font =
+        parse("CZHR0000", vmrOutline::type1Set(vmrOutline::texGyreProgram(), {}, vmrOutline::RELATIVE));
     ASSERT_NE(nullptr, font);
     font->setCharSetFound(true);
     font->setHeight(120);
-    tagCODEPAGE_USEDCHAR* used = use(*font, -1, {{'a', "LA010000"}, {'b', "LB010000"}});
-    used->widths = new unsigned short[2]{556, 556};
-    used->widthCount = 2;
-    const std::string pdf = write(1, [&](zorPDFVisitor& e, int) {
+    use(*font, -1, {{'a', "LA010000"}, {'b', "LB010000"}, {' ', "SP010000"}});
+    const auto draw = [&](zorPDFVisitor& e, int) {
         zorTextObject text;
-        textAt(text, *font, "ab", 1);
+        textAt(text, *font, "a b", 1);
         text.setCurrentFontHeight(120);
         e.writeTextUsingAFPFont(&text);
-    });
+    };
+    std::string pdf = write(1, draw);
     const std::vector<std::string> made = fonts(pdf);
     ASSERT_EQ(1u, made.size()) << zpdfRun("pdffonts '" + pdf + "'");
     EXPECT_THAT(made[0], ::testing::MatchesRegex("TeX-Gyre-Heros +Type 1 +Custom +yes .*"));
     EXPECT_TRUE(vmrQpdfCheck(pdf));
-    EXPECT_THAT(vmrReadFile(pdf), HasSubstr("/F1 12.000 Tf"));
+    std::string bytes = vmrReadFile(pdf);
+    EXPECT_THAT(bytes, HasSubstr("/F1 12.000 Tf"));
+    // The widths are the set's own character increments: the space 278, a
+    // and b 556.
+    EXPECT_THAT(bytes, HasSubstr("/FirstChar 32\n/LastChar 98\n/Widths [\n278 "));
+    EXPECT_THAT(bytes, HasSubstr(" 556 556 ]"));
+
+    // As PDF/A-1b: the embedded program and its widths pass Preflight.
+    ini()->setPDFAIdentifier("1");
+    ini()->setPDFAConformanceLevel('B');
+    zorPDFAVisitor archive;
+    pdf = write(archive, 1, draw);
+    int status = -1;
+    const std::string verdict = zpdfPreflightA1b(pdf, &status);
+    EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+    EXPECT_EQ(0, status);
 }
 
 TEST_F(PdfAfpFontTest, CidSetIsOneFontPerFontSubset)
@@ -260,31 +287,38 @@ TEST_F(PdfAfpFontTest, CidSetIsOneFontPerFontSubset)
 
 TEST_F(PdfAfpFontTest, DoubleByteTextIsShownChunkByChunkInItsSubsetsFontsAndReadsBack)
 {
-    // Three UCS-2 code points: two the set's subset 2 maps to the single
-    // bytes 65 and 66, one subset 1 maps to 1, as the text parser cuts them.
+    // Three UCS-2 code points cut by the text parser through the set's
+    // rearranged font: two its subset 2 maps to the single bytes 65 and
+    // 66, one subset 1 maps to 1.
     std::unique_ptr<zorAFPFont> font = parse("CZJR0000", vmrOutline::cidSet(vmrOutline::texGyreProgram()));
     ASSERT_NE(nullptr, font);
     font->setCharSetFound(true);
     font->setHeight(100);
+    char codePoints[] = "\x41\x41\x41\x42\x81\x41";
+    char converted[8] = {};
+    zorLinkedList<_vmr_text_chunk>* chunks = zorPresentationTextParser().translateCIDKeyedCodePoints(
+        static_cast<zorAFPFontRepresentation*>(font->getIPFontRepresentation())->getCIDFontData(), codePoints, 6,
+        converted);
+    ASSERT_NE(nullptr, chunks);
+    EXPECT_STREQ("AB\x01", converted);
     zorTextObject text;
-    textAt(text, *font, "AB\x01", 1);
+    textAt(text, *font, converted, 1);
     text.setCurrentFontHeight(100);
     text.setTextLen(6);
-    text.setOrgText("\x41\x41\x41\x42\x81\x41");
+    text.setOrgText(codePoints);
     text.setCodePointLength(2);
-    auto* chunks = new zorLinkedList<_vmr_text_chunk>(true);
-    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x41\x41\x41\x42"), 4, "AB", 2, 2, nullptr));
-    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x81\x41"), 2, "\x01", 1, 1, nullptr));
     text.setTextChunks(chunks);
     text.fillCodePageUsedChar();
-    // Each subset counts its own codes; the text starts in its first
-    // chunk's subset.
+    // Each subset's record covers its whole code range from its first
+    // text on (0 to 63, 65 to 90); the text starts in its first chunk's
+    // subset.
     EXPECT_EQ(2, text.getFontSubsetId());
     for (int subset : {1, 2}) {
         const tagCODEPAGE_USEDCHAR* used = font->getCodePageUsedChar("ALLCDEPG", subset);
         ASSERT_NE(nullptr, used) << subset;
-        EXPECT_EQ(subset == 2 ? 2 : 1, used->usedCharCount);
-        EXPECT_EQ(subset == 2 ? 65 : 1, used->firstUsedChar);
+        EXPECT_EQ(subset == 2 ? 26 : 64, used->usedCharCount);
+        EXPECT_EQ(subset == 2 ? 65 : 0, used->firstUsedChar);
+        EXPECT_EQ(subset == 2 ? 90 : 63, used->lastUsedChar);
     }
 
     const std::string pdf = write(1, [&](zorPDFVisitor& e, int) {
@@ -303,6 +337,60 @@ TEST_F(PdfAfpFontTest, DoubleByteTextIsShownChunkByChunkInItsSubsetsFontsAndRead
     // The text reads back as the double-byte characters it was written in.
     EXPECT_EQ("\xE4\x85\x81\xE4\x85\x82\xE8\x85\x81",
               zpdfRun("pdftotext -q -enc UTF-8 '" + pdf + "' - | tr -d '\\n\\f '"));
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+}
+
+TEST_F(PdfAfpFontTest, CidWidthsComeFromTheCharacterEachCodeStandsFor)
+{
+    // The double-byte code page names X'4141' LA010000 (increment 556) and
+    // X'4143' SP010000 (278); X'4142' it leaves out shows its default
+    // character, SP010000 too. Subset 2 maps them to the codes 65 to 67.
+    std::unique_ptr<zorAFPFont> font = parse("CZJR0000", vmrOutline::cidSet(vmrOutline::texGyreProgram()));
+    ASSERT_NE(nullptr, font);
+    font->setCharSetFound(true);
+    font->setHeight(100);
+    zorCodePage page;
+    page.setCodePageName(CODE_PAGE);
+    page.setFound(true);
+    page.createAndInitMappingTable(65536);
+    page.setCharName(0x4141, "LA010000");
+    page.setCharName(0x4143, "SP010000");
+    page.setDefaultCharName("SP010000");
+    zorMappedRes mapped(1, font.get());
+    mapped.setMappedCodePage(&page);
+    mapped.setCodePageName(CODE_PAGE);
+    zorTextObject text;
+    textAt(text, *font, "ABC", 1);
+    text.setMappedFont(&mapped);
+    text.setCurrentFontHeight(100);
+    text.setTextLen(6);
+    text.setOrgText("\x41\x41\x41\x42\x41\x43");
+    text.setCodePointLength(2);
+    auto* chunks = new zorLinkedList<_vmr_text_chunk>(true);
+    chunks->add(new _vmr_text_chunk(reinterpret_cast<const unsigned char*>("\x41\x41\x41\x42\x41\x43"), 6, "ABC", 3,
+                                    2, nullptr));
+    text.setTextChunks(chunks);
+    text.fillCodePageUsedChar();
+
+    const std::string pdf = write(1, [&](zorPDFVisitor& e, int) {
+        EXPECT_EQ("", vmrMessageOf(vmrThrown([&] { e.writeTextUsingAFPFont(&text); })));
+    });
+    const std::string bytes = vmrReadFile(pdf);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(bytes, m, std::regex("/FirstChar 65\n/LastChar 90\n/Widths \\[([\\s\\d]*)\\]")));
+    std::vector<int> widths;
+    std::istringstream in(m[1].str());
+    for (int w; in >> w;)
+        widths.push_back(w);
+    ASSERT_EQ(26u, widths.size());
+    EXPECT_GT(widths[1], 0);
+    EXPECT_NEAR(widths[0], 2 * widths[1], 1);
+    EXPECT_EQ(widths[1], widths[2]);
+    // Codes of the range the text has not used yet are in the font from
+    // the start: the code page does not name them, so they are default
+    // characters.
+    EXPECT_EQ(widths[1], widths[25]);
+    EXPECT_EQ("\xE4\x85\x81\xE4\x85\x82\xE4\x85\x83", zpdfRun("pdftotext -q -enc UTF-8 '" + pdf + "' - | tr -d '\\n\\f '"));
     EXPECT_TRUE(vmrQpdfCheck(pdf));
 }
 
@@ -350,4 +438,60 @@ TEST_F(PdfAfpFontTest, FontsThatCannotBeSetStopTheirText)
         EXPECT_EQ(c.message, vmrMessageOf(thrown));
     }
     ini()->setStrict(false);
+}
+
+TEST_F(PdfAfpFontTest, FontsWithoutGlyphProceduresEncodingOrRepresentationStopTheirText)
+{
+    // The font library builds a raster set's Type 3 glyphs whole or raises
+    // its own error; a record holding glyphs without procedures or without
+    // an encoding stream stops the text all the same.
+    const vmrBdfFont bdf = vmrReadBdf(vmrBdfPath("courR08.bdf"));
+    std::unique_ptr<zorAFPFont> raster = parse("C0BDF000", vmrFocaFromBdf(bdf, vmrFocaOptions()));
+    ASSERT_NE(nullptr, raster);
+    raster->setCharSetFound(true);
+    tagCODEPAGE_USEDCHAR* used = use(*raster, -1, {{'A', vmrFocaGcgid(glyphOf(bdf, 'A'))}});
+    struct Case {
+        bool procedures;
+        bool encoding;
+        const char* message;
+    } cases[] = {
+        {false, true, "E097: Type3 character bitmap array is null for CharacterSet C0BDF000 and CodePage T1V10500."},
+        {true, false, "E106: Type3 encoding stream is null for CharacterSet C0BDF000 and CodePage T1V10500."},
+    };
+    for (const Case& c : cases) {
+        auto* type3 = new zorType3FontRepresentation();
+        if (c.procedures)
+            type3->setCharInfoArr(new _zorFontCharInfo*[1]());
+        if (c.encoding)
+            type3->setEncodeStream(new zorString());
+        type3->setUsedCharCount(used->usedCharCount);
+        if (used->fontKind == 4)
+            delete used->fontRep;
+        used->fontRep = type3;
+        used->fontKind = 4;
+        zorException* thrown = nullptr;
+        write(1, [&](zorPDFVisitor& e, int) {
+            zorTextObject text;
+            textAt(text, *raster, "A", 1);
+            thrown = vmrThrown([&] { e.writeTextUsingAFPFont(&text); });
+        });
+        EXPECT_EQ(c.message, vmrMessageOf(thrown));
+    }
+
+    // A text reaches the outline and CID setters only with a font
+    // representation; called without one they refuse the set (the name of
+    // the character set is the representation's: there is none).
+    zorAFPFont bare("CZHR0000", CODE_PAGE);
+    bare.setIPFontRepresentation(nullptr);
+    for (bool cid : {false, true}) {
+        zorException* thrown = nullptr;
+        write(1, [&](zorPDFVisitor& e, int) {
+            zorTextObject text;
+            text.setText(reinterpret_cast<const unsigned char*>("a"));
+            text.setCodedFontLocalId(1);
+            thrown = vmrThrown([&] { cid ? e.setCIDFont(&text, &bare) : e.setOutlineFont(&text, &bare); });
+        });
+        EXPECT_EQ("E094: AFP font representation object for Characterset (null) is null.", vmrMessageOf(thrown))
+            << cid;
+    }
 }
