@@ -293,10 +293,12 @@ bool anyInk(const std::vector<bool>& rows, int from, int to)
 
 // Where the ink of a P4 bitmap below a row reaches: its leftmost and
 // rightmost columns, its top and bottom rows, and the mean row of the ink in
-// the leftmost and the rightmost column.
+// the leftmost and the rightmost column; the ink pixels of the middle
+// column (the lines' widths where they cross it).
 struct InkExtent {
     int left = -1, right = -1, top = -1, bottom = -1;
     double leftRow = 0, rightRow = 0;
+    int middleInk = 0;
 };
 
 InkExtent inkBelow(const std::string& pbm, int fromRow)
@@ -332,6 +334,8 @@ InkExtent inkBelow(const std::string& pbm, int fromRow)
     }
     e.leftRow /= leftCount;
     e.rightRow /= rightCount;
+    for (int y = fromRow; y < height; ++y)
+        e.middleInk += ink((e.left + e.right) / 2, y);
     return e;
 }
 
@@ -361,6 +365,10 @@ TEST_F(RasterOutputTest, GocaLinesLandWhereThePdfOutputPutsThem)
     EXPECT_NEAR(theirs.bottom, ours.bottom, 5);
     EXPECT_NEAR(theirs.leftRow, ours.leftRow, 3);
     EXPECT_NEAR(theirs.rightRow, ours.rightRow, 3);
+    // The lines are as wide in both outputs: the GOCA line width in points
+    // in the PDF, in pixels here.
+    EXPECT_GT(ours.middleInk, 0);
+    EXPECT_NEAR(theirs.middleInk, ours.middleInk, 2) << "ours " << ours.middleInk << ", pdf " << theirs.middleInk;
 }
 
 // Text drawn in the substitute font lands on the rows where FOP's own PDF
