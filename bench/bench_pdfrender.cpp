@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "velmoraPageMemory.h"
 #include "vmrBenchFiles.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
@@ -78,7 +79,19 @@ int renderAll(const std::string& path)
 void BM_PdfToTiffG4(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
+    // The velmora command's memory policy (the library leaves the
+    // program's own alone).
+    vmrKeepPageMemory();
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", pages / 5);
+    // FOP's PDF names Helvetica and Times-Roman without embedding them: the
+    // renderer takes them from the external font folder, here the URW fonts
+    // pdftoppm substitutes too.
+    const std::string fonts = ws.dir + "/fonts";
+    const std::string urw = "/usr/share/fonts/opentype/urw-base35/";
+    mkdir(fonts.c_str(), 0755);
+    symlink((urw + "NimbusSans-Regular.otf").c_str(), (fonts + "/Helvetica.otf").c_str());
+    symlink((urw + "NimbusRoman-Regular.otf").c_str(), (fonts + "/Times-Roman.otf").c_str());
+    zorGlobalDSPool::getSingleton()->getIni()->setExtFontDir((fonts + "/").c_str());
     if (!vmrBenchPdfPages(state, ws, pages, "rendering failed", renderAll))
         return;
     // The reference: pdftoppm on the same file, timed here.

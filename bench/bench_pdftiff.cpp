@@ -6,7 +6,8 @@
 // "tiff2pdf -o out.pdf pages.tif" on the same file (VMR_BENCH_KEEP=1 keeps
 // it; the path is printed). The same file also goes through the exported
 // tiff2pdf call: the TIFF page reader's directory walk, the kernel and the
-// PDF output, into memory.
+// PDF output, into memory. VMR_BENCH_TIFF=file takes a kept file instead of
+// making one.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,10 @@ const uint32_t kWidth = 1728, kHeight = 2292;
 // A page of text-like lines, different on every page.
 std::string makeTIFF()
 {
+    // VMR_BENCH_TIFF names a file made before (kept with VMR_BENCH_KEEP=1):
+    // a profile then sees the conversion alone.
+    if (const char* kept = std::getenv("VMR_BENCH_TIFF"))
+        return kept;
     const std::string path = "/tmp/bench_pdftiff_" + std::to_string(getpid()) + ".tif";
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (tif == nullptr)
@@ -93,7 +98,7 @@ void BM_Group4PagesPassThrough(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPages);
     std::remove(pdf.c_str());
-    if (std::getenv("VMR_BENCH_KEEP") == nullptr)
+    if (std::getenv("VMR_BENCH_KEEP") == nullptr && std::getenv("VMR_BENCH_TIFF") == nullptr)
         std::remove(path.c_str());
 }
 BENCHMARK(BM_Group4PagesPassThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -126,7 +131,7 @@ void BM_Group4PagesThroughTiff2pdf(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPages);
     std::remove(ini.c_str());
     rmdir(folder.c_str());
-    if (std::getenv("VMR_BENCH_KEEP") == nullptr)
+    if (std::getenv("VMR_BENCH_KEEP") == nullptr && std::getenv("VMR_BENCH_TIFF") == nullptr)
         std::remove(path.c_str());
 }
 BENCHMARK(BM_Group4PagesThroughTiff2pdf)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -240,20 +240,17 @@ void zorPDFVisitor::writeGocaLineObject(zorLineObject* line)
 {
     const float resolution = drawingResolution();
     const float unitFactor = unitFactorOf(resolution, line);
-    float width = std::fabs(line->getLineWidth() * unitFactor);
+    const float width = std::fabs(line->getLineWidth() * unitFactor);
     if (width == 0)
         return;
     const int lineType = line->getLineType();
     if (!areaFlag) {
         setZPDFColor(line);
-        if (lineType != LINE_TYPE_INVISIBLE) {
-            width /= 10;
-            if (static_cast<int>(width) == 0)
-                width = 1;
-        }
-        // GOCA line widths go to the library as they are: a multiple of the
-        // standard line width, not points.
-        setLineWidthPoints(width, "writeLineObject()->zpdf_setlinewidth()");
+        // The width is in pixels at the drawing resolution (the GOCA line
+        // width multiplier already made a length by the reader): in points
+        // like the boxes, arcs and fillets, so a line is as wide as the
+        // raster output draws it whatever the page's resolution.
+        setLineWidthPoints(width / resolution * 72, "writeLineObject()->zpdf_setlinewidth()");
     }
     _zorFloatPoint p0 = getAbsolutePosition(line, _zorFloatPoint{line->getAbsoluteXPos(), line->getAbsoluteYPos()});
     _zorFloatPoint p1 = getAbsolutePosition(line, line->getLineTo());

@@ -3,9 +3,11 @@
 // of a failed run (at most 255) otherwise.
 
 #include "velmora.h"
+#include "velmoraPageMemory.h"
 
 int main(int argc, char** argv)
 {
+    vmrKeepPageMemory();
     int rc = _velmora_m(argc, argv);
     if (rc >= 0)
         return 0;

@@ -162,7 +162,7 @@ zorDocument* zorTiffParser::parseOneDoc()
     handlers.error = zorTiffParserErrorHandler;
     handlers.warning = zorTiffParserWarningHandler;
     handlers.userData = this;
-    TIFFHandle tif(zorTIFFOpen(name, "r", &handlers));
+    TIFFHandle tif(zorTIFFOpen(name, "rm", &handlers));
     if (!tif)
         return nullptr;
     currentDocument = document.release();

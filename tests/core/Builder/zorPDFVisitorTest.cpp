@@ -1464,8 +1464,9 @@ TEST_F(PdfDrawingTest, GocaLinesCarryTheirDashAndContinueAPathInsideAnArea)
     });
     log->close();
     EXPECT_THAT(pdf, HasSubstr("[0.150000 0.150000]0 d\n30.000 811.800 m\n90.000 781.800 l\nS\n[] 0 d\n"));
-    // Width 20 pixels: a tenth, not points; solid, so no dash is written.
-    EXPECT_THAT(pdf, HasSubstr("2.0000 w\n90.000 811.800 m\n595.200 781.800 l\nS\n"));
+    // Width 20 pixels at 240 an inch: 6 points, as a box's edge of that
+    // width; solid, so no dash is written.
+    EXPECT_THAT(pdf, HasSubstr("6.0000 w\n90.000 811.800 m\n595.200 781.800 l\nS\n"));
     EXPECT_THAT(vmrReadFile(path("engine.log")),
                 HasSubstr("Warning! -->GLine ending point(3000.00, 2606.00) is out of page, so adjusted to "
                           "(1984.00, 2606.00)"));

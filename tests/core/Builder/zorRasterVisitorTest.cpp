@@ -292,11 +292,14 @@ bool anyInk(const std::vector<bool>& rows, int from, int to)
 }
 
 // Where the ink of a P4 bitmap below a row reaches: its leftmost and
-// rightmost columns, its top and bottom rows, and the mean row of the ink in
-// the leftmost and the rightmost column.
+// rightmost columns, its top and bottom rows, and the mean row of the ink
+// near the leftmost and the rightmost column; the mean height of the ink in the
+// columns near both ends, where only the thick slanted line is (four
+// columns taken together, so that the dither of its colour leaves no gap).
 struct InkExtent {
     int left = -1, right = -1, top = -1, bottom = -1;
     double leftRow = 0, rightRow = 0;
+    double endHeight = 0;
 };
 
 InkExtent inkBelow(const std::string& pbm, int fromRow)
@@ -319,19 +322,38 @@ InkExtent inkBelow(const std::string& pbm, int fromRow)
             }
     if (e.left < 0)
         return e;
+    // Six columns in from each end: a thick slanted stroke with square ends
+    // (PDF) covers its whole width there, as GD's vertical ends do at once.
     int leftCount = 0, rightCount = 0;
     for (int y = fromRow; y < height; ++y) {
-        if (ink(e.left, y)) {
+        if (ink(e.left + 6, y)) {
             e.leftRow += y;
             ++leftCount;
         }
-        if (ink(e.right, y)) {
+        if (ink(e.right - 6, y)) {
             e.rightRow += y;
             ++rightCount;
         }
     }
-    e.leftRow /= leftCount;
-    e.rightRow /= rightCount;
+    e.leftRow /= std::max(leftCount, 1);
+    e.rightRow /= std::max(rightCount, 1);
+    int columns = 0;
+    for (int x0 : {e.left + 2, e.right - 14})
+        for (int x = x0; x < x0 + 10; ++x) {
+            int top = -1, bottom = -1;
+            for (int y = fromRow; y < height; ++y)
+                for (int k = 0; k < 4 && x + k < width; ++k)
+                    if (ink(x + k, y)) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+            if (top >= 0) {
+                e.endHeight += bottom - top + 1;
+                ++columns;
+            }
+        }
+    if (columns > 0)
+        e.endHeight /= columns;
     return e;
 }
 
@@ -361,6 +383,11 @@ TEST_F(RasterOutputTest, GocaLinesLandWhereThePdfOutputPutsThem)
     EXPECT_NEAR(theirs.bottom, ours.bottom, 5);
     EXPECT_NEAR(theirs.leftRow, ours.leftRow, 3);
     EXPECT_NEAR(theirs.rightRow, ours.rightRow, 3);
+    // The thick line is as wide in both outputs: 9 points in the PDF, 12.5
+    // pixels at 100 an inch, drawn 12 wide here (whole pixels). pdftoppm
+    // inks every pixel the stroke touches: about a pixel more.
+    EXPECT_GT(ours.endHeight, 10);
+    EXPECT_NEAR(theirs.endHeight, ours.endHeight, 2.5) << "ours " << ours.endHeight << ", pdf " << theirs.endHeight;
 }
 
 // Text drawn in the substitute font lands on the rows where FOP's own PDF

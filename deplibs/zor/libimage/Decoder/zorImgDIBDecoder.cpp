@@ -224,6 +224,13 @@ void zorImgDIBDecoder::decode(zorImgParamValue* params)
     decodeByRows(params, storedRowSize());
 }
 
+void zorImgDIBDecoder::rewindRows()
+{
+    if (info != nullptr)
+        requireBytes(stream, pixelOffset(), rowsBytes(storedRowSize(), info->Height));
+    lineNumber = -1;
+}
+
 void zorImgDIBDecoder::getEncodedData(unsigned char** data, unsigned long* length)
 {
     zorImgLogger::traceCall("zorImgDIBDecoder", "getEncodedData");

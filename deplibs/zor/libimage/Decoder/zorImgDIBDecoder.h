@@ -43,6 +43,12 @@ public:
     void decodeTileImage(zorImgParamValue* params, int tile) override;
     void chkDecodable() override {}
 
+    // Makes the next readNextLine give the first row, after checking that
+    // the block holds every declared row (message 55 otherwise), as decode
+    // checks before it allocates: rows can then be read straight from the
+    // block by an encoder, without a bitmap of the whole image.
+    void rewindRows();
+
     _zorImgInfo* getImgInfo() const { return info; }
     void readColorTable();
     int getPhotometric();

@@ -242,6 +242,10 @@ private:
     // Preprocesses, encodes into stream, fills *record when asked.
     void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
     void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
+    // A 1-bit DIB source coded to a fax type as it stands: its rows go from
+    // the source block to the encoder, no bitmap of the page made. False
+    // (nothing done) when the source or the settings need the bitmap.
+    bool encodeRowsOfDIB(zorImgIOStream* stream, ZORIMG_ENCODETYPE type);
     // The overlay of the current image into stream (messages 9, 22, 24).
     void writeOverlay(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
     // The short cuts of the current image: true when one wrote the output.

@@ -11,6 +11,7 @@
 
 #include "zorImgConverter.h"
 #include "zorImgCxEncoder.h"
+#include "zorImgDIBDecoder.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgDecoder.h"
 #include "zorImgEncoder.h"
@@ -78,9 +79,35 @@ void zorImgProcessor::encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE ty
             *record = new _zorImgInfo(*decoder->getInfo());
         return;
     }
+    if (record == nullptr && decoder->getDIBBuffer() == nullptr && encodeRowsOfDIB(stream, type))
+        return;
     if (decoder->getDIBBuffer() == nullptr)
         decode();
     encodeInto(stream, decoder->getDIBBuffer(), type, record);
+}
+
+bool zorImgProcessor::encodeRowsOfDIB(zorImgIOStream* stream, ZORIMG_ENCODETYPE type)
+{
+    auto* source = dynamic_cast<zorImgDIBDecoder*>(decoder);
+    if (source == nullptr || source->getImgInfo() == nullptr ||
+        !isIn(type, {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4}))
+        return false;
+    // What doPreprocess would change needs the bitmap: a resize, a flip, a
+    // conversion to grey.
+    if (parameters[ZORIMG_PARAM_RESIZE_WIDTH].IntValue > 0 || parameters[ZORIMG_PARAM_RESIZE_HEIGHT].IntValue > 0 ||
+        parameters[ZORIMG_PARAM_FLIP_IMAGE].ByteValue != 0 || parameters[ZORIMG_PARAM_COLOR_SPACE].IntValue == 0)
+        return false;
+    source->setParameters(parameters);
+    if (source->getDecodeBPS() != 1 || source->getImgInfo()->BitsPerPixel != 1)
+        return false;
+    source->rewindRows();
+    std::unique_ptr<zorImgEncoder> enc(zorImgUtils::getEncoder(type, stream));
+    enc->setEncodeType(type);
+    _zorImgInfo info(*source->getImgInfo());
+    enc->initialize(parameters, &info);
+    enc->encode(source);
+    enc->finalize();
+    return true;
 }
 
 void zorImgProcessor::encode(const char* fileName, ZORIMG_ENCODETYPE type)

@@ -44,6 +44,44 @@ uint64_t zpdfFlateCapacity(uint64_t n)
     return n + static_cast<uint64_t>(static_cast<double>(n) * 0.001 + 16);
 }
 
+int zpdfCompress(_zpdf_doc* doc, unsigned char* dest, unsigned long* destLength, const unsigned char* source,
+                 unsigned long sourceLength)
+{
+    auto* z = static_cast<z_stream*>(doc->deflater);
+    if (z == nullptr) {
+        z = static_cast<z_stream*>(std::calloc(1, sizeof(z_stream)));
+        if (z == nullptr)
+            return Z_MEM_ERROR;
+        const int rc = deflateInit(z, Z_DEFAULT_COMPRESSION);
+        if (rc != Z_OK) {
+            std::free(z);
+            return rc;
+        }
+        doc->deflater = z;
+    } else if (const int rc = deflateReset(z); rc != Z_OK) {
+        return rc;
+    }
+    // Lengths of one call stay below 4 GiB: the streams' lengths are 32-bit.
+    z->next_in = const_cast<Bytef*>(source);
+    z->avail_in = static_cast<uInt>(sourceLength);
+    z->next_out = dest;
+    z->avail_out = static_cast<uInt>(*destLength);
+    const int rc = deflate(z, Z_FINISH);
+    if (rc != Z_STREAM_END)
+        return rc == Z_OK ? Z_BUF_ERROR : rc;
+    *destLength = z->total_out;
+    return Z_OK;
+}
+
+void zpdfFreeDeflater(_zpdf_doc* doc)
+{
+    if (auto* z = static_cast<z_stream*>(doc->deflater)) {
+        deflateEnd(z);
+        std::free(z);
+        doc->deflater = nullptr;
+    }
+}
+
 extern "C" {
 
 int _zpdf_zlib_encodeFile(_zpdf_doc* doc, const char* path, _zpdf_flate_output* out)
@@ -137,7 +175,7 @@ int _zpdf_zlib_encodeBuffer(_zpdf_doc* doc, const unsigned char* data, int64_t l
         zpdf_Error(doc, -2, bufferModule, "Unable to allocate temporary output buffer");
         return -2;
     }
-    const int rc = compress(packed, &packedLength, data, static_cast<uLong>(length));
+    const int rc = zpdfCompress(doc, packed, &packedLength, data, static_cast<uLong>(length));
     if (rc != Z_OK) {
         std::free(packed);
         zpdf_Error(doc, -3, bufferModule, "Unable to compress buffer, rc=%d", rc);

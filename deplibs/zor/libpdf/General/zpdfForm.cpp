@@ -358,7 +358,7 @@ int64_t writeAppearanceStream(_zpdf_doc* doc, const _zpdf_appearance* a, float w
         // Room for what zlib may add to data that does not shrink.
         uLongf packedLength = static_cast<uLongf>(n + static_cast<uint64_t>(static_cast<float>(16.0 + n * 0.001)));
         std::string packed(packedLength, '\0');
-        const int code = compress(reinterpret_cast<Bytef*>(&packed[0]), &packedLength,
+        const int code = zpdfCompress(doc, reinterpret_cast<Bytef*>(&packed[0]), &packedLength,
                                   reinterpret_cast<const Bytef*>(a->content), static_cast<uLong>(n));
         if (code != Z_OK) {
             zpdf_Error(doc, 1, ZPDF_MODULE, "PDF document handle parameter passed to add field to acroform is nullcode=%d",

@@ -75,7 +75,7 @@ using TIFFHandle = std::unique_ptr<TIFF, TIFFCloser>;
 // Opens a file for reading with the document's handlers.
 TIFFHandle openTIFF(_zpdf_doc* doc, const char* path)
 {
-    return TIFFHandle(zorTIFFOpen(path, "r", zpdfTIFFHandlers(doc)));
+    return TIFFHandle(zorTIFFOpen(path, "rm", zpdfTIFFHandlers(doc)));
 }
 
 bool reportDirectory(int selected, const char* path)

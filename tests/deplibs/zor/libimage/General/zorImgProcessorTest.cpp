@@ -449,3 +449,36 @@ TEST_F(zorImgProcessorTest, TransformationEntryPoints)
     EXPECT_EQ(nullptr, c.bitDemote(24, 1));
     EXPECT_EQ(nullptr, c.bitDemote(8, 1));
 }
+
+// A 1-bit bitmap coded to a fax type goes row by row from the source block
+// to the encoder, without a bitmap of the whole page: the same bytes as
+// coding the decoded bitmap, and a block short of its rows fails as
+// decoding it does.
+TEST_F(zorImgProcessorTest, FaxCodingOfABitmapReadsItsRowsInPlace)
+{
+    for (const Bytes& table : {imgBlackFirst(), imgWhiteFirst()}) {
+        Bytes block = imgDIBBlock(17, 3, 1, table, {0xF0, 0x0F, 0xFF, 0x01, 0x02, 0x7F, 0xAA, 0x55, 0xFF});
+        for (ZORIMG_ENCODETYPE type :
+             {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4}) {
+            zorImgProcessor rows(block.data(), block.size());
+            rows.setParameter(ZORIMG_PARAM_COLOR_SPACE, 6);
+            Encoded direct = encodeAs(rows, type);
+            EXPECT_EQ(nullptr, rows.getDecoder()->getDIBBuffer()) << type;
+            zorImgProcessor decoded(block.data(), block.size());
+            decoded.setParameter(ZORIMG_PARAM_COLOR_SPACE, 6);
+            ASSERT_NE(nullptr, decoded.getDIBData());
+            Encoded fromBitmap = encodeAs(decoded, type);
+            ASSERT_GT(direct.length, 0ul);
+            EXPECT_EQ(fromBitmap.bytes(), direct.bytes()) << type;
+            // A second coding reads the rows from the first again.
+            EXPECT_EQ(direct.bytes(), encodeAs(rows, type).bytes()) << type;
+        }
+    }
+    Bytes shortBlock = imgDIBBlock(17, 3, 1, imgBlackFirst(), {0xF0, 0x0F, 0xFF, 0x01});
+    zorImgProcessor rows(shortBlock.data(), shortBlock.size());
+    rows.setParameter(ZORIMG_PARAM_COLOR_SPACE, 6);
+    zorImgProcessor decoded(shortBlock.data(), shortBlock.size());
+    const std::string expected = imgMessageOf(imgThrown([&] { decoded.decode(); }));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(expected, imgMessageOf(imgThrown([&] { encodeAs(rows, ZORIMG_ENCODETYPE_TIFF_G4); })));
+}
