@@ -158,6 +158,8 @@ void zorImageObject::addCell(zorCell* cell)
 
 void zorImageObject::write(zorVisitor* visitor)
 {
-    if (visitor != nullptr)
+    // A removed image is drawn by no output, also where a resource's
+    // include or a reference reaches it rather than the page's walk.
+    if (visitor != nullptr && !isRemoved())
         visitor->writeImageObject(this);
 }
