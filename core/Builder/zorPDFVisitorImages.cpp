@@ -118,6 +118,29 @@ template <class T> void takeTransparency(T* object, Placement& p)
     p.colorKeyIndex = object->getTransparentIndex();
 }
 
+// The predictor of the data rides on the colour table record (made now
+// with no entries when there is none).
+void takePredictor(const _zorImgInfo* info, Placement& p)
+{
+    if (info->Predictor <= 1)
+        return;
+    if (!p.hasTable) {
+        p.table = _zpdf_color_table{};
+        p.hasTable = true;
+    }
+    p.table.predictor = info->Predictor;
+}
+
+// Uncompressed 1-bit input goes in as Flate with "ENC_FLATE".
+void takeFlateChoice(zorIni* ini, const _zorImgInfo* input, Placement& p)
+{
+    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
+        input->BitsPerPixel == 1) {
+        p.compression = COMPRESS_FLATE;
+        p.flags |= PLACE_INVERT;
+    }
+}
+
 // "<</Predictor 2 /Columns 8>>" from the decode parameters present, in the
 // given order; empty when none is.
 void buildDecodeParms(_zorImgInfo* info, bool earlyChange, char (&out)[1024])
@@ -725,20 +748,8 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     describeData(*p, info, color, imageType, true);
     if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29)
         takeColorTable(image->getColorTable(), image->getColorTableSize(), *p);
-    if (info->Predictor > 1) {
-        if (!p->hasTable) {
-            p->table = _zpdf_color_table{};
-            p->hasTable = true;
-        }
-        p->table.predictor = info->Predictor;
-    }
-    // Uncompressed 1-bit data goes in as Flate with "ENC_FLATE".
-    _zorImgInfo* input = image->getIPImgInfo();
-    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
-        input->BitsPerPixel == 1) {
-        p->compression = COMPRESS_FLATE;
-        p->flags |= PLACE_INVERT;
-    }
+    takePredictor(info, *p);
+    takeFlateChoice(ini, image->getIPImgInfo(), *p);
     takeTransparency(image, *p);
     std::unique_ptr<_zpdf_image_mask> mask;
     if (image->isTransparent() && image->getTransparencyType() == zorImageObject::TRANSPARENCY_MASK)
@@ -820,12 +831,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
         return;
     auto p = std::make_unique<Placement>();
     describeData(*p, info, color, info->Type, false);
-    _zorImgInfo* input = container->getIPImgInfo();
-    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
-        input->BitsPerPixel == 1) {
-        p->compression = COMPRESS_FLATE;
-        p->flags |= PLACE_INVERT;
-    }
+    takeFlateChoice(ini, container->getIPImgInfo(), *p);
     // Containers get no colour key.
     const float rotation = container->getRotation();
     _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
@@ -867,16 +873,8 @@ void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
     takeColorTable(container->getColorTable(), container->getColorTableSize(), *p);
     if (p->hasTable)
         p->flags &= ~PLACE_STENCIL;
-    if (info->Predictor > 1) {
-        p->hasTable = true;
-        p->table.predictor = info->Predictor;
-    }
-    _zorImgInfo* input = container->getIPImgInfo();
-    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
-        input->BitsPerPixel == 1) {
-        p->compression = COMPRESS_FLATE;
-        p->flags |= PLACE_INVERT;
-    }
+    takePredictor(info, *p);
+    takeFlateChoice(ini, container->getIPImgInfo(), *p);
     // A picture with one transparent colour keeps it see-through.
     takeTransparency(container, *p);
     _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
