@@ -357,7 +357,9 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
 
 void zorPDFVisitor::writeImageObject(zorImageObject* image)
 {
-    if (image == nullptr)
+    // Removed and suppressed images are not drawn, also where an include
+    // of a resource reaches them rather than the page's own list.
+    if (isPresentable(image) < 1)
         return;
     markContent(image, MARK_EACH);
     image->setRotation(image->getIAxisRot(), 0);

@@ -158,8 +158,6 @@ void zorImageObject::addCell(zorCell* cell)
 
 void zorImageObject::write(zorVisitor* visitor)
 {
-    // A removed image is drawn by no output, also where a resource's
-    // include or a reference reaches it rather than the page's walk.
-    if (visitor != nullptr && !isRemoved())
+    if (visitor != nullptr)
         visitor->writeImageObject(this);
 }
