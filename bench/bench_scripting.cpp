@@ -2,6 +2,7 @@
 // with 80-byte lines to a sub answering 0, at most 2 microseconds each),
 // 200 inputs each creating, compiling and destroying an interpreter, whose
 // peak memory must stay flat (the peak after 200 matches the peak after 20),
+// a page walk of texts alone and in a 5,000-page statement run,
 // and 10^6 package method calls from a script (NOP getValue, Config
 // getAttribute), each through the method table without allocating.
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "vmrBenchStatement.h"
 #include "zorIni.h"
 #include "zorPtocaPage.h"
 #include "zorSFMethodsFactory.h"
@@ -134,6 +136,48 @@ void BM_PageTextWalk(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 60);
 }
 BENCHMARK(BM_PageTextWalk)->Iterations(5000);
+
+// The same walk in a whole run: velmora walking every text of each page of
+// a 5,000-page FOP statement (text output), the script counting what it
+// saw; the rate counts texts.
+void BM_StatementTextWalk(benchmark::State& state)
+{
+    const int pages = 5000;
+    FileRun run(pages, "OutputFormat=ASCII\nFileCreationMode=DOC_COLD\nAutoSplit=off\nQuietMode=on\n");
+    const std::string counted = run.folder + "/texts";
+    FILE* script = run.ready ? std::fopen((run.folder + "/walk.pm").c_str(), "w") : nullptr;
+    FILE* ini = run.ready ? std::fopen((run.folder + "/velmora.ini").c_str(), "a") : nullptr;
+    const bool named = ini != nullptr && std::fprintf(ini, "ScriptProcedure=%s/walk.pm\n", run.folder.c_str()) > 0;
+    if (ini != nullptr)
+        std::fclose(ini);
+    if (script == nullptr || !named) {
+        if (script != nullptr)
+            std::fclose(script);
+        state.SkipWithError("cannot write the statement");
+        return;
+    }
+    std::fprintf(script,
+                 "our ($page, $texts) = (undef, 0);\n"
+                 "sub initialize { vmr::Page->bootstrap; vmr::Text->bootstrap; 0 }\n"
+                 "sub initializeDoc { 0 } sub initializePage { $page = shift; 0 }\n"
+                 "sub velmora { for (my $t = $page->getFirstText; $t; $t = $page->getNextText) { $texts++ } 0 }\n"
+                 "sub finalizePage { 0 } sub finalizeDoc { 0 }\n"
+                 "sub finalize { open(my $f, '>', '%s') or die; print $f $texts; close $f; 0 }\n",
+                 counted.c_str());
+    std::fclose(script);
+    long peak = 0, growth = 0;
+    const int rc = runFileFamily(state, run, &peak, &growth);
+    if (rc < 0) {
+        state.SkipWithError(("velmora_File gave " + std::to_string(rc)).c_str());
+        return;
+    }
+    // The script's count of the last run: texts per run.
+    const long texts = std::atol(vmrBenchReadFile(counted).c_str());
+    state.counters["textsPerRun"] = static_cast<double>(texts);
+    state.counters["peakRssKB"] = static_cast<double>(peak);
+    state.SetItemsProcessed(state.iterations() * texts);
+}
+BENCHMARK(BM_StatementTextWalk)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 10^4 texts made and added to one page by one call of the script.
 void BM_AddText(benchmark::State& state)

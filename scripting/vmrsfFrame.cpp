@@ -159,8 +159,19 @@ int vmrsfCall::fail(const char* format, ...)
 
 namespace {
 
+// The model's error of the last method that croaked of one, per thread: a
+// conversion runs its script on one thread at a time.
+thread_local zorException* methodError = nullptr;
+
+void keepMethodError(zorException* e)
+{
+    delete methodError;
+    methodError = e;
+}
+
 // Runs the operation; a model exception becomes the call's failure, so it
-// never unwinds through the interpreter's frames.
+// never unwinds through the interpreter's frames. The exception is kept
+// for the engine, which ends the run with it if the script dies of it.
 int runOperation(vmrsfCall& call)
 {
     try {
@@ -168,7 +179,7 @@ int runOperation(vmrsfCall& call)
     } catch (zorException* e) {
         const char* message = e->getExceptionMessage();
         call.fail("%s", message != nullptr && message[0] != '\0' ? message : "Error! model exception");
-        delete e;
+        keepMethodError(e);
     } catch (const char* message) {
         // The model's own texts ("Error while allocating memory ...").
         call.fail("%s", message != nullptr ? message : "Error! model exception");
@@ -183,6 +194,13 @@ int runOperation(vmrsfCall& call)
 }
 
 } // namespace
+
+zorException* zorTakeMethodError()
+{
+    zorException* e = methodError;
+    methodError = nullptr;
+    return e;
+}
 
 void vmrsfDispatch(pTHX_ CV* cv)
 {

@@ -1,11 +1,13 @@
 #include "zorPERLEngine.h"
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <locale.h>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -62,6 +64,18 @@ void initializePerlProcess()
 {
     throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR, true, rc,
                            text);
+}
+
+// Whether the die text is the croak of the method's error: its message (as
+// far as the croak's text holds it), then the interpreter's " at FILE line
+// N." at most.
+bool diedOf(const std::string& errorText, zorException* e)
+{
+    const char* message = e->getExceptionMessage();
+    if (message == nullptr || message[0] == '\0')
+        return false;
+    const size_t length = std::min<size_t>(std::strlen(message), 500);
+    return errorText.compare(0, length, message, length) == 0;
 }
 
 } // namespace
@@ -231,6 +245,7 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
         return -1;
     if (!isCallable())
         return CALL_DISABLED;
+    delete zorTakeMethodError();
     PerlInterpreter* my_perl = perlInterpreter;
     PERL_SET_CONTEXT(my_perl);
     zorPerlHostState host;
@@ -346,8 +361,14 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
     interpreterLocale = uselocale(static_cast<locale_t>(0));
     host.restoreAfterCall(my_perl, hostSignals);
 
+    // A sub that died of a method's croak over a model error (an image the
+    // library cannot describe) ends the run with that error; one the sub
+    // caught with eval is dropped.
+    std::unique_ptr<zorException> methodError(zorTakeMethodError());
     if (died) {
         setCallable(false);
+        if (methodError != nullptr && diedOf(errorText, methodError.get()))
+            throw methodError.release();
         throwScriptError(-999, errorText.c_str());
     }
     if (errorCode < 0)

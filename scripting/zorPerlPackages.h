@@ -9,6 +9,7 @@ struct interpreter;
 struct cv;
 
 struct vmrsfMethod; // the method table of a package (vmrsfFrame.h)
+class zorException;
 
 struct zorPerlPackage {
     const char* name;            // "vmr::Page"
@@ -45,5 +46,11 @@ const zorPerlPackage* zorPerlPackageTable(int& count);
 // Registers every package's bootstrap sub in the current interpreter; called
 // while a script is compiled, before its BEGIN code runs.
 void zorRegisterPerlPackages(struct interpreter* perl);
+
+// The model's error behind the last croak of a package method on this
+// thread, taken over by the caller (null when there is none). The engine
+// takes it after each call of a sub: when the sub died of that croak, the
+// run ends with the model's error itself rather than as a script error.
+zorException* zorTakeMethodError();
 
 #endif

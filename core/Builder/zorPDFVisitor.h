@@ -358,6 +358,9 @@ public:
     // Places a container's output image (its trimmed image for position and
     // trim), from memory or from the file that keeps its data.
     void writeIntExtContainerObject(zorContainerObject* container);
+    // A container a script added: placed from its output image as a whole,
+    // with a colour key for a picture with one transparent colour.
+    void writeSFContainerObject(zorContainerObject* container);
 
     // ==== Marked content (zorPDFVisitorTagging.cpp) ==========================
     // The object's tag id on the current page; -1 when it has none.

@@ -105,17 +105,40 @@ void takeColorTable(const unsigned char* in, int count, Placement& p)
 }
 
 // A binary transparent colour becomes a colour key: index and the colour's
-// own range. Alpha gives neither.
-void takeTransparency(zorImageObject* image, Placement& p)
+// own range. Alpha gives neither. Images and script containers alike.
+template <class T> void takeTransparency(T* object, Placement& p)
 {
-    if (!image->isTransparent() || image->getTransparencyType() != zorImageObject::TRANSPARENCY_BINARY)
+    if (!object->isTransparent() || object->getTransparencyType() != zorImageObject::TRANSPARENCY_BINARY)
         return;
-    const long color = image->getTransparentColor();
+    const long color = object->getTransparentColor();
     const int rgb[3] = {static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                         static_cast<int>(color & 0xFF)};
     for (int i = 0; i < 3; ++i)
         p.colorKey[0][i] = p.colorKey[1][i] = rgb[i];
-    p.colorKeyIndex = image->getTransparentIndex();
+    p.colorKeyIndex = object->getTransparentIndex();
+}
+
+// The predictor of the data rides on the colour table record (made now
+// with no entries when there is none).
+void takePredictor(const _zorImgInfo* info, Placement& p)
+{
+    if (info->Predictor <= 1)
+        return;
+    if (!p.hasTable) {
+        p.table = _zpdf_color_table{};
+        p.hasTable = true;
+    }
+    p.table.predictor = info->Predictor;
+}
+
+// Uncompressed 1-bit input goes in as Flate with "ENC_FLATE".
+void takeFlateChoice(zorIni* ini, const _zorImgInfo* input, Placement& p)
+{
+    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
+        input->BitsPerPixel == 1) {
+        p.compression = COMPRESS_FLATE;
+        p.flags |= PLACE_INVERT;
+    }
 }
 
 // "<</Predictor 2 /Columns 8>>" from the decode parameters present, in the
@@ -334,7 +357,9 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
 
 void zorPDFVisitor::writeImageObject(zorImageObject* image)
 {
-    if (image == nullptr)
+    // Removed and suppressed images are not drawn, also where an include
+    // of a resource reaches them rather than the page's own list.
+    if (isPresentable(image) < 1)
         return;
     markContent(image, MARK_EACH);
     image->setRotation(image->getIAxisRot(), 0);
@@ -725,20 +750,8 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     describeData(*p, info, color, imageType, true);
     if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29)
         takeColorTable(image->getColorTable(), image->getColorTableSize(), *p);
-    if (info->Predictor > 1) {
-        if (!p->hasTable) {
-            p->table = _zpdf_color_table{};
-            p->hasTable = true;
-        }
-        p->table.predictor = info->Predictor;
-    }
-    // Uncompressed 1-bit data goes in as Flate with "ENC_FLATE".
-    _zorImgInfo* input = image->getIPImgInfo();
-    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
-        input->BitsPerPixel == 1) {
-        p->compression = COMPRESS_FLATE;
-        p->flags |= PLACE_INVERT;
-    }
+    takePredictor(info, *p);
+    takeFlateChoice(ini, image->getIPImgInfo(), *p);
     takeTransparency(image, *p);
     std::unique_ptr<_zpdf_image_mask> mask;
     if (image->isTransparent() && image->getTransparencyType() == zorImageObject::TRANSPARENCY_MASK)
@@ -803,6 +816,10 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
 {
     if (container == nullptr)
         return;
+    if (container->isSFObject()) {
+        writeSFContainerObject(container);
+        return;
+    }
     float x = 0, y = 0, width = 0, height = 0;
     findImagePosAndSize(container, &x, &y, &width, &height);
     zorIni* ini = getSettings();
@@ -816,12 +833,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
         return;
     auto p = std::make_unique<Placement>();
     describeData(*p, info, color, info->Type, false);
-    _zorImgInfo* input = container->getIPImgInfo();
-    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
-        input->BitsPerPixel == 1) {
-        p->compression = COMPRESS_FLATE;
-        p->flags |= PLACE_INVERT;
-    }
+    takeFlateChoice(ini, container->getIPImgInfo(), *p);
     // Containers get no colour key.
     const float rotation = container->getRotation();
     _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
@@ -835,6 +847,50 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
         long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x,
                                       y, rotation, width, height, p->components, p->bits, p->flags, table, p->kind,
                                       p->compression, nullptr, p->colorKey, -1, nullptr);
+        checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
+    }
+}
+
+void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
+{
+    if (container == nullptr || container->getOPImgInfo() == nullptr)
+        return;
+    float x = 0, y = 0, width = 0, height = 0;
+    findImagePosAndSize(container, &x, &y, &width, &height);
+    const float rotation = container->getRotation();
+    zorIni* ini = getSettings();
+    const bool color = ini != nullptr && ini->isColor();
+    // The output image as a whole: a script's picture is placed untrimmed.
+    _zorImgInfo* info = container->getOPImgInfo();
+    const unsigned char* data = container->getOPImageBuffer();
+    const uint64_t length = container->getOPImageLength();
+    if (container->isDataSavedToDisk() ? container->getFileName() == nullptr : data == nullptr)
+        return;
+    auto p = std::make_unique<Placement>();
+    describeData(*p, info, color, info->Type, false);
+    // Black-is-zero 1-bit LZW paints as a stencil without inverting.
+    if (info->Compression == 11 && info->BitsPerPixel == 1 && info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO)
+        p->flags = PLACE_SAVE_RESTORE | PLACE_STENCIL;
+    // A palette picture keeps its colours: an image, not a stencil.
+    takeColorTable(container->getColorTable(), container->getColorTableSize(), *p);
+    if (p->hasTable)
+        p->flags &= ~PLACE_STENCIL;
+    takePredictor(info, *p);
+    takeFlateChoice(ini, container->getIPImgInfo(), *p);
+    // A picture with one transparent colour keeps it see-through.
+    takeTransparency(container, *p);
+    _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
+    if (container->isDataSavedToDisk()) {
+        // An error the library reports here is raised by the page's next
+        // library-call check.
+        zpdf_placeImageFile(pdfDoc, container->getFileName()->getValue(), info->Width, info->Height, p->components,
+                            p->bits, x, y, rotation, width, height, p->flags, table, p->kind, p->compression,
+                            p->colorKey, p->colorKeyIndex);
+    } else {
+        const char* name = container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : container->getName();
+        long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x,
+                                      y, rotation, width, height, p->components, p->bits, p->flags, table, p->kind,
+                                      p->compression, nullptr, p->colorKey, p->colorKeyIndex, nullptr);
         checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
     }
 }

@@ -232,12 +232,27 @@ _zorImgInfo* zorContainerObject::getIPImgInfo()
     try {
         std::unique_ptr<zorImgProcessor> processor(openPicture());
         _zorImgInfo* info = processor->getInfo();
-        if (info != nullptr)
+        if (info != nullptr) {
             ipImgInfo = new _zorImgInfo(*info);
+            takeTransparency(*info);
+        }
     } catch (zorImgException* e) {
         zorImageConversion::raiseImageError(e);
     }
     return ipImgInfo;
+}
+
+void zorContainerObject::takeTransparency(const _zorImgInfo& info)
+{
+    transparent = info.Transparent && info.TransparencyType != ZORIMG_TRANSPARENCY_NONE;
+    transparencyType = transparent ? static_cast<int>(info.TransparencyType) : 0;
+    transparentIndex = -1;
+    transparentColor = 0;
+    if (transparencyType == ZORIMG_TRANSPARENCY_BINARY) {
+        transparentIndex = static_cast<int>(info.TransparentColorIndex);
+        const _zorRGBQuad& c = info.TransparentColor;
+        transparentColor = static_cast<long>(c.Red) << 16 | static_cast<long>(c.Green) << 8 | c.Blue;
+    }
 }
 
 const tagBITMAPINFOHEADER* zorContainerObject::getBitmapInfoHdr()
@@ -360,8 +375,18 @@ void zorContainerObject::createOPImage()
             if (w > 0 && h > 0)
                 trimmed = zorImageConversion::cropSamples(samples, x, y, w, h);
         }
-        if (objectType != IOB_JPEG)
+        if (objectType != IOB_JPEG) {
             out = std::move(samples);
+            // Samples of a palette picture are indices into its table.
+            _zorRGBQuad* table = nullptr;
+            int entries = 0;
+            if (out.info.BitsPerPixel <= 8)
+                processor->getColorTable(&table, &entries);
+            if (table != nullptr && entries > 0) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(table);
+                colorTable.assign(bytes, bytes + static_cast<size_t>(entries) * sizeof(_zorRGBQuad));
+            }
+        }
     } catch (zorImgException* e) {
         zorImageConversion::raiseImageError(e);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zorGraphicObject.h"
 #include "zorSize.h"
@@ -92,6 +93,18 @@ public:
     void* getHandle() const { return imageHandle; }
     void setTransparentIndex(int i) { transparentIndex = i; }
     int getTransparentIndex() const { return transparentIndex; }
+    // How the picture is see-through, as zorImageObject::TransparencyType
+    // numbers it (1 binary, 2 alpha, 3 mask), and its one transparent
+    // colour (0xRRGGBB) for the binary kind. The picture's description sets
+    // them when it is first read.
+    // The colour table of a palette picture's output samples: entries of
+    // four bytes, blue first; null when the samples are colours themselves.
+    const unsigned char* getColorTable() const { return colorTable.empty() ? nullptr : colorTable.data(); }
+    int getColorTableSize() const { return static_cast<int>(colorTable.size() / 4); }
+    void setTransparencyType(int t) { transparencyType = t; }
+    int getTransparencyType() const { return transparencyType; }
+    void setTransparentColor(long c) { transparentColor = c; }
+    long getTransparentColor() const { return transparentColor; }
 
     // The input picture's description as the image library reads it (size,
     // depth, resolution, strips, predictor), from the data or its file at
@@ -139,6 +152,8 @@ private:
     const char* dataFileName() const;
     // The picture opened through the image library, from memory or its file.
     zorImgProcessor* openPicture();
+    // The transparency the picture's description gives.
+    void takeTransparency(const _zorImgInfo& info);
 
     char* name;
     char* uniqueImgName;
@@ -156,6 +171,9 @@ private:
     bool transparent;
     void* imageHandle;
     int transparentIndex;
+    int transparencyType = 0;
+    long transparentColor = 0;
+    std::vector<unsigned char> colorTable;
     _zorImgInfo* ipImgInfo = nullptr;
     std::unique_ptr<tagBITMAPINFOHEADER> bitmapHeader;
     bool compressedToDisk = false;

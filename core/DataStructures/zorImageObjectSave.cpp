@@ -75,6 +75,14 @@ bool isAbsolute(const char* fileName)
     return fileName[0] == '/' || (fileName[0] == '\\' && fileName[1] == '\\');
 }
 
+// IM and GOCA pels decoded through their colour table as 24-bit samples.
+// The library expands a palette red first, the order the encoders read, so
+// the samples need no exchange of red and blue.
+void decodeInColor(zorImgProcessor& processor)
+{
+    processor.setParameter(ZORIMG_PARAM_DECODE_PALETTE_AS_RGB, 1);
+}
+
 } // namespace
 
 zorImgProcessor* zorImageObject::getImgProcessor()
@@ -83,7 +91,8 @@ zorImgProcessor* zorImageObject::getImgProcessor()
         return nullptr;
     if (imageType != IMG_IM && imageType != IMG_GOCA)
         return new zorImgProcessor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
-    // IM and GOCA pels: one bit each, rows padded to whole bytes, 1 black.
+    // IM and GOCA pels: one bit each, rows padded to whole bytes; 0 white,
+    // 1 in the image's colour (black unless it has one).
     _zorImgInfo info;
     info.Type = ZORIMG_IMGTYPE_RAW;
     info.BitsPerPixel = 1;
@@ -99,6 +108,11 @@ zorImgProcessor* zorImageObject::getImgProcessor()
     _zorRGBQuad table[2];
     std::memset(static_cast<void*>(table), 0, sizeof table);
     table[0].Red = table[0].Green = table[0].Blue = 255;
+    // The model keeps RGB with red in the low byte.
+    const unsigned long rgb = static_cast<unsigned long>(getColor());
+    table[1].Red = static_cast<unsigned char>(rgb & 0xFF);
+    table[1].Green = static_cast<unsigned char>((rgb >> 8) & 0xFF);
+    table[1].Blue = static_cast<unsigned char>((rgb >> 16) & 0xFF);
     return new zorImgProcessor(&info, data, (unsigned long)dataLength, table);
 }
 
@@ -172,7 +186,10 @@ int zorImageObject::saveAs(const char* fileName, const char* format, _FormatPara
             type == ZORIMG_ENCODETYPE_BMP)
             processor->setParameter(ZORIMG_PARAM_SWAP_RGB2BGR, (unsigned char)1);
         prepareProcessor(*processor, imageType == IMG_JPEG || imageType == IMG_TIFF || imageType == IMG_DIB);
-        processor->setParameter(ZORIMG_PARAM_COLOR_SPACE, ini != nullptr && ini->isColor() ? 1 : 0);
+        const bool color = ini != nullptr && ini->isColor();
+        processor->setParameter(ZORIMG_PARAM_COLOR_SPACE, color ? 1 : 0);
+        if (color && (imageType == IMG_IM || imageType == IMG_GOCA))
+            decodeInColor(*processor);
         if (jpeg && ini != nullptr)
             processor->setParameter(ZORIMG_PARAM_JPEG_QUALITY, ini->getJPEGQuality());
         if (params != nullptr) {

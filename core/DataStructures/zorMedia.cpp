@@ -19,6 +19,7 @@
 #include "zorReferenceObjectList.h"
 #include "zorResObjectContainer.h"
 #include "zorTextObject.h"
+#include "zorTripletParser.h"
 #include "zorUtils.h"
 
 namespace {
@@ -61,6 +62,38 @@ bool isLiveImage(zorGraphicObject* o)
     o = target(o);
     return o != nullptr && o->getType() == GOT_IMAGE && !o->isRemoved();
 }
+
+bool isImageOrPlaceholder(zorGraphicObject* o)
+{
+    const int type = o->getType();
+    return type == GOT_IMAGE || type == GOT_REFERENCE || type == GOT_REFERENCELIST;
+}
+
+// The live image an object of the page shows: itself, a reference's
+// target, or for the placeholder of an include the first image of the
+// included resource (a picture of the print file's resource group placed
+// by an include). Null when it shows none.
+zorGraphicObject* liveImageOf(zorGraphicObject* o, zorLinkedList<zorIncludedRes>* includes)
+{
+    if (o->getType() != GOT_REFERENCELIST)
+        return isLiveImage(o) ? target(o) : nullptr;
+    zorLinkedList<zorGraphicObject>* list = static_cast<zorReferenceObjectList*>(o)->getObjectList();
+    for (zorNode<zorIncludedRes>* n = list == nullptr && includes != nullptr ? includes->getFirst() : nullptr;
+         n != nullptr; n = n->getNextNodePtr()) {
+        zorIncludedRes* inc = n->getInfo();
+        zorRes* res = inc->getIncludeRes();
+        if (inc->getMediaReferenceObject() == o && res != nullptr && res->getType() == zorRes::RES_OBJECTCONTAINER) {
+            list = static_cast<zorResObjectContainer*>(res)->getObjectList();
+            break;
+        }
+    }
+    for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr())
+        if (n->getInfo() != nullptr && isLiveImage(n->getInfo()))
+            return target(n->getInfo());
+    return nullptr;
+}
+
 bool isLiveLine(zorGraphicObject* o)
 {
     // A line's own removed flag, not the general mark.
@@ -72,6 +105,35 @@ bool isLiveContainer(zorGraphicObject* o)
     o = target(o);
     return o != nullptr && o->getType() == GOT_OBJECTCONTAINER && !o->isRemoved();
 }
+
+// The object type and extension of an included object container, told
+// to the shared field decoder while the pool looks the container up, and
+// taken back on every way out.
+class ObjectTypeGiven {
+public:
+    explicit ObjectTypeGiven(zorIncludedRes* inc)
+        : decoder(inc->getResType() == zorRes::RES_OBJECTCONTAINER
+                      ? zorGlobalDSPool::getSingleton()->getTripletParser()
+                      : nullptr)
+    {
+        if (decoder == nullptr)
+            return;
+        decoder->setIOBObjIdentifier(static_cast<IOBObjIdentifier>(inc->getObjectType()));
+        decoder->setResExt(inc->getResExt());
+    }
+    ~ObjectTypeGiven()
+    {
+        if (decoder == nullptr)
+            return;
+        decoder->setIOBObjIdentifier(IOB_UNKNOWN);
+        decoder->setResExt(nullptr);
+    }
+    ObjectTypeGiven(const ObjectTypeGiven&) = delete;
+    ObjectTypeGiven& operator=(const ObjectTypeGiven&) = delete;
+
+private:
+    zorTripletParser* decoder;
+};
 
 // Binds every unbound include by name and type; a script's includes mark
 // the resource found as the scripting facility's.
@@ -86,6 +148,9 @@ void bindIncludes(zorLinkedList<zorIncludedRes>* list, bool scriptIncludes)
         zorIncludedRes* inc = n->getInfo();
         if (inc->getIncludeRes() != nullptr || inc->getResName() == nullptr)
             continue;
+        // A file a script includes is read as the picture its extension
+        // names, as an include of the print file gives its object type.
+        ObjectTypeGiven given(inc);
         zorRes* res = pool->get(inc->getResName(), inc->getResType());
         inc->setIncludeRes(res);
         if (res != nullptr && scriptIncludes)
@@ -504,8 +569,23 @@ zorGraphicObject* zorMedia::walkObjects(zorNode<zorGraphicObject>*& cursor, bool
 
 zorGraphicObject* zorMedia::getFirstText() { return walkObjects(textCursor, true, isLiveText); }
 zorGraphicObject* zorMedia::getNextText() { return walkObjects(textCursor, false, isLiveText); }
-zorGraphicObject* zorMedia::getFirstImage() { return target(walkObjects(imageCursor, true, isLiveImage)); }
-zorGraphicObject* zorMedia::getNextImage() { return target(walkObjects(imageCursor, false, isLiveImage)); }
+zorGraphicObject* zorMedia::getFirstImage()
+{
+    zorGraphicObject* o = walkObjects(imageCursor, true, isImageOrPlaceholder);
+    if (o == nullptr)
+        return nullptr;
+    zorGraphicObject* image = liveImageOf(o, includes);
+    return image != nullptr ? image : getNextImage();
+}
+
+zorGraphicObject* zorMedia::getNextImage()
+{
+    for (zorGraphicObject* o = walkObjects(imageCursor, false, isImageOrPlaceholder); o != nullptr;
+         o = walkObjects(imageCursor, false, isImageOrPlaceholder))
+        if (zorGraphicObject* image = liveImageOf(o, includes))
+            return image;
+    return nullptr;
+}
 zorGraphicObject* zorMedia::getFirstLine() { return walkObjects(lineCursor, true, isLiveLine); }
 zorGraphicObject* zorMedia::getNextLine() { return walkObjects(lineCursor, false, isLiveLine); }
 zorGraphicObject* zorMedia::getFirstVector() { return walkObjects(vectorCursor, true, isLiveVector); }

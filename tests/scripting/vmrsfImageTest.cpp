@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,51 @@ TEST_F(vmrsfImageTest, SavesInTheFormatsAsked)
     EXPECT_EQ(std::vector<unsigned char>(ppm.end() - 24, ppm.end()), back.rgb);
     // An unwritable target fails through the result, not the script.
     EXPECT_EQ("-3", on(image, "$c->saveAs('/proc/none/x.png', 'png')"));
+}
+
+TEST_F(vmrsfImageTest, ColouredGocaImagesAreSavedInTheirColour)
+{
+    // 8 x 2 pels, the left half of the top row set: a red image (OCA
+    // colour 2) and a blue one given as RGB, which the model keeps with red
+    // in the low byte. Each format is read back by a reader that is not ours.
+    zorGlobalDSPool::getSingleton()->getIni()->setColor(true);
+    const unsigned char pels[] = {0xF0, 0x00};
+    struct Case {
+        zorGraphicObject::zorColorSpace space;
+        long color;
+        unsigned char rgb[3];
+    } const colours[] = {
+        {zorGraphicObject::COLOR_SPACE_SOCA, 0x0002, {255, 0, 0}},
+        {zorGraphicObject::COLOR_SPACE_RGB, 0xFF0000, {0, 0, 255}},
+    };
+    const struct {
+        const char* format;
+        const char* reader;
+    } formats[] = {{"png", "pngtopam"}, {"bmp", "bmptopnm"}, {"tif:uncompressed", "tifftopnm"}};
+    for (const Case& c : colours) {
+        zorImageObject goca;
+        goca.setImageType(zorImageObject::IMG_GOCA);
+        goca.setImageBuffer(pels, sizeof pels);
+        goca.setXSize(8);
+        goca.setYSize(2);
+        goca.setUnitsPerInch(240);
+        goca.setFGColorSpace(c.space);
+        goca.setForeColor(c.color);
+        goca.showToScripts();
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(f.format) + " " + std::to_string(c.color));
+            EXPECT_EQ("0", on(&goca, std::string("$c->saveAs('goca.out', '") + f.format + "')"));
+            ASSERT_EQ(0, std::system((std::string(f.reader) + " " + path("goca.out") + " > " + path("goca.pnm") + " 2>/dev/null").c_str()));
+            vmrPicture back = vmrReadNetpbm(vmrReadFile(path("goca.pnm")));
+            ASSERT_EQ(8u, back.width);
+            ASSERT_EQ(2u, back.height);
+            for (size_t i = 0; i < 16; ++i) {
+                const bool set = i < 4;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(set ? c.rgb[k] : 255, back.rgb[i * 3 + k]) << "pel " << i;
+            }
+        }
+    }
 }
 
 } // namespace

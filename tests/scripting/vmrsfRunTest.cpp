@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "vmrApiTest.h"
+#include "vmrPicture.h"
 #include "vmrType3Pdf.h"
 #include "zpdfTestSupport.h"
 
@@ -24,11 +25,12 @@ protected:
     // finalizePage subs are the bodies given ($p the page), and returns the
     // PDF written.
     std::string runWith(const std::string& initializeDoc, const std::string& finalizePage = "",
-                        const std::string& sampleName = "fop-twopages.afp")
+                        const std::string& sampleName = "fop-twopages.afp", const std::string& settings = "")
     {
         std::ofstream(path("doc.pm"), std::ios::binary)
             << "sub initialize { vmr::Document->bootstrap; vmr::UserData->bootstrap; vmr::Bookmark->bootstrap; "
-               "vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::ContentBlock->bootstrap; vmr::Container->bootstrap; 0 }\n"
+               "vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::ContentBlock->bootstrap; vmr::Container->bootstrap; "
+               "vmr::Image->bootstrap; 0 }\n"
                "sub initializeDoc { my $d = shift; "
             << initializeDoc
             << "; 0 }\n"
@@ -37,7 +39,7 @@ protected:
             << finalizePage
             << "; 0 } sub finalizeDoc { 0 } "
                "sub finalize { 0 }\n";
-        writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=doc.pm\n");
+        writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=doc.pm\n" + settings);
         std::string input = sample(sampleName.c_str());
         vmrFilenameList files = {&input[0], nullptr};
         velmora_setErrorHandler(recordError);
@@ -213,6 +215,106 @@ TEST_F(vmrsfRunTest, PageWalkHandsOutTheJpegContainers)
                                     "fop-jpeg-container.afp");
     EXPECT_TRUE(vmrQpdfCheck(pdf));
     EXPECT_EQ("JPEG|32|16|360|32\nJPEG|32|16|360|32\nleft 1\n", vmrReadFile(path("walk.txt")));
+}
+
+// A method that croaks of a model error ends the run with that error when
+// the script dies of it; one the script catches is dropped, and a die of its
+// own afterwards is a script error.
+TEST_F(vmrsfRunTest, AnImageErrorInAGetterEndsTheRunWithIt)
+{
+    // The first container's JPEG header broken behind its start marker.
+    std::string afp = vmrReadFile(sample("fop-jpeg-container.afp"));
+    const size_t jpeg = afp.find("\xff\xd8\xff");
+    ASSERT_NE(std::string::npos, jpeg);
+    for (size_t i = jpeg + 2; i < jpeg + 40; ++i)
+        afp[i] = 0;
+    const std::string input = path("bad.afp");
+    std::ofstream(input, std::ios::binary) << afp;
+    struct Case {
+        const char* finalizePage;
+        int rc;
+        const char* message;
+    } const cases[] = {
+        {"$p->getFirstContainer->getWidth", -13, "E013: "},
+        {"eval { $p->getFirstContainer->getWidth }; die \"own\\n\" if $@", -88,
+         "E088: Scripting Facility Error (rc=-999): own"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("bad.pm"), std::ios::binary)
+            << "sub initialize { vmr::Page->bootstrap; vmr::Container->bootstrap; 0 }\n"
+               "sub initializeDoc { 0 } sub initializePage { $main::page = shift; 0 } sub velmora { 0 }\n"
+               "sub finalizePage { my $p = $main::page; "
+            << c.finalizePage << "; 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+        writeIni("OutputFormat=PDF\nFileCreationMode=DOC_COLD\nScriptProcedure=bad.pm\n");
+        std::string name = input;
+        vmrFilenameList files = {&name[0], nullptr};
+        calls().clear();
+        velmora_setErrorHandler(recordError);
+        EXPECT_EQ(c.rc, velmora_File(attributes(), &files)) << c.finalizePage;
+        ASSERT_FALSE(calls().empty()) << c.finalizePage;
+        EXPECT_EQ(0u, calls()[0].message.find(c.message)) << calls()[0].message;
+    }
+}
+
+// Rows of pdfimages -list: pictures drawn as images or as stencils.
+int placedImages(const std::string& pdf)
+{
+    const std::string list = zpdfRun("pdfimages -list '" + pdf + "'");
+    return zpdfCount(list, " image ") + zpdfCount(list, " stencil ");
+}
+
+TEST_F(vmrsfRunTest, ARemovedImageIsGoneFromThePdf)
+{
+    // The logo is an image of the print file's resource group, placed by an
+    // include: the walk hands it out behind its reference.
+    EXPECT_EQ(1, placedImages(runWith("", "", "fop-image.afp")));
+    const std::string pdf = runWith("", "my @i; for (my $i = $p->getFirstImage; $i; $i = $p->getNextImage) { push @i, $i } "
+                                        "$_->remove for @i",
+                                    "fop-image.afp");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    EXPECT_EQ(0, placedImages(pdf));
+}
+
+TEST_F(vmrsfRunTest, AnImageFileAddedByTheScriptReachesThePdf)
+{
+    // A 20 x 10 GIF: red with a blue square, red its transparent colour;
+    // and the same picture as a PNG without transparency.
+    std::string ppm = "P6\n20 10\n255\n";
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ppm += x >= 5 && x < 10 && y >= 2 && y < 7 ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\x00", 3);
+    std::ofstream(path("logo.ppm"), std::ios::binary) << ppm;
+    ASSERT_EQ(0, std::system(("ppmtogif -transparent=rgb:ff/00/00 '" + path("logo.ppm") + "' > '" + path("Logo.gif") +
+                              "' 2>/dev/null && pnmtopng '" + path("logo.ppm") + "' > '" + path("Flat.png") + "'")
+                                 .c_str()));
+    const std::string pdf = runWith("", "$p->addImage('" + path("Logo.gif") + "', 240, 240, 480, 240, 0); "
+                                        "$p->addImage('" + path("Flat.png") + "', 240, 720, 480, 240, 0, 0)",
+                                    "fop-twopages.afp", "ResPath=" + std::string(folder()) + "/\nColor=on\n");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    // Each page draws both pictures; each is one image of the PDF.
+    const std::string list = zpdfRun("pdfimages -list '" + pdf + "'");
+    EXPECT_EQ(4, zpdfCount(list, "image      20    10  index")) << list;
+    EXPECT_EQ(2, zpdfCount(list, "   1     0 image") + zpdfCount(list, "   2     2 image")) << list;
+    // The pictures come out in their colours: the PNG's red field around
+    // its blue square, the GIF's blue square alone, its red see-through.
+    // Pure red pels are then 175 for 50 blue ones at any scale (350 with
+    // the GIF's red drawn; palettes or bits the wrong way round give blue
+    // the most).
+    const vmrPicture page = vmrReadNetpbm(zpdfRun("pdftoppm -r 288 -f 1 -l 1 '" + pdf + "'"));
+    ASSERT_FALSE(page.rgb.empty());
+    long red = 0, blue = 0;
+    for (size_t i = 0; i + 2 < page.rgb.size(); i += 3) {
+        const unsigned char* c = &page.rgb[i];
+        red += c[0] > 200 && c[1] < 60 && c[2] < 60;
+        blue += c[0] < 60 && c[1] < 60 && c[2] > 200;
+    }
+    ASSERT_GT(blue, 0);
+    EXPECT_NEAR(3.5, static_cast<double>(red) / blue, 0.5) << red << " red, " << blue << " blue";
+    // The GIF's transparent red is a colour key of its palette index; the
+    // PNG has none.
+    const std::string objects = zpdfRun("qpdf --qdf --object-streams=disable '" + pdf + "' -");
+    const size_t mask = objects.find("/Mask [");
+    EXPECT_EQ(1, zpdfCount(objects, "/Mask [")) << objects.substr(mask == std::string::npos ? 0 : mask - 300, 600);
 }
 
 } // namespace

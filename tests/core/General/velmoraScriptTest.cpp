@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrType3Pdf.h"
 #include "zpdfTestSupport.h"
@@ -263,6 +264,75 @@ TEST_F(velmoraScriptTest, DefaultHtmlWriterWritesAFilePerDocument)
         ++pages;
     EXPECT_EQ(2u, pages);
     EXPECT_TRUE(vmrReadFile(path("fop-twopages_2.html")).empty());
+}
+
+TEST_F(velmoraScriptTest, ANewDocumentOnAPageWithAConstantBackTakesBoth)
+{
+    // A form definition whose medium map prints duplex with a constant
+    // back, inline in a resource group before the statement: every page of
+    // the input gets a blank back page after it.
+    const vmrBytes group = vmrJoin({
+        vmrField(0xA8C6),
+        vmrField(0xA8CE, vmrJoin({vmrEbcdic("F1CB    "), vmrHex("0000"), vmrTriplet(0x21, vmrHex("FE 00 00 00 00 00 00 00"))})),
+        vmrField(0xA8CD),
+        vmrField(0xA8CC, vmrEbcdic("DUPCB   ")),
+        vmrField(0xA788, vmrHex("01FF F402")),
+        vmrField(0xA788, vmrHex("02FF F402 F901")),
+        vmrField(0xA288, vmrHex("0001 0001 00 01  0002 0002 00 02")),
+        vmrField(0xA9CC, vmrEbcdic("DUPCB   ")),
+        vmrField(0xA9CD),
+        vmrField(0xA9CE, vmrEbcdic("F1CB    ")),
+        vmrField(0xA9C6),
+    });
+    const std::string input = path("fop-threepages.afp");
+    {
+        std::ofstream out(input, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(group.data()), static_cast<std::streamsize>(group.size()));
+        out << vmrReadFile(sample("fop-threepages.afp"));
+    }
+    struct Case {
+        const char* answers;
+        std::vector<int> pages;
+        std::vector<std::string> texts; // of each PDF, smallest first
+    } const cases[] = {
+        {"", {6}, {"page one|Page two|Page three"}},
+        // The second front page (the script's third page) begins a
+        // document: its back goes with it, each once.
+        {"3 => 2", {2, 4}, {"page one", "Page two|Page three"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        for (const std::string& name : filesStartingWith("fop-threepages_"))
+            unlink(path(name).c_str());
+        writeIni(kCold);
+        writeProcedure(c.answers);
+        ASSERT_EQ(0, runFile(input)) << (calls().empty() ? "" : calls()[0].message);
+        EXPECT_EQ(c.pages, pdfPageCounts());
+        std::vector<std::pair<int, std::string>> pdfs;
+        for (const std::string& name : filesStartingWith("fop-threepages"))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) {
+                std::string info = zpdfRun("pdfinfo '" + path(name) + "'");
+                size_t at = info.find("Pages:");
+                pdfs.push_back({at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6),
+                                zpdfRun("pdftotext -layout '" + path(name) + "' -")});
+            }
+        std::sort(pdfs.begin(), pdfs.end());
+        ASSERT_EQ(c.texts.size(), pdfs.size());
+        for (size_t i = 0; i < pdfs.size(); ++i) {
+            std::string expected = c.texts[i] + "|";
+            for (size_t from = 0, bar; (bar = expected.find('|', from)) != std::string::npos; from = bar + 1)
+                EXPECT_EQ(1, zpdfCount(pdfs[i].second, expected.substr(from, bar - from))) << pdfs[i].second;
+        }
+        // Pages alternate front and blank back.
+        for (const auto& pdf : pdfs) {
+            std::vector<std::string> pages;
+            for (size_t from = 0, end; (end = pdf.second.find('\f', from)) != std::string::npos; from = end + 1)
+                pages.push_back(pdf.second.substr(from, end - from));
+            ASSERT_EQ(static_cast<size_t>(pdf.first), pages.size());
+            for (size_t i = 0; i < pages.size(); ++i)
+                EXPECT_EQ(i % 2 == 1, pages[i].find_first_not_of(" \n") == std::string::npos) << i << pdf.second;
+        }
+    }
 }
 
 } // namespace

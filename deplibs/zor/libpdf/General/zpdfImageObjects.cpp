@@ -263,9 +263,13 @@ int _zpdf_WriteImage(_zpdf_doc* doc, _zpdf_image* image)
             _zpdf_pdfWrite(doc, "/ImageMask true\n");
         } else if (table != nullptr && table->entries != nullptr && table->count > 0) {
             _zpdf_writeIndexedCS(doc, image);
-            if (image->transparentIndex != -1)
-                zpdfPrintf(doc, "/Mask [%" PRId64 " %" PRId64 " ]\n", image->transparentIndex,
-                           image->transparentIndex);
+            // A colour key is matched against the samples as stored, before
+            // /Decode: an inverted image keys the inverted index.
+            if (image->transparentIndex != -1) {
+                const int64_t top = (int64_t{1} << image->bitsPerComponent) - 1;
+                const int64_t key = invert ? top - image->transparentIndex : image->transparentIndex;
+                zpdfPrintf(doc, "/Mask [%" PRId64 " %" PRId64 " ]\n", key, key);
+            }
         } else {
             zpdfPrintf(doc, "/ColorSpace /%s\n", colorSpaceNames[row(image->components)]);
             const int(*k)[3] = image->colorKeyRanges;
