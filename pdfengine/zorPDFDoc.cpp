@@ -1,11 +1,16 @@
 #include "zorPDFDoc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <poppler/Catalog.h>
+#include <poppler/Page.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDocEncoding.h>
 #include <poppler/UnicodeMap.h>
@@ -38,6 +43,36 @@ zorPDFDoc::zorPDFDoc(BaseStream* stream, const std::optional<GooString>& ownerPa
     : PDFDoc(stream, ownerPassword, userPassword)
 {
     readDocOpenAction();
+}
+
+namespace {
+// The catalogue's page cache, which it offers no way to trim: reached
+// through an explicit instantiation, which may name a private member (and
+// fails to compile, rather than misbehave, when the engine's layout moves).
+using PageCache = std::vector<std::pair<std::unique_ptr<Page>, Ref>>;
+PageCache Catalog::*pageCacheOf();
+template <PageCache Catalog::*Member>
+struct PageCacheAccess {
+    friend PageCache Catalog::*pageCacheOf() { return Member; }
+};
+template struct PageCacheAccess<&Catalog::pages>;
+} // namespace
+
+int zorPDFDoc::releasePagesBefore(int n)
+{
+    Catalog* catalog = getCatalog();
+    if (catalog == nullptr || n < 2)
+        return 0;
+    PageCache& pages = catalog->*pageCacheOf();
+    int released = 0;
+    // The page references stay: finding a page by reference still works.
+    for (size_t i = releasedPages; i + 1 < static_cast<size_t>(n) && i < pages.size(); ++i)
+        if (pages[i].first) {
+            pages[i].first.reset();
+            ++released;
+        }
+    releasedPages = std::max(releasedPages, std::min(pages.size(), static_cast<size_t>(n - 1)));
+    return released;
 }
 
 zorPDFDoc::~zorPDFDoc() { freeInfo(); }

@@ -5,6 +5,7 @@
 #ifndef ZORPDFDOC_H
 #define ZORPDFDOC_H
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -80,6 +81,12 @@ public:
 
     // The kind of an action (ActionKind); ACTION_UNKNOWN for null.
     static int getActionKind(const LinkAction* action);
+    // The engine's catalogue keeps every page it has made to the
+    // document's end (page dictionaries, annotations: some 2.5 KB a page).
+    // Lets the pages before page n go, for a reader that never comes back
+    // to them: the catalogue answers null for them afterwards. The number
+    // of pages let go.
+    int releasePagesBefore(int n);
 
 private:
     void readDocOpenAction();
@@ -88,6 +95,8 @@ private:
     std::unique_ptr<LinkAction> docOpenAction;
     char* infoProperties[INFO_COUNT] = {};
     bool hasInfo = false;
+    // Pages of the catalogue let go before this index.
+    size_t releasedPages = 0;
     std::unique_ptr<GooString> metaDataStream;
 };
 

@@ -95,6 +95,7 @@ void zorIPSOutputDev::freeDash()
 
 void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 {
+    releaseUnheldImages();
     if (pdfInfo())
         logStream->log("Begin page (%d): ", pageNum);
     if (pageNum < 1 || state == nullptr || page == nullptr) {

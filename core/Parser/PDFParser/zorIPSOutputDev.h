@@ -11,6 +11,7 @@
 
 #include <poppler/OutputDev.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class zorAFPFont;
 class zorTextObject;
 struct zorPDFTextFont;
 struct zorPDFTextFonts;
+struct zorPooledPixels;
 struct zorShownChars;
 class GfxImageColorMap;
 class SplashBitmap;
@@ -316,6 +318,18 @@ private:
                   const int* maskColors, bool inverted, bool isMask, bool inlineImg, bool explicitMask);
     void logSoftMaskImage(GfxState* state, Stream* str, Stream* maskStr, int maskWidth, int maskHeight,
                           GfxImageColorMap* maskColorMap);
+    // Set while a pooled image whose pixels were let go is decoded again:
+    // the name it keeps.
+    std::string redrawName;
+    // The pages' holds on this input's pooled images. A pooled image no
+    // page holds any more lets its pixels go when the next page starts: a
+    // written page's images do not stay for the run.
+    static std::shared_ptr<zorPooledPixels> newPooledPixels();
+    std::shared_ptr<zorPooledPixels> pooledPixels = newPooledPixels();
+    void releaseUnheldImages();
+    // Brings back the pixels of a pooled image let go, from a new decoding
+    // (deleted); false when there is none.
+    bool restorePixels(zorImageObject* image, zorImageObject* decoded);
     // Counts images that need counter keys, over the whole input.
     int imageNameCounter = 0;
     // Tells this input's pooled images from other inputs' in the run.

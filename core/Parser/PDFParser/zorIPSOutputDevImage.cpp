@@ -12,6 +12,9 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <poppler/GfxState.h>
@@ -267,11 +270,14 @@ struct Drawn {
     unsigned short resolution = 0;
 };
 
-Drawn drawnOf(zorIPSOutputDev* device, zorPDFPage* page, GfxState* state, Stream* str, bool named)
+Drawn drawnOf(zorIPSOutputDev* device, zorPDFPage* page, GfxState* state, Stream* str, bool named,
+              const std::string& knownName)
 {
     Drawn d;
     Object nameEntry = str->getDict()->lookup("Name");
-    if (named && nameEntry.isName()) {
+    if (!knownName.empty()) {
+        d.name = knownName;
+    } else if (named && nameEntry.isName()) {
         d.name = nameEntry.getName();
     } else {
         char unique[64];
@@ -380,7 +386,101 @@ std::unique_ptr<unsigned char[]> newDib(int width, int height, int samples, int 
     put32(head + 28, static_cast<uint32_t>(perMetre));
     return dib;
 }
+
 } // namespace
+
+// Holds on pooled images by image (the pool's objects, only compared here):
+// the pages' references count, a reference that goes with its page puts
+// an image no page holds any more on the list the next page start lets go.
+struct zorPooledPixels {
+    std::unordered_map<const zorImageObject*, int> holders;
+    std::vector<zorImageObject*> unheld;
+    std::unordered_set<const zorImageObject*> released;
+};
+
+namespace {
+// A page's placement of a pooled image, holding its pixels while the page
+// lives. It shares the count with the device, so either may go first; the
+// image is only a key here.
+class PooledImageReference : public zorReferenceObject {
+public:
+    PooledImageReference(zorImageObject* image, std::shared_ptr<zorPooledPixels> pixels)
+        : pixels(std::move(pixels)), image(image)
+    {
+        setObject(image);
+        ++this->pixels->holders[image];
+    }
+    ~PooledImageReference() override
+    {
+        if (--pixels->holders[image] == 0)
+            pixels->unheld.push_back(image);
+    }
+    PooledImageReference(const PooledImageReference&) = delete;
+    PooledImageReference& operator=(const PooledImageReference&) = delete;
+
+private:
+    std::shared_ptr<zorPooledPixels> pixels;
+    zorImageObject* image;
+};
+
+// The name a pooled image decoded again takes: its first one, so the image
+// counter and the names of the images after it stay as they were.
+class RedrawName {
+public:
+    RedrawName(std::string& slot, const char* name) : slot(slot) { slot = name != nullptr ? name : ""; }
+    ~RedrawName() { slot.clear(); }
+    RedrawName(const RedrawName&) = delete;
+    RedrawName& operator=(const RedrawName&) = delete;
+
+private:
+    std::string& slot;
+};
+} // namespace
+
+std::shared_ptr<zorPooledPixels> zorIPSOutputDev::newPooledPixels() { return std::make_shared<zorPooledPixels>(); }
+
+void zorIPSOutputDev::releaseUnheldImages()
+{
+    std::vector<zorImageObject*> unheld;
+    unheld.swap(pooledPixels->unheld);
+    for (zorImageObject* image : unheld) {
+        if (pooledPixels->holders[image] != 0 || !pooledPixels->released.insert(image).second)
+            continue;
+        // Names, ids and the MD5 id stay: the image is decoded again, the
+        // same, when a later page draws it. The descriptions go as well (an
+        // image library description is some 50 KB).
+        image->setData(nullptr, 0);
+        image->setCompressedData(nullptr, 0);
+        image->setOPImageBuffer(nullptr, 0);
+        image->setMaskBuffer(nullptr, 0);
+        image->setTrimImageBuffer(nullptr, 0);
+        image->setIPImgInfo(nullptr);
+        image->setOPImgInfo(nullptr);
+        image->setCompressedDataInfo(nullptr);
+    }
+}
+
+bool zorIPSOutputDev::restorePixels(zorImageObject* image, zorImageObject* decoded)
+{
+    std::unique_ptr<zorImageObject> fresh(decoded);
+    if (!fresh || fresh->getImageBuffer() == nullptr)
+        return false;
+    image->setImageBuffer(static_cast<const unsigned char*>(fresh->getImageBuffer()), fresh->getImageDataLength());
+    if (fresh->getCompressedData() != nullptr) {
+        const uint64_t length = fresh->getCompressedDataLen();
+        std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[length]);
+        if (copy) {
+            std::memcpy(copy.get(), fresh->getCompressedData(), length);
+            image->setCompressedData(copy.release(), length);
+        }
+    }
+    image->setMaskBuffer(fresh->getMaskBuffer(), fresh->getMaskLength());
+    image->setIPImgInfo(fresh->getIPImgInfo());
+    image->setOPImgInfo(fresh->getOPImgInfo());
+    image->setCompressedDataInfo(fresh->getCompressedDataInfo());
+    pooledPixels->released.erase(image);
+    return true;
+}
 
 int zorIPSOutputDev::nextInputSerial()
 {
@@ -475,6 +575,14 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
     const std::string key = imagePoolKey(ref);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     zorImageObject* image = pool->getImage(key.c_str());
+    if (image != nullptr && pooledPixels->released.count(image) != 0) {
+        // Drawn again after its pages were written: decoded once more under
+        // its first name.
+        RedrawName again(redrawName, image->getImgName());
+        if (!restorePixels(image,
+                           createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask)))
+            return;
+    }
     if (image == nullptr) {
         image = createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask);
         // A refused bitmap was reported; nothing is placed.
@@ -564,10 +672,9 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     double x, y;
     float w, h;
     getPosAndPresentationSize(state->getCTM(), angle, &x, &y, &w, &h);
-    std::unique_ptr<zorReferenceObject> reference(new (std::nothrow) zorReferenceObject());
+    std::unique_ptr<zorReferenceObject> reference(new (std::nothrow) PooledImageReference(image, pooledPixels));
     if (!reference)
         throw "Unable to allocate reference object in zorIPSOutputDev::createAndAddGlobalImage";
-    reference->setObject(image);
     reference->setIncludePos(x < 0 ? 0.0f : static_cast<float>(x), y < 0 ? 0.0f : static_cast<float>(y));
     const unsigned short resolution = page->getResolution();
     reference->setUnitsPerInch(resolution);
@@ -672,7 +779,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
         return nullptr;
     zorIni* ini = settings();
 
-    const Drawn drawn = drawnOf(this, page, state, str, ini == nullptr || ini->getOPFileCreationMode() != 5);
+    const Drawn drawn = drawnOf(this, page, state, str, ini == nullptr || ini->getOPFileCreationMode() != 5, redrawName);
     const std::string& name = drawn.name;
     const std::string& filter = drawn.filter;
     const int angle = drawn.angle, flip = drawn.flip;
@@ -1054,6 +1161,12 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
     const std::string key = imagePoolKey(ref);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     zorImageObject* image = pool->getImage(key.c_str());
+    if (image != nullptr && pooledPixels->released.count(image) != 0) {
+        RedrawName again(redrawName, image->getImgName());
+        if (!restorePixels(image, createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr,
+                                                      maskWidth, maskHeight, maskColorMap, interpolate)))
+            return;
+    }
     if (image == nullptr) {
         image = createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr, maskWidth,
                                     maskHeight, maskColorMap, interpolate);
@@ -1077,7 +1190,7 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     Dict* dict = str->getDict();
     if (dict == nullptr || colorMap == nullptr)
         return nullptr;
-    const Drawn drawn = drawnOf(this, page, state, str, true);
+    const Drawn drawn = drawnOf(this, page, state, str, true, redrawName);
     const std::string& name = drawn.name;
     const std::string& filter = drawn.filter;
     const int angle = drawn.angle, flip = drawn.flip;

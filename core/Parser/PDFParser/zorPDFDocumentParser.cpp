@@ -709,6 +709,7 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     }
     if (skipped)
         return nullptr;
+    releaseWrittenPages(pageNumber);
     std::unique_ptr<zorPDFPage> page;
     page.reset(pageParser->parse(pageNumber));
     if (bErrorTriggered) {
@@ -719,6 +720,18 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     if (page)
         page->bind();
     return page.release();
+}
+
+void zorPDFDocumentParser::releaseWrittenPages(long pageNumber)
+{
+    zorIni* ini = settings();
+    // Pages kept for later are drawn from the engine's pages when written:
+    // those of documents a script cuts or that are written at their end.
+    if (pdfDocument == nullptr || ini == nullptr || !ini->isImmediatePageWrite() ||
+        ini->getOPFileCreationMode() == zorIni::FCM_DOC_COLD || sfMethodsFactory != nullptr || pendingPage != nullptr)
+        return;
+    // The page before stays: its document may still be on its way out.
+    pdfDocument->releasePagesBefore(static_cast<int>(pageNumber - 1));
 }
 
 // ================================================================ engine documents for the renderer's tests

@@ -131,6 +131,10 @@ private:
     void logDocumentProperties();
     void initializeScriptDocument();
     void writeKeptPage(zorDocument* document, zorPDFPage* page);
+    // Under immediate page write every page is written before the next is
+    // read: the engine lets go of the pages before the last one, so a long
+    // input reads in flat memory.
+    void releaseWrittenPages(long pageNumber);
 
     bool initialized;
     long currentPageNumber;

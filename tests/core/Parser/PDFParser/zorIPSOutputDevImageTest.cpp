@@ -2,10 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrEngineMessages.h"
 #include "vmrPdfFixture.h"
@@ -165,6 +172,116 @@ TEST_F(ImageDeviceTest, OneXObjectOnThreePagesIsPooledOnce)
     EXPECT_EQ(pooled->getObjectId(), vmrPdfFirstExtra(3));
     EXPECT_NE(references[1]->getIAxisRot(), references[0]->getIAxisRot()) << "the turned drawing keeps its turn";
     EXPECT_EQ(references[2]->getIAxisRot(), references[0]->getIAxisRot());
+}
+
+// A pooled image lets its pixels go once the page that held it is gone
+// and the next page starts; drawn again later, the same object is decoded
+// again under its first name. Pages kept in their document keep them.
+TEST_F(ImageDeviceTest, PooledPixelsGoWithTheirPagesAndComeBack)
+{
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+    ini()->setImmediatePageWrite(true);
+    vmrPdfSpec spec;
+    spec.pages = {"q 100 0 0 50 72 72 cm /Im1 Do Q", "0 0 m 10 10 l S", "q 0 100 -50 0 300 72 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(3)) + " 0 R >> >>";
+    spec.extra = {imageObject("/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                              std::string("\x00\x20\x40\x60\x80\xA0\xC0\xFF", 8))};
+    const std::string file = path("pooled.pdf");
+    const std::string bytes = vmrPdf(spec);
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    vmrConsoleCapture console;
+    zorPDFDocumentParser parser;
+    parser.setStreamType(zorStream::STREAM_FILE);
+    parser.setFileName(file.c_str());
+    std::vector<zorImageObject*> drawn;
+    std::vector<std::vector<unsigned char>> pixels;
+    std::vector<std::string> names;
+    zorImageObject* pooled = nullptr;
+    bool releasedBetween = false;
+    for (std::unique_ptr<zorDocument> doc(parser.parseFirst(nullptr)); doc; doc.reset(parser.parseNext(nullptr))) {
+        auto* media = dynamic_cast<zorMedia*>(doc->getPage(0));
+        ASSERT_NE(media, nullptr);
+        zorImageObject* image = nullptr;
+        if (media->getObjectList() != nullptr)
+            for (auto* n = media->getObjectList()->getFirst(); n != nullptr && image == nullptr;
+                 n = n->getNextNodePtr())
+                image = imageOf(n->getInfo());
+        if (image == nullptr) {
+            // The page without the image: the first page is written and gone.
+            ASSERT_NE(pooled, nullptr);
+            releasedBetween = pooled->getImageBuffer() == nullptr && pooled->getOPImgInfo() == nullptr;
+            continue;
+        }
+        pooled = image;
+        drawn.push_back(image);
+        pixels.push_back(Dib(image).pixels);
+        names.push_back(image->getImgName());
+        doc.reset();
+    }
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_TRUE(releasedBetween);
+    EXPECT_EQ(drawn[1], drawn[0]) << "one pooled image";
+    EXPECT_EQ(pixels[1], pixels[0]);
+    EXPECT_EQ(pixels[0], (std::vector<unsigned char>{0x00, 0x20, 0x40, 0x60, 0x80, 0xA0, 0xC0, 0xFF}));
+    EXPECT_EQ(names[1], names[0]);
+}
+
+// The outputs of a run that lets a written page's pooled image go and
+// decodes it again for a later page are those of a run that keeps every
+// page, and so every image, to the end; only the clock differs.
+class PooledOutputTest : public vmrApiTest {
+protected:
+    std::string convert(const char* output, const char* keepPages, const std::string& pdf, const char* written)
+    {
+        writeIni(std::string("ImmediatePageWrite=") + keepPages + "\n");
+        std::string program = path("velmora"), format = output, input = pdf;
+        char* argv[] = {&program[0], const_cast<char*>("-pdfin"), &format[0], &input[0], nullptr};
+        int rc;
+        {
+            vmrConsoleCapture console;
+            rc = _velmora_m(4, argv);
+        }
+        EXPECT_EQ(rc, 0) << output;
+        std::ifstream in(path(written), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path(written).c_str());
+        // Dates and times as digits (ASCII and EBCDIC), the PDF's file id.
+        bytes = std::regex_replace(bytes, std::regex("/ID \\[<[0-9A-F]+> <[0-9A-F]+>\\]"), "/ID");
+        for (char& c : bytes)
+            if ((c >= '0' && c <= '9') || (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF9))
+                c = '0';
+        return bytes;
+    }
+};
+
+TEST_F(PooledOutputTest, ImagesLetGoWriteAsImagesKept)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"q 200 0 0 100 72 600 cm /Im1 Do Q", "0 0 1 rg 72 72 144 144 re f",
+                  "q 0 200 -100 0 300 400 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(3)) + " 0 R >> >>";
+    std::string pixels;
+    for (int i = 0; i < 64 * 32; ++i)
+        pixels += static_cast<char>((i % 64) * 4 + (i / 64) * 8);
+    spec.extra = {imageObject("/Width 64 /Height 32 /ColorSpace /DeviceGray /BitsPerComponent 8", pixels)};
+    // Beside the outputs' folder: PDF output takes the input's name.
+    ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
+    const std::string pdf = path("in/pooled.pdf");
+    std::ofstream(pdf, std::ios::binary) << vmrPdf(spec);
+    const struct {
+        const char* output;
+        const char* written;
+    } cases[] = {{"-AFP", "pooled.afp"}, {"-AFP", "pooled.rgp"}, {"-PDF", "pooled.pdf"}, {"-TIFF:G4", "pooled.tif"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string kept = convert(c.output, "off", pdf, c.written);
+        const std::string letGo = convert(c.output, "on", pdf, c.written);
+        EXPECT_GT(kept.size(), 100u);
+        EXPECT_TRUE(kept == letGo);
+    }
 }
 
 // Two inputs of one run with the same object number keep their own images.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <poppler/Catalog.h>
 #include <poppler/GfxState.h>
 #include <poppler/PDFDoc.h>
 
@@ -145,6 +146,33 @@ TEST_F(PDFParserTest, PageRangeLimitsThePages)
             EXPECT_EQ(std::string::npos, console.text().find("Parsing Page 1"));
             EXPECT_NE(std::string::npos, console.text().find("Parsing Page 2"));
         }
+    }
+}
+
+// Under immediate page write the engine lets go of the pages before the
+// one read last but one, so a long input reads in flat memory; pages held
+// to their document's end stay.
+TEST_F(PDFParserTest, WrittenPagesLeaveTheEngine)
+{
+    for (bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "immediate" : "kept");
+        vmrResetRegistry();
+        mode(zorIni::FCM_PAGE, immediate);
+        vmrConsoleCapture console;
+        zorPDFDocumentParser parser;
+        openFile(parser, data("fop-three.pdf"));
+        std::vector<std::unique_ptr<zorDocument>> kept;
+        for (zorDocument* doc = parser.parseFirst(nullptr); doc != nullptr; doc = parser.parseNext(nullptr))
+            kept.emplace_back(doc);
+        ASSERT_EQ(kept.size(), 3u);
+        Catalog* catalog = parser.getEngineDocument()->getCatalog();
+        EXPECT_EQ(catalog->getPage(1) == nullptr, immediate);
+        EXPECT_NE(catalog->getPage(2), nullptr);
+        EXPECT_NE(catalog->getPage(3), nullptr);
+        // Pages are still found by reference.
+        Ref* first = catalog->getPageRef(1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(catalog->findPage(*first), 1);
     }
 }
 
