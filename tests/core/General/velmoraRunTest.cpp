@@ -1300,9 +1300,8 @@ TEST_F(CommandLineTest, PdfInputRendersEveryPageWhole)
 
 // PDF input's outline reaches PDF output on the pages it points to, the
 // child below its parent: qpdf lists a child's entry inside its parent's,
-// before the parent's title. Off while PDF output of PDF input's text
-// stops at E095 (no code points of the input's fonts).
-TEST_F(CommandLineTest, DISABLED_PdfInputOutlineReachesPdfOutput)
+// before the parent's title.
+TEST_F(CommandLineTest, PdfInputOutlineReachesPdfOutput)
 {
     std::string console;
     ASSERT_EQ(0, run({"-pdfin", "-PDF", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf"}, &console))
@@ -1319,4 +1318,84 @@ TEST_F(CommandLineTest, DISABLED_PdfInputOutlineReachesPdfOutput)
     for (std::sregex_iterator i(json.begin(), json.end(), entry), end; i != end; ++i)
         outline += (outline.empty() ? "" : " ") + ((*i)[1].matched ? (*i)[1].str() : (*i)[2].str());
     EXPECT_EQ("3 3 S1.1 Ch1", outline) << json;
+}
+
+namespace
+{
+
+// A tool's standard output.
+std::string toolOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// pdftotext's words, page by page (pages end at form feeds).
+std::vector<std::vector<std::string>> pdfWords(const std::string& pdf)
+{
+    std::vector<std::vector<std::string>> pages;
+    std::istringstream text(toolOutput("pdftotext '" + pdf + "' -"));
+    std::string page;
+    while (std::getline(text, page, '\f')) {
+        std::istringstream words(page);
+        pages.emplace_back();
+        for (std::string word; words >> word;)
+            pages.back().push_back(word);
+    }
+    while (!pages.empty() && pages.back().empty())
+        pages.pop_back();
+    return pages;
+}
+
+// pdffonts' fonts as "name emb", the subset tag left off the name.
+std::vector<std::string> pdfFonts(const std::string& pdf)
+{
+    std::vector<std::string> fonts;
+    std::istringstream lines(toolOutput("pdffonts '" + pdf + "'"));
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2)
+            continue;
+        std::istringstream fields(line);
+        std::string name, field, emb;
+        fields >> name;
+        if (name.size() > 7 && name[6] == '+')
+            name = name.substr(7);
+        // The type may be two words; "yes"/"no" in the embedded column
+        // follows the encoding.
+        std::vector<std::string> rest;
+        while (fields >> field)
+            rest.push_back(field);
+        if (rest.size() >= 5)
+            emb = rest[rest.size() - 5];
+        fonts.push_back(name + " " + emb);
+    }
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
+}
+
+} // namespace
+
+// PDF input's text reaches PDF output page by page, in the fonts of the
+// input: a font the input embeds (DejaVu Sans, a CID-keyed TrueType subset
+// without a character map) is embedded again and shown by its glyphs, a
+// standard font stays referenced by name; the file passes qpdf's check.
+TEST_F(CommandLineTest, PdfInputTextReachesPdfOutput)
+{
+    for (const char* name : {"fop-dejavu", "fop-three", "fop-letter"}) {
+        SCOPED_TRACE(name);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name + ".pdf";
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
+        const std::string output = path(std::string(name) + ".pdf");
+        EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
+        EXPECT_EQ(pdfWords(input), pdfWords(output));
+        EXPECT_EQ(pdfFonts(input), pdfFonts(output));
+    }
 }
