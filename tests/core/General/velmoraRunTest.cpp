@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -1397,5 +1398,79 @@ TEST_F(CommandLineTest, PdfInputTextReachesPdfOutput)
         EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
         EXPECT_EQ(pdfWords(input), pdfWords(output));
         EXPECT_EQ(pdfFonts(input), pdfFonts(output));
+    }
+}
+
+namespace
+{
+
+// The pages of a PDF drawn in grey at 50 pixels an inch, one PGM file a
+// page, their pixels in page order.
+std::vector<std::string> pagePixels(const std::string& pdf, const std::string& stem)
+{
+    std::vector<std::string> pages;
+    toolOutput("pdftoppm -r 50 -gray '" + pdf + "' '" + stem + "'");
+    for (int n = 1;; ++n) {
+        const std::string image = vmrReadFile(stem + "-" + std::to_string(n) + ".pgm");
+        if (image.empty())
+            break;
+        // The header: "P5", the size and the maximum, each on a line.
+        size_t at = 0;
+        for (int line = 0; line < 3 && at != std::string::npos; ++line)
+            at = image.find('\n', at) + 1;
+        pages.push_back(image.substr(at));
+    }
+    return pages;
+}
+
+} // namespace
+
+// A font the input embeds whole, with glyph ids past 255 (FOP's full
+// embedding of DejaVu Sans): each block of 256 glyphs becomes a font of its
+// own, and the pages look as the input's do, pixel for pixel.
+TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
+{
+    std::ofstream(path("full.xconf"))
+        << "<fop version=\"1.0\"><renderers><renderer mime=\"application/pdf\"><fonts>"
+           "<font embedding-mode=\"full\" embed-url=\"file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\">"
+           "<font-triplet name=\"DejaVu\" style=\"normal\" weight=\"normal\"/></font>"
+           "</fonts></renderer></renderers></fop>";
+    std::ofstream(path("full.fo"))
+        << "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+           "<fo:simple-page-master master-name=\"p\" page-width=\"8.5in\" page-height=\"11in\" margin=\"1in\">"
+           "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+           "<fo:block font-family=\"DejaVu\" font-size=\"12pt\">Gr\xC3\xBC\xC3\x9F" "e \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
+           "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xE2\x86\x92 caf\xC3\xA9</fo:block></fo:flow></fo:page-sequence>"
+           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+           "<fo:block font-family=\"DejaVu\" font-size=\"12pt\">Second page \xCE\xA9 \xE2\x88\x9E</fo:block>"
+           "</fo:flow></fo:page-sequence></fo:root>";
+    // The input in a folder of its own: the output takes its name.
+    const std::string input = path("in/full.pdf");
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0700));
+    const std::string log = path("fop.log");
+    ASSERT_EQ(0, std::system(("fop -q -c " + path("full.xconf") + " -fo " + path("full.fo") + " -pdf " + input +
+                              " > " + log + " 2>&1")
+                                 .c_str()))
+        << vmrReadFile(log);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
+    const std::string output = path("full.pdf");
+    EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_EQ(pdfWords(input), pdfWords(output));
+    const std::vector<std::string> fonts = pdfFonts(output);
+    EXPECT_GE(fonts.size(), 2u);
+    for (const std::string& font : fonts)
+        EXPECT_EQ("DejaVuSans yes", font);
+    const std::vector<std::string> want = pagePixels(input, path("in/page"));
+    const std::vector<std::string> got = pagePixels(output, path("page"));
+    ASSERT_EQ(2u, want.size());
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t page = 0; page < want.size(); ++page) {
+        ASSERT_EQ(want[page].size(), got[page].size());
+        size_t differ = 0;
+        for (size_t i = 0; i < want[page].size(); ++i)
+            differ += std::abs(static_cast<unsigned char>(want[page][i]) - static_cast<unsigned char>(got[page][i])) > 64;
+        EXPECT_EQ(0u, differ) << "page " << page + 1;
     }
 }
