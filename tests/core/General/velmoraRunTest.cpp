@@ -1474,3 +1474,43 @@ TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
         EXPECT_EQ(0u, differ) << "page " << page + 1;
     }
 }
+
+// Coded AFP output of a PDF page with two shaded boxes far apart: each is
+// rendered into a raster block of its own, images R0000001 and R0000002.
+TEST_F(CommandLineTest, PdfInputRasterBlocksInCodedAfp)
+{
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf"}, &console))
+        << console;
+    const std::string afp = vmrReadFile(path("fop-shadings.afp"));
+    std::vector<std::string> begun;
+    for (size_t i = 0; i + 17 <= afp.size() && static_cast<unsigned char>(afp[i]) == 0x5A;) {
+        const size_t length = static_cast<unsigned char>(afp[i + 1]) << 8 | static_cast<unsigned char>(afp[i + 2]);
+        const unsigned id = static_cast<unsigned char>(afp[i + 3]) << 16 | static_cast<unsigned char>(afp[i + 4]) << 8 |
+                            static_cast<unsigned char>(afp[i + 5]);
+        // Begin Image (BIM): its name in EBCDIC.
+        if (id == 0xD3A8FB) {
+            vmrBytes name(afp.begin() + static_cast<long>(i) + 9, afp.begin() + static_cast<long>(i) + 17);
+            std::string text;
+            for (unsigned char c : name)
+                text += static_cast<char>(zorUtils::toAscii[c]);
+            begun.push_back(text);
+        }
+        if (length < 8)
+            break;
+        i += 1 + length;
+    }
+    EXPECT_EQ((std::vector<std::string>{"R0000001", "R0000002"}), begun);
+}
+
+// A link annotation is an object the outputs do not carry: with INWARN the
+// log names it and its address, and the run's result is 2.
+TEST_F(CommandLineTest, PdfInputAnnotationMakesTheResultTwo)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-link.pdf";
+    std::string console;
+    EXPECT_EQ(2, run({"-pdfin", "-PDF", "-l", "-ll:INWARN", input}, &console)) << console;
+    EXPECT_THAT(vmrReadFile(path("fop-link.pdf.log")),
+                HasSubstr("Warning! Unsupported object. T=Annot, ST=Link, A=URI Load, URI=http://example.com/\n"));
+    EXPECT_EQ(std::vector<std::vector<std::string>>({{"See", "the", "site."}}), pdfWords(path("fop-link.pdf")));
+}
