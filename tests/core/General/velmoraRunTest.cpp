@@ -24,9 +24,11 @@
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrPicture.h"
 #include "zorBufferStream.h"
 #include "zorUtils.h"
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -1513,4 +1515,99 @@ TEST_F(CommandLineTest, PdfInputAnnotationMakesTheResultTwo)
     EXPECT_THAT(vmrReadFile(path("fop-link.pdf.log")),
                 HasSubstr("Warning! Unsupported object. T=Annot, ST=Link, A=URI Load, URI=http://example.com/\n"));
     EXPECT_EQ(std::vector<std::vector<std::string>>({{"See", "the", "site."}}), pdfWords(path("fop-link.pdf")));
+}
+
+namespace
+{
+
+// The blocks of ink of a picture, top down: rows with a dark pixel grouped
+// while less than `gap` rows apart, each with its columns' extent, as
+// (top, bottom, left, right).
+std::vector<std::vector<int>> inkBlocks(const vmrPicture& picture, int gap)
+{
+    auto dark = [&](uint32_t x, uint32_t y) { return picture.rgb[(y * picture.width + x) * 3] < 128; };
+    std::vector<std::vector<int>> blocks;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        int left = INT_MAX, right = -1;
+        for (uint32_t x = 0; x < picture.width; ++x)
+            if (dark(x, y)) {
+                left = std::min(left, static_cast<int>(x));
+                right = static_cast<int>(x);
+            }
+        if (right < 0)
+            continue;
+        const int row = static_cast<int>(y);
+        if (!blocks.empty() && row - blocks.back()[1] <= gap) {
+            blocks.back()[1] = row;
+            blocks.back()[2] = std::min(blocks.back()[2], left);
+            blocks.back()[3] = std::max(blocks.back()[3], right);
+        } else {
+            blocks.push_back({row, row, left, right});
+        }
+    }
+    return blocks;
+}
+
+// The ink blocks of a PDF's first page drawn by pdftoppm at 240 pixels an
+// inch.
+std::vector<std::vector<int>> pdfInk(const std::string& pdf, const std::string& stem)
+{
+    toolOutput("pdftoppm -r 240 -gray -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+    return inkBlocks(vmrReadNetpbm(vmrReadFile(stem + "-1.pgm")), 12);
+}
+
+void expectSameInk(const std::vector<std::vector<int>>& want, const std::vector<std::vector<int>>& got)
+{
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t b = 0; b < want.size(); ++b)
+        for (size_t edge = 0; edge < 4; ++edge)
+            EXPECT_NEAR(want[b][edge], got[b][edge], 4) << "block " << b << " edge " << edge;
+}
+
+} // namespace
+
+// Text turned by 90, 180 and 270 degrees (FOP block containers, a font the
+// input embeds) lands where it stands on the input's page: the PDF output
+// and the raster output show the same blocks of ink as the input does.
+TEST_F(CommandLineTest, PdfInputTurnedTextKeepsItsPlace)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-turned.pdf";
+    const std::vector<std::vector<int>> want = pdfInk(input, path("input"));
+    // "Upright", the three lines of the turned texts.
+    ASSERT_EQ(5u, want.size());
+
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
+    {
+        SCOPED_TRACE("PDF");
+        expectSameInk(want, pdfInk(path("fop-turned.pdf"), path("output")));
+    }
+
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", input}, &console)) << console;
+    const std::vector<std::string> images = filesStartingWith("fop-turned_");
+    ASSERT_EQ(1u, images.size());
+    SCOPED_TRACE("PNG");
+    expectSameInk(want, inkBlocks(vmrReadNetpbm(toolOutput("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
+}
+
+// PDF/A output embeds every font: one the input does not embed (FOP's
+// Helvetica) is looked for in the external font folder by its name. Found
+// nowhere, the run stops with E020; found, it is embedded.
+TEST_F(CommandLineTest, PdfInputToPdfAEmbedsFontsTheInputLeavesOut)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-dejavu.pdf";
+    ASSERT_EQ(0, mkdir(path("fonts").c_str(), 0755));
+    writeIni("ExtFontPath=" + path("fonts") + "/\n");
+    std::string console;
+    EXPECT_EQ(-20, run({"-pdfin", "-PDFA", input}, &console));
+    EXPECT_THAT(console, HasSubstr("E020: Unable to find any substitutable external font for CS=(null) TF=Helvetica"));
+
+    std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::ofstream(path("fonts/Helvetica.ttf"), std::ios::binary) << font.rdbuf();
+    ASSERT_EQ(0, run({"-pdfin", "-PDFA", input}, &console)) << console;
+    const std::vector<std::string> fonts = pdfFonts(path("fop-dejavu.pdf"));
+    ASSERT_FALSE(fonts.empty());
+    for (const std::string& f : fonts)
+        EXPECT_THAT(f, EndsWith(" yes"));
+    EXPECT_EQ(pdfWords(input), pdfWords(path("fop-dejavu.pdf")));
 }
