@@ -28,6 +28,7 @@
 #define ZORPDFVISITOR_H
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class zorTextObject;
 class zorImageSegment;
 class zorBarcodeSymbol;
 class zorPDFBMImpl;
+class zorPDFGlyphPrograms;
 struct TaggedObject;
 struct tagCODEPAGE_USEDCHAR;
 
@@ -222,6 +224,11 @@ public:
     bool writeTextChunks(zorTextObject* text, zorAFPFont* font);
     void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font);
     void writeTextUsingSub(zorTextObject* text, int mode);
+    // A text of PDF input whose font the input embeds as a TrueType
+    // program: shown in that program by its glyph ids
+    // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the font
+    // cannot be shown so.
+    bool writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font);
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
     void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
     void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,
@@ -547,6 +554,8 @@ protected:
     // Structure types as the library keeps them until the file is written:
     // it stores the pointer.
     std::set<std::string> structTypeNames;
+    // The TrueType programs of PDF input met so far, by file.
+    std::shared_ptr<zorPDFGlyphPrograms> glyphPrograms;
 
 private:
     TaggedObject* taggedEntryOf(zorGraphicObject* object);

@@ -385,7 +385,10 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
 
     zorAFPFont* font = text->getAfpFont();
     int mode = 1;
-    if (font != nullptr && !font->doesFontMetricExist()) {
+    if (writeTextUsingGlyphIds(text, font)) {
+        // A font the input embeds is shown in its own program.
+        mode = -1;
+    } else if (font != nullptr && !font->doesFontMetricExist()) {
         zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
         const char* cs = font->getCharacterSetName();
         if (!isEmpty(cs))

@@ -237,15 +237,15 @@ int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bo
     }
     zorLogStream* log = theLog();
 
-    if (rep != nullptr && rep->getType() == ZOR_REP_PDF) {
-        // A font resource of the document names its file itself.
-        de::tovi::ips::FontResource* res = font->getFontResource();
-        if (res == nullptr)
-            throw "Null PDF font resource to set font";
-        auto* glyphs = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(res->getGlyphCollection());
-        char* file = glyphs ? glyphs->getFilename() : nullptr;
-        if (file == nullptr)
-            throw "Null PDF font file name to set font";
+    // A font resource of the document names its file itself. A font the
+    // document does not embed has none: it is looked for by its name below,
+    // as a substitute font is.
+    de::tovi::ips::FontResource* res =
+        rep != nullptr && rep->getType() == ZOR_REP_PDF ? font->getFontResource() : nullptr;
+    auto* glyphs =
+        res != nullptr ? dynamic_cast<de::tovi::ips::FileGlyphCollection*>(res->getGlyphCollection()) : nullptr;
+    if (glyphs != nullptr && glyphs->getFilename() != nullptr) {
+        char* file = glyphs->getFilename();
         ZOR_FONT_TYPE kind = ZOR_FONT_UNKNOWN;
         int rc = zorFontUtils::getFontType(file, &kind);
         if (type != nullptr)

@@ -27,6 +27,9 @@ namespace {
 // the whole page.
 const double PAGE_SIZE_TOLERANCE = 0.5;
 
+// The page's texts have counted their characters.
+const int BIND_TEXTS = 32;
+
 bool sameSize(double image, double page)
 {
     return page - PAGE_SIZE_TOLERANCE <= image && image <= page + PAGE_SIZE_TOLERANCE;
@@ -51,6 +54,24 @@ void zorPDFPage::deleteObjects()
     zorIPSPage::deleteObjects();
     delete pdfFontList;
     pdfFontList = nullptr;
+}
+
+void zorPDFPage::bindTextObjects()
+{
+    zorIPSPage::bindTextObjects();
+    zorLinkedList<zorGraphicObject>* objects = getObjectList();
+    if (objects == nullptr || (getBindFlags() & BIND_TEXTS) != 0)
+        return;
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() != nullptr && n->getInfo()->getType() == GOT_TEXT)
+            bindTextWithFont(static_cast<zorTextObject*>(n->getInfo()));
+    setBind(BIND_TEXTS);
+}
+
+void zorPDFPage::bindTextWithFont(zorTextObject* text)
+{
+    if (text != nullptr)
+        text->fillCodePageUsedChar();
 }
 
 tagZOR_PDFFONT* zorPDFPage::createPDFFont(const char* name, float height, zorAFPFont* font)

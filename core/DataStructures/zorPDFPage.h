@@ -105,6 +105,11 @@ public:
     _zorFloatPoint getMinRaster() const;
     _zorFloatPoint getMaxRaster() const;
 
+    // Counts the characters of every text in its font's used-characters
+    // record (what every output sets its fonts from), once a page.
+    void bindTextObjects() override;
+    void bindTextWithFont(zorTextObject* text);
+
     // ---- Raster blocks for coded output
     // Groups the objects that must be rendered from the PDF into raster
     // blocks (the page's raster-block list; none when nothing needs

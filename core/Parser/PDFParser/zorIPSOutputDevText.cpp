@@ -277,6 +277,23 @@ zorTextObject* zorIPSOutputDev::createTextObject(const char* text, int len, int 
         object->setBAxisRot(180);
     }
     object->setRotation(rotation, 1);
+    // The position is kept in I and B coordinates, as AFP text has it and as
+    // the outputs read it: with turned axes the page point becomes the
+    // distances along them (90 from the top, 180 from the right edge, 270
+    // from the bottom).
+    const unsigned short iAxis = object->getIAxisRot();
+    if (page != nullptr && iAxis != 0) {
+        const tagSIZE size = page->getSize();
+        auto along = [&](unsigned short axis) {
+            switch (axis) {
+            case 90: return y;
+            case 180: return static_cast<float>(size.cx) - x;
+            case 270: return static_cast<float>(size.cy) - y;
+            default: return x;
+            }
+        };
+        object->setAbsolutePos(along(iAxis), along(object->getBAxisRot()));
+    }
     object->setVariableSpaceIncrement(static_cast<float>(wordSpace));
     object->setInterCharacterIncrement(static_cast<float>(charSpace));
     object->setFontSize(fontSize);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -23,9 +24,11 @@
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrPicture.h"
 #include "zorBufferStream.h"
 #include "zorUtils.h"
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -1300,9 +1303,8 @@ TEST_F(CommandLineTest, PdfInputRendersEveryPageWhole)
 
 // PDF input's outline reaches PDF output on the pages it points to, the
 // child below its parent: qpdf lists a child's entry inside its parent's,
-// before the parent's title. Off while PDF output of PDF input's text
-// stops at E095 (no code points of the input's fonts).
-TEST_F(CommandLineTest, DISABLED_PdfInputOutlineReachesPdfOutput)
+// before the parent's title.
+TEST_F(CommandLineTest, PdfInputOutlineReachesPdfOutput)
 {
     std::string console;
     ASSERT_EQ(0, run({"-pdfin", "-PDF", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf"}, &console))
@@ -1319,4 +1321,293 @@ TEST_F(CommandLineTest, DISABLED_PdfInputOutlineReachesPdfOutput)
     for (std::sregex_iterator i(json.begin(), json.end(), entry), end; i != end; ++i)
         outline += (outline.empty() ? "" : " ") + ((*i)[1].matched ? (*i)[1].str() : (*i)[2].str());
     EXPECT_EQ("3 3 S1.1 Ch1", outline) << json;
+}
+
+namespace
+{
+
+// A tool's standard output.
+std::string toolOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// pdftotext's words, page by page (pages end at form feeds).
+std::vector<std::vector<std::string>> pdfWords(const std::string& pdf)
+{
+    std::vector<std::vector<std::string>> pages;
+    std::istringstream text(toolOutput("pdftotext '" + pdf + "' -"));
+    std::string page;
+    while (std::getline(text, page, '\f')) {
+        std::istringstream words(page);
+        pages.emplace_back();
+        for (std::string word; words >> word;)
+            pages.back().push_back(word);
+    }
+    while (!pages.empty() && pages.back().empty())
+        pages.pop_back();
+    return pages;
+}
+
+// pdffonts' fonts as "name emb", the subset tag left off the name.
+std::vector<std::string> pdfFonts(const std::string& pdf)
+{
+    std::vector<std::string> fonts;
+    std::istringstream lines(toolOutput("pdffonts '" + pdf + "'"));
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2)
+            continue;
+        std::istringstream fields(line);
+        std::string name, field, emb;
+        fields >> name;
+        if (name.size() > 7 && name[6] == '+')
+            name = name.substr(7);
+        // The type may be two words; "yes"/"no" in the embedded column
+        // follows the encoding.
+        std::vector<std::string> rest;
+        while (fields >> field)
+            rest.push_back(field);
+        if (rest.size() >= 5)
+            emb = rest[rest.size() - 5];
+        fonts.push_back(name + " " + emb);
+    }
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
+}
+
+} // namespace
+
+// PDF input's text reaches PDF output page by page, in the fonts of the
+// input: a font the input embeds (DejaVu Sans, a CID-keyed TrueType subset
+// without a character map) is embedded again and shown by its glyphs, a
+// standard font stays referenced by name; the file passes qpdf's check.
+TEST_F(CommandLineTest, PdfInputTextReachesPdfOutput)
+{
+    for (const char* name : {"fop-dejavu", "fop-three", "fop-letter"}) {
+        SCOPED_TRACE(name);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name + ".pdf";
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
+        const std::string output = path(std::string(name) + ".pdf");
+        EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
+        EXPECT_EQ(pdfWords(input), pdfWords(output));
+        EXPECT_EQ(pdfFonts(input), pdfFonts(output));
+    }
+}
+
+namespace
+{
+
+// The pages of a PDF drawn in grey at 50 pixels an inch, one PGM file a
+// page, their pixels in page order.
+std::vector<std::string> pagePixels(const std::string& pdf, const std::string& stem)
+{
+    std::vector<std::string> pages;
+    toolOutput("pdftoppm -r 50 -gray '" + pdf + "' '" + stem + "'");
+    for (int n = 1;; ++n) {
+        const std::string image = vmrReadFile(stem + "-" + std::to_string(n) + ".pgm");
+        if (image.empty())
+            break;
+        // The header: "P5", the size and the maximum, each on a line.
+        size_t at = 0;
+        for (int line = 0; line < 3 && at != std::string::npos; ++line)
+            at = image.find('\n', at) + 1;
+        pages.push_back(image.substr(at));
+    }
+    return pages;
+}
+
+} // namespace
+
+// A font the input embeds whole, with glyph ids past 255 (FOP's full
+// embedding of DejaVu Sans): each block of 256 glyphs becomes a font of its
+// own, and the pages look as the input's do, pixel for pixel.
+TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
+{
+    std::ofstream(path("full.xconf"))
+        << "<fop version=\"1.0\"><renderers><renderer mime=\"application/pdf\"><fonts>"
+           "<font embedding-mode=\"full\" embed-url=\"file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\">"
+           "<font-triplet name=\"DejaVu\" style=\"normal\" weight=\"normal\"/></font>"
+           "</fonts></renderer></renderers></fop>";
+    std::ofstream(path("full.fo"))
+        << "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+           "<fo:simple-page-master master-name=\"p\" page-width=\"8.5in\" page-height=\"11in\" margin=\"1in\">"
+           "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+           "<fo:block font-family=\"DejaVu\" font-size=\"12pt\">Gr\xC3\xBC\xC3\x9F" "e \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
+           "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xE2\x86\x92 caf\xC3\xA9</fo:block></fo:flow></fo:page-sequence>"
+           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+           "<fo:block font-family=\"DejaVu\" font-size=\"12pt\">Second page \xCE\xA9 \xE2\x88\x9E</fo:block>"
+           "</fo:flow></fo:page-sequence></fo:root>";
+    // The input in a folder of its own: the output takes its name.
+    const std::string input = path("in/full.pdf");
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0700));
+    const std::string log = path("fop.log");
+    ASSERT_EQ(0, std::system(("fop -q -c " + path("full.xconf") + " -fo " + path("full.fo") + " -pdf " + input +
+                              " > " + log + " 2>&1")
+                                 .c_str()))
+        << vmrReadFile(log);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
+    const std::string output = path("full.pdf");
+    EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_EQ(pdfWords(input), pdfWords(output));
+    const std::vector<std::string> fonts = pdfFonts(output);
+    EXPECT_GE(fonts.size(), 2u);
+    for (const std::string& font : fonts)
+        EXPECT_EQ("DejaVuSans yes", font);
+    const std::vector<std::string> want = pagePixels(input, path("in/page"));
+    const std::vector<std::string> got = pagePixels(output, path("page"));
+    ASSERT_EQ(2u, want.size());
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t page = 0; page < want.size(); ++page) {
+        ASSERT_EQ(want[page].size(), got[page].size());
+        size_t differ = 0;
+        for (size_t i = 0; i < want[page].size(); ++i)
+            differ += std::abs(static_cast<unsigned char>(want[page][i]) - static_cast<unsigned char>(got[page][i])) > 64;
+        EXPECT_EQ(0u, differ) << "page " << page + 1;
+    }
+}
+
+// Coded AFP output of a PDF page with two shaded boxes far apart: each is
+// rendered into a raster block of its own, images R0000001 and R0000002.
+TEST_F(CommandLineTest, PdfInputRasterBlocksInCodedAfp)
+{
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf"}, &console))
+        << console;
+    const std::string afp = vmrReadFile(path("fop-shadings.afp"));
+    std::vector<std::string> begun;
+    for (size_t i = 0; i + 17 <= afp.size() && static_cast<unsigned char>(afp[i]) == 0x5A;) {
+        const size_t length = static_cast<unsigned char>(afp[i + 1]) << 8 | static_cast<unsigned char>(afp[i + 2]);
+        const unsigned id = static_cast<unsigned char>(afp[i + 3]) << 16 | static_cast<unsigned char>(afp[i + 4]) << 8 |
+                            static_cast<unsigned char>(afp[i + 5]);
+        // Begin Image (BIM): its name in EBCDIC.
+        if (id == 0xD3A8FB) {
+            vmrBytes name(afp.begin() + static_cast<long>(i) + 9, afp.begin() + static_cast<long>(i) + 17);
+            std::string text;
+            for (unsigned char c : name)
+                text += static_cast<char>(zorUtils::toAscii[c]);
+            begun.push_back(text);
+        }
+        if (length < 8)
+            break;
+        i += 1 + length;
+    }
+    EXPECT_EQ((std::vector<std::string>{"R0000001", "R0000002"}), begun);
+}
+
+// A link annotation is an object the outputs do not carry: with INWARN the
+// log names it and its address, and the run's result is 2.
+TEST_F(CommandLineTest, PdfInputAnnotationMakesTheResultTwo)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-link.pdf";
+    std::string console;
+    EXPECT_EQ(2, run({"-pdfin", "-PDF", "-l", "-ll:INWARN", input}, &console)) << console;
+    EXPECT_THAT(vmrReadFile(path("fop-link.pdf.log")),
+                HasSubstr("Warning! Unsupported object. T=Annot, ST=Link, A=URI Load, URI=http://example.com/\n"));
+    EXPECT_EQ(std::vector<std::vector<std::string>>({{"See", "the", "site."}}), pdfWords(path("fop-link.pdf")));
+}
+
+namespace
+{
+
+// The blocks of ink of a picture, top down: rows with a dark pixel grouped
+// while less than `gap` rows apart, each with its columns' extent, as
+// (top, bottom, left, right).
+std::vector<std::vector<int>> inkBlocks(const vmrPicture& picture, int gap)
+{
+    auto dark = [&](uint32_t x, uint32_t y) { return picture.rgb[(y * picture.width + x) * 3] < 128; };
+    std::vector<std::vector<int>> blocks;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        int left = INT_MAX, right = -1;
+        for (uint32_t x = 0; x < picture.width; ++x)
+            if (dark(x, y)) {
+                left = std::min(left, static_cast<int>(x));
+                right = static_cast<int>(x);
+            }
+        if (right < 0)
+            continue;
+        const int row = static_cast<int>(y);
+        if (!blocks.empty() && row - blocks.back()[1] <= gap) {
+            blocks.back()[1] = row;
+            blocks.back()[2] = std::min(blocks.back()[2], left);
+            blocks.back()[3] = std::max(blocks.back()[3], right);
+        } else {
+            blocks.push_back({row, row, left, right});
+        }
+    }
+    return blocks;
+}
+
+// The ink blocks of a PDF's first page drawn by pdftoppm at 240 pixels an
+// inch.
+std::vector<std::vector<int>> pdfInk(const std::string& pdf, const std::string& stem)
+{
+    toolOutput("pdftoppm -r 240 -gray -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+    return inkBlocks(vmrReadNetpbm(vmrReadFile(stem + "-1.pgm")), 12);
+}
+
+void expectSameInk(const std::vector<std::vector<int>>& want, const std::vector<std::vector<int>>& got)
+{
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t b = 0; b < want.size(); ++b)
+        for (size_t edge = 0; edge < 4; ++edge)
+            EXPECT_NEAR(want[b][edge], got[b][edge], 4) << "block " << b << " edge " << edge;
+}
+
+} // namespace
+
+// Text turned by 90, 180 and 270 degrees (FOP block containers, a font the
+// input embeds) lands where it stands on the input's page: the PDF output
+// and the raster output show the same blocks of ink as the input does.
+TEST_F(CommandLineTest, PdfInputTurnedTextKeepsItsPlace)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-turned.pdf";
+    const std::vector<std::vector<int>> want = pdfInk(input, path("input"));
+    // "Upright", the three lines of the turned texts.
+    ASSERT_EQ(5u, want.size());
+
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
+    {
+        SCOPED_TRACE("PDF");
+        expectSameInk(want, pdfInk(path("fop-turned.pdf"), path("output")));
+    }
+
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", input}, &console)) << console;
+    const std::vector<std::string> images = filesStartingWith("fop-turned_");
+    ASSERT_EQ(1u, images.size());
+    SCOPED_TRACE("PNG");
+    expectSameInk(want, inkBlocks(vmrReadNetpbm(toolOutput("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
+}
+
+// PDF/A output embeds every font: one the input does not embed (FOP's
+// Helvetica) is looked for in the external font folder by its name. Found
+// nowhere, the run stops with E020; found, it is embedded.
+TEST_F(CommandLineTest, PdfInputToPdfAEmbedsFontsTheInputLeavesOut)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-dejavu.pdf";
+    ASSERT_EQ(0, mkdir(path("fonts").c_str(), 0755));
+    writeIni("ExtFontPath=" + path("fonts") + "/\n");
+    std::string console;
+    EXPECT_EQ(-20, run({"-pdfin", "-PDFA", input}, &console));
+    EXPECT_THAT(console, HasSubstr("E020: Unable to find any substitutable external font for CS=(null) TF=Helvetica"));
+
+    std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::ofstream(path("fonts/Helvetica.ttf"), std::ios::binary) << font.rdbuf();
+    ASSERT_EQ(0, run({"-pdfin", "-PDFA", input}, &console)) << console;
+    const std::vector<std::string> fonts = pdfFonts(path("fop-dejavu.pdf"));
+    ASSERT_FALSE(fonts.empty());
+    for (const std::string& f : fonts)
+        EXPECT_THAT(f, EndsWith(" yes"));
+    EXPECT_EQ(pdfWords(input), pdfWords(path("fop-dejavu.pdf")));
 }

@@ -234,7 +234,8 @@ TEST_F(PDFPathTest, ClipsOpenAndCloseBlocks)
 }
 
 // A clip block's begin control tells what was drawn inside it: 0x800
-// stays while only images are drawn; a path clears both marks.
+// stays while only images are drawn, 0x400 while only text is; a path
+// clears both marks.
 TEST_F(PDFPathTest, ClipMarksWhatItHolds)
 {
     const std::string clip = "72 72 300 300 re W n ";
@@ -252,6 +253,12 @@ TEST_F(PDFPathTest, ClipMarksWhatItHolds)
         std::string shown = shapeOf(c.content);
         EXPECT_EQ(0u, shown.find(std::string(c.marks) + " ")) << c.content << " -> " << shown;
     }
+    // Only text inside: 0x400 stays.
+    vmrResetRegistry();
+    const std::string text = clip + "BT /F1 12 Tf 100 100 Td (Hi) Tj ET ";
+    const std::string shown =
+        shapeOf(text, nullptr, "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+    EXPECT_EQ("K500 ? E", shown);
 }
 
 // Images are placed by the pixel cells their matrix covers; a place beyond

@@ -1,0 +1,231 @@
+#include "zorPDFGlyphProgram.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int MAX_TABLES = 1024;
+
+uint16_t be16(const std::vector<unsigned char>& d, size_t at)
+{
+    return at + 2 <= d.size() ? static_cast<uint16_t>(d[at] << 8 | d[at + 1]) : 0;
+}
+
+uint32_t be32(const std::vector<unsigned char>& d, size_t at)
+{
+    return at + 4 <= d.size() ? static_cast<uint32_t>(be16(d, at)) << 16 | be16(d, at + 2) : 0;
+}
+
+void put16(std::vector<unsigned char>& d, uint32_t v)
+{
+    d.push_back(static_cast<unsigned char>(v >> 8));
+    d.push_back(static_cast<unsigned char>(v));
+}
+
+void put32(std::vector<unsigned char>& d, uint32_t v)
+{
+    put16(d, v >> 16);
+    put16(d, v & 0xFFFF);
+}
+
+void set32(std::vector<unsigned char>& d, size_t at, uint32_t v)
+{
+    d[at] = static_cast<unsigned char>(v >> 24);
+    d[at + 1] = static_cast<unsigned char>(v >> 16);
+    d[at + 2] = static_cast<unsigned char>(v >> 8);
+    d[at + 3] = static_cast<unsigned char>(v);
+}
+
+// The TrueType checksum: the sum of the big-endian longs, the last one
+// padded with zeros.
+uint32_t checksum(const unsigned char* p, size_t length)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < length; i += 4) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = v << 8 | (i + k < length ? p[i + k] : 0);
+        sum += v;
+    }
+    return sum;
+}
+
+uint32_t tagOf(const char* t)
+{
+    return static_cast<uint32_t>(t[0]) << 24 | static_cast<uint32_t>(t[1]) << 16 | static_cast<uint32_t>(t[2]) << 8 |
+           static_cast<uint32_t>(t[3]);
+}
+
+// The character map of a block: format 6 for Macintosh Roman (code c to
+// glyph block * 256 + c, 0 past the last glyph) and format 4 for the symbol
+// encoding (0xF000 + c by one delta).
+std::vector<unsigned char> characterMapOf(int block, int glyphCount)
+{
+    std::vector<unsigned char> cmap;
+    put16(cmap, 0); // version
+    put16(cmap, 2); // subtables, by platform and encoding: (1, 0), (3, 0)
+    put16(cmap, 1);
+    put16(cmap, 0);
+    put32(cmap, 20);
+    put16(cmap, 3);
+    put16(cmap, 0);
+    put32(cmap, 20 + 10 + 2 * 256);
+    put16(cmap, 6);
+    put16(cmap, 10 + 2 * 256);
+    put16(cmap, 0); // language
+    put16(cmap, 0); // first code
+    put16(cmap, 256);
+    for (int c = 0; c < 256; ++c) {
+        const int glyph = block * 256 + c;
+        put16(cmap, glyph < glyphCount ? static_cast<uint32_t>(glyph) : 0);
+    }
+    put16(cmap, 4);
+    put16(cmap, 32); // length
+    put16(cmap, 0);  // language
+    put16(cmap, 4);  // two segments, the second the closing 0xFFFF
+    put16(cmap, 4);  // search range
+    put16(cmap, 1);  // entry selector
+    put16(cmap, 0);  // range shift
+    put16(cmap, 0xF0FF);
+    put16(cmap, 0xFFFF);
+    put16(cmap, 0); // reserved
+    put16(cmap, 0xF000);
+    put16(cmap, 0xFFFF);
+    put16(cmap, static_cast<uint32_t>(block * 256 - 0xF000) & 0xFFFF);
+    put16(cmap, 1);
+    put16(cmap, 0); // range offsets
+    put16(cmap, 0);
+    return cmap;
+}
+
+} // namespace
+
+bool zorPDFGlyphProgram::load(const unsigned char* bytes, size_t length)
+{
+    data.assign(bytes, bytes + length);
+    tables.clear();
+    advances.clear();
+    if (bytes != nullptr && parse())
+        return true;
+    data.clear();
+    tables.clear();
+    advances.clear();
+    glyphCount = 0;
+    return false;
+}
+
+const zorPDFGlyphProgram::Table* zorPDFGlyphProgram::find(const char* tag) const
+{
+    const uint32_t t = tagOf(tag);
+    for (const Table& table : tables)
+        if (table.tag == t)
+            return &table;
+    return nullptr;
+}
+
+bool zorPDFGlyphProgram::parse()
+{
+    const uint32_t version = be32(data, 0);
+    if (version != 0x00010000 && version != tagOf("true"))
+        return false;
+    const int count = be16(data, 4);
+    // A program's tables are a few dozen; with room for one more table
+    // the directory is still counted in 16 bits.
+    if (count > MAX_TABLES)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const size_t entry = 12 + 16 * static_cast<size_t>(i);
+        if (entry + 16 > data.size())
+            return false;
+        Table t{be32(data, entry), be32(data, entry + 8), be32(data, entry + 12)};
+        if (t.offset > data.size() || t.length > data.size() - t.offset)
+            return false;
+        tables.push_back(t);
+    }
+    const Table* head = find("head");
+    const Table* hhea = find("hhea");
+    const Table* maxp = find("maxp");
+    const Table* hmtx = find("hmtx");
+    if (head == nullptr || hhea == nullptr || maxp == nullptr || hmtx == nullptr || head->length < 54 ||
+        hhea->length < 36 || maxp->length < 6)
+        return false;
+    unitsPerEm = be16(data, head->offset + 18);
+    if (unitsPerEm < 16)
+        return false;
+    auto perMille = [this](int v) { return static_cast<int>(std::floor(0.5 + v * 1000.0 / unitsPerEm)); };
+    for (int i = 0; i < 4; ++i)
+        bbox[i] = perMille(static_cast<int16_t>(be16(data, head->offset + 36 + 2 * static_cast<size_t>(i))));
+    ascent = perMille(static_cast<int16_t>(be16(data, hhea->offset + 4)));
+    descent = perMille(static_cast<int16_t>(be16(data, hhea->offset + 6)));
+    glyphCount = be16(data, maxp->offset + 4);
+    // Glyphs past the last long metric advance as it does.
+    const size_t metrics = std::min<size_t>(be16(data, hhea->offset + 34), hmtx->length / 4);
+    if (glyphCount == 0 || metrics == 0)
+        return false;
+    advances.resize(static_cast<size_t>(glyphCount));
+    uint16_t last = 0;
+    for (size_t g = 0; g < advances.size(); ++g) {
+        if (g < metrics)
+            last = be16(data, hmtx->offset + 4 * g);
+        advances[g] = static_cast<uint16_t>(std::min(65535.0, std::floor(0.5 + last * 1000.0 / unitsPerEm)));
+    }
+    return true;
+}
+
+uint16_t zorPDFGlyphProgram::getAdvance(int glyph) const
+{
+    return glyph >= 0 && glyph < glyphCount ? advances[static_cast<size_t>(glyph)] : 0;
+}
+
+std::vector<unsigned char> zorPDFGlyphProgram::programOf(int block) const
+{
+    if (data.empty())
+        return {};
+    const std::vector<unsigned char> cmap = characterMapOf(block, glyphCount);
+    struct Out {
+        uint32_t tag;
+        const unsigned char* bytes;
+        size_t length;
+    };
+    std::vector<Out> out;
+    for (const Table& t : tables)
+        if (t.tag != tagOf("cmap"))
+            out.push_back({t.tag, data.data() + t.offset, t.length});
+    out.push_back({tagOf("cmap"), cmap.data(), cmap.size()});
+    std::sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.tag < b.tag; });
+
+    const uint32_t n = static_cast<uint32_t>(out.size());
+    uint32_t power = 1, selector = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++selector;
+    }
+    std::vector<unsigned char> font;
+    put32(font, 0x00010000);
+    put16(font, n);
+    put16(font, power * 16);
+    put16(font, selector);
+    put16(font, n * 16 - power * 16);
+    size_t offset = 12 + 16 * static_cast<size_t>(n);
+    size_t headAt = 0;
+    for (const Out& o : out) {
+        put32(font, o.tag);
+        put32(font, checksum(o.bytes, o.length));
+        put32(font, static_cast<uint32_t>(offset));
+        put32(font, static_cast<uint32_t>(o.length));
+        if (o.tag == tagOf("head"))
+            headAt = offset;
+        offset += (o.length + 3) & ~static_cast<size_t>(3);
+    }
+    for (const Out& o : out) {
+        font.insert(font.end(), o.bytes, o.bytes + o.length);
+        font.resize((font.size() + 3) & ~static_cast<size_t>(3), 0);
+    }
+    if (headAt != 0 && headAt + 12 <= font.size()) {
+        // The whole-font checksum is figured with the adjustment at 0.
+        set32(font, headAt + 8, 0);
+        set32(font, headAt + 8, 0xB1B0AFBAu - checksum(font.data(), font.size()));
+    }
+    return font;
+}

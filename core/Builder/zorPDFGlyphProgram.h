@@ -1,0 +1,54 @@
+// zorPDFGlyphProgram: a TrueType font program that PDF input embeds, made
+// fit to be shown by glyph ids as simple fonts of PDF output. The program is
+// often a subset without a character map (its glyphs renumbered, reached
+// only through the input's CIDs): each block of 256 glyph ids becomes a
+// program whose character map takes code c, and 0xF000 + c for a symbolic
+// font, to glyph block * 256 + c. The map covers the whole block, so the
+// program of a block never changes however many of its glyphs are used.
+#ifndef ZORPDFGLYPHPROGRAM_H
+#define ZORPDFGLYPHPROGRAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class zorPDFGlyphProgram {
+public:
+    // Reads the table directory and the metrics; false for anything but a
+    // TrueType program with its head, hhea, maxp and hmtx tables (nothing
+    // is kept then).
+    bool load(const unsigned char* bytes, size_t length);
+    bool isLoaded() const { return !data.empty(); }
+
+    int getGlyphCount() const { return glyphCount; }
+    // The advance of a glyph in 1000 units an em; 0 past the last glyph.
+    uint16_t getAdvance(int glyph) const;
+    // In 1000 units an em, from the head and hhea tables.
+    int getAscent() const { return ascent; }
+    int getDescent() const { return descent; }
+    const int* getBBox() const { return bbox; }
+
+    // The program with the character map of the block in place of its own;
+    // the tables in tag order, the checksums and the head's adjustment set.
+    std::vector<unsigned char> programOf(int block) const;
+
+private:
+    struct Table {
+        uint32_t tag;
+        size_t offset;
+        size_t length;
+    };
+    const Table* find(const char* tag) const;
+    bool parse();
+
+    std::vector<unsigned char> data;
+    std::vector<Table> tables;
+    int glyphCount = 0;
+    int unitsPerEm = 1000;
+    std::vector<uint16_t> advances;
+    int ascent = 0;
+    int descent = 0;
+    int bbox[4] = {0, 0, 1000, 1000};
+};
+
+#endif

@@ -1,0 +1,24 @@
+// A TrueType program that PDF input embeds, made fit for PDF output: the
+// table directory and metrics are read and the programs of the first two
+// glyph blocks are built with their character maps.
+#include "vmrFuzz.h"
+#include "zorPDFGlyphProgram.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vmrFuzz::run([&] {
+        zorPDFGlyphProgram program;
+        if (!program.load(data, size))
+            return;
+        for (int block : {0, 1}) {
+            std::vector<unsigned char> made = program.programOf(block);
+            zorPDFGlyphProgram again;
+            // What was built reads as a program with the same glyphs.
+            if (!again.load(made.data(), made.size()) || again.getGlyphCount() != program.getGlyphCount())
+                abort();
+        }
+        for (int glyph = 0; glyph <= program.getGlyphCount() && glyph < 4096; ++glyph)
+            (void)program.getAdvance(glyph);
+    });
+    return 0;
+}

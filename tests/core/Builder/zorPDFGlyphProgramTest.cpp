@@ -1,0 +1,113 @@
+// The TrueType programs of PDF input made fit for simple fonts of PDF
+// output: each block of 256 glyphs gets a character map, read back here by
+// FreeType, a reader that is not the writer.
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+#include <vector>
+
+#include "vmrTestSupport.h"
+#include "zorPDFGlyphProgram.h"
+
+namespace {
+
+std::vector<unsigned char> fontBytes(const char* name)
+{
+    const std::string text = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/" + name);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The glyph FreeType finds for a code through the character map of the
+// platform and encoding; -1 without that map.
+int glyphOf(FT_Face face, int platform, int encoding, unsigned long code)
+{
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->platform_id == platform && face->charmaps[i]->encoding_id == encoding) {
+            FT_Set_Charmap(face, face->charmaps[i]);
+            return static_cast<int>(FT_Get_Char_Index(face, code));
+        }
+    return -1;
+}
+
+} // namespace
+
+// Code c of block b reaches glyph 256 b + c through both maps (0xF000 + c in
+// the symbol one); codes past the last glyph reach glyph 0; everything but
+// the character map stays: glyph count, advances, metrics.
+TEST(PDFGlyphProgramTest, EveryBlockMapsItsCodesToItsGlyphs)
+{
+    const std::vector<unsigned char> bytes = fontBytes("DejaVuSans-subset.ttf");
+    zorPDFGlyphProgram program;
+    ASSERT_TRUE(program.load(bytes.data(), bytes.size()));
+    FT_Library library;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    FT_Face original;
+    ASSERT_EQ(0, FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &original));
+    EXPECT_EQ(original->num_glyphs, program.getGlyphCount());
+    ASSERT_GT(program.getGlyphCount(), 50);
+    const int em = original->units_per_EM;
+    for (int block : {0, 1}) {
+        SCOPED_TRACE(block);
+        const std::vector<unsigned char> made = program.programOf(block);
+        FT_Face face;
+        ASSERT_EQ(0, FT_New_Memory_Face(library, made.data(), static_cast<FT_Long>(made.size()), 0, &face));
+        EXPECT_EQ(original->num_glyphs, face->num_glyphs);
+        for (int c : {0, 1, 32, 50, 255}) {
+            const int glyph = block * 256 + c < program.getGlyphCount() ? block * 256 + c : 0;
+            EXPECT_EQ(glyph, glyphOf(face, 1, 0, static_cast<unsigned long>(c))) << c;
+            EXPECT_EQ(glyph, glyphOf(face, 3, 0, 0xF000ul + static_cast<unsigned long>(c))) << c;
+        }
+        // The glyphs themselves are the original's.
+        ASSERT_EQ(0, FT_Load_Glyph(face, 40, FT_LOAD_NO_SCALE));
+        ASSERT_EQ(0, FT_Load_Glyph(original, 40, FT_LOAD_NO_SCALE));
+        EXPECT_EQ(original->glyph->metrics.horiAdvance, face->glyph->metrics.horiAdvance);
+        EXPECT_EQ(original->glyph->outline.n_points, face->glyph->outline.n_points);
+        FT_Done_Face(face);
+    }
+    ASSERT_EQ(0, FT_Load_Glyph(original, 40, FT_LOAD_NO_SCALE));
+    EXPECT_EQ(static_cast<int>(original->glyph->metrics.horiAdvance * 1000.0 / em + 0.5), program.getAdvance(40));
+    EXPECT_EQ(0, program.getAdvance(program.getGlyphCount()));
+    EXPECT_EQ(static_cast<int>(original->ascender * 1000.0 / em + 0.5), program.getAscent());
+    FT_Done_Face(original);
+    FT_Done_FreeType(library);
+}
+
+// What is no TrueType program with its metrics is refused whole.
+TEST(PDFGlyphProgramTest, RefusesWhatIsNoTrueTypeProgram)
+{
+    const std::vector<unsigned char> good = fontBytes("DejaVuSans-subset.ttf");
+    auto with = [&](size_t at, std::vector<unsigned char> bytes) {
+        std::vector<unsigned char> copy = good;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            copy[at + i] = bytes[i];
+        return copy;
+    };
+    // The directory entry of the table named.
+    auto entryOf = [&](const char* tag) {
+        for (size_t e = 12; e + 16 <= good.size(); e += 16)
+            if (good[e] == tag[0] && good[e + 1] == tag[1] && good[e + 2] == tag[2] && good[e + 3] == tag[3])
+                return e;
+        return size_t(0);
+    };
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"CFF outlines", with(0, {'O', 'T', 'T', 'O'})},
+        {"directory cut short", std::vector<unsigned char>(good.begin(), good.begin() + 40)},
+        {"table past the end", with(entryOf("glyf") + 12, {0x7F, 0xFF, 0xFF, 0xFF})},
+        {"no hmtx", with(entryOf("hmtx"), {'x', 'x', 'x', 'x'})},
+        {"no maxp", with(entryOf("maxp"), {'x', 'x', 'x', 'x'})},
+    };
+    for (const auto& c : cases) {
+        zorPDFGlyphProgram program;
+        EXPECT_FALSE(program.load(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_FALSE(program.isLoaded()) << c.what;
+        EXPECT_TRUE(program.programOf(0).empty()) << c.what;
+    }
+}
