@@ -580,7 +580,7 @@ int _zpdf_closeContentMemStreamForPage(_zpdf_doc* doc, int pageNumber)
         zpdfFail(doc);
         return -2;
     }
-    int code = compress(packed, &packedLength, info->contentStream->buffer, length);
+    int code = zpdfDeflate(doc, packed, &packedLength, info->contentStream->buffer, length);
     if (code != Z_OK) {
         // The page keeps its contents uncompressed.
         zpdf_Error(doc, -1, "ZLIB compress", "code=%d", code);
@@ -636,6 +636,7 @@ void zpdf_close(_zpdf_doc* doc)
     doc->currentPlotDomain = nullptr;
     doc->state = 0;
     zpdf_closeMemoryStream(doc->textScratchStream);
+    zpdfEndDeflater(doc);
     zpdf_closeMemoryStream(doc->outputStream);
     _zpdf_freeMonthNames(doc);
     std::free(doc->monthNames);

@@ -44,6 +44,45 @@ uint64_t zpdfFlateCapacity(uint64_t n)
     return n + static_cast<uint64_t>(static_cast<double>(n) * 0.001 + 16);
 }
 
+int zpdfDeflate(_zpdf_doc* doc, unsigned char* packed, unsigned long* packedLength, const unsigned char* data,
+                unsigned long length)
+{
+    if (doc == nullptr || packed == nullptr || packedLength == nullptr || (data == nullptr && length != 0))
+        return Z_STREAM_ERROR;
+    z_stream* z = static_cast<z_stream*>(doc->deflater);
+    if (z == nullptr) {
+        z = static_cast<z_stream*>(std::calloc(1, sizeof(z_stream)));
+        if (z == nullptr)
+            return Z_MEM_ERROR;
+        const int rc = deflateInit(z, Z_DEFAULT_COMPRESSION);
+        if (rc != Z_OK) {
+            std::free(z);
+            return rc;
+        }
+        doc->deflater = z;
+    } else if (deflateReset(z) != Z_OK) {
+        return Z_STREAM_ERROR;
+    }
+    // One call with all input and all room, as compress() makes it for
+    // buffers below 4 GiB.
+    z->next_in = const_cast<unsigned char*>(data);
+    z->avail_in = static_cast<uInt>(length);
+    z->next_out = packed;
+    z->avail_out = static_cast<uInt>(*packedLength);
+    const int rc = deflate(z, Z_FINISH);
+    *packedLength = z->total_out;
+    return rc == Z_STREAM_END ? Z_OK : rc == Z_OK ? Z_BUF_ERROR : rc;
+}
+
+void zpdfEndDeflater(_zpdf_doc* doc)
+{
+    if (doc == nullptr || doc->deflater == nullptr)
+        return;
+    deflateEnd(static_cast<z_stream*>(doc->deflater));
+    std::free(doc->deflater);
+    doc->deflater = nullptr;
+}
+
 extern "C" {
 
 int _zpdf_zlib_encodeFile(_zpdf_doc* doc, const char* path, _zpdf_flate_output* out)

@@ -259,6 +259,12 @@ int _zpdf_WriteEncryption(_zpdf_doc* doc, int objectNumber);
 void zpdfWriteString(_zpdf_doc* doc, const char* bytes, size_t length, int objectNumber);
 // Room the Flate encoders give the compressed form of n bytes.
 uint64_t zpdfFlateCapacity(uint64_t n);
+// zlib's compress() through the document's own encoder, made once and reset
+// for every call: the same bytes without a fresh encoder's allocation per
+// page. zpdfEndDeflater releases it with the document.
+int zpdfDeflate(_zpdf_doc* doc, unsigned char* packed, unsigned long* packedLength, const unsigned char* data,
+                unsigned long length);
+void zpdfEndDeflater(_zpdf_doc* doc);
 // The page object number of a page that is written, else 0.
 int zpdfPageObjectNumber(_zpdf_doc* doc, int pageNumber);
 

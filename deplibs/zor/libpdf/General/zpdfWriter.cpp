@@ -295,7 +295,7 @@ int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
         packedLength = compressBound(static_cast<uLong>(size));
         packed = static_cast<unsigned char*>(std::malloc(packedLength));
         _zpdf_malloc_check(packed);
-        int code = packed != nullptr ? compress(packed, &packedLength, data, static_cast<uLong>(size))
+        int code = packed != nullptr ? zpdfDeflate(doc, packed, &packedLength, data, static_cast<uLong>(size))
                                      : Z_MEM_ERROR;
         if (code != Z_OK) {
             // The contents go uncompressed rather than as broken data.

@@ -612,6 +612,7 @@ typedef struct _zpdf_doc {
     int pageChunkCount;
     int pageObjectCount;          /* pages written */
     _zpdf_memoryStream* textScratchStream;
+    void* deflater;               /* the zlib encoder of page contents, kept from page to page */
     FILE* outputFile;
     FILE* currentContentFile;
     int maxAnnotations;
