@@ -174,10 +174,6 @@ FILE* createPrivateFile(const char* path)
     FILE* file = ::fdopen(fd, "w");
     if (file == nullptr)
         ::close(fd);
-    // A page's contents in one or two writes rather than one per 4 KiB;
-    // the buffer goes with the file when the page ends.
-    else
-        std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
     return file;
 }
 
