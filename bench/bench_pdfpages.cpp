@@ -4,6 +4,11 @@
 // Pages per second, and the growth of the peak resident size over what the
 // process held before the run: near the same for 5,000 pages as for 500.
 // The same statement as PDF/A-1b, its fonts embedded from Liberation Sans.
+//
+// The milestone: FOP's own statements of 500 and 5,000 pages (45 lines of
+// text a page with rules, a PNG logo and an SVG chart every ten pages), made
+// by bench/fop_statement.sh with Apache FOP when the benchmark runs and kept
+// in /tmp/vmrBenchFopStatement for the next run.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,18 @@
 
 namespace
 {
+const char* const fopFolder = "/tmp/vmrBenchFopStatement";
+
+// The FOP-made statement of the given pages, made when missing; empty when
+// FOP could not make it.
+std::string fopStatement(int pages)
+{
+    const std::string command = "bash " VMR_BENCH_DIR "/fop_statement.sh " + std::to_string(pages) + " " + fopFolder;
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return std::string(fopFolder) + "/statement" + std::to_string(pages) + ".afp";
+}
+
 void toPdfFile(benchmark::State& state, const char* sample, const std::string& format = "OutputFormat=PDF\n")
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
@@ -25,7 +42,19 @@ void toPdfFile(benchmark::State& state, const char* sample, const std::string& f
     const int pages = static_cast<int>(state.range(0));
     const std::string settings =
         format + "QuietMode=on\nFileCreationMode=ALL\nImmediatePageWrite=on\nFlush=on\nTempPath=/tmp/\n";
-    FileRun run(pages, settings.c_str(), sample);
+    // A sample named by a FOP statement's pages is copied whole, else the
+    // sample's first page is repeated.
+    const std::string made = sample == nullptr ? fopStatement(pages) : std::string();
+    if (sample == nullptr && made.empty()) {
+        state.SkipWithError("Apache FOP could not make the statement");
+        return;
+    }
+    FileRun run = sample != nullptr ? FileRun(pages, settings.c_str(), sample)
+                                    : FileRun("statement.afp", settings.c_str(), "", [&](FILE* afp) {
+                                          const std::string bytes = vmrBenchReadFile(made);
+                                          return !bytes.empty() &&
+                                                 std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size();
+                                      });
     if (!run.ready) {
         state.SkipWithError("no sample or no temporary folder");
         return;
@@ -53,20 +82,44 @@ BENCHMARK(BM_AfpToPdfFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 void BM_StatementToPdfFile(benchmark::State& state) { toPdfFile(state, "fop-statement.afp"); }
 BENCHMARK(BM_StatementToPdfFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The text pages as PDF/A-1b: the fonts go into the file as Liberation
-// Sans, under the names the AFP fonts ask for.
-void BM_AfpToPdfAFile(benchmark::State& state)
+// The folder of the PDF/A-1b runs' fonts: Liberation Sans under the names
+// the AFP fonts ask for; empty when it cannot be made.
+std::string pdfaFonts()
 {
     const std::string fonts = "/tmp/vmrBenchPdfAFonts";
     const std::string copy = "mkdir -p " + fonts +
                              " && cp /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf " + fonts +
                              "/Helvetica.ttf && cp /usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf " +
                              fonts + "/Helvetica-Bold.ttf";
-    if (std::system(copy.c_str()) != 0) {
+    return std::system(copy.c_str()) == 0 ? fonts : std::string();
+}
+
+// The text pages as PDF/A-1b: the fonts go into the file as Liberation
+// Sans, under the names the AFP fonts ask for.
+void BM_AfpToPdfAFile(benchmark::State& state)
+{
+    const std::string fonts = pdfaFonts();
+    if (fonts.empty()) {
         state.SkipWithError("no Liberation Sans");
         return;
     }
     toPdfFile(state, "fop-twopages.afp", "OutputFormat=PDFA\nPDFALevel=B\nExtFontPath=" + fonts + "/\n");
 }
 BENCHMARK(BM_AfpToPdfAFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The milestone: FOP's statement of 500 and 5,000 pages to PDF, and the
+// same as PDF/A-1b.
+void BM_FopStatementToPdf(benchmark::State& state) { toPdfFile(state, nullptr); }
+BENCHMARK(BM_FopStatementToPdf)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_FopStatementToPdfA(benchmark::State& state)
+{
+    const std::string fonts = pdfaFonts();
+    if (fonts.empty()) {
+        state.SkipWithError("no Liberation Sans");
+        return;
+    }
+    toPdfFile(state, nullptr, "OutputFormat=PDFA\nPDFALevel=B\nExtFontPath=" + fonts + "/\n");
+}
+BENCHMARK(BM_FopStatementToPdfA)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -53,7 +53,8 @@ target_include_directories(bench_iocadecode PRIVATE ${PROJECT_SOURCE_DIR}/tests/
   ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)
 vmr_benchmark(bench_pageimages ${CMAKE_CURRENT_LIST_DIR}/bench_pageimages.cpp)
 vmr_benchmark(bench_pdfpages ${CMAKE_CURRENT_LIST_DIR}/bench_pdfpages.cpp)
-target_compile_definitions(bench_pdfpages PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+target_compile_definitions(bench_pdfpages PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+  VMR_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
 vmr_benchmark(bench_checkinout ${CMAKE_CURRENT_LIST_DIR}/bench_checkinout.cpp)
 target_compile_definitions(bench_checkinout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_index ${CMAKE_CURRENT_LIST_DIR}/bench_index.cpp)

@@ -80,6 +80,11 @@ void throwLibraryFailure(const char* label, bool keep, long returnCode)
     zorVisitor* active = zorPDFVisitor::pmvParentVisitor;
     if (active == nullptr)
         return;
+    // Nearly every call succeeds: the texts are made only for a failure.
+    const char* memText = zorVisitor::getMemAllocExcpMsg();
+    const bool outOfMemory = memText != nullptr && memText[0] != '\0';
+    if (active->getCurrentException() == nullptr && !outOfMemory)
+        return;
     std::string suffix = std::string("\nFunction Name : ") + (label != nullptr ? label : "");
     if (keep && returnCode != 0) {
         char code[48];
@@ -93,8 +98,7 @@ void throwLibraryFailure(const char* label, bool keep, long returnCode)
         e->appendExceptionMessage(suffix.c_str());
         throw e;
     }
-    const char* memText = zorVisitor::getMemAllocExcpMsg();
-    if (memText != nullptr && memText[0] != '\0') {
+    if (outOfMemory) {
         std::snprintf(thrownMemText, sizeof thrownMemText, "%s%s", memText, suffix.c_str());
         zorVisitor::setMemAllocExcpMsg("");
         throw thrownMemText;

@@ -118,8 +118,13 @@ void zorIncludedRes::setDetailsToObject()
         first->setSFObject(container->isSFResource());
     } else if (first->getType() == GOT_IMAGE) {
         zorImageObject* image = static_cast<zorImageObject*>(first);
-        if (sized)
+        if (sized) {
             image->setSize(objectSize);
+            // The include's area replaces the one the image was described
+            // with, and an IOCA image is presented in that whole area.
+            if (image->isIocaImage())
+                image->setFullImageSize(objectSize);
+        }
         setUnits(first);
         if (mappingOption != 0xFF)
             image->setMappingOption(mappingOption);

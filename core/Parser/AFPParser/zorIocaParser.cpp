@@ -191,6 +191,9 @@ void zorIocaParser::objectAreaDescriptor()
     image->setYUnit(decoder->getYUnit());
     image->setSizeType(decoder->getSizeType());
     image->setSize(decoder->getObjectSize());
+    // An IOCA image is presented in its whole object area: the area, in
+    // object units, is the size its placement maps the picture into.
+    image->setFullImageSize(decoder->getObjectSize());
     image->setForeColor((long)decoder->getColorSpecValue());
     image->setFGColorSpace(decoder->getColorSpecSpace());
     image->setColorPercentage(decoder->getColorPercentage());

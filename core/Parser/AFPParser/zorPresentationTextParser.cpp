@@ -278,11 +278,17 @@ void zorPresentationTextParser::frameBytes(const unsigned char* data, long lengt
             else
                 frameState = FRAME_DATA;
             break;
-        case FRAME_DATA:
-            frameData.push_back(b);
+        case FRAME_DATA: {
+            // The rest of the sequence's data at once, as far as this
+            // piece holds it.
+            const long wanted = static_cast<long>(frameLength) - 2 - static_cast<long>(frameData.size());
+            const long taken = std::min(wanted, length - i);
+            frameData.insert(frameData.end(), data + i, data + i + taken);
+            i += taken - 1;
             if (frameData.size() + 2 == frameLength)
                 completeSequence();
             break;
+        }
         case FRAME_FREE:
             if (b == kIntroducer1) {
                 frameState = FRAME_FREE_2B;

@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include <fstream>
 #include <memory>
@@ -772,6 +773,26 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
             line = fonts.substr(at + 1, fonts.find('\n', at + 1) - at - 1);
             EXPECT_TRUE(std::regex_search(line, notEmbedded)) << line;
         }
+        // FOP's logo, 48 x 24 pels at 72 per inch, an IOCA image included by
+        // the page scaled to fit its 189 x 95 units (240 per inch) area: it
+        // fills the area's width at about 61 pels per inch on both pages. The
+        // other print files carry no image.
+        std::istringstream images(zpdfRun("pdfimages -list " + pdf));
+        std::string row;
+        int logos = 0;
+        while (std::getline(images, row)) {
+            std::istringstream fields(row);
+            std::vector<std::string> column{std::istream_iterator<std::string>(fields),
+                                            std::istream_iterator<std::string>()};
+            if (column.size() < 14 || !std::isdigit(static_cast<unsigned char>(column[0][0])))
+                continue;
+            logos++;
+            EXPECT_EQ("48", column[3]) << row;
+            EXPECT_EQ("24", column[4]) << row;
+            EXPECT_EQ("61", column[12]) << row;
+            EXPECT_EQ("61", column[13]) << row;
+        }
+        EXPECT_EQ(std::strcmp(c.afp, "fop-statement.afp") == 0 ? 2 : 0, logos);
     }
 }
 

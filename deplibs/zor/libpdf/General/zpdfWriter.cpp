@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "zpdfPrivate.h"
@@ -272,6 +274,40 @@ void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_slot* slot)
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
+// A page's temporary content file read whole through one descriptor (an
+// empty file gives no data); false when it cannot be read.
+bool readContentFile(const char* path, unsigned char** data, uint64_t* size)
+{
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const size_t length = static_cast<size_t>(info.st_size);
+        unsigned char* bytes = static_cast<unsigned char*>(std::malloc(length));
+        _zpdf_malloc_check(bytes);
+        size_t got = 0;
+        while (bytes != nullptr && got < length) {
+            const ssize_t n = ::read(fd, bytes + got, length - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        ok = bytes != nullptr && got == length;
+        if (ok) {
+            *data = bytes;
+            *size = length;
+        } else {
+            std::free(bytes);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 // The contents of a temporary file, compressed when the document compresses;
 // the file is removed once written.
 int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
@@ -282,9 +318,7 @@ int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
     unsigned char* data = nullptr;
     uint64_t size = 0;
     int result = 0;
-    struct stat info;
-    if (::stat(path, &info) != 0 ||
-        (_zpdf_getFileSize(path) > 0 && _zpdf_readFile(path, &data, &size) != 1)) {
+    if (!readContentFile(path, &data, &size)) {
         zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot read temporary content file %s", path);
         result = -1;
     }
@@ -295,7 +329,7 @@ int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
         packedLength = compressBound(static_cast<uLong>(size));
         packed = static_cast<unsigned char*>(std::malloc(packedLength));
         _zpdf_malloc_check(packed);
-        int code = packed != nullptr ? compress(packed, &packedLength, data, static_cast<uLong>(size))
+        int code = packed != nullptr ? zpdfCompress(doc, packed, &packedLength, data, static_cast<uLong>(size))
                                      : Z_MEM_ERROR;
         if (code != Z_OK) {
             // The contents go uncompressed rather than as broken data.

@@ -116,6 +116,9 @@ TEST_F(zorIocaParserTest, EnvironmentGroupValuesAndJoinedPictureData)
     EXPECT_EQ(240, image->getUnitsPerInch());
     EXPECT_EQ(1200, image->getSize().cx);
     EXPECT_EQ(600, image->getSize().cy);
+    // The area is the size the picture is presented in.
+    EXPECT_EQ(1200, image->getFullImageSize().cx);
+    EXPECT_EQ(600, image->getFullImageSize().cy);
     EXPECT_EQ(-10.0f, image->getAbsoluteXPos()); // all three offset bytes count
     EXPECT_EQ(100.0f, image->getAbsoluteYPos());
     EXPECT_EQ(90, image->getIAxisRot());
