@@ -13,7 +13,11 @@ namespace {
 void BM_AfpToAfp(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
-    FileRun run(pages, "OutputFormat=AFP\nQuietMode=on\n");
+    // The input under another name than the output's.
+    FileRun run("statement.in", "InputFormat=AFP\nOutputFormat=AFP\nQuietMode=on\n", "", [&](FILE* afp) {
+        std::vector<unsigned char> bytes = statement(pages);
+        return !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size();
+    });
     if (!run.ready) {
         state.SkipWithError("no input");
         return;

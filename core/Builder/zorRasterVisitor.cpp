@@ -257,12 +257,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
                 passThrough = true;
         }
     }
-    if (resolution == 0)
-        resolution = DEFAULT_RESOLUTION;
-    if (page != nullptr) {
-        width = std::max(width, static_cast<int64_t>(page->getMediumWidth()));
-        height = std::max(height, static_cast<int64_t>(page->getMediumHeight()));
-    }
+    settlePageExtent(page, &width, &height, &resolution);
     pageWidth = static_cast<long>(width);
     pageHeight = static_cast<long>(height);
     pageResolution = static_cast<long>(resolution);
@@ -284,6 +279,17 @@ void zorRasterVisitor::initializePage(zorPage* page)
     }
     if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
         logContainerBegin(page);
+}
+
+void zorRasterVisitor::settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution)
+{
+    if (*resolution == 0)
+        *resolution = DEFAULT_RESOLUTION;
+    // The medium, where larger, widens the page.
+    if (page != nullptr) {
+        *width = std::max(*width, static_cast<int64_t>(page->getMediumWidth()));
+        *height = std::max(*height, static_cast<int64_t>(page->getMediumHeight()));
+    }
 }
 
 int zorRasterVisitor::pageRotation(zorPage* page, zorIni* settings, int64_t width, int64_t height)

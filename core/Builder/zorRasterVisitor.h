@@ -111,6 +111,9 @@ public:
     static void openImageOutput(zorIni* settings, const char* documentName, long documentNumber, const char* name,
                                 zorImgIOStream** stream, zorImgProcessor** processor);
     static void closeImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
+    // A resolution of 0 becomes 240, and the page's medium enlarges the
+    // extent where it is larger.
+    static void settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution);
     // The rotation a page is drawn with: its own, else PageRotation's
     // (portrait and landscape turn a page of the other orientation by 90);
     // none is 0.
@@ -185,6 +188,9 @@ private:
     // the character's own metrics (in pels of the font's resolution), the
     // pen moving by its A, B and C spaces.
     void writeTextObjectUsingType3Font(zorTextObject* text);
+    // The tail of the glyph-by-glyph paths: the page-bounds check from
+    // start to the pen with the font height below, and the object log.
+    void endGlyphText(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start);
     // The font's glyph strip, drawn once; false when it cannot be.
     bool prepareType3Strip(zorType3FontRepresentation* rep);
     // Text in a Type 1, TrueType or CID-keyed font file of its own, drawn

@@ -52,6 +52,16 @@ bool isFontFileKind(int kind)
            (kind >= zorAFPFont::FONT_TYPE_TRUETYPE_CID && kind <= zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID);
 }
 
+// The DevTestLevel trace of a text path: its begin and end lines.
+bool traceTextPath(const char* path, const char* edge)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini == nullptr || (ini->getDevTestLevel() & 0x1) == 0)
+        return false;
+    std::fprintf(stderr, "[RasterVisitor]: (%s): %s\n", edge, path);
+    return true;
+}
+
 // The character set of a coded font, looked up in the run's resources.
 zorAFPFont* characterSetOf(zorAFPFont* font)
 {
@@ -130,10 +140,7 @@ void zorRasterVisitor::writeTextObjectUsingAFPFont(zorTextObject* text)
 
 bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
 {
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    const bool trace = ini != nullptr && (ini->getDevTestLevel() & 0x1) != 0;
-    if (trace)
-        std::fprintf(stderr, "[RasterVisitor]: (Begin): writeTextUsingRF\n");
+    const bool trace = traceTextPath("writeTextUsingRF", "Begin");
     const char* read = text->getOrgText();
     const int length = text->getTextLen();
     if (read == nullptr || length <= 0 || isTextNULL(text, read, length))
@@ -271,27 +278,15 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
         y = cs->getNativeYPos();
     }
 
-    // The end box: the text's position with its font height below it.
-    _zorFloatPoint end = cs->getNativePos();
-    const int fontHeight = font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100;
-    end.y += static_cast<float>(fontHeight / 10);
-    outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
-    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
-        const char* shown = reinterpret_cast<const char*>(text->getText());
-        log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
-                     shown != nullptr ? shown : "(null)");
-    }
+    endGlyphText(text, font, start);
     if (trace)
-        std::fprintf(stderr, "[RasterVisitor]: (End): writeTextUsingRF\n");
+        traceTextPath("writeTextUsingRF", "End");
     return true;
 }
 
 void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
 {
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    const bool trace = ini != nullptr && (ini->getDevTestLevel() & 0x1) != 0;
-    if (trace)
-        std::fprintf(stderr, "[RasterVisitor]: (Begin): writeTextObjectUsingType3Font\n");
+    const bool trace = traceTextPath("writeTextObjectUsingType3Font", "Begin");
     const char* read = text->getOrgText();
     const int length = text->getTextLen();
     if (read == nullptr || length <= 0 || isTextNULL(text, read, length))
@@ -413,8 +408,16 @@ void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
     if (rotation != 0)
         cs->setNativePos(_zorFloatPoint{x, y});
 
-    _zorFloatPoint end = cs->getNativePos();
-    const int fontHeight = font->getHeight() > 0 ? font->getHeight() : 100;
+    endGlyphText(text, font, start);
+    if (trace)
+        traceTextPath("writeTextObjectUsingType3Font", "End");
+}
+
+void zorRasterVisitor::endGlyphText(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start)
+{
+    // The end box: the text's position with its font height below it.
+    _zorFloatPoint end = coordinateSystem->getNativePos();
+    const int fontHeight = font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100;
     end.y += static_cast<float>(fontHeight / 10);
     outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
     if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
@@ -422,8 +425,6 @@ void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
         log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                      shown != nullptr ? shown : "(null)");
     }
-    if (trace)
-        std::fprintf(stderr, "[RasterVisitor]: (End): writeTextObjectUsingType3Font\n");
 }
 
 bool zorRasterVisitor::prepareType3Strip(zorType3FontRepresentation* rep)

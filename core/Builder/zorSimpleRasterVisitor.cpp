@@ -23,7 +23,6 @@
 namespace {
 const uint32_t LOG_OBJECTS = 0x10F;
 const uint32_t LOG_TIMES = 0x800EFFF;
-const int DEFAULT_RESOLUTION = 240;
 
 long long nowMs()
 {
@@ -139,12 +138,7 @@ void zorSimpleRasterVisitor::initializePage(zorPage* page)
     int64_t width = pageWidth, height = pageHeight, resolution = pageResolution;
     if (page != nullptr && page->getType() == zorPage::PAGE_IPS)
         getPageGeometry(page, &width, &height, &resolution);
-    if (resolution == 0)
-        resolution = DEFAULT_RESOLUTION;
-    if (page != nullptr) {
-        width = std::max(width, static_cast<int64_t>(page->getMediumWidth()));
-        height = std::max(height, static_cast<int64_t>(page->getMediumHeight()));
-    }
+    zorRasterVisitor::settlePageExtent(page, &width, &height, &resolution);
     pageWidth = static_cast<long>(width);
     pageHeight = static_cast<long>(height);
     pageResolution = static_cast<long>(resolution);

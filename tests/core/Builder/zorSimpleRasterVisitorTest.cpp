@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "vmrApiTest.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
@@ -21,23 +22,11 @@
 #include "zorPageImages.h"
 #include "zorPtocaPage.h"
 #include "zorSimpleRasterVisitor.h"
+#include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string outputOf(const std::string& command)
-{
-    std::string text;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            text.append(buffer, n);
-        pclose(p);
-    }
-    return text;
-}
 
 int countOf(const std::string& text, const std::string& what)
 {
@@ -122,7 +111,7 @@ TEST_F(SimpleRasterTest, PageImagesTakeTheOutputSize)
         ini()->setOutputSize(c.outputSize);
         const std::string file = path("doc.tif");
         convert({{c.w, c.h}, {c.w, c.h}});
-        const std::string info = outputOf("tiffinfo " + file + " 2>&1");
+        const std::string info = zpdfRun("tiffinfo " + file);
         EXPECT_EQ(2, countOf(info, "TIFF Directory")) << info;
         EXPECT_EQ(2, countOf(info, c.expected)) << info;
     }
@@ -169,13 +158,17 @@ TEST_F(NonCodedOutputTest, PdfPagesBecomeTiffPages)
     vmrFilenameList files = {&input[0], nullptr};
     ASSERT_EQ(0, velmora_File(attributes(), &files));
     ASSERT_EQ(1u, filesStartingWith("fop-three.tif").size());
-    const std::string info = outputOf("tiffinfo " + path("fop-three.tif") + " 2>&1");
+    const std::string info = zpdfRun("tiffinfo " + path("fop-three.tif"));
     EXPECT_EQ(3, countOf(info, "Image Width: 1275 Image Length: 1650")) << info;
     EXPECT_EQ(3, countOf(info, "CCITT Group 4")) << info;
     EXPECT_EQ(3, countOf(info, "Resolution: 150, 150 pixels/inch")) << info;
-    // Ink where pdftoppm draws the first page.
-    const std::string ours = outputOf("tifftopnm " + path("fop-three.tif") + " 2>/dev/null");
-    const std::string theirs = outputOf("pdftoppm -r 150 -mono -f 1 -l 1 " + input + " 2>/dev/null");
-    ASSERT_GT(theirs.size(), 100u);
-    EXPECT_EQ(theirs.substr(0, 16), ours.substr(0, 16)) << "the same size";
+    // pdftoppm's size for the first page, and text drawn on it.
+    EXPECT_THAT(zpdfRun("pdftoppm -r 150 -mono -f 1 -l 1 " + input + " | head -c 16"), HasSubstr("1275 1650"));
+    const vmrPicture ours = vmrShownByLibtiff(path("fop-three.tif"));
+    ASSERT_EQ(1275u, ours.width);
+    ASSERT_EQ(1650u, ours.height);
+    size_t ink = 0;
+    for (unsigned char v : ours.rgb)
+        ink += v == 0;
+    EXPECT_GT(ink, 1000u);
 }
