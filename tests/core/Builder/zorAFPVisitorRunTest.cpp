@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include "vmrAfpWalk.h"
+#include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
+#include "vmrPicture.h"
 #include "vmrType3Pdf.h"
 #include "zorUtils.h"
 
@@ -145,4 +148,74 @@ TEST_F(AFPOutputRunTest, OneResourceGroupForTheRun)
         EXPECT_EQ(single.fields, run.fields);
     }
     EXPECT_EQ(1u, filesStartingWith("second.afp").size());
+}
+
+namespace {
+
+// Pels of the picture that are not white.
+long inkOf(const vmrPicture& picture)
+{
+    long ink = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        ink += picture.rgb[i] < 128 || picture.rgb[i + 1] < 128 || picture.rgb[i + 2] < 128;
+    return ink;
+}
+
+} // namespace
+
+// An IM raster image of AFP input travels as an IM image: our reader and
+// FOP's parser walk it, and the TIFF pages of the input and of the output
+// hold the same ink in the same place.
+// Disabled: an IM image read from AFP input reaches neither AFP nor TIFF
+// output yet (the page's image is logged with a size of 0 and nothing is
+// written); enable once that path is mended.
+TEST_F(AFPOutputRunTest, DISABLED_IMRasterImageReadsBackAndPrintsTheSameInk)
+{
+    // 64 x 16 pels at 240 units an inch: a bar pattern, one byte in two set.
+    vmrBytes raster;
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 8; ++column)
+            raster.push_back(column % 2 == 0 ? 0xFF : 0x0F);
+    const vmrBytes image = vmrJoin(
+        {vmrField(0xA87B, vmrEbcdic("IMG1    ")),
+         vmrField(0xA77B, vmrHex("000060 000060 0000 2D00 0000000000000000 03E8 03E8 FFFF")),
+         vmrField(0xA67B, vmrHex("0000 0960 0960 0000 0000 0000 0000 0960 0960 0040 0010 0000 0000 2D00 0000 0000 "
+                                 "0001 0008")),
+         vmrField(0xEE7B, raster), vmrField(0xA97B, vmrEbcdic("IMG1    "))});
+    const vmrBytes input =
+        vmrJoin({vmrField(0xA8A8, vmrEbcdic("DOC1    ")), vmrField(0xA8AF, vmrEbcdic("PAGE0001")), vmrField(0xA8C9),
+                 vmrField(0xA6AF, vmrHex("0000 0960 0960 0007F8 000A50 000000")), vmrField(0xA9C9), image,
+                 vmrField(0xA9AF, vmrEbcdic("PAGE0001")), vmrField(0xA9A8, vmrEbcdic("DOC1    "))});
+    mkdir(path("in").c_str(), 0700);
+    vmrWriteFile(path("in/im.afp"), input);
+    writeIni("OutputFormat=AFP\nResourceGroup=0\nDevTestLevel=32\n");
+    ASSERT_EQ(0, convert({path("in/im.afp")}));
+    const vmrBytes output = bytesOf(path("im.afp"));
+    const vmrWalk ours = vmrWalkWithReader(output);
+    EXPECT_EQ("", ours.error);
+    EXPECT_EQ(1, countFields(ours, 0xD3A87B)) << "one Begin IM Image";
+    EXPECT_EQ(1, countFields(ours, 0xD3A67B)) << "its descriptor";
+    EXPECT_LE(1, countFields(ours, 0xD3EE7B)) << "its raster data";
+    const vmrWalk fop = vmrWalkWithFop({output}, folder())[0];
+    EXPECT_EQ("", fop.error);
+    EXPECT_EQ(ours.fields, fop.fields);
+
+    // Both pages as TIFF: the same picture, ink and all.
+    writeIni("OutputFormat=TIFF\n");
+    ASSERT_EQ(0, convert({path("in/im.afp")}));
+    std::vector<std::string> pictures = filesStartingWith("im.tif");
+    ASSERT_EQ(1u, pictures.size());
+    ASSERT_EQ(0, rename(path(pictures[0]).c_str(), path("in.tif").c_str()));
+    ASSERT_EQ(0, convert({path("im.afp")}));
+    pictures = filesStartingWith("im.tif");
+    ASSERT_EQ(1u, pictures.size());
+    const vmrPicture before = vmrShownByLibtiff(path("in.tif"));
+    const vmrPicture after = vmrShownByLibtiff(path(pictures[0]));
+    ASSERT_GT(before.width, 0u);
+    EXPECT_EQ(before.width, after.width);
+    EXPECT_EQ(before.height, after.height);
+    // 64 x 16 pels, three quarters of them set.
+    EXPECT_EQ(64 * 16 * 3 / 4, inkOf(before));
+    EXPECT_EQ(inkOf(before), inkOf(after));
+    EXPECT_EQ(99, vmrPSNR(before, after));
 }
