@@ -36,6 +36,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorFigures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSimpleRasterVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorXPDFSplashVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFont.cpp

@@ -442,6 +442,19 @@ void zorAFPVisitor::cleanup()
         releaseSpool();
         return;
     }
+    // The generated fonts go into the group before it is written; a font
+    // that cannot be converted leaves its texts without it, not the run.
+    try {
+        addGlobalType3Fonts();
+    } catch (zor::Error* e) {
+        if (log != nullptr)
+            log->logInfo("\nWarning! Type3 fonts not added: %s", libraryErrorText(e).c_str());
+    } catch (zorException* e) {
+        if (log != nullptr)
+            log->logInfo("\nWarning! Type3 fonts not added: %s",
+                         e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "");
+        delete e;
+    }
     std::string failure;
     bool failed = false;
     try {

@@ -20,6 +20,7 @@
 #include "zorVisitor.h"
 
 class zorStream;
+class zorCodePage;
 class zorFileInfo;
 class zorPagePageGroupIndex;
 class zorResPSEG;
@@ -244,6 +245,15 @@ private:
     // A font's size in points.
     static float sizeOf(zorAFPFont* font);
     zor::ResFont* newResFont(zorAFPFont* font, float size);
+public:
+    // The Type 3 fonts the input built, converted into AFP character sets
+    // (named by their representation's id) and code pages and added to the
+    // resource group once; done when the run's pages are written.
+    void addGlobalType3Fonts();
+    // Names the glyphs of a Type 3 representation "VMRID000", "VMRID001",
+    // ... in slot order, the code page's names of their code points too.
+    static void fillValidGCGID(zorFontRepresentation* font, zorCodePage* codePage);
+private:
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
     void writeSFTextObject(zorTextObject* text);

@@ -30,6 +30,7 @@
 #include "zorMediumMap.h"
 #include "zorNOP.h"
 #include "zorPage.h"
+#include "zorPtocaPage.h"
 #include "zorRes.h"
 
 namespace {
@@ -154,7 +155,11 @@ std::string zorAFPVisitor::rotationMediumMapOf(zorPage* page)
 
 std::string zorAFPVisitor::mediumMapNameOf(zorPage* page)
 {
-    const char* name = page->getActiveMediumMapName();
+    // An AFP page holds the medium map its reader made active in a field of
+    // its own, apart from the one other inputs set.
+    auto* afp = pageType == zorPage::PAGE_AFP ? dynamic_cast<zorPtocaPage*>(page) : nullptr;
+    const char* name = afp != nullptr && afp->getActiveMediumMapName() != nullptr ? afp->getActiveMediumMapName()
+                                                                                  : page->getActiveMediumMapName();
     if (name == nullptr && (pageType == zorPage::PAGE_AFP || pageType == zorPage::PAGE_IPS) &&
         page->getAppliedMediumMap() != nullptr)
         name = page->getAppliedMediumMap()->getName();

@@ -16,7 +16,15 @@
 #include "Spool.h"
 #include "zorAFPFont.h"
 #include "zorCodePage.h"
+#include "ResCharacterSet.h"
+#include "ResCodePage.h"
+#include "zorAFPResourceRepresentation.h"
 #include "zorFileStream.h"
+#include "zorFontConverter.h"
+#include "zorFontMetrics.h"
+#include "zorGlobalRes.h"
+#include "zorLinkedList.h"
+#include "zorType3FontRepresentation.h"
 #include "zorFontRecords.h"
 #include "zorIPSFontRepresentation.h"
 #include "zorGlobalDSPool.h"
@@ -194,7 +202,13 @@ zor::ResFont* zorAFPVisitor::newResFont(zorAFPFont* font, float size)
     zor::ResFont::Weight weight = font->isBold()    ? zor::ResFont::WEIGHT_BOLD
                                   : font->isLight() ? static_cast<zor::ResFont::Weight>(1)
                                                     : zor::ResFont::WEIGHT_NORMAL;
-    auto* resource = new zor::ResFont(name, font->getCodedFontName(), font->getCharacterSetName(),
+    // A Type 3 font of the input is written as the character set generated
+    // from it at the end of the run, named by its representation's id.
+    zorFontRepresentation* rep = font->getIPFontRepresentation();
+    const char* characterSet = rep != nullptr && rep->getType() == ZOR_REP_TYPE3 && !isEmpty(rep->getUniqueId())
+                                   ? rep->getUniqueId()
+                                   : font->getCharacterSetName();
+    auto* resource = new zor::ResFont(name, font->getCodedFontName(), characterSet,
                                       font->getCodePageName(), size, weight, font->isItalic(),
                                       static_cast<short>(font->getCharRotation()));
     resource->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
@@ -271,4 +285,82 @@ zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FON
     }
     resource->setSize(size);
     return resource;
+}
+
+// ================================================================ generated fonts
+
+void zorAFPVisitor::fillValidGCGID(zorFontRepresentation* font, zorCodePage* codePage)
+{
+    if (font == nullptr || codePage == nullptr || font->getType() != ZOR_REP_TYPE3)
+        return;
+    zorFontMetrics* metrics = font->getFontMetrics();
+    if (metrics == nullptr || metrics->getCharMetricsArr() == nullptr || metrics->getCharMetricsCount() < 1)
+        return;
+    zorCharMetrics** chars = metrics->getCharMetricsArr();
+    int n = 0;
+    for (int i = 0; i < metrics->getCharMetricsCount(); ++i) {
+        if (chars[i] == nullptr)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "VMRID%03d", n++);
+        chars[i]->setAliasId(name);
+        codePage->setDifferentName(font->getFirstUsedChar() + i, name);
+    }
+}
+
+void zorAFPVisitor::addGlobalType3Fonts()
+{
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (!pool->isInstanceCreated(zorGlobalDSPool::DS_GLOBALRES))
+        return;
+    // The numeric name selects the list of the input's own fonts.
+    zorLinkedList<zorRes>* fonts =
+        pool->getGlobalRes()->getResourceList(zorRes::RES_FONT, zorResParser::SPOOL_LEVEL, "888");
+    if (fonts == nullptr || fonts->getCount() == 0)
+        return;
+    const bool quiet = settings != nullptr && settings->isQuiet();
+    zorFontConverter fontConverter;
+    fontConverter.setQuiet(quiet);
+    fontConverter.setLogStream(log);
+    zorCodePageConverter pageConverter;
+    pageConverter.setQuiet(quiet);
+    pageConverter.setLogStream(log);
+    for (auto* node = fonts->getFirst(); node != nullptr; node = fonts->getNext(node)) {
+        auto* font = dynamic_cast<zorAFPFont*>(node->getInfo());
+        zorFontRepresentation* rep = font != nullptr ? font->getIPFontRepresentation() : nullptr;
+        zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
+        if (rep == nullptr || rep->getType() != ZOR_REP_TYPE3 || codePage == nullptr || isEmpty(rep->getUniqueId()))
+            continue;
+        codePage->setUseFlags(8);
+        if (rep->isUniform8CharGlyphName())
+            codePage->setForceUseFlags(true);
+        else
+            fillValidGCGID(rep, codePage);
+        if (resourceGroup == nullptr)
+            chkAndCreateResourceGroup();
+        if (resourceGroup == nullptr)
+            return;
+        if (!resourceGroup->isResourceFound(rep->getUniqueId(), zor::afp::ResourceGroup::CHARACTER_SET, nullptr)) {
+            std::unique_ptr<zorRepresentation> built(fontConverter.convert(rep, ZOR_REP_AFP_CHARSET));
+            auto* charSet = dynamic_cast<zorAFPCSRepresentation*>(built.get());
+            if (charSet != nullptr && charSet->getResCharacterSet() != nullptr) {
+                std::unique_ptr<zor::afp::ResCharacterSet> object(charSet->getResCharacterSet());
+                charSet->setResCharacterSetToNULL();
+                if (resourceGroup->addResource(object.get(), zor::afp::ResourceGroup::CHARACTER_SET, true) >= 0)
+                    object.release();
+            }
+        }
+        const char* pageName = codePage->getName();
+        if (!isEmpty(pageName) &&
+            !resourceGroup->isResourceFound(pageName, zor::afp::ResourceGroup::CODE_PAGE, nullptr)) {
+            std::unique_ptr<zorRepresentation> built(pageConverter.convert(codePage, ZOR_REP_AFP_CODEPAGE));
+            auto* page = dynamic_cast<zorAFPCPRepresentation*>(built.get());
+            if (page != nullptr && page->getResCodePage() != nullptr) {
+                std::unique_ptr<zor::afp::ResCodePage> object(page->getResCodePage());
+                page->setResCodePageToNULL();
+                if (resourceGroup->addResource(object.get(), zor::afp::ResourceGroup::CODE_PAGE, true) >= 0)
+                    object.release();
+            }
+        }
+    }
 }

@@ -118,7 +118,13 @@ int zorRasterVisitor::initializeDoc(zorDocument* document)
 
 void zorRasterVisitor::createImgProcInstance(const char* name)
 {
-    if (imgProcessor != nullptr || settings == nullptr)
+    openImageOutput(settings, documentName, documentFileNumber, name, &outputStream, &imgProcessor);
+}
+
+void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentName, long documentNumber,
+                                       const char* name, zorImgIOStream** stream, zorImgProcessor** processor)
+{
+    if (*processor != nullptr || settings == nullptr)
         return;
     imageGuard([&] {
         if (settings->isMemoryOutputStream()) {
@@ -127,10 +133,10 @@ void zorRasterVisitor::createImgProcInstance(const char* name)
                 streamName = documentName;
             } else {
                 char text[32];
-                std::snprintf(text, sizeof text, "DOC_%ld", documentFileNumber);
+                std::snprintf(text, sizeof text, "DOC_%ld", documentNumber);
                 streamName = text;
             }
-            outputStream = new zorImgBufferIOStream(streamName.c_str(), ZORIMG_SRM_OPRN_READWRITE);
+            *stream = new zorImgBufferIOStream(streamName.c_str(), ZORIMG_SRM_OPRN_READWRITE);
         } else {
             // The output is created here, so that one that cannot be
             // written is reported as such before any page is drawn.
@@ -142,32 +148,51 @@ void zorRasterVisitor::createImgProcInstance(const char* name)
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, file, std::strerror(err));
             }
-            outputStream = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
+            *stream = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
         }
-        imgProcessor = new zorImgProcessor(outputStream, static_cast<ZORIMG_ENCODETYPE>(settings->getFormatType()));
-        imgProcessor->setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
-        imgProcessor->setParameter(ZORIMG_PARAM_Y_RESOLUTION, settings->getPageResolution());
+        *processor = new zorImgProcessor(*stream, static_cast<ZORIMG_ENCODETYPE>(settings->getFormatType()));
+        (*processor)->setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
+        (*processor)->setParameter(ZORIMG_PARAM_Y_RESOLUTION, settings->getPageResolution());
     });
 }
 
 void zorRasterVisitor::saveImage()
 {
+    closeImageOutput(this, &outputStream, &imgProcessor);
+}
+
+void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor)
+{
+    zorIni* settings = owner->getSettings();
+    // Released whatever the finishing does.
+    std::unique_ptr<zorImgProcessor> ownedProcessor(*processor);
+    std::unique_ptr<zorImgIOStream> ownedStream(*stream);
+    *processor = nullptr;
+    *stream = nullptr;
     imageGuard([&] {
-        if (imgProcessor != nullptr)
-            imgProcessor->finalize();
-        if (settings != nullptr && settings->isMemoryOutputStream() && outputStream != nullptr) {
+        if (ownedProcessor)
+            ownedProcessor->finalize();
+        if (settings != nullptr && settings->isMemoryOutputStream() && ownedStream) {
             unsigned char* data = nullptr;
             unsigned long length = 0;
-            outputStream->getData(&data, &length, false);
+            ownedStream->getData(&data, &length, false);
             std::unique_ptr<unsigned char[]> owned(data);
-            setOutputBufferLength(static_cast<long>(length));
-            setOutputBuffer(reinterpret_cast<const char*>(data));
+            owner->setOutputBufferLength(static_cast<long>(length));
+            owner->setOutputBuffer(reinterpret_cast<const char*>(data));
         }
     });
-    delete imgProcessor;
-    imgProcessor = nullptr;
-    delete outputStream;
-    outputStream = nullptr;
+}
+
+void zorRasterVisitor::dropImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor)
+{
+    // An aborted run leaves no partly written file behind.
+    delete *processor;
+    *processor = nullptr;
+    delete *stream;
+    *stream = nullptr;
+    zorIni* settings = owner->getSettings();
+    if (owner->getOutputFileName() != nullptr && (settings == nullptr || !settings->isMemoryOutputStream()))
+        zorUtils::deleteFile(owner->getOutputFileName());
 }
 
 void zorRasterVisitor::finalizeDoc()
@@ -183,13 +208,7 @@ void zorRasterVisitor::cleanup()
 {
     if (settings == nullptr || !settings->isSinglePageOutput()) {
         if (isExceptionProcess()) {
-            // An aborted run leaves no partly written file behind.
-            delete imgProcessor;
-            imgProcessor = nullptr;
-            delete outputStream;
-            outputStream = nullptr;
-            if (getOutputFileName() != nullptr && (settings == nullptr || !settings->isMemoryOutputStream()))
-                zorUtils::deleteFile(getOutputFileName());
+            dropImageOutput(this, &outputStream, &imgProcessor);
         } else {
             saveImage();
         }
@@ -238,12 +257,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
                 passThrough = true;
         }
     }
-    if (resolution == 0)
-        resolution = DEFAULT_RESOLUTION;
-    if (page != nullptr) {
-        width = std::max(width, static_cast<int64_t>(page->getMediumWidth()));
-        height = std::max(height, static_cast<int64_t>(page->getMediumHeight()));
-    }
+    settlePageExtent(page, &width, &height, &resolution);
     pageWidth = static_cast<long>(width);
     pageHeight = static_cast<long>(height);
     pageResolution = static_cast<long>(resolution);
@@ -254,17 +268,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
         coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
     }
 
-    currentRotation = page != nullptr ? page->getRotation() : -1;
-    if (currentRotation == -1) {
-        const int code = settings != nullptr ? static_cast<int16_t>(settings->getPageRotation()) : 0;
-        currentRotation = code;
-        if (code == ROTATE_PORTRAIT && width > height)
-            currentRotation = 90;
-        else if (code == ROTATE_LANDSCAPE && width < height)
-            currentRotation = 90;
-    }
-    if (currentRotation == ROTATE_NONE)
-        currentRotation = 0;
+    currentRotation = pageRotation(page, settings, width, height);
 
     if (!passThrough) {
         const auto space = static_cast<zorGraphicObject::zorColorSpace>(page != nullptr ? page->getBackgroundColorSpace()
@@ -275,6 +279,31 @@ void zorRasterVisitor::initializePage(zorPage* page)
     }
     if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
         logContainerBegin(page);
+}
+
+void zorRasterVisitor::settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution)
+{
+    if (*resolution == 0)
+        *resolution = DEFAULT_RESOLUTION;
+    // The medium, where larger, widens the page.
+    if (page != nullptr) {
+        *width = std::max(*width, static_cast<int64_t>(page->getMediumWidth()));
+        *height = std::max(*height, static_cast<int64_t>(page->getMediumHeight()));
+    }
+}
+
+int zorRasterVisitor::pageRotation(zorPage* page, zorIni* settings, int64_t width, int64_t height)
+{
+    int rotation = page != nullptr ? page->getRotation() : -1;
+    if (rotation == -1) {
+        const int code = settings != nullptr ? static_cast<int16_t>(settings->getPageRotation()) : 0;
+        rotation = code;
+        if (code == ROTATE_PORTRAIT && width > height)
+            rotation = 90;
+        else if (code == ROTATE_LANDSCAPE && width < height)
+            rotation = 90;
+    }
+    return rotation == ROTATE_NONE ? 0 : rotation;
 }
 
 void zorRasterVisitor::finalizePage()

@@ -17,6 +17,7 @@ class zorDocument;
 class zorImgIOStream;
 class zorImgProcessor;
 class zorRasterImplementor;
+class zorType3FontRepresentation;
 struct _zorImgDIB;
 
 class zorRasterVisitor : public zorVisitor {
@@ -102,6 +103,22 @@ public:
     // Finishes the output, hands memory output to the base and releases the
     // encoder.
     void saveImage();
+    // The output of a document or page shared with the simple raster
+    // visitor: opened on a file, or a memory buffer named after the
+    // document (else "DOC_" and its number) (error 98 for a file that
+    // cannot be written, 13 for image library failures), finished with
+    // memory output handed to owner, or dropped with its file deleted.
+    static void openImageOutput(zorIni* settings, const char* documentName, long documentNumber, const char* name,
+                                zorImgIOStream** stream, zorImgProcessor** processor);
+    static void closeImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
+    // A resolution of 0 becomes 240, and the page's medium enlarges the
+    // extent where it is larger.
+    static void settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution);
+    // The rotation a page is drawn with: its own, else PageRotation's
+    // (portrait and landscape turn a page of the other orientation by 90);
+    // none is 0.
+    static int pageRotation(zorPage* page, zorIni* settings, int64_t width, int64_t height);
+    static void dropImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
     void resetPageNo() { currentPageNo = 0; }
     void setCurrentPageNo(int n) { currentPageNo = n; }
     int getCurrentRotation() const { return currentRotation; }
@@ -167,6 +184,15 @@ private:
     // positions; false when it cannot be converted.
     bool writeTextUsingOF(zorTextObject* text);
     bool setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
+    // Text in a Type 3 font of PDF input: each glyph's bitmap is placed by
+    // the character's own metrics (in pels of the font's resolution), the
+    // pen moving by its A, B and C spaces.
+    void writeTextObjectUsingType3Font(zorTextObject* text);
+    // The tail of the glyph-by-glyph paths: the page-bounds check from
+    // start to the pen with the font height below, and the object log.
+    void endGlyphText(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start);
+    // The font's glyph strip, drawn once; false when it cannot be.
+    bool prepareType3Strip(zorType3FontRepresentation* rep);
     // Text in a Type 1, TrueType or CID-keyed font file of its own, drawn
     // by glyph ids at the Resolution setting.
     void writeTextObjectUsingType1TTFont(zorTextObject* text);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "zorMappingDef.h"
 #include "zorRasterImplementor.h"
 #include "zorTextObject.h"
+#include "zorType3FontRepresentation.h"
 #include "zorUtils.h"
 
 namespace {
@@ -48,6 +50,16 @@ bool isFontFileKind(int kind)
     return kind == zorAFPFont::FONT_TYPE_TYPE1 || kind == zorAFPFont::FONT_TYPE_TRUETYPE ||
            kind == zorAFPFont::FONT_TYPE_OPENTYPE ||
            (kind >= zorAFPFont::FONT_TYPE_TRUETYPE_CID && kind <= zorAFPFont::FONT_TYPE_OPENTYPE_T1_CID);
+}
+
+// The DevTestLevel trace of a text path: its begin and end lines.
+bool traceTextPath(const char* path, const char* edge)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (ini == nullptr || (ini->getDevTestLevel() & 0x1) == 0)
+        return false;
+    std::fprintf(stderr, "[RasterVisitor]: (%s): %s\n", edge, path);
+    return true;
 }
 
 // The character set of a coded font, looked up in the run's resources.
@@ -92,6 +104,8 @@ void zorRasterVisitor::writeTextObject(zorTextObject* text)
             writeTextUsingSubFont(text);
         else
             writeTextObjectUsingType1TTFont(text);
+    } else if (font != nullptr && font->getFontType() == zorAFPFont::FONT_TYPE_TYPE3 && !text->isSFObject()) {
+        writeTextObjectUsingType3Font(text);
     } else {
         writeTextObjectUsingAFPFont(text);
     }
@@ -126,10 +140,7 @@ void zorRasterVisitor::writeTextObjectUsingAFPFont(zorTextObject* text)
 
 bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
 {
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    const bool trace = ini != nullptr && (ini->getDevTestLevel() & 0x1) != 0;
-    if (trace)
-        std::fprintf(stderr, "[RasterVisitor]: (Begin): writeTextUsingRF\n");
+    const bool trace = traceTextPath("writeTextUsingRF", "Begin");
     const char* read = text->getOrgText();
     const int length = text->getTextLen();
     if (read == nullptr || length <= 0 || isTextNULL(text, read, length))
@@ -267,8 +278,145 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
         y = cs->getNativeYPos();
     }
 
+    endGlyphText(text, font, start);
+    if (trace)
+        traceTextPath("writeTextUsingRF", "End");
+    return true;
+}
+
+void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
+{
+    const bool trace = traceTextPath("writeTextObjectUsingType3Font", "Begin");
+    const char* read = text->getOrgText();
+    const int length = text->getTextLen();
+    if (read == nullptr || length <= 0 || isTextNULL(text, read, length))
+        return;
+    zorAFPFont* font = text->getAfpFont();
+    assertTextForOutline(text, font);
+    zorFontRepresentation* base = font->getIPFontRepresentation();
+    if (base == nullptr || base->getType() != ZOR_REP_TYPE3)
+        return;
+    auto* rep = static_cast<zorType3FontRepresentation*>(base);
+    const char* face = font->getFontTypeFaceName();
+    const int fontResolution = rep->getFontResolution();
+    if (fontResolution < 1)
+        throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR, zorException::SEVERITY_ERROR, true,
+                               face != nullptr ? face : "(null)", "Font Resolution is zero");
+    // PDF input counts no used characters: the glyphs are the font's own,
+    // found by code, so a text goes on without a record.
+    tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, false);
+    zorFontMetrics* fontMetrics = rep->getFontMetrics();
+    if (fontMetrics == nullptr)
+        return;
+    if (record != nullptr) {
+        record->fontKind = 5;
+        std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", face != nullptr ? face : "");
+    }
+    if (!prepareType3Strip(rep))
+        return;
+
+    zorCoordinateSystem* cs = coordinateSystem;
+    const float R = cs->getResolution() > 0 ? static_cast<float>(cs->getResolution()) : DEFAULT_RESOLUTION;
+    // The font's metrics and glyphs are pels at the size it was first
+    // shown in (its height); a text in another size scales them.
+    const float size = font->getHeight() > 0 && text->getCurrentFontHeight() > 0
+                           ? static_cast<float>(text->getCurrentFontHeight()) / static_cast<float>(font->getHeight())
+                           : 1.0f;
+    const float S = R / static_cast<float>(fontResolution) * size;
+    const int maxY = fontMetrics->getMaximumYBoundary();
+    const long colour =
+        static_cast<long>(zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor())));
+    const int rotation = text->getIAxisRot() % 360;
+    const int first = rep->getFirstUsedChar() > 0 ? rep->getFirstUsedChar() : 0;
+    const int count = fontMetrics->getCharMetricsCount();
+    zorCharMetrics** chars = fontMetrics->getCharMetricsArr();
+
+    const _zorFloatPoint start = cs->getNativePos();
+    float x = start.x, y = start.y;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(read);
+    for (int i = 0; i < length; ++i) {
+        // The font's characters stand from its first code on, one a code.
+        const int slot = bytes[i] - first;
+        auto* m = slot >= 0 && slot < count && chars != nullptr ? dynamic_cast<zorType3CharMetrics*>(chars[slot])
+                                                                : nullptr;
+        if (m == nullptr)
+            continue;
+        zorFontGlyph* glyph = m->getFontGlyph();
+        if (glyph == nullptr) {
+            if (log != nullptr && (log->getLogLevel() & 0x2) != 0)
+                log->logInfo("Warning! TF=%s Character Glyph is null for character %s", face != nullptr ? face : "",
+                             m->getId() != nullptr ? m->getId() : "");
+            continue;
+        }
+        const int rowOffset = m->getBMPIndex() * maxY;
+        const int gw = glyph->getWidth();
+        const int gh = glyph->getHeight();
+        const float A = m->getASpace(), B = m->getBSpace(), C = m->getCSpace();
+        float width = gw * S, height = gh * S;
+        switch (rotation) {
+        case 0:
+            cs->incrementBValue(-m->getAscender() * S);
+            cs->incrementIValue(A * S);
+            x = cs->getNativeXPos();
+            y = cs->getNativeYPos();
+            break;
+        case 90:
+            x = start.x - m->getDescender() * S;
+            y = y + A * S;
+            std::swap(width, height);
+            break;
+        case 180:
+            y = start.y - m->getDescender() * S;
+            x = x - A * S - B * S;
+            break;
+        case 270:
+            x = start.x - m->getAscender() * S;
+            y = y - A * S - B * S;
+            std::swap(width, height);
+            break;
+        default:
+            break;
+        }
+        long used = 0;
+        const long rc = backEnd->writeTextUsingRasterFont(text, colour, x, y, width, height, 0, rowOffset, gw, gh,
+                                                          rep, &used);
+        if (rc < 0 && log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+            log->logInfo("Warning! Text out failed while rasterization (rc=%ld)\n", rc);
+        switch (rotation) {
+        case 0:
+            // The baseline comes back after every glyph.
+            cs->incrementIValue(B * S);
+            cs->incrementIValue(C * S);
+            cs->setNativeYPos(start.y);
+            x = cs->getNativeXPos();
+            y = cs->getNativeYPos();
+            break;
+        case 90:
+            y += B * S + C * S;
+            break;
+        case 180:
+            x -= C * S;
+            break;
+        case 270:
+            y -= C * S;
+            break;
+        default:
+            break;
+        }
+    }
+    // Turned text moves the position once, to where its last glyph ended.
+    if (rotation != 0)
+        cs->setNativePos(_zorFloatPoint{x, y});
+
+    endGlyphText(text, font, start);
+    if (trace)
+        traceTextPath("writeTextObjectUsingType3Font", "End");
+}
+
+void zorRasterVisitor::endGlyphText(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start)
+{
     // The end box: the text's position with its font height below it.
-    _zorFloatPoint end = cs->getNativePos();
+    _zorFloatPoint end = coordinateSystem->getNativePos();
     const int fontHeight = font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100;
     end.y += static_cast<float>(fontHeight / 10);
     outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
@@ -277,9 +425,32 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
         log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                      shown != nullptr ? shown : "(null)");
     }
-    if (trace)
-        std::fprintf(stderr, "[RasterVisitor]: (End): writeTextUsingRF\n");
-    return true;
+}
+
+bool zorRasterVisitor::prepareType3Strip(zorType3FontRepresentation* rep)
+{
+    if (rep->getImageHandle() != nullptr)
+        return true;
+    zorFontMetrics* metrics = rep->getFontMetrics();
+    auto* maker = dynamic_cast<zorImageMaker*>(backEnd);
+    if (metrics == nullptr || maker == nullptr)
+        return false;
+    // The strip's cells come from the font's boundaries, which a font box
+    // of zeros (common in made fonts) leaves too small: each cell takes at
+    // least the largest glyph.
+    int32_t wide = metrics->getMaximumXBoundary(), tall = metrics->getMaximumYBoundary();
+    zorCharMetrics** chars = metrics->getCharMetricsArr();
+    for (int i = 0; chars != nullptr && i < metrics->getCharMetricsCount(); ++i) {
+        zorFontGlyph* glyph = chars[i] != nullptr ? chars[i]->getFontGlyph() : nullptr;
+        if (glyph == nullptr)
+            continue;
+        wide = std::max<int32_t>(wide, glyph->getWidth());
+        tall = std::max<int32_t>(tall, glyph->getHeight());
+    }
+    metrics->setMaximumXBoundary(wide);
+    metrics->setMaximumYBoundary(tall);
+    rep->createBMP(maker, log);
+    return rep->getImageHandle() != nullptr;
 }
 
 bool zorRasterVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record)

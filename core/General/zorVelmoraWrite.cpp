@@ -20,6 +20,7 @@
 #include "zorAFPVisitor.h"
 #include "zorASCIIVisitor.h"
 #include "zorRasterVisitor.h"
+#include "zorSimpleRasterVisitor.h"
 #include "zorXPDFSplashVisitor.h"
 #include "zorCompositeVisitors.h"
 #include "zorDataParser.h"
@@ -245,7 +246,9 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
     case zorIni::OUT_TIFF:
     case zorIni::OUT_PCX:
         // Non-coded output takes the rendered page images as they come.
-        return simpleRaster ? nullptr : new zorRasterVisitor();
+        if (simpleRaster)
+            return new zorSimpleRasterVisitor();
+        return new zorRasterVisitor();
     default:
         return nullptr;
     }

@@ -133,6 +133,45 @@ inline vmrPbm vmrRenderMono(const std::string& pdf, int resolution)
     return page;
 }
 
+// ---- Fonts of image glyphs, as the PDF input meets them
+
+// An image-mask glyph procedure of 30 x 30 pels painting where ink(x, y)
+// holds, over 750 x 750 units of the glyph space.
+template <class Ink> std::string vmrMaskGlyph(Ink ink)
+{
+    std::string rows;
+    for (int y = 0; y < 30; ++y)
+        for (int byte = 0; byte < 4; ++byte) {
+            unsigned char bits = 0xFF;
+            for (int b = 0; b < 8; ++b)
+                if (byte * 8 + b < 30 && ink(byte * 8 + b, y))
+                    bits = static_cast<unsigned char>(bits & ~(0x80 >> b)); // 0 paints
+            rows += static_cast<char>(bits);
+        }
+    return "1000 0 0 0 750 750 d1 750 0 0 750 0 0 cm BI /IM true /W 30 /H 30 /BPC 1 ID " + rows + " EI";
+}
+
+// A letter page showing a Type 3 font (object 5) of two image glyphs, an
+// "L" at code 65 and a slash at 66, at 12 and at 24 points: 30 pels a glyph
+// at 240 dots an inch for 12 points.
+inline std::string vmrType3ImagePdf()
+{
+    const std::string l = vmrMaskGlyph([](int x, int y) { return x < 5 || y > 24; });
+    const std::string slash = vmrMaskGlyph([](int x, int y) { return std::abs(x - y) < 3 || (x < 4 && y < 4); });
+    const std::string content = "BT /F1 12 Tf 72 700 Td (ABAB) Tj ET BT /F1 24 Tf 100 500 Td (BA) Tj ET";
+    auto stream = [](const std::string& body) {
+        return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+    };
+    return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                       ">> /Contents 4 0 R >>",
+                       stream(content),
+                       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [65 /a /b] >> "
+                       "/FirstChar 65 /LastChar 66 /Widths [1000 1000] >>",
+                       stream(l), stream(slash)});
+}
+
 // qpdf's structural check of a file: true when it finds nothing to report.
 inline bool vmrQpdfCheck(const std::string& pdf)
 {

@@ -13,6 +13,8 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCompositeVisitorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorSimpleRasterVisitorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorDrawingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorXPDFSplashVisitorTest.cpp

@@ -2,6 +2,7 @@
 // structured-field reader and by FOP's parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,8 +18,10 @@
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
+#include "zorGlobalRes.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorMediumMap.h"
 #include "zorNOP.h"
 #include "zorPtocaPage.h"
 #include "zorUtils.h"
@@ -366,6 +369,72 @@ TEST_F(AFPVisitorTest, RotationMediumMapsAndTheirFormDefinition)
     EXPECT_EQ("PGROT000", ascii(mediumMaps[0]).substr(0, 8));
     EXPECT_EQ("PGROT090", ascii(mediumMaps[1]).substr(0, 8));
     EXPECT_EQ("", vmrWalkWithFop({group}, dir)[0].error);
+}
+
+// The form definition of an input page's medium map is copied once, byte for
+// byte, into the resource group under its own name; a medium map that is not
+// known is not invoked, and mode "0" invokes without copying.
+TEST_F(AFPVisitorTest, InputMediumMapsInvokeTheirFormDefinitionCopiedOnce)
+{
+    // A form definition file of two medium maps, registered as the reader does.
+    vmrBytes file = vmrJoin({vmrField(0xA8CD, vmrEbcdic("F1INPUT")), vmrField(0xA8CC, vmrEbcdic("MAPA")),
+                             vmrField(0xA9CC, vmrEbcdic("MAPA")), vmrField(0xA8CC, vmrEbcdic("MAPB")),
+                             vmrField(0xA9CC, vmrEbcdic("MAPB")), vmrField(0xA9CD, vmrEbcdic("F1INPUT"))});
+    vmrWriteFile(path("F1INPUT.fdf"), file);
+    auto* form = new zorFORMDEF();
+    form->setName("F1INPUT");
+    form->setPhysicalName(path("F1INPUT.fdf").c_str());
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    ASSERT_NE(nullptr, pool);
+    pool->add(form);
+    for (const char* name : {"MAPA", "MAPB"}) {
+        auto* map = new zorMediumMap(name);
+        map->setParent(form);
+        pool->add(map);
+    }
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    struct Case {
+        const char* mode;
+        const char* output;
+        const char* invoked;
+    } cases[] = {{"n", "fd.afp", "MAPA MAPB MAPA"}, {"0", "fd0.afp", "MAPA MAPB MAPA NOMAP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        settings()->setResourceGroup(c.mode);
+        {
+            zorAFPVisitor visitor;
+            zorDocument doc("DOC1", 1);
+            doc.setOutputFilename(c.output);
+            ASSERT_EQ(0, visitor.initializeDoc(&doc));
+            for (const char* name : {"MAPA", "MAPB  ", "MAPA", "NOMAP"}) {
+                std::unique_ptr<zorPtocaPage> page(makePage("P", nullptr, 2040, 2640, 240));
+                page->setActiveMediumMapName(name);
+                visitor.initializePage(page.get());
+                visitor.finalizePage();
+            }
+            visitor.cleanup();
+        }
+        std::string invoked;
+        for (const vmrBytes& m : dataOf(readBytes(path(c.output)), IMM))
+            invoked += (invoked.empty() ? "" : " ") + ascii(m).substr(0, ascii(m).find(' '));
+        EXPECT_EQ(c.invoked, invoked);
+        std::string group = path(std::string(c.output).substr(0, std::strlen(c.output) - 4) + ".rgp");
+        struct stat info;
+        if (std::strcmp(c.mode, "0") == 0) {
+            EXPECT_NE(0, stat(group.c_str(), &info));
+            continue;
+        }
+        vmrBytes resources = readBytes(group);
+        EXPECT_EQ("", vmrWalkWithReader(resources).error);
+        // One resource named after the form definition, holding the file as it is.
+        std::vector<vmrBytes> begins = dataOf(resources, 0xD3A8CE);
+        ASSERT_EQ(1u, begins.size());
+        EXPECT_EQ("F1INPUT", ascii(begins[0]).substr(0, 7));
+        EXPECT_EQ(1u, dataOf(resources, BFM).size());
+        EXPECT_NE(resources.end(), std::search(resources.begin(), resources.end(), file.begin(), file.end()));
+        EXPECT_EQ("", vmrWalkWithFop({resources}, dir)[0].error);
+    }
 }
 
 TEST_F(AFPVisitorTest, InformationCommentsAndNOPRecords)

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrType3Pdf.h"
 #include "zorBarcodeObject.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
@@ -549,4 +551,70 @@ TEST_F(RasterOutputTest, IocaImagesAppearAtTheirPlace)
     EXPECT_FALSE(anyInk(rows, 0, 95)) << "nothing above the first image";
     for (int y : {104, 150, 203, 318})
         EXPECT_TRUE(anyInk(rows, y - 2, y + 2)) << "row " << y;
+}
+
+namespace {
+
+// The ink pels of a P4 picture.
+std::vector<std::pair<int, int>> inkOf(const std::string& pbm, int* w, int* h)
+{
+    std::vector<std::pair<int, int>> ink;
+    const P4 picture(pbm);
+    *w = picture.width;
+    *h = picture.height;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if ((static_cast<unsigned char>(pbm[picture.start + y * picture.rowBytes + x / 8]) >> (7 - x % 8)) & 1)
+                ink.emplace_back(x, y);
+    return ink;
+}
+
+// How many pels of a have no pel of b within two pels.
+size_t strays(const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b)
+{
+    std::set<std::pair<int, int>> near;
+    for (const auto& p : b)
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                near.insert({p.first + dx, p.second + dy});
+    size_t n = 0;
+    for (const auto& p : a)
+        n += near.count(p) == 0;
+    return n;
+}
+
+} // namespace
+
+// Text in a Type 3 font of PDF input is drawn from the font's glyph images
+// where pdftoppm draws the PDF (the two round a glyph's top edge apart by
+// up to a pel or two), at the font's own resolution pel for pel, scaled at
+// another resolution and for another size of the text.
+TEST_F(RasterOutputTest, Type3TextOfPdfInputLandsWherePdftoppmDrawsIt)
+{
+    {
+        std::ofstream pdf(path("type3.pdf"), std::ios::binary);
+        pdf << vmrType3ImagePdf();
+    }
+    for (int resolution : {240, 300}) {
+        SCOPED_TRACE(resolution);
+        for (const std::string& name : filesStartingWith("type3.tif"))
+            unlink(path(name).c_str());
+        writeIni("InputFormat=PDF\nOutputFormat=TIFF\nFormatType=G4\nResolution=" + std::to_string(resolution) +
+                 "\n");
+        std::string input = path("type3.pdf");
+        vmrFilenameList files = {&input[0], nullptr};
+        ASSERT_EQ(0, velmora_File(attributes(), &files));
+        ASSERT_EQ(1u, filesStartingWith("type3.tif").size());
+        int ow = 0, oh = 0, rw = 0, rh = 0;
+        const auto ours = inkOf(outputOf("tifftopnm " + path("type3.tif") + " 2>/dev/null"), &ow, &oh);
+        const auto theirs = inkOf(outputOf("pdftoppm -mono -r " + std::to_string(resolution) + " " + input +
+                                           " 2>/dev/null"),
+                                  &rw, &rh);
+        EXPECT_EQ(rw, ow);
+        EXPECT_EQ(rh, oh);
+        ASSERT_GT(theirs.size(), 2000u);
+        EXPECT_NEAR(static_cast<double>(theirs.size()), static_cast<double>(ours.size()), theirs.size() * 0.05);
+        EXPECT_EQ(0u, strays(ours, theirs));
+        EXPECT_EQ(0u, strays(theirs, ours));
+    }
 }

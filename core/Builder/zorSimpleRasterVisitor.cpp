@@ -1,0 +1,351 @@
+#include "zorSimpleRasterVisitor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "zorException.h"
+#include "zorImageConversion.h"
+#include "zorImageObject.h"
+#include "zorImgDIBUtils.h"
+#include "zorImgException.h"
+#include "zorImgIOStream.h"
+#include "zorImgProcessor.h"
+#include "zorImgRecords.h"
+#include "zorImgUtils.h"
+#include "zorIni.h"
+#include "zorLogStream.h"
+#include "zorPage.h"
+#include "zorRasterVisitor.h"
+#include "zorUtils.h"
+
+namespace {
+const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t LOG_TIMES = 0x800EFFF;
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+double mm(long pels, int resolution) { return pels * 25.4 / (resolution > 0 ? resolution : 1); }
+
+// The page bitmap under way and the image object's data it may wrap: the
+// data stays the image's until the first new bitmap replaces it, when the
+// image lets it go; every other bitmap is the visitor's.
+class PageBitmap {
+public:
+    PageBitmap(zorImageObject* image, _zorImgDIB* wrapped) : image(image), dib(wrapped), wraps(true) {}
+    ~PageBitmap() { drop(); }
+    PageBitmap(const PageBitmap&) = delete;
+    PageBitmap& operator=(const PageBitmap&) = delete;
+    _zorImgDIB* get() const { return dib; }
+    // A new bitmap (null keeps the current one).
+    void replace(_zorImgDIB* next)
+    {
+        if (next == nullptr || next == dib)
+            return;
+        drop();
+        dib = next;
+        wraps = false;
+    }
+
+private:
+    void drop()
+    {
+        if (dib == nullptr)
+            return;
+        if (wraps) {
+            dib->Buffer = nullptr; // the image's own data
+            image->setImageBuffer(nullptr);
+        }
+        delete dib;
+        dib = nullptr;
+    }
+    zorImageObject* image;
+    _zorImgDIB* dib;
+    bool wraps;
+};
+
+long widthOf(const _zorImgDIB* dib) { return dib->Header->biWidth; }
+long heightOf(const _zorImgDIB* dib) { return dib->Header->biHeight < 0 ? -dib->Header->biHeight : dib->Header->biHeight; }
+} // namespace
+
+zorSimpleRasterVisitor::zorSimpleRasterVisitor()
+    : currentRotation(-1), initialized(false), imgProcessor(nullptr), outputStream(nullptr)
+{
+    setVisitorType("SimpleRaster");
+}
+
+zorSimpleRasterVisitor::~zorSimpleRasterVisitor()
+{
+    delete imgProcessor;
+    delete outputStream;
+}
+
+bool zorSimpleRasterVisitor::logs(uint32_t mask) const { return log != nullptr && (log->getLogLevel() & mask) != 0; }
+
+int zorSimpleRasterVisitor::getOutputBPP(int encodeType, bool colour)
+{
+    switch (encodeType) {
+    case 0: case 1: case 5: case 6: case 7: case 8: case 9: case 10: case 27: case 29:
+        return colour ? 24 : 8;
+    case 2: case 3: case 4:
+        return 1;
+    case 28:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void zorSimpleRasterVisitor::createImgProcInstance(const char* name)
+{
+    zorRasterVisitor::openImageOutput(settings, documentName, documentFileNumber, name, &outputStream, &imgProcessor);
+}
+
+void zorSimpleRasterVisitor::saveImage() { zorRasterVisitor::closeImageOutput(this, &outputStream, &imgProcessor); }
+
+// ================================================================ document and page
+
+int zorSimpleRasterVisitor::initializeDoc(zorDocument* document)
+{
+    pageNoInDocument = 0;
+    zorVisitor::initializeDoc(document);
+    if (settings != nullptr && !settings->isSinglePageOutput())
+        createImgProcInstance(getOutputFileName());
+    currentDocName = documentName;
+    initialized = true;
+    return 1;
+}
+
+void zorSimpleRasterVisitor::initializePage(zorPage* page)
+{
+    if (!initialized)
+        return;
+    ++currentPageNo;
+    ++pageNoInDocument;
+    resetPageOffset();
+    zorVisitor::initializePage(page);
+    if (settings != nullptr && settings->isSinglePageOutput()) {
+        std::string name = settings->getOutputFilePath() != nullptr ? settings->getOutputFilePath() : "";
+        if (page != nullptr && page->getOutputFilename() != nullptr)
+            name += page->getOutputFilename();
+        createImgProcInstance(name.c_str());
+    }
+    int64_t width = pageWidth, height = pageHeight, resolution = pageResolution;
+    if (page != nullptr && page->getType() == zorPage::PAGE_IPS)
+        getPageGeometry(page, &width, &height, &resolution);
+    zorRasterVisitor::settlePageExtent(page, &width, &height, &resolution);
+    pageWidth = static_cast<long>(width);
+    pageHeight = static_cast<long>(height);
+    pageResolution = static_cast<long>(resolution);
+    currentRotation = zorRasterVisitor::pageRotation(page, settings, width, height);
+    if (logs(LOG_OBJECTS))
+        logContainerBegin(page);
+}
+
+void zorSimpleRasterVisitor::finalizePage()
+{
+    if (!initialized)
+        return;
+    if (settings != nullptr && settings->isSinglePageOutput())
+        saveImage();
+    currentRotation = -1;
+}
+
+void zorSimpleRasterVisitor::finalizeDoc()
+{
+    if (!initialized)
+        return;
+    zorVisitor::finalizeDoc();
+    pageNoInDocument = 0;
+}
+
+void zorSimpleRasterVisitor::cleanup()
+{
+    if (settings == nullptr || !settings->isSinglePageOutput()) {
+        if (isExceptionProcess())
+            zorRasterVisitor::dropImageOutput(this, &outputStream, &imgProcessor);
+        else
+            saveImage();
+    }
+    initialized = false;
+}
+
+// ================================================================ page image
+
+void zorSimpleRasterVisitor::writeImageObject(zorImageObject* image)
+{
+    if (!initialized || image == nullptr || settings == nullptr)
+        return;
+    if (image->isPassable(static_cast<unsigned>(settings->getOutputFormat()), settings->getFormatType(),
+                          settings->isColor())) {
+        passImageThrough(image);
+        return;
+    }
+    if (image->getImageBuffer() == nullptr || image->getImageDataLength() < 1)
+        throw new zorException(__FILE__, __LINE__, zorException::EMPTY_IMAGE_BUFFER, zorException::SEVERITY_ERROR,
+                               true);
+    if (image->getImageType() != ZORIMG_IMGTYPE_DIB) {
+        if (logs(LOG_OBJECTS))
+            log->logInfo("\n-->\"%s\" Image type is not supported in Non Coded output",
+                         zorImgUtils::getImageTypeName(static_cast<ZORIMG_IMGTYPE>(image->getImageType())));
+        return;
+    }
+    encodePageImage(image);
+}
+
+void zorSimpleRasterVisitor::passImageThrough(zorImageObject* image)
+{
+    _zorImgInfo* info = image->getCompressedDataInfo();
+    if (info == nullptr || imgProcessor == nullptr)
+        return;
+    const int resolution = settings->getPageResolution();
+    if (zorPage* page = getCurrentPage())
+        if (page->getThreshold() && info->BitsPerPixel > 1 && logs(LOG_OBJECTS))
+            log->logInfo("Image %s is passed through, Applying threshold is disabled",
+                         image->getImgName() != nullptr ? image->getImgName() : "null");
+    // Failures of the encoder are the image library's errors here too.
+    try {
+        zorImgProcessor& p = *imgProcessor;
+        p.setParameter(ZORIMG_PARAM_COLOR_SPACE, info->BitsPerPixel == 1 ? 6 : info->BitsPerPixel == 8 ? 0 : 1);
+        p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, static_cast<int>(info->Photometric));
+        p.setParameter(ZORIMG_PARAM_X_RESOLUTION, resolution);
+        p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, resolution);
+        p.pageInitialize(nullptr);
+        p.addEncodedPageData(info, image->getCompressedData(), static_cast<unsigned int>(image->getCompressedDataLen()));
+        p.pageFinalize();
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
+    if (logs(LOG_OBJECTS)) {
+        log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
+                     static_cast<int>(info->Width), mm(static_cast<long>(info->Width), resolution),
+                     static_cast<int>(info->Height), mm(static_cast<long>(info->Height), resolution),
+                     zorImgUtils::getEncodeTypeName(settings->getFormatType()),
+                     getOutputBPP(settings->getFormatType(), settings->isColor()), resolution);
+        logContainerEnd(getCurrentPage());
+    }
+}
+
+void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
+{
+    _zorImgDIB* wrapped = zorImgDIBUtils::copyDIB(nullptr, image->getImageBuffer());
+    if (wrapped == nullptr || wrapped->Header == nullptr)
+        throw "Memory allocation error occurred while allocating memory for image buffer";
+    PageBitmap bitmap(image, wrapped);
+    const int resolution = settings->getPageResolution();
+    const bool threshold = getCurrentPage() != nullptr && getCurrentPage()->getThreshold();
+    _zorImgInfo* input = image->getIPImgInfo();
+    const int inputBPP = input != nullptr ? static_cast<int>(input->BitsPerPixel) : wrapped->Header->biBitCount;
+    const int inputRes = input != nullptr ? static_cast<int>(input->XResolution) : resolution;
+    long w = widthOf(wrapped), h = heightOf(wrapped);
+    const char* name = image->getImgName() != nullptr ? image->getImgName() : "(NoName)";
+    if (logs(LOG_OBJECTS)) {
+        char page[32];
+        std::snprintf(page, sizeof page, "Page%d", currentPageNo);
+        log->logInfo("\n==>Image=%s, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d", page,
+                     static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution), "DIB",
+                     static_cast<int>(wrapped->Header->biBitCount), inputRes);
+    }
+    const bool timed = logs(LOG_TIMES);
+    try {
+        // OutputSize in the image's own orientation.
+        const _zorFloatSize size = settings->getOutputSize();
+        if (size.width > 0 || size.height > 0) {
+            const _zorFloatSize target = getResizeInfo(static_cast<float>(w), static_cast<float>(h));
+            const long nw = static_cast<long>(zorUtils::round(target.width));
+            const long nh = static_cast<long>(zorUtils::round(target.height));
+            const int filter = nw == w && nh == h ? 0
+                               : nw < w && nh < h ? settings->getShrinkResizeFilter()
+                                                  : settings->getStretchResizeFilter();
+            if (filter != 0 && imgProcessor != nullptr) {
+                const long long start = timed ? nowMs() : 0;
+                char resizer[] = "ncoimage";
+                bitmap.replace(imgProcessor->resize(resizer, bitmap.get(), static_cast<int>(nw),
+                                                    static_cast<int>(nh), static_cast<ZORIMG_IPM>(filter)));
+                if (timed)
+                    log->logInfo("\n-->ImageResized, ImageName=%s, OldImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), "
+                                 "NewImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d, "
+                                 "ResizeFilterName=%s, TimeTaken=%ld(ms)",
+                                 name, static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution),
+                                 static_cast<int>(widthOf(bitmap.get())), mm(widthOf(bitmap.get()), resolution),
+                                 static_cast<int>(heightOf(bitmap.get())), mm(heightOf(bitmap.get()), resolution),
+                                 "DIB", static_cast<int>(bitmap.get()->Header->biBitCount), inputRes,
+                                 zorImgUtils::getResizeFilterName(filter), static_cast<long>(nowMs() - start));
+                w = widthOf(bitmap.get());
+                h = heightOf(bitmap.get());
+            }
+        }
+        if (_ScaleSize* scale = settings->getOutputScale()) {
+            const long long start = timed ? nowMs() : 0;
+            if (_zorImgDIB* scaled = scalePageBitmap(bitmap.get(), scale)) {
+                bitmap.replace(scaled);
+                if (timed)
+                    log->logInfo("\n-->ImageResized, ImageName=%s, OldImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]),  "
+                                 "NewImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d, "
+                                 "ResizeFilterName=%s, TimeTaken=%ld(ms)",
+                                 name, static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution),
+                                 static_cast<int>(widthOf(scaled)), mm(widthOf(scaled), resolution),
+                                 static_cast<int>(heightOf(scaled)), mm(heightOf(scaled), resolution), "DIB",
+                                 static_cast<int>(scaled->Header->biBitCount), inputRes,
+                                 zorImgUtils::getResizeFilterName(scale->mode == 1 ? settings->getShrinkResizeFilter()
+                                                                                   : settings->getStretchResizeFilter()),
+                                 static_cast<long>(nowMs() - start));
+                w = widthOf(scaled);
+                h = heightOf(scaled);
+            }
+        }
+        if (threshold && inputBPP > 1) {
+            bitmap.replace(thresholdPageBitmap(bitmap.get()));
+            w = widthOf(bitmap.get());
+            h = heightOf(bitmap.get());
+        }
+        long outputWidth = w;
+        if (currentRotation != 0 && currentRotation != 360 && imgProcessor != nullptr) {
+            const int angle = getOutputRotation(static_cast<float>(w), static_cast<float>(h));
+            const int filter = settings->getRotationFilter() > 0 ? settings->getRotationFilter() : 0;
+            bitmap.replace(imgProcessor->rotateDIB(bitmap.get(), static_cast<ZORIMG_ROTATION>(angle),
+                                                   static_cast<ZORIMG_IPM>(filter)));
+            if (currentRotation == 0 || currentRotation == 180)
+                outputWidth = w;
+            else if (currentRotation == 90 || currentRotation == 270)
+                outputWidth = h;
+            w = widthOf(bitmap.get());
+            h = heightOf(bitmap.get());
+            if (timed)
+                log->logInfo("\n-->ImageRotated, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
+                             static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution), "DIB",
+                             static_cast<int>(bitmap.get()->Header->biBitCount), inputRes);
+        }
+        if (imgProcessor == nullptr)
+            return;
+        zorImgProcessor& p = *imgProcessor;
+        p.setParameter(ZORIMG_PARAM_COLOR_SPACE, settings->isColor() ? 1 : threshold || inputBPP == 1 ? 6 : 0);
+        p.setParameter(ZORIMG_PARAM_JPEG_QUALITY, settings->getJPEGQuality());
+        p.setParameter(ZORIMG_PARAM_OUTPUT_WIDTH, static_cast<int>(outputWidth));
+        p.setParameter(ZORIMG_PARAM_X_RESOLUTION, resolution);
+        p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, resolution);
+        p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, settings->isCustomer("MonoPDFRenderer") ? 0 : 1);
+        if (settings->isBWSamplerDither())
+            p.setParameter(ZORIMG_PARAM_DITHER_METHOD, settings->getDitherMethodId());
+        p.setParameter(ZORIMG_PARAM_SWAP_RGB2BGR, 1);
+        if (image->getFlip() != 0)
+            p.setParameter(ZORIMG_PARAM_FLIP_IMAGE, image->getFlip());
+        p.pageInitialize(nullptr);
+        p.encode(bitmap.get());
+        p.pageFinalize();
+    } catch (zorImgException* e) {
+        zorImageConversion::raiseImageError(e);
+    }
+    if (logs(LOG_OBJECTS)) {
+        log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
+                     static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution),
+                     zorImgUtils::getEncodeTypeName(settings->getFormatType()),
+                     getOutputBPP(settings->getFormatType(), settings->isColor()), resolution);
+        logContainerEnd(getCurrentPage());
+    }
+}
