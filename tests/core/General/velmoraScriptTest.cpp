@@ -351,7 +351,8 @@ protected:
             vmrField(0xA8CC, vmrEbcdic(constantBack ? "DUPCB   " : "SIMPLE  ")),
             constantBack ? vmrJoin({vmrField(0xA788, vmrHex("01FF F402")), vmrField(0xA788, vmrHex("02FF F402 F901")),
                                     vmrField(0xA288, vmrHex("0001 0001 00 01  0002 0002 00 02"))})
-                         : vmrJoin({vmrField(0xA788, vmrHex("01FF F401")), vmrField(0xA288, vmrHex("0001 0001 00 01"))}),
+                         : vmrJoin({vmrField(0xA788, vmrHex("01FF F401")),
+                                    vmrField(0xA288, vmrHex("0001 0001 00 01"))}),
             vmrField(0xA9CC, vmrEbcdic(constantBack ? "DUPCB   " : "SIMPLE  ")),
             vmrField(0xA9CD),
         });
@@ -360,7 +361,8 @@ protected:
     {
         return vmrJoin({
             vmrField(0xA8C6),
-            vmrField(0xA8CE, vmrJoin({vmrEbcdic("F1INLINE"), vmrHex("0000"), vmrTriplet(0x21, vmrHex("FE 00 00 00 00 00 00 00"))})),
+            vmrField(0xA8CE, vmrJoin({vmrEbcdic("F1INLINE"), vmrHex("0000"),
+                                      vmrTriplet(0x21, vmrHex("FE 00 00 00 00 00 00 00"))})),
             formMap(constantBack),
             vmrField(0xA9CE, vmrEbcdic("F1INLINE")),
             vmrField(0xA9C6),
@@ -407,7 +409,8 @@ TEST_F(velmoraFormDefTest, TheRunsFormDefinitionAppliesAsAnInlineOneDoes)
         for (const std::string& name : filesStartingWith("fop-threepages"))
             unlink(path(name).c_str());
         const std::string input = path("fop-threepages.afp");
-        write(input, c.inlined < 0 ? vmrBytes() : inlineGroup(c.inlined == 1), vmrReadFile(sample("fop-threepages.afp")));
+        write(input, c.inlined < 0 ? vmrBytes() : inlineGroup(c.inlined == 1),
+              vmrReadFile(sample("fop-threepages.afp")));
         std::string ini = kCold;
         if (c.external >= 0) {
             write(path("F1RUN"), formMap(c.external == 1));
