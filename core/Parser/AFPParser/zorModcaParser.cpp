@@ -62,7 +62,8 @@ zorModcaParser::zorModcaParser()
     : moreDocuments(false), inPageGroup(false), formDefParsed(false), edtInPageGroup(false), gcsgid(0), cpgid(0),
       ccsid(0), documentIndexExists(false), sfiFound(0), currentFieldId(0), documentCount(0), pageGroupDepth(0),
       pageGroupNesting(0), currentDocOffset(0), currentPageGroupOffset(0), currentDocument(nullptr),
-      pageReader(nullptr), activeMedMapName(nullptr), activeMediumMap(nullptr), currentPageGroupName(nullptr),
+      pageReader(nullptr), activeMedMapName(nullptr), activeMediumMap(nullptr), runMediumMap(nullptr),
+      currentPageGroupName(nullptr),
       currentIndexEntry(nullptr), checkOutInput(false), pendingPages(nullptr)
 {
     parserStatus = STATUS_PARSING;
@@ -102,6 +103,7 @@ zorModcaParser::~zorModcaParser()
     currentDocument = nullptr;
     pageReader = nullptr;
     activeMediumMap = nullptr;
+    runMediumMap = nullptr;
     currentIndexEntry = nullptr;
 }
 
@@ -210,6 +212,14 @@ void zorModcaParser::initialize()
     pageGroupDepth = 0;
     activeMediumMap = nullptr;
     setActiveMedMapName(nullptr);
+    // The run's form definition was read before this: its first medium map
+    // applies from the first page until an inline form definition or an
+    // Invoke Medium Map in the data replaces it.
+    if (zorMediumMap* medium = mediumMapOf(runMediumMap)) {
+        setActiveMediumMap(medium);
+        setActiveMedMapName(medium->getName());
+        medium->resetMMPageNr();
+    }
     checkOutInput = false;
     switch (streamType) {
     case zorStream::STREAM_BUFFER:

@@ -76,6 +76,11 @@ public:
     zorRes* getActiveMediumMap() const { return activeMediumMap; }
     void setActiveMedMapName(const char* name);
     const char* getActiveMedMapName() const;
+    // The first medium map of the run's own form definition (the kernel's,
+    // read before the first document): it is the active map when the input
+    // begins.
+    void setRunMediumMap(zorRes* map) { runMediumMap = map; }
+    zorRes* getRunMediumMap() const { return runMediumMap; }
 
     // Attach entries of an external document index: the page's by byte
     // offset, else by its name; the page group's likewise.
@@ -150,6 +155,7 @@ private:
     zorPageParser* pageReader; // the registry's
     zorString* activeMedMapName;
     zorRes* activeMediumMap; // not owned
+    zorRes* runMediumMap;    // not owned, the resource pool's
     zorString* currentPageGroupName;
     zorPagePageGroupIndex* currentIndexEntry; // not owned
     bool checkOutInput;

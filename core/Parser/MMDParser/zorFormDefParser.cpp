@@ -331,6 +331,10 @@ void zorFormDefParser::finishMediumMap()
         zorModcaParser* modca = pool->getModcaParser();
         modca->setActiveMediumMap(map);
         modca->setActiveMedMapName(map->getName());
+        // The kernel's form definition of the run: the parser starts its
+        // input with this map.
+        if (modca->isFormDefParsed())
+            modca->setRunMediumMap(map);
     } else if (pool->isInstanceCreated(zorGlobalDSPool::DS_MMDDOCUMENTPARSER)) {
         pool->getMMDDocumentParser()->setActiveMediumMap(map);
     }

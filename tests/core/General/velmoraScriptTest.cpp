@@ -335,4 +335,98 @@ TEST_F(velmoraScriptTest, ANewDocumentOnAPageWithAConstantBackTakesBoth)
     }
 }
 
+
+// The form definition of a run named in the settings applies to AFP input
+// from its first page, as an inline one does; an inline form definition read
+// later in the input replaces it.
+class velmoraFormDefTest : public velmoraScriptTest
+{
+protected:
+    // A form map of one medium map: duplex with a constant back (every page
+    // followed by a blank back) or simplex.
+    static vmrBytes formMap(bool constantBack)
+    {
+        return vmrJoin({
+            vmrField(0xA8CD),
+            vmrField(0xA8CC, vmrEbcdic(constantBack ? "DUPCB   " : "SIMPLE  ")),
+            constantBack ? vmrJoin({vmrField(0xA788, vmrHex("01FF F402")), vmrField(0xA788, vmrHex("02FF F402 F901")),
+                                    vmrField(0xA288, vmrHex("0001 0001 00 01  0002 0002 00 02"))})
+                         : vmrJoin({vmrField(0xA788, vmrHex("01FF F401")),
+                                    vmrField(0xA288, vmrHex("0001 0001 00 01"))}),
+            vmrField(0xA9CC, vmrEbcdic(constantBack ? "DUPCB   " : "SIMPLE  ")),
+            vmrField(0xA9CD),
+        });
+    }
+    static vmrBytes inlineGroup(bool constantBack)
+    {
+        return vmrJoin({
+            vmrField(0xA8C6),
+            vmrField(0xA8CE, vmrJoin({vmrEbcdic("F1INLINE"), vmrHex("0000"),
+                                      vmrTriplet(0x21, vmrHex("FE 00 00 00 00 00 00 00"))})),
+            formMap(constantBack),
+            vmrField(0xA9CE, vmrEbcdic("F1INLINE")),
+            vmrField(0xA9C6),
+        });
+    }
+    static void write(const std::string& file, const vmrBytes& head, const std::string& tail = "")
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out << tail;
+    }
+    // The text of each page of the one PDF written; a blank page is empty.
+    std::vector<std::string> pdfPages()
+    {
+        std::vector<std::string> pages;
+        for (const std::string& name : filesStartingWith("fop-threepages"))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) {
+                std::string text = zpdfRun("pdftotext -layout '" + path(name) + "' -");
+                for (size_t from = 0, end; (end = text.find('\f', from)) != std::string::npos; from = end + 1) {
+                    std::string page = text.substr(from, end - from);
+                    pages.push_back(page.find_first_not_of(" \n") == std::string::npos ? "" : page);
+                }
+            }
+        return pages;
+    }
+};
+
+TEST_F(velmoraFormDefTest, TheRunsFormDefinitionAppliesAsAnInlineOneDoes)
+{
+    struct Case {
+        const char* what;
+        int external; // form definition in FormdefFilename: -1 none, else constant back or not
+        int inlined;  // inline in the print file's resource group, the same
+        int pages;
+    } const cases[] = {
+        {"inline constant back", -1, 1, 6},
+        {"external constant back", 1, -1, 6},
+        {"external simplex", 0, -1, 3},
+        {"inline simplex replaces external constant back", 1, 0, 3},
+        {"inline constant back replaces external simplex", 0, 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : filesStartingWith("fop-threepages"))
+            unlink(path(name).c_str());
+        const std::string input = path("fop-threepages.afp");
+        write(input, c.inlined < 0 ? vmrBytes() : inlineGroup(c.inlined == 1),
+              vmrReadFile(sample("fop-threepages.afp")));
+        std::string ini = kCold;
+        if (c.external >= 0) {
+            write(path("F1RUN"), formMap(c.external == 1));
+            ini += "FormDefPath=" + std::string(folder()) + "/\nFormdefFilename=F1RUN\n";
+        }
+        writeIni(ini);
+        writeProcedure("");
+        ASSERT_EQ(0, runFile(input)) << (calls().empty() ? "" : calls()[0].message);
+        EXPECT_EQ(std::vector<int>{c.pages}, pdfPageCounts());
+        const std::vector<std::string> pages = pdfPages();
+        ASSERT_EQ(static_cast<size_t>(c.pages), pages.size());
+        const bool backs = c.pages == 6;
+        for (size_t i = 0; i < pages.size(); ++i)
+            EXPECT_EQ(backs && i % 2 == 1, pages[i].empty()) << i;
+        EXPECT_THAT(pages[backs ? 4 : 2], HasSubstr("Page three"));
+    }
+}
+
 } // namespace
