@@ -58,55 +58,25 @@ bool isIdentityEncoding(const char* encoding)
     return encoding != nullptr && (strcasecmp(encoding, "identity-h") == 0 || strcasecmp(encoding, "identity-v") == 0);
 }
 
-// A run's position on the page by its I and B rotation, in the 16-bit
-// arithmetic of the presentation text fields.
-void mapRunPosition(unsigned short i, unsigned short b, short x, short y, short width, short height, short* outX,
-                    short* outY)
+// Text positions are kept in I and B coordinates, measured along the text's
+// own axes from the corner its orientation starts at: that is what the
+// presentation text moves (AMI, AMB) take, so a position is written as held.
+
+// A character's position, carried as a float along the I and B axes and cut
+// to whole units when the character is placed.
+void placeCharacter(float i, float b, short* outI, short* outB)
 {
-    *outX = x;
-    *outY = y;
-    if (i == 90 && b == 180) {
-        *outX = y;
-        *outY = static_cast<short>(width - x);
-    } else if (i == 180 && b == 270) {
-        *outX = static_cast<short>(width - x);
-        *outY = static_cast<short>(height - y);
-    } else if (i == 270 && b == 0) {
-        *outX = static_cast<short>(height - y);
-        *outY = x;
-    }
+    *outI = zorAFPVisitor::toShort(i);
+    *outB = zorAFPVisitor::toShort(b);
 }
 
-// A character's position by the I rotation alone, subtracted in floating
-// point before it is cut to whole units.
-void mapCharPosition(unsigned short i, float x, float y, float width, float height, short* outX, short* outY)
+// Moves the position along the I axis: forward in every orientation, as the
+// I coordinate grows in the direction the characters are set; an orientation
+// that is not one of the four does not move.
+void advance(unsigned short i, float step, float* x)
 {
-    float px = x, py = y;
-    if (i == 90) {
-        px = y;
-        py = width - x;
-    } else if (i == 180) {
-        px = width - x;
-        py = height - y;
-    } else if (i == 270) {
-        px = height - y;
-        py = x;
-    }
-    *outX = zorAFPVisitor::toShort(px);
-    *outY = zorAFPVisitor::toShort(py);
-}
-
-// Moves the position along the I direction.
-void advance(unsigned short i, float step, float* x, float* y)
-{
-    if (i == 0)
+    if (i == 0 || i == 90 || i == 180 || i == 270)
         *x += step;
-    else if (i == 90)
-        *y += step;
-    else if (i == 180)
-        *x -= step;
-    else if (i == 270)
-        *y -= step;
 }
 
 } // namespace
@@ -557,11 +527,8 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setYPositionIsRelative(text->isBRelative());
     run->setRelXPosition(relX);
     run->setRelYPosition(relY);
-    short ax = 0, ay = 0;
-    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), x, y, static_cast<short>(pageWidth),
-                   static_cast<short>(pageHeight), &ax, &ay);
-    run->setAbsXPosition(ax);
-    run->setAbsYPosition(ay);
+    run->setAbsXPosition(x);
+    run->setAbsYPosition(y);
     // A negative inter-character increment cannot be written.
     if (ici >= 0)
         run->setInterCharacterIncrement(toShort(zorUtils::round(ici)));
@@ -600,7 +567,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             float step = width * z * f + ici;
             if (vsi != 0)
                 step = identityBlankWidths && identity && code != 0x0020 ? width * f * z + ici : vsi + ici;
-            advance(rotation, step, &x, &y);
+            advance(rotation, step, &x);
             continue;
         }
         std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
@@ -617,13 +584,13 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         one->setXPositionIsAbsolute(true);
         one->setYPositionIsAbsolute(true);
         short px = 0, py = 0;
-        mapCharPosition(rotation, x, y, static_cast<float>(pageWidth), static_cast<float>(pageHeight), &px, &py);
+        placeCharacter(x, y, &px, &py);
         one->setAbsXPosition(px);
         one->setAbsYPosition(py);
         addTextToPage(one.get(), firstWarnings);
         one.release();
         firstWarnings = false;
-        advance(rotation, width * f * z + ici, &x, &y);
+        advance(rotation, width * f * z + ici, &x);
     }
 }
 
@@ -672,10 +639,8 @@ void zorAFPVisitor::writeSFTextObject(zorTextObject* text)
     if (ebcdic == nullptr)
         return;
     float f = pageFactor(text);
-    short x = 0, y = 0;
-    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), toShort(text->getAbsoluteXPos() * f),
-                   toShort(text->getAbsoluteYPos() * f), static_cast<short>(pageWidth),
-                   static_cast<short>(pageHeight), &x, &y);
+    short x = toShort(text->getAbsoluteXPos() * f);
+    short y = toShort(text->getAbsoluteYPos() * f);
     // The scripting facility's text ends at its first zero byte.
     size_t length = strnlen(reinterpret_cast<const char*>(ebcdic.get()), text->getTextLen());
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text(
@@ -714,9 +679,6 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     int length = text->getTextLen();
     if (isIdentityEncoding(font->getEncoding()))
         length /= 2;
-    short ax = 0, ay = 0;
-    mapRunPosition(text->getIAxisRot(), text->getBAxisRot(), x, y, static_cast<short>(pageWidth),
-                   static_cast<short>(pageHeight), &ax, &ay);
 
     // The colour is the text's own: evaluated once, not once a character.
     zor::afp::Text coloured;
@@ -737,8 +699,8 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
         return t;
     };
     auto placeAsRun = [&](zor::afp::Text* t) {
-        t->setAbsXPosition(ax);
-        t->setAbsYPosition(ay);
+        t->setAbsXPosition(x);
+        t->setAbsYPosition(y);
         t->setXPositionIsAbsolute(text->isIAbsolute());
         t->setYPositionIsAbsolute(text->isBAbsolute());
         t->setXPositionIsRelative(text->isIRelative());

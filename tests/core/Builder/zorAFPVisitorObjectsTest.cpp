@@ -236,13 +236,16 @@ protected:
     }
 };
 
-TEST_F(AFPVisitorObjectsTest, RunsArePlacedByTheirRotation)
+TEST_F(AFPVisitorObjectsTest, RunsKeepTheirIAndBPositionInEveryRotation)
 {
-    // (1, 2) inches at 1,440 units an inch on a page of 240 units an inch.
+    // (1, 2) inches along the text's I and B axes, at 1,440 units an inch on
+    // a page of 240 units an inch: the model holds positions along the
+    // text's own axes, which is what the text moves take, so every rotation
+    // writes (240, 480) and reads back as it was.
     struct {
         unsigned short i, b;
         long x, y;
-    } cases[] = {{0, 90, 240, 480}, {90, 180, 480, PAGE_WIDTH - 240}, {270, 0, PAGE_HEIGHT - 480, 240}};
+    } cases[] = {{0, 90, 240, 480}, {90, 180, 240, 480}, {180, 270, 240, 480}, {270, 0, 240, 480}};
     for (const auto& c : cases) {
         std::vector<zorTextObject*> read = readBack(write({text("Hello", 1440, 2880, c.i, c.b)}));
         ASSERT_EQ(1u, read.size()) << c.i;

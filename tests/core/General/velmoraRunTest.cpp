@@ -1590,6 +1590,38 @@ TEST_F(CommandLineTest, PdfInputTurnedTextKeepsItsPlace)
     expectSameInk(want, inkBlocks(vmrReadNetpbm(toolOutput("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
 }
 
+// AFP output writes turned text at the I and B position the model holds: an
+// AFP print file with text turned by 90, 180 and 270 degrees, passed through
+// AFP output and then drawn as PDF, shows the same blocks of ink on every
+// page as the print file drawn directly.
+TEST_F(CommandLineTest, AFPOutputKeepsTurnedTextInPlace)
+{
+    auto ink = [&](const std::string& pdf, const std::string& stem, int page) {
+        const std::string n = std::to_string(page);
+        toolOutput("pdftoppm -r 100 -gray -f " + n + " -l " + n + " '" + pdf + "' '" + stem + "'");
+        return inkBlocks(vmrReadNetpbm(vmrReadFile(stem + "-" + n + ".pgm")), 5);
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-PDF", sample("fop-rotated.afp")}, &console)) << console;
+    ASSERT_EQ(0, std::rename(path("fop-rotated.pdf").c_str(), path("direct.pdf").c_str()));
+    ASSERT_EQ(0, run({"-AFP", sample("fop-rotated.afp")}, &console)) << console;
+    // The fonts travel in the resource file beside the print file.
+    std::string both = vmrReadFile(path("fop-rotated.rgp")) + vmrReadFile(path("fop-rotated.afp"));
+    ASSERT_TRUE(vmrWriteFile(path("both.afp"), vmrBytes(both.begin(), both.end())));
+    ASSERT_EQ(0, run({"-PDF", path("both.afp")}, &console)) << console;
+    // The landscape page, then the blocks turned by 90, 180 and 270 degrees.
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::vector<std::vector<int>> want = ink(path("direct.pdf"), path("direct"), page);
+        const std::vector<std::vector<int>> got = ink(path("both.pdf"), path("both"), page);
+        ASSERT_FALSE(want.empty());
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t b = 0; b < want.size(); ++b)
+            for (size_t edge = 0; edge < 4; ++edge)
+                EXPECT_NEAR(want[b][edge], got[b][edge], 2) << "block " << b << " edge " << edge;
+    }
+}
+
 // PDF/A output embeds every font: one the input does not embed (FOP's
 // Helvetica) is looked for in the external font folder by its name. Found
 // nowhere, the run stops with E020; found, it is embedded.
