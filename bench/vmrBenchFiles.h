@@ -61,7 +61,11 @@ inline void vmrBenchRemoveFolder(const std::string& folder)
 
 // A PDF of the pages of a sample PDF repeated (qpdf joins them) in a
 // scratch folder, which goes with the object; pdf is empty when qpdf
-// failed.
+// failed. qpdf gives each joined file its own page-label range in the
+// catalog, so the catalog would grow with the copies, and the PDF engine
+// parses the catalog again for every page it displays (its display-profile
+// lookup): the labels are left out, as a PDF written in one piece has one
+// catalog of fixed size.
 struct vmrBenchJoinedPdf {
     std::string dir;
     std::string pdf;
@@ -70,7 +74,7 @@ struct vmrBenchJoinedPdf {
         char name[] = "/tmp/vmrBenchPdf.XXXXXX";
         dir = mkdtemp(name) != nullptr ? name : "/tmp";
         pdf = dir + "/joined.pdf";
-        std::string command = "qpdf --empty --pages";
+        std::string command = "qpdf --empty --remove-page-labels --pages";
         for (int i = 0; i < copies; ++i)
             command += std::string(" ") + sample;
         command += " -- " + pdf + " 2>/dev/null";
