@@ -1,5 +1,6 @@
 #include "zorImImageParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -106,6 +107,7 @@ zorLinkedList<zorImageObject>* zorImImageParser::parse(zorStructuredField* bii)
             default: unknownSFIId((int)field->getSFTypeID()); break;
             }
         }
+        setFullSizeFromCells();
     } catch (...) {
         image = nullptr;
         rasterData.clear(); // no spill file outlives the object
@@ -134,6 +136,28 @@ void zorImImageParser::addImage(zorImageObject* added, zorLinkedList<zorImageObj
         return;
     }
     list->add(added);
+}
+
+void zorImImageParser::setFullSizeFromCells()
+{
+    // The full image is the pels its cells cover: each cell from its
+    // position over its fill rectangle (the cell itself without one). A
+    // simple image's one cell at (0, 0) the size of the IID gives the IID's
+    // size.
+    int64_t width = 0, height = 0;
+    if (zorLinkedList<zorCell>* cells = image->getCellList()) {
+        for (zorNode<zorCell>* n = cells->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+            const zorCell* cell = n->getInfo();
+            if (cell == nullptr)
+                continue;
+            const tagSIZE size = cell->getCellSize();
+            const int64_t w = cell->getFillRectWidth() > 0 ? cell->getFillRectWidth() : size.cx;
+            const int64_t h = cell->getFillRectHeight() > 0 ? cell->getFillRectHeight() : size.cy;
+            width = std::max(width, static_cast<int64_t>(cell->getAbsoluteXPos()) + w);
+            height = std::max(height, static_cast<int64_t>(cell->getAbsoluteYPos()) + h);
+        }
+    }
+    image->setFullImageSize(tagSIZE{width, height});
 }
 
 void zorImImageParser::beginImImageObject()

@@ -29,17 +29,13 @@ public:
     // parse with the caller's presentation-process default colour handed in
     // and the object's handed back.
     zorLinkedList<zorImageObject>* parseFor(zorAFPParser* caller, zorStructuredField* bii);
-    // parseFor, the images added to owner (a page, overlay or segment);
-    // with drop the images are read and deleted.
-    template <class Owner> void parseInto(zorAFPParser* caller, zorStructuredField* bii, Owner* owner, bool drop = false)
+    // parseFor, the images added to owner (an overlay or segment) as
+    // resource images, not inline.
+    template <class Owner> void parseInto(zorAFPParser* caller, zorStructuredField* bii, Owner* owner)
     {
         zorLinkedList<zorImageObject>* images = parseFor(caller, bii);
-        for (zorNode<zorImageObject>* n = images->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
-            if (drop)
-                delete n->getInfo();
-            else
-                owner->addObject(n->getInfo());
-        }
+        for (zorNode<zorImageObject>* n = images->getFirst(); n != nullptr; n = n->getNextNodePtr())
+            owner->addObject(n->getInfo());
         delete images;
     }
     // The page's resolution (units per inch) the images are scaled to.
@@ -61,6 +57,8 @@ private:
     void ImImageObjectData();
     void endImImageObject();
     void addCellToImage();
+    // Sets the image's full size to the extent of its cells.
+    void setFullSizeFromCells();
     void logOrientationStr(unsigned int value);
     void logMappingString(unsigned int value);
 

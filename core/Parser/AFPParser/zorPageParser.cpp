@@ -166,9 +166,15 @@ bool zorPageParser::dispatch(unsigned int id, bool afpOutput, bool& scriptCalled
     switch (id) {
     case kTLE: parseTagLogicalElement(); break;
     case kBII: {
-        // Under the customer switch the page's IM images are read and dropped.
+        // Under the customer switch the page's IM images are read and dropped;
+        // otherwise they join the page as its own (inline) images.
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        pool->getImImageParser()->parseInto(this, currentField, media, ini->isCustomer("DropIMImages"));
+        zorLinkedList<zorImageObject>* images = pool->getImImageParser()->parseFor(this, currentField);
+        if (ini->isCustomer("DropIMImages"))
+            images->setDeleteInfoMode(true);
+        else
+            addImageList(images);
+        delete images;
         break;
     }
     case kBIM: pool->getIocaParser()->parseInto(this, currentField, media, true); break;

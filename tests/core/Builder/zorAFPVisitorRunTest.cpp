@@ -169,7 +169,7 @@ long inkOf(const vmrPicture& picture)
 // Disabled: an IM image read from AFP input reaches neither AFP nor TIFF
 // output yet (the page's image is logged with a size of 0 and nothing is
 // written); enable once that path is mended.
-TEST_F(AFPOutputRunTest, DISABLED_IMRasterImageReadsBackAndPrintsTheSameInk)
+TEST_F(AFPOutputRunTest, IMRasterImageReadsBackAndPrintsTheSameInk)
 {
     // 64 x 16 pels at 240 units an inch: a bar pattern, one byte in two set.
     vmrBytes raster;

@@ -120,6 +120,9 @@ TEST_F(zorImImageParserTest, RasterWithoutCellPositionIsOneCellOverTheImage)
     EXPECT_EQ(13, cell->getScanLineWidth());
     EXPECT_EQ(52, cell->getScanLineCount()); // 650 x 8 / 100
     EXPECT_EQ(240, cell->getUnitsPerInch());
+    // The one cell covers the image: its full size is the IID's.
+    EXPECT_EQ(100, image->getFullImageWidth());
+    EXPECT_EQ(50, image->getFullImageHeight());
 }
 
 TEST_F(zorImImageParserTest, CellPositionsMakeCellsInStreamOrder)
@@ -146,6 +149,10 @@ TEST_F(zorImImageParserTest, CellPositionsMakeCellsInStreamOrder)
     EXPECT_EQ(8, all[1]->getFillRectHeight());
     EXPECT_FALSE(all[1]->hasToBeTiled());
     EXPECT_EQ(20u, all[1]->getDataLength());
+    // The full size is what the cells cover, the first over its fill
+    // rectangle.
+    EXPECT_EQ(128, image->getFullImageWidth());
+    EXPECT_EQ(64, image->getFullImageHeight());
     std::string text = vmrReadFile(log);
     EXPECT_NE(std::string::npos, text.find("ERROR: XFilSize missing in IMAGE CELL POSITION: D3AC7B")) << text;
     EXPECT_NE(std::string::npos, text.find("ERROR: YFilSize missing in IMAGE CELL POSITION: D3AC7B")) << text;

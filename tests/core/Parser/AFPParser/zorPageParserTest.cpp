@@ -10,6 +10,7 @@
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalDSPool.h"
+#include "zorImageObject.h"
 #include "zorIOStream.h"
 #include "zorIncludedRes.h"
 #include "zorLineObject.h"
@@ -208,7 +209,12 @@ TEST_F(zorPageParserTest, ImImagesOfThePageAndTheSwitchThatDropsThem)
         } else {
             ASSERT_NE(nullptr, page->getObjectList());
             ASSERT_EQ(1, page->getObjectList()->getCount());
-            EXPECT_EQ(GOT_IMAGE, page->getObjectList()->getFirst()->getInfo()->getType());
+            zorGraphicObject* object = page->getObjectList()->getFirst()->getInfo();
+            EXPECT_EQ(GOT_IMAGE, object->getType());
+            // The page's own image is inline, not a resource image.
+            auto* im = dynamic_cast<zorImageObject*>(object);
+            ASSERT_NE(nullptr, im);
+            EXPECT_TRUE(im->isInline());
         }
         delete page;
     }
