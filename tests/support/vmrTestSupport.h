@@ -147,6 +147,10 @@ protected:
     void SetUp() override
     {
         vmrRegistryTest::SetUp();
+        // Table tests call SetUp again for each case (some read files of the
+        // folder before): the earlier folders go with the test's own.
+        if (dir[0] != 0)
+            earlier.emplace_back(dir);
         std::snprintf(dir, sizeof dir, "/tmp/vmrTest.XXXXXX");
         ASSERT_NE(nullptr, mkdtemp(dir));
     }
@@ -155,10 +159,13 @@ protected:
         vmrRegistryTest::TearDown();
         if (dir[0] != 0)
             vmrRemoveTree(dir);
+        for (const std::string& folder : earlier)
+            vmrRemoveTree(folder);
     }
     std::string path(const std::string& name) const { return std::string(dir) + "/" + name; }
 
     char dir[64] = {0};
+    std::vector<std::string> earlier;
 };
 
 // The registry's log, opened at dir/name with every level on, for a test that
