@@ -694,8 +694,18 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
         _zorImgInfo* compressed = image->getCompressedDataInfo();
         const bool threshold = getCurrentPage() != nullptr && getCurrentPage()->getThreshold();
         const int bits = compressed->BitsPerPixel;
+        // The pass-through depths (1 bit, which no option changes) are
+        // made for fax and bitmap data; JPEG data goes in as it is
+        // whenever the PDF takes it (colour, no JPEGQuality of the user)
+        // and ImagePassThrough is unset or "all" (its list has no name
+        // for JPEG).
+        _zorImgInfo asListed = *compressed;
+        _ImagePassThrough* depths = ini != nullptr ? ini->getImagePassThrough() : nullptr;
+        if ((compressed->Compression == 9 || compressed->Compression == 10) && depths != nullptr &&
+            depths->count > 0)
+            asListed.BitsPerPixel = depths->depths[0];
         if (isProcessable(compressed, IMAGE_DIB) && (bits == 1 || !threshold || !isJpegDepth(bits)) &&
-            isImagePassable(compressed)) {
+            isImagePassable(&asListed)) {
             placeImageData(image, image->getCompressedData(), image->getCompressedDataLen(), compressed,
                            "placePassThroughImage()->zpdf_placeImageData()");
             cs->setNativePos(p0);

@@ -236,7 +236,18 @@ class PooledOutputTest : public vmrApiTest {
 protected:
     std::string convert(const char* output, const char* keepPages, const std::string& pdf, const char* written)
     {
-        writeIni(std::string("ImmediatePageWrite=") + keepPages + "\n");
+        std::string bytes = run(output, std::string("ImmediatePageWrite=") + keepPages + "\n", pdf, written);
+        // Dates and times as digits (ASCII and EBCDIC), the PDF's file id.
+        bytes = std::regex_replace(bytes, std::regex("/ID \\[<[0-9A-F]+> <[0-9A-F]+>\\]"), "/ID");
+        for (char& c : bytes)
+            if ((c >= '0' && c <= '9') || (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF9))
+                c = '0';
+        return bytes;
+    }
+    // The output file's bytes of one run with the settings.
+    std::string run(const char* output, const std::string& settings, const std::string& pdf, const char* written)
+    {
+        writeIni(settings);
         std::string program = path("velmora"), format = output, input = pdf;
         char* argv[] = {&program[0], const_cast<char*>("-pdfin"), &format[0], &input[0], nullptr};
         int rc;
@@ -248,14 +259,42 @@ protected:
         std::ifstream in(path(written), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::remove(path(written).c_str());
-        // Dates and times as digits (ASCII and EBCDIC), the PDF's file id.
-        bytes = std::regex_replace(bytes, std::regex("/ID \\[<[0-9A-F]+> <[0-9A-F]+>\\]"), "/ID");
-        for (char& c : bytes)
-            if ((c >= '0' && c <= '9') || (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF9))
-                c = '0';
         return bytes;
     }
 };
+
+// A JPEG of the input goes into PDF output as read when the PDF takes it:
+// colour output without a JPEGQuality of the user, and ImagePassThrough
+// not refusing it; otherwise it is encoded again.
+TEST_F(PooledOutputTest, AJpegOfTheInputPassesAsRead)
+{
+    const std::string jpeg = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/rgb32x16.jpg");
+    ASSERT_FALSE(jpeg.empty());
+    vmrPdfSpec spec;
+    spec.pages = {"q 200 0 0 100 72 600 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {
+        imageObject("/Width 32 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", jpeg)};
+    ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
+    const std::string pdf = path("in/jpeg.pdf");
+    std::ofstream(pdf, std::ios::binary) << vmrPdf(spec);
+    const struct {
+        const char* settings;
+        bool asRead;
+    } cases[] = {{"Color=on\n", true},
+                 {"Color=on\nImagePassThrough=all\n", true},
+                 {"Color=on\nJPEGQuality=50\n", false},
+                 {"Color=on\nImagePassThrough=none\n", false},
+                 {"Color=on\nImagePassThrough=g4,lzw\n", false},
+                 {"Color=off\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string out = run("-PDF", c.settings, pdf, "jpeg.pdf");
+        ASSERT_GT(out.size(), 100u);
+        EXPECT_NE(out.find("/DCTDecode"), std::string::npos) << "JPEG either way";
+        EXPECT_EQ(out.find(jpeg) != std::string::npos, c.asRead);
+    }
+}
 
 TEST_F(PooledOutputTest, ImagesLetGoWriteAsImagesKept)
 {
