@@ -6,7 +6,9 @@
 
 #include "velmora.h"
 #include "zorAFPParserRecords.h"
+#include "zorAFPFont.h"
 #include "zorAnnotationObject.h"
+#include "zorCodePage.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorGraphicObject.h"
@@ -18,6 +20,7 @@
 #include "zorReferenceObject.h"
 #include "zorReferenceObjectList.h"
 #include "zorResObjectContainer.h"
+#include "zorString.h"
 #include "zorTextObject.h"
 #include "zorTripletParser.h"
 #include "zorUtils.h"
@@ -495,7 +498,55 @@ void zorMedia::bindScriptIncludedRes()
 
 namespace {
 
-void bindTexts(zorLinkedList<zorGraphicObject>* list)
+bool sameName(const char* a, const char* b)
+{
+    return a != nullptr && b != nullptr && zorString::compare(a, b, true);
+}
+
+// The font entry of the page's environment that maps the text's font: the
+// entry holding that very font, else one mapping it by its coded font,
+// character set or font name.
+zorMappedRes* mappedFontOf(zorLinkedList<zorMappedRes>* environment, zorAFPFont* font)
+{
+    zorMappedRes* byName = nullptr;
+    for (zorNode<zorMappedRes>* n = environment != nullptr ? environment->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorMappedRes* m = n->getInfo();
+        if (m == nullptr || m->getMappedResType() != zorRes::RES_FONT)
+            continue;
+        if (m->getMappedRes() == font)
+            return m;
+        const char* name = m->getMappedResName();
+        if (byName == nullptr && (sameName(name, font->getCodedFontName()) ||
+                                  sameName(name, font->getCharacterSetName()) || sameName(name, font->getAfpFontName())))
+            byName = m;
+    }
+    return byName;
+}
+
+// A script font named by coded font draws with its character set: the
+// character set is looked up in the script lists (global first, then the
+// document's) and, when it is a found raster font, its code page is bound
+// now so the text translates and measures with it.
+void bindScriptFont(zorAFPFont* font)
+{
+    if (font->getCodedFontName() != nullptr && font->getCharacterSetName() != nullptr) {
+        zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+        auto* charSet = dynamic_cast<zorAFPFont*>(
+            pool != nullptr ? pool->findFontResource(font->getCharacterSetName(), true) : nullptr);
+        if (charSet != nullptr && charSet->isCharSetFound() && !charSet->isOutlineFont()) {
+            zorCodePage* codePage = charSet->getMappedCodePage();
+            if (codePage == nullptr || !codePage->isFound())
+                codePage = font->getMappedCodePage();
+            if (codePage != nullptr && codePage->isFound() && charSet->getMappedCodePage() == nullptr)
+                charSet->setMappedCodePage(codePage);
+        }
+    }
+    if (font->getCodePageName() != nullptr)
+        font->getMappedCodePage();
+}
+
+void bindTexts(zorLinkedList<zorGraphicObject>* list, zorLinkedList<zorMappedRes>* environment)
 {
     for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
          n = n->getNextNodePtr()) {
@@ -503,6 +554,12 @@ void bindTexts(zorLinkedList<zorGraphicObject>* list)
         if (object == nullptr || object->getType() != GOT_TEXT)
             continue;
         auto* text = static_cast<zorTextObject*>(object);
+        if (zorAFPFont* font = text->getAfpFont()) {
+            if (font->isSFResource())
+                bindScriptFont(font);
+            else if (text->getMappedFont() == nullptr)
+                text->setMappedFont(mappedFontOf(environment, font));
+        }
         if (text->getText() != nullptr && (text->getOrgText() == nullptr || text->isAsciiTextChange()))
             text->rebuildOrgText();
         else if (text->getOrgText() != nullptr && (text->getText() == nullptr || text->isOrgTextChange()))
@@ -517,8 +574,8 @@ void bindTexts(zorLinkedList<zorGraphicObject>* list)
 
 void zorMedia::bindSFObjects()
 {
-    bindTexts(below);
-    bindTexts(above);
+    bindTexts(below, mappedRes);
+    bindTexts(above, mappedRes);
 }
 
 void zorMedia::fetchMappedRes()

@@ -342,6 +342,10 @@ void zorTextObject::fillSubsetUsedChar()
 
 zorCodePage* zorTextObject::getTextCodePage() const
 {
+    // A script's font names its own code page: that one wins over the page.
+    if (afpFont != nullptr && afpFont->isSFResource() && afpFont->getCodePageName() != nullptr &&
+        afpFont->getMappedCodePage() != nullptr)
+        return afpFont->getMappedCodePage();
     if (mappedFont != nullptr && mappedFont->getMappedCodePage() != nullptr)
         return mappedFont->getMappedCodePage();
     if (lpdCodePage != nullptr)

@@ -30,7 +30,7 @@ protected:
         std::ofstream(path("doc.pm"), std::ios::binary)
             << "sub initialize { vmr::Document->bootstrap; vmr::UserData->bootstrap; vmr::Bookmark->bootstrap; "
                "vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::ContentBlock->bootstrap; vmr::Container->bootstrap; "
-               "vmr::Image->bootstrap; 0 }\n"
+               "vmr::Image->bootstrap; vmr::Font->bootstrap; 0 }\n"
                "sub initializeDoc { my $d = shift; "
             << initializeDoc
             << "; 0 }\n"
@@ -159,6 +159,26 @@ TEST_F(vmrsfRunTest, ARuleAddedToAnEmptyPageIsDrawn)
     EXPECT_FALSE(page.ink(144, 120));
     EXPECT_FALSE(page.ink(144, 170));
     EXPECT_FALSE(page.ink(240, 146));
+}
+
+// Texts a script adds in the font of the page's own text and in a font it
+// names by character set and code page are bound and written in them.
+TEST_F(vmrsfRunTest, ScriptTextsAreWrittenInTheirFonts)
+{
+    const std::string pdf = runWith(
+        "", "my $t = vmr::Text->new; $t->setText('MAPPEDWORD'); $t->setXPos(240); $t->setYPos(240); "
+            "$t->setFont($p->getFirstText->getFont); $p->addText($t); "
+            "my $s = vmr::Text->new; $s->setText('SCRIPTWORD'); $s->setXPos(240); $s->setYPos(480); "
+            "$s->setFont(vmr::Font->new(1, 'C0H20000', 'T1V10500')); $p->addText($s, 1)");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    // Both words on each of the two pages, each in a font of the page.
+    const std::string text = zpdfRun("pdftotext '" + pdf + "' -");
+    for (const char* word : {"MAPPEDWORD", "SCRIPTWORD"}) {
+        const size_t first = text.find(word);
+        ASSERT_NE(std::string::npos, first) << word << "\n" << text;
+        EXPECT_NE(std::string::npos, text.find(word, first + 1)) << word << "\n" << text;
+    }
+    EXPECT_NE(std::string::npos, zpdfRun("pdffonts '" + pdf + "'").find("Type 1"));
 }
 
 TEST_F(vmrsfRunTest, AttachmentsAndBookmarksReachThePdf)

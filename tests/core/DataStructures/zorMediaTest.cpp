@@ -5,7 +5,9 @@
 
 #include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
+#include "zorAFPFont.h"
 #include "zorAFPParserRecords.h"
+#include "zorCodePage.h"
 #include "zorContainerObject.h"
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
@@ -214,6 +216,71 @@ TEST_F(zorMediaTest, ActiveMappedResourceChangesOnlyForAKnownId)
     EXPECT_EQ(page.getActiveMappedRes(), f2);
     page.setActiveMappedRes(static_cast<unsigned char>(9));
     EXPECT_EQ(page.getActiveMappedRes(), f2);
+}
+
+// Script texts meet their fonts when the page binds: a font of the page's
+// environment is recorded in the text and its code page translates it, a
+// script font translates with its own code page, and a script font named by
+// coded font gets that code page bound to its character set.
+TEST_F(zorMediaTest, ScriptTextsBindToTheirFontsAndCodePages)
+{
+    zorCodePage keeps; // an empty table keeps every byte: "A" stays 0x41
+    keeps.createAndInitMappingTable(256);
+    zorAFPFont mapped("C0H20000", nullptr);
+    zorAFPFont named("X0NAMED");
+    zorAFPFont unmapped("C0H20001", nullptr);
+    zorAFPFont script("C0H20000", "T1V10500");
+    script.setSFResource(true);
+    script.setMappedCodePage(&keeps);
+    zorAFPFont coded("X0CODED");
+    coded.setSFResource(true);
+    coded.setCharacterSetName("C0H2CODE");
+    coded.setCodePageName("T1V10500");
+    coded.setMappedCodePage(&keeps);
+    keeps.setFound(true);
+    auto* charSet = new zorAFPFont("C0H2CODE", nullptr); // the pool's script list owns it
+    charSet->setSFResource(true);
+    charSet->setCharSetFound(true);
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    pool->addResourceToSFDocumentList(charSet);
+
+    zorPtocaPage page;
+    auto* byObject = new zorMappedRes(1, &mapped);
+    byObject->setMappedCodePage(&keeps);
+    auto* byName = new zorMappedRes(2, zorRes::RES_FONT, "x0named");
+    page.addMappedRes(byObject);
+    page.addMappedRes(byName);
+    auto add = [&page](zorAFPFont* font, bool below) {
+        auto* text = new zorTextObject();
+        text->setTextLen(1);
+        text->setText(reinterpret_cast<const unsigned char*>("A"));
+        text->setAfpFont(font);
+        page.addSFObject(text, below);
+        return text;
+    };
+    zorTextObject* inMapped = add(&mapped, true);
+    zorTextObject* inNamed = add(&named, false);
+    zorTextObject* inUnmapped = add(&unmapped, false);
+    zorTextObject* inScript = add(&script, true);
+    zorTextObject* inCoded = add(&coded, false);
+    page.bindScriptIncludedRes();
+
+    const struct {
+        zorTextObject* text;
+        zorMappedRes* mappedFont;
+        unsigned char stored;
+    } cases[] = {
+        {inMapped, byObject, 0x41}, {inNamed, byName, 0xC1},  {inUnmapped, nullptr, 0xC1},
+        {inScript, nullptr, 0x41},  {inCoded, nullptr, 0x41},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text->getAfpFont()->getName());
+        EXPECT_EQ(c.text->getMappedFont(), c.mappedFont);
+        ASSERT_NE(c.text->getOrgText(), nullptr);
+        EXPECT_EQ(static_cast<unsigned char>(c.text->getOrgText()[0]), c.stored);
+    }
+    EXPECT_EQ(charSet->getMappedCodePage(), &keeps);
+    pool->resetSFDocumentList();
 }
 
 TEST_F(zorMediaTest, IncludeObjectMakesScriptIncludes)
