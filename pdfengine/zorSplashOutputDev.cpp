@@ -71,12 +71,16 @@ void zorSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     // number: the same fonts made again from the same resources carry it.
     inlineFontDicts.clear();
     customFont = nullptr;
-    Page* page = pdfDocument != nullptr && documentXRef != nullptr && pageNum >= 1 && pageNum <= pdfDocument->getNumPages()
-                     ? pdfDocument->getPage(pageNum)
-                     : nullptr;
+    const bool known = pdfDocument != nullptr && documentXRef != nullptr && pageNum >= 1 &&
+                       pageNum <= pdfDocument->getNumPages();
+    Page* page = known ? pdfDocument->getPage(pageNum) : nullptr;
     Dict* resources = page != nullptr ? page->getResourceDict() : nullptr;
     Object fonts = resources != nullptr ? resources->lookup("Font") : Object(objNull);
-    if (fonts.isDict()) {
+    bool anyInline = false;
+    for (int i = 0; fonts.isDict() && i < fonts.dictGetLength() && !anyInline; ++i)
+        anyInline = !fonts.dictGetValNF(i).isRef();
+    // Fonts are made again only for a page that writes one inline.
+    if (anyInline) {
         GfxResources engineResources(documentXRef, resources, nullptr);
         for (int i = 0; i < fonts.dictGetLength(); ++i) {
             if (fonts.dictGetValNF(i).isRef())
