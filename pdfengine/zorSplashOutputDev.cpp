@@ -7,7 +7,9 @@
 
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/Gfx.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
 #include <poppler/goo/GooString.h>
 
 #include "zorAFPFont.h"
@@ -57,8 +59,43 @@ void zorSplashOutputDev::startDoc(PDFDoc* document)
     }
     registeredFonts.clear();
     documentXRef = document != nullptr ? document->getXRef() : nullptr;
+    pdfDocument = document;
     customFont = nullptr;
+    inlineFontDicts.clear();
     SplashOutputDev::startDoc(document);
+}
+
+void zorSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
+{
+    // A font with no object of its own gets the engine's made-up object
+    // number: the same fonts made again from the same resources carry it.
+    inlineFontDicts.clear();
+    customFont = nullptr;
+    const bool known = pdfDocument != nullptr && documentXRef != nullptr && pageNum >= 1 &&
+                       pageNum <= pdfDocument->getNumPages();
+    Page* page = known ? pdfDocument->getPage(pageNum) : nullptr;
+    Dict* resources = page != nullptr ? page->getResourceDict() : nullptr;
+    Object fonts = resources != nullptr ? resources->lookup("Font") : Object(objNull);
+    bool anyInline = false;
+    for (int i = 0; fonts.isDict() && i < fonts.dictGetLength() && !anyInline; ++i)
+        anyInline = !fonts.dictGetValNF(i).isRef();
+    // Fonts are made again only for a page that writes one inline.
+    if (anyInline) {
+        GfxResources engineResources(documentXRef, resources, nullptr);
+        for (int i = 0; i < fonts.dictGetLength(); ++i) {
+            if (fonts.dictGetValNF(i).isRef())
+                continue;
+            Object dict = fonts.dictGetVal(i);
+            if (!dict.isDict())
+                continue;
+            const std::shared_ptr<GfxFont> made = engineResources.lookupFont(fonts.dictGetKey(i));
+            if (made == nullptr || made->getID() == nullptr)
+                continue;
+            const Ref* id = made->getID();
+            inlineFontDicts[std::make_pair(id->num, id->gen)] = std::move(dict);
+        }
+    }
+    SplashOutputDev::startPage(pageNum, state, xref);
 }
 
 // ================================================================ fonts
@@ -184,7 +221,14 @@ void zorSplashOutputDev::drawChar(GfxState* state, double x, double y, double dx
     if (font != customFont) {
         zorPDFFontFlags flags;
         customFont = font;
-        customEncoding = documentXRef != nullptr && xpdf_readFontFlags(documentXRef, font, flags) && flags.customEncoding;
+        Dict* inlineDict = nullptr;
+        if (const Ref* id = font->getID()) {
+            const auto found = inlineFontDicts.find(std::make_pair(id->num, id->gen));
+            if (found != inlineFontDicts.end())
+                inlineDict = found->second.getDict();
+        }
+        customEncoding = documentXRef != nullptr && xpdf_readFontFlags(documentXRef, font, flags, inlineDict) &&
+                         flags.customEncoding;
     }
     const bool custom = customEncoding;
     if (!custom && encoding != nullptr &&

@@ -4,8 +4,10 @@
 #ifndef ZORSPLASHOUTPUTDEV_H
 #define ZORSPLASHOUTPUTDEV_H
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <poppler/GfxFont.h>
 #include <poppler/SplashOutputDev.h>
@@ -31,6 +33,9 @@ public:
     // Makes the font engine for the document, set up from the options
     // FontAliasing and TTFontInterpreter.
     void startDoc(PDFDoc* document);
+    // Collects the page's fonts written inline in its resources, so that
+    // their flags are read from their own dictionary.
+    void startPage(int pageNum, GfxState* state, XRef* xref) override;
 
     // ---- Fonts the PDF does not embed
     // Before a font is used, a font the PDF does not embed is looked up
@@ -62,6 +67,10 @@ private:
     std::set<std::string> registeredFonts;
     zorException* pendingError = nullptr; // owned until raised
     XRef* documentXRef = nullptr;
+    PDFDoc* pdfDocument = nullptr;
+    // The page's inline font dictionaries by the object number and
+    // generation the engine made up for each.
+    std::map<std::pair<int, int>, Object> inlineFontDicts;
     // Whether the font last drawn with has its own Differences.
     const GfxFont* customFont = nullptr;
     bool customEncoding = false;

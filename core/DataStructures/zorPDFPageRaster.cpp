@@ -28,6 +28,7 @@ namespace {
 const int BIND_RASTER_BLOCKS = 128;
 // Log level ALL: the exact mask of the token.
 const unsigned int LOG_ALL = 0x0800EFFF;
+const unsigned int LOG_PDFINFO = 0x100;
 
 zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
 
@@ -119,6 +120,12 @@ void zorPDFPage::bindObjects()
     analysis.tImage = pel;
     // The last object a clip area's walk has decided already.
     zorNode<zorGraphicObject>* decidedThrough = nullptr;
+    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
+    const bool pdfInfo = log != nullptr && (log->getLogLevel() & LOG_PDFINFO) != 0;
+    if (pdfInfo)
+        log->log("\nFind bounding box for objects");
+    // GOCA orders of every area the walk meets, vector or not.
+    int pageGOCAOrders = 0;
     for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorGraphicObject* object = n->getInfo();
         const bool decided = decidedThrough != nullptr;
@@ -141,18 +148,27 @@ void zorPDFPage::bindObjects()
             n = walk;
         } else if (object->getType() == GOT_BEGINCONTROL) {
             continue;
-        } else if (!decided) {
-            mustRasterize(object);
+        } else {
+            if (!decided)
+                mustRasterize(object);
+            if (object->getType() == GOT_AREA)
+                pageGOCAOrders += static_cast<zorAreaObject*>(object)->getGOCAObjectCount();
         }
         const _BBox* box = object->getBBox();
-        if (box == nullptr)
+        if (box == nullptr) {
+            if (pdfInfo)
+                log->log("\nWarning! Bounding box value is NULL.");
             continue;
+        }
         auto node = std::make_unique<_BBoxNode>();
         node->bbox = *box;
         node->type = object->getType();
         node->object = object;
         analysis.nodes.push_back(std::move(node));
     }
+    if (pdfInfo)
+        log->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
+                 pageGOCAOrders, getGOCAObjectCount());
     if (!analysis.nodes.empty()) {
         std::vector<_BBoxNode*> order;
         for (auto& node : analysis.nodes)

@@ -39,13 +39,15 @@ protected:
         vmrTempDirTest::TearDown();
     }
     // A page showing text in the font dictionary given.
-    void open(const std::string& fontDict, const std::string& text = "(Hi) Tj")
+    // Written inline in the resources, the font has no object of its own.
+    void open(const std::string& fontDict, const std::string& text = "(Hi) Tj", bool inlineFont = false)
     {
         vmrPdfSpec spec;
         const int extra = vmrPdfFirstExtra(1);
         spec.pages = {"BT /F1 12 Tf 72 72 Td " + text + " ET"};
-        spec.page = "/Resources << /Font << /F1 " + std::to_string(extra) + " 0 R >> >>";
-        spec.extra = {fontDict};
+        spec.page = "/Resources << /Font << /F1 " + (inlineFont ? fontDict : std::to_string(extra) + " 0 R") + " >> >>";
+        if (!inlineFont)
+            spec.extra = {fontDict};
         bytes = vmrPdf(spec);
         auto* stream = new MemStream(const_cast<char*>(bytes.data()), 0, static_cast<Goffset>(bytes.size()),
                                      Object(objNull));
@@ -128,6 +130,28 @@ TEST_F(SplashFonts, ExternalFontFileRenders)
     ASSERT_EQ(1, zorGlobalDSPool::getSingleton()->getMappingDef()->load());
     open("<< /Type /Font /Subtype /Type1 /BaseFont /BarSerif >>");
     EXPECT_EQ("", render());
+}
+
+// A font written inline in the resources, with its own Differences, draws
+// the page as the same font given by reference does.
+TEST_F(SplashFonts, InlineFontRendersAsByReference)
+{
+    vmrResetRegistry();
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const std::string fonts = path("fonts");
+    ASSERT_EQ(0, mkdir(fonts.c_str(), 0755));
+    ASSERT_EQ(0, symlink(DEJAVU, (fonts + "/FooSans.ttf").c_str()));
+    ini->setExtFontDir((fonts + "/").c_str());
+    const char* const font = "<< /Type /Font /Subtype /Type1 /BaseFont /FooSans /Encoding << /BaseEncoding "
+                             "/WinAnsiEncoding /Differences [9 /H] >> >>";
+    std::string pixels[2];
+    for (int inlineFont = 0; inlineFont < 2; ++inlineFont) {
+        open(font, "(\\ti\\t) Tj", inlineFont != 0);
+        EXPECT_EQ("", render(&pixels[inlineFont]));
+    }
+    ASSERT_FALSE(pixels[0].empty());
+    EXPECT_NE(std::string::npos, pixels[0].find_first_not_of('\xFF'));
+    EXPECT_TRUE(pixels[0] == pixels[1]);
 }
 
 // Names split at their style words; encodings by their canonical names.

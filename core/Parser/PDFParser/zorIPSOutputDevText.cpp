@@ -503,6 +503,20 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
             if (!owned[i].empty())
                 names[i] = &owned[i][0];
         }
+    } else if (!custom && !standard && type == fontType3 && !zorSameText(encoding, "Built-in")) {
+        // A Type 3 font's codes are named by the code page its glyphs were
+        // mapped into; without that code page they have no names.
+        zorCodePage* mappedPage = afpFont != nullptr ? afpFont->getMappedCodePage() : nullptr;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s->c_str());
+        owned.assign(s->getLength(), std::string());
+        names.assign(s->getLength(), nullptr);
+        for (int i = 0; i < s->getLength() && mappedPage != nullptr; ++i) {
+            const char* n = mappedPage->getCharName(bytes[i]);
+            if (n != nullptr) {
+                owned[i] = n;
+                names[i] = &owned[i][0];
+            }
+        }
     } else {
         encodingNames();
     }

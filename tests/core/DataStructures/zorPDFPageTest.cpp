@@ -266,12 +266,18 @@ TEST(zorPDFPage, WhichImagesAreRendered)
     EXPECT_FALSE(page->hasTobeRasterized(&reference));
 }
 
+class zorPDFPageLog : public vmrTempDirTest
+{
+};
+
 // The vector budget counts the orders of the areas that stay vectors: with
 // MaxVectorObjects 4, the first area of 3 orders stays, the second goes.
-TEST(zorPDFPage, VectorBudgetCountsVectorAreas)
+// The log tells the orders of every area and the budget used.
+TEST_F(zorPDFPageLog, VectorBudgetCountsVectorAreas)
 {
-    vmrResetRegistry();
     zorGlobalDSPool::getSingleton()->getIni()->setMaxVectorObjects(4);
+    vmrLogCapture log;
+    log.open(dir, "page.log");
     std::unique_ptr<zorPDFPage> page = devicePage();
     zorAreaObject* areas[2];
     for (int i = 0; i < 2; ++i) {
@@ -286,6 +292,13 @@ TEST(zorPDFPage, VectorBudgetCountsVectorAreas)
     EXPECT_FALSE(areas[0]->hasTobeRasterized());
     EXPECT_TRUE(areas[1]->hasTobeRasterized());
     EXPECT_EQ(3, page->getGOCAObjectCount());
+    const std::string lines = log.written();
+    const size_t first = lines.find("\nFind bounding box for objects");
+    const size_t last =
+        lines.find("\nTotal GOCA orders on page: 6, GOCA orders allowed based on MaxVectorObject value: 3");
+    ASSERT_NE(std::string::npos, first) << lines;
+    ASSERT_NE(std::string::npos, last) << lines;
+    EXPECT_LT(first, last);
 }
 
 // The standard OCA colours: RGB and CMYK found in the colour table; an image
