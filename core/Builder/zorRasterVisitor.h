@@ -14,6 +14,7 @@
 #include "zorVisitor.h"
 
 class zorDocument;
+class zorFontRepresentation;
 class zorImgIOStream;
 class zorImgProcessor;
 class zorRasterImplementor;
@@ -191,6 +192,10 @@ private:
     // The tail of the glyph-by-glyph paths: the page-bounds check from
     // start to the pen with the font height below, and the object log.
     void endGlyphText(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start);
+    // One glyph of a font's strip (its row at rowOffset) drawn into the box
+    // at x, y; a failure is logged as a font warning.
+    void drawGlyph(zorTextObject* text, long colour, float x, float y, float width, float height, int rowOffset,
+                   int glyphWidth, int glyphHeight, zorFontRepresentation* rep);
     // The font's glyph strip, drawn once; false when it cannot be.
     bool prepareType3Strip(zorType3FontRepresentation* rep);
     // Text in a Type 1, TrueType or CID-keyed font file of its own, drawn

@@ -268,11 +268,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
         default:
             break;
         }
-        long used = 0;
-        const long rc = backEnd->writeTextUsingRasterFont(text, colour, x, y, width, height, 0, rowOffset, gw, gh,
-                                                          rep, &used);
-        if (rc < 0 && log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
-            log->logInfo("Warning! Text out failed while rasterization (rc=%ld)\n", rc);
+        drawGlyph(text, colour, x, y, width, height, rowOffset, gw, gh, rep);
         cs->incrementIValue(W * S);
         x = cs->getNativeXPos();
         y = cs->getNativeYPos();
@@ -377,11 +373,7 @@ void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
         default:
             break;
         }
-        long used = 0;
-        const long rc = backEnd->writeTextUsingRasterFont(text, colour, x, y, width, height, 0, rowOffset, gw, gh,
-                                                          rep, &used);
-        if (rc < 0 && log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
-            log->logInfo("Warning! Text out failed while rasterization (rc=%ld)\n", rc);
+        drawGlyph(text, colour, x, y, width, height, rowOffset, gw, gh, rep);
         switch (rotation) {
         case 0:
             // The baseline comes back after every glyph.
@@ -411,6 +403,16 @@ void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
     endGlyphText(text, font, start);
     if (trace)
         traceTextPath("writeTextObjectUsingType3Font", "End");
+}
+
+void zorRasterVisitor::drawGlyph(zorTextObject* text, long colour, float x, float y, float width, float height,
+                                 int rowOffset, int glyphWidth, int glyphHeight, zorFontRepresentation* rep)
+{
+    long used = 0;
+    const long rc = backEnd->writeTextUsingRasterFont(text, colour, x, y, width, height, 0, rowOffset, glyphWidth,
+                                                      glyphHeight, rep, &used);
+    if (rc < 0 && log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+        log->logInfo("Warning! Text out failed while rasterization (rc=%ld)\n", rc);
 }
 
 void zorRasterVisitor::endGlyphText(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start)
