@@ -512,6 +512,20 @@ void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resiz
     });
 }
 
+void zorRasterVisitor::addEncodedImagePage(zorImgProcessor& p, zorImageObject* image, int resolution)
+{
+    _zorImgInfo* info = image->getCompressedDataInfo();
+    imageGuard([&] {
+        p.setParameter(ZORIMG_PARAM_COLOR_SPACE, info->BitsPerPixel == 1 ? 6 : info->BitsPerPixel == 8 ? 0 : 1);
+        p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, static_cast<int>(info->Photometric));
+        p.setParameter(ZORIMG_PARAM_X_RESOLUTION, resolution);
+        p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, resolution);
+        p.pageInitialize(nullptr);
+        p.addEncodedPageData(info, image->getCompressedData(), static_cast<unsigned int>(image->getCompressedDataLen()));
+        p.pageFinalize();
+    });
+}
+
 void zorRasterVisitor::finalizePassThroughPage()
 {
     zorMedia* media = dynamic_cast<zorMedia*>(currentPage);
@@ -520,17 +534,7 @@ void zorRasterVisitor::finalizePassThroughPage()
     if (info != nullptr && imgProcessor != nullptr) {
         // Unlike the drawn pages, failures here used to escape as image
         // library exceptions: they become error 13 too.
-        imageGuard([&] {
-            zorImgProcessor& p = *imgProcessor;
-            p.setParameter(ZORIMG_PARAM_COLOR_SPACE, info->BitsPerPixel == 1 ? 6 : info->BitsPerPixel == 8 ? 0 : 1);
-            p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, static_cast<int>(info->Photometric));
-            p.setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
-            p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, settings->getPageResolution());
-            p.pageInitialize(nullptr);
-            p.addEncodedPageData(info, image->getCompressedData(),
-                                 static_cast<unsigned int>(image->getCompressedDataLen()));
-            p.pageFinalize();
-        });
+        addEncodedImagePage(*imgProcessor, image, settings->getPageResolution());
         if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0) {
             const int res = settings->getPageResolution() > 0 ? settings->getPageResolution() : 1;
             log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",

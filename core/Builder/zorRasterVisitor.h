@@ -120,6 +120,9 @@ public:
     // none is 0.
     static int pageRotation(zorPage* page, zorIni* settings, int64_t width, int64_t height);
     static void dropImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
+    // An image's encoded data written unchanged as one output page (its
+    // compressed data info must be set); image library failures are error 13.
+    static void addEncodedImagePage(zorImgProcessor& processor, zorImageObject* image, int resolution);
     void resetPageNo() { currentPageNo = 0; }
     void setCurrentPageNo(int n) { currentPageNo = n; }
     int getCurrentRotation() const { return currentRotation; }

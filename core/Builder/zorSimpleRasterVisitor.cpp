@@ -208,19 +208,7 @@ void zorSimpleRasterVisitor::passImageThrough(zorImageObject* image)
         if (page->getThreshold() && info->BitsPerPixel > 1 && logs(LOG_OBJECTS))
             log->logInfo("Image %s is passed through, Applying threshold is disabled",
                          image->getImgName() != nullptr ? image->getImgName() : "null");
-    // Failures of the encoder are the image library's errors here too.
-    try {
-        zorImgProcessor& p = *imgProcessor;
-        p.setParameter(ZORIMG_PARAM_COLOR_SPACE, info->BitsPerPixel == 1 ? 6 : info->BitsPerPixel == 8 ? 0 : 1);
-        p.setParameter(ZORIMG_PARAM_PHOTOMETRIC, static_cast<int>(info->Photometric));
-        p.setParameter(ZORIMG_PARAM_X_RESOLUTION, resolution);
-        p.setParameter(ZORIMG_PARAM_Y_RESOLUTION, resolution);
-        p.pageInitialize(nullptr);
-        p.addEncodedPageData(info, image->getCompressedData(), static_cast<unsigned int>(image->getCompressedDataLen()));
-        p.pageFinalize();
-    } catch (zorImgException* e) {
-        zorImageConversion::raiseImageError(e);
-    }
+    zorRasterVisitor::addEncodedImagePage(*imgProcessor, image, resolution);
     if (logs(LOG_OBJECTS)) {
         log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
                      static_cast<int>(info->Width), mm(static_cast<long>(info->Width), resolution),
