@@ -298,9 +298,8 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
             const int filter = settings->getRotationFilter() > 0 ? settings->getRotationFilter() : 0;
             bitmap.replace(imgProcessor->rotateDIB(bitmap.get(), static_cast<ZORIMG_ROTATION>(angle),
                                                    static_cast<ZORIMG_IPM>(filter)));
-            if (currentRotation == 0 || currentRotation == 180)
-                outputWidth = w;
-            else if (currentRotation == 90 || currentRotation == 270)
+            // A quarter turn makes the image's height the output's width.
+            if (currentRotation == 90 || currentRotation == 270)
                 outputWidth = h;
             w = widthOf(bitmap.get());
             h = heightOf(bitmap.get());
