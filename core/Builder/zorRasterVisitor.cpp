@@ -465,12 +465,7 @@ void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resiz
             zorImgDIBUtils::writeDIB(path, page);
         }
         if (currentRotation != 0 && currentRotation != 360) {
-            const int angle = getOutputRotation(static_cast<float>(w), static_cast<float>(h));
-            const int filter = settings->getRotationFilter() > 0 ? settings->getRotationFilter() : 0;
-            rotated.reset(imgProcessor != nullptr
-                              ? imgProcessor->rotateDIB(page, static_cast<ZORIMG_ROTATION>(angle),
-                                                        static_cast<ZORIMG_IPM>(filter))
-                              : nullptr);
+            rotated.reset(imgProcessor != nullptr ? rotatePageBitmap(this, *imgProcessor, page, w, h) : nullptr);
             if (rotated)
                 page = rotated.get();
         }
@@ -510,6 +505,15 @@ void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resiz
         if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
             logContainerEnd(currentPage);
     });
+}
+
+_zorImgDIB* zorRasterVisitor::rotatePageBitmap(zorVisitor* owner, zorImgProcessor& processor, _zorImgDIB* bitmap,
+                                               long width, long height)
+{
+    zorIni* settings = owner->getSettings();
+    const int angle = owner->getOutputRotation(static_cast<float>(width), static_cast<float>(height));
+    const int filter = settings != nullptr && settings->getRotationFilter() > 0 ? settings->getRotationFilter() : 0;
+    return processor.rotateDIB(bitmap, static_cast<ZORIMG_ROTATION>(angle), static_cast<ZORIMG_IPM>(filter));
 }
 
 void zorRasterVisitor::addEncodedImagePage(zorImgProcessor& p, zorImageObject* image, int resolution)

@@ -123,6 +123,10 @@ public:
     // An image's encoded data written unchanged as one output page (its
     // compressed data info must be set); image library failures are error 13.
     static void addEncodedImagePage(zorImgProcessor& processor, zorImageObject* image, int resolution);
+    // The page bitmap of this size turned as PageRotation asks, with the
+    // RotationFilter; the caller owns the result (null when none is made).
+    static _zorImgDIB* rotatePageBitmap(zorVisitor* owner, zorImgProcessor& processor, _zorImgDIB* bitmap, long width,
+                                        long height);
     void resetPageNo() { currentPageNo = 0; }
     void setCurrentPageNo(int n) { currentPageNo = n; }
     int getCurrentRotation() const { return currentRotation; }

@@ -294,10 +294,7 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
         }
         long outputWidth = w;
         if (currentRotation != 0 && currentRotation != 360 && imgProcessor != nullptr) {
-            const int angle = getOutputRotation(static_cast<float>(w), static_cast<float>(h));
-            const int filter = settings->getRotationFilter() > 0 ? settings->getRotationFilter() : 0;
-            bitmap.replace(imgProcessor->rotateDIB(bitmap.get(), static_cast<ZORIMG_ROTATION>(angle),
-                                                   static_cast<ZORIMG_IPM>(filter)));
+            bitmap.replace(zorRasterVisitor::rotatePageBitmap(this, *imgProcessor, bitmap.get(), w, h));
             // A quarter turn makes the image's height the output's width.
             if (currentRotation == 90 || currentRotation == 270)
                 outputWidth = h;
