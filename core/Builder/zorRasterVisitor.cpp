@@ -156,6 +156,14 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
     });
 }
 
+std::string zorRasterVisitor::pageOutputName(zorIni* settings, zorPage* page)
+{
+    std::string name = settings->getOutputFilePath() != nullptr ? settings->getOutputFilePath() : "";
+    if (page != nullptr && page->getOutputFilename() != nullptr)
+        name += page->getOutputFilename();
+    return name;
+}
+
 void zorRasterVisitor::saveImage()
 {
     closeImageOutput(this, &outputStream, &imgProcessor);
@@ -235,10 +243,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
     zorVisitor::initializePage(page);
 
     if (operationMode == OPMODE_OUTPUT && settings != nullptr && settings->isSinglePageOutput()) {
-        std::string name = settings->getOutputFilePath() != nullptr ? settings->getOutputFilePath() : "";
-        if (page != nullptr && page->getOutputFilename() != nullptr)
-            name += page->getOutputFilename();
-        createImgProcInstance(name.c_str());
+        createImgProcInstance(pageOutputName(settings, page).c_str());
     }
     const bool colour = operationMode == OPMODE_RASTER ? colourOn
                                                        : colourOn && (formatType == FT_JPEG || formatType == FT_TIFF_JPEG);

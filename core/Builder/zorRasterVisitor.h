@@ -112,6 +112,9 @@ public:
     static void openImageOutput(zorIni* settings, const char* documentName, long documentNumber, const char* name,
                                 zorImgIOStream** stream, zorImgProcessor** processor);
     static void closeImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
+    // A page's own output under single-page output: the OutputFilePath
+    // setting followed by the page's file name.
+    static std::string pageOutputName(zorIni* settings, zorPage* page);
     // A resolution of 0 becomes 240, and the page's medium enlarges the
     // extent where it is larger.
     static void settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution);

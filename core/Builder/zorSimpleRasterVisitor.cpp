@@ -130,10 +130,7 @@ void zorSimpleRasterVisitor::initializePage(zorPage* page)
     resetPageOffset();
     zorVisitor::initializePage(page);
     if (settings != nullptr && settings->isSinglePageOutput()) {
-        std::string name = settings->getOutputFilePath() != nullptr ? settings->getOutputFilePath() : "";
-        if (page != nullptr && page->getOutputFilename() != nullptr)
-            name += page->getOutputFilename();
-        createImgProcInstance(name.c_str());
+        createImgProcInstance(zorRasterVisitor::pageOutputName(settings, page).c_str());
     }
     int64_t width = pageWidth, height = pageHeight, resolution = pageResolution;
     if (page != nullptr && page->getType() == zorPage::PAGE_IPS)
