@@ -15,6 +15,7 @@
 #include "zorImgRecords.h"
 #include "zorImgUtils.h"
 #include "zorIni.h"
+#include "zorIniValues.h"
 #include "zorLogStream.h"
 #include "zorPage.h"
 #include "zorRasterVisitor.h"
@@ -237,6 +238,21 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
                      static_cast<int>(wrapped->Header->biBitCount), inputRes);
     }
     const bool timed = logs(LOG_TIMES);
+    // After a resize step: its log line (the OutputScale line puts two
+    // spaces before the new size) and the bitmap's new size taken.
+    auto resized = [&](const char* gap, int filter, long long start) {
+        const _zorImgDIB* now = bitmap.get();
+        if (timed)
+            log->logInfo("\n-->ImageResized, ImageName=%s, OldImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]),%s"
+                         "NewImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d, "
+                         "ResizeFilterName=%s, TimeTaken=%ld(ms)",
+                         name, static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution), gap,
+                         static_cast<int>(widthOf(now)), mm(widthOf(now), resolution), static_cast<int>(heightOf(now)),
+                         mm(heightOf(now), resolution), "DIB", static_cast<int>(now->Header->biBitCount), inputRes,
+                         zorImgUtils::getResizeFilterName(filter), static_cast<long>(nowMs() - start));
+        w = widthOf(now);
+        h = heightOf(now);
+    };
     try {
         // OutputSize in the image's own orientation.
         const _zorFloatSize size = settings->getOutputSize();
@@ -252,36 +268,16 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
                 char resizer[] = "ncoimage";
                 bitmap.replace(imgProcessor->resize(resizer, bitmap.get(), static_cast<int>(nw),
                                                     static_cast<int>(nh), static_cast<ZORIMG_IPM>(filter)));
-                if (timed)
-                    log->logInfo("\n-->ImageResized, ImageName=%s, OldImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), "
-                                 "NewImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d, "
-                                 "ResizeFilterName=%s, TimeTaken=%ld(ms)",
-                                 name, static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution),
-                                 static_cast<int>(widthOf(bitmap.get())), mm(widthOf(bitmap.get()), resolution),
-                                 static_cast<int>(heightOf(bitmap.get())), mm(heightOf(bitmap.get()), resolution),
-                                 "DIB", static_cast<int>(bitmap.get()->Header->biBitCount), inputRes,
-                                 zorImgUtils::getResizeFilterName(filter), static_cast<long>(nowMs() - start));
-                w = widthOf(bitmap.get());
-                h = heightOf(bitmap.get());
+                resized(" ", filter, start);
             }
         }
         if (_ScaleSize* scale = settings->getOutputScale()) {
             const long long start = timed ? nowMs() : 0;
             if (_zorImgDIB* scaled = scalePageBitmap(bitmap.get(), scale)) {
                 bitmap.replace(scaled);
-                if (timed)
-                    log->logInfo("\n-->ImageResized, ImageName=%s, OldImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]),  "
-                                 "NewImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d, "
-                                 "ResizeFilterName=%s, TimeTaken=%ld(ms)",
-                                 name, static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution),
-                                 static_cast<int>(widthOf(scaled)), mm(widthOf(scaled), resolution),
-                                 static_cast<int>(heightOf(scaled)), mm(heightOf(scaled), resolution), "DIB",
-                                 static_cast<int>(scaled->Header->biBitCount), inputRes,
-                                 zorImgUtils::getResizeFilterName(scale->mode == 1 ? settings->getShrinkResizeFilter()
-                                                                                   : settings->getStretchResizeFilter()),
-                                 static_cast<long>(nowMs() - start));
-                w = widthOf(scaled);
-                h = heightOf(scaled);
+                resized("  ", scale->mode == _ScaleSize::MODE_GT ? settings->getShrinkResizeFilter()
+                                                                : settings->getStretchResizeFilter(),
+                        start);
             }
         }
         if (threshold && inputBPP > 1) {
