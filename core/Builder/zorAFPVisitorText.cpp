@@ -62,14 +62,6 @@ bool isIdentityEncoding(const char* encoding)
 // own axes from the corner its orientation starts at: that is what the
 // presentation text moves (AMI, AMB) take, so a position is written as held.
 
-// A character's position, carried as a float along the I and B axes and cut
-// to whole units when the character is placed.
-void placeCharacter(float i, float b, short* outI, short* outB)
-{
-    *outI = zorAFPVisitor::toShort(i);
-    *outB = zorAFPVisitor::toShort(b);
-}
-
 // Moves the position along the I axis: forward in every orientation, as the
 // I coordinate grows in the direction the characters are set; an orientation
 // that is not one of the four does not move.
@@ -583,10 +575,10 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         setBytes(one.get(), ebcdic + i, 1);
         one->setXPositionIsAbsolute(true);
         one->setYPositionIsAbsolute(true);
-        short px = 0, py = 0;
-        placeCharacter(x, y, &px, &py);
-        one->setAbsXPosition(px);
-        one->setAbsYPosition(py);
+        // The position is carried as a float along the I and B axes and cut
+        // to whole units as the character is placed.
+        one->setAbsXPosition(toShort(x));
+        one->setAbsYPosition(toShort(y));
         addTextToPage(one.get(), firstWarnings);
         one.release();
         firstWarnings = false;
