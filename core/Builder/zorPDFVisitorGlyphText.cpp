@@ -42,11 +42,17 @@ struct GlyphFont {
     // font's name in the output.
     std::string name;
     std::string baseName;
-    // Per block: the Unicode value of each code (-1 unknown), how many are
-    // known, and the program with the block's character map, made once.
-    std::map<int, std::vector<int32_t>> unicodes;
-    std::map<int, int> knownUnicodes;
-    std::map<int, std::vector<unsigned char>> blockPrograms;
+    // What the font of one block of 256 glyph ids keeps.
+    struct Block {
+        // The Unicode value of each code (-1 unknown) and how many are known.
+        std::vector<int32_t> unicodes = std::vector<int32_t>(256, -1);
+        int knownUnicodes = 0;
+        // The widths of the codes and the program with the block's
+        // character map, made once.
+        uint16_t widths[256] = {};
+        std::vector<unsigned char> program;
+    };
+    std::map<int, Block> blocks;
 };
 
 } // namespace
@@ -156,22 +162,24 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         const int block = ids[from] >> 8;
         size_t to = from;
         std::string bytes;
-        std::vector<int32_t>& unicodes = held->unicodes[block];
-        if (unicodes.empty())
-            unicodes.assign(256, -1);
+        GlyphFont::Block& state = held->blocks[block];
+        // The library takes the program the first time the font is set in
+        // a document and only refers to it afterwards.
+        if (state.program.empty()) {
+            state.program = held->program.programOf(block);
+            for (int c = 0; c < 256; ++c)
+                state.widths[c] = held->program.getAdvance(block * 256 + c);
+        }
         for (; to < ids.size() && ids[to] >> 8 == block; ++to) {
             const int code = ids[to] & 0xFF;
             bytes.push_back(static_cast<char>(code));
-            if (paired && unicode[to] > 0 && unicodes[static_cast<size_t>(code)] < 0) {
-                unicodes[static_cast<size_t>(code)] = unicode[to];
-                ++held->knownUnicodes[block];
+            if (paired && unicode[to] > 0 && state.unicodes[static_cast<size_t>(code)] < 0) {
+                state.unicodes[static_cast<size_t>(code)] = unicode[to];
+                ++state.knownUnicodes;
             }
         }
         from = to;
 
-        uint16_t widths[256] = {};
-        for (int c = 0; c < 256; ++c)
-            widths[c] = held->program.getAdvance(block * 256 + c);
         _zpdf_font_desc desc;
         fillFontDesc(nullptr, &desc);
         desc.ascent = held->program.getAscent();
@@ -186,15 +194,10 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
 
         zpdf_beginText(pdfDoc, 0);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_beginText()");
-        // The library takes the program the first time the font is set in
-        // a document and only refers to it afterwards.
-        std::vector<unsigned char>& data = held->blockPrograms[block];
-        if (data.empty())
-            data = held->program.programOf(block);
-        int rc = zpdf_setFontUsingStream(pdfDoc, 1, name.c_str(), baseName.c_str(), nullptr, 0, size, 255, widths,
-                                         &desc, name.c_str(), data.data(),
-                                         static_cast<int64_t>(data.size()), nullptr, nullptr, 0, unicodes.data(),
-                                         held->knownUnicodes[block]);
+        int rc = zpdf_setFontUsingStream(pdfDoc, 1, name.c_str(), baseName.c_str(), nullptr, 0, size, 255,
+                                         state.widths, &desc, name.c_str(), state.program.data(),
+                                         static_cast<int64_t>(state.program.size()), nullptr, nullptr, 0,
+                                         state.unicodes.data(), state.knownUnicodes);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_setFontUsingStream()", rc);
         const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
         if (spaced)
