@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "zorPDFGlyphProgram.h"
 #include "zorPDFVisitor.h"
 #include "zorTextObject.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -120,15 +120,12 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     std::unique_ptr<GlyphFont>& slot = glyphPrograms->byFile[file];
     if (!slot) {
         auto loaded = std::make_unique<GlyphFont>();
-        std::vector<unsigned char> bytes;
-        if (FILE* in = std::fopen(file, "rb")) {
-            unsigned char buffer[65536];
-            for (size_t n; bytes.size() <= MAX_PROGRAM_SIZE && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-                bytes.insert(bytes.end(), buffer, buffer + n);
-            std::fclose(in);
-        }
-        if (bytes.size() <= MAX_PROGRAM_SIZE)
-            loaded->program.load(bytes.data(), bytes.size());
+        unsigned char* bytes = nullptr;
+        unsigned long length = 0;
+        if (zorUtils::getFileSize(file) <= static_cast<int64_t>(MAX_PROGRAM_SIZE) &&
+            zorUtils::readFile(file, &bytes, &length) == 1)
+            loaded->program.load(bytes, length);
+        delete[] bytes;
         const char* base = std::strrchr(file, '/');
         loaded->name = base != nullptr ? base + 1 : file;
         loaded->baseName = !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : loaded->name;
