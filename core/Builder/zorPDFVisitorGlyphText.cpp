@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "zorPDFGlyphProgram.h"
 #include "zorPDFVisitor.h"
 #include "zorTextObject.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -42,11 +42,17 @@ struct GlyphFont {
     // font's name in the output.
     std::string name;
     std::string baseName;
-    // Per block: the Unicode value of each code (-1 unknown), how many are
-    // known, and the program with the block's character map, made once.
-    std::map<int, std::vector<int32_t>> unicodes;
-    std::map<int, int> knownUnicodes;
-    std::map<int, std::vector<unsigned char>> blockPrograms;
+    // What the font of one block of 256 glyph ids keeps.
+    struct Block {
+        // The Unicode value of each code (-1 unknown) and how many are known.
+        std::vector<int32_t> unicodes = std::vector<int32_t>(256, -1);
+        int knownUnicodes = 0;
+        // The widths of the codes and the program with the block's
+        // character map, made once.
+        uint16_t widths[256] = {};
+        std::vector<unsigned char> program;
+    };
+    std::map<int, Block> blocks;
 };
 
 } // namespace
@@ -114,15 +120,12 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     std::unique_ptr<GlyphFont>& slot = glyphPrograms->byFile[file];
     if (!slot) {
         auto loaded = std::make_unique<GlyphFont>();
-        std::vector<unsigned char> bytes;
-        if (FILE* in = std::fopen(file, "rb")) {
-            unsigned char buffer[65536];
-            for (size_t n; bytes.size() <= MAX_PROGRAM_SIZE && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-                bytes.insert(bytes.end(), buffer, buffer + n);
-            std::fclose(in);
-        }
-        if (bytes.size() <= MAX_PROGRAM_SIZE)
-            loaded->program.load(bytes.data(), bytes.size());
+        unsigned char* bytes = nullptr;
+        unsigned long length = 0;
+        if (zorUtils::getFileSize(file) <= static_cast<int64_t>(MAX_PROGRAM_SIZE) &&
+            zorUtils::readFile(file, &bytes, &length) == 1)
+            loaded->program.load(bytes, length);
+        delete[] bytes;
         const char* base = std::strrchr(file, '/');
         loaded->name = base != nullptr ? base + 1 : file;
         loaded->baseName = !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : loaded->name;
@@ -156,22 +159,24 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         const int block = ids[from] >> 8;
         size_t to = from;
         std::string bytes;
-        std::vector<int32_t>& unicodes = held->unicodes[block];
-        if (unicodes.empty())
-            unicodes.assign(256, -1);
+        GlyphFont::Block& state = held->blocks[block];
+        // The library takes the program the first time the font is set in
+        // a document and only refers to it afterwards.
+        if (state.program.empty()) {
+            state.program = held->program.programOf(block);
+            for (int c = 0; c < 256; ++c)
+                state.widths[c] = held->program.getAdvance(block * 256 + c);
+        }
         for (; to < ids.size() && ids[to] >> 8 == block; ++to) {
             const int code = ids[to] & 0xFF;
             bytes.push_back(static_cast<char>(code));
-            if (paired && unicode[to] > 0 && unicodes[static_cast<size_t>(code)] < 0) {
-                unicodes[static_cast<size_t>(code)] = unicode[to];
-                ++held->knownUnicodes[block];
+            if (paired && unicode[to] > 0 && state.unicodes[static_cast<size_t>(code)] < 0) {
+                state.unicodes[static_cast<size_t>(code)] = unicode[to];
+                ++state.knownUnicodes;
             }
         }
         from = to;
 
-        uint16_t widths[256] = {};
-        for (int c = 0; c < 256; ++c)
-            widths[c] = held->program.getAdvance(block * 256 + c);
         _zpdf_font_desc desc;
         fillFontDesc(nullptr, &desc);
         desc.ascent = held->program.getAscent();
@@ -186,15 +191,10 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
 
         zpdf_beginText(pdfDoc, 0);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_beginText()");
-        // The library takes the program the first time the font is set in
-        // a document and only refers to it afterwards.
-        std::vector<unsigned char>& data = held->blockPrograms[block];
-        if (data.empty())
-            data = held->program.programOf(block);
-        int rc = zpdf_setFontUsingStream(pdfDoc, 1, name.c_str(), baseName.c_str(), nullptr, 0, size, 255, widths,
-                                         &desc, name.c_str(), data.data(),
-                                         static_cast<int64_t>(data.size()), nullptr, nullptr, 0, unicodes.data(),
-                                         held->knownUnicodes[block]);
+        int rc = zpdf_setFontUsingStream(pdfDoc, 1, name.c_str(), baseName.c_str(), nullptr, 0, size, 255,
+                                         state.widths, &desc, name.c_str(), state.program.data(),
+                                         static_cast<int64_t>(state.program.size()), nullptr, nullptr, 0,
+                                         state.unicodes.data(), state.knownUnicodes);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_setFontUsingStream()", rc);
         const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
         if (spaced)

@@ -351,6 +351,22 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
     image->setOPImageBuffer(out.data.get(), out.length);
 }
 
+// A container's output data placed from the file that keeps it or from
+// memory, with the placement's colour key; the library's return code.
+long placeContainerData(_zpdf_doc* doc, zorContainerObject* container, const _zorImgInfo* info,
+                        const unsigned char* data, uint64_t length, const float box[5], Placement& p)
+{
+    _zpdf_color_table* table = p.hasTable ? &p.table : nullptr;
+    if (container->isDataSavedToDisk())
+        return zpdf_placeImageFile(doc, container->getFileName()->getValue(), info->Width, info->Height,
+                                   p.components, p.bits, box[0], box[1], box[4], box[2], box[3], p.flags, table,
+                                   p.kind, p.compression, p.colorKey, p.colorKeyIndex);
+    const char* name = container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : container->getName();
+    return zpdf_placeImageData(doc, name, data, static_cast<int64_t>(length), info->Width, info->Height, box[0],
+                               box[1], box[4], box[2], box[3], p.components, p.bits, p.flags, table, p.kind,
+                               p.compression, nullptr, p.colorKey, p.colorKeyIndex, nullptr);
+}
+
 } // namespace
 
 // ---- Image objects ---------------------------------------------------------
@@ -830,8 +846,10 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
         writeSFContainerObject(container);
         return;
     }
-    float x = 0, y = 0, width = 0, height = 0;
-    findImagePosAndSize(container, &x, &y, &width, &height);
+    // x, y, width, height and the rotation the position leaves.
+    float box[5] = {};
+    findImagePosAndSize(container, &box[0], &box[1], &box[2], &box[3]);
+    box[4] = container->getRotation();
     zorIni* ini = getSettings();
     const bool color = ini != nullptr && ini->isColor();
     const bool trimmed = container->getMappingOption() == 0x10 &&
@@ -845,29 +863,20 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
     describeData(*p, info, color, info->Type, false);
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
     // Containers get no colour key.
-    const float rotation = container->getRotation();
-    _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
-    if (container->isDataSavedToDisk()) {
-        long rc = zpdf_placeImageFile(pdfDoc, container->getFileName()->getValue(), info->Width, info->Height,
-                                      p->components, p->bits, x, y, rotation, width, height, p->flags, table, p->kind,
-                                      p->compression, p->colorKey, -1);
-        checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageFile()", rc);
-    } else {
-        const char* name = container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : container->getName();
-        long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x,
-                                      y, rotation, width, height, p->components, p->bits, p->flags, table, p->kind,
-                                      p->compression, nullptr, p->colorKey, -1, nullptr);
-        checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
-    }
+    const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);
+    checkLibraryCall(container->isDataSavedToDisk() ? "writeIntExtContainerObject()->zpdf_placeImageFile()"
+                                                    : "writeIntExtContainerObject()->zpdf_placeImageData()",
+                     rc);
 }
 
 void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
 {
     if (container == nullptr || container->getOPImgInfo() == nullptr)
         return;
-    float x = 0, y = 0, width = 0, height = 0;
-    findImagePosAndSize(container, &x, &y, &width, &height);
-    const float rotation = container->getRotation();
+    // x, y, width, height and the rotation the position leaves.
+    float box[5] = {};
+    findImagePosAndSize(container, &box[0], &box[1], &box[2], &box[3]);
+    box[4] = container->getRotation();
     zorIni* ini = getSettings();
     const bool color = ini != nullptr && ini->isColor();
     // The output image as a whole: a script's picture is placed untrimmed.
@@ -889,20 +898,11 @@ void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
     // A picture with one transparent colour keeps it see-through.
     takeTransparency(container, *p);
-    _zpdf_color_table* table = p->hasTable ? &p->table : nullptr;
-    if (container->isDataSavedToDisk()) {
-        // An error the library reports here is raised by the page's next
-        // library-call check.
-        zpdf_placeImageFile(pdfDoc, container->getFileName()->getValue(), info->Width, info->Height, p->components,
-                            p->bits, x, y, rotation, width, height, p->flags, table, p->kind, p->compression,
-                            p->colorKey, p->colorKeyIndex);
-    } else {
-        const char* name = container->getUniqueImgName() != nullptr ? container->getUniqueImgName() : container->getName();
-        long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x,
-                                      y, rotation, width, height, p->components, p->bits, p->flags, table, p->kind,
-                                      p->compression, nullptr, p->colorKey, p->colorKeyIndex, nullptr);
+    const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);
+    // An error the library reports for a file is raised by the page's next
+    // library-call check.
+    if (!container->isDataSavedToDisk())
         checkLibraryCall("writeIntExtContainerObject()->zpdf_placeImageData()", rc);
-    }
 }
 
 _zpdf_image_mask* zorPDFVisitor::createImageMaskInfo(_zorImgInfo* image, _zorImgInfo* mask, unsigned char* data,

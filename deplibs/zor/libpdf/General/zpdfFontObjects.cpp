@@ -30,7 +30,7 @@ const char* maybeCompress(_zpdf_doc* doc, const unsigned char* data, size_t leng
     _zpdf_malloc_check(*packed);
     if (*packed == nullptr)
         return "";
-    int code = compress(*packed, packedLength, data, static_cast<uLong>(length));
+    int code = zpdfCompress(doc, *packed, packedLength, data, static_cast<uLong>(length));
     if (code != Z_OK) {
         zpdf_Error(doc, -1, "ZLIB compress", "code=%d", code);
         std::free(*packed);

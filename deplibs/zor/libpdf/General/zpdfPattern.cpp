@@ -462,7 +462,7 @@ int zpdfWritePatterns(_zpdf_doc* doc)
         if (doc->compress && length > 0) {
             uLongf packedLength = length + 1024;
             packed = static_cast<unsigned char*>(std::malloc(packedLength));
-            int code = packed != nullptr ? compress(packed, &packedLength, data, length) : Z_MEM_ERROR;
+            int code = packed != nullptr ? zpdfCompress(doc, packed, &packedLength, data, length) : Z_MEM_ERROR;
             if (code != Z_OK) {
                 // The cell goes uncompressed: a warning, never the end of the run.
                 zpdf_GlobalWarning(-1, "ZLIB compress",

@@ -261,7 +261,7 @@ void zpdfWriteString(_zpdf_doc* doc, const char* bytes, size_t length, int objec
 uint64_t zpdfFlateCapacity(uint64_t n);
 // zlib's compress() through the document's own deflate stream, reset for
 // every buffer: the same bytes as compress(), without setting up and
-// releasing zlib's state (some 270 KiB) for every page. Released by
+// releasing zlib's state (some 270 KiB) for every stream. Released by
 // zpdfFreeDeflater (zpdf_close).
 int zpdfCompress(_zpdf_doc* doc, unsigned char* dest, unsigned long* destLength, const unsigned char* source,
                  unsigned long sourceLength);
