@@ -127,10 +127,9 @@ void zorPDFPage::bindObjects()
     analysis.tImage = pel;
     // The last object a clip area's walk has decided already.
     zorNode<zorGraphicObject>* decidedThrough = nullptr;
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    const bool pdfInfo = log != nullptr && (log->getLogLevel() & LOG_PDFINFO) != 0;
-    if (pdfInfo)
-        log->log("\nFind bounding box for objects");
+    zorLogStream* infoLog = zorGlobalDSPool::logWith(LOG_PDFINFO);
+    if (infoLog != nullptr)
+        infoLog->log("\nFind bounding box for objects");
     // GOCA orders of every area the walk meets, vector or not.
     int pageGOCAOrders = 0;
     for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
@@ -163,8 +162,8 @@ void zorPDFPage::bindObjects()
         }
         const _BBox* box = object->getBBox();
         if (box == nullptr) {
-            if (pdfInfo)
-                log->log("\nWarning! Bounding box value is NULL.");
+            if (infoLog != nullptr)
+                infoLog->log("\nWarning! Bounding box value is NULL.");
             continue;
         }
         auto node = std::make_unique<_BBoxNode>();
@@ -173,9 +172,9 @@ void zorPDFPage::bindObjects()
         node->object = object;
         analysis.nodes.push_back(std::move(node));
     }
-    if (pdfInfo)
-        log->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
-                 pageGOCAOrders, getGOCAObjectCount());
+    if (infoLog != nullptr)
+        infoLog->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
+                     pageGOCAOrders, getGOCAObjectCount());
     if (!analysis.nodes.empty()) {
         std::vector<_BBoxNode*> order;
         for (auto& node : analysis.nodes)
