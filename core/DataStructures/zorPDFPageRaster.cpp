@@ -32,12 +32,17 @@ const unsigned int LOG_PDFINFO = 0x100;
 
 zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
 
-// Output pels (option Resolution) in page units.
-float pelUnits(unsigned short mediaResolution)
+// The output resolution (option Resolution), 240 when unset.
+int outputResolution()
 {
     zorIni* ini = settings();
-    const int resolution = ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
-    return static_cast<float>(mediaResolution) / static_cast<float>(resolution);
+    return ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
+}
+
+// Output pels in page units.
+float pelUnits(unsigned short mediaResolution)
+{
+    return static_cast<float>(mediaResolution) / static_cast<float>(outputResolution());
 }
 
 bool overlaps(const _BBox& a, const _BBox& b)
@@ -59,12 +64,14 @@ void unite(_BBox* into, const _BBox& b)
     into->bottomRight.y = std::max(into->bottomRight.y, b.bottomRight.y);
 }
 
+int64_t whole(float v) { return static_cast<int64_t>(v); }
+
 // Containment compared on whole units, as the blocks are cut in pels.
 bool within(const _BBox& inner, const _BBox& outer)
 {
-    auto i = [](float v) { return static_cast<int64_t>(v); };
-    return i(inner.topLeft.x) >= i(outer.topLeft.x) && i(inner.topLeft.y) >= i(outer.topLeft.y) &&
-           i(inner.bottomRight.x) <= i(outer.bottomRight.x) && i(inner.bottomRight.y) <= i(outer.bottomRight.y);
+    return whole(inner.topLeft.x) >= whole(outer.topLeft.x) && whole(inner.topLeft.y) >= whole(outer.topLeft.y) &&
+           whole(inner.bottomRight.x) <= whole(outer.bottomRight.x) &&
+           whole(inner.bottomRight.y) <= whole(outer.bottomRight.y);
 }
 
 bool sameColour(zorGraphicObject* object, const _RBBox& block)
@@ -120,10 +127,9 @@ void zorPDFPage::bindObjects()
     analysis.tImage = pel;
     // The last object a clip area's walk has decided already.
     zorNode<zorGraphicObject>* decidedThrough = nullptr;
-    zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    const bool pdfInfo = log != nullptr && (log->getLogLevel() & LOG_PDFINFO) != 0;
-    if (pdfInfo)
-        log->log("\nFind bounding box for objects");
+    zorLogStream* infoLog = zorGlobalDSPool::logWith(LOG_PDFINFO);
+    if (infoLog != nullptr)
+        infoLog->log("\nFind bounding box for objects");
     // GOCA orders of every area the walk meets, vector or not.
     int pageGOCAOrders = 0;
     for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
@@ -156,8 +162,8 @@ void zorPDFPage::bindObjects()
         }
         const _BBox* box = object->getBBox();
         if (box == nullptr) {
-            if (pdfInfo)
-                log->log("\nWarning! Bounding box value is NULL.");
+            if (infoLog != nullptr)
+                infoLog->log("\nWarning! Bounding box value is NULL.");
             continue;
         }
         auto node = std::make_unique<_BBoxNode>();
@@ -166,9 +172,9 @@ void zorPDFPage::bindObjects()
         node->object = object;
         analysis.nodes.push_back(std::move(node));
     }
-    if (pdfInfo)
-        log->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
-                 pageGOCAOrders, getGOCAObjectCount());
+    if (infoLog != nullptr)
+        infoLog->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
+                     pageGOCAOrders, getGOCAObjectCount());
     if (!analysis.nodes.empty()) {
         std::vector<_BBoxNode*> order;
         for (auto& node : analysis.nodes)
@@ -386,13 +392,32 @@ bool logAll(zorLogStream** log)
     return *log != nullptr && (*log)->getLogLevel() == LOG_ALL;
 }
 
-int64_t whole(float v) { return static_cast<int64_t>(v); }
+// On whole units, a and b meet (touching edges count).
+bool meet(const _BBox& a, const _BBox& b)
+{
+    return whole(a.topLeft.x) <= whole(b.bottomRight.x) && whole(b.topLeft.x) <= whole(a.bottomRight.x) &&
+           whole(a.topLeft.y) <= whole(b.bottomRight.y) && whole(b.topLeft.y) <= whole(a.bottomRight.y);
+}
 
 // On whole units, a and b overlap with some area in common.
 bool overlapStrictly(const _BBox& a, const _BBox& b)
 {
     return whole(a.topLeft.x) < whole(b.bottomRight.x) && whole(b.topLeft.x) < whole(a.bottomRight.x) &&
            whole(a.topLeft.y) < whole(b.bottomRight.y) && whole(b.topLeft.y) < whole(a.bottomRight.y);
+}
+
+// One box on the log, after label (which carries its line break).
+void logBox(zorLogStream* log, const char* label, const _BBox& b, const char* suffix = "")
+{
+    log->log("%s TL=%0.2f, %0.2f BR=%0.2f, %0.2f%s", label, b.topLeft.x, b.topLeft.y, b.bottomRight.x,
+             b.bottomRight.y, suffix);
+}
+
+// The clip path's box and the box of what the clip area draws.
+void logClipBoxes(zorLogStream* log, const _BBox& path, const _BBox& content, const char* pathSuffix)
+{
+    logBox(log, "\nClipPathBox>", path, pathSuffix);
+    logBox(log, "\n\tClipContentBox>", content);
 }
 
 // The clip path's box; false without clip path.
@@ -418,8 +443,7 @@ bool zorPDFPage::objectOutsideClipArea(zorBeginControlObject* clip, const _BBox*
     _BBox p;
     if (box == nullptr || !clipPathBox(clip, &p))
         return false;
-    const bool inside = whole(p.topLeft.x) <= whole(box->bottomRight.x) && whole(box->topLeft.x) <= whole(p.bottomRight.x) &&
-                        whole(p.topLeft.y) <= whole(box->bottomRight.y) && whole(box->topLeft.y) <= whole(p.bottomRight.y);
+    const bool inside = meet(p, *box);
     zorLogStream* log;
     if (!inside && devTestLog(&log))
         log->log("Clip Object is outside Clip Area\n\tClipPath TL=%0.2f,%0.2f BR=%0.2f,%0.2f\n", p.topLeft.x,
@@ -510,8 +534,7 @@ bool zorPDFPage::hasClipAreaTobeRasterized(zorNode<zorGraphicObject>** node)
         if (resized) {
             clip->setBBox(*resized);
             if (logAll(&log))
-                log->log("\n\tResizedClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f RF=Y", resized->topLeft.x,
-                         resized->topLeft.y, resized->bottomRight.x, resized->bottomRight.y);
+                logBox(log, "\n\tResizedClipPathBox>", *resized, " RF=Y");
         }
     }
     if (devTest)
@@ -532,12 +555,8 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
             log->log("%s", message);
         return result;
     };
-    if (devTest) {
-        log->log("\nClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", p.topLeft.x, p.topLeft.y, p.bottomRight.x,
-                 p.bottomRight.y);
-        log->log("\n\tClipContentBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", c.topLeft.x, c.topLeft.y, c.bottomRight.x,
-                 c.bottomRight.y);
-    }
+    if (devTest)
+        logClipBoxes(log, p, c, "");
     if (p.bottomRight.x - p.topLeft.x < 1 || p.bottomRight.y - p.topLeft.y < 1)
         return say(false, "\n\tClip Area width or height is zero. Rasterization not done.");
     zorAreaObject* area = clip->getClipObject();
@@ -546,13 +565,11 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     if (within(c, p))
         return say(false, "\n\tClip Area Content is completely within Clip Box. Rasterization not done.");
     zorIni* ini = settings();
-    const int resolution = ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
     const int scaled = static_cast<int>(getResolution()) * (ini != nullptr ? ini->getClipTolerance() : 0);
-    const float tClip = static_cast<float>(scaled) / static_cast<float>(resolution);
+    const float tClip = static_cast<float>(scaled) / static_cast<float>(outputResolution());
     const _BBox tolerant = grown(p, tClip);
     if (devTest)
-        log->log("\n\tNewClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", tolerant.topLeft.x, tolerant.topLeft.y,
-                 tolerant.bottomRight.x, tolerant.bottomRight.y);
+        logBox(log, "\n\tNewClipPathBox>", tolerant);
     if (within(c, tolerant)) {
         if (devTest)
             log->log("\n\tClip Area Content is completely within New Clip Path Box created with tolerance %0.2f of in "
@@ -568,11 +585,7 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     if (p.topLeft.x < 1 && p.topLeft.y < 1 && p.bottomRight.x >= static_cast<float>(getWidth()) &&
         p.bottomRight.y >= static_cast<float>(getHeight()) && area->isPathRectangle())
         return say(false, "\n\tClip Path is rectangle and has same size as Page. Rasterization not done.");
-    if (!devTest && logAll(&log)) {
-        log->log("\nClipPathBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f RF=Y", p.topLeft.x, p.topLeft.y, p.bottomRight.x,
-                 p.bottomRight.y);
-        log->log("\n\tClipContentBox> TL=%0.2f, %0.2f BR=%0.2f, %0.2f", c.topLeft.x, c.topLeft.y, c.bottomRight.x,
-                 c.bottomRight.y);
-    }
+    if (!devTest && logAll(&log))
+        logClipBoxes(log, p, c, " RF=Y");
     return say(true, "\n\tClip Path is Rasterized");
 }

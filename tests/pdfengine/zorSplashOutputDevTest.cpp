@@ -38,6 +38,13 @@ protected:
         zorGlobalParams::uninstall();
         vmrTempDirTest::TearDown();
     }
+    // The folder fonts, holding FooSans.ttf, as the external font folder.
+    static void useFontFolder(zorIni* ini, const std::string& fonts)
+    {
+        ASSERT_EQ(0, mkdir(fonts.c_str(), 0755));
+        ASSERT_EQ(0, symlink(DEJAVU, (fonts + "/FooSans.ttf").c_str()));
+        ini->setExtFontDir((fonts + "/").c_str());
+    }
     // A page showing text in the font dictionary given.
     // Written inline in the resources, the font has no object of its own.
     void open(const std::string& fontDict, const std::string& text = "(Hi) Tj", bool inlineFont = false)
@@ -106,9 +113,7 @@ TEST_F(SplashFonts, ExternalFontFileRenders)
     vmrResetRegistry();
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     const std::string fonts = path("fonts");
-    ASSERT_EQ(0, mkdir(fonts.c_str(), 0755));
-    ASSERT_EQ(0, symlink(DEJAVU, (fonts + "/FooSans.ttf").c_str()));
-    ini->setExtFontDir((fonts + "/").c_str());
+    ASSERT_NO_FATAL_FAILURE(useFontFolder(ini, fonts));
     const char* const font = "<< /Type /Font /Subtype /TrueType /BaseFont /FooSans /Encoding /WinAnsiEncoding >>";
     std::string text, blank;
     open(font);
@@ -139,9 +144,7 @@ TEST_F(SplashFonts, InlineFontRendersAsByReference)
     vmrResetRegistry();
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     const std::string fonts = path("fonts");
-    ASSERT_EQ(0, mkdir(fonts.c_str(), 0755));
-    ASSERT_EQ(0, symlink(DEJAVU, (fonts + "/FooSans.ttf").c_str()));
-    ini->setExtFontDir((fonts + "/").c_str());
+    ASSERT_NO_FATAL_FAILURE(useFontFolder(ini, fonts));
     const char* const font = "<< /Type /Font /Subtype /Type1 /BaseFont /FooSans /Encoding << /BaseEncoding "
                              "/WinAnsiEncoding /Differences [9 /H] >> >>";
     std::string pixels[2];

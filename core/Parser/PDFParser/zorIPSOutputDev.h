@@ -11,6 +11,7 @@
 
 #include <poppler/OutputDev.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,8 +329,9 @@ private:
     std::shared_ptr<zorPooledPixels> pooledPixels = newPooledPixels();
     void releaseUnheldImages();
     // Brings back the pixels of a pooled image let go, from a new decoding
-    // (deleted); false when there is none.
-    bool restorePixels(zorImageObject* image, zorImageObject* decoded);
+    // by decode (deleted); false when the image was let go and decoding
+    // gives none.
+    bool restorePixels(zorImageObject* image, const std::function<zorImageObject*()>& decode);
     // Counts images that need counter keys, over the whole input.
     int imageNameCounter = 0;
     // Tells this input's pooled images from other inputs' in the run.

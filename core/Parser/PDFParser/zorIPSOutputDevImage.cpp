@@ -460,9 +460,14 @@ void zorIPSOutputDev::releaseUnheldImages()
     }
 }
 
-bool zorIPSOutputDev::restorePixels(zorImageObject* image, zorImageObject* decoded)
+bool zorIPSOutputDev::restorePixels(zorImageObject* image, const std::function<zorImageObject*()>& decode)
 {
-    std::unique_ptr<zorImageObject> fresh(decoded);
+    if (image == nullptr || pooledPixels->released.count(image) == 0)
+        return true;
+    // Drawn again after its pages were written: decoded once more under its
+    // first name.
+    RedrawName again(redrawName, image->getImgName());
+    std::unique_ptr<zorImageObject> fresh(decode());
     if (!fresh || fresh->getImageBuffer() == nullptr)
         return false;
     image->setImageBuffer(static_cast<const unsigned char*>(fresh->getImageBuffer()), fresh->getImageDataLength());
@@ -575,16 +580,13 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
     const std::string key = imagePoolKey(ref);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     zorImageObject* image = pool->getImage(key.c_str());
-    if (image != nullptr && pooledPixels->released.count(image) != 0) {
-        // Drawn again after its pages were written: decoded once more under
-        // its first name.
-        RedrawName again(redrawName, image->getImgName());
-        if (!restorePixels(image,
-                           createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask)))
-            return;
-    }
+    auto decode = [&] {
+        return createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask);
+    };
+    if (!restorePixels(image, decode))
+        return;
     if (image == nullptr) {
-        image = createImageObject(state, ref, str, width, height, colorMap, maskColors, inverted, isMask);
+        image = decode();
         // A refused bitmap was reported; nothing is placed.
         if (image == nullptr)
             return;
@@ -1161,15 +1163,14 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
     const std::string key = imagePoolKey(ref);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     zorImageObject* image = pool->getImage(key.c_str());
-    if (image != nullptr && pooledPixels->released.count(image) != 0) {
-        RedrawName again(redrawName, image->getImgName());
-        if (!restorePixels(image, createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr,
-                                                      maskWidth, maskHeight, maskColorMap, interpolate)))
-            return;
-    }
+    auto decode = [&] {
+        return createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr, maskWidth,
+                                   maskHeight, maskColorMap, interpolate);
+    };
+    if (!restorePixels(image, decode))
+        return;
     if (image == nullptr) {
-        image = createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr, maskWidth,
-                                    maskHeight, maskColorMap, interpolate);
+        image = decode();
         if (image == nullptr)
             return;
         image->setObjectId(ref != nullptr && ref->isRef() ? ref->getRefNum() : -1);

@@ -423,18 +423,25 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
     const char* namesPage = standard ? encoding : "nostdencoding";
     std::vector<std::string> owned;
     std::vector<char*> names;
-    // Glyph names of the string's codes: the font's own encoding names.
-    auto encodingNames = [&]() {
+    // Glyph names of the string's codes, one a byte, as nameOf gives them
+    // (null for a code without name).
+    auto namesOfBytes = [&](auto nameOf) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(s->c_str());
         owned.assign(s->getLength(), std::string());
         names.assign(s->getLength(), nullptr);
         for (int i = 0; i < s->getLength(); ++i) {
-            const char* n = font->isCIDFont() ? nullptr : static_cast<Gfx8BitFont*>(font)->getCharName(bytes[i]);
+            const char* n = nameOf(bytes[i]);
             if (n != nullptr) {
                 owned[i] = n;
                 names[i] = &owned[i][0];
             }
         }
+    };
+    // The font's own encoding names.
+    auto encodingNames = [&]() {
+        namesOfBytes([&](unsigned char code) -> const char* {
+            return font->isCIDFont() ? nullptr : static_cast<Gfx8BitFont*>(font)->getCharName(code);
+        });
     };
     if (!font->isCIDFont() && custom && !info.flags.unicodeTable && info.flags.nonStdGlyphs) {
         if (!encodingFileExists(namesPage)) {
@@ -495,28 +502,17 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
         }
         if (info.builtInNames.empty())
             return false;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(s->c_str());
-        owned.assign(s->getLength(), std::string());
-        names.assign(s->getLength(), nullptr);
-        for (int i = 0; i < s->getLength(); ++i) {
-            owned[i] = info.builtInNames[bytes[i]];
-            if (!owned[i].empty())
-                names[i] = &owned[i][0];
-        }
+        namesOfBytes([&](unsigned char code) -> const char* {
+            const std::string& name = info.builtInNames[code];
+            return name.empty() ? nullptr : name.c_str();
+        });
     } else if (!custom && !standard && type == fontType3 && !zorSameText(encoding, "Built-in")) {
         // A Type 3 font's codes are named by the code page its glyphs were
         // mapped into; without that code page they have no names.
         zorCodePage* mappedPage = afpFont != nullptr ? afpFont->getMappedCodePage() : nullptr;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(s->c_str());
-        owned.assign(s->getLength(), std::string());
-        names.assign(s->getLength(), nullptr);
-        for (int i = 0; i < s->getLength() && mappedPage != nullptr; ++i) {
-            const char* n = mappedPage->getCharName(bytes[i]);
-            if (n != nullptr) {
-                owned[i] = n;
-                names[i] = &owned[i][0];
-            }
-        }
+        namesOfBytes([&](unsigned char code) -> const char* {
+            return mappedPage != nullptr ? mappedPage->getCharName(code) : nullptr;
+        });
     } else {
         encodingNames();
     }
