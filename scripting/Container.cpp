@@ -3,9 +3,9 @@
 // or its file, the picture's description, tagged-PDF fields and removal.
 // Scripts never make one and never free one: the page or resource owns it.
 #include "zorContainerObject.h"
-#include "zorImgRecords.h"
 #include "zorString.h"
 #include "vmrsfObjects.h"
+#include "vmrsfPicture.h"
 
 namespace {
 
@@ -13,10 +13,11 @@ using namespace vmrsfGraphic;
 const unsigned box = VMRSF_KIND_CONTAINER;
 const unsigned writes = VMRSF_END_OF_DOCUMENT;
 const unsigned reads = VMRSF_IN(14);
+using Picture = vmrsfPicture<zorContainerObject, box>;
 
 zorContainerObject* container(vmrsfCall& call)
 {
-    return static_cast<zorContainerObject*>(vmrsfGraphicArg(call, 0, "THIS", box));
+    return Picture::object(call);
 }
 
 // A stored coordinate of the object in the script's unit base, carried in
@@ -78,39 +79,6 @@ int getObjectTypeName(vmrsfCall& call)
     return c == nullptr ? call.undef() : call.text(zorContainerObject::getObjectTypeAsString(c->getObjectType()));
 }
 
-// A field of the picture's description, -1 while there is none (the model
-// tries again at the next call).
-template <int32_t _zorImgInfo::*Field> int imageField(vmrsfCall& call)
-{
-    zorContainerObject* c = container(call);
-    if (c == nullptr)
-        return call.undef();
-    const _zorImgInfo* info = c->getIPImgInfo();
-    return call.integer(info == nullptr ? -1 : info->*Field);
-}
-
-int getCompression(vmrsfCall& call)
-{
-    zorContainerObject* c = container(call);
-    if (c == nullptr)
-        return call.undef();
-    const _zorImgInfo* info = c->getIPImgInfo();
-    return call.integer(info == nullptr ? -1 : static_cast<int64_t>(info->Compression));
-}
-
-// A resolution of the description; the object's units per inch when there
-// is none or it is unknown (-1).
-template <int32_t _zorImgInfo::*Field> int resolution(vmrsfCall& call)
-{
-    zorContainerObject* c = container(call);
-    if (c == nullptr)
-        return call.undef();
-    const _zorImgInfo* info = c->getIPImgInfo();
-    if (info == nullptr || info->*Field == -1)
-        return call.integer(c->getUnitsPerInch());
-    return call.integer(info->*Field);
-}
-
 // A side of the object area in whole script units: its low 32 bits, as
 // the area is recorded.
 int64_t presentationSide(const zorContainerObject* c, int64_t side)
@@ -168,16 +136,16 @@ const vmrsfMethod vmrsfContainerMethods[] = {
     VMRSF_CONTAINER(getDataLength, "THIS", 1, 1, reads, getDataLength),
     VMRSF_CONTAINER(getObjectType, "THIS", 1, 1, reads, getObjectType),
     VMRSF_CONTAINER(getObjectTypeName, "THIS", 1, 1, reads, getObjectTypeName),
-    VMRSF_CONTAINER(getCompression, "THIS", 1, 1, reads, getCompression),
-    VMRSF_CONTAINER(getBitsPerPixel, "THIS", 1, 1, reads, imageField<&_zorImgInfo::BitsPerPixel>),
-    VMRSF_CONTAINER(getSamplesPerPixel, "THIS", 1, 1, reads, imageField<&_zorImgInfo::SamplesPerPixel>),
-    VMRSF_CONTAINER(getWidth, "THIS", 1, 1, reads, imageField<&_zorImgInfo::Width>),
-    VMRSF_CONTAINER(getHeight, "THIS", 1, 1, reads, imageField<&_zorImgInfo::Height>),
+    VMRSF_CONTAINER(getCompression, "THIS", 1, 1, reads, Picture::compression),
+    VMRSF_CONTAINER(getBitsPerPixel, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::BitsPerPixel>),
+    VMRSF_CONTAINER(getSamplesPerPixel, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::SamplesPerPixel>),
+    VMRSF_CONTAINER(getWidth, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::Width>),
+    VMRSF_CONTAINER(getHeight, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::Height>),
     VMRSF_CONTAINER(getPresentationWidth, "THIS", 1, 1, reads, getPresentationWidth),
     VMRSF_CONTAINER(getPresentationHeight, "THIS", 1, 1, reads, getPresentationHeight),
-    VMRSF_CONTAINER(getResolution, "THIS", 1, 1, reads, resolution<&_zorImgInfo::XResolution>),
-    VMRSF_CONTAINER(getXResolution, "THIS", 1, 1, reads, resolution<&_zorImgInfo::XResolution>),
-    VMRSF_CONTAINER(getYResolution, "THIS", 1, 1, reads, resolution<&_zorImgInfo::YResolution>),
+    VMRSF_CONTAINER(getResolution, "THIS", 1, 1, reads, Picture::resolution<&_zorImgInfo::XResolution>),
+    VMRSF_CONTAINER(getXResolution, "THIS", 1, 1, reads, Picture::resolution<&_zorImgInfo::XResolution>),
+    VMRSF_CONTAINER(getYResolution, "THIS", 1, 1, reads, Picture::resolution<&_zorImgInfo::YResolution>),
     VMRSF_CONTAINER(getMappingOption, "THIS", 1, 1, reads, getMappingOption),
     VMRSF_CONTAINER(getUniqueName, "THIS", 1, 1, reads, getUniqueName),
     VMRSF_CONTAINER(getAlternateText, "THIS", 1, 1, writes, (vmrsfFor<getAlternateText, box>)),

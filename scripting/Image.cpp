@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "zorImageObject.h"
-#include "zorImgRecords.h"
 #include "zorModelRecords.h"
 #include "vmrsfObjects.h"
+#include "vmrsfPicture.h"
 
 namespace {
 
@@ -16,10 +16,11 @@ using namespace vmrsfGraphic;
 const unsigned image = VMRSF_KIND_IMAGE;
 const unsigned writes = VMRSF_END_OF_DOCUMENT;
 const unsigned reads = VMRSF_IN(14);
+using Picture = vmrsfPicture<zorImageObject, image>;
 
 zorImageObject* object(vmrsfCall& call)
 {
-    return static_cast<zorImageObject*>(vmrsfGraphicArg(call, 0, "THIS", image));
+    return Picture::object(call);
 }
 
 template <char* (zorImageObject::*Get)() const> int getText(vmrsfCall& call)
@@ -47,38 +48,6 @@ int isInline(vmrsfCall& call)
 {
     zorImageObject* i = object(call);
     return i == nullptr ? call.undef() : call.flag(i->isInline());
-}
-
-// A field of the input image's description (decoded on first use for IOCA
-// and bitmap images); -1 when the image has none.
-template <int32_t _zorImgInfo::*Field> int getInfo(vmrsfCall& call)
-{
-    zorImageObject* i = object(call);
-    if (i == nullptr)
-        return call.undef();
-    _zorImgInfo* info = i->getIPImgInfo();
-    return call.integer(info != nullptr ? static_cast<int64_t>(info->*Field) : -1);
-}
-
-int getCompression(vmrsfCall& call)
-{
-    zorImageObject* i = object(call);
-    if (i == nullptr)
-        return call.undef();
-    _zorImgInfo* info = i->getIPImgInfo();
-    return call.integer(info != nullptr ? static_cast<int64_t>(info->Compression) : -1);
-}
-
-// A resolution of the description; the image's units per inch without one.
-template <int32_t _zorImgInfo::*Field> int getResolution(vmrsfCall& call)
-{
-    zorImageObject* i = object(call);
-    if (i == nullptr)
-        return call.undef();
-    _zorImgInfo* info = i->getIPImgInfo();
-    if (info == nullptr || info->*Field == -1)
-        return call.integer(i->getUnitsPerInch());
-    return call.integer(info->*Field);
 }
 
 // Cells give the full image in pels, else the object area; in whole script
@@ -160,17 +129,17 @@ const vmrsfMethod vmrsfImageMethods[] = {
     IMAGE(getName, "THIS", 1, 1, reads, getText<&zorImageObject::getImgName>),
     IMAGE(getData, "THIS", 1, 1, reads, getData),
     IMAGE(getDataLength, "THIS", 1, 1, reads, (getInteger<uint64_t, &zorImageObject::getImageDataLength>)),
-    IMAGE(getCompression, "THIS", 1, 1, reads, getCompression),
-    IMAGE(getBitsPerPixel, "THIS", 1, 1, reads, getInfo<&_zorImgInfo::BitsPerPixel>),
-    IMAGE(getSamplesPerPixel, "THIS", 1, 1, reads, getInfo<&_zorImgInfo::SamplesPerPixel>),
-    IMAGE(getWidth, "THIS", 1, 1, reads, getInfo<&_zorImgInfo::Width>),
-    IMAGE(getHeight, "THIS", 1, 1, reads, getInfo<&_zorImgInfo::Height>),
+    IMAGE(getCompression, "THIS", 1, 1, reads, Picture::compression),
+    IMAGE(getBitsPerPixel, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::BitsPerPixel>),
+    IMAGE(getSamplesPerPixel, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::SamplesPerPixel>),
+    IMAGE(getWidth, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::Width>),
+    IMAGE(getHeight, "THIS", 1, 1, reads, Picture::field<&_zorImgInfo::Height>),
     IMAGE(getPresentationWidth, "THIS", 1, 1, reads, getPresentation<true>),
     IMAGE(getPresentationHeight, "THIS", 1, 1, reads, getPresentation<false>),
     IMAGE(getUniqueColorsCount, "THIS, iMaxColorsPar = -1", 1, 2, reads, getUniqueColorsCount),
-    IMAGE(getResolution, "THIS", 1, 1, reads, getResolution<&_zorImgInfo::XResolution>),
-    IMAGE(getXResolution, "THIS", 1, 1, reads, getResolution<&_zorImgInfo::XResolution>),
-    IMAGE(getYResolution, "THIS", 1, 1, reads, getResolution<&_zorImgInfo::YResolution>),
+    IMAGE(getResolution, "THIS", 1, 1, reads, Picture::resolution<&_zorImgInfo::XResolution>),
+    IMAGE(getXResolution, "THIS", 1, 1, reads, Picture::resolution<&_zorImgInfo::XResolution>),
+    IMAGE(getYResolution, "THIS", 1, 1, reads, Picture::resolution<&_zorImgInfo::YResolution>),
     IMAGE(getMappingOption, "THIS", 1, 1, reads, (getInteger<unsigned char, &zorImageObject::getMappingOption>)),
     IMAGE(getFormat, "THIS", 1, 1, reads, (getInteger<int, &zorImageObject::getImageType>)),
     IMAGE(getFullName, "THIS", 1, 1, reads, getText<&zorImageObject::getActualImgName>),

@@ -93,14 +93,14 @@ public:
     void* getHandle() const { return imageHandle; }
     void setTransparentIndex(int i) { transparentIndex = i; }
     int getTransparentIndex() const { return transparentIndex; }
-    // How the picture is see-through, as zorImageObject::TransparencyType
-    // numbers it (1 binary, 2 alpha, 3 mask), and its one transparent
-    // colour (0xRRGGBB) for the binary kind. The picture's description sets
-    // them when it is first read.
     // The colour table of a palette picture's output samples: entries of
     // four bytes, blue first; null when the samples are colours themselves.
     const unsigned char* getColorTable() const { return colorTable.empty() ? nullptr : colorTable.data(); }
     int getColorTableSize() const { return static_cast<int>(colorTable.size() / 4); }
+    // How the picture is see-through, as zorImageObject::TransparencyType
+    // numbers it (1 binary, 2 alpha, 3 mask), and its one transparent
+    // colour (0xRRGGBB) for the binary kind. The picture's description sets
+    // them when it is first read.
     void setTransparencyType(int t) { transparencyType = t; }
     int getTransparencyType() const { return transparencyType; }
     void setTransparentColor(long c) { transparentColor = c; }

@@ -14,6 +14,7 @@
 #include "zorImgRecords.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -68,11 +69,6 @@ ZORIMG_ENCODETYPE encodeTypeOf(const std::string& format, std::string& name, boo
         return ZORIMG_ENCODETYPE_AFP_OVERLAY;
     known = false;
     return ZORIMG_ENCODETYPE_PNG;
-}
-
-bool isAbsolute(const char* fileName)
-{
-    return fileName[0] == '/' || (fileName[0] == '\\' && fileName[1] == '\\');
 }
 
 // IM and GOCA pels decoded through their colour table as 24-bit samples.
@@ -157,7 +153,7 @@ int zorImageObject::saveAs(const char* fileName, const char* format, _FormatPara
     zorLogStream* log = logStream();
     std::string path = fileName;
     const char* folder = ini != nullptr ? ini->getOutputFilePath() : nullptr;
-    if (!isAbsolute(fileName) && folder != nullptr && folder[0] != '\0') {
+    if (!zorUtils::isAbsolutePath(fileName) && folder != nullptr && folder[0] != '\0') {
         path = folder;
         if (path.back() != '/')
             path += '/';

@@ -498,11 +498,6 @@ void zorMedia::bindScriptIncludedRes()
 
 namespace {
 
-bool sameName(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && zorString::compare(a, b, true);
-}
-
 // The font entry of the page's environment that maps the text's font: the
 // entry holding that very font, else one mapping it by its coded font,
 // character set or font name.
@@ -517,8 +512,10 @@ zorMappedRes* mappedFontOf(zorLinkedList<zorMappedRes>* environment, zorAFPFont*
         if (m->getMappedRes() == font)
             return m;
         const char* name = m->getMappedResName();
-        if (byName == nullptr && (sameName(name, font->getCodedFontName()) ||
-                                  sameName(name, font->getCharacterSetName()) || sameName(name, font->getAfpFontName())))
+        // compare is false when either name is missing.
+        if (byName == nullptr && (zorString::compare(name, font->getCodedFontName(), true) ||
+                                  zorString::compare(name, font->getCharacterSetName(), true) ||
+                                  zorString::compare(name, font->getAfpFontName(), true)))
             byName = m;
     }
     return byName;

@@ -27,6 +27,7 @@
 #include "vmrPicture.h"
 #include "zorBufferStream.h"
 #include "zorUtils.h"
+#include "zpdfTestSupport.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -1326,24 +1327,11 @@ TEST_F(CommandLineTest, PdfInputOutlineReachesPdfOutput)
 namespace
 {
 
-// A tool's standard output.
-std::string toolOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 // pdftotext's words, page by page (pages end at form feeds).
 std::vector<std::vector<std::string>> pdfWords(const std::string& pdf)
 {
     std::vector<std::vector<std::string>> pages;
-    std::istringstream text(toolOutput("pdftotext '" + pdf + "' -"));
+    std::istringstream text(zpdfRun("pdftotext '" + pdf + "' -"));
     std::string page;
     while (std::getline(text, page, '\f')) {
         std::istringstream words(page);
@@ -1360,7 +1348,7 @@ std::vector<std::vector<std::string>> pdfWords(const std::string& pdf)
 std::vector<std::string> pdfFonts(const std::string& pdf)
 {
     std::vector<std::string> fonts;
-    std::istringstream lines(toolOutput("pdffonts '" + pdf + "'"));
+    std::istringstream lines(zpdfRun("pdffonts '" + pdf + "'"));
     std::string line;
     for (int n = 0; std::getline(lines, line); ++n) {
         if (n < 2)
@@ -1397,7 +1385,7 @@ TEST_F(CommandLineTest, PdfInputTextReachesPdfOutput)
         std::string console;
         ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
         const std::string output = path(std::string(name) + ".pdf");
-        EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
+        EXPECT_THAT(zpdfRun("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
         EXPECT_EQ(pdfWords(input), pdfWords(output));
         EXPECT_EQ(pdfFonts(input), pdfFonts(output));
     }
@@ -1411,7 +1399,7 @@ namespace
 std::vector<std::string> pagePixels(const std::string& pdf, const std::string& stem)
 {
     std::vector<std::string> pages;
-    toolOutput("pdftoppm -r 50 -gray '" + pdf + "' '" + stem + "'");
+    zpdfRun("pdftoppm -r 50 -gray '" + pdf + "' '" + stem + "'");
     for (int n = 1;; ++n) {
         const std::string image = vmrReadFile(stem + "-" + std::to_string(n) + ".pgm");
         if (image.empty())
@@ -1458,7 +1446,7 @@ TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
     std::string console;
     ASSERT_EQ(0, run({"-pdfin", "-PDF", input}, &console)) << console;
     const std::string output = path("full.pdf");
-    EXPECT_THAT(toolOutput("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_THAT(zpdfRun("qpdf --check '" + output + "'"), HasSubstr("No syntax or stream encoding errors"));
     EXPECT_EQ(pdfWords(input), pdfWords(output));
     const std::vector<std::string> fonts = pdfFonts(output);
     EXPECT_GE(fonts.size(), 2u);
@@ -1552,7 +1540,7 @@ std::vector<std::vector<int>> inkBlocks(const vmrPicture& picture, int gap)
 // inch.
 std::vector<std::vector<int>> pdfInk(const std::string& pdf, const std::string& stem)
 {
-    toolOutput("pdftoppm -r 240 -gray -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+    zpdfRun("pdftoppm -r 240 -gray -f 1 -l 1 '" + pdf + "' '" + stem + "'");
     return inkBlocks(vmrReadNetpbm(vmrReadFile(stem + "-1.pgm")), 12);
 }
 
@@ -1587,7 +1575,7 @@ TEST_F(CommandLineTest, PdfInputTurnedTextKeepsItsPlace)
     const std::vector<std::string> images = filesStartingWith("fop-turned_");
     ASSERT_EQ(1u, images.size());
     SCOPED_TRACE("PNG");
-    expectSameInk(want, inkBlocks(vmrReadNetpbm(toolOutput("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
+    expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
 }
 
 // AFP output writes turned text at the I and B position the model holds: an
@@ -1598,7 +1586,7 @@ TEST_F(CommandLineTest, AFPOutputKeepsTurnedTextInPlace)
 {
     auto ink = [&](const std::string& pdf, const std::string& stem, int page) {
         const std::string n = std::to_string(page);
-        toolOutput("pdftoppm -r 100 -gray -f " + n + " -l " + n + " '" + pdf + "' '" + stem + "'");
+        zpdfRun("pdftoppm -r 100 -gray -f " + n + " -l " + n + " '" + pdf + "' '" + stem + "'");
         return inkBlocks(vmrReadNetpbm(vmrReadFile(stem + "-" + n + ".pgm")), 5);
     };
     std::string console;
