@@ -13,14 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
 #include <poppler/Stream.h>
 #include <zlib.h>
 
-#include "velmora.h"
 #include "vmrBenchFax.h"
 #include "vmrBenchFiles.h"
 #include "vmrEngineMessages.h"
@@ -55,15 +52,7 @@ void BM_ScanPdfToAfp(benchmark::State& state)
     // The joined PDF of no copies is only the scratch folder.
     vmrBenchJoinedPdf ws("", 0);
     makeScanPdf(ws, pages);
-    char previous[4096];
-    if (!vmrBenchWriteIni(ws.dir) || getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    vmrBenchPdfPages(state, ws, pages, "transformation failed",
-                     [pages](const std::string& pdf) { return vmrBenchVelmoraPdf(pdf, "-AFP") == 0 ? pages : -1; });
-    if (chdir(previous) != 0)
-        state.SkipWithError("working folder lost");
+    vmrBenchVelmoraPdfPages(state, ws, pages, "-AFP");
 }
 BENCHMARK(BM_ScanPdfToAfp)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
