@@ -13,11 +13,7 @@ namespace {
 void BM_AfpToAfp(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
-    // The input under another name than the output's.
-    FileRun run("statement.in", "InputFormat=AFP\nOutputFormat=AFP\nQuietMode=on\n", "", [&](FILE* afp) {
-        std::vector<unsigned char> bytes = statement(pages);
-        return !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size();
-    });
+    FileRun run(pages, "InputFormat=AFP\nOutputFormat=AFP\nQuietMode=on\n", "fop-twopages.afp", "statement.in");
     if (!run.ready) {
         state.SkipWithError("no input");
         return;

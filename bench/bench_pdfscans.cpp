@@ -13,14 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
 #include <poppler/Stream.h>
 #include <zlib.h>
 
-#include "velmora.h"
 #include "vmrBenchFax.h"
 #include "vmrBenchFiles.h"
 #include "vmrEngineMessages.h"
@@ -55,30 +52,21 @@ void BM_ScanPdfToAfp(benchmark::State& state)
     // The joined PDF of no copies is only the scratch folder.
     vmrBenchJoinedPdf ws("", 0);
     makeScanPdf(ws, pages);
-    char previous[4096];
-    if (!vmrBenchWriteIni(ws.dir) || getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    vmrBenchPdfPages(state, ws, pages, "transformation failed",
-                     [pages](const std::string& pdf) { return vmrBenchVelmoraPdf(pdf, "-AFP") == 0 ? pages : -1; });
-    if (chdir(previous) != 0)
-        state.SkipWithError("working folder lost");
+    vmrBenchVelmoraPdfPages(state, ws, pages, "-AFP");
 }
 BENCHMARK(BM_ScanPdfToAfp)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The checksum of the bytes packed by flateData.
-uLong& plainSum()
-{
-    static uLong sum = 0;
-    return sum;
-}
+// 16 MB of 8-bit grey scan rows packed: flat paper with dark strokes and a
+// little noise, about as compressible as a scanned page; with the checksum
+// of the plain bytes.
+struct FlateData {
+    std::string packed;
+    uLong plainSum;
+};
 
-// 16 MB of 8-bit grey scan rows: flat paper with dark strokes and a little
-// noise, about as compressible as a scanned page.
-const std::string& flateData()
+const FlateData& flateData()
 {
-    static const std::string packed = [] {
+    static const FlateData data = [] {
         std::string plain(16 << 20, '\0');
         unsigned seed = 12345;
         for (size_t i = 0; i < plain.size(); ++i) {
@@ -87,24 +75,18 @@ const std::string& flateData()
             const bool ink = (y / 20) % 3 == 0 && (x * 7 + y / 60) % 13 < 5;
             plain[i] = static_cast<char>((ink ? 40 : 235) + ((seed >> 16) & 7));
         }
-        plainSum() = adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(plain.data()),
-                             static_cast<uInt>(plain.size()));
-        return vmrDeflate(plain);
+        const uLong sum = adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(plain.data()),
+                                  static_cast<uInt>(plain.size()));
+        return FlateData{vmrDeflate(plain), sum};
     }();
-    return packed;
-}
-
-uLong flateSum()
-{
-    flateData();
-    return plainSum();
+    return data;
 }
 
 // The bytes read in chunks as the image reader reads them, MB a second.
 template <class MakeFlate>
 void inflateAll(benchmark::State& state, MakeFlate makeFlate)
 {
-    const std::string& packed = flateData();
+    const std::string& packed = flateData().packed;
     std::vector<unsigned char> buffer(65536);
     size_t total = 0;
     uLong sum = adler32(0L, Z_NULL, 0);
@@ -119,7 +101,7 @@ void inflateAll(benchmark::State& state, MakeFlate makeFlate)
         }
     }
     // Both decoders deliver the bytes that were packed.
-    if (total != static_cast<size_t>(state.iterations()) * (16 << 20) || sum != flateSum())
+    if (total != static_cast<size_t>(state.iterations()) * (16 << 20) || sum != flateData().plainSum)
         state.SkipWithError("wrong output");
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }

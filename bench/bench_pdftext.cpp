@@ -8,23 +8,15 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "velmora.h"
 #include "vmrBenchFiles.h"
 
 namespace {
 
 const int kPages = 500;
-
-int velmoraToText(const std::string& pdf)
-{
-    return vmrBenchVelmoraPdf(pdf, "-ASCII") == 0 ? kPages : -1;
-}
 
 // User and system time of the finished child processes, in milliseconds.
 double childCpuMs()
@@ -43,17 +35,10 @@ int pdftotext(const std::string& pdf)
 void BM_PdfToTextVelmora(benchmark::State& state)
 {
     vmrBenchJoinedPdf ws(VMR_TEST_DATA_DIR "/afp/fop-statement5.pdf", kPages / 5);
-    char previous[4096];
-    if (!vmrBenchWriteIni(ws.dir) || getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    vmrBenchPdfPages(state, ws, kPages, "transformation failed", velmoraToText);
+    vmrBenchVelmoraPdfPages(state, ws, kPages, "-ASCII");
     // The size of the text written: none would mean the run did nothing.
     struct stat text {};
     state.counters["textKiB"] = stat((ws.dir + "/joined.txt").c_str(), &text) == 0 ? text.st_size / 1024.0 : -1;
-    if (chdir(previous) != 0)
-        state.SkipWithError("working folder lost");
 }
 BENCHMARK(BM_PdfToTextVelmora)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

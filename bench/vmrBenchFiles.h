@@ -61,7 +61,7 @@ inline void vmrBenchRemoveFolder(const std::string& folder)
 
 // A PDF of the pages of a sample PDF repeated (qpdf joins them) in a
 // scratch folder, which goes with the object; pdf is empty when qpdf
-// failed. qpdf gives each joined file its own page-label range in the
+// failed, and of no copies only the folder is made. qpdf gives each joined file its own page-label range in the
 // catalog, so the catalog would grow with the copies, and the PDF engine
 // parses the catalog again for every page it displays (its display-profile
 // lookup): the labels are left out, as a PDF written in one piece has one
@@ -74,6 +74,10 @@ struct vmrBenchJoinedPdf {
         char name[] = "/tmp/vmrBenchPdf.XXXXXX";
         dir = mkdtemp(name) != nullptr ? name : "/tmp";
         pdf = dir + "/joined.pdf";
+        if (copies == 0) {
+            pdf.clear();
+            return;
+        }
         std::string command = "qpdf --empty --remove-page-labels --pages";
         for (int i = 0; i < copies; ++i)
             command += std::string(" ") + sample;
@@ -151,6 +155,23 @@ bool vmrBenchPdfPages(benchmark::State& state, const vmrBenchJoinedPdf& ws, int 
     state.counters["peakKiB"] = static_cast<double>(vmrStatusKiB("VmHWM"));
     state.counters["addedKiB"] = static_cast<double>(vmrStatusKiB("VmHWM") - before);
     return true;
+}
+
+// vmrBenchPdfPages of the command line's run of the PDF with the output
+// switch given, in the PDF's folder beside a velmora.ini of it.
+inline void vmrBenchVelmoraPdfPages(benchmark::State& state, const vmrBenchJoinedPdf& ws, int pages,
+                                    const char* output)
+{
+    char previous[4096];
+    if (!vmrBenchWriteIni(ws.dir) || getcwd(previous, sizeof previous) == nullptr || chdir(ws.dir.c_str()) != 0) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    vmrBenchPdfPages(state, ws, pages, "transformation failed", [pages, output](const std::string& pdf) {
+        return vmrBenchVelmoraPdf(pdf, output) == 0 ? pages : -1;
+    });
+    if (chdir(previous) != 0)
+        state.SkipWithError("working folder lost");
 }
 
 #endif

@@ -55,9 +55,11 @@ struct FileRun {
             ready = std::fclose(ini) == 0 && ready;
     }
     // The statement of the sample's pages; its copy in memory goes once
-    // written.
-    FileRun(int pages, const char* settings, const char* sample = "fop-twopages.afp")
-        : FileRun("statement.afp", settings, "", [&](FILE* afp) {
+    // written. An AFP output needs the input under another name than its
+    // own (statement.afp).
+    FileRun(int pages, const char* settings, const char* sample = "fop-twopages.afp",
+            const char* inputName = "statement.afp")
+        : FileRun(inputName, settings, "", [&](FILE* afp) {
               std::vector<unsigned char> bytes = statement(pages, sample);
               return !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), afp) == bytes.size();
           })
@@ -71,7 +73,7 @@ struct FileRun {
         long size = 0;
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
-                if (std::strncmp(e->d_name, "statement", 9) == 0 && std::strcmp(e->d_name, "statement.afp") != 0)
+                if (std::strncmp(e->d_name, "statement", 9) == 0 && folder + "/" + e->d_name != input)
                     size += static_cast<long>(vmrBenchReadFile(folder + "/" + e->d_name).size());
             closedir(d);
         }

@@ -50,6 +50,12 @@ inline std::string vmrPdfFile(const std::vector<std::string>& objects, const std
     return out;
 }
 
+// A stream object's body: its dictionary with the length, then the data.
+inline std::string vmrPdfStream(const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 inline std::string vmrPdf(const vmrPdfSpec& spec)
 {
     std::vector<std::string> objects;
@@ -61,8 +67,7 @@ inline std::string vmrPdf(const vmrPdfSpec& spec)
     for (size_t i = 0; i < spec.pages.size(); ++i) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                           std::to_string(4 + 2 * i) + " 0 R " + spec.page + " >>");
-        objects.push_back("<< /Length " + std::to_string(spec.pages[i].size()) + " >>\nstream\n" + spec.pages[i] +
-                          "\nendstream");
+        objects.push_back(vmrPdfStream(spec.pages[i]));
     }
     for (const std::string& o : spec.extra)
         objects.push_back(o);

@@ -72,7 +72,7 @@ inline std::string vmrWriteType3Pdf(const std::string& path, zorType3FontReprese
         content += "BT /F1 " + num(page.pointSize) + " Tf 1 0 0 1 " + num(pt(g.x)) + " " +
                    num(pt(page.height - g.baseline)) + " Tm <" + code + "> Tj ET\n";
     }
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back(vmrPdfStream(content));
 
     std::string procs = "<<";
     const int n = font.getCharInfoCount();
@@ -85,9 +85,8 @@ inline std::string vmrWriteType3Pdf(const std::string& path, zorType3FontReprese
     for (int i = 0; i < n; ++i)
     {
         const _zorFontCharInfo* info = font.getCharInfoArr()[i];
-        objects.push_back("<< /Length " + std::to_string(info->procedureLength) + " >>\nstream\n" +
-                          std::string(reinterpret_cast<const char*>(info->procedure), info->procedureLength) +
-                          "\nendstream");
+        objects.push_back(
+            vmrPdfStream(std::string(reinterpret_cast<const char*>(info->procedure), info->procedureLength)));
     }
 
     const std::string out = vmrPdfFile(objects);
@@ -159,17 +158,14 @@ inline std::string vmrType3ImagePdf()
     const std::string l = vmrMaskGlyph([](int x, int y) { return x < 5 || y > 24; });
     const std::string slash = vmrMaskGlyph([](int x, int y) { return std::abs(x - y) < 3 || (x < 4 && y < 4); });
     const std::string content = "BT /F1 12 Tf 72 700 Td (ABAB) Tj ET BT /F1 24 Tf 100 500 Td (BA) Tj ET";
-    auto stream = [](const std::string& body) {
-        return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
-    };
     return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
                        ">> /Contents 4 0 R >>",
-                       stream(content),
+                       vmrPdfStream(content),
                        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
                        "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [65 /a /b] >> "
                        "/FirstChar 65 /LastChar 66 /Widths [1000 1000] >>",
-                       stream(l), stream(slash)});
+                       vmrPdfStream(l), vmrPdfStream(slash)});
 }
 
 // qpdf's structural check of a file: true when it finds nothing to report.

@@ -219,8 +219,7 @@ void zorImgDIBDecoder::decode(zorImgParamValue* params)
         return;
     // A block shorter than its declared rows fails before the bitmap is
     // allocated, so a small buffer never asks for a large one.
-    requireBytes(stream, pixelOffset(), rowsBytes(storedRowSize(), info->Height));
-    lineNumber = -1;
+    rewindRows();
     decodeByRows(params, storedRowSize());
 }
 
