@@ -669,6 +669,11 @@ zorImageHandle* handleOfPicture(const zorGDPageBitmap::Picture& p, int transpare
 }
 
 bool turned(int rotation) { return rotation != 0 && rotation != 360; }
+
+// A turned picture is copied through a true-colour image; so is a picture of
+// more than 8 bits a pel, which a palette of 256 would show in the nearest of
+// the first colours met.
+bool trueColourOf(const zorGDPageBitmap::Picture& p, int rotation) { return turned(rotation) || p.bits > 8; }
 } // namespace
 
 void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long, float width, float height, float x,
@@ -682,7 +687,7 @@ void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long
         zorGDPageBitmap::Picture picture;
         if (!zorGDPageBitmap::pictureOf(image, &picture))
             return;
-        handle = keepHandle(image, handleOfPicture(picture, transparentIndex, turned(rotation)));
+        handle = keepHandle(image, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation)));
         zorGDPageBitmap::setHandleOf(image, handle);
     }
     if (handle != nullptr)
@@ -702,7 +707,7 @@ void zorGDImplementor::writeImage(unsigned char* data, float, float, zorGraphicO
         zorGDPageBitmap::Picture picture;
         if (!zorGDPageBitmap::pictureOf(container, data, &picture))
             return;
-        handle = keepHandle(container, handleOfPicture(picture, transparentIndex, turned(rotation)));
+        handle = keepHandle(container, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation)));
         zorGDPageBitmap::setHandleOf(container, handle);
     }
     if (handle != nullptr)

@@ -741,9 +741,14 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
             placePassThroughImage(image);
         } else {
             // The best-compression build keeps a JPEG as read, which would
-            // drop the user's JPEGQuality: JPEG data takes the table.
-            _zorImgInfo* input = image->getIPImgInfo();
-            const bool jpegData = input != nullptr && (input->Compression == 9 || input->Compression == 10);
+            // drop the user's JPEGQuality, and picks the smallest encoding
+            // whatever the Color setting: JPEG data, also a bitmap decoded
+            // from JPEG data as read, takes the table (grey with Color off).
+            auto isJpeg = [](const _zorImgInfo* info) {
+                return info != nullptr && (info->Compression == 9 || info->Compression == 10);
+            };
+            const bool jpegData = isJpeg(image->getIPImgInfo()) ||
+                                  (image->getCompressedData() != nullptr && isJpeg(image->getCompressedDataInfo()));
             if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled() && !jpegData) {
                 image->createOPImageForPDFWithBestCompression();
                 placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),

@@ -13,6 +13,7 @@
 #include "zorBarcodeObject.h"
 #include "zorAFPTextMetrics.h"
 #include "zorCodePage.h"
+#include "zorCompositeVisitors.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorCoordinateSystem.h"
@@ -258,7 +259,9 @@ void zorRasterVisitor::initializePage(zorPage* page)
             zorPDFPage* pdf = dynamic_cast<zorPDFPage*>(page);
             auto* image = dynamic_cast<zorImageObject*>(media->getFirstImage());
             if (pdf != nullptr && !pdf->assertToBeRasterized() && image != nullptr &&
-                image->isPassable(static_cast<unsigned>(outputFormat), formatType, colourOn))
+                image->isPassable(static_cast<unsigned>(outputFormat), formatType, colourOn) &&
+                atOutputResolution(image->getCompressedDataInfo(), width, resolution,
+                                   settings != nullptr ? settings->getPageResolution() : 0))
                 passThrough = true;
         }
     }
@@ -284,6 +287,21 @@ void zorRasterVisitor::initializePage(zorPage* page)
     }
     if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
         logContainerBegin(page);
+}
+
+// The page's one image goes out as read only at the output resolution: its
+// data carry no other, so an image of another resolution would give a page
+// of another size. Its resolution is its pixels over the page's inches,
+// snapped to a standard one.
+bool zorRasterVisitor::atOutputResolution(_zorImgInfo* info, int64_t width, int64_t resolution, int output)
+{
+    if (info == nullptr || width <= 0 || resolution <= 0)
+        return false;
+    const float inches = static_cast<float>(width) / static_cast<float>(resolution);
+    const int d = zorNonCodedVisitor::snapResolution(static_cast<int>(static_cast<float>(info->Width) / inches));
+    info->XResolution = d;
+    info->YResolution = d;
+    return d == output;
 }
 
 void zorRasterVisitor::settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution)

@@ -115,6 +115,10 @@ public:
     // A page's own output under single-page output: the OutputFilePath
     // setting followed by the page's file name.
     static std::string pageOutputName(zorIni* settings, zorPage* page);
+    // Whether a page image described by info (compressed data as read) on a
+    // page width units wide at resolution units an inch has the output
+    // resolution; the resolution it snaps to goes into info.
+    static bool atOutputResolution(_zorImgInfo* info, int64_t width, int64_t resolution, int output);
     // A resolution of 0 becomes 240, and the page's medium enlarges the
     // extent where it is larger.
     static void settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution);

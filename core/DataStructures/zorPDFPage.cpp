@@ -105,18 +105,31 @@ bool zorPDFPage::assertToBeRasterized()
     if (objects == nullptr || objects->getCount() != 1 || pageRotation != 0)
         return true;
     zorGraphicObject* object = objects->getFirst() ? objects->getFirst()->getInfo() : nullptr;
-    if (object != nullptr && object->getType() == GOT_REFERENCE)
-        object = static_cast<zorReferenceObject*>(object)->getObject();
+    if (object == nullptr)
+        return true;
+    // The size the image is placed at, in its units: a reference's own area
+    // (a pooled image is placed at each drawing's size), else the image's.
+    double placedWidth = 0, placedHeight = 0;
+    if (object->getType() == GOT_REFERENCE) {
+        auto* reference = static_cast<zorReferenceObject*>(object);
+        placedWidth = reference->getObjectSize().x;
+        placedHeight = reference->getObjectSize().y;
+        object = reference->getObject();
+    }
     if (object == nullptr || object->getType() != GOT_IMAGE)
         return true;
     auto* image = static_cast<zorImageObject*>(object);
+    if (placedWidth == 0 && placedHeight == 0) {
+        placedWidth = static_cast<double>(image->getSize().cx);
+        placedHeight = static_cast<double>(image->getSize().cy);
+    }
     // Without units or a page resolution there is no size to compare.
     if (image->getFlip() != 0 || image->getUnitsPerInch() == 0 || getResolution() == 0)
         return true;
     const double units = image->getUnitsPerInch();
     const double resolution = getResolution();
-    return !(sameSize(image->getXSize() / units, getWidth() / resolution) &&
-             sameSize(image->getYSize() / units, getHeight() / resolution));
+    return !(sameSize(placedWidth / units, getWidth() / resolution) &&
+             sameSize(placedHeight / units, getHeight() / resolution));
 }
 
 namespace {

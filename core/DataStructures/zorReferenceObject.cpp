@@ -17,18 +17,23 @@ public:
     Lend(zorReferenceObject& ref, zorGraphicObject& target)
         : reference(ref), object(target), saved(target.getPlacement()),
           image(target.getType() == GOT_IMAGE ? static_cast<zorImageObject*>(&target) : nullptr),
-          size{0, 0}, leftTrim(0), topTrim(0)
+          size{0, 0}, fullSize{0, 0}, leftTrim(0), topTrim(0)
     {
         reference.setWritingFlag(true);
         object.setPlacement(ref.getPlacement());
         if (image == nullptr)
             return;
         size = image->getSize();
+        fullSize = image->getFullImageSize();
         leftTrim = image->getLeftTrim();
         topTrim = image->getTopTrim();
         _zorFloatPoint s = ref.getObjectSize();
-        if (s.x != 0 || s.y != 0)
+        // The placed picture fills the reference's area: the outputs map
+        // the whole image (its full size) onto the object area.
+        if (s.x != 0 || s.y != 0) {
             image->setSize(static_cast<int64_t>(s.x), static_cast<int64_t>(s.y));
+            image->setFullImageSize(image->getSize());
+        }
         image->setLeftTrim(ref.getLeftTrim());
         image->setTopTrim(ref.getTopTrim());
     }
@@ -37,6 +42,7 @@ public:
         object.setPlacement(saved);
         if (image != nullptr) {
             image->setSize(size);
+            image->setFullImageSize(fullSize);
             image->setLeftTrim(leftTrim);
             image->setTopTrim(topTrim);
         }
@@ -51,6 +57,7 @@ private:
     zorGraphicObject::Placement saved;
     zorImageObject* image;
     tagSIZE size;
+    tagSIZE fullSize;
     int leftTrim;
     int topTrim;
 };

@@ -292,6 +292,16 @@ Drawn drawnOf(zorIPSOutputDev* device, zorPDFPage* page, GfxState* state, Stream
     return d;
 }
 
+// The area a PDF image is drawn in, in page units: its object area and the
+// whole picture presented in it (scale to fill), so every output maps the
+// bitmap onto the area the page's matrix gives.
+void presentIn(zorImageObject* image, float width, float height)
+{
+    const tagSIZE area{static_cast<int64_t>(width), static_cast<int64_t>(height)};
+    image->setSize(area);
+    image->setFullImageSize(area);
+}
+
 // What an image object of the device is made with.
 struct ImageSettings {
     std::string name;
@@ -318,7 +328,7 @@ std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned c
     image->setMask(s.isMask);
     image->setFlip(s.flip);
     image->setAbsolutePos(0.0f, 0.0f);
-    image->setSize(static_cast<int64_t>(s.presentationWidth), static_cast<int64_t>(s.presentationHeight));
+    presentIn(image.get(), s.presentationWidth, s.presentationHeight);
     image->setImageDataLength(length);
     image->setImageBuffer(owned.release());
     image->setUnitBase(0);
@@ -340,6 +350,9 @@ std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned c
         image->setForeColor(static_cast<long>(s.colour));
     }
     image->setOPImgInfo(image->getIPImgInfo());
+    // The bitmap's bits a pixel are the image's colour depth, which the
+    // page takes as its own (the maximum of its images).
+    image->setIOCABitsPerPixel(static_cast<unsigned char>(s.depth));
     image->setPhotometric(s.photometric);
     if (s.colourKeyed)
         image->setMaskType(MASK_COLOR_KEY);
@@ -594,7 +607,6 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
         image->setInline(false);
         image->setUniqueImgName(key.c_str());
         pool->addImage(image);
-        page->setColorDepth(image->getColorDepth());
     }
     addImageAsRefToPage(image, state);
 }
@@ -651,7 +663,7 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     getPosAndPresentationSize(state->getCTM(), image->getIAxisRot(), &x, &y, &w, &h);
     image->setAbsoluteXPos(static_cast<int>(x) < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(static_cast<int>(y) < 0 ? 0.0f : static_cast<float>(y));
-    image->setSize(static_cast<int64_t>(w), static_cast<int64_t>(h));
+    presentIn(image, w, h);
     setUnitSquareBBox(state, image);
     int left = 0, top = 0;
     if (offPageTrims(image, x, y, w, h, &left, &top)) {
@@ -693,6 +705,9 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
         reference->setLeftTrim(left);
         reference->setTopTrim(top);
     }
+    // Every page that draws the image takes its depth: a raster output
+    // keeps a colour page in colour only when its depth says so.
+    page->setColorDepth(image->getColorDepth());
     page->addObject(reference.release());
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x400);
@@ -1178,7 +1193,6 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
         image->setUniqueImgName(key.c_str());
         pool->addImage(image);
         image->setMaskType(MASK_SOFT);
-        page->setColorDepth(image->getColorDepth());
     }
     addImageAsRefToPage(image, state);
 }

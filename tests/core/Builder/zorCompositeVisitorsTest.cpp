@@ -298,6 +298,7 @@ protected:
         scan->setXSize(2550);
         scan->setYSize(3300);
         scan->setUnitsPerInch(300);
+        scan->setSize(2550, 3300); // placed over the whole page
         scan->setImageBuffer(std::vector<unsigned char>(sizeof(tagBITMAPINFOHEADER) + 8).data(),
                              sizeof(tagBITMAPINFOHEADER) + 8);
         _zorImgInfo info;

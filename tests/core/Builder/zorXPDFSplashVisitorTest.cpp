@@ -313,6 +313,7 @@ TEST_F(PDFRendererTest, PageSizeImagePassesThrough)
     image->setUnitsPerInch(300);
     image->setXSize(2480);
     image->setYSize(3508);
+    image->setSize(2480, 3508); // placed over the whole page
     const unsigned long rows = 2480 / 8 * 3508;
     std::vector<unsigned char> dib(40 + 8 + rows, 0);
     tagBITMAPINFOHEADER h;

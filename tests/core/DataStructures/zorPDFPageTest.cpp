@@ -20,14 +20,16 @@
 
 namespace {
 
-// A US letter page (8.5 x 11 inches at 72) holding one image at 300 units
-// per inch.
+// A US letter page (8.5 x 11 inches at 72) holding one image placed at
+// width x height units of 300 per inch; its bitmap has a quarter of that
+// in pels, which does not count.
 zorImageObject* image(unsigned short width, unsigned short height, int flip = 0)
 {
     auto* i = new zorImageObject();
     i->setUnitsPerInch(300);
-    i->setXSize(width);
-    i->setYSize(height);
+    i->setSize(width, height);
+    i->setXSize(static_cast<unsigned short>(width / 4));
+    i->setYSize(static_cast<unsigned short>(height / 4));
     i->setFlip(flip);
     return i;
 }
@@ -84,6 +86,13 @@ TEST(zorPDFPage, AnythingElseIsRendered)
     reference->setObject(shared.get());
     referenced->addObject(reference);
     EXPECT_FALSE(referenced->assertToBeRasterized());
+    // ... at the size the reference places it.
+    auto smaller = letterPage();
+    auto* half = new zorReferenceObject();
+    half->setObject(shared.get());
+    half->setObjectSize(_zorFloatPoint{1275, 1650});
+    smaller->addObject(half);
+    EXPECT_TRUE(smaller->assertToBeRasterized());
 
     auto noResolution = letterPage();
     noResolution->setResolution(0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "vmrConsoleCapture.h"
 #include "vmrEngineMessages.h"
 #include "vmrPdfFixture.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
 #include "zorException.h"
@@ -31,6 +34,7 @@
 #include "zorPDFPage.h"
 #include "zorReferenceObject.h"
 #include "zorStream.h"
+#include "zpdfTestSupport.h"
 
 namespace {
 
@@ -265,7 +269,7 @@ protected:
 
 // A JPEG of the input goes into PDF output as read when the PDF takes it:
 // colour output without a JPEGQuality of the user, and ImagePassThrough
-// not refusing it; otherwise it is encoded again.
+// not refusing it; otherwise it is encoded again, grey with Color off.
 TEST_F(PooledOutputTest, AJpegOfTheInputPassesAsRead)
 {
     const std::string jpeg = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/rgb32x16.jpg");
@@ -293,7 +297,197 @@ TEST_F(PooledOutputTest, AJpegOfTheInputPassesAsRead)
         ASSERT_GT(out.size(), 100u);
         EXPECT_NE(out.find("/DCTDecode"), std::string::npos) << "JPEG either way";
         EXPECT_EQ(out.find(jpeg) != std::string::npos, c.asRead);
+        std::ofstream(path("jpeg.out.pdf"), std::ios::binary) << out;
+        const std::string list = zpdfRun("pdfimages -list '" + path("jpeg.out.pdf") + "'");
+        const bool grey = std::string(c.settings).find("Color=off") != std::string::npos;
+        EXPECT_NE(list.find(grey ? " gray    1   8  jpeg" : " rgb     3   8  jpeg"), std::string::npos) << list;
     }
+}
+
+namespace {
+
+// What the tools show of the images of a page: the resolution each
+// image is drawn at (pdfimages' x-ppi and y-ppi), and the boxes of ink of
+// a picture of the page, one a band of rows with ink, with their mean colour.
+struct InkBand {
+    int left, top, right, bottom;
+    double red, green, blue;
+};
+
+std::vector<std::pair<int, int>> drawnResolutions(const std::string& pdf)
+{
+    std::vector<std::pair<int, int>> found;
+    std::istringstream lines(zpdfRun("pdfimages -list '" + pdf + "'"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        std::vector<std::string> columns((std::istream_iterator<std::string>(row)), std::istream_iterator<std::string>());
+        if (columns.size() >= 14 && columns[2] == "image")
+            found.emplace_back(std::atoi(columns[12].c_str()), std::atoi(columns[13].c_str()));
+    }
+    return found;
+}
+
+std::vector<InkBand> inkBands(const vmrPicture& p)
+{
+    auto ink = [&](uint32_t x, uint32_t y) {
+        const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+        return c[0] < 245 || c[1] < 245 || c[2] < 245;
+    };
+    std::vector<InkBand> bands;
+    for (uint32_t y = 0; y < p.height; ++y) {
+        bool any = false;
+        for (uint32_t x = 0; x < p.width && !any; ++x)
+            any = ink(x, y);
+        if (!any)
+            continue;
+        if (bands.empty() || bands.back().bottom + 1 < static_cast<int>(y))
+            bands.push_back({static_cast<int>(p.width), static_cast<int>(y), -1, static_cast<int>(y), 0, 0, 0});
+        InkBand& b = bands.back();
+        b.bottom = static_cast<int>(y);
+        for (uint32_t x = 0; x < p.width; ++x)
+            if (ink(x, y)) {
+                b.left = std::min(b.left, static_cast<int>(x));
+                b.right = std::max(b.right, static_cast<int>(x));
+            }
+    }
+    for (InkBand& b : bands) {
+        double sum[3] = {0, 0, 0};
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + c];
+        const double n = static_cast<double>(b.right - b.left + 1) * (b.bottom - b.top + 1);
+        b.red = sum[0] / n;
+        b.green = sum[1] / n;
+        b.blue = sum[2] / n;
+    }
+    return bands;
+}
+
+vmrPicture renderedPage(const std::string& pdf, int dpi)
+{
+    return vmrReadNetpbm(zpdfRun("pdftoppm -singlefile -r " + std::to_string(dpi) + " '" + pdf + "' 2>/dev/null"));
+}
+
+// The same images, where they were, as large and in the same colours,
+// within px pixels and grey levels.
+void expectSameInk(const vmrPicture& expected, const vmrPicture& got, int px, double levels)
+{
+    ASSERT_EQ(expected.width, got.width);
+    ASSERT_EQ(expected.height, got.height);
+    const std::vector<InkBand> want = inkBands(expected), have = inkBands(got);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(want.size(), have.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("image " + std::to_string(i));
+        EXPECT_NEAR(want[i].left, have[i].left, px);
+        EXPECT_NEAR(want[i].top, have[i].top, px);
+        EXPECT_NEAR(want[i].right, have[i].right, px);
+        EXPECT_NEAR(want[i].bottom, have[i].bottom, px);
+        EXPECT_NEAR(want[i].red, have[i].red, levels);
+        EXPECT_NEAR(want[i].green, have[i].green, levels);
+        EXPECT_NEAR(want[i].blue, have[i].blue, levels);
+    }
+}
+
+} // namespace
+
+// Images of a FOP page (a JPEG, a PNG stretched, the JPEG again turned, a
+// grey JPEG) reach PDF output where the input has them, at their size (the
+// same pixels an inch), also on a page the PDF turns.
+TEST_F(PooledOutputTest, ImagesOfTheInputKeepPlaceAndSizeInPdfOutput)
+{
+    ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
+    const std::string upright = path("in/images.pdf"), turned = path("in/turned.pdf");
+    std::ofstream(upright, std::ios::binary) << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-images.pdf");
+    ASSERT_EQ(std::system(("qpdf --rotate=+90:1 '" + upright + "' '" + turned + "'").c_str()), 0);
+    for (const std::string* input : {&upright, &turned}) {
+        SCOPED_TRACE(*input);
+        const std::string name = input == &upright ? "images.pdf" : "turned.pdf";
+        std::ofstream(path(name + ".out"), std::ios::binary) << run("-PDF", "Color=on\n", *input, name.c_str());
+        const auto resolutions = drawnResolutions(*input);
+        ASSERT_EQ(resolutions.size(), 4u);
+        EXPECT_EQ(drawnResolutions(path(name + ".out")), resolutions);
+        expectSameInk(renderedPage(*input, 30), renderedPage(path(name + ".out"), 30), 2, 8);
+    }
+}
+
+// The same page through raster output, in colour, at 240 dots an inch; a
+// JPEG page blurs the images' edges a little.
+TEST_F(PooledOutputTest, ImagesOfTheInputKeepPlaceAndColourInRasterOutput)
+{
+    ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
+    const std::string pdf = path("in/images.pdf");
+    std::ofstream(pdf, std::ios::binary) << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-images.pdf");
+    const vmrPicture expected = renderedPage(pdf, 240);
+    writeIni("Color=on\n");
+    std::string program = path("velmora");
+    for (const char* format : {"-PNG", "-TIFF:JPG"}) {
+        SCOPED_TRACE(format);
+        std::string output = format, input = pdf;
+        char* argv[] = {&program[0], const_cast<char*>("-pdfin"), &output[0], &input[0], nullptr};
+        {
+            vmrConsoleCapture console;
+            ASSERT_EQ(_velmora_m(4, argv), 0);
+        }
+        const bool png = format == std::string("-PNG");
+        std::vector<std::string> written = filesStartingWith("images");
+        ASSERT_EQ(written.size(), 1u);
+        const vmrPicture page = png ? vmrReadNetpbm(zpdfRun("pngtopnm '" + path(written[0]) + "' 2>/dev/null"))
+                                    : vmrShownByLibtiff(path(written[0]));
+        std::remove(path(written[0]).c_str());
+        expectSameInk(expected, page, png ? 2 : 8, png ? 6 : 12);
+    }
+}
+
+// A scan that tiff2pdf made a PDF (one page-sized Group 4 image) goes to
+// TIFF output as the page: at the output resolution its G4 data as read;
+// at another the page is drawn at that one, as large as the scan.
+TEST_F(PooledOutputTest, APageSizedScanIsThePage)
+{
+    // Letter at 300 dots an inch: a block and a bar of ink.
+    const int width = 2550, height = 3300, stride = (width + 7) / 8;
+    std::string pbm = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+    std::string rows(static_cast<size_t>(stride) * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x >= 300 && x < 1200 && y >= 300 && y < 900) || (x >= 1500 && x < 1560 && y >= 2000 && y < 3000))
+                rows[static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
+    std::ofstream(path("in/scan.pbm"), std::ios::binary) << pbm + rows;
+    const std::string pdf = path("in/scan.pdf");
+    ASSERT_EQ(std::system(("cd '" + path("in") + "' && pnmtotiff -g4 -xresolution 300 -yresolution 300 scan.pbm " +
+                           "> scan.tif 2>/dev/null && tiff2pdf -o scan.pdf scan.tif")
+                              .c_str()),
+              0);
+    // The image's object, from pdfimages' list, and its data as read.
+    std::istringstream list(zpdfRun("pdfimages -list '" + pdf + "'"));
+    std::string line, object;
+    while (std::getline(list, line))
+        if (line.find(" ccitt ") != std::string::npos) {
+            std::istringstream row(line);
+            for (int i = 0; i < 11; ++i)
+                row >> object;
+        }
+    ASSERT_FALSE(object.empty());
+    const std::string g4 = zpdfRun("qpdf --show-object=" + object + " --raw-stream-data '" + pdf + "'");
+    ASSERT_GT(g4.size(), 100u);
+    const vmrPicture drawn = vmrReadNetpbm(zpdfRun("pdftoppm -mono -singlefile -r 240 '" + pdf + "' 2>/dev/null"));
+    for (const char* coded : {"on", "off"})
+        for (const int resolution : {300, 240}) {
+            SCOPED_TRACE(std::string("CodedOutput=") + coded + ", Resolution=" + std::to_string(resolution));
+            const std::string page =
+                run("-TIFF:G4", std::string("CodedOutput=") + coded + "\nResolution=" + std::to_string(resolution) + "\n",
+                    pdf, "scan.tif");
+            std::ofstream(path("scan.out.tif"), std::ios::binary) << page;
+            const vmrPicture written = vmrShownByLibtiff(path("scan.out.tif"));
+            EXPECT_EQ(page.find(g4) != std::string::npos, resolution == 300) << "the G4 data as read";
+            EXPECT_EQ(written.width, static_cast<uint32_t>(resolution * 17 / 2));
+            EXPECT_EQ(written.height, static_cast<uint32_t>(resolution * 11));
+            if (resolution == 240)
+                expectSameInk(drawn, written, 2, 8);
+        }
 }
 
 TEST_F(PooledOutputTest, ImagesLetGoWriteAsImagesKept)
