@@ -413,31 +413,37 @@ TEST_F(PooledOutputTest, ImagesOfTheInputKeepPlaceAndSizeInPdfOutput)
     }
 }
 
-// The same page through raster output, in colour, at 240 dots an inch; a
+// The same pages through raster output, in colour, at 240 dots an inch; a
 // JPEG page blurs the images' edges a little.
 TEST_F(PooledOutputTest, ImagesOfTheInputKeepPlaceAndColourInRasterOutput)
 {
     ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
-    const std::string pdf = path("in/images.pdf");
-    std::ofstream(pdf, std::ios::binary) << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-images.pdf");
-    const vmrPicture expected = renderedPage(pdf, 240);
+    const std::string upright = path("in/images.pdf"), turned = path("in/turned.pdf");
+    std::ofstream(upright, std::ios::binary) << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-images.pdf");
+    ASSERT_EQ(std::system(("qpdf --rotate=+90:1 '" + upright + "' '" + turned + "'").c_str()), 0);
     writeIni("Color=on\n");
     std::string program = path("velmora");
-    for (const char* format : {"-PNG", "-TIFF:JPG"}) {
-        SCOPED_TRACE(format);
-        std::string output = format, input = pdf;
+    const struct {
+        const std::string* pdf;
+        const char* format;
+        int px;
+        double levels;
+    } cases[] = {{&upright, "-PNG", 2, 6}, {&upright, "-TIFF:JPG", 8, 12}, {&turned, "-PNG", 2, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.pdf + " " + c.format);
+        std::string output = c.format, input = *c.pdf;
         char* argv[] = {&program[0], const_cast<char*>("-pdfin"), &output[0], &input[0], nullptr};
         {
             vmrConsoleCapture console;
             ASSERT_EQ(_velmora_m(4, argv), 0);
         }
-        const bool png = format == std::string("-PNG");
-        std::vector<std::string> written = filesStartingWith("images");
+        const bool png = output == "-PNG";
+        std::vector<std::string> written = filesStartingWith(c.pdf == &upright ? "images" : "turned");
         ASSERT_EQ(written.size(), 1u);
         const vmrPicture page = png ? vmrReadNetpbm(zpdfRun("pngtopnm '" + path(written[0]) + "' 2>/dev/null"))
                                     : vmrShownByLibtiff(path(written[0]));
         std::remove(path(written[0]).c_str());
-        expectSameInk(expected, page, png ? 2 : 8, png ? 6 : 12);
+        expectSameInk(renderedPage(*c.pdf, 240), page, c.px, c.levels);
     }
 }
 
