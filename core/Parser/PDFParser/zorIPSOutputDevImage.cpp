@@ -18,6 +18,9 @@
 #include <vector>
 
 #include <poppler/GfxState.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/XRef.h>
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 #include <poppler/splash/SplashTypes.h>
@@ -125,9 +128,10 @@ void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
 }
 
 // Our own decoder over the data below the image's only filter, when the
-// run selects it and the data are read from the file or memory; null to
-// keep the engine's decoder.
-std::unique_ptr<Stream> ownDecoder(Stream* str)
+// run selects it and the data are read from the file or memory or are an
+// inline image's; null to keep the engine's decoder. objectId names the
+// data in the decoders' developer traces.
+std::unique_ptr<Stream> ownDecoder(Stream* str, long long objectId)
 {
     zorGlobalParams* params = zorGlobalParams::current();
     CustomFilterStream* record = params != nullptr ? params->getCustomFilterStream() : nullptr;
@@ -135,20 +139,27 @@ std::unique_ptr<Stream> ownDecoder(Stream* str)
         return nullptr;
     Stream* below = str->getNextStream();
     const int kind = xpdf_getActualKind(below);
-    if (below == nullptr || (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY))
+    if (below == nullptr ||
+        (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY && kind != STREAM_CLASS_EMBEDDED))
         return nullptr;
     const zorFilterParams filter = zorFilterParams::ofStream(str);
     if (filter.getFilter() == "FlateDecode" && (record->filterMask & 2) != 0) {
+        // Inline data are read a byte at a time: nothing after the
+        // compressed data is taken from the content stream, so its EI stays
+        // to be found.
         auto* own = new ZlibFlateStream(below, filter.predictor, filter.columns, filter.colors,
-                                        filter.bitsPerComponent, ZlibFlateStream::DEFAULT_INPUT_CHUNK,
+                                        filter.bitsPerComponent,
+                                        kind == STREAM_CLASS_EMBEDDED ? 1 : ZlibFlateStream::DEFAULT_INPUT_CHUNK,
                                         ZlibFlateStream::DEFAULT_OUTPUT_SIZE, false);
         own->setFilterParams(filter);
+        own->setObjectId(objectId);
         return std::unique_ptr<Stream>(own);
     }
     if (filter.getFilter() == "CCITTFaxDecode" && (record->filterMask & 1) != 0) {
         auto* own = new VMRCCITTFaxStream(below, filter.k, filter.endOfLine, filter.byteAlign, filter.faxColumns,
                                           filter.rows, filter.endOfBlock, filter.blackIs1, false);
         own->setFilterParams(filter);
+        own->setObjectId(objectId);
         return std::unique_ptr<Stream>(own);
     }
     return nullptr;
@@ -495,9 +506,38 @@ int zorIPSOutputDev::nextInputSerial()
 
 // ================================================================ entries
 
+void zorIPSOutputDev::startInlineImages(Page* pdfPage)
+{
+    inlineImageCount = 0;
+    firstContentStream = 0;
+    XRef* xref = pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr;
+    if (pdfPage == nullptr || xref == nullptr)
+        return;
+    Object pageObject = xref->fetch(pdfPage->getRef());
+    if (!pageObject.isDict())
+        return;
+    Object contents = pageObject.dictLookupNF("Contents").copy();
+    if (contents.isArray() && contents.arrayGetLength() > 0)
+        contents = contents.arrayGetNF(0).copy();
+    if (contents.isRef())
+        firstContentStream = contents.getRefNum();
+}
+
+long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
+{
+    if (ref != nullptr && ref->isRef())
+        return ref->getRefNum();
+    Stream* below = str != nullptr ? str->getNextStream() : nullptr;
+    if (below != nullptr && xpdf_getActualKind(below) == STREAM_CLASS_EMBEDDED)
+        return firstContentStream * 100000 + inlineImageCount;
+    return -1;
+}
+
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
+    if (inlineImg)
+        ++inlineImageCount;
     zorIni* ini = settings();
     if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
         return;
@@ -514,6 +554,8 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool, bool inlineImg)
 {
+    if (inlineImg)
+        ++inlineImageCount;
     zorIni* ini = settings();
     if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
         return;
@@ -853,7 +895,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     unsigned char* quads = head + HEADER;
     unsigned char* pixels = quads + 4 * entries;
 
-    std::unique_ptr<Stream> own = ownDecoder(str);
+    std::unique_ptr<Stream> own = ownDecoder(str, imageStreamId(ref, str));
     Stream* source = own ? own.get() : str;
     int photometric = 0;
     bool partial = false;
@@ -1263,7 +1305,7 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         quads[4 * i] = quads[4 * i + 1] = quads[4 * i + 2] = static_cast<unsigned char>(i);
     unsigned char* pixels = quads + 4 * entries;
     {
-        std::unique_ptr<Stream> own = ownDecoder(str);
+        std::unique_ptr<Stream> own = ownDecoder(str, imageStreamId(ref, str));
         Stream* sourceStream = own ? own.get() : str;
         ImageStream rows(sourceStream, width, components, bits);
         rows.reset();
