@@ -120,6 +120,25 @@ void orientation(const double* m, int* angle, int* flip)
         *angle = 0;
 }
 
+// An image the current matrix gives a finite place and size on the page; a
+// singular matrix (no area: nothing to paint) or one beyond any page gives
+// none, and the image is not drawn.
+bool placeable(zorIPSOutputDev* device, GfxState* state)
+{
+    if (state == nullptr)
+        return false;
+    int angle = 0, flip = 0;
+    orientation(state->getCTM(), &angle, &flip);
+    double x, y;
+    float w, h;
+    device->getPosAndPresentationSize(state->getCTM(), angle, &x, &y, &w, &h);
+    const double limit = 1e15;
+    for (const double v : {x, y, static_cast<double>(w), static_cast<double>(h)})
+        if (!std::isfinite(v) || std::fabs(v) > limit)
+            return false;
+    return true;
+}
+
 // I-axis, B-axis rotation and rotation of an angle.
 void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
 {
@@ -539,7 +558,7 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     if (inlineImg)
         ++inlineImageCount;
     zorIni* ini = settings();
-    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
+    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0) || !placeable(this, state))
         return;
     const bool inverted = invertedBy(colorMap);
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
@@ -557,7 +576,7 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
     if (inlineImg)
         ++inlineImageCount;
     zorIni* ini = settings();
-    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
+    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0) || !placeable(this, state))
         return;
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
@@ -1186,7 +1205,7 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
-    if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0)
+    if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
         return;
     const bool inverted = invertedBy(colorMap);
     if (pdfInfo()) {

@@ -592,6 +592,25 @@ TEST_F(ImageDeviceTest, ImageLeftOfThePageIsTrimmed)
     EXPECT_EQ(reference->getTopTrim(), 0);
 }
 
+// A singular matrix gives an image no area, a huge one a place beyond any
+// page: nothing is drawn, inline or not, and the page goes on to the next
+// image.
+TEST_F(ImageDeviceTest, SingularMatrixDrawsNothing)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"q 0 0 50 72 6 0 cm /Im1 Do Q q 0 0 50 72 6 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID x\nEI Q "
+                  "q 100000000000000000000000 0 0 100000000000000000000000 0 0 cm /Im1 Do Q "
+                  "q 100 0 0 50 72 72 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {imageObject("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "y")};
+    auto pages = parse(vmrPdf(spec), "singular.pdf");
+    ASSERT_EQ(pages.size(), 1u) << errors;
+    int images = 0;
+    for (zorGraphicObject* o : pages[0])
+        images += imageOf(o) != nullptr ? 1 : 0;
+    EXPECT_EQ(images, 1) << errors << consoleText;
+}
+
 // Left of the page: the image's own pixels cut off; position 0.
 TEST(ImageTrimTest, TrimsOfAnImageLeftOfThePage)
 {
