@@ -4,6 +4,7 @@
 // rows top row first), placed on the page or kept once in the run's image
 // pool and placed through references. An image whose only filter is one of
 // the encodings outputs can pass through keeps its encoded bytes as well.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -132,7 +133,9 @@ bool placeable(zorIPSOutputDev* device, GfxState* state)
     double x, y;
     float w, h;
     device->getPosAndPresentationSize(state->getCTM(), angle, &x, &y, &w, &h);
-    const double limit = 1e15;
+    // Positions and sizes are ints of device units (some 700,000 inches
+    // at 2880 units an inch).
+    const double limit = 1e9;
     for (const double v : {x, y, static_cast<double>(w), static_cast<double>(h)})
         if (!std::isfinite(v) || std::fabs(v) > limit)
             return false;
@@ -673,16 +676,17 @@ void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float
                                           float presentationWidth, float presentationHeight, int* leftTrim,
                                           int* topTrim)
 {
-    int left = 0, top = 0;
-    if (static_cast<int>(x) < 0 && presentationWidth != 0)
-        left = static_cast<int>(
-            zorUtils::round(static_cast<float>(static_cast<double>(imageWidth) * std::fabs(x) / presentationWidth)));
-    if (static_cast<int>(y) < 0 && presentationHeight != 0)
-        top = static_cast<int>(
-            zorUtils::round(static_cast<float>(static_cast<double>(imageHeight) * std::fabs(y) / presentationHeight)));
-    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight) {
-        *leftTrim = left;
-        *topTrim = top;
+    // Counted in double: a trim beyond the image is not taken anyway. A
+    // position whose int part is negative is one of -1 or less.
+    double left = 0, top = 0;
+    if (x <= -1.0f && presentationWidth != 0)
+        left = zorUtils::round(static_cast<float>(static_cast<double>(imageWidth) * std::fabs(x) / presentationWidth));
+    if (y <= -1.0f && presentationHeight != 0)
+        top = zorUtils::round(
+            static_cast<float>(static_cast<double>(imageHeight) * std::fabs(y) / presentationHeight));
+    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight && left > INT_MIN && top > INT_MIN) {
+        *leftTrim = static_cast<int>(left);
+        *topTrim = static_cast<int>(top);
     }
 }
 

@@ -600,6 +600,7 @@ TEST_F(ImageDeviceTest, SingularMatrixDrawsNothing)
     vmrPdfSpec spec;
     spec.pages = {"q 0 0 50 72 6 0 cm /Im1 Do Q q 0 0 50 72 6 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID x\nEI Q "
                   "q 100000000000000000000000 0 0 100000000000000000000000 0 0 cm /Im1 Do Q "
+                  "q 100 0 0 50 -30000000000 72 cm /Im1 Do Q "
                   "q 100 0 0 50 72 72 cm /Im1 Do Q"};
     spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
     spec.extra = {imageObject("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "y")};
