@@ -523,6 +523,8 @@ TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
                   "\nEI Q q 140 0 0 40 72 400 cm BI /W 70 /H 20 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 70 "
                   "/Rows 20 >> ID " +
                   g4 + "\nEI Q 0 0 1 rg 72 72 144 144 re f"};
+    // The count starts again on the next page, under its content stream (6).
+    spec.pages.push_back(spec.pages[0].substr(0, spec.pages[0].find("\nEI Q") + 5));
     const std::string pdf = vmrPdf(spec);
     // The Group 4 image as an XObject, decoded by the engine.
     ini()->setPDFCustomFilterStream(static_cast<unsigned short>(0));
@@ -542,7 +544,7 @@ TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
         ini()->setTempPath(trace.c_str());
         ini()->setOutputFilePath(trace.c_str());
         auto pages = parse(pdf, filters == 0 ? "inline0.pdf" : "inline3.pdf");
-        ASSERT_EQ(pages.size(), 1u) << errors;
+        ASSERT_EQ(pages.size(), 2u) << errors;
         std::vector<zorImageObject*> images;
         size_t last = 0;
         for (size_t i = 0; i < pages[0].size(); ++i)
@@ -556,6 +558,9 @@ TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
         EXPECT_EQ(Dib(images[0]).pixels, std::vector<unsigned char>(rgb.begin(), rgb.end()));
         EXPECT_EQ(Dib(images[1]).pixels, g4pixels);
         EXPECT_EQ(vmrReadFile(trace + "400001_1.dat"), filters == 0 ? "" : predicted);
+        EXPECT_EQ(vmrReadFile(trace + "600001_1.dat"), filters == 0 ? "" : predicted);
+        ASSERT_EQ(pages[1].size(), 1u);
+        EXPECT_EQ(Dib(imageOf(pages[1][0])).pixels, std::vector<unsigned char>(rgb.begin(), rgb.end()));
     }
     ini()->setDevTest(false);
 }
