@@ -522,6 +522,9 @@ TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
                   vmrDeflate(predicted) +
                   "\nEI Q q 140 0 0 40 72 400 cm BI /W 70 /H 20 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 70 "
                   "/Rows 20 >> ID " +
+                  g4 +
+                  "\nEI Q q 1 0 0 rg 70 0 0 20 72 300 cm BI /W 70 /H 20 /IM true /F /CCF /DP << /K -1 /Columns 70 >> "
+                  "ID " +
                   g4 + "\nEI Q 0 0 1 rg 72 72 144 144 re f"};
     // The count starts again on the next page, under its content stream (6).
     spec.pages.push_back(spec.pages[0].substr(0, spec.pages[0].find("\nEI Q") + 5));
@@ -552,11 +555,14 @@ TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
                 images.push_back(image);
                 last = i;
             }
-        ASSERT_EQ(images.size(), 2u);
+        ASSERT_EQ(images.size(), 3u);
         EXPECT_TRUE(images[0]->isInline());
         EXPECT_GT(pages[0].size(), last + 1) << "the rectangle after the images";
         EXPECT_EQ(Dib(images[0]).pixels, std::vector<unsigned char>(rgb.begin(), rgb.end()));
         EXPECT_EQ(Dib(images[1]).pixels, g4pixels);
+        // The stencil mask paints the 0 bits: inverted like the grey image.
+        EXPECT_TRUE(images[2]->isMask());
+        EXPECT_EQ(Dib(images[2]).pixels, g4pixels);
         EXPECT_EQ(vmrReadFile(trace + "400001_1.dat"), filters == 0 ? "" : predicted);
         EXPECT_EQ(vmrReadFile(trace + "600001_1.dat"), filters == 0 ? "" : predicted);
         ASSERT_EQ(pages[1].size(), 1u);
