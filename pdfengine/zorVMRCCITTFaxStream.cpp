@@ -228,7 +228,7 @@ long VMRCCITTFaxStream::getInlineImageBuffer(unsigned char** data)
     std::vector<unsigned char> bytes;
     try {
         const int64_t guess = 4 * ((static_cast<int64_t>(width) + 7) / 8) * height;
-        bytes.reserve(static_cast<size_t>(guess > 0 && guess < (1 << 24) ? guess : 4096));
+        bytes.reserve(static_cast<size_t>(guess > 0 && guess < (1 << 20) ? guess : 4096));
         int c1 = str->getChar();
         int c2 = c1 == EOF ? EOF : str->getChar();
         while (c1 != EOF) {
