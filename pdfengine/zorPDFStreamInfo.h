@@ -115,13 +115,15 @@ public:
     unsigned int getUnsignedIntProperty(const char* name) const { return filterParams.getUnsignedIntProperty(name); }
     bool getBoolProperty(const char* name) const { return filterParams.getBoolProperty(name); }
     bool isDecodeParmFound(DecodeParms id) const { return filterParams.isDecodeParmFound(id); }
-    // The number of the PDF object the data belong to (-1 unknown).
-    void setObjectId(int id) { objectId = id; }
-    int getObjectId() const { return objectId; }
+    // The number of the PDF object the data belong to (-1 unknown); inline
+    // image data take their content stream's number x 100000 plus their
+    // count on the page, which can pass 32 bits.
+    void setObjectId(long long id) { objectId = id; }
+    long long getObjectId() const { return objectId; }
 
 protected:
     Stream* str;
-    int objectId = -1;
+    long long objectId = -1;
 
 private:
     bool owns;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
@@ -157,6 +158,20 @@ long VMRCCITTFaxStream::readImageBuffer()
         callError(-1, "Stream is null in VMRCCITTFaxStream::readImageBuffer( 1 )");
         return -1;
     }
+    if (xpdf_getActualKind(str) == STREAM_CLASS_EMBEDDED) {
+        unsigned char* data = nullptr;
+        const long n = getInlineImageBuffer(&data);
+        if (n < 0)
+            return n;
+        if (n == 0) {
+            delete[] data;
+            callError(-2, "Stream Length is zero in VMRCCITTFaxStream::readImageBuffer( 2 )");
+            return -2;
+        }
+        encoded = data;
+        encodedLength = n;
+        return encodedLength;
+    }
     const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
     int64_t size = rowBytes * height;
     Dict* dict = str->getDict();
@@ -187,6 +202,63 @@ long VMRCCITTFaxStream::readImageBuffer()
     encoded = buffer.release();
     encodedLength = static_cast<long>(n);
     return encodedLength;
+}
+
+namespace {
+// What may follow the EI that ends inline image data: white space, a
+// delimiter or the end of the content.
+bool endsInlineData(int c)
+{
+    return c == EOF || c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' ||
+           std::strchr("()<>[]{}/%", c) != nullptr;
+}
+} // namespace
+
+long VMRCCITTFaxStream::getInlineImageBuffer(unsigned char** data)
+{
+    *data = nullptr;
+    if (failed)
+        return -1;
+    if (str == nullptr) {
+        callError(-1, "Stream is null in VMRCCITTFaxStream::getInlineImageBuffer(1)");
+        return -1;
+    }
+    // The data run to the E I that ends them, both read and not kept; an E I
+    // inside the data (not followed by white space or a delimiter) is data.
+    std::vector<unsigned char> bytes;
+    try {
+        const int64_t guess = 4 * ((static_cast<int64_t>(width) + 7) / 8) * height;
+        bytes.reserve(static_cast<size_t>(guess > 0 && guess < (1 << 20) ? guess : 4096));
+        int c1 = str->getChar();
+        int c2 = c1 == EOF ? EOF : str->getChar();
+        while (c1 != EOF) {
+            if (c1 == 'E' && c2 == 'I' && endsInlineData(str->lookChar()))
+                break;
+            bytes.push_back(static_cast<unsigned char>(c1));
+            c1 = c2;
+            c2 = c1 == EOF ? EOF : str->getChar();
+        }
+    } catch (const std::bad_alloc&) {
+        callError(-1, "Memory Allocation Error while creating buffer for inline image at "
+                      "VMRCCITTFaxStream::getInlineImageBuffer(3)");
+        return -3;
+    }
+    // The content interpreter looks for the E I itself once the image is
+    // drawn, reading the image's data stream on: replayed from its start
+    // (what it recorded, if anything), that search ends there instead of
+    // running on through the page's content.
+    if (auto* embedded = dynamic_cast<EmbedStream*>(str))
+        embedded->rewind();
+    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[bytes.size() > 0 ? bytes.size() : 1]);
+    if (!out) {
+        callError(-1, "Memory Allocation Error while creating buffer for inline image at "
+                      "VMRCCITTFaxStream::getInlineImageBuffer(4)");
+        return -4;
+    }
+    if (!bytes.empty())
+        std::memcpy(out.get(), bytes.data(), bytes.size());
+    *data = out.release();
+    return static_cast<long>(bytes.size());
 }
 
 void VMRCCITTFaxStream::xpdf_CCITTFaxDecodeError(void*, ErrorCategory, int position, char* message)

@@ -40,6 +40,10 @@ public:
     // failure.
     int decodeImage();
     long readImageBuffer();
+    // Inline image data (str embedded in a content stream) up to the E I
+    // that ends them, into a new buffer (*data); its length or a negative
+    // code.
+    long getInlineImageBuffer(unsigned char** data);
     int decodeUsingXPDF();
     int decodeUsingZIL();
     // True when the bytes delivered came from the engine's decoder.

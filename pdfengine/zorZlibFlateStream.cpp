@@ -221,11 +221,11 @@ void ZlibFlateStream::report(int available)
     const char* name = names[status - Z_BUF_ERROR];
     if (status < 0 && zs.msg != nullptr)
         error(errSyntaxWarning, getPos(),
-              "Object {0:d}: Chunk {1:d}: Available Input {2:d}: Zlib decoding returned {3:d} ({4:s}). Reason: {5:s}",
+              "Object {0:lld}: Chunk {1:d}: Available Input {2:d}: Zlib decoding returned {3:d} ({4:s}). Reason: {5:s}",
               objectId, chunkCount, available, status, name, zs.msg);
     else
         error(errSyntaxWarning, getPos(),
-              "Object {0:d}: Chunk {1:d}: Available Input {2:d}: Zlib decoding returned {3:d} ({4:s}).", objectId,
+              "Object {0:lld}: Chunk {1:d}: Available Input {2:d}: Zlib decoding returned {3:d} ({4:s}).", objectId,
               chunkCount, available, status, name);
 }
 

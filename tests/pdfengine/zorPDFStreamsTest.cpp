@@ -8,6 +8,7 @@
 
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
+#include <poppler/Dict.h>
 #include <poppler/XRef.h>
 
 #include "vmrEngineMessages.h"
@@ -262,13 +263,14 @@ TEST_F(StreamTest, CCITTWithoutHeight)
 }
 
 // A Group 4 image with damaged lines: the engine's error switches the decode
-// to the image library, whose rows come inverted to the PDF convention.
+// to the image library, whose rows come inverted to the PDF convention: the
+// sound rows before the damage are the engine's.
 TEST_F(StreamTest, CCITTDamagedImageGoesToTheImageLibrary)
 {
     std::string bytes = g4Pdf();
     const size_t data = bytes.find("stream", bytes.find("/Name /Im1")) + 7;
-    for (size_t i = data + 100; i < data + 108; ++i)
-        bytes[i] = static_cast<char>(0xFF);
+    // A line the engine refuses and the image library reads past.
+    bytes[data + 101] = static_cast<char>(~bytes[data + 101]);
     auto doc = openBytes(bytes);
     Object image = doc->getXRef()->fetch(7, 0);
     ASSERT_TRUE(image.isStream());
@@ -282,13 +284,115 @@ TEST_F(StreamTest, CCITTDamagedImageGoesToTheImageLibrary)
     for (const std::string& t : messages.texts)
         all += t + "\n";
     ASSERT_EQ(got.size(), 9u * 20u);
-    const std::string engine = readAll(str);
-    // The sound first rows come as the engine decodes them.
-    EXPECT_EQ(got.substr(0, 9), engine.substr(0, 9));
-    if (ours.isDecodedByXPDF()) {
-        // The image library refused the damage too: it was reported, and
-        // the rows after the damage are white.
-        EXPECT_NE(all.find("ZILDecoder=>RC="), std::string::npos) << all;
-        EXPECT_EQ(static_cast<unsigned char>(got.back()), 0xFF);
+    EXPECT_FALSE(ours.isDecodedByXPDF()) << all;
+    EXPECT_TRUE(messages.texts.empty()) << "the engine's error is not reported: " << all;
+    auto soundDoc = openBytes(g4Pdf());
+    Object soundImage = soundDoc->getXRef()->fetch(7, 0);
+    const std::string engine = readAll(soundImage.getStream());
+    // The rows before the damage (101 bytes into 264: at least the first
+    // four rows) as the engine decodes the sound image, so inverted from
+    // the library's 1 for black; the two pad bits of each row (70 pixels)
+    // aside.
+    for (size_t row = 0; row < 4; ++row) {
+        std::string ourRow = got.substr(row * 9, 9), engineRow = engine.substr(row * 9, 9);
+        ourRow[8] = static_cast<char>(ourRow[8] & 0xFC);
+        engineRow[8] = static_cast<char>(engineRow[8] & 0xFC);
+        EXPECT_EQ(ourRow, engineRow) << row;
     }
+}
+
+namespace {
+// The Group 4 data of the tiff2pdf image (70 x 20, K -1).
+std::string g4Data()
+{
+    const std::string pdf = g4Pdf();
+    const size_t data = pdf.find("stream", pdf.find("/Name /Im1")) + 7;
+    return pdf.substr(data, 264);
+}
+
+// Inline image data as the content interpreter reads them: an embedded
+// stream with the image's dictionary over the content, from the data's
+// first byte.
+struct InlineData {
+    InlineData(const std::string& bytes, size_t start, Object dict)
+        : content(bytes), memory(content.data(), 0, static_cast<Goffset>(content.size()), Object(objNull))
+    {
+        memory.reset();
+        memory.setPos(static_cast<Goffset>(start));
+        embedded = std::make_unique<EmbedStream>(&memory, std::move(dict), false, 0, true);
+    }
+    // What the interpreter does once the image is drawn: it reads the data
+    // on to the E I; then the next byte of the content.
+    int afterEngineSearch()
+    {
+        int c1 = embedded->getChar(), c2 = embedded->getChar();
+        while (!(c1 == 'E' && c2 == 'I') && c2 != EOF) {
+            c1 = c2;
+            c2 = embedded->getChar();
+        }
+        return memory.getChar();
+    }
+    std::string content;
+    MemStream memory;
+    std::unique_ptr<EmbedStream> embedded;
+};
+
+Object inlineDict(int width, int height)
+{
+    Object dict(new Dict(static_cast<XRef*>(nullptr)));
+    dict.dictAdd("W", Object(width));
+    dict.dictAdd("H", Object(height));
+    return dict;
+}
+} // namespace
+
+// Our decoders over inline image data stop at the data's end: the content
+// goes on right after the E I, whatever the data hold.
+TEST_F(StreamTest, InlineDataEndAtTheirEI)
+{
+    auto doc = openBytes(g4Pdf());
+    Object xobject = doc->getXRef()->fetch(7, 0);
+    const std::string engineRows = readAll(xobject.getStream());
+    ASSERT_EQ(engineRows.size(), 9u * 20u);
+    const std::string g4 = g4Data();
+    // E I within the data (not followed by white space) are data; the
+    // decoder ignores bytes after the image's end.
+    for (const std::string& data : {g4, g4 + "EIZ"}) {
+        const std::string content = "BI /W 70 /H 20 /CCF ID " + data + "\nEI Q 0 0 m";
+        InlineData in(content, content.find(" ID ") + 4, inlineDict(70, 20));
+        VMRCCITTFaxStream ours(in.embedded.get(), -1, false, false, 70, 20, true, false, false);
+        EXPECT_TRUE(readAll(&ours) == engineRows);
+        EXPECT_TRUE(ours.isDecodedByXPDF());
+        EXPECT_EQ(in.afterEngineSearch(), ' ');
+        EXPECT_EQ(in.memory.getChar(), 'Q');
+    }
+    // Flate read a byte at a time: nothing after the compressed data is taken.
+    std::string rows;
+    for (int i = 0; i < 3 * 13; ++i)
+        rows += static_cast<char>(i % 13 == 0 ? 2 : i * 5);
+    const std::string content = "ID " + vmrDeflate(rows) + "\nEI Q";
+    InlineData in(content, 3, inlineDict(4, 3));
+    ZlibFlateStream flate(in.embedded.get(), 12, 4, 3, 8, 1, ZlibFlateStream::DEFAULT_OUTPUT_SIZE, false);
+    EXPECT_EQ(readAll(&flate).size(), 36u);
+    EXPECT_EQ(in.memory.getPos(), static_cast<Goffset>(content.size() - 5)) << "at the white space before EI";
+    EXPECT_EQ(in.afterEngineSearch(), ' ');
+}
+
+// Inline data without their end marker are taken to the content's end;
+// empty data are reported.
+TEST_F(StreamTest, InlineDataWithoutEI)
+{
+    const std::string g4 = g4Data();
+    {
+        InlineData in(g4, 0, inlineDict(70, 20));
+        VMRCCITTFaxStream ours(in.embedded.get(), -1, false, false, 70, 20, true, false, false);
+        EXPECT_EQ(readAll(&ours).size(), 180u);
+    }
+    InlineData in("EI Q", 0, inlineDict(70, 20));
+    Messages messages;
+    VMRCCITTFaxStream ours(in.embedded.get(), -1, false, false, 70, 20, true, false, false);
+    EXPECT_EQ(readAll(&ours), "");
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Stream Length is zero in VMRCCITTFaxStream::readImageBuffer( 2 )");
+    EXPECT_EQ(in.afterEngineSearch(), ' ');
 }

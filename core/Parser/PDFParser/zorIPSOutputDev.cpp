@@ -105,6 +105,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     }
     const int resolution = pageResolution();
     Page* pdfPage = enginePage(pageNum, "Could not get page object for page: %d\r\n");
+    startInlineImages(pdfPage);
     if (pdfPage == nullptr)
         return;
     double* ctm = page->getDefaultCTM();

@@ -139,6 +139,10 @@ public:
     // The key of a pooled image: the input, object number and generation of
     // ref, else the inline image counter (E022 beyond its limit).
     std::string imagePoolKey(Object* ref);
+    // The object number an image's data go by in the decoders' developer
+    // traces: ref's, for inline image data the page's first content stream's
+    // x 100000 plus the image's count on the page (from 1); else -1.
+    long long imageStreamId(Object* ref, Stream* str) const;
 
     // ---- Page state others read
     const double* getDashArray() const { return dashArray; }
@@ -334,6 +338,11 @@ private:
     bool restorePixels(zorImageObject* image, const std::function<zorImageObject*()>& decode);
     // Counts images that need counter keys, over the whole input.
     int imageNameCounter = 0;
+    // The page's first content stream's number and the inline images drawn
+    // on the page so far (forms and patterns of the page included).
+    void startInlineImages(Page* pdfPage);
+    long long firstContentStream = 0;
+    int inlineImageCount = 0;
     // Tells this input's pooled images from other inputs' in the run.
     static int nextInputSerial();
     int inputSerial = nextInputSerial();

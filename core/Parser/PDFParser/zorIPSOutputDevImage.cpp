@@ -4,6 +4,7 @@
 // rows top row first), placed on the page or kept once in the run's image
 // pool and placed through references. An image whose only filter is one of
 // the encodings outputs can pass through keeps its encoded bytes as well.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include <poppler/GfxState.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/XRef.h>
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 #include <poppler/splash/SplashTypes.h>
@@ -117,6 +121,27 @@ void orientation(const double* m, int* angle, int* flip)
         *angle = 0;
 }
 
+// An image the current matrix gives a finite place and size on the page; a
+// singular matrix (no area: nothing to paint) or one beyond any page gives
+// none, and the image is not drawn.
+bool placeable(zorIPSOutputDev* device, GfxState* state)
+{
+    if (state == nullptr)
+        return false;
+    int angle = 0, flip = 0;
+    orientation(state->getCTM(), &angle, &flip);
+    double x, y;
+    float w, h;
+    device->getPosAndPresentationSize(state->getCTM(), angle, &x, &y, &w, &h);
+    // Positions and sizes are ints of device units (some 700,000 inches
+    // at 2880 units an inch).
+    const double limit = 1e9;
+    for (const double v : {x, y, static_cast<double>(w), static_cast<double>(h)})
+        if (!std::isfinite(v) || std::fabs(v) > limit)
+            return false;
+    return true;
+}
+
 // I-axis, B-axis rotation and rotation of an angle.
 void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
 {
@@ -125,9 +150,10 @@ void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
 }
 
 // Our own decoder over the data below the image's only filter, when the
-// run selects it and the data are read from the file or memory; null to
-// keep the engine's decoder.
-std::unique_ptr<Stream> ownDecoder(Stream* str)
+// run selects it and the data are read from the file or memory or are an
+// inline image's; null to keep the engine's decoder. objectId names the
+// data in the decoders' developer traces.
+std::unique_ptr<Stream> ownDecoder(Stream* str, long long objectId)
 {
     zorGlobalParams* params = zorGlobalParams::current();
     CustomFilterStream* record = params != nullptr ? params->getCustomFilterStream() : nullptr;
@@ -135,20 +161,27 @@ std::unique_ptr<Stream> ownDecoder(Stream* str)
         return nullptr;
     Stream* below = str->getNextStream();
     const int kind = xpdf_getActualKind(below);
-    if (below == nullptr || (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY))
+    if (below == nullptr ||
+        (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY && kind != STREAM_CLASS_EMBEDDED))
         return nullptr;
     const zorFilterParams filter = zorFilterParams::ofStream(str);
     if (filter.getFilter() == "FlateDecode" && (record->filterMask & 2) != 0) {
+        // Inline data are read a byte at a time: nothing after the
+        // compressed data is taken from the content stream, so its EI stays
+        // to be found.
         auto* own = new ZlibFlateStream(below, filter.predictor, filter.columns, filter.colors,
-                                        filter.bitsPerComponent, ZlibFlateStream::DEFAULT_INPUT_CHUNK,
+                                        filter.bitsPerComponent,
+                                        kind == STREAM_CLASS_EMBEDDED ? 1 : ZlibFlateStream::DEFAULT_INPUT_CHUNK,
                                         ZlibFlateStream::DEFAULT_OUTPUT_SIZE, false);
         own->setFilterParams(filter);
+        own->setObjectId(objectId);
         return std::unique_ptr<Stream>(own);
     }
     if (filter.getFilter() == "CCITTFaxDecode" && (record->filterMask & 1) != 0) {
         auto* own = new VMRCCITTFaxStream(below, filter.k, filter.endOfLine, filter.byteAlign, filter.faxColumns,
                                           filter.rows, filter.endOfBlock, filter.blackIs1, false);
         own->setFilterParams(filter);
+        own->setObjectId(objectId);
         return std::unique_ptr<Stream>(own);
     }
     return nullptr;
@@ -508,11 +541,40 @@ int zorIPSOutputDev::nextInputSerial()
 
 // ================================================================ entries
 
+void zorIPSOutputDev::startInlineImages(Page* pdfPage)
+{
+    inlineImageCount = 0;
+    firstContentStream = 0;
+    XRef* xref = pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr;
+    if (pdfPage == nullptr || xref == nullptr)
+        return;
+    Object pageObject = xref->fetch(pdfPage->getRef());
+    if (!pageObject.isDict())
+        return;
+    Object contents = pageObject.dictLookupNF("Contents").copy();
+    if (contents.isArray() && contents.arrayGetLength() > 0)
+        contents = contents.arrayGetNF(0).copy();
+    if (contents.isRef())
+        firstContentStream = contents.getRefNum();
+}
+
+long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
+{
+    if (ref != nullptr && ref->isRef())
+        return ref->getRefNum();
+    Stream* below = str != nullptr ? str->getNextStream() : nullptr;
+    if (below != nullptr && xpdf_getActualKind(below) == STREAM_CLASS_EMBEDDED)
+        return firstContentStream * 100000 + inlineImageCount;
+    return -1;
+}
+
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
+    if (inlineImg)
+        ++inlineImageCount;
     zorIni* ini = settings();
-    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
+    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0) || !placeable(this, state))
         return;
     const bool inverted = invertedBy(colorMap);
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
@@ -527,8 +589,10 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool, bool inlineImg)
 {
+    if (inlineImg)
+        ++inlineImageCount;
     zorIni* ini = settings();
-    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0))
+    if (page == nullptr || (ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0) || !placeable(this, state))
         return;
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
@@ -624,16 +688,17 @@ void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float
                                           float presentationWidth, float presentationHeight, int* leftTrim,
                                           int* topTrim)
 {
-    int left = 0, top = 0;
-    if (static_cast<int>(x) < 0 && presentationWidth != 0)
-        left = static_cast<int>(
-            zorUtils::round(static_cast<float>(static_cast<double>(imageWidth) * std::fabs(x) / presentationWidth)));
-    if (static_cast<int>(y) < 0 && presentationHeight != 0)
-        top = static_cast<int>(
-            zorUtils::round(static_cast<float>(static_cast<double>(imageHeight) * std::fabs(y) / presentationHeight)));
-    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight) {
-        *leftTrim = left;
-        *topTrim = top;
+    // Counted in double: a trim beyond the image is not taken anyway. A
+    // position whose int part is negative is one of -1 or less.
+    double left = 0, top = 0;
+    if (x <= -1.0f && presentationWidth != 0)
+        left = zorUtils::round(static_cast<float>(static_cast<double>(imageWidth) * std::fabs(x) / presentationWidth));
+    if (y <= -1.0f && presentationHeight != 0)
+        top = zorUtils::round(
+            static_cast<float>(static_cast<double>(imageHeight) * std::fabs(y) / presentationHeight));
+    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight && left > INT_MIN && top > INT_MIN) {
+        *leftTrim = static_cast<int>(left);
+        *topTrim = static_cast<int>(top);
     }
 }
 
@@ -868,7 +933,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     unsigned char* quads = head + HEADER;
     unsigned char* pixels = quads + 4 * entries;
 
-    std::unique_ptr<Stream> own = ownDecoder(str);
+    std::unique_ptr<Stream> own = ownDecoder(str, imageStreamId(ref, str));
     Stream* source = own ? own.get() : str;
     int photometric = 0;
     bool partial = false;
@@ -1159,7 +1224,7 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
-    if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0)
+    if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
         return;
     const bool inverted = invertedBy(colorMap);
     if (pdfInfo()) {
@@ -1277,7 +1342,7 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         quads[4 * i] = quads[4 * i + 1] = quads[4 * i + 2] = static_cast<unsigned char>(i);
     unsigned char* pixels = quads + 4 * entries;
     {
-        std::unique_ptr<Stream> own = ownDecoder(str);
+        std::unique_ptr<Stream> own = ownDecoder(str, imageStreamId(ref, str));
         Stream* sourceStream = own ? own.get() : str;
         ImageStream rows(sourceStream, width, components, bits);
         rows.reset();

@@ -20,6 +20,7 @@
 #include "vmrPdfFixture.h"
 #include "vmrPicture.h"
 #include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -133,6 +134,15 @@ protected:
         if (auto* reference = dynamic_cast<zorReferenceObject*>(object))
             return dynamic_cast<zorImageObject*>(reference->getObject());
         return nullptr;
+    }
+    // The last image a page's objects place, null without one.
+    static zorImageObject* lastImage(const std::vector<zorGraphicObject*>& page)
+    {
+        zorImageObject* last = nullptr;
+        for (zorGraphicObject* o : page)
+            if (zorImageObject* found = imageOf(o))
+                last = found;
+        return last;
     }
     // The first image of the first page of a one-image PDF.
     zorImageObject* onlyImage(const std::string& image, const std::string& matrix = "100 0 0 50 72 72")
@@ -496,6 +506,23 @@ TEST_F(PooledOutputTest, APageSizedScanIsThePage)
         }
 }
 
+// A FOP page with a JPEG (ICC-based RGB) goes into PDF output as the
+// JPEG it was: pdfimages lists it as jpeg, and its stream is the input's.
+TEST_F(PooledOutputTest, AFopJpegReachesPdfOutputAsRead)
+{
+    const std::string jpeg = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/rgb32x16.jpg");
+    const std::string fop = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-jpeg.pdf");
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_NE(fop.find(jpeg), std::string::npos) << "FOP kept the file as it is";
+    ASSERT_EQ(mkdir(path("in").c_str(), 0755), 0);
+    std::ofstream(path("in/fop-jpeg.pdf"), std::ios::binary) << fop;
+    const std::string out = run("-PDF", "Color=on\n", path("in/fop-jpeg.pdf"), "fop-jpeg.pdf");
+    EXPECT_NE(out.find(jpeg), std::string::npos);
+    std::ofstream(path("out.pdf"), std::ios::binary) << out;
+    const std::string list = zpdfRun("pdfimages -list " + path("out.pdf"));
+    EXPECT_NE(list.find(" jpeg "), std::string::npos) << list;
+}
+
 TEST_F(PooledOutputTest, ImagesLetGoWriteAsImagesKept)
 {
     vmrPdfSpec spec;
@@ -608,10 +635,7 @@ TEST_F(ImageDeviceTest, StencilMasksTakeTheFillColour)
         spec.extra = {image};
         auto red = parse(vmrPdf(spec), decode ? "red1.pdf" : "red0.pdf");
         ASSERT_EQ(red.size(), 1u);
-        zorImageObject* mask = nullptr;
-        for (zorGraphicObject* o : red[0])
-            if (zorImageObject* found = imageOf(o))
-                mask = found;
+        zorImageObject* mask = lastImage(red[0]);
         ASSERT_NE(mask, nullptr);
         EXPECT_TRUE(mask->isMask());
         const Dib dib(mask);
@@ -672,6 +696,131 @@ TEST_F(ImageDeviceTest, CompressedDataAsRead)
     zorImageObject* jbig2 = imageOf(pages[0].back());
     ASSERT_NE(jbig2, nullptr);
     EXPECT_EQ(jbig2->getCompressedData(), nullptr);
+}
+
+// Inline images (BI ... ID ... EI) with abbreviated keys and filters go
+// through our own decoders when the run selects them: the bitmaps are the
+// engine decoders', the page's content goes on after each image, and the
+// Flate data go by the page's first content stream x 100000 plus the
+// image's count on the page in the developer trace.
+TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
+{
+    std::string predicted, rgb;
+    for (int row = 0; row < 3; ++row) {
+        predicted += static_cast<char>(row == 0 ? 0 : 2); // None, then Up
+        for (int i = 0; i < 12; ++i) {
+            predicted += static_cast<char>(row == 0 ? i * 20 : 1);
+            rgb += static_cast<char>(i * 20 + row);
+        }
+    }
+    const std::string g4pdf = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/tiff2pdf-g4.pdf");
+    const size_t g4start = g4pdf.find("stream", g4pdf.find("/Name /Im1")) + 7;
+    const std::string g4 = g4pdf.substr(g4start, 264);
+    vmrPdfSpec spec;
+    spec.pages = {"q 100 0 0 50 72 600 cm BI /W 4 /H 3 /CS /RGB /BPC 8 /F /Fl /DP << /Predictor 12 /Columns 4 "
+                  "/Colors 3 >> ID " +
+                  vmrDeflate(predicted) +
+                  "\nEI Q q 140 0 0 40 72 400 cm BI /W 70 /H 20 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 70 "
+                  "/Rows 20 >> ID " +
+                  g4 +
+                  "\nEI Q q 1 0 0 rg 70 0 0 20 72 300 cm BI /W 70 /H 20 /IM true /F /CCF /DP << /K -1 /Columns 70 >> "
+                  "ID " +
+                  g4 + "\nEI Q 0 0 1 rg 72 72 144 144 re f"};
+    // The count starts again on the next page, under its content stream (6).
+    spec.pages.push_back(spec.pages[0].substr(0, spec.pages[0].find("\nEI Q") + 5));
+    const std::string pdf = vmrPdf(spec);
+    // The Group 4 image as an XObject, decoded by the engine.
+    ini()->setPDFCustomFilterStream(static_cast<unsigned short>(0));
+    auto g4pages = parse(g4pdf, "g4.pdf");
+    ASSERT_EQ(g4pages.size(), 1u);
+    zorImageObject* xobject = lastImage(g4pages[0]);
+    ASSERT_NE(xobject, nullptr);
+    const std::vector<unsigned char> g4pixels = Dib(xobject).pixels;
+    ASSERT_EQ(g4pixels.size(), 9u * 20u);
+
+    const std::string trace = path("trace") + "/";
+    ASSERT_EQ(mkdir(trace.c_str(), 0755), 0);
+    for (const unsigned short filters : {0, 3}) {
+        SCOPED_TRACE(filters);
+        ini()->setPDFCustomFilterStream(filters);
+        ini()->setDevTest(filters != 0);
+        ini()->setTempPath(trace.c_str());
+        ini()->setOutputFilePath(trace.c_str());
+        auto pages = parse(pdf, filters == 0 ? "inline0.pdf" : "inline3.pdf");
+        ASSERT_EQ(pages.size(), 2u) << errors;
+        std::vector<zorImageObject*> images;
+        size_t last = 0;
+        for (size_t i = 0; i < pages[0].size(); ++i)
+            if (auto* image = dynamic_cast<zorImageObject*>(pages[0][i])) {
+                images.push_back(image);
+                last = i;
+            }
+        ASSERT_EQ(images.size(), 3u);
+        EXPECT_TRUE(images[0]->isInline());
+        EXPECT_GT(pages[0].size(), last + 1) << "the rectangle after the images";
+        EXPECT_EQ(Dib(images[0]).pixels, std::vector<unsigned char>(rgb.begin(), rgb.end()));
+        EXPECT_EQ(Dib(images[1]).pixels, g4pixels);
+        // The stencil mask paints the 0 bits: inverted like the grey image.
+        EXPECT_TRUE(images[2]->isMask());
+        EXPECT_EQ(Dib(images[2]).pixels, g4pixels);
+        EXPECT_EQ(vmrReadFile(trace + "400001_1.dat"), filters == 0 ? "" : predicted);
+        EXPECT_EQ(vmrReadFile(trace + "600001_1.dat"), filters == 0 ? "" : predicted);
+        ASSERT_EQ(pages[1].size(), 1u);
+        EXPECT_EQ(Dib(imageOf(pages[1][0])).pixels, std::vector<unsigned char>(rgb.begin(), rgb.end()));
+    }
+    ini()->setDevTest(false);
+}
+
+// An image drawn past the page's left edge (x -100 device units, 400 wide
+// as the device counts the pels it covers, 800 pixels) is placed at X 0
+// with its first 200 pixels trimmed, inline on the image and pooled on its
+// reference.
+TEST_F(ImageDeviceTest, ImageLeftOfThePageIsTrimmed)
+{
+    // 2880 units per inch: 40 a point; 398 units from -100 cover 400 pels.
+    ini()->setIPSPageResolution(2880);
+    const std::string pixels(800, '\x80');
+    vmrPdfSpec spec;
+    spec.pages = {"q 9.95 0 0 5 -2.5 600 cm BI /W 800 /H 1 /CS /G /BPC 8 ID " + pixels + "\nEI Q",
+                  "q 9.95 0 0 5 -2.5 600 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(2)) + " 0 R >> >>";
+    spec.extra = {imageObject("/Width 800 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", pixels)};
+    auto pages = parse(vmrPdf(spec), "left.pdf");
+    ASSERT_EQ(pages.size(), 2u) << errors;
+    ASSERT_EQ(pages[0].size(), 1u);
+    auto* inlined = dynamic_cast<zorImageObject*>(pages[0][0]);
+    ASSERT_NE(inlined, nullptr);
+    EXPECT_EQ(inlined->getAbsoluteXPos(), 0.0f);
+    EXPECT_EQ(inlined->getSize().cx, 400);
+    EXPECT_EQ(inlined->getLeftTrim(), 200);
+    EXPECT_EQ(inlined->getTopTrim(), 0);
+    ASSERT_EQ(pages[1].size(), 1u);
+    auto* reference = dynamic_cast<zorReferenceObject*>(pages[1][0]);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->getIncludePos().x, 0.0f);
+    EXPECT_EQ(reference->getObjectSize().x, 400.0f);
+    EXPECT_EQ(reference->getLeftTrim(), 200);
+    EXPECT_EQ(reference->getTopTrim(), 0);
+}
+
+// A singular matrix gives an image no area, a huge one a place beyond any
+// page: nothing is drawn, inline or not, and the page goes on to the next
+// image.
+TEST_F(ImageDeviceTest, SingularMatrixDrawsNothing)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"q 0 0 50 72 6 0 cm /Im1 Do Q q 0 0 50 72 6 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID x\nEI Q "
+                  "q 100000000000000000000000 0 0 100000000000000000000000 0 0 cm /Im1 Do Q "
+                  "q 100 0 0 50 -30000000000 72 cm /Im1 Do Q "
+                  "q 100 0 0 50 72 72 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {imageObject("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "y")};
+    auto pages = parse(vmrPdf(spec), "singular.pdf");
+    ASSERT_EQ(pages.size(), 1u) << errors;
+    int images = 0;
+    for (zorGraphicObject* o : pages[0])
+        images += imageOf(o) != nullptr ? 1 : 0;
+    EXPECT_EQ(images, 1) << errors << consoleText;
 }
 
 // Left of the page: the image's own pixels cut off; position 0.
@@ -744,10 +893,7 @@ TEST_F(ImageDeviceTest, SoftMaskedImagesComposeOntoWhite)
                                   std::string("\x00\xFF", 2))};
         auto pages = parse(vmrPdf(spec), ("soft" + std::to_string(parsed++) + ".pdf").c_str());
         ASSERT_EQ(pages.size(), 1u);
-        zorImageObject* found = nullptr;
-        for (zorGraphicObject* o : pages[0])
-            if (zorImageObject* i = imageOf(o))
-                found = i;
+        zorImageObject* found = lastImage(pages[0]);
         ASSERT_NE(found, nullptr) << errors;
         EXPECT_EQ(found->getMaskType(), MASK_SOFT);
         const Dib dib(found);
@@ -782,10 +928,7 @@ TEST_F(ImageDeviceTest, OwnDecodersGiveTheEnginesBitmaps)
             ini()->setPDFCustomFilterStream(filters);
             auto pages = parse(*input, ("own" + std::to_string(parsed++) + ".pdf").c_str());
             ASSERT_EQ(pages.size(), 1u) << errors;
-            zorImageObject* image = nullptr;
-            for (zorGraphicObject* o : pages[0])
-                if (zorImageObject* found = imageOf(o))
-                    image = found;
+            zorImageObject* image = lastImage(pages[0]);
             ASSERT_NE(image, nullptr);
             bitmaps.push_back(Dib(image).pixels);
         }
