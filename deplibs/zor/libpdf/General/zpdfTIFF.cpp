@@ -8,6 +8,7 @@
 // The document's TIFF handlers reach the TIFF library through the options of
 // each handle, so no process-wide handler is swapped.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <tiffio.h>
 
@@ -233,13 +235,11 @@ void noteFaxData(_zpdf_image* image)
 }
 
 // What Group 4 and LZW data passed through need said in the dictionary.
-void noteStoredData(TIFF* tif, _zpdf_image* image)
+void noteStoredData(int predictor, _zpdf_image* image)
 {
     if (image->compression == COMPRESSION_CCITTFAX4)
         noteFaxData(image);
     if (image->compression == COMPRESSION_LZW) {
-        uint16_t predictor = 1;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
         if (predictor == 2) {
             // Horizontal differencing is the TIFF predictor of PDF's LZW.
             char parms[128];
@@ -307,7 +307,10 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
         if (fillOrder == FILLORDER_LSB2MSB)
             TIFFReverseBits(buffer, got);
         if (direct) {
-            noteStoredData(tif, image);
+            uint16_t predictor = 1;
+            if (image->compression == COMPRESSION_LZW)
+                TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+            noteStoredData(predictor, image);
             *out = buffer;
             image->length = static_cast<int64_t>(got);
             return 0;
@@ -327,6 +330,75 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
         }
     }
     return handOver(bytes.data(), bytes.size(), out, image);
+}
+
+// Notes where the one strip of a Group 4 or LZW page lies, when the page
+// passes through as stored and the handle is the document's kept file.
+void noteStoredStrip(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image)
+{
+    image->storedStrip = _zpdf_tiff_strip();
+    const _zpdf_tiff_file* file = doc != nullptr ? doc->tiffFile : nullptr;
+    if (file == nullptr || file->tif != tif || TIFFNumberOfStrips(tif) != 1 ||
+        (image->compression != COMPRESSION_CCITTFAX4 && image->compression != COMPRESSION_LZW))
+        return;
+    uint16_t predictor = 1, fillOrder = FILLORDER_MSB2LSB;
+    if (image->compression == COMPRESSION_LZW)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    // Floating-point differencing is decoded, not passed through.
+    if (predictor == 3)
+        return;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    _zpdf_tiff_strip& strip = image->storedStrip;
+    strip.offset = TIFFGetStrileOffset(tif, 0);
+    strip.fileSize = file->size;
+    strip.changed = file->changed;
+    strip.changedNanoseconds = file->changedNanoseconds;
+    strip.reversed = fillOrder == FILLORDER_LSB2MSB;
+    strip.predictor = predictor;
+    strip.bytes = TIFFGetStrileByteCount(tif, 0);
+}
+
+// The stored strip of a page noted at its header, read from the document's
+// kept file while it is the same file, unchanged: 0, or -1 when it cannot
+// be taken this way (the caller then reads it through the directory).
+int readNotedStrip(_zpdf_doc* doc, _zpdf_image* image, unsigned char** out)
+{
+    const _zpdf_tiff_strip& strip = image->storedStrip;
+    const _zpdf_tiff_file* file = doc->tiffFile;
+    struct stat info;
+    if (strip.bytes == 0 || strip.bytes > static_cast<uint64_t>(INT32_MAX) ||
+        (image->compression != COMPRESSION_CCITTFAX4 && image->compression != COMPRESSION_LZW) ||
+        file == nullptr || file->tif == nullptr || file->path != image->fileName ||
+        stat(image->fileName, &info) != 0 || info.st_size != strip.fileSize || file->size != strip.fileSize ||
+        info.st_mtim.tv_sec != strip.changed || info.st_mtim.tv_nsec != strip.changedNanoseconds ||
+        file->changed != strip.changed || file->changedNanoseconds != strip.changedNanoseconds)
+        return -1;
+    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    if (strip.offset > fileSize || strip.bytes > fileSize - strip.offset)
+        return -1;
+    const size_t size = static_cast<size_t>(strip.bytes);
+    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size + 1));
+    if (buffer == nullptr)
+        return -1;
+    const int fd = TIFFFileno(file->tif);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, buffer + got, size - got, static_cast<off_t>(strip.offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::free(buffer);
+            return -1;
+        }
+        got += static_cast<size_t>(n);
+    }
+    if (strip.reversed)
+        TIFFReverseBits(buffer, static_cast<tmsize_t>(size));
+    image->stripCount = 1;
+    noteStoredData(strip.predictor, image);
+    *out = buffer;
+    image->length = static_cast<int64_t>(size);
+    return 0;
 }
 
 // Several JPEG or old-style JPEG strips as one JPEG stream; or one old-style
@@ -721,6 +793,7 @@ int _zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image)
         image->photometric = 0;
     }
     image->stripCount = static_cast<int>(std::min<uint32_t>(TIFFNumberOfStrips(tif), INT32_MAX));
+    noteStoredStrip(doc, tif, image);
     return 0;
 }
 
@@ -736,6 +809,8 @@ int _zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* im
     *out = nullptr;
     if (doc == nullptr || image == nullptr || image->fileName == nullptr)
         return -1;
+    if (readNotedStrip(doc, image, out) == 0)
+        return 0;
     TIFFHandle owned;
     Opened outcome;
     TIFF* tif = openAt(doc, image->fileName, image->selectedImage, owned, outcome);
