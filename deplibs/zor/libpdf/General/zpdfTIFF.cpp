@@ -8,7 +8,6 @@
 // The document's TIFF handlers reach the TIFF library through the options of
 // each handle, so no process-wide handler is swapped.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <tiffio.h>
 
@@ -77,7 +75,7 @@ using TIFFHandle = std::unique_ptr<TIFF, TIFFCloser>;
 // Opens a file for reading with the document's handlers.
 TIFFHandle openTIFF(_zpdf_doc* doc, const char* path)
 {
-    return TIFFHandle(zorTIFFOpen(path, "rm", zpdfTIFFHandlers(doc)));
+    return TIFFHandle(zorTIFFOpenForReading(path, zpdfTIFFHandlers(doc)));
 }
 
 bool reportDirectory(int selected, const char* path)
@@ -380,17 +378,13 @@ int readNotedStrip(_zpdf_doc* doc, _zpdf_image* image, unsigned char** out)
     unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size + 1));
     if (buffer == nullptr)
         return -1;
-    const int fd = TIFFFileno(file->tif);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(fd, buffer + got, size - got, static_cast<off_t>(strip.offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            std::free(buffer);
-            return -1;
-        }
-        got += static_cast<size_t>(n);
+    // Through the handle's own file access, which any read of the library
+    // repositions first.
+    thandle_t handle = TIFFClientdata(file->tif);
+    if (TIFFGetSeekProc(file->tif)(handle, strip.offset, SEEK_SET) != strip.offset ||
+        TIFFGetReadProc(file->tif)(handle, buffer, static_cast<tmsize_t>(size)) != static_cast<tmsize_t>(size)) {
+        std::free(buffer);
+        return -1;
     }
     if (strip.reversed)
         TIFFReverseBits(buffer, static_cast<tmsize_t>(size));
