@@ -45,6 +45,32 @@ void prefault(unsigned char* buffer, int64_t from, int64_t to)
 #endif
 }
 
+// Blocks of this size or more are mappings of their own (the C library
+// maps every block from 32 MiB on by itself), which may be asked for huge
+// pages as a whole.
+const int64_t hugeFloor = 32 << 20;
+
+// Asks for huge pages for a large block: writing fresh memory costs per
+// page, and a huge page stands for 512 of them. The whole mapping is
+// asked, its first and last page included: a part asked alone would split
+// the mapping, and growing the block could then no longer move it in one
+// piece but would copy it. An error leaves the block as it was.
+void adviseHugePages(unsigned char* buffer, int64_t capacity)
+{
+#ifdef MADV_HUGEPAGE
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0)
+        return;
+    const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer) & ~mask;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(capacity) + mask) & ~mask;
+    (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)capacity;
+#endif
+}
+
 // Reports a dead or foreign stream; true when the stream may be used.
 bool isLive(_zpdf_memoryStream* stream)
 {
@@ -148,6 +174,8 @@ int zpdf_writeMemoryStream(_zpdf_memoryStream* stream, const void* data, int32_t
             return -1;
         stream->buffer = static_cast<unsigned char*>(grown);
         stream->capacity = static_cast<int32_t>(capacity);
+        if (capacity >= hugeFloor)
+            adviseHugePages(stream->buffer, capacity);
     }
     // A write that reaches into a new step of a large stream maps the
     // steps it reaches first (each step once: later writes start past it).
