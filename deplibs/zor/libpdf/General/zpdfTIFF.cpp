@@ -8,6 +8,7 @@
 // The document's TIFF handlers reach the TIFF library through the options of
 // each handle, so no process-wide handler is swapped.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <tiffio.h>
 
@@ -31,13 +34,23 @@ struct _zpdf_tiff_file {
     off_t size = -1;
     time_t changed = 0;
     long changedNanoseconds = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
     zpdf_TIFFHandler error = nullptr, warning = nullptr; // those the handle reports to
     int directory = 0;
     zorTIFFHandlers handlers = {}; // of every handle the document opens
+    // The file the stored strips noted at the imports are read from when
+    // the document is written, whichever file the handle is at by then.
+    int dataFile = -1;
+    std::string dataPath;
+    dev_t dataDevice = 0;
+    ino_t dataInode = 0;
     ~_zpdf_tiff_file()
     {
         if (tif != nullptr)
             TIFFClose(tif);
+        if (dataFile >= 0)
+            close(dataFile);
     }
 };
 
@@ -139,6 +152,8 @@ TIFF* openAt(_zpdf_doc* doc, const char* path, int selected, TIFFHandle& owned, 
         file.size = info.st_size;
         file.changed = info.st_mtim.tv_sec;
         file.changedNanoseconds = info.st_mtim.tv_nsec;
+        file.device = info.st_dev;
+        file.inode = info.st_ino;
         file.error = doc->tiffErrorHandler;
         file.warning = doc->tiffWarningHandler;
         file.directory = 0;
@@ -351,40 +366,68 @@ void noteStoredStrip(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image)
     strip.fileSize = file->size;
     strip.changed = file->changed;
     strip.changedNanoseconds = file->changedNanoseconds;
+    strip.device = static_cast<uint64_t>(file->device);
+    strip.inode = static_cast<uint64_t>(file->inode);
     strip.reversed = fillOrder == FILLORDER_LSB2MSB;
     strip.predictor = predictor;
     strip.bytes = TIFFGetStrileByteCount(tif, 0);
 }
 
-// The stored strip of a page noted at its header, read from the document's
-// kept file while it is the same file, unchanged: 0, or -1 when it cannot
-// be taken this way (the caller then reads it through the directory).
+// The descriptor of the file at path, which stat found as info, kept
+// open for the next pages of the same file; -1 when it cannot be opened as
+// that same file.
+int dataFileFor(_zpdf_tiff_file& file, const char* path, const struct stat& info)
+{
+    if (file.dataFile >= 0 && file.dataPath == path && file.dataDevice == info.st_dev &&
+        file.dataInode == info.st_ino)
+        return file.dataFile;
+    if (file.dataFile >= 0)
+        close(file.dataFile);
+    file.dataPath = path;
+    file.dataFile = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat opened;
+    if (file.dataFile >= 0 &&
+        (fstat(file.dataFile, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
+        close(file.dataFile);
+        file.dataFile = -1;
+    }
+    file.dataDevice = info.st_dev;
+    file.dataInode = info.st_ino;
+    return file.dataFile;
+}
+
+// The stored strip of a page noted at its header, read straight from the
+// file while it is as it was then: 0, or -1 when it cannot be taken this
+// way (the caller then reads it through the directory, as for any page).
 int readNotedStrip(_zpdf_doc* doc, _zpdf_image* image, unsigned char** out)
 {
     const _zpdf_tiff_strip& strip = image->storedStrip;
-    const _zpdf_tiff_file* file = doc->tiffFile;
     struct stat info;
-    if (strip.bytes == 0 || strip.bytes > static_cast<uint64_t>(INT32_MAX) ||
+    if (strip.bytes == 0 || strip.bytes > static_cast<uint64_t>(INT32_MAX) || doc->tiffFile == nullptr ||
         (image->compression != COMPRESSION_CCITTFAX4 && image->compression != COMPRESSION_LZW) ||
-        file == nullptr || file->tif == nullptr || file->path != image->fileName ||
-        stat(image->fileName, &info) != 0 || info.st_size != strip.fileSize || file->size != strip.fileSize ||
+        stat(image->fileName, &info) != 0 || info.st_size != strip.fileSize ||
         info.st_mtim.tv_sec != strip.changed || info.st_mtim.tv_nsec != strip.changedNanoseconds ||
-        file->changed != strip.changed || file->changedNanoseconds != strip.changedNanoseconds)
+        static_cast<uint64_t>(info.st_dev) != strip.device || static_cast<uint64_t>(info.st_ino) != strip.inode)
         return -1;
     const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
     if (strip.offset > fileSize || strip.bytes > fileSize - strip.offset)
+        return -1;
+    const int fd = dataFileFor(*doc->tiffFile, image->fileName, info);
+    if (fd < 0)
         return -1;
     const size_t size = static_cast<size_t>(strip.bytes);
     unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size + 1));
     if (buffer == nullptr)
         return -1;
-    // Through the handle's own file access, which any read of the library
-    // repositions first.
-    thandle_t handle = TIFFClientdata(file->tif);
-    if (TIFFGetSeekProc(file->tif)(handle, strip.offset, SEEK_SET) != strip.offset ||
-        TIFFGetReadProc(file->tif)(handle, buffer, static_cast<tmsize_t>(size)) != static_cast<tmsize_t>(size)) {
-        std::free(buffer);
-        return -1;
+    for (size_t got = 0; got < size;) {
+        const ssize_t n = pread(fd, buffer + got, size - got, static_cast<off_t>(strip.offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::free(buffer);
+            return -1;
+        }
+        got += static_cast<size_t>(n);
     }
     if (strip.reversed)
         TIFFReverseBits(buffer, static_cast<tmsize_t>(size));

@@ -500,6 +500,7 @@ typedef struct _zpdf_tiff_strip {
     uint64_t offset, bytes;
     int64_t fileSize;        /* the file as it was when noted */
     int64_t changed, changedNanoseconds;
+    uint64_t device, inode;
     int reversed;            /* fill order: least significant bit first */
     int predictor;           /* LZW's TIFF predictor */
 } _zpdf_tiff_strip;

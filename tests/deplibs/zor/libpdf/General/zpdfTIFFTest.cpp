@@ -424,6 +424,23 @@ TEST(zpdfTIFF, AFileChangedAfterItsImportIsReadAsItIsThen)
     ASSERT_EQ(second.size(), third.size());
     ASSERT_NE(second, third);
     EXPECT_EQ(third, imageStream(vmrReadFile(inPlace.finish("in-place.pdf"))));
+
+    // Another file of the same size and time renamed over it: the page
+    // keeps the bytes of the file its directory came from, never those of
+    // the other file at its offsets.
+    Doc renamed(true);
+    ASSERT_EQ(0, renamed.import(path));
+    for (size_t i = 0; i < third.size(); ++i)
+        bytes[offset + i] = static_cast<unsigned char>(bytes[offset + i] ^ 0x55);
+    const std::string replacement = tempPath("replacement.tif");
+    vmrWriteFile(replacement, bytes);
+    struct stat now;
+    ASSERT_EQ(0, stat(path.c_str(), &now));
+    const struct timespec same[2] = {now.st_atim, now.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, replacement.c_str(), same, 0));
+    ASSERT_EQ(0, std::rename(replacement.c_str(), path.c_str()));
+    ASSERT_NE(third, rawStrip(path, 0));
+    EXPECT_EQ(third, imageStream(vmrReadFile(renamed.finish("renamed.pdf"))));
 }
 
 // ---------------------------------------------------------- JPEG strips
