@@ -7,7 +7,8 @@
 // it; the path is printed). The same file also goes through the exported
 // tiff2pdf call: the TIFF page reader's directory walk, the kernel and the
 // PDF output, into memory. VMR_BENCH_TIFF=file takes a kept file instead of
-// making one.
+// making one; VMR_BENCH_PDF=file keeps the PDF of the tiff2pdf call, so
+// that two builds can be held byte for byte against each other.
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +126,13 @@ void BM_Group4PagesThroughTiff2pdf(benchmark::State& state)
         long length = 0;
         if (tiff2pdf(&file, &pdf, &length) != 0 || pdf == nullptr)
             state.SkipWithError("tiff2pdf failed");
+        state.PauseTiming();
+        if (const char* kept = std::getenv("VMR_BENCH_PDF"))
+            if (FILE* out = pdf != nullptr ? std::fopen(kept, "wb") : nullptr) {
+                std::fwrite(pdf, 1, static_cast<size_t>(length), out);
+                std::fclose(out);
+            }
+        state.ResumeTiming();
         free(pdf);
     }
     cleanTIFF2PDF();

@@ -162,7 +162,7 @@ zorDocument* zorTiffParser::parseOneDoc()
     handlers.error = zorTiffParserErrorHandler;
     handlers.warning = zorTiffParserWarningHandler;
     handlers.userData = this;
-    TIFFHandle tif(zorTIFFOpen(name, "rm", &handlers));
+    TIFFHandle tif(zorTIFFOpenForReading(name, &handlers));
     if (!tif)
         return nullptr;
     currentDocument = document.release();

@@ -1,10 +1,13 @@
 // Growable in-memory byte streams. Every stream carries a magic word so that
 // a pointer that is not a live stream is reported and left alone.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "zpdfPrivate.h"
@@ -12,6 +15,61 @@
 namespace {
 
 const int32_t initialCapacity = 256;
+
+// A large stream (a whole PDF held in memory) is made writable ahead in
+// steps of this size (a power of two): one call maps the pages of a step, where the first
+// write to each page would stop at a page fault of its own, a cost that
+// dominates writing a PDF of scanned pages into memory.
+const int64_t prefaultStep = 4 << 20;
+
+// Maps the fresh pages of [from, to) of a stream's block for writing
+// before they are written. The block stays the malloc'd block it is; only
+// the whole pages inside the range are touched. Kernels without the
+// request (or memory it does not apply to) answer an error, and the
+// writes then fault the pages in one by one as before.
+void prefault(unsigned char* buffer, int64_t from, int64_t to)
+{
+#ifdef MADV_POPULATE_WRITE
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0)
+        return;
+    const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(from) + mask) & ~mask;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(to)) & ~mask;
+    if (end > start)
+        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)buffer;
+    (void)from;
+    (void)to;
+#endif
+}
+
+// Blocks of this size or more are mappings of their own (the C library
+// maps every block from 32 MiB on by itself), which may be asked for huge
+// pages as a whole.
+const int64_t hugeFloor = 32 << 20;
+
+// Asks for huge pages for a large block: writing fresh memory costs per
+// page, and a huge page stands for 512 of them. The whole mapping is
+// asked, its first and last page included: a part asked alone would split
+// the mapping, and growing the block could then no longer move it in one
+// piece but would copy it. An error leaves the block as it was.
+void adviseHugePages(unsigned char* buffer, int64_t capacity)
+{
+#ifdef MADV_HUGEPAGE
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0)
+        return;
+    const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer) & ~mask;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(capacity) + mask) & ~mask;
+    (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)capacity;
+#endif
+}
 
 // Reports a dead or foreign stream; true when the stream may be used.
 bool isLive(_zpdf_memoryStream* stream)
@@ -116,6 +174,15 @@ int zpdf_writeMemoryStream(_zpdf_memoryStream* stream, const void* data, int32_t
             return -1;
         stream->buffer = static_cast<unsigned char*>(grown);
         stream->capacity = static_cast<int32_t>(capacity);
+        if (capacity >= hugeFloor)
+            adviseHugePages(stream->buffer, capacity);
+    }
+    // A write that reaches into a new step of a large stream maps the
+    // steps it reaches first (each step once: later writes start past it).
+    const int64_t from = (static_cast<int64_t>(stream->length) + prefaultStep - 1) & ~(prefaultStep - 1);
+    if (from > 0 && from < needed) {
+        const int64_t to = std::min<int64_t>((needed + prefaultStep - 1) & ~(prefaultStep - 1), stream->capacity);
+        prefault(stream->buffer, from, to);
     }
     if (count > 0)
         std::memcpy(stream->buffer + stream->length, data, static_cast<size_t>(count));

@@ -8,6 +8,7 @@
 // The document's TIFF handlers reach the TIFF library through the options of
 // each handle, so no process-wide handler is swapped.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <tiffio.h>
 
@@ -31,13 +34,23 @@ struct _zpdf_tiff_file {
     off_t size = -1;
     time_t changed = 0;
     long changedNanoseconds = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
     zpdf_TIFFHandler error = nullptr, warning = nullptr; // those the handle reports to
     int directory = 0;
     zorTIFFHandlers handlers = {}; // of every handle the document opens
+    // The file the stored strips noted at the imports are read from when
+    // the document is written, whichever file the handle is at by then.
+    int dataFile = -1;
+    std::string dataPath;
+    dev_t dataDevice = 0;
+    ino_t dataInode = 0;
     ~_zpdf_tiff_file()
     {
         if (tif != nullptr)
             TIFFClose(tif);
+        if (dataFile >= 0)
+            close(dataFile);
     }
 };
 
@@ -75,7 +88,7 @@ using TIFFHandle = std::unique_ptr<TIFF, TIFFCloser>;
 // Opens a file for reading with the document's handlers.
 TIFFHandle openTIFF(_zpdf_doc* doc, const char* path)
 {
-    return TIFFHandle(zorTIFFOpen(path, "rm", zpdfTIFFHandlers(doc)));
+    return TIFFHandle(zorTIFFOpenForReading(path, zpdfTIFFHandlers(doc)));
 }
 
 bool reportDirectory(int selected, const char* path)
@@ -139,6 +152,8 @@ TIFF* openAt(_zpdf_doc* doc, const char* path, int selected, TIFFHandle& owned, 
         file.size = info.st_size;
         file.changed = info.st_mtim.tv_sec;
         file.changedNanoseconds = info.st_mtim.tv_nsec;
+        file.device = info.st_dev;
+        file.inode = info.st_ino;
         file.error = doc->tiffErrorHandler;
         file.warning = doc->tiffWarningHandler;
         file.directory = 0;
@@ -233,13 +248,11 @@ void noteFaxData(_zpdf_image* image)
 }
 
 // What Group 4 and LZW data passed through need said in the dictionary.
-void noteStoredData(TIFF* tif, _zpdf_image* image)
+void noteStoredData(int predictor, _zpdf_image* image)
 {
     if (image->compression == COMPRESSION_CCITTFAX4)
         noteFaxData(image);
     if (image->compression == COMPRESSION_LZW) {
-        uint16_t predictor = 1;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
         if (predictor == 2) {
             // Horizontal differencing is the TIFF predictor of PDF's LZW.
             char parms[128];
@@ -307,7 +320,10 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
         if (fillOrder == FILLORDER_LSB2MSB)
             TIFFReverseBits(buffer, got);
         if (direct) {
-            noteStoredData(tif, image);
+            uint16_t predictor = 1;
+            if (image->compression == COMPRESSION_LZW)
+                TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+            noteStoredData(predictor, image);
             *out = buffer;
             image->length = static_cast<int64_t>(got);
             return 0;
@@ -327,6 +343,99 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
         }
     }
     return handOver(bytes.data(), bytes.size(), out, image);
+}
+
+// Notes where the one strip of a Group 4 or LZW page lies, when the page
+// passes through as stored and the handle is the document's kept file.
+void noteStoredStrip(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image)
+{
+    image->storedStrip = _zpdf_tiff_strip();
+    const _zpdf_tiff_file* file = doc != nullptr ? doc->tiffFile : nullptr;
+    if (file == nullptr || file->tif != tif || TIFFNumberOfStrips(tif) != 1 ||
+        (image->compression != COMPRESSION_CCITTFAX4 && image->compression != COMPRESSION_LZW))
+        return;
+    uint16_t predictor = 1, fillOrder = FILLORDER_MSB2LSB;
+    if (image->compression == COMPRESSION_LZW)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    // Floating-point differencing is decoded, not passed through.
+    if (predictor == 3)
+        return;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    _zpdf_tiff_strip& strip = image->storedStrip;
+    strip.offset = TIFFGetStrileOffset(tif, 0);
+    strip.fileSize = file->size;
+    strip.changed = file->changed;
+    strip.changedNanoseconds = file->changedNanoseconds;
+    strip.device = static_cast<uint64_t>(file->device);
+    strip.inode = static_cast<uint64_t>(file->inode);
+    strip.reversed = fillOrder == FILLORDER_LSB2MSB;
+    strip.predictor = predictor;
+    strip.bytes = TIFFGetStrileByteCount(tif, 0);
+}
+
+// The descriptor of the file at path, which stat found as info, kept
+// open for the next pages of the same file; -1 when it cannot be opened as
+// that same file.
+int dataFileFor(_zpdf_tiff_file& file, const char* path, const struct stat& info)
+{
+    if (file.dataFile >= 0 && file.dataPath == path && file.dataDevice == info.st_dev &&
+        file.dataInode == info.st_ino)
+        return file.dataFile;
+    if (file.dataFile >= 0)
+        close(file.dataFile);
+    file.dataPath = path;
+    file.dataFile = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat opened;
+    if (file.dataFile >= 0 &&
+        (fstat(file.dataFile, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
+        close(file.dataFile);
+        file.dataFile = -1;
+    }
+    file.dataDevice = info.st_dev;
+    file.dataInode = info.st_ino;
+    return file.dataFile;
+}
+
+// The stored strip of a page noted at its header, read straight from the
+// file while it is as it was then: 0, or -1 when it cannot be taken this
+// way (the caller then reads it through the directory, as for any page).
+int readNotedStrip(_zpdf_doc* doc, _zpdf_image* image, unsigned char** out)
+{
+    const _zpdf_tiff_strip& strip = image->storedStrip;
+    struct stat info;
+    if (strip.bytes == 0 || strip.bytes > static_cast<uint64_t>(INT32_MAX) || doc->tiffFile == nullptr ||
+        (image->compression != COMPRESSION_CCITTFAX4 && image->compression != COMPRESSION_LZW) ||
+        stat(image->fileName, &info) != 0 || info.st_size != strip.fileSize ||
+        info.st_mtim.tv_sec != strip.changed || info.st_mtim.tv_nsec != strip.changedNanoseconds ||
+        static_cast<uint64_t>(info.st_dev) != strip.device || static_cast<uint64_t>(info.st_ino) != strip.inode)
+        return -1;
+    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    if (strip.offset > fileSize || strip.bytes > fileSize - strip.offset)
+        return -1;
+    const int fd = dataFileFor(*doc->tiffFile, image->fileName, info);
+    if (fd < 0)
+        return -1;
+    const size_t size = static_cast<size_t>(strip.bytes);
+    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size + 1));
+    if (buffer == nullptr)
+        return -1;
+    for (size_t got = 0; got < size;) {
+        const ssize_t n = pread(fd, buffer + got, size - got, static_cast<off_t>(strip.offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::free(buffer);
+            return -1;
+        }
+        got += static_cast<size_t>(n);
+    }
+    if (strip.reversed)
+        TIFFReverseBits(buffer, static_cast<tmsize_t>(size));
+    image->stripCount = 1;
+    noteStoredData(strip.predictor, image);
+    *out = buffer;
+    image->length = static_cast<int64_t>(size);
+    return 0;
 }
 
 // Several JPEG or old-style JPEG strips as one JPEG stream; or one old-style
@@ -721,6 +830,7 @@ int _zpdf_readTIFFheader(_zpdf_doc* doc, const char* path, _zpdf_image* image)
         image->photometric = 0;
     }
     image->stripCount = static_cast<int>(std::min<uint32_t>(TIFFNumberOfStrips(tif), INT32_MAX));
+    noteStoredStrip(doc, tif, image);
     return 0;
 }
 
@@ -736,6 +846,8 @@ int _zpdf_readTIFFimageData(_zpdf_doc* doc, unsigned char** out, _zpdf_image* im
     *out = nullptr;
     if (doc == nullptr || image == nullptr || image->fileName == nullptr)
         return -1;
+    if (readNotedStrip(doc, image, out) == 0)
+        return 0;
     TIFFHandle owned;
     Opened outcome;
     TIFF* tif = openAt(doc, image->fileName, image->selectedImage, owned, outcome);

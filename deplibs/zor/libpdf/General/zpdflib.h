@@ -493,6 +493,18 @@ typedef struct _zpdf_image_mask {
     int flags;               /* placement flags of the mask record */
 } _zpdf_image_mask;
 
+/* Where the one strip of a TIFF page that passes through as stored lies,
+   noted when its header is read: writing the page then reads the bytes
+   without reading the directory again. bytes 0: nothing noted. */
+typedef struct _zpdf_tiff_strip {
+    uint64_t offset, bytes;
+    int64_t fileSize;        /* the file as it was when noted */
+    int64_t changed, changedNanoseconds;
+    uint64_t device, inode;
+    int reversed;            /* fill order: least significant bit first */
+    int predictor;           /* LZW's TIFF predictor */
+} _zpdf_tiff_strip;
+
 /* One image of the document, written once as an image XObject. */
 typedef struct _zpdf_image {
     int objectNumber;
@@ -525,6 +537,7 @@ typedef struct _zpdf_image {
     int listedPage;          /* the page whose image list last took it, 0 none */
     int spooled;             /* the data wait in the document's image spool */
     int64_t spoolOffset;     /* where, when spooled */
+    _zpdf_tiff_strip storedStrip; /* a TIFF page's stored strip, when noted */
 } _zpdf_image;
 
 /* One colour plane of an image given as planes. */

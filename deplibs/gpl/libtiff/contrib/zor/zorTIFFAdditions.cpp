@@ -1,9 +1,15 @@
 #include "zorTIFFAdditions.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "zorIOCAInternal.h"
@@ -224,6 +230,138 @@ TIFF* zorTIFFOpen(const char* name, const char* mode, const zorTIFFHandlers* han
 {
     OpenOptions open(handlers);
     return open.options != nullptr ? TIFFOpenExt(name, mode, open.options) : nullptr;
+}
+
+namespace {
+// An open file read through a read-ahead buffer at a position of its own:
+// seeking costs no system call, and reads come from the buffer while they
+// fall inside it.
+struct BufferedFile {
+    static const size_t capacity = 8192;
+    int fd;
+    uint64_t position = 0;
+    uint64_t bufferStart = 0;
+    size_t buffered = 0;
+    unsigned char buffer[capacity];
+    explicit BufferedFile(int descriptor) : fd(descriptor) {}
+};
+
+// pread until size bytes or the end of the file; -1 on an error.
+tmsize_t readAt(int fd, void* into, size_t size, uint64_t offset)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, static_cast<unsigned char*>(into) + got, size - got,
+                                static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<tmsize_t>(got);
+}
+
+tmsize_t bufferedRead(thandle_t handle, void* into, tmsize_t size)
+{
+    BufferedFile* file = static_cast<BufferedFile*>(handle);
+    if (size <= 0)
+        return 0;
+    const size_t wanted = static_cast<size_t>(size);
+    if (file->position > static_cast<uint64_t>(INT64_MAX) - wanted)
+        return -1;
+    tmsize_t got = 0;
+    if (wanted >= BufferedFile::capacity) {
+        got = readAt(file->fd, into, wanted, file->position);
+    } else {
+        const bool inside = file->position >= file->bufferStart &&
+                            file->position + wanted <= file->bufferStart + file->buffered;
+        if (!inside) {
+            const tmsize_t filled = readAt(file->fd, file->buffer, BufferedFile::capacity, file->position);
+            if (filled < 0)
+                return -1;
+            file->bufferStart = file->position;
+            file->buffered = static_cast<size_t>(filled);
+        }
+        const uint64_t from = file->position - file->bufferStart;
+        got = static_cast<tmsize_t>(std::min<uint64_t>(wanted, file->buffered - from));
+        std::memcpy(into, file->buffer + from, static_cast<size_t>(got));
+    }
+    if (got > 0)
+        file->position += static_cast<uint64_t>(got);
+    return got;
+}
+
+tmsize_t refuseWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t bufferedSeek(thandle_t handle, toff_t offset, int whence)
+{
+    BufferedFile* file = static_cast<BufferedFile*>(handle);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<int64_t>(file->position);
+    } else if (whence == SEEK_END) {
+        struct stat info;
+        if (fstat(file->fd, &info) != 0)
+            return static_cast<toff_t>(-1);
+        base = static_cast<int64_t>(info.st_size);
+    } else if (whence != SEEK_SET) {
+        return static_cast<toff_t>(-1);
+    }
+    // The offset is signed, as lseek takes it: a position before the start
+    // of the file or past the 63-bit range is refused, as lseek refuses it.
+    const int64_t step = static_cast<int64_t>(offset);
+    if ((step > 0 && base > INT64_MAX - step) || base + step < 0)
+        return static_cast<toff_t>(-1);
+    file->position = static_cast<uint64_t>(base + step);
+    return static_cast<toff_t>(file->position);
+}
+
+int bufferedClose(thandle_t handle)
+{
+    BufferedFile* file = static_cast<BufferedFile*>(handle);
+    const int result = close(file->fd);
+    delete file;
+    return result;
+}
+
+toff_t bufferedSize(thandle_t handle)
+{
+    struct stat info;
+    if (fstat(static_cast<BufferedFile*>(handle)->fd, &info) != 0)
+        return 0;
+    return static_cast<toff_t>(info.st_size);
+}
+
+int noMapping(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void noUnmapping(thandle_t, void*, toff_t) {}
+} // namespace
+
+TIFF* zorTIFFOpenForReading(const char* name, const zorTIFFHandlers* handlers)
+{
+    const int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return zorTIFFOpen(name, "rm", handlers);
+    BufferedFile* file = new (std::nothrow) BufferedFile(fd);
+    if (file == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    // The handle closes the file; an open that fails leaves it to us.
+    TIFF* tif = zorTIFFClientOpen(name, "rm", file, bufferedRead, refuseWrite, bufferedSeek, bufferedClose,
+                                  bufferedSize, noMapping, noUnmapping, handlers);
+    if (tif == nullptr)
+        bufferedClose(file);
+    return tif;
 }
 
 TIFF* zorTIFFClientOpen(const char* name, const char* mode, thandle_t clientData, TIFFReadWriteProc readProc,

@@ -54,6 +54,13 @@ struct zorTIFFHandlers {
 
 // Open a handle with the handlers of the record (null: none of its own).
 TIFF* zorTIFFOpen(const char* name, const char* mode, const zorTIFFHandlers* handlers);
+// Open a file for reading, unmapped, as zorTIFFOpen(name, "rm", handlers)
+// does, through a small read-ahead buffer: the library reads a directory
+// in many small pieces, each a seek and a read of the file, which the
+// buffer turns into about one read per directory. Reads as large as the
+// buffer go straight to the file. A file that cannot be opened is left to
+// zorTIFFOpen, so its messages stay the library's own.
+TIFF* zorTIFFOpenForReading(const char* name, const zorTIFFHandlers* handlers);
 TIFF* zorTIFFClientOpen(const char* name, const char* mode, thandle_t clientData, TIFFReadWriteProc readProc,
                         TIFFReadWriteProc writeProc, TIFFSeekProc seekProc, TIFFCloseProc closeProc,
                         TIFFSizeProc sizeProc, TIFFMapFileProc mapProc, TIFFUnmapFileProc unmapProc,

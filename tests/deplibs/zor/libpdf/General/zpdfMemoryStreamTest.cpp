@@ -61,6 +61,31 @@ TEST(zpdfMemoryStream, ClearKeepsCapacityAndPutsCountBytes)
     zpdf_closeMemoryStream(s);
 }
 
+// A whole PDF in memory grows over many megabytes, its pages mapped ahead
+// in steps and, past 32 MiB, asked for as huge pages: writes ending exactly
+// on a step, crossing one, spanning several and of single bytes keep every
+// byte in its place, also through the growth after the huge pages.
+TEST(zpdfMemoryStream, LargeStreamsKeepEveryByteAcrossTheirGrowth)
+{
+    const int32_t mib = 1 << 20;
+    const std::vector<int32_t> writes = {4 * mib - 3, 3, 1, 80000, 9 * mib + 17, 1, 1, 2 * mib, 4 * mib - 80000 - 1,
+                                         15 * mib, 3 * mib + 5};
+    _zpdf_memoryStream* s = zpdf_openMemoryStream();
+    std::string expected;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        std::string bytes(static_cast<size_t>(writes[i]), '\0');
+        for (size_t j = 0; j < bytes.size(); ++j)
+            bytes[j] = static_cast<char>('a' + (i * 7 + j) % 26);
+        ASSERT_EQ(0, zpdf_writeMemoryStream(s, bytes.data(), writes[i]));
+        expected += bytes;
+    }
+    ASSERT_EQ(static_cast<int32_t>(expected.size()), s->length);
+    EXPECT_EQ(64 * mib, s->capacity);
+    EXPECT_TRUE(expected == std::string(reinterpret_cast<char*>(s->buffer), static_cast<size_t>(s->length)));
+    EXPECT_EQ(0, s->buffer[s->length]);
+    zpdf_closeMemoryStream(s);
+}
+
 TEST(zpdfMemoryStream, BadStreamsAreReportedAndLeftAlone)
 {
     zpdfReportCatcher catcher;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -376,6 +378,69 @@ TEST(zpdfTIFF, LzwPassesThroughInOneStripOnly)
     ASSERT_EQ(0, split.import(three));
     split.finish("lzw3.pdf", -1);
     EXPECT_TRUE(zpdfHas(split.catcher.reports(), "1 zorPDFLib: LZW-compressed TIFF is not supported, file: " + three));
+}
+
+// A page's stored strip is found when it is imported and read when the
+// document is written: a file rewritten in between, or changed in place to
+// the same size, gives its bytes as they are then, never stale ones.
+TEST(zpdfTIFF, AFileChangedAfterItsImportIsReadAsItIsThen)
+{
+    Page page;
+    page.width = 64;
+    page.height = 40;
+    page.bits = 1;
+    page.photometric = PHOTOMETRIC_MINISWHITE;
+    page.compression = COMPRESSION_CCITTFAX4;
+    page.samplesData = inkPattern(64, 40);
+    const std::string path = writeTIFF("changed.tif", {page});
+    const std::string first = rawStrip(path, 0);
+
+    Doc rewritten(true);
+    ASSERT_EQ(0, rewritten.import(path));
+    Page other = page;
+    other.samplesData = Bytes(other.samplesData.size(), 0x81);
+    writeTIFF("changed.tif", {other});
+    const std::string second = rawStrip(path, 0);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(second, imageStream(vmrReadFile(rewritten.finish("rewritten.pdf"))));
+
+    Doc inPlace(true);
+    ASSERT_EQ(0, inPlace.import(path));
+    // The strip's bytes turned, the size kept; the time moves on a second,
+    // as a later write would set it.
+    const std::string read = vmrReadFile(path);
+    Bytes bytes(read.begin(), read.end());
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    const uint64_t offset = TIFFGetStrileOffset(tif, 0);
+    TIFFClose(tif);
+    for (size_t i = 0; i < second.size(); ++i)
+        bytes[offset + i] = static_cast<unsigned char>(~bytes[offset + i]);
+    struct stat before;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    vmrWriteFile(path, bytes);
+    const struct timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+    const std::string third = rawStrip(path, 0);
+    ASSERT_EQ(second.size(), third.size());
+    ASSERT_NE(second, third);
+    EXPECT_EQ(third, imageStream(vmrReadFile(inPlace.finish("in-place.pdf"))));
+
+    // Another file of the same size and time renamed over it: the page
+    // keeps the bytes of the file its directory came from, never those of
+    // the other file at its offsets.
+    Doc renamed(true);
+    ASSERT_EQ(0, renamed.import(path));
+    for (size_t i = 0; i < third.size(); ++i)
+        bytes[offset + i] = static_cast<unsigned char>(bytes[offset + i] ^ 0x55);
+    const std::string replacement = tempPath("replacement.tif");
+    vmrWriteFile(replacement, bytes);
+    struct stat now;
+    ASSERT_EQ(0, stat(path.c_str(), &now));
+    const struct timespec same[2] = {now.st_atim, now.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, replacement.c_str(), same, 0));
+    ASSERT_EQ(0, std::rename(replacement.c_str(), path.c_str()));
+    ASSERT_NE(third, rawStrip(path, 0));
+    EXPECT_EQ(third, imageStream(vmrReadFile(renamed.finish("renamed.pdf"))));
 }
 
 // ---------------------------------------------------------- JPEG strips

@@ -388,3 +388,135 @@ TEST_F(TIFFHandlersTest, ThreadsSideBySideKeepTheirOwnMessages)
 }
 
 } // namespace
+
+// ------------------------------------------------------ buffered reading
+
+namespace {
+
+std::vector<std::string> openReports;
+int collectReport(TIFF*, void*, const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    openReports.push_back(std::string(module != nullptr ? module : "") + ": " + text);
+    return 1;
+}
+
+// Pages whose strips lie below and above the read-ahead buffer's size, one
+// of them in three strips.
+void writePages(const std::string& path)
+{
+    const uint32_t sizes[][3] = {{16, 16, 16}, {200, 100, 100}, {40, 40, 40}, {300, 300, 100}};
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(nullptr, tif);
+    for (int p = 0; p < 4; ++p) {
+        const uint32_t width = sizes[p][0], height = sizes[p][1];
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, sizes[p][2]);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 100.0f + p);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0f + p);
+        Bytes row(width);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x)
+                row[x] = static_cast<unsigned char>(x * 7 + y * 3 + p * 50);
+            TIFFWriteScanline(tif, row.data(), y, 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+}
+
+// What a handle shows of its current page: sizes, resolutions, every raw
+// strip and every row.
+std::string pageOf(TIFF* tif)
+{
+    uint32_t width = 0, height = 0;
+    float x = 0, y = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y);
+    std::string page = std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(x) + " " +
+                       std::to_string(y) + " strips " + std::to_string(TIFFNumberOfStrips(tif)) + ":";
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+        std::string raw(static_cast<size_t>(TIFFGetStrileByteCount(tif, s)), '\0');
+        EXPECT_EQ(static_cast<tmsize_t>(raw.size()), TIFFReadRawStrip(tif, s, &raw[0], static_cast<tmsize_t>(raw.size())));
+        page += raw;
+    }
+    std::string row(static_cast<size_t>(TIFFScanlineSize(tif)), '\0');
+    for (uint32_t r = 0; r < height; ++r) {
+        EXPECT_EQ(1, TIFFReadScanline(tif, &row[0], r, 0));
+        page += row;
+    }
+    return page;
+}
+
+std::vector<std::string> walk(TIFF* tif)
+{
+    std::vector<std::string> pages;
+    do
+        pages.push_back(pageOf(tif));
+    while (TIFFReadDirectory(tif));
+    // Back to the second page by number, and on.
+    EXPECT_EQ(1, TIFFSetDirectory(tif, 1));
+    pages.push_back(pageOf(tif));
+    EXPECT_EQ(1, TIFFReadDirectory(tif));
+    pages.push_back(pageOf(tif));
+    return pages;
+}
+
+class TIFFBufferedReadingTest : public vmrTempDirTest {};
+
+TEST_F(TIFFBufferedReadingTest, PagesReadAsThroughTheFileItself)
+{
+    const std::string file = path("pages.tif");
+    writePages(file);
+    TIFF* plain = zorTIFFOpen(file.c_str(), "rm", nullptr);
+    TIFF* buffered = zorTIFFOpenForReading(file.c_str(), nullptr);
+    ASSERT_TRUE(plain != nullptr && buffered != nullptr);
+    EXPECT_EQ(4, TIFFNumberOfDirectories(buffered));
+    const std::vector<std::string> expected = walk(plain);
+    ASSERT_EQ(6u, expected.size());
+    EXPECT_TRUE(expected == walk(buffered));
+    EXPECT_STREQ(file.c_str(), TIFFFileName(buffered));
+
+    // Its seeks are lseek's: from the end, back from the current place, and
+    // never before the start.
+    thandle_t handle = TIFFClientdata(buffered);
+    TIFFSeekProc seek = TIFFGetSeekProc(buffered);
+    TIFFReadWriteProc read = TIFFGetReadProc(buffered);
+    const toff_t size = static_cast<toff_t>(vmrReadFile(file).size());
+    EXPECT_EQ(size - 4, seek(handle, static_cast<toff_t>(-4), SEEK_END));
+    EXPECT_EQ(size - 6, seek(handle, static_cast<toff_t>(-2), SEEK_CUR));
+    EXPECT_EQ(static_cast<toff_t>(-1), seek(handle, static_cast<toff_t>(-1), SEEK_SET));
+    EXPECT_EQ(size - 6, seek(handle, 0, SEEK_CUR));
+    char tail[16];
+    EXPECT_EQ(6, read(handle, tail, sizeof tail));
+    EXPECT_EQ(0, read(handle, tail, sizeof tail));
+    TIFFClose(plain);
+    TIFFClose(buffered);
+}
+
+TEST_F(TIFFBufferedReadingTest, FilesThatDoNotOpenReportAsThroughTheFileItself)
+{
+    const std::string text = path("text.tif");
+    vmrWriteFile(text, Bytes(64, 'x'));
+    const zorTIFFHandlers handlers = {collectReport, collectReport, nullptr, nullptr, nullptr};
+    for (const std::string& name : {path("missing.tif"), text}) {
+        SCOPED_TRACE(name);
+        openReports.clear();
+        EXPECT_EQ(nullptr, zorTIFFOpen(name.c_str(), "rm", &handlers));
+        const std::vector<std::string> expected = openReports;
+        ASSERT_FALSE(expected.empty());
+        openReports.clear();
+        EXPECT_EQ(nullptr, zorTIFFOpenForReading(name.c_str(), &handlers));
+        EXPECT_EQ(expected, openReports);
+    }
+}
+
+} // namespace
