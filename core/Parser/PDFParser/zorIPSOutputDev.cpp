@@ -1,5 +1,7 @@
 #include "zorIPSOutputDev.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +24,18 @@ const int DEFAULT_PAGE_RESOLUTION = 2880;
 const auto PATTERN_SPACE = static_cast<zorGraphicObject::zorColorSpace>(7);
 
 zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+
+// A page dimension in page units as the model holds it. The PDF may give any
+// number for its boxes (a damaged MediaBox of 1e50, or one that is not a
+// number); the size is held to the range of a 32-bit count, the largest any
+// output can write, and a size that is not a number counts as none.
+int64_t pageUnits(double v)
+{
+    const double limit = static_cast<double>(INT32_MAX);
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int64_t>(std::fmax(-limit, std::fmin(limit, v)));
+}
 
 int pageResolution()
 {
@@ -124,7 +138,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     char name[32];
     std::snprintf(name, sizeof name, "Page%04d", pageNum);
     page->setName(name);
-    page->setSize(static_cast<int64_t>(width), static_cast<int64_t>(height));
+    page->setSize(pageUnits(width), pageUnits(height));
     page->setResolution(static_cast<unsigned short>(resolution));
     page->setId(pageNum);
     page->setPDFDocumentRef(pdfDocument);

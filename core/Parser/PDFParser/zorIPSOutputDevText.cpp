@@ -544,7 +544,14 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     const GfxFontType type = font->getType();
     const bool handled = chkFontHandled(state, font);
     const int resolution = pageResolution();
-    const float points = static_cast<float>(state->getTransformedFontSize() * 72.0 / resolution);
+    const double size = state->getTransformedFontSize() * 72.0 / resolution;
+    // A string whose size no page can hold (a damaged or hostile font
+    // matrix: infinite, not a number, or millions of points) shows nothing
+    // on any page; it is left out rather than given a height that no
+    // integer holds.
+    if (!std::isfinite(size) || std::fabs(size) > 1e7)
+        return;
+    const float points = static_cast<float>(size);
     const int rounded = static_cast<int>(zorUtils::round(points));
     const int height = 10 * rounded;
     const float rotation = getTextRotation(state);

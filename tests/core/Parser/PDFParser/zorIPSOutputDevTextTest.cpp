@@ -701,3 +701,29 @@ TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
               log.written().find("\n==>TF=Nowhere Warning! External font file not found. Rasterization not done\n"))
         << log.written();
 }
+
+// Numbers no page can hold (a damaged page box of 1e50 points, a font of
+// 1e60 points) end neither the page nor the run: the page keeps the largest
+// size a 32-bit count holds and the giant string is left out, while the
+// string beside it stays.
+TEST_F(PDFTextTest, NumbersBeyondAnyPageKeepThePage)
+{
+    const std::string huge(51, '9');
+    const std::string content = "BT /F1 1" + std::string(60, '0') + " Tf 72 700 Td (Giant) Tj ET\n"
+                                "BT /F1 12 Tf 72 600 Td (Small) Tj ET";
+    std::unique_ptr<zorDocument> doc = parse(vmrPdfFile(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + huge + " " + huge +
+             "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+         vmrPdfStream(content),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(1, doc->getPageCount());
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(INT32_MAX, page->getWidth());
+    EXPECT_EQ(INT32_MAX, page->getHeight());
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("Small", shown[0].text);
+}
