@@ -856,6 +856,11 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
     const _zorFloatPoint max{static_cast<float>(std::floor(xMax)), static_cast<float>(std::floor(yMax))};
     area->setFillType(FILL_NON_ZERO);
     area->setUnitsPerInch(page->getResolution());
+    // A shading paints many colours: with no colour space it is never taken
+    // for a block of one colour, which would be cut from the rendering as
+    // that colour alone.
+    area->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
+    area->setForeColor(0);
     area->setRasterize(true);
     placeArea(area, min, max);
     page->addObject(area);

@@ -319,6 +319,10 @@ TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
     EXPECT_FLOAT_EQ(31680 - 172 * 40, box->topLeft.y);
     EXPECT_FLOAT_EQ(272 * 40, box->bottomRight.x);
     EXPECT_FLOAT_EQ(28800, box->bottomRight.y);
+    // Many colours: no colour space, so its raster block is never cut from
+    // the rendering as one standard colour.
+    EXPECT_EQ(zorGraphicObject::COLOR_SPACE_NONE, nth(page, 1)->getFGColorSpace());
+    EXPECT_FALSE(zorPDFPage::isSOCAColor(nth(page, 1)));
     EXPECT_NE(std::string::npos, capture.written().find("Shading Path>BBOX:TL=(2880.00,24800.00), BR=(10880.00,28800.00)"));
 }
 
