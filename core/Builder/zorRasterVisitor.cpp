@@ -14,6 +14,7 @@
 #include "zorAFPTextMetrics.h"
 #include "zorCodePage.h"
 #include "zorCompositeVisitors.h"
+#include "zorControlObjects.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorCoordinateSystem.h"
@@ -242,6 +243,9 @@ void zorRasterVisitor::initializePage(zorPage* page)
     subFontSet = false;
     resetPageOffset();
     zorVisitor::initializePage(page);
+    inRasterizedArea = false;
+    inRasterizedClip = false;
+    findRasterBlocks(page);
 
     if (operationMode == OPMODE_OUTPUT && settings != nullptr && settings->isSinglePageOutput()) {
         createImgProcInstance(pageOutputName(settings, page).c_str());
@@ -287,6 +291,96 @@ void zorRasterVisitor::initializePage(zorPage* page)
     }
     if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
         logContainerBegin(page);
+}
+
+// ================================================================ raster blocks
+
+namespace {
+// On whole units, as the blocks were cut.
+bool wholeWithin(const _BBox& inner, const _BBox& outer)
+{
+    auto whole = [](float v) { return static_cast<int64_t>(v); };
+    return whole(inner.topLeft.x) >= whole(outer.topLeft.x) && whole(inner.topLeft.y) >= whole(outer.topLeft.y) &&
+           whole(inner.bottomRight.x) <= whole(outer.bottomRight.x) &&
+           whole(inner.bottomRight.y) <= whole(outer.bottomRight.y);
+}
+
+// The boxes share more than an edge.
+bool coverEachOther(const _BBox& a, const _BBox& b)
+{
+    return a.topLeft.x < b.bottomRight.x && b.topLeft.x < a.bottomRight.x && a.topLeft.y < b.bottomRight.y &&
+           b.topLeft.y < a.bottomRight.y;
+}
+
+// A marked object whose pixels only the block's rendering gives: anything
+// but text, the end of a control, or a control that opens no clip.
+bool renderedOnly(zorGraphicObject* object)
+{
+    if (object == nullptr || !object->hasTobeRasterized() || object->isSuppressed())
+        return false;
+    switch (object->getType()) {
+    case GOT_TEXT:
+    case GOT_ENDCONTROL:
+        return false;
+    case GOT_BEGINCONTROL:
+        return (static_cast<zorBeginControlObject*>(object)->getFlags() & CTRL_CLIP_BEGIN) != 0;
+    default:
+        return true;
+    }
+}
+} // namespace
+
+void zorRasterVisitor::findRasterBlocks(zorPage* page)
+{
+    rasterBlocks.clear();
+    zorLinkedList<_RBBox>* blocks = page != nullptr ? page->getRasterBlocks() : nullptr;
+    if (blocks == nullptr)
+        return;
+    for (zorNode<_RBBox>* n = blocks->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        const _RBBox* block = n->getInfo();
+        if (block != nullptr && block->bbox != nullptr)
+            rasterBlocks.push_back({*block->bbox, false});
+    }
+    auto* media = dynamic_cast<zorMedia*>(page);
+    zorLinkedList<zorGraphicObject>* objects = media != nullptr ? media->getObjectList() : nullptr;
+    for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* object = n->getInfo();
+        if (!renderedOnly(object) || object->getBBox() == nullptr)
+            continue;
+        for (RasterBlock& block : rasterBlocks)
+            if (!block.drawn && coverEachOther(*object->getBBox(), block.box))
+                block.drawn = true;
+    }
+}
+
+bool zorRasterVisitor::passesOver(zorGraphicObject* object) const
+{
+    return inRasterizedArea || inRasterizedClip || (object != nullptr && object->hasTobeRasterized());
+}
+
+bool zorRasterVisitor::leftToBlock(zorGraphicObject* object) const
+{
+    if (object == nullptr || !object->hasTobeRasterized() || object->getBBox() == nullptr)
+        return false;
+    for (const RasterBlock& block : rasterBlocks)
+        if (block.drawn && wholeWithin(*object->getBBox(), block.box))
+            return true;
+    return false;
+}
+
+void zorRasterVisitor::beginControlObject(zorBeginControlObject* control)
+{
+    if (control == nullptr || inRasterizedClip)
+        return;
+    if (control->hasTobeRasterized() && (control->getFlags() & CTRL_CLIP_BEGIN) != 0)
+        inRasterizedClip = true;
+}
+
+void zorRasterVisitor::endControlObject(zorEndControlObject* control)
+{
+    if (control != nullptr && inRasterizedClip && (control->getFlags() & CTRL_CLIP_END) != 0)
+        inRasterizedClip = false;
 }
 
 // The page's one image goes out as read only at the output resolution: its

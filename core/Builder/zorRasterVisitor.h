@@ -42,6 +42,13 @@ public:
     int writeIndirectObjectReference(zorMappedRes*) override { return 0; }
 
     // ---- Page objects
+    // What PDF input marks for rasterising is rendered from the PDF into
+    // raster blocks, which come back as images at page end: a marked area,
+    // image or line, and everything between the begin and end of a marked
+    // clip, is passed over here. Marked text is drawn unless a drawn block
+    // holds it.
+    void beginControlObject(zorBeginControlObject* control) override;
+    void endControlObject(zorEndControlObject* control) override;
     void writeLineListObject(zorLineListObject*) override {}
     void writeCurveObject(zorCurveObject*) override {}
     void addCurvePoint(float, float, bool) override {}
@@ -56,7 +63,8 @@ public:
     // A rule (line type 153) along the I or B axis; GOCA lines go on to
     // writeGocaLineObject.
     void writeLineObject(zorLineObject* line) override;
-    // Places the coordinate system at the image and draws it by its kind.
+    // Places the coordinate system at the image and draws it by its kind;
+    // a raster block goes to drawRasterBlock.
     void writeImageObject(zorImageObject* image) override;
     void writeCellObject(zorCell*) override {}
     void writeAFPObject(zorAFPObject*) override {}
@@ -145,6 +153,26 @@ public:
 
 private:
     void finalizePassThroughPage();
+    // ---- Raster blocks of PDF input
+    // A raster block of the page and whether its image is drawn: only a
+    // block that holds marked objects other than text is; for a block of
+    // text alone the text is drawn here.
+    struct RasterBlock {
+        _BBox box;
+        bool drawn;
+    };
+    // The page's raster blocks, read once a page.
+    void findRasterBlocks(zorPage* page);
+    // Inside a marked area or clip, or marked itself.
+    bool passesOver(zorGraphicObject* object) const;
+    // A marked text that lies within a drawn block: the block's image
+    // carries it.
+    bool leftToBlock(zorGraphicObject* object) const;
+    // A block's image (its position and size in pels of the rendering's
+    // resolution, its units) placed in page units; a one-bit block paints
+    // its set pels in its colour and leaves the rest of the page as it is.
+    // A block of text alone is not drawn.
+    void drawRasterBlock(zorImageObject* image);
     // ---- Figures
     bool logs(uint32_t mask) const;
     // Page units per object unit; a resolution of 0 counts as 240 when asked.
@@ -243,6 +271,10 @@ private:
     std::string outlineFolder;
     // An area is open: its figures go into the outlines.
     bool areaOpen = false;
+    // Between the brackets of a marked area or clip: nothing is drawn.
+    bool inRasterizedArea = false;
+    bool inRasterizedClip = false;
+    std::vector<RasterBlock> rasterBlocks;
     std::vector<std::vector<_zorFloatPoint>> areaOutlines;
 
 public:

@@ -75,7 +75,7 @@ float zorRasterVisitor::figureScale(zorGraphicObject* object, bool zeroResolutio
 
 bool zorRasterVisitor::drawsFigure(zorGraphicObject* object) const
 {
-    return initialized && object != nullptr && !passThrough && !object->isRemoved();
+    return initialized && object != nullptr && !passThrough && !object->isRemoved() && !passesOver(object);
 }
 
 void zorRasterVisitor::logFigureColour(zorGraphicObject* object, uint32_t mask)
@@ -96,7 +96,7 @@ void zorRasterVisitor::logFigureColour(zorGraphicObject* object, uint32_t mask)
 void zorRasterVisitor::writeLineObject(zorLineObject* line)
 {
     // A rule's own removed flag, not the base's mark.
-    if (!initialized || line == nullptr || passThrough || line->isRemoved())
+    if (!initialized || line == nullptr || passThrough || line->isRemoved() || passesOver(line))
         return;
     if (line->isGOCALine()) {
         writeGocaLineObject(line);
@@ -139,7 +139,7 @@ void zorRasterVisitor::writeLineObject(zorLineObject* line)
 
 void zorRasterVisitor::writeGocaLineObject(zorLineObject* line)
 {
-    if (!initialized || line == nullptr || passThrough || line->isRemoved())
+    if (!initialized || line == nullptr || passThrough || line->isRemoved() || passesOver(line))
         return;
     // GOCA figures are placed by getAbsolutePosition, which adds the
     // graphics area's include position: moving the current position first
@@ -449,11 +449,23 @@ void zorRasterVisitor::traceOutline(const std::vector<_zorFloatPoint>& points)
 void zorRasterVisitor::beginAreaObject(zorAreaObject* area)
 {
     areaOutlines.clear();
+    areaOpen = false;
+    if (area == nullptr || inRasterizedClip)
+        return;
+    // The figures of a marked area are passed over up to its end.
+    if (area->hasTobeRasterized()) {
+        inRasterizedArea = true;
+        return;
+    }
     areaOpen = drawsFigure(area);
 }
 
 void zorRasterVisitor::endAreaObject(zorAreaObject* area)
 {
+    if (inRasterizedArea) {
+        inRasterizedArea = false;
+        return;
+    }
     if (!areaOpen)
         return;
     areaOpen = false;

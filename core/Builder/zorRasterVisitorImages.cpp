@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -158,6 +159,12 @@ void zorRasterVisitor::writeImageObject(zorImageObject* image)
 {
     if (!initialized || image == nullptr || passThrough)
         return;
+    if (image->isRasterizedBlock()) {
+        drawRasterBlock(image);
+        return;
+    }
+    if (passesOver(image))
+        return;
     image->setRotation(static_cast<float>(image->getIAxisRot()), 0);
     coordinateSystem->setIAxisOrientation(0);
     coordinateSystem->setBAxisOrientation(90);
@@ -183,6 +190,46 @@ void zorRasterVisitor::writeImageObject(zorImageObject* image)
 }
 
 float zorRasterVisitor::imageScale(zorGraphicObject* object) const { return figureScale(object, false); }
+
+void zorRasterVisitor::drawRasterBlock(zorImageObject* image)
+{
+    const unsigned char* dib = image->getImageBuffer();
+    if (dib == nullptr || image->getImageDataLength() < DIB_HEADER_SIZE || image->getUnitsPerInch() == 0)
+        return;
+    // Position and size are pels of the rendering; page units here.
+    const float scale = imageScale(image);
+    float x = image->getAbsoluteXPos() * scale, y = image->getAbsoluteYPos() * scale;
+    // The block the image was cut from (its corner, within a page unit of
+    // rounding): a block of text alone stays undrawn, its text is drawn as
+    // text.
+    for (const RasterBlock& block : rasterBlocks)
+        if (std::fabs(block.box.topLeft.x - x) <= 1.0f && std::fabs(block.box.topLeft.y - y) <= 1.0f) {
+            if (!block.drawn)
+                return;
+            break;
+        }
+    tagBITMAPINFOHEADER header;
+    std::memcpy(&header, dib, sizeof header);
+    const float w = static_cast<float>(header.biWidth) * scale;
+    const float h = static_cast<float>(header.biHeight < 0 ? -header.biHeight : header.biHeight) * scale;
+    x += static_cast<float>(pageOffset.cx);
+    y += static_cast<float>(pageOffset.cy);
+    if (image->getOPImageBuffer() == nullptr)
+        decodeRasterImage(image);
+    if (image->getOPImageBuffer() == nullptr)
+        return;
+    int transparentIndex = -1;
+    if (header.biBitCount == 1) {
+        // The set pels are the block's colour; the others leave the page.
+        _zorRGBQuad table[2];
+        bilevelTable(image, table);
+        image->setColorTable(reinterpret_cast<const unsigned char*>(table), 2);
+        transparentIndex = 0;
+    }
+    logImage(image, "Raster Block", w, h, x, y);
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
+                        transparentIndex, IMAGE_MIX, image->getMappingOption());
+}
 
 void zorRasterVisitor::calculateIOCAImagePosition(zorImageObject* image, float* x, float* y)
 {

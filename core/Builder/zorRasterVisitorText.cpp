@@ -88,7 +88,9 @@ std::string fileNameOf(const std::string& name)
 
 void zorRasterVisitor::writeTextObject(zorTextObject* text)
 {
-    if (!initialized || text == nullptr || passThrough)
+    // Marked text is drawn here, unless a block rendered from the PDF
+    // carries it.
+    if (!initialized || text == nullptr || passThrough || inRasterizedArea || inRasterizedClip || leftToBlock(text))
         return;
     moveAbsolutePosition(text);
     text->setRotation(static_cast<float>(text->getIAxisRot()), 1);

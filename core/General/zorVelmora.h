@@ -128,6 +128,9 @@ public:
     void checkAndCreateVisitor();
     zorVisitor* createOutputEngine(uint64_t outputFormat, bool simpleRaster);
     zorVisitor* createRasterEngine(uint64_t inputFormat, uint64_t outputFormat);
+    // Coded output of this format carries raster blocks rendered from PDF
+    // input: AFP and the raster image formats.
+    static bool takesRasterBlocks(uint64_t outputFormat);
     void doDocStartup(zorDocument* doc);
     int writeDocument(zorDocument* doc, unsigned int status);
     // Lets a page-wise parser write a page as soon as it is complete.

@@ -177,7 +177,12 @@ void zorVelmora::checkAndCreateVisitor()
             throw "Unable to allocate output engine for coded visitor";
         }
         composite->setOutputEngine(engine);
-        if (in == FILE_FORMAT_PDF && out == zorIni::OUT_AFP) {
+        // What PDF input marks for rasterising (shadings, patterns, clipped
+        // content) is rendered from the PDF into raster blocks, which the
+        // composite writes into the output at page end: AFP and the raster
+        // formats take them, the other engines draw or describe the page
+        // themselves.
+        if (in == FILE_FORMAT_PDF && takesRasterBlocks(out)) {
             zorVisitor* raster = createRasterEngine(in, out);
             if (raster == nullptr) {
                 delete composite;
@@ -251,6 +256,21 @@ zorVisitor* zorVelmora::createOutputEngine(uint64_t outputFormat, bool simpleRas
         return new zorRasterVisitor();
     default:
         return nullptr;
+    }
+}
+
+bool zorVelmora::takesRasterBlocks(uint64_t outputFormat)
+{
+    switch (outputFormat) {
+    case zorIni::OUT_AFP:
+    case zorIni::OUT_GIF:
+    case zorIni::OUT_JPEG:
+    case zorIni::OUT_PNG:
+    case zorIni::OUT_TIFF:
+    case zorIni::OUT_PCX:
+        return true;
+    default:
+        return false;
     }
 }
 
