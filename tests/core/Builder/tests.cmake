@@ -17,6 +17,7 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorDrawingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCodedRasterBlocksTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorXPDFSplashVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorLogTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVisitorGeometryTest.cpp
