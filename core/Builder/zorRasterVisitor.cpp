@@ -305,29 +305,6 @@ bool wholeWithin(const _BBox& inner, const _BBox& outer)
            whole(inner.bottomRight.y) <= whole(outer.bottomRight.y);
 }
 
-// The boxes share more than an edge.
-bool coverEachOther(const _BBox& a, const _BBox& b)
-{
-    return a.topLeft.x < b.bottomRight.x && b.topLeft.x < a.bottomRight.x && a.topLeft.y < b.bottomRight.y &&
-           b.topLeft.y < a.bottomRight.y;
-}
-
-// A marked object whose pixels only the block's rendering gives: anything
-// but text, the end of a control, or a control that opens no clip.
-bool renderedOnly(zorGraphicObject* object)
-{
-    if (object == nullptr || !object->hasTobeRasterized() || object->isSuppressed())
-        return false;
-    switch (object->getType()) {
-    case GOT_TEXT:
-    case GOT_ENDCONTROL:
-        return false;
-    case GOT_BEGINCONTROL:
-        return (static_cast<zorBeginControlObject*>(object)->getFlags() & CTRL_CLIP_BEGIN) != 0;
-    default:
-        return true;
-    }
-}
 } // namespace
 
 void zorRasterVisitor::findRasterBlocks(zorPage* page)
@@ -339,18 +316,7 @@ void zorRasterVisitor::findRasterBlocks(zorPage* page)
     for (zorNode<_RBBox>* n = blocks->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         const _RBBox* block = n->getInfo();
         if (block != nullptr && block->bbox != nullptr)
-            rasterBlocks.push_back({*block->bbox, false});
-    }
-    auto* media = dynamic_cast<zorMedia*>(page);
-    zorLinkedList<zorGraphicObject>* objects = media != nullptr ? media->getObjectList() : nullptr;
-    for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
-         n = n->getNextNodePtr()) {
-        zorGraphicObject* object = n->getInfo();
-        if (!renderedOnly(object) || object->getBBox() == nullptr)
-            continue;
-        for (RasterBlock& block : rasterBlocks)
-            if (!block.drawn && coverEachOther(*object->getBBox(), block.box))
-                block.drawn = true;
+            rasterBlocks.push_back(*block->bbox);
     }
 }
 
@@ -363,8 +329,8 @@ bool zorRasterVisitor::leftToBlock(zorGraphicObject* object) const
 {
     if (object == nullptr || !object->hasTobeRasterized() || object->getBBox() == nullptr)
         return false;
-    for (const RasterBlock& block : rasterBlocks)
-        if (block.drawn && wholeWithin(*object->getBBox(), block.box))
+    for (const _BBox& block : rasterBlocks)
+        if (wholeWithin(*object->getBBox(), block))
             return true;
     return false;
 }

@@ -45,8 +45,8 @@ public:
     // What PDF input marks for rasterising is rendered from the PDF into
     // raster blocks, which come back as images at page end: a marked area,
     // image or line, and everything between the begin and end of a marked
-    // clip, is passed over here. Marked text is drawn unless a drawn block
-    // holds it.
+    // clip, is passed over here. Marked text is drawn unless a block holds
+    // it.
     void beginControlObject(zorBeginControlObject* control) override;
     void endControlObject(zorEndControlObject* control) override;
     void writeLineListObject(zorLineListObject*) override {}
@@ -154,24 +154,16 @@ public:
 private:
     void finalizePassThroughPage();
     // ---- Raster blocks of PDF input
-    // A raster block of the page and whether its image is drawn: only a
-    // block that holds marked objects other than text is; for a block of
-    // text alone the text is drawn here.
-    struct RasterBlock {
-        _BBox box;
-        bool drawn;
-    };
     // The page's raster blocks, read once a page.
     void findRasterBlocks(zorPage* page);
     // Inside a marked area or clip, or marked itself.
     bool passesOver(zorGraphicObject* object) const;
-    // A marked text that lies within a drawn block: the block's image
-    // carries it.
+    // A marked text that lies within a block: the block's image carries
+    // it, as the PDF draws it (turned or slanted text included).
     bool leftToBlock(zorGraphicObject* object) const;
     // A block's image (its position and size in pels of the rendering's
     // resolution, its units) placed in page units; a one-bit block paints
     // its set pels in its colour and leaves the rest of the page as it is.
-    // A block of text alone is not drawn.
     void drawRasterBlock(zorImageObject* image);
     // ---- Figures
     bool logs(uint32_t mask) const;
@@ -274,7 +266,7 @@ private:
     // Between the brackets of a marked area or clip: nothing is drawn.
     bool inRasterizedArea = false;
     bool inRasterizedClip = false;
-    std::vector<RasterBlock> rasterBlocks;
+    std::vector<_BBox> rasterBlocks;
     std::vector<std::vector<_zorFloatPoint>> areaOutlines;
 
 public:

@@ -198,22 +198,12 @@ void zorRasterVisitor::drawRasterBlock(zorImageObject* image)
         return;
     // Position and size are pels of the rendering; page units here.
     const float scale = imageScale(image);
-    float x = image->getAbsoluteXPos() * scale, y = image->getAbsoluteYPos() * scale;
-    // The block the image was cut from (its corner, within a page unit of
-    // rounding): a block of text alone stays undrawn, its text is drawn as
-    // text.
-    for (const RasterBlock& block : rasterBlocks)
-        if (std::fabs(block.box.topLeft.x - x) <= 1.0f && std::fabs(block.box.topLeft.y - y) <= 1.0f) {
-            if (!block.drawn)
-                return;
-            break;
-        }
+    const float x = image->getAbsoluteXPos() * scale + static_cast<float>(pageOffset.cx);
+    const float y = image->getAbsoluteYPos() * scale + static_cast<float>(pageOffset.cy);
     tagBITMAPINFOHEADER header;
     std::memcpy(&header, dib, sizeof header);
     const float w = static_cast<float>(header.biWidth) * scale;
     const float h = static_cast<float>(header.biHeight < 0 ? -header.biHeight : header.biHeight) * scale;
-    x += static_cast<float>(pageOffset.cx);
-    y += static_cast<float>(pageOffset.cy);
     if (image->getOPImageBuffer() == nullptr)
         decodeRasterImage(image);
     if (image->getOPImageBuffer() == nullptr)

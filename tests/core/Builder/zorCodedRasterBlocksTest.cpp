@@ -104,6 +104,33 @@ Difference differenceOf(const vmrPicture& want, const vmrPicture& got)
     return d;
 }
 
+// The mean absolute difference of the mean levels of 8 x 8 cells in the rows
+// from first up to end, over the cells either picture inks: thin strokes a
+// pixel apart differ wholly pixel by pixel, but not cell by cell, while a
+// stroke drawn elsewhere still does. The count of such cells is given back.
+double cellDifference(const vmrPicture& want, const vmrPicture& got, size_t first, size_t end, size_t* cells)
+{
+    const size_t c = 8;
+    double sum = 0;
+    *cells = 0;
+    for (size_t y0 = first; y0 + c <= end && y0 + c <= want.height; y0 += c)
+        for (size_t x0 = 0; x0 + c <= want.width; x0 += c) {
+            double w = 0, g = 0;
+            for (size_t y = y0; y < y0 + c; ++y)
+                for (size_t x = x0; x < x0 + c; ++x) {
+                    w += grey(want, y * want.width + x);
+                    g += grey(got, y * want.width + x);
+                }
+            w /= c * c;
+            g /= c * c;
+            if (w < 250 || g < 250) {
+                sum += std::abs(w - g);
+                ++*cells;
+            }
+        }
+    return *cells != 0 ? sum / static_cast<double>(*cells) : 0;
+}
+
 // A Letter page whose content is clipped by two squares 100 points apart;
 // what fills the clip is given, with the page's resources.
 std::string twoSquares(const std::string& fill, const std::string& resources, const std::string& object)
@@ -148,10 +175,16 @@ TEST_F(CodedRasterBlocksTest, WhatPdfInputRasterisesReachesCodedRasterOutput)
         std::string pdf;
         const char* stem;
         const char* format;
+        size_t bandFrom = 0, bandTo = 0; // rows to compare cell by cell
+        // Over the inked pixels: thin text a pixel apart from the reference
+        // counts wholly there.
+        double inkLimit = 8.0;
     } cases[] = {
         {data + "fop-shadings.pdf", "fop-shadings", "-PNG"},
         {data + "fop-shadings.pdf", "fop-shadings", "-TIFF"},
-        {data + "fop-shading-text.pdf", "fop-shading-text", "-PNG"},
+        // The text turned by 20 degrees, in rows 300 to 420, is drawn as the
+        // PDF draws it.
+        {data + "fop-shading-text.pdf", "fop-shading-text", "-PNG", 300, 420, 10.0},
         {path("in/clip-shading.pdf"), "clip-shading", "-PNG"},
         {path("in/clip-image.pdf"), "clip-image", "-PNG"},
         {path("in/disc.pdf"), "disc", "-PNG"},
@@ -169,12 +202,20 @@ TEST_F(CodedRasterBlocksTest, WhatPdfInputRasterisesReachesCodedRasterOutput)
         const Difference d = differenceOf(want, got);
         ASSERT_GT(d.inkPixels, 2000u);
         EXPECT_LT(d.page, 1.0);
-        EXPECT_LT(d.ink, 8.0);
+        EXPECT_LT(d.ink, c.inkLimit);
         // Not blank, not black: the shaded parts have the reference's tone.
         EXPECT_NEAR(d.inkMean, d.gotMean, 4.0);
         std::printf("[ measured ] %s %s: mean difference %.3f per pixel, %.3f over %zu inked pixels (levels %.1f "
                     "and %.1f)\n",
                     c.stem, c.format, d.page, d.ink, d.inkPixels, d.inkMean, d.gotMean);
+        if (c.bandTo != 0) {
+            size_t cells = 0;
+            const double band = cellDifference(want, got, c.bandFrom, c.bandTo, &cells);
+            ASSERT_GT(cells, 30u);
+            EXPECT_LT(band, 15.0);
+            std::printf("[ measured ] %s rows %zu to %zu: %.3f over %zu inked cells\n", c.stem, c.bandFrom, c.bandTo,
+                        band, cells);
+        }
     }
 }
 
@@ -305,7 +346,8 @@ protected:
 // What the page marks is passed over (a box, the figures of an area, the
 // content of a clip up to its end); each raster block's image is placed
 // where its pels say, a one-bit block painting its set pels in its colour
-// over the page, and a block of marked text alone is not drawn at all.
+// over the page; a block of marked text alone is drawn as well, since the
+// rendering shows text as the PDF draws it, turned or slanted.
 TEST_F(RasterBlockPageTest, MarkedObjectsGiveWayToTheirBlocks)
 {
     block(10, 10, 50, 40);    // a marked box
@@ -349,7 +391,7 @@ TEST_F(RasterBlockPageTest, MarkedObjectsGiveWayToTheirBlocks)
     EXPECT_EQ("808080", pixel(51, 41));
     EXPECT_EQ("808080", pixel(9, 9));
     EXPECT_EQ("FF0000", pixel(120, 25)) << "the clip's block";
-    EXPECT_EQ("808080", pixel(220, 25)) << "the block of text alone";
+    EXPECT_EQ("FF0000", pixel(220, 25)) << "the block of text alone";
     EXPECT_EQ("0000FF", pixel(305, 25)) << "a set pel of the one-bit block";
     EXPECT_EQ("808080", pixel(335, 25)) << "a clear one leaves the page";
 }
