@@ -32,7 +32,8 @@ protected:
         page.setWidth(400);
         page.setHeight(300);
         page.setResolution(240);
-        visitor->initializePage(&page);
+        if (beginPageAtSetUp)
+            visitor->initializePage(&page);
     }
     void TearDown() override
     {
@@ -59,6 +60,8 @@ protected:
     zorPtocaPage page;
     std::unique_ptr<zorRasterVisitor> visitor;
     _zorImgDIB* dib = nullptr;
+    // A fixture that gives the page its objects first begins it itself.
+    bool beginPageAtSetUp = true;
 };
 
 #endif

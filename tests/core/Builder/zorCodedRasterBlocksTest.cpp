@@ -18,6 +18,7 @@
 #include "vmrConsoleCapture.h"
 #include "vmrPdfFixture.h"
 #include "vmrPicture.h"
+#include "vmrRasterPage.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 #include "zorControlObjects.h"
@@ -225,26 +226,13 @@ namespace {
 // at 240 dots an inch (a unit is a pixel), grey all over, kept as a bitmap.
 // The page's objects and raster blocks are set before the page begins, as
 // PDF input sets them.
-class RasterBlockPageTest : public vmrTempDirTest {
+class RasterBlockPageTest : public vmrRasterPage<vmrTempDirTest> {
 protected:
+    RasterBlockPageTest() { beginPageAtSetUp = false; }
     void SetUp() override
     {
-        vmrTempDirTest::SetUp();
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        ini->setPageResolution(240);
-        ini->setColor(true);
-        visitor.reset(new zorRasterVisitor());
-        visitor->setOperationMode(zorVisitor::OPMODE_RASTER);
-        ASSERT_EQ(1, visitor->initializeDoc(&document));
-        page.setWidth(400);
-        page.setHeight(300);
-        page.setResolution(240);
+        vmrRasterPage<vmrTempDirTest>::SetUp();
         page.setRasterBlocks(new zorLinkedList<_RBBox>(true));
-    }
-    void TearDown() override
-    {
-        visitor.reset();
-        vmrTempDirTest::TearDown();
     }
     void begin()
     {
@@ -335,9 +323,6 @@ protected:
         return text;
     }
 
-    zorDocument document{"doc", 0};
-    zorPtocaPage page;
-    std::unique_ptr<zorRasterVisitor> visitor;
     std::vector<std::unique_ptr<zorBoxObject>> figures;
 };
 
