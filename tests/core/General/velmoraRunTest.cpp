@@ -1651,19 +1651,31 @@ vmrBytes pageImage(const char* name, int x, int y, int referenceSystem)
                     vmrField(0xA6FB, vmrHex("00 0960 0960 0030 0018 F7 02 01 0A")), vmrField(0xA9C7),
                     vmrField(0xEEFB, segment), vmrField(0xA9FB, vmrEbcdic(name))});
 }
+
+// An IM image object of 48 x 24 black pels at 240 units per inch directly in
+// a page, its area at (x, y) of the page: one cell that fills the image.
+vmrBytes pageImImage(int x, int y)
+{
+    const vmrBytes output = vmrJoin({bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 0000000000000000 03E8 03E8")});
+    const vmrBytes input = vmrHex("0000 0960 0960 0000 0000 0000 00 00 0960 0960 0030 0018 0000 0000 2D00 0000 0000 "
+                                  "0001 0008");
+    return vmrJoin({vmrField(0xA87B, vmrEbcdic("IMAGE003")), vmrField(0xA77B, output), vmrField(0xA67B, input),
+                    vmrField(0xAC7B, vmrHex("0000 0000 0030 0018 0030 0018")), vmrField(0xEE7B, vmrBytes(6 * 24, 0xFF)),
+                    vmrField(0xA97B, vmrEbcdic("IMAGE003"))});
+}
 } // namespace
 
 // Image objects that stand directly in a page (not in a page segment or an
-// overlay) are drawn at the origin of their object area, whichever
-// reference coordinate system their position names: PDF and raster output
-// show each block of ink where the page puts it.
+// overlay), IOCA ones whichever reference coordinate system their position
+// names and IM ones alike, are drawn at the origin of their object area: PDF
+// and raster output show each block of ink where the page puts it.
 TEST_F(CommandLineTest, ImagesDirectlyInAPageLandAtTheirObjectAreaPosition)
 {
     const vmrBytes afp = document({}, page(1, vmrJoin({pageImage("IMG00001", 240, 245, 0),
-                                                        pageImage("IMG00002", 1073, 1578, 1)})));
+                                                        pageImage("IMG00002", 1073, 1578, 1), pageImImage(480, 800)})));
     ASSERT_TRUE(vmrWriteFile(path("pageimages.afp"), afp));
     // (top, bottom, left, right) in pels at 240 an inch.
-    const std::vector<std::vector<int>> want = {{245, 268, 240, 287}, {1578, 1601, 1073, 1120}};
+    const std::vector<std::vector<int>> want = {{245, 268, 240, 287}, {800, 823, 480, 527}, {1578, 1601, 1073, 1120}};
 
     std::string console;
     ASSERT_EQ(0, run({"-PDF", path("pageimages.afp")}, &console)) << console;
