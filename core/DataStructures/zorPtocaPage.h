@@ -17,6 +17,9 @@ public:
 
     int getType() override { return PAGE_AFP; }
     char* getPtocaMediaName() override { return getName(); }
+    // Fixes the native positions of the page's own images, then writes the
+    // page's frame.
+    void write(zorVisitor* visitor) override;
 
     // The medium map the page itself invokes, which AFP output uses. It is
     // kept apart from zorPage's name and hides it for callers holding a

@@ -1631,3 +1631,62 @@ TEST_F(CommandLineTest, PdfInputToPdfAEmbedsFontsTheInputLeavesOut)
         EXPECT_THAT(f, EndsWith(" yes"));
     EXPECT_EQ(pdfWords(input), pdfWords(path("fop-dejavu.pdf")));
 }
+
+namespace
+{
+// An IOCA image object of 48 x 24 black pels directly in a page: object
+// area and image at 240 units per inch, its area at (x, y) of the page in
+// the given reference coordinate system, scaled to fill.
+vmrBytes pageImage(const char* name, int x, int y, int referenceSystem)
+{
+    const vmrBytes area = vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                   vmrTriplet(0x4C, vmrHex("02 000030 000018"))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 00"),
+                                       vmrHex("000000 000000 0000 2D00"), bigEndian(referenceSystem, 1)});
+    const vmrBytes segment =
+        vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960 0030 0018 95 02 03 01 96 01 01 FE 92 0090"),
+                 vmrBytes(6 * 24, 0xFF), vmrHex("93 00 71 00")});
+    return vmrJoin({vmrField(0xA8FB, vmrEbcdic(name)), vmrField(0xA8C7), vmrField(0xA66B, area),
+                    vmrField(0xAC6B, position), vmrField(0xABFB, vmrHex("0005 03 04 60")),
+                    vmrField(0xA6FB, vmrHex("00 0960 0960 0030 0018 F7 02 01 0A")), vmrField(0xA9C7),
+                    vmrField(0xEEFB, segment), vmrField(0xA9FB, vmrEbcdic(name))});
+}
+
+// An IM image object of 48 x 24 black pels at 240 units per inch directly in
+// a page, its area at (x, y) of the page: one cell that fills the image.
+vmrBytes pageImImage(int x, int y)
+{
+    const vmrBytes output = vmrJoin({bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 0000000000000000 03E8 03E8")});
+    const vmrBytes input = vmrHex("0000 0960 0960 0000 0000 0000 00 00 0960 0960 0030 0018 0000 0000 2D00 0000 0000 "
+                                  "0001 0008");
+    return vmrJoin({vmrField(0xA87B, vmrEbcdic("IMAGE003")), vmrField(0xA77B, output), vmrField(0xA67B, input),
+                    vmrField(0xAC7B, vmrHex("0000 0000 0030 0018 0030 0018")), vmrField(0xEE7B, vmrBytes(6 * 24, 0xFF)),
+                    vmrField(0xA97B, vmrEbcdic("IMAGE003"))});
+}
+} // namespace
+
+// Image objects that stand directly in a page (not in a page segment or an
+// overlay), IOCA ones whichever reference coordinate system their position
+// names and IM ones alike, are drawn at the origin of their object area: PDF
+// and raster output show each block of ink where the page puts it.
+TEST_F(CommandLineTest, ImagesDirectlyInAPageLandAtTheirObjectAreaPosition)
+{
+    const vmrBytes afp = document({}, page(1, vmrJoin({pageImage("IMG00001", 240, 245, 0),
+                                                        pageImage("IMG00002", 1073, 1578, 1), pageImImage(480, 800)})));
+    ASSERT_TRUE(vmrWriteFile(path("pageimages.afp"), afp));
+    // (top, bottom, left, right) in pels at 240 an inch.
+    const std::vector<std::vector<int>> want = {{245, 268, 240, 287}, {800, 823, 480, 527}, {1578, 1601, 1073, 1120}};
+
+    std::string console;
+    ASSERT_EQ(0, run({"-PDF", path("pageimages.afp")}, &console)) << console;
+    {
+        SCOPED_TRACE("PDF");
+        expectSameInk(want, pdfInk(path("pageimages.pdf"), path("output")));
+    }
+
+    ASSERT_EQ(0, run({"-PNG", path("pageimages.afp")}, &console)) << console;
+    const std::vector<std::string> images = filesStartingWith("pageimages_");
+    ASSERT_EQ(1u, images.size());
+    SCOPED_TRACE("PNG");
+    expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
+}
