@@ -1023,7 +1023,12 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
         const uint64_t rawLength = cell->getDataLength();
         const std::string placement = formatText("%sC%03d", base, n);
         const float ax = cell->getAbsoluteXPos() * S, ay = cell->getAbsoluteYPos() * S;
-        const float fw = cell->getFillRectWidth() * S, fh = cell->getFillRectHeight() * S;
+        // A cell without a fill rectangle (an image without cell positions)
+        // fills its own size.
+        const tagSIZE size = cell->getCellSize();
+        const float fillW = cell->getFillRectWidth() > 0 ? cell->getFillRectWidth() : static_cast<float>(size.cx);
+        const float fillH = cell->getFillRectHeight() > 0 ? cell->getFillRectHeight() : static_cast<float>(size.cy);
+        const float fw = fillW * S, fh = fillH * S;
         // The cell's X offset runs along the image's X axis (I at 0), its Y
         // offset along the image's Y axis (B at 0), turned with the image.
         _zorFloatPoint a{0, 0};
@@ -1198,7 +1203,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
         // A cell drawn once at its place.
         const unsigned char* data = raw;
         uint64_t length = rawLength;
-        int width = static_cast<int>(cell->getFillRectWidth()), height = static_cast<int>(cell->getFillRectHeight());
+        int width = static_cast<int>(fillW), height = static_cast<int>(fillH);
         int kind = DATA_RAW, flags = 3, choice = COMPRESS_LIBRARY_CHOICE;
         if (encFlate) {
             flags = 7;

@@ -1654,28 +1654,33 @@ vmrBytes pageImage(const char* name, int x, int y, int referenceSystem)
 
 // An IM image object of 48 x 24 black pels at 240 units per inch directly in
 // a page, its area at (x, y) of the page: one cell that fills the image.
-vmrBytes pageImImage(int x, int y)
+// An IM image of 48 x 24 black pels; without a cell position its raster
+// data is the one cell of the image's own size.
+vmrBytes pageImImage(int x, int y, const char* name = "IMAGE003", bool cellPosition = true)
 {
     const vmrBytes output = vmrJoin({bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 0000000000000000 03E8 03E8")});
     const vmrBytes input = vmrHex("0000 0960 0960 0000 0000 0000 00 00 0960 0960 0030 0018 0000 0000 2D00 0000 0000 "
                                   "0001 0008");
-    return vmrJoin({vmrField(0xA87B, vmrEbcdic("IMAGE003")), vmrField(0xA77B, output), vmrField(0xA67B, input),
-                    vmrField(0xAC7B, vmrHex("0000 0000 0030 0018 0030 0018")), vmrField(0xEE7B, vmrBytes(6 * 24, 0xFF)),
-                    vmrField(0xA97B, vmrEbcdic("IMAGE003"))});
+    const vmrBytes cell = cellPosition ? vmrField(0xAC7B, vmrHex("0000 0000 0030 0018 0030 0018")) : vmrBytes();
+    return vmrJoin({vmrField(0xA87B, vmrEbcdic(name)), vmrField(0xA77B, output), vmrField(0xA67B, input), cell,
+                    vmrField(0xEE7B, vmrBytes(6 * 24, 0xFF)), vmrField(0xA97B, vmrEbcdic(name))});
 }
 } // namespace
 
 // Image objects that stand directly in a page (not in a page segment or an
 // overlay), IOCA ones whichever reference coordinate system their position
-// names and IM ones alike, are drawn at the origin of their object area: PDF
-// and raster output show each block of ink where the page puts it.
+// names and IM ones alike (with a cell position or without), are drawn at the
+// origin of their object area: PDF and raster output show each block of ink
+// where the page puts it.
 TEST_F(CommandLineTest, ImagesDirectlyInAPageLandAtTheirObjectAreaPosition)
 {
     const vmrBytes afp = document({}, page(1, vmrJoin({pageImage("IMG00001", 240, 245, 0),
-                                                        pageImage("IMG00002", 1073, 1578, 1), pageImImage(480, 800)})));
+                                                        pageImage("IMG00002", 1073, 1578, 1), pageImImage(480, 800),
+                                                        pageImImage(1200, 400, "IMAGE004", false)})));
     ASSERT_TRUE(vmrWriteFile(path("pageimages.afp"), afp));
     // (top, bottom, left, right) in pels at 240 an inch.
-    const std::vector<std::vector<int>> want = {{245, 268, 240, 287}, {800, 823, 480, 527}, {1578, 1601, 1073, 1120}};
+    const std::vector<std::vector<int>> want = {
+        {245, 268, 240, 287}, {400, 423, 1200, 1247}, {800, 823, 480, 527}, {1578, 1601, 1073, 1120}};
 
     std::string console;
     ASSERT_EQ(0, run({"-PDF", path("pageimages.afp")}, &console)) << console;
