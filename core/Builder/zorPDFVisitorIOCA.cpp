@@ -621,8 +621,9 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
             // overlap one by one. Images taller or wider than the step are
             // cut at the cell's edge, where the next cell's images cover
             // them.
-            int64_t bx = columns > 1 ? std::min<int64_t>(columns, static_cast<int64_t>(std::ceil(minCellPoints / sx))) : 1;
-            int64_t by = rows > 1 ? std::min<int64_t>(rows, static_cast<int64_t>(std::ceil(minCellPoints / sy))) : 1;
+            const auto reach = [](double step) { return static_cast<int64_t>(std::ceil(minCellPoints / step)); };
+            int64_t bx = columns > 1 ? std::min<int64_t>(columns, reach(sx)) : 1;
+            int64_t by = rows > 1 ? std::min<int64_t>(rows, reach(sy)) : 1;
             bx = std::max<int64_t>(bx, 1);
             by = std::max<int64_t>(by, 1);
             while (bx * by > maxCellPlacements) {
@@ -636,8 +637,8 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
                                                sy, wPoints, hPoints, static_cast<int>(bx), static_cast<int>(by));
             int id = zpdf_getPattern(pdfDoc, key.c_str());
             if (id < 0) {
-                id = zpdf_beginPattern(pdfDoc, 1, 1, matrix.c_str(), key.c_str(), static_cast<float>(bx * sx),
-                                       static_cast<float>(by * sy), static_cast<float>(bx * sx), static_cast<float>(by * sy));
+                const float cellW = static_cast<float>(bx * sx), cellH = static_cast<float>(by * sy);
+                id = zpdf_beginPattern(pdfDoc, 1, 1, matrix.c_str(), key.c_str(), cellW, cellH, cellW, cellH);
                 if (id < 0) {
                     warning(formatText("Error! Unable to create pattern out of image %s for replication.",
                                        name.c_str()));
@@ -653,10 +654,11 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
                 long rc = 0;
                 for (int64_t j = 0; j < by && rc == 0; ++j)
                     for (int64_t i = 0; i < bx && rc == 0; ++i)
-                        rc = zpdf_rawPlaceImageData(pdfDoc, imageName, data, static_cast<int64_t>(length), w, h,
-                                                    static_cast<float>(i * sx - minX), static_cast<float>(j * sy - minY),
-                                                    rotation, wPoints, hPoints, components, bits, flags, table.get(),
-                                                    DATA_RAW, choice, cellMask, nullptr, -1, nullptr);
+                        rc = zpdf_rawPlaceImageData(
+                            pdfDoc, imageName, data, static_cast<int64_t>(length), w, h,
+                            static_cast<float>(i * sx - minX), static_cast<float>(j * sy - minY), rotation, wPoints,
+                            hPoints, components, bits, flags, table.get(), DATA_RAW, choice, cellMask, nullptr, -1,
+                            nullptr);
                 zpdf_endPattern(pdfDoc, id);
                 checkLibraryCall(label, rc);
             }
