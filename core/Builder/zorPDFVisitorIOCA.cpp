@@ -6,6 +6,7 @@
 // rectangle becomes one uncoloured tiling pattern per document, named by
 // the MD5 digest of its size, units and data.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -35,6 +36,14 @@
 using namespace zorPDFPlacement;
 
 namespace {
+
+// Replicated tiles up to this many placements are placed one by one; more
+// fill their regions as tiling patterns.
+constexpr double maxReplicatedPlacements = 4096;
+// A pattern cell of replicated tiles: at least this many points across
+// where the tiles reach that far, and at most this many tiles.
+constexpr double minCellPoints = 8;
+constexpr int64_t maxCellPlacements = 1024;
 
 const uint32_t LOG_WARNINGS = 0x2;
 const uint32_t LOG_DETAILS = 0x10F;
@@ -494,8 +503,13 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     const float k = R / xr;
     const float tx = info->Width * k, ty = info->Height * k;
     const tagSIZE area = image->getFullImageSize();
-    const int64_t nx = static_cast<int64_t>(area.cx * S / tx);
-    const int64_t ny = static_cast<int64_t>(area.cy * S / ty);
+    // A tiny tile over a large area gives counts beyond any integer: they
+    // are held where a double still counts every tile.
+    auto count = [](float n) {
+        return n >= 1e15f ? static_cast<int64_t>(1e15) : n >= 1 ? static_cast<int64_t>(n) : int64_t{0};
+    };
+    const int64_t nx = count(area.cx * S / tx);
+    const int64_t ny = count(area.cy * S / ty);
 
     zorIni* ini = getSettings();
     int flags = 3, choice = COMPRESS_LIBRARY_CHOICE;
@@ -550,16 +564,130 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
             nullptr);
         checkLibraryCall(label, rc);
     };
-    for (int64_t r = 0; r < ny; ++r) {
-        const float y = y0 + r * ty;
-        for (int64_t c = 0; c < nx; ++c)
-            placeTile(x0 + c * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
+    const double placements = static_cast<double>(nx) * static_cast<double>(ny) +
+                              static_cast<double>(right.cell != nullptr ? ny : 0) +
+                              static_cast<double>(bottom.cell != nullptr ? nx : 0) + (corner.cell != nullptr ? 1 : 0);
+    if (placements <= maxReplicatedPlacements) {
+        for (int64_t r = 0; r < ny; ++r) {
+            const float y = y0 + r * ty;
+            for (int64_t c = 0; c < nx; ++c)
+                placeTile(x0 + c * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
+            if (right.cell != nullptr)
+                placeCell(right, x0 + nx * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
+        }
+        if (bottom.cell != nullptr)
+            for (int64_t c = 0; c < nx; ++c)
+                placeCell(bottom, x0 + c * tx, y0 + ny * ty, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
+    } else {
+        // Too many tiles to place one by one: the whole tiles fill their
+        // region as a coloured tiling pattern that draws the tile once, the
+        // right-edge column and the bottom row as patterns of their cells
+        // repeated one way only. Positions in points from here on; the
+        // steps follow the device axes, whichever way they run on the page.
+        const double px0 = x_Domain2Points(pdfDoc, x0), py0 = y_Domain2Points(pdfDoc, y0);
+        const double spanX = area.cx * S > 0 ? area.cx * S : tx, spanY = area.cy * S > 0 ? area.cy * S : ty;
+        const double scaleX = (x_Domain2Points(pdfDoc, static_cast<float>(x0 + spanX)) - px0) / spanX;
+        const double scaleY = (y_Domain2Points(pdfDoc, static_cast<float>(y0 + spanY)) - py0) / spanY;
+        const double stepX = tx * scaleX, stepY = ty * scaleY;
+        // Repeats an image placed at (ox, oy) points across columns and
+        // down rows; a count of 1 repeats it the other way only.
+        auto fillWith = [&](const char* imageName, const unsigned char* data, uint64_t length, int w, int h,
+                            float wPoints, float hPoints, const _zpdf_image_mask* cellMask, double ox, double oy,
+                            int64_t columns, int64_t rows, const char* label) {
+            if (columns < 1 || rows < 1 || !(wPoints > 0) || !(hPoints > 0))
+                return;
+            // The placed image's box about its placement point: it turns
+            // about that point as a placed tile does.
+            const double turn = rotation * 3.14159265358979323846 / 180.0;
+            const double cs = std::cos(turn), sn = std::sin(turn);
+            const double xs[4] = {0, wPoints * cs, -hPoints * sn, wPoints * cs - hPoints * sn};
+            const double ys[4] = {0, wPoints * sn, hPoints * cs, wPoints * sn + hPoints * cs};
+            double minX = 0, maxX = 0, minY = 0, maxY = 0;
+            for (int i = 1; i < 4; ++i) {
+                minX = std::min(minX, xs[i]);
+                maxX = std::max(maxX, xs[i]);
+                minY = std::min(minY, ys[i]);
+                maxY = std::max(maxY, ys[i]);
+            }
+            const double boxW = maxX - minX, boxH = maxY - minY;
+            const double sx = columns > 1 ? std::fabs(stepX) : boxW, sy = rows > 1 ? std::fabs(stepY) : boxH;
+            if (!(sx > 0) || !(sy > 0) || !(boxW > 0) || !(boxH > 0)) {
+                warning(formatText("Warning! Image %s has no size to replicate and is not drawn.", name.c_str()));
+                return;
+            }
+            // A cell holds a block of images at least a few points across,
+            // of a bounded count; its origin is the first image's box
+            // corner. Its box is its step: viewers repeat cells that
+            // overlap one by one. Images taller or wider than the step are
+            // cut at the cell's edge, where the next cell's images cover
+            // them.
+            const auto reach = [](double step) { return static_cast<int64_t>(std::ceil(minCellPoints / step)); };
+            int64_t bx = columns > 1 ? std::min<int64_t>(columns, reach(sx)) : 1;
+            int64_t by = rows > 1 ? std::min<int64_t>(rows, reach(sy)) : 1;
+            bx = std::max<int64_t>(bx, 1);
+            by = std::max<int64_t>(by, 1);
+            while (bx * by > maxCellPlacements) {
+                if (bx >= by)
+                    bx = (bx + 1) / 2;
+                else
+                    by = (by + 1) / 2;
+            }
+            const std::string matrix = formatText("1 0 0 1 %.4f %.4f", ox + minX, oy + minY);
+            const std::string key = formatText("%s_R_%s_%.4f_%.4f_%.4f_%.4f_%dx%d", imageName, matrix.c_str(), sx,
+                                               sy, wPoints, hPoints, static_cast<int>(bx), static_cast<int>(by));
+            int id = zpdf_getPattern(pdfDoc, key.c_str());
+            if (id < 0) {
+                const float cellW = static_cast<float>(bx * sx), cellH = static_cast<float>(by * sy);
+                id = zpdf_beginPattern(pdfDoc, 1, 1, matrix.c_str(), key.c_str(), cellW, cellH, cellW, cellH);
+                if (id < 0) {
+                    warning(formatText("Error! Unable to create pattern out of image %s for replication.",
+                                       name.c_str()));
+                    return;
+                }
+                // A 1-bit tile paints in the image's colour, which the
+                // cell does not inherit from the page.
+                const zorGraphicObject::zorColorSpace space = image->getFGColorSpace();
+                setZPDFColor(space, static_cast<unsigned long>(
+                                        zorUtils::toRGB(space, static_cast<unsigned long>(image->getForeColor()))),
+                             1, static_cast<unsigned char>(image->getColorPercentage()),
+                             static_cast<unsigned char>(image->getShadingPercentage()));
+                long rc = 0;
+                for (int64_t j = 0; j < by && rc == 0; ++j)
+                    for (int64_t i = 0; i < bx && rc == 0; ++i)
+                        rc = zpdf_rawPlaceImageData(
+                            pdfDoc, imageName, data, static_cast<int64_t>(length), w, h,
+                            static_cast<float>(i * sx - minX), static_cast<float>(j * sy - minY), rotation, wPoints,
+                            hPoints, components, bits, flags, table.get(), DATA_RAW, choice, cellMask, nullptr, -1,
+                            nullptr);
+                zpdf_endPattern(pdfDoc, id);
+                checkLibraryCall(label, rc);
+            }
+            const double left = ox + std::min(0.0, (columns - 1) * stepX) + minX;
+            const double far = ox + std::max(0.0, (columns - 1) * stepX) + maxX;
+            const double low = oy + std::min(0.0, (rows - 1) * stepY) + minY;
+            const double high = oy + std::max(0.0, (rows - 1) * stepY) + maxY;
+            zpdf_gsave(pdfDoc);
+            zpdf_setColoredPattern(pdfDoc, id);
+            zpdf_rawRect(pdfDoc, static_cast<float>(left), static_cast<float>(low), static_cast<float>(far - left),
+                         static_cast<float>(high - low));
+            zpdf_fill(pdfDoc);
+            zpdf_grestore(pdfDoc);
+        };
+        fillWith(image->getUniqueImgName(), image->getOPImageBuffer(), image->getOPImageLength(), info->Width,
+                 info->Height, width, height, mask.get(), px0, py0, nx, ny,
+                 "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
+        auto fillWithCell = [&](const Cell& c, double ox, double oy, int64_t columns, int64_t rows,
+                                const char* label) {
+            const int w = zorImageObject::getTrimCellWidth(c.cell), h = zorImageObject::getTrimCellHeight(c.cell);
+            fillWith(zorImageObject::getTrimCellUniqueName(c.cell), zorImageObject::getTrimCellData(c.cell),
+                     zorImageObject::getTrimCellDataLen(c.cell), w, h, 72.0f * w / xr, 72.0f * h / yr, c.mask.get(),
+                     ox, oy, columns, rows, label);
+        };
         if (right.cell != nullptr)
-            placeCell(right, x0 + nx * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
+            fillWithCell(right, px0 + nx * stepX, py0, 1, ny, "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
+        if (bottom.cell != nullptr)
+            fillWithCell(bottom, px0, py0 + ny * stepY, nx, 1, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
     }
-    if (bottom.cell != nullptr)
-        for (int64_t c = 0; c < nx; ++c)
-            placeCell(bottom, x0 + c * tx, y0 + ny * ty, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
     if (corner.cell != nullptr)
         placeCell(corner, x0 + nx * tx, y0 + ny * ty, "displayReplicateTrimIOCA()->zpdf_placeImageData(4)");
     outOfPageBounds(cs->getNativePos(), reached, static_cast<unsigned short>(rotation),

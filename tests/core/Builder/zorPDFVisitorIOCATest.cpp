@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -295,6 +297,118 @@ TEST_F(PdfIocaTest, ReplicatedAndTrimmedImages)
                 sizes.push_back(w + " " + h);
         }
         EXPECT_EQ(c.images, sizes);
+    }
+}
+
+// Replicated tiles beyond a few thousand placements fill their regions as
+// coloured tiling patterns drawing the tile and the edge cells once: the
+// page looks as it does with one placement a tile, just over the count.
+TEST_F(PdfIocaTest, ManyReplicatedTilesFillAsPatterns)
+{
+    // fop-bw.afp: 30 x 16 pixels at 72 per inch, 300 x 160 units at 720;
+    // 60.5 x 60.5 tiles are 3,721 placements, 70.5 x 70.5 tiles 5,111.
+    const Bytes segment = iocaSegmentOf("../ioca/fop-bw.afp");
+    struct Drawn {
+        std::string pdf, pgm;
+    };
+    auto draw = [&](tagSIZE area, const char* name) {
+        zorPDFVisitor engine;
+        Drawn out;
+        out.pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
+            auto image = ioca(segment, "REP", 720, area, 0x50);
+            e.writeImageObject(image.get());
+        });
+        const std::string file = saved(out.pdf, std::string(name) + ".pdf");
+        expectCleanQpdf(file);
+        zpdfRun("pdftoppm -gray -r 72 -singlefile " + file + " " + path(name));
+        out.pgm = vmrReadFile(path(name) + ".pgm");
+        return out;
+    };
+    const Drawn each = draw(tagSIZE{18150, 9680}, "each");
+    const Drawn filled = draw(tagSIZE{21150, 11280}, "filled");
+    EXPECT_EQ(3721, occurrences(each.pdf, " Do"));
+    EXPECT_EQ(0, occurrences(each.pdf, "/PaintType 1"));
+    // A pattern for the tiles, the right-edge column and the bottom row;
+    // each draws its image once, and the corner is one placement.
+    EXPECT_EQ(3, occurrences(filled.pdf, "/PaintType 1"));
+    EXPECT_EQ(4, occurrences(filled.pdf, " Do"));
+    EXPECT_LT(filled.pdf.size(), 20000u);
+    const std::string head = "P5\n612 792\n255\n";
+    ASSERT_EQ(head, each.pgm.substr(0, head.size()));
+    ASSERT_EQ(head, filled.pgm.substr(0, head.size()));
+    // The renderer may round a pattern cell's edge one pixel apart from a
+    // placed image's: a pixel matches when one at most a pixel away in the
+    // other drawing is as dark. A tile out of place or missing differs in
+    // many thousands.
+    const int w = 612, h = 792;
+    auto darkAt = [&](const std::string& pgm, int x, int y) {
+        return static_cast<unsigned char>(pgm[head.size() + static_cast<size_t>(y) * w + x]) < 128;
+    };
+    int differ = 0, dark = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool v = darkAt(filled.pgm, x, y);
+            dark += darkAt(each.pgm, x, y) ? 1 : 0;
+            bool near = false;
+            for (const auto& d : {std::make_pair(0, 0), {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int xx = x + d.first, yy = y + d.second;
+                near = near || (xx >= 0 && yy >= 0 && xx < w && yy < h && darkAt(each.pgm, xx, yy) == v);
+            }
+            differ += near ? 0 : 1;
+        }
+    EXPECT_GT(dark, w * h / 20) << "the tiles cover the page";
+    EXPECT_LT(differ, w * h / 500);
+}
+
+// A tile of 16 x 2 pixels at 4,711 pixels per inch over its whole area
+// would be millions of placements: filled as a pattern it takes a moment,
+// and the file stays small and valid.
+TEST_F(PdfIocaTest, TinyTileOverLargeAreaEndsQuickly)
+{
+    const Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 B8 0B 0B B8 00 10 00 02 95 02 03 01 96 01 01 "
+                                  "FE 92 00 04 01 4C 0F F0 93 01 00 00 71 00");
+    for (tagSIZE area : {tagSIZE{600, 400}, tagSIZE{60000, 40000}}) {
+        SCOPED_TRACE(area.cx);
+        const auto start = std::chrono::steady_clock::now();
+        zorPDFVisitor engine;
+        const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
+            auto image = ioca(segment, "TINY", 240, area, 0x50);
+            image->setXResol(2400);
+            image->setYResol(2400);
+            e.writeImageObject(image.get());
+        });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0);
+        // Uncompressed, the cells of at most 1,024 placements each.
+        EXPECT_LT(pdf.size(), 400000u);
+        EXPECT_LT(occurrences(pdf, " Do"), 3 * 1024 + 2);
+        EXPECT_GE(occurrences(pdf, "/PaintType 1"), 1);
+        const std::string file = saved(pdf, "tiny.pdf");
+        expectCleanQpdf(file);
+        // The tiles fill the area's part of the page: dark pixels in every
+        // row of it.
+        int status = 0;
+        const std::string out = zpdfRun("timeout 60 pdftoppm -gray -r 72 -singlefile " + file + " " + path("tiny"),
+                                        &status);
+        ASSERT_EQ(0, status) << out;
+        const std::string pgm = vmrReadFile(path("tiny") + ".pgm");
+        std::istringstream header(pgm);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        header >> magic >> w >> h >> max;
+        ASSERT_EQ("P5", magic);
+        const size_t pixels = pgm.size() - static_cast<size_t>(w) * h;
+        int darkRows = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (static_cast<unsigned char>(pgm[pixels + static_cast<size_t>(y) * w + x]) < 128) {
+                    ++darkRows;
+                    break;
+                }
+        // 400 units at 240 per inch are 120 points; the larger area covers
+        // the page.
+        EXPECT_GE(darkRows, area.cy == 400 ? 110 : h - 2);
     }
 }
 

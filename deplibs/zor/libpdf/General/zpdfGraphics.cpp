@@ -675,6 +675,11 @@ void zpdfFreeGraphics(_zpdf_doc* doc)
         _zpdf_pattern* next = p->next;
         zpdf_closeMemoryStream(p->stream);
         std::free(p->lookupName);
+        for (_zpdf_index_node* n = p->imageRefs; n != nullptr;) {
+            _zpdf_index_node* following = n->next;
+            std::free(n);
+            n = following;
+        }
         std::free(p);
         p = next;
     }

@@ -169,6 +169,13 @@ bool storeFlateOrRaw(_zpdf_image* image, const unsigned char* data, int64_t leng
 // costs no walk of the list.
 void listOnPage(_zpdf_doc* doc, int index)
 {
+    // An image drawn into an open pattern is a resource of the pattern's
+    // cell, not of the page.
+    if (doc->patternOpen) {
+        if (doc->patternsTail != nullptr)
+            zpdfAddIndexOnce(&doc->patternsTail->imageRefs, index);
+        return;
+    }
     _zpdf_image* image = doc->images[index];
     if (image->listedPage == doc->currentPage)
         return;

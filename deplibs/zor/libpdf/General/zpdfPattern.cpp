@@ -343,6 +343,23 @@ void _zpdf_createPatternCS(_zpdf_doc* doc, int kind)
     std::snprintf(cs.name, sizeof cs.name, "Cs%d", index);
 }
 
+int zpdf_setColoredPattern(_zpdf_doc* doc, int id)
+{
+    if (doc == nullptr)
+        return -1;
+    const _zpdf_pattern* p = zpdfPatternById(doc, id);
+    if (p == nullptr || p->paintType != 1) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Invalid pattern id: %d", id);
+        return -1;
+    }
+    if (_zpdf_page_info* page = zpdfCurrentPageInfo(doc))
+        zpdfAddIndexOnce(&page->patternRefs, id);
+    zpdfContentPrintf(doc, "/Pattern cs\n/%s scn\n", p->name);
+    doc->currentPattern = id;
+    doc->currentPatternColorSpace = -1;
+    return 0;
+}
+
 int zpdf_setUncoloredPattern(_zpdf_doc* doc, int id, int kind, float c1, float c2, float c3, float c4)
 {
     if (doc == nullptr)
@@ -455,7 +472,16 @@ int zpdfWritePatterns(_zpdf_doc* doc)
                    p->paintType, p->tilingType);
         zpdfPrintf(doc, "/BBox [0 0 %f %f]\n/XStep %f\n/YStep %f\n", d(p->bboxWidth), d(p->bboxHeight),
                    d(p->xStep), d(p->yStep));
-        _zpdf_pdfWrite(doc, "/Resources << /ProcSet [/PDF] >>\n");
+        if (p->imageRefs == nullptr) {
+            _zpdf_pdfWrite(doc, "/Resources << /ProcSet [/PDF] >>\n");
+        } else {
+            _zpdf_pdfWrite(doc, "/Resources << /ProcSet [/PDF /ImageB /ImageC /ImageI]\n/XObject <<\n");
+            for (const _zpdf_index_node* n = p->imageRefs; n != nullptr; n = n->next)
+                if (n->index >= 0 && n->index < doc->imageCount)
+                    zpdfPrintf(doc, "/%s %d 0 R\n", doc->images[n->index]->resourceName,
+                               doc->images[n->index]->objectNumber);
+            _zpdf_pdfWrite(doc, ">> >>\n");
+        }
         unsigned char* data = p->stream->buffer;
         uLongf length = static_cast<uLongf>(p->stream->length);
         unsigned char* packed = nullptr;

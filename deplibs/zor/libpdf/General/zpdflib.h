@@ -455,6 +455,7 @@ typedef struct _zpdf_pattern {
     _zpdf_memoryStream* stream;
     char* lookupName;
     struct _zpdf_pattern* next;
+    _zpdf_index_node* imageRefs; /* images the cell draws, for its /XObject resources */
 } _zpdf_pattern;
 
 /* A pattern colour space over DeviceGray (1), DeviceRGB (2) or DeviceCMYK (3). */
@@ -995,6 +996,8 @@ int zpdf_beginPattern(_zpdf_doc* doc, int kind, int tilingType, const char* matr
                       float bboxHeight);
 void zpdf_endPattern(_zpdf_doc* doc, int id);
 int zpdf_getPattern(_zpdf_doc* doc, const char* name);
+/* Makes a coloured tiling pattern the fill colour. 0; -1 refused. */
+int zpdf_setColoredPattern(_zpdf_doc* doc, int id);
 /* kind 1 gray, 2 RGB, 3 CMYK; gives the pattern colour-space index, -1 refused. */
 int zpdf_setUncoloredPattern(_zpdf_doc* doc, int id, int kind, float c1, float c2, float c3,
                              float c4);

@@ -383,6 +383,90 @@ TEST(zpdfCalendar, StepsAndWidening)
     EXPECT_EQ(0, outTo.tm_min);
 }
 
+// An image drawn while a coloured pattern is open is a resource of the
+// pattern's cell, not of the page; the cell repeats it wherever the pattern
+// fills. A pattern set as a coloured one must be coloured.
+TEST(zpdfPattern, ImageInColouredPatternIsTheCellsResource)
+{
+    Page page;
+    // 2 x 2 RGB pixels, all red, in the lower-left 5 x 5 points of a cell of
+    // 10 x 10; a grey pixel drawn on the page itself.
+    const unsigned char red[12] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+    const unsigned char grey[1] = {128};
+    const int id = zpdf_beginPattern(page.doc, 1, 1, "1 0 0 1 0 0", nullptr, 10, 10, 10, 10);
+    ASSERT_EQ(0, id);
+    EXPECT_EQ(0, zpdf_rawPlaceImageData(page.doc, "CELLIMG", red, sizeof red, 2, 2, 0, 0, 0, 5, 5, 3, 8, 1,
+                                        nullptr, 6, 8, nullptr, nullptr, -1, nullptr));
+    zpdf_endPattern(page.doc, id);
+    EXPECT_EQ("", page.take());
+    EXPECT_EQ(0, zpdf_rawPlaceImageData(page.doc, "PAGEIMG", grey, sizeof grey, 1, 1, 300, 300, 0, 10, 10, 1, 8, 1,
+                                        nullptr, 6, 8, nullptr, nullptr, -1, nullptr));
+    EXPECT_EQ(0, zpdf_setColoredPattern(page.doc, id));
+    zpdf_rawRect(page.doc, 0, 0, 100, 100);
+    zpdf_fill(page.doc);
+    // Refused: an uncoloured pattern and no pattern at all.
+    const int uncoloured = zpdf_beginPattern(page.doc, 2, 1, "1 0 0 1 0 0", nullptr, 1, 1, 1, 1);
+    zpdf_endPattern(page.doc, uncoloured);
+    EXPECT_EQ(-1, zpdf_setColoredPattern(page.doc, uncoloured));
+    EXPECT_EQ(-1, zpdf_setColoredPattern(page.doc, 7));
+    EXPECT_EQ((std::vector<std::string>{"1 zorPDFLib: Invalid pattern id: 1", "1 zorPDFLib: Invalid pattern id: 7"}),
+              zpdfCaught());
+    const std::string pdf = page.finish();
+    EXPECT_NE(std::string::npos, pdf.find("/Pattern cs\n/P0 scn\n"));
+    const std::string path = saved(pdf, "image-pattern.pdf");
+    expectCleanQpdf(path);
+
+    // Read back: the pattern's resources name the cell's image, the page's
+    // only its own.
+    auto objectOf = [&](const std::string& head) {
+        const size_t at = pdf.find(head);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = pdf.rfind("\n", pdf.rfind(" 0 obj", at)) + 1;
+        return pdf.substr(start, pdf.find(' ', start) - start);
+    };
+    const std::string patternObject = objectOf("/Type /Pattern\n/PatternType 1\n/PaintType 1");
+    ASSERT_FALSE(patternObject.empty()) << pdf;
+    const std::string shown = zpdfRun("qpdf --show-object=" + patternObject + " " + path);
+    const size_t xobject = shown.find("/XObject << /MA0 ");
+    ASSERT_NE(std::string::npos, xobject) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("/MA1")) << shown;
+    const std::string imageObject = shown.substr(xobject + 17, shown.find(' ', xobject + 17) - xobject - 17);
+    const std::string image = zpdfRun("qpdf --show-object=" + imageObject + " " + path);
+    EXPECT_NE(std::string::npos, image.find("/Subtype /Image")) << image;
+    EXPECT_NE(std::string::npos, image.find("/Width 2")) << image;
+    const std::string pageObject = objectOf("/Type /Page\n");
+    ASSERT_FALSE(pageObject.empty()) << pdf;
+    const std::string pageShown = zpdfRun("qpdf --show-object=" + pageObject + " " + path);
+    EXPECT_NE(std::string::npos, pageShown.find("/MA1 ")) << pageShown;
+    EXPECT_EQ(std::string::npos, pageShown.find("/MA0 ")) << pageShown;
+    EXPECT_NE(std::string::npos, pageShown.find("/Pattern << /P0 ")) << pageShown;
+
+    // Rendered at 72 dots per inch: red in the lower-left quarter of every
+    // 10-point cell up to 100 points, white elsewhere; the grey pixel apart.
+    const std::string ppm = std::string(::testing::TempDir()) + "image-pattern";
+    zpdfRun("pdftoppm -r 72 -singlefile -x 0 -y 672 -W 120 -H 120 " + path + " " + ppm);
+    FILE* f = std::fopen((ppm + ".ppm").c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    int w = 0, h = 0, max = 0;
+    ASSERT_EQ(3, std::fscanf(f, "P6 %d %d %d", &w, &h, &max));
+    std::fgetc(f);
+    std::string pixels(static_cast<size_t>(w * h * 3), '\0');
+    ASSERT_EQ(pixels.size(), std::fread(&pixels[0], 1, pixels.size(), f));
+    std::fclose(f);
+    // (x, y) in points from the page's lower-left corner.
+    auto at = [&](int x, int y) { return pixels.substr(static_cast<size_t>(((119 - y) * w + x) * 3), 3); };
+    int redCells = 0, whiteCells = 0;
+    for (int cx = 0; cx < 10; ++cx)
+        for (int cy = 0; cy < 10; ++cy) {
+            redCells += at(10 * cx + 2, 10 * cy + 2) == std::string("\xff\x00\x00", 3) ? 1 : 0;
+            whiteCells += at(10 * cx + 7, 10 * cy + 7) == std::string("\xff\xff\xff", 3) ? 1 : 0;
+        }
+    EXPECT_EQ(100, redCells);
+    EXPECT_EQ(100, whiteCells);
+    EXPECT_EQ(std::string("\xff\xff\xff", 3), at(102, 2)) << "nothing beyond the filled rectangle";
+}
+
 TEST(zpdfPattern, FileModePageGetsItsContentBack)
 {
     const std::string dir = ::testing::TempDir();
