@@ -123,7 +123,15 @@ zorImageConversion::Output zorImageConversion::cropSamples(const Output& in, int
             std::memcpy(dst, src + x * (bpp / 8), static_cast<size_t>(w * (bpp / 8)));
             continue;
         }
-        for (int64_t bit = 0; bit < w * bpp; ++bit) {
+        int64_t bit = 0;
+        if ((x * bpp) % 8 == 0) {
+            // Columns from a byte's start: whole bytes at once, the bits of
+            // a last part byte below.
+            const int64_t whole = w * bpp / 8;
+            std::memcpy(dst, src + x * bpp / 8, static_cast<size_t>(whole));
+            bit = whole * 8;
+        }
+        for (; bit < w * bpp; ++bit) {
             int64_t from = x * bpp + bit;
             if (src[from >> 3] & (0x80 >> (from & 7)))
                 dst[bit >> 3] |= static_cast<unsigned char>(0x80 >> (bit & 7));

@@ -16,6 +16,7 @@
 #include "zorImgTIFFTestSupport.h"
 #include "zorCell.h"
 #include "zorException.h"
+#include "zorImageConversion.h"
 #include "zorImageObject.h"
 #include "zorImageSegment.h"
 #include "zorImgProcessor.h"
@@ -150,6 +151,41 @@ TEST_F(zorImageObjectTest, TrimmedImageOfMapping10IsTheTrimSize)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ((x + 4) + 16 * (y + 1), image->getTrimImageBuffer()[y * 8 + x]) << x << "," << y;
+}
+
+// Crops of pictures under a byte a pel, from a byte's start (whole bytes
+// copied, a part byte after them) and from within a byte, are the pels of
+// the picture bit for bit, rows padded with 0 bits.
+TEST(zorImageConversionTest, CropsOfPartByteSamplesAreTheirPelsBitForBit)
+{
+    const int width = 21, height = 3;
+    struct Case {
+        int bpp;
+        int64_t x, y, w, h;
+    } cases[] = {{1, 0, 0, 13, 3}, {1, 8, 1, 9, 2}, {1, 3, 0, 10, 3}, {1, 0, 2, 21, 1}, {4, 2, 0, 3, 3}, {4, 1, 1, 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bpp << " bits, x " << c.x << ", y " << c.y << ", w " << c.w);
+        const int64_t row = (width * c.bpp + 7) / 8;
+        zorImageConversion::Output in;
+        in.length = static_cast<uint64_t>(row * height);
+        in.data.reset(new unsigned char[in.length]);
+        for (uint64_t i = 0; i < in.length; ++i)
+            in.data[i] = static_cast<unsigned char>(i * 37 + 11);
+        in.info.Width = width;
+        in.info.Height = height;
+        in.info.BitsPerPixel = static_cast<uint16_t>(c.bpp);
+        const zorImageConversion::Output out = zorImageConversion::cropSamples(in, c.x, c.y, c.w, c.h);
+        const int64_t outRow = (c.w * c.bpp + 7) / 8;
+        ASSERT_EQ(static_cast<uint64_t>(outRow * c.h), out.length);
+        EXPECT_EQ(c.w, out.info.Width);
+        EXPECT_EQ(c.h, out.info.Height);
+        auto bitOf = [](const unsigned char* bytes, int64_t at) { return (bytes[at >> 3] >> (7 - (at & 7))) & 1; };
+        for (int64_t r = 0; r < c.h; ++r)
+            for (int64_t b = 0; b < outRow * 8; ++b) {
+                const int want = b < c.w * c.bpp ? bitOf(in.data.get() + (c.y + r) * row, c.x * c.bpp + b) : 0;
+                ASSERT_EQ(want, bitOf(out.data.get() + r * outRow, b)) << "row " << r << " bit " << b;
+            }
+    }
 }
 
 TEST_F(zorImageObjectTest, ReplicatedImageHasEdgeAndCornerTrimCellsWithTheirMasks)
