@@ -5,7 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "vmrPicture.h"
 #include "zpdfTestSupport.h"
+
+namespace {
+// A part of the first page as pdftoppm shows it at 72 dots an inch: from
+// (x, y) pixels of the page's top-left corner, w x h pixels.
+vmrPicture shownAt72(const std::string& path, int x, int y, int w, int h)
+{
+    return vmrReadNetpbm(zpdfRun("pdftoppm -r 72 -singlefile -x " + std::to_string(x) + " -y " + std::to_string(y) +
+                                 " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + path + "'"));
+}
+
+// The three colour bytes of a pixel, from the top-left corner.
+std::string colourAt(const vmrPicture& p, int x, int y)
+{
+    return std::string(reinterpret_cast<const char*>(&p.rgb[(static_cast<size_t>(y) * p.width + x) * 3]), 3);
+}
+} // namespace
 
 namespace {
 
@@ -315,17 +332,9 @@ TEST(zpdfPattern, PredefinedPatterns)
     EXPECT_NE(std::string::npos, pdf.find("9.650 7.787 m\n5.925 9.650 l\n3.725 9.650 l\n9.650 6.687 l\n"));
     const std::string path = saved(pdf, "predefined.pdf");
     expectCleanQpdf(path);
-    const std::string ppm = std::string(::testing::TempDir()) + "predefined";
-    zpdfRun("pdftoppm -r 72 -singlefile -x 0 -y 692 -W 200 -H 100 " + path + " " + ppm);
-    FILE* f = std::fopen((ppm + ".ppm").c_str(), "rb");
-    ASSERT_NE(nullptr, f);
-    int w = 0, h = 0, max = 0;
-    ASSERT_EQ(3, std::fscanf(f, "P6 %d %d %d", &w, &h, &max));
-    std::fgetc(f);
-    std::string pixels(static_cast<size_t>(w * h * 3), '\0');
-    ASSERT_EQ(pixels.size(), std::fread(&pixels[0], 1, pixels.size(), f));
-    std::fclose(f);
-    auto at = [&](int x, int y) { return pixels.substr(static_cast<size_t>((y * w + x) * 3), 3); };
+    const vmrPicture shown = shownAt72(path, 0, 692, 200, 100);
+    ASSERT_EQ(200u, shown.width);
+    auto at = [&](int x, int y) { return colourAt(shown, x, y); };
     EXPECT_EQ(std::string("\x00\x00\xff", 3), at(25, 75)); // inside the solid square
     EXPECT_EQ(std::string("\xff\xff\xff", 3), at(125, 75)); // the empty pattern
 }
@@ -444,18 +453,10 @@ TEST(zpdfPattern, ImageInColouredPatternIsTheCellsResource)
 
     // Rendered at 72 dots per inch: red in the lower-left quarter of every
     // 10-point cell up to 100 points, white elsewhere; the grey pixel apart.
-    const std::string ppm = std::string(::testing::TempDir()) + "image-pattern";
-    zpdfRun("pdftoppm -r 72 -singlefile -x 0 -y 672 -W 120 -H 120 " + path + " " + ppm);
-    FILE* f = std::fopen((ppm + ".ppm").c_str(), "rb");
-    ASSERT_NE(nullptr, f);
-    int w = 0, h = 0, max = 0;
-    ASSERT_EQ(3, std::fscanf(f, "P6 %d %d %d", &w, &h, &max));
-    std::fgetc(f);
-    std::string pixels(static_cast<size_t>(w * h * 3), '\0');
-    ASSERT_EQ(pixels.size(), std::fread(&pixels[0], 1, pixels.size(), f));
-    std::fclose(f);
+    const vmrPicture rendered = shownAt72(path, 0, 672, 120, 120);
+    ASSERT_EQ(120u, rendered.width);
     // (x, y) in points from the page's lower-left corner.
-    auto at = [&](int x, int y) { return pixels.substr(static_cast<size_t>(((119 - y) * w + x) * 3), 3); };
+    auto at = [&](int x, int y) { return colourAt(rendered, x, 119 - y); };
     int redCells = 0, whiteCells = 0;
     for (int cx = 0; cx < 10; ++cx)
         for (int cy = 0; cy < 10; ++cy) {
