@@ -295,18 +295,6 @@ void zorRasterVisitor::initializePage(zorPage* page)
 
 // ================================================================ raster blocks
 
-namespace {
-// On whole units, as the blocks were cut.
-bool wholeWithin(const _BBox& inner, const _BBox& outer)
-{
-    auto whole = [](float v) { return static_cast<int64_t>(v); };
-    return whole(inner.topLeft.x) >= whole(outer.topLeft.x) && whole(inner.topLeft.y) >= whole(outer.topLeft.y) &&
-           whole(inner.bottomRight.x) <= whole(outer.bottomRight.x) &&
-           whole(inner.bottomRight.y) <= whole(outer.bottomRight.y);
-}
-
-} // namespace
-
 void zorRasterVisitor::findRasterBlocks(zorPage* page)
 {
     rasterBlocks.clear();
@@ -330,7 +318,7 @@ bool zorRasterVisitor::leftToBlock(zorGraphicObject* object) const
     if (object == nullptr || !object->hasTobeRasterized() || object->getBBox() == nullptr)
         return false;
     for (const _BBox& block : rasterBlocks)
-        if (wholeWithin(*object->getBBox(), block))
+        if (isWithinOnWholeUnits(*object->getBBox(), block))
             return true;
     return false;
 }

@@ -16,6 +16,27 @@ struct _BBox {
     _zorFloatPoint bottomRight;
 };
 
+// Whether inner lies within outer, compared on whole units (raster blocks
+// are cut in whole pels). A coordinate beyond the 64-bit range counts as
+// that range's end, one that is not a number as 0.
+inline int64_t wholeUnitsOf(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18f)
+        return INT64_MAX;
+    if (v <= -9.2e18f)
+        return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+inline bool isWithinOnWholeUnits(const _BBox& inner, const _BBox& outer)
+{
+    return wholeUnitsOf(inner.topLeft.x) >= wholeUnitsOf(outer.topLeft.x) &&
+           wholeUnitsOf(inner.topLeft.y) >= wholeUnitsOf(outer.topLeft.y) &&
+           wholeUnitsOf(inner.bottomRight.x) <= wholeUnitsOf(outer.bottomRight.x) &&
+           wholeUnitsOf(inner.bottomRight.y) <= wholeUnitsOf(outer.bottomRight.y);
+}
+
 // A block of objects that the raster engine draws as one image: its box, and
 // whether all of it is drawn in one colour.
 struct _RBBox {

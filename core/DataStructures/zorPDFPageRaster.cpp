@@ -64,16 +64,6 @@ void unite(_BBox* into, const _BBox& b)
     into->bottomRight.y = std::max(into->bottomRight.y, b.bottomRight.y);
 }
 
-int64_t whole(float v) { return static_cast<int64_t>(v); }
-
-// Containment compared on whole units, as the blocks are cut in pels.
-bool within(const _BBox& inner, const _BBox& outer)
-{
-    return whole(inner.topLeft.x) >= whole(outer.topLeft.x) && whole(inner.topLeft.y) >= whole(outer.topLeft.y) &&
-           whole(inner.bottomRight.x) <= whole(outer.bottomRight.x) &&
-           whole(inner.bottomRight.y) <= whole(outer.bottomRight.y);
-}
-
 bool sameColour(zorGraphicObject* object, const _RBBox& block)
 {
     return static_cast<int>(object->getFGColorSpace()) == block.colorSpace && object->getForeColor() == block.color;
@@ -332,7 +322,7 @@ void zorPDFPage::chkSkipObjects(RasterAnalysis* a, _RBBox* block)
 {
     for (zorGraphicObject* object : a->skipObjectList) {
         const _BBox* box = object->getBBox();
-        if (box == nullptr || !within(*box, *block->bbox))
+        if (box == nullptr || !isWithinOnWholeUnits(*box, *block->bbox))
             continue;
         object->setRasterize(true);
         if (!sameColour(object, *block))
@@ -359,7 +349,7 @@ void zorPDFPage::chkAndDeleteEmbeddedRasterBlocks(zorLinkedList<_RBBox>* blocks,
         for (zorNode<_RBBox>* m = blocks->getFirst(); m != nullptr;) {
             zorNode<_RBBox>* next = m->getNextNodePtr();
             _RBBox* inner = m->getInfo();
-            if (m == n || !within(*inner->bbox, reach)) {
+            if (m == n || !isWithinOnWholeUnits(*inner->bbox, reach)) {
                 previous = m;
                 m = next;
                 continue;
@@ -395,15 +385,19 @@ bool logAll(zorLogStream** log)
 // On whole units, a and b meet (touching edges count).
 bool meet(const _BBox& a, const _BBox& b)
 {
-    return whole(a.topLeft.x) <= whole(b.bottomRight.x) && whole(b.topLeft.x) <= whole(a.bottomRight.x) &&
-           whole(a.topLeft.y) <= whole(b.bottomRight.y) && whole(b.topLeft.y) <= whole(a.bottomRight.y);
+    return wholeUnitsOf(a.topLeft.x) <= wholeUnitsOf(b.bottomRight.x) &&
+           wholeUnitsOf(b.topLeft.x) <= wholeUnitsOf(a.bottomRight.x) &&
+           wholeUnitsOf(a.topLeft.y) <= wholeUnitsOf(b.bottomRight.y) &&
+           wholeUnitsOf(b.topLeft.y) <= wholeUnitsOf(a.bottomRight.y);
 }
 
 // On whole units, a and b overlap with some area in common.
 bool overlapStrictly(const _BBox& a, const _BBox& b)
 {
-    return whole(a.topLeft.x) < whole(b.bottomRight.x) && whole(b.topLeft.x) < whole(a.bottomRight.x) &&
-           whole(a.topLeft.y) < whole(b.bottomRight.y) && whole(b.topLeft.y) < whole(a.bottomRight.y);
+    return wholeUnitsOf(a.topLeft.x) < wholeUnitsOf(b.bottomRight.x) &&
+           wholeUnitsOf(b.topLeft.x) < wholeUnitsOf(a.bottomRight.x) &&
+           wholeUnitsOf(a.topLeft.y) < wholeUnitsOf(b.bottomRight.y) &&
+           wholeUnitsOf(b.topLeft.y) < wholeUnitsOf(a.bottomRight.y);
 }
 
 // One box on the log, after label (which carries its line break).
@@ -562,7 +556,7 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     zorAreaObject* area = clip->getClipObject();
     if (area->getFillType() == FILL_NON_ZERO && area->getSubPathCount() > 1)
         return say(true, "\n\tClip path is rasterized since Subpathcount is greater than one");
-    if (within(c, p))
+    if (isWithinOnWholeUnits(c, p))
         return say(false, "\n\tClip Area Content is completely within Clip Box. Rasterization not done.");
     zorIni* ini = settings();
     const int scaled = static_cast<int>(getResolution()) * (ini != nullptr ? ini->getClipTolerance() : 0);
@@ -570,7 +564,7 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     const _BBox tolerant = grown(p, tClip);
     if (devTest)
         logBox(log, "\n\tNewClipPathBox>", tolerant);
-    if (within(c, tolerant)) {
+    if (isWithinOnWholeUnits(c, tolerant)) {
         if (devTest)
             log->log("\n\tClip Area Content is completely within New Clip Path Box created with tolerance %0.2f of in "
                      "output resolution. Rasterization not done.",

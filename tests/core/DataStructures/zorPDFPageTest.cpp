@@ -1,6 +1,7 @@
 // Whether a page of PDF input must be rendered or is one page-sized image.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "vmrTestSupport.h"
@@ -188,6 +189,26 @@ TEST(zorPDFPage, RasterBlocksGroupWhatIsRendered)
     EXPECT_EQ("50,100-450,400/2m", blocks(page.get()));
     EXPECT_TRUE(crossing->hasTobeRasterized());
     EXPECT_FALSE(outside->hasTobeRasterized());
+}
+
+// Boxes beyond any page (a page box of 1e50 points gives infinite ones),
+// and boxes of no number, are compared on whole units without overflow:
+// the page's blocks are still found.
+TEST(zorPDFPage, BoxesBeyondAnyPageAreComparedWithoutOverflow)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const _BBox page{{0, 0}, {612, 792}}, endless{{-inf, -inf}, {inf, inf}};
+    EXPECT_TRUE(isWithinOnWholeUnits(page, endless));
+    EXPECT_FALSE(isWithinOnWholeUnits(endless, page));
+    EXPECT_TRUE(isWithinOnWholeUnits(_BBox{{1e30f, 0}, {1e30f, 10}}, _BBox{{0, 0}, {inf, 10}}));
+    EXPECT_TRUE(isWithinOnWholeUnits(_BBox{{nan, nan}, {nan, nan}}, page));
+
+    vmrResetRegistry();
+    std::unique_ptr<zorPDFPage> withEndless = devicePage();
+    withEndless->addObject(boxed(new zorAreaObject(), 100, 100, 200, 200, true));
+    withEndless->addObject(boxed(new zorAreaObject(), -inf, -inf, inf, inf, true));
+    withEndless->bindObjects();
+    EXPECT_NE("none", blocks(withEndless.get()));
 }
 
 // A block within another grown by the tolerance is absorbed, wherever it
