@@ -4,7 +4,6 @@
 // rows top row first), placed on the page or kept once in the run's image
 // pool and placed through references. An image whose only filter is one of
 // the encodings outputs can pass through keeps its encoded bytes as well.
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -688,15 +687,15 @@ void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float
                                           float presentationWidth, float presentationHeight, int* leftTrim,
                                           int* topTrim)
 {
-    // Counted in double: a trim beyond the image is not taken anyway. A
-    // position whose int part is negative is one of -1 or less.
+    // Counted in double: only a trim within the image, which fits an int,
+    // is taken. A position whose int part is negative is one of -1 or less.
     double left = 0, top = 0;
     if (x <= -1.0f && presentationWidth != 0)
         left = zorUtils::round(static_cast<float>(static_cast<double>(imageWidth) * std::fabs(x) / presentationWidth));
     if (y <= -1.0f && presentationHeight != 0)
         top = zorUtils::round(
             static_cast<float>(static_cast<double>(imageHeight) * std::fabs(y) / presentationHeight));
-    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight && left > INT_MIN && top > INT_MIN) {
+    if ((left != 0 || top != 0) && left < imageWidth && top < imageHeight) {
         *leftTrim = static_cast<int>(left);
         *topTrim = static_cast<int>(top);
     }

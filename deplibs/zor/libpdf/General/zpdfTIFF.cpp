@@ -247,6 +247,15 @@ void noteFaxData(_zpdf_image* image)
         image->inverted = !image->inverted;
 }
 
+// The predictor of an LZW page (1, none, for any other data).
+uint16_t lzwPredictor(TIFF* tif, const _zpdf_image* image)
+{
+    uint16_t predictor = 1;
+    if (image->compression == COMPRESSION_LZW)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    return predictor;
+}
+
 // What Group 4 and LZW data passed through need said in the dictionary.
 void noteStoredData(int predictor, _zpdf_image* image)
 {
@@ -320,10 +329,7 @@ int readOneStrip(TIFF* tif, _zpdf_image* image, unsigned char** out, uint64_t fi
         if (fillOrder == FILLORDER_LSB2MSB)
             TIFFReverseBits(buffer, got);
         if (direct) {
-            uint16_t predictor = 1;
-            if (image->compression == COMPRESSION_LZW)
-                TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
-            noteStoredData(predictor, image);
+            noteStoredData(lzwPredictor(tif, image), image);
             *out = buffer;
             image->length = static_cast<int64_t>(got);
             return 0;
@@ -354,9 +360,8 @@ void noteStoredStrip(_zpdf_doc* doc, TIFF* tif, _zpdf_image* image)
     if (file == nullptr || file->tif != tif || TIFFNumberOfStrips(tif) != 1 ||
         (image->compression != COMPRESSION_CCITTFAX4 && image->compression != COMPRESSION_LZW))
         return;
-    uint16_t predictor = 1, fillOrder = FILLORDER_MSB2LSB;
-    if (image->compression == COMPRESSION_LZW)
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    const uint16_t predictor = lzwPredictor(tif, image);
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
     // Floating-point differencing is decoded, not passed through.
     if (predictor == 3)
         return;
