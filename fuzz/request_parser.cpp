@@ -2,7 +2,11 @@
 // FastCGI adapter, cgicc's form, the request parser, validation, the
 // handler and both answer writers. Input: "NAME=value" lines, an empty
 // line, then the body. Refusals ("Request parsing failed." and the like)
-// are the expected answer to bad input.
+// are the expected answer to bad input. The process works in a folder of
+// its own whose settings list an input and an output folder, so that the
+// checks of the files, folders and names a request gives run on real paths;
+// an upload's cache name that could name a folder or break a list is a
+// finding.
 #include "Config.h"
 #include "Exception.h"
 #include "FCgiIO.h"
@@ -11,25 +15,63 @@
 #include "RequestParser.h"
 #include "Response.h"
 #include "ResponseWriter.h"
+#include "ServiceSettings.h"
+#include "VMRTransformAction.h"
 #include "server.h"
 #include "svrGlobals.h"
 #include "vmrFcgiMemory.h"
+#include "zorUtils.h"
 
 #include <cgicc/Cgicc.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/nullappender.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern FCGIHTMLResponseWriter htmlRespWriter;
 extern FCGIJSONResponseWriter jsonRespWriter;
 
 namespace {
+char folder[] = "/tmp/vmrFuzzRequest.XXXXXX";
+
+void removeFolder() { zorUtils::removeDirectory(folder, true); }
+
+// The working folder with in/, out/ and the service's settings naming them.
+void workInOwnFolder()
+{
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0)
+        abort();
+    atexit(removeFolder);
+    std::string base(folder);
+    mkdir((base + "/in").c_str(), 0700);
+    mkdir((base + "/out").c_str(), 0700);
+    std::ofstream(base + "/in/a.afp") << "a";
+    std::ofstream(base + "/vmrserver.prop") << "InputFolder: " << base << "/in\nOutputFolder: " << base << "/out\n";
+    std::ofstream(base + "/mod_vmr.prop") << "settings_Quiet=on\n";
+    srvSettings.load(nullptr);
+}
+
+// The cached copy of an upload is one plain name inside its folder.
+void checkCacheNames(const cgicc::Cgicc& form)
+{
+    for (const cgicc::FormFile& file : form.getFiles()) {
+        std::string name = VMRTransformAction::cacheFileName(file.getFilename().c_str());
+        if (name.find_first_of("/\\,\"") != std::string::npos || (!name.empty() && name[0] == '.'))
+            __builtin_trap();
+    }
+    for (const cgicc::FormEntry& field : form.getElements())
+        TransformRequest::refusedClientOption(field.getName().c_str(), field.getValue().c_str());
+}
+
 void split(const uint8_t* data, size_t size, std::map<std::string, std::string>& variables, std::string& body)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -57,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool quiet = [] {
         // The lines are formed (that code runs) and dropped.
         log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender()));
+        workInOwnFolder();
         return true;
     }();
     (void)quiet;
@@ -75,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const char*) {
         return 0;
     }
+    checkCacheNames(*form);
     srvConf.set("server_log", "on");
     srvConf.set("server_log_level", "info");
     srvConf.set("server_dump_request", "off");

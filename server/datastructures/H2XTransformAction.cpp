@@ -28,8 +28,6 @@ bool same(const char* a, const char* b) { return zorString::compare(a, b, true);
 
 bool terminating() { return SignalHandler::isTerminateRequested() && !SignalHandler::isGracefulStopRequested(); }
 
-bool keepForDebugging() { return svrLogger("reqhandler").isEnabledFor(log4cplus::DEBUG_LOG_LEVEL); }
-
 bool hasURLScheme(const char* text)
 {
     for (const char* scheme : {"file://", "http://", "ftp://", "tftp://"}) {
@@ -57,7 +55,8 @@ void addObject(svrPropertyList& objects, const char* input)
 
 H2XTransformAction::~H2XTransformAction()
 {
-    if (!folder.empty() && !keepForDebugging())
+    // The request's folder goes with everything in it, at any log level.
+    if (!folder.empty())
         zorUtils::removeDirectory(folder.c_str(), true);
 }
 
@@ -86,7 +85,7 @@ int H2XTransformAction::setupParamsForBufferInAnyOut(svrActionParam* param)
     if (zorUtils::writeFile(name.c_str(), buffer->data, buffer->length) != 1)
         throw svrServiceError("Could not cache input document buffer as file (%s)", name.c_str());
     param->setInputBuffer(nullptr, false);
-    param->setInputURLs(name.c_str(), !keepForDebugging());
+    param->setInputURLs(name.c_str(), true);
     H2XA_INFO("Caching input buffer for transformation action as " << name << " done");
     H2XA_DEBUG("Setting up parameters for Buffer In, Any Out API done");
     return 0;
@@ -278,7 +277,7 @@ int H2XTransformAction::transform(svrActionParam* param)
             }
             zorUtils::deleteFilenameList(names);
             names = nullptr;
-            param->setInputURLs(outputs.c_str(), !(isLast() && keepForDebugging()));
+            param->setInputURLs(outputs.c_str(), true);
             H2XA_DEBUG("File name(s): " << outputs);
         } else {
             throw "Unsupported h2x API invoked for transformation";

@@ -2,14 +2,17 @@
 
 #include "Config.h"
 #include "Exception.h"
+#include "ServiceSettings.h"
 #include "svrPropertyList.h"
 #include "svrGlobals.h"
 #include "zorString.h"
+#include "velmora.h"
 #include "zorUtils.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
@@ -254,6 +257,206 @@ const char* TransformRequest::getModuleOption(const char* module, const char* se
     return config != nullptr ? config->getOption(section, key) : nullptr;
 }
 
+// ---- Files and names a request gives ----
+
+namespace {
+// How the library uses the value of an option that names something of the server.
+enum OptionUse {
+    USE_CODE,        // code or configuration of the service: never from a request
+    USE_READ_FILE,   // a file read
+    USE_READ_FOLDER, // a folder read
+    USE_READ_FOLDERS, // a comma-separated list of folders read
+    USE_WRITE_FOLDER, // a folder written
+    USE_NAME_PATTERN, // the output file-name pattern
+    USE_EXTENSION,    // the output file extension
+    USE_OUTPUT_FORMAT // the output format
+};
+
+struct PathOption {
+    const char* key;
+    OptionUse use;
+};
+
+const PathOption kPathOptions[] = {
+    {"ScriptProcedure", USE_CODE},
+    {"ScriptWriter", USE_CODE},
+    {"IniFilePath", USE_CODE},
+    {"IniPath", USE_CODE},
+    {"IniFilename", USE_CODE},
+    {"PDFParserConfFile", USE_CODE},
+    // Its bracketed list names files to embed in the output.
+    {"Attachments", USE_CODE},
+    {"MappingDefFilename", USE_READ_FILE},
+    {"ResourceGroupFilename", USE_READ_FILE},
+    {"DocumentIndexFilename", USE_READ_FILE},
+    {"FormdefFilename", USE_READ_FILE},
+    {"PagedefFilename", USE_READ_FILE},
+    {"PDFAExtSchemaDefFile", USE_READ_FILE},
+    {"SignCertificateFile", USE_READ_FILE},
+    {"ResPath", USE_READ_FOLDER},
+    {"CpPath", USE_READ_FOLDER},
+    {"ExtFontPath", USE_READ_FOLDER},
+    {"ZFMFontPath", USE_READ_FOLDER},
+    {"AFPFontPath", USE_READ_FOLDERS},
+    {"OverlayPath", USE_READ_FOLDERS},
+    {"PageSegmentPath", USE_READ_FOLDERS},
+    {"FormDefPath", USE_READ_FOLDERS},
+    {"PageDefPath", USE_READ_FOLDERS},
+    {"ObjectContainerPath", USE_READ_FOLDERS},
+    {"OutputFilePath", USE_WRITE_FOLDER},
+    {"LogPath", USE_WRITE_FOLDER},
+    {"IndexPath", USE_WRITE_FOLDER},
+    {"TempPath", USE_WRITE_FOLDER},
+    {"FilenamePattern", USE_NAME_PATTERN},
+    {"CustomFileExtension", USE_EXTENSION},
+    {"OutputFormat", USE_OUTPUT_FORMAT},
+};
+
+const char* const kOutputFormats[] = {"AFP", "ASCII", "GIF",  "HTML", "JPEG", "JPG",  "PDF",
+                                      "PNG", "TIFF",  "TIF",  "XML",  "PDFA", "PCX",  "PDFUA"};
+
+// Extensions of scripts and configuration files, which no output may carry.
+const char* const kRefusedExtensions[] = {"pm", "pl", "prop", "ini", "conf"};
+
+const char* const kOutsideFolders = "not in a folder the service allows";
+
+// Each entry of a comma-separated list, as the library splits it.
+template <typename Check> bool everyEntry(const char* list, Check check)
+{
+    _vmr_NameElement* names = nullptr;
+    try {
+        names = zorUtils::getFilenameList(list);
+    } catch (...) {
+        return false;
+    }
+    bool all = names != nullptr;
+    for (_vmr_NameElement* node = names; all && node != nullptr; node = node->next)
+        all = node->name != nullptr && check(node->name);
+    zorUtils::deleteFilenameList(names);
+    return all;
+}
+
+// The value without one pair of surrounding double quotes and blanks.
+std::string bare(const char* value)
+{
+    std::string text(value != nullptr ? value : "");
+    size_t first = text.find_first_not_of(" \t");
+    size_t last = text.find_last_not_of(" \t");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+} // namespace
+
+bool TransformRequest::isKnownOutputFormat(const char* name)
+{
+    std::string format = bare(name);
+    for (const char* known : kOutputFormats) {
+        if (strcasecmp(format.c_str(), known) == 0)
+            return true;
+    }
+    return false;
+}
+
+const char* TransformRequest::refusedClientOption(const char* key, const char* value)
+{
+    if (key == nullptr || value == nullptr)
+        return nullptr;
+    for (const PathOption& option : kPathOptions) {
+        if (strcasecmp(key, option.key) != 0)
+            continue;
+        switch (option.use) {
+        case USE_CODE:
+            return "names code or configuration of the service";
+        case USE_READ_FILE:
+            // A plain name is looked up where the service's settings say.
+            if (strpbrk(value, "/\\") == nullptr)
+                return nullptr;
+            return srvSettings.isReadableFile(value) ? nullptr : kOutsideFolders;
+        case USE_READ_FOLDER:
+            return srvSettings.isReadableFolder(value) ? nullptr : kOutsideFolders;
+        case USE_READ_FOLDERS:
+            return everyEntry(value, [](const char* f) { return srvSettings.isReadableFolder(f); }) ? nullptr
+                                                                                                     : kOutsideFolders;
+        case USE_WRITE_FOLDER:
+            return srvSettings.isWritableFolder(value) ? nullptr : kOutsideFolders;
+        case USE_NAME_PATTERN:
+            return strpbrk(value, "/\\") == nullptr ? nullptr : "a file name may not name a folder";
+        case USE_EXTENSION: {
+            std::string extension = bare(value);
+            if (extension.empty() || extension.find_first_of("/\\.") != std::string::npos)
+                return "not a file name extension";
+            for (const char* refused : kRefusedExtensions) {
+                if (strcasecmp(extension.c_str(), refused) == 0)
+                    return "the extension of a script or configuration file";
+            }
+            return nullptr;
+        }
+        case USE_OUTPUT_FORMAT:
+            return isKnownOutputFormat(value) ? nullptr : "unknown output format";
+        }
+    }
+    return nullptr;
+}
+
+void TransformRequest::noteClientOption(const char* parameter, const char* key, const char* value)
+{
+    if (parameter == nullptr || key == nullptr || value == nullptr)
+        return;
+    clientOptions.push_back({parameter, key, value});
+}
+
+bool TransformRequest::cachesUpload() const
+{
+    // HTML pages are always converted from a file; the library reads an
+    // upload from a file for file output by documents.
+    const char* input = getModuleOption("vmr", "settings", "InputFormat");
+    if (input != nullptr && same(bare(input).c_str(), "html"))
+        return true;
+    const char* mode = getModuleOption("vmr", "settings", "FileCreationMode");
+    return outputMode == OUTPUT_FILE && mode != nullptr && !same(mode, "all");
+}
+
+void TransformRequest::validateFiles()
+{
+    auto refuse = [this](const std::string& parameter, const std::string& why) {
+        invalid(("Invalid " + parameter + " parameter on transform request: " + why).c_str());
+    };
+    if (inputURLs != nullptr && *inputURLs != '\0') {
+        if (strcasestr(inputURLs, "file://") != nullptr)
+            refuse("inputurls", "file addresses are not taken");
+        // Server files only from the folders the service lists.
+        if (inputMode == INPUT_FILES &&
+            !everyEntry(inputURLs, [](const char* name) { return srvSettings.isReadableFile(name); }))
+            refuse("inputurls", kOutsideFolders);
+    }
+    if (inputBuffer != nullptr && cachesUpload()) {
+        // The upload is cached under its file name: a name that is not a
+        // plain file name, or that could not stand as one path in a list,
+        // is refused.
+        const char* name = inputBuffer->fileName != nullptr ? inputBuffer->fileName : "";
+        bool plain = !unsafeUploadName && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+        for (const char* c = name; plain && *c != '\0'; ++c)
+            plain = !iscntrl(static_cast<unsigned char>(*c)) && strchr("/\\,\"'", *c) == nullptr;
+        if (!plain)
+            refuse("inputbuffer", "the file name may hold no folder, comma, quote or control character");
+    }
+    if (outputFilePath != nullptr && !srvSettings.isWritableFolder(outputFilePath))
+        refuse("outputfilepath", kOutsideFolders);
+    if (outputFormat != nullptr && !isKnownOutputFormat(outputFormat)) {
+        const char* input = getModuleOption("vmr", "settings", "InputFormat");
+        // The HTML module writes SVG itself.
+        if (!(same(bare(outputFormat).c_str(), "svg") && input != nullptr && same(bare(input).c_str(), "html")))
+            refuse("outputformat", std::string("unknown output format (") + outputFormat + ")");
+    }
+    for (const ClientOption& option : clientOptions) {
+        const char* why = refusedClientOption(option.key.c_str(), option.value.c_str());
+        if (why != nullptr)
+            refuse(option.parameter, why);
+    }
+}
+
 bool TransformRequest::validate()
 {
     REQ_DEBUG("Validating Transform request");
@@ -292,6 +495,7 @@ bool TransformRequest::validate()
                              "). Only http protocol is supported.";
         invalid(reason.c_str());
     }
+    validateFiles();
     REQ_DEBUG("Validating Transform request done");
     return true;
 }

@@ -4,6 +4,8 @@
 #define SVR_REQUEST_H
 
 #include <sys/timeb.h>
+#include <string>
+#include <vector>
 
 class ModuleConfig;
 struct svrBuffer;
@@ -124,7 +126,30 @@ public:
     void setModuleOption(const char* module, const char* section, const char* key, const char* value);
     const char* getModuleOption(const char* module, const char* section, const char* key) const;
 
+    // Records an option of the library module that the request itself set,
+    // under the parameter that carried it: validation checks the files,
+    // folders and names such options give.
+    void noteClientOption(const char* parameter, const char* key, const char* value);
+    // The check of one library option a request sets: null when it is
+    // taken, else why it is not.
+    static const char* refusedClientOption(const char* key, const char* value);
+    // The upload's file name as sent held characters its copy cannot keep
+    // (a NUL byte).
+    void markUnsafeUploadName() { unsafeUploadName = true; }
+    // A library output format name (letter case ignored).
+    static bool isKnownOutputFormat(const char* name);
+
 private:
+    struct ClientOption {
+        std::string parameter;
+        std::string key;
+        std::string value;
+    };
+    void validateFiles();
+    bool cachesUpload() const;
+
+    std::vector<ClientOption> clientOptions;
+    bool unsafeUploadName = false;
     char* jobId = nullptr;
     char* inputURLs = nullptr;
     svrBuffer* inputBuffer = nullptr;

@@ -4,6 +4,7 @@
 #include "H2XTransformAction.h"
 #include "Request.h"
 #include "Response.h"
+#include "ServiceSettings.h"
 #include "VMRTransformAction.h"
 #include "svrGlobals.h"
 #include "svrPropertyList.h"
@@ -59,8 +60,11 @@ void svrActionParam::setInputURLs(const char* urls, bool deleteFiles)
         if (deleteInputFiles) {
             deleteInputFiles = false;
             vmrFilenameList* names = zorUtils::getFilenameList(inputURLs);
-            for (vmrFilenameList* node = names; node != nullptr; node = node->next)
-                zorUtils::deleteFile(node->name);
+            // Only files of the request's own cache folders are deleted.
+            for (vmrFilenameList* node = names; node != nullptr; node = node->next) {
+                if (svrIsRequestCacheFile(node->name))
+                    zorUtils::deleteFile(node->name);
+            }
             zorUtils::deleteFilenameList(names);
         }
         delete[] inputURLs;

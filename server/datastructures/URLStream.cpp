@@ -58,9 +58,9 @@ public:
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::header);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_VERBOSE, debugOn() ? 1L : 0L);
-        // The schemes the service takes as addresses; a redirect may lead
-        // only to another web address, never to a file or another protocol.
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,tftp,file");
+        // The schemes the service takes as addresses (never a file of the
+        // server); a redirect may lead only to another web address.
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,tftp");
         svrSafeTransfer(handle, "http,https");
         return true;
     }

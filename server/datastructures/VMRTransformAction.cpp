@@ -11,6 +11,7 @@
 #include "zorString.h"
 #include "zorUtils.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -52,6 +53,17 @@ void freeAttributes(vmrPropertyList* list)
     }
 }
 
+// A name list of one path, whatever characters it holds.
+vmrFilenameList* singleName(const std::string& path)
+{
+    vmrFilenameList* node = static_cast<vmrFilenameList*>(malloc(sizeof(vmrFilenameList)));
+    if (node == nullptr)
+        throw "Unable to allocate the input file name list";
+    node->name = zorString::extractString(path.c_str(), 0);
+    node->next = nullptr;
+    return node;
+}
+
 void freeStatisticsTexts(vmrStatistics& statistics)
 {
     delete[] statistics.parameters;
@@ -70,7 +82,16 @@ std::string VMRTransformAction::cacheFileName(const char* uploadName)
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
     size_t start = name.find_first_not_of('.');
-    return start == std::string::npos ? std::string() : name.substr(start);
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    // The cached copy is handed on as one path in a comma-separated list and
+    // named in answers: anything but letters, digits, '.', '_' and '-'
+    // becomes '_'.
+    for (char& c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (!(isalnum(u) || c == '.' || c == '_' || c == '-'))
+            c = '_';
+    }
+    return name;
 }
 
 std::string VMRTransformAction::makeCacheFolder()
@@ -210,16 +231,33 @@ int VMRTransformAction::setupParamsForFileInFileOut(svrActionParam* param)
             zorUtils::removeDirectory(folder.c_str(), true);
             throw svrServiceError("Could not cache input document buffer as file (%s)", path.c_str());
         }
-        // At debug level the cached copy stays for inspection.
-        bool keep = svrLogger("reqhandler").isEnabledFor(log4cplus::DEBUG_LOG_LEVEL);
+        // The cached copy goes with its folder after the run, at any log
+        // level; it is the run's one input, never split as a list.
         param->setInputBuffer(nullptr, false);
-        param->setInputURLs(path.c_str(), !keep);
-        if (!keep)
-            cacheFolder = folder;
+        param->setInputURLs(path.c_str(), false);
+        cacheFolder = folder;
+        cachedInput = path;
         ACT_INFO("Cached input buffer as " << path << " for action " << svrOrNull(getName()));
     }
     ACT_DEBUG("Setting up parameters for File In, File Out API done");
     return 0;
+}
+
+void VMRTransformAction::nameOutputsAfterRequest(TransformRequest* request)
+{
+    // Server files and addresses: their output files carry the input's name
+    // and the request-and-process name, so that requests of any process
+    // never share one. Outputs of one file per page keep the library's names.
+    if (request->getModuleOption("vmr", "settings", "FilenamePattern") != nullptr ||
+        request->getModuleOption("vmr", "settings", "PageOutput") != nullptr)
+        return;
+    const char* format = request->getModuleOption("vmr", "settings", "OutputFormat");
+    for (const char* raster : {"jpeg", "jpg", "gif", "png", "pcx", "tiff", "tif"}) {
+        if (format == nullptr || same(format, raster))
+            return;
+    }
+    std::string value = "\"%s_" + requestDocumentName(request) + ".%d\",SPOOLNAME,DOCID";
+    request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
 }
 
 int VMRTransformAction::setupParamsForReaderInFileOut(svrActionParam* param)
@@ -254,6 +292,7 @@ int VMRTransformAction::transform(svrActionParam* param)
     memset(&statistics, 0, sizeof statistics);
     std::string documentName;
     cacheFolder.clear();
+    cachedInput.clear();
     auto cleanUp = [&]() {
         freeAttributes(attributes);
         attributes = nullptr;
@@ -283,6 +322,8 @@ int VMRTransformAction::transform(svrActionParam* param)
             request->setModuleOption("vmr", "settings", "OutputFormat", getOutputFormat());
         if (request->getOutputFilePath() != nullptr)
             request->setModuleOption("vmr", "settings", "OutputFilePath", request->getOutputFilePath());
+        if ((api == VMRSDK_API_FILE_IN_FILE_OUT && cachedInput.empty()) || api == VMRSDK_API_STREAM_IN_FILE_OUT)
+            nameOutputsAfterRequest(request);
         switch (api) {
         case VMRSDK_API_BUFFER_IN_BUFFER_OUT: {
             request->setModuleOption("vmr", "settings", "MemoryOutputStream", "on");
@@ -313,7 +354,7 @@ int VMRTransformAction::transform(svrActionParam* param)
             inRun = true;
             attributes = buildPropertyList(param);
             ACT_DEBUG((stream ? "Input URL(s): " : "Input file(s): ") << svrOrNull(param->inputURLs));
-            names = zorUtils::getFilenameList(param->inputURLs);
+            names = cachedInput.empty() ? zorUtils::getFilenameList(param->inputURLs) : singleName(cachedInput);
             vmrsdk_transform(attributes, names, stream);
             vmrsdk_clearContext();
             inRun = false;
@@ -385,4 +426,5 @@ void VMRTransformAction::removeCache(svrActionParam* param)
         param->setInputURLs(nullptr, false);
     zorUtils::removeDirectory(cacheFolder.c_str(), true);
     cacheFolder.clear();
+    cachedInput.clear();
 }

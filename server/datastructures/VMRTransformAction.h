@@ -20,6 +20,8 @@ enum _vmrsdk_api {
     VMRSDK_API_STREAM_IN_FILE_OUT = 10
 };
 
+class TransformRequest;
+
 class VMRTransformAction : public TransformAction {
 public:
     // 0 done, -1 no parameter or request, -100 stopped by a terminate signal
@@ -37,14 +39,17 @@ public:
     // temporary folder, so no name a client sends reaches outside it.
     static std::string makeCacheFolder();
     // An upload's file name as a file name of the cache: its last path
-    // component without leading dots; empty when nothing is left.
+    // component without leading dots, every character but letters, digits,
+    // '.', '_' and '-' made '_'; empty when nothing is left.
     static std::string cacheFileName(const char* uploadName);
 
 private:
-    // Removes the run's cache folder (and with it the cached upload) unless
-    // debug logging keeps it.
+    void nameOutputsAfterRequest(TransformRequest* request);
+    // Removes the run's cache folder and with it the cached upload.
     void removeCache(svrActionParam* param);
     std::string cacheFolder;
+    // The cached upload of the file-in path: the run's single input.
+    std::string cachedInput;
 };
 
 #endif

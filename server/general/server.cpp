@@ -9,6 +9,7 @@
 #include "Response.h"
 #include "ResponseWriter.h"
 #include "Service.h"
+#include "ServiceSettings.h"
 #include "SignalHandler.h"
 #include "WebClient.h"
 #include "mod_h2x.h"
@@ -54,8 +55,27 @@ void resetServerOptions()
     log4cplus::Logger::getRoot().setLogLevel(log4cplus::INFO_LOG_LEVEL);
 }
 
+// The log options of a request count only where the service's configuration
+// lets clients set them; otherwise the request runs with the defaults.
+void applyClientLogOptions()
+{
+    if (srvSettings.allowsClientLogOptions())
+        return;
+    Config defaults;
+    defaults.set("server_log", "on");
+    defaults.set("server_log_level", "info");
+    if (srvConf.getBool(Config::SERVER_LOG) == defaults.getBool(Config::SERVER_LOG) &&
+        srvConf.getLong(Config::SERVER_LOG_LEVEL) == defaults.getLong(Config::SERVER_LOG_LEVEL) &&
+        srvConf.getBool(Config::SERVER_DUMP_REQUEST) == defaults.getBool(Config::SERVER_DUMP_REQUEST))
+        return;
+    SVR_WARN(nullptr, "Ignored the request's server_log, server_log_level and server_dump_request: the service's "
+                      "configuration does not let clients set them (ClientLogOptions)");
+    resetServerOptions();
+}
+
 void configureLog(cgicc::FCgiIO& io, cgicc::Cgicc& form)
 {
+    applyClientLogOptions();
     SVR_DEBUG(nullptr, "Configuring log based on request parameters");
     log4cplus::LogLevel level = srvConf.getBool(Config::SERVER_LOG)
                                     ? static_cast<log4cplus::LogLevel>(srvConf.getLong(Config::SERVER_LOG_LEVEL))
@@ -544,6 +564,10 @@ int initialize(const char* programPath)
         if (vmrsdk_initialize() < 0)
             throw "Unable to initialize Velmora module";
         SVR_DEBUG(nullptr, "Initialized Velmora module successfully");
+        // The folders requests may name and the module options come from
+        // the working folder, once.
+        srvSettings.load(programPath);
+        SVR_DEBUG(nullptr, "Service settings read");
         if (h2x_initialize() < 0)
             throw "Unable to initialize htmltox module";
         SVR_DEBUG(nullptr, "Initialized htmltox module successfully");

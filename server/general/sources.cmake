@@ -4,5 +4,6 @@ list(APPEND SVR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/svrMessages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Exception.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/server.cpp
 )

@@ -5,6 +5,7 @@
 #include "mod_vmr.h"
 #include "FCgiIO.h"
 #include "Request.h"
+#include "ServiceSettings.h"
 #include "svrGlobals.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -239,15 +240,10 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
     return guarded<TransformRequest>("Unknown error while parsing Transform request", [&](TransformRequest*& request) {
         PRS_DEBUG("Parsing Transform request options");
         request = make<TransformRequest>("Unable to allocate Transform request");
-        // The module files are read again for every request.
-        if (zorUtils::isFile("./mod_vmr.prop")) {
-            request->createVMRModuleConfig();
-            request->getVMRModuleConfig()->load("./mod_vmr.prop");
-        }
-        if (zorUtils::isFile("./mod_h2x.prop")) {
-            request->createH2XModuleConfig();
-            request->getH2XModuleConfig()->load("./mod_h2x.prop");
-        }
+        // The module options the service read at start; a request adds to
+        // them but never rereads a file it might have written.
+        request->setVMRModuleConfig(srvSettings.copyVMRConfig());
+        request->setH2XModuleConfig(srvSettings.copyH2XConfig());
         for (const cgicc::FormEntry& field : formData.getElements()) {
             const std::string nameText = field.getName();
             const std::string valueText = field.getValue();
@@ -286,10 +282,16 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                     key = name + 4 + strlen(section) + 1;
                 else if (strchr(rest, '_') == nullptr || *rest == '_')
                     section = "settings", key = name + 4;
-                if (key == nullptr || isReservedOption(key))
+                if (key == nullptr) {
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
-                else
+                } else if (isReservedOption(key)) {
+                    // Refused by validation, never handed to the library.
+                    PRS_WARN("Invalid Option: " << option << "=" << shown);
+                    request->noteClientOption(name, key, value);
+                } else {
                     request->setModuleOption("vmr", section, key, value);
+                    request->noteClientOption(name, key, value);
+                }
             } else if (strncmp(option, "h2x_", 4) == 0) {
                 const char* section = h2x_assertOptionForKnownSection(option + 4);
                 const char* key = section != nullptr ? name + 4 + strlen(section) + 1 : nullptr;
@@ -305,6 +307,7 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
                 else
                     request->setModuleOption("vmr", "settings", option, value);
+                request->noteClientOption(name, option, value);
             }
         }
         for (const cgicc::FormFile& file : formData.getFiles()) {
@@ -317,6 +320,8 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
             unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
             request->setInputBuffer(data, bytes.size(), file.getName().c_str(), file.getFilename().c_str(),
                                     file.getDataType().c_str());
+            if (file.getFilename().find('\0') != std::string::npos)
+                request->markUnsafeUploadName();
             writeParameter("inputbuffer",
                            (file.getName() + ", " + file.getFilename() + ", " + file.getDataType()).c_str());
             break;

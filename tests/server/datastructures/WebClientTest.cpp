@@ -2,6 +2,7 @@
 // as JSON and the answers that count as failures, a job file's lines posted
 // as a form, and the forward of a request's fields and uploads that returns
 // without waiting for the answer.
+#include "ServiceSettings.h"
 #include "WebClient.h"
 #include "svrTestSupport.h"
 
@@ -162,9 +163,13 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
     svrHttpFolder listener(path("cb"), false);
     ASSERT_TRUE(listener.running());
     int port = atoi(listener.url("").substr(17).c_str());
-    snprintf(sServiceDir, sizeof(sServiceDir), "%s/", dir);
-    std::string query = "jobid=J42&inputurls=/w/a.afp&outputfilepath=/out/&responseformat=json&statuscallback=" +
-                        listener.url("cb");
+    for (const char* folder : {"in", "out", "services"})
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+    snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/", dir);
+    std::ofstream(path("vmrserver.prop")) << "InputFolder: " << path("in") << "\nOutputFolder: " << path("out") << "\n";
+    srvSettings.load(nullptr);
+    std::string query = "jobid=J42&inputurls=" + path("in/a.afp") + "&outputfilepath=" + path("out") +
+                        "/&responseformat=json&statuscallback=" + listener.url("cb");
     std::string started = answer("/services/asyncTransform", query, port);
     EXPECT_NE(std::string::npos, started.find("\"ReturnCode\": 0")) << started;
     EXPECT_NE(std::string::npos,
@@ -181,14 +186,17 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
         const char* query;
         const char* text;
     } cases[] = {
-        {"/services/asynctransform", "jobid=J50&inputurls=/w/a.afp", "Invalid request type to process."},
-        {"/services/asyncTransform", "jobid=../x&inputurls=/w/a.afp", "Invalid JobId parameter"},
-        {"/services/asyncTransform", "inputurls=/w/a.afp", "Missing or empty JobId parameter"},
-        {"/services/asyncTransform", "jobid=J51&inputurls=/w/a.afp&statuscallback=ftp://h/cb",
+        {"/services/asynctransform", "jobid=J50", "Invalid request type to process."},
+        {"/services/asyncTransform", "jobid=../x", "Invalid JobId parameter"},
+        {"/services/asyncTransform", "", "Missing or empty JobId parameter"},
+        {"/services/asyncTransform", "jobid=J51&statuscallback=ftp://h/cb",
          "Unsupported protocol in status callback URL (ftp:\\/\\/h\\/cb). Only http protocol is supported."},
+        {"/services/asyncTransform", "jobid=J52&outputfilepath=/",
+         "Invalid outputfilepath parameter on transform request: not in a folder the service allows"},
     };
     for (const Case& c : cases) {
-        std::string refused = answer(c.script, std::string(c.query) + "&responseformat=json", port);
+        std::string refused =
+            answer(c.script, std::string(c.query) + "&inputurls=" + path("in/a.afp") + "&responseformat=json", port);
         EXPECT_NE(std::string::npos, refused.find(c.text)) << refused;
         EXPECT_NE(std::string::npos, refused.find("Status: 422")) << refused;
     }
@@ -196,6 +204,7 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(log, listener.requests());
     sServiceDir[0] = '\0';
+    srvSettings.clear();
 }
 
 TEST(ParametersCopierTest, ResponseFormatWords)

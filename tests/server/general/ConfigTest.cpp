@@ -2,6 +2,8 @@
 // message rows.
 #include "Config.h"
 #include "Exception.h"
+#include "Request.h"
+#include "ServiceSettings.h"
 #include "svrPropertyList.h"
 #include "svrTestSupport.h"
 
@@ -9,6 +11,8 @@
 
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,6 +167,155 @@ TEST(ExceptionTest, FormatsTheRowOfItsCode)
     Exception* e = new Exception(__FILE__, __LINE__, Exception::E_VMR_MODULE, false, text.c_str());
     EXPECT_EQ("E100: VMR Module Error: " + text, e->getMessage());
     delete e;
+}
+
+// The service's settings, read in a working folder of their own: which files
+// and folders a request may name.
+class ServiceSettingsTest : public svrWorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        svrWorkFolderTest::SetUp();
+        for (const char* folder : {"in", "in/sub", "out", "elsewhere", "services", "tmp", "tmp/vmrupload_x"})
+            ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        for (const char* file : {"in/a.afp", "in/sub/b.afp", "elsewhere/c.afp", "mod_vmr.prop", "velmora.ini",
+                                 "tmp/vmrupload_x/u.afp", "tmp/v.afp"})
+            std::ofstream(path(file)) << "x";
+        ASSERT_EQ(0, symlink("/etc", path("in/link").c_str()));
+        ASSERT_EQ(0, symlink("/etc/passwd", path("in/c.afp").c_str()));
+        ASSERT_EQ(0, symlink(path("elsewhere").c_str(), path("out/link").c_str()));
+        snprintf(sServiceDir, sizeof sServiceDir, "%s/services/", dir);
+        snprintf(sTempDir, sizeof sTempDir, "%s/tmp/", dir);
+    }
+    void TearDown() override
+    {
+        srvSettings.clear();
+        sServiceDir[0] = sTempDir[0] = '\0';
+        svrWorkFolderTest::TearDown();
+    }
+    void settings(const std::string& text)
+    {
+        std::ofstream(path("vmrserver.prop")) << text;
+        srvSettings.load(nullptr);
+    }
+};
+
+TEST_F(ServiceSettingsTest, RequestsNameOnlyFilesOfTheListedFolders)
+{
+    // The working folder itself is listed: the folders below it count, the
+    // working folder and its own files never do.
+    settings("InputFolder: " + path("in") + "\nInputFolder: " + std::string(dir) + "\nOutputFolder: " +
+             path("out") + "\nOutputFolder: relative\nOutputFolder: " + path("missing") + "\n");
+    EXPECT_EQ(2u, srvSettings.inputFolders().size());
+    EXPECT_EQ(1u, srvSettings.outputFolders().size());
+    EXPECT_FALSE(srvSettings.allowsClientLogOptions());
+    struct Case {
+        std::string path;
+        bool readable;
+        bool writable;
+    } cases[] = {
+        {path("in/a.afp"), true, false},
+        {path("in/sub/../a.afp"), true, false},
+        {path("in/none.afp"), true, false}, // missing: the run reports it
+        {path("in/c.afp"), false, false},   // a link pointing out
+        {path("in/link/passwd"), false, false},
+        {path("elsewhere/c.afp"), true, false}, // below the working folder, as listed
+        {path("mod_vmr.prop"), false, false},
+        {path("in/../velmora.ini"), false, false},
+        {path("services/J1_done"), false, false},
+        {"/etc/passwd", false, false},
+        {"in/a.afp", false, false},
+        {path("out"), false, true},
+        {path("out/new/deeper/"), false, true},
+        {path("out/new/../x"), false, false},
+        {path("out/link"), false, false},
+        {path("out/link/new"), true, false}, // a missing file of elsewhere/, which is below dir
+        {path("out/.."), false, false},
+        {std::string(dir), false, false},
+        {"/", false, false},
+        {"out", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.readable, srvSettings.isReadableFile(c.path.c_str())) << c.path;
+        EXPECT_EQ(c.writable, srvSettings.isWritableFolder(c.path.c_str())) << c.path;
+    }
+    EXPECT_TRUE(srvSettings.isReadableFolder(path("in/sub").c_str()));
+    EXPECT_FALSE(srvSettings.isReadableFolder(path("in/link").c_str()));
+    EXPECT_FALSE(srvSettings.isReadableFolder(dir));
+
+    // Without settings a request names nothing.
+    unlink(path("vmrserver.prop").c_str());
+    srvSettings.load(nullptr);
+    EXPECT_FALSE(srvSettings.isReadableFile(path("in/a.afp").c_str()));
+    EXPECT_FALSE(srvSettings.isWritableFolder(path("out").c_str()));
+}
+
+TEST_F(ServiceSettingsTest, LibraryOptionsOfRequestsAreChecked)
+{
+    settings("InputFolder: " + path("in") + "\nOutputFolder: " + path("out") + "\nClientLogOptions: ON\n");
+    EXPECT_TRUE(srvSettings.allowsClientLogOptions());
+    struct Case {
+        const char* key;
+        std::string value;
+        const char* refusal; // null when taken
+    } cases[] = {
+        {"scriptprocedure", path("in/a.afp"), "names code or configuration of the service"},
+        {"IniFilePath", path("in"), "names code or configuration of the service"},
+        {"Attachments", "[]", "names code or configuration of the service"},
+        {"FormdefFilename", "F1A10110", nullptr},
+        {"FormdefFilename", path("in/a.afp"), nullptr},
+        {"ResourceGroupFilename", "/etc/passwd", "not in a folder the service allows"},
+        {"ResPath", path("in/sub"), nullptr},
+        {"CpPath", path("elsewhere"), "not in a folder the service allows"},
+        {"OverlayPath", path("in") + "," + path("in/sub"), nullptr},
+        {"OverlayPath", path("in") + ",/etc", "not in a folder the service allows"},
+        {"OutputFilePath", path("out/x"), nullptr},
+        {"LogPath", dir, "not in a folder the service allows"},
+        {"FilenamePattern", "\"%s.%d\",SPOOLNAME,DOCID", nullptr},
+        {"FilenamePattern", "\"../x\"", "a file name may not name a folder"},
+        {"CustomFileExtension", "txt", nullptr},
+        {"CustomFileExtension", "\"PM\"", "the extension of a script or configuration file"},
+        {"CustomFileExtension", "a/b", "not a file name extension"},
+        {"OutputFormat", "pdfa", nullptr},
+        {"OutputFormat", "text", "unknown output format"},
+        {"PDFCompression", "/etc/passwd", nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* refusal = TransformRequest::refusedClientOption(c.key, c.value.c_str());
+        EXPECT_STREQ(c.refusal, refusal) << c.key << "=" << c.value;
+    }
+}
+
+TEST_F(ServiceSettingsTest, OnlyFilesOfRequestCacheFoldersAreTheRequestsOwn)
+{
+    EXPECT_TRUE(svrIsRequestCacheFile(path("tmp/vmrupload_x/u.afp").c_str()));
+    for (const std::string& other : {path("tmp/v.afp"), path("tmp/vmrupload_x"), path("in/a.afp"),
+                                     std::string("tmp/vmrupload_x/u.afp"), path("tmp/vmrupload_x/../v.afp")})
+        EXPECT_FALSE(svrIsRequestCacheFile(other.c_str())) << other;
+}
+
+TEST_F(ServiceSettingsTest, ModuleFilesAreReadOnceAtStart)
+{
+    std::ofstream(path("mod_vmr.prop")) << "settings_Quiet=on\n";
+    srvSettings.load(nullptr);
+    // A later change of the file, as a request writing it would make, counts
+    // for nothing until the service starts again.
+    std::ofstream(path("mod_vmr.prop")) << "settings_ScriptProcedure=" << path("in/a.afp") << "\n";
+    std::unique_ptr<ModuleConfig> config(srvSettings.copyVMRConfig());
+    ASSERT_NE(nullptr, config);
+    EXPECT_STREQ("on", config->getOption("settings", "Quiet"));
+    EXPECT_EQ(nullptr, config->getOption("settings", "ScriptProcedure"));
+    EXPECT_EQ(nullptr, srvSettings.copyH2XConfig());
+}
+
+TEST(JobIdTest, OnlyPlainFileNamesAreJobIds)
+{
+    for (const char* id : {"J42", "job-1.a_b", "x"})
+        EXPECT_TRUE(GetStatusRequest::isSafeJobId(id)) << id;
+    const std::string tooLong(65, 'a');
+    for (const char* id : {"a/b", "/etc/passwd", "a\\b", "..", ".hidden", "", "a b", "a\nb", "a%2Fb", tooLong.c_str()})
+        EXPECT_FALSE(GetStatusRequest::isSafeJobId(id)) << id;
+    EXPECT_FALSE(GetStatusRequest::isSafeJobId(nullptr));
 }
 
 } // namespace

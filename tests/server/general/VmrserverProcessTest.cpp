@@ -105,6 +105,8 @@ protected:
         if (!programExists("cgi-fcgi"))
             GTEST_SKIP() << "cgi-fcgi (libfcgi-bin) is not installed";
         std::ofstream("server.log.prop") << logConfiguration;
+        // This service lets clients raise its logging.
+        std::ofstream("vmrserver.prop") << "ClientLogOptions: on\n";
         socketPath = path("sock");
         int listener = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -309,6 +311,8 @@ protected:
         std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
                                            << "\nQuietMode=on\nOutputFormat=ASCII\n";
         std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
+        // Requests name server files in data/ and write below out/.
+        std::ofstream(path("vmrserver.prop")) << "InputFolder: " << dir << "/data\nOutputFolder: " << out << "\n";
         return out;
     }
     const std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
@@ -427,6 +431,179 @@ TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
     stop();
 }
 
+// Hostile requests behind Apache, as plain HTTP clients send them: each is
+// refused with its numbered error before anything is written, and neither the
+// working folder nor a folder outside the configured ones changes.
+class HostileBehindApache : public BehindApache {
+protected:
+    // A multipart body of fields and one upload named inputbuffer, whose
+    // file name goes into the header as given (NUL and all).
+    std::string multipart(const std::vector<std::pair<std::string, std::string>>& fields,
+                          const std::string& fileName)
+    {
+        const std::string boundary = "vmrHostile0123";
+        std::string body;
+        for (const auto& f : fields)
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.first + "\"\r\n\r\n" +
+                    f.second + "\r\n";
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"inputbuffer\"; filename=\"" + fileName +
+                "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + statement + "\r\n--" + boundary + "--\r\n";
+        std::ofstream(path("client/body.bin"), std::ios::binary) << body;
+        return " -H 'Content-Type: multipart/form-data; boundary=" + boundary + "' --data-binary @" +
+               path("client/body.bin");
+    }
+    // The HTTP status; the answer's body is in client/answer.json.
+    std::string send(const std::string& route, const std::string& arguments)
+    {
+        return shell("curl -s -o " + path("client/answer.json") + " -w '%{http_code}' " + url + "/services/" + route +
+                     arguments);
+    }
+    // Names, kinds and contents of everything the service could touch: the
+    // working folder with the configured and the other folders below it,
+    // but not Apache's own files, the service's log or the client's.
+    std::string snapshot()
+    {
+        return shell("cd " + std::string(dir) + " && find . \\( -path ./logs -o -path ./fcgid -o -path ./client -o " +
+                     "-path ./server.log \\) -prune -o -printf '%p %y %l\\n' | sort && find . \\( -path ./logs -o " +
+                     "-path ./fcgid -o -path ./client -o -path ./server.log \\) -prune -o -type f -print0 | sort -z | " +
+                     "xargs -0 md5sum");
+    }
+    std::string url;
+    std::string statement;
+};
+
+TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    statement = fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
+    ASSERT_FALSE(statement.empty());
+    // Folders the service must leave alone, writable by anybody.
+    for (const char* folder : {"elsewhere", "tmp", "client"}) {
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0777));
+        ASSERT_EQ(0, chmod(path(folder).c_str(), 0777));
+    }
+    std::ofstream(path("elsewhere/keep.txt")) << "keep\n";
+    std::ofstream(path("victim.txt")) << "victim\n";
+    ASSERT_EQ(0, symlink(path("elsewhere").c_str(), (out + "link").c_str()));
+    setenv("VMR_RIG_TMPDIR", path("tmp").c_str(), 1);
+    url = start();
+    unsetenv("VMR_RIG_TMPDIR");
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    // The first request starts the service, which makes its folders.
+    ASSERT_EQ("200", send("version", ""));
+    const std::string before = snapshot();
+
+    typedef std::vector<std::pair<std::string, std::string>> Fields;
+    const Fields fileOut = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out},
+                            {"vmr_FileCreationMode", "DOC"}, {"responseformat", "json"}};
+    auto with = [&](Fields fields, const Fields& more) {
+        fields.insert(fields.end(), more.begin(), more.end());
+        return fields;
+    };
+    const std::string form = " -d responseformat=json -d outputformat=ascii -d outputmode=file";
+    struct Case {
+        std::string route;
+        std::string arguments;
+        std::string reason;
+    };
+    const std::string name = "Invalid inputbuffer parameter on transform request: ";
+    const std::string outside = "not in a folder the service allows";
+    const Case cases[] = {
+        // Upload names that the cache would take for a list or a path.
+        {"transform", multipart(fileOut, "a,victim.txt"), name},
+        {"transform", multipart(with(fileOut, {{"server_log_level", "debug"}, {"server_dump_request", "on"}}),
+                                "b,victim.txt"),
+         name},
+        {"transform", multipart(fileOut, "a\\\"b.afp"), name},
+        {"transform", multipart(fileOut, "../../x.afp"), name},
+        {"transform", multipart(fileOut, "sub/x.afp"), name},
+        {"transform", multipart(fileOut, ".."), name},
+        {"transform", multipart(fileOut, std::string("a\0/../x.afp", 11)), name},
+        // Output folders outside the configured one.
+        {"transform", multipart(with(fileOut, {{"outputfilepath", dir}}), "s.afp"), "Invalid outputfilepath"},
+        {"transform", form + " --data-urlencode inputurls=" + path("data/a.afp") + " -d outputfilepath=" + dir,
+         "Invalid outputfilepath parameter on transform request: " + outside},
+        {"transform", form + " --data-urlencode inputurls=" + path("data/a.afp") + " -d outputfilepath=/",
+         "Invalid outputfilepath"},
+        {"transform", form + " --data-urlencode inputurls=" + path("data/a.afp") + " -d outputfilepath=" + out + "..",
+         "Invalid outputfilepath"},
+        {"transform", form + " --data-urlencode inputurls=" + path("data/a.afp") + " -d outputfilepath=..",
+         "Invalid outputfilepath"},
+        {"transform", form + " --data-urlencode inputurls=" + path("data/a.afp") + " -d outputfilepath=" + out + "link",
+         "Invalid outputfilepath"},
+        {"transform", form + " --data-urlencode inputurls=" + path("data/a.afp") + " -d outputfilepath=" + out +
+                          "link/new",
+         "Invalid outputfilepath"},
+        // Names and extensions of code and configuration.
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "\"x\""}, {"vmr_CustomFileExtension", "pm"}}),
+                                "s.afp"),
+         "Invalid vmr_CustomFileExtension parameter on transform request: "},
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "\"mod_vmr\""},
+                                               {"vmr_CustomFileExtension", "prop"}}),
+                                "s.afp"),
+         "Invalid vmr_CustomFileExtension"},
+        {"transform", multipart(with(fileOut, {{"vmr_settings_CustomFileExtension", "INI"}}), "s.afp"),
+         "Invalid vmr_settings_CustomFileExtension"},
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "\"../mod_vmr\""}}), "s.afp"),
+         "Invalid vmr_FilenamePattern"},
+        {"transform", multipart(with(fileOut, {{"vmr_FileCreationMode", "DOC_COLD"},
+                                               {"vmr_ScriptProcedure", out + "x.pm"}}),
+                                "s.afp"),
+         "Invalid vmr_ScriptProcedure parameter on transform request: names code or configuration of the service"},
+        {"transform", multipart(with(fileOut, {{"vmr_pdfoutput_Attachments", "[{\"filename\":\"/etc/passwd\"}]"}}),
+                                "s.afp"),
+         "Invalid vmr_pdfoutput_Attachments"},
+        {"transform", multipart(with(fileOut, {{"vmr_ResPath", "/etc"}}), "s.afp"), "Invalid vmr_ResPath"},
+        {"transform", multipart(with(fileOut, {{"LogPath", dir}}), "s.afp"), "Invalid LogPath"},
+        // Server files outside the input folder.
+        {"transform", form + " -d inputurls=/etc/passwd -d outputfilepath=" + out,
+         "Invalid inputurls parameter on transform request: " + outside},
+        {"transform", form + " -d inputurls=" + path("velmora.ini") + " -d outputfilepath=" + out,
+         "Invalid inputurls"},
+        {"transform", form + " -d inputurls=" + path("data/../victim.txt") + " -d outputfilepath=" + out,
+         "Invalid inputurls"},
+        {"transform", form + " -d inputurls=file:///etc/passwd -d outputfilepath=" + out,
+         "Invalid inputurls parameter on transform request: file addresses are not taken"},
+        // Job ids that are no file name.
+        {"asyncTransform", form + " --data-urlencode jobid=a/b -d inputurls=" + path("data/a.afp"),
+         "Invalid JobId parameter on asynchronous transform request"},
+        {"asyncTransform", form + " -d jobid=.. -d inputurls=" + path("data/a.afp"),
+         "Invalid JobId parameter on asynchronous transform request"},
+        {"asyncTransform", form + " -d jobid= -d inputurls=" + path("data/a.afp"),
+         "Missing or empty JobId parameter on asynchronous transform request"},
+        {"getStatus", " -G -d responseformat=json --data-urlencode jobid=a/b",
+         "Invalid JobId parameter on GetStatus request"},
+        // Output formats the service does not know.
+        {"transform", multipart({{"outputformat", "text"}, {"responseformat", "json"}}, "s.afp"),
+         "Invalid outputformat parameter on transform request: unknown output format (text)"},
+        {"transform", multipart({{"outputformat", "../pm"}, {"responseformat", "json"}}, "s.afp"),
+         "Invalid outputformat"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ("422", send(c.route, c.arguments)) << c.arguments << "\n" << fileText(path("client/answer.json"));
+        std::string status = shell("jq -r '.Status, .ReturnCode' " + path("client/answer.json"));
+        EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: ")) &&
+                    status.find(c.reason) != std::string::npos && status.find("\n-3\n") != std::string::npos)
+            << c.route << c.arguments << "\n" << status;
+    }
+    EXPECT_EQ(before, snapshot());
+    EXPECT_EQ("victim\n", fileText(path("victim.txt")));
+
+    // A client's debug level is not taken: an upload cached for the library
+    // leaves nothing behind, and the service says why it ran at its own level.
+    EXPECT_EQ("200", send("transform", multipart(with(fileOut, {{"server_log_level", "debug"}}), "s.afp")))
+        << fileText(path("client/answer.json"));
+    EXPECT_EQ("", shell("ls -A " + path("tmp")));
+    stop();
+    std::string log = fileText(path("server.log"));
+    EXPECT_NE(std::string::npos, log.find("Ignored the request's server_log, server_log_level and "
+                                          "server_dump_request"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("Caching input buffer as ")) << log;
+}
+
 } // namespace
 
 // Asynchronous transforms through Apache: the front door answers at once and
@@ -522,7 +699,7 @@ TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
     // A missing input, a listener answering 404 and an upload, side by side.
     EXPECT_EQ("200\n200\n200\n",
               shell("(curl -s -o /dev/null -w '%{http_code}\\n' " + url + "/services/asyncTransform -d jobid=J43" +
-                    " -d inputurls=" + path("none.afp") + common + " & curl -s -o /dev/null -w '%{http_code}\\n' " +
+                    " -d inputurls=" + path("data/none.afp") + common + " & curl -s -o /dev/null -w '%{http_code}\\n' " +
                     url + "/services/asyncTransform -d jobid=J44 -d inputurls=" + input + " -d statuscallback=" +
                     listener.url("status/404") + common + " & curl -s -o /dev/null -w '%{http_code}\\n' " + url +
                     "/services/asyncTransform -F 'inputbuffer=@" + sample + ";filename=stmt5.afp' -F jobid=J46" +

@@ -82,7 +82,7 @@ TEST_F(RequestFlowTest, ErrorAnswers)
         int returnCode;
     } cases[] = {
         {"/services/nope", "a=1", "Invalid request type to process.", -1},
-        {"/services/transform", "inputurls=a.afp", "Exception while processing request 1. Msg: File input to Buffer output transformation is not supported", -1},
+        {"/services/transform", "inputurls=a.afp", "E003: Invalid request 1. Reason: Invalid inputurls parameter on transform request: not in a folder the service allows", -3},
         {"/services/getStatus", "jobid=", "E003: Invalid request 1. Reason: Missing or empty JobId parameter on GetStatus request", -3},
         {"/services/getStatus", "jobid=../etc/passwd", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
         {"/services/getStatus", "jobid=.hidden", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},

@@ -6,6 +6,7 @@
 #include "H2XTransformAction.h"
 #include "Request.h"
 #include "RequestParser.h"
+#include "ServiceSettings.h"
 #include "VMRTransformAction.h"
 #include "mod_vmr.h"
 #include "svrTestSupport.h"
@@ -120,7 +121,11 @@ protected:
         out = path("out") + "/";
         ASSERT_EQ(0, mkdir(temp.c_str(), 0700));
         ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(path("in").c_str(), 0700));
         snprintf(sTempDir, sizeof(sTempDir), "%s", temp.c_str());
+        // Requests may name the test's folders below the working folder.
+        std::ofstream(path("vmrserver.prop"), std::ios::binary)
+            << "InputFolder: " << dir << "\nOutputFolder: " << dir << "\nClientLogOptions: on\n";
         {
             std::ofstream ini(path("velmora.ini"), std::ios::binary);
             ini << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "\nCpPath=" << dir
@@ -133,6 +138,7 @@ protected:
     void TearDown() override
     {
         sTempDir[0] = '\0';
+        srvSettings.clear();
         velmora_setErrorHandler(nullptr);
         velmora_setStatisticsHandler(nullptr);
         setNoConsoleMessage(false);
@@ -143,6 +149,9 @@ protected:
     {
         std::ofstream prop(path("mod_vmr.prop"), std::ios::binary);
         prop << "settings_IniFilePath=" << dir << "\n" << extra;
+        prop.close();
+        // The service reads its files when it starts.
+        srvSettings.load(nullptr);
     }
     std::string upload(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& fileName,
                        int number = 1)
@@ -158,7 +167,7 @@ protected:
     }
     std::string copySample(const char* name)
     {
-        std::string target = path(name);
+        std::string target = path(std::string("in/") + name);
         std::ofstream(target, std::ios::binary) << statement;
         return target;
     }
@@ -281,7 +290,7 @@ TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
 TEST_F(TransformFlowTest, LibraryFailuresAnswerE100WithTheLibrarysMessage)
 {
     svrLogCapture log;
-    std::string missing = path("nofile.afp");
+    std::string missing = path("in/nofile.afp");
     std::string answer = form("inputurls=" + missing + "&outputmode=file&outputformat=ascii&responseformat=json" +
                               "&vmr_page_size=A4&server_log_level=info");
     EXPECT_NE(std::string::npos, answer.find("Status: 422 ERROR")) << answer;
@@ -304,8 +313,9 @@ TEST_F(TransformFlowTest, LibraryFailuresAnswerE100WithTheLibrarysMessage)
 
 TEST_F(TransformFlowTest, ModuleFileAndRequestOptionsReachTheLibraryAsAttributes)
 {
-    writeModuleFile("settings_Quiet=on\npdfoutput_Compress:1\nFoo=bar\nsettings_Last=x\n");
+    // The service reads its module file when it starts.
     svrLogCapture log;
+    writeModuleFile("settings_Quiet=on\npdfoutput_Compress:1\nFoo=bar\nsettings_Last=x\n");
     Answer answer(upload({{"outputformat", "ascii"}, {"VMR_Settings_PDFCompress", "1"}, {"vmr_OwnerPassword", "s3cret"},
                           {"server_log_level", "debug"}},
                          "stmt5.afp"));
@@ -350,14 +360,29 @@ TEST_F(TransformFlowTest, OptionsNamingCodeOrConfigurationAreRefusedFromRequests
 
 TEST_F(TransformFlowTest, UploadNamesNeverPlaceTheCacheOutsideItsOwnFolder)
 {
+    // Cached for the library under its name, an upload must bear a plain
+    // file name; a comma would make two inputs of one path.
     writeModuleFile("settings_FileCreationMode=DOC_MERGE\n");
-    for (const char* name : {"../../x.afp", "..", "/etc/x.afp", "..\\..\\y.afp"}) {
+    std::ofstream(path("victim.txt")) << "victim";
+    for (const char* name : {"../../x.afp", "..", "/etc/x.afp", "..\\..\\y.afp", "a,victim.txt"}) {
         std::string answer =
             upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out}, {"responseformat", "json"}},
                    name);
-        EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << name << "\n" << answer;
+        EXPECT_NE(std::string::npos, answer.find("E003: Invalid request 1. Reason: Invalid inputbuffer parameter on "
+                                                 "transform request: the file name may hold no folder, comma, quote "
+                                                 "or control character"))
+            << name << "\n" << answer;
         EXPECT_TRUE(entries(temp).empty()) << name;
     }
+    EXPECT_EQ("victim", readAll(path("victim.txt")));
+    EXPECT_TRUE(entries(out).empty());
+    // A plain name with blanks is cached and converted.
+    std::string answer = upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out},
+                                 {"responseformat", "json"}, {"server_log_level", "debug"}},
+                                "my stmt.afp");
+    EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
+    // Even at debug level the cached copy goes.
+    EXPECT_TRUE(entries(temp).empty());
     struct stat info;
     EXPECT_NE(0, stat(path("x.afp").c_str(), &info));
     EXPECT_NE(0, stat((std::string(dir) + "/../x.afp").c_str(), &info));
@@ -520,8 +545,8 @@ protected:
     }
     std::string page(const std::string& name, const std::string& text)
     {
-        std::ofstream(path(name)) << "<html><body><p>" << text << "</p></body></html>\n";
-        return path(name);
+        std::ofstream(path("in/" + name)) << "<html><body><p>" << text << "</p></body></html>\n";
+        return path("in/" + name);
     }
     std::string textOf(const std::string& pdf) { return svrShell("pdftotext -q '" + pdf + "' - 2>/dev/null"); }
     std::string a;
@@ -609,7 +634,7 @@ TEST_F(HtmlFlowTest, APageAnsweredInMemory)
 TEST_F(HtmlFlowTest, AnUploadedPageIsCachedInTheRequestsFolderAndRemoved)
 {
     statement = "<html><body><p>Uploaded page text</p></body></html>\n";
-    Answer answer(upload({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "../../up.html"));
+    Answer answer(upload({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "up.html"));
     ASSERT_EQ(0u, answer.body.find("%PDF-")) << answer.header;
     std::string pdf = path("up.pdf");
     std::ofstream(pdf, std::ios::binary) << answer.body;
@@ -715,7 +740,8 @@ protected:
     void SetUp() override
     {
         TransformFlowTest::SetUp();
-        snprintf(sServiceDir, sizeof(sServiceDir), "%s/", dir);
+        ASSERT_EQ(0, mkdir(path("services").c_str(), 0700));
+        snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/", dir);
         ASSERT_EQ(0, mkdir(path("cb").c_str(), 0700));
     }
     void TearDown() override
@@ -742,21 +768,21 @@ TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
     std::string done = job("jobid=J42&inputurls=" + a + "&statuscallback=" + listener.url("status/200") + common);
     EXPECT_NE(std::string::npos, done.find("\"Status\": \"Success\"")) << done;
     EXPECT_EQ("JobID:\"J42\"\nJobPID:\"" + std::to_string(iPID) + "\"\nFilename:\"" + a + "\"\nStatus:\"Done\"\n",
-              readAll(path("J42_done")));
+              readAll(path("services/J42_done")));
     std::string status = posted(1);
     EXPECT_NE(std::string::npos, status.find("\"JobID\": \"J42\"")) << status;
     EXPECT_NE(std::string::npos, status.find("\"Filename\": \"" + jsonPath(a) + "\"")) << status;
     EXPECT_NE(std::string::npos, status.find("\"ResponseTime\": ")) << status;
     EXPECT_NE(std::string::npos, listener.requests().find("POST /status/200 application/json|Velmora Server v1.5.17"));
 
-    std::string missing = path("nofile.afp");
+    std::string missing = path("in/nofile.afp");
     job("jobid=J43&inputurls=" + missing + common);
-    std::string failed = readAll(path("J43_error"));
+    std::string failed = readAll(path("services/J43_error"));
     EXPECT_NE(std::string::npos, failed.find("\nStatus:\"Error: Pid=")) << failed;
     EXPECT_NE(std::string::npos, failed.find("E100: VMR Module Error: ")) << failed;
 
     std::string refused = job("jobid=J44&inputurls=" + a + "&statuscallback=" + listener.url("status/404") + common);
-    EXPECT_NE(std::string::npos, readAll(path("J44_done")).find("Status:\"Done\"\n"));
+    EXPECT_NE(std::string::npos, readAll(path("services/J44_done")).find("Status:\"Done\"\n"));
     EXPECT_NE(std::string::npos, refused.find("Exception while executing status callback for request ")) << refused;
     EXPECT_TRUE(log.has("Sending JSON request failed with http status code (404)")) << log.text();
 
@@ -769,7 +795,7 @@ TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
         post(body, (std::string("multipart/form-data; boundary=") + kBoundary).c_str());
     variables["SCRIPT_NAME"] = "/services/vmrtransformation.async";
     svrAnswer(variables, body);
-    EXPECT_EQ(std::string::npos, readAll(path("J46_done")).find("Filename")) << readAll(path("J46_done"));
+    EXPECT_EQ(std::string::npos, readAll(path("services/J46_done")).find("Filename")) << readAll(path("services/J46_done"));
     std::string uploadStatus = posted(3);
     EXPECT_NE(std::string::npos, uploadStatus.find("\"JobID\": \"J46\"")) << uploadStatus;
     // The answer names its output file; the job adds no input file name after its id.
@@ -779,7 +805,7 @@ TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
 TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
 {
     std::string a = copySample("a.afp");
-    std::ofstream(path("J45_working")) << "JobID:\"J45\"\n";
+    std::ofstream(path("services/J45_working")) << "JobID:\"J45\"\n";
     struct Case {
         const char* fields;
         const char* reason;
@@ -793,7 +819,7 @@ TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
         {"jobid=J48&statuscallback=https://127.0.0.1/cb",
          "Unsupported protocol in status callback URL (https:\\/\\/127.0.0.1\\/cb). Only http protocol is supported."},
     };
-    std::vector<std::string> before = entries(dir);
+    std::vector<std::string> before = entries(path("services"));
     for (const Case& c : cases) {
         std::string fields = c.fields;
         if (fields.find("inputurls") == std::string::npos)
@@ -802,6 +828,6 @@ TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
         EXPECT_NE(std::string::npos, answer.find(std::string("E003: Invalid request 1. Reason: ") + c.reason))
             << c.fields << "\n" << answer;
     }
-    EXPECT_EQ(before.size(), entries(dir).size());
-    EXPECT_EQ("JobID:\"J45\"\n", readAll(path("J45_working")));
+    EXPECT_EQ(before.size(), entries(path("services")).size());
+    EXPECT_EQ("JobID:\"J45\"\n", readAll(path("services/J45_working")));
 }

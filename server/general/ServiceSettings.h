@@ -1,0 +1,85 @@
+// The service's own settings, read once when the process starts from its
+// working folder and never from a file that a request can write:
+//
+// - "./vmrserver.prop" (name:value lines): the folders requests may name,
+//   "InputFolder" for files and folders read and "OutputFolder" for folders
+//   written (each line names one folder; none by default, so a request can
+//   name no file of the server), and "ClientLogOptions: on" to honour the
+//   request options server_log, server_log_level and server_dump_request.
+// - "./mod_vmr.prop" and "./mod_h2x.prop": the module options every
+//   transform request starts from.
+//
+// Paths a request names are resolved (symbolic links, "." and "..") without
+// creating anything and must lie under a listed folder; the working folder,
+// the program's folder, the files directly in them and the service directory
+// are never taken, whatever the lists say.
+#ifndef SVR_SERVICESETTINGS_H
+#define SVR_SERVICESETTINGS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ModuleConfig;
+
+class ServiceSettings {
+public:
+    ServiceSettings();
+    ~ServiceSettings();
+    ServiceSettings(const ServiceSettings&) = delete;
+    ServiceSettings& operator=(const ServiceSettings&) = delete;
+
+    // Reads the three files of the working folder, replacing what was read
+    // before; a file that is missing leaves its part empty. The program path
+    // (argv[0]; null for the running executable) names the program's folder.
+    void load(const char* programPath);
+    // Forgets everything: no folders, no module options, no client logging.
+    void clear();
+
+    bool allowsClientLogOptions() const { return clientLogOptions; }
+    const std::vector<std::string>& inputFolders() const { return inputs; }
+    const std::vector<std::string>& outputFolders() const { return outputs; }
+
+    // Copies of the module options read at start for one request (the
+    // caller owns them); null when the module file was absent. Throws the
+    // module file's read failure, when it had one, as a modifiable text.
+    ModuleConfig* copyVMRConfig() const;
+    ModuleConfig* copyH2XConfig() const;
+
+    // A file a request names for reading: true when it exists and lies under
+    // an input folder outside the protected folders.
+    bool isReadableFile(const char* path) const;
+    // A folder a request names for reading (resource and font folders).
+    bool isReadableFolder(const char* path) const;
+    // A folder a request names for writing: its existing part resolved, the
+    // rest free of "." and ".." steps, under an output folder and outside
+    // the protected folders. It need not exist yet.
+    bool isWritableFolder(const char* path) const;
+
+private:
+    bool underAny(const std::string& resolved, const std::vector<std::string>& roots) const;
+    bool isProtected(const std::string& resolved, bool folder) const;
+
+    bool clientLogOptions = false;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    std::string programFolder;
+    std::unique_ptr<ModuleConfig> vmr;
+    std::unique_ptr<ModuleConfig> h2x;
+    std::string vmrFailure;
+    std::string h2xFailure;
+};
+
+extern ServiceSettings srvSettings;
+
+// The real path of an existing file or folder; empty when it cannot be resolved.
+std::string svrRealPath(const char* path);
+// True when path equals root or lies below it (both resolved, no closing slash).
+bool svrIsUnder(const std::string& path, const std::string& root);
+
+// True for a file inside one of the requests' own cache folders (a
+// "vmrupload_" folder of the temporary folder): the only files the service
+// deletes for a request.
+bool svrIsRequestCacheFile(const char* path);
+
+#endif
