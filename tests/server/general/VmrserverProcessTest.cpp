@@ -436,8 +436,9 @@ TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
 // working folder nor a folder outside the configured ones changes.
 class HostileBehindApache : public BehindApache {
 protected:
-    // A multipart body of fields and one upload named inputbuffer, whose
-    // file name goes into the header as given (NUL and all).
+    // The arguments of a multipart body of fields and one upload named
+    // inputbuffer, whose file name goes into the header as given (NUL and
+    // all); send() writes the body when it sends the request.
     std::string multipart(const std::vector<std::pair<std::string, std::string>>& fields,
                           const std::string& fileName)
     {
@@ -448,13 +449,16 @@ protected:
                     f.second + "\r\n";
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"inputbuffer\"; filename=\"" + fileName +
                 "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + statement + "\r\n--" + boundary + "--\r\n";
-        std::ofstream(path("client/body.bin"), std::ios::binary) << body;
-        return " -H 'Content-Type: multipart/form-data; boundary=" + boundary + "' --data-binary @" +
-               path("client/body.bin");
+        return kMultipart + body;
     }
     // The HTTP status; the answer's body is in client/answer.json.
-    std::string send(const std::string& route, const std::string& arguments)
+    std::string send(const std::string& route, std::string arguments)
     {
+        if (arguments.compare(0, kMultipart.size(), kMultipart) == 0) {
+            std::ofstream(path("client/body.bin"), std::ios::binary) << arguments.substr(kMultipart.size());
+            arguments = " -H 'Content-Type: multipart/form-data; boundary=vmrHostile0123' --data-binary @" +
+                        path("client/body.bin");
+        }
         return shell("curl -s -o " + path("client/answer.json") + " -w '%{http_code}' " + url + "/services/" + route +
                      arguments);
     }
@@ -470,6 +474,7 @@ protected:
     }
     std::string url;
     std::string statement;
+    const std::string kMultipart = std::string("multipart\0", 10);
 };
 
 TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
@@ -582,11 +587,11 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
          "Invalid outputformat"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ("422", send(c.route, c.arguments)) << c.arguments << "\n" << fileText(path("client/answer.json"));
+        EXPECT_EQ("422", send(c.route, c.arguments)) << c.reason << "\n" << fileText(path("client/answer.json"));
         std::string status = shell("jq -r '.Status, .ReturnCode' " + path("client/answer.json"));
         EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: ")) &&
                     status.find(c.reason) != std::string::npos && status.find("\n-3\n") != std::string::npos)
-            << c.route << c.arguments << "\n" << status;
+            << c.route << " " << c.reason << "\n" << status;
     }
     EXPECT_EQ(before, snapshot());
     EXPECT_EQ("victim\n", fileText(path("victim.txt")));

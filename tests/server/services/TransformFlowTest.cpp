@@ -261,6 +261,25 @@ TEST_F(TransformFlowTest, ServerFilesToFilesAnswerNamesAndStatistics)
     EXPECT_FALSE(readAll(b).empty());
 }
 
+TEST_F(TransformFlowTest, ServerFilesOfEveryRequestKeepTheirOwnOutputFiles)
+{
+    // The same input converted by two requests of one process into one
+    // folder: each request's file stays, named after input, request and process.
+    std::string a = copySample("a.afp");
+    std::string query = "inputurls=" + a + "&outputmode=file&outputfilepath=" + out +
+                        "&outputformat=ascii&responseformat=json";
+    for (int number : {1, 2}) {
+        std::string answer = svrAnswer(post(query, "application/x-www-form-urlencoded"), query, number);
+        char name[48];
+        snprintf(name, sizeof name, "a_%06d_%06d.1.", number, iPID);
+        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + name))) << answer;
+    }
+    std::vector<std::string> files = entries(out);
+    ASSERT_EQ(2u, files.size());
+    for (const std::string& file : files)
+        EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
+}
+
 TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
 {
     // Two uploads of the same form field into one folder: each keeps its file.
