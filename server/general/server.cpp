@@ -22,6 +22,8 @@
 #include <cgicc/Cgicc.h>
 #include <fcgiapp.h>
 #include <log4cplus/configurator.h>
+#include <log4cplus/consoleappender.h>
+#include <log4cplus/layout.h>
 #include <log4cplus/initializer.h>
 
 #include <cerrno>
@@ -628,6 +630,13 @@ int vmrserverMain(int argc, char** argv)
             fprintf(stderr, "Error! Could not load log configuration file %s\n", configuration);
             return -1;
         }
+    } else {
+        // Without a configuration the lines go to standard error, which the
+        // web server keeps in its error log; standard output may be the
+        // FastCGI channel.
+        log4cplus::SharedAppenderPtr console(new log4cplus::ConsoleAppender(true, true));
+        console->setLayout(std::unique_ptr<log4cplus::Layout>(new log4cplus::PatternLayout(LOG4CPLUS_TEXT("%m%n"))));
+        log4cplus::Logger::getRoot().addAppender(console);
     }
     SVR_INFO(nullptr, sServiceVersion);
     int rc = initialize(argc > 0 ? argv[0] : nullptr);

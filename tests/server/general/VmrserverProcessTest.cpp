@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <regex>
@@ -207,6 +208,43 @@ TEST_F(DirectServer, AnswersNumberedRequestsAndLogsThem)
         EXPECT_TRUE(std::regex_search(line, std::regex("^[0-9]{5,} "))) << line;
 }
 
+// Without ./server.log.prop the service logs to standard error, which the
+// web server keeps.
+class BareServer : public svrWorkFolderTest {};
+
+TEST_F(BareServer, LogsToStandardErrorWithoutALogConfiguration)
+{
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path("sock").c_str());
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(listener, 4));
+    pid_t server = fork();
+    if (server == 0) {
+        dup2(listener, 0);
+        close(listener);
+        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execl(VMRSERVER_PROGRAM, "vmrserver", (char*)nullptr);
+        _exit(127);
+    }
+    close(listener);
+    ASSERT_GT(server, 0);
+    // Stopped once it runs: its first line is written.
+    for (int i = 0; i < 100 && fileText("stderr.txt").find("00000 Velmora Server") == std::string::npos; ++i)
+        usleep(100000);
+    kill(server, SIGTERM);
+    int status = -1;
+    ASSERT_EQ(server, waitpid(server, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string text = fileText("stderr.txt");
+    EXPECT_NE(std::string::npos, text.find("00000 Velmora Server")) << text;
+    EXPECT_NE(std::string::npos, text.find("00000 Process terminated.\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("log4cplus:ERROR")) << text;
+}
+
 struct StopCase {
     const char* name;
     int signal;
@@ -345,7 +383,7 @@ TEST_F(BehindApache, AnswersThroughModFcgid)
             EXPECT_EQ(0, rc) << c.request << ": " << fileText("body.txt");
         }
         if (c.request == "/services")
-            EXPECT_EQ("200 text/html 2244", out);
+            EXPECT_EQ("200 text/html 2328", out);
     }
     stop();
     // The process manager's SIGTERM ends every vmrserver in order.

@@ -58,8 +58,11 @@ TEST_F(RequestFlowTest, UsageIsTheBuiltInTextOrTheIndexFile)
     std::string html = svrAnswer(svrGet("/services", ""));
     ASSERT_EQ(0u, html.find(header("200 OK", "text/html")));
     std::string body = html.substr(header("200 OK", "text/html").size());
-    EXPECT_EQ(2244u, body.size());
+    EXPECT_EQ(2328u, body.size());
     EXPECT_EQ(0u, body.find("<pre>Velmora Server Usage:\n\n1. Usage Request:\n"));
+    // A browser shows the placeholders: they are no tags.
+    EXPECT_NE(std::string::npos, body.find("\tTarget URL: http://&lt;Server Address&gt;:&lt;Port&gt;/services\n"));
+    EXPECT_NE(std::string::npos, body.find("prefixed as <b>mod_&lt;module name&gt;_</b>."));
     EXPECT_EQ(std::string("\tPossible module names are vmr, h2x\n") + '\0', body.substr(body.size() - 37));
     EXPECT_EQ(std::string::npos, html.find("Content-Length"));
 
