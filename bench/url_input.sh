@@ -43,6 +43,8 @@ mkdir -p "$work/out/local" "$work/out/remote"
 chmod -R 0777 "$work/out"
 printf '[Settings]\nOutputFilePath=%s/out/\nLogPath=%s/\nQuietMode=on\n' "$work" "$work" > "$work/velmora.ini"
 printf 'settings_IniFilePath=%s/\n' "$work" > "$work/mod_vmr.prop"
+# The local run names its input in data/; both write below out/.
+printf 'InputFolder: %s/data\nOutputFolder: %s/out\n' "$work" "$work" > "$work/vmrserver.prop"
 "$root/tests/server/apache.sh" start "$work" "$port" "$program" >/dev/null
 cp "$work/statement.afp" "$work/data/statement.afp"
 chmod a+r "$work/data/statement.afp"

@@ -47,6 +47,8 @@ mkdir -p "$folder/out/async" "$folder/tmp" "$folder/in" "$folder/cb"
 chmod -R 0777 "$folder/out" "$folder/tmp" "$folder/in"
 printf '[Settings]\nOutputFilePath=%s/out/\nLogPath=%s/\nQuietMode=on\n' "$folder" "$folder" > "$folder/velmora.ini"
 printf 'settings_IniFilePath=%s/\n' "$folder" > "$folder/mod_vmr.prop"
+# The jobs name their inputs in in/ and their output folder below out/.
+printf 'InputFolder: %s/in\nOutputFolder: %s/out\n' "$folder" "$folder" > "$folder/vmrserver.prop"
 VMR_RIG_PROCESSES=32 VMR_RIG_TMPDIR="$folder/tmp" "$root/tests/server/apache.sh" start "$folder" "$port" "$program"
 services="http://127.0.0.1:$port/services"
 
