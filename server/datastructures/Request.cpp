@@ -426,9 +426,18 @@ void TransformRequest::validateFiles()
     if (inputURLs != nullptr && *inputURLs != '\0') {
         if (strcasestr(inputURLs, "file://") != nullptr)
             refuse("inputurls", "file addresses are not taken");
-        // Server files only from the folders the service lists.
-        if (inputMode == INPUT_FILES &&
-            !everyEntry(inputURLs, [](const char* name) { return srvSettings.isReadableFile(name); }))
+        // Addresses of the web, and server files only from the folders the
+        // service lists: an entry without a scheme is read as a file by the
+        // HTML converter even among addresses.
+        if (!everyEntry(inputURLs, [](const char* name) {
+                if (strstr(name, "://") == nullptr)
+                    return srvSettings.isReadableFile(name);
+                for (const char* scheme : {"http://", "https://", "ftp://", "tftp://"}) {
+                    if (strncasecmp(name, scheme, strlen(scheme)) == 0)
+                        return true;
+                }
+                return false;
+            }))
             refuse("inputurls", kOutsideFolders);
     }
     if (inputBuffer != nullptr && cachesUpload()) {

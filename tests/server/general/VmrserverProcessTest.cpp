@@ -609,6 +609,10 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
          "Invalid inputurls"},
         {"transform", form + " -d inputurls=file:///etc/passwd -d outputfilepath=" + out,
          "Invalid inputurls parameter on transform request: file addresses are not taken"},
+        {"transform", form + " -d inputurls=" + url + "/data/a.afp,/etc/passwd -d outputfilepath=" + out,
+         "Invalid inputurls parameter on transform request: " + outside},
+        {"transform", form + " -d vmr_InputFormat=html -d inputurls=gopher://127.0.0.1/x,http://127.0.0.1/y",
+         "Invalid inputurls"},
         // Job ids that are no file name.
         {"asyncTransform", form + " --data-urlencode jobid=a/b -d inputurls=" + path("data/a.afp"),
          "Invalid JobId parameter on asynchronous transform request"},
