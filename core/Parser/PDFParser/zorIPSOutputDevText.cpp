@@ -405,6 +405,15 @@ void ansiOfUnicode(const char* codePage, const std::vector<int>& unicode, std::s
         }
 }
 
+// White space other than the blank itself: the C0 tab and line ends, the
+// next-line control, and the typographic spaces of General Punctuation and
+// CJK. The no-break space stays itself (Windows ANSI has it).
+bool isBlankCodePoint(int u)
+{
+    return (u >= 0x09 && u <= 0x0D) || u == 0x85 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
+           u == 0x205F || u == 0x3000;
+}
+
 bool encodingFileExists(const char* codePage)
 {
     zorCodePage* cp = globalRes()->getCodePage(codePage);
@@ -462,6 +471,11 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
     }
     if (info.unicodeTable) {
         unicode.assign(chars.unicodes.begin(), chars.unicodes.end());
+        // A font that maps its blank to a tab, a line end or one of the
+        // typographic spaces (Qt's PDFs map theirs to U+0009) shows a blank.
+        for (int& u : unicode)
+            if (isBlankCodePoint(u))
+                u = ' ';
         const char* page = "WinAnsi";
         if (!custom && (zorSameText(encoding, "Symbol") || zorSameText(encoding, "zapfDingbats")))
             page = encoding;
