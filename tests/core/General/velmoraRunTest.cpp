@@ -226,6 +226,38 @@ TEST_F(MemoryFamilyTest, PdfInputToPdfKeepsEveryPageByDocumentsToo)
     }
 }
 
+// Damaged copies of PDFs (cut short, bytes changed) give either every page
+// of the original or a numbered failure with no output: never fewer pages
+// and success.
+TEST_F(MemoryFamilyTest, DamagedPdfsGiveEveryPageOrANumberedFailure)
+{
+    unsigned int seed = 7;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (const char* name : {"fop-three.pdf", "tex-report.pdf"}) {
+        const std::string file = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name;
+        const std::vector<unsigned char> whole = bytesOf(file);
+        const size_t pages = pdftotextWordsByPage(file).size();
+        std::vector<std::vector<unsigned char>> copies;
+        for (double cut : {0.3, 0.9, 0.97})
+            copies.emplace_back(whole.begin(), whole.begin() + static_cast<long>(whole.size() * cut));
+        for (int k = 0; k < 4; ++k) {
+            std::vector<unsigned char> flipped = whole;
+            for (int j = 0; j < 5; ++j)
+                flipped[next() * 32768u % flipped.size()] = static_cast<unsigned char>(next());
+            copies.push_back(flipped);
+        }
+        for (size_t i = 0; i < copies.size(); ++i) {
+            SCOPED_TRACE(std::string(name) + " copy " + std::to_string(i));
+            std::string text;
+            const int rc = convert(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}), copies[i], &text);
+            if (rc == 0)
+                EXPECT_EQ(pages, wordsByPage(text).size()) << text;
+            else
+                EXPECT_TRUE(text.empty()) << rc;
+        }
+    }
+}
+
 // A blank between words of an AFP run is one blank of the text, however
 // wide the page sets it; FOP's own PDF of the statement has the same words.
 TEST_F(MemoryFamilyTest, AfpTextHasOneBlankWhereThePageHasOne)
