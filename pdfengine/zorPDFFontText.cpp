@@ -17,6 +17,7 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
     out.codePoints.clear();
     out.charIDs.clear();
     out.unicodes.clear();
+    out.moreUnicodes.clear();
     if (font == nullptr || text == nullptr)
         return;
     const char* p = text->c_str();
@@ -39,6 +40,8 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
         out.codePoints.push_back(packed);
         out.charIDs.push_back(static_cast<unsigned int>(code));
         out.unicodes.push_back(uLen > 0 && u != nullptr ? static_cast<unsigned int>(u[0]) : 0u);
+        for (int i = 1; u != nullptr && i < uLen; ++i)
+            out.moreUnicodes.emplace_back(out.unicodes.size() - 1, static_cast<unsigned int>(u[i]));
         p += n;
         left -= n;
     }

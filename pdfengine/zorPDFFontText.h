@@ -7,6 +7,7 @@
 #define ZORPDFFONTTEXT_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Dict;
@@ -24,6 +25,10 @@ struct zorShownChars {
     std::vector<unsigned int> charIDs;
     // The first Unicode value of the character's mapping, 0 when none.
     std::vector<unsigned int> unicodes;
+    // The further Unicode values of characters that map to several (a
+    // ligature's ToUnicode entry "f" "i"): the character's index and the
+    // value, in order.
+    std::vector<std::pair<size_t, unsigned int>> moreUnicodes;
 
     size_t size() const { return codePoints.size(); }
 };

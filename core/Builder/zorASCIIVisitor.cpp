@@ -2,7 +2,9 @@
 
 #include "zorAFPTextMetrics.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -266,6 +268,7 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     grid.append(2, '\0');
     hasGrid = true;
     flow = Flow();
+    turnedRuns.clear();
 }
 
 int zorASCIIVisitor::getTextOrientation(zorTextObject* text)
@@ -298,7 +301,10 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     }
     if (!hasGrid || coordinateSystem == nullptr)
         return;
-    const unsigned char* chars = text->getText();
+    // Ligatures read as their letters, as a reader extracts them.
+    const unsigned char* chars = text->getReadingText() != nullptr
+                                     ? reinterpret_cast<const unsigned char*>(text->getReadingText())
+                                     : text->getText();
     if (chars == nullptr)
         return;
     int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(chars)));
@@ -311,6 +317,10 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         return;
     }
     flow.sameRun = false;
+    if (o != 0 && !inAsciiInfo) {
+        keepTurnedRun(text, chars, o);
+        return;
+    }
     if (vs == 0) {
         placeSegment(text, chars, length, o);
         return;
@@ -335,6 +345,86 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
             passBlank(vs);
     } else
         placeSegment(text, rest, restLength, o);
+}
+
+void zorASCIIVisitor::keepTurnedRun(zorTextObject* text, const unsigned char* chars, int orientation)
+{
+    TurnedRun run;
+    run.orientation = orientation;
+    run.text = reinterpret_cast<const char*>(chars);
+    // The run's direction on the page: the page's reading direction turned
+    // by the run's own orientation.
+    const int direction = (orientation + pageRotation) % 360;
+    const double x = coordinateSystem->getNativeXPos(), y = coordinateSystem->getNativeYPos();
+    const bool vertical = direction == 90 || direction == 270;
+    run.across = vertical ? x : y;
+    run.along = vertical ? y : x;
+    double spaceWidth = 0;
+    const double width = measureShownRun(text, chars, static_cast<int>(run.text.size()), &spaceWidth);
+    if (width >= 0) {
+        // The box's extent along the direction; measureShownRun gives its
+        // width across the page, which for a vertical run is its height.
+        const _BBox* box = text->getBBox();
+        const double scale = static_cast<double>(coordinateSystem->getResolution()) / text->getUnitsPerInch();
+        const double from = (vertical ? box->topLeft.y : box->topLeft.x) * scale;
+        const double to = (vertical ? box->bottomRight.y : box->bottomRight.x) * scale;
+        const bool backwards = direction == 270 || direction == 180;
+        run.along = backwards ? to : from;
+        run.end = backwards ? from : to;
+        run.blank = spaceWidth / 2;
+    }
+    turnedRuns.push_back(std::move(run));
+}
+
+void zorASCIIVisitor::writeTurnedRuns()
+{
+    if (turnedRuns.empty())
+        return;
+    // Lines: runs of one orientation on one baseline; a turned block's lines
+    // follow each other as its own direction orders them, and each line's
+    // runs in reading order.
+    auto direction = [&](const TurnedRun& r) { return (r.orientation + pageRotation) % 360; };
+    std::stable_sort(turnedRuns.begin(), turnedRuns.end(), [&](const TurnedRun& a, const TurnedRun& b) {
+        const int da = direction(a), db = direction(b);
+        if (da != db)
+            return da < db;
+        if (std::fabs(a.across - b.across) > lineTolerance) {
+            // Text that runs down the page has its next line to the left,
+            // text that runs up to the right, upside-down text above.
+            return da == 90 ? a.across > b.across : da == 270 ? a.across < b.across : a.across > b.across;
+        }
+        return da == 270 || da == 180 ? a.along > b.along : a.along < b.along;
+    });
+    std::string line;
+    const TurnedRun* last = nullptr;
+    auto endLine = [&]() {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty()) {
+            pageText += line;
+            pageText += '\n';
+        }
+        line.clear();
+    };
+    for (const TurnedRun& r : turnedRuns) {
+        if (last != nullptr && (direction(*last) != direction(r) || std::fabs(last->across - r.across) > lineTolerance))
+            endLine();
+        else if (last != nullptr && !line.empty() && line.back() != ' ' && !r.text.empty() && r.text[0] != ' ') {
+            // Runs whose boxes are known join where they touch; others are
+            // words apart.
+            bool joined = false;
+            if (last->end >= 0 && r.end >= 0) {
+                const double gap = direction(r) == 270 || direction(r) == 180 ? last->end - r.along : r.along - last->end;
+                joined = gap < r.blank;
+            }
+            if (!joined)
+                line += ' ';
+        }
+        line += r.text;
+        last = &r;
+    }
+    endLine();
+    turnedRuns.clear();
 }
 
 void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation)
@@ -364,6 +454,8 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* cha
     flow.blankAdvance = 0;
     flow.sameRun = true;
     flow.fontWidth = measureSegment(text, chars, n, &flow.spaceWidth);
+    if (flow.fontWidth < 0)
+        flow.fontWidth = measureShownRun(text, chars, n, &flow.spaceWidth);
 }
 
 double zorASCIIVisitor::measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth)
@@ -406,6 +498,32 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const unsigned char*
     return width;
 }
 
+double zorASCIIVisitor::measureShownRun(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth)
+{
+    *spaceWidth = 0;
+    // A run of PDF input knows the box its glyphs advance over; a whole
+    // upright run is as wide as that box.
+    const _BBox* box = text->getBBox();
+    const double perInch = text->getUnitsPerInch();
+    const double resolution = coordinateSystem->getResolution();
+    const char* whole = text->getReadingText() != nullptr ? text->getReadingText()
+                                                          : reinterpret_cast<const char*>(text->getText());
+    if (box == nullptr || whole == nullptr || reinterpret_cast<const char*>(chars) != whole ||
+        std::strlen(whole) != static_cast<size_t>(n) || perInch <= 0 || resolution <= 0 ||
+        text->getCurrentFontHeight() <= 0 || text->getCurrentFontHeight() == NO_FONT_SIZE)
+        return -1;
+    const double scale = resolution / perInch;
+    const double width = (box->bottomRight.x - box->topLeft.x) * scale;
+    if (!(width > 0))
+        return -1;
+    // Glyphs set apart by less than about a sixth of the font's size are
+    // kerned letters of one word (TeX and most typesetters kern so); a
+    // third of its size is the narrowest blank they set.
+    const double em = text->getCurrentFontHeight() / 10.0 * resolution / 72.0;
+    *spaceWidth = em / 3;
+    return width;
+}
+
 void zorASCIIVisitor::passBlank(float vs)
 {
     ++flow.blanks;
@@ -432,11 +550,10 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
     // A blank of the data between the two keeps at least one cell.
     const int64_t need = flow.blanks > 0 ? 1 : 0;
     if (flow.sameRun) {
-        // Inside a run the next word lies the grid's own cells of the word
-        // before plus the variable space away: counted in cells, rounding
-        // can neither swallow the blank nor double it.
-        int64_t cells = static_cast<int64_t>(zorUtils::round(flow.blankAdvance / cw));
-        currentColumn = flow.endColumn + (cells > need ? cells : need);
+        // Inside a run the next word follows the word before by the blanks
+        // the data holds, one cell each: however wide the variable space,
+        // a blank of the page is one blank of the text.
+        currentColumn = flow.endColumn + flow.blanks;
         return;
     }
     // Between runs, a blank at the seam says the two are words of one line,
@@ -640,6 +757,7 @@ void zorASCIIVisitor::optimizePageBuffer()
             widest = static_cast<unsigned int>(length);
         blankRun = 0;
     }
+    writeTurnedRuns();
     char end[48];
     std::snprintf(end, sizeof end, "- Page %d - \n", currentPageNo);
     pageText += end;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "zorVisitor.h"
@@ -144,6 +145,21 @@ private:
         double spaceWidth = 0;   // its font's space, in output units
     };
 
+    // A run turned against the page's reading direction. The grid cannot
+    // show it along its own direction in place, so it is kept and written
+    // after the page's rows, its lines read along the run.
+    struct TurnedRun {
+        int orientation = 0; // relative to the page: 90, 180 or 270
+        double across = 0;   // the coordinate its line's runs share, in output units
+        double along = 0;    // where it starts along its direction
+        double end = -1;     // where it ends along its direction; -1 when unknown
+        double blank = 0;    // the gap that makes a blank, when end is known
+        std::string text;
+    };
+    void keepTurnedRun(zorTextObject* text, const unsigned char* chars, int orientation);
+    // The kept runs as lines, appended to pageText.
+    void writeTurnedRuns();
+
     void placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation);
     // Moves the current cell of a horizontal segment at x to follow the last
     // segment of its row.
@@ -156,6 +172,9 @@ private:
     // units, with the font's space width; -1 when the font gives none. A
     // font that cannot measure some of its bytes is reported once.
     double measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
+    // The width of a whole run from the box its glyphs cover (text of PDF
+    // input), with the blank of its font size; -1 without such a box.
+    double measureShownRun(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
     // Closes the output without a word (destructor, aborted runs).
     void closeStream();
     // Ends the output, every step checked: flushed, and closed when it is a
@@ -198,6 +217,7 @@ private:
     bool initialised;
     bool standardOutput;
     Flow flow;
+    std::vector<TurnedRun> turnedRuns;
     // Fonts and code pages already reported for bytes they cannot measure.
     std::set<std::pair<const void*, const void*>> unmeasuredFonts;
     // The page's finished text, kept between pages to spare allocations.

@@ -41,6 +41,7 @@ void zorTextObject::init()
     textLen = 0;
     text = nullptr;
     orgText = nullptr;
+    readingText = nullptr;
     unicodeText = nullptr;
     unicodeTextLen = 0;
     cids = nullptr;
@@ -130,6 +131,7 @@ zorTextObject::~zorTextObject()
 {
     delete[] text;
     delete[] orgText;
+    delete[] readingText;
     delete[] unicodeText;
     delete[] cids;
     delete[] id;
@@ -151,6 +153,13 @@ void zorTextObject::setOrgText(const char* bytes)
     delete[] orgText;
     orgText = copy;
     orgTextStored = copy != nullptr ? textLen : 0;
+}
+
+void zorTextObject::setReadingText(const char* t)
+{
+    char* copy = t != nullptr ? zorUtils::copyText(static_cast<char*>(nullptr), t) : nullptr;
+    delete[] readingText;
+    readingText = copy;
 }
 
 void zorTextObject::setUnicodeText(const int* codes, int n)

@@ -50,6 +50,11 @@ public:
     unsigned short getOrgTextStored() const { return orgText != nullptr ? orgTextStored : 0; }
     // Unicode code points and CIDs (copies of n values).
     void setUnicodeText(const int* codes, int n);
+    // The text as a reader extracts it, where that differs from the
+    // converted text: a ligature glyph spelled out in its letters (copy;
+    // null clears, and the converted text reads as it is).
+    void setReadingText(const char* t);
+    const char* getReadingText() const { return readingText; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
     void setCIDs(const unsigned int* cids, int n);
@@ -170,6 +175,7 @@ private:
     unsigned short textLen;
     unsigned char* text;
     char* orgText;
+    char* readingText;
     int* unicodeText;
     int unicodeTextLen;
     unsigned int* cids;

@@ -405,6 +405,78 @@ void ansiOfUnicode(const char* codePage, const std::vector<int>& unicode, std::s
         }
 }
 
+// White space other than the blank itself: the C0 tab and line ends, the
+// next-line control, and the typographic spaces of General Punctuation and
+// CJK. The no-break space stays itself (Windows ANSI has it).
+bool isBlankCodePoint(int u)
+{
+    return (u >= 0x09 && u <= 0x0D) || u == 0x85 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 ||
+           u == 0x205F || u == 0x3000;
+}
+
+// The letters of a ligature, by its Unicode value or its glyph name; null
+// for other characters.
+const char* ligatureLetters(unsigned int unicode, const char* name)
+{
+    static const char* const byValue[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    if (unicode >= 0xFB00 && unicode <= 0xFB06)
+        return byValue[unicode - 0xFB00];
+    if (name == nullptr)
+        return nullptr;
+    static const struct {
+        const char* name;
+        const char* letters;
+    } byName[] = {{"ff", "ff"},     {"fi", "fi"},       {"fl", "fl"},       {"ffi", "ffi"},   {"ffl", "ffl"},
+                  {"f_f", "ff"},    {"f_i", "fi"},      {"f_l", "fl"},      {"f_f_i", "ffi"}, {"f_f_l", "ffl"},
+                  {"uniFB00", "ff"}, {"uniFB01", "fi"}, {"uniFB02", "fl"}, {"uniFB03", "ffi"}, {"uniFB04", "ffl"}};
+    for (const auto& l : byName)
+        if (std::strcmp(name, l.name) == 0)
+            return l.letters;
+    return nullptr;
+}
+
+// The text a reader extracts from a string whose converted text has one
+// byte a character: ligatures spelled out, and the further Unicode values
+// of a character added after it. Empty when it reads as the converted text.
+std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
+                          const std::string& ansi)
+{
+    if (ansi.size() != chars.size())
+        return std::string();
+    std::string reading;
+    bool differs = false;
+    size_t more = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const unsigned int value = i < unicode.size() ? static_cast<unsigned int>(unicode[i]) : chars.unicodes[i];
+        const char* name = font->isCIDFont() ? nullptr
+                                             : static_cast<Gfx8BitFont*>(font)->getCharName(
+                                                   static_cast<int>(chars.charIDs[i] & 0xFF));
+        const char* letters = ligatureLetters(value, name);
+        bool extra = more < chars.moreUnicodes.size() && chars.moreUnicodes[more].first == i;
+        if (letters != nullptr && !extra) {
+            reading += letters;
+            differs = true;
+        } else if (ansi[i] != '\0') {
+            reading += ansi[i];
+        } else if (extra) {
+            // A character whose first value has no byte: its letters come
+            // from all of its values.
+            const unsigned char b = winAnsiByte(static_cast<int>(value));
+            if (b != 0)
+                reading += static_cast<char>(b);
+            differs = true;
+        }
+        for (; more < chars.moreUnicodes.size() && chars.moreUnicodes[more].first == i; ++more) {
+            const unsigned char b = winAnsiByte(static_cast<int>(chars.moreUnicodes[more].second));
+            if (b != 0) {
+                reading += static_cast<char>(b);
+                differs = true;
+            }
+        }
+    }
+    return differs ? reading : std::string();
+}
+
 bool encodingFileExists(const char* codePage)
 {
     zorCodePage* cp = globalRes()->getCodePage(codePage);
@@ -462,6 +534,11 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
     }
     if (info.unicodeTable) {
         unicode.assign(chars.unicodes.begin(), chars.unicodes.end());
+        // A font that maps its blank to a tab, a line end or one of the
+        // typographic spaces (Qt's PDFs map theirs to U+0009) shows a blank.
+        for (int& u : unicode)
+            if (isBlankCodePoint(u))
+                u = ' ';
         const char* page = "WinAnsi";
         if (!custom && (zorSameText(encoding, "Symbol") || zorSameText(encoding, "zapfDingbats")))
             page = encoding;
@@ -702,6 +779,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
                                            font->getFontMatrix());
     if (!unicode.empty())
         text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
+    const std::string reading = readingTextOf(font, chars, unicode, ansi);
+    if (!reading.empty())
+        text->setReadingText(reading.c_str());
     text->setOrgText(bytes.data());
     text->setSuppress(render == 3);
     text->setUsesCustomEnc(customText);

@@ -548,9 +548,11 @@ zorDocument* zorPDFDocumentParser::parseAsOneDocument()
     document->setId(1);
     zorIni* ini = settings();
     if (ini == nullptr || ini->isImmediatePageWrite()) {
-        // One page a call: the document holds at most the next page.
+        // One page a call: the document holds at most the next page. The
+        // last page ends the document, so that output by documents closes
+        // its file.
         addNextPage(document.get());
-        setParserStatus(STATUS_PAGE_READY);
+        setParserStatus(currentPageNumber >= getPageCount() ? STATUS_DOC_END : STATUS_PAGE_READY);
         return document.release();
     }
     // Every page in one document; the end of the input returns it.

@@ -190,6 +190,11 @@ zorRasterPage* zorRASTERPageParser::parse(long pageIndex, unsigned int, const ch
             unsigned char* encoded = nullptr;
             processor->readPage(info.get(), &encoded, &length);
             data.reset(encoded);
+            // A JPEG passes into the output undecoded: a stream cut short
+            // would print as a broken picture, so it must run to its end.
+            if (info->Type == ZORIMG_IMGTYPE_JPEG && !zorImgUtils::isJPEGComplete(data.get(), length))
+                throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR,
+                                       true, "JPEG data ends before its end-of-image marker");
             if (info->Compression == ZORIMG_COMPRESSION_JPEG || info->Compression == ZORIMG_COMPRESSION_OLD_JPEG) {
                 if (isTiff(info.get())) {
                     // The strips come back as one JPEG stream.

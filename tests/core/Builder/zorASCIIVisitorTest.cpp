@@ -241,11 +241,11 @@ TEST_F(ASCIIVisitorTest, RunsKeepTheirReadingDirectionAndTurnedPagesReadAsRows)
         std::vector<std::tuple<float, float, const char*, unsigned short>> runs;
         const char* expected;
     } cases[] = {
-        // Upright text holds most characters: the others keep their own
-        // direction, 90 down the grid and 270 up it, with bars for dashes.
+        // Upright text holds most characters: the turned runs follow the
+        // page's rows, each read along its own direction.
         {"mixed",
          {{10, 12, "UPRIGHT", 0}, {24, 20, "a-b", 90}, {48, 110, "cd", 270}},
-         " UPRIGHT\n          a\n          |\n          b\n           d\n           c\n- Page 1 - \n"},
+ " UPRIGHT\n\na-b\ncd\n- Page 1 - \n"},
         // Text all turned one way reads as rows, as if the page were turned.
         {"90", {{12, 12, "ONE TWO", 90}, {12, 60, "NEXT", 90}}, " ONE TWO\n NEXT\n- Page 1 - \n"},
         {"180", {{12, 12, "ONE TWO", 180}, {12, 60, "NEXT", 180}}, " ONE TWO\n NEXT\n- Page 1 - \n"},

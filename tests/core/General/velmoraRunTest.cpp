@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <iconv.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,142 @@ TEST_F(MemoryFamilyTest, FopPrintFilesGiveEveryPageAsText)
                 EXPECT_THAT(pages[p], ::testing::Contains(word)) << "page " << p + 1;
     }
     EXPECT_TRUE(filesStartingWith("error").empty());
+}
+
+// Text output (Windows code page 1252) as UTF-8, as pdftotext writes.
+std::string utf8Of(const std::string& ansi)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP1252");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return ansi;
+    std::string out(ansi.size() * 3 + 1, '\0');
+    char* in = const_cast<char*>(ansi.data());
+    size_t inLeft = ansi.size(), outLeft = out.size();
+    char* to = &out[0];
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) {
+        *to++ = '?'; // a byte code page 1252 leaves undefined
+        --outLeft;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The words of each page as pdftotext reads them, pages split at form feeds.
+std::vector<std::vector<std::string>> pdftotextWordsByPage(const std::string& file)
+{
+    const std::string text = zpdfRun("pdftotext -enc UTF-8 '" + file + "' -");
+    std::vector<std::vector<std::string>> pages(1);
+    std::istringstream words;
+    for (char c : text) {
+        if (c == '\f')
+            pages.emplace_back();
+        else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!pages.back().empty() && !pages.back().back().empty())
+                pages.back().emplace_back();
+        } else {
+            if (pages.back().empty())
+                pages.back().emplace_back();
+            pages.back().back() += c;
+        }
+    }
+    for (auto& page : pages)
+        if (!page.empty() && page.back().empty())
+            page.pop_back();
+    while (!pages.empty() && pages.back().empty())
+        pages.pop_back();
+    return pages;
+}
+
+// PDFs of several makers read as text give each page the words pdftotext
+// reads from it, whatever the order: TeX's kerned strings and ligatures,
+// Qt's tab-mapped blanks, cairo's and qpdf's rewrites, turned blocks.
+TEST_F(MemoryFamilyTest, PdfsOfEveryMakerGiveThePagesWordsAsPdftotextReadsThem)
+{
+    const char* files[] = {"tex-report.pdf", "wkhtml-invoice.pdf", "cairo-three.pdf", "qpdf-letter.pdf",
+                           "fop-three.pdf",  "fop-letter.pdf",     "fop-turned.pdf",  "fop-dejavu.pdf"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name;
+        std::string text;
+        ASSERT_EQ(0, convert(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}), bytesOf(file), &text));
+        std::vector<std::vector<std::string>> ours = wordsByPage(utf8Of(text));
+        std::vector<std::vector<std::string>> theirs = pdftotextWordsByPage(file);
+        ASSERT_EQ(theirs.size(), ours.size()) << text;
+        for (size_t p = 0; p < ours.size(); ++p) {
+            std::sort(ours[p].begin(), ours[p].end());
+            std::sort(theirs[p].begin(), theirs[p].end());
+            EXPECT_EQ(theirs[p], ours[p]) << "page " << p + 1 << "\n" << text;
+        }
+    }
+}
+
+// PDF input to PDF gives every page in every file creation mode that
+// gathers pages: by documents the last page ends the document.
+TEST_F(MemoryFamilyTest, PdfInputToPdfKeepsEveryPageByDocumentsToo)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-three.pdf";
+    for (const char* mode : {"ALL", "DOC"}) {
+        SCOPED_TRACE(mode);
+        std::string pdf;
+        ASSERT_EQ(0, convert(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "PDF"}, {"FileCreationMode", mode}}),
+                             bytesOf(input), &pdf));
+        ASSERT_FALSE(pdf.empty());
+        vmrWriteFile(path("out.pdf"), std::vector<unsigned char>(pdf.begin(), pdf.end()));
+        EXPECT_THAT(zpdfRun("pdfinfo " + path("out.pdf")), ::testing::ContainsRegex("Pages: +3"));
+        EXPECT_EQ(pdftotextWordsByPage(input), pdftotextWordsByPage(path("out.pdf")));
+    }
+}
+
+// Damaged copies of PDFs (cut short, bytes changed) give either every page
+// of the original or a numbered failure with no output: never fewer pages
+// and success.
+TEST_F(MemoryFamilyTest, DamagedPdfsGiveEveryPageOrANumberedFailure)
+{
+    unsigned int seed = 7;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (const char* name : {"fop-three.pdf", "tex-report.pdf"}) {
+        const std::string file = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name;
+        const std::vector<unsigned char> whole = bytesOf(file);
+        const size_t pages = pdftotextWordsByPage(file).size();
+        std::vector<std::vector<unsigned char>> copies;
+        for (double cut : {0.3, 0.9, 0.97})
+            copies.emplace_back(whole.begin(), whole.begin() + static_cast<long>(whole.size() * cut));
+        for (int k = 0; k < 4; ++k) {
+            std::vector<unsigned char> flipped = whole;
+            for (int j = 0; j < 5; ++j)
+                flipped[next() * 32768u % flipped.size()] = static_cast<unsigned char>(next());
+            copies.push_back(flipped);
+        }
+        for (size_t i = 0; i < copies.size(); ++i) {
+            SCOPED_TRACE(std::string(name) + " copy " + std::to_string(i));
+            std::string text;
+            const int rc = convert(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}), copies[i], &text);
+            if (rc == 0)
+                EXPECT_EQ(pages, wordsByPage(text).size()) << text;
+            else
+                EXPECT_TRUE(text.empty()) << rc;
+        }
+    }
+}
+
+// A blank between words of an AFP run is one blank of the text, however
+// wide the page sets it; FOP's own PDF of the statement has the same words.
+TEST_F(MemoryFamilyTest, AfpTextHasOneBlankWhereThePageHasOne)
+{
+    std::string text;
+    ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), bytesOf(sample("fop-statement5.afp")), &text));
+    EXPECT_THAT(text, HasSubstr("Please bring your car to the workshop before noon."));
+    std::vector<std::vector<std::string>> ours = wordsByPage(text);
+    std::vector<std::vector<std::string>> theirs = pdftotextWordsByPage(sample("fop-statement5.pdf"));
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t p = 0; p < ours.size(); ++p) {
+        std::sort(ours[p].begin(), ours[p].end());
+        std::sort(theirs[p].begin(), theirs[p].end());
+        EXPECT_EQ(theirs[p], ours[p]) << "page " << p + 1;
+    }
 }
 
 TEST_F(MemoryFamilyTest, ErrorHandlerIsCalledOnceAndForgottenAfterTheRun)

@@ -54,6 +54,10 @@ public:
     // The same from a file, reading only the header's bytes; null when the
     // file cannot be read.
     static _zorImgInfo* readHeaderInfo(const char* path);
+    // True when JPEG data runs whole from its start-of-image marker through
+    // its marker segments and entropy-coded scans to an end-of-image marker;
+    // false for a stream cut short or broken in its segment structure.
+    static bool isJPEGComplete(const unsigned char* data, unsigned long length);
 
     // A new encoder writing to stream; throws message 50 for a type without
     // an encoder.

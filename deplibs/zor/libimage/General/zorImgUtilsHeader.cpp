@@ -336,3 +336,42 @@ _zorImgInfo* zorImgUtils::readHeaderInfo(const char* path)
         return nullptr;
     return probe(src, getImageType(first, n));
 }
+
+bool zorImgUtils::isJPEGComplete(const unsigned char* data, unsigned long length)
+{
+    if (data == nullptr || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    uint64_t at = 2;
+    while (at + 2 <= length) {
+        if (data[at] != 0xFF)
+            return false;
+        const unsigned marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte before a marker
+            ++at;
+            continue;
+        }
+        at += 2;
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a segment
+        if (at + 2 > length)
+            return false;
+        const uint32_t segment = static_cast<uint32_t>(data[at]) << 8 | data[at + 1];
+        if (segment < 2 || at + segment > length)
+            return false;
+        at += segment;
+        if (marker != 0xDA)
+            continue;
+        // Entropy-coded data: a 0xFF in it is followed by a stuffed zero or
+        // a restart marker; any other marker ends the scan.
+        while (at + 1 < length) {
+            if (data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))
+                break;
+            at += data[at] == 0xFF ? 2 : 1;
+        }
+        if (at + 1 >= length)
+            return false;
+    }
+    return false;
+}

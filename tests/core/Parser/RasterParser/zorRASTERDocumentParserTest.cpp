@@ -400,12 +400,17 @@ TEST_F(RasterParserTest, ImagesTheLibraryCannotReadEndInE013)
     }
     ASSERT_TRUE(patched);
     vmrWriteFile(path("cut.tif"), std::vector<unsigned char>(three.begin(), three.end()));
+    // A JPEG cut inside its scan data: its header reads, its picture does
+    // not end (djpeg: "Premature end of JPEG file").
+    const std::string jpeg = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/rgb64x64.jpg");
+    vmrWriteFile(path("cut.jpg"), std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3));
     struct Case {
         std::string file;
         std::vector<Call> before; // the calls that gave documents
     } cases[] = {
         {path("cut.png"), {}},
         {path("cut.tif"), {{{1}, 2}, {{2}, 2}}},
+        {path("cut.jpg"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
