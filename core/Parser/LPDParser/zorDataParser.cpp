@@ -476,11 +476,14 @@ zorIPSLPDPage* zorDataParser::parsePage()
                                    true, inputName());
         while (line != nullptr) {
             // The kind is asked for every record (some decide one record
-            // late); a record below the last line of the page opens the
-            // next one as well.
+            // late); with carriage controls, a record below the last line
+            // of the page opens the next one as well. The kinds without
+            // them (one page, hexadecimal id, script) keep their pages.
             const bool newPage = isNewPage(line);
             int carry = 1;
-            if ((newPage || layoutLineOf(line, &carry) > LAYOUT_LINES) && hasObjects(page)) {
+            const bool overflows = getCarriageControlValue(CC_SKIP_BEFORE) != 0 &&
+                                   layoutLineOf(line, &carry) > LAYOUT_LINES;
+            if ((newPage || overflows) && hasObjects(page)) {
                 pendingLine = line;
                 return page;
             }

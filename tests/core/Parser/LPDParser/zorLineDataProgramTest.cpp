@@ -47,7 +47,7 @@ std::string rdw(const std::string& data)
 
 std::string ebcdic(const std::string& text)
 {
-    // The letters, digits and blank of code pages 500 and 037.
+    // The letters, digits, '-' and blank of code pages 500 and 037.
     std::string out;
     for (char c : text) {
         if (c >= 'A' && c <= 'I')
@@ -58,6 +58,8 @@ std::string ebcdic(const std::string& text)
             out += static_cast<char>(0xE2 + (c - 'S'));
         else if (c >= '0' && c <= '9')
             out += static_cast<char>(0xF0 + (c - '0'));
+        else if (c == '-')
+            out += static_cast<char>(0x60);
         else
             out += static_cast<char>(0x40);
     }
