@@ -15,6 +15,7 @@
 
 #include <sys/wait.h>
 
+#include "vmrAfpFixture.h"
 #include "vmrTestSupport.h"
 
 namespace
@@ -277,4 +278,45 @@ TEST_F(LineDataProgramTest, ABadRecordLengthEndsTheRunNonZero)
                                                       rdw(ebcdic(" LOST")))));
     EXPECT_NE(0, run(program() + " -lpdin -sft:ASA_500_RDW -ASCII -q -so in.dat", "out.txt"));
     EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find("E116")) << vmrReadFile(path("run.err"));
+}
+
+// Mixed-mode data that carries its page definition at its start needs no
+// -pd; without any page definition the run names what is missing.
+TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
+{
+    auto record = [](const vmrBytes& data) { return rdw(std::string(data.begin(), data.end())); };
+    // One data map: LND 1 at inline 72 and baseline 40, each line 40 below
+    // the one before.
+    const vmrBytes lnd = vmrField(0xA6E7, vmrJoin({vmrHex("3004 0048 0028 00000000 00 00 0000 0001 0000"),
+                                                   vmrEbcdic("        "), vmrHex("00 00000000 000A 0000 0000 00 0000")}));
+    const std::string definition =
+        record(vmrField(0xA8CB, vmrEbcdic("P1      "))) +
+        record(vmrField(0xA8CA, vmrJoin({vmrEbcdic("D1      "), vmrHex("00")}))) + record(vmrField(0xAAE7, vmrHex("0001"))) +
+        record(lnd) + record(vmrField(0xA9CA, vmrEbcdic("D1      "))) + record(vmrField(0xA9CB, vmrEbcdic("P1      ")));
+    const std::string lines = rdw(ebcdic("1AAA")) + rdw(ebcdic(" BBB")) + rdw(ebcdic("1CCC"));
+    struct {
+        const char* name;
+        std::string input;
+        int status;
+        std::vector<std::vector<std::string>> pages;
+        const char* message;
+    } cases[] = {
+        {"inline page definition", definition + lines, 0, {{"AAA", "BBB"}, {"CCC"}}, nullptr},
+        {"no page definition", lines, 84, {}, "E084: Required Resource (none named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(vmrWriteFile(path("in.dat"), bytesOf(c.input)));
+        EXPECT_EQ(c.status, run(program() + " -mmdin -sft:ASA_500_RDW -ASCII -q -so in.dat", "out.txt"))
+            << vmrReadFile(path("run.err"));
+        if (c.message != nullptr) {
+            EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message)) << vmrReadFile(path("run.err"));
+            continue;
+        }
+        auto pages = textPages(vmrReadFile(path("out.txt")));
+        for (auto& page : pages)
+            for (auto& row : page)
+                row = row.substr(row.find_first_not_of(' '));
+        EXPECT_EQ(c.pages, pages) << vmrReadFile(path("out.txt"));
+    }
 }
