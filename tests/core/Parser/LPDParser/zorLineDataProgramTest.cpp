@@ -305,18 +305,23 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         {"no page definition", lines, 84, {}, "E084: Required Resource (none named"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(vmrWriteFile(path("in.dat"), bytesOf(c.input)));
-        EXPECT_EQ(c.status, run(program() + " -mmdin -sft:ASA_500_RDW -ASCII -q -so in.dat", "out.txt"))
-            << vmrReadFile(path("run.err"));
-        if (c.message != nullptr) {
-            EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message)) << vmrReadFile(path("run.err"));
-            continue;
+        for (bool pipe : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (pipe ? " (pipe)" : " (file)"));
+            ASSERT_TRUE(vmrWriteFile(path("in.dat"), bytesOf(c.input)));
+            const std::string options = " -mmdin -sft:ASA_500_RDW -ASCII -q ";
+            EXPECT_EQ(c.status, run(pipe ? "cat in.dat | " + program() + options + "-std"
+                                         : program() + options + "-so in.dat",
+                                    "out.txt"))
+                << vmrReadFile(path("run.err"));
+            if (c.message != nullptr) {
+                EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message)) << vmrReadFile(path("run.err"));
+                continue;
+            }
+            auto pages = textPages(vmrReadFile(path("out.txt")));
+            for (auto& page : pages)
+                for (auto& row : page)
+                    row = row.substr(row.find_first_not_of(' '));
+            EXPECT_EQ(c.pages, pages) << vmrReadFile(path("out.txt"));
         }
-        auto pages = textPages(vmrReadFile(path("out.txt")));
-        for (auto& page : pages)
-            for (auto& row : page)
-                row = row.substr(row.find_first_not_of(' '));
-        EXPECT_EQ(c.pages, pages) << vmrReadFile(path("out.txt"));
     }
 }
