@@ -734,9 +734,10 @@ void zorASCIIVisitor::optimizePageBuffer()
     const size_t cols = static_cast<size_t>(columns);
     for (int r = 0; r < rows; ++r) {
         // A row's line runs into the first cell of the next row: text that
-        // reached the last column ends there.
+        // reached the last column ends there. A line-data row is one record
+        // and ends at its last column: the next cell is the next record's.
         const char* line = grid.data() + static_cast<size_t>(r) * cols;
-        size_t length = strnlen(line, cols + 1);
+        size_t length = strnlen(line, lineDataRow >= 0 ? cols : cols + 1);
         if (blankRun > limit) {
             if (lines > 0) {
                 pageText += '\n';

@@ -224,6 +224,9 @@ public:
     bool writeTextChunks(zorTextObject* text, zorAFPFont* font);
     void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font);
     void writeTextUsingSub(zorTextObject* text, int mode);
+    // A line-data record on the default page: the bytes after its carriage
+    // control, in the fixed-pitch standard font, at its line.
+    void writeRecordText(zorTextObject* text);
     // A text of PDF input whose font the input embeds as a TrueType
     // program: shown in that program by its glyph ids
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the font

@@ -382,6 +382,10 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     moveAbsolutePosition(text);
     text->setRotation(text->getIAxisRot(), 0);
     setZPDFColor(text);
+    if (text->getRecordControlBytes() > 0 && text->getAfpFont() == nullptr) {
+        writeRecordText(text);
+        return;
+    }
 
     zorAFPFont* font = text->getAfpFont();
     int mode = 1;
@@ -597,6 +601,21 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     endText(flags);
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
+}
+
+void zorPDFVisitor::writeRecordText(zorTextObject* text)
+{
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    const int length = converted != nullptr ? static_cast<int>(std::strlen(converted)) : 0;
+    const int skip = text->getRecordControlBytes();
+    if (length <= skip || isPresentable(text) <= 0)
+        return;
+    beginText(0);
+    setDefPDFFont("Courier");
+    zpdf_textAligned(pdfDoc, 0, converted + skip, length - skip, coordinateSystem->getNativeXPos(),
+                     coordinateSystem->getNativeYPos(), 0);
+    checkLibraryCall("writeRecordText()->zpdf_textAligned()");
+    endText(0);
 }
 
 void zorPDFVisitor::writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length)

@@ -114,6 +114,11 @@ public:
     // The code page line data was read with.
     void setLPDCodePage(zorCodePage* cp) { lpdCodePage = cp; }
     zorCodePage* getLPDCodePage() const { return lpdCodePage; }
+    // A line-data record laid out on the default page: the number of bytes
+    // at the start of its text that are carriage control (and table
+    // reference character) and are not printed; 0 for any other text.
+    void setRecordControlBytes(unsigned char n) { recordControlBytes = n; }
+    unsigned char getRecordControlBytes() const { return recordControlBytes; }
     // Current font height in tenths of a point (the log prints it / 10).
     int getCurrentFontHeight() const { return currentFontHeight; }
     void setCurrentFontHeight(int h) { currentFontHeight = h; }
@@ -192,6 +197,7 @@ private:
     int fontSubsetId = -1;
     char* codePageName;
     zorCodePage* lpdCodePage;
+    unsigned char recordControlBytes = 0;
     int currentFontHeight;
     int currentFontWidth;
     double fontSize;

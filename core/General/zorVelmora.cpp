@@ -325,12 +325,12 @@ int zorVelmora::initializeStdinProcess()
     setInputFilename("stdin");
     if (!zorGlobalDSPool::isQuietMode())
         fprintf(pSTDERR, "\nProcessing stdin\n");
-    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    // With its format named, standard input is read as it comes, like a
-    // file; otherwise its first bytes must tell the format, and a pipe gives
-    // them once only: it is read whole and then parsed from memory.
-    if (ini == nullptr || !ini->isDefault(1))
-        return initializeProcess();
+    if (zorGlobalDSPool::getSingleton()->getIni() == nullptr)
+        throw "Unable to allocate INI at zorVelmora";
+    // Standard input is read whole and then parsed from memory: a pipe gives
+    // its bytes once only, and the readers look back (the format's first
+    // bytes, the line-data and mixed-mode records, AFP's structured fields),
+    // which a pipe cannot do.
     standardInput.clear();
     unsigned char chunk[65536];
     size_t got;

@@ -47,7 +47,7 @@ zorDataParser::zorDataParser()
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
       ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
-      firstEndMessage(true), codePageName(nullptr)
+      firstEndMessage(true), layoutPosition(0), layoutCarry(1), codePageName(nullptr)
 {
 }
 
@@ -464,9 +464,10 @@ zorIPSLPDPage* zorDataParser::parsePage()
             sfMethodsFactory->initializePage(page);
 
         lineCounter = 0;
+        startLayoutPage();
         if (pendingLine != nullptr) {
             ++lineCounter;
-            addLineToPage(pendingLine, page);
+            placeRecord(pendingLine, page);
             pendingLine = nullptr;
         }
         _zorDataLine* line = readLine();
@@ -474,11 +475,19 @@ zorIPSLPDPage* zorDataParser::parsePage()
             throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING,
                                    true, inputName());
         while (line != nullptr) {
-            if (isNewPage(line) && hasObjects(page)) {
+            // The kind is asked for every record (some decide one record
+            // late); with carriage controls, a record below the last line
+            // of the page opens the next one as well. The kinds without
+            // them (one page, hexadecimal id, script) keep their pages.
+            const bool newPage = isNewPage(line);
+            int carry = 1;
+            const bool overflows = getCarriageControlValue(CC_SKIP_BEFORE) != 0 &&
+                                   layoutLineOf(line, &carry) > LAYOUT_LINES;
+            if ((newPage || overflows) && hasObjects(page)) {
                 pendingLine = line;
                 return page;
             }
-            addLineToPage(line, page);
+            placeRecord(line, page);
             line = readLine();
         }
         return page;
@@ -519,7 +528,18 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
     const unsigned char trcByte = line->length > 1 ? line->data[1] : 0;
     if (!ascii) {
         text->setLPDCodePage(&codePage);
+        // The carriage control was read from the bytes as they came; a
+        // byte the code page maps to nothing (machine code X'09' in most
+        // EBCDIC code pages) must not end the text: the control byte
+        // becomes a blank, any other such byte the default character.
+        const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
         codePage.mapData(line->data, line->data, static_cast<unsigned long>(line->length));
+        zorIni* ini = settings();
+        const unsigned char substitute =
+            static_cast<unsigned char>(ini != nullptr ? ini->getCodePageDefaultCharacter() : ' ');
+        for (int64_t i = 0; read != nullptr && i < line->length && i < length; ++i)
+            if (line->data[i] == 0 && read[i] != 0)
+                line->data[i] = i == 0 || substitute == 0 ? ' ' : substitute;
     }
     if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
         log->logInfo("Line %06d: %s%s", lineCounter, reinterpret_cast<const char*>(line->data), "\r\n");
@@ -538,6 +558,62 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
     media->addObject(text);
     if (zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page))
         lpd->updateMaxRecordLength(static_cast<int>(line->length));
+}
+
+// ------------------------------------------------------------ default layout
+
+void zorDataParser::startLayoutPage()
+{
+    layoutPosition = 0;
+    layoutCarry = 1;
+}
+
+int zorDataParser::layoutLineOf(const _zorDataLine* line, int* carry)
+{
+    *carry = 1;
+    if (!holdsBytes(line))
+        return layoutPosition + layoutCarry;
+    unsigned char code = line->data[0];
+    // ASA characters are compared after translation, machine codes as read.
+    const bool asa = getCarriageControlValue(CC_SPACE_BEFORE + 1) == ' ';
+    if (asa && !ascii)
+        codePage.mapData(&line->data[0], &code, 1);
+    int command = -1;
+    // A code of 0 stands for "none" in the table.
+    for (int i = 0; i < CC_END && command < 0 && code != 0; ++i)
+        if (ccValues[i].code == code)
+            command = i;
+    int at = layoutPosition + layoutCarry;
+    if (command >= CC_SPACE_BEFORE && command < CC_SKIP_BEFORE) {
+        at = layoutPosition + (command - CC_SPACE_BEFORE);
+    } else if (command >= CC_SKIP_BEFORE && command < CC_SPACE_AFTER) {
+        // Channel 1 is the first line; the default page has no other
+        // channels, so a skip to one of them moves one line.
+        at = command == CC_SKIP_BEFORE ? 1 : layoutPosition + 1;
+    } else if (command >= CC_SPACE_AFTER && command < CC_SKIP_AFTER) {
+        *carry = command - CC_SPACE_AFTER;
+    }
+    return at < 1 ? 1 : at;
+}
+
+void zorDataParser::placeRecord(_zorDataLine* line, zorPage* page)
+{
+    zorMedia* media = dynamic_cast<zorMedia*>(page);
+    zorLinkedList<zorGraphicObject>* objects = media != nullptr ? media->getObjectList() : nullptr;
+    const int before = objects != nullptr ? objects->getCount() : 0;
+    int carry = 1;
+    const int at = layoutLineOf(line, &carry);
+    addLineToPage(line, page);
+    objects = media != nullptr ? media->getObjectList() : nullptr;
+    if (objects == nullptr || objects->getCount() == before || objects->getLast() == nullptr)
+        return;
+    zorTextObject* text = dynamic_cast<zorTextObject*>(objects->getLast()->getInfo());
+    if (text == nullptr)
+        return;
+    layoutPosition = at;
+    layoutCarry = carry;
+    text->setAbsolutePos(static_cast<float>(LAYOUT_LEFT), static_cast<float>(LAYOUT_TOP + LAYOUT_LINE_PITCH * at));
+    text->setRecordControlBytes(static_cast<unsigned char>(trc ? 2 : 1));
 }
 
 // ------------------------------------------------------------ documents
@@ -810,12 +886,19 @@ zorDocument* zorDataParser::handleException(zorException* e, bool first)
         return takeDocument();
     }
     if (isBadRecord(e)) {
-        // Its message went out when it was raised; the pages read before
-        // the record are delivered, and nothing is read after it.
+        // The pages read before the record are delivered, nothing is read
+        // after it, and the record's error ends the run once they are
+        // written (at the next call): the run does not end as a success.
         parserStatus = STATUS_ERROR;
-        delete e;
         retrieveCurrentDocIndex(currentDocument);
-        return takeDocument();
+        zorDocument* doc = takeDocument();
+        if (doc == nullptr || doc->getPageCount() == 0) {
+            delete doc;
+            throw e;
+        }
+        delete pendingEnd;
+        pendingEnd = e;
+        return doc;
     }
     if (!first)
         parserStatus = STATUS_ERROR;
@@ -847,6 +930,12 @@ zorDocument* zorDataParser::parseNext(zorVelmora* k)
 {
     devTrace("Begin: parseNext");
     kernel = k;
+    if (pendingEnd != nullptr && isBadRecord(pendingEnd)) {
+        zorException* e = pendingEnd;
+        pendingEnd = nullptr;
+        devTrace("End(E3): parseNext");
+        throw e;
+    }
     if ((parserStatus & (STATUS_PAGE_LIMIT | STATUS_DOC_LIMIT | STATUS_END_OF_INPUT)) != 0 ||
         parserStatus == STATUS_ERROR) {
         devTrace("End(E1): parseNext");

@@ -10,8 +10,13 @@
 // parser overrides the page and line reading and keeps the rest.
 //
 // Records keep their carriage-control byte first (and the table reference
-// character second); nothing is stripped and nothing is positioned: the
-// consumers of line-data pages lay the lines out.
+// character second); nothing is stripped. Without a page definition line
+// data has no layout of its own, so each record is given its place on a
+// default page, as a printer without a page definition sets lines: from
+// the left margin, one line every 1/6 inch below the top margin, the
+// carriage controls moving down the page, a record that does not fit
+// opening the next page. Its text is marked with the number of control
+// bytes the outputs do not print.
 #ifndef ZORDATAPARSER_H
 #define ZORDATAPARSER_H
 
@@ -35,6 +40,13 @@ public:
     static const int PAGE_WIDTH = 595;
     static const int PAGE_HEIGHT = 842;
     static const int PAGE_RESOLUTION = 72;
+    // The default page, in points: the left margin, the top margin above
+    // the first line, the distance of two lines (6 per inch) and the lines
+    // a page holds.
+    static const int LAYOUT_LEFT = 36;
+    static const int LAYOUT_TOP = 36;
+    static const int LAYOUT_LINE_PITCH = 12;
+    static const int LAYOUT_LINES = 64;
 
     zorDataParser();
     ~zorDataParser() override;
@@ -110,6 +122,15 @@ protected:
     // page of the record after it, one before printing opens the record's
     // own page.
     bool machineCodeNewPage(const _zorDataLine* line);
+    // The default layout: a new page starts above its first line.
+    void startLayoutPage();
+    // The line of the default page the record prints on, from the line
+    // printed last; *carry is the spacing it leaves for the next record.
+    int layoutLineOf(const _zorDataLine* line, int* carry);
+    // addLineToPage, then the record's text placed on its line.
+    void placeRecord(_zorDataLine* line, zorPage* page);
+    int layoutPosition; // line printed last on the page, 0 before the first
+    int layoutCarry;    // lines the next record moves down when it says nothing
     // The held record: its bytes are gone, nothing of it is placed.
     static void dropLine(_zorDataLine* line);
     // True when the page holds a line already.

@@ -141,8 +141,16 @@ int zorMMDDataParser::isEndPage(_zorDataLine* line, LineDescriptor* lnd)
         return asa || immediate ? 1 : 2;
     }
     if (space && lnd->isFlagTurnedOn(LineDescriptor::SPACE)) {
-        formatter->setNextLineDescriptorNr(1);
-        return asa || immediate ? 1 : 2;
+        if (asa || immediate) {
+            formatter->setNextLineDescriptorNr(1);
+            return 1;
+        }
+        // Spacing after printing past the page's last line: the record
+        // prints on its own line, and the record after it opens the next
+        // page (which starts at the first line) instead of overprinting
+        // this one from the top.
+        nextLineNewPage = true;
+        return 2;
     }
     return 0;
 }
@@ -350,7 +358,11 @@ int zorMMDDataParser::processInvokeDataMap(zorStructuredField* field, zorMMDPage
     activeDataMap = pageDef->getDataMap(name);
     if (formatter != nullptr) {
         formatter->setActiveDataMap(activeDataMap);
-        setPageSizeAndResolution(formatter->getActivePage(), activeDataMap);
+        // A page that holds lines keeps the size they were laid out on; it
+        // ends here, and the next page takes the new map's size.
+        zorMMDPage* active = formatter->getActivePage();
+        if (active != nullptr && !hasObjects(active))
+            setPageSizeAndResolution(active, activeDataMap);
     }
     return 1;
 }
@@ -727,6 +739,28 @@ void zorMMDDataParser::conditionAfterLine(zorMMDPage* page)
 
 // ------------------------------------------------------------ pages
 
+void zorMMDDataParser::readLeadingResources()
+{
+    // The resources, page definition and form definition the data carries
+    // ahead of its first line; the first record of another kind is read
+    // again by the page.
+    while (activeDataMap == nullptr && pmIOStream != nullptr && pmIOStream->getStream() != nullptr &&
+           pmIOStream->getAvailableBytes() > 0) {
+        const long at = pmIOStream->getOffset();
+        _zorDataLine* line = nullptr;
+        zorStructuredField* field = nullptr;
+        const int result = readNextObject(&line, &field);
+        const unsigned int id = result == OBJECT_FIELD && field != nullptr ? field->getSFTypeID() : 0;
+        if (id != SF_BRG && id != SF_BPM && id != SF_BFM && id != SF_NOP) {
+            if (result >= 0 && currentLine != nullptr)
+                pmIOStream->setOffset(at);
+            lineCounter = 0;
+            return;
+        }
+        processStructuredFields(field, nullptr);
+    }
+}
+
 zorMMDPage* zorMMDDataParser::newPage()
 {
     zorMMDPage* page = new (std::nothrow) zorMMDPage();
@@ -983,6 +1017,18 @@ void zorMMDDataParser::parseDocument()
             activeDataMap = pageDef->getFirstDataMap();
             formatter->setActiveDataMap(activeDataMap);
         }
+    }
+    if (activeDataMap == nullptr)
+        readLeadingResources();
+    if (activeDataMap == nullptr) {
+        zorIni* settings = zorGlobalDSPool::getSingleton()->getIni();
+        const char* named = settings != nullptr ? settings->getPageDefFile() : nullptr;
+        throw new zorException(__FILE__, __LINE__, zorException::REQUIRED_RESOURCE_NOT_FOUND,
+                               zorException::SEVERITY_ERROR, true,
+                               named != nullptr && named[0] != 0
+                                   ? named
+                                   : "none named: -pd:NAME, or a page definition at the start of the data",
+                               "Page Definition");
     }
     zorIni* ini = settings();
     const bool immediate = ini != nullptr && ini->isImmediatePageWrite();

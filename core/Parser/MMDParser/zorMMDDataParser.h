@@ -117,6 +117,10 @@ private:
     void logStructuredField(const char* abbreviation, const char* name, const char* text, zorStructuredField* field);
     void logData(const unsigned char* data, unsigned long length);
     zorMMDPage* newPage();
+    // Without a page definition: reads the structured fields ahead of the
+    // first print line that carry resources, a page definition or a form
+    // definition, so that the data's own page definition lays it out.
+    void readLeadingResources();
     int addPageList(zorLinkedList<zorPage>* list);
     int addSFPageList(zorLinkedList<zorPage>* list);
     void bindPage(zorPage* page);

@@ -176,10 +176,17 @@ TEST_F(DataParserTest, ShortRdwLengthIsAnErrorAfterThePagesRead)
         string bytes("\x00\x06\x00\x00" "1A" "\x00\x06\x00\x00" "1B", 12);
         bytes += string("\x00", 1) + static_cast<char>(word) + string("\x00\x00" "1C", 4);
         attach(parser, bytes);
-        std::vector<Pages> docs = run(parser);
-        ASSERT_EQ(1u, docs.size());
-        EXPECT_EQ((Pages{{"1A"}, {"1B"}}), docs[0]);
+        zorDocument* doc = parser.parseFirst(nullptr);
+        ASSERT_NE(nullptr, doc);
+        EXPECT_EQ((Pages{{"1A"}, {"1B"}}), pagesOf(doc));
+        delete doc;
         EXPECT_EQ(static_cast<unsigned>(zorDocumentParser::STATUS_ERROR), parser.getParserStatus());
+        // The pages before the record are delivered; its error then ends
+        // the run instead of letting it end as a success.
+        zorException* e = vmrThrown([&] { delete parser.parseNext(nullptr); });
+        ASSERT_NE(nullptr, e);
+        EXPECT_THAT(vmrMessageOf(e), HasSubstr("E116"));
+        EXPECT_EQ(nullptr, parser.parseNext(nullptr));
         EXPECT_THAT(console.text(), HasSubstr("E116"));
         EXPECT_THAT(console.text(), HasSubstr("in.rdw Offset=0xc"));
     }

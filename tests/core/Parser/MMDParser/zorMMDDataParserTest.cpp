@@ -14,6 +14,7 @@
 #include "vmrLineData.h"
 #include "PageDefinitionFields.h"
 #include "ResPageDefinition.h"
+#include "ActiveEnvironmentGroup.h"
 #include "zorFormDefParser.h"
 #include "zorGlobalRes.h"
 #include "zorIncludedRes.h"
@@ -238,6 +239,19 @@ TEST_F(MMDDataParserTest, CarriageControlKinds)
     }
 }
 
+// Machine codes space after printing: from the last line (its descriptor
+// ends the page when spacing) the record after it starts the next page.
+TEST_F(MMDDataParserTest, MachineCodeSpacingPastTheLastLineStartsAPage)
+{
+    spoolType(zorSpoolFileType::RF_RDW, 0, "500");
+    pageDefinition({dataMap("DM1", {{0x1000, 10, 2, 0, 5}, {0x1000 | 0x4000, 20, 1, 0, 5}})});
+    zorMMDMachineCodeDataParser parser;
+    attach(parser, rdw({"\x09\xC1", "\x09\xC2", "\x09\xC3", "\x09\xC4"}));
+    std::vector<MMDPages> docs = runMMD(parser);
+    ASSERT_EQ(1u, docs.size());
+    EXPECT_EQ((MMDPages{{{"\xC1", 10}, {"\xC2", 20}}, {{"\xC3", 10}, {"\xC4", 20}}}), docs[0]);
+}
+
 TEST_F(MMDDataParserTest, InvokeDataMapAndFieldsInTheData)
 {
     struct Case {
@@ -270,6 +284,31 @@ TEST_F(MMDDataParserTest, InvokeDataMapAndFieldsInTheData)
         EXPECT_EQ(c.pages, docs[0]);
     }
     EXPECT_THAT(console.text(), HasSubstr("W060: Invalid SFI. MMDDataParser Offset="));
+}
+
+// A data map invoked after text sizes the page after it; the page whose
+// lines are laid out keeps its size.
+TEST_F(MMDDataParserTest, InvokeDataMapAfterTextSizesTheNextPage)
+{
+    using zor::afp::ActiveEnvironmentGroup;
+    spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
+    DataMap* portrait = dataMap("DM1", {{0x1000, 10, 0, 0, 4}});
+    DataMap* landscape = dataMap("DM2", {{0x1000, 50, 0, 0, 4}});
+    portrait->setActiveEnvironmentGroup(
+        new ActiveEnvironmentGroup(0, 0, 14400, 14400, 12240, 15840, 0, 0, 14400, 14400, 12240, 15840));
+    landscape->setActiveEnvironmentGroup(
+        new ActiveEnvironmentGroup(0, 0, 14400, 14400, 15840, 12240, 0, 0, 14400, 14400, 15840, 12240));
+    pageDefinition({portrait, landscape});
+    zorMMDASADataParser parser;
+    attach(parser, rdw({" A", vmrFieldText(0xABCA, kDM2), " B"}));
+    std::vector<std::pair<long, long>> sizes;
+    for (zorDocument* doc = parser.parseFirst(nullptr); doc != nullptr; doc = parser.parseNext(nullptr)) {
+        for (zorNode<zorPage>* n = doc->getPageList()->getFirst(); n != nullptr; n = n->getNextNodePtr())
+            if (zorMMDPage* page = dynamic_cast<zorMMDPage*>(n->getInfo()))
+                sizes.emplace_back(static_cast<long>(page->getWidth()), static_cast<long>(page->getHeight()));
+        delete doc;
+    }
+    EXPECT_EQ((std::vector<std::pair<long, long>>{{12240, 15840}, {15840, 12240}}), sizes);
 }
 
 TEST_F(MMDDataParserTest, IncludeAtTheCurrentLineAndTrace)
@@ -305,12 +344,10 @@ TEST_F(MMDDataParserTest, PageDefinitionNeededAndEmptyInput)
     {
         zorMMDASADataParser parser;
         attach(parser, " A\n");
-        try {
-            parser.parseFirst(nullptr);
-            ADD_FAILURE() << "no error without a page definition";
-        } catch (const char* message) {
-            EXPECT_STREQ("NULL stream or formatter or active data map at MMD parser", message);
-        }
+        // The error names what is missing.
+        zorException* e = vmrThrown([&] { delete parser.parseFirst(nullptr); });
+        ASSERT_NE(nullptr, e);
+        EXPECT_THAT(vmrMessageOf(e), HasSubstr("E084: Required Resource (none named"));
     }
     pageDefinition({dataMap("DM1", {{0x1000, 10, 0, 0, 4}})});
     zorMMDASADataParser parser;

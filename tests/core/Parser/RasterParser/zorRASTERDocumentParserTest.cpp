@@ -197,6 +197,17 @@ TEST_F(RasterParserTest, ImageObjectsHoldTheDataAsStoredWherePossible)
             TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
         },
         [](int) { return imgBytes(16 * 16 * 3, 0x80); }, 16 * 3);
+    // The same in two strips: the strips of one image cannot be passed on
+    // as one stream, so the page is decoded.
+    const std::string jpegStrips = path("jpeg2.tif");
+    imgWriteTIFF(
+        jpegStrips, 1,
+        [](TIFF* tif, int) {
+            imgPageTags(tif, 16, 16, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 8);
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, 150.0f);
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
+        },
+        [](int) { return imgBytes(16 * 16 * 3, 0x80); }, 16 * 3);
     struct Case {
         std::string file;
         int type;        // of the image object
@@ -209,7 +220,9 @@ TEST_F(RasterParserTest, ImageObjectsHoldTheDataAsStoredWherePossible)
         {writeTiff("lzw1.tif", 1, COMPRESSION_LZW), 3, 11, true, 300, 16, 8},
         {writeTiff("lzw2.tif", 1, COMPRESSION_LZW, 4), 5, 0, false, 300, 16, 8},
         {writeTiff("raw.tif", 1, COMPRESSION_NONE), 5, 0, false, 300, 16, 8},
+        {writeTiff("g4strips.tif", 1, COMPRESSION_CCITTFAX4, 4), 5, 0, false, 300, 16, 8},
         {jpegTiff, 2, 9, true, 150, 16, 16},
+        {jpegStrips, 5, 0, false, 150, 16, 16},
         {path("pic.jpg"), 2, 9, true, 0, 24, 16},
         {path("pic.png"), 5, 0, false, 0, 24, 16},
         {path("pic.bmp"), 5, 0, false, 0, 24, 16},
