@@ -1,24 +1,43 @@
+# vmr_benchmark(NAME SOURCE... [INCLUDES FOLDER...] [LIBRARIES LIBRARY...]):
+# one benchmark program. Every program gets what the benchmarks share here,
+# so a new one cannot miss it: the library, Google Benchmark, the tests'
+# helpers (tests/support: the statement builder, the recording visitor, the
+# fixtures), and the folders of the test data and of the benchmarks' scripts.
+# INCLUDES and LIBRARIES add what only this program needs. In a build with
+# tests each program is also a test that starts it and lists its cases, so
+# a program that does not build or start fails the tests.
+function(vmr_benchmark name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;LIBRARIES")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE vmrsdk50_internal benchmark::benchmark benchmark::benchmark_main
+                        ${arg_LIBRARIES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${arg_INCLUDES})
+  target_compile_definitions(${name} PRIVATE VMR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+                             VMR_BENCH_DIR="${PROJECT_SOURCE_DIR}/bench")
+  # The test build only builds and starts them: unoptimised, they compile
+  # fastest. Measuring is done in the release build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(VMR_BUILD_TESTS)
+    add_test(NAME ${name} COMMAND ${name} --benchmark_list_tests)
+    set_tests_properties(${name} PROPERTIES LABELS bench)
+  endif()
+endfunction()
+
 # One benchmark program per conversion path.
 vmr_benchmark(bench_afpwriter ${CMAKE_CURRENT_LIST_DIR}/bench_afpwriter.cpp)
 vmr_benchmark(bench_afpspool ${CMAKE_CURRENT_LIST_DIR}/bench_afpspool.cpp)
 vmr_benchmark(bench_sfreader ${CMAKE_CURRENT_LIST_DIR}/bench_sfreader.cpp)
-# The damaged-file case reads as the parsers do, through the tests' helper.
-target_include_directories(bench_sfreader PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_imgstream ${CMAKE_CURRENT_LIST_DIR}/bench_imgstream.cpp)
 vmr_benchmark(bench_fontmodel ${CMAKE_CURRENT_LIST_DIR}/bench_fontmodel.cpp)
 vmr_benchmark(bench_codepages ${CMAKE_CURRENT_LIST_DIR}/bench_codepages.cpp)
 vmr_benchmark(bench_pdfwriter ${CMAKE_CURRENT_LIST_DIR}/bench_pdfwriter.cpp)
-target_compile_definitions(bench_pdfwriter PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-vmr_benchmark(bench_ttf ${CMAKE_CURRENT_LIST_DIR}/bench_ttf.cpp)
-target_include_directories(bench_ttf PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/deplibs/zor/libfont/Parser)
+vmr_benchmark(bench_ttf ${CMAKE_CURRENT_LIST_DIR}/bench_ttf.cpp INCLUDES ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libfont/Parser)
 vmr_benchmark(bench_ioca ${CMAKE_CURRENT_LIST_DIR}/bench_ioca.cpp)
 vmr_benchmark(bench_document ${CMAKE_CURRENT_LIST_DIR}/bench_document.cpp)
 vmr_benchmark(bench_modca ${CMAKE_CURRENT_LIST_DIR}/bench_modca.cpp)
 vmr_benchmark(bench_imgconvert ${CMAKE_CURRENT_LIST_DIR}/bench_imgconvert.cpp)
 vmr_benchmark(bench_resources ${CMAKE_CURRENT_LIST_DIR}/bench_resources.cpp)
 vmr_benchmark(bench_pagewrite ${CMAKE_CURRENT_LIST_DIR}/bench_pagewrite.cpp)
-# The empty visitor is the tests' recording visitor with recording off.
-target_include_directories(bench_pagewrite PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_pdfimages ${CMAKE_CURRENT_LIST_DIR}/bench_pdfimages.cpp)
 vmr_benchmark(bench_pdfioca ${CMAKE_CURRENT_LIST_DIR}/bench_pdfioca.cpp)
 vmr_benchmark(bench_jpegtiff ${CMAKE_CURRENT_LIST_DIR}/bench_jpegtiff.cpp)
@@ -31,56 +50,29 @@ vmr_benchmark(bench_textout ${CMAKE_CURRENT_LIST_DIR}/bench_textout.cpp)
 vmr_benchmark(bench_pdftiff ${CMAKE_CURRENT_LIST_DIR}/bench_pdftiff.cpp)
 vmr_benchmark(bench_imgkit ${CMAKE_CURRENT_LIST_DIR}/bench_imgkit.cpp)
 vmr_benchmark(bench_linedata ${CMAKE_CURRENT_LIST_DIR}/bench_linedata.cpp)
-target_compile_definitions(bench_linedata PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-target_include_directories(bench_linedata PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_mixedmode ${CMAKE_CURRENT_LIST_DIR}/bench_mixedmode.cpp)
-target_compile_definitions(bench_mixedmode PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-target_include_directories(bench_mixedmode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_kernel ${CMAKE_CURRENT_LIST_DIR}/bench_kernel.cpp)
-target_compile_definitions(bench_kernel PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_afpout ${CMAKE_CURRENT_LIST_DIR}/bench_afpout.cpp)
-target_compile_definitions(bench_afpout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-target_include_directories(bench_afpout PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-vmr_benchmark(bench_pdfsign ${CMAKE_CURRENT_LIST_DIR}/bench_pdfsign.cpp)
-target_link_libraries(bench_pdfsign PRIVATE OpenSSL::Crypto)
+vmr_benchmark(bench_pdfsign ${CMAKE_CURRENT_LIST_DIR}/bench_pdfsign.cpp LIBRARIES OpenSSL::Crypto)
 vmr_benchmark(bench_ptoca ${CMAKE_CURRENT_LIST_DIR}/bench_ptoca.cpp)
 vmr_benchmark(bench_iocaobject ${CMAKE_CURRENT_LIST_DIR}/bench_iocaobject.cpp)
-# Character sets are made from the tests' BDF fonts by the tests' generator.
 vmr_benchmark(bench_afpcharset ${CMAKE_CURRENT_LIST_DIR}/bench_afpcharset.cpp)
-target_include_directories(bench_afpcharset PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-target_compile_definitions(bench_afpcharset PRIVATE VMR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-vmr_benchmark(bench_iocadecode ${CMAKE_CURRENT_LIST_DIR}/bench_iocadecode.cpp)
-target_compile_definitions(bench_iocadecode PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 # The tile is cut from the AFP file as the IOCA tests cut it.
-target_include_directories(bench_iocadecode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
-  ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)
+vmr_benchmark(bench_iocadecode ${CMAKE_CURRENT_LIST_DIR}/bench_iocadecode.cpp
+              INCLUDES ${PROJECT_SOURCE_DIR}/tests/deplibs/zor/libioca/General)
 vmr_benchmark(bench_pageimages ${CMAKE_CURRENT_LIST_DIR}/bench_pageimages.cpp)
 vmr_benchmark(bench_pdfpages ${CMAKE_CURRENT_LIST_DIR}/bench_pdfpages.cpp)
-target_compile_definitions(bench_pdfpages PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-  VMR_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
 vmr_benchmark(bench_checkinout ${CMAKE_CURRENT_LIST_DIR}/bench_checkinout.cpp)
-target_compile_definitions(bench_checkinout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_index ${CMAKE_CURRENT_LIST_DIR}/bench_index.cpp)
-target_compile_definitions(bench_index PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_rasterout ${CMAKE_CURRENT_LIST_DIR}/bench_rasterout.cpp)
-target_compile_definitions(bench_rasterout PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_afptextpages ${CMAKE_CURRENT_LIST_DIR}/bench_afptextpages.cpp)
 vmr_benchmark(bench_gocaioca ${CMAKE_CURRENT_LIST_DIR}/bench_gocaioca.cpp)
-# The statements repeat a FOP page through the tests' helper.
-target_include_directories(bench_kernel PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-target_include_directories(bench_pdfpages PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 vmr_benchmark(bench_pagedefinition ${CMAKE_CURRENT_LIST_DIR}/bench_pagedefinition.cpp)
 vmr_benchmark(bench_pdfcontainers ${CMAKE_CURRENT_LIST_DIR}/bench_pdfcontainers.cpp)
-target_compile_definitions(bench_pdfcontainers PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_pdfrender ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrender.cpp)
-target_compile_definitions(bench_pdfrender PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_scripting ${CMAKE_CURRENT_LIST_DIR}/bench_scripting.cpp)
 vmr_benchmark(bench_pdfinput ${CMAKE_CURRENT_LIST_DIR}/bench_pdfinput.cpp)
-target_compile_definitions(bench_pdfinput PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_pdftext ${CMAKE_CURRENT_LIST_DIR}/bench_pdftext.cpp)
-target_compile_definitions(bench_pdftext PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 vmr_benchmark(bench_pdfrasterblocks ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrasterblocks.cpp)
-target_compile_definitions(bench_pdfrasterblocks PRIVATE VMR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-vmr_benchmark(bench_pdfscans ${CMAKE_CURRENT_LIST_DIR}/bench_pdfscans.cpp)
-target_include_directories(bench_pdfscans PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${POPPLER_INCLUDE_DIRS})
+vmr_benchmark(bench_pdfscans ${CMAKE_CURRENT_LIST_DIR}/bench_pdfscans.cpp INCLUDES ${POPPLER_INCLUDE_DIRS})
 vmr_benchmark(bench_imagesave ${CMAKE_CURRENT_LIST_DIR}/bench_imagesave.cpp)

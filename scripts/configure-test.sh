@@ -4,7 +4,9 @@
 # the library's objects also carrying libFuzzer's coverage. The library is
 # built at -O1 with line tables (fast enough to fuzz, and the sanitizers'
 # reports still name file and line), the test programs at -O0 (they hold much
-# code that runs little). Benchmarks are built by scripts/build.sh only.
+# code that runs little). The benchmark programs are built here too, so that a
+# benchmark the README's build (scripts/build.sh) would fail on fails the tests
+# first; ctest starts each of them once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cache=build-test/CMakeCache.txt
@@ -19,4 +21,4 @@ fi
 flags="-O1 -gline-tables-only"
 cmake -S . -B build-test "${generator[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
-  -DVMR_SANITIZE=ON -DVMR_BUILD_TESTS=ON -DVMR_BUILD_FUZZ=ON -DVMR_BUILD_BENCH=OFF >/dev/null
+  -DVMR_SANITIZE=ON -DVMR_BUILD_TESTS=ON -DVMR_BUILD_FUZZ=ON -DVMR_BUILD_BENCH=ON >/dev/null

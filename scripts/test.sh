@@ -3,10 +3,13 @@
 # harnesses once with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (in build-test/), runs every fuzz harness from its seeds within a time
 # budget (fuzz/check.sh; VMR_FUZZ_BUDGET seconds, 0 skips it) and runs every
-# test. Each step prints its time: "step NAME: N s".
+# test (the benchmark programs among them, each started once). Each step
+# prints its time: "step NAME: N s", and the run its total, also when a step
+# fails and ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
+trap 'echo "step total: $((SECONDS - started)) s"' EXIT
 # step NAME COMMAND...: runs COMMAND as the step NAME and prints its time.
 step() {
   local name=$1 start=$SECONDS status=0
@@ -22,4 +25,3 @@ step fuzz ./fuzz/check.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 step ctest ctest --test-dir build-test --output-on-failure -j"$(nproc)"
-echo "step total: $((SECONDS - started)) s"

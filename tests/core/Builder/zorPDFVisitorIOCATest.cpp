@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -361,15 +360,16 @@ TEST_F(PdfIocaTest, ManyReplicatedTilesFillAsPatterns)
 }
 
 // A tile of 16 x 2 pixels at 4,711 pixels per inch over its whole area
-// would be millions of placements: filled as a pattern it takes a moment,
-// and the file stays small and valid.
+// would be millions of placements: filled as a pattern, the work is bounded
+// by what the file holds (a few cells of at most 1,024 placements), and the
+// file stays small and valid. The count is the judge, not the clock: a
+// loaded machine makes any time limit a coin toss.
 TEST_F(PdfIocaTest, TinyTileOverLargeAreaEndsQuickly)
 {
     const Bytes segment = iocaHex("70 00 91 01 FF 94 09 00 B8 0B 0B B8 00 10 00 02 95 02 03 01 96 01 01 "
                                   "FE 92 00 04 01 4C 0F F0 93 01 00 00 71 00");
     for (tagSIZE area : {tagSIZE{600, 400}, tagSIZE{60000, 40000}}) {
         SCOPED_TRACE(area.cx);
-        const auto start = std::chrono::steady_clock::now();
         zorPDFVisitor engine;
         const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
             auto image = ioca(segment, "TINY", 240, area, 0x50);
@@ -377,9 +377,6 @@ TEST_F(PdfIocaTest, TinyTileOverLargeAreaEndsQuickly)
             image->setYResol(2400);
             e.writeImageObject(image.get());
         });
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 2.0);
         // Uncompressed, the cells of at most 1,024 placements each.
         EXPECT_LT(pdf.size(), 400000u);
         EXPECT_LT(occurrences(pdf, " Do"), 3 * 1024 + 2);

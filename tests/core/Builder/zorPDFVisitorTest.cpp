@@ -561,16 +561,37 @@ TEST_F(PdfEngineTest, PageRotationAppliesOnlyToPagesWithoutOwnRotation)
     }
 }
 
+// Which domain serves a page is told by what it maps (the page's units) and
+// by a mark each page leaves on it: a page that finds the mark of the page
+// before got that page's domain, a new domain starts unmarked. Addresses
+// tell nothing here: a freed domain's memory may come back as the next one.
 TEST_F(PdfEngineTest, APlotDomainServesPagesUntilTheResolutionChanges)
 {
+    struct Served {
+        float xMax, yMax; // the page's extent in its units
+        int markFound;    // 0 for a new domain, else the page that marked it, from 1
+    };
     zorPDFVisitor engine;
-    std::vector<_zpdf_domain*> domains;
+    std::vector<Served> served;
     const std::string pdf =
         write(engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}, {2480, 3508, 300, 0}, {2480, 3508, 300, 0}},
-              [&](zorPDFVisitor& e, int) { domains.push_back(e.getPlotDomain()); });
-    ASSERT_EQ(3u, domains.size());
-    EXPECT_NE(domains[0], domains[1]);
-    EXPECT_EQ(domains[1], domains[2]);
+              [&](zorPDFVisitor& e, int page) {
+                  _zpdf_domain* domain = e.getPlotDomain();
+                  ASSERT_NE(nullptr, domain);
+                  served.push_back({domain->xMax, domain->yMax, domain->reserved});
+                  domain->reserved = page + 1;
+              });
+    ASSERT_EQ(3u, served.size());
+    EXPECT_EQ(0, served[0].markFound);
+    EXPECT_EQ(static_cast<float>(A4_WIDTH), served[0].xMax);
+    EXPECT_EQ(static_cast<float>(A4_HEIGHT), served[0].yMax);
+    // The new resolution gets a new domain over the page's own units ...
+    EXPECT_EQ(0, served[1].markFound);
+    EXPECT_EQ(2480.0f, served[1].xMax);
+    EXPECT_EQ(3508.0f, served[1].yMax);
+    // ... which the next page at that resolution keeps.
+    EXPECT_EQ(2, served[2].markFound);
+    EXPECT_EQ(2480.0f, served[2].xMax);
     // Both sizes come out as A4 in points.
     EXPECT_EQ(3, zpdfCount(pdf, "/MediaBox [0 0 595.19"));
 }

@@ -404,7 +404,9 @@ TEST_F(zorUtilsFileTest, PreviewPassesTheFileNameUnchanged)
     zorUtils::preview(name.c_str());
     setenv("PATH", savedPath.c_str(), 1);
 
-    for (int i = 0; i < 100 && !exists(seen); ++i)
+    // The viewer runs detached: wait for its answer, long enough for a
+    // loaded machine (a passing run waits only as long as the viewer takes).
+    for (int i = 0; i < 1200 && !exists(seen); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(seen);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

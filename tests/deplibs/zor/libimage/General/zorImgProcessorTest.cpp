@@ -16,6 +16,8 @@
 #include "zorImgDecoder.h"
 #include "zorImgRawDataDecoder.h"
 #include "zorImgIOStream.h"
+#include "vmrPicture.h"
+#include "zorImgTIFFTestSupport.h"
 #include "zorImgTestSupport.h"
 #include "zorImgUtils.h"
 #include "zorModelRecords.h"
@@ -451,27 +453,52 @@ TEST_F(zorImgProcessorTest, TransformationEntryPoints)
 }
 
 // A 1-bit bitmap coded to a fax type goes row by row from the source block
-// to the encoder, without a bitmap of the whole page: the same bytes as
-// coding the decoded bitmap, and a block short of its rows fails as
-// decoding it does.
+// to the encoder, without a bitmap of the whole page: the same coded rows as
+// coding the decoded bitmap, the source's pixels as the TIFF library reads
+// them, and a block short of its rows fails as decoding it does. The files
+// are held by their strips and pixels, not their bytes: their tags say when
+// they were written.
 TEST_F(zorImgProcessorTest, FaxCodingOfABitmapReadsItsRowsInPlace)
 {
+    struct ReadBack {
+        Bytes strips;
+        vmrPicture picture;
+    };
+    int files = 0;
+    auto readBack = [&](const Encoded& e) {
+        const std::string file = path("coded" + std::to_string(++files) + ".tif");
+        imgWriteAll(file, e.bytes());
+        return ReadBack{imgRawStrips(file), vmrShownByLibtiff(file)};
+    };
     for (const Bytes& table : {imgBlackFirst(), imgWhiteFirst()}) {
         Bytes block = imgDIBBlock(17, 3, 1, table, {0xF0, 0x0F, 0xFF, 0x01, 0x02, 0x7F, 0xAA, 0x55, 0xFF});
         for (ZORIMG_ENCODETYPE type :
              {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4}) {
+            SCOPED_TRACE(type);
             zorImgProcessor rows(block.data(), block.size());
             rows.setParameter(ZORIMG_PARAM_COLOR_SPACE, 6);
-            Encoded direct = encodeAs(rows, type);
-            EXPECT_EQ(nullptr, rows.getDecoder()->getDIBBuffer()) << type;
+            const ReadBack direct = readBack(encodeAs(rows, type));
+            EXPECT_EQ(nullptr, rows.getDecoder()->getDIBBuffer());
             zorImgProcessor decoded(block.data(), block.size());
             decoded.setParameter(ZORIMG_PARAM_COLOR_SPACE, 6);
-            ASSERT_NE(nullptr, decoded.getDIBData());
-            Encoded fromBitmap = encodeAs(decoded, type);
-            ASSERT_GT(direct.length, 0ul);
-            EXPECT_EQ(fromBitmap.bytes(), direct.bytes()) << type;
+            const _zorImgDIB* source = decoded.getDIBData();
+            ASSERT_NE(nullptr, source);
+            const ReadBack fromBitmap = readBack(encodeAs(decoded, type));
+            ASSERT_FALSE(direct.strips.empty());
+            EXPECT_EQ(fromBitmap.strips, direct.strips);
+            ASSERT_EQ(17u, direct.picture.width);
+            ASSERT_EQ(3u, direct.picture.height);
+            Bytes sourcePixels;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 17; ++x) {
+                    int rgb[3];
+                    imgPixelRGB(source, x, y, rgb);
+                    sourcePixels.insert(sourcePixels.end(), rgb, rgb + 3);
+                }
+            EXPECT_EQ(sourcePixels, direct.picture.rgb);
+            EXPECT_EQ(sourcePixels, fromBitmap.picture.rgb);
             // A second coding reads the rows from the first again.
-            EXPECT_EQ(direct.bytes(), encodeAs(rows, type).bytes()) << type;
+            EXPECT_EQ(direct.strips, readBack(encodeAs(rows, type)).strips);
         }
     }
     Bytes shortBlock = imgDIBBlock(17, 3, 1, imgBlackFirst(), {0xF0, 0x0F, 0xFF, 0x01});
