@@ -36,9 +36,13 @@ status=0
 # The harness runs in a folder of its own, so whatever an input makes the
 # library write stays there.
 (cd "$scratch" && "$binary" "${options[@]}" "$@" "$work" "$seeds") || status=$?
-if [ "$status" -ne 0 ] || [ "$(ls "$artifacts" | wc -l)" -ne "$before" ]; then
+after=$(ls "$artifacts" | wc -l)
+if [ "$status" -ne 0 ] || [ "$after" -ne "$before" ]; then
   echo "FUZZ FAILURE in $name (exit $status). Reproducer(s):"
-  for f in $(ls -t "$artifacts" | head -n 3); do
+  # A harness that refused every input leaves no reproducer: its report
+  # above names the message.
+  [ "$after" -ne "$before" ] || echo "(none: the harness's own report above says what failed)"
+  for f in $(ls -t "$artifacts" | head -n $((after - before < 3 ? after - before : 3))); do
     echo "--- $artifacts/$f (run: build-test/fuzz/fuzz_$name $artifacts/$f)"
     od -A x -t x1z -v "$artifacts/$f" | head -n 40
   done

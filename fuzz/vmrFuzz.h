@@ -129,9 +129,62 @@ inline unsigned readText(const char* t)
     return sum;
 }
 
+// How the inputs of this process ended. A harness whose every input ends in
+// one and the same numbered message searches nothing (a folder its
+// conversion needs is missing, a setting refuses every run): at exit such a
+// process reports the message and ends with status 1, so the fuzz step
+// fails instead of passing on no coverage. The empty input libFuzzer tries
+// first is not counted when the harness gives the size.
+struct Refusals
+{
+    size_t inputs = 0;
+    size_t refused = 0;
+    int code = 0;
+    bool mixed = false;
+    std::string text;
+};
+
+inline Refusals& refusals()
+{
+    static Refusals tally;
+    static bool checked = false;
+    if (!checked)
+    {
+        checked = true;
+        atexit([] {
+            const Refusals& r = refusals();
+            if (r.inputs == 0 || r.refused != r.inputs || r.mixed)
+                return;
+            fprintf(stderr,
+                    "vmrFuzz: all %zu inputs ended in message %d, the harness searches nothing:\n%s\n",
+                    r.inputs, r.code, r.text.c_str());
+            fflush(stderr);
+            _exit(1);
+        });
+    }
+    return tally;
+}
+
+inline void countInput(const zorException* refusal)
+{
+    Refusals& r = refusals();
+    ++r.inputs;
+    if (refusal == nullptr)
+        return;
+    if (r.refused++ == 0)
+    {
+        r.code = refusal->getErrorCode();
+        const char* text = const_cast<zorException*>(refusal)->getExceptionMessage();
+        r.text = text != nullptr ? text : "";
+    }
+    else if (refusal->getErrorCode() != r.code)
+        r.mixed = true;
+}
+
 // Runs one input: numbered messages are deleted, and the registry goes
-// afterwards whatever happened.
-template <class F> void run(F body)
+// afterwards whatever happened. With the input's size, an empty input is
+// left out of the tally of refusals.
+template <class F> void run(size_t size, F body)
 {
     static FILE* nowhere = fopen("/dev/null", "w");
     if (nowhere != nullptr)
@@ -139,13 +192,22 @@ template <class F> void run(F body)
     try
     {
         body();
+        if (size > 0)
+            countInput(nullptr);
     }
     catch (zorException* e)
     {
+        if (size > 0)
+            countInput(e);
         delete e;
     }
     if (zorGlobalDSPool::hasSingleton())
         delete zorGlobalDSPool::getSingleton();
+}
+
+template <class F> void run(F body)
+{
+    run(SIZE_MAX, body);
 }
 
 // Runs a step whose numbered message should not end the input, so later

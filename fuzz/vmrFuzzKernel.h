@@ -2,7 +2,8 @@
 #define VMRFUZZKERNEL_H
 
 // A whole conversion of a memory input into memory through the kernel, as
-// the memory front end drives it, in the output format given.
+// the memory front end drives it, in the output format given, with an
+// output folder of the harness's own.
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +14,13 @@
 inline void vmrFuzzConvertInMemory(const uint8_t* data, size_t size, const char* outputFormat)
 {
     std::vector<unsigned char> input(data, data + size);
-    vmrFuzz::run([&] {
+    vmrFuzz::run(size, [&] {
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
         ini->setQuiet(true);
+        // The kernel checks its output folder even when the output goes to
+        // memory; the default one is relative to the working folder, where
+        // it need not exist. The process's own scratch folder serves.
+        ini->setOutputFilePath((vmrFuzz::scratch() + "/").c_str());
         ini->setOutputFormat(outputFormat);
         ini->setMemoryOutputStream(true);
         zorVelmora kernel;

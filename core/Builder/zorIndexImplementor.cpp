@@ -24,6 +24,24 @@ zorIni* settings()
 {
     return zorGlobalDSPool::getSingleton()->getIni();
 }
+
+// A text value of a CSV line as RFC 4180 has it: a value holding a comma, a
+// double quote or a line break is put between double quotes, each double
+// quote in it doubled, so that every reader keeps it one field; any other
+// value is written as it stands.
+std::string csvValue(const char* text)
+{
+    const std::string value = text != nullptr ? text : "";
+    if (value.find_first_of(",\"\r\n") == std::string::npos)
+        return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 } // namespace
 
 bool zorReplaceFirst(std::string& text, const char* token, const std::string& value)
@@ -179,7 +197,7 @@ void zorCSVIndexImplementor::writeDocInfo(const char* outputFileName)
         return;
     // The header line is the template as the user wrote it.
     writeLine(recordTemplate);
-    zorReplaceFirst(recordTemplate, "FILE_NAME", outputFileName);
+    zorReplaceFirst(recordTemplate, "FILE_NAME", csvValue(outputFileName));
     zorReplaceFirst(recordTemplate, "PAGE_COUNT", decimal(totalPageCount));
     zorReplaceFirst(recordTemplate, "FILE_TYPE", outputFormatName());
     zorReplaceFirst(recordTemplate, "FILE_SIZE", decimal(fileSize(outputFileName)));
@@ -190,10 +208,10 @@ void zorCSVIndexImplementor::writeObjectIndex(const char* name, ObjectType type,
 {
     lineTemplate = recordTemplate;
     if (type == OBJECT_PAGE) {
-        zorReplaceFirst(lineTemplate, "PAGE_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", csvValue(name));
         zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", "");
     } else if (type == OBJECT_PAGE_GROUP) {
-        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", csvValue(name));
         zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
     } else {
         zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
@@ -215,8 +233,8 @@ void zorCSVIndexImplementor::writeAttrs(zorLinkedList<zorAttributeElement>* attr
     for (zorNode<zorAttributeElement>* n = attributes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorAttributeElement* a = n->getInfo();
         std::string line = lineTemplate;
-        zorReplaceFirst(line, "INDEX",
-                        std::string(orEmpty(a->getAttributeName())) + "=" + orEmpty(a->getAttributeValue()));
+        const std::string pair = std::string(orEmpty(a->getAttributeName())) + "=" + orEmpty(a->getAttributeValue());
+        zorReplaceFirst(line, "INDEX", csvValue(pair.c_str()));
         writeLine(line);
     }
 }
@@ -235,13 +253,13 @@ void zorSPCSVIndexImplementor::writeObjectIndex(const char* name, ObjectType typ
     lineTemplate = recordTemplate;
     if (type == OBJECT_PAGE) {
         zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", "");
-        zorReplaceFirst(lineTemplate, "PAGE_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_NAME", csvValue(name));
         zorReplaceFirst(lineTemplate, "PAGE_COUNT", "1");
-        zorReplaceFirst(lineTemplate, "FILE_NAME", orEmpty(pageFileName));
+        zorReplaceFirst(lineTemplate, "FILE_NAME", csvValue(pageFileName));
         zorReplaceFirst(lineTemplate, "FILE_TYPE", outputFormatName());
         zorReplaceFirst(lineTemplate, "FILE_SIZE", decimal(fileSize(pageFileName)));
     } else if (type == OBJECT_PAGE_GROUP) {
-        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", orEmpty(name));
+        zorReplaceFirst(lineTemplate, "PAGE_GROUP_NAME", csvValue(name));
         zorReplaceFirst(lineTemplate, "PAGE_NAME", "");
         zorReplaceFirst(lineTemplate, "PAGE_COUNT", decimal(totalPageCount));
         zorReplaceFirst(lineTemplate, "FILE_NAME", "");

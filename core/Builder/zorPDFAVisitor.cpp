@@ -73,13 +73,8 @@ int zorPDFAVisitor::createPDFDoc()
     // file carries a ToUnicode map of the codes it shows.
     const char level = settings->getPDFAConformanceLevel();
     unicodeRequired = level == 'a' || level == 'A' || level == 'u' || level == 'U';
-    if (universalAccessibility) {
-        const _zorPDFAIdentifier& ua = settings->getPDFUAIdentifier();
-        zpdf_generatePDFUA(pdfDoc, 1, ua.part, ua.amendmentYear, ua.amendmentNumber, ua.corrigendumYear,
-                           ua.corrigendumNumber);
-        if (settings->getOutputLanguage() != nullptr)
-            zpdf_setLanguage(pdfDoc, settings->getOutputLanguage());
-    }
+    if (universalAccessibility)
+        identifyAsPDFUA(settings);
     return 1;
 }
 

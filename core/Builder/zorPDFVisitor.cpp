@@ -262,15 +262,20 @@ int zorPDFVisitor::createPDFDoc()
         throw new zorException(__FILE__, __LINE__, zorException::NO_PDF_DOC_HANDLE, zorException::SEVERITY_ERROR,
                                true);
     }
-    if (universalAccessibility && settings != nullptr) {
-        const _zorPDFAIdentifier& id = settings->getPDFUAIdentifier();
-        zpdf_generatePDFUA(pdfDoc, 1, id.part, id.amendmentYear, id.amendmentNumber, id.corrigendumYear,
-                           id.corrigendumNumber);
-        if (settings->getOutputLanguage() != nullptr)
-            zpdf_setLanguage(pdfDoc, settings->getOutputLanguage());
-    }
+    if (universalAccessibility && settings != nullptr)
+        identifyAsPDFUA(settings);
     trace(settings, "[zorPDFVisitor]: End: createPDFDoc\n");
     return 1;
+}
+
+void zorPDFVisitor::identifyAsPDFUA(zorIni* ini)
+{
+    const _zorPDFAIdentifier& id = ini->getPDFUAIdentifier();
+    zpdf_generatePDFUA(pdfDoc, 1, id.part, id.amendmentYear, id.amendmentNumber, id.corrigendumYear,
+                       id.corrigendumNumber);
+    // A PDF/UA file names its natural language in the catalog's /Lang.
+    const char* language = ini->getOutputLanguage();
+    zpdf_setLanguage(pdfDoc, language != nullptr && *language != '\0' ? language : DEFAULT_PDFUA_LANGUAGE);
 }
 
 int zorPDFVisitor::initPDFDoc()
@@ -347,7 +352,8 @@ int zorPDFVisitor::initPDFDoc()
         else if (strcasecmp(mode, "useattachments") == 0)
             pageMode = 4;
     }
-    if (ui != 0 || win != 0 || pageMode != 0) {
+    // A PDF/UA file shows its title, not its file name, in the window title.
+    if (ui != 0 || win != 0 || pageMode != 0 || universalAccessibility) {
         _zpdf_viewer_preferences prefs = {};
         prefs.pageMode = pageMode | ((win & 4) != 0 ? 0xF0 : 0);
         prefs.hideToolbar = (ui & 2) != 0;
@@ -355,7 +361,7 @@ int zorPDFVisitor::initPDFDoc()
         prefs.hideWindowUI = (ui & 4) != 0;
         prefs.fitWindow = (win & 1) != 0;
         prefs.centerWindow = (win & 2) != 0;
-        prefs.displayDocTitle = (win & 8) != 0;
+        prefs.displayDocTitle = (win & 8) != 0 || universalAccessibility;
         zpdf_setViewerPreferences(pdfDoc, &prefs);
     }
     zpdf_setJPEGQuality(pdfDoc, ini->getJPEGQuality());

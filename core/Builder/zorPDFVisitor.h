@@ -434,6 +434,13 @@ public:
     int getActiveBlendMode() const { return activeBlendMode; }
     void setUniversalAccessibility(bool on) { universalAccessibility = on; }
     bool isUniversalAccessibility() const { return universalAccessibility; }
+    // The language a PDF/UA file declares when OutputLanguage is not set:
+    // the standard asks for one, and the outputs of this system are English
+    // unless configured otherwise.
+    static constexpr const char* DEFAULT_PDFUA_LANGUAGE = "en-US";
+    // Identifies the library document as PDF/UA (PDFUAIdentifier) with its
+    // language: OutputLanguage, else DEFAULT_PDFUA_LANGUAGE.
+    void identifyAsPDFUA(zorIni* ini);
     void resetPageNo() { currentPageNo = 0; }
     // The file's bookmark writer, made on first use.
     zorPDFBMImpl* bookmarks();

@@ -1,6 +1,7 @@
 #include "zorXPDFSplashVisitor.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,30 @@ double elapsedMs(Clock::time_point since)
 }
 
 zorIni* settingsOf(zorIni* own) { return own != nullptr ? own : zorGlobalDSPool::getSingleton()->getIni(); }
+
+// The pixel limit of a rendering's coordinates and sizes: far beyond any
+// bitmap, yet a sum of two stays an int.
+const double PIXEL_LIMIT = 1 << 30;
+
+// Whole pixels of a coordinate (rounded), or false when damaged input put it
+// beyond any bitmap: a box of no number or beyond the pixel limit.
+bool wholePixels(double v, int* pixels)
+{
+    const double r = zorUtils::round(v);
+    if (!(r >= -PIXEL_LIMIT && r <= PIXEL_LIMIT))
+        return false;
+    *pixels = static_cast<int>(r);
+    return true;
+}
+
+// Whole pixels of a coordinate held within the pixel limit; no number is 0.
+int heldPixels(double v)
+{
+    int pixels = 0;
+    if (wholePixels(v, &pixels))
+        return pixels;
+    return v > 0 ? static_cast<int>(PIXEL_LIMIT) : v < 0 ? -static_cast<int>(PIXEL_LIMIT) : 0;
+}
 
 zorMedia* mediaOf(zorPage* page) { return dynamic_cast<zorMedia*>(page); }
 
@@ -358,17 +383,31 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
     const int pageId = static_cast<int>(page->getParseId());
     const float s = pixelScale(iPageResolution, page);
     const float left = topLeft.x * s, top = topLeft.y * s, right = bottomRight.x * s, bottom = bottomRight.y * s;
-    const int width = static_cast<int>(zorUtils::round(right - left)) + 1;
-    const int height = static_cast<int>(zorUtils::round(bottom - top)) + 1;
+    int width = 0, height = 0, x = 0, y = 0;
+    // A slice of a box beyond any bitmap (damaged input) is not rendered:
+    // the page fails as one whose bitmap cannot be made.
+    const bool drawable = wholePixels(right - left, &width) && wholePixels(bottom - top, &height) &&
+                          std::isfinite(left) && std::isfinite(top) && std::fabs(left) <= PIXEL_LIMIT &&
+                          std::fabs(top) <= PIXEL_LIMIT;
+    if (drawable) {
+        width += 1;
+        height += 1;
+        x = static_cast<int>(left);
+        y = static_cast<int>(top);
+    }
     zorIni* ini = settingsOf(settings);
     const Clock::time_point start = Clock::now();
     if (ini->isDevTest() && log != nullptr)
-        log->logInfo("\nCreatingSplashImage=>PageId=%d, X=%d, Y=%d, Wd=%d, Ht=%d", pageId, static_cast<int>(left),
-                     static_cast<int>(top), width, height);
+        log->logInfo("\nCreatingSplashImage=>PageId=%d, X=%d, Y=%d, Wd=%d, Ht=%d", pageId, x, y, width, height);
     SplashBitmap* bitmap = nullptr;
     try {
-        document->displayPageSlice(device, pageId, iPageResolution, iPageResolution, 0, false, true, false,
-                                   static_cast<int>(left), static_cast<int>(top), width, height,
+        if (!drawable) {
+            char text[160];
+            std::snprintf(text, sizeof text, "\nPage Bitmap creation failed while writing page. PageId:%d ", pageId);
+            xpdf_raiseEngineError(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
+        }
+        document->displayPageSlice(device, pageId, iPageResolution, iPageResolution, 0, false, true, false, x, y,
+                                   width, height,
                                    zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
         bitmap = takeRendering(device, pageId, "zorXPDFSplashVisitor::createSplashBMP()->()displayPageSlice",
                                "zorXPDFSplashVisitor::createSplashBMP()->()getBitmap",
@@ -496,10 +535,11 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
     const _zorFloatPoint o{origin.x * s, origin.y * s};
     const _zorFloatPoint tl{block->bbox->topLeft.x * s, block->bbox->topLeft.y * s};
     const _zorFloatPoint br{block->bbox->bottomRight.x * s, block->bbox->bottomRight.y * s};
-    int srcX = static_cast<int>(zorUtils::round(tl.x - o.x));
-    int srcY = static_cast<int>(zorUtils::round(tl.y - o.y));
-    int width = static_cast<int>(zorUtils::round(br.x - tl.x)) + 1;
-    int height = static_cast<int>(zorUtils::round(br.y - tl.y)) + 1;
+    // Held within the pixel limit: a region beyond the bitmap is cut below.
+    int srcX = heldPixels(tl.x - o.x);
+    int srcY = heldPixels(tl.y - o.y);
+    int width = heldPixels(br.x - tl.x) + 1;
+    int height = heldPixels(br.y - tl.y) + 1;
     // A region reaching outside the bitmap keeps only the part inside it,
     // on all four sides; a region wholly outside gives no DIB.
     if (srcX < 0) {

@@ -1,5 +1,7 @@
 #include "zorGraphicObject.h"
 
+#include <cmath>
+
 #include "zorColor.h"
 #include "zorLiveObjects.h"
 #include "zorUtils.h"
@@ -122,7 +124,21 @@ int zorGraphicObject::saveAs(const char* fileName, const char* format, _FormatPa
 
 void zorGraphicObject::setRotation(float angle, int sense)
 {
-    rotation = sense == 0 ? 360.0f - angle : angle;
+    float turned = sense == 0 ? 360.0f - angle : angle;
+    // Damaged input gives angles of any size (an X'FFFF' rotation field
+    // turns into -65175): they are brought into a full turn here, once, so
+    // that every output may take the rotation as whole degrees. A full turn
+    // itself (360, the sense-0 form of no rotation) stays as it is.
+    if (!std::isfinite(turned))
+        turned = 0.0f;
+    else if (turned < 0.0f || turned > 360.0f) {
+        turned = std::fmod(turned, 360.0f);
+        if (turned < 0.0f)
+            turned += 360.0f;
+        if (turned >= 360.0f) // -1e-6 + 360 rounds up to a full turn
+            turned = 0.0f;
+    }
+    rotation = turned;
 }
 
 long zorGraphicObject::getColor() const

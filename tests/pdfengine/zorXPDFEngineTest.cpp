@@ -16,9 +16,8 @@
 #include "zorPDFDoc.h"
 #include "zorXPDFEngine.h"
 
-// The PDF engine looks its base fonts up through fontconfig, which keeps a
-// pattern of the first lookup for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig's lifelong pattern of the engine's first base-font lookup is
+// left out of the leak report by tests/lsan.supp.
 
 namespace {
 

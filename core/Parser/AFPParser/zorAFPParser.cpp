@@ -827,6 +827,12 @@ void zorAFPParser::readIncludeObject(IncludeObjectFields& io)
         else
             log->logInfo(good[i], *rotations[i]);
     }
+    // An illegal rotation (logged above) leaves the object upright: the
+    // include and what it places take these as whole degrees.
+    if (io.xRotation < 0)
+        io.xRotation = 0;
+    if (io.yRotation < 0)
+        io.yRotation = (io.xRotation + 90) % 360;
     unsigned short* contents[] = {&io.xContent, &io.yContent};
     for (unsigned short* c : contents)
         if (bytesLeft(f) >= 3) {

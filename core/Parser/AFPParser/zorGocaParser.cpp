@@ -341,6 +341,12 @@ void zorGocaParser::objectAreaPosition()
                          "object area's X axis rotation (XoaOrent) : %d degrees");
     yRotation = rotation("Warning! Illegal value for object area's Y axis rotation : %d",
                          "object area's Y axis rotation (YoaOrent) : %d degrees");
+    // An illegal rotation (logged above) leaves the object area upright,
+    // as an absent position does: the figures take these as whole degrees.
+    if (xRotation < 0)
+        xRotation = 0;
+    if (yRotation < 0)
+        yRotation = (xRotation + 90) % 360;
     if (bytesLeft(currentField) > 0 && byte() != 0) {
         if (log != nullptr)
             log->logInfo("Warning! Reseved bytes not equal to 0x00");

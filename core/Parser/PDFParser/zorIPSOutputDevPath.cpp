@@ -479,7 +479,9 @@ bool zorIPSOutputDev::isHLine(const GfxSubpath* subpath)
     if (subpath == nullptr)
         return false;
     for (int i = 1; i < subpath->getNumPoints(); ++i)
-        if (static_cast<int>(subpath->getY(i - 1)) != static_cast<int>(subpath->getY(i)))
+        // Whole units, as a rule is drawn; truncated as doubles, since a
+        // path may reach far beyond any int.
+        if (std::trunc(subpath->getY(i - 1)) != std::trunc(subpath->getY(i)))
             return false;
     return true;
 }

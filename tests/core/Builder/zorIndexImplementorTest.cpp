@@ -22,6 +22,7 @@
 #include "zorIni.h"
 #include "zorPage.h"
 #include "zorVelmora.h"
+#include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
 
@@ -187,6 +188,40 @@ TEST_F(zorIndexImplementorTest, CsvLinesFromTheRecordTemplate)
     EXPECT_EQ(std::string(DEFAULT_RECORD) + "\r\n,,2,out/doc1.pdf,PDF,,900\r\n", vmrReadFile("idx/doc1.csv"));
 }
 
+// Values holding a comma, a double quote or a line break are quoted as RFC
+// 4180 has it, so every reader (Python's csv module here) finds the fields
+// of the template; values without them, and the header line, stay as ever.
+TEST_F(zorIndexImplementorTest, CsvValuesWithSeparatorsAreQuoted)
+{
+    ini->setIndexFormat("csv");
+    ini->setIndexRecordStructure(DEFAULT_RECORD);
+    sizedFile("out/a,b.pdf", 7);
+    zorDocument* doc = document("a,b", 2, {{}, {{"PLAIN", "x;y z"}}});
+    zorPage* first = doc->getPage(0);
+    first->setName("P\"1");
+    first->addIndex("NAME", "Smith, John");
+    first->addIndex("NOTE", "say \"hi\"");
+    first->addIndex("ADDR", "1 Main St\r\nTown");
+    zorCSVIndexImplementor writer;
+    write(writer, "out/a,b.pdf", {doc});
+    const std::string csv = vmrReadFile("idx/a,b.csv");
+    EXPECT_EQ(std::string(DEFAULT_RECORD) + "\r\n" +
+                  ",\"P\"\"1\",2,\"out/a,b.pdf\",PDF,\"NAME=Smith, John\",7\r\n"
+                  ",\"P\"\"1\",2,\"out/a,b.pdf\",PDF,\"NOTE=say \"\"hi\"\"\",7\r\n"
+                  ",\"P\"\"1\",2,\"out/a,b.pdf\",PDF,\"ADDR=1 Main St\r\nTown\",7\r\n"
+                  ",P2,2,\"out/a,b.pdf\",PDF,PLAIN=x;y z,7\r\n",
+              csv);
+    // Each data line read back: seven fields, the values as given.
+    const std::string read = zpdfRun("python3 -c 'import csv,sys\n"
+                                     "for r in list(csv.reader(open(sys.argv[1], newline=\"\")))[1:]: "
+                                     "print(len(r), repr(r[1]), repr(r[3]), repr(r[5]))' idx/a,b.csv");
+    EXPECT_EQ("7 \'P\"1\' \'out/a,b.pdf\' \'NAME=Smith, John\'\n"
+              "7 \'P\"1\' \'out/a,b.pdf\' \'NOTE=say \"hi\"\'\n"
+              "7 \'P\"1\' \'out/a,b.pdf\' \'ADDR=1 Main St\\r\\nTown\'\n"
+              "7 \'P2\' \'out/a,b.pdf\' \'PLAIN=x;y z\'\n",
+              read);
+}
+
 // Single-page output: every page entry names its own file and size, kept
 // as a list (a comma in a name shifts nothing), pages without a file name
 // none.
@@ -234,7 +269,7 @@ TEST_F(zorIndexImplementorTest, SinglePageFormsNameEachPageFile)
         write(writer, "out/doc.pdf", {make()});
     }
     EXPECT_EQ(std::string(DEFAULT_RECORD) + "\r\n" +
-                  ",P1,1,out/p,1.pdf,PDF,A=1,10\r\n"
+                  ",P1,1,\"out/p,1.pdf\",PDF,A=1,10\r\n"
                   ",P2,1,out/p3.pdf,PDF,B=2,30\r\n"
                   "G1,,3,,,ACCOUNT=17,0\r\n"
                   ",P3,1,,PDF,C=3,0\r\n",

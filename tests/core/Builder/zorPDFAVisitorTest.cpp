@@ -216,6 +216,33 @@ TEST_F(PdfAOutputTest, UniversalAccessibilityAddsBothIdentifications)
     EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
 }
 
+// PDF/UA asks for the document's language and for its title in the window
+// title: the catalog names OutputLanguage, or en-US when it is not set, and
+// the viewer preferences say DisplayDocTitle, as qpdf reads the catalog.
+TEST_F(PdfAOutputTest, UniversalAccessibilityNamesLanguageAndShowsTitle)
+{
+    struct Case {
+        const char* language;
+        const char* lang;
+    } cases[] = {{nullptr, "/Lang (en-US)"}, {"de-CH", "/Lang (de-CH)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        for (const std::string& old : pdfs())
+            std::remove(old.c_str());
+        std::vector<std::pair<std::string, std::string>> settings = {{"OutputFormat", "PDFUA"}, {"PDFUALevel", "R"}};
+        if (c.language != nullptr)
+            settings.push_back({"OutputLanguage", c.language});
+        ASSERT_EQ(0, run(sample("fop-twopages.afp"), settings)) << errors();
+        ASSERT_EQ(1u, pdfs().size());
+        std::smatch root;
+        const std::string trailer = zpdfRun("qpdf --show-object=trailer '" + pdfs()[0] + "'");
+        ASSERT_TRUE(std::regex_search(trailer, root, std::regex("/Root ([0-9]+) 0 R"))) << trailer;
+        const std::string catalog = zpdfRun("qpdf --show-object=" + root[1].str() + " '" + pdfs()[0] + "'");
+        EXPECT_THAT(catalog, HasSubstr(c.lang));
+        EXPECT_THAT(catalog, ::testing::ContainsRegex("/ViewerPreferences << .*/DisplayDocTitle true"));
+    }
+}
+
 TEST_F(PdfAOutputTest, IndexEntriesBecomeTheOutlineOfEachFile)
 {
     ASSERT_EQ(0, run(sample("fop-statement.afp"), {{"OutputFormat", "PDF"}, {"PDFBookMark", "on"}})) << errors();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
@@ -21,9 +22,8 @@
 #include "zorPDFPage.h"
 #include "zorXPDFSplashVisitor.h"
 
-// The PDF engine looks its base fonts up through fontconfig, which keeps a
-// pattern of the first lookup for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig's lifelong pattern of the engine's first base-font lookup is
+// left out of the leak report by tests/lsan.supp.
 
 namespace {
 
@@ -204,6 +204,40 @@ TEST_F(PDFRendererTest, RasterBlocksBecomeImages)
         EXPECT_EQ(5, image->getImageType());
         node = node->getNextNodePtr();
     }
+}
+
+// A raster block beyond any bitmap (damaged input: a box of no number or
+// of 1e30 units) fails the page's blocks with the renderer's numbered
+// message, whole or sliced; the next page's blocks render as ever.
+TEST_F(PDFRendererTest, BlocksBeyondAnyBitmapFailWithAMessage)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const char* key : {"", "SLICE"}) {
+        for (const _BBox& box : {_BBox{{-inf, 0}, {100, 100}}, _BBox{{0, 0}, {1e30f, 1e30f}}}) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(box.bottomRight.x));
+            ini()->setAttribute("PKEY", key, false);
+            zorXPDFSplashVisitor visitor;
+            ASSERT_EQ(0, visitor.initializeDoc(&doc));
+            LetterPage page(document, 1);
+            auto* blocks = new zorLinkedList<_RBBox>(true);
+            auto* block = new _RBBox();
+            block->bbox = new _BBox(box);
+            blocks->add(block);
+            page.setRasterBlocks(blocks);
+            visitor.initializePage(&page);
+            zorException* e = vmrThrown([&] { delete visitor.processAndFetchRasterBlocksAsImage(&page); });
+            ASSERT_NE(nullptr, e);
+            EXPECT_EQ(231, vmrCodeOf(e)) << vmrMessageOf(e);
+
+            LetterPage next(document, 2);
+            next.setRasterBlocks(twoBlocks());
+            visitor.initializePage(&next);
+            std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&next));
+            ASSERT_NE(nullptr, list);
+            EXPECT_EQ(2, list->getCount());
+        }
+    }
+    ini()->setAttribute("PKEY", "", false);
 }
 
 // With SLICE each block is rendered on its own: the same images as cut

@@ -3,7 +3,9 @@
 // reference object lists lend the objects they write.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -231,6 +233,33 @@ TEST_F(zorGraphicObjectWriteTest, ReferenceListLendsPositionMediaUnitsAndSequenc
     visitor.lines.clear();
     list.write(&visitor);
     EXPECT_EQ((Lines{"writeTextObject", "writeLineObject"}), visitor.lines);
+}
+
+// Rotations are kept within a full turn, whatever the input gave: sense 0
+// stores 360 - angle, other senses the angle, and an angle outside 0 to 360
+// (a damaged X'FFFF' field, a PDF matrix of no number) is taken modulo 360.
+TEST(GraphicObjectRotation, StaysWithinAFullTurn)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float angle;
+        int sense;
+        float stored;
+    } cases[] = {
+        {90, 0, 270},         {0, 0, 360},   {360, 0, 0},    {270, 1, 270}, {359.5f, 1, 359.5f},
+        {65535, 0, 345},      {450, 0, 270}, {-90, 1, 270},  {720, 1, 0},   {-65175, 1, 345},
+        {3.4e38f, 1, 0},      {inf, 1, 0},   {-inf, 0, 0},   {std::nanf(""), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.angle) + " sense " + std::to_string(c.sense));
+        zorImageObject image;
+        image.setRotation(c.angle, c.sense);
+        const float r = image.getRotation();
+        EXPECT_GE(r, 0.0f);
+        EXPECT_LE(r, 360.0f);
+        if (c.angle < 1e30f)
+            EXPECT_FLOAT_EQ(c.stored, r);
+    }
 }
 
 } // namespace

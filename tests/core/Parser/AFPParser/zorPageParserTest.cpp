@@ -125,6 +125,28 @@ TEST_F(zorPageParserTest, IncludeObjectOffsetsAreSigned)
     delete page;
 }
 
+// An illegal object area rotation (logged) leaves the include upright: X
+// at 0, Y a right angle from X, never the field's bits as degrees.
+TEST_F(zorPageParserTest, IllegalIncludeRotationsStandUpright)
+{
+    struct Case {
+        const char* rotations;
+        unsigned short x, y;
+    } cases[] = {{"FFFF 2D00", 0, 90}, {"5A00 FFFF", 180, 270}, {"FFFF 1234", 0, 90}, {"8700 0000", 270, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotations);
+        vmrBytes iob = vmrField(0xAFC3, vmrJoin({vmrEbcdic("OBJ1    "), vmrHex("00 5F 000000 000000"),
+                                                 vmrHex(c.rotations), vmrHex("FFFFFF FFFFFF 01")}));
+        zorPtocaPage* page = readPage(iob);
+        ASSERT_NE(nullptr, page);
+        ASSERT_NE(nullptr, page->getInclResList());
+        zorIncludedRes* include = page->getInclResList()->getFirst()->getInfo();
+        EXPECT_EQ(c.x, include->getXOrientation());
+        EXPECT_EQ(c.y, include->getYOrientation());
+        delete page;
+    }
+}
+
 TEST_F(zorPageParserTest, OtherObjectDataWithoutClassificationFails)
 {
     zorException* e = nullptr;
