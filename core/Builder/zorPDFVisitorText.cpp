@@ -67,12 +67,15 @@ bool sameName(const char* a, const char* b)
 bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
 
 // The encoding a substitute font is set with: none for "NULL", "Symbol" for
-// "SYMBOL", else WinAnsiEncoding; an empty or missing name stays as it is.
+// "SYMBOL", else WinAnsiEncoding. A font without an encoding of its own (no
+// mapping definition entry names one) gets WinAnsiEncoding too: its text
+// bytes are in the Windows code page, which a font without /Encoding would
+// read in its built-in encoding, dropping or changing every accented letter.
 const char* substituteEncoding(zorTextObject* text, zorAFPFont* font)
 {
     const char* name = text->getMappedFont() != nullptr ? text->getMappedFont()->getEncoding() : font->getEncoding();
     if (isEmpty(name))
-        return name;
+        return "WinAnsiEncoding";
     if (strcasecmp(name, "NULL") == 0)
         return nullptr;
     if (strcasecmp(name, "SYMBOL") == 0)

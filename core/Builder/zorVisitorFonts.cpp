@@ -26,6 +26,7 @@
 #include "zorMappedRes.h"
 #include "zorMappingDef.h"
 #include "zorString.h"
+#include "zorSystemFonts.h"
 #include "zorTTFParser.h"
 #include "zorType1PFMParser.h"
 #include "zorTextObject.h"
@@ -214,6 +215,41 @@ int zorVisitor::findExternalFontFile(const char* dir, const char* name, zorLinke
 }
 
 int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                     zorLinkedList<zorAliasFont>* aliases, char* metricFileName, char* fontFileName,
+                                     bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type, bool aliasesOnly)
+{
+    int result = findFontFileInPlaces(font, name, bold, italic, aliases, metricFileName, fontFileName, wantMetrics,
+                                      wantData, type, aliasesOnly);
+    if (result == 1 || aliasesOnly || metricFileName == nullptr || fontFileName == nullptr)
+        return result;
+    const char* wanted = font != nullptr && !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : name;
+    if (isEmpty(wanted) && font != nullptr)
+        wanted = font->getFontTypeFaceName();
+    return findSystemFontFile(wanted, bold, italic, metricFileName, fontFileName, type);
+}
+
+int zorVisitor::findSystemFontFile(const char* name, bool bold, bool italic, char* metricFileName,
+                                   char* fontFileName, ZOR_FONT_TYPE* type)
+{
+    if (metricFileName == nullptr || fontFileName == nullptr || isEmpty(name))
+        return -1;
+    char file[FONT_FILE_NAME_SIZE] = "";
+    if (!zorSystemFonts::find(name, bold, italic, file, sizeof file)) {
+        if (logHas(LOG_FONT))
+            theLog()->log("\n==>TF=%s Warning! No system font found.", name);
+        return -1;
+    }
+    if (logHas(LOG_FONT))
+        theLog()->log("\n==>TF=%s%s%s System font file=\"%s\".", name, bold ? " bold" : "", italic ? " italic" : "",
+                      file);
+    copyPath(metricFileName, file);
+    copyPath(fontFileName, file);
+    if (type != nullptr)
+        *type = ZOR_FONT_TRUETYPE;
+    return 1;
+}
+
+int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bold, bool italic,
                                      zorLinkedList<zorAliasFont>* aliases, char* metricFileName, char* fontFileName,
                                      bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type, bool aliasesOnly)
 {
