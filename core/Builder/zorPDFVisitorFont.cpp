@@ -164,6 +164,12 @@ void zorPDFVisitor::prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, 
     // a name is not cached.
     const bool named = !isEmpty(uniqueId);
     zorFontRepresentation* rep = named ? pool->getFontRep(uniqueId) : nullptr;
+    // A name shared by fonts found in different files (a regular and a bold
+    // face of one typeface) must not hand one file's names and widths to
+    // the other.
+    if (rep != nullptr && !isEmpty(metricsPath) && !isEmpty(rep->getName()) &&
+        std::strcmp(rep->getName(), metricsPath) != 0)
+        rep = nullptr;
     if (rep == nullptr) {
         // Widths are always read: an "ALLCDEPG" record takes the file's.
         rep = parseFontFile(metricsPath, type, true);
@@ -236,7 +242,11 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
     if (currentFontHeight == metricsFont->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)
         return;
 
-    const char* encoding = encodingName;
+    // A font without an encoding of its own (no mapping definition entry
+    // names one) shows text bytes of the Windows code page: it says so, or
+    // a reader takes the font's built-in encoding and loses every accented
+    // letter.
+    const char* encoding = "WinAnsiEncoding";
     if (!isEmpty(encodingName))
         encoding = strcasecmp(encodingName, "NULL") == 0 ? nullptr
                    : strcasecmp(encodingName, "SYMBOL") == 0 ? "Symbol"
