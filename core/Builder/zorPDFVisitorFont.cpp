@@ -131,7 +131,10 @@ int zorPDFVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int mo
         char metrics[FONT_FILE_NAME_SIZE] = {};
         char program[FONT_FILE_NAME_SIZE] = {};
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
-        if (findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+        // Only the places of the settings: a font without a file there is
+        // set as the standard face of its name or attributes, which every
+        // reader has, rather than as a system font a reader may lack.
+        if (findFontFileInPlaces(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
                                  font->getAliasNamesList(), metrics, program, true, mode == 2, &type, false) != 1) {
             if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT)) {
                 if (!isEmpty(font->getCodedFontName()))

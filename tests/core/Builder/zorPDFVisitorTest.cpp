@@ -777,7 +777,7 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
         const char* mapping;
     } cases[] = {
         {"fop-twopages.afp", true, {"Helvetica "}, nullptr},
-        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}, nullptr},
+        {"fop-statement.afp", false, {"Helvetica-Bold ", "Times-Roman ", "Courier "}, nullptr},
         {"fop-statement.afp", true, {"Helvetica-Bold ", "Times-Roman ", "Courier "}, fopStatementMapping},
     };
     for (const Case& c : cases) {
@@ -800,9 +800,10 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
         if (c.exactWords) {
             EXPECT_EQ(wordsPerPage(oracle), wordsPerPage(ours));
         } else {
-            // Fonts the print file does not carry are Helvetica faces here,
-            // FOP's own Times and Courier: a gap between two runs may read
-            // differently, the characters of each page are the same.
+            // Fonts the print file does not carry are the standard faces of
+            // their typefaces, measured by the AFP widths of the built-in
+            // table's sets: a gap between two runs may read differently,
+            // the characters of each page are the same.
             EXPECT_EQ(charactersPerPage(oracle), charactersPerPage(ours));
         }
         const std::string fonts = zpdfRun("pdffonts " + pdf);
