@@ -12,6 +12,8 @@ PACKAGES=(
   # libraries the SDK links against
   libfreetype-dev libgd-dev libpoppler-private-dev libjpeg-dev libtiff-dev libpng-dev libgif-dev
   libxml2-dev libossp-uuid-dev zlib1g-dev libperl-dev libzint-dev libssl-dev
+  # fontconfig finds the system's fonts for fonts a document names but does not carry
+  libfontconfig-dev
   # web service
   libfcgi-dev libcgicc-dev libcurl4-openssl-dev liblog4cplus-dev
   # the web service's tests: Apache with mod_fcgid, ab (apache2-utils), cgi-fcgi (libfcgi-bin), jq and curl

@@ -131,7 +131,10 @@ int zorPDFVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int mo
         char metrics[FONT_FILE_NAME_SIZE] = {};
         char program[FONT_FILE_NAME_SIZE] = {};
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
-        if (findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+        // Only the places of the settings: a font without a file there is
+        // set as the standard face of its name or attributes, which every
+        // reader has, rather than as a system font a reader may lack.
+        if (findFontFileInPlaces(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
                                  font->getAliasNamesList(), metrics, program, true, mode == 2, &type, false) != 1) {
             if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT)) {
                 if (!isEmpty(font->getCodedFontName()))
@@ -164,6 +167,12 @@ void zorPDFVisitor::prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, 
     // a name is not cached.
     const bool named = !isEmpty(uniqueId);
     zorFontRepresentation* rep = named ? pool->getFontRep(uniqueId) : nullptr;
+    // A name shared by fonts found in different files (a regular and a bold
+    // face of one typeface) must not hand one file's names and widths to
+    // the other.
+    if (rep != nullptr && !isEmpty(metricsPath) && !isEmpty(rep->getName()) &&
+        std::strcmp(rep->getName(), metricsPath) != 0)
+        rep = nullptr;
     if (rep == nullptr) {
         // Widths are always read: an "ALLCDEPG" record takes the file's.
         rep = parseFontFile(metricsPath, type, true);
@@ -236,7 +245,11 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
     if (currentFontHeight == metricsFont->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)
         return;
 
-    const char* encoding = encodingName;
+    // A font without an encoding of its own (no mapping definition entry
+    // names one) shows text bytes of the Windows code page: it says so, or
+    // a reader takes the font's built-in encoding and loses every accented
+    // letter.
+    const char* encoding = "WinAnsiEncoding";
     if (!isEmpty(encodingName))
         encoding = strcasecmp(encodingName, "NULL") == 0 ? nullptr
                    : strcasecmp(encodingName, "SYMBOL") == 0 ? "Symbol"

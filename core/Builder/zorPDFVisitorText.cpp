@@ -28,6 +28,7 @@
 #include "zorMappedRes.h"
 #include "zorMappingDef.h"
 #include "zorPDFVisitor.h"
+#include "zorSystemFonts.h"
 #include "zorTextObject.h"
 
 const char* const zorPDFVisitor::aPDFFonts[STANDARD_FONT_COUNT] = {
@@ -67,12 +68,15 @@ bool sameName(const char* a, const char* b)
 bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
 
 // The encoding a substitute font is set with: none for "NULL", "Symbol" for
-// "SYMBOL", else WinAnsiEncoding; an empty or missing name stays as it is.
+// "SYMBOL", else WinAnsiEncoding. A font without an encoding of its own (no
+// mapping definition entry names one) gets WinAnsiEncoding too: its text
+// bytes are in the Windows code page, which a font without /Encoding would
+// read in its built-in encoding, dropping or changing every accented letter.
 const char* substituteEncoding(zorTextObject* text, zorAFPFont* font)
 {
     const char* name = text->getMappedFont() != nullptr ? text->getMappedFont()->getEncoding() : font->getEncoding();
     if (isEmpty(name))
-        return name;
+        return "WinAnsiEncoding";
     if (strcasecmp(name, "NULL") == 0)
         return nullptr;
     if (strcasecmp(name, "SYMBOL") == 0)
@@ -130,6 +134,24 @@ char* zorPDFVisitor::getFontNameFromArray(char* out, const char* family, const c
         for (int i = 0; i < STANDARD_FONT_COUNT && found < 0; ++i)
             if (strcasecmp(aPDFFonts[i], roman.c_str()) == 0)
                 found = i;
+    }
+    if (found < 0 && family != nullptr) {
+        // The typefaces whose standard font their name makes plain, however
+        // written ("TimesNewRoman", "Arial", "Courier New"): their standard
+        // font rather than another typeface's.
+        static const struct {
+            const char* family;
+            const char* standard;
+        } STANDARD_FAMILIES[] = {
+            {"Times New Roman", "Times-Roman"}, {"Times", "Times-Roman"}, {"Arial", "Helvetica"},
+            {"Helvetica", "Helvetica"},         {"Courier New", "Courier"}, {"Courier", "Courier"},
+        };
+        const std::string plain = zorSystemFonts::familyOf(family, nullptr, nullptr);
+        for (const auto& f : STANDARD_FAMILIES)
+            if (strcasecmp(plain.c_str(), f.family) == 0)
+                for (int i = 0; i < STANDARD_FONT_COUNT && found < 0; ++i)
+                    if (std::strcmp(aPDFFonts[i], f.standard) == 0)
+                        found = i;
     }
     if (found < 0) {
         out[0] = '\0';

@@ -115,6 +115,7 @@ int zorRasterVisitor::initializeDoc(zorDocument* document)
     initialized = true;
     passThrough = false;
     subFontSet = false;
+    substituteFiles.clear();
     return 1;
 }
 
@@ -639,12 +640,13 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
             text->setAfpFont(font);
     }
     tagCODEPAGE_USEDCHAR* record = font != nullptr ? getCodePageUsedCharObj(text, font, false) : nullptr;
-    // The back end's font is chosen again whenever the text's font changes.
-    if (!subFontSet || font != subFont || font == nullptr) {
-        subFontSet = true;
-        subFont = font;
-        backEnd->setFont(text, font, record);
-    }
+    // The back end's font is chosen for every text: outline, font-file and
+    // raster texts between two texts of one font set the back end's font
+    // themselves, and a page or overlay start clears it, so a font kept from
+    // an earlier text could draw in another font or in none.
+    subFontSet = true;
+    subFont = font;
+    backEnd->setFont(text, font, record);
     long colour = 0;
     // A font whose character set and code page were found keeps the AFP
     // positions: the substitute's glyphs are drawn one at a time and

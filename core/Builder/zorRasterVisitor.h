@@ -8,6 +8,7 @@
 #define ZORRASTERVISITOR_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,7 +236,10 @@ private:
     // Text in a Type 1, TrueType or CID-keyed font file of its own, drawn
     // by glyph ids at the Resolution setting.
     void writeTextObjectUsingType1TTFont(zorTextObject* text);
-    // The font's file becomes the back end's font: 1, else -1 (warned).
+    // The font's file becomes the back end's font: 1; a font the document
+    // names without carrying it takes its substitute (the font search of
+    // every output, the system's fonts last): 2, its text drawn by its
+    // characters; else -1 (warned).
     int setType1TTFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* record);
     // Warns about a text reaching off the page, from start to the pen.
     void checkTextBounds(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start);
@@ -261,6 +265,9 @@ private:
     zorAFPFont* subFont;
     bool subFontSet;
     std::string outlineFolder;
+    // The substitute files of fonts the document does not carry, "" where
+    // none was found, looked up once a run.
+    std::map<zorAFPFont*, std::string> substituteFiles;
     // An area is open: its figures go into the outlines.
     bool areaOpen = false;
     // Between the brackets of a marked area or clip: nothing is drawn.

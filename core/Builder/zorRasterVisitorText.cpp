@@ -574,6 +574,24 @@ int zorRasterVisitor::setType1TTFont(zorTextObject* text, zorAFPFont* font, tagC
                       : nullptr;
     const char* file = files != nullptr ? files->getFilename() : nullptr;
     if (file == nullptr || *file == '\0') {
+        // Not embedded: the font is drawn in its substitute, as in every
+        // other output, rather than left out.
+        auto known = substituteFiles.find(font);
+        if (known == substituteFiles.end()) {
+            char metrics[FONT_FILE_NAME_SIZE] = "";
+            char program[FONT_FILE_NAME_SIZE] = "";
+            ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+            const bool found = findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+                                                    font->getAliasNamesList(), metrics, program, true, true, &type,
+                                                    false) == 1 &&
+                               program[0] != '\0' && (type == ZOR_FONT_TRUETYPE || type == ZOR_FONT_OPENTYPE ||
+                                                      type == ZOR_FONT_TYPE1 || type == ZOR_FONT_PFB);
+            known = substituteFiles.emplace(font, found ? program : "").first;
+        }
+        if (!known->second.empty()) {
+            backEnd->setFont(&known->second[0]);
+            return 2;
+        }
         char line[512];
         std::snprintf(line, sizeof line, "Warning! Font filename is null. Font=%s, Text=%s",
                       font->getAfpFontName() != nullptr ? font->getAfpFontName() : "null",
@@ -606,14 +624,17 @@ void zorRasterVisitor::writeTextObjectUsingType1TTFont(zorTextObject* text)
         return;
     assertTextForOutline(text, font);
     tagCODEPAGE_USEDCHAR* record = getCodePageUsedCharObj(text, font, false);
-    if (setType1TTFont(text, font, record) < 0)
+    const int set = setType1TTFont(text, font, record);
+    if (set < 0)
         return;
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     const int resolution = ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 300;
     const _zorFloatPoint start = coordinateSystem->getNativePos();
     long colour = 0;
-    // The back end gives the advance in the coordinate system's units.
-    const float width = backEnd->writeText(text, font, resolution, &colour);
+    // The back end gives the advance in the coordinate system's units. A
+    // substitute has glyph ids of its own: its text is drawn by characters.
+    const float width =
+        set == 2 ? backEnd->writeText(text, font, &colour) : backEnd->writeText(text, font, resolution, &colour);
     if (width > 0)
         coordinateSystem->incrementIValue(width);
     checkTextBounds(text, font, start);

@@ -265,10 +265,24 @@ public:
     // aliasesOnly); the kind of each file comes from its bytes. 1 with the
     // metrics and font file paths (FONT_FILE_NAME_SIZE bytes each) and the
     // kind, else -1. Names are compared with the folder's entries as texts.
+    // Without aliasesOnly, a font none of these places has is looked for
+    // among the system's fonts last (findSystemFontFile).
     static int findExternalFontFile(zorAFPFont* font, const char* name, bool bold, bool italic,
                                     zorLinkedList<zorAliasFont>* aliases, char* metricFileName,
                                     char* fontFileName, bool wantMetrics, bool wantData,
                                     ZOR_FONT_TYPE* type, bool aliasesOnly);
+    // The same search in the places of the settings and the mapping
+    // definition only, for callers that try several names before the
+    // system's fonts are asked.
+    static int findFontFileInPlaces(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                    zorLinkedList<zorAliasFont>* aliases, char* metricFileName,
+                                    char* fontFileName, bool wantMetrics, bool wantData,
+                                    ZOR_FONT_TYPE* type, bool aliasesOnly);
+    // The installed TrueType font that stands for a font name with its
+    // weight and slant (zorSystemFonts): 1 with both paths set to its file
+    // and the kind TrueType, else -1.
+    static int findSystemFontFile(const char* name, bool bold, bool italic, char* metricFileName,
+                                  char* fontFileName, ZOR_FONT_TYPE* type);
 
     // ==== Object log lines (zorVisitorLog.cpp) ===============================
     // Input-side lines start with "\n==>", output-side ones with "\n-->";

@@ -26,6 +26,7 @@
 #include "zorMappedRes.h"
 #include "zorMappingDef.h"
 #include "zorString.h"
+#include "zorSystemFonts.h"
 #include "zorTTFParser.h"
 #include "zorType1PFMParser.h"
 #include "zorTextObject.h"
@@ -217,6 +218,47 @@ int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bo
                                      zorLinkedList<zorAliasFont>* aliases, char* metricFileName, char* fontFileName,
                                      bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type, bool aliasesOnly)
 {
+    int result = findFontFileInPlaces(font, name, bold, italic, aliases, metricFileName, fontFileName, wantMetrics,
+                                      wantData, type, aliasesOnly);
+    if (result == 1 || aliasesOnly || metricFileName == nullptr || fontFileName == nullptr)
+        return result;
+    const char* wanted = font != nullptr && !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : name;
+    if (isEmpty(wanted) && font != nullptr)
+        wanted = font->getFontTypeFaceName();
+    result = findSystemFontFile(wanted, bold, italic, metricFileName, fontFileName, type);
+    // Without the style anywhere, the plain face of the places draws the
+    // text rather than none.
+    if (result != 1 && (bold || italic))
+        result = findFontFileInPlaces(font, name, false, false, aliases, metricFileName, fontFileName, wantMetrics,
+                                      wantData, type, aliasesOnly);
+    return result;
+}
+
+int zorVisitor::findSystemFontFile(const char* name, bool bold, bool italic, char* metricFileName,
+                                   char* fontFileName, ZOR_FONT_TYPE* type)
+{
+    if (metricFileName == nullptr || fontFileName == nullptr || isEmpty(name))
+        return -1;
+    char file[FONT_FILE_NAME_SIZE] = "";
+    if (!zorSystemFonts::find(name, bold, italic, file, sizeof file)) {
+        if (logHas(LOG_FONT))
+            theLog()->log("\n==>TF=%s Warning! No system font found.", name);
+        return -1;
+    }
+    if (logHas(LOG_FONT))
+        theLog()->log("\n==>TF=%s%s%s System font file=\"%s\".", name, bold ? " bold" : "", italic ? " italic" : "",
+                      file);
+    copyPath(metricFileName, file);
+    copyPath(fontFileName, file);
+    if (type != nullptr)
+        *type = ZOR_FONT_TRUETYPE;
+    return 1;
+}
+
+int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bold, bool italic,
+                                     zorLinkedList<zorAliasFont>* aliases, char* metricFileName, char* fontFileName,
+                                     bool wantMetrics, bool wantData, ZOR_FONT_TYPE* type, bool aliasesOnly)
+{
     if (metricFileName == nullptr || fontFileName == nullptr)
         return -1;
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
@@ -271,18 +313,27 @@ int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bo
 
     const char* dir = extFontDir();
     zorLinkedList<char>* suffixes = suffixesFor(bold, italic);
+    // A bold or italic face asked for without the mapping definition's
+    // suffixes is looked for under the usual ones, never as the plain face:
+    // a regular file would turn every bold or italic run regular.
+    const char* usual = bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : nullptr;
+    auto search = [&](const char* face) {
+        if (suffixes != nullptr || usual == nullptr)
+            return findExternalFontFile(dir, face, suffixes, metricFileName, fontFileName, wantMetrics, wantData,
+                                        type, charSet, log);
+        return findExternalFontFile(dir, face, usual, metricFileName, fontFileName, wantMetrics, wantData, type,
+                                    charSet, log);
+    };
     int result = -1;
     if (!aliasesOnly) {
-        result = findExternalFontFile(dir, typeface, suffixes, metricFileName, fontFileName, wantMetrics, wantData,
-                                      type, charSet, log);
+        result = search(typeface);
         if (result == 1)
             return 1;
     }
     for (zorNode<zorAliasFont>* n = aliases ? aliases->getFirst() : nullptr; n; n = aliases->getNext(n)) {
         if (n->getInfo() == nullptr)
             continue;
-        result = findExternalFontFile(dir, n->getInfo()->getName(), suffixes, metricFileName, fontFileName,
-                                      wantMetrics, wantData, type, charSet, log);
+        result = search(n->getInfo()->getName());
         if (result == 1)
             return 1;
     }

@@ -768,11 +768,11 @@ int zorAFPFont::findExtFontFile(const char* typeFaceName, const char* familyName
 {
     if (typeFaceName == nullptr || familyName == nullptr || fontFileName == nullptr || metricFileName == nullptr)
         return -1;
-    int found = zorVisitor::findExternalFontFile(nullptr, typeFaceName, false, false, nullptr, metricFileName,
+    int found = zorVisitor::findFontFileInPlaces(nullptr, typeFaceName, false, false, nullptr, metricFileName,
                                                  fontFileName, true, true, type, false);
     if (found != -1)
         return found;
-    found = zorVisitor::findExternalFontFile(nullptr, familyName, bold, italic, aliases, metricFileName,
+    found = zorVisitor::findFontFileInPlaces(nullptr, familyName, bold, italic, aliases, metricFileName,
                                              fontFileName, true, true, type, aliases != nullptr);
     if (found != -1)
         return found;
@@ -780,11 +780,14 @@ int zorAFPFont::findExtFontFile(const char* typeFaceName, const char* familyName
         zorGlobalDSPool::getSingleton()->getMappingDef()->getInputFontAlias("DEFAULT", false);
     zorLinkedList<zorAliasFont>* defaults = fallback ? fallback->aliasList : nullptr;
     for (bool styled : {true, false})
-        if (zorVisitor::findExternalFontFile(nullptr, "DEFAULT", styled && bold, styled && italic, defaults,
+        if (zorVisitor::findFontFileInPlaces(nullptr, "DEFAULT", styled && bold, styled && italic, defaults,
                                              metricFileName, fontFileName, true, true, type,
                                              defaults != nullptr) == 1)
             return 2;
-    return -1;
+    // None of the places has it: the system's font of the family, with the
+    // weight and slant the document asks for, so widths and glyphs come
+    // from one font.
+    return zorVisitor::findSystemFontFile(typeFaceName, bold, italic, metricFileName, fontFileName, type);
 }
 
 void zorAFPFont::fillAttrUsingName(zorAFPFont* font)

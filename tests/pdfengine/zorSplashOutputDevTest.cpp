@@ -91,19 +91,21 @@ protected:
 
 } // namespace
 
-// A font the PDF does not embed and no external file provides fails the
-// rendering with error 231, its subset tag dropped.
-TEST_F(SplashFonts, MissingExternalFontFailsTheRendering)
+// A font the PDF does not embed and no external file provides is rendered
+// in the system's font of its family and face, its subset tag dropped: the
+// page has its text.
+TEST_F(SplashFonts, MissingExternalFontRendersInTheSystemsFont)
 {
     vmrResetRegistry();
-    open("<< /Type /Font /Subtype /Type1 /BaseFont /FooSans >>");
-    EXPECT_EQ("E231: libXPDF Error (rc=-1): \nExternal Fontfile FooSans not found. at "
-              "zorSplashOutputDev::getExtFontFile()",
-              render());
-    open("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+FooSans-Bold >>");
-    EXPECT_EQ("E231: libXPDF Error (rc=-1): \nExternal Fontfile FooSans-Bold not found. at "
-              "zorSplashOutputDev::getExtFontFile()",
-              render());
+    for (const char* font : {"<< /Type /Font /Subtype /Type1 /BaseFont /FooSans >>",
+                             "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold >>"}) {
+        SCOPED_TRACE(font);
+        open(font);
+        std::string pixels;
+        EXPECT_EQ("", render(&pixels));
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_NE(std::string::npos, pixels.find_first_not_of('\xFF'));
+    }
 }
 
 // A font file in the external font folder under the font's name, or the

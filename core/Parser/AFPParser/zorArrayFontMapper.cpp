@@ -56,6 +56,42 @@ int find(const NameIndex& index, const char* name, bool defaultIgnoringCase)
     return hit == index.end() ? -1 : hit->second;
 }
 
+// A character set the table has no row for, though its name says its
+// typeface, style and size: "C", the rotation family, two characters of
+// typeface and style ("H2" Helvetica, "N3" Times New Roman italic, "44"
+// Courier bold), two of variant and the size in the last two ("00" 10
+// points, a digit that many points, a letter from "A" on 11 points and up,
+// then "0"). The row of the same typeface and style at 10 points, with the
+// height of the name; -1 when the name is not of that form or the table
+// has no such typeface.
+int familyRow(const NameIndex& index, const char* name, int* height)
+{
+    if (name == nullptr || std::strlen(name) != 8 || (name[0] != 'C' && name[0] != 'c') || name[7] != '0')
+        return -1;
+    const char size = name[6];
+    int points = 0;
+    if (size == '0')
+        points = 10;
+    else if (size >= '1' && size <= '9')
+        points = size - '0';
+    else if (size >= 'A' && size <= 'Z')
+        points = 10 + (size - 'A' + 1);
+    else
+        return -1;
+    for (const char* variant : {static_cast<const char*>(nullptr), "00"}) {
+        std::string key(name);
+        if (variant != nullptr)
+            key.replace(4, 2, variant);
+        key.replace(6, 2, "00");
+        int row = find(index, key.c_str(), false);
+        if (row >= 0) {
+            *height = points * 10;
+            return row;
+        }
+    }
+    return -1;
+}
+
 void copyName(char* out, const char* name)
 {
     std::strncpy(out, name, zorArrayFontMapper::NAME_SIZE - 1);
@@ -143,6 +179,14 @@ void zorArrayFontMapper::fillFont(zorAFPFont* font)
     const char* name = font->getCharacterSetName();
     if (name == nullptr || *name == '\0')
         return;
+    int height = 0;
+    const int row = find(characterSetIndex(), name, false) < 0 ? familyRow(characterSetIndex(), name, &height) : -1;
+    if (row >= 0) {
+        // Its own typeface rather than the default row's.
+        fillFont(font, row);
+        font->setHeight(height);
+        return;
+    }
     fillFont(font, getIndexOfCSFromAFPFonts(name));
 }
 

@@ -457,6 +457,10 @@ void zorGocaParser::createText(Params& in, long length, bool atCP)
     }
     if (font != nullptr)
         text->setAfpFont(font);
+    // The outputs find the characters a font shows in its used-characters
+    // record, as for presentation text: without it a graphics string has
+    // no widths and no subset in a PDF font.
+    text->fillCodePageUsedChar();
     text->setIAbsolute(true);
     text->setBAbsolute(true);
     text->setUnitsPerInch(resolution);

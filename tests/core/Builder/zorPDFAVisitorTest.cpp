@@ -101,6 +101,39 @@ TEST_F(PdfAOutputTest, StatementIsAValidPdfA1bFileWithEveryFontEmbedded)
     EXPECT_TRUE(vmrQpdfCheck(pdf));
 }
 
+// With no font folder at all, FOP's statements embed the system's
+// metric-compatible fonts in the face each run asks for (bold, italic,
+// monospaced), and the file is valid PDF/A-1b.
+TEST_F(PdfAOutputTest, SystemFontsServeEveryFaceWithoutAFontFolder)
+{
+    const struct {
+        const char* input;
+        std::vector<const char*> faces; // PostScript names pdffonts must list
+    } cases[] = {
+        {"fop-statement.afp", {"LiberationSans-Bold ", "LiberationMono ", "LiberationSerif "}},
+        {"fop-landscape.afp", {"LiberationSans ", "LiberationSerif-Italic ", "LiberationMono-Bold "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (const std::string& old : pdfs())
+            std::remove(old.c_str());
+        velmora_setErrorHandler(recordError);
+        std::string name = sample(c.input);
+        vmrFilenameList files = {&name[0], nullptr};
+        ASSERT_EQ(0, velmora_File(attributes({{"OutputFormat", "PDFA"}, {"PDFALevel", "B"}}), &files)) << errors();
+        ASSERT_EQ(1u, pdfs().size());
+        const std::string pdf = pdfs()[0];
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(pdf, &status);
+        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        EXPECT_EQ(0, status);
+        const std::string fontList = zpdfRun("pdffonts '" + pdf + "'");
+        for (const char* face : c.faces)
+            EXPECT_THAT(fontList, HasSubstr(face)) << fontList;
+        EXPECT_THAT(fontList, Not(::testing::ContainsRegex("(WinAnsi|Custom|Builtin) +no "))) << fontList;
+    }
+}
+
 TEST_F(PdfAOutputTest, IdentifierAndLevelChooseThePartAndTheVersion)
 {
     struct Case {

@@ -245,6 +245,47 @@ TEST_F(PdfOutputRunTest, TrueTypeFontOfThePrintFileIsEmbeddedAtItsMappedSize)
     EXPECT_THAT(bytes, ::testing::ContainsRegex(" 12(\\.0+)? Tf"));
 }
 
+// An AFP file that names printer fonts it does not carry, read without a
+// mapping definition (the common case): the standard fonts standing in for
+// them say their text is in the Windows code page, so accented letters print
+// and extract as FOP's own PDF of the same page has them; Times and Courier
+// stay Times and Courier.
+TEST_F(PdfOutputRunTest, SubstitutedStandardFontsKeepAccentedLetters)
+{
+    const std::string words = "M\xc3\xbcller Stra\xc3\x9f" "e caf\xc3\xa9 \xc3\xa4\xc3\xb6\xc3\xbc "
+                              "\xc3\x84\xc3\x96\xc3\x9c \xc3\x9f";
+    std::string fo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+                     "<fo:simple-page-master master-name=\"A4\" page-height=\"29.7cm\" page-width=\"21cm\" "
+                     "margin=\"2cm\"><fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+                     "<fo:page-sequence master-reference=\"A4\"><fo:flow flow-name=\"xsl-region-body\">";
+    for (const char* family : {"Helvetica", "Times", "Courier"})
+        fo += std::string("<fo:block font-family=\"") + family + "\">" + words + "</fo:block>";
+    fo += "</fo:flow></fo:page-sequence></fo:root>\n";
+    ASSERT_TRUE(vmrWriteFile(path("accents.fo"), vmrBytes(fo.begin(), fo.end())));
+    ASSERT_EQ(0, std::system(("mkdir -p '" + path("fop") + "'").c_str()));
+    for (const char* kind : {"afp", "pdf"})
+        ASSERT_EQ(0, std::system(("fop -q -fo '" + path("accents.fo") + "' -" + kind + " '" + path("fop/accents.") +
+                                  kind + "' >/dev/null 2>&1")
+                                     .c_str()));
+    ASSERT_EQ(0, run(path("fop/accents.afp"))) << errors();
+    const std::string pdf = onlyPdf();
+    ASSERT_FALSE(pdf.empty());
+    const std::string ours = zpdfRun("pdftotext '" + pdf + "' - 2>/dev/null");
+    const std::string theirs = zpdfRun("pdftotext '" + path("fop/accents.pdf") + "' - 2>/dev/null");
+    auto countOf = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(3, countOf(ours, words)) << ours;
+    EXPECT_EQ(3, countOf(theirs, words)) << theirs;
+    const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+    for (const char* standard : {"Helvetica ", "Times-Roman ", "Courier "})
+        EXPECT_THAT(fonts, ::testing::ContainsRegex(std::string(standard) + " *Type 1 +WinAnsi")) << fonts;
+}
+
 TEST_F(PdfOutputRunTest, MemoryOutputGivesTheBytesOfTheFile)
 {
     ASSERT_EQ(0, run(sample("fop-twopages.afp"), {{"DevTest", "on"}})) << errors();
@@ -757,7 +798,7 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
         const char* mapping;
     } cases[] = {
         {"fop-twopages.afp", true, {"Helvetica "}, nullptr},
-        {"fop-statement.afp", false, {"Helvetica-Bold ", "Helvetica "}, nullptr},
+        {"fop-statement.afp", false, {"Helvetica-Bold ", "Times-Roman ", "Courier "}, nullptr},
         {"fop-statement.afp", true, {"Helvetica-Bold ", "Times-Roman ", "Courier "}, fopStatementMapping},
     };
     for (const Case& c : cases) {
@@ -780,9 +821,10 @@ TEST_F(PdfOutputRunTest, FopStatementsReadLikeFopsOwnPdf)
         if (c.exactWords) {
             EXPECT_EQ(wordsPerPage(oracle), wordsPerPage(ours));
         } else {
-            // Fonts the print file does not carry are Helvetica faces here,
-            // FOP's own Times and Courier: a gap between two runs may read
-            // differently, the characters of each page are the same.
+            // Fonts the print file does not carry are the standard faces of
+            // their typefaces, measured by the AFP widths of the built-in
+            // table's sets: a gap between two runs may read differently,
+            // the characters of each page are the same.
             EXPECT_EQ(charactersPerPage(oracle), charactersPerPage(ours));
         }
         const std::string fonts = zpdfRun("pdffonts " + pdf);

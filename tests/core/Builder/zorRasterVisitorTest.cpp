@@ -423,6 +423,72 @@ TEST_F(RasterOutputTest, StatementTextLandsWherePdftoppmDrawsIt)
             EXPECT_TRUE(anyInk(theirs, y - 3, y + 3)) << "row " << y;
 }
 
+// With no font of the user's anywhere (no font folder, nothing in the
+// run's folder), the fonts the pages name are the system's: FOP's statement
+// as AFP and FOP's own PDF of it (whose fonts are not embedded) give every
+// page, in PNG and multi-page TIFF, ink in the rows and amount where
+// pdftoppm draws FOP's PDF.
+TEST_F(RasterOutputTest, EveryPageHasItsTextWithTheSystemsFontsOnly)
+{
+    const std::string reference = sample("fop-statement5.pdf");
+    const struct {
+        const char* input;
+        const char* settings;
+    } cases[] = {
+        {"fop-statement5.afp", "OutputFormat=PNG\n"},
+        {"fop-statement5.afp", "OutputFormat=TIFF\nFormatType=G4\n"},
+        {"fop-statement5.pdf", "OutputFormat=PNG\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + c.settings);
+        for (const std::string& f : filesStartingWith("fop-statement5"))
+            std::remove(path(f).c_str());
+        ASSERT_EQ(0, convert(c.input, std::string(c.settings) + "Resolution=150\n"));
+        std::vector<std::string> outputs = filesStartingWith("fop-statement5");
+        std::sort(outputs.begin(), outputs.end());
+        std::vector<std::string> pages;
+        if (outputs.size() == 1 && outputs[0].find(".tif") != std::string::npos) {
+            for (int p = 0; p < 5; ++p)
+                pages.push_back(outputOf("tiffcp '" + path(outputs[0]) + "," + std::to_string(p) + "' '" +
+                                         path("page.tif") + "' 2>/dev/null && tifftopnm '" + path("page.tif") +
+                                         "' 2>/dev/null; rm -f '" + path("page.tif") + "'"));
+        } else {
+            for (const std::string& f : outputs)
+                pages.push_back(outputOf("pngtopnm '" + path(f) + "' 2>/dev/null | ppmtopgm | pamthreshold 2>/dev/null"
+                                         " | pamtopnm"));
+        }
+        ASSERT_EQ(5u, pages.size());
+        for (int p = 0; p < 5; ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            int ow = 0, oh = 0, rw = 0, rh = 0;
+            const std::vector<bool> ours = inkRows(pages[p], &ow, &oh);
+            const std::string page = std::to_string(p + 1);
+            const std::string theirsPbm =
+                outputOf("pdftoppm -r 150 -mono -f " + page + " -l " + page + " '" + reference + "' 2>/dev/null");
+            const std::vector<bool> theirs = inkRows(theirsPbm, &rw, &rh);
+            ASSERT_FALSE(ours.empty());
+            ASSERT_FALSE(theirs.empty());
+            int oursRows = 0, theirRows = 0;
+            for (int y = 0; y < rh; ++y) {
+                theirRows += theirs[y] ? 1 : 0;
+                if (theirs[y] && (y == 0 || !theirs[y - 1])) {
+                    int end = y;
+                    while (end + 1 < rh && theirs[end + 1])
+                        ++end;
+                    EXPECT_TRUE(anyInk(ours, y - 3, end + 3)) << "rows " << y << " to " << end;
+                }
+            }
+            for (int y = 0; y < oh; ++y) {
+                oursRows += ours[y] ? 1 : 0;
+                if (ours[y])
+                    EXPECT_TRUE(anyInk(theirs, y - 3, y + 3)) << "row " << y;
+            }
+            // Rules alone would leave most text rows blank.
+            EXPECT_NEAR(theirRows, oursRows, theirRows / 5 + 2);
+        }
+    }
+}
+
 // FOP's TrueType fonts travel in the print file: the text is drawn with
 // them, no font folder needed, the 14-point heading taller than the
 // 12-point line below it.

@@ -211,8 +211,8 @@ TEST_F(RasterFontTextTest, OutlineSetIsConvertedOnceAndDrawnAtItsPositions)
 
 // Text in a font file of its own (here TrueType with an identity encoding)
 // is drawn by glyph ids and moves the pen by the glyphs' advances; a blank
-// text of a standard encoding draws nothing, and a font without its file is
-// reported.
+// text of a standard encoding draws nothing, and a font the document names
+// without its file is drawn in the system's font of that name.
 TEST_F(RasterFontTextTest, FontFileTextsDrawnByGlyphIds)
 {
     zorAFPFont font;
@@ -244,12 +244,17 @@ TEST_F(RasterFontTextTest, FontFileTextsDrawnByGlyphIds)
     EXPECT_FLOAT_EQ(30, write(text(30, 200, "   ", "WinAnsiEncoding")).x) << "a blank text is skipped";
 
     font.setFontResource(nullptr);
-    write(text(30, 250, "abc", "WinAnsiEncoding"));
-    EXPECT_NE(std::string::npos, console.text().find("Warning! Font filename is null. Font=DejaVuSans, Text=abc"));
+    const float after = write(text(30, 250, "abc", "WinAnsiEncoding")).x;
+    EXPECT_EQ(std::string::npos, console.text().find("Font filename is null")) << console.text();
+    EXPECT_GT(after, 30 + 20) << "the text advances by its own characters";
     finish();
-    int inked = 0;
-    for (int y = 60; y < 105; ++y)
-        for (int x = 20; x < static_cast<int>(end); ++x)
-            inked += ink(x, y) ? 1 : 0;
-    EXPECT_GT(inked, 30);
+    auto inkIn = [&](int x0, int x1, int y0, int y1) {
+        int inked = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                inked += ink(x, y) ? 1 : 0;
+        return inked;
+    };
+    EXPECT_GT(inkIn(20, static_cast<int>(end), 60, 105), 30);
+    EXPECT_GT(inkIn(30, static_cast<int>(after), 210, 255), 30);
 }

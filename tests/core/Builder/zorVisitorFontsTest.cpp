@@ -49,10 +49,12 @@ protected:
         log->close();
         return vmrReadFile(path("font.log")).substr(start);
     }
+    // The search in the font folder and the mapping definition's names,
+    // before the system's fonts are asked.
     int search(zorAFPFont* f, const char* name, zorLinkedList<zorAliasFont>* aliases, bool wantMetrics,
                bool wantData, bool aliasesOnly = false)
     {
-        return zorVisitor::findExternalFontFile(f, name, false, false, aliases, metric, font, wantMetrics, wantData,
+        return zorVisitor::findFontFileInPlaces(f, name, false, false, aliases, metric, font, wantMetrics, wantData,
                                                 &type, aliasesOnly);
     }
     zorLogStream* log = nullptr;
@@ -142,8 +144,37 @@ TEST_F(zorVisitorFontsTest, TypefaceAliasesAndKinds)
 TEST_F(zorVisitorFontsTest, NamesFromTheInputStayInTheFontFolder)
 {
     ASSERT_TRUE(vmrWriteFile(path("Face.ttf"), vmrTrueTypeBytes()));
-    for (const char* name : {"*", "Fa?e", "[F]ace", "../Face", "./Face"})
+    for (const char* name : {"*", "Fa?e", "[F]ace", "../Face", "./Face"}) {
         EXPECT_EQ(-1, search(nullptr, name, nullptr, true, true)) << name;
+        // The whole search ends among the system's fonts, never at a file
+        // the name points to.
+        EXPECT_EQ(1, zorVisitor::findExternalFontFile(nullptr, name, false, false, nullptr, metric, font, true, true,
+                                                      &type, false))
+            << name;
+        EXPECT_EQ(std::string::npos, std::string(font).find(dir)) << name << ": " << font;
+        EXPECT_EQ(ZOR_FONT_TRUETYPE, type);
+    }
+}
+
+// Bold and italic faces are looked for under their suffixes, else among the
+// system's fonts in that face; the plain face of the folder draws them only
+// when neither has the face.
+TEST_F(zorVisitorFontsTest, StyledFacesAreNeverServedByThePlainFileWhileTheSystemHasThem)
+{
+    ASSERT_TRUE(vmrWriteFile(path("Helvetica.ttf"), vmrTrueTypeBytes()));
+    auto find = [&](const char* name, bool bold, bool italic) {
+        metric[0] = font[0] = '\0';
+        EXPECT_EQ(1, zorVisitor::findExternalFontFile(nullptr, name, bold, italic, nullptr, metric, font, true, true,
+                                                      &type, false))
+            << name;
+        const char* slash = std::strrchr(font, '/');
+        return std::string(slash != nullptr ? slash + 1 : font);
+    };
+    EXPECT_EQ("Helvetica.ttf", find("Helvetica", false, false));
+    EXPECT_EQ("LiberationSans-Bold.ttf", find("Helvetica", true, false));
+    EXPECT_EQ("LiberationSans-BoldItalic.ttf", find("Helvetica", true, true));
+    ASSERT_TRUE(vmrWriteFile(path("Helvetica-Bold.ttf"), vmrTrueTypeBytes()));
+    EXPECT_EQ("Helvetica-Bold.ttf", find("Helvetica", true, false));
 }
 
 TEST_F(zorVisitorFontsTest, SearchLogPrefixNamesTheCharacterSetWhenKnown)

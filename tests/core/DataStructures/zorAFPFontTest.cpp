@@ -224,7 +224,11 @@ TEST_F(zorAFPFontTest, ExternalFontFilesByTypefaceFamilyAndAliases)
     EXPECT_EQ(path("Alias.pfm"), metricFile);
     EXPECT_EQ(ZOR_FONT_TYPE1, type);
 
-    EXPECT_EQ(-1, zorAFPFont::findExtFontFile("../Family", "None", false, false, nullptr, fontFile, metricFile, &type));
+    // Names found in no place of the settings end among the system's fonts,
+    // never at a file the name points to.
+    EXPECT_EQ(1, zorAFPFont::findExtFontFile("../Family", "None", false, false, nullptr, fontFile, metricFile, &type));
+    EXPECT_EQ(std::string::npos, std::string(fontFile).find(dir)) << fontFile;
+    EXPECT_EQ(ZOR_FONT_TRUETYPE, type);
     EXPECT_EQ(-1, zorAFPFont::findExtFontFile(nullptr, "Family", false, false, nullptr, fontFile, metricFile, &type));
 }
 

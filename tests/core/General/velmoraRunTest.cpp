@@ -412,8 +412,9 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
         int expected;
     };
     // 3 is ASCII, 7 and -1 keep the INI file's ASCII, 1 asks for PDF, 2 for
-    // PDF/A, which embeds every font: with no font files at hand, E020.
-    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, 0}, Case{2, -20}}) {
+    // PDF/A, which embeds every font: with no font files at hand, the
+    // system's.
+    for (Case c : {Case{3, 0}, Case{7, 0}, Case{-1, 0}, Case{1, 0}, Case{2, 0}}) {
         SCOPED_TRACE(c.index);
         setIniPath(dir);
         ASSERT_EQ(0, initVelmora());
@@ -421,7 +422,7 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
         long length = 0;
         EXPECT_EQ(c.expected,
                   velmora(c.index, reinterpret_cast<char*>(afp.data()), static_cast<long>(afp.size()), &out, &length));
-        if (c.expected == 0 && c.index == 1) {
+        if (c.expected == 0 && (c.index == 1 || c.index == 2)) {
             EXPECT_EQ("%PDF-", std::string(out, 5));
         } else if (c.expected == 0) {
             EXPECT_EQ(kSampleWords, wordsByPage(std::string(out, static_cast<size_t>(length))));
@@ -454,8 +455,11 @@ TEST_F(MemoryFamilyTest, AttributesOverrideTheProfileWhichOverridesTheIniFile)
 {
     writeIni("OutputFormat=PDFA\n[Plain]\nOutputFormat=XML\n");
     std::vector<unsigned char> afp = bytesOf(sample("fop-twopages.afp"));
-    // PDF/A, with no font file to embed.
-    EXPECT_EQ(-20, convert(attributes(), afp));
+    // PDF/A, its fonts the system's: a file that names its conformance.
+    std::string pdfa;
+    EXPECT_EQ(0, convert(attributes(), afp, &pdfa));
+    EXPECT_EQ("%PDF-", pdfa.substr(0, 5));
+    EXPECT_NE(std::string::npos, pdfa.find("pdfaid:part")) << "the XMP packet of a PDF/A file";
     velmora_setErrorHandler(recordError);
     EXPECT_EQ(-12, convert(attributes({{"transformationprofile", "Plain"}}), afp));
     ASSERT_EQ(1u, calls().size());
@@ -1749,25 +1753,33 @@ TEST_F(CommandLineTest, AFPOutputKeepsTurnedTextInPlace)
 }
 
 // PDF/A output embeds every font: one the input does not embed (FOP's
-// Helvetica) is looked for in the external font folder by its name. Found
-// nowhere, the run stops with E020; found, it is embedded.
+// Helvetica) is looked for in the external font folder by its name, else
+// among the system's fonts (Liberation Sans for Helvetica); either is
+// embedded, the folder's first.
 TEST_F(CommandLineTest, PdfInputToPdfAEmbedsFontsTheInputLeavesOut)
 {
     const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-dejavu.pdf";
     ASSERT_EQ(0, mkdir(path("fonts").c_str(), 0755));
     writeIni("ExtFontPath=" + path("fonts") + "/\n");
-    std::string console;
-    EXPECT_EQ(-20, run({"-pdfin", "-PDFA", input}, &console));
-    EXPECT_THAT(console, HasSubstr("E020: Unable to find any substitutable external font for CS=(null) TF=Helvetica"));
-
-    std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    std::ofstream(path("fonts/Helvetica.ttf"), std::ios::binary) << font.rdbuf();
-    ASSERT_EQ(0, run({"-pdfin", "-PDFA", input}, &console)) << console;
-    const std::vector<std::string> fonts = pdfFonts(path("fop-dejavu.pdf"));
-    ASSERT_FALSE(fonts.empty());
-    for (const std::string& f : fonts)
-        EXPECT_THAT(f, EndsWith(" yes"));
-    EXPECT_EQ(pdfWords(input), pdfWords(path("fop-dejavu.pdf")));
+    for (const char* expected : {"LiberationSans", "DejaVuSans"}) {
+        SCOPED_TRACE(expected);
+        if (std::string(expected) == "DejaVuSans") {
+            std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+            std::ofstream(path("fonts/Helvetica.ttf"), std::ios::binary) << font.rdbuf();
+        }
+        std::remove(path("fop-dejavu.pdf").c_str());
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA", input}, &console)) << console;
+        const std::vector<std::string> fonts = pdfFonts(path("fop-dejavu.pdf"));
+        ASSERT_FALSE(fonts.empty());
+        bool named = false;
+        for (const std::string& f : fonts) {
+            EXPECT_THAT(f, EndsWith(" yes"));
+            named = named || f.find(expected) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << ::testing::PrintToString(fonts);
+        EXPECT_EQ(pdfWords(input), pdfWords(path("fop-dejavu.pdf")));
+    }
 }
 
 namespace

@@ -3,12 +3,14 @@
 
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "vmrFontFiles.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalDSPool.h"
 #include "zorLogStream.h"
+#include "zorSystemFonts.h"
 #include "zorUtils.h"
 
 namespace {
@@ -121,3 +123,59 @@ TEST_F(zorUtilsFontFileTest, LogLines)
 }
 
 } // namespace
+
+// Fonts a document names without carrying them are found among the system's
+// fonts by family, weight and slant: the standard names give their
+// metric-compatible free fonts (fonts-liberation), whatever spelling the
+// document uses.
+TEST(zorSystemFontsTest, StandardNamesFindTheirMetricCompatibleFonts)
+{
+    struct Case {
+        const char* name;
+        bool bold, italic;
+        const char* family; // as familyOf gives it
+        bool nameBold, nameItalic;
+        const char* file;   // the file find gives
+    } cases[] = {
+        {"Helvetica", false, false, "Helvetica", false, false, "LiberationSans-Regular.ttf"},
+        {"Helvetica", true, false, "Helvetica", true, false, "LiberationSans-Bold.ttf"},
+        {"Helvetica-BoldOblique", false, false, "Helvetica", true, true, "LiberationSans-BoldItalic.ttf"},
+        {"ABCDEF+Arial,Italic", false, false, "Arial", false, true, "LiberationSans-Italic.ttf"},
+        {"Times-Roman", false, false, "Times", false, false, "LiberationSerif-Regular.ttf"},
+        {"Times-Italic", false, false, "Times", false, true, "LiberationSerif-Italic.ttf"},
+        {"TimesNewRoman", false, true, "Times New Roman", false, true, "LiberationSerif-Italic.ttf"},
+        {"TimesNewRomanPS-BoldMT", false, false, "Times New Roman", true, false, "LiberationSerif-Bold.ttf"},
+        {"Courier New Bold", false, false, "Courier New", true, false, "LiberationMono-Bold.ttf"},
+        {"Courier", true, true, "Courier", true, true, "LiberationMono-BoldItalic.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool bold = c.bold, italic = c.italic;
+        EXPECT_EQ(c.family, zorSystemFonts::familyOf(c.name, &bold, &italic));
+        EXPECT_EQ(c.nameBold, bold);
+        EXPECT_EQ(c.nameItalic, italic);
+        char file[zorUtils::FONT_PATH_SIZE] = "x";
+        ASSERT_TRUE(zorSystemFonts::find(c.name, c.bold, c.italic, file, sizeof file));
+        const char* slash = std::strrchr(file, '/');
+        EXPECT_STREQ(c.file, slash != nullptr ? slash + 1 : file);
+    }
+}
+
+// A family the system does not have still gets a TrueType font, so its text
+// is drawn; an empty name or no room for the path finds nothing.
+TEST(zorSystemFontsTest, UnknownFamiliesFallBackAndEmptyNamesFindNothing)
+{
+    char file[zorUtils::FONT_PATH_SIZE] = "x";
+    ASSERT_TRUE(zorSystemFonts::find("No Such Typeface 4711", false, false, file, sizeof file));
+    const size_t n = std::strlen(file);
+    EXPECT_TRUE(n > 4 && strcasecmp(file + n - 4, ".ttf") == 0) << file;
+    struct stat st;
+    EXPECT_EQ(0, stat(file, &st));
+
+    std::strcpy(file, "x");
+    EXPECT_FALSE(zorSystemFonts::find("", false, false, file, sizeof file));
+    EXPECT_STREQ("", file);
+    EXPECT_FALSE(zorSystemFonts::find(nullptr, false, false, file, sizeof file));
+    char tiny[4] = "x";
+    EXPECT_FALSE(zorSystemFonts::find("Helvetica", false, false, tiny, sizeof tiny));
+}

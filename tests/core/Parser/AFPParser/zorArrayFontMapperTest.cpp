@@ -102,6 +102,10 @@ TEST_F(zorArrayFontMapperTest, TellingRowsGiveTheirFonts)
         {"CZH200", "CZH200", 0, "SWISS", false, false, "Helvetica", "Helvetica,Arial"},
         {"CZH500", "CZH500", 0, "SWISS", true, true, "Helvetica", "Helvetica,Arial"},
         {"C0N300A0", "C0N300A0", 110, "ROMAN", false, true, "TimesNewRoman", "TimesNewRoman,Times New Roman"},
+        // Sets the table lacks whose name says typeface, style and size
+        // (FOP's Courier 9 and Courier bold 24 points) keep their typeface.
+        {"C0420090", "C0420090", 90, "MODERN", false, false, "Courier New", "Courier"},
+        {"C14400N0", "C14400N0", 240, "MODERN", true, false, "Courier New", "Courier"},
         // Unknown character sets, and "default" (the '?' makes it unknown),
         // end on the default row.
         {"C0XXXXXX", "C0XXXXXX", 80, "ROMAN", false, false, "TimesNewRoman", "TimesNewRoman,Times New Roman"},

@@ -663,8 +663,8 @@ TEST_F(PDFTextTest, InlineFontsAreSetUpAtPageStart)
 // A font the PDF does not embed, whose text may have to be drawn from the
 // page, gets its program from the external font folder at page start: a
 // TrueType font on its built-in encoding takes the file of its name, with
-// glyph ids and glyph names from it. A font without a file is logged and
-// keeps none; its text stays.
+// glyph ids and glyph names from it. A font without a file of its own
+// there takes the system's font of its family; its text stays.
 TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
 {
     vmrLogCapture log;
@@ -696,9 +696,10 @@ TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
     EXPECT_EQ("B", names['B']);
 
     zorAFPFont* missing = page->getPDFFont("6", 12.0f)->afpFont;
-    EXPECT_EQ(nullptr, zorIPSOutputDev::fontFileOf(missing));
-    EXPECT_NE(std::string::npos,
-              log.written().find("\n==>TF=Nowhere Warning! External font file not found. Rasterization not done\n"))
+    const char* system = zorIPSOutputDev::fontFileOf(missing);
+    ASSERT_NE(nullptr, system);
+    EXPECT_EQ(std::string::npos, std::string(system).find(dir)) << system;
+    EXPECT_EQ(std::string::npos, log.written().find("TF=Nowhere Warning! External font file not found"))
         << log.written();
 }
 

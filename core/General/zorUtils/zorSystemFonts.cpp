@@ -1,0 +1,182 @@
+// zorSystemFonts: the system's fonts through fontconfig. Names come from
+// documents: they are handed to fontconfig only as a family value of a
+// pattern, never as a path or a pattern text of its own.
+#include "zorSystemFonts.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
+namespace {
+
+// Families documents name by a spelling the system's aliases do not know,
+// and the name the system knows them by. The standard fonts' metric aliases
+// (Helvetica, Times, Courier, Arial, Times New Roman, Courier New) are the
+// system's own.
+struct FamilySpelling {
+    const char* written;
+    const char* family;
+};
+
+const FamilySpelling SPELLINGS[] = {
+    {"TimesNewRoman", "Times New Roman"},
+    {"TimesNewRomanPS", "Times New Roman"},
+    {"CourierNew", "Courier New"},
+    {"CourierNewPS", "Courier New"},
+    {"ArialMT", "Arial"},
+    {"Times-Roman", "Times"},
+    {"TimesRoman", "Times"},
+    // The generic families of AFP font descriptions.
+    {"SWISS", "sans-serif"},
+    {"ROMAN", "serif"},
+    {"MODERN", "monospace"},
+};
+
+bool isSubsetTag(const std::string& name)
+{
+    if (name.size() < 7 || name[6] != '+')
+        return false;
+    for (size_t i = 0; i < 6; ++i)
+        if (name[i] < 'A' || name[i] > 'Z')
+            return false;
+    return true;
+}
+
+bool containsNoCase(const std::string& text, const char* word)
+{
+    const size_t n = std::strlen(word);
+    for (size_t i = 0; i + n <= text.size(); ++i)
+        if (strncasecmp(text.c_str() + i, word, n) == 0)
+            return true;
+    return false;
+}
+
+void readStyle(const std::string& style, bool* bold, bool* italic)
+{
+    if (containsNoCase(style, "bold") || containsNoCase(style, "black") || containsNoCase(style, "heavy") ||
+        containsNoCase(style, "demi"))
+        *bold = true;
+    if (containsNoCase(style, "italic") || containsNoCase(style, "oblique") || containsNoCase(style, "kursiv"))
+        *italic = true;
+}
+
+bool endsWith(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() > n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+bool hasTrueTypeName(const char* file)
+{
+    const size_t n = std::strlen(file);
+    return n > 4 && strcasecmp(file + n - 4, ".ttf") == 0;
+}
+
+} // namespace
+
+std::string zorSystemFonts::familyOf(const char* name, bool* bold, bool* italic)
+{
+    bool ignoredBold = false, ignoredItalic = false;
+    if (bold == nullptr)
+        bold = &ignoredBold;
+    if (italic == nullptr)
+        italic = &ignoredItalic;
+    std::string family = name != nullptr ? name : "";
+    while (!family.empty() && std::isspace(static_cast<unsigned char>(family.back())))
+        family.pop_back();
+    while (!family.empty() && std::isspace(static_cast<unsigned char>(family.front())))
+        family.erase(0, 1);
+    if (isSubsetTag(family))
+        family.erase(0, 7);
+    for (const FamilySpelling& s : SPELLINGS)
+        if (strcasecmp(family.c_str(), s.written) == 0)
+            return s.family;
+    // "Family-Style", "Family,Style".
+    size_t cut = family.find_first_of("-,");
+    if (cut != std::string::npos) {
+        readStyle(family.substr(cut + 1), bold, italic);
+        family.erase(cut);
+    }
+    // "Family Bold Italic": trailing style words.
+    static const char* const WORDS[] = {"bold", "italic", "oblique", "regular", "normal", "medium"};
+    for (bool again = true; again;) {
+        again = false;
+        size_t space = family.find_last_of(' ');
+        if (space == std::string::npos)
+            break;
+        std::string last = family.substr(space + 1);
+        for (const char* w : WORDS)
+            if (strcasecmp(last.c_str(), w) == 0) {
+                readStyle(last, bold, italic);
+                family.erase(space);
+                again = true;
+                break;
+            }
+    }
+    // PostScript names of the commercial fonts carry a vendor tail.
+    if (endsWith(family, "MT"))
+        family.erase(family.size() - 2);
+    if (endsWith(family, "PS"))
+        family.erase(family.size() - 2);
+    for (const FamilySpelling& s : SPELLINGS)
+        if (strcasecmp(family.c_str(), s.written) == 0)
+            return s.family;
+    return family;
+}
+
+bool zorSystemFonts::find(const char* name, bool bold, bool italic, char* file, size_t size)
+{
+    if (file == nullptr || size == 0)
+        return false;
+    file[0] = '\0';
+    std::string family = familyOf(name, &bold, &italic);
+    if (family.empty())
+        return false;
+    // A configuration of this lookup's own (fontconfig's caches make it
+    // quick): nothing is left in the process for a later conversion.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    // The format weighs more than the family in the match: the closest
+    // TrueType font, which for a standard name is its metric-compatible one.
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    bool found = false;
+    for (int i = 0; fonts != nullptr && i < fonts->nfont && !found; ++i) {
+        FcChar8* path = nullptr;
+        FcChar8* format = nullptr;
+        int index = 0;
+        FcPattern* font = fonts->fonts[i];
+        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
+            index = 0;
+        const char* p = reinterpret_cast<const char*>(path);
+        // One font a file: collections hold several under one path.
+        if (index != 0 || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
+            !hasTrueTypeName(p) || std::strlen(p) >= size)
+            continue;
+        std::snprintf(file, size, "%s", p);
+        found = true;
+    }
+    if (fonts != nullptr)
+        FcFontSetDestroy(fonts);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return found;
+}

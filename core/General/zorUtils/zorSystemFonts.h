@@ -1,0 +1,31 @@
+// zorSystemFonts: the fonts installed on the system, found through
+// fontconfig, the library the desktop and the PDF engine find fonts with.
+// It is the last place a font is looked for, after the font folder of the
+// settings, the mapping definition and the fonts a document carries: a page
+// that names a font it does not carry still gets its text drawn.
+#ifndef ZOR_SYSTEM_FONTS_H
+#define ZOR_SYSTEM_FONTS_H
+
+#include <cstddef>
+#include <string>
+
+class zorSystemFonts
+{
+public:
+    // A font name as documents write it ("Times-BoldItalic", "Arial,Bold",
+    // "ABCDEF+Helvetica-Oblique", "TimesNewRomanPS-BoldMT", "Courier New
+    // Bold") split into the family the system knows it by and its style.
+    // The style found in the name is added to the bold and italic given.
+    static std::string familyOf(const char* name, bool* bold, bool* italic);
+
+    // The file of the installed TrueType font that best stands for the font
+    // name with the weight and slant asked: the font itself, else its
+    // metric-compatible free font (Helvetica, Arial: Liberation Sans; Times:
+    // Liberation Serif; Courier: Liberation Mono), else the system's closest
+    // font. TrueType, because every output (PDF and PDF/A embedding, the
+    // AFP outline font, the rasteriser) takes it. False, with file empty,
+    // when the system has no TrueType font at all or the name is empty.
+    static bool find(const char* name, bool bold, bool italic, char* file, size_t size);
+};
+
+#endif
