@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,9 @@ const int NO_FONT_SIZE = 9999;
 const int DEFAULT_RESOLUTION = 240;
 // Blank rows kept before an empty line is written, without MaxRows.
 const int BLANK_ROW_LIMIT = 5;
+// The most cells a page's grid holds: 4 Mi, some 30 times an A3 page at
+// the finest cells.
+const double MAX_GRID_CELLS = 4.0 * 1024 * 1024;
 // A cell is three tenths of its font's size; a character is at most the
 // whole size, ten thirds of a cell.
 const double WIDEST_CHAR_CELLS = 10.0 / 3.0;
@@ -254,6 +258,16 @@ void zorASCIIVisitor::initializePage(zorPage* page)
         } else {
             rws = sideways ? width / cw : height / ch;
         }
+    }
+    // A page far beyond any paper (a damaged or hostile extent) would ask
+    // for a grid of millions of cells: its cells grow instead, so that its
+    // text still finds its place, only coarser.
+    if (records == 0 && cols > 0 && rws > 0 && static_cast<double>(cols) * static_cast<double>(rws) > MAX_GRID_CELLS) {
+        const double factor = std::sqrt(static_cast<double>(cols) * static_cast<double>(rws) / MAX_GRID_CELLS);
+        cols = static_cast<int64_t>(static_cast<double>(cols) / factor);
+        rws = static_cast<int64_t>(static_cast<double>(rws) / factor);
+        cw = static_cast<int>(std::min<double>(std::ceil(cw * factor), INT_MAX / 2));
+        ch = static_cast<int>(std::min<double>(std::ceil(ch * factor), INT_MAX / 2));
     }
     // Line data has a row for every record.
     if (rws < records)

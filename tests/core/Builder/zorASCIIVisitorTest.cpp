@@ -88,6 +88,8 @@ TEST_F(ASCIIVisitorTest, GridFollowsPageSizeResolutionAndLimits)
         // Pages without a size or resolution still get a grid.
         {0, 0, 0, 0, 0, 1, 1, 10, 12, 0},
         {5, 5, 240, 0, 0, 1, 1, 10, 12, 0},
+        // A page of hostile extents keeps a grid of at most 4 Mi cells.
+        {2000000, 2000000, 240, 0, 0, 2243, 1869, 892, 1070, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "@" + std::to_string(c.r));
