@@ -17,6 +17,7 @@
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrType3Pdf.h"
+#include "zor2DDataMatrixBarcodeImplementor.h"
 #include "zorBarcodeObject.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
@@ -209,6 +210,56 @@ TEST_F(RasterBackEndTest, PageImageForTheComposite)
     EXPECT_EQ(1000, image->getXResol());
     EXPECT_EQ(nullptr, visitor.getKeptPageDIB());
     EXPECT_EQ(nullptr, visitor.processAndFetchPageAsImage(&page, true)) << "handed over once";
+    visitor.finalizeDoc();
+    visitor.cleanup();
+}
+
+// A Data Matrix symbol is drawn as PDF output draws it: a reader finds its
+// text on the page; other bar codes are still only reported.
+TEST_F(RasterBackEndTest, DataMatrixSymbolsAreDrawn)
+{
+    ini()->setPageResolution(300);
+    zorRasterVisitor visitor;
+    visitor.setOperationMode(zorVisitor::OPMODE_RASTER);
+    zorDocument document("doc", 0);
+    ASSERT_EQ(1, visitor.initializeDoc(&document));
+    zorPtocaPage page;
+    page.setWidth(960);
+    page.setHeight(960);
+    page.setResolution(240);
+    visitor.initializePage(&page);
+    zorBarcodeObject barcode;
+    barcode.setBarcodeType(28);
+    barcode.setUnitsPerInch(240);
+    barcode.setBarWidth(10);
+    barcode.setAbsoluteXPos(240);
+    barcode.setAbsoluteYPos(240);
+    auto* symbol = new zor2DDataMatrixBarcodeSymbol();
+    symbol->setPresentSymbol(true);
+    symbol->setData("Velmora statement 42", 20);
+    zorGlobalDSPool::getSingleton()->get2DDataMatrixBarcodeImplementor()->encodeSymbol(&barcode, symbol);
+    ASSERT_NE(nullptr, symbol->getPrintData());
+    barcode.addBarcodeSymbol(symbol);
+    {
+        vmrConsoleCapture console;
+        visitor.writeBarcodeObject(&barcode);
+        EXPECT_EQ("", console.text());
+    }
+    visitor.finalizePage();
+    _zorImgDIB* dib = visitor.getKeptPageDIB();
+    ASSERT_NE(nullptr, dib);
+    // The page as a grey picture for the reader.
+    const int w = dib->Header->biWidth, h = std::abs(dib->Header->biHeight);
+    const int bytes = dib->Header->biBitCount / 8;
+    std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* px = dib->Bits + (static_cast<size_t>(y) * w + x) * bytes;
+            pgm += static_cast<char>(bytes == 1 ? dib->ColorTable[*px].Green : px[1]);
+        }
+    ASSERT_TRUE(vmrWriteFile(path("dm.pgm"), std::vector<unsigned char>(pgm.begin(), pgm.end())));
+    EXPECT_THAT(outputOf("pnmtopng " + path("dm.pgm") + " > " + path("dm.png") + " && dmtxread " + path("dm.png")),
+                HasSubstr("Velmora statement 42"));
     visitor.finalizeDoc();
     visitor.cleanup();
 }
