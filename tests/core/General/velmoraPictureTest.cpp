@@ -260,6 +260,51 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
     }
 }
 
+// FOP's small GIF (a JPEG-compressed IOCA image without a data size)
+// becomes PDF in its own red; TIFF pages of the repository and of our own
+// TIFF output become AFP, whose PDF shows the source's pels.
+TEST_F(PictureTest, EveryImageOfThePrintFilesAndTiffPagesConverts)
+{
+    std::string err;
+    ASSERT_EQ(0, runProgram("gif", "-PDF " + sample("fop-images.afp"), &err)) << err;
+    const vmrPicture page = pictureOf(path("gif/fop-images.pdf"));
+    ASSERT_FALSE(page.rgb.empty());
+    const Rgb red = pixelAt(page, 0.1, 0.12);
+    EXPECT_TRUE(near(red, Rgb{255, 0, 0}, 8)) << describe(red);
+
+    ASSERT_EQ(0, runProgram("own", "-TIFF -G4 " + sample("fop-twopages.afp"), &err)) << err;
+    const std::vector<Spot> stripSpots = {{41.5 / 64, 0.5, kBlack}, {52.5 / 64, 0.5, kWhite}, {2.5 / 64, 0.8, kWhite}};
+    struct Case {
+        std::string tiff;
+        const std::vector<Spot>* spots;
+    } cases[] = {
+        {imageSample("g4.tif"), &stripSpots},
+        {imageSample("g3.tif"), &stripSpots},
+        {imageSample("g3-2d.tif"), &stripSpots},
+        {path("own/fop-twopages.tif"), nullptr},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tiff);
+        const std::string folder = "afp" + std::to_string(++run);
+        ASSERT_EQ(0, runProgram(folder, "-AFP " + c.tiff, &err)) << err;
+        std::vector<std::string> files = filesIn(folder);
+        ASSERT_EQ(1u, files.size());
+        ASSERT_TRUE(endsWith(files[0], ".afp")) << files[0];
+        if (c.spots == nullptr)
+            continue;
+        ASSERT_EQ(0, runProgram(folder + "pdf", "-PDF " + path(folder + "/" + files[0]), &err)) << err;
+        std::vector<std::string> pdfs = filesIn(folder + "pdf");
+        ASSERT_EQ(1u, pdfs.size());
+        const vmrPicture back = pictureOf(path(folder + "pdf/" + pdfs[0]), 300);
+        ASSERT_FALSE(back.rgb.empty());
+        for (const Spot& spot : *c.spots) {
+            const Rgb seen = pixelAt(back, spot.fx, spot.fy);
+            EXPECT_TRUE(near(seen, spot.colour, 2)) << "at (" << spot.fx << ", " << spot.fy << "): " << describe(seen);
+        }
+    }
+}
+
 // A page per file is named by input, document and page, the same on every
 // run; standard output takes a format that holds the whole run in one file
 // and refuses one that writes a file per page.
