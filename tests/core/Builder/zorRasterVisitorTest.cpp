@@ -24,6 +24,7 @@
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
+#include "zorLineObject.h"
 #include "zorLinkedList.h"
 #include "zorPtocaPage.h"
 #include "zorRasterImplementor.h"
@@ -212,6 +213,53 @@ TEST_F(RasterBackEndTest, PageImageForTheComposite)
     EXPECT_EQ(nullptr, visitor.processAndFetchPageAsImage(&page, true)) << "handed over once";
     visitor.finalizeDoc();
     visitor.cleanup();
+}
+
+// A rule without length and width only carries a position: it leaves no
+// dot, where a rule of some length is drawn.
+TEST_F(RasterBackEndTest, AnEmptyRuleLeavesNoDot)
+{
+    ini()->setPageResolution(240);
+    struct Case {
+        float length;
+        int darkAtLeast, darkAtMost;
+    } cases[] = {{0, 0, 0}, {100, 90, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        zorRasterVisitor visitor;
+        visitor.setOperationMode(zorVisitor::OPMODE_RASTER);
+        zorDocument document("doc", 0);
+        ASSERT_EQ(1, visitor.initializeDoc(&document));
+        zorPtocaPage page;
+        page.setWidth(240);
+        page.setHeight(240);
+        page.setResolution(240);
+        visitor.initializePage(&page);
+        zorLineObject rule;
+        rule.setLineType(LT_PTOCA_RULE);
+        rule.setILine(true);
+        rule.setUnitsPerInch(240);
+        rule.setLineLength(c.length);
+        rule.setLineWidth(0);
+        rule.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+        rule.setForeColor(0);
+        visitor.writeLineObject(&rule);
+        visitor.finalizePage();
+        _zorImgDIB* dib = visitor.getKeptPageDIB();
+        ASSERT_NE(nullptr, dib);
+        const int w = dib->Header->biWidth, h = std::abs(dib->Header->biHeight);
+        const int bytes = dib->Header->biBitCount / 8;
+        int dark = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* px = dib->Bits + (static_cast<size_t>(y) * w + x) * bytes;
+                dark += (bytes == 1 ? dib->ColorTable[*px].Green : px[1]) < 128;
+            }
+        EXPECT_GE(dark, c.darkAtLeast);
+        EXPECT_LE(dark, c.darkAtMost);
+        visitor.finalizeDoc();
+        visitor.cleanup();
+    }
 }
 
 // A Data Matrix symbol is drawn as PDF output draws it: a reader finds its
