@@ -261,7 +261,7 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
 }
 
 // FOP's small GIF (a JPEG-compressed IOCA image without a data size)
-// becomes PDF in its own red; TIFF pages of the repository and of our own
+// becomes PDF and AFP in its own red; TIFF pages of the repository and of our own
 // TIFF output become AFP, whose PDF shows the source's pels.
 TEST_F(PictureTest, EveryImageOfThePrintFilesAndTiffPagesConverts)
 {
@@ -271,6 +271,15 @@ TEST_F(PictureTest, EveryImageOfThePrintFilesAndTiffPagesConverts)
     ASSERT_FALSE(page.rgb.empty());
     const Rgb red = pixelAt(page, 0.1, 0.12);
     EXPECT_TRUE(near(red, Rgb{255, 0, 0}, 8)) << describe(red);
+    // AFP output takes the same image, and its PDF shows it as red.
+    ASSERT_EQ(0, runProgram("gifafp", "-AFP " + sample("fop-images.afp"), &err)) << err;
+    ASSERT_EQ(0, runProgram("gifback", "-PDF -rf:" + path("gifafp/fop-images.rgp") + " " + path("gifafp/fop-images.afp"),
+                            &err))
+        << err;
+    const vmrPicture back = pictureOf(path("gifback/fop-images.pdf"));
+    ASSERT_FALSE(back.rgb.empty());
+    const Rgb redAgain = pixelAt(back, 0.1, 0.12);
+    EXPECT_TRUE(near(redAgain, Rgb{255, 0, 0}, 8)) << describe(redAgain);
 
     ASSERT_EQ(0, runProgram("own", "-TIFF -G4 " + sample("fop-twopages.afp"), &err)) << err;
     const std::vector<Spot> stripSpots = {{41.5 / 64, 0.5, kBlack}, {52.5 / 64, 0.5, kWhite}, {2.5 / 64, 0.8, kWhite}};
