@@ -249,6 +249,32 @@ const char* imageKindText(int type)
     }
 }
 
+// The number of colour components a JPEG stream's frame header gives; 0
+// when the data holds no frame header.
+int jpegComponents(const unsigned char* data, uint64_t length)
+{
+    uint64_t at = 2; // past the start-of-image marker
+    while (data != nullptr && at + 4 <= length) {
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const uint64_t segment = (static_cast<uint64_t>(data[at + 2]) << 8) | data[at + 3];
+        // Start-of-frame markers: C0 to CF but for DHT (C4), JPG (C8) and DAC (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return at + 9 < length ? data[at + 9] : 0;
+        if (marker == 0xD9 || marker == 0xDA)
+            return 0;
+        at += 2 + segment;
+    }
+    return 0;
+}
+
 const char* compressionName(const _zorImgInfo* info)
 {
     return info != nullptr ? zorImgProcessor::getCompressionName(info->Compression) : "Uncompressed";
@@ -328,6 +354,10 @@ void zorPDFVisitor::displayIOCAImage(zorImageObject* image)
         displayIOCATilesWith24BPP(image);
     } else if (colourData && bits == 32) {
         displayIOCATilesWith32BPP(image);
+    } else if (compression == C_JPEG) {
+        // JPEG tiles carry their own components and depth: an image whose
+        // data descriptor gives no size (1 bit by default) is still JPEG.
+        displayIOCATilesWith24BPP(image);
     } else if (compression == C_G4) {
         if (!planesAsRGB())
             displayIOCATilesWithG4(image);
@@ -387,6 +417,12 @@ void zorPDFVisitor::displayPassThroughIOCA(zorImageObject* image)
             bits = 8;
         } else if (samples == 4 && bps == 8) {
             components = color ? 3 : 1;
+            bits = 8;
+        } else if (c == C_JPEG && (jpegComponents(image->getOPImageBuffer(), image->getOPImageLength()) == 1 ||
+                                   jpegComponents(image->getOPImageBuffer(), image->getOPImageLength()) == 3)) {
+            // An image whose data descriptor gives no size (1 bit by
+            // default) is what its JPEG frame says: grey or RGB.
+            components = jpegComponents(image->getOPImageBuffer(), image->getOPImageLength());
             bits = 8;
         } else {
             unsupportedDepth(bpp);

@@ -132,6 +132,18 @@ void takePredictor(const _zorImgInfo* info, Placement& p)
 }
 
 // Uncompressed 1-bit input goes in as Flate with "ENC_FLATE".
+// A picture placed with its colour table is an indexed image whose samples
+// pick the table's entries as the picture's own samples do. Fax-coded rows
+// decode white runs to 1 where the picture's samples hold 0 for them, so
+// they take the inverted decode; other data decode to the samples as they
+// are.
+void keySamplesToTable(const _zorImgInfo* info, Placement& p)
+{
+    p.flags &= ~(PLACE_STENCIL | PLACE_INVERT);
+    if (info->Compression == 1 || info->Compression == 2 || info->Compression == 3)
+        p.flags |= PLACE_INVERT;
+}
+
 void takeFlateChoice(zorIni* ini, const _zorImgInfo* input, Placement& p)
 {
     if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == 0 &&
@@ -458,6 +470,9 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
     const float Ux = object->getXUnitsPerInch() > 0 ? object->getXUnitsPerInch() : U;
     const float Uy = object->getYUnitsPerInch() > 0 ? object->getYUnitsPerInch() : Ux;
     const float S = U > 0 ? R / U : 1.0f;
+    // Device units per X and per Y unit: S for objects of square units.
+    const float Sx = Ux > 0 ? R / Ux : S;
+    const float Sy = Uy > 0 ? R / Uy : Sx;
     const float Wo = static_cast<float>(area.cx);
     const float Ho = static_cast<float>(area.cy);
     const unsigned short I = object->getIAxisRot();
@@ -485,9 +500,11 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         dx = ox * S;
         dy = oy * S;
     } else if ((mapping == 0x00 || mapping == 0x20) && out != nullptr) {
+        // Widths are in X units and heights in Y units: a fax of 204 by 98
+        // pels per inch compares its own height with the area's in Y units.
         const float xr = resolutionOf(out->XResolution, U);
         const float yr = resolutionOf(out->YResolution, xr);
-        const _zorFloatPoint own{out->Width * U / xr, out->Height * U / yr};
+        const _zorFloatPoint own{out->Width * Ux / xr, out->Height * Uy / yr};
         _zorFloatPoint fit{Wo, Ho};
         if (mapping == 0x00 && container && own.x <= Wo && own.y <= Ho) {
             // A container's image that fits its area keeps its own size.
@@ -499,16 +516,16 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
                 fit = getImageFitSize(own, _zorFloatPoint{Wo, Ho});
             wp = 72.0f * fit.x / Ux;
             hp = 72.0f * fit.y / Uy;
-            Wd = fit.x * S;
-            Hd = fit.y * S;
-            cx = (Wo - fit.x) / 2 * S;
-            cy = (Ho - fit.y) / 2 * S;
+            Wd = fit.x * Sx;
+            Hd = fit.y * Sy;
+            cx = (Wo - fit.x) / 2 * Sx;
+            cy = (Ho - fit.y) / 2 * Sy;
         }
     } else if (mapping == 0x60) {
         wp = 72.0f * Wo / Ux;
         hp = 72.0f * Ho / Uy;
-        Wd = Wo * S;
-        Hd = Ho * S;
+        Wd = Wo * Sx;
+        Hd = Ho * Sy;
     } else {
         wp = 72.0f * Wo / U;
         hp = 72.0f * Ho / U;
@@ -867,6 +884,11 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
     auto p = std::make_unique<Placement>();
     describeData(*p, info, color, info->Type, false);
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
+    // The container's colour table says which sample value is ink: a 1-bit
+    // picture painted as a stencil instead can come out as its negative.
+    takeColorTable(container->getColorTable(), container->getColorTableSize(), *p);
+    if (p->hasTable)
+        keySamplesToTable(info, *p);
     // Containers get no colour key.
     const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);
     checkLibraryCall(container->isDataSavedToDisk() ? "writeIntExtContainerObject()->zpdf_placeImageFile()"

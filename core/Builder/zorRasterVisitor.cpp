@@ -1,5 +1,6 @@
 #include "zorRasterVisitor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,9 @@ long long nowMs()
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// The bar code type of Data Matrix symbols.
+const int kDataMatrix = 28;
 
 // Image library failures become the system's error 13.
 template <class F> void imageGuard(F&& f)
@@ -129,8 +133,18 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
 {
     if (*processor != nullptr || settings == nullptr)
         return;
+    // Standard output holds one file: a run that writes a file per page
+    // cannot go there.
+    const bool console = settings->isStdout() && !settings->isMemoryOutputStream();
+    if (console && settings->isSinglePageOutput())
+        throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                               true, "Standard output", "-so", "IOMode",
+                               settings->getOutputFormatAsText() != nullptr ? settings->getOutputFormatAsText() : "");
     imageGuard([&] {
-        if (settings->isMemoryOutputStream()) {
+        if (console) {
+            // Gathered in memory and written out when the file is complete.
+            *stream = new zorImgBufferIOStream("stdout", ZORIMG_SRM_OPRN_READWRITE);
+        } else if (settings->isMemoryOutputStream()) {
             std::string streamName;
             if (documentName != nullptr && *documentName != '\0') {
                 streamName = documentName;
@@ -190,8 +204,28 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
             std::unique_ptr<unsigned char[]> owned(data);
             owner->setOutputBufferLength(static_cast<long>(length));
             owner->setOutputBuffer(reinterpret_cast<const char*>(data));
+        } else if (settings != nullptr && settings->isStdout() && ownedStream) {
+            unsigned char* data = nullptr;
+            unsigned long length = 0;
+            ownedStream->getData(&data, &length, false);
+            std::unique_ptr<unsigned char[]> owned(data);
+            writeToStandardOutput(data, length);
         }
     });
+}
+
+void zorRasterVisitor::writeToStandardOutput(const unsigned char* data, unsigned long length)
+{
+    // A full disk or a closed pipe is a failed run, never a short file.
+    errno = 0;
+    const bool written = (length == 0 || std::fwrite(data, 1, length, stdout) == length) && std::fflush(stdout) == 0 &&
+                         !std::ferror(stdout);
+    if (!written) {
+        const int err = errno != 0 ? errno : EIO;
+        std::clearerr(stdout);
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, "standard output", std::strerror(err));
+    }
 }
 
 void zorRasterVisitor::dropImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor)
@@ -202,7 +236,10 @@ void zorRasterVisitor::dropImageOutput(zorVisitor* owner, zorImgIOStream** strea
     delete *stream;
     *stream = nullptr;
     zorIni* settings = owner->getSettings();
-    if (owner->getOutputFileName() != nullptr && (settings == nullptr || !settings->isMemoryOutputStream()))
+    // Memory and standard output made no file, and a file of that name
+    // is not this run's.
+    if (owner->getOutputFileName() != nullptr &&
+        (settings == nullptr || (!settings->isMemoryOutputStream() && !settings->isStdout())))
         zorUtils::deleteFile(owner->getOutputFileName());
 }
 
@@ -672,9 +709,16 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
     }
 }
 
-void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject*)
+void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject* barcode)
 {
-    if (!initialized || barcodeWarned)
+    if (!initialized || barcode == nullptr)
+        return;
+    if (barcode->getBarcodeType() == kDataMatrix) {
+        if (drawsFigure(barcode) && barcode->getSymbolList() != nullptr)
+            writeDataMatrixSymbols(barcode);
+        return;
+    }
+    if (barcodeWarned)
         return;
     barcodeWarned = true;
     const char* text = "Warning! Bar codes are not drawn in raster output.";
@@ -682,6 +726,84 @@ void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject*)
         log->logInfo("\n%s", text);
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", text);
+}
+
+void zorRasterVisitor::writeDataMatrixSymbols(zorBarcodeObject* barcode)
+{
+    // Drawn along the page's axes from the object's position, turned by the
+    // object's I-axis rotation, as PDF output places the symbol's image; the
+    // coordinate system is given back as it was.
+    struct Keep {
+        zorCoordinateSystem* cs;
+        _zorFloatPoint position;
+        int iAxis, bAxis;
+        ~Keep()
+        {
+            cs->setNativePos(position);
+            cs->setIAxisOrientation(iAxis);
+            cs->setBAxisOrientation(bAxis);
+        }
+    } keep{coordinateSystem, coordinateSystem->getNativePos(), coordinateSystem->getIAxisOrientation(),
+           coordinateSystem->getBAxisOrientation()};
+    coordinateSystem->setIAxisOrientation(0);
+    coordinateSystem->setBAxisOrientation(90);
+    _zorFloatPoint base = coordinateSystem->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
+    base.x += static_cast<float>(pageOffset.cx);
+    base.y += static_cast<float>(pageOffset.cy);
+    const float s = figureScale(barcode, false);
+    const unsigned short turn = barcode->getIAxisRot() % 360;
+    // A point of the symbol, (u, v) page units along its I and B axes.
+    auto onPage = [&](float u, float v) {
+        switch (turn) {
+        case 90: return _zorFloatPoint{base.x - v, base.y + u};
+        case 180: return _zorFloatPoint{base.x - u, base.y - v};
+        case 270: return _zorFloatPoint{base.x + v, base.y - u};
+        default: return _zorFloatPoint{base.x + u, base.y + v};
+        }
+    };
+    const unsigned long colour =
+        static_cast<unsigned long>(zorUtils::toRGB(barcode->getFGColorSpace(),
+                                                   static_cast<unsigned long>(barcode->getForeColor())));
+    for (zorNode<zorBarcodeSymbol>* node = barcode->getSymbolList()->getFirst(); node != nullptr;
+         node = node->getNextNodePtr()) {
+        zorBarcodeSymbol* symbol = node->getInfo();
+        if (symbol == nullptr || !symbol->isPresentSymbol() || symbol->getPrintData() == nullptr ||
+            symbol->getPrintDataLength() <= 0)
+            continue;
+        // One bit an object unit, rows whole bytes, set bits dark.
+        const auto width = static_cast<long>(symbol->getWidth());
+        const auto height = static_cast<long>(symbol->getHeight());
+        const long rowBytes = (width + 7) / 8;
+        if (width <= 0 || height <= 0 || rowBytes * height > symbol->getPrintDataLength())
+            continue;
+        const float u0 = (symbol->getXPosition() + barcode->getContentXOrigin()) * s;
+        const float v0 = (symbol->getYPosition() + barcode->getContentYOrigin()) * s;
+        const unsigned char* bits = symbol->getPrintData();
+        for (long y = 0; y < height; ++y) {
+            const unsigned char* row = bits + y * rowBytes;
+            for (long x = 0; x < width;) {
+                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+                    ++x;
+                    continue;
+                }
+                long end = x;
+                while (end < width && (row[end >> 3] & (0x80 >> (end & 7))) != 0)
+                    ++end;
+                // The back end fills both corners: the far one stays just
+                // inside the run, or runs would grow by a pel.
+                const float inside = 0.01f;
+                const _zorFloatPoint a = onPage(u0 + static_cast<float>(x) * s, v0 + static_cast<float>(y) * s);
+                const _zorFloatPoint b =
+                    onPage(u0 + static_cast<float>(end) * s - inside, v0 + static_cast<float>(y + 1) * s - inside);
+                backEnd->writeRectangle(_zorFloatPoint{std::min(a.x, b.x), std::min(a.y, b.y)},
+                                        _zorFloatPoint{std::max(a.x, b.x), std::max(a.y, b.y)},
+                                        zorGraphicObject::COLOR_SPACE_RGB, colour, true);
+                x = end;
+            }
+        }
+        const _zorFloatPoint far = onPage(u0 + static_cast<float>(width) * s, v0 + static_cast<float>(height) * s);
+        outOfPageBounds(onPage(u0, v0), far, turn, reinterpret_cast<const unsigned char*>("Barcode"), static_cast<GraphObjectType>(barcode->getType()));
+    }
 }
 
 // ================================================================ page images

@@ -71,6 +71,8 @@ public:
     void writeAFPObject(zorAFPObject*) override {}
     // Bar codes are not drawn; the first one of a document is reported.
     void writeBarcodeObject(zorBarcodeObject* barcode) override;
+    // Data Matrix symbols as filled runs of their dark modules.
+    void writeDataMatrixSymbols(zorBarcodeObject* barcode);
     void writeBoxObject(zorBoxObject* box) override;
     // A smooth curve through the points: cubics between midpoints.
     void writeFilletObject(zorFilletObject* fillet) override;
@@ -121,6 +123,8 @@ public:
     static void openImageOutput(zorIni* settings, const char* documentName, long documentNumber, const char* name,
                                 zorImgIOStream** stream, zorImgProcessor** processor);
     static void closeImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
+    // Writes a finished image to standard output, checked to the end.
+    static void writeToStandardOutput(const unsigned char* data, unsigned long length);
     // A page's own output under single-page output: the OutputFilePath
     // setting followed by the page's file name.
     static std::string pageOutputName(zorIni* settings, zorPage* page);

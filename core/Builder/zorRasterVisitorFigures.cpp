@@ -103,6 +103,10 @@ void zorRasterVisitor::writeLineObject(zorLineObject* line)
         return;
     }
     moveAbsolutePosition(line);
+    // A rule without length and width only carries a position (a text
+    // orientation change leaves one): nothing to draw.
+    if (line->getLineLength() == 0 && line->getLineWidth() == 0)
+        return;
     const float scale = figureScale(line, false);
     const auto length = static_cast<short>(line->getLineLength() * scale);
     const auto width = static_cast<short>(line->getLineWidth() * scale);

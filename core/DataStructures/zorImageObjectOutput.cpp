@@ -437,6 +437,12 @@ public:
         : first(new zorImgProcessor(type, data, length))
     {
     }
+    // Data the description explains: the strips of a TIFF page as read,
+    // without the file around them.
+    AfpSteps(_zorImgInfo* info, unsigned char* data, unsigned long length, _zorRGBQuad* table)
+        : first(new zorImgProcessor(info, data, length, table))
+    {
+    }
     zorImgProcessor& current() { return opened.empty() ? *first : *opened.back(); }
     bool changed() const { return !opened.empty(); }
     _zorImgDIB* bitmap()
@@ -494,7 +500,15 @@ void zorImageObject::createOPImageForAFP()
         return;
     const AfpImageRule rule = afpImageRule();
     try {
-        AfpSteps steps(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
+        // A TIFF page passes its strips on as read; only a whole file opens
+        // by its own header.
+        const bool tiffFile = dataLength >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                                                  (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+        const bool strips = imageType == ZORIMG_IMGTYPE_TIFF && !tiffFile && ipInfo != nullptr;
+        std::unique_ptr<AfpSteps> opened(
+            strips ? new AfpSteps(ipInfo, data, (unsigned long)dataLength, reinterpret_cast<_zorRGBQuad*>(colorTable))
+                   : new AfpSteps(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength));
+        AfpSteps& steps = *opened;
         _zorImgInfo* info = keepInputInfo(steps.current());
         if (info == nullptr)
             return;

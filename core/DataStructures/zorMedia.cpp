@@ -20,6 +20,7 @@
 #include "zorReferenceObject.h"
 #include "zorReferenceObjectList.h"
 #include "zorResObjectContainer.h"
+#include "zorResPSEG.h"
 #include "zorString.h"
 #include "zorTextObject.h"
 #include "zorTripletParser.h"
@@ -140,7 +141,18 @@ private:
 
 // Binds every unbound include by name and type; a script's includes mark
 // the resource found as the scripting facility's.
-void bindIncludes(zorLinkedList<zorIncludedRes>* list, bool scriptIncludes)
+// The colour depth of an included picture: a page segment's images or an
+// object container's picture; 1 for anything else.
+int colorDepthOf(zorRes* res)
+{
+    if (auto* segment = dynamic_cast<zorResPSEG*>(res))
+        return segment->getColorDepth();
+    if (auto* container = dynamic_cast<zorResObjectContainer*>(res))
+        return container->getColorDepth();
+    return 1;
+}
+
+void bindIncludes(zorMedia* media, zorLinkedList<zorIncludedRes>* list, bool scriptIncludes)
 {
     if (list == nullptr)
         return;
@@ -149,13 +161,21 @@ void bindIncludes(zorLinkedList<zorIncludedRes>* list, bool scriptIncludes)
         return;
     for (zorNode<zorIncludedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorIncludedRes* inc = n->getInfo();
-        if (inc->getIncludeRes() != nullptr || inc->getResName() == nullptr)
+        // A colour picture included from a resource makes a colour page, as
+        // one on the page itself does.
+        if (inc->getIncludeRes() != nullptr) {
+            media->setColorDepth(colorDepthOf(inc->getIncludeRes()));
+            continue;
+        }
+        if (inc->getResName() == nullptr)
             continue;
         // A file a script includes is read as the picture its extension
         // names, as an include of the print file gives its object type.
         ObjectTypeGiven given(inc);
         zorRes* res = pool->get(inc->getResName(), inc->getResType());
         inc->setIncludeRes(res);
+        if (res != nullptr)
+            media->setColorDepth(colorDepthOf(res));
         if (res != nullptr && scriptIncludes)
             res->setSFResource(true);
     }
@@ -480,18 +500,18 @@ void zorMedia::bind()
 
 void zorMedia::bindIncludedRes()
 {
-    bindIncludes(includes, false);
+    bindIncludes(this, includes, false);
     setBind(BIND_INCLUDES);
 }
 
 void zorMedia::bindMediumRes()
 {
-    bindIncludes(mediumIncludes, false);
+    bindIncludes(this, mediumIncludes, false);
 }
 
 void zorMedia::bindScriptIncludedRes()
 {
-    bindIncludes(scriptIncludes, true);
+    bindIncludes(this, scriptIncludes, true);
     bindSFObjects();
     setBind(BIND_SCRIPT_INCLUDES);
 }

@@ -54,6 +54,12 @@ FILE* pRedirectFile = nullptr;
 // and their input-file iterator; all end with the run's teardown.
 std::unique_ptr<zorString> pmsIniFilePath;
 
+// Whether an input of the run held a page; a run without any names no
+// output it has written.
+bool bPageFoundInRun = false;
+// Warning row of an input without pages.
+const int kNoPageFound = 23;
+
 bool isOneOf(const char* name, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
@@ -657,6 +663,11 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
         pmVelmora->process();
         zorDocumentParser* parser = pmVelmora->getDocumentParser();
         int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
+        if (parser != nullptr && parser->getPageCount() == 0)
+            delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, kNoPageFound,
+                                    zorException::SEVERITY_WARNING, true, listingName != nullptr ? listingName : "");
+        else if (parser != nullptr)
+            bPageFoundInRun = true;
         printResourceInfo(1, listingName);
         pmVelmora->finalizeFileProcess();
         return unsupported;
@@ -666,6 +677,7 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
 vmrRunClock beginKernelRun(bool settingsOk, const std::function<void()>& checkInput)
 {
     pmLogStream = zorGlobalDSPool::getSingleton()->getLogStream();
+    bPageFoundInRun = false;
     checkInput();
     requireFormatsBuilt(pmIni);
     pmIni->updatePathsWithIniBasePath(~0ull);
@@ -717,7 +729,7 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
         fprintf(pSTDERR, lines.startLine, clock.startText);
         fprintf(pSTDERR, lines.finishLine, endText);
     }
-    if (lines.outputLine != nullptr && !clock.outputFolder.empty())
+    if (lines.outputLine != nullptr && !clock.outputFolder.empty() && bPageFoundInRun)
         fprintf(pSTDERR, lines.outputLine, clock.outputFolder.c_str());
     return status;
 }

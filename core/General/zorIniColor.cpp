@@ -222,8 +222,10 @@ bool zorIni::validateSelf()
         setFilenamePattern("\"%s_%s.%ld\",SPOOLNAME,PID,DOCID");
         resetUserDefinedIniAttributeFlag(8);
     }
+    // Page files are named by input, document and page: the same names on
+    // every run, as the other outputs have.
     if (isSinglePageOutput() && isDefault(8)) {
-        setFilenamePattern("\"%s_%s.%ld.%ld\",SPOOLNAME,PID,DOCID,PAGEID");
+        setFilenamePattern("\"%s.%ld.%ld\",SPOOLNAME,DOCID,PAGEID");
         resetUserDefinedIniAttributeFlag(8);
     }
 

@@ -274,7 +274,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W020: NOT_USED",
     "W021: NOT_USED",
     "W022: NOT_USED",
-    "W023: NOT_USED",
+    "W023: No page found in %s. Nothing was written for it.",
     "W024: NOT_USED",
     "W025: NOT_USED",
     "W026: NOT_USED",

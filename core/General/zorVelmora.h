@@ -136,6 +136,9 @@ public:
     // Lets a page-wise parser write a page as soon as it is complete.
     int writePage(zorDocument* doc, zorPage* page);
     void cleanupAndPreview(zorDocument* doc);
+    // Page-per-file output to memory: the run's first written page becomes
+    // the output the caller gets, whatever the file creation mode.
+    void keepFirstPageOutput(zorPage* page);
     zorIndexImplementor* createIndexImplementor();
     // Whether the index path makes a writer in this file creation mode.
     static bool wantsIndex(int mode, bool checkIn);

@@ -383,6 +383,7 @@ int zorVelmora::writeDocument(zorDocument* doc, unsigned int status)
     doDocStartup(doc);
     const bool checkIn = isCheckInMode();
     doc->write(visitor);
+    keepFirstPageOutput(doc->getPage(0));
     const bool initialised = visitor->isInitialized();
     pageFrom = static_cast<int>(doc->getSpoolFromPageId());
     pageTo = static_cast<int>(doc->getSpoolToPageId());
@@ -486,6 +487,7 @@ int zorVelmora::writePage(zorDocument* doc, zorPage* page)
         if (!quiet())
             fprintf(pSTDERR, "Writing Page %d...\n", doc->getCurrentPageNr());
         doc->writePage(visitor, p);
+        keepFirstPageOutput(p);
     };
     while (n < id) {
         if (zorPage* earlier = doc->getPage(n, true)) {
@@ -496,6 +498,23 @@ int zorVelmora::writePage(zorDocument* doc, zorPage* page)
     }
     bindAndWrite(page);
     return 1;
+}
+
+void zorVelmora::keepFirstPageOutput(zorPage* page)
+{
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (page == nullptr || documentBuffer != nullptr || ini == nullptr || !ini->isMemoryOutputStream() ||
+        !ini->isSinglePageOutput() || page->getOutputBuffer() == nullptr || page->getOutputBufferLength() <= 0)
+        return;
+    const auto length = static_cast<size_t>(page->getOutputBufferLength());
+    // The caller releases what it gets with free().
+    auto* copy = static_cast<unsigned char*>(malloc(length));
+    if (copy == nullptr)
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, "memory output", std::strerror(ENOMEM));
+    std::memcpy(copy, page->getOutputBuffer(), length);
+    setDocumentBuffer(copy);
+    documentBufferLength = length;
 }
 
 void zorVelmora::cleanupAndPreview(zorDocument* doc)

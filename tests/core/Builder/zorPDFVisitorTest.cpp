@@ -702,6 +702,22 @@ TEST_F(PdfEngineTest, AttachmentsOfTheSettingsAndOfTheDocumentAreEmbedded)
     EXPECT_EQ(-1, engine.addDocumentAttachments(engine.getPDFDoc(), ini()));
 }
 
+// A document's own attachment makes a PDF/A file part 3 as one of the
+// settings does.
+TEST_F(PdfEngineTest, ADocumentsOwnAttachmentRaisesPdfAToPartThree)
+{
+    ASSERT_TRUE(vmrWriteFile(path("data.csv"), {'1', ',', '2'}));
+    zorDocument document("DOC", zorDocument::DOC_AFP);
+    document.addAttachment(path("data.csv").c_str(), nullptr, "Data", "text/csv");
+    zorPDFAVisitor engine;
+    const std::string pdf = write(
+        engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}}, [&](zorPDFVisitor& e, int) { e.writeAttachments(&document); },
+        &document);
+    ASSERT_TRUE(vmrWriteFile(path("own.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+    EXPECT_THAT(zpdfRun("pdfinfo -meta " + path("own.pdf")), HasSubstr("<pdfaid:part>3</pdfaid:part>"));
+    EXPECT_EQ(1, zpdfCount(pdf, "<</Type /Filespec"));
+}
+
 TEST_F(PdfEngineTest, OutOfMemoryTextIsThrownOnce)
 {
     zorPDFVisitor engine;

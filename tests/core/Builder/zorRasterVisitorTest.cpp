@@ -17,12 +17,14 @@
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrType3Pdf.h"
+#include "zor2DDataMatrixBarcodeImplementor.h"
 #include "zorBarcodeObject.h"
 #include "zorDocument.h"
 #include "zorGlobalDSPool.h"
 #include "zorImageObject.h"
 #include "zorImgRecords.h"
 #include "zorIni.h"
+#include "zorLineObject.h"
 #include "zorLinkedList.h"
 #include "zorPtocaPage.h"
 #include "zorRasterImplementor.h"
@@ -209,6 +211,103 @@ TEST_F(RasterBackEndTest, PageImageForTheComposite)
     EXPECT_EQ(1000, image->getXResol());
     EXPECT_EQ(nullptr, visitor.getKeptPageDIB());
     EXPECT_EQ(nullptr, visitor.processAndFetchPageAsImage(&page, true)) << "handed over once";
+    visitor.finalizeDoc();
+    visitor.cleanup();
+}
+
+// A rule without length and width only carries a position: it leaves no
+// dot, where a rule of some length is drawn.
+TEST_F(RasterBackEndTest, AnEmptyRuleLeavesNoDot)
+{
+    ini()->setPageResolution(240);
+    struct Case {
+        float length;
+        int darkAtLeast, darkAtMost;
+    } cases[] = {{0, 0, 0}, {100, 90, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        zorRasterVisitor visitor;
+        visitor.setOperationMode(zorVisitor::OPMODE_RASTER);
+        zorDocument document("doc", 0);
+        ASSERT_EQ(1, visitor.initializeDoc(&document));
+        zorPtocaPage page;
+        page.setWidth(240);
+        page.setHeight(240);
+        page.setResolution(240);
+        visitor.initializePage(&page);
+        zorLineObject rule;
+        rule.setLineType(LT_PTOCA_RULE);
+        rule.setILine(true);
+        rule.setUnitsPerInch(240);
+        rule.setLineLength(c.length);
+        rule.setLineWidth(0);
+        rule.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
+        rule.setForeColor(0);
+        visitor.writeLineObject(&rule);
+        visitor.finalizePage();
+        _zorImgDIB* dib = visitor.getKeptPageDIB();
+        ASSERT_NE(nullptr, dib);
+        const int w = dib->Header->biWidth, h = std::abs(dib->Header->biHeight);
+        const int bytes = dib->Header->biBitCount / 8;
+        int dark = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* px = dib->Bits + (static_cast<size_t>(y) * w + x) * bytes;
+                dark += (bytes == 1 ? dib->ColorTable[*px].Green : px[1]) < 128;
+            }
+        EXPECT_GE(dark, c.darkAtLeast);
+        EXPECT_LE(dark, c.darkAtMost);
+        visitor.finalizeDoc();
+        visitor.cleanup();
+    }
+}
+
+// A Data Matrix symbol is drawn as PDF output draws it: a reader finds its
+// text on the page; other bar codes are still only reported.
+TEST_F(RasterBackEndTest, DataMatrixSymbolsAreDrawn)
+{
+    ini()->setPageResolution(300);
+    zorRasterVisitor visitor;
+    visitor.setOperationMode(zorVisitor::OPMODE_RASTER);
+    zorDocument document("doc", 0);
+    ASSERT_EQ(1, visitor.initializeDoc(&document));
+    zorPtocaPage page;
+    page.setWidth(960);
+    page.setHeight(960);
+    page.setResolution(240);
+    visitor.initializePage(&page);
+    zorBarcodeObject barcode;
+    barcode.setBarcodeType(28);
+    barcode.setUnitsPerInch(240);
+    barcode.setBarWidth(10);
+    barcode.setAbsoluteXPos(240);
+    barcode.setAbsoluteYPos(240);
+    auto* symbol = new zor2DDataMatrixBarcodeSymbol();
+    symbol->setPresentSymbol(true);
+    symbol->setData("Velmora statement 42", 20);
+    zorGlobalDSPool::getSingleton()->get2DDataMatrixBarcodeImplementor()->encodeSymbol(&barcode, symbol);
+    ASSERT_NE(nullptr, symbol->getPrintData());
+    barcode.addBarcodeSymbol(symbol);
+    {
+        vmrConsoleCapture console;
+        visitor.writeBarcodeObject(&barcode);
+        EXPECT_EQ("", console.text());
+    }
+    visitor.finalizePage();
+    _zorImgDIB* dib = visitor.getKeptPageDIB();
+    ASSERT_NE(nullptr, dib);
+    // The page as a grey picture for the reader.
+    const int w = dib->Header->biWidth, h = std::abs(dib->Header->biHeight);
+    const int bytes = dib->Header->biBitCount / 8;
+    std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* px = dib->Bits + (static_cast<size_t>(y) * w + x) * bytes;
+            pgm += static_cast<char>(bytes == 1 ? dib->ColorTable[*px].Green : px[1]);
+        }
+    ASSERT_TRUE(vmrWriteFile(path("dm.pgm"), std::vector<unsigned char>(pgm.begin(), pgm.end())));
+    EXPECT_THAT(outputOf("pnmtopng " + path("dm.pgm") + " > " + path("dm.png") + " && dmtxread " + path("dm.png")),
+                HasSubstr("Velmora statement 42"));
     visitor.finalizeDoc();
     visitor.cleanup();
 }

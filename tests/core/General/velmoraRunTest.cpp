@@ -1714,7 +1714,7 @@ TEST_F(CommandLineTest, PdfInputTurnedTextKeepsItsPlace)
     }
 
     ASSERT_EQ(0, run({"-pdfin", "-PNG", input}, &console)) << console;
-    const std::vector<std::string> images = filesStartingWith("fop-turned_");
+    const std::vector<std::string> images = filesStartingWith("fop-turned.1.");
     ASSERT_EQ(1u, images.size());
     SCOPED_TRACE("PNG");
     expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
@@ -1840,7 +1840,7 @@ TEST_F(CommandLineTest, ImagesDirectlyInAPageLandAtTheirObjectAreaPosition)
     }
 
     ASSERT_EQ(0, run({"-PNG", path("pageimages.afp")}, &console)) << console;
-    const std::vector<std::string> images = filesStartingWith("pageimages_");
+    const std::vector<std::string> images = filesStartingWith("pageimages.1.");
     ASSERT_EQ(1u, images.size());
     SCOPED_TRACE("PNG");
     expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));

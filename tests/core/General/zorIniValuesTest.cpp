@@ -349,7 +349,7 @@ TEST_F(IniValuesTest, PngOutputTurnsOnSinglePagesAndUseGD)
     EXPECT_TRUE(ini()->validateSelf());
     EXPECT_TRUE(ini()->isSinglePageOutput());
     EXPECT_TRUE(ini()->isCustomer("UseGD"));
-    EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s_%s.%ld.%ld\",SPOOLNAME,PID,DOCID,PAGEID");
+    EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s.%ld.%ld\",SPOOLNAME,DOCID,PAGEID");
 }
 
 TEST_F(IniValuesTest, PDFOutputValidatesThePDFOutputRecord)

@@ -461,7 +461,9 @@ void zorImgIOCADecoder::chkDecodable()
     case IOCA_G3_MH:
     case IOCA_G3_MR: ok = accepts({1}); break;
     case IOCA_TIFF_LZW: ok = accepts({4, 24, 32}); break;
-    case IOCA_JPEG: ok = accepts({8, 24, 32}); break;
+    // One JPEG stream gives its own depth: an image without a data size
+    // (1 bit by default) is what its frame says.
+    case IOCA_JPEG: ok = accepts({8, 24, 32}) || description->BandCount <= 1; break;
     case IOCA_ABIC:
     case IOCA_ABIC_CONCAT:
     case IOCA_OS2_COLOR:
@@ -840,7 +842,8 @@ void zorImgIOCADecoder::rawCopy()
 void zorImgIOCADecoder::decodeJPEG(zorImgParamValue* params)
 {
     int bpp = info->BitsPerPixel;
-    if (bpp == 8 || (bpp == 24 && info->BandCount == 1)) {
+    const bool sized = bpp == 8 || bpp == 24 || bpp == 32;
+    if (bpp == 8 || (bpp == 24 && info->BandCount == 1) || (!sized && info->BandCount <= 1)) {
         unsigned long length = 0;
         std::unique_ptr<unsigned char[]> owned = takeEncodedData(&length, true);
         unsigned char* data = owned.get();
@@ -849,6 +852,12 @@ void zorImgIOCADecoder::decodeJPEG(zorImgParamValue* params)
         delete dib;
         dib = nullptr;
         zorImgDIBUtils::copyDIB(&dib, jpeg->getDIBBuffer());
+        // The description takes the depth the stream gave.
+        if (!sized && dib != nullptr && dib->Header != nullptr) {
+            info->BitsPerPixel = dib->Header->biBitCount;
+            info->SamplesPerPixel = dib->Header->biBitCount >= 24 ? 3 : 1;
+            info->BitsPerSample = 8;
+        }
     } else if (bpp == 24 && info->BandCount == 3) {
         decodeBands(params, false);
     } else if (bpp == 32 && info->BandCount == 4) {

@@ -1,0 +1,415 @@
+// Pictures as the program and the API write them: images of FOP print files
+// and of scanned pages through PDF and the raster formats, judged by their
+// pixels as pdftoppm, libtiff, djpeg and pngtopnm show them, against the
+// source images' own colours, polarity and size.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vmrApiTest.h"
+#include "vmrPicture.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+std::string imageSample(const char* name) { return std::string(VMR_TEST_DATA_DIR) + "/images/" + name; }
+
+// Runs a shell command; its exit status and what it printed on standard
+// output.
+int shell(const std::string& command, std::string* out = nullptr)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (out != nullptr)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A TIFF file's date and time ("2026:12:15 04:57:40") as a fixed text: two
+// runs a second apart write the same picture.
+std::string withoutDate(std::string bytes)
+{
+    static const std::regex date("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(bytes, date, "YYYY:MM:DD hh:mm:ss");
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The first page of a PDF, PNG, JPEG or TIFF file as its outside reader
+// shows it; PDF pages at the given resolution.
+vmrPicture pictureOf(const std::string& file, int pdfResolution = 72)
+{
+    if (endsWith(file, ".tif"))
+        return vmrShownByLibtiff(file);
+    std::string command;
+    if (endsWith(file, ".pdf"))
+        command = "pdftoppm -r " + std::to_string(pdfResolution) + " -f 1 -l 1 -singlefile '" + file + "' 2>/dev/null";
+    else if (endsWith(file, ".png"))
+        command = "pngtopnm '" + file + "' 2>/dev/null";
+    else if (endsWith(file, ".jpg"))
+        command = "djpeg -pnm '" + file + "' 2>/dev/null";
+    std::string bytes;
+    if (command.empty() || shell(command, &bytes) != 0)
+        return vmrPicture();
+    return vmrReadNetpbm(bytes);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixelAt(const vmrPicture& p, double fx, double fy)
+{
+    const auto x = static_cast<uint32_t>(fx * p.width);
+    const auto y = static_cast<uint32_t>(fy * p.height);
+    const size_t at = (static_cast<size_t>(y) * p.width + x) * 3;
+    return {p.rgb[at], p.rgb[at + 1], p.rgb[at + 2]};
+}
+
+// A place on the page (fractions of its width and height) and the source's
+// colour there.
+struct Spot {
+    double fx, fy;
+    Rgb colour;
+};
+
+const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
+// The four bands of tests/data/images/colors.png and colors.jpg.
+const Rgb kBand[4] = {{127, 127, 128}, {242, 229, 128}, {30, 60, 200}, {142, 142, 142}};
+
+// What a colour becomes on a grey page.
+Rgb greyOf(Rgb c)
+{
+    const int y = static_cast<int>(std::lround(0.299 * c.r + 0.587 * c.g + 0.114 * c.b));
+    return {y, y, y};
+}
+
+std::string describe(Rgb c)
+{
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+bool near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+class PictureTest : public vmrApiTest
+{
+public:
+    // Runs the program with the arguments in a folder of its own under the
+    // test's folder; its exit status. The folder's files by name.
+    int runProgram(const std::string& folder, const std::string& arguments, std::string* err = nullptr,
+                   bool quiet = true, const std::string& standardOutput = "/dev/null")
+    {
+        const int rc = shell(commandOf(folder, arguments, quiet, standardOutput));
+        if (err != nullptr)
+            *err = vmrReadFile(path(folder + ".stderr"));
+        return rc;
+    }
+    // The command that runs the program in a folder of its own, standard
+    // error kept beside the folder.
+    std::string commandOf(const std::string& folder, const std::string& arguments, bool quiet = true,
+                          const std::string& standardOutput = "/dev/null")
+    {
+        const std::string where = path(folder);
+        mkdir(where.c_str(), 0700);
+        return "cd '" + where + "' && " + VMR_VELMORA_PROGRAM + (quiet ? " -q " : " ") + arguments + " 2>'" +
+               path(folder + ".stderr") + "' >'" + standardOutput + "'";
+    }
+    std::vector<std::string> filesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(path(folder).c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (entry->d_name[0] != '.' && std::string(entry->d_name).compare(0, 6, "error_") != 0)
+                    names.push_back(entry->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Every image of the print file and the scanned pages, through each output
+// format, with and without colour: sampled pixels against the source
+// images. Fax and Group 4 pages keep their polarity; colour bands keep
+// their colour within a small tolerance (JPEG's own loss included) or
+// become their grey on a grey page; non-square fax pels keep the page's
+// size.
+TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
+{
+    // fop-native-images.afp (A5, 14.8 x 21 cm): tests/data/images/g4.tif as
+    // a TIFF object container (its bar, columns 40-43, black on white),
+    // colors.png as an IOCA resource and as an inline IOCA image, and
+    // colors.jpg as a JPEG object container, each 8 cm wide from 1 cm in.
+    const double left = 1 / 14.8, cm = 1 / 14.8;
+    auto band = [&](int i, double fy) { return Spot{left + (i + 0.5) * 2 * cm, fy, kBand[i]}; };
+    std::vector<Spot> fopSpots = {
+        {left + 41.5 / 64 * 8 * cm, 44.0 / 595, kBlack},
+        {left + 52.5 / 64 * 8 * cm, 44.0 / 595, kWhite},
+        {left + 2.5 / 64 * 8 * cm, 53.0 / 595, kWhite},
+    };
+    for (double fy : {120.0 / 595, 238.0 / 595, 357.0 / 595})
+        for (int i = 0; i < 4; ++i)
+            fopSpots.push_back(band(i, fy));
+    // fax.tif: 1728 x 1100 pels at 204 x 98 per inch, the left quarter and
+    // rows 500-599 black; g4-300.tif: 600 x 300 at 300 per inch, the left
+    // quarter and rows 100-149 black.
+    const std::vector<Spot> faxSpots = {{0.1, 0.2, kBlack}, {0.6, 0.2, kWhite}, {0.6, 0.5, kBlack}, {0.6, 0.8, kWhite}};
+    const std::vector<Spot> g4Spots = {{0.1, 0.8, kBlack}, {0.6, 0.15, kWhite}, {0.6, 0.42, kBlack}, {0.6, 0.8, kWhite}};
+    // g3.tif and g4.tif: the 64 x 8 black-is-zero rows of g4.tif above.
+    const std::vector<Spot> stripSpots = {{41.5 / 64, 0.5, kBlack}, {52.5 / 64, 0.5, kWhite}, {2.5 / 64, 0.8, kWhite}};
+    std::vector<Spot> bandSpots;
+    for (int i = 0; i < 4; ++i)
+        bandSpots.push_back({(i + 0.5) / 4, 0.5, kBand[i]});
+
+    struct Input {
+        std::string file;
+        const std::vector<Spot>* spots;
+        double inchesWide, inchesHigh;
+        int tolerance;
+        bool greyPdfWithoutColour; // a JPEG page becomes grey PDF without -c
+    };
+    const std::vector<Input> inputs = {
+        {sample("fop-native-images.afp"), &fopSpots, 14.8 / 2.54, 21 / 2.54, 8, false},
+        {imageSample("fax.tif"), &faxSpots, 1728.0 / 204, 1100.0 / 98, 0, false},
+        {imageSample("g4-300.tif"), &g4Spots, 2, 1, 0, false},
+        {imageSample("g4.tif"), &stripSpots, 0, 0, 0, false},
+        {imageSample("g3.tif"), &stripSpots, 0, 0, 0, false},
+        {imageSample("colors.png"), &bandSpots, 0, 0, 2, false},
+        {imageSample("colors.jpg"), &bandSpots, 0, 0, 12, true},
+    };
+    struct Output {
+        const char* option;
+        const char* extension;
+        bool colour;    // -c
+        bool greyPage;  // colours become grey
+        int tolerance;  // the format's own loss
+    };
+    const std::vector<Output> outputs = {
+        {"-PDF", ".pdf", false, false, 2},  {"-PDF", ".pdf", true, false, 2},  {"-PNG", ".png", false, true, 2},
+        {"-PNG", ".png", true, false, 0},   {"-TIFF -LZW", ".tif", true, false, 0},
+        {"-JPEG", ".jpg", true, false, 12},
+    };
+    // The runs go four at a time; each writes into a folder of its own and
+    // leaves its exit status beside it.
+    std::string commands;
+    int run = 0;
+    for (const Input& in : inputs)
+        for (const Output& out : outputs) {
+            const std::string folder = "run" + std::to_string(++run);
+            commands += "(" + commandOf(folder, std::string(out.option) + (out.colour ? " -c " : " ") + in.file) +
+                        "; echo $? >'" + path(folder + ".rc") + "')\n";
+        }
+    ASSERT_TRUE(vmrWriteFile(path("runs.txt"), std::vector<unsigned char>(commands.begin(), commands.end())));
+    ASSERT_EQ(0, shell("xargs -P 4 -d '\\n' -n 1 sh -c <'" + path("runs.txt") + "'"));
+    run = 0;
+    for (const Input& in : inputs) {
+        for (const Output& out : outputs) {
+            const std::string what = in.file + " " + out.option + (out.colour ? " -c" : "");
+            SCOPED_TRACE(what);
+            const std::string folder = "run" + std::to_string(++run);
+            ASSERT_EQ("0\n", vmrReadFile(path(folder + ".rc"))) << vmrReadFile(path(folder + ".stderr"));
+            std::vector<std::string> files = filesIn(folder);
+            ASSERT_FALSE(files.empty());
+            ASSERT_TRUE(endsWith(files[0], out.extension)) << files[0];
+            const vmrPicture picture = pictureOf(path(folder + "/" + files[0]));
+            ASSERT_FALSE(picture.rgb.empty()) << files[0];
+            // Fax and scan pages are as large as their pels make them.
+            if (in.inchesWide > 0) {
+                const double ratio = in.inchesWide / in.inchesHigh;
+                EXPECT_LE(std::fabs(picture.width - picture.height * ratio), 1 + ratio)
+                    << picture.width << " x " << picture.height;
+            }
+            for (const Spot& spot : *in.spots) {
+                const bool grey = out.greyPage || (in.greyPdfWithoutColour && !out.colour && out.extension[1] == 'p' &&
+                                                   out.extension[2] == 'd');
+                const Rgb expected = grey ? greyOf(spot.colour) : spot.colour;
+                const Rgb seen = pixelAt(picture, spot.fx, spot.fy);
+                EXPECT_TRUE(near(seen, expected, in.tolerance + out.tolerance))
+                    << "at (" << spot.fx << ", " << spot.fy << "): " << describe(seen) << ", source "
+                    << describe(expected);
+            }
+        }
+    }
+}
+
+// FOP's small GIF (a JPEG-compressed IOCA image without a data size)
+// becomes PDF and AFP in its own red; TIFF pages of the repository and of our own
+// TIFF output become AFP, whose PDF shows the source's pels.
+TEST_F(PictureTest, EveryImageOfThePrintFilesAndTiffPagesConverts)
+{
+    std::string err;
+    ASSERT_EQ(0, runProgram("gif", "-PDF " + sample("fop-images.afp"), &err)) << err;
+    const vmrPicture page = pictureOf(path("gif/fop-images.pdf"));
+    ASSERT_FALSE(page.rgb.empty());
+    const Rgb red = pixelAt(page, 0.1, 0.12);
+    EXPECT_TRUE(near(red, Rgb{255, 0, 0}, 8)) << describe(red);
+    // AFP output takes the same image, and its PDF shows it as red.
+    ASSERT_EQ(0, runProgram("gifafp", "-AFP " + sample("fop-images.afp"), &err)) << err;
+    ASSERT_EQ(0, runProgram("gifback", "-PDF -rf:" + path("gifafp/fop-images.rgp") + " " + path("gifafp/fop-images.afp"),
+                            &err))
+        << err;
+    const vmrPicture back = pictureOf(path("gifback/fop-images.pdf"));
+    ASSERT_FALSE(back.rgb.empty());
+    const Rgb redAgain = pixelAt(back, 0.1, 0.12);
+    EXPECT_TRUE(near(redAgain, Rgb{255, 0, 0}, 8)) << describe(redAgain);
+
+    ASSERT_EQ(0, runProgram("own", "-TIFF -G4 " + sample("fop-twopages.afp"), &err)) << err;
+    const std::vector<Spot> stripSpots = {{41.5 / 64, 0.5, kBlack}, {52.5 / 64, 0.5, kWhite}, {2.5 / 64, 0.8, kWhite}};
+    struct Case {
+        std::string tiff;
+        const std::vector<Spot>* spots;
+    } cases[] = {
+        {imageSample("g4.tif"), &stripSpots},
+        {imageSample("g3.tif"), &stripSpots},
+        {imageSample("g3-2d.tif"), &stripSpots},
+        {path("own/fop-twopages.tif"), nullptr},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tiff);
+        const std::string folder = "afp" + std::to_string(++run);
+        ASSERT_EQ(0, runProgram(folder, "-AFP " + c.tiff, &err)) << err;
+        std::vector<std::string> files = filesIn(folder);
+        ASSERT_EQ(1u, files.size());
+        ASSERT_TRUE(endsWith(files[0], ".afp")) << files[0];
+        if (c.spots == nullptr)
+            continue;
+        ASSERT_EQ(0, runProgram(folder + "pdf", "-PDF " + path(folder + "/" + files[0]), &err)) << err;
+        std::vector<std::string> pdfs = filesIn(folder + "pdf");
+        ASSERT_EQ(1u, pdfs.size());
+        const vmrPicture back = pictureOf(path(folder + "pdf/" + pdfs[0]), 300);
+        ASSERT_FALSE(back.rgb.empty());
+        for (const Spot& spot : *c.spots) {
+            const Rgb seen = pixelAt(back, spot.fx, spot.fy);
+            EXPECT_TRUE(near(seen, spot.colour, 2)) << "at (" << spot.fx << ", " << spot.fy << "): " << describe(seen);
+        }
+    }
+}
+
+// A page per file is named by input, document and page, the same on every
+// run; standard output takes a format that holds the whole run in one file
+// and refuses one that writes a file per page.
+TEST_F(PictureTest, PageFilesAreNamedStablyAndStandardOutputHoldsOneFile)
+{
+    const std::string input = sample("fop-twopages.afp");
+    ASSERT_EQ(0, runProgram("first", "-PNG " + input));
+    ASSERT_EQ(0, runProgram("second", "-PNG " + input));
+    const std::vector<std::string> expected = {"fop-twopages.1.1.png", "fop-twopages.1.2.png"};
+    EXPECT_EQ(expected, filesIn("first"));
+    EXPECT_EQ(expected, filesIn("second"));
+
+    std::string err;
+    ASSERT_EQ(0, runProgram("tiff", "-TIFF -so " + input, &err, true, path("whole.tif"))) << err;
+    EXPECT_TRUE(filesIn("tiff").empty());
+    std::string pages;
+    ASSERT_EQ(0, shell("tiffinfo '" + path("whole.tif") + "' 2>&1 | grep -c 'TIFF Directory'", &pages));
+    EXPECT_EQ("2\n", pages);
+
+    for (const char* format : {"-PNG", "-JPEG"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(50, runProgram("pages", std::string(format) + " -so " + input, &err));
+        EXPECT_THAT(err, HasSubstr("E050: Standard output (-so command line option or IOMode INI parameter) not "
+                                   "allowed for "));
+        EXPECT_TRUE(filesIn("pages").empty());
+    }
+    // A full standard output fails the run.
+    EXPECT_EQ(75, runProgram("full", "-TIFF -so " + input, &err, true, "/dev/full"));
+    EXPECT_THAT(err, HasSubstr("E075: Unable to write data into the stream: File standard output"));
+}
+
+// Every raster format gives the same bytes through the memory and file
+// families as the program writes.
+TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)
+{
+    const std::string input = sample("fop-image.afp");
+    struct Format {
+        const char* option;
+        const char* outputFormat;
+        const char* extension;
+    } formats[] = {
+        {"-PNG", "PNG", ".png"}, {"-JPEG", "JPEG", ".jpg"}, {"-GIF", "GIF", ".gif"},
+        {"-PCX", "PCX", ".pcx"}, {"-TIFF", "TIFF", ".tif"},
+    };
+    int run = 0;
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.outputFormat);
+        const std::string folder = "p" + std::to_string(++run);
+        std::string err;
+        ASSERT_EQ(0, runProgram(folder, std::string(f.option) + " " + input, &err)) << err;
+        std::vector<std::string> written = filesIn(folder);
+        ASSERT_EQ(1u, written.size());
+        ASSERT_TRUE(endsWith(written[0], f.extension)) << written[0];
+        const std::string bytes = withoutDate(vmrReadFile(path(folder + "/" + written[0])));
+        ASSERT_FALSE(bytes.empty());
+
+        {
+            std::vector<unsigned char> afp = bytesOf(input);
+            unsigned char* out = nullptr;
+            long length = 0;
+            ASSERT_EQ(0, velmora_Mem(attributes({{"OutputFormat", f.outputFormat}}), afp.data(),
+                                     static_cast<long>(afp.size()), &out, &length));
+            std::string memory(reinterpret_cast<char*>(out), out != nullptr ? static_cast<size_t>(length) : 0);
+            free(out);
+            EXPECT_EQ(bytes, withoutDate(memory));
+        }
+
+        const std::string into = path("f" + std::to_string(run)) + "/";
+        mkdir(into.c_str(), 0700);
+        std::string name = input;
+        vmrFilenameList files = {&name[0], nullptr};
+        ASSERT_EQ(0, velmora_File(attributes({{"OutputFormat", f.outputFormat}, {"OutputFilePath", into}}), &files));
+        std::vector<std::string> made = filesIn("f" + std::to_string(run));
+        ASSERT_EQ(1u, made.size());
+        EXPECT_EQ(written[0], made[0]);
+        EXPECT_EQ(bytes, withoutDate(vmrReadFile(into + made[0])));
+    }
+    // The old entry with its format number.
+    std::vector<unsigned char> afp = bytesOf(input);
+    char* out = nullptr;
+    long length = 0;
+    ASSERT_EQ(0, velmora(5, reinterpret_cast<char*>(afp.data()), static_cast<long>(afp.size()), &out, &length));
+    std::string png(out != nullptr ? out : "", out != nullptr ? static_cast<size_t>(length) : 0);
+    free(out);
+    EXPECT_EQ(vmrReadFile(path("p1/" + filesIn("p1")[0])), png);
+}
+
+// An input without pages says so with its warning and writes nothing; the
+// run does not claim an output.
+TEST_F(PictureTest, AnInputWithoutPagesIsReported)
+{
+    std::string err;
+    EXPECT_EQ(0, runProgram("none", "-PDF " + sample("hello.afp"), &err, false));
+    EXPECT_THAT(err, HasSubstr("W023: No page found in " + sample("hello.afp") + "."));
+    EXPECT_THAT(err, ::testing::Not(HasSubstr("Output written to")));
+    EXPECT_TRUE(filesIn("none").empty());
+}
+
+} // namespace
