@@ -267,8 +267,13 @@ private:
     // Adds a text to the page; a refusal of the writer drops the page and
     // raises E201.
     void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);
-    // The font resource a text is written with.
+    // The font resource a text is written with; the files of the resources
+    // it names go into the resource group when the run holds them.
     zor::ResFont* textFont(zorTextObject* text, zorAFPFont* font);
+    void carryInputFont(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource);
+    // The bytes a text was read as, when it is written with the code page
+    // it was read in; null otherwise.
+    static const unsigned char* inputBytesOf(zorTextObject* text, zorAFPFont* font);
     float pageFactor(zorGraphicObject* object) const;
     // The nearest standard OCA colour of an RGB (1) or CMYK (2) value in the
     // AFP colour table; false when there is none.

@@ -30,6 +30,8 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorMappingDef.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
 #include "zorUtils.h"
 
 namespace {
@@ -248,6 +250,38 @@ zor::ResFont* zorAFPVisitor::getUnmappedResFont(zorAFPFont* font, const char* co
         held->setCodePageName(cp);
     }
     return held.get();
+}
+
+void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource)
+{
+    // The font resources the output names travel with it when the run holds
+    // them as files of their own: the input's resource group (each resource
+    // kept in a file of the run's resource cache) or the resource library.
+    // A name the run holds no file for is left to the printer's resident
+    // fonts.
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr || resource == nullptr || font == nullptr)
+        return;
+    auto fileOf = [](zorRes* res) -> const char* {
+        return res != nullptr && res->isFound() && !isEmpty(res->getPhysicalName()) ? res->getPhysicalName()
+                                                                                     : nullptr;
+    };
+    const char* coded = resource->getCodedFontName();
+    if (!isEmpty(coded))
+        if (const char* file = fileOf(pool->getResource(coded, zorRes::RES_FONT, nullptr)))
+            addFileResource(coded, file, zor::afp::ResourceGroup::CODED_FONT);
+    const char* charSet = resource->getCharacterSetName();
+    if (!isEmpty(charSet))
+        if (const char* file = fileOf(pool->getResource(charSet, zorRes::RES_FONT, nullptr)))
+            addFileResource(charSet, file, zor::afp::ResourceGroup::CHARACTER_SET);
+    const char* codePage = resource->getCodePageName();
+    if (!isEmpty(codePage)) {
+        zorRes* page = pool->getResource(codePage, zorRes::RES_CODEPAGE, nullptr);
+        if (page == nullptr && text != nullptr && text->getMappedFont() != nullptr)
+            page = text->getMappedFont()->getMappedCodePage();
+        if (const char* file = fileOf(page))
+            addFileResource(codePage, file, zor::afp::ResourceGroup::CODE_PAGE);
+    }
 }
 
 zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry)

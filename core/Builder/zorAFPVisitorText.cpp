@@ -285,6 +285,15 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
     if (text->getText() == nullptr)
         return nullptr;
     unsigned long length = text->getTextLen();
+    // A text read from AFP and written with the very code page it was read
+    // in keeps the bytes it was read as: a round trip through the converted
+    // text would lose every character the code page maps to no single byte
+    // (a raster set's blank came back as X'FF').
+    if (const unsigned char* read = inputBytesOf(text, font)) {
+        auto* out = new unsigned char[length + 1]();
+        std::memcpy(out, read, length);
+        return out;
+    }
     auto* out = new unsigned char[length + 1]();
     // The core's own table stands where no code page maps a byte, so that
     // no text is written as zero bytes.
@@ -299,15 +308,40 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
     return out;
 }
 
+namespace {
+
+// The name of the code page a text was read in: its own, else its mapped
+// font's; null when it names none.
+const char* inputCodePageOf(zorTextObject* text)
+{
+    const char* name = text->getCodePageName();
+    if ((name == nullptr || *name == '\0') && text->getMappedFont() != nullptr)
+        name = text->getMappedFont()->getCodePageName();
+    return name != nullptr && *name != '\0' ? name : nullptr;
+}
+
+} // namespace
+
+const unsigned char* zorAFPVisitor::inputBytesOf(zorTextObject* text, zorAFPFont* font)
+{
+    const char* read = inputCodePageOf(text);
+    if (read == nullptr || text->getOrgText() == nullptr || text->getCodePointLength() != 1 ||
+        text->isSFObject() || static_cast<unsigned long>(text->getOrgTextStored()) < text->getTextLen())
+        return nullptr;
+    // The output names the font's own code page, else the text's.
+    const char* written = font != nullptr ? font->getCodePageName() : nullptr;
+    if (written != nullptr && *written != '\0' && strcasecmp(written, read) != 0)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(text->getOrgText());
+}
+
 zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
     zor::ResFont* resource = getAFPResFont(font);
-    if (resource == nullptr) {
-        const char* codePage = text->getCodePageName();
-        if (codePage == nullptr && text->getMappedFont() != nullptr)
-            codePage = text->getMappedFont()->getCodePageName();
-        resource = getUnmappedResFont(font, codePage);
-    }
+    if (resource == nullptr)
+        resource = getUnmappedResFont(font, inputCodePageOf(text));
+    if (resource != nullptr)
+        carryInputFont(text, font, resource);
     return resource;
 }
 
@@ -456,15 +490,27 @@ void zorAFPVisitor::logFontDetails(zorTextObject* text, zorMappedRes* mapped, zo
     zorAFPFont* characterSet = text != nullptr ? characterSetFontOf(text, font) : nullptr;
     if (characterSet != nullptr && getCodePageUsedCharObj(text, characterSet, false) != nullptr) {
         // The record kept under the font's own names: the names are cleared
-        // while it is fetched and put back afterwards.
-        bool named = characterSet->getCharacterSetName() != nullptr && characterSet->getCodePageName() != nullptr;
-        std::string cs = named ? characterSet->getCharacterSetName() : "";
-        std::string cp = named ? characterSet->getCodePageName() : "";
+        // while it is fetched and put back afterwards exactly as they were
+        // (a missing name stays missing), so logging never changes what a
+        // later text of this font writes.
+        struct Names {
+            zorAFPFont* font;
+            bool hasCs, hasCp;
+            std::string cs, cp;
+            explicit Names(zorAFPFont* f)
+                : font(f), hasCs(f->getCharacterSetName() != nullptr), hasCp(f->getCodePageName() != nullptr),
+                  cs(hasCs ? f->getCharacterSetName() : ""), cp(hasCp ? f->getCodePageName() : "")
+            {
+            }
+            ~Names()
+            {
+                font->setCharacterSetName(hasCs ? cs.c_str() : nullptr);
+                font->setCodePageName(hasCp ? cp.c_str() : nullptr);
+            }
+        } kept(characterSet);
         characterSet->setCharacterSetName("");
         characterSet->setCodePageName("");
         record = getCodePageUsedCharObj(text, characterSet, false);
-        characterSet->setCharacterSetName(cs.c_str());
-        characterSet->setCodePageName(cp.c_str());
     }
     const char* family = font == nullptr ? "Helvetica" : nullptr;
     log->logOutputFontDetails(true, text, mapped, font, currentFontHeight, family, family, nullptr, record);
