@@ -215,6 +215,9 @@ public:
     // The font resource of a text font without physical entry (a font not
     // found): its names only, nothing carried. Null without names.
     zor::ResFont* getUnmappedResFont(zorAFPFont* font, const char* codePage);
+    // The printer's resident outline font that stands for a font the output
+    // cannot name otherwise; null only without a font.
+    zor::ResFont* getResidentResFont(zorAFPFont* font);
 
     // ---- colour and text (zorAFPVisitorText.cpp)
     // The colour an object's text or rule is written with; the caller
@@ -274,6 +277,10 @@ private:
     // The bytes a text was read as, when it is written with the code page
     // it was read in; null otherwise.
     static const unsigned char* inputBytesOf(zorTextObject* text, zorAFPFont* font);
+    // A resource of getResidentResFont, whose texts are written in its
+    // code page whatever the input's font was.
+    bool isResidentFont(const zor::ResFont* resource) const;
+    static unsigned char* residentEBCDIC(zorTextObject* text, int* length);
     float pageFactor(zorGraphicObject* object) const;
     // The nearest standard OCA colour of an RGB (1) or CMYK (2) value in the
     // AFP colour table; false when there is none.

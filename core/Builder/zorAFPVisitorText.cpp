@@ -335,6 +335,30 @@ const unsigned char* zorAFPVisitor::inputBytesOf(zorTextObject* text, zorAFPFont
     return reinterpret_cast<const unsigned char*>(text->getOrgText());
 }
 
+bool zorAFPVisitor::isResidentFont(const zor::ResFont* resource) const
+{
+    for (const auto& held : unmappedFonts)
+        if (held.second.get() == resource)
+            return held.first.compare(0, 9, "resident/") == 0;
+    return false;
+}
+
+unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
+{
+    // The text as the page shows it, one byte a character, in the resident
+    // fonts' code page 500 through the core's own table.
+    const unsigned char* shown = text->getText();
+    *length = 0;
+    if (shown == nullptr)
+        return nullptr;
+    const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(shown), text->getTextLen()));
+    auto* out = new unsigned char[static_cast<size_t>(n) + 1]();
+    for (int i = 0; i < n; i++)
+        out[i] = zorUtils::toEbcdic[shown[i]];
+    *length = n;
+    return out;
+}
+
 zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
     zor::ResFont* resource = getAFPResFont(font);
@@ -342,6 +366,8 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
         resource = getUnmappedResFont(font, inputCodePageOf(text));
     if (resource != nullptr)
         carryInputFont(text, font, resource);
+    else
+        resource = getResidentResFont(font);
     return resource;
 }
 
@@ -533,12 +559,17 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     short relY = toShort(toShort(text->getRelativeYPos()) * f);
     float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
-    if (ebcdic == nullptr)
-        return;
     int length = text->getTextLen();
-    if (isIdentityEncoding(font->getEncoding()))
-        length /= 2;
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (isResidentFont(resource)) {
+        ebcdic.reset(residentEBCDIC(text, &length));
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        if (isIdentityEncoding(font->getEncoding()))
+            length /= 2;
+    }
+    if (ebcdic == nullptr || length <= 0)
+        return;
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -650,12 +681,17 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
         x += static_cast<float>(toShort(text->getRelativeXPos())) * f;
     if (text->isBRelative())
         y += static_cast<float>(toShort(text->getRelativeYPos())) * f;
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
-    if (ebcdic == nullptr)
-        return;
     int length = text->getTextLen();
-    if (isIdentityEncoding(font->getEncoding()))
-        length /= 2;
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (isResidentFont(resource)) {
+        ebcdic.reset(residentEBCDIC(text, &length));
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        if (isIdentityEncoding(font->getEncoding()))
+            length /= 2;
+    }
+    if (ebcdic == nullptr || length <= 0)
+        return;
     zor::afp::Text model;
     model.setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     model.setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
@@ -711,12 +747,17 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     short relY = toShort(text->getRelativeYPos() * f);
     auto vsi = toUShort(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
-    if (ebcdic == nullptr)
-        return;
     int length = text->getTextLen();
-    if (isIdentityEncoding(font->getEncoding()))
-        length /= 2;
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (isResidentFont(resource)) {
+        ebcdic.reset(residentEBCDIC(text, &length));
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        if (isIdentityEncoding(font->getEncoding()))
+            length /= 2;
+    }
+    if (ebcdic == nullptr || length <= 0)
+        return;
 
     // The colour is the text's own: evaluated once, not once a character.
     zor::afp::Text coloured;

@@ -303,3 +303,41 @@ TEST_F(velmoraPrintFileFontsTest, LoggingNeverChangesAfpOutput)
         EXPECT_TRUE(outputs[0] == outputs[2]) << "-l changed the output";
     }
 }
+
+// Texts whose fonts AFP output cannot name as the input did (TrueType fonts
+// of object containers, standard fonts of PDF input) are written in a
+// printer's resident font: every word of the input reaches the output.
+TEST_F(velmoraPrintFileFontsTest, AfpOutputKeepsTheTextOfFontsItCannotCarry)
+{
+    struct Case {
+        const char* input;
+        const char* options;
+        const char* stem;
+    } cases[] = {
+        {"afp/fop-twopages-ttf.afp", "", "fop-twopages-ttf"},
+        {"pdf/fop-three.pdf", "-pdfin", "fop-three"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/" + c.input;
+        const std::string folder = path(c.stem);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora(std::string(c.options) + " -ASCII -op:" + folder + " " + input, &console)) << console;
+        const std::string text = vmrReadFile(folder + "/" + c.stem + ".txt");
+        ASSERT_NE(std::string::npos, text.find_first_of("abcdefghijklmnopqrstuvwxyz")) << text;
+        ASSERT_EQ(0, velmora(std::string(c.options) + " -AFP -op:" + folder + " " + input, &console)) << console;
+        vmrBytes both = bytesOf(folder + "/" + c.stem + ".rgp");
+        const vmrBytes afp = bytesOf(folder + "/" + c.stem + ".afp");
+        both.insert(both.end(), afp.begin(), afp.end());
+        write("both.afp", both);
+        ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
+        std::istringstream want(text), got(vmrReadFile(path("both.txt")));
+        std::vector<std::string> wanted, gotten;
+        for (std::string w; want >> w;)
+            wanted.push_back(w);
+        for (std::string w; got >> w;)
+            gotten.push_back(w);
+        EXPECT_EQ(wanted, gotten);
+    }
+}
