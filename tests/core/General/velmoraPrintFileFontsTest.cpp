@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -340,4 +341,117 @@ TEST_F(velmoraPrintFileFontsTest, AfpOutputKeepsTheTextOfFontsItCannotCarry)
             gotten.push_back(w);
         EXPECT_EQ(wanted, gotten);
     }
+}
+
+namespace
+{
+
+// The structured fields of an AFP file.
+std::vector<vmrBytes> fieldsOf(const vmrBytes& afp)
+{
+    std::vector<vmrBytes> out;
+    for (size_t at = 0; at + 9 <= afp.size() && afp[at] == 0x5A;) {
+        const size_t end = std::min(afp.size(), at + 1 + ((static_cast<size_t>(afp[at + 1]) << 8) | afp[at + 2]));
+        out.emplace_back(afp.begin() + static_cast<long>(at), afp.begin() + static_cast<long>(end));
+        at = end;
+    }
+    return out;
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(d))
+            names.push_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+unsigned idOf(const vmrBytes& field)
+{
+    return (static_cast<unsigned>(field[4]) << 8) | field[5];
+}
+
+// The print file with its first page's fonts (Map Data Resource) and text
+// moved into an overlay O1 of the resource group, which the page includes
+// at its origin: the page looks as before.
+vmrBytes firstPageAsOverlay(const vmrBytes& afp)
+{
+    const std::vector<vmrBytes> in = fieldsOf(afp);
+    auto first = [&](unsigned id) {
+        return static_cast<size_t>(std::find_if(in.begin(), in.end(), [&](const vmrBytes& f) { return idOf(f) == id; }) -
+                                   in.begin());
+    };
+    const size_t begin = first(0xA8AF), end = first(0xA9AF), groupEnd = first(0xA9C6);
+    std::vector<vmrBytes> fonts, descriptors, text;
+    for (size_t i = begin; i <= end; ++i) {
+        const unsigned id = idOf(in[i]);
+        if (id == 0xABC3)
+            fonts.push_back(in[i]);
+        else if (id == 0xA6AF || id == 0xB19B)
+            descriptors.push_back(in[i]);
+        else if (id == 0xA89B || id == 0xEE9B || id == 0xA99B)
+            text.push_back(in[i]);
+    }
+    vmrBytes out;
+    auto add = [&](const vmrBytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+    for (size_t i = 0; i < groupEnd; ++i)
+        add(in[i]);
+    add(vmrField(0xA8CE, vmrJoin({name8("O1"), vmrHex("0000"), vmrTriplet(0x21, vmrHex("FC00000000000000"))})));
+    add(vmrField(0xA8DF, name8("O1")));
+    add(vmrField(0xA8C9));
+    for (const vmrBytes& f : fonts)
+        add(f);
+    add(descriptors.front());
+    add(vmrField(0xA9C9));
+    for (const vmrBytes& f : text)
+        add(f);
+    add(vmrField(0xA9DF, name8("O1")));
+    add(vmrField(0xA9CE, name8("O1")));
+    for (size_t i = groupEnd; i < begin; ++i)
+        add(in[i]);
+    add(in[begin]);
+    add(vmrField(0xA8C9));
+    for (const vmrBytes& f : descriptors)
+        add(f);
+    add(vmrField(0xA9C9));
+    add(vmrField(0xAFD8, vmrJoin({name8("O1"), vmrHex("000000 000000 0000")})));
+    for (size_t i = end; i < in.size(); ++i)
+        add(in[i]);
+    return out;
+}
+
+} // namespace
+
+// A TrueType font of an object container, mapped by Map Data Resource in an
+// overlay, is bound there as on a page: the PDF embeds it and the raster
+// output draws the same picture as with the text on the page itself.
+TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
+{
+    const vmrBytes page = bytesOf(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages-ttf.afp");
+    write("page.afp", page);
+    write("overlay.afp", firstPageAsOverlay(page));
+    std::string console;
+    for (const char* name : {"page", "overlay"}) {
+        ASSERT_EQ(0, velmora(std::string("-PDF ") + name + ".afp", &console)) << console;
+        ASSERT_EQ(0, velmora(std::string("-PNG -PAGE ") + name + ".afp", &console)) << console;
+    }
+    const std::string fonts = zpdfRun("pdffonts '" + path("overlay.pdf") + "'");
+    EXPECT_EQ(zpdfRun("pdffonts '" + path("page.pdf") + "'"), fonts);
+    EXPECT_THAT(fonts, HasSubstr("LiberationSans")) << fonts;
+    EXPECT_EQ(zpdfRun("pdftotext '" + path("page.pdf") + "' -"), zpdfRun("pdftotext '" + path("overlay.pdf") + "' -"));
+    std::vector<std::string> pictures[2];
+    for (int i = 0; i < 2; ++i)
+        for (const std::string& name : filesIn(dir))
+            if (name.compare(0, i == 0 ? 5 : 8, i == 0 ? "page_" : "overlay_") == 0 &&
+                name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+                pictures[i].push_back(name);
+    ASSERT_EQ(2u, pictures[0].size());
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    std::sort(pictures[0].begin(), pictures[0].end());
+    std::sort(pictures[1].begin(), pictures[1].end());
+    for (size_t n = 0; n < pictures[0].size(); ++n)
+        EXPECT_TRUE(vmrReadFile(path(pictures[0][n])) == vmrReadFile(path(pictures[1][n]))) << pictures[1][n];
 }
