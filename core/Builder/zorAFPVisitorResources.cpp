@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "DataPool.h"
 #include "DataStream.h"
@@ -265,9 +266,15 @@ void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::R
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     if (pool == nullptr || resource == nullptr || font == nullptr)
         return;
+    // Only a file of its own: a resource read inline without a cache file
+    // holds no more than its name, which must not pick up a file of that
+    // name from the current folder.
     auto fileOf = [](zorRes* res) -> const char* {
-        return res != nullptr && res->isFound() && !isEmpty(res->getPhysicalName()) ? res->getPhysicalName()
-                                                                                     : nullptr;
+        const char* file = res != nullptr && res->isFound() ? res->getPhysicalName() : nullptr;
+        struct stat st;
+        return !isEmpty(file) && std::strchr(file, '/') != nullptr && ::stat(file, &st) == 0 && S_ISREG(st.st_mode)
+                   ? file
+                   : nullptr;
     };
     const char* coded = resource->getCodedFontName();
     if (!isEmpty(coded))
