@@ -455,3 +455,21 @@ TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
     for (size_t n = 0; n < pictures[0].size(); ++n)
         EXPECT_TRUE(vmrReadFile(path(pictures[0][n])) == vmrReadFile(path(pictures[1][n]))) << pictures[1][n];
 }
+
+// A page that invokes a medium map whose form definition is nowhere: the run
+// says so by number, AFP output writes the page without it and leaves no
+// empty resource file behind.
+TEST_F(velmoraPrintFileFontsTest, MediumMapWithoutItsFormDefinitionIsReportedNotDroppedSilently)
+{
+    const vmrBytes afp = vmrJoin({vmrField(0xA8A8, name8("DOC1")), vmrField(0xABCC, name8("MMGONE")),
+                                  vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9), descriptor(0xA6AF),
+                                  vmrField(0xA9C9), vmrField(0xA9AF, name8("PAGE0001")), vmrField(0xA9A8, name8("DOC1"))});
+    write("in.afp", afp);
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0700));
+    std::string console;
+    EXPECT_EQ(0, velmora("-AFP in.afp -op:" + path("out"), &console)) << console;
+    EXPECT_THAT(console, HasSubstr("E058: Resource (MMGONE) not found")) << console;
+    EXPECT_FALSE(bytesOf(path("out/in.afp")).empty());
+    struct stat st;
+    EXPECT_TRUE(stat(path("out/in.rgp").c_str(), &st) != 0 || st.st_size > 0) << "an empty resource file was left";
+}
