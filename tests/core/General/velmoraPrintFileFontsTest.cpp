@@ -473,3 +473,31 @@ TEST_F(velmoraPrintFileFontsTest, MediumMapWithoutItsFormDefinitionIsReportedNot
     struct stat st;
     EXPECT_TRUE(stat(path("out/in.rgp").c_str(), &st) != 0 || st.st_size > 0) << "an empty resource file was left";
 }
+
+// No Operation fields inside a page stay inside it in AFP output, in their
+// page group, the last page's too.
+TEST_F(velmoraPrintFileFontsTest, NopsInsideAPageStayInsideIt)
+{
+    auto page = [](int n) {
+        const std::string name = "PAGE000" + std::to_string(n);
+        return vmrJoin({vmrField(0xA8AF, name8(name)), vmrField(0xEEEE, vmrEbcdic("INSIDE " + std::to_string(n) + " A")),
+                        vmrField(0xA8C9), descriptor(0xA6AF), vmrField(0xA9C9),
+                        vmrField(0xEEEE, vmrEbcdic("INSIDE " + std::to_string(n) + " B")), vmrField(0xA9AF, name8(name))});
+    };
+    write("in.afp", vmrJoin({vmrField(0xA8A8, name8("DOC1")), vmrField(0xA8AD, name8("GRP1")), page(1), page(2),
+                             vmrField(0xA9AD, name8("GRP1")), vmrField(0xA8AD, name8("GRP2")), page(3),
+                             vmrField(0xA9AD, name8("GRP2")), vmrField(0xA9A8, name8("DOC1"))}));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0700));
+    std::string console;
+    ASSERT_EQ(0, velmora("-AFP in.afp -op:" + path("out"), &console)) << console;
+    // The order of pages, groups and the NOPs of the input.
+    std::string order;
+    for (const vmrBytes& f : fieldsOf(bytesOf(path("out/in.afp")))) {
+        const unsigned id = idOf(f);
+        if (id == 0xA8AF || id == 0xA9AF || id == 0xA8AD || id == 0xA9AD)
+            order += std::string(id == 0xA8AF ? "BPG" : id == 0xA9AF ? "EPG" : id == 0xA8AD ? "BNG" : "ENG") + " ";
+        else if (id == 0xEEEE && holds(f, vmrEbcdic("INSIDE")))
+            order += "NOP ";
+    }
+    EXPECT_EQ("BNG BPG NOP NOP EPG BPG NOP NOP EPG ENG BNG BPG NOP NOP EPG ENG ", order);
+}
