@@ -215,6 +215,9 @@ public:
     // The font resource of a text font without physical entry (a font not
     // found): its names only, nothing carried. Null without names.
     zor::ResFont* getUnmappedResFont(zorAFPFont* font, const char* codePage);
+    // The printer's resident outline font that stands for a font the output
+    // cannot name otherwise; null only without a font.
+    zor::ResFont* getResidentResFont(zorAFPFont* font);
 
     // ---- colour and text (zorAFPVisitorText.cpp)
     // The colour an object's text or rule is written with; the caller
@@ -267,8 +270,17 @@ private:
     // Adds a text to the page; a refusal of the writer drops the page and
     // raises E201.
     void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);
-    // The font resource a text is written with.
+    // The font resource a text is written with; the files of the resources
+    // it names go into the resource group when the run holds them.
     zor::ResFont* textFont(zorTextObject* text, zorAFPFont* font);
+    void carryInputFont(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource);
+    // The bytes a text was read as, when it is written with the code page
+    // it was read in; null otherwise.
+    static const unsigned char* inputBytesOf(zorTextObject* text, zorAFPFont* font);
+    // A resource of getResidentResFont, whose texts are written in its
+    // code page whatever the input's font was.
+    bool isResidentFont(const zor::ResFont* resource) const;
+    static unsigned char* residentEBCDIC(zorTextObject* text, int* length);
     float pageFactor(zorGraphicObject* object) const;
     // The nearest standard OCA colour of an RGB (1) or CMYK (2) value in the
     // AFP colour table; false when there is none.

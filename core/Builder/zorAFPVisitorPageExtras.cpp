@@ -170,10 +170,6 @@ int zorAFPVisitor::addFormdefToResourceGroup(const std::string& mediumMapName)
 {
     if (mediumMapName.empty())
         return -2;
-    if (resourceGroup == nullptr)
-        chkAndCreateResourceGroup();
-    if (resourceGroup == nullptr)
-        return -3;
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     auto* map = pool != nullptr ? dynamic_cast<zorMediumMap*>(pool->getResource(mediumMapName.c_str(),
                                                                                  zorRes::RES_MEDIUMMAP, nullptr))
@@ -183,7 +179,10 @@ int zorAFPVisitor::addFormdefToResourceGroup(const std::string& mediumMapName)
     zorRes* form = map->getParent();
     if (form == nullptr || form->getName() == nullptr)
         return -5;
-    if (resourceGroup->isResourceFound(form->getName(), zor::afp::ResourceGroup::FORM_MAP, nullptr))
+    // The resource group (and its file) is made only for a form definition
+    // that is there to be carried.
+    if (resourceGroup != nullptr &&
+        resourceGroup->isResourceFound(form->getName(), zor::afp::ResourceGroup::FORM_MAP, nullptr))
         return 0;
     const char* file = form->getPhysicalName() != nullptr ? form->getPhysicalName() : form->getFileName();
     int rc = addFileResource(form->getName(), file, zor::afp::ResourceGroup::FORM_MAP);

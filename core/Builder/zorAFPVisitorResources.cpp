@@ -1,11 +1,13 @@
 // AFP output: the resource group and the font resources of the texts.
 #include "zorAFPVisitor.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "DataPool.h"
 #include "DataStream.h"
@@ -30,6 +32,8 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorMappingDef.h"
+#include "zorMappedRes.h"
+#include "zorTextObject.h"
 #include "zorUtils.h"
 
 namespace {
@@ -40,6 +44,8 @@ const char* const DEFAULT_RESOURCE_FILE_BASE = "velmora";
 const unsigned short DEFAULT_CPGID = 500;
 const unsigned char PATTERN_CID_OUTLINE = 0x1E;
 const unsigned char PATTERN_TYPE1_OUTLINE = 0x1F;
+// The code page of the printer's resident fonts a text falls back to.
+const char* const RESIDENT_CODE_PAGE = "T1V10500";
 
 bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -246,6 +252,80 @@ zor::ResFont* zorAFPVisitor::getUnmappedResFont(zorAFPFont* font, const char* co
     if (held == nullptr) {
         held.reset(newResFont(font, size));
         held->setCodePageName(cp);
+    }
+    return held.get();
+}
+
+void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource)
+{
+    // The font resources the output names travel with it when the run holds
+    // them as files of their own: the input's resource group (each resource
+    // kept in a file of the run's resource cache) or the resource library.
+    // A name the run holds no file for is left to the printer's resident
+    // fonts.
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    if (pool == nullptr || resource == nullptr || font == nullptr)
+        return;
+    // Only a file of its own: a resource read inline without a cache file
+    // holds no more than its name, which must not pick up a file of that
+    // name from the current folder.
+    auto fileOf = [](zorRes* res) -> const char* {
+        const char* file = res != nullptr && res->isFound() ? res->getPhysicalName() : nullptr;
+        struct stat st;
+        return !isEmpty(file) && std::strchr(file, '/') != nullptr && ::stat(file, &st) == 0 && S_ISREG(st.st_mode)
+                   ? file
+                   : nullptr;
+    };
+    const char* coded = resource->getCodedFontName();
+    if (!isEmpty(coded))
+        if (const char* file = fileOf(pool->getResource(coded, zorRes::RES_FONT, nullptr)))
+            addFileResource(coded, file, zor::afp::ResourceGroup::CODED_FONT);
+    const char* charSet = resource->getCharacterSetName();
+    if (!isEmpty(charSet))
+        if (const char* file = fileOf(pool->getResource(charSet, zorRes::RES_FONT, nullptr)))
+            addFileResource(charSet, file, zor::afp::ResourceGroup::CHARACTER_SET);
+    const char* codePage = resource->getCodePageName();
+    if (!isEmpty(codePage)) {
+        zorRes* page = pool->getResource(codePage, zorRes::RES_CODEPAGE, nullptr);
+        if (page == nullptr && text != nullptr && text->getMappedFont() != nullptr)
+            page = text->getMappedFont()->getMappedCodePage();
+        if (const char* file = fileOf(page))
+            addFileResource(codePage, file, zor::afp::ResourceGroup::CODE_PAGE);
+    }
+}
+
+zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
+{
+    // A font the output can neither carry nor name as the input did (a
+    // TrueType font of an object container, a standard font of PDF input)
+    // is written in the printer's resident outline font of its kind: the
+    // Helvetica, Times or Courier character sets of the built-in font table
+    // with the international code page 500, at the font's size.
+    if (font == nullptr)
+        return nullptr;
+    std::string names;
+    for (const char* n : {font->getFontTypeFaceName(), font->getAfpFontName(), font->getFamilyName(), font->getName()})
+        if (!isEmpty(n))
+            names += std::string(n) + " ";
+    for (char& c : names)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
+    const char* family = has("courier") || has("mono") ? "CZ4"
+                         : (has("times") || has("serif") || has("roman")) && !has("sans") ? "CZN"
+                                                                                           : "CZH";
+    const bool bold = font->isBold() || has("bold");
+    const bool italic = font->isItalic() || has("italic") || has("oblique");
+    const std::string characterSet = std::string(family) + static_cast<char>('2' + (italic ? 1 : 0) + (bold ? 2 : 0)) + "00";
+    float size = sizeOf(font);
+    std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" +
+                      std::to_string(font->getCharRotation());
+    std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
+    if (held == nullptr) {
+        held.reset(new zor::ResFont(characterSet.c_str(), nullptr, characterSet.c_str(), RESIDENT_CODE_PAGE, size,
+                                    bold ? zor::ResFont::WEIGHT_BOLD : zor::ResFont::WEIGHT_NORMAL, italic,
+                                    static_cast<short>(font->getCharRotation())));
+        held->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
+        held->setType(zor::ResFont::TYPE_TYPE1);
     }
     return held.get();
 }

@@ -285,6 +285,15 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
     if (text->getText() == nullptr)
         return nullptr;
     unsigned long length = text->getTextLen();
+    // A text read from AFP and written with the very code page it was read
+    // in keeps the bytes it was read as: a round trip through the converted
+    // text would lose every character the code page maps to no single byte
+    // (a raster set's blank came back as X'FF').
+    if (const unsigned char* read = inputBytesOf(text, font)) {
+        auto* out = new unsigned char[length + 1]();
+        std::memcpy(out, read, length);
+        return out;
+    }
     auto* out = new unsigned char[length + 1]();
     // The core's own table stands where no code page maps a byte, so that
     // no text is written as zero bytes.
@@ -299,15 +308,66 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
     return out;
 }
 
+namespace {
+
+// The name of the code page a text was read in: its own, else its mapped
+// font's; null when it names none.
+const char* inputCodePageOf(zorTextObject* text)
+{
+    const char* name = text->getCodePageName();
+    if ((name == nullptr || *name == '\0') && text->getMappedFont() != nullptr)
+        name = text->getMappedFont()->getCodePageName();
+    return name != nullptr && *name != '\0' ? name : nullptr;
+}
+
+} // namespace
+
+const unsigned char* zorAFPVisitor::inputBytesOf(zorTextObject* text, zorAFPFont* font)
+{
+    const char* read = inputCodePageOf(text);
+    if (read == nullptr || text->getOrgText() == nullptr || text->getCodePointLength() != 1 ||
+        text->isSFObject() || static_cast<unsigned long>(text->getOrgTextStored()) < text->getTextLen())
+        return nullptr;
+    // The output names the font's own code page, else the text's.
+    const char* written = font != nullptr ? font->getCodePageName() : nullptr;
+    if (written != nullptr && *written != '\0' && strcasecmp(written, read) != 0)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(text->getOrgText());
+}
+
+bool zorAFPVisitor::isResidentFont(const zor::ResFont* resource) const
+{
+    for (const auto& held : unmappedFonts)
+        if (held.second.get() == resource)
+            return held.first.compare(0, 9, "resident/") == 0;
+    return false;
+}
+
+unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
+{
+    // The text as the page shows it, one byte a character, in the resident
+    // fonts' code page 500 through the core's own table.
+    const unsigned char* shown = text->getText();
+    *length = 0;
+    if (shown == nullptr)
+        return nullptr;
+    const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(shown), text->getTextLen()));
+    auto* out = new unsigned char[static_cast<size_t>(n) + 1]();
+    for (int i = 0; i < n; i++)
+        out[i] = zorUtils::toEbcdic[shown[i]];
+    *length = n;
+    return out;
+}
+
 zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
     zor::ResFont* resource = getAFPResFont(font);
-    if (resource == nullptr) {
-        const char* codePage = text->getCodePageName();
-        if (codePage == nullptr && text->getMappedFont() != nullptr)
-            codePage = text->getMappedFont()->getCodePageName();
-        resource = getUnmappedResFont(font, codePage);
-    }
+    if (resource == nullptr)
+        resource = getUnmappedResFont(font, inputCodePageOf(text));
+    if (resource != nullptr)
+        carryInputFont(text, font, resource);
+    else
+        resource = getResidentResFont(font);
     return resource;
 }
 
@@ -456,15 +516,27 @@ void zorAFPVisitor::logFontDetails(zorTextObject* text, zorMappedRes* mapped, zo
     zorAFPFont* characterSet = text != nullptr ? characterSetFontOf(text, font) : nullptr;
     if (characterSet != nullptr && getCodePageUsedCharObj(text, characterSet, false) != nullptr) {
         // The record kept under the font's own names: the names are cleared
-        // while it is fetched and put back afterwards.
-        bool named = characterSet->getCharacterSetName() != nullptr && characterSet->getCodePageName() != nullptr;
-        std::string cs = named ? characterSet->getCharacterSetName() : "";
-        std::string cp = named ? characterSet->getCodePageName() : "";
+        // while it is fetched and put back afterwards exactly as they were
+        // (a missing name stays missing), so logging never changes what a
+        // later text of this font writes.
+        struct Names {
+            zorAFPFont* font;
+            bool hasCs, hasCp;
+            std::string cs, cp;
+            explicit Names(zorAFPFont* f)
+                : font(f), hasCs(f->getCharacterSetName() != nullptr), hasCp(f->getCodePageName() != nullptr),
+                  cs(hasCs ? f->getCharacterSetName() : ""), cp(hasCp ? f->getCodePageName() : "")
+            {
+            }
+            ~Names()
+            {
+                font->setCharacterSetName(hasCs ? cs.c_str() : nullptr);
+                font->setCodePageName(hasCp ? cp.c_str() : nullptr);
+            }
+        } kept(characterSet);
         characterSet->setCharacterSetName("");
         characterSet->setCodePageName("");
         record = getCodePageUsedCharObj(text, characterSet, false);
-        characterSet->setCharacterSetName(cs.c_str());
-        characterSet->setCodePageName(cp.c_str());
     }
     const char* family = font == nullptr ? "Helvetica" : nullptr;
     log->logOutputFontDetails(true, text, mapped, font, currentFontHeight, family, family, nullptr, record);
@@ -487,12 +559,17 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     short relY = toShort(toShort(text->getRelativeYPos()) * f);
     float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
-    if (ebcdic == nullptr)
-        return;
     int length = text->getTextLen();
-    if (isIdentityEncoding(font->getEncoding()))
-        length /= 2;
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (isResidentFont(resource)) {
+        ebcdic.reset(residentEBCDIC(text, &length));
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        if (isIdentityEncoding(font->getEncoding()))
+            length /= 2;
+    }
+    if (ebcdic == nullptr || length <= 0)
+        return;
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -604,12 +681,17 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
         x += static_cast<float>(toShort(text->getRelativeXPos())) * f;
     if (text->isBRelative())
         y += static_cast<float>(toShort(text->getRelativeYPos())) * f;
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
-    if (ebcdic == nullptr)
-        return;
     int length = text->getTextLen();
-    if (isIdentityEncoding(font->getEncoding()))
-        length /= 2;
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (isResidentFont(resource)) {
+        ebcdic.reset(residentEBCDIC(text, &length));
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        if (isIdentityEncoding(font->getEncoding()))
+            length /= 2;
+    }
+    if (ebcdic == nullptr || length <= 0)
+        return;
     zor::afp::Text model;
     model.setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     model.setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
@@ -665,12 +747,17 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     short relY = toShort(text->getRelativeYPos() * f);
     auto vsi = toUShort(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
-    if (ebcdic == nullptr)
-        return;
     int length = text->getTextLen();
-    if (isIdentityEncoding(font->getEncoding()))
-        length /= 2;
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (isResidentFont(resource)) {
+        ebcdic.reset(residentEBCDIC(text, &length));
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        if (isIdentityEncoding(font->getEncoding()))
+            length /= 2;
+    }
+    if (ebcdic == nullptr || length <= 0)
+        return;
 
     // The colour is the text's own: evaluated once, not once a character.
     zor::afp::Text coloured;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "velmora.h"
+#include "zorAFPFont.h"
 #include "zorCodePage.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
@@ -32,6 +33,32 @@ zorRes* dataObjectFontOf(zorGlobalRes* pool, zorMapCodedFont* font)
             std::fprintf(pSTDERR, "Warning! %s\n", message);
         return nullptr;
     }
+}
+
+// The code page a font is mapped with: the one the Map Coded Font names
+// with its character set, else the coded font's own. The mapped entry keeps
+// it with its name and found flag, so every output translates and draws the
+// text with the print file's own code page rather than a substitute.
+void bindCodePage(zorGlobalRes* pool, zorMappedRes* m)
+{
+    if (m->getMappedCodePage() != nullptr)
+        return;
+    zorMapCodedFont* mcf = m->getMapCodedFont();
+    const char* name = mcf != nullptr ? mcf->getCodePageNameReference() : nullptr;
+    zorCodePage* codePage = nullptr;
+    if (name != nullptr && *name != '\0') {
+        codePage = dynamic_cast<zorCodePage*>(pool->get(name, zorRes::RES_CODEPAGE));
+    } else if (auto* font = dynamic_cast<zorAFPFont*>(m->getMappedRes())) {
+        name = font->getCodePageName();
+        if (name == nullptr || *name == '\0')
+            return;
+        codePage = font->getMappedCodePage();
+    } else {
+        return;
+    }
+    m->setCodePageName(name);
+    m->setMappedCodePage(codePage);
+    m->setCodePageFound(codePage != nullptr && codePage->isFound());
 }
 
 } // namespace
@@ -120,11 +147,14 @@ void zorMappedRes::bindAll(zorLinkedList<zorMappedRes>* list)
         return;
     for (zorNode<zorMappedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorMappedRes* m = n->getInfo();
-        if (m->getMappedRes() != nullptr)
-            continue;
-        if (m->getMapCodedFont() != nullptr && m->getMapCodedFont()->isDataObject())
-            m->setMappedRes(dataObjectFontOf(pool, m->getMapCodedFont()));
-        else if (m->getMappedResName() != nullptr)
-            m->setMappedRes(pool->get(m->getMappedResName(), m->getMappedResType()));
+        const bool dataObject = m->getMapCodedFont() != nullptr && m->getMapCodedFont()->isDataObject();
+        if (m->getMappedRes() == nullptr) {
+            if (dataObject)
+                m->setMappedRes(dataObjectFontOf(pool, m->getMapCodedFont()));
+            else if (m->getMappedResName() != nullptr)
+                m->setMappedRes(pool->get(m->getMappedResName(), m->getMappedResType()));
+        }
+        if (m->getMappedResType() == zorRes::RES_FONT && !dataObject)
+            bindCodePage(pool, m);
     }
 }

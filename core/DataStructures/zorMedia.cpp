@@ -21,6 +21,7 @@
 #include "zorReferenceObjectList.h"
 #include "zorResObjectContainer.h"
 #include "zorResPSEG.h"
+#include "zorResOverlay.h"
 #include "zorString.h"
 #include "zorTextObject.h"
 #include "zorTripletParser.h"
@@ -179,6 +180,12 @@ void bindIncludes(zorMedia* media, zorLinkedList<zorIncludedRes>* list, bool scr
         if (res != nullptr && scriptIncludes)
             res->setSFResource(true);
     }
+    // The fonts of an included overlay are bound before any page that
+    // includes it is written, whichever include bound it first.
+    for (zorNode<zorIncludedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo()->getResType() == zorRes::RES_OVERLAY)
+            if (auto* overlay = dynamic_cast<zorResOverlay*>(n->getInfo()->getIncludeRes()))
+                overlay->bindFonts();
 }
 
 struct IncludeTypeName {

@@ -1,5 +1,6 @@
 #include "zorResOverlay.h"
 
+#include "zorAFPFont.h"
 #include "zorContainerObject.h"
 #include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
@@ -8,6 +9,7 @@
 #include "zorLinkedList.h"
 #include "zorMappedRes.h"
 #include "zorResKinds.h"
+#include "zorTextObject.h"
 #include "zorTextFields.h"
 #include "zorUtils.h"
 #include "velmora.h"
@@ -93,9 +95,34 @@ void zorResOverlay::writeIncludedRes(zorVisitor* visitor, _zorFloatPoint)
     }
 }
 
+void zorResOverlay::bindFonts()
+{
+    if (fontsBound)
+        return;
+    fontsBound = true;
+    fetchMappedRes();
+    zorLinkedList<zorGraphicObject>* objects = getObjectList();
+    for (zorNode<zorGraphicObject>* n = objects ? objects->getFirst() : nullptr; n; n = n->getNextNodePtr()) {
+        auto* text = dynamic_cast<zorTextObject*>(n->getInfo());
+        if (text == nullptr)
+            continue;
+        zorMappedRes* mapped = text->getMappedFont();
+        auto* font = mapped != nullptr ? dynamic_cast<zorAFPFont*>(mapped->getMappedRes()) : nullptr;
+        if (text->getAfpFont() != nullptr || font == nullptr)
+            continue;
+        text->setAfpFont(font);
+        // Read before its code page was bound: the text is translated again
+        // with the code page the overlay maps.
+        if (mapped->getMappedCodePage() != nullptr && text->getCodePointLength() == 1)
+            text->rebuildText();
+        text->fillCodePageUsedChar();
+    }
+}
+
 void zorResOverlay::write(zorVisitor* visitor, _zorFloatPoint position)
 {
     trace("Begin", "write", getName());
+    bindFonts();
     fptInclResPos = position;
     zorLinkedList<zorGraphicObject>* objects = getObjectList();
     if (!objects && !getInclResList())

@@ -26,6 +26,14 @@ public:
     // Writes the overlay's included resources alone.
     void writeIncludedRes(zorVisitor* visitor, _zorFloatPoint position);
     void setOverlayPlotDomain() {}
+    // Binds the fonts the overlay maps (Map Coded Font and Map Data
+    // Resource) and gives its texts their fonts, once: an overlay of the
+    // print file's resource group is read before the fonts that follow it
+    // there, so its fonts are bound when a page first includes it.
+    void bindFonts();
+
+private:
+    bool fontsBound = false;
 };
 
 #endif

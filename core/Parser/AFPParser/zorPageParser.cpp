@@ -95,7 +95,12 @@ void zorPageParser::noOperation(_NoOperationData**)
     zorNOP* nop = new zorNOP(data->text);
     nop->setEBCDICValue(reinterpret_cast<char*>(data->raw), data->length);
     data->raw = nullptr; // taken over by the NOP
-    zorGlobalDSPool::getSingleton()->getGlobalNOP()->add(nop);
+    // A NOP inside the page belongs to the page, where it stood; those read
+    // before the page began were taken as the page's leading NOPs.
+    if (currentPage != nullptr)
+        currentPage->addNOP(nop);
+    else
+        zorGlobalDSPool::getSingleton()->getGlobalNOP()->add(nop);
     delete data;
 }
 
@@ -107,6 +112,10 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
         std::fprintf(pSTDERR, "[PageParser]: (Begin): readPage\n");
     initialize();
     currentPage = new zorPtocaPage();
+    // The NOPs read since the last page stand before this one.
+    zorGlobalNOP* before = zorGlobalDSPool::getSingleton()->getGlobalNOP();
+    currentPage->setBeforePageNopList(before->getList());
+    before->resetListToNull();
     zorModcaParser* modca = documentParser();
     currentPage->setMediumMapInvoked(modca->isMediumMapInvoked());
 
@@ -149,9 +158,6 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
         sfMethodsFactory->initializePage(currentPage);
     delete conditions;
     conditions = nullptr;
-    zorGlobalNOP* nops = zorGlobalDSPool::getSingleton()->getGlobalNOP();
-    currentPage->setBeforePageNopList(nops->getList());
-    nops->resetListToNull();
     if (devTrace)
         std::fprintf(pSTDERR, "[PageParser]: (End): readPage\n");
     zorPtocaPage* page = currentPage;

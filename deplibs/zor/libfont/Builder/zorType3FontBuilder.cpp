@@ -220,6 +220,18 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
                 if (chosen && logsWarnings(log))
                     log->logInfo("Using default character (GCGID=%s) metrics", defaultGCGID);
             }
+            // The blank of many raster sets has no character of its own:
+            // its width is the set's space increment and it marks nothing.
+            if (!chosen && spaceGCGID && zorString::compare(spaceGCGID, name, true)) {
+                w = roundToInt((float)(metrics->getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0) * horizontalScale));
+                if (w > 0) {
+                    records.emplace_back(emptyCharInfo(pdfName(name), name, w));
+                    appendEncoding(c, pdfName(name));
+                    lastCode = c;
+                    widths[c - first] = (int16_t)w;
+                    continue;
+                }
+            }
             if (!chosen) {
                 std::snprintf(reason, sizeof reason,
                               "Type3 generation: CS=%s, Metrics not found for character "
@@ -312,11 +324,11 @@ _zorFontCharInfo* zorType3FontBuilder::getCharInfo(zorRepresentation* input,
     char reason[1024];
 
     zorFontGlyph* glyph = metrics->getFontGlyph();
-    if (!glyph) {
-        std::snprintf(reason, sizeof reason,
-                      "Type3 font creation failed. Character glyph is missing for GCGID (%s)", id);
-        fontFailed(charsetName, reason);
-    }
+    // A character with metrics and no pattern at all (a blank of many raster
+    // sets) is an empty glyph of its width: it moves the pen and marks
+    // nothing.
+    if (!glyph || !glyph->getData() || glyph->getDataLen() == 0)
+        return emptyCharInfo(pdfName(metrics->getId()), metrics->getId(), width);
     const uint16_t W = glyph->getWidth();
     const uint16_t H = glyph->getHeight();
     const int64_t expected = (int64_t)((W + 7) / 8) * H;
@@ -453,15 +465,20 @@ _zorFontCharInfo* zorType3FontBuilder::getSpaceCharInfo(zorRepresentation* input
                       width);
         fontFailed(font->getCharacterSetName(), reason);
     }
+    return emptyCharInfo(SPACE_GLYPH_NAME, SPACE_GLYPH_NAME, width);
+}
+
+_zorFontCharInfo* zorType3FontBuilder::emptyCharInfo(const std::string& name, const char* id, int width)
+{
     std::string procedure;
     append(procedure, "%d 0 1 1 1 1 d1\n", width);
     procedure += "q\n1 0 0 1 0 0 cm\nBI\n/BPC 1\n/IM true\n/D [1 0]\n/W 1\n/H 1\nID ";
     procedure += '\0';
     procedure += "\nEI\nQ";
-    CharInfoPtr record(newCharInfo(SPACE_GLYPH_NAME, procedure));
+    CharInfoPtr record(newCharInfo(name, procedure));
     const double d1[6] = {(double)width, 0, 1, 1, 1, 1};
     const unsigned char blank = 0;
-    addGlyphMetrics(SPACE_GLYPH_NAME, d1, 1, 1, 1, 1, &blank);
+    addGlyphMetrics(id, d1, 1, 1, 1, 1, &blank);
     return record.release();
 }
 

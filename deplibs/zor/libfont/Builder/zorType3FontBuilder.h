@@ -41,6 +41,9 @@ public:
                                   bool uniformASpace, int fontASpace, int width, float pointSize);
     // The space glyph: it only advances by width.
     _zorFontCharInfo* getSpaceCharInfo(zorRepresentation* input, int width);
+    // A glyph that marks nothing and advances by width: the PDF glyph name
+    // and the character's own id.
+    _zorFontCharInfo* emptyCharInfo(const std::string& name, const char* id, int width);
     // Append one entry to the differences text.
     void buildEncodeStream(int code, zorAFPCharMetrics* metrics);
     void buildEncodeStreamForSpaceChar(int code);

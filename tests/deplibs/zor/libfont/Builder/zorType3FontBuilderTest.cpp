@@ -361,6 +361,41 @@ TEST(zorType3FontBuilderTest, MissingMetricsFallBackToSpaceThenDefault)
     EXPECT_STREQ(" 65 /LC010000", t3->getEncodeStream()->getValue());
 }
 
+TEST(zorType3FontBuilderTest, CharactersWithoutAPatternAreEmptyGlyphsOfTheirWidth)
+{
+    // A character with metrics and no pattern, and a blank the set has no
+    // character for (its width is the set's space increment, 10 pels): each
+    // moves the pen by its width (30 glyph units a pel) and marks nothing.
+    struct {
+        const char* what;
+        std::function<void(Font&)> change;
+        const char* encoding;
+        int width;
+    } cases[] = {
+        {"no glyph", [](Font& f) { f.map(65, "LA010000").at(1)->setFontGlyph(nullptr); }, " 65 /LA010000", 600},
+        {"glyph without data", [](Font& f) { f.map(65, "LA010000").at(1)->getFontGlyph()->setData(nullptr, 0); },
+         " 65 /LA010000", 600},
+        {"blank not in the set",
+         [](Font& f) {
+             f.map(65, "SP990000");
+             f.rep->setSpaceCharGCGID("SP990000");
+             f.metrics->setSpaceCharacterIncrement(0, 10);
+         },
+         " 65 /SP990000", 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Font f(threeChars());
+        c.change(f);
+        auto t3 = f.build();
+        ASSERT_NE(nullptr, t3);
+        EXPECT_STREQ(c.encoding, t3->getEncodeStream()->getValue());
+        ASSERT_EQ(1, t3->getCharInfoCount());
+        EXPECT_EQ(c.width, t3->getUsedCharWidthArray()[0]);
+        EXPECT_EQ(std::to_string(c.width) + " 0 1 1 1 1 d1", procedureOf(*t3, 0).substr(0, procedureOf(*t3, 0).find('\n')));
+    }
+}
+
 TEST(zorType3FontBuilderTest, FailuresAbandonTheFont)
 {
     const std::string prefix = "E114: Error while setting font. CharsetName: C0TEST00 Reason: ";
@@ -382,8 +417,6 @@ TEST(zorType3FontBuilderTest, FailuresAbandonTheFont)
          },
          "Invalid resolution (0)"},
         {"no nominal height", [](Font& f) { f.rep->setHeight(0); }, "Invalid nominal height (0)"},
-        {"glyph missing", [](Font& f) { f.at(1)->setFontGlyph(nullptr); },
-         "Type3 font creation failed. Character glyph is missing for GCGID (LA010000)"},
         {"pattern data short",
          [](Font& f) {
              vmrBytes b(23, 0xFF);

@@ -1,0 +1,503 @@
+// A print file's own fonts reach every output: a raster character set and
+// its code page carried in the print file's resource group, mapped by a
+// Map Coded Font on a page and in an overlay. The program is run as a user
+// runs it, in a folder of its own; outside tools judge what it wrote.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vmrAfpFixture.h"
+#include "vmrBdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+const char* const kCharSet = "C0TEST01";
+const char* const kCodePage = "T1TEST01";
+// The letters the code page maps, and the blank.
+const char* const kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+vmrBytes be(unsigned value, int bytes)
+{
+    vmrBytes out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    return out;
+}
+
+vmrBytes name8(const std::string& name)
+{
+    std::string padded = name;
+    padded.resize(8, ' ');
+    return vmrEbcdic(padded);
+}
+
+// A resource of the group: Begin Resource with its object type, the
+// resource's own fields, End Resource.
+vmrBytes resource(const std::string& name, const char* type, const vmrBytes& fields)
+{
+    return vmrJoin({vmrField(0xA8CE, vmrJoin({name8(name), vmrHex("0000"), vmrTriplet(0x21, vmrHex(type))})), fields,
+                    vmrField(0xA9CE, name8(name))});
+}
+
+struct RasterFont {
+    vmrBdfFont bdf;
+    vmrBytes charSet;  // BFN to EFN
+    vmrBytes codePage; // BCP to ECP
+
+    // The BDF glyph of an ASCII character.
+    size_t glyphOf(char c) const
+    {
+        for (size_t i = 0; i < bdf.glyphs.size(); ++i)
+            if (bdf.glyphs[i].encoding == c)
+                return i;
+        return 0;
+    }
+};
+
+// The set of a BDF font under kCharSet and a code page kCodePage that maps
+// the EBCDIC capitals and the blank to the set's characters. Without a
+// blank pattern the set has no character for the blank, as many raster sets
+// have it: the code page names the blank SP010000 and the set gives only
+// its space increment.
+RasterFont rasterFont(bool blankPattern = true)
+{
+    RasterFont f;
+    f.bdf = vmrReadBdf(vmrBdfPath("helvB12.bdf"));
+    if (!blankPattern)
+        f.bdf.glyphs.erase(std::remove_if(f.bdf.glyphs.begin(), f.bdf.glyphs.end(),
+                                          [](const vmrBdfGlyph& g) { return g.encoding == ' '; }),
+                           f.bdf.glyphs.end());
+    vmrFocaOptions o;
+    o.name = kCharSet;
+    f.charSet = vmrFocaFromBdf(f.bdf, o);
+    const std::string blank = blankPattern ? vmrFocaGcgid(f.glyphOf(' ')) : "SP010000";
+    vmrBytes index;
+    for (const char* c = kLetters; *c != 0; ++c)
+        index = vmrJoin({index, vmrEbcdic(vmrFocaGcgid(f.glyphOf(*c))), vmrHex("00"), vmrEbcdic(std::string(1, *c))});
+    index = vmrJoin({index, vmrEbcdic(blank), vmrHex("00 40")});
+    const vmrBytes descriptor = vmrJoin(
+        {vmrEbcdic("TEST PAGE                       "), vmrHex("0008"), be(27, 4), vmrHex("0001 01F4")});
+    const vmrBytes control = vmrJoin({vmrEbcdic(blank), vmrHex("00 0A 00 40 88")});
+    f.codePage = vmrJoin({vmrField(0xA887, name8(kCodePage)), vmrField(0xA687, descriptor),
+                          vmrField(0xA787, control), vmrField(0x8C87, index), vmrField(0xA987, name8(kCodePage))});
+    return f;
+}
+
+// Map Coded Font format 1: local id 1, the set and code page by name.
+vmrBytes mapCodedFont()
+{
+    return vmrField(0xB18A, vmrJoin({vmrHex("1C 0000 00"), vmrHex("01 00 00 00"), name8(""), name8(kCodePage),
+                                     name8(kCharSet)}));
+}
+
+// A descriptor of 240 units an inch, 8.5 by 11 inches.
+vmrBytes descriptor(unsigned id)
+{
+    return vmrField(id, vmrJoin({vmrHex("0000"), be(2400, 2), be(2400, 2), be(2040, 3), be(2640, 3), vmrHex("000000")}));
+}
+
+// A text object: font 1, one line of words a line at the given baselines.
+vmrBytes textObject(int inlinePosition, int baseline, const std::vector<std::string>& lines)
+{
+    vmrBytes chain = vmrHex("2BD3 03F1 01");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // Each line ends its chain with an unchained TRN: the next begins
+        // a chain of its own.
+        chain = vmrJoin({chain, i == 0 ? vmrBytes() : vmrHex("2BD3"), vmrHex("04C7"), be(static_cast<unsigned>(inlinePosition), 2), vmrHex("04D3"),
+                         be(static_cast<unsigned>(baseline + 60 * static_cast<int>(i)), 2),
+                         be(static_cast<unsigned>(lines[i].size()) + 2, 1), vmrHex("DA"), vmrEbcdic(lines[i])});
+    }
+    return vmrJoin({vmrField(0xA89B), vmrField(0xEE9B, chain), vmrField(0xA99B)});
+}
+
+const std::vector<std::string> kPageLines = {"ABC CBA", "HELLO WORLD"};
+const std::vector<std::string> kOverlayLines = {"OVERLAY WORDS"};
+
+// The print file: the set, its code page and an overlay in the resource
+// group, then one page that maps the font, includes the overlay and writes
+// its own lines.
+vmrBytes printFile(const RasterFont& font)
+{
+    const vmrBytes overlay = vmrJoin({vmrField(0xA8DF, name8("O1")), vmrField(0xA8C9), mapCodedFont(),
+                                      descriptor(0xA6AF), vmrField(0xA9C9), textObject(240, 1200, kOverlayLines),
+                                      vmrField(0xA9DF, name8("O1"))});
+    const vmrBytes group = vmrJoin({vmrField(0xA8C6), resource(kCharSet, "4000000000000000", font.charSet),
+                                    resource(kCodePage, "4100000000000000", font.codePage),
+                                    resource("O1", "FC00000000000000", overlay), vmrField(0xA9C6)});
+    const vmrBytes page = vmrJoin({vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9), mapCodedFont(),
+                                   descriptor(0xA6AF), vmrField(0xA9C9),
+                                   vmrField(0xAFD8, vmrJoin({name8("O1"), vmrHex("000000 000000 0000")})),
+                                   textObject(240, 480, kPageLines), vmrField(0xA9AF, name8("PAGE0001"))});
+    return vmrJoin({group, vmrField(0xA8A8, name8("DOC1")), page, vmrField(0xA9A8, name8("DOC1"))});
+}
+
+class velmoraPrintFileFontsTest : public vmrTempDirTest
+{
+protected:
+    // Runs the program in the test's folder; its exit status, its console
+    // output in *console.
+    int velmora(const std::string& arguments, std::string* console)
+    {
+        const std::string line =
+            "cd '" + std::string(dir) + "' && " + VMR_VELMORA_PROGRAM + " " + arguments + " 2>&1";
+        FILE* pipe = popen(line.c_str(), "r");
+        if (pipe == nullptr)
+            return -1;
+        console->clear();
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+            console->append(buf, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string write(const std::string& name, const vmrBytes& bytes)
+    {
+        EXPECT_TRUE(vmrWriteFile(path(name), bytes));
+        return path(name);
+    }
+};
+
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        if (w.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos)
+            words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+std::vector<std::string> expectedWords()
+{
+    std::string all;
+    for (const auto& l : kPageLines)
+        all += l + " ";
+    for (const auto& l : kOverlayLines)
+        all += l + " ";
+    return wordsOf(all);
+}
+
+} // namespace
+
+TEST_F(velmoraPrintFileFontsTest, RasterSetOfThePrintFileDrawsPdfTextAsItsOwnType3Font)
+{
+    for (bool blankPattern : {true, false}) {
+        SCOPED_TRACE(blankPattern ? "blank with a pattern" : "blank without a pattern");
+        const RasterFont font = rasterFont(blankPattern);
+        write("raster.afp", printFile(font));
+        std::string console;
+        ASSERT_EQ(0, velmora("-PDF raster.afp", &console)) << console;
+        const std::string fonts = zpdfRun("pdffonts '" + path("raster.pdf") + "'");
+        EXPECT_THAT(fonts, HasSubstr("C0TEST01_T1TEST01")) << fonts;
+        EXPECT_THAT(fonts, HasSubstr("Type 3")) << fonts;
+        EXPECT_THAT(fonts, ::testing::Not(HasSubstr("Helvetica"))) << fonts;
+        EXPECT_EQ(expectedWords(), wordsOf(zpdfRun("pdftotext '" + path("raster.pdf") + "' -")));
+    }
+}
+
+namespace
+{
+
+bool holds(const vmrBytes& file, const vmrBytes& part)
+{
+    return !part.empty() && std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();
+}
+
+vmrBytes bytesOf(const std::string& file)
+{
+    const std::string text = vmrReadFile(file);
+    return vmrBytes(text.begin(), text.end());
+}
+
+// The fields of an AFP file without the No Operation that tells when the
+// file was made (the one field two runs differ in).
+vmrBytes withoutCreationDate(const vmrBytes& afp)
+{
+    const vmrBytes label = vmrEbcdic("Creation Date");
+    vmrBytes out;
+    for (size_t at = 0; at + 9 <= afp.size();) {
+        const size_t length = (static_cast<size_t>(afp[at + 1]) << 8) | afp[at + 2];
+        const size_t end = std::min(afp.size(), at + 1 + length);
+        const bool dated = afp[at + 3] == 0xD3 && afp[at + 4] == 0xEE && afp[at + 5] == 0xEE &&
+                           end - at >= 9 + label.size() &&
+                           std::equal(label.begin(), label.end(), afp.begin() + static_cast<long>(at + 9));
+        if (!dated)
+            out.insert(out.end(), afp.begin() + static_cast<long>(at), afp.begin() + static_cast<long>(end));
+        at = end;
+    }
+    return out;
+}
+
+} // namespace
+
+// AFP output carries the set and code page it names, byte for byte, in its
+// resource file, and writes the text as it was read: the resource file and
+// the output together read as the input does.
+TEST_F(velmoraPrintFileFontsTest, RasterSetAndCodePageTravelWithAfpOutput)
+{
+    const RasterFont font = rasterFont();
+    write("in.afp", printFile(font));
+    std::string console;
+    ASSERT_EQ(0, velmora("-ASCII in.afp", &console)) << console;
+    const std::string text = vmrReadFile(path("in.txt"));
+    ASSERT_EQ(expectedWords(), wordsOf(text)) << text;
+
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0700));
+    ASSERT_EQ(0, velmora("-AFP in.afp -op:" + path("out"), &console)) << console;
+    const vmrBytes resources = bytesOf(path("out/in.rgp"));
+    EXPECT_TRUE(holds(resources, font.charSet)) << "the character set is not carried whole";
+    EXPECT_TRUE(holds(resources, font.codePage)) << "the code page is not carried whole";
+
+    vmrBytes both = resources;
+    const vmrBytes afp = bytesOf(path("out/in.afp"));
+    both.insert(both.end(), afp.begin(), afp.end());
+    write("both.afp", both);
+    ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
+    // The words of the page; the text output spaces lines by the smallest
+    // font a page maps, which a Map Coded Font of the other format gives
+    // differently.
+    EXPECT_EQ(wordsOf(text), wordsOf(vmrReadFile(path("both.txt"))));
+}
+
+// Logging only reads: a run with the font log or the full log writes the
+// same bytes as one without.
+TEST_F(velmoraPrintFileFontsTest, LoggingNeverChangesAfpOutput)
+{
+    write("raster.afp", printFile(rasterFont()));
+    const std::vector<std::string> inputs = {path("raster.afp"),
+                                             std::string(VMR_TEST_DATA_DIR) + "/afp/fop-threepages.afp",
+                                             std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement.afp"};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string stem = input.substr(input.rfind('/') + 1, input.size() - input.rfind('/') - 5);
+        std::vector<vmrBytes> outputs;
+        for (const char* logging : {"", "-lf", "-l"}) {
+            const std::string folder = path(stem + logging);
+            ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+            std::string console;
+            ASSERT_EQ(0, velmora(std::string("-AFP ") + logging + " -lp:" + folder + " -op:" + folder + " " + input,
+                                 &console))
+                << console;
+            vmrBytes both = bytesOf(folder + "/" + stem + ".rgp");
+            const vmrBytes afp = bytesOf(folder + "/" + stem + ".afp");
+            ASSERT_FALSE(afp.empty());
+            both.insert(both.end(), afp.begin(), afp.end());
+            outputs.push_back(withoutCreationDate(both));
+        }
+        EXPECT_TRUE(outputs[0] == outputs[1]) << "-lf changed the output";
+        EXPECT_TRUE(outputs[0] == outputs[2]) << "-l changed the output";
+    }
+}
+
+// Texts whose fonts AFP output cannot name as the input did (TrueType fonts
+// of object containers, standard fonts of PDF input) are written in a
+// printer's resident font: every word of the input reaches the output.
+TEST_F(velmoraPrintFileFontsTest, AfpOutputKeepsTheTextOfFontsItCannotCarry)
+{
+    struct Case {
+        const char* input;
+        const char* options;
+        const char* stem;
+    } cases[] = {
+        {"afp/fop-twopages-ttf.afp", "", "fop-twopages-ttf"},
+        {"pdf/fop-three.pdf", "-pdfin", "fop-three"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/" + c.input;
+        const std::string folder = path(c.stem);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora(std::string(c.options) + " -ASCII -op:" + folder + " " + input, &console)) << console;
+        const std::string text = vmrReadFile(folder + "/" + c.stem + ".txt");
+        ASSERT_NE(std::string::npos, text.find_first_of("abcdefghijklmnopqrstuvwxyz")) << text;
+        ASSERT_EQ(0, velmora(std::string(c.options) + " -AFP -op:" + folder + " " + input, &console)) << console;
+        vmrBytes both = bytesOf(folder + "/" + c.stem + ".rgp");
+        const vmrBytes afp = bytesOf(folder + "/" + c.stem + ".afp");
+        both.insert(both.end(), afp.begin(), afp.end());
+        write("both.afp", both);
+        ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
+        std::istringstream want(text), got(vmrReadFile(path("both.txt")));
+        std::vector<std::string> wanted, gotten;
+        for (std::string w; want >> w;)
+            wanted.push_back(w);
+        for (std::string w; got >> w;)
+            gotten.push_back(w);
+        EXPECT_EQ(wanted, gotten);
+    }
+}
+
+namespace
+{
+
+// The structured fields of an AFP file.
+std::vector<vmrBytes> fieldsOf(const vmrBytes& afp)
+{
+    std::vector<vmrBytes> out;
+    for (size_t at = 0; at + 9 <= afp.size() && afp[at] == 0x5A;) {
+        const size_t end = std::min(afp.size(), at + 1 + ((static_cast<size_t>(afp[at + 1]) << 8) | afp[at + 2]));
+        out.emplace_back(afp.begin() + static_cast<long>(at), afp.begin() + static_cast<long>(end));
+        at = end;
+    }
+    return out;
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(d))
+            names.push_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+unsigned idOf(const vmrBytes& field)
+{
+    return (static_cast<unsigned>(field[4]) << 8) | field[5];
+}
+
+// The print file with its first page's fonts (Map Data Resource) and text
+// moved into an overlay O1 of the resource group, which the page includes
+// at its origin: the page looks as before.
+vmrBytes firstPageAsOverlay(const vmrBytes& afp)
+{
+    const std::vector<vmrBytes> in = fieldsOf(afp);
+    auto first = [&](unsigned id) {
+        return static_cast<size_t>(std::find_if(in.begin(), in.end(), [&](const vmrBytes& f) { return idOf(f) == id; }) -
+                                   in.begin());
+    };
+    const size_t begin = first(0xA8AF), end = first(0xA9AF), groupEnd = first(0xA9C6);
+    std::vector<vmrBytes> fonts, descriptors, text;
+    for (size_t i = begin; i <= end; ++i) {
+        const unsigned id = idOf(in[i]);
+        if (id == 0xABC3)
+            fonts.push_back(in[i]);
+        else if (id == 0xA6AF || id == 0xB19B)
+            descriptors.push_back(in[i]);
+        else if (id == 0xA89B || id == 0xEE9B || id == 0xA99B)
+            text.push_back(in[i]);
+    }
+    vmrBytes out;
+    auto add = [&](const vmrBytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+    for (size_t i = 0; i < groupEnd; ++i)
+        add(in[i]);
+    add(vmrField(0xA8CE, vmrJoin({name8("O1"), vmrHex("0000"), vmrTriplet(0x21, vmrHex("FC00000000000000"))})));
+    add(vmrField(0xA8DF, name8("O1")));
+    add(vmrField(0xA8C9));
+    for (const vmrBytes& f : fonts)
+        add(f);
+    add(descriptors.front());
+    add(vmrField(0xA9C9));
+    for (const vmrBytes& f : text)
+        add(f);
+    add(vmrField(0xA9DF, name8("O1")));
+    add(vmrField(0xA9CE, name8("O1")));
+    for (size_t i = groupEnd; i < begin; ++i)
+        add(in[i]);
+    add(in[begin]);
+    add(vmrField(0xA8C9));
+    for (const vmrBytes& f : descriptors)
+        add(f);
+    add(vmrField(0xA9C9));
+    add(vmrField(0xAFD8, vmrJoin({name8("O1"), vmrHex("000000 000000 0000")})));
+    for (size_t i = end; i < in.size(); ++i)
+        add(in[i]);
+    return out;
+}
+
+} // namespace
+
+// A TrueType font of an object container, mapped by Map Data Resource in an
+// overlay, is bound there as on a page: the PDF embeds it and the raster
+// output draws the same picture as with the text on the page itself.
+TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
+{
+    const vmrBytes page = bytesOf(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages-ttf.afp");
+    write("page.afp", page);
+    write("overlay.afp", firstPageAsOverlay(page));
+    std::string console;
+    for (const char* name : {"page", "overlay"}) {
+        ASSERT_EQ(0, velmora(std::string("-PDF ") + name + ".afp", &console)) << console;
+        ASSERT_EQ(0, velmora(std::string("-PNG -PAGE ") + name + ".afp", &console)) << console;
+    }
+    const std::string fonts = zpdfRun("pdffonts '" + path("overlay.pdf") + "'");
+    EXPECT_EQ(zpdfRun("pdffonts '" + path("page.pdf") + "'"), fonts);
+    EXPECT_THAT(fonts, HasSubstr("LiberationSans")) << fonts;
+    EXPECT_EQ(zpdfRun("pdftotext '" + path("page.pdf") + "' -"), zpdfRun("pdftotext '" + path("overlay.pdf") + "' -"));
+    std::vector<std::string> pictures[2];
+    for (int i = 0; i < 2; ++i)
+        for (const std::string& name : filesIn(dir))
+            if (name.compare(0, i == 0 ? 5 : 8, i == 0 ? "page_" : "overlay_") == 0 &&
+                name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+                pictures[i].push_back(name);
+    ASSERT_EQ(2u, pictures[0].size());
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    std::sort(pictures[0].begin(), pictures[0].end());
+    std::sort(pictures[1].begin(), pictures[1].end());
+    for (size_t n = 0; n < pictures[0].size(); ++n)
+        EXPECT_TRUE(vmrReadFile(path(pictures[0][n])) == vmrReadFile(path(pictures[1][n]))) << pictures[1][n];
+}
+
+// A page that invokes a medium map whose form definition is nowhere: the run
+// says so by number, AFP output writes the page without it and leaves no
+// empty resource file behind.
+TEST_F(velmoraPrintFileFontsTest, MediumMapWithoutItsFormDefinitionIsReportedNotDroppedSilently)
+{
+    const vmrBytes afp = vmrJoin({vmrField(0xA8A8, name8("DOC1")), vmrField(0xABCC, name8("MMGONE")),
+                                  vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9), descriptor(0xA6AF),
+                                  vmrField(0xA9C9), vmrField(0xA9AF, name8("PAGE0001")), vmrField(0xA9A8, name8("DOC1"))});
+    write("in.afp", afp);
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0700));
+    std::string console;
+    EXPECT_EQ(0, velmora("-AFP in.afp -op:" + path("out"), &console)) << console;
+    EXPECT_THAT(console, HasSubstr("E058: Resource (MMGONE) not found")) << console;
+    EXPECT_FALSE(bytesOf(path("out/in.afp")).empty());
+    struct stat st;
+    EXPECT_TRUE(stat(path("out/in.rgp").c_str(), &st) != 0 || st.st_size > 0) << "an empty resource file was left";
+}
+
+// No Operation fields inside a page stay inside it in AFP output, in their
+// page group, the last page's too.
+TEST_F(velmoraPrintFileFontsTest, NopsInsideAPageStayInsideIt)
+{
+    auto page = [](int n) {
+        const std::string name = "PAGE000" + std::to_string(n);
+        return vmrJoin({vmrField(0xA8AF, name8(name)), vmrField(0xEEEE, vmrEbcdic("INSIDE " + std::to_string(n) + " A")),
+                        vmrField(0xA8C9), descriptor(0xA6AF), vmrField(0xA9C9),
+                        vmrField(0xEEEE, vmrEbcdic("INSIDE " + std::to_string(n) + " B")), vmrField(0xA9AF, name8(name))});
+    };
+    write("in.afp", vmrJoin({vmrField(0xA8A8, name8("DOC1")), vmrField(0xA8AD, name8("GRP1")), page(1), page(2),
+                             vmrField(0xA9AD, name8("GRP1")), vmrField(0xA8AD, name8("GRP2")), page(3),
+                             vmrField(0xA9AD, name8("GRP2")), vmrField(0xA9A8, name8("DOC1"))}));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0700));
+    std::string console;
+    ASSERT_EQ(0, velmora("-AFP in.afp -op:" + path("out"), &console)) << console;
+    // The order of pages, groups and the NOPs of the input.
+    std::string order;
+    for (const vmrBytes& f : fieldsOf(bytesOf(path("out/in.afp")))) {
+        const unsigned id = idOf(f);
+        if (id == 0xA8AF || id == 0xA9AF || id == 0xA8AD || id == 0xA9AD)
+            order += std::string(id == 0xA8AF ? "BPG" : id == 0xA9AF ? "EPG" : id == 0xA8AD ? "BNG" : "ENG") + " ";
+        else if (id == 0xEEEE && holds(f, vmrEbcdic("INSIDE")))
+            order += "NOP ";
+    }
+    EXPECT_EQ("BNG BPG NOP NOP EPG BPG NOP NOP EPG ENG BNG BPG NOP NOP EPG ENG ", order);
+}
