@@ -568,8 +568,11 @@ TEST_F(StreamFamilyTest, EachSetIsOneRunUpToTheFirstFailure)
         console = capture.text();
     }
     // The error handler of a caller lasts one run: the second set's error
-    // reaches the default handler.
-    EXPECT_THAT(console, HasSubstr("Error Number : -200\nError Message : E200: Null Input Buffer\n"));
+    // reaches the default handler, which adds its number to the message
+    // printed once.
+    EXPECT_THAT(console, HasSubstr("E200: Null Input Buffer"));
+    EXPECT_EQ(console.find("E200"), console.rfind("E200")) << console;
+    EXPECT_THAT(console, HasSubstr("Error Number : -200\n"));
     // The first set was transformed, the third not touched.
     ASSERT_EQ(1u, writtenDocuments.size());
     EXPECT_EQ(kSampleWords, wordsByPage(writtenDocuments[0]));
