@@ -1191,6 +1191,31 @@ TEST(velmoraProgramTest, ScriptsRunFromTheUsersFolder)
         EXPECT_THAT(err, HasSubstr("vmr::Page::getWidth() -- THIS is not a blessed SV reference"));
     }
     {
+        // An image named by its path, from the root or from the folder the
+        // program runs in, is that file.
+        ScratchFolder scratch;
+        ASSERT_EQ(0, mkdir(scratch.file("art").c_str(), 0755));
+        std::ofstream(scratch.file("art/logo.png"), std::ios::binary)
+            << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/logo.png");
+        for (const std::string& name : {scratch.file("art/logo.png"), std::string("art/logo.png")}) {
+            SCOPED_TRACE(name);
+            std::ofstream(scratch.file("image.pm"))
+                << "my $page;\n"
+                   "sub initialize { vmr::Page->bootstrap; 0 }\n"
+                   "sub initializeDoc { 0 }\n"
+                   "sub initializePage { $page = shift; 0 }\n"
+                   "sub velmora { $page->addImage('"
+                << name
+                << "', 100, 100, 480, 240, 0); 0 }\n"
+                   "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+            ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -DOC_COLD -q -sp:image.pm " + sample, &out, &err))
+                << err;
+            EXPECT_EQ(std::string::npos, err.find("E058")) << err;
+            ASSERT_EQ(0, runIn(scratch.path, "pdfimages -list fop-twopages.pdf | tail -n +3 | wc -l", &out, &err));
+            EXPECT_EQ("2\n", out);
+        }
+    }
+    {
         // An output name from the root stands as given.
         ScratchFolder scratch;
         ASSERT_EQ(0, mkdir(scratch.file("elsewhere").c_str(), 0755));
