@@ -1208,10 +1208,13 @@ TEST(velmoraProgramTest, ScriptsRunFromTheUsersFolder)
                 << name
                 << "', 100, 100, 480, 240, 0); 0 }\n"
                    "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
-            ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -DOC_COLD -q -sp:image.pm " + sample, &out, &err))
+            ASSERT_EQ(0, runIn(scratch.path, "rm -f *.pdf && " + program + " -PDF -DOC_COLD -q -sp:image.pm " + sample,
+                               &out, &err))
                 << err;
             EXPECT_EQ(std::string::npos, err.find("E058")) << err;
-            ASSERT_EQ(0, runIn(scratch.path, "pdfimages -list fop-twopages.pdf | tail -n +3 | wc -l", &out, &err));
+            // One picture on each of the two pages of the one PDF written.
+            ASSERT_EQ(0, runIn(scratch.path, "for f in *.pdf; do pdfimages -list \"$f\" | tail -n +3; done | wc -l",
+                               &out, &err));
             EXPECT_EQ("2\n", out);
         }
     }
