@@ -67,12 +67,42 @@ double vmrsfCall::argNumber(int i) const
     return static_cast<double>(SvNV(arg(i)));
 }
 
+namespace {
+// The identity a handle carries (ext magic on its referent); no function of
+// its table runs, it only marks the magic as this system's.
+const MGVTBL handleIdentity = {};
+
+// Only called on a scalar of the magical type, which has a magic chain.
+MAGIC* identityOf(pTHX_ SV* referent)
+{
+    return mg_findext(referent, PERL_MAGIC_ext, &handleIdentity);
+}
+} // namespace
+
+SV* vmrsfNewHandle(const void* value, const char* package)
+{
+    dTHX;
+    SV* handle = sv_setref_pv(sv_newmortal(), package, const_cast<void*>(value));
+    if (uint64_t serial = zorLiveSerial(value))
+        sv_magicext(SvRV(handle), nullptr, PERL_MAGIC_ext, &handleIdentity,
+                    reinterpret_cast<const char*>(static_cast<uintptr_t>(serial)), 0);
+    return handle;
+}
+
 void* vmrsfCall::argObject(int i, const char* parameterName, zorLiveKind kind)
 {
     SV* value = arg(i);
     if (sv_isobject(value) && SvTYPE(SvRV(value)) == SVt_PVMG) {
-        void* address = INT2PTR(void*, SvIV(SvRV(value)));
-        if (zorLiveHas(kind, address))
+        SV* referent = SvRV(value);
+        void* address = INT2PTR(void*, SvIV(referent));
+        // A handle this system made must still name the same object; a
+        // bare address is taken when something of the kind lives there.
+        MAGIC* identity = identityOf(aTHX_ referent);
+        bool live = identity != nullptr
+                        ? zorLiveHasIdentity(kind, address,
+                                             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(identity->mg_ptr)))
+                        : zorLiveHas(kind, address);
+        if (live)
             return address;
     }
     Perl_warn(aTHX_ "%s::%s() -- %s is not a blessed SV reference", package, method->name, parameterName);
@@ -144,7 +174,7 @@ int vmrsfCall::object(const void* value, const char* className)
 {
     if (value == nullptr)
         return undef();
-    PL_stack_base[ax] = sv_setref_pv(sv_newmortal(), className, const_cast<void*>(value));
+    PL_stack_base[ax] = vmrsfNewHandle(value, className);
     return 1;
 }
 

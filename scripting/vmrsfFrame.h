@@ -92,6 +92,12 @@ struct vmrsfCall {
     int fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
+// A new mortal script object for a model object: a reference blessed into
+// the package to a scalar whose integer value is the object's address. It
+// also carries the object's identity, so the handle stops working when the
+// object is deleted, even if a later object takes the same address.
+SV* vmrsfNewHandle(const void* value, const char* package);
+
 template <class T> void vmrsfDelete(void* object)
 {
     delete static_cast<T*>(object);

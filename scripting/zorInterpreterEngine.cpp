@@ -19,10 +19,38 @@ const char* zorInterpreterEngine::getFilename() const
     return filename != nullptr ? filename->getValue() : nullptr;
 }
 
+namespace {
+// Each script works in its own unit: the one it chose with ScriptUnitBase,
+// or the run's until it chooses. The unit a script sets while one of its
+// subs runs is kept for its later calls and never reaches the other script.
+class zorUnitScope {
+public:
+    explicit zorUnitScope(int& own) : own(own), saved(vmrsf_getUnitBase())
+    {
+        if (own != 0)
+            vmrsf_setUnitBase(own);
+    }
+    ~zorUnitScope()
+    {
+        int now = vmrsf_getUnitBase();
+        if (own != 0 || now != saved)
+            own = now;
+        vmrsf_setUnitBase(saved);
+    }
+    zorUnitScope(const zorUnitScope&) = delete;
+    zorUnitScope& operator=(const zorUnitScope&) = delete;
+
+private:
+    int& own;
+    int saved;
+};
+} // namespace
+
 int zorMethodsFactory::callMethod(const char* name, zorLinkedList<zorInterpreterParameter>* parameters)
 {
     if (name == nullptr || engine == nullptr)
         return -1;
+    zorUnitScope unit(unitBase);
     return engine->callMethod(name, parameters);
 }
 
@@ -42,6 +70,7 @@ int zorMethodsFactory::callInPhase(int phase, const char* name, zorLinkedList<zo
     if (engine == nullptr)
         return 0;
     zorPhaseScope scope(phase);
+    zorUnitScope unit(unitBase);
     return engine->callMethod(name, parameters);
 }
 

@@ -75,6 +75,9 @@ protected:
 
 private:
     zorInterpreterEngine* engine = nullptr;
+    // The unit this script chose for its coordinates (vmrsfUnitBase); 0
+    // while it works in the run's.
+    int unitBase = 0;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
 #include "zorPerlPackages.h"
+#include "vmrsfFrame.h"
 
 // The interpreter's headers come last: their macros (list, do_open, ...)
 // would rewrite names of our own headers.
@@ -300,7 +301,7 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
                     // Page objects join the live registry as a script first sees them.
                     if (p->getType() >= zorInterpreterParameter::PARAM_TEXT)
                         static_cast<zorGraphicObject*>(p->getObjectValue())->showToScripts();
-                    XPUSHs(sv_setref_pv(sv_newmortal(), p->getTypeName(), p->getObjectValue()));
+                    XPUSHs(vmrsfNewHandle(p->getObjectValue(), p->getTypeName()));
                 }
                 break;
             }

@@ -59,7 +59,7 @@ std::string libraryErrorText(zor::Error* error)
 } // namespace
 
 zorAFPVisitor::zorAFPVisitor()
-    : initialized(false), memoryOutput(false), spool(nullptr), outputStream(nullptr), dataStream(nullptr),
+    : initialized(false), memoryOutput(false), inlineResources(false), inlineGroupStream(nullptr), spool(nullptr), outputStream(nullptr), dataStream(nullptr),
       afpDocument(nullptr), pageGroup(nullptr), afpPage(nullptr), resourceGroup(nullptr), rotationFormMap(nullptr),
       rotationMapsAdded(0), currentRotation(0), resourceGroupMode("n"),
       simpleResourceGroupName(nullptr), complianceLevel(LEVEL_MODCAP), pageType(0), inRasterizedArea(false),
@@ -119,6 +119,11 @@ void zorAFPVisitor::setCoordinateSystemAxisOrigin()
         coordinateSystem->setNativeAxisOrgin(zorCoordinateSystem::ORIGIN_TOP_LEFT);
 }
 
+bool zorAFPVisitor::writesStandardOutput() const
+{
+    return !memoryOutput && settings != nullptr && settings->isStdout();
+}
+
 bool zorAFPVisitor::isFileCreationMode(int mode) const
 {
     return settings != nullptr && settings->getOPFileCreationMode() == mode;
@@ -135,6 +140,7 @@ void zorAFPVisitor::releaseSpool()
     spool = nullptr;
     outputStream = nullptr;
     dataStream = nullptr;
+    inlineGroupStream = nullptr;
     afpDocument = nullptr;
     pageGroup = nullptr;
     // The output's group went with the spool; the run's group (mode "1")
@@ -227,10 +233,11 @@ void zorAFPVisitor::openSpool(zorDocument* document)
 
     spool = new zor::afp::Spool();
     spool->set5A(introducer);
-    if (memoryOutput) {
+    bool console = settings != nullptr && settings->isStdout();
+    inlineResources = console && !memoryOutput && resourceGroupMode != nullptr && strcmp(resourceGroupMode, "0") != 0;
+    if (memoryOutput || inlineResources) {
         outputStream = new zorBufferStream(MEMORY_STREAM_SIZE);
     } else {
-        bool console = settings != nullptr && settings->isStdout();
         std::string name = console ? "stdout" : getOutputFileName() != nullptr ? getOutputFileName() : "";
         // Write mode: the stream creates the file (and its folder) when the
         // spool opens it.
@@ -404,6 +411,20 @@ void zorAFPVisitor::savePageAsFileObject()
         delete object;
 }
 
+void zorAFPVisitor::writeInlinePrintFile()
+{
+    // The resource group, then the documents: a reader meets every resource
+    // before the pages that name it.
+    zorFileStream out;
+    out.setName(const_cast<char*>("stdout"));
+    out.open();
+    if (inlineGroupStream != nullptr && inlineGroupStream->getDataLen() > 0)
+        out.write(inlineGroupStream->getData(), static_cast<unsigned long>(inlineGroupStream->getDataLen()));
+    if (outputStream->getDataLen() > 0)
+        out.write(outputStream->getData(), static_cast<unsigned long>(outputStream->getDataLen()));
+    out.close();
+}
+
 void zorAFPVisitor::dropPage(zor::Error* error)
 {
     // A page the writer refused is dropped whole rather than written
@@ -473,6 +494,14 @@ void zorAFPVisitor::cleanup()
     if (!failed && memoryOutput && outputStream != nullptr) {
         setOutputBufferLength(outputStream->getDataLen());
         setOutputBuffer(reinterpret_cast<const char*>(outputStream->getData()));
+    }
+    if (!failed && inlineResources && outputStream != nullptr) {
+        try {
+            writeInlinePrintFile();
+        } catch (zorException*) {
+            releaseSpool();
+            throw;
+        }
     }
     releaseSpool();
     // A truncated print file must not pass for a finished one.

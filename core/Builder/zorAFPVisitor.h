@@ -71,6 +71,7 @@ public:
     void setPageOffset(tagSIZE) override;
     void writePageUsedResource(zorRes*) override {}
     bool isInitialized() override { return initialized; }
+    bool writesStandardOutput() const override;
 
     // -1 for a null document, else 0.
     int initializeDoc(zorDocument* document) override;
@@ -330,10 +331,19 @@ private:
     void openPageGroup(const char* name);
     // Deletes the spool and forgets every pointer into its tree.
     void releaseSpool();
+    // Writes the gathered print file to standard output (inlineResources).
+    void writeInlinePrintFile();
     bool isFileCreationMode(int mode) const;
 
     bool initialized;
     bool memoryOutput;
+    // Standard output cannot be sought back: the print file is gathered in
+    // memory and written whole at its end, its resource group first, so the
+    // one stream carries every resource it names.
+    bool inlineResources;
+    // The resource group's own buffer while inlineResources (owned by the
+    // group's data stream).
+    zorStream* inlineGroupStream;
     zor::afp::Spool* spool;
     zorStream* outputStream;
     zor::DataStream* dataStream;

@@ -17,6 +17,7 @@
 #include "ResourceGroup.h"
 #include "Spool.h"
 #include "zorAFPFont.h"
+#include "zorBufferStream.h"
 #include "zorCodePage.h"
 #include "ResCharacterSet.h"
 #include "ResCodePage.h"
@@ -131,7 +132,7 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
 {
     if (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "0") == 0)
         return;
-    if (std::strcmp(resourceGroupMode, "1") == 0) {
+    if (std::strcmp(resourceGroupMode, "1") == 0 && !inlineResources) {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
         zor::afp::Spool* run = pool->getAFPLibResourceSpool();
         if (run == nullptr) {
@@ -154,7 +155,15 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
     }
     std::string name;
     std::string path = resourceGroupFileName(&name);
-    zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(path.empty() ? nullptr : fileDataStream(path));
+    zor::DataStream* stream = nullptr;
+    if (inlineResources) {
+        // Gathered beside the print file and written ahead of it.
+        inlineGroupStream = new zorBufferStream(4096L);
+        stream = new zor::DataStream(inlineGroupStream);
+    } else if (!path.empty()) {
+        stream = fileDataStream(path);
+    }
+    zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(stream);
     group->setName(name.empty() ? nullptr : name.c_str());
     if (spool != nullptr)
         spool->setResourceGroup(group);
@@ -165,6 +174,7 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
         // No output to hold it: nothing would ever write or free it.
         delete group;
         resourceGroup = nullptr;
+        inlineGroupStream = nullptr;
     }
 }
 

@@ -29,6 +29,7 @@ public:
     // ---- Set-up and state
     void writePageUsedResource(zorRes*) override {}
     bool isInitialized() override { return initialised; }
+    bool writesStandardOutput() const override { return standardOutput; }
 
     // ---- Document and page
     int initializeDoc(zorDocument* document) override;

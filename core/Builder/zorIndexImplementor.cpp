@@ -107,7 +107,7 @@ void zorIndexImplementor::addIndexes(zorDocument* doc)
             entryList->add(entry);
             const char* file = page->getOutputFilename();
             if (entry->getObjectType() == OBJECT_PAGE && file != nullptr && *file != '\0')
-                pageFileNames.push_back(std::string(orEmpty(ini->getOutputFilePath())) + file);
+                pageFileNames.push_back(std::string(*file == '/' ? "" : orEmpty(ini->getOutputFilePath())) + file);
         }
     }
     totalPageCount += doc->getPageCount();

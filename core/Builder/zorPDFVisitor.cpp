@@ -374,6 +374,11 @@ int zorPDFVisitor::initPDFDoc()
 
 // ---- Document begin and end
 
+bool zorPDFVisitor::writesStandardOutput() const
+{
+    return settings != nullptr && !settings->isMemoryOutputStream() && settings->isStdout();
+}
+
 int zorPDFVisitor::initializeDoc(zorDocument* document)
 {
     trace(settings, "[zorPDFVisitor]: Begin: initializeDoc\n");

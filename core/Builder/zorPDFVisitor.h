@@ -62,6 +62,7 @@ public:
     // ==== Set-up and state ===================================================
     void writePageUsedResource(zorRes*) override {}
     bool isInitialized() override { return pdfDoc != nullptr; }
+    bool writesStandardOutput() const override;
 
     // ==== Document and page begin and end ====================================
     int initializeDoc(zorDocument* document) override;

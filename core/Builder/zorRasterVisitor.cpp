@@ -125,6 +125,7 @@ int zorRasterVisitor::initializeDoc(zorDocument* document)
 
 void zorRasterVisitor::createImgProcInstance(const char* name)
 {
+    outputName = name != nullptr ? name : "";
     openImageOutput(settings, documentName, documentFileNumber, name, &outputStream, &imgProcessor);
 }
 
@@ -176,8 +177,12 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
 std::string zorRasterVisitor::pageOutputName(zorIni* settings, zorPage* page)
 {
     std::string name = settings->getOutputFilePath() != nullptr ? settings->getOutputFilePath() : "";
-    if (page != nullptr && page->getOutputFilename() != nullptr)
+    if (page != nullptr && page->getOutputFilename() != nullptr) {
+        // A page file named from the root (by a script) stays where it is.
+        if (page->getOutputFilename()[0] == '/')
+            name.clear();
         name += page->getOutputFilename();
+    }
     return name;
 }
 
@@ -243,6 +248,18 @@ void zorRasterVisitor::dropImageOutput(zorVisitor* owner, zorImgIOStream** strea
         zorUtils::deleteFile(owner->getOutputFileName());
 }
 
+void zorRasterVisitor::dropPageOutput(zorIni* settings, const std::string& file, zorImgIOStream** stream,
+                                      zorImgProcessor** processor)
+{
+    bool open = *processor != nullptr;
+    delete *processor;
+    *processor = nullptr;
+    delete *stream;
+    *stream = nullptr;
+    if (open && !file.empty() && (settings == nullptr || !settings->isMemoryOutputStream()))
+        zorUtils::deleteFile(file.c_str());
+}
+
 void zorRasterVisitor::finalizeDoc()
 {
     if (!initialized)
@@ -260,6 +277,9 @@ void zorRasterVisitor::cleanup()
         } else {
             saveImage();
         }
+    } else if (isExceptionProcess()) {
+        // The page the failure interrupted was never finished.
+        dropPageOutput(settings, outputName, &outputStream, &imgProcessor);
     }
     initialized = false;
 }

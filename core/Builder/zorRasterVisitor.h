@@ -140,6 +140,10 @@ public:
     // none is 0.
     static int pageRotation(zorPage* page, zorIni* settings, int64_t width, int64_t height);
     static void dropImageOutput(zorVisitor* owner, zorImgIOStream** stream, zorImgProcessor** processor);
+    // The same for the file of one page under single-page output: an
+    // aborted run leaves no page file it had begun.
+    static void dropPageOutput(zorIni* settings, const std::string& file, zorImgIOStream** stream,
+                               zorImgProcessor** processor);
     // An image's encoded data written unchanged as one output page (its
     // compressed data info must be set); image library failures are error 13.
     static void addEncodedImagePage(zorImgProcessor& processor, zorImageObject* image, int resolution);
@@ -262,6 +266,8 @@ private:
     bool initialized;
     zorImgProcessor* imgProcessor;
     zorImgIOStream* outputStream;
+    // The file the open output writes.
+    std::string outputName;
     _zorImgDIB* keptPageDIB;
     bool passThrough;
     bool barcodeWarned;

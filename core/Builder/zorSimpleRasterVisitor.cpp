@@ -104,6 +104,7 @@ int zorSimpleRasterVisitor::getOutputBPP(int encodeType, bool colour)
 
 void zorSimpleRasterVisitor::createImgProcInstance(const char* name)
 {
+    outputName = name != nullptr ? name : "";
     zorRasterVisitor::openImageOutput(settings, documentName, documentFileNumber, name, &outputStream, &imgProcessor);
 }
 
@@ -169,6 +170,9 @@ void zorSimpleRasterVisitor::cleanup()
             zorRasterVisitor::dropImageOutput(this, &outputStream, &imgProcessor);
         else
             saveImage();
+    } else if (isExceptionProcess()) {
+        // The page the failure interrupted was never finished.
+        zorRasterVisitor::dropPageOutput(settings, outputName, &outputStream, &imgProcessor);
     }
     initialized = false;
 }

@@ -8,6 +8,8 @@
 #ifndef ZORSIMPLERASTERVISITOR_H
 #define ZORSIMPLERASTERVISITOR_H
 
+#include <string>
+
 #include "zorVisitor.h"
 
 class zorImgIOStream;
@@ -91,6 +93,8 @@ private:
     bool initialized;
     zorImgProcessor* imgProcessor;
     zorImgIOStream* outputStream;
+    // The file the open output writes.
+    std::string outputName;
 };
 
 #endif

@@ -119,8 +119,10 @@ void zorVisitor::setOutputFileName(const char* name)
         outputFileName = zorUtils::copyText(outputFileName, nullptr);
         return;
     }
+    // A name that starts at the root (a script may name where its output
+    // goes) is used as it stands; any other lies in the output folder.
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    const char* folder = ini && ini->getOutputFilePath() ? ini->getOutputFilePath() : "";
+    const char* folder = name[0] != '/' && ini && ini->getOutputFilePath() ? ini->getOutputFilePath() : "";
     outputFileName = zorUtils::copyText(outputFileName, (std::string(folder) + name).c_str());
 }
 
@@ -269,9 +271,11 @@ void zorVisitor::refuseInputAsOutput() const
 {
     // An output file that is one of the run's inputs would be emptied before
     // it is read to its end: the input is lost and the output cut short.
+    // Output that goes to standard output or to memory never opens the file
+    // its name gives: only an output file really written can clobber an input.
     struct stat output;
     if (outputFileName == nullptr || settings == nullptr || settings->getInputFilenameList() == nullptr ||
-        stat(outputFileName, &output) != 0)
+        writesStandardOutput() || settings->isMemoryOutputStream() || stat(outputFileName, &output) != 0)
         return;
     zorLinkedList<char>* inputs = settings->getInputFilenameList();
     for (zorNode<char>* n = inputs->getFirst(); n != nullptr; n = n->getNextNodePtr()) {

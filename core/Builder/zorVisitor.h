@@ -222,6 +222,9 @@ public:
     static char* getMemAllocExcpMsg();
     // Throws E098 when the document's output file is an input file of the run.
     void refuseInputAsOutput() const;
+    // True when this engine sends its output to standard output: the output
+    // file name it is given is then never opened.
+    virtual bool writesStandardOutput() const { return false; }
     // Names the page's own output file in single-page output; nothing for a
     // null page or one that already has a name.
     void buildSinglePageOPFileName(zorPage* page);

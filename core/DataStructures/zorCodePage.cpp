@@ -820,7 +820,10 @@ int zorCodePage::fillCodePageArray(unsigned char* table, const char* codePageNam
     if (!e) {
         const char* text =
             "Codepage Name not found in Mapping.def. Using program default code page 500.cp";
-        warnBoth(true, ZOR_LOG_WARNINGS, std::string(text) + " \n", text);
+        // The default code page without an entry of its own is the built-in
+        // code page 500 it names: nothing changes, so only the log hears of it.
+        bool userChosen = ini == nullptr || !ini->isAFPCodePageIniDefault();
+        warnBoth(userChosen, ZOR_LOG_WARNINGS, std::string(text) + " \n", text);
         builtIn();
         return 0;
     }

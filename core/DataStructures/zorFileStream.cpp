@@ -199,7 +199,18 @@ void zorFileStream::close()
     if (fileHandle == stdin || fileHandle == stdout)
     {
         // Borrowed from the process: never closed, and the stream stays open.
+        // What is still buffered for standard output meets a full disk or a
+        // closed pipe only when it is flushed, so the flush is checked here.
+        FILE* borrowed = fileHandle;
         fileHandle = nullptr;
+        if (borrowed == stdout && operationType == OPERATION_WRITE)
+        {
+            errno = 0;
+            if (fflush(stdout) != 0 || ferror(stdout))
+                throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                       zorException::SEVERITY_ERROR, true, "standard output",
+                                       strerror(errno != 0 ? errno : EIO));
+        }
         return;
     }
     FILE* file = fileHandle;
@@ -225,8 +236,8 @@ void zorFileStream::needFile() const
 
 void zorFileStream::throwStreamError(int code, int err) const
 {
-    throw new zorException(__FILE__, __LINE__, code, zorException::SEVERITY_ERROR, true, nameOrNull("(null)"),
-                           strerror(err));
+    const char* shown = fileHandle == stdout ? "standard output" : nameOrNull("(null)");
+    throw new zorException(__FILE__, __LINE__, code, zorException::SEVERITY_ERROR, true, shown, strerror(err));
 }
 
 void zorFileStream::throwEndOfSpool() const

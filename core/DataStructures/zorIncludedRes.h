@@ -7,6 +7,8 @@
 #ifndef ZORINCLUDEDRES_H
 #define ZORINCLUDEDRES_H
 
+#include <string>
+
 #include "zorFloatPoint.h"
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
@@ -94,6 +96,10 @@ public:
     // Copy; null clears.
     void setResExt(const char* ext);
     char* getResExt() const { return resExt; }
+    // The folder of a file a script named by its path (with its '/'); it
+    // is looked in before the resource folders. Null clears.
+    void setResFolder(const char* folder) { resFolder = folder != nullptr ? folder : ""; }
+    const char* getResFolder() const { return resFolder.empty() ? nullptr : resFolder.c_str(); }
 
 private:
     // A medium include is always drawn through the resource's write; only
@@ -128,6 +134,7 @@ private:
     zorGraphicObject* mediaReference;
     long sequenceId;
     char* resExt;
+    std::string resFolder;
 };
 
 #endif

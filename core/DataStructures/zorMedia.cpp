@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "velmora.h"
 #include "zorAFPParserRecords.h"
@@ -125,6 +127,7 @@ public:
             return;
         decoder->setIOBObjIdentifier(static_cast<IOBObjIdentifier>(inc->getObjectType()));
         decoder->setResExt(inc->getResExt());
+        decoder->setResFolder(inc->getResFolder());
     }
     ~ObjectTypeGiven()
     {
@@ -132,6 +135,7 @@ public:
             return;
         decoder->setIOBObjIdentifier(IOB_UNKNOWN);
         decoder->setResExt(nullptr);
+        decoder->setResFolder(nullptr);
     }
     ObjectTypeGiven(const ObjectTypeGiven&) = delete;
     ObjectTypeGiven& operator=(const ObjectTypeGiven&) = delete;
@@ -463,6 +467,11 @@ void zorMedia::includeObject(unsigned char type, const char* name, float x, floa
         inc->setContainerType(zorGraphicObject::MEDIA_PAGE);
         inc->setObjectType(getIncludeObjectType(objectTypeName != nullptr ? objectTypeName : ext));
         inc->setResExt(ext);
+        // A path that names a readable file is that file: its folder is
+        // looked in before the resource folders.
+        const char* slash = std::strrchr(name, '/');
+        if (slash != nullptr && zorUtils::isFile(name) && access(name, R_OK) == 0)
+            inc->setResFolder(std::string(name, static_cast<size_t>(slash - name + 1)).c_str());
         inc->setMappingOption(0x60);
         inc->setXoaBase(unitBase);
         inc->setYoaBase(unitBase);

@@ -286,8 +286,9 @@ int _vmr_defaultErrorHandler(_vmr_Exception* exception)
 {
     if (exception == nullptr)
         return -1;
+    // The message itself is on the console already (the run printed it
+    // when it was raised); only its number is added.
     fprintf(pSTDERR, "Error Number : %d\n", exception->number);
-    fprintf(pSTDERR, "Error Message : %s\n", exception->message != nullptr ? exception->message : "");
     return exception->number;
 }
 
@@ -584,6 +585,9 @@ int guardRun(const vmrRunHandling& handling, const std::function<int()>& body)
         int type = e->getExceptionType();
         int rc = -e->getErrorCode();
         if (type == zorException::TYPE_ERROR) {
+            // QuietMode kept a recoverable error off the console; it ended
+            // the run, so it is shown now.
+            e->showHeldMessage();
             writeErrorRecord(e->getExceptionMessage(), inputName());
             if (handling.errorCallback)
                 zorExceptionError(e);

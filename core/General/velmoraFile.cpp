@@ -82,14 +82,31 @@ int vmrf_process()
     }
 }
 
+// Whatever an output engine left in standard output's buffer is written
+// now, while the run can still fail: flushed at exit, a full disk or a closed
+// pipe would cut the output short unseen.
+void checkStandardOutput()
+{
+    errno = 0;
+    if (fflush(stdout) != 0 || ferror(stdout))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, "standard output", strerror(errno != 0 ? errno : EIO));
+}
+
 // Steps 4 to 16 of a file run, after the family's settings are forced;
 // settingsOk is the answer of the consistency check.
 int runFiles(bool settingsOk, const vmrRunLines& lines, const std::function<void()>& checkInput)
 {
     vmrRunClock clock = beginKernelRun(settingsOk, checkInput);
+    // A fault left on standard output by an earlier run is not this run's.
+    bool console = pmIni->isStdout();
+    if (console)
+        clearerr(stdout);
     initialize();
     // vmrf_process brackets all files with the kernel's start and end.
     int unsupported = vmrf_process();
+    if (console)
+        checkStandardOutput();
     return endKernelRun(unsupported, false, clock, lines);
 }
 

@@ -83,7 +83,16 @@ void zorException::report(int code, const char* message, bool log, bool console)
     if (console)
     {
         bool print = false;
-        if (exceptionType == TYPE_ERROR || exceptionType == TYPE_WARNING)
+        if (exceptionType == TYPE_ERROR && severity == SEVERITY_WARNING)
+        {
+            // An error its raiser may recover from (a missing resource
+            // drawn as a placeholder): QuietMode keeps it off the console,
+            // and the run frame shows it if it ends the run after all.
+            zorIni* ini = registryIni();
+            print = ini == nullptr || !ini->isQuiet();
+            heldByQuietMode = !print;
+        }
+        else if (exceptionType == TYPE_ERROR || exceptionType == TYPE_WARNING)
         {
             print = true;
         }
@@ -104,6 +113,14 @@ void zorException::report(int code, const char* message, bool log, bool console)
         if (logStream != nullptr && (logStream->logLevel & ZOR_LOG_EXCEPTION) != 0)
             logStream->logInfo("%s", getExceptionMessage());
     }
+}
+
+void zorException::showHeldMessage()
+{
+    if (!heldByQuietMode)
+        return;
+    heldByQuietMode = false;
+    std::fprintf(pSTDERR, "%s", getExceptionMessage());
 }
 
 zorException::~zorException()

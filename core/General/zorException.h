@@ -256,6 +256,10 @@ public:
     void setFunctionOfException(const char* name);
     char* getExcMsg() const;
     void setExcMsg(const char* text);
+    // Prints the message of an error that QuietMode kept off the console
+    // when it was raised (the run frame calls it when that error ends the
+    // run); nothing for any other.
+    void showHeldMessage();
 
 private:
     enum
@@ -293,6 +297,7 @@ private:
     zorString* functionOfException;
     zorString* exceptionMessage;
     zorString* displayText;
+    bool heldByQuietMode = false;
 };
 
 #endif

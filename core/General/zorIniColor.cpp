@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <strings.h>
 
 #include "velmora.h"
@@ -175,7 +176,13 @@ bool zorIni::validateSelf()
         // TIFF holds one page or many: as the user chose.
     } else if (output == OUT_HTML) {
         if (isDefault(256)) {
-            setScriptWriter("html.pm");
+            // The default writer ships beside the INI file (the program's
+            // own folder), wherever the program is run from.
+            std::string writer = iniFilePath != nullptr ? iniFilePath : "";
+            if (!writer.empty() && writer.back() != '/')
+                writer += '/';
+            writer += "html.pm";
+            setScriptWriter(writer.c_str());
             resetUserDefinedIniAttributeFlag(256);
         }
     } else if (isSinglePageOutput()) {

@@ -545,13 +545,22 @@ char* zorIni::getExtFontDir()
     if (pathValidityVerification & 2)
         return extFontDir;
     if (!isDirectory(extFontDir)) {
+        // The default folder, never configured, is simply absent when the
+        // user has no external fonts: the log notes the fallback, the
+        // console does not warn of a setting the user never made.
+        bool given = (pathsUpdatedFlag & UPD_EXTFONT) != 0;
         const char* shown = extFontDir ? extFontDir : "(null)";
-        reportOptionWarning(false, 0x10F, "Warning! Invalid ext font Path %s, Using default (%s)\n", shown,
-                            kDefaultExtFontDir);
-        setDefaultExtFontDir(kDefaultExtFontDir);
+        if (given) {
+            reportOptionWarning(false, 0x10F, "Warning! Invalid ext font Path %s, Using default (%s)\n", shown,
+                                kDefaultExtFontDir);
+            setDefaultExtFontDir(kDefaultExtFontDir);
+        }
         if (!isDirectory(extFontDir)) {
-            reportOptionWarning(false, 0x10F,
-                                "Warning! Invalid ext font Path %s, Using current directory (./)\n", extFontDir);
+            if (given)
+                reportOptionWarning(false, 0x10F,
+                                    "Warning! Invalid ext font Path %s, Using current directory (./)\n", extFontDir);
+            else
+                logLine(0x10F, "Warning! Invalid ext font Path %s, Using current directory (./)\n", extFontDir);
             extFontDir = setMutator(extFontDir, "./", 2);
         }
     }

@@ -1,5 +1,6 @@
 #include "zorLiveObjects.h"
 
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -12,10 +13,19 @@ struct Unowned {
     std::thread::id maker;
 };
 
+// The identity of a live object: a number given once and never again, kept
+// while the object is registered under any kind.
+struct Identity {
+    uint64_t serial;
+    int kinds;
+};
+
 struct Registry {
     std::mutex lock;
     std::unordered_set<const void*> objects[ZOR_LIVE_KINDS];
     std::unordered_map<const void*, Unowned> unowned[ZOR_LIVE_KINDS];
+    std::unordered_map<const void*, Identity> identities;
+    uint64_t lastSerial = 0;
 };
 
 // Never destroyed: objects of static lifetime may unregister after exit
@@ -33,7 +43,19 @@ void zorLiveAdd(zorLiveKind kind, const void* object) noexcept
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     try {
-        r.objects[kind].insert(object);
+        if (!r.objects[kind].insert(object).second)
+            return;
+        auto found = r.identities.find(object);
+        if (found == r.identities.end()) {
+            try {
+                r.identities.emplace(object, Identity{++r.lastSerial, 1});
+            } catch (...) {
+                r.objects[kind].erase(object);
+                throw;
+            }
+        } else {
+            ++found->second.kinds;
+        }
     } catch (...) {
         // Out of memory: the object is then refused to scripts, nothing worse.
     }
@@ -43,8 +65,30 @@ void zorLiveRemove(zorLiveKind kind, const void* object) noexcept
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    r.objects[kind].erase(object);
     r.unowned[kind].erase(object);
+    if (r.objects[kind].erase(object) == 0)
+        return;
+    auto found = r.identities.find(object);
+    if (found != r.identities.end() && --found->second.kinds <= 0)
+        r.identities.erase(found);
+}
+
+uint64_t zorLiveSerial(const void* object) noexcept
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto found = r.identities.find(object);
+    return found != r.identities.end() ? found->second.serial : 0;
+}
+
+bool zorLiveHasIdentity(zorLiveKind kind, const void* object, uint64_t serial) noexcept
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.objects[kind].count(object) == 0)
+        return false;
+    auto found = r.identities.find(object);
+    return found != r.identities.end() && found->second.serial == serial;
 }
 
 bool zorLiveHas(zorLiveKind kind, const void* object) noexcept

@@ -5,6 +5,8 @@
 #ifndef ZORLIVEOBJECTS_H
 #define ZORLIVEOBJECTS_H
 
+#include <cstdint>
+
 enum zorLiveKind {
     ZOR_LIVE_INI = 0,
     ZOR_LIVE_KERNEL,
@@ -29,6 +31,13 @@ void zorLiveAdd(zorLiveKind kind, const void* object) noexcept;
 void zorLiveRemove(zorLiveKind kind, const void* object) noexcept;
 // True when an object of that kind lives at the address.
 bool zorLiveHas(zorLiveKind kind, const void* object) noexcept;
+// The identity of the object living at the address: a number no other
+// object of the process ever gets, even at the same address; 0 when none
+// lives there. Handles given to scripts carry it, so a handle of a deleted
+// object is refused even when a new object took its address.
+uint64_t zorLiveSerial(const void* object) noexcept;
+// True when an object of that kind lives at the address with that identity.
+bool zorLiveHasIdentity(zorLiveKind kind, const void* object, uint64_t serial) noexcept;
 
 // Objects a script made that no holder has taken yet. The mark goes when the
 // object is claimed or destroyed, so a later object at the same address is

@@ -1,5 +1,7 @@
 #include "zorIniParser.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -129,7 +131,14 @@ void* zorIniParser::open()
     }
     if (file != nullptr)
         return nullptr;
-    std::string tried = std::string(folder != nullptr ? folder : "") + ",.";
+    // The folders as the system resolves them: a program run from another
+    // working folder (the web service, a job) learns where the file must be.
+    auto shown = [](const char* where) {
+        char real[PATH_MAX];
+        std::string text = where != nullptr && *where != '\0' ? where : ".";
+        return realpath(text.c_str(), real) != nullptr ? std::string(real) : text;
+    };
+    std::string tried = shown(folder) + "," + shown(".");
     throw new zorException(__FILE__, __LINE__, zorException::INI_FILE_NOT_FOUND, zorException::SEVERITY_ERROR, true,
                            name != nullptr ? name : "", tried.c_str());
 }

@@ -444,7 +444,15 @@ void zorObjectContainerParser::parseAsExternalResource()
         extension = decoder->getResExt() != nullptr ? decoder->getResExt() : "*";
     if (extension != nullptr)
         setResExtension(extension);
-    std::unique_ptr<zorString> file(getResFile());
+    std::unique_ptr<zorString> file;
+    if (const char* folder = decoder->getResFolder()) {
+        if (char* hit = findFileExt(folder, getResPhysicalName(), extension)) {
+            file.reset(new zorString(hit));
+            delete[] hit;
+        }
+    }
+    if (!file)
+        file.reset(getResFile());
     if (extension != nullptr)
         setResExtension(nullptr);
     const char* path = file ? file->getValue() : nullptr;

@@ -13,6 +13,7 @@
 #define ZORTRIPLETPARSER_H
 
 #include <cstdint>
+#include <string>
 
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
@@ -132,6 +133,10 @@ public:
     // Copies; null clears.
     void setResExt(const char* extension);
     char* getResExt() const { return resExt; }
+    // The folder an included file is looked in first (a script named the
+    // file by its path); null clears.
+    void setResFolder(const char* folder) { resFolder = folder != nullptr ? folder : ""; }
+    const char* getResFolder() const { return resFolder.empty() ? nullptr : resFolder.c_str(); }
     zorLinkedList<_zorResourceObjectInclude>* getResObjectIncludeList() const { return includeList; }
     // Replaces the pointer without freeing the list held (a caller that took
     // the list over passes null).
@@ -294,6 +299,7 @@ private:
     IOBObjIdentifier objectIdentifier;
     _zor_MDRRepeatingGroup* repeatingGroup;
     char* resExt;
+    std::string resFolder;
 };
 
 #endif

@@ -56,3 +56,8 @@ add_test(NAME velmora_readme_client
 add_test(NAME velmora_exports
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vmrsdk50> -DHEADER=${PROJECT_SOURCE_DIR}/core/General/velmora.h
                  -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_LIST_DIR}/velmoraExports.cmake)
+# The README's script example, run as printed from an empty folder.
+add_test(NAME velmora_readme_script
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/readme-script
+                 -DREADME=${PROJECT_SOURCE_DIR}/README.md -DAFP=${VMR_TEST_DATA_DIR}/afp/fop-twopages-ttf.afp
+                 -P ${CMAKE_CURRENT_LIST_DIR}/velmoraReadmeScript.cmake)

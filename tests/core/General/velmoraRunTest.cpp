@@ -710,8 +710,11 @@ TEST_F(StreamFamilyTest, EachSetIsOneRunUpToTheFirstFailure)
         console = capture.text();
     }
     // The error handler of a caller lasts one run: the second set's error
-    // reaches the default handler.
-    EXPECT_THAT(console, HasSubstr("Error Number : -200\nError Message : E200: Null Input Buffer\n"));
+    // reaches the default handler, which adds its number to the message
+    // printed once.
+    EXPECT_THAT(console, HasSubstr("E200: Null Input Buffer"));
+    EXPECT_EQ(console.find("E200"), console.rfind("E200")) << console;
+    EXPECT_THAT(console, HasSubstr("Error Number : -200\n"));
     // The first set was transformed, the third not touched.
     ASSERT_EQ(1u, writtenDocuments.size());
     EXPECT_EQ(kSampleWords, wordsByPage(writtenDocuments[0]));
@@ -1107,6 +1110,274 @@ TEST(velmoraProgramTest, UnreadableInputSaysWhy)
     EXPECT_EQ(98, runIn(scratch.path, program + " -ASCII -so " + scratch.path, &out, &err));
     EXPECT_THAT(err, HasSubstr("E098: Unable to open file (" + scratch.path + "). Reason: Is a directory"));
 }
+
+namespace
+{
+// A PDF of two letter pages: the first a blue box, the second a text in a
+// font that is not embedded and found nowhere, so rendering it fails.
+std::string pdfWhoseSecondPageFails()
+{
+    const std::vector<std::string> contents = {"0 0 1 rg 72 600 200 100 re f",
+                                               "BT /F1 24 Tf 72 700 Td (Second page) Tj ET"};
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFontAnywhere /Encoding /WinAnsiEncoding >>",
+    };
+    for (size_t i = 0; i < contents.size(); ++i) {
+        std::string resources = i == 1 ? "/Resources << /Font << /F1 3 0 R >> >>" : "/Resources << >>";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " +
+                          std::to_string(5 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
+                          "\nendstream");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The names in a folder, sorted; error records read "error_", page images
+// "*.png".
+std::vector<std::string> folderContents(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : namesIn(folder, "")) {
+        if (name == "." || name == "..")
+            continue;
+        if (name.compare(0, 6, "error_") == 0)
+            names.push_back("error_");
+        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+            names.push_back("*.png");
+        else
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The first bytes of an AFP stream that opens with a resource group: the
+// carriage control 0x5A, two length bytes, then Begin Resource Group.
+bool opensWithResourceGroup(const std::string& afp)
+{
+    return afp.size() > 6 && afp[0] == '\x5A' && afp.compare(3, 3, "\xD3\xA8\xC6") == 0;
+}
+} // namespace
+
+// Command lines as a user types them, each run in a scratch folder of its
+// own that holds copies of the inputs: the exit status, what reaches
+// standard output and standard error, and the files left behind. No run
+// leaves an empty file, and no input is changed.
+TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
+{
+    const std::string twoPages = vmrReadFile(vmrApiTest::sample("fop-twopages.afp"));
+    const std::string statement = vmrReadFile(vmrApiTest::sample("fop-statement.afp"));
+    const std::string failing = pdfWhoseSecondPageFails();
+    // The PDF engine's font lookup keeps fontconfig's memory to the end.
+    const std::string pdfEngine = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> inputs; // name, bytes
+        std::string command;                                      // "velmora" is the program
+        int status;
+        std::string outputHas;     // in standard output ("" none expected)
+        std::string outputStarts;  // standard output begins so
+        std::vector<std::string> files;
+        std::string message;       // in standard error
+    };
+    const std::vector<Case> cases = {
+        {"AFP to a full standard output", {{"in.afp", twoPages}}, "velmora -AFP -q -so in.afp >/dev/full", 75, "", "",
+         {"error_", "in.afp"}, "E075: Unable to write data into the stream: File standard output, ErrorMsg: No space "
+                               "left on device"},
+        // The PDF library reports its own write error.
+        {"PDF to a full standard output", {{"in.afp", twoPages}}, "velmora -PDF -q -so in.afp >/dev/full", 86, "", "",
+         {"error_", "in.afp"}, "No space left on device"},
+        {"AFP to standard output of an input named like its output", {{"mix.afp", statement}},
+         "velmora -AFP -q -so mix.afp", 0, "", "\x5A", {"mix.afp"}, ""},
+        {"text to standard output of an input named like its output", {{"doc.txt", twoPages}},
+         "velmora -afpin -ASCII -q -so doc.txt", 0, "Page two.", "", {"doc.txt"}, ""},
+        {"PDF to standard output", {{"in.afp", twoPages}}, "velmora -PDF -q -so in.afp", 0, "", "%PDF-", {"in.afp"},
+         ""},
+        {"a real output file that is the input", {{"doc.txt", twoPages}}, "velmora -afpin -ASCII -q doc.txt", 98, "",
+         "", {"doc.txt", "error_"}, "the output file is an input file of the run"},
+        {"a pipe in and standard output", {{"in.afp", twoPages}}, "cat in.afp | velmora -ASCII -q -std", 0,
+         "Page two.", "", {"in.afp"}, ""},
+        {"AFP from a pipe to a pipe", {{"in.afp", statement}}, "cat in.afp | velmora -AFP -q -std | cat", 0,
+         "", "\x5A", {"in.afp"}, ""},
+        // The first page is written whole; the second, begun when its
+        // rendering failed, is gone.
+        {"a failure on the second page", {{"two.pdf", failing}}, pdfEngine + "velmora -pdfin -PNG -nco -q two.pdf",
+         231, "", "", {"*.png", "error_", "two.pdf"}, "E231: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        for (const auto& input : c.inputs)
+            std::ofstream(scratch.file(input.first), std::ios::binary) << input.second;
+        std::string command = std::regex_replace(c.command, std::regex("\\bvelmora\\b"), VMR_VELMORA_PROGRAM);
+        std::string out, err;
+        EXPECT_EQ(c.status, runIn(scratch.path, command, &out, &err)) << err;
+        if (!c.outputHas.empty())
+            EXPECT_THAT(out, HasSubstr(c.outputHas));
+        if (!c.outputStarts.empty())
+            EXPECT_THAT(out, StartsWith(c.outputStarts));
+        if (c.outputHas.empty() && c.outputStarts.empty())
+            EXPECT_EQ("", out);
+        if (!c.message.empty())
+            EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_EQ(c.files, folderContents(scratch.path)) << err;
+        for (const std::string& name : namesIn(scratch.path, ""))
+            if (name != "." && name != "..")
+                EXPECT_FALSE(vmrReadFile(scratch.file(name)).empty()) << name;
+        for (const auto& input : c.inputs)
+            EXPECT_TRUE(vmrReadFile(scratch.file(input.first)) == input.second) << input.first;
+    }
+}
+
+// A print file piped to standard output carries its resource group at its
+// start, so read back alone it shows what the file written with its
+// resource file beside it shows.
+TEST(velmoraProgramTest, AfpOnStandardOutputCarriesItsResources)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string sample = vmrApiTest::sample("fop-statement.afp");
+    ScratchFolder scratch;
+    std::string out, err;
+    ASSERT_EQ(0, runIn(scratch.path, program + " -AFP -q -so " + sample + " > piped.afp", &out, &err)) << err;
+    EXPECT_EQ((std::vector<std::string>{"piped.afp"}), folderContents(scratch.path));
+    EXPECT_TRUE(opensWithResourceGroup(vmrReadFile(scratch.file("piped.afp"))));
+    // Written to a file, the group is the resource file beside it.
+    ASSERT_EQ(0, runIn(scratch.path, program + " -AFP -q " + sample, &out, &err)) << err;
+    EXPECT_FALSE(opensWithResourceGroup(vmrReadFile(scratch.file("fop-statement.afp"))));
+    EXPECT_TRUE(exists(scratch.file("fop-statement.rgp")));
+
+    ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -q piped.afp", &out, &err)) << err;
+    ASSERT_EQ(0, mkdir(scratch.file("direct").c_str(), 0755));
+    ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -q -op:direct " + sample, &out, &err)) << err;
+    std::string piped, direct;
+    ASSERT_EQ(0, runIn(scratch.path, "pdfimages -list piped.pdf | tail -n +3 | wc -l", &piped, &err));
+    ASSERT_EQ(0, runIn(scratch.path, "pdfimages -list direct/fop-statement.pdf | tail -n +3 | wc -l", &direct, &err));
+    EXPECT_NE("0\n", direct);
+    EXPECT_EQ(direct, piped);
+}
+
+// User scripts as the program runs them from a folder of the user's: the
+// default writer found beside the program, each script in its own unit,
+// handles of deleted objects refused, output names from the root kept.
+TEST(velmoraProgramTest, ScriptsRunFromTheUsersFolder)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string sample = vmrApiTest::sample("fop-twopages.afp");
+    std::string out, err;
+    {
+        ScratchFolder scratch;
+        ASSERT_EQ(0, runIn(scratch.path, program + " -html -q " + sample, &out, &err)) << err;
+        EXPECT_THAT(vmrReadFile(scratch.file("fop-twopages_1.html")), HasSubstr("Page two."));
+    }
+    {
+        // The input script reads the first text of every page in pixels, the
+        // run's unit, also once the HTML writer, working in inches, has
+        // written the first document (the second page begins another).
+        ScratchFolder scratch;
+        std::ofstream(scratch.file("unit.pm"))
+            << "my ($page, $n) = (undef, 0);\n"
+               "sub initialize { vmr::Page->bootstrap; vmr::Text->bootstrap; 0 }\n"
+               "sub initializeDoc { 0 }\n"
+               "sub initializePage { $page = shift; 0 }\n"
+               "sub velmora { my $t = $page->getFirstText; open(my $f, '>>', 'trace') or die;\n"
+               "  print $f int($t->getXPos), ';'; close $f; return ++$n == 2 ? 2 : 0 }\n"
+               "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+        const std::string threePages = vmrApiTest::sample("fop-threepages.afp");
+        ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -DOC_COLD -q -sp:unit.pm " + threePages, &out, &err))
+            << err;
+        const std::string inPdfRun = vmrReadFile(scratch.file("trace"));
+        EXPECT_THAT(inPdfRun, ::testing::MatchesRegex("[1-9][0-9]*;[1-9][0-9]*;[1-9][0-9]*;"));
+        unlink(scratch.file("trace").c_str());
+        ASSERT_EQ(0, runIn(scratch.path, program + " -html -DOC_COLD -q -sp:unit.pm " + threePages, &out, &err))
+            << err;
+        EXPECT_EQ(inPdfRun, vmrReadFile(scratch.file("trace")));
+        // The writer's own positions are inches of a letter page.
+        const std::string html = vmrReadFile(scratch.file("fop-threepages_2.html"));
+        EXPECT_THAT(html, HasSubstr("in;top:"));
+        std::smatch left;
+        for (std::string rest = html; std::regex_search(rest, left, std::regex("left:([0-9.]+)in"));
+             rest = left.suffix())
+            EXPECT_LT(std::stod(left[1]), 8.5) << left[0];
+    }
+    {
+        // A handle of a dropped page, used on the next page.
+        ScratchFolder scratch;
+        std::ofstream(scratch.file("stale.pm"))
+            << "my ($page, $first, $n) = (undef, undef, 0);\n"
+               "sub initialize { vmr::Page->bootstrap; 0 }\n"
+               "sub initializeDoc { 0 }\n"
+               "sub initializePage { $page = shift; ++$n;\n"
+               "  if ($n == 1) { $first = $page } else { open(my $f, '>', 'trace') or die;\n"
+               "    print $f defined($first->getWidth) ? 'defined' : 'undef'; close $f } 0 }\n"
+               "sub velmora { return $n == 1 ? 1 : 0 }\n"
+               "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+        ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -DOC_COLD -q -sp:stale.pm " + sample, &out, &err)) << err;
+        EXPECT_EQ("undef", vmrReadFile(scratch.file("trace")));
+        EXPECT_THAT(err, HasSubstr("vmr::Page::getWidth() -- THIS is not a blessed SV reference"));
+    }
+    {
+        // An image named by its path, from the root or from the folder the
+        // program runs in, is that file.
+        ScratchFolder scratch;
+        ASSERT_EQ(0, mkdir(scratch.file("art").c_str(), 0755));
+        std::ofstream(scratch.file("art/logo.png"), std::ios::binary)
+            << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/images/logo.png");
+        for (const std::string& name : {scratch.file("art/logo.png"), std::string("art/logo.png")}) {
+            SCOPED_TRACE(name);
+            std::ofstream(scratch.file("image.pm"))
+                << "my $page;\n"
+                   "sub initialize { vmr::Page->bootstrap; 0 }\n"
+                   "sub initializeDoc { 0 }\n"
+                   "sub initializePage { $page = shift; 0 }\n"
+                   "sub velmora { $page->addImage('"
+                << name
+                << "', 100, 100, 480, 240, 0); 0 }\n"
+                   "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+            ASSERT_EQ(0, runIn(scratch.path, "rm -f *.pdf && " + program + " -PDF -DOC_COLD -q -sp:image.pm " + sample,
+                               &out, &err))
+                << err;
+            EXPECT_EQ(std::string::npos, err.find("E058")) << err;
+            // One picture on each of the two pages of the one PDF written.
+            ASSERT_EQ(0, runIn(scratch.path, "for f in *.pdf; do pdfimages -list \"$f\" | tail -n +3; done | wc -l",
+                               &out, &err));
+            EXPECT_EQ("2\n", out);
+        }
+    }
+    {
+        // An output name from the root stands as given.
+        ScratchFolder scratch;
+        ASSERT_EQ(0, mkdir(scratch.file("elsewhere").c_str(), 0755));
+        const std::string target = scratch.file("elsewhere") + "/statement_page_1.pdf";
+        std::ofstream(scratch.file("name.pm"))
+            << "sub initialize { vmr::Document->bootstrap; 0 }\n"
+               "sub initializeDoc { shift->setOutputFilename('"
+            << target
+            << "'); 0 }\n"
+               "sub initializePage { 0 } sub velmora { 0 }\n"
+               "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n";
+        ASSERT_EQ(0, runIn(scratch.path, program + " -PDF -DOC_COLD -q -sp:name.pm " + sample, &out, &err)) << err;
+        ASSERT_TRUE(exists(target)) << err;
+        EXPECT_EQ(0, runIn(scratch.path, "qpdf --check " + target, &out, &err)) << out << err;
+    }
+}
+
 // ---- AFP to text: turned pages, overlays, cut files ----
 
 namespace

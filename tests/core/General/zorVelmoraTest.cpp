@@ -923,21 +923,27 @@ TEST_F(LineDataRunTest, PdfHasAnA4PagePerLineDataPage)
     EXPECT_THAT(info, ::testing::HasSubstr("Page size:       595 x 842 pts"));
 }
 
+// QuietMode keeps the message of a run that goes on off the console.
 TEST_F(LineDataRunTest, MissingPageDefinitionIsReportedOnceAndTheRunGoesOn)
 {
-    settingsFor("ASA,ASCII,LF");
-    settings()->setResourcePath((std::string(dir) + "/").c_str());
-    settings()->setAttribute("PagedefFilename", "P1X", false);
-    const std::string input = writeInput("1AAA\n");
-    vmrConsoleCapture console;
-    zorVelmora kernel;
-    zorException* e = runFile(input, kernel);
-    ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
-    const std::string printed = console.text();
-    const size_t at = printed.find("E058: Resource (P1X) not found");
-    ASSERT_NE(std::string::npos, at) << printed;
-    EXPECT_EQ(std::string::npos, printed.find("E058", at + 1));
-    EXPECT_TRUE(vmrReadFile(path("in.txt")).size() > 0);
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        freshRegistry();
+        settingsFor("ASA,ASCII,LF");
+        settings()->setQuiet(quiet);
+        settings()->setResourcePath((std::string(dir) + "/").c_str());
+        settings()->setAttribute("PagedefFilename", "P1X", false);
+        const std::string input = writeInput("1AAA\n");
+        vmrConsoleCapture console;
+        zorVelmora kernel;
+        zorException* e = runFile(input, kernel);
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        const std::string printed = console.text();
+        const size_t at = printed.find("E058: Resource (P1X) not found");
+        EXPECT_EQ(quiet, at == std::string::npos) << printed;
+        EXPECT_EQ(std::string::npos, printed.find("E058", at == std::string::npos ? 0 : at + 1));
+        EXPECT_TRUE(vmrReadFile(path("in.txt")).size() > 0);
+    }
 }
 
 TEST_F(LineDataRunTest, SpoolFileTypeWithoutReaderOrSectionIsRefused)

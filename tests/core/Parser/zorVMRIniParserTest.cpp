@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,14 @@ TEST_F(VMRIniParserTest, MissingFileNamesBothPlacesTried)
     EXPECT_EQ(parse(&console), 104);
     EXPECT_THAT(console, HasSubstr("Invalid ini file name (velmora.ini) or path (" + dir +
                                    "), Searching ini on default path (.)\n"));
-    EXPECT_THAT(console, HasSubstr("E104: INI file (velmora.ini) not found in path list (" + dir + ",.)"));
+    // The folders tried are named as the system resolves them: the INI path
+    // and the working folder.
+    char real[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(dir.c_str(), real));
+    std::string folder = real;
+    ASSERT_NE(nullptr, getcwd(real, sizeof real));
+    EXPECT_THAT(console,
+                HasSubstr("E104: INI file (velmora.ini) not found in path list (" + folder + "," + real + ")"));
 }
 
 TEST_F(VMRIniParserTest, NoSettingsSectionIsError105AfterTheOtherSections)
