@@ -219,6 +219,11 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
     });
 }
 
+bool zorRasterVisitor::writesStandardOutput() const
+{
+    return settings != nullptr && settings->isStdout() && !settings->isMemoryOutputStream();
+}
+
 void zorRasterVisitor::writeToStandardOutput(const unsigned char* data, unsigned long length)
 {
     // A full disk or a closed pipe is a failed run, never a short file.

@@ -24,6 +24,8 @@ struct _zorImgDIB;
 
 class zorRasterVisitor : public zorVisitor {
 public:
+    // A multi-page TIFF with -so goes to standard output, no file.
+    bool writesStandardOutput() const override;
     zorRasterVisitor();
     ~zorRasterVisitor() override;
 
