@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,103 @@ void zpdfCompactPage(_zpdf_page_slot* slot)
         return;
     std::free(info);
     slot->info = nullptr;
+}
+
+// The content spool: one unlinked file in the temporary folder (the
+// system's when none is set), made for the owner only. Null when it cannot
+// be made.
+static FILE* openContentSpool(_zpdf_doc* doc)
+{
+    if (doc->contentSpool != nullptr)
+        return doc->contentSpool;
+    const char* prefix = doc->contentFilePrefix != nullptr ? doc->contentFilePrefix : doc->temporaryPath;
+    if (prefix[0] == '\0') {
+        doc->contentSpool = std::tmpfile();
+    } else {
+        char name[ZPDF_PATH_SIZE + 64];
+        zpdfContentFileName(doc, 0, name, sizeof name);
+        std::strncat(name, "-contents", sizeof name - std::strlen(name) - 1);
+        const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return nullptr;
+        ::unlink(name);
+        doc->contentSpool = ::fdopen(fd, "w+b");
+        if (doc->contentSpool == nullptr)
+            ::close(fd);
+    }
+    doc->contentSpoolSize = 0;
+    return doc->contentSpool;
+}
+
+void zpdfSpoolContents(_zpdf_doc* doc, _zpdf_page_slot* slot)
+{
+    _zpdf_page_info* info = slot->info;
+    if (doc->outputToMemory || info == nullptr)
+        return;
+    const bool packed = (slot->flags & ZPDF_PAGE_COMPRESSED) != 0;
+    if (packed ? info->compressedContents == nullptr : info->contentStream == nullptr)
+        return;
+    const unsigned char* bytes = packed ? info->compressedContents : info->contentStream->buffer;
+    const size_t length = static_cast<size_t>(packed ? info->compressedLength : info->contentStream->length);
+    FILE* file = openContentSpool(doc);
+    if (file == nullptr || fseeko(file, static_cast<off_t>(doc->contentSpoolSize), SEEK_SET) != 0)
+        return;
+    if (length > 0 && std::fwrite(bytes, 1, length, file) != length) {
+        // Whatever part went out is written over by the next page.
+        std::clearerr(file);
+        return;
+    }
+    slot->spoolOffset = static_cast<int64_t>(doc->contentSpoolSize);
+    slot->spoolLength = static_cast<int64_t>(length);
+    slot->flags |= ZPDF_PAGE_SPOOLED;
+    doc->contentSpoolSize += length;
+    std::free(info->compressedContents);
+    info->compressedContents = nullptr;
+    zpdf_closeMemoryStream(info->contentStream);
+    info->contentStream = nullptr;
+}
+
+unsigned char* zpdfContentBuffer(_zpdf_doc* doc, size_t size)
+{
+    if (size < 1)
+        size = 1;
+    if (size > doc->contentBufferSize) {
+        // Grown in steps, so pages that get a little longer each time do not
+        // move the buffer every time.
+        size_t capacity = doc->contentBufferSize < 4096 ? 4096 : doc->contentBufferSize;
+        while (capacity < size)
+            capacity = capacity > SIZE_MAX / 2 ? size : capacity * 2;
+        void* grown = std::realloc(doc->contentBuffer, capacity);
+        _zpdf_malloc_check(grown);
+        if (grown == nullptr)
+            return nullptr;
+        doc->contentBuffer = static_cast<unsigned char*>(grown);
+        doc->contentBufferSize = capacity;
+    }
+    return doc->contentBuffer;
+}
+
+unsigned char* zpdfSpooledContents(_zpdf_doc* doc, const _zpdf_page_slot* slot)
+{
+    const size_t length = static_cast<size_t>(slot->spoolLength);
+    unsigned char* bytes = zpdfContentBuffer(doc, length);
+    FILE* file = doc->contentSpool;
+    if (bytes == nullptr || (length > 0 && (file == nullptr || std::fflush(file) != 0 ||
+                                            fseeko(file, static_cast<off_t>(slot->spoolOffset), SEEK_SET) != 0 ||
+                                            std::fread(bytes, 1, length, file) != length)))
+        return nullptr;
+    return bytes;
+}
+
+void zpdfFreeContentSpool(_zpdf_doc* doc)
+{
+    if (doc->contentSpool != nullptr)
+        std::fclose(doc->contentSpool);
+    doc->contentSpool = nullptr;
+    doc->contentSpoolSize = 0;
+    std::free(doc->contentBuffer);
+    doc->contentBuffer = nullptr;
+    doc->contentBufferSize = 0;
 }
 
 extern "C" {
@@ -561,6 +659,7 @@ int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
     zpdf_freePlotDomain(info->plotDomain);
     info->plotDomain = nullptr;
     zpdfSpoolImages(doc);
+    zpdfSpoolContents(doc, slot);
     slot->flags |= ZPDF_PAGE_FINALIZED;
     zpdfCompactPage(slot);
     return result;
@@ -618,6 +717,7 @@ void zpdf_close(_zpdf_doc* doc)
     if (!doc->outputToMemory)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
+    zpdfFreeContentSpool(doc);
     zpdfFreeFonts(doc);
     _zpdf_freeAllImageInfos(doc);
     zpdfFreeGraphics(doc);
