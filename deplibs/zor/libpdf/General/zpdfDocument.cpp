@@ -253,6 +253,120 @@ void zpdfCompactPage(_zpdf_page_slot* slot)
     slot->info = nullptr;
 }
 
+namespace {
+
+bool sameList(const _zpdf_index_node* a, const _zpdf_index_node* b)
+{
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next)
+        if (a->index != b->index)
+            return false;
+    return a == b;
+}
+
+bool sameResources(const _zpdf_page_resources* set, const _zpdf_page_info* info)
+{
+    return set->fontRefCount == info->fontRefCount && set->imageRefCount == info->imageRefCount &&
+           sameList(set->fontRefs, info->fontRefs) && sameList(set->imageRefs, info->imageRefs) &&
+           sameList(set->extGStateRefs, info->extGStateRefs) && sameList(set->patternRefs, info->patternRefs) &&
+           sameList(set->colorSpaceRefs, info->colorSpaceRefs);
+}
+
+// How many of the most recent sets a finished page is compared with: pages
+// mostly repeat the lists of the pages just before, and a document of
+// pages that all differ stays linear.
+const int sharedSetsLooked = 8;
+
+void freeResources(_zpdf_doc* doc)
+{
+    for (_zpdf_page_resources* set = doc->pageResources; set != nullptr;) {
+        _zpdf_page_resources* next = set->next;
+        freeList(set->fontRefs);
+        freeList(set->imageRefs);
+        freeList(set->extGStateRefs);
+        freeList(set->patternRefs);
+        freeList(set->colorSpaceRefs);
+        std::free(set);
+        set = next;
+    }
+    doc->pageResources = nullptr;
+}
+
+} // namespace
+
+void zpdfShareResources(_zpdf_doc* doc, _zpdf_page_slot* slot)
+{
+    _zpdf_page_info* info = slot->info;
+    if (info == nullptr || slot->resources != nullptr || info->contentStream != nullptr ||
+        info->compressedContents != nullptr || info->contentFile != nullptr || info->plotDomain != nullptr ||
+        info->annotationRefs != nullptr || info->annotationRefCount != 0 || info->extraAnnotationObjects != nullptr ||
+        info->transition != nullptr || info->pageCommentsHead != nullptr || info->duration > 0 ||
+        info->structParents != -1)
+        return;
+    if (info->fontRefs == nullptr && info->imageRefs == nullptr && info->extGStateRefs == nullptr &&
+        info->patternRefs == nullptr && info->colorSpaceRefs == nullptr)
+        return; // a plain page: its record simply goes
+    _zpdf_page_resources** link = &doc->pageResources;
+    _zpdf_page_resources* found = nullptr;
+    int looked = 0;
+    for (_zpdf_page_resources* set = doc->pageResources; set != nullptr && looked < sharedSetsLooked;
+         set = set->next, ++looked) {
+        if (sameResources(set, info)) {
+            found = set;
+            *link = set->next; // to the front: the next page most likely uses it again
+            break;
+        }
+        link = &set->next;
+    }
+    if (found != nullptr) {
+        freeList(info->fontRefs);
+        freeList(info->imageRefs);
+        freeList(info->extGStateRefs);
+        freeList(info->patternRefs);
+        freeList(info->colorSpaceRefs);
+    } else {
+        found = static_cast<_zpdf_page_resources*>(std::calloc(1, sizeof(_zpdf_page_resources)));
+        _zpdf_malloc_check(found);
+        if (found == nullptr)
+            return; // the page keeps its own record
+        found->fontRefCount = info->fontRefCount;
+        found->imageRefCount = info->imageRefCount;
+        found->fontRefs = info->fontRefs;
+        found->imageRefs = info->imageRefs;
+        found->extGStateRefs = info->extGStateRefs;
+        found->patternRefs = info->patternRefs;
+        found->colorSpaceRefs = info->colorSpaceRefs;
+    }
+    found->next = doc->pageResources;
+    doc->pageResources = found;
+    info->fontRefCount = info->imageRefCount = 0;
+    info->fontRefs = info->imageRefs = info->imageRefsTail = nullptr;
+    info->extGStateRefs = info->patternRefs = info->colorSpaceRefs = nullptr;
+    slot->resources = found;
+}
+
+const _zpdf_page_info* zpdfWrittenPage(const _zpdf_page_slot* slot, _zpdf_page_info* out)
+{
+    const _zpdf_page_resources* set = slot->resources;
+    if (set == nullptr)
+        return slot->info;
+    if (slot->info != nullptr) {
+        *out = *slot->info;
+    } else {
+        std::memset(out, 0, sizeof *out);
+        out->structParents = -1;
+        out->duration = -1.0f;
+    }
+    out->fontRefCount = set->fontRefCount;
+    out->imageRefCount = set->imageRefCount;
+    out->fontRefs = set->fontRefs;
+    out->imageRefs = set->imageRefs;
+    out->imageRefsTail = nullptr;
+    out->extGStateRefs = set->extGStateRefs;
+    out->patternRefs = set->patternRefs;
+    out->colorSpaceRefs = set->colorSpaceRefs;
+    return out;
+}
+
 // The content spool: one unlinked file in the temporary folder (the
 // system's when none is set), made for the owner only. Null when it cannot
 // be made.
@@ -660,6 +774,7 @@ int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
     info->plotDomain = nullptr;
     zpdfSpoolImages(doc);
     zpdfSpoolContents(doc, slot);
+    zpdfShareResources(doc, slot);
     slot->flags |= ZPDF_PAGE_FINALIZED;
     zpdfCompactPage(slot);
     return result;
@@ -718,6 +833,7 @@ void zpdf_close(_zpdf_doc* doc)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
     zpdfFreeContentSpool(doc);
+    freeResources(doc);
     zpdfFreeFonts(doc);
     _zpdf_freeAllImageInfos(doc);
     zpdfFreeGraphics(doc);

@@ -212,7 +212,8 @@ int numberPages(Numbering& n)
 
 void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
 {
-    const _zpdf_page_info* info = slot->info;
+    _zpdf_page_info shared;
+    const _zpdf_page_info* info = zpdfWrittenPage(slot, &shared);
     _zpdf_FillAndWriteIndirectObjectBegin(doc, slot->objectNumber);
     zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", doc->roleObjects[ZPDF_ROLE_PAGES]);
     zpdfWritePageFonts(doc, info);

@@ -376,6 +376,18 @@ typedef struct _zpdf_page_info {
     _zpdf_comment* pageCommentsTail;
 } _zpdf_page_info;
 
+/* The resource lists of finished pages (fonts, images, graphics states,
+ * patterns, colour spaces), shared by the pages that use the same ones. */
+typedef struct _zpdf_page_resources {
+    int fontRefCount, imageRefCount;
+    _zpdf_index_node* fontRefs;
+    _zpdf_index_node* imageRefs;
+    _zpdf_index_node* extGStateRefs;
+    _zpdf_index_node* patternRefs;
+    _zpdf_index_node* colorSpaceRefs;
+    struct _zpdf_page_resources* next;
+} _zpdf_page_resources;
+
 /* The media and crop box texts, shared by the pages that use them. */
 typedef struct _zpdf_box_pair {
     char* mediaBox;
@@ -393,6 +405,7 @@ typedef struct _zpdf_page_slot {
     _zpdf_page_info* info;  /* null for a finished plain page */
     int64_t spoolOffset;    /* where the spooled contents start */
     int64_t spoolLength;    /* and their length (compressed when the page is) */
+    const _zpdf_page_resources* resources; /* a finished page's shared lists, or null */
 } _zpdf_page_slot;
 
 /* The page table grows in chunks of this many slots. */
@@ -665,6 +678,7 @@ typedef struct _zpdf_doc {
     _zpdf_comment* documentCommentsHead;
     _zpdf_comment* documentCommentsTail;
     _zpdf_box_pair* boxPairs;  /* distinct page boxes */
+    _zpdf_page_resources* pageResources; /* distinct resource lists of finished pages */
     FILE* contentSpool;          /* contents of finished pages, unlinked; null until used */
     uint64_t contentSpoolSize;
     unsigned char* contentBuffer; /* one page's contents read back for writing, reused */

@@ -430,6 +430,15 @@ TEST_F(zpdfDocumentFiles, FinishedPagesLeaveMemoryWithTheSameBytes)
         {"spool cannot be made", 0, false, "/nonexistent-folder/", false},
     };
     auto draw = [](_zpdf_doc* doc, int page, int lines) {
+        if (lines > 1) {
+            // Pages 1 and 2 use the same font, page 3 one more.
+            zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr);
+            if (page == 3)
+                zpdf_setFont(doc, "Courier", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr);
+            zpdf_beginText(doc, 0);
+            zpdf_rawText(doc, "Page", 4, 72, 700, 0);
+            zpdf_endText(doc);
+        }
         for (int i = 0; i < lines; ++i)
             zpdf_comments(doc, (std::to_string(page) + " " + std::to_string(i) + " m 100 100 l S\n").c_str());
     };
@@ -471,6 +480,16 @@ TEST_F(zpdfDocumentFiles, FinishedPagesLeaveMemoryWithTheSameBytes)
                 } else {
                     EXPECT_FALSE(slot->flags & ZPDF_PAGE_SPOOLED) << page;
                 }
+            }
+            if (toFile && !c.contentFiles && c.spooled) {
+                // The finished text pages keep no record of their own: they
+                // share one copy of their font list.
+                const _zpdf_page_slot* first = zpdfSlot(doc, 1, false);
+                const _zpdf_page_slot* second = zpdfSlot(doc, 2, false);
+                EXPECT_EQ(nullptr, first->info);
+                EXPECT_EQ(nullptr, second->info);
+                EXPECT_NE(nullptr, first->resources);
+                EXPECT_EQ(first->resources, second->resources);
             }
             EXPECT_EQ(0, zpdf_finalizeAll(doc));
             if (toFile) {
