@@ -35,13 +35,15 @@ std::string fopStatement(int pages)
     return std::string(fopFolder) + "/statement" + std::to_string(pages) + ".afp";
 }
 
-void toPdfFile(benchmark::State& state, const char* sample, const std::string& format = "OutputFormat=PDF\n")
+void toPdfFile(benchmark::State& state, const char* sample, const std::string& format = "OutputFormat=PDF\n",
+               bool defaults = false)
 {
     static FILE* nowhere = std::fopen("/dev/null", "w");
     pSTDERR = nowhere != nullptr ? nowhere : stderr;
     const int pages = static_cast<int>(state.range(0));
     const std::string settings =
-        format + "QuietMode=on\nFileCreationMode=ALL\nImmediatePageWrite=on\nFlush=on\nTempPath=/tmp/\n";
+        format + (defaults ? std::string("QuietMode=on\n")
+                           : "QuietMode=on\nFileCreationMode=ALL\nImmediatePageWrite=on\nFlush=on\nTempPath=/tmp/\n");
     // A sample named by a FOP statement's pages is copied whole, else the
     // sample's first page is repeated.
     const std::string made = sample == nullptr ? fopStatement(pages) : std::string();
@@ -111,6 +113,12 @@ BENCHMARK(BM_AfpToPdfAFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // same as PDF/A-1b.
 void BM_FopStatementToPdf(benchmark::State& state) { toPdfFile(state, nullptr); }
 BENCHMARK(BM_FopStatementToPdf)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same with the settings a user gets without asking: pages written as
+// they end, their contents kept in memory until the page is finished.
+// Peak memory stays near the same for 5,000 pages as for 500.
+void BM_FopStatementToPdfDefaults(benchmark::State& state) { toPdfFile(state, nullptr, "OutputFormat=PDF\n", true); }
+BENCHMARK(BM_FopStatementToPdfDefaults)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_FopStatementToPdfA(benchmark::State& state)
 {

@@ -324,11 +324,12 @@ int zorPDFVisitor::initPDFDoc()
             zpdf_setOutputFilename(pdfDoc, getOutputFileName());
         }
     }
-    if (ini->isFlush()) {
-        if (ini->getTempPath() != nullptr)
-            zpdf_setTemporaryPath(pdfDoc, ini->getTempPath());
+    // The spools of finished pages' contents and images go to the temporary
+    // folder too, not to the current folder.
+    if (ini->getTempPath() != nullptr)
+        zpdf_setTemporaryPath(pdfDoc, ini->getTempPath());
+    if (ini->isFlush())
         zpdf_useContentMemStream(pdfDoc, 0);
-    }
     int rc = zpdf_init(pdfDoc);
     checkLibraryCall("InitPDFDoc()->zpdf_init()");
     // The file is this engine's from the moment the library created it.

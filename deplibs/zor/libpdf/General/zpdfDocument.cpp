@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,217 @@ void zpdfCompactPage(_zpdf_page_slot* slot)
         return;
     std::free(info);
     slot->info = nullptr;
+}
+
+namespace {
+
+bool sameList(const _zpdf_index_node* a, const _zpdf_index_node* b)
+{
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next)
+        if (a->index != b->index)
+            return false;
+    return a == b;
+}
+
+bool sameResources(const _zpdf_page_resources* set, const _zpdf_page_info* info)
+{
+    return set->fontRefCount == info->fontRefCount && set->imageRefCount == info->imageRefCount &&
+           sameList(set->fontRefs, info->fontRefs) && sameList(set->imageRefs, info->imageRefs) &&
+           sameList(set->extGStateRefs, info->extGStateRefs) && sameList(set->patternRefs, info->patternRefs) &&
+           sameList(set->colorSpaceRefs, info->colorSpaceRefs);
+}
+
+// How many of the most recent sets a finished page is compared with: pages
+// mostly repeat the lists of the pages just before, and a document of
+// pages that all differ stays linear.
+const int sharedSetsLooked = 8;
+
+void freeResources(_zpdf_doc* doc)
+{
+    for (_zpdf_page_resources* set = doc->pageResources; set != nullptr;) {
+        _zpdf_page_resources* next = set->next;
+        freeList(set->fontRefs);
+        freeList(set->imageRefs);
+        freeList(set->extGStateRefs);
+        freeList(set->patternRefs);
+        freeList(set->colorSpaceRefs);
+        std::free(set);
+        set = next;
+    }
+    doc->pageResources = nullptr;
+}
+
+} // namespace
+
+void zpdfShareResources(_zpdf_doc* doc, _zpdf_page_slot* slot)
+{
+    _zpdf_page_info* info = slot->info;
+    if (info == nullptr || slot->resources != nullptr || info->contentStream != nullptr ||
+        info->compressedContents != nullptr || info->contentFile != nullptr || info->plotDomain != nullptr ||
+        info->annotationRefs != nullptr || info->annotationRefCount != 0 || info->extraAnnotationObjects != nullptr ||
+        info->transition != nullptr || info->pageCommentsHead != nullptr || info->duration > 0 ||
+        info->structParents != -1)
+        return;
+    if (info->fontRefs == nullptr && info->imageRefs == nullptr && info->extGStateRefs == nullptr &&
+        info->patternRefs == nullptr && info->colorSpaceRefs == nullptr)
+        return; // a plain page: its record simply goes
+    _zpdf_page_resources** link = &doc->pageResources;
+    _zpdf_page_resources* found = nullptr;
+    int looked = 0;
+    for (_zpdf_page_resources* set = doc->pageResources; set != nullptr && looked < sharedSetsLooked;
+         set = set->next, ++looked) {
+        if (sameResources(set, info)) {
+            found = set;
+            *link = set->next; // to the front: the next page most likely uses it again
+            break;
+        }
+        link = &set->next;
+    }
+    if (found != nullptr) {
+        freeList(info->fontRefs);
+        freeList(info->imageRefs);
+        freeList(info->extGStateRefs);
+        freeList(info->patternRefs);
+        freeList(info->colorSpaceRefs);
+    } else {
+        found = static_cast<_zpdf_page_resources*>(std::calloc(1, sizeof(_zpdf_page_resources)));
+        _zpdf_malloc_check(found);
+        if (found == nullptr)
+            return; // the page keeps its own record
+        found->fontRefCount = info->fontRefCount;
+        found->imageRefCount = info->imageRefCount;
+        found->fontRefs = info->fontRefs;
+        found->imageRefs = info->imageRefs;
+        found->extGStateRefs = info->extGStateRefs;
+        found->patternRefs = info->patternRefs;
+        found->colorSpaceRefs = info->colorSpaceRefs;
+    }
+    found->next = doc->pageResources;
+    doc->pageResources = found;
+    info->fontRefCount = info->imageRefCount = 0;
+    info->fontRefs = info->imageRefs = info->imageRefsTail = nullptr;
+    info->extGStateRefs = info->patternRefs = info->colorSpaceRefs = nullptr;
+    slot->resources = found;
+}
+
+const _zpdf_page_info* zpdfWrittenPage(const _zpdf_page_slot* slot, _zpdf_page_info* out)
+{
+    const _zpdf_page_resources* set = slot->resources;
+    if (set == nullptr)
+        return slot->info;
+    if (slot->info != nullptr) {
+        *out = *slot->info;
+    } else {
+        std::memset(out, 0, sizeof *out);
+        out->structParents = -1;
+        out->duration = -1.0f;
+    }
+    out->fontRefCount = set->fontRefCount;
+    out->imageRefCount = set->imageRefCount;
+    out->fontRefs = set->fontRefs;
+    out->imageRefs = set->imageRefs;
+    out->imageRefsTail = nullptr;
+    out->extGStateRefs = set->extGStateRefs;
+    out->patternRefs = set->patternRefs;
+    out->colorSpaceRefs = set->colorSpaceRefs;
+    return out;
+}
+
+// The content spool: one unlinked file in the temporary folder (the
+// system's when none is set), made for the owner only. Null when it cannot
+// be made.
+static FILE* openContentSpool(_zpdf_doc* doc)
+{
+    if (doc->contentSpool != nullptr)
+        return doc->contentSpool;
+    const char* prefix = doc->contentFilePrefix != nullptr ? doc->contentFilePrefix : doc->temporaryPath;
+    if (prefix[0] == '\0') {
+        doc->contentSpool = std::tmpfile();
+    } else {
+        char name[ZPDF_PATH_SIZE + 64];
+        zpdfContentFileName(doc, 0, name, sizeof name);
+        std::strncat(name, "-contents", sizeof name - std::strlen(name) - 1);
+        const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return nullptr;
+        ::unlink(name);
+        doc->contentSpool = ::fdopen(fd, "w+b");
+        if (doc->contentSpool == nullptr)
+            ::close(fd);
+    }
+    doc->contentSpoolSize = 0;
+    return doc->contentSpool;
+}
+
+void zpdfSpoolContents(_zpdf_doc* doc, _zpdf_page_slot* slot)
+{
+    _zpdf_page_info* info = slot->info;
+    if (doc->outputToMemory || info == nullptr)
+        return;
+    const bool packed = (slot->flags & ZPDF_PAGE_COMPRESSED) != 0;
+    if (packed ? info->compressedContents == nullptr : info->contentStream == nullptr)
+        return;
+    const unsigned char* bytes = packed ? info->compressedContents : info->contentStream->buffer;
+    const size_t length = static_cast<size_t>(packed ? info->compressedLength : info->contentStream->length);
+    FILE* file = openContentSpool(doc);
+    if (file == nullptr || fseeko(file, static_cast<off_t>(doc->contentSpoolSize), SEEK_SET) != 0)
+        return;
+    if (length > 0 && std::fwrite(bytes, 1, length, file) != length) {
+        // Whatever part went out is written over by the next page.
+        std::clearerr(file);
+        return;
+    }
+    slot->spoolOffset = static_cast<int64_t>(doc->contentSpoolSize);
+    slot->spoolLength = static_cast<int64_t>(length);
+    slot->flags |= ZPDF_PAGE_SPOOLED;
+    doc->contentSpoolSize += length;
+    std::free(info->compressedContents);
+    info->compressedContents = nullptr;
+    zpdf_closeMemoryStream(info->contentStream);
+    info->contentStream = nullptr;
+}
+
+unsigned char* zpdfContentBuffer(_zpdf_doc* doc, size_t size)
+{
+    if (size < 1)
+        size = 1;
+    if (size > doc->contentBufferSize) {
+        // Grown in steps, so pages that get a little longer each time do not
+        // move the buffer every time.
+        size_t capacity = doc->contentBufferSize < 4096 ? 4096 : doc->contentBufferSize;
+        while (capacity < size)
+            capacity = capacity > SIZE_MAX / 2 ? size : capacity * 2;
+        void* grown = std::realloc(doc->contentBuffer, capacity);
+        _zpdf_malloc_check(grown);
+        if (grown == nullptr)
+            return nullptr;
+        doc->contentBuffer = static_cast<unsigned char*>(grown);
+        doc->contentBufferSize = capacity;
+    }
+    return doc->contentBuffer;
+}
+
+unsigned char* zpdfSpooledContents(_zpdf_doc* doc, const _zpdf_page_slot* slot)
+{
+    const size_t length = static_cast<size_t>(slot->spoolLength);
+    unsigned char* bytes = zpdfContentBuffer(doc, length);
+    FILE* file = doc->contentSpool;
+    if (bytes == nullptr || (length > 0 && (file == nullptr || std::fflush(file) != 0 ||
+                                            fseeko(file, static_cast<off_t>(slot->spoolOffset), SEEK_SET) != 0 ||
+                                            std::fread(bytes, 1, length, file) != length)))
+        return nullptr;
+    return bytes;
+}
+
+void zpdfFreeContentSpool(_zpdf_doc* doc)
+{
+    if (doc->contentSpool != nullptr)
+        std::fclose(doc->contentSpool);
+    doc->contentSpool = nullptr;
+    doc->contentSpoolSize = 0;
+    std::free(doc->contentBuffer);
+    doc->contentBuffer = nullptr;
+    doc->contentBufferSize = 0;
 }
 
 extern "C" {
@@ -561,6 +773,8 @@ int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
     zpdf_freePlotDomain(info->plotDomain);
     info->plotDomain = nullptr;
     zpdfSpoolImages(doc);
+    zpdfSpoolContents(doc, slot);
+    zpdfShareResources(doc, slot);
     slot->flags |= ZPDF_PAGE_FINALIZED;
     zpdfCompactPage(slot);
     return result;
@@ -618,6 +832,8 @@ void zpdf_close(_zpdf_doc* doc)
     if (!doc->outputToMemory)
         _zpdf_file_close(doc);
     _zpdf_freeAllPageInfos(doc);
+    zpdfFreeContentSpool(doc);
+    freeResources(doc);
     zpdfFreeFonts(doc);
     _zpdf_freeAllImageInfos(doc);
     zpdfFreeGraphics(doc);

@@ -80,6 +80,26 @@ void zpdfContentFileName(const _zpdf_doc* doc, int pageNumber, char* out, size_t
 // Frees the full record of a finished page that carries nothing more than a
 // plain page.
 void zpdfCompactPage(_zpdf_page_slot* slot);
+// Gives a finished page that holds nothing but resource lists the shared
+// copy of its lists, so its full record can go; a page with more keeps it.
+void zpdfShareResources(_zpdf_doc* doc, _zpdf_page_slot* slot);
+// The record a page is written from: its own, or a copy in out that carries
+// its shared lists; null for a plain page.
+const _zpdf_page_info* zpdfWrittenPage(const _zpdf_page_slot* slot, _zpdf_page_info* out);
+// Moves the finished contents of a page (compressed or not) to the end of
+// the document's content spool, so a long document holds no contents of
+// finished pages; contents that cannot go stay in memory. Nothing moves
+// when the whole PDF is kept in memory.
+void zpdfSpoolContents(_zpdf_doc* doc, _zpdf_page_slot* slot);
+// A spooled page's contents read back into the document's reused buffer;
+// null when they cannot be read whole. An empty page gives the buffer with
+// length 0.
+unsigned char* zpdfSpooledContents(_zpdf_doc* doc, const _zpdf_page_slot* slot);
+// The document's reused buffer with room for size bytes; null when memory
+// runs out (reported).
+unsigned char* zpdfContentBuffer(_zpdf_doc* doc, size_t size);
+// Closes the content spool and frees the reused buffer.
+void zpdfFreeContentSpool(_zpdf_doc* doc);
 // A fatal report for the document: marks it failed.
 void zpdfFail(_zpdf_doc* doc);
 // Owned copy of a text through the allocation check; null for null.

@@ -212,7 +212,8 @@ int numberPages(Numbering& n)
 
 void writePageObject(_zpdf_doc* doc, const _zpdf_page_slot* slot)
 {
-    const _zpdf_page_info* info = slot->info;
+    _zpdf_page_info shared;
+    const _zpdf_page_info* info = zpdfWrittenPage(slot, &shared);
     _zpdf_FillAndWriteIndirectObjectBegin(doc, slot->objectNumber);
     zpdfPrintf(doc, "<<\n/Type /Page\n/Parent %d 0 R\n/Resources <<\n", doc->roleObjects[ZPDF_ROLE_PAGES]);
     zpdfWritePageFonts(doc, info);
@@ -274,9 +275,34 @@ void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_slot* slot)
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
-// A page's temporary content file read whole through one descriptor (an
-// empty file gives no data); false when it cannot be read.
-bool readContentFile(const char* path, unsigned char** data, uint64_t* size)
+// The contents waiting in the content spool, read back into the reused
+// buffer and written as they were kept (compressed or not).
+int writeContentsFromSpool(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
+{
+    const int number = slot->objectNumber + 1;
+    unsigned char* data = zpdfSpooledContents(doc, slot);
+    int result = 0;
+    if (data == nullptr) {
+        zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot read back the contents of page %d", pageNumber);
+        result = -1;
+    }
+    const size_t length = data != nullptr ? static_cast<size_t>(slot->spoolLength) : 0;
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, number);
+    if (data != nullptr && (slot->flags & ZPDF_PAGE_COMPRESSED))
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Filter [%s]\n>>", static_cast<long>(length),
+                   doc->filterName != nullptr ? doc->filterName : "/FlateDecode");
+    else
+        zpdfPrintf(doc, "<</Length %d>>", static_cast<int>(length));
+    writeStreamBody(doc, data, length, number);
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    slot->flags &= static_cast<uint8_t>(~ZPDF_PAGE_SPOOLED);
+    return result;
+}
+
+// A page's temporary content file read whole through one descriptor into
+// the document's reused buffer (an empty file gives no data); false when it
+// cannot be read.
+bool readContentFile(_zpdf_doc* doc, const char* path, unsigned char** data, uint64_t* size)
 {
     const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -285,8 +311,7 @@ bool readContentFile(const char* path, unsigned char** data, uint64_t* size)
     bool ok = ::fstat(fd, &info) == 0;
     if (ok && S_ISREG(info.st_mode) && info.st_size > 0) {
         const size_t length = static_cast<size_t>(info.st_size);
-        unsigned char* bytes = static_cast<unsigned char*>(std::malloc(length));
-        _zpdf_malloc_check(bytes);
+        unsigned char* bytes = zpdfContentBuffer(doc, length);
         size_t got = 0;
         while (bytes != nullptr && got < length) {
             const ssize_t n = ::read(fd, bytes + got, length - got);
@@ -300,8 +325,6 @@ bool readContentFile(const char* path, unsigned char** data, uint64_t* size)
         if (ok) {
             *data = bytes;
             *size = length;
-        } else {
-            std::free(bytes);
         }
     }
     ::close(fd);
@@ -318,7 +341,7 @@ int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
     unsigned char* data = nullptr;
     uint64_t size = 0;
     int result = 0;
-    if (!readContentFile(path, &data, &size)) {
+    if (!readContentFile(doc, path, &data, &size)) {
         zpdf_Error(doc, -1, ZPDF_MODULE, "Cannot read temporary content file %s", path);
         result = -1;
     }
@@ -348,7 +371,6 @@ int writeContentsFromFile(_zpdf_doc* doc, int pageNumber, _zpdf_page_slot* slot)
     }
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
     std::free(packed);
-    std::free(data);
     std::remove(path);
     slot->flags &= static_cast<uint8_t>(~ZPDF_PAGE_CONTENT_FILE);
     return result;
@@ -362,12 +384,18 @@ int writePages(_zpdf_doc* doc)
         if (slot == nullptr)
             continue;
         writePageObject(doc, slot);
-        if (!(slot->flags & ZPDF_PAGE_CONTENT_FILE))
+        if (slot->flags & ZPDF_PAGE_SPOOLED) {
+            if (writeContentsFromSpool(doc, p, slot) < 0)
+                result = -1;
+        } else if (!(slot->flags & ZPDF_PAGE_CONTENT_FILE)) {
             writeContentsFromMemory(doc, slot);
-        else if (writeContentsFromFile(doc, p, slot) < 0)
+        } else if (writeContentsFromFile(doc, p, slot) < 0) {
             result = -1;
+        }
         zpdfCompactPage(slot);
     }
+    // Every page is out: the spool's disk space goes back now.
+    zpdfFreeContentSpool(doc);
     return result;
 }
 

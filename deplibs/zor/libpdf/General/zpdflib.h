@@ -349,6 +349,7 @@ typedef struct _zpdf_font {
 #define ZPDF_PAGE_COMPRESSED 0x2
 #define ZPDF_PAGE_INITIALIZED 0x4
 #define ZPDF_PAGE_CONTENT_FILE 0x8 /* contents in a temporary file */
+#define ZPDF_PAGE_SPOOLED 0x10     /* finished contents wait in the content spool */
 
 /* What a page holds beyond its slot: everything while it is open, and
  * afterwards only when it carries more than a plain page (contents kept in
@@ -375,6 +376,18 @@ typedef struct _zpdf_page_info {
     _zpdf_comment* pageCommentsTail;
 } _zpdf_page_info;
 
+/* The resource lists of finished pages (fonts, images, graphics states,
+ * patterns, colour spaces), shared by the pages that use the same ones. */
+typedef struct _zpdf_page_resources {
+    int fontRefCount, imageRefCount;
+    _zpdf_index_node* fontRefs;
+    _zpdf_index_node* imageRefs;
+    _zpdf_index_node* extGStateRefs;
+    _zpdf_index_node* patternRefs;
+    _zpdf_index_node* colorSpaceRefs;
+    struct _zpdf_page_resources* next;
+} _zpdf_page_resources;
+
 /* The media and crop box texts, shared by the pages that use them. */
 typedef struct _zpdf_box_pair {
     char* mediaBox;
@@ -390,6 +403,9 @@ typedef struct _zpdf_page_slot {
     uint8_t quarterTurns;   /* /Rotate in quarter turns (270 degrees: 3) */
     const _zpdf_box_pair* boxes;
     _zpdf_page_info* info;  /* null for a finished plain page */
+    int64_t spoolOffset;    /* where the spooled contents start */
+    int64_t spoolLength;    /* and their length (compressed when the page is) */
+    const _zpdf_page_resources* resources; /* a finished page's shared lists, or null */
 } _zpdf_page_slot;
 
 /* The page table grows in chunks of this many slots. */
@@ -662,6 +678,11 @@ typedef struct _zpdf_doc {
     _zpdf_comment* documentCommentsHead;
     _zpdf_comment* documentCommentsTail;
     _zpdf_box_pair* boxPairs;  /* distinct page boxes */
+    _zpdf_page_resources* pageResources; /* distinct resource lists of finished pages */
+    FILE* contentSpool;          /* contents of finished pages, unlinked; null until used */
+    uint64_t contentSpoolSize;
+    unsigned char* contentBuffer; /* one page's contents read back for writing, reused */
+    size_t contentBufferSize;
     char* contentFilePrefix;   /* temporaryPath when zpdf_init ran */
     int failed;       /* a fatal report was made for this document */
     int outputFailed; /* a write to the output failed (reported once) */

@@ -410,6 +410,102 @@ TEST(zpdfDocument, FatalReportsFailTheDocument)
     zpdf_close(doc);
 }
 
+// Finished pages of a file hold no contents in memory: they wait in one
+// spool (or in their temporary files) and come back byte for byte, in page
+// order whatever order they were finished in.
+TEST_F(zpdfDocumentFiles, FinishedPagesLeaveMemoryWithTheSameBytes)
+{
+    struct Case {
+        const char* name;
+        int compress;
+        bool contentFiles;      // Flush: a temporary file per page
+        const char* tempFolder; // null: the system's; "" this test's folder
+        bool spooled;           // finished contents leave memory
+    };
+    const Case cases[] = {
+        {"memory contents, system spool", 0, false, nullptr, true},
+        {"compressed, spool in the folder", 1, false, "", true},
+        {"content files", 0, true, "", false},
+        {"compressed content files", 1, true, "", false},
+        {"spool cannot be made", 0, false, "/nonexistent-folder/", false},
+    };
+    auto draw = [](_zpdf_doc* doc, int page, int lines) {
+        if (lines > 1) {
+            // Pages 1 and 2 use the same font, page 3 one more.
+            zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr);
+            if (page == 3)
+                zpdf_setFont(doc, "Courier", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr);
+            zpdf_beginText(doc, 0);
+            zpdf_rawText(doc, "Page", 4, 72, 700, 0);
+            zpdf_endText(doc);
+        }
+        for (int i = 0; i < lines; ++i)
+            zpdf_comments(doc, (std::to_string(page) + " " + std::to_string(i) + " m 100 100 l S\n").c_str());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        for (int run = 0; run < 2; ++run) {
+            const bool toFile = run == 1;
+            _zpdf_doc* doc = zpdf_open(0, nullptr);
+            zpdf_setDevTest(doc, 1);
+            if (toFile) {
+                zpdf_setOutputFilename(doc, path("pages.pdf").c_str());
+                if (c.tempFolder != nullptr)
+                    zpdf_setTemporaryPath(doc, *c.tempFolder != '\0' ? c.tempFolder
+                                                                      : (std::string(dir) + "/").c_str());
+                if (c.contentFiles)
+                    zpdf_useContentMemStream(doc, 0);
+            }
+            zpdf_init(doc);
+            zpdf_enableCompression(doc, c.compress);
+            zpdf_setCreationTimeStamp(doc, 1706745599);
+            zpdf_setAuthor(doc, "Fixed Author");
+            // Page 2 is begun and finished first, page 4 stays empty (but
+            // for content files: an empty one is written as an empty stream,
+            // never compressed), page 3 is left open for the writer to finish.
+            for (int page : {2, 1, 4, 3}) {
+                ASSERT_EQ(0, zpdf_pageInit(doc, page, 0, letter, letter));
+                draw(doc, page, page != 4 ? 40 * page : c.contentFiles ? 1 : 0);
+                if (page == 3)
+                    break;
+                zpdf_finalizePage(doc, page);
+                const _zpdf_page_slot* slot = zpdfSlot(doc, page, false);
+                ASSERT_NE(nullptr, slot);
+                if (toFile && c.spooled) {
+                    EXPECT_TRUE(slot->flags & ZPDF_PAGE_SPOOLED) << page;
+                    EXPECT_TRUE(slot->info == nullptr ||
+                                (slot->info->contentStream == nullptr && slot->info->compressedContents == nullptr))
+                        << page;
+                } else {
+                    EXPECT_FALSE(slot->flags & ZPDF_PAGE_SPOOLED) << page;
+                }
+            }
+            if (toFile && !c.contentFiles && c.spooled) {
+                // The finished text pages keep no record of their own: they
+                // share one copy of their font list.
+                const _zpdf_page_slot* first = zpdfSlot(doc, 1, false);
+                const _zpdf_page_slot* second = zpdfSlot(doc, 2, false);
+                EXPECT_EQ(nullptr, first->info);
+                EXPECT_EQ(nullptr, second->info);
+                EXPECT_NE(nullptr, first->resources);
+                EXPECT_EQ(first->resources, second->resources);
+            }
+            EXPECT_EQ(0, zpdf_finalizeAll(doc));
+            if (toFile) {
+                EXPECT_EQ(nullptr, doc->contentSpool); // its disk space goes back with the pages written
+                zpdf_close(doc);
+                EXPECT_EQ(expected, vmrReadFile(path("pages.pdf")));
+            } else {
+                expected = zpdfMemoryPDF(doc);
+                zpdf_close(doc);
+                check(expected);
+            }
+        }
+        EXPECT_EQ("", zpdfRun("ls " + std::string(dir) + " | grep _zpdf"));
+    }
+}
+
 TEST_F(zpdfDocumentFiles, CompressedContentsAndVersion)
 {
     _zpdf_doc* doc = zpdf_open(0, nullptr);
