@@ -43,11 +43,11 @@ bool isBadRecord(const zorException* e)
 } // namespace
 
 zorDataParser::zorDataParser()
-    : rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
+    : layoutPosition(0), layoutCarry(1), rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
       ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
-      firstEndMessage(true), layoutPosition(0), layoutCarry(1), codePageName(nullptr)
+      firstEndMessage(true), codePageName(nullptr)
 {
 }
 
