@@ -280,6 +280,12 @@ private:
     // The substitute files of fonts the document does not carry, "" where
     // none was found, looked up once a run.
     std::map<zorAFPFont*, std::string> substituteFiles;
+    // The system's Courier that line-data records of the default page are
+    // drawn in; "-" when the system has none.
+    std::string recordFontFile;
+    // A line-data record on the default page: its text after the carriage
+    // control, in Courier.
+    void writeRecordText(zorTextObject* text);
     // An area is open: its figures go into the outlines.
     bool areaOpen = false;
     // Between the brackets of a marked area or clip: nothing is drawn.

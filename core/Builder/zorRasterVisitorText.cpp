@@ -1,6 +1,7 @@
 // zorRasterVisitor: text in AFP raster character sets, placed glyph by glyph
 // from the set's own bitmaps, each character by its own metrics.
 
+#include "zorSystemFonts.h"
 #include "zorRasterVisitor.h"
 
 #include <strings.h>
@@ -99,6 +100,10 @@ void zorRasterVisitor::writeTextObject(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     if (font == nullptr && text->getMappedFont() != nullptr)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
+    if (font == nullptr && text->getRecordControlBytes() > 0) {
+        writeRecordText(text);
+        return;
+    }
     // Fonts with a font file of their own draw from it; a text the
     // scripting facility added in such a font takes the substitute font.
     if (font != nullptr && isFontFileKind(font->getFontType())) {
@@ -111,6 +116,35 @@ void zorRasterVisitor::writeTextObject(zorTextObject* text)
     } else {
         writeTextObjectUsingAFPFont(text);
     }
+}
+
+void zorRasterVisitor::writeRecordText(zorTextObject* text)
+{
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    const size_t length = converted != nullptr ? std::strlen(converted) : 0;
+    const size_t skip = text->getRecordControlBytes();
+    if (length <= skip)
+        return;
+    if (recordFontFile.empty()) {
+        char file[1024] = "";
+        recordFontFile = zorSystemFonts::find("Courier", false, false, file, sizeof file) ? file : "-";
+    }
+    if (recordFontFile == "-") {
+        writeTextUsingSubFont(text);
+        return;
+    }
+    // The back end draws the text object's text: the record's printable
+    // part stands in for it while it is drawn, at the default page's 10
+    // points.
+    const std::string whole(converted);
+    text->setText(reinterpret_cast<const unsigned char*>(whole.c_str() + skip));
+    subFontSet = false;
+    backEnd->setFont(&recordFontFile[0]);
+    long colour = 0;
+    const float width = backEnd->writeText(text, nullptr, &colour);
+    text->setText(reinterpret_cast<const unsigned char*>(whole.c_str()));
+    if (width > 0 && coordinateSystem != nullptr)
+        coordinateSystem->incrementIValue(width);
 }
 
 void zorRasterVisitor::writeTextObjectUsingAFPFont(zorTextObject* text)

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "vmrAfpFixture.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 
 namespace
@@ -266,6 +267,53 @@ TEST_F(LineDataProgramTest, EveryRecordOnItsPageAndLineFromAFileAndFromAPipe)
             // Records start at the left margin (after their own blanks).
             const Word& first = words[0];
             EXPECT_NEAR(kLeft + kColumn * (c.records[0].text.find_first_not_of(' ')), first.xMin, 0.5);
+        }
+    }
+}
+
+// The rows of a picture that hold ink, as bands of rows: each band's first
+// row and its left-most inked column.
+std::vector<std::pair<uint32_t, uint32_t>> inkBands(const vmrPicture& p)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
+    bool inBand = false;
+    for (uint32_t y = 0; y < p.height; ++y) {
+        uint32_t left = p.width;
+        for (uint32_t x = 0; x < p.width && left == p.width; ++x)
+            if (p.rgb[(static_cast<size_t>(y) * p.width + x) * 3] < 128)
+                left = x;
+        if (left < p.width && !inBand)
+            bands.emplace_back(y, left);
+        else if (left < p.width)
+            bands.back().second = std::min(bands.back().second, left);
+        inBand = left < p.width;
+    }
+    return bands;
+}
+
+// Raster output draws the records where PDF output has them: the lines of
+// each page ink the same bands of rows from the same left margin, without
+// their carriage-control bytes.
+TEST_F(LineDataProgramTest, RasterPagesInkTheRecordsWherePdfHasThem)
+{
+    ASSERT_TRUE(vmrWriteFile(path("in.txt"), bytesOf("1FIRST PAGE LINE ONE\n SECOND LINE\n0THIRD LINE AFTER A BLANK\n"
+                                                     "1NEXT PAGE\n")));
+    ASSERT_EQ(0, run(program() + " -lpdin -q -so in.txt -PDF", "out.pdf")) << vmrReadFile(path("run.err"));
+    ASSERT_EQ(0, run(program() + " -lpdin -q in.txt -PNG", "png.out")) << vmrReadFile(path("run.err"));
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const std::string n = std::to_string(page);
+        ASSERT_EQ(0, run("pdftoppm -r 240 -gray -f " + n + " -l " + n + " out.pdf | cat", "theirs.pgm"));
+        ASSERT_EQ(0, run("pngtopnm in.1." + n + ".png | ppmtopgm", "ours.pgm"));
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pgm")));
+        const vmrPicture ours = vmrReadNetpbm(vmrReadFile(path("ours.pgm")));
+        // A4 at 240 dpi: the renderers round its 595.28 points apart.
+        EXPECT_NEAR(theirs.width, ours.width, 1.0);
+        const auto expected = inkBands(theirs), found = inkBands(ours);
+        ASSERT_EQ(expected.size(), found.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(expected[i].first, found[i].first, 4.0) << "line " << i + 1;
+            EXPECT_NEAR(expected[i].second, found[i].second, 4.0) << "line " << i + 1;
         }
     }
 }
