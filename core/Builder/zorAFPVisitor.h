@@ -282,6 +282,9 @@ private:
     // code page whatever the input's font was.
     bool isResidentFont(const zor::ResFont* resource) const;
     static unsigned char* residentEBCDIC(zorTextObject* text, int* length);
+    // A run's bytes as the output writes them, in its font's code page (a
+    // resident font's own), with their count; null when there are none.
+    unsigned char* runEBCDIC(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, int* length);
     float pageFactor(zorGraphicObject* object) const;
     // The nearest standard OCA colour of an RGB (1) or CMYK (2) value in the
     // AFP colour table; false when there is none.

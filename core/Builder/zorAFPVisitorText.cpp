@@ -380,6 +380,17 @@ void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
     }
 }
 
+unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, int* length)
+{
+    *length = text->getTextLen();
+    if (isResidentFont(resource))
+        return residentEBCDIC(text, length);
+    unsigned char* ebcdic = getEBCDIC(text);
+    if (isIdentityEncoding(font->getEncoding()))
+        *length /= 2;
+    return ebcdic;
+}
+
 void zorAFPVisitor::writeTextObject(zorTextObject* text)
 {
     if (text == nullptr)
@@ -559,15 +570,8 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     short relY = toShort(toShort(text->getRelativeYPos()) * f);
     float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    int length = text->getTextLen();
-    std::unique_ptr<unsigned char[]> ebcdic;
-    if (isResidentFont(resource)) {
-        ebcdic.reset(residentEBCDIC(text, &length));
-    } else {
-        ebcdic.reset(getEBCDIC(text));
-        if (isIdentityEncoding(font->getEncoding()))
-            length /= 2;
-    }
+    int length = 0;
+    std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
 
@@ -681,15 +685,8 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
         x += static_cast<float>(toShort(text->getRelativeXPos())) * f;
     if (text->isBRelative())
         y += static_cast<float>(toShort(text->getRelativeYPos())) * f;
-    int length = text->getTextLen();
-    std::unique_ptr<unsigned char[]> ebcdic;
-    if (isResidentFont(resource)) {
-        ebcdic.reset(residentEBCDIC(text, &length));
-    } else {
-        ebcdic.reset(getEBCDIC(text));
-        if (isIdentityEncoding(font->getEncoding()))
-            length /= 2;
-    }
+    int length = 0;
+    std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
     zor::afp::Text model;
@@ -747,15 +744,8 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     short relY = toShort(text->getRelativeYPos() * f);
     auto vsi = toUShort(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    int length = text->getTextLen();
-    std::unique_ptr<unsigned char[]> ebcdic;
-    if (isResidentFont(resource)) {
-        ebcdic.reset(residentEBCDIC(text, &length));
-    } else {
-        ebcdic.reset(getEBCDIC(text));
-        if (isIdentityEncoding(font->getEncoding()))
-            length /= 2;
-    }
+    int length = 0;
+    std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
 
