@@ -300,9 +300,10 @@ TEST_F(zorCodePageTest, CoreTablesLoadFromTheMappingDefinitionsFile)
     EXPECT_EQ(0xC4, table[0x4A]);
     EXPECT_EQ(0x4A, zorUtils::getEBCDICCodePage()[0xC4]);
     vmrConsoleCapture console;
+    // The default code page the settings were never asked for is the
+    // built-in 500 it names: nothing changes, so the console hears nothing.
     EXPECT_EQ(0, zorCodePage::fillCodePageArray(table, "T1V10500"));
-    EXPECT_EQ("Codepage Name not found in Mapping.def. Using program default code page 500.cp \n",
-              console.text());
+    EXPECT_EQ("", console.text());
     EXPECT_EQ(0x5B, table[0x4A]);
     EXPECT_EQ(0, std::memcmp(zorUtils::getEBCDICCodePage(), zorUtils::getBuiltInEBCDICCodePage(), 256));
     EXPECT_EQ(0, zorCodePage::fillCodePageArray(table, ""));

@@ -445,7 +445,7 @@ TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
     std::vector<std::string> pictures[2];
     for (int i = 0; i < 2; ++i)
         for (const std::string& name : filesIn(dir))
-            if (name.compare(0, i == 0 ? 5 : 8, i == 0 ? "page_" : "overlay_") == 0 &&
+            if (name.compare(0, i == 0 ? 5 : 8, i == 0 ? "page." : "overlay.") == 0 &&
                 name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
                 pictures[i].push_back(name);
     ASSERT_EQ(2u, pictures[0].size());

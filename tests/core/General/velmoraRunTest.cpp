@@ -1187,6 +1187,8 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
     const std::string failing = pdfWhoseSecondPageFails();
     // The PDF engine's font lookup keeps fontconfig's memory to the end.
     const std::string pdfEngine = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+    // A font configuration that lists no font at all.
+    const std::string noFonts = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> inputs; // name, bytes
@@ -1217,9 +1219,11 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
         {"AFP from a pipe to a pipe", {{"in.afp", statement}}, "cat in.afp | velmora -AFP -q -std | cat", 0,
          "", "\x5A", {"in.afp"}, ""},
         // The first page is written whole; the second, begun when its
-        // rendering failed, is gone.
-        {"a failure on the second page", {{"two.pdf", failing}}, pdfEngine + "velmora -pdfin -PNG -nco -q two.pdf",
-         231, "", "", {"*.png", "error_", "two.pdf"}, "E231: "},
+        // rendering failed for a font that a system without fonts cannot
+        // give, is gone.
+        {"a failure on the second page", {{"two.pdf", failing}, {"fonts.conf", noFonts}},
+         pdfEngine + "FONTCONFIG_FILE=$PWD/fonts.conf velmora -pdfin -PNG -nco -q two.pdf", 231, "", "",
+         {"*.png", "error_", "fonts.conf", "two.pdf"}, "E231: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
