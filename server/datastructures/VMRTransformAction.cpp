@@ -11,13 +11,17 @@
 #include "zorString.h"
 #include "zorUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #define ACT_DEBUG(expr) SVR_DEBUG("reqhandler", expr)
@@ -62,6 +66,80 @@ vmrFilenameList* singleName(const std::string& path)
     node->name = zorString::extractString(path.c_str(), 0);
     node->next = nullptr;
     return node;
+}
+
+// The output format the library runs with: the request's library option,
+// else the action's own.
+std::string runFormat(const TransformRequest* request, const char* actionFormat)
+{
+    const char* option = request->getModuleOption("vmr", "settings", "OutputFormat");
+    std::string format = option != nullptr ? option : (actionFormat != nullptr ? actionFormat : "");
+    size_t first = format.find_first_not_of(" \t\"");
+    size_t last = format.find_last_not_of(" \t\"");
+    return first == std::string::npos ? std::string() : format.substr(first, last - first + 1);
+}
+
+// Formats whose every page is a file of its own.
+bool writesFilePerPage(const std::string& format)
+{
+    for (const char* raster : {"jpeg", "jpg", "gif", "png", "pcx"}) {
+        if (strcasecmp(format.c_str(), raster) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A page file named with the token: "[input_]TOKEN.DOC.PAGE.EXT".
+bool isPageFileOf(const std::string& name, const std::string& token, const std::string& extension)
+{
+    const std::string end = "." + extension;
+    if (name.size() <= end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    std::string rest = name.substr(0, name.size() - end.size());
+    for (int number = 0; number < 2; ++number) {
+        size_t dot = rest.find_last_of('.');
+        if (dot == std::string::npos || dot + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+            return false;
+        rest.erase(dot);
+    }
+    if (rest.size() < token.size() || rest.compare(rest.size() - token.size(), token.size(), token) != 0)
+        return false;
+    return rest.size() == token.size() || rest[rest.size() - token.size() - 1] == '_';
+}
+
+// The page files of a run in the folder of the file the library reports,
+// named with the run's token and written since the run began, in page
+// order; empty when the report names no file.
+std::vector<std::string> pageFilesOf(const char* reported, const std::string& token, time_t since)
+{
+    std::vector<std::string> files;
+    std::string path = reported != nullptr ? reported : "";
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = base.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == base.size())
+        return files;
+    std::string extension = base.substr(dot + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return files;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info;
+        // A file of an earlier process that had the same number and
+        // request number is older than this run.
+        if (isPageFileOf(name, token, extension) && stat((folder + name).c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && info.st_mtime >= since - 1)
+            files.push_back(name);
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end(),
+              [](const std::string& a, const std::string& b) { return strverscmp(a.c_str(), b.c_str()) < 0; });
+    for (std::string& name : files)
+        name = folder + name;
+    return files;
 }
 
 void freeStatisticsTexts(vmrStatistics& statistics)
@@ -173,7 +251,10 @@ _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
             ACT_DEBUG("API selected for action " << name << ": Buffer In, Buffer Out");
             return VMRSDK_API_BUFFER_IN_BUFFER_OUT;
         case TransformRequest::OUTPUT_FILE:
-            if (creationMode == nullptr || same(creationMode, "all")) {
+            // The reader path writes every page under one name: page files
+            // come from the cached upload, each under its own name.
+            if ((creationMode == nullptr || same(creationMode, "all")) &&
+                !writesFilePerPage(runFormat(param->request, getOutputFormat()))) {
                 ACT_DEBUG("API selected for action " << name << ": Reader In, File Out");
                 setupParamsForReaderInFileOut(param);
                 return VMRSDK_API_READER_IN_FILE_OUT;
@@ -211,9 +292,17 @@ int VMRTransformAction::setupParamsForFileInFileOut(svrActionParam* param)
     TransformRequest* request = param->request;
     const char* creationMode = request->getModuleOption("vmr", "settings", "FileCreationMode");
     const char* pattern = request->getModuleOption("vmr", "settings", "FilenamePattern");
-    if (creationMode != nullptr && !same(creationMode, "all") && (pattern == nullptr || *pattern == '\0')) {
-        std::string value = "\"" + requestDocumentName(request) + ".%d\",DOCID";
-        request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
+    if (pattern == nullptr || *pattern == '\0') {
+        if (writesFilePerPage(runFormat(request, getOutputFormat()))) {
+            // Every page of the upload under the request-and-process name,
+            // by which the run's page files are found afterwards.
+            pageFileToken = requestDocumentName(request);
+            std::string value = "\"" + pageFileToken + ".%ld.%ld\",DOCID,PAGEID";
+            request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
+        } else if (creationMode != nullptr && !same(creationMode, "all")) {
+            std::string value = "\"" + requestDocumentName(request) + ".%d\",DOCID";
+            request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
+        }
     }
     svrBuffer* buffer = param->inputBuffer;
     if (buffer != nullptr) {
@@ -247,13 +336,23 @@ void VMRTransformAction::nameOutputsAfterRequest(TransformRequest* request)
 {
     // Server files and addresses: their output files carry the input's name
     // and the request-and-process name, so that requests of any process
-    // never share one. Outputs of one file per page keep the library's names.
-    if (request->getModuleOption("vmr", "settings", "FilenamePattern") != nullptr ||
-        request->getModuleOption("vmr", "settings", "PageOutput") != nullptr)
+    // never share one; page files add document and page, and are found by
+    // that name after the run. TIFF keeps the library's names.
+    if (request->getModuleOption("vmr", "settings", "FilenamePattern") != nullptr)
         return;
     const char* format = request->getModuleOption("vmr", "settings", "OutputFormat");
-    for (const char* raster : {"jpeg", "jpg", "gif", "png", "pcx", "tiff", "tif"}) {
-        if (format == nullptr || same(format, raster))
+    if (format == nullptr)
+        return;
+    if (writesFilePerPage(runFormat(request, format))) {
+        pageFileToken = requestDocumentName(request);
+        std::string value = "\"%s_" + pageFileToken + ".%ld.%ld\",SPOOLNAME,DOCID,PAGEID";
+        request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
+        return;
+    }
+    if (request->getModuleOption("vmr", "settings", "PageOutput") != nullptr)
+        return;
+    for (const char* raster : {"tiff", "tif"}) {
+        if (same(format, raster))
             return;
     }
     std::string value = "\"%s_" + requestDocumentName(request) + ".%d\",SPOOLNAME,DOCID";
@@ -293,6 +392,8 @@ int VMRTransformAction::transform(svrActionParam* param)
     std::string documentName;
     cacheFolder.clear();
     cachedInput.clear();
+    pageFileToken.clear();
+    const time_t started = time(nullptr);
     auto cleanUp = [&]() {
         freeAttributes(attributes);
         attributes = nullptr;
@@ -333,6 +434,17 @@ int VMRTransformAction::transform(svrActionParam* param)
             vmrsdk_transform(attributes, input->data, static_cast<long>(input->length), &output, &outputLength);
             vmrsdk_clearContext();
             inRun = false;
+            const std::string format = runFormat(request, getOutputFormat());
+            const int pages = std::max(statistics.pages, statistics.files);
+            if (writesFilePerPage(format) && pages > 1) {
+                // An answer carries one file: the other pages would be lost.
+                std::string reason = "Invalid outputmode parameter on transform request: output format " + format +
+                                     " writes one file per page and the input has " + std::to_string(pages) +
+                                     " pages, but an answer carries one file; ask for outputmode=file, or "
+                                     "outputformat=tiff for all pages in one file";
+                throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true,
+                                    request->getRequestNumber(), reason.c_str());
+            }
             svrBuffer* result = new (std::nothrow) svrBuffer();
             if (result == nullptr)
                 throw "Unable to allocate document buffer on transformation action";
@@ -386,7 +498,16 @@ int VMRTransformAction::transform(svrActionParam* param)
         if (api != VMRSDK_API_BUFFER_IN_BUFFER_OUT) {
             param->setInputURLs(nullptr, false);
             removeCache(param);
-            if (statistics.outputFileName != nullptr)
+            // Every page file the run wrote, else the file the library names.
+            std::vector<std::string> pageFiles;
+            if (!pageFileToken.empty())
+                pageFiles = pageFilesOf(statistics.outputFileName, pageFileToken, started);
+            std::string written;
+            for (const std::string& file : pageFiles)
+                written += (written.empty() ? "" : ",") + file;
+            if (!written.empty())
+                param->setInputURLs(written.c_str(), false);
+            else if (statistics.outputFileName != nullptr)
                 param->setInputURLs(statistics.outputFileName, false);
         }
         param->inputPageCount = statistics.inputPages;

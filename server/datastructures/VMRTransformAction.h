@@ -50,6 +50,9 @@ private:
     std::string cacheFolder;
     // The cached upload of the file-in path: the run's single input.
     std::string cachedInput;
+    // The request-and-process name that the run's page files carry; empty
+    // when the run does not name them.
+    std::string pageFileToken;
 };
 
 #endif

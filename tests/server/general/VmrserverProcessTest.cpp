@@ -1,6 +1,7 @@
 // vmrserver as a process: directly on a Unix socket (requests sent with
 // cgi-fcgi), stopped by signals, and behind Apache's mod_fcgid.
 #include "svrTestSupport.h"
+#include "velmora.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,146 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
         EXPECT_NE(std::string::npos, head.find("Content-Disposition: inline; filename=stmt5.afp.pdf\r\n")) << head;
         EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
         EXPECT_EQ("5\n", shell("pdfinfo body.pdf | awk '/^Pages:/ {print $2}'"));
+    }
+    stop();
+}
+
+// The library's own answer for an input in memory: the bytes velmora_Mem
+// gives with the service's INI folder and the output format.
+std::string libraryBytes(const std::string& iniFolder, const std::string& input, const std::string& format)
+{
+    std::string bytes = fileText(input);
+    std::string folder = iniFolder + "/";
+    vmrPropertyList outputFormat = {const_cast<char*>("OutputFormat"), const_cast<char*>(format.c_str()), nullptr};
+    vmrPropertyList ini = {const_cast<char*>("IniFilePath"), &folder[0], &outputFormat};
+    unsigned char* out = nullptr;
+    long length = 0;
+    setNoConsoleMessage(true);
+    int rc = velmora_Mem(&ini, reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<long>(bytes.size()), &out,
+                         &length);
+    setNoConsoleMessage(false);
+    std::string result(rc >= 0 && out != nullptr ? reinterpret_cast<char*>(out) : "",
+                       rc >= 0 && out != nullptr ? static_cast<size_t>(length) : 0);
+    free(out);
+    return result;
+}
+
+// TIFF carries the time it was written.
+std::string withoutDate(const std::string& bytes)
+{
+    static const std::regex date("[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(bytes, date, "YYYY:MM:DD hh:mm:ss");
+}
+
+std::vector<std::string> splitNames(const std::string& list)
+{
+    std::vector<std::string> names;
+    std::stringstream text(list);
+    for (std::string name; std::getline(text, name, ',');)
+        names.push_back(name);
+    return names;
+}
+
+TEST_F(BehindApache, RasterFormatsAnswerTheImageOrNameEveryPageFile)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    const std::string data = std::string(VMR_TEST_DATA_DIR) + "/afp/";
+    const std::string onePage = data + "fop-image.afp";
+    const std::string fivePages = data + "fop-statement5.afp";
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    shell("cp " + fivePages + " " + path("data/st.afp") + " && chmod a+r " + path("data/st.afp"));
+    const std::string transform = url + "/services/transform";
+    auto upload = [&](const std::string& input, const std::string& fields) {
+        return shell("curl -s -D head.txt -o body.bin -w '%{http_code}' -F 'inputbuffer=@" + input +
+                     ";filename=in.afp' " + fields + " " + transform);
+    };
+
+    // One page: the picture itself, read by the format's own tool, and the
+    // bytes the library gives in memory.
+    struct Format {
+        const char* name;
+        const char* type;
+        const char* reader;
+    } formats[] = {
+        {"png", "image/png", "pngcheck -q body.bin"},
+        {"jpeg", "image/jpeg", "djpeg body.bin >/dev/null"},
+        {"gif", "image/gif", "giftopnm body.bin >/dev/null"},
+        {"pcx", "image/", "pcxtoppm body.bin >/dev/null"},
+        {"tiff", "image/tiff", "tiffinfo body.bin >/dev/null"},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ("200", upload(onePage, std::string("-F outputformat=") + f.name)) << fileText("body.bin");
+        std::string head = fileText("head.txt");
+        EXPECT_NE(std::string::npos, head.find(std::string("Content-Type: ") + f.type)) << head;
+        EXPECT_NE(std::string::npos, head.find(std::string("Content-Disposition: inline; filename=in.afp.") + f.name))
+            << head;
+        int rc = 0;
+        shell(std::string(f.reader) + " 2>/dev/null", &rc);
+        EXPECT_EQ(0, rc) << shell("file body.bin");
+        std::string answer = fileText("body.bin");
+        ASSERT_FALSE(answer.empty());
+        EXPECT_TRUE(withoutDate(answer) == withoutDate(libraryBytes(dir, onePage, f.name)));
+    }
+    // A multi-page TIFF holds every page.
+    ASSERT_EQ("200", upload(fivePages, "-F outputformat=tiff"));
+    EXPECT_EQ("5\n", shell("tiffinfo body.bin 2>/dev/null | grep -c '^TIFF Directory'"));
+
+    // More pages than one answer can carry: refused with the reason, and
+    // nothing is written.
+    ASSERT_EQ("422", upload(fivePages, "-F responseformat=json -F outputformat=png"));
+    std::string status = shell("jq -r .Status body.bin");
+    EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: "))) << status;
+    EXPECT_NE(std::string::npos,
+              status.find("Reason: Invalid outputmode parameter on transform request: output "
+                        "format png writes one file per page and the input has 5 pages, but an answer carries one "
+                        "file; ask for outputmode=file, or outputformat=tiff for all pages in one file"))
+        << status;
+    EXPECT_EQ("", shell("ls -A " + out));
+
+    // Files: every page in a file of its own, named in the answer in page
+    // order, for a server file and for an upload alike.
+    for (const char* format : {"png", "jpeg"}) {
+        SCOPED_TRACE(format);
+        const std::string files = out + format + "-files/";
+        const std::string uploads = out + format + "-uploads/";
+        for (const std::string& folder : {files, uploads}) {
+            ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
+            ASSERT_EQ(0, chmod(folder.c_str(), 0777));
+        }
+        std::string common = std::string(" -F responseformat=json -F outputmode=file -F outputformat=") + format;
+        ASSERT_EQ("200", shell("curl -s -o body.bin -w '%{http_code}' -F inputurls=" + path("data/st.afp") + common +
+                               " -F outputfilepath=" + files + " " + transform))
+            << fileText("body.bin");
+        std::vector<std::string> fromFile = splitNames(shell("jq -j .Filename body.bin"));
+        ASSERT_EQ("200", upload(fivePages, common + " -F outputfilepath=" + uploads)) << fileText("body.bin");
+        std::vector<std::string> fromUpload = splitNames(shell("jq -j .Filename body.bin"));
+        ASSERT_EQ(5u, fromFile.size()) << fileText("body.bin");
+        ASSERT_EQ(5u, fromUpload.size()) << fileText("body.bin");
+        EXPECT_EQ("5\n", shell("ls " + files + " | wc -l | tr -d ' '"));
+        EXPECT_EQ("5\n", shell("ls " + uploads + " | wc -l | tr -d ' '"));
+        std::string extension = std::string(".") + (format == std::string("png") ? "png" : "jpg");
+        for (size_t page = 0; page < 5; ++page) {
+            SCOPED_TRACE(page + 1);
+            const std::string suffix = ".1." + std::to_string(page + 1) + extension;
+            EXPECT_EQ(0u, fromFile[page].find(files + "st_")) << fromFile[page];
+            EXPECT_EQ(0u, fromUpload[page].find(uploads)) << fromUpload[page];
+            for (const std::string& name : {fromFile[page], fromUpload[page]})
+                EXPECT_EQ(name.size() - suffix.size(), name.rfind(suffix)) << name;
+            std::string bytes = fileText(fromFile[page]);
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_TRUE(bytes == fileText(fromUpload[page]));
+            int rc = 0;
+            shell((format == std::string("png") ? "pngcheck -q " : "djpeg >/dev/null ") + fromFile[page], &rc);
+            EXPECT_EQ(0, rc);
+            if (page > 0)
+                EXPECT_FALSE(bytes == fileText(fromFile[page - 1]));
+        }
+        // The first page is what the library gives in memory.
+        EXPECT_TRUE(fileText(fromFile[0]) == libraryBytes(dir, fivePages, format));
     }
     stop();
 }
