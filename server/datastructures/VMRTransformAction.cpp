@@ -79,14 +79,18 @@ std::string runFormat(const TransformRequest* request, const char* actionFormat)
     return first == std::string::npos ? std::string() : format.substr(first, last - first + 1);
 }
 
-// Formats whose every page is a file of its own.
-bool writesFilePerPage(const std::string& format)
+// Formats whose every page is a file of its own: PNG, JPEG, GIF and PCX
+// always, TIFF when the run asks for page output.
+bool writesFilePerPage(const TransformRequest* request, const std::string& format)
 {
     for (const char* raster : {"jpeg", "jpg", "gif", "png", "pcx"}) {
         if (strcasecmp(format.c_str(), raster) == 0)
             return true;
     }
-    return false;
+    if (strcasecmp(format.c_str(), "tiff") != 0 && strcasecmp(format.c_str(), "tif") != 0)
+        return false;
+    const char* pageOutput = request->getModuleOption("vmr", "settings", "PageOutput");
+    return pageOutput != nullptr && strcasecmp(pageOutput, "on") == 0;
 }
 
 // A page file named with the token: "[input_]TOKEN.DOC.PAGE.EXT".
@@ -254,7 +258,7 @@ _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
             // The reader path writes every page under one name: page files
             // come from the cached upload, each under its own name.
             if ((creationMode == nullptr || same(creationMode, "all")) &&
-                !writesFilePerPage(runFormat(param->request, getOutputFormat()))) {
+                !writesFilePerPage(param->request, runFormat(param->request, getOutputFormat()))) {
                 ACT_DEBUG("API selected for action " << name << ": Reader In, File Out");
                 setupParamsForReaderInFileOut(param);
                 return VMRSDK_API_READER_IN_FILE_OUT;
@@ -293,7 +297,7 @@ int VMRTransformAction::setupParamsForFileInFileOut(svrActionParam* param)
     const char* creationMode = request->getModuleOption("vmr", "settings", "FileCreationMode");
     const char* pattern = request->getModuleOption("vmr", "settings", "FilenamePattern");
     if (pattern == nullptr || *pattern == '\0') {
-        if (writesFilePerPage(runFormat(request, getOutputFormat()))) {
+        if (writesFilePerPage(request, runFormat(request, getOutputFormat()))) {
             // Every page of the upload under the request-and-process name,
             // by which the run's page files are found afterwards.
             pageFileToken = requestDocumentName(request);
@@ -337,13 +341,14 @@ void VMRTransformAction::nameOutputsAfterRequest(TransformRequest* request)
     // Server files and addresses: their output files carry the input's name
     // and the request-and-process name, so that requests of any process
     // never share one; page files add document and page, and are found by
-    // that name after the run. TIFF keeps the library's names.
+    // that name after the run. TIFF files of whole documents keep the
+    // library's names.
     if (request->getModuleOption("vmr", "settings", "FilenamePattern") != nullptr)
         return;
     const char* format = request->getModuleOption("vmr", "settings", "OutputFormat");
     if (format == nullptr)
         return;
-    if (writesFilePerPage(runFormat(request, format))) {
+    if (writesFilePerPage(request, runFormat(request, format))) {
         pageFileToken = requestDocumentName(request);
         std::string value = "\"%s_" + pageFileToken + ".%ld.%ld\",SPOOLNAME,DOCID,PAGEID";
         request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
@@ -436,12 +441,12 @@ int VMRTransformAction::transform(svrActionParam* param)
             inRun = false;
             const std::string format = runFormat(request, getOutputFormat());
             const int pages = std::max(statistics.pages, statistics.files);
-            if (writesFilePerPage(format) && pages > 1) {
+            if (writesFilePerPage(request, format) && pages > 1) {
                 // An answer carries one file: the other pages would be lost.
                 std::string reason = "Invalid outputmode parameter on transform request: output format " + format +
                                      " writes one file per page and the input has " + std::to_string(pages) +
                                      " pages, but an answer carries one file; ask for outputmode=file, or "
-                                     "outputformat=tiff for all pages in one file";
+                                     "outputformat=tiff without PageOutput for all pages in one file";
                 throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true,
                                     request->getRequestNumber(), reason.c_str());
             }

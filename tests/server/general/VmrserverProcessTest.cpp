@@ -499,7 +499,7 @@ TEST_F(BehindApache, RasterFormatsAnswerTheImageOrNameEveryPageFile)
         {"jpeg", "image/jpeg", "djpeg body.bin >/dev/null"},
         {"gif", "image/gif", "giftopnm body.bin >/dev/null"},
         {"pcx", "image/", "pcxtoppm body.bin >/dev/null"},
-        {"tiff", "image/tiff", "tiffinfo body.bin >/dev/null"},
+        {"tiff", "image/tiff", "tiffinfo body.bin >/dev/null 2>&1"},
     };
     for (const Format& f : formats) {
         SCOPED_TRACE(f.name);
@@ -525,23 +525,34 @@ TEST_F(BehindApache, RasterFormatsAnswerTheImageOrNameEveryPageFile)
     std::string status = shell("jq -r .Status body.bin");
     EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: "))) << status;
     EXPECT_NE(std::string::npos,
-              status.find("Reason: Invalid outputmode parameter on transform request: output "
-                        "format png writes one file per page and the input has 5 pages, but an answer carries one "
-                        "file; ask for outputmode=file, or outputformat=tiff for all pages in one file"))
+              status.find("Reason: Invalid outputmode parameter on transform request: output format png writes one "
+                          "file per page and the input has 5 pages, but an answer carries one file; ask for "
+                          "outputmode=file, or outputformat=tiff without PageOutput for all pages in one file"))
         << status;
     EXPECT_EQ("", shell("ls -A " + out));
 
     // Files: every page in a file of its own, named in the answer in page
     // order, for a server file and for an upload alike.
-    for (const char* format : {"png", "jpeg"}) {
-        SCOPED_TRACE(format);
-        const std::string files = out + format + "-files/";
-        const std::string uploads = out + format + "-uploads/";
+    struct PageFormat {
+        const char* name;
+        const char* fields;
+        const char* extension;
+        const char* reader;
+    } pageFormats[] = {
+        {"png", "", ".png", "pngcheck -q "},
+        {"jpeg", "", ".jpg", "djpeg >/dev/null "},
+        {"tiff", " -F vmr_PageOutput=on", ".tif", "tiffinfo >/dev/null 2>&1 "},
+    };
+    for (const PageFormat& f : pageFormats) {
+        SCOPED_TRACE(f.name);
+        const std::string files = out + f.name + "-files/";
+        const std::string uploads = out + f.name + "-uploads/";
         for (const std::string& folder : {files, uploads}) {
             ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
             ASSERT_EQ(0, chmod(folder.c_str(), 0777));
         }
-        std::string common = std::string(" -F responseformat=json -F outputmode=file -F outputformat=") + format;
+        std::string common =
+            std::string(" -F responseformat=json -F outputmode=file -F outputformat=") + f.name + f.fields;
         ASSERT_EQ("200", shell("curl -s -o body.bin -w '%{http_code}' -F inputurls=" + path("data/st.afp") + common +
                                " -F outputfilepath=" + files + " " + transform))
             << fileText("body.bin");
@@ -552,25 +563,25 @@ TEST_F(BehindApache, RasterFormatsAnswerTheImageOrNameEveryPageFile)
         ASSERT_EQ(5u, fromUpload.size()) << fileText("body.bin");
         EXPECT_EQ("5\n", shell("ls " + files + " | wc -l | tr -d ' '"));
         EXPECT_EQ("5\n", shell("ls " + uploads + " | wc -l | tr -d ' '"));
-        std::string extension = std::string(".") + (format == std::string("png") ? "png" : "jpg");
         for (size_t page = 0; page < 5; ++page) {
             SCOPED_TRACE(page + 1);
-            const std::string suffix = ".1." + std::to_string(page + 1) + extension;
+            const std::string suffix = ".1." + std::to_string(page + 1) + f.extension;
             EXPECT_EQ(0u, fromFile[page].find(files + "st_")) << fromFile[page];
             EXPECT_EQ(0u, fromUpload[page].find(uploads)) << fromUpload[page];
             for (const std::string& name : {fromFile[page], fromUpload[page]})
                 EXPECT_EQ(name.size() - suffix.size(), name.rfind(suffix)) << name;
-            std::string bytes = fileText(fromFile[page]);
+            std::string bytes = withoutDate(fileText(fromFile[page]));
             ASSERT_FALSE(bytes.empty());
-            EXPECT_TRUE(bytes == fileText(fromUpload[page]));
+            EXPECT_TRUE(bytes == withoutDate(fileText(fromUpload[page])));
             int rc = 0;
-            shell((format == std::string("png") ? "pngcheck -q " : "djpeg >/dev/null ") + fromFile[page], &rc);
+            shell(f.reader + fromFile[page], &rc);
             EXPECT_EQ(0, rc);
             if (page > 0)
-                EXPECT_FALSE(bytes == fileText(fromFile[page - 1]));
+                EXPECT_FALSE(bytes == withoutDate(fileText(fromFile[page - 1])));
         }
         // The first page is what the library gives in memory.
-        EXPECT_TRUE(fileText(fromFile[0]) == libraryBytes(dir, fivePages, format));
+        if (*f.fields == '\0')
+            EXPECT_TRUE(fileText(fromFile[0]) == libraryBytes(dir, fivePages, f.name));
     }
     stop();
 }
