@@ -18,6 +18,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -399,6 +401,8 @@ int VMRTransformAction::transform(svrActionParam* param)
     cachedInput.clear();
     pageFileToken.clear();
     const time_t started = time(nullptr);
+    // The document another action wrote for a memory answer, read in.
+    std::vector<unsigned char> intermediate;
     auto cleanUp = [&]() {
         freeAttributes(attributes);
         attributes = nullptr;
@@ -413,6 +417,8 @@ int VMRTransformAction::transform(svrActionParam* param)
         freeStatisticsTexts(statistics);
     };
     try {
+        if (!isFirst() && getOutputMode() == TransformRequest::OUTPUT_BUFFER)
+            readIntermediate(param, intermediate);
         svrBuffer* input = param->inputBuffer;
         _vmrsdk_api api = chooseAPI(param);
         if (terminating()) {
@@ -541,6 +547,30 @@ int VMRTransformAction::transform(svrActionParam* param)
     }
     ACT_DEBUG("VMR Transformation action done");
     return 0;
+}
+
+void VMRTransformAction::readIntermediate(svrActionParam* param, std::vector<unsigned char>& bytes)
+{
+    // Only a file the action before wrote for this one: never the request's.
+    if (param->inputBuffer != nullptr || param->inputURLs == nullptr || !param->deleteInputFiles)
+        return;
+    if (strchr(param->inputURLs, ',') != nullptr)
+        throw "Several HTML inputs to buffer output need vmr_FileCreationMode=doc_merge";
+    std::string path = param->inputURLs;
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        bytes.clear();
+    if (bytes.empty())
+        throw svrServiceError("Could not read the intermediate document (%s)", path.c_str());
+    ACT_DEBUG("Read intermediate document " << path << " for action " << svrOrNull(getName()));
+    svrBuffer* buffer = new (std::nothrow) svrBuffer();
+    if (buffer == nullptr)
+        throw "Unable to allocate document buffer on transformation action";
+    buffer->set(bytes.data(), bytes.size(), nullptr, nullptr, getInputFormat());
+    // The file goes now; the bytes live as long as the run.
+    param->setInputURLs(nullptr, false);
+    param->setInputBuffer(buffer, true);
 }
 
 void VMRTransformAction::removeCache(svrActionParam* param)

@@ -9,6 +9,7 @@
 #include "TransformScenario.h"
 
 #include <string>
+#include <vector>
 
 struct _vmr_AttributeKeyValue;
 
@@ -45,6 +46,9 @@ public:
 
 private:
     void nameOutputsAfterRequest(TransformRequest* request);
+    // Behind another action a memory answer is made from that action's one
+    // file, read into bytes (which outlive the run) and removed.
+    void readIntermediate(svrActionParam* param, std::vector<unsigned char>& bytes);
     // Removes the run's cache folder and with it the cached upload.
     void removeCache(svrActionParam* param);
     std::string cacheFolder;

@@ -650,6 +650,36 @@ TEST_F(HtmlFlowTest, APageAnsweredInMemory)
     EXPECT_TRUE(entries(temp).empty());
 }
 
+TEST_F(HtmlFlowTest, OtherFormatsAreAnsweredInMemoryFromTheIntermediatePdf)
+{
+    for (const char* format : {"png", "tiff"}) {
+        SCOPED_TRACE(format);
+        Answer answer(form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=" + format));
+        ASSERT_EQ("200 OK", answer.line("Status")) << answer.header << answer.body.substr(0, 600);
+        std::ofstream(path("answer.bin"), std::ios::binary) << answer.body;
+        int rc = 0;
+        svrShell(std::string(format[0] == 'p' ? "pngcheck -q " : "tiffinfo ") + path("answer.bin") + " >/dev/null 2>&1",
+                 &rc);
+        EXPECT_EQ(0, rc);
+        EXPECT_TRUE(entries(temp).empty());
+        EXPECT_TRUE(entries(out).empty());
+    }
+    // Two pages merged: one TIFF holds both, one PNG cannot.
+    std::string merged = "vmr_InputFormat=html&vmr_FileCreationMode=doc_merge&inputurls=" + a + "," + b;
+    Answer tiff(form(merged + "&outputformat=tiff"));
+    ASSERT_EQ("200 OK", tiff.line("Status")) << tiff.body.substr(0, 600);
+    std::ofstream(path("answer.tif"), std::ios::binary) << tiff.body;
+    EXPECT_EQ("2\n", svrShell("tiffinfo " + path("answer.tif") + " 2>/dev/null | grep -c '^TIFF Directory'"));
+    std::string png = form(merged + "&outputformat=png&responseformat=json");
+    EXPECT_NE(std::string::npos, png.find("Status: 422 ERROR")) << png;
+    EXPECT_NE(std::string::npos, png.find("output format png writes one file per page and the input has 2 pages"))
+        << png;
+    // Pages of several files are one answer only when merged.
+    std::string several = form("vmr_InputFormat=html&inputurls=" + a + "," + b + "&outputformat=png");
+    EXPECT_NE(std::string::npos, several.find("Several HTML inputs to buffer output need")) << several;
+    EXPECT_TRUE(entries(temp).empty());
+}
+
 TEST_F(HtmlFlowTest, AnUploadedPageIsCachedInTheRequestsFolderAndRemoved)
 {
     statement = "<html><body><p>Uploaded page text</p></body></html>\n";
