@@ -558,9 +558,8 @@ void VMRTransformAction::readIntermediate(svrActionParam* param, std::vector<uns
         throw "Several HTML inputs to buffer output need vmr_FileCreationMode=doc_merge";
     std::string path = param->inputURLs;
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        bytes.clear();
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (bytes.empty())
         throw svrServiceError("Could not read the intermediate document (%s)", path.c_str());
     ACT_DEBUG("Read intermediate document " << path << " for action " << svrOrNull(getName()));
