@@ -892,13 +892,8 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
                 log->logInfo("\n==>TF=%s Warning! External font file not found for default font. Font not set for "
                              "writing texts.",
                              name);
-            // Texts left undrawn are never silent: the console says so once.
-            if (!defaultFontWarned && !zorGlobalDSPool::isQuietMode())
-                std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr,
-                             "==>TF=%s Warning! External font file not found for default font. Font not set for "
-                             "writing texts.\n",
-                             name);
-            defaultFontMissing = defaultFontWarned = true;
+            // The caller fails the page with the texts left undrawn.
+            defaultFontMissing = true;
             return false;
         }
         if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)

@@ -240,8 +240,6 @@ private:
     std::map<const void*, std::unique_ptr<zorImageHandle>> objectHandles;
     // The default font's file was looked for in vain.
     bool defaultFontMissing = false;
-    // The console has said so (once per run, not per document).
-    bool defaultFontWarned = false;
     gdImagePtr pageImage;
     int blackIndex;
     int whiteIndex;

@@ -37,14 +37,48 @@ enum { KIND_TYPE1 = 6, KIND_TRUETYPE = 7 };
 
 bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
 
-[[noreturn]] void noSubstitute(const char* a, const char* b, const char* c, const char* d, const char* e,
-                               const char* f)
+// Thrown inside a text whose font has no file anywhere: the font as E020
+// names it.
+struct TextWithoutFont {
+    std::string font;
+};
+
+} // namespace
+
+void zorPDFAVisitor::refuseFont(const char* a, const char* b, const char* c, const char* d, const char* e,
+                                const char* f)
 {
+    if (writingText)
+        throw TextWithoutFont{std::string(a) + b + c + d + e + f};
     throw new zorException(__FILE__, __LINE__, zorException::NO_SUBSTITUTE_FONT, zorException::SEVERITY_ERROR, true,
                            a, b, c, d, e, f);
 }
 
-} // namespace
+void zorPDFAVisitor::writeTextObject(zorTextObject* text)
+{
+    if (writingText) {
+        zorPDFVisitor::writeTextObject(text);
+        return;
+    }
+    // Whatever the text had begun on the page is of no account: the page
+    // is refused at its end.
+    writingText = true;
+    struct Writing {
+        bool& flag;
+        ~Writing() { flag = false; }
+    } writing{writingText};
+    try {
+        zorPDFVisitor::writeTextObject(text);
+    } catch (const TextWithoutFont& missing) {
+        noteTextWithoutFont(missing.font);
+    }
+}
+
+void zorPDFAVisitor::finalizePage()
+{
+    failOnTextsWithoutFont();
+    zorPDFVisitor::finalizePage();
+}
 
 zorPDFAVisitor::zorPDFAVisitor() { setVisitorType("pdfa"); }
 
@@ -237,8 +271,8 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
                                : !isEmpty(font->getAfpFontName()) ? font->getAfpFontName()
                                                                    : "(null)";
             if (!isEmpty(font->getCodedFontName()))
-                noSubstitute("CF=", font->getCodedFontName(), " CS=", cs, " TF=", face);
-            noSubstitute("", "", "CS=", cs, " TF=", face);
+                refuseFont("CF=", font->getCodedFontName(), " CS=", cs, " TF=", face);
+            refuseFont("", "", "CS=", cs, " TF=", face);
         }
         std::snprintf(used->fontFileName, sizeof used->fontFileName, "%s", program);
         if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
@@ -290,12 +324,12 @@ int zorPDFAVisitor::setExternalFont(const char* name, bool bold, bool italic, fl
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
         if (findExternalFontFile(nullptr, search, bold, italic, aliases, metrics, program, true, true, &type,
                                  false) != 1)
-            noSubstitute("", "", "", "", "TF=", name);
+            refuseFont("", "", "", "", "TF=", name);
         if (type == ZOR_FONT_PFM || type == ZOR_FONT_PFB)
             type = ZOR_FONT_TYPE1;
         rep = parseFontFile(metrics, type, true);
         if (rep == nullptr)
-            noSubstitute("", "", "", "", "TF=", name);
+            refuseFont("", "", "", "", "TF=", name);
         if (rep->getType() == ZOR_REP_PFM)
             static_cast<zorType1PFMRepresentation*>(rep)->setPFBFilename(program);
         rep->setUniqueId(style);

@@ -17,6 +17,11 @@ public:
     ~zorPDFAVisitor() override;
 
     void writeWatermark() override;
+    // A text no font file can be found for anywhere is left out of the
+    // page and noted; the page then fails with E020 at its end, naming the
+    // fonts and how many texts each leaves undrawn.
+    void writeTextObject(zorTextObject* text) override;
+    void finalizePage() override;
     // The index entries as XMP RDF descriptions after the extension schema
     // that describes them; E189 without a schema definition.
     void writeIndex(zorDocument* document) override;
@@ -38,6 +43,8 @@ public:
     // The default font found as a font file and embedded, at size tenths of
     // a point.
     void setDefPDFFont(const char* name, float size, bool log);
+    // The font of line-data records, embedded too, at 10 points.
+    void setDefPDFFont(const char* name) override { setDefPDFFont(name, 100, true); }
     // Sets the font file of name (its [PDFFONT] entry and aliases, else the
     // name itself) embedded; outName (512 bytes) gets its PostScript name
     // and outKind its output kind. E020 when no file is found.
@@ -45,9 +52,16 @@ public:
                         int* outKind);
 
 private:
+    // No font file for the font described by the six parts: inside a text,
+    // the text is given up (writeTextObject notes it); elsewhere E020.
+    [[noreturn]] void refuseFont(const char* a, const char* b, const char* c, const char* d, const char* e,
+                                 const char* f);
+
     // The PostScript name the default font was set under: the library
     // knows it by that name, not by the name asked for.
     std::string defaultFontName;
+    // A text object is being written.
+    bool writingText = false;
 };
 
 #endif

@@ -205,7 +205,7 @@ public:
     // (0 the AFP font, 1 substitute by reference, 2 substitute embedded).
     virtual void setFont(zorTextObject* text, zorAFPFont* font, int mode);
     // A predefined font at 10 points with WinAnsiEncoding.
-    void setDefPDFFont(const char* name);
+    virtual void setDefPDFFont(const char* name);
     void setSubRefFont(zorTextObject* text, zorAFPFont* font, int mode);
     // 1 when the font name (or an alias) is a standard font and it was set.
     int checkAndSetStandardFont(zorTextObject* text, zorAFPFont* font);

@@ -444,6 +444,8 @@ void zorRasterVisitor::finalizePage()
 {
     if (!initialized)
         return;
+    // A page with texts no font can draw is never written without them.
+    failOnTextsWithoutFont();
     if (passThrough && currentPage != nullptr && currentPage->getType() == zorPage::PAGE_IPS) {
         finalizePassThroughPage();
         currentRotation = -1;
@@ -708,7 +710,11 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
     // an earlier text could draw in another font or in none.
     subFontSet = true;
     subFont = font;
-    backEnd->setFont(text, font, record);
+    if (!backEnd->setFont(text, font, record)) {
+        // Neither the font nor the default font has a file anywhere.
+        noteTextWithoutFont(font, "Helvetica");
+        return;
+    }
     long colour = 0;
     // A font whose character set and code page were found keeps the AFP
     // positions: the substitute's glyphs are drawn one at a time and

@@ -632,8 +632,7 @@ int zorRasterVisitor::setType1TTFont(zorTextObject* text, zorAFPFont* font, tagC
                       text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "");
         if (log != nullptr && (log->getLogLevel() & 0x2) != 0)
             log->logInfo("%s", line);
-        if (!zorGlobalDSPool::isQuietMode())
-            std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", line);
+        noteTextWithoutFont(font, nullptr);
         return -1;
     }
     backEnd->setFont(const_cast<char*>(file));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "velmora.h"
+#include "zorAFPFont.h"
 #include "zorAliasFont.h"
 #include "zorContainerObject.h"
 #include "zorDocument.h"
@@ -296,6 +297,7 @@ void zorVisitor::initializePage(zorPage* page)
             zorStatistic::incrementOutputFileCount();
     }
     resetFontState();
+    textsWithoutFont.clear();
     currentAFPFont = nullptr;
     currentFontHeight = 0;
     currentFontSubsetId = -1;
@@ -349,6 +351,68 @@ void zorVisitor::resetFontState()
 {
     engineFontCounters[0] = 0;
     engineFontCounters[1] = 0;
+}
+
+// ---- Texts no font can draw
+std::string zorVisitor::describeFont(zorAFPFont* font, const char* defaultName)
+{
+    auto has = [](const char* s) { return s != nullptr && *s != '\0'; };
+    if (font == nullptr)
+        return std::string("TF=") + (has(defaultName) ? defaultName : "(null)");
+    const char* face = has(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
+                       : has(font->getAfpFontName())    ? font->getAfpFontName()
+                       : has(defaultName)               ? defaultName
+                                                        : "(null)";
+    std::string out;
+    if (has(font->getCodedFontName()))
+        out += std::string("CF=") + font->getCodedFontName() + " ";
+    if (has(font->getCharacterSetName()))
+        out += std::string("CS=") + font->getCharacterSetName() + " ";
+    return out + "TF=" + face;
+}
+
+void zorVisitor::noteTextWithoutFont(zorAFPFont* font, const char* defaultName)
+{
+    noteTextWithoutFont(describeFont(font, defaultName));
+}
+
+void zorVisitor::noteTextWithoutFont(const std::string& font)
+{
+    for (auto& known : textsWithoutFont)
+        if (known.first == font) {
+            ++known.second;
+            return;
+        }
+    textsWithoutFont.emplace_back(font, 1);
+    if (log != nullptr && (log->getLogLevel() & LOG_VISITOR_WARNINGS) != 0)
+        log->log("\n==>%s Warning! No font file found anywhere: the text cannot be drawn.", font.c_str());
+}
+
+void zorVisitor::failOnTextsWithoutFont()
+{
+    if (textsWithoutFont.empty())
+        return;
+    // The first fonts by name, every text counted.
+    std::string fonts;
+    int texts = 0;
+    size_t named = 0;
+    for (const auto& known : textsWithoutFont) {
+        texts += known.second;
+        if (named == 4)
+            continue;
+        if (named++ > 0)
+            fonts += ", ";
+        fonts += known.first;
+        if (textsWithoutFont.size() > 1)
+            fonts += " (" + std::to_string(known.second) + (known.second == 1 ? " text)" : " texts)");
+    }
+    if (named < textsWithoutFont.size())
+        fonts += " and " + std::to_string(textsWithoutFont.size() - named) + " more fonts";
+    const std::string count =
+        ": " + std::to_string(texts) + (texts == 1 ? " text" : " texts") + " of the page cannot be drawn";
+    textsWithoutFont.clear();
+    throw new zorException(__FILE__, __LINE__, zorException::NO_SUBSTITUTE_FONT, zorException::SEVERITY_ERROR, true,
+                           "", "", "", "", fonts.c_str(), count.c_str());
 }
 
 // ---- Page objects with a default

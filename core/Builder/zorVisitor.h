@@ -13,6 +13,10 @@
 #include "zorModelRecords.h"
 #include "zorSize.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class zorAFPFont;
 class zorCoordinateSystem;
 class zorIni;
@@ -287,6 +291,20 @@ public:
     static int findSystemFontFile(const char* name, bool bold, bool italic, char* metricFileName,
                                   char* fontFileName, ZOR_FONT_TYPE* type);
 
+    // Texts that no font can draw: not the font the page names, nor a file
+    // in ExtFontPath or of the mapping definition, nor a font the page
+    // carries, nor any font of the system. Each is noted under its font as
+    // it is met (font null: the default font, defaultName); at the end of
+    // the page the output fails with E020 naming the fonts and how many
+    // texts each leaves undrawn, before any of the page is written. A page
+    // start forgets what an earlier page noted.
+    void noteTextWithoutFont(zorAFPFont* font, const char* defaultName);
+    void noteTextWithoutFont(const std::string& font);
+    void failOnTextsWithoutFont();
+    bool hasTextsWithoutFont() const { return !textsWithoutFont.empty(); }
+    // A font as E020 names it: "CF=... CS=... TF=...", the parts it has.
+    static std::string describeFont(zorAFPFont* font, const char* defaultName);
+
     // ==== Object log lines (zorVisitorLog.cpp) ===============================
     // Input-side lines start with "\n==>", output-side ones with "\n-->";
     // lengths are printed in their units and in mm. The callers decide
@@ -462,6 +480,11 @@ protected:
     // The .zfm font metrics last loaded, for the font and text services.
     _zorFontMetricHeader* fontMetricHeader = nullptr;
     char* fontMetricCodePageNames = nullptr;
+
+private:
+    // The fonts of the page's undrawn texts, in the order met, each with
+    // its number of texts.
+    std::vector<std::pair<std::string, int>> textsWithoutFont;
 };
 
 #endif

@@ -273,7 +273,8 @@ extern "C" int _velmora_m(int argc, char** argv)
             deleteAllObjects();
             return doesOptionExist(argc, argv, "-epwd:") ? 0 : -1;
         }
-        if (!pmIni->isQuiet2()) {
+        // Quiet runs (-q, and -q2, which turns it on too) print no banner.
+        if (!pmIni->isQuiet() && !pmIni->isQuiet2()) {
             fprintf(pSTDERR, "\nRunning %s\n", pmIni->getVelmoraVersion() != nullptr ? pmIni->getVelmoraVersion() : "");
             fprintf(pSTDERR, "Velmora document transformation SDK\n");
             fprintf(pSTDERR, "Support: see the documentation delivered with the product\n");

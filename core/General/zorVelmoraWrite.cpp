@@ -671,6 +671,10 @@ void zorVelmora::finalizeFileProcess()
         copyOutputName(visitor, name, pageNo, -1);
         cleanupAndPreview(nullptr);
         finishOutputStart(name, pageNo, isCheckInMode());
+    } else if (abortProcess && visitor != nullptr && visitor->isInitialized()) {
+        // The document a failure interrupted is dropped with its open
+        // file: no partly written output is left.
+        cleanupAndPreview(nullptr);
     }
     if (fileCreationMode != DOC_MERGE && ini != nullptr && ini->getResourceGroup() != nullptr &&
         strcasecmp(ini->getResourceGroup(), "1") == 0)

@@ -1189,6 +1189,8 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
     const std::string pdfEngine = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
     // A font configuration that lists no font at all.
     const std::string noFonts = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const std::string report = "1PAGE ONE\n FIRST LINE\n0AFTER A BLANK LINE\n1PAGE TWO\n";
+    const std::string threePdf = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-three.pdf");
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> inputs; // name, bytes
@@ -1199,7 +1201,7 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
         std::vector<std::string> files;
         std::string message;       // in standard error
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"AFP to a full standard output", {{"in.afp", twoPages}}, "velmora -AFP -q -so in.afp >/dev/full", 75, "", "",
          {"error_", "in.afp"}, "E075: Unable to write data into the stream: File standard output, ErrorMsg: No space "
                                "left on device"},
@@ -1224,7 +1226,34 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
         {"a failure on the second page", {{"two.pdf", failing}, {"fonts.conf", noFonts}},
          pdfEngine + "FONTCONFIG_FILE=$PWD/fonts.conf velmora -pdfin -PNG -nco -q two.pdf", 231, "", "",
          {"*.png", "error_", "fonts.conf", "two.pdf"}, "E231: "},
+        // Line data is named after its input and document, the same on
+        // every run.
+        {"line data to PDF", {{"report.txt", report}}, "velmora -lpdin -PDF -q report.txt", 0, "", "",
+         {"report.1.pdf", "report.txt"}, ""},
     };
+    // Text that no font can draw, on a system without fonts: the run fails
+    // with the fonts and the number of texts, and leaves no output. PDF
+    // names the standard fonts every reader has, so its text is kept.
+    const std::string undrawn = "E020: Unable to find any substitutable external font for CS=C0H200D0 TF=Helvetica (1 "
+                                "text), CS=C0H200B0 TF=Helvetica (1 text): 2 texts of the page cannot be drawn";
+    const std::vector<std::pair<std::string, std::string>> withoutFonts = {{"in.afp", twoPages},
+                                                                          {"fonts.conf", noFonts}};
+    const std::string noFontsRun = "FONTCONFIG_FILE=$PWD/fonts.conf velmora -q ";
+    for (const char* format : {"-PDFA:B", "-PNG", "-TIFF", "-JPEG", "-GIF", "-PCX"})
+        cases.push_back({format, withoutFonts, noFontsRun + format + " in.afp", 20, "", "",
+                         {"error_", "fonts.conf", "in.afp"}, undrawn});
+    cases.push_back({"-PDF", withoutFonts, noFontsRun + "-PDF in.afp", 0, "", "", {"fonts.conf", "in.afp", "in.pdf"},
+                     ""});
+    cases.push_back({"line data to PDF/A", {{"report.txt", report}, {"fonts.conf", noFonts}},
+                     noFontsRun + "-lpdin -PDFA:B report.txt", 20, "", "", {"error_", "fonts.conf", "report.txt"},
+                     "E020: Unable to find any substitutable external font for TF=Courier: 3 texts of the page "
+                     "cannot be drawn"});
+    cases.push_back({"line data to PNG, by documents", {{"report.txt", report}, {"fonts.conf", noFonts}},
+                     noFontsRun + "-lpdin -PNG report.txt", 20, "", "", {"error_", "fonts.conf", "report.txt"},
+                     "TF=Helvetica: 3 texts of the page cannot be drawn"});
+    cases.push_back({"PDF with standard fonts to TIFF", {{"three.pdf", threePdf}, {"fonts.conf", noFonts}},
+                     pdfEngine + noFontsRun + "-pdfin -TIFF three.pdf", 20, "", "",
+                     {"error_", "fonts.conf", "three.pdf"}, "TF=Helvetica: 2 texts of the page cannot be drawn"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder scratch;
@@ -1241,6 +1270,8 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
             EXPECT_EQ("", out);
         if (!c.message.empty())
             EXPECT_THAT(err, HasSubstr(c.message));
+        // A quiet run prints no banner.
+        EXPECT_THAT(err, Not(HasSubstr("Running "))) << err;
         EXPECT_EQ(c.files, folderContents(scratch.path)) << err;
         for (const std::string& name : namesIn(scratch.path, ""))
             if (name != "." && name != "..")

@@ -339,8 +339,29 @@ TEST_F(IniValuesTest, ValidationCorrectsContradictions)
     EXPECT_FALSE(ini()->isSinglePageOutput());
     EXPECT_EQ(ini()->getStartDocumentID(), 5);
     EXPECT_EQ(ini()->getEndDocumentID(), 10);
-    EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s_%s.%ld\",SPOOLNAME,PID,DOCID");
+    // Named by input and document, the same on every run, also when the
+    // check runs again.
+    EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s.%ld\",SPOOLNAME,DOCID");
     EXPECT_TRUE(ini()->isDefault(8));
+    EXPECT_TRUE(ini()->validateSelf());
+    EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s.%ld\",SPOOLNAME,DOCID");
+}
+
+// Unique names asked for carry the process token; modes other than COLD
+// keep it too.
+TEST_F(IniValuesTest, UniqueNamesAskedForCarryTheProcessToken)
+{
+    for (const char* mode : {"DOC_COLD", "DOC"}) {
+        SCOPED_TRACE(mode);
+        set("FileCreationMode", mode);
+        set("GenerateUniqueFile", std::string(mode) == "DOC" ? "off" : "on");
+        set("OutputFormat", "PDF");
+        ini()->setFilenamePattern("\"%s\",SPOOLNAME");
+        ini()->resetUserDefinedIniAttributeFlag(8);
+        EXPECT_TRUE(ini()->validateSelf());
+        EXPECT_TRUE(ini()->validateSelf());
+        EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s_%s.%ld\",SPOOLNAME,PID,DOCID");
+    }
 }
 
 TEST_F(IniValuesTest, PngOutputTurnsOnSinglePagesAndUseGD)
