@@ -16,7 +16,7 @@ function(vmr_benchmark name)
                              VMR_BENCH_DIR="${PROJECT_SOURCE_DIR}/bench")
   # The test build only builds and starts them: unoptimised, they compile
   # fastest. Measuring is done in the release build.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0> ${VMR_UNWATCHED_CODE})
   if(VMR_BUILD_TESTS)
     add_test(NAME ${name} COMMAND ${name} --benchmark_list_tests)
     set_tests_properties(${name} PROPERTIES LABELS bench)
