@@ -340,6 +340,44 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
     return held.get();
 }
 
+zor::ResFont* zorAFPVisitor::getDataObjectResFont(zorTextObject* text, zorAFPFont* font)
+{
+    // Only text read as UTF-16 keeps its bytes for the font; other text of
+    // such a font goes to a resident font.
+    if (text == nullptr || font == nullptr || !font->isDataObject() || text->getCodePointLength() != 2 ||
+        text->getOrgText() == nullptr || static_cast<unsigned long>(text->getOrgTextStored()) < text->getTextLen())
+        return nullptr;
+    if (!carryDataObjectFont(font))
+        return nullptr;
+    const char* typeface = font->getFontTypeFaceName();
+    float size = sizeOf(font);
+    std::string key = std::string("dataobject/") + typeface + "/" + std::to_string(size) + "/" +
+                      std::to_string(font->getCharRotation());
+    std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
+    if (held == nullptr) {
+        held.reset(new zor::ResFont(typeface, size, zor::ResFont::WEIGHT_NORMAL, false,
+                                    static_cast<short>(font->getCharRotation())));
+        held->setType(zor::ResFont::TYPE_DATA_OBJECT);
+    }
+    return held.get();
+}
+
+bool zorAFPVisitor::carryDataObjectFont(zorAFPFont* font)
+{
+    zorRes* container = font != nullptr && font->isDataObject() ? font->getFontData() : nullptr;
+    const char* typeface = font != nullptr ? font->getFontTypeFaceName() : nullptr;
+    if (container == nullptr || isEmpty(typeface))
+        return false;
+    const char* own = !isEmpty(container->getName()) ? container->getName() : container->getAliasName();
+    std::string name = isEmpty(own) ? std::string(typeface).substr(0, 8) : std::string(own).substr(0, 8);
+    return addObjectContainerToResourceGroup(container, name.c_str(), typeface) >= 0;
+}
+
+bool zorAFPVisitor::isDataObjectFont(const zor::ResFont* resource)
+{
+    return resource != nullptr && resource->getType() == zor::ResFont::TYPE_DATA_OBJECT;
+}
+
 zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry)
 {
     if (font == nullptr || entry == nullptr)

@@ -361,6 +361,8 @@ unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
 
 zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
+    if (zor::ResFont* dataObject = getDataObjectResFont(text, font))
+        return dataObject;
     zor::ResFont* resource = getAFPResFont(font);
     if (resource == nullptr)
         resource = getUnmappedResFont(font, inputCodePageOf(text));
@@ -385,6 +387,12 @@ unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, z
     *length = text->getTextLen();
     if (isResidentFont(resource))
         return residentEBCDIC(text, length);
+    if (isDataObjectFont(resource)) {
+        // The UTF-16 bytes as read: the font's text encoding.
+        auto* out = new unsigned char[static_cast<size_t>(*length) + 1]();
+        std::memcpy(out, text->getOrgText(), static_cast<size_t>(*length));
+        return out;
+    }
     unsigned char* ebcdic = getEBCDIC(text);
     if (isIdentityEncoding(font->getEncoding()))
         *length /= 2;
@@ -574,6 +582,9 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
+    // The width table counts single-byte code points.
+    if (isDataObjectFont(resource))
+        header = nullptr;
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -689,6 +700,9 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
+    // The width table counts single-byte code points.
+    if (isDataObjectFont(resource))
+        header = nullptr;
     zor::afp::Text model;
     model.setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     model.setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));

@@ -305,9 +305,9 @@ TEST_F(velmoraPrintFileFontsTest, LoggingNeverChangesAfpOutput)
     }
 }
 
-// Texts whose fonts AFP output cannot name as the input did (TrueType fonts
-// of object containers, standard fonts of PDF input) are written in a
-// printer's resident font: every word of the input reaches the output.
+// Every word of the input reaches AFP output: TrueType fonts of object
+// containers travel with it, and texts whose fonts it cannot name as the
+// input did (standard fonts of PDF input) go to a printer's resident font.
 TEST_F(velmoraPrintFileFontsTest, AfpOutputKeepsTheTextOfFontsItCannotCarry)
 {
     struct Case {
@@ -454,6 +454,77 @@ TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
     std::sort(pictures[1].begin(), pictures[1].end());
     for (size_t n = 0; n < pictures[0].size(); ++n)
         EXPECT_TRUE(vmrReadFile(path(pictures[0][n])) == vmrReadFile(path(pictures[1][n]))) << pictures[1][n];
+}
+
+// AFP output carries the object containers the input's pages and overlays
+// name (TrueType fonts mapped by Map Data Resource, included pictures) in
+// its resource file: the output read back (resource file first) embeds the
+// same font in PDF, has the same words, and shows the same pictures.
+TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesTheObjectContainersItNames)
+{
+    const std::string data = std::string(VMR_TEST_DATA_DIR) + "/afp/";
+    write("page.afp", bytesOf(data + "fop-twopages-ttf.afp"));
+    write("overlay.afp", firstPageAsOverlay(bytesOf(data + "fop-twopages-ttf.afp")));
+    write("jpeg.afp", bytesOf(data + "fop-jpeg-container.afp"));
+    write("native.afp", bytesOf(data + "fop-native-images.afp"));
+    struct Case {
+        const char* stem;
+        const char* font; // embedded in PDF, or null
+    } cases[] = {{"page", "LiberationSans"}, {"overlay", "LiberationSans"}, {"jpeg", nullptr}, {"native", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string in = std::string(c.stem) + ".afp";
+        const std::string out = path(std::string("out-") + c.stem);
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " " + in, &console)) << console;
+        vmrBytes both = bytesOf(out + "/" + c.stem + ".rgp");
+        ASSERT_FALSE(both.empty()) << "no resource file";
+        const vmrBytes afp = bytesOf(out + "/" + in);
+        both.insert(both.end(), afp.begin(), afp.end());
+        const std::string again = std::string("again-") + c.stem;
+        write(again + ".afp", both);
+        for (const std::string& stem : {std::string(c.stem), again}) {
+            ASSERT_EQ(0, velmora("-PDF " + stem + ".afp", &console)) << console;
+            ASSERT_EQ(0, velmora("-ASCII " + stem + ".afp", &console)) << console;
+        }
+        EXPECT_EQ(vmrReadFile(path(std::string(c.stem) + ".txt")), vmrReadFile(path(again + ".txt")));
+        const std::string pdf = path(again + ".pdf");
+        if (c.font != nullptr) {
+            const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+            EXPECT_THAT(fonts, ::testing::ContainsRegex(std::string(c.font) + " +TrueType +WinAnsi +yes")) << fonts;
+            EXPECT_EQ(zpdfRun("pdftotext '" + path(std::string(c.stem) + ".pdf") + "' -"),
+                      zpdfRun("pdftotext '" + pdf + "' -"));
+        } else {
+            // The pictures of the containers (JPEG, and TIFF G4 as CCITT),
+            // each as the input gives it: type, size, colour, depth,
+            // encoding and length.
+            auto pictures = [](const std::string& file) {
+                std::istringstream list(zpdfRun("pdfimages -list '" + file + "'"));
+                std::vector<std::string> rows;
+                int n = 0;
+                for (std::string row; std::getline(list, row); ++n) {
+                    std::istringstream in(row);
+                    std::vector<std::string> cells;
+                    for (std::string cell; in >> cell;)
+                        cells.push_back(cell);
+                    if (n < 2 || cells.size() < 15 || cells[2] != "image" ||
+                        (cells[8] != "jpeg" && cells[8] != "ccitt"))
+                        continue;
+                    rows.push_back(cells[2] + " " + cells[3] + "x" + cells[4] + " " + cells[5] + " " + cells[7] +
+                                   " " + cells[8] + " " + cells[13]);
+                }
+                std::sort(rows.begin(), rows.end());
+                return rows;
+            };
+            const std::vector<std::string> wanted = pictures(path(std::string(c.stem) + ".pdf"));
+            ASSERT_FALSE(wanted.empty());
+            for (const std::string& row : wanted) {
+                const std::vector<std::string> got = pictures(pdf);
+                EXPECT_NE(got.end(), std::find(got.begin(), got.end(), row)) << row;
+            }
+        }
+    }
 }
 
 // A page that invokes a medium map whose form definition is nowhere: the run
