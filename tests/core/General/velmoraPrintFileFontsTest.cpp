@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -523,6 +524,62 @@ TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesTheObjectContainersItNames)
                 const std::vector<std::string> got = pictures(pdf);
                 EXPECT_NE(got.end(), std::find(got.begin(), got.end(), row)) << row;
             }
+        }
+    }
+}
+
+// A print file written as AFP and read back (its resource file first) keeps
+// every word: on each page, the PDF of the round trip (pdftotext judges)
+// holds the words the text output of the original has on that page.
+TEST_F(velmoraPrintFileFontsTest, AfpRoundTripKeepsTheWordsOfEveryPage)
+{
+    const char* const documents[] = {"fop-image",    "fop-images",      "fop-jpeg-container", "fop-landscape",
+                                     "fop-native-images", "fop-rotated", "fop-statement",      "fop-statement40",
+                                     "fop-statement5", "fop-svg",        "fop-threepages",     "fop-twopages",
+                                     "fop-twopages-ttf"};
+    for (const char* stem : documents) {
+        SCOPED_TRACE(stem);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/afp/" + stem + ".afp";
+        const std::string folder = path(stem);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-ASCII -op:" + folder + " " + input, &console)) << console;
+        ASSERT_EQ(0, velmora("-AFP -op:" + folder + " " + input, &console)) << console;
+        vmrBytes both = bytesOf(folder + "/" + stem + ".rgp");
+        const vmrBytes afp = bytesOf(folder + "/" + stem + ".afp");
+        ASSERT_FALSE(afp.empty());
+        both.insert(both.end(), afp.begin(), afp.end());
+        write(std::string(stem) + ".afp", both);
+        ASSERT_EQ(0, velmora(std::string("-PDF ") + stem + ".afp", &console)) << console;
+        // The text output's pages end in "- Page n -" lines.
+        std::vector<std::vector<std::string>> pages(1);
+        std::istringstream text(vmrReadFile(folder + "/" + stem + ".txt"));
+        for (std::string line; std::getline(text, line);) {
+            if (line.compare(0, 7, "- Page ") == 0) {
+                pages.emplace_back();
+                continue;
+            }
+            std::istringstream in(line);
+            for (std::string w; in >> w;)
+                pages.back().push_back(w);
+        }
+        pages.pop_back();
+        ASSERT_FALSE(pages.empty());
+        const std::string pdf = path(std::string(stem) + ".pdf");
+        EXPECT_THAT(zpdfRun("pdfinfo '" + pdf + "'"),
+                    ::testing::ContainsRegex("Pages: +" + std::to_string(pages.size()) + "\n"));
+        for (size_t n = 0; n < pages.size(); ++n) {
+            std::istringstream shown(zpdfRun("pdftotext -f " + std::to_string(n + 1) + " -l " +
+                                             std::to_string(n + 1) + " '" + pdf + "' -"));
+            std::vector<std::string> got;
+            for (std::string w; shown >> w;)
+                got.push_back(w);
+            std::vector<std::string> want = pages[n];
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            std::vector<std::string> missing;
+            std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+            EXPECT_TRUE(missing.empty()) << "page " << n + 1 << " lacks " << ::testing::PrintToString(missing);
         }
     }
 }
