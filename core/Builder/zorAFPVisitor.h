@@ -224,6 +224,9 @@ public:
     // The printer's resident outline font that stands for a font the output
     // cannot name otherwise; null only without a font.
     zor::ResFont* getResidentResFont(zorAFPFont* font);
+    // The resident outline font of a family ("CZH", "CZN", "CZ4"), style,
+    // size in points and character rotation, made once a run.
+    zor::ResFont* residentResFont(const char* family, bool bold, bool italic, float size, short rotation);
     // The font resource of a TrueType font the input carries as an object
     // container and shows UTF-16 text in: mapped by Map Data Resource under
     // its full name, the container carried in the resource group. Null when
@@ -273,6 +276,9 @@ public:
 private:
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
+    // A line-data record laid out on the default page: its text after the
+    // carriage control, in the resident Courier at 10 points.
+    void writeRecordText(zorTextObject* text);
     void writeSFTextObject(zorTextObject* text);
     void writeRegularTextObject(zorTextObject* text);
     void writeTextObjectWithWidthInfo(zorTextObject* text);

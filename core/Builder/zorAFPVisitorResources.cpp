@@ -325,15 +325,18 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
                                                                                            : "CZH";
     const bool bold = font->isBold() || has("bold");
     const bool italic = font->isItalic() || has("italic") || has("oblique");
+    return residentResFont(family, bold, italic, sizeOf(font), static_cast<short>(font->getCharRotation()));
+}
+
+zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool italic, float size, short rotation)
+{
     const std::string characterSet = std::string(family) + static_cast<char>('2' + (italic ? 1 : 0) + (bold ? 2 : 0)) + "00";
-    float size = sizeOf(font);
-    std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" +
-                      std::to_string(font->getCharRotation());
+    std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" + std::to_string(rotation);
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {
         held.reset(new zor::ResFont(characterSet.c_str(), nullptr, characterSet.c_str(), RESIDENT_CODE_PAGE, size,
                                     bold ? zor::ResFont::WEIGHT_BOLD : zor::ResFont::WEIGHT_NORMAL, italic,
-                                    static_cast<short>(font->getCharRotation())));
+                                    rotation));
         held->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
         held->setType(zor::ResFont::TYPE_TYPE1);
     }

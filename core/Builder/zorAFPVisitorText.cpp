@@ -415,8 +415,16 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
         text->setAfpFont(font);
     }
-    if (font == nullptr)
+    if (font == nullptr) {
+        if (text->getRecordControlBytes() > 0 && !isTextSuppresed(text)) {
+            try {
+                writeRecordText(text);
+            } catch (zor::Error* e) {
+                dropPage(e);
+            }
+        }
         return;
+    }
     assertTextForOutline(text, font);
     tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight()));
     if (entry != nullptr) {
@@ -618,6 +626,34 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         run->setInterCharacterIncrement(toShort(zorUtils::round(ici)));
     if (vsi != 0)
         run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
+    addTextToPage(run.get(), true);
+    run.release();
+}
+
+void zorAFPVisitor::writeRecordText(zorTextObject* text)
+{
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    const size_t length = converted != nullptr ? strnlen(converted, text->getTextLen()) : 0;
+    const size_t skip = text->getRecordControlBytes();
+    if (length <= skip)
+        return;
+    // The printable part of the record in the resident font's code page.
+    const int n = static_cast<int>(length - skip);
+    std::unique_ptr<unsigned char[]> ebcdic(new unsigned char[static_cast<size_t>(n) + 1]());
+    for (int i = 0; i < n; i++)
+        ebcdic[i] = zorUtils::toEbcdic[static_cast<unsigned char>(converted[skip + i])];
+    float f = pageFactor(text);
+    std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
+    run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+    run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+    run->setFont(residentResFont("CZ4", false, false, 10.0f, 0));
+    run->setEBCDICData(true);
+    setTextColor(text, run.get());
+    setBytes(run.get(), ebcdic.get(), n);
+    run->setXPositionIsAbsolute(true);
+    run->setYPositionIsAbsolute(true);
+    run->setAbsXPosition(toShort(zorUtils::round(text->getAbsoluteXPos() * f)));
+    run->setAbsYPosition(toShort(zorUtils::round(text->getAbsoluteYPos() * f)));
     addTextToPage(run.get(), true);
     run.release();
 }
