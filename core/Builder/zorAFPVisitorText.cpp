@@ -1,6 +1,7 @@
 // AFP output: presentation text and the colour of texts and rules.
 #include "zorAFPVisitor.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -343,10 +344,36 @@ bool zorAFPVisitor::isResidentFont(const zor::ResFont* resource) const
     return false;
 }
 
+namespace {
+
+// A Latin-1 character in code page 500, the resident fonts' code page: the
+// inverse of the core's built-in code page 500 table, so that accented
+// letters and the punctuation where code page 500 differs from the core's
+// ASCII table ('!', '[', ']', '^', '|') keep their character. X'FF' for a
+// character code page 500 does not hold.
+unsigned char residentCodeOf(unsigned char latin1)
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t;
+        t.fill(0xFF);
+        const unsigned char* toLatin1 = zorUtils::getBuiltInASCIICodePage();
+        for (int e = 0xFE; e >= 0x40; e--)
+            t[toLatin1[e]] = static_cast<unsigned char>(e);
+        t[0x20] = 0x40;
+        // Controls as the core's table has them.
+        for (int c = 0; c < 0x20; c++)
+            t[c] = zorUtils::getBuiltInEBCDICCodePage()[c];
+        return t;
+    }();
+    return table[latin1];
+}
+
+} // namespace
+
 unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
 {
     // The text as the page shows it, one byte a character, in the resident
-    // fonts' code page 500 through the core's own table.
+    // fonts' code page 500.
     const unsigned char* shown = text->getText();
     *length = 0;
     if (shown == nullptr)
@@ -354,7 +381,7 @@ unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
     const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(shown), text->getTextLen()));
     auto* out = new unsigned char[static_cast<size_t>(n) + 1]();
     for (int i = 0; i < n; i++)
-        out[i] = zorUtils::toEbcdic[shown[i]];
+        out[i] = residentCodeOf(shown[i]);
     *length = n;
     return out;
 }
@@ -641,7 +668,7 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     const int n = static_cast<int>(length - skip);
     std::unique_ptr<unsigned char[]> ebcdic(new unsigned char[static_cast<size_t>(n) + 1]());
     for (int i = 0; i < n; i++)
-        ebcdic[i] = zorUtils::toEbcdic[static_cast<unsigned char>(converted[skip + i])];
+        ebcdic[i] = residentCodeOf(static_cast<unsigned char>(converted[skip + i]));
     float f = pageFactor(text);
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -580,6 +582,66 @@ TEST_F(velmoraPrintFileFontsTest, AfpRoundTripKeepsTheWordsOfEveryPage)
             std::vector<std::string> missing;
             std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
             EXPECT_TRUE(missing.empty()) << "page " << n + 1 << " lacks " << ::testing::PrintToString(missing);
+        }
+    }
+}
+
+// PDF input to AFP: the standard and embedded fonts of FOP's PDFs go to the
+// printer's resident fonts in code page 500, so every letter pdftotext finds
+// on a page (accented ones included) is on that page of the AFP read back;
+// no character set is generated for them.
+TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
+{
+    // The letters of a page as UTF-8 characters, white space left out.
+    auto lettersOf = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < text.size();) {
+            size_t n = 1;
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c >= 0xF0)
+                n = 4;
+            else if (c >= 0xE0)
+                n = 3;
+            else if (c >= 0xC0)
+                n = 2;
+            if (!std::isspace(c))
+                out.push_back(text.substr(i, n));
+            i += n;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        const char* stem;
+        const char* outside; // characters code page 500 does not hold
+    } cases[] = {{"fop-three", ""}, {"fop-letter", ""}, {"fop-dejavu", "\xE2\x82\xAC"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + c.stem + ".pdf";
+        const std::string folder = path(c.stem);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-pdfin -AFP -op:" + folder + " " + input, &console)) << console;
+        const std::string resources = folder + "/" + c.stem + ".rgp";
+        EXPECT_TRUE(bytesOf(resources).empty()) << "a resource file for fonts the printer holds";
+        write(std::string(c.stem) + ".afp", bytesOf(folder + "/" + c.stem + ".afp"));
+        ASSERT_EQ(0, velmora(std::string("-PDF ") + c.stem + ".afp", &console)) << console;
+        const std::string pdf = path(std::string(c.stem) + ".pdf");
+        const std::string info = zpdfRun("pdfinfo '" + input + "'");
+        const size_t at = info.find("Pages:");
+        ASSERT_NE(std::string::npos, at);
+        const int pages = std::atoi(info.c_str() + at + 6);
+        ASSERT_GT(pages, 0);
+        for (int n = 1; n <= pages; ++n) {
+            const std::string range = " -f " + std::to_string(n) + " -l " + std::to_string(n) + " ";
+            std::vector<std::string> want = lettersOf(zpdfRun("pdftotext" + range + "'" + input + "' -"));
+            const std::vector<std::string> got = lettersOf(zpdfRun("pdftotext" + range + "'" + pdf + "' -"));
+            want.erase(std::remove_if(want.begin(), want.end(),
+                                      [&](const std::string& l) { return std::string(c.outside).find(l) != std::string::npos; }),
+                       want.end());
+            std::vector<std::string> missing;
+            std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+            EXPECT_TRUE(missing.empty()) << "page " << n << " lacks " << ::testing::PrintToString(missing);
         }
     }
 }
