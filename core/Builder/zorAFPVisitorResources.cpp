@@ -33,6 +33,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorMappingDef.h"
+#include "zorMapCodedFont.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
@@ -47,6 +48,8 @@ const unsigned char PATTERN_CID_OUTLINE = 0x1E;
 const unsigned char PATTERN_TYPE1_OUTLINE = 0x1F;
 // The code page of the printer's resident fonts a text falls back to.
 const char* const RESIDENT_CODE_PAGE = "T1V10500";
+// The encoding scheme of UTF-16BE user data.
+const unsigned short UTF16_SCHEME = 0x7200;
 
 bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -349,6 +352,10 @@ zor::ResFont* zorAFPVisitor::getDataObjectResFont(zorTextObject* text, zorAFPFon
     // such a font goes to a resident font.
     if (text == nullptr || font == nullptr || !font->isDataObject() || text->getCodePointLength() != 2 ||
         text->getOrgText() == nullptr || static_cast<unsigned long>(text->getOrgTextStored()) < text->getTextLen())
+        return nullptr;
+    // The Map Data Resource written says UTF-16BE (encoding scheme X'7200').
+    const zorMapCodedFont* map = text->getMappedFont() != nullptr ? text->getMappedFont()->getMapCodedFont() : nullptr;
+    if (map != nullptr && map->getEncodingSchemeForUserData() != UTF16_SCHEME)
         return nullptr;
     if (!carryDataObjectFont(font))
         return nullptr;
