@@ -166,6 +166,11 @@ public:
     // Copies an overlay's or page segment's file into the resource group:
     // 1 added, 0 already there, below 0 when it cannot be.
     int addResourceFileToResourceGroup(zorIncludedRes* included, int type);
+    // Carries an object container (a TrueType font, an included picture) in
+    // the resource group under its name, with its full name when it has
+    // one: 1 added, 0 already there, below 0 when it holds no data of a
+    // kind an Object Classification names or there is no group.
+    int addObjectContainerToResourceGroup(zorRes* container, const char* name, const char* fullName);
     void createAndAddPageSegmentToResourceGroup(zorIncludedRes* included);
     int addPageSegmentObjectsToPage(zorResPSEG* segment, float x, float y);
     bool hasImageTobeSkipped(zorImageObject* image);
@@ -219,6 +224,17 @@ public:
     // The printer's resident outline font that stands for a font the output
     // cannot name otherwise; null only without a font.
     zor::ResFont* getResidentResFont(zorAFPFont* font);
+    // The resident outline font of a family ("CZH", "CZN", "CZ4"), style,
+    // size in points and character rotation, made once a run.
+    zor::ResFont* residentResFont(const char* family, bool bold, bool italic, float size, short rotation);
+    // The font resource of a TrueType font the input carries as an object
+    // container and shows UTF-16 text in: mapped by Map Data Resource under
+    // its full name, the container carried in the resource group. Null when
+    // the font or its text cannot go that way.
+    zor::ResFont* getDataObjectResFont(zorTextObject* text, zorAFPFont* font);
+    // Puts the object container of a data-object font into the resource
+    // group under its name and full name; false when it cannot go there.
+    bool carryDataObjectFont(zorAFPFont* font);
 
     // ---- colour and text (zorAFPVisitorText.cpp)
     // The colour an object's text or rule is written with; the caller
@@ -260,6 +276,9 @@ public:
 private:
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
+    // A line-data record laid out on the default page: its text after the
+    // carriage control, in the resident Courier at 10 points.
+    void writeRecordText(zorTextObject* text);
     void writeSFTextObject(zorTextObject* text);
     void writeRegularTextObject(zorTextObject* text);
     void writeTextObjectWithWidthInfo(zorTextObject* text);
@@ -281,6 +300,8 @@ private:
     // A resource of getResidentResFont, whose texts are written in its
     // code page whatever the input's font was.
     bool isResidentFont(const zor::ResFont* resource) const;
+    // A resource of getDataObjectResFont: its texts keep their UTF-16 bytes.
+    static bool isDataObjectFont(const zor::ResFont* resource);
     static unsigned char* residentEBCDIC(zorTextObject* text, int* length);
     // A run's bytes as the output writes them, in its font's code page (a
     // resident font's own), with their count; null when there are none.

@@ -3,8 +3,11 @@
 // through as read.
 #include "zorAFPVisitor.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Error.h"
 #include "IOCAImage.h"
@@ -13,10 +16,12 @@
 #include "IncludeObject.h"
 #include "ObjectTriplets.h"
 #include "ResFont.h"
+#include "ResObjectContainer.h"
 #include "ResPageSegment.h"
 #include "Resource.h"
 #include "ResourceGroup.h"
 #include "StructuredField.h"
+#include "Triplet.h"
 #include "zorAFPFont.h"
 #include "zorAFPObject.h"
 #include "zorContainerObject.h"
@@ -26,7 +31,9 @@
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorMappedRes.h"
+#include "zorResObjectContainer.h"
 #include "zorResPSEG.h"
+#include "zorString.h"
 
 namespace {
 
@@ -46,6 +53,42 @@ zor::afp::ObjectClassificationTriplet::ObjectType includedObjectType(int type)
     case 17: return static_cast<T::ObjectType>(14);
     default: return T::OT_NONE;
     }
+}
+
+// Object types of object containers the resource group carries: the kinds
+// an Include Object classifies, and TrueType fonts and collections.
+zor::afp::ObjectClassificationTriplet::ObjectType containerObjectType(int type)
+{
+    using T = zor::afp::ObjectClassificationTriplet;
+    switch (type) {
+    case IOB_TRUETYPE: return T::OT_TRUETYPE;
+    case IOB_TRUETYPE_COLLECTION: return T::OT_TRUETYPE_COLLECTION;
+    default: return includedObjectType(type);
+    }
+}
+
+// The data of an object container resource: its container object's bytes,
+// held in memory or in the object's file.
+bool containerData(zorRes* resource, std::vector<unsigned char>* bytes, int* objectType)
+{
+    auto* held = dynamic_cast<zorResObjectContainer*>(resource);
+    zorGraphicObject* first = held != nullptr ? held->getFirstObject() : nullptr;
+    if (first == nullptr || first->getType() != GOT_OBJECTCONTAINER)
+        return false;
+    auto* container = static_cast<zorContainerObject*>(first);
+    *objectType = container->getObjectType();
+    if (container->getBuffer() != nullptr && container->getBufferLength() > 0) {
+        bytes->assign(container->getBuffer(), container->getBuffer() + container->getBufferLength());
+        return true;
+    }
+    zorString* file = container->getFileName();
+    if (file == nullptr || file->getValue() == nullptr || file->getValue()[0] == '\0')
+        return false;
+    std::ifstream in(file->getValue(), std::ios::binary);
+    if (!in)
+        return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !bytes->empty();
 }
 
 const uint64_t SF_HEADER_LENGTH = 8;
@@ -117,6 +160,9 @@ int zorAFPVisitor::writeObjectReference(zorIncludedRes* resource, bool medium)
             return 2;
         if (complianceLevel != LEVEL_MODCAP)
             return 1;
+        // The object travels with the output under the name the include
+        // gives, so a reader of the output finds what it names.
+        addObjectContainerToResourceGroup(included, withoutBlanks(name).c_str(), nullptr);
         include.reset(new zor::afp::IncludeObject(name, x, y, 0));
         include->setObjectType(includedObjectType(resource->getObjectType()));
         break;
@@ -160,9 +206,52 @@ int zorAFPVisitor::writeIndirectObjectReference(zorMappedRes* resource)
 {
     if (resource == nullptr)
         return -1;
-    if (resource->getMappedResType() == zorRes::RES_FONT && resource->getMappedRes() != nullptr)
-        getAFPResFont(dynamic_cast<zorAFPFont*>(resource->getMappedRes()));
+    if (resource->getMappedResType() == zorRes::RES_FONT && resource->getMappedRes() != nullptr) {
+        // An overlay's TrueType font travels as its object container, which
+        // the overlay's Map Data Resource names.
+        auto* font = dynamic_cast<zorAFPFont*>(resource->getMappedRes());
+        if (font != nullptr && font->isDataObject())
+            carryDataObjectFont(font);
+        else
+            getAFPResFont(font);
+    }
     return 0;
+}
+
+int zorAFPVisitor::addObjectContainerToResourceGroup(zorRes* container, const char* name, const char* fullName)
+{
+    if (container == nullptr || name == nullptr || *name == '\0')
+        return -1;
+    if (resourceGroup == nullptr)
+        chkAndCreateResourceGroup();
+    if (resourceGroup == nullptr)
+        return -2;
+    if (resourceGroup->isResourceFound(name, zor::afp::ResourceGroup::OBJECT_CONTAINER, nullptr))
+        return 0;
+    std::vector<unsigned char> bytes;
+    int objectType = 0;
+    if (!containerData(container, &bytes, &objectType))
+        return -1;
+    zor::afp::ObjectClassificationTriplet::ObjectType type = containerObjectType(objectType);
+    if (type == zor::afp::ObjectClassificationTriplet::OT_NONE)
+        return -1;
+    const bool font = type == zor::afp::ObjectClassificationTriplet::OT_TRUETYPE ||
+                      type == zor::afp::ObjectClassificationTriplet::OT_TRUETYPE_COLLECTION;
+    std::unique_ptr<zor::afp::ResObjectContainer> resource(
+        new zor::afp::ResObjectContainer(name, bytes.data(), bytes.size(), type, font ? 0x41 : 0x01));
+    // A font's Map Data Resource names it by its full name, which its Begin
+    // Resource carries in UTF-16.
+    std::vector<zor::afp::Triplet*> begin;
+    if (fullName != nullptr && *fullName != '\0') {
+        begin.push_back(new zor::afp::CGCSGIDTriplet(0, 0, 1200));
+        auto* full = new zor::afp::FQNTriplet(0x01, fullName);
+        full->setUTF16(true);
+        begin.push_back(full);
+    }
+    if (resourceGroup->addResource(resource.get(), zor::afp::ResourceGroup::OBJECT_CONTAINER, true, begin) < 0)
+        return 0;
+    resource.release();
+    return 1;
 }
 
 int zorAFPVisitor::addResourceFileToResourceGroup(zorIncludedRes* included, int type)

@@ -33,6 +33,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorMappingDef.h"
+#include "zorMapCodedFont.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
@@ -47,6 +48,8 @@ const unsigned char PATTERN_CID_OUTLINE = 0x1E;
 const unsigned char PATTERN_TYPE1_OUTLINE = 0x1F;
 // The code page of the printer's resident fonts a text falls back to.
 const char* const RESIDENT_CODE_PAGE = "T1V10500";
+// The encoding scheme of UTF-16BE user data.
+const unsigned short UTF16_SCHEME = 0x7200;
 
 bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -325,19 +328,64 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
                                                                                            : "CZH";
     const bool bold = font->isBold() || has("bold");
     const bool italic = font->isItalic() || has("italic") || has("oblique");
+    return residentResFont(family, bold, italic, sizeOf(font), static_cast<short>(font->getCharRotation()));
+}
+
+zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool italic, float size, short rotation)
+{
     const std::string characterSet = std::string(family) + static_cast<char>('2' + (italic ? 1 : 0) + (bold ? 2 : 0)) + "00";
-    float size = sizeOf(font);
-    std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" +
-                      std::to_string(font->getCharRotation());
+    std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" + std::to_string(rotation);
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {
         held.reset(new zor::ResFont(characterSet.c_str(), nullptr, characterSet.c_str(), RESIDENT_CODE_PAGE, size,
                                     bold ? zor::ResFont::WEIGHT_BOLD : zor::ResFont::WEIGHT_NORMAL, italic,
-                                    static_cast<short>(font->getCharRotation())));
+                                    rotation));
         held->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
         held->setType(zor::ResFont::TYPE_TYPE1);
     }
     return held.get();
+}
+
+zor::ResFont* zorAFPVisitor::getDataObjectResFont(zorTextObject* text, zorAFPFont* font)
+{
+    // Only text read as UTF-16 keeps its bytes for the font; other text of
+    // such a font goes to a resident font.
+    if (text == nullptr || font == nullptr || !font->isDataObject() || text->getCodePointLength() != 2 ||
+        text->getOrgText() == nullptr || static_cast<unsigned long>(text->getOrgTextStored()) < text->getTextLen())
+        return nullptr;
+    // The Map Data Resource written says UTF-16BE (encoding scheme X'7200').
+    const zorMapCodedFont* map = text->getMappedFont() != nullptr ? text->getMappedFont()->getMapCodedFont() : nullptr;
+    if (map != nullptr && map->getEncodingSchemeForUserData() != UTF16_SCHEME)
+        return nullptr;
+    if (!carryDataObjectFont(font))
+        return nullptr;
+    const char* typeface = font->getFontTypeFaceName();
+    float size = sizeOf(font);
+    std::string key = std::string("dataobject/") + typeface + "/" + std::to_string(size) + "/" +
+                      std::to_string(font->getCharRotation());
+    std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
+    if (held == nullptr) {
+        held.reset(new zor::ResFont(typeface, size, zor::ResFont::WEIGHT_NORMAL, false,
+                                    static_cast<short>(font->getCharRotation())));
+        held->setType(zor::ResFont::TYPE_DATA_OBJECT);
+    }
+    return held.get();
+}
+
+bool zorAFPVisitor::carryDataObjectFont(zorAFPFont* font)
+{
+    zorRes* container = font != nullptr && font->isDataObject() ? font->getFontData() : nullptr;
+    const char* typeface = font != nullptr ? font->getFontTypeFaceName() : nullptr;
+    if (container == nullptr || isEmpty(typeface))
+        return false;
+    const char* own = !isEmpty(container->getName()) ? container->getName() : container->getAliasName();
+    std::string name = isEmpty(own) ? std::string(typeface).substr(0, 8) : std::string(own).substr(0, 8);
+    return addObjectContainerToResourceGroup(container, name.c_str(), typeface) >= 0;
+}
+
+bool zorAFPVisitor::isDataObjectFont(const zor::ResFont* resource)
+{
+    return resource != nullptr && resource->getType() == zor::ResFont::TYPE_DATA_OBJECT;
 }
 
 zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FONT_FILE_NAME* entry)

@@ -1,6 +1,7 @@
 // AFP output: presentation text and the colour of texts and rules.
 #include "zorAFPVisitor.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -343,10 +344,36 @@ bool zorAFPVisitor::isResidentFont(const zor::ResFont* resource) const
     return false;
 }
 
+namespace {
+
+// A Latin-1 character in code page 500, the resident fonts' code page: the
+// inverse of the core's built-in code page 500 table, so that accented
+// letters and the punctuation where code page 500 differs from the core's
+// ASCII table ('!', '[', ']', '^', '|') keep their character. X'FF' for a
+// character code page 500 does not hold.
+unsigned char residentCodeOf(unsigned char latin1)
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t;
+        t.fill(0xFF);
+        const unsigned char* toLatin1 = zorUtils::getBuiltInASCIICodePage();
+        for (int e = 0xFE; e >= 0x40; e--)
+            t[toLatin1[e]] = static_cast<unsigned char>(e);
+        t[0x20] = 0x40;
+        // Controls as the core's table has them.
+        for (int c = 0; c < 0x20; c++)
+            t[c] = zorUtils::getBuiltInEBCDICCodePage()[c];
+        return t;
+    }();
+    return table[latin1];
+}
+
+} // namespace
+
 unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
 {
     // The text as the page shows it, one byte a character, in the resident
-    // fonts' code page 500 through the core's own table.
+    // fonts' code page 500.
     const unsigned char* shown = text->getText();
     *length = 0;
     if (shown == nullptr)
@@ -354,13 +381,15 @@ unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
     const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(shown), text->getTextLen()));
     auto* out = new unsigned char[static_cast<size_t>(n) + 1]();
     for (int i = 0; i < n; i++)
-        out[i] = zorUtils::toEbcdic[shown[i]];
+        out[i] = residentCodeOf(shown[i]);
     *length = n;
     return out;
 }
 
 zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
+    if (zor::ResFont* dataObject = getDataObjectResFont(text, font))
+        return dataObject;
     zor::ResFont* resource = getAFPResFont(font);
     if (resource == nullptr)
         resource = getUnmappedResFont(font, inputCodePageOf(text));
@@ -385,6 +414,12 @@ unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, z
     *length = text->getTextLen();
     if (isResidentFont(resource))
         return residentEBCDIC(text, length);
+    if (isDataObjectFont(resource)) {
+        // The UTF-16 bytes as read: the font's text encoding.
+        auto* out = new unsigned char[static_cast<size_t>(*length) + 1]();
+        std::memcpy(out, text->getOrgText(), static_cast<size_t>(*length));
+        return out;
+    }
     unsigned char* ebcdic = getEBCDIC(text);
     if (isIdentityEncoding(font->getEncoding()))
         *length /= 2;
@@ -407,8 +442,16 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
         text->setAfpFont(font);
     }
-    if (font == nullptr)
+    if (font == nullptr) {
+        if (text->getRecordControlBytes() > 0 && !isTextSuppresed(text)) {
+            try {
+                writeRecordText(text);
+            } catch (zor::Error* e) {
+                dropPage(e);
+            }
+        }
         return;
+    }
     assertTextForOutline(text, font);
     tagZOR_PHYSICAL_FONT_FILE_NAME* entry = font->getPhysicalFileName(static_cast<float>(font->getHeight()));
     if (entry != nullptr) {
@@ -574,6 +617,9 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
+    // The width table counts single-byte code points.
+    if (isDataObjectFont(resource))
+        header = nullptr;
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -607,6 +653,34 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         run->setInterCharacterIncrement(toShort(zorUtils::round(ici)));
     if (vsi != 0)
         run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
+    addTextToPage(run.get(), true);
+    run.release();
+}
+
+void zorAFPVisitor::writeRecordText(zorTextObject* text)
+{
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    const size_t length = converted != nullptr ? strnlen(converted, text->getTextLen()) : 0;
+    const size_t skip = text->getRecordControlBytes();
+    if (length <= skip)
+        return;
+    // The printable part of the record in the resident font's code page.
+    const int n = static_cast<int>(length - skip);
+    std::unique_ptr<unsigned char[]> ebcdic(new unsigned char[static_cast<size_t>(n) + 1]());
+    for (int i = 0; i < n; i++)
+        ebcdic[i] = residentCodeOf(static_cast<unsigned char>(converted[skip + i]));
+    float f = pageFactor(text);
+    std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
+    run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+    run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+    run->setFont(residentResFont("CZ4", false, false, 10.0f, 0));
+    run->setEBCDICData(true);
+    setTextColor(text, run.get());
+    setBytes(run.get(), ebcdic.get(), n);
+    run->setXPositionIsAbsolute(true);
+    run->setYPositionIsAbsolute(true);
+    run->setAbsXPosition(toShort(zorUtils::round(text->getAbsoluteXPos() * f)));
+    run->setAbsYPosition(toShort(zorUtils::round(text->getAbsoluteYPos() * f)));
     addTextToPage(run.get(), true);
     run.release();
 }
@@ -689,6 +763,9 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
+    // The width table counts single-byte code points.
+    if (isDataObjectFont(resource))
+        header = nullptr;
     zor::afp::Text model;
     model.setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     model.setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));

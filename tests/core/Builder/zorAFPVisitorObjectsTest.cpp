@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -80,6 +81,30 @@ long countOf(const vmrWalk& walk, unsigned id)
     for (const vmrWalkedField& f : walk.fields)
         n += f.id == id;
     return n;
+}
+
+// The colour values of the RGB Set Extended Text Color sequences in the
+// presentation text of a print file, as hex of their four value bytes:
+// X'10' length, X'80'/X'81' type, reserved, X'01' RGB, four reserved bytes,
+// component sizes 8, 8, 8, 0, then the value.
+std::vector<std::string> rgbColoursOf(const vmrBytes& bytes)
+{
+    std::vector<std::string> out;
+    for (const vmrBytes& f : fieldsOf(bytes)) {
+        if (idOf(f) != 0xD3EE9B)
+            continue;
+        for (size_t i = 9; i + 16 <= f.size(); i++) {
+            const unsigned char* s = &f[i];
+            if (s[0] != 0x10 || (s[1] & 0xFE) != 0x80 || s[3] != 0x01 || s[8] != 8 || s[9] != 8 || s[10] != 8 ||
+                s[11] != 0)
+                continue;
+            char hex[9];
+            std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", s[12], s[13], s[14], s[15]);
+            out.push_back(hex);
+            i += 15;
+        }
+    }
+    return out;
 }
 
 class AFPVisitorObjectsTest : public vmrSharedStreamTest {
@@ -403,15 +428,15 @@ TEST_F(AFPVisitorObjectsTest, RulesKeepTheirPrintableSizeAndPlace)
         line.setILine(c.iLine);
         line.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
         line.setForeColor(0x0000FF);
-        std::vector<zorLineObject*> read =
-            rulesOf(readBackOf<zorLineObject>(writeWith([&](zorAFPVisitor& v) { v.writeLineObject(&line); })));
+        vmrBytes bytes = writeWith([&](zorAFPVisitor& v) { v.writeLineObject(&line); });
+        EXPECT_EQ(std::vector<std::string>({"FF000000"}), rgbColoursOf(bytes)) << c.name << ": red";
+        std::vector<zorLineObject*> read = rulesOf(readBackOf<zorLineObject>(bytes));
         ASSERT_EQ(1u, read.size()) << c.name;
         EXPECT_FLOAT_EQ(c.readLength, read[0]->getLineLength()) << c.name;
         EXPECT_FLOAT_EQ(c.readWidth, read[0]->getLineWidth()) << c.name;
         EXPECT_FLOAT_EQ(c.x, read[0]->getAbsoluteXPos()) << c.name;
         EXPECT_FLOAT_EQ(c.y, read[0]->getAbsoluteYPos()) << c.name;
         EXPECT_EQ(c.iLine, read[0]->isILine()) << c.name;
-        EXPECT_EQ(0x0000FF, read[0]->getForeColor()) << c.name;
         delete readPage.getObjectList();
         readPage.setObjectList(nullptr);
     }
@@ -419,36 +444,59 @@ TEST_F(AFPVisitorObjectsTest, RulesKeepTheirPrintableSizeAndPlace)
 
 TEST_F(AFPVisitorObjectsTest, ASinglePelBecomesARuleOfItsColour)
 {
-    // A red pel (blue, green, red) over 2 x 1 inches at 240 units an inch.
+    // One pel over 2 x 1 inches at 240 units an inch. The rule's colour is
+    // judged by the bytes of its Set Extended Text Color: RGB (X'01'), eight
+    // bits in each of three components, then red, green and blue.
     struct {
         const char* name;
-        uint64_t length; // bytes of the bitmap held
-        long color;
-    } cases[] = {{"whole pel", 43, 0x0000FF}, {"pel cut off: no colour, the default X'FFFF' read", 41, 0xFFFF}};
+        int bits;
+        std::vector<unsigned char> pixels; // after the 40-byte header
+        uint64_t cut;                      // bytes of the bitmap held, 0 all
+        const char* sec;                   // colour value bytes, null: none
+    } cases[] = {
+        {"24 bits: blue, green, red in the pel", 24, {0x00, 0x00, 0xFF}, 0, "FF000000"},
+        {"24 bits: three different channels", 24, {0x33, 0x66, 0x99}, 0, "99663300"},
+        {"8 bits: a palette entry of blue, green, red, reserved", 8, {}, 0, "99663300"},
+        {"pel cut off: no colour", 24, {0x00, 0x00, 0xFF}, 41, nullptr},
+    };
     for (const auto& c : cases) {
         zorImageObject image;
         image.setImageType(zorImageObject::IMG_DIB);
         image.setInline(true);
-        unsigned char bitmap[43] = {0};
-        bitmap[42] = 0xFF;
-        image.setImageBuffer(bitmap, c.length);
+        std::vector<unsigned char> bitmap(40, 0);
+        if (c.bits == 8) {
+            // Entry 5 of the table holds the colour; the pel points at it.
+            bitmap.resize(40 + 256 * 4 + 1, 0);
+            const unsigned char entry[] = {0x33, 0x66, 0x99, 0};
+            std::memcpy(&bitmap[40 + 5 * 4], entry, 4);
+            bitmap[40 + 256 * 4] = 5;
+        } else {
+            bitmap.insert(bitmap.end(), c.pixels.begin(), c.pixels.end());
+        }
+        image.setImageBuffer(bitmap.data(), c.cut != 0 ? c.cut : bitmap.size());
         _zorImgInfo info;
         info.Width = 1;
         info.Height = 1;
-        info.BitsPerPixel = 24;
+        info.BitsPerPixel = c.bits;
         image.setIPImgInfo(&info);
         image.setUnitsPerInch(240);
         image.setSize(480, 240);
         image.setAbsolutePos(100, 200);
         image.setBAxisRot(90);
-        std::vector<zorLineObject*> read =
-            rulesOf(readBackOf<zorLineObject>(writeWith([&](zorAFPVisitor& v) { v.writeImageObject(&image); })));
+        vmrBytes bytes = writeWith([&](zorAFPVisitor& v) { v.writeImageObject(&image); });
+        std::vector<zorLineObject*> read = rulesOf(readBackOf<zorLineObject>(bytes));
         ASSERT_EQ(1u, read.size()) << c.name;
         EXPECT_FLOAT_EQ(480, read[0]->getLineLength()) << c.name;
         EXPECT_FLOAT_EQ(240, read[0]->getLineWidth()) << c.name;
         EXPECT_FLOAT_EQ(100, read[0]->getAbsoluteXPos()) << c.name;
         EXPECT_FLOAT_EQ(200, read[0]->getAbsoluteYPos()) << c.name;
-        EXPECT_EQ(c.color, read[0]->getForeColor()) << c.name;
+        std::vector<std::string> colours = rgbColoursOf(bytes);
+        if (c.sec != nullptr) {
+            ASSERT_EQ(1u, colours.size()) << c.name;
+            EXPECT_EQ(c.sec, colours[0]) << c.name;
+        } else {
+            EXPECT_TRUE(colours.empty()) << c.name;
+        }
         delete readPage.getObjectList();
         readPage.setObjectList(nullptr);
     }
@@ -698,6 +746,37 @@ TEST_F(AFPVisitorObjectsTest, PassedThroughFieldsStayWithinTheBytesRead)
             nops.push_back(d);
     ASSERT_EQ(1u, nops.size());
     EXPECT_EQ(0xC1, nops[0][0]);
+}
+
+TEST_F(AFPVisitorObjectsTest, AResourceThatCannotBeCopiedAtTheEndFailsTheRun)
+{
+    // The font's files are copied into the resource file only when the
+    // output is finished: a character set removed in between leaves a
+    // resource file without the font its print file names, which must end
+    // in E201 rather than pass for a finished output.
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    zorAFPVisitor visitor;
+    zorDocument doc("DOC1", 1);
+    doc.setOutputFilename("gone.afp");
+    ASSERT_EQ(0, visitor.initializeDoc(&doc));
+    std::unique_ptr<zorPtocaPage> page(new zorPtocaPage());
+    page->setName("P1");
+    page->setSize(PAGE_WIDTH, PAGE_HEIGHT);
+    page->setResolution(240);
+    visitor.initializePage(page.get());
+    visitor.writeTextObject(text("Hello", 1440, 1440));
+    visitor.finalizePage();
+    visitor.finalizeDoc();
+    ASSERT_EQ(0, std::remove(path("C0H20000.res").c_str()));
+    zorException* e = vmrThrown([&] { visitor.cleanup(); });
+    ASSERT_NE(nullptr, e) << "a print file without its font passed for finished";
+    EXPECT_EQ(201, e->getErrorCode());
+    std::string message = vmrMessageOf(e);
+    EXPECT_EQ(0u, message.rfind("E201: AFP library Error: ", 0)) << message;
+    EXPECT_NE(std::string::npos, message.find("C0H20000.res")) << message;
+    // The visitor is idle again: a second cleanup has nothing to finish.
+    EXPECT_EQ(nullptr, vmrThrown([&] { visitor.cleanup(); }));
 }
 
 TEST_F(AFPVisitorObjectsTest, AnImageSegmentLeftInTheOutputFolderIsCopiedByItsDigest)

@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -305,9 +308,9 @@ TEST_F(velmoraPrintFileFontsTest, LoggingNeverChangesAfpOutput)
     }
 }
 
-// Texts whose fonts AFP output cannot name as the input did (TrueType fonts
-// of object containers, standard fonts of PDF input) are written in a
-// printer's resident font: every word of the input reaches the output.
+// Every word of the input reaches AFP output: TrueType fonts of object
+// containers travel with it, and texts whose fonts it cannot name as the
+// input did (standard fonts of PDF input) go to a printer's resident font.
 TEST_F(velmoraPrintFileFontsTest, AfpOutputKeepsTheTextOfFontsItCannotCarry)
 {
     struct Case {
@@ -454,6 +457,193 @@ TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
     std::sort(pictures[1].begin(), pictures[1].end());
     for (size_t n = 0; n < pictures[0].size(); ++n)
         EXPECT_TRUE(vmrReadFile(path(pictures[0][n])) == vmrReadFile(path(pictures[1][n]))) << pictures[1][n];
+}
+
+// AFP output carries the object containers the input's pages and overlays
+// name (TrueType fonts mapped by Map Data Resource, included pictures) in
+// its resource file: the output read back (resource file first) embeds the
+// same font in PDF, has the same words, and shows the same pictures.
+TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesTheObjectContainersItNames)
+{
+    const std::string data = std::string(VMR_TEST_DATA_DIR) + "/afp/";
+    write("page.afp", bytesOf(data + "fop-twopages-ttf.afp"));
+    write("overlay.afp", firstPageAsOverlay(bytesOf(data + "fop-twopages-ttf.afp")));
+    write("jpeg.afp", bytesOf(data + "fop-jpeg-container.afp"));
+    write("native.afp", bytesOf(data + "fop-native-images.afp"));
+    struct Case {
+        const char* stem;
+        const char* font; // embedded in PDF, or null
+    } cases[] = {{"page", "LiberationSans"}, {"overlay", "LiberationSans"}, {"jpeg", nullptr}, {"native", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string in = std::string(c.stem) + ".afp";
+        const std::string out = path(std::string("out-") + c.stem);
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " " + in, &console)) << console;
+        vmrBytes both = bytesOf(out + "/" + c.stem + ".rgp");
+        ASSERT_FALSE(both.empty()) << "no resource file";
+        const vmrBytes afp = bytesOf(out + "/" + in);
+        both.insert(both.end(), afp.begin(), afp.end());
+        const std::string again = std::string("again-") + c.stem;
+        write(again + ".afp", both);
+        for (const std::string& stem : {std::string(c.stem), again}) {
+            ASSERT_EQ(0, velmora("-PDF " + stem + ".afp", &console)) << console;
+            ASSERT_EQ(0, velmora("-ASCII " + stem + ".afp", &console)) << console;
+        }
+        EXPECT_EQ(vmrReadFile(path(std::string(c.stem) + ".txt")), vmrReadFile(path(again + ".txt")));
+        const std::string pdf = path(again + ".pdf");
+        if (c.font != nullptr) {
+            const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+            EXPECT_THAT(fonts, ::testing::ContainsRegex(std::string(c.font) + " +TrueType +WinAnsi +yes")) << fonts;
+            EXPECT_EQ(zpdfRun("pdftotext '" + path(std::string(c.stem) + ".pdf") + "' -"),
+                      zpdfRun("pdftotext '" + pdf + "' -"));
+        } else {
+            // The pictures of the containers (JPEG, and TIFF G4 as CCITT),
+            // each as the input gives it: type, size, colour, depth,
+            // encoding and length.
+            auto pictures = [](const std::string& file) {
+                std::istringstream list(zpdfRun("pdfimages -list '" + file + "'"));
+                std::vector<std::string> rows;
+                int n = 0;
+                for (std::string row; std::getline(list, row); ++n) {
+                    std::istringstream in(row);
+                    std::vector<std::string> cells;
+                    for (std::string cell; in >> cell;)
+                        cells.push_back(cell);
+                    if (n < 2 || cells.size() < 15 || cells[2] != "image" ||
+                        (cells[8] != "jpeg" && cells[8] != "ccitt"))
+                        continue;
+                    rows.push_back(cells[2] + " " + cells[3] + "x" + cells[4] + " " + cells[5] + " " + cells[7] +
+                                   " " + cells[8] + " " + cells[13]);
+                }
+                std::sort(rows.begin(), rows.end());
+                return rows;
+            };
+            const std::vector<std::string> wanted = pictures(path(std::string(c.stem) + ".pdf"));
+            ASSERT_FALSE(wanted.empty());
+            for (const std::string& row : wanted) {
+                const std::vector<std::string> got = pictures(pdf);
+                EXPECT_NE(got.end(), std::find(got.begin(), got.end(), row)) << row;
+            }
+        }
+    }
+}
+
+// A print file written as AFP and read back (its resource file first) keeps
+// every word: on each page, the PDF of the round trip (pdftotext judges)
+// holds the words the text output of the original has on that page.
+TEST_F(velmoraPrintFileFontsTest, AfpRoundTripKeepsTheWordsOfEveryPage)
+{
+    const char* const documents[] = {"fop-image",    "fop-images",      "fop-jpeg-container", "fop-landscape",
+                                     "fop-native-images", "fop-rotated", "fop-statement",      "fop-statement40",
+                                     "fop-statement5", "fop-svg",        "fop-threepages",     "fop-twopages",
+                                     "fop-twopages-ttf"};
+    for (const char* stem : documents) {
+        SCOPED_TRACE(stem);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/afp/" + stem + ".afp";
+        const std::string folder = path(stem);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-ASCII -op:" + folder + " " + input, &console)) << console;
+        ASSERT_EQ(0, velmora("-AFP -op:" + folder + " " + input, &console)) << console;
+        vmrBytes both = bytesOf(folder + "/" + stem + ".rgp");
+        const vmrBytes afp = bytesOf(folder + "/" + stem + ".afp");
+        ASSERT_FALSE(afp.empty());
+        both.insert(both.end(), afp.begin(), afp.end());
+        write(std::string(stem) + ".afp", both);
+        ASSERT_EQ(0, velmora(std::string("-PDF ") + stem + ".afp", &console)) << console;
+        // The text output's pages end in "- Page n -" lines.
+        std::vector<std::vector<std::string>> pages(1);
+        std::istringstream text(vmrReadFile(folder + "/" + stem + ".txt"));
+        for (std::string line; std::getline(text, line);) {
+            if (line.compare(0, 7, "- Page ") == 0) {
+                pages.emplace_back();
+                continue;
+            }
+            std::istringstream in(line);
+            for (std::string w; in >> w;)
+                pages.back().push_back(w);
+        }
+        pages.pop_back();
+        ASSERT_FALSE(pages.empty());
+        const std::string pdf = path(std::string(stem) + ".pdf");
+        EXPECT_THAT(zpdfRun("pdfinfo '" + pdf + "'"),
+                    ::testing::ContainsRegex("Pages: +" + std::to_string(pages.size()) + "\n"));
+        for (size_t n = 0; n < pages.size(); ++n) {
+            std::istringstream shown(zpdfRun("pdftotext -f " + std::to_string(n + 1) + " -l " +
+                                             std::to_string(n + 1) + " '" + pdf + "' -"));
+            std::vector<std::string> got;
+            for (std::string w; shown >> w;)
+                got.push_back(w);
+            std::vector<std::string> want = pages[n];
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            std::vector<std::string> missing;
+            std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+            EXPECT_TRUE(missing.empty()) << "page " << n + 1 << " lacks " << ::testing::PrintToString(missing);
+        }
+    }
+}
+
+// PDF input to AFP: the standard and embedded fonts of FOP's PDFs go to the
+// printer's resident fonts in code page 500, so every letter pdftotext finds
+// on a page (accented ones included) is on that page of the AFP read back;
+// no character set is generated for them.
+TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
+{
+    // The letters of a page as UTF-8 characters, white space left out.
+    auto lettersOf = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < text.size();) {
+            size_t n = 1;
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c >= 0xF0)
+                n = 4;
+            else if (c >= 0xE0)
+                n = 3;
+            else if (c >= 0xC0)
+                n = 2;
+            if (!std::isspace(c))
+                out.push_back(text.substr(i, n));
+            i += n;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        const char* stem;
+        const char* outside; // characters code page 500 does not hold
+    } cases[] = {{"fop-three", ""}, {"fop-letter", ""}, {"fop-dejavu", "\xE2\x82\xAC"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + c.stem + ".pdf";
+        const std::string folder = path(c.stem);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-pdfin -AFP -op:" + folder + " " + input, &console)) << console;
+        const std::string resources = folder + "/" + c.stem + ".rgp";
+        EXPECT_TRUE(bytesOf(resources).empty()) << "a resource file for fonts the printer holds";
+        write(std::string(c.stem) + ".afp", bytesOf(folder + "/" + c.stem + ".afp"));
+        ASSERT_EQ(0, velmora(std::string("-PDF ") + c.stem + ".afp", &console)) << console;
+        const std::string pdf = path(std::string(c.stem) + ".pdf");
+        const std::string info = zpdfRun("pdfinfo '" + input + "'");
+        const size_t at = info.find("Pages:");
+        ASSERT_NE(std::string::npos, at);
+        const int pages = std::atoi(info.c_str() + at + 6);
+        ASSERT_GT(pages, 0);
+        for (int n = 1; n <= pages; ++n) {
+            const std::string range = " -f " + std::to_string(n) + " -l " + std::to_string(n) + " ";
+            std::vector<std::string> want = lettersOf(zpdfRun("pdftotext" + range + "'" + input + "' -"));
+            const std::vector<std::string> got = lettersOf(zpdfRun("pdftotext" + range + "'" + pdf + "' -"));
+            want.erase(std::remove_if(want.begin(), want.end(),
+                                      [&](const std::string& l) { return std::string(c.outside).find(l) != std::string::npos; }),
+                       want.end());
+            std::vector<std::string> missing;
+            std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+            EXPECT_TRUE(missing.empty()) << "page " << n << " lacks " << ::testing::PrintToString(missing);
+        }
+    }
 }
 
 // A page that invokes a medium map whose form definition is nowhere: the run

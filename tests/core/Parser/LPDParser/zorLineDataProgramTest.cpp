@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -267,6 +268,37 @@ TEST_F(LineDataProgramTest, EveryRecordOnItsPageAndLineFromAFileAndFromAPipe)
             // Records start at the left margin (after their own blanks).
             const Word& first = words[0];
             EXPECT_NEAR(kLeft + kColumn * (c.records[0].text.find_first_not_of(' ')), first.xMin, 0.5);
+        }
+    }
+}
+
+// AFP output writes each record as text in the printer's resident Courier:
+// the print file read back has every record's words on its page, and no
+// carriage-control byte.
+TEST_F(LineDataProgramTest, AfpOutputHasEveryRecordAsText)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(vmrWriteFile(path("in.dat"), bytesOf(c.input)));
+        ASSERT_EQ(0, run(program() + " " + c.options + " -q -so in.dat -AFP", "out.afp")) << vmrReadFile(path("run.err"));
+        ASSERT_EQ(0, run(program() + " -q -so out.afp -ASCII", "back.txt")) << vmrReadFile(path("run.err"));
+        const auto pages = textPages(vmrReadFile(path("back.txt")));
+        int count = 0;
+        for (const Record& r : c.records)
+            count = std::max(count, r.page);
+        ASSERT_EQ(static_cast<size_t>(count), pages.size()) << vmrReadFile(path("back.txt"));
+        for (int page = 1; page <= count; ++page) {
+            std::vector<std::string> want, got;
+            for (const Record& r : c.records)
+                if (r.page == page)
+                    for (const std::string& w : split(r.text))
+                        want.push_back(w);
+            for (const std::string& row : pages[page - 1])
+                for (const std::string& w : split(row))
+                    got.push_back(w);
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(want, got) << "page " << page;
         }
     }
 }

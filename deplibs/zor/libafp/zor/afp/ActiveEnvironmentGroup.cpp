@@ -8,6 +8,7 @@
 #include "DataStream.h"
 #include "FontColorTriplets.h"
 #include "IncludeObject.h"
+#include "ObjectTriplets.h"
 #include "Logger.h"
 #include "PresentationText.h"
 #include "ResFont.h"
@@ -88,6 +89,8 @@ int TripletGroupField::write(DataStream* stream, unsigned short flags, DNode<Wri
 }
 
 MapCodedFont::MapCodedFont() : TripletGroupField(SFI_MCF, "Map Coded Font Format 2") {}
+
+MapDataResource::MapDataResource() : TripletGroupField(SFI_MDR, "Map Data Resource") {}
 
 MapPageOverlay::MapPageOverlay() : TripletGroupField(SFI_MPO, "Map Page Overaly") {}
 
@@ -329,13 +332,15 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
         _ao_logDebugInfo("\tResFont = (NULL)");
         return nullptr;
     }
+    if (font->getType() == ResFont::TYPE_DATA_OBJECT)
+        return dataObjectEntry(font);
     const char* coded = font->getCodedFontName();
     const char* charset = font->getCharacterSetName();
     const char* codePage = font->getCodePageName();
     const char* name = font->getName();
     bool noAfpNames = coded == nullptr && charset == nullptr && codePage == nullptr;
     for (_MappedFontEntry& entry : fonts) {
-        if (name == nullptr || entry.fontName != name || !sameStyle(entry, *font))
+        if (name == nullptr || entry.dataObject || entry.fontName != name || !sameStyle(entry, *font))
             continue;
         bool names = noAfpNames ||
                      (coded != nullptr && !isDefault(coded) && entry.hasCodedFontName && entry.codedFontName == coded) ||
@@ -391,6 +396,35 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
     }
     ResFont::Type type = font->getType();
     entry.outline = type == ResFont::TYPE_OUTLINE || type == ResFont::TYPE_TYPE1 || type == ResFont::TYPE_CID;
+    _ao_logDebugInfoVA("Local id = %d", entry.localId);
+    return &entry;
+}
+
+_MappedFontEntry* ActiveEnvironmentGroup::dataObjectEntry(ResFont* font)
+{
+    // A data-object font is known by its full name, size and rotation; with
+    // every local id in use it cannot be mapped on this page.
+    const char* name = font->getName();
+    if (name == nullptr)
+        return nullptr;
+    for (_MappedFontEntry& entry : fonts)
+        if (entry.dataObject && entry.fontName == name && entry.size == font->getSize() &&
+            entry.characterRotation == font->getCharacterRotation())
+            return &entry;
+    if ((int)fonts.size() >= TABLE_SIZE)
+        return nullptr;
+    if (fonts.empty())
+        fonts.reserve(TABLE_SIZE); // entries are handed out by address
+    fonts.emplace_back();
+    _MappedFontEntry& entry = fonts.back();
+    entry.localId = (unsigned char)fonts.size();
+    entry.dataObject = true;
+    entry.fontName = name;
+    entry.size = font->getSize();
+    entry.characterRotation = font->getCharacterRotation();
+    entry.font = font;
+    // The text is UTF-16BE as it stands.
+    font->setTranslationEncoding(ResFont::NO_TRANSLATION);
     _ao_logDebugInfoVA("Local id = %d", entry.localId);
     return &entry;
 }
@@ -545,8 +579,15 @@ void ActiveEnvironmentGroup::addMapCodedFont2()
         _ao_logDebugInfo("\tNone of the resource has been mapped");
         return;
     }
+    bool any = false;
+    for (const _MappedFontEntry& entry : fonts)
+        any = any || !entry.dataObject;
+    if (!any)
+        return;
     MapCodedFont* field = new MapCodedFont();
     for (const _MappedFontEntry& entry : fonts) {
+        if (entry.dataObject)
+            continue;
         TripletRepeatingGroup* group = new TripletRepeatingGroup();
         if (entry.hasCodedFontName) {
             group->addTriplet(nameTriplet(0x8E, entry.codedFontName));
@@ -570,6 +611,41 @@ void ActiveEnvironmentGroup::addMapCodedFont2()
         field->addRepeatingGroup(group);
     }
     addToContent(fields, field);
+}
+
+void ActiveEnvironmentGroup::addMapDataResource()
+{
+    // Per font: the text's encoding (UTF-16, CCSID 1200), the font's full
+    // name as the external reference its resource carries, the local id
+    // the text selects it by, the TrueType classification and the size.
+    MapDataResource* field = nullptr;
+    for (const _MappedFontEntry& entry : fonts) {
+        if (!entry.dataObject)
+            continue;
+        if (field == nullptr)
+            field = new MapDataResource();
+        TripletRepeatingGroup* group = new TripletRepeatingGroup();
+        group->addTriplet(new CGCSGIDTriplet(0, 0, 1200));
+        FQNTriplet* name = new FQNTriplet(0xDE, entry.fontName.c_str());
+        name->setUTF16(true);
+        group->addTriplet(name);
+        const char local[2] = {(char)entry.localId, '\0'};
+        FQNTriplet* id = new FQNTriplet(0xBE, local);
+        id->setEBCDICTranslationEncoding(false);
+        group->addTriplet(id);
+        ObjectClassificationTriplet* classification =
+            new ObjectClassificationTriplet(ObjectClassificationTriplet::OT_TRUETYPE);
+        classification->setObjectClass(0x41);
+        classification->setStructureFlags(0x5400);
+        group->addTriplet(classification);
+        // The size in 1440ths of an inch; the rotation as X'0000', X'2D00',
+        // X'5A00' or X'8700'.
+        unsigned short rotation = (unsigned short)(((entry.characterRotation % 360 + 360) % 360 / 90) * 0x2D00);
+        group->addTriplet(new DOFDTriplet((unsigned short)(entry.size * 20.0f + 0.5f), rotation));
+        field->addRepeatingGroup(group);
+    }
+    if (field != nullptr)
+        addToContent(fields, field);
 }
 
 void ActiveEnvironmentGroup::addMapPageOverlay()
@@ -597,6 +673,7 @@ int ActiveEnvironmentGroup::write(DataStream* stream, unsigned short flags, DNod
     }
     addBeginActiveEnvironmentGroup();
     addMapCodedFont2();
+    addMapDataResource();
     addMapPageOverlay();
     if (pageDescriptor != nullptr && !pageDescriptorListed)
         addPageDescriptor(pageDescriptor);

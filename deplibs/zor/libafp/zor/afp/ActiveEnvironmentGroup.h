@@ -56,6 +56,13 @@ public:
     const char* getTitle() const override { return "Map Coded Font"; }
 };
 
+// Map Data Resource (X'D3ABC3'): one group per data-object font.
+class MapDataResource : public TripletGroupField {
+public:
+    MapDataResource();
+    const char* getTitle() const override { return "Map Data Resource"; }
+};
+
 class MapPageOverlay : public TripletGroupField {
 public:
     MapPageOverlay();
@@ -130,6 +137,7 @@ struct _MappedFontEntry {
     bool bold = false;
     bool italic = false;
     bool outline = false;
+    bool dataObject = false; // mapped by Map Data Resource, not Map Coded Font
     float size = 0;
     short characterRotation = 0;
     ResFont* font = nullptr; // not owned
@@ -194,15 +202,17 @@ public:
     static int detectCodePageType(char c1, char c2);
 
     void addMapCodedFont2();
+    void addMapDataResource();
     void addMapPageOverlay();
 
-    // BAG, MCF, MPO, PGD, PTD (when asked), EAG; the result of the last
+    // BAG, MCF, MDR, MPO, PGD, PTD (when asked), EAG; the result of the last
     // field written, -1 without a stream.
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
 
 private:
     _MappedFontEntry* sharedEntry(ResFont* font);
+    _MappedFontEntry* dataObjectEntry(ResFont* font);
 
     PageDescriptor* pageDescriptor = nullptr;
     PresentationTextDescriptor* textDescriptor = nullptr;

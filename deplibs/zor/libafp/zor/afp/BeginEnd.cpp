@@ -33,6 +33,10 @@ const F formBMM = {SFI_BMM, sizeof SFI_BMM, "zor::afp::BeginMediumMap::write", "
 const F formBOG = {SFI_BOG, sizeof SFI_BOG, "zor::afp::BeginObjectEnvironmentGroup::write",
                    "Begin Object Environment Group", "BeginObjectEnvironmentGroup", F::NAME_NONE, false, false,
                    "\tStream = (NULL)", false};
+const F formBOC = {SFI_BOC, sizeof SFI_BOC, "zor::afp::BeginObjectContainer::write", "Begin Object Container",
+                   "BeginObjectContainer %s", F::NAME_CUT, true, false, noData, false};
+const F formEOC = {SFI_EOC, sizeof SFI_EOC, "zor::afp::EndObjectContainer::write", "End Object Container",
+                   "EndObjectContainer %s", F::NAME_CUT, false, false, noData, false};
 const F formBNG = {SFI_BNG, sizeof SFI_BNG, "zor::afp::BeginPageGroup::write", "Begin Named Page Group",
                    "BeginPageGroup %s", F::NAME_CUT, false, false, nullptr, false};
 const F formBPS = {SFI_BPS, sizeof SFI_BPS, "zor::afp::BeginPageSegment::write", "Begin Page Segment",
@@ -138,6 +142,8 @@ BeginResource::BeginResource(const char* name, unsigned char type) : BeginEndFie
 
 void BeginResource::attachOwnTriplets() { addTriplet(new ROTTriplet(objectType)); }
 
+BeginObjectContainer::BeginObjectContainer(const char* name) : BeginEndField(formBOC, name) {}
+EndObjectContainer::EndObjectContainer(const char* name) : BeginEndField(formEOC, name) {}
 BeginObjectEnvironmentGroup::BeginObjectEnvironmentGroup() : BeginEndField(formBOG, nullptr) {}
 EndObjectEnvironmentGroup::EndObjectEnvironmentGroup() : BeginEndField(formEOG, nullptr) {}
 BeginPageGroup::BeginPageGroup(const char* name) : BeginEndField(formBNG, name) {}

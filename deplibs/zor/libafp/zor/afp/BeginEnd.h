@@ -1,7 +1,7 @@
 // The Begin and End structured fields that open and close the writer's
 // containers: document, document environment group, form map, medium map,
-// object environment group, named page group, page segment, resource and
-// resource group.
+// object container, object environment group, named page group, page
+// segment, resource and resource group.
 //
 // Each writes its template with its name (the first eight characters,
 // blank-padded, in EBCDIC). The Begin fields of document, document
@@ -122,6 +122,18 @@ protected:
 
 private:
     unsigned char objectType = 0;
+};
+
+// Begin Object Container: the name, then straight after it the triplets
+// added (the object's classification).
+class BeginObjectContainer : public BeginEndField {
+public:
+    explicit BeginObjectContainer(const char* name);
+};
+
+class EndObjectContainer : public BeginEndField {
+public:
+    explicit EndObjectContainer(const char* name);
 };
 
 class BeginObjectEnvironmentGroup : public BeginEndField {

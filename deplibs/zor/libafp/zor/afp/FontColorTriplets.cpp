@@ -147,6 +147,20 @@ int EFTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>
     return stream->write(bytes, (int)sizeof bytes);
 }
 
+int DOFDTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
+{
+    if (refuses(stream, "zor::afp::DOFDTriplet::write", missingStream, false))
+        return -1;
+    unsigned char bytes[sizeof TRP_DOFD];
+    std::memcpy(bytes, TRP_DOFD, sizeof bytes);
+    // The horizontal scale stays 0: the font's own proportions.
+    put16(bytes + 4, verticalSize);
+    put16(bytes + 8, rotation);
+    _ao_logInfo("Data Object Font Descriptor Triplet");
+    _ao_logInfoVA("Vertical Font Size: %d", verticalSize);
+    return emit(stream, bytes, (int)sizeof bytes);
+}
+
 int RMTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
     if (refuses(stream, "zor::afp::RMTTriplet::write", missingStream, true))

@@ -2,7 +2,8 @@
 // where and when a resource was made: Font Descriptor Specification
 // (X'1F'), Color Specification (X'4E'), the extension font triplet (X'6D'),
 // Resource Management in its CRC and font forms (X'63'), Local Date and
-// Time Stamp (X'62') and Object Origin Identifier (X'64').
+// Time Stamp (X'62'), Object Origin Identifier (X'64') and Data Object Font
+// Descriptor (X'8B').
 #ifndef ZOR_AFP_FONTCOLORTRIPLETS_H
 #define ZOR_AFP_FONTCOLORTRIPLETS_H
 
@@ -126,6 +127,29 @@ public:
 
 private:
     unsigned short gid = 0;
+};
+
+// Data Object Font Descriptor (X'8B') of a TrueType/OpenType font mapped
+// by Map Data Resource: font technology X'20', the vertical size and the
+// horizontal scale (0, unscaled) in 1440ths of an inch, the character rotation, and the
+// Microsoft encoding environment with the Unicode BMP encoding.
+class DOFDTriplet : public Triplet {
+public:
+    DOFDTriplet() = default;
+    DOFDTriplet(unsigned short verticalSize, unsigned short rotation)
+        : verticalSize(verticalSize), rotation(rotation)
+    {
+    }
+    unsigned short getVerticalSize() const { return verticalSize; }
+
+    unsigned char evaluateLength() override { return length = sizeof TRP_DOFD; }
+    int getType() override { return 0x8B; }
+    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
+    using Writable::write;
+
+private:
+    unsigned short verticalSize = 0;
+    unsigned short rotation = 0;
 };
 
 // Resource Management, CRC form: a resource class flag; the CRC is 0.

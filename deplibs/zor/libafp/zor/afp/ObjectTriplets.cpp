@@ -125,7 +125,8 @@ int ObjectClassificationTriplet::write(DataStream* stream, unsigned short, DNode
     bool known = index >= 0 && index < (int)(sizeof classifications / sizeof classifications[0]);
     unsigned char bytes[sizeof TRP_OC];
     std::memcpy(bytes, TRP_OC, sizeof bytes);
-    bytes[3] = 0x01; // object class: a time-invariant paginated presentation object
+    bytes[3] = objectClass;
+    put16(bytes + 6, structureFlags);
     std::memcpy(bytes + 8, objectIdPrefix, sizeof objectIdPrefix);
     bytes[16] = known ? classifications[index].component : 0x00;
     _ao_logInfo("Object Classification Triplet : ");

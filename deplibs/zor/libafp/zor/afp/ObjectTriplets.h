@@ -126,6 +126,12 @@ public:
     explicit ObjectClassificationTriplet(ObjectType type) : objectType(type) {}
     void setObjectType(ObjectType type);
     ObjectType getObjectType() const { return objectType; }
+    // Object class (X'01' a paginated presentation object, X'41' a
+    // resource object such as a font) and structure flags (X'DC00': data in
+    // Object Container Data fields of a container without an object
+    // environment group).
+    void setObjectClass(unsigned char value) { objectClass = value; }
+    void setStructureFlags(unsigned short value) { structureFlags = value; }
 
     // 0 (the length byte kept) when unclassified, else 24.
     unsigned char evaluateLength() override;
@@ -135,6 +141,8 @@ public:
 
 private:
     ObjectType objectType = OT_NONE;
+    unsigned char objectClass = 0x01;
+    unsigned short structureFlags = 0;
 };
 
 class MediumOrientationTriplet : public Triplet {

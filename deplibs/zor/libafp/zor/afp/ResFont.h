@@ -11,8 +11,10 @@ namespace zor {
 class ResFont : public Resource {
 public:
     enum Weight : int { WEIGHT_NORMAL = 0, WEIGHT_BOLD = 2 };
-    // 3 an outline Type 1 font, 4 a CID-keyed outline font.
-    enum Type : int { TYPE_SHORT = 0, TYPE_LONG = 1, TYPE_OUTLINE = 2, TYPE_TYPE1 = 3, TYPE_CID = 4 };
+    // 3 an outline Type 1 font, 4 a CID-keyed outline font, 5 a TrueType or
+    // OpenType font of an object container, mapped by Map Data Resource
+    // under its full font name (the font's name) and shown in UTF-16BE.
+    enum Type : int { TYPE_SHORT = 0, TYPE_LONG = 1, TYPE_OUTLINE = 2, TYPE_TYPE1 = 3, TYPE_CID = 4, TYPE_DATA_OBJECT = 5 };
     // 1: the font's text is presented through the EBCDIC translation.
     enum TranslationEncoding : int { NO_TRANSLATION = 0, EBCDIC_TRANSLATION = 1 };
 

@@ -7,6 +7,7 @@
 #include "DataStream.h"
 #include "Logger.h"
 #include "Resource.h"
+#include "Triplet.h"
 #include "Utils.h"
 #include "ZorDLinkedList.h"
 
@@ -21,6 +22,7 @@ ResourceGroup::~ResourceGroup()
     delete codedFonts;
     delete codePages;
     delete characterSets;
+    delete objectContainers;
     delete[] name;
     delete ownStream;
 }
@@ -73,8 +75,8 @@ int ResourceGroup::finalize()
 
 unsigned char ResourceGroup::typeByteOf(ResType type)
 {
-    static const unsigned char bytes[] = {0, 0xFB, 0x42, 0x41, 0x40, 0xFE, 0xFC};
-    return type >= PAGE_SEGMENT && type <= OVERLAY ? bytes[type] : 0;
+    static const unsigned char bytes[] = {0, 0xFB, 0x42, 0x41, 0x40, 0xFE, 0xFC, 0x92};
+    return type >= PAGE_SEGMENT && type <= OBJECT_CONTAINER ? bytes[type] : 0;
 }
 
 ContentList** ResourceGroup::listOf(ResType type)
@@ -86,13 +88,31 @@ ContentList** ResourceGroup::listOf(ResType type)
     case CHARACTER_SET: return &characterSets;
     case FORM_MAP: return &formMaps;
     case OVERLAY: return &overlays;
+    case OBJECT_CONTAINER: return &objectContainers;
     }
     return nullptr;
 }
 
 int ResourceGroup::addResource(Resource* resource, ResType type, bool wrap)
 {
+    return addResource(resource, type, wrap, std::vector<Triplet*>());
+}
+
+int ResourceGroup::addResource(Resource* resource, ResType type, bool wrap, const std::vector<Triplet*>& beginTriplets)
+{
     _ao_logDebugInfo("zor::afp::ResourceGroup::addResource");
+    // Triplets that reach no Begin Resource are released here.
+    struct Unused {
+        const std::vector<Triplet*>& triplets;
+        bool taken = false;
+        ~Unused()
+        {
+            if (!taken)
+                for (Triplet* t : triplets)
+                    if (t != nullptr && t->getReferenceCount() == 0)
+                        delete t;
+        }
+    } unused{beginTriplets};
     if (resource == nullptr) {
         _ao_logDebugInfo("\tResource=(null)");
         return -1;
@@ -112,9 +132,11 @@ int ResourceGroup::addResource(Resource* resource, ResType type, bool wrap)
         _ao_logDebugInfo("\tResource without a name, unable to wrap it");
         return -1;
     }
-    if (wrap)
+    if (wrap) {
+        unused.taken = true;
         addBeginResource(*list == nullptr ? (*list = new ContentList(true)) : *list, resourceName,
-                         typeByteOf(type));
+                         typeByteOf(type), beginTriplets);
+    }
     addToContent(*list, resource)->setResource(true);
     if (wrap)
         addEndResource(*list, resourceName);
@@ -140,13 +162,21 @@ bool ResourceGroup::isResourceFound(const char* text, ResType type, int* pageId)
     return false;
 }
 
-void ResourceGroup::addBeginResource(ContentList* list, const char* resourceName, unsigned char type)
+void ResourceGroup::addBeginResource(ContentList* list, const char* resourceName, unsigned char type,
+                                     const std::vector<Triplet*>& triplets)
 {
     _ao_logDebugInfo("zor::afp::ResourceGroup::addBeginResource");
-    if (list == nullptr || resourceName == nullptr)
+    if (list == nullptr || resourceName == nullptr) {
+        for (Triplet* t : triplets)
+            if (t != nullptr && t->getReferenceCount() == 0)
+                delete t;
         return;
+    }
     ContentList* held = list;
-    addToContent(held, new BeginResource(resourceName, type));
+    auto* begin = new BeginResource(resourceName, type);
+    for (Triplet* t : triplets)
+        begin->addTriplet(t);
+    addToContent(held, begin);
 }
 
 void ResourceGroup::addEndResource(ContentList* list, const char* resourceName)
@@ -171,7 +201,10 @@ int ResourceGroup::write(DataStream* stream, unsigned short flags, DNode<Writabl
     DataStream* out = ownStream != nullptr ? ownStream : stream;
     if (out == nullptr)
         return -1;
-    ContentList* const order[] = {formMaps, overlays, pageSegments, codedFonts, characterSets, codePages};
+    // Object containers go before the overlays and pages whose Map Data
+    // Resource fields name them.
+    ContentList* const order[] = {formMaps,   objectContainers, overlays,  pageSegments,
+                                  codedFonts, characterSets,    codePages};
     bool any = false;
     for (ContentList* list : order)
         any = any || list != nullptr;

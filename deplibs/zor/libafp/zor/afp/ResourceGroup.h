@@ -6,12 +6,15 @@
 #ifndef ZOR_AFP_RESOURCEGROUP_H
 #define ZOR_AFP_RESOURCEGROUP_H
 
+#include <vector>
+
 #include "GenericSpool.h"
 
 namespace zor {
 namespace afp {
 
 class Resource;
+class Triplet;
 
 class ResourceGroup : public Writable {
 public:
@@ -23,7 +26,8 @@ public:
         CODE_PAGE = 3,
         CHARACTER_SET = 4,
         FORM_MAP = 5,
-        OVERLAY = 6
+        OVERLAY = 6,
+        OBJECT_CONTAINER = 7
     };
 
     ResourceGroup() = default;
@@ -47,26 +51,31 @@ public:
     bool isFinalized() const { return (state & STATE_FINALIZED) != 0; }
 
     // 0 when the group took the resource (it then holds one reference),
-    // -1 when it was refused: null, a kind outside 1 to 6, a repeat of a
+    // -1 when it was refused: null, a kind outside 1 to 7, a repeat of a
     // kind and name, or an unnamed resource to be wrapped (its Begin
     // Resource could not name it). A refused resource stays the caller's.
     int addResource(Resource* resource, ResType type, bool wrap);
+    // As above, the Begin Resource carrying the given triplets too (an
+    // object container's classification and its full name); the triplets
+    // are the group's whatever the answer.
+    int addResource(Resource* resource, ResType type, bool wrap, const std::vector<Triplet*>& beginTriplets);
     // A resource of the kind with exactly this name (case counts); its
     // page id goes to *pageId (when set).
     bool isResourceFound(const char* name, ResType type, int* pageId);
 
-    // BRG, the kinds in the order form maps, overlays, page segments, coded
-    // fonts, character sets, code pages, then ERG; to the own stream when
+    // BRG, the kinds in the order form maps, object containers, overlays,
+    // page segments, coded fonts, character sets, code pages, then ERG; to the own stream when
     // there is one. -1 without any stream, -2 (nothing written) when no
     // resource was ever added; otherwise 0 or the first list's failure.
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
     // The list's entries in order; the last result, -1 when none.
     int writeResourceList(DataStream* stream, unsigned short flags, ContentList* list);
-    void addBeginResource(ContentList* list, const char* name, unsigned char type);
+    void addBeginResource(ContentList* list, const char* name, unsigned char type,
+                          const std::vector<Triplet*>& triplets = std::vector<Triplet*>());
     void addEndResource(ContentList* list, const char* name);
 
-    // The resource object type byte of a kind, 0 outside 1 to 6.
+    // The resource object type byte of a kind, 0 outside 1 to 7.
     static unsigned char typeByteOf(ResType type);
 
 private:
@@ -80,6 +89,7 @@ private:
     ContentList* codedFonts = nullptr;
     ContentList* codePages = nullptr;
     ContentList* characterSets = nullptr;
+    ContentList* objectContainers = nullptr;
     DataStream* ownStream = nullptr;
 };
 

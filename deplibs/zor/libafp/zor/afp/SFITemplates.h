@@ -86,6 +86,10 @@ extern const unsigned char SFI_BRG[16]; // Begin Resource Group
 extern const unsigned char SFI_ERG[16]; // End Resource Group
 extern const unsigned char SFI_BRS[18]; // Begin Resource
 extern const unsigned char SFI_ERS[16]; // End Resource
+extern const unsigned char SFI_BOC[16]; // Begin Object Container
+extern const unsigned char SFI_EOC[16]; // End Object Container
+extern const unsigned char SFI_OCD[8];  // Object Container Data
+extern const unsigned char SFI_MDR[8];  // Map Data Resource
 extern const unsigned char SFI_BPS[16]; // Begin Page Segment
 extern const unsigned char SFI_EPS[16]; // End Page Segment
 extern const unsigned char SFI_BPM[16]; // Begin Page Map

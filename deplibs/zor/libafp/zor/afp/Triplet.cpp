@@ -112,7 +112,24 @@ void FQNTriplet::setName(const char* text)
     name = Utils::setMutator(name, text, 0);
 }
 
-unsigned char FQNTriplet::evaluateLength() { return length = (unsigned char)(4 + textLength(name)); }
+namespace {
+
+const size_t maxUTF16Characters = 123;
+
+size_t utf16Characters(const char* text)
+{
+    size_t n = text != nullptr ? std::strlen(text) : 0;
+    return n > maxUTF16Characters ? maxUTF16Characters : n;
+}
+
+} // namespace
+
+unsigned char FQNTriplet::evaluateLength()
+{
+    if (utf16)
+        return length = (unsigned char)(4 + 2 * utf16Characters(name));
+    return length = (unsigned char)(4 + textLength(name));
+}
 
 int FQNTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
@@ -120,6 +137,15 @@ int FQNTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>
         return -1;
     unsigned char head[4] = {length, TRP_FQN[1], fqnType, 0x00}; // format 0: a character string
     _ao_logInfoVA(fqnLine(fqnType), name != nullptr ? name : "(null)");
+    if (utf16) {
+        std::vector<unsigned char> bytes(head, head + 4);
+        size_t n = utf16Characters(name);
+        for (size_t i = 0; i < n && bytes.size() + 2 <= length; i++) {
+            bytes.push_back(0x00);
+            bytes.push_back((unsigned char)name[i]);
+        }
+        return stream->write(bytes.data(), (int)bytes.size());
+    }
     return writeWithText(stream, length, head, name, translate);
 }
 

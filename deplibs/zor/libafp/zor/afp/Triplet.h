@@ -42,6 +42,7 @@ extern const unsigned char TRP_EFT[4];
 extern const unsigned char TRP_MAT[15];
 extern const unsigned char TRP_PCC[7];
 extern const unsigned char TRP_MD[14];
+extern const unsigned char TRP_DOFD[16];
 
 class Triplet : public SelfIdentifyingParameter {
 public:
@@ -79,6 +80,9 @@ public:
     const char* getName() const { return name; }
     void setEBCDICTranslationEncoding(bool on) { translate = on; }
     bool isEBCDICTranslationEncoding() const { return translate; }
+    // The name written in UTF-16BE, two bytes a character (at most 123),
+    // as full font names of data-object fonts are; no EBCDIC translation.
+    void setUTF16(bool on) { utf16 = on; }
 
     unsigned char evaluateLength() override;
     int getType() override { return 2; }
@@ -89,6 +93,7 @@ private:
     unsigned char fqnType = 0;
     char* name = nullptr;
     bool translate = true;
+    bool utf16 = false;
 };
 
 // Coded Graphic Character Set Global Identifier (X'01'): GCSGID and CPGID,

@@ -25,6 +25,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PagePosition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResPageSegment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResObjectContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceGroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Spool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResPageDefinition.cpp

@@ -213,3 +213,54 @@ TEST_F(ActiveEnvironmentGroupTest, FormatOneFontsByLocalId)
     EXPECT_EQ(afpHexOf("01 00 00 00 E7 F0 C7 E3 F1 F0 40 40 E3 F1 E5 F1 F0 F5 F0 F0 C3 F0 C7 E3 F1 F0 40 40 2D 00"),
               afpHexText(vmrBytes(bytes.begin() + 12, bytes.begin() + 42)));
 }
+
+namespace {
+
+// A TrueType font of an object container is mapped by Map Data Resource, a
+// named font beside it by Map Coded Font: one local id table for both.
+TEST_F(ActiveEnvironmentGroupTest, DataObjectFontsAreMappedByMapDataResource)
+{
+    std::unique_ptr<ActiveEnvironmentGroup> group(newGroup());
+    zor::ResFont* truetype = font("Font A", 12);
+    truetype->setType(zor::ResFont::TYPE_DATA_OBJECT);
+    _MappedFontEntry* entry = group->generateFontLocalId(truetype);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(1, entry->localId);
+    EXPECT_EQ(zor::ResFont::NO_TRANSLATION, truetype->getTranslationEncoding());
+    zor::ResFont* same = font("Font A", 12);
+    same->setType(zor::ResFont::TYPE_DATA_OBJECT);
+    EXPECT_EQ(entry, group->generateFontLocalId(same));
+    zor::ResFont* turned = font("Font A", 12);
+    turned->setType(zor::ResFont::TYPE_DATA_OBJECT);
+    turned->setCharacterRotation(90);
+    EXPECT_EQ(2, group->generateFontLocalId(turned)->localId);
+    zor::ResFont* named = new zor::ResFont("Font A", nullptr, "C0H20000", "T1V10500", 12,
+                                           zor::ResFont::WEIGHT_NORMAL, false, 0);
+    fonts.emplace_back(named);
+    EXPECT_EQ(3, group->generateFontLocalId(named)->localId);
+    group->setWritePresentationTextDescriptor(false);
+    vmrBytes bytes = written(*group);
+    std::vector<std::pair<unsigned, unsigned>> fields = afpFieldsOf(bytes, true);
+    ASSERT_EQ(5u, fields.size());
+    EXPECT_EQ((std::vector<unsigned>{0xD3A8C9, 0xD3AB8A, 0xD3ABC3, 0xD3A6AF, 0xD3A9C9}),
+              (std::vector<unsigned>{fields[0].first, fields[1].first, fields[2].first, fields[3].first,
+                                     fields[4].first}));
+    // The MCF holds the named font alone (local id 3).
+    EXPECT_EQ(8u + 2 + 12 + 12 + 4, fields[1].second);
+    // Each MDR group: CCSID 1200 (the text's encoding), the full name in
+    // UTF-16 as external reference X'DE', local id X'BE', the TrueType
+    // classification of a data-object font, and the Data Object Font
+    // Descriptor: TrueType, 240 (12 points in 1440ths), rotation 0 or
+    // X'2D00', Microsoft environment 3, Unicode 1.
+    size_t mdr = 9 + 1 + fields[1].second + 1;
+    const char* group1 = "00 45 06 01 00 00 04 B0 10 02 DE 00 00 46 00 6F 00 6E 00 74 00 20 00 41 05 02 BE 00 01"
+                         " 18 10 00 41 00 00 54 00 06 07 2B 12 00 04 01 01 33 00 00 00 00 00 00 00"
+                         " 10 8B 00 20 00 F0 00 00 00 00 00 03 00 01 00 00";
+    const char* group2 = "00 45 06 01 00 00 04 B0 10 02 DE 00 00 46 00 6F 00 6E 00 74 00 20 00 41 05 02 BE 00 02"
+                         " 18 10 00 41 00 00 54 00 06 07 2B 12 00 04 01 01 33 00 00 00 00 00 00 00"
+                         " 10 8B 00 20 00 F0 00 00 2D 00 00 03 00 01 00 00";
+    EXPECT_EQ(afpHexOf((std::string("00 92 D3 AB C3 00 00 00 ") + group1 + " " + group2).c_str()),
+              afpHexText(vmrBytes(bytes.begin() + (long)mdr, bytes.begin() + (long)mdr + fields[2].second)));
+}
+
+} // namespace

@@ -11,10 +11,13 @@
 #include "FormMap.h"
 #include "Image.h"
 #include "ResFont.h"
+#include "ObjectTriplets.h"
+#include "ResObjectContainer.h"
 #include "ResPageSegment.h"
 #include "Resource.h"
 #include "ResourceGroup.h"
 #include "Spool.h"
+#include "Triplet.h"
 #include "afpWriterTest.h"
 
 namespace {
@@ -222,6 +225,61 @@ TEST_F(ResourceGroupTest, ResourceFilesComeOutByteIdenticalInsideTheirWrapper)
         EXPECT_EQ(vmrHex("D3 A9 CE"), vmrBytes(written.begin() + 17 + 29 + original.size() + 3,
                                                written.begin() + 17 + 29 + original.size() + 6));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A TrueType font's object container: first in the group, its Begin Resource
+// naming it in full (UTF-16) beside its eight-character name, the data in
+// Object Container Data fields of at most 8,192 bytes, byte for byte.
+TEST_F(ResourceGroupTest, AnObjectContainerGoesFirstWithItsClassificationAndFullName)
+{
+    std::vector<unsigned char> data(ResObjectContainer::DATA_BLOCK + 808);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (unsigned char)(i * 13 % 256);
+    std::string file = writeFile("o.afp", 0);
+    ResourceGroup group;
+    ASSERT_EQ(0, group.addResource(fileResource("O1", file), ResourceGroup::OVERLAY, true));
+    auto* full = new FQNTriplet(0x01, "Font A");
+    full->setUTF16(true);
+    ASSERT_EQ(0, group.addResource(new ResObjectContainer("OC000001", data.data(), data.size(),
+                                                          ObjectClassificationTriplet::OT_TRUETYPE, 0x41),
+                                   ResourceGroup::OBJECT_CONTAINER, true,
+                                   {new CGCSGIDTriplet(0, 0, 1200), full}));
+    EXPECT_TRUE(group.isResourceFound("OC000001", ResourceGroup::OBJECT_CONTAINER, nullptr));
+    // Refused as a repeat: the triplets are released with it unused.
+    ResObjectContainer again("OC000001", data.data(), 1, ObjectClassificationTriplet::OT_TRUETYPE, 0x41);
+    EXPECT_EQ(-1, group.addResource(&again, ResourceGroup::OBJECT_CONTAINER, true, {new CGCSGIDTriplet(0, 0, 1200)}));
+
+    afpMemoryOut out;
+    EXPECT_EQ(0, group.write(&out.stream, 1, nullptr));
+    const vmrBytes bytes = out.bytes();
+    const Fields meant = {{BRG, 16},       {BRS, 18 + 6 + 16 + 10}, {0xD3A892, 16 + 24}, {0xD3EE92, 8 + 8192},
+                          {0xD3EE92, 816}, {0xD3A992, 16},          {ERS, 16},          {BRS, 28},
+                          {ERS, 16},       {ERG, 16}};
+    EXPECT_EQ(meant, afpFieldsOf(bytes, true));
+    expectWalks(bytes, meant);
+    // Begin Resource: name, reserved, CCSID 1200, the full name, then the
+    // Resource Object Type X'92'.
+    const size_t brs = 17;
+    EXPECT_EQ(afpHexOf("D6 C3 F0 F0 F0 F0 F0 F1 00 00 06 01 00 00 04 B0 10 02 01 00 00 46 00 6F 00 6E 00 74 00 20 00 41"
+                       " 0A 21 92 00 00 00 00 00 00 00"),
+              afpHexText(vmrBytes(bytes.begin() + brs + 9, bytes.begin() + brs + 1 + 50)));
+    // Begin Object Container: the name, then at once the classification:
+    // a data-object font (X'41'), data in OCD fields, TrueType's identifier.
+    const size_t boc = brs + 51;
+    EXPECT_EQ(afpHexOf("D6 C3 F0 F0 F0 F0 F0 F1 18 10 00 41 00 00 DC 00 06 07 2B 12 00 04 01 01 33 00 00 00 00 00 00 00"),
+              afpHexText(vmrBytes(bytes.begin() + boc + 9, bytes.begin() + boc + 1 + 40)));
+    vmrBytes carried;
+    size_t at = boc + 41;
+    for (int i = 0; i < 2; i++) {
+        size_t length = (bytes[at + 1] << 8) | bytes[at + 2];
+        carried.insert(carried.end(), bytes.begin() + at + 9, bytes.begin() + at + 1 + length);
+        at += 1 + length;
+    }
+    EXPECT_TRUE(carried == vmrBytes(data.begin(), data.end()));
 }
 
 } // namespace
