@@ -652,6 +652,7 @@ TEST_F(PdfEngineTest, BackgroundWatermarkAndComments)
 {
     // Given without values: the default mark.
     ini()->setAttribute("Watermark", nullptr, false);
+    ini()->setAttribute("PDFDocLimits", "200", false);
     zorDocument document("DOC", zorDocument::DOC_AFP);
     zorPtocaPage commented;
     for (const char* text : {"first", "second", "third"}) {
@@ -665,8 +666,9 @@ TEST_F(PdfEngineTest, BackgroundWatermarkAndComments)
         engine, {{A4_WIDTH, A4_HEIGHT, 240, 0, 0x0000FF}},
         [&](zorPDFVisitor& e, int) {
             e.writeWatermark();
-            // A page the library does not have refuses the first comment:
-            // the others are not tried.
+            // A page beyond the document's limits (20,000 pages from the
+            // set limit of 200) refuses the first comment: the others are
+            // not tried.
             e.addPageComments(e.getPDFDoc(), &commented, 1000000);
         },
         &document);
