@@ -86,7 +86,7 @@ int mainTextOrientation(zorPage* page)
 } // namespace
 
 zorASCIIVisitor::zorASCIIVisitor()
-    : stream(nullptr), hasGrid(false), columns(0), rows(0), charWidth(0), charHeight(0),
+    : stream(nullptr), lastCell('\0'), hasGrid(false), columns(0), rows(0), charWidth(0), charHeight(0),
       pageRotation(0), currentColumn(0), currentRow(0), lastBaseline(0), lineTolerance(0),
       widestLine(0), mostLines(0), suggestedColumns(0), suggestedRows(0), columnRatio(0),
       rowRatio(0), textOverlap(false), asciiInfo(false), document(nullptr), inAsciiInfo(false),
@@ -277,12 +277,13 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     rows = atLeastOne(rws);
     charWidth = cw;
     charHeight = ch;
-    size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    grid.assign(cells, ' ');
-    grid.append(2, '\0');
+    clearGrid();
+    if (rowSlot.size() < static_cast<size_t>(rows))
+        rowSlot.resize(static_cast<size_t>(rows), -1);
     hasGrid = true;
     flow = Flow();
     turnedRuns.clear();
+    pageMetrics.clear();
 }
 
 int zorASCIIVisitor::getTextOrientation(zorTextObject* text)
@@ -482,7 +483,7 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const unsigned char*
     if (converted == nullptr || read == nullptr || text->getCodePointLength() != 1 || chars < converted ||
         chars + n > converted + text->getTextLen())
         return -1;
-    zorAFPTextMetrics metrics(text);
+    zorAFPTextMetrics& metrics = metricsOf(text);
     if (!metrics.isValid())
         return -1;
     const double resolution = coordinateSystem->getResolution() > 0 ? coordinateSystem->getResolution() : 240;
@@ -510,6 +511,20 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const unsigned char*
     const unsigned char space = static_cast<unsigned char>(metrics.getSpaceCodePoint());
     *spaceWidth = metrics.getTextWidth(&space, 1, resolution, 0);
     return width;
+}
+
+zorAFPTextMetrics& zorASCIIVisitor::metricsOf(zorTextObject* text)
+{
+    // A page sets most of its runs in a few fonts: each font's lookups are
+    // made once a page.
+    zorAFPFont* font = text->getAfpFont();
+    zorMappedRes* mapped = text->getMappedFont();
+    const int height = text->getCurrentFontHeight();
+    for (PageMetrics& m : pageMetrics)
+        if (m.font == font && m.mapped == mapped && m.height == height)
+            return *m.metrics;
+    pageMetrics.push_back(PageMetrics{font, mapped, height, std::make_unique<zorAFPTextMetrics>(text)});
+    return *pageMetrics.back().metrics;
 }
 
 double zorASCIIVisitor::measureShownRun(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth)
@@ -692,22 +707,63 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
         textOverlap = true;
         return;
     }
-    for (int64_t i = 0; i < count; ++i) {
-        char& cell = grid[static_cast<size_t>(start + i * step)];
-        if (inAsciiInfo) {
-            if (cell == '~') {
-                textOverlap = true;
-                return;
-            }
-            cell = '~';
-            continue;
+    // Cell by cell in the order of the text; a horizontal segment takes its
+    // cells a row at a time.
+    const int64_t cellCount = size;
+    int64_t index = start;
+    for (int64_t i = 0; i < count;) {
+        char* cells;
+        int64_t run = 1;
+        if (index == cellCount) {
+            cells = &lastCell;
+        } else {
+            const int64_t column = index % cols;
+            cells = touchRow(index / cols) + column;
+            if (step == 1)
+                run = std::min(count - i, cols - column);
+            else if (step == -1)
+                run = std::min(count - i, column + 1);
         }
-        char c = static_cast<char>(text[i]);
-        if (vertical)
-            cell = c == '-' ? '|' : c;
-        else if (cell == ' ')
-            cell = c;
+        const int64_t dir = step == -1 ? -1 : 1;
+        for (int64_t j = 0; j < run; ++j) {
+            char& cell = cells[j * dir];
+            if (inAsciiInfo) {
+                if (cell == '~') {
+                    textOverlap = true;
+                    return;
+                }
+                cell = '~';
+                continue;
+            }
+            char c = static_cast<char>(text[i + j]);
+            if (vertical)
+                cell = c == '-' ? '|' : c;
+            else if (cell == ' ')
+                cell = c;
+        }
+        i += run;
+        index += run * step;
     }
+}
+
+char* zorASCIIVisitor::touchRow(int64_t r)
+{
+    int32_t& slot = rowSlot[static_cast<size_t>(r)];
+    if (slot < 0) {
+        slot = static_cast<int32_t>(touchedRows.size());
+        touchedRows.push_back(r);
+        rowCells.append(static_cast<size_t>(columns), ' ');
+    }
+    return &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns)];
+}
+
+void zorASCIIVisitor::clearGrid()
+{
+    for (int64_t r : touchedRows)
+        rowSlot[static_cast<size_t>(r)] = -1;
+    touchedRows.clear();
+    rowCells.clear();
+    lastCell = '\0';
 }
 
 void zorASCIIVisitor::writeLineObject(zorLineObject* line)
@@ -735,6 +791,30 @@ void zorASCIIVisitor::writeBarcodeObject(zorBarcodeObject*)
         l->logInfo("writeBarcodeObject not implemented for ASCII Output");
 }
 
+void zorASCIIVisitor::passBlankRows(int64_t count, int limit, int& blankRun, unsigned int& lines)
+{
+    // Row by row: more than limit blank rows before a row give an empty
+    // line (once the page's text has begun) and start the count anew.
+    // Rows that cannot reach the limit are passed at once.
+    while (count > 0) {
+        if (blankRun > limit) {
+            if (lines > 0) {
+                pageText += '\n';
+                ++lines;
+            }
+            blankRun = 0;
+        }
+        ++blankRun;
+        --count;
+        const int64_t quiet = static_cast<int64_t>(limit) - blankRun + 1;
+        if (quiet > 0) {
+            const int64_t passed = std::min(quiet, count);
+            blankRun += static_cast<int>(passed);
+            count -= passed;
+        }
+    }
+}
+
 void zorASCIIVisitor::optimizePageBuffer()
 {
     int limit = BLANK_ROW_LIMIT;
@@ -746,12 +826,27 @@ void zorASCIIVisitor::optimizePageBuffer()
     unsigned int widest = 0;
     int blankRun = 0;
     const size_t cols = static_cast<size_t>(columns);
-    for (int r = 0; r < rows; ++r) {
-        // A row's line runs into the first cell of the next row: text that
-        // reached the last column ends there. A line-data row is one record
-        // and ends at its last column: the next cell is the next record's.
-        const char* line = grid.data() + static_cast<size_t>(r) * cols;
-        size_t length = strnlen(line, lineDataRow >= 0 ? cols : cols + 1);
+    // A row's line runs into the first cell of the next row: text that
+    // reached the last column ends there. A line-data row is one record
+    // and ends at its last column: the next cell is the next record's.
+    const bool runsOn = lineDataRow < 0;
+    // The rows that can hold text: those text reached, and the row before
+    // each of them, whose line ends in its first cell. All others are blank.
+    std::vector<int64_t>& candidates = candidateRows;
+    candidates.assign(touchedRows.begin(), touchedRows.end());
+    if (runsOn) {
+        for (int64_t r : touchedRows)
+            if (r > 0)
+                candidates.push_back(r - 1);
+        if (lastCell != '\0')
+            candidates.push_back(rows - 1);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    int64_t next = 0;
+    for (int64_t r : candidates) {
+        passBlankRows(r - next, limit, blankRun, lines);
+        next = r + 1;
         if (blankRun > limit) {
             if (lines > 0) {
                 pageText += '\n';
@@ -759,19 +854,43 @@ void zorASCIIVisitor::optimizePageBuffer()
             }
             blankRun = 0;
         }
-        while (length > 0 && isWhite(static_cast<unsigned char>(line[length - 1])))
-            --length;
+        const int32_t slot = rowSlot[static_cast<size_t>(r)];
+        const char* cells = slot >= 0 ? rowCells.data() + static_cast<size_t>(slot) * cols : nullptr;
+        char following = '\0';
+        if (runsOn) {
+            if (r + 1 < rows) {
+                const int32_t nextSlot = rowSlot[static_cast<size_t>(r + 1)];
+                following = nextSlot >= 0 ? rowCells[static_cast<size_t>(nextSlot) * cols] : ' ';
+            } else {
+                following = lastCell;
+            }
+        }
+        size_t length;
+        if (following != '\0' && !isWhite(static_cast<unsigned char>(following))) {
+            length = cols + 1;
+        } else {
+            length = cells != nullptr ? cols : 0;
+            while (length > 0 && isWhite(static_cast<unsigned char>(cells[length - 1])))
+                --length;
+        }
         if (length == 0) {
             ++blankRun;
             continue;
         }
-        pageText.append(line, length);
+        const size_t own = std::min(length, cols);
+        if (cells != nullptr)
+            pageText.append(cells, own);
+        else
+            pageText.append(own, ' ');
+        if (length > cols)
+            pageText += following;
         pageText += '\n';
         ++lines;
         if (length > widest)
             widest = static_cast<unsigned int>(length);
         blankRun = 0;
     }
+    passBlankRows(rows - next, limit, blankRun, lines);
     writeTurnedRuns();
     char end[48];
     std::snprintf(end, sizeof end, "- Page %d - \n", currentPageNo);
@@ -800,7 +919,7 @@ void zorASCIIVisitor::finalizePage()
         if (std::fwrite(pageText.data(), 1, pageText.size(), stream) != pageText.size())
             failOutput(errno != 0 ? errno : EIO);
     }
-    grid.clear();
+    clearGrid();
 }
 
 void zorASCIIVisitor::finalizeDoc()

@@ -14,12 +14,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 #include <utility>
 
 #include "zorVisitor.h"
+
+class zorAFPTextMetrics;
 
 class zorASCIIVisitor : public zorVisitor {
 public:
@@ -173,6 +176,8 @@ private:
     // units, with the font's space width; -1 when the font gives none. A
     // font that cannot measure some of its bytes is reported once.
     double measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
+    // The character metrics of the run's font, looked up once a page.
+    zorAFPTextMetrics& metricsOf(zorTextObject* text);
     // The width of a whole run from the box its glyphs cover (text of PDF
     // input), with the blank of its font size; -1 without such a box.
     double measureShownRun(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
@@ -186,11 +191,31 @@ private:
     // the output and the system's reason (err).
     [[noreturn]] void failOutput(int err);
 
+    // The cells of grid row r, made blank on first use. The pointer holds
+    // until the next row is made.
+    char* touchRow(int64_t r);
+    // Appends blank grid rows to the page's text: rows without text only
+    // count towards the blank run that an empty line thins out.
+    void passBlankRows(int64_t count, int limit, int& blankRun, unsigned int& lines);
+    // Makes every row blank again and forgets the terminating cell.
+    void clearGrid();
+
     FILE* stream;
     // The grid: rows x columns cells, then the terminating cell, which text
-    // of orientations 90 and 180 can reach, then one zero that is never
-    // written.
-    std::string grid;
+    // of orientations 90 and 180 can reach. Only rows that text reaches hold
+    // cells (rowCells, columns each, in the order they were reached); every
+    // other row is blank. So a page costs the rows its text reaches, not
+    // the whole page's cells.
+    std::string rowCells;
+    // The slot in rowCells of each grid row, -1 for a blank row; kept all
+    // -1 between pages.
+    std::vector<int32_t> rowSlot;
+    // The rows that hold cells, in the order they were reached.
+    std::vector<int64_t> touchedRows;
+    // The terminating cell: a zero until text reaches it.
+    char lastCell;
+    // The rows whose lines the page end looks at, kept between pages.
+    std::vector<int64_t> candidateRows;
     bool hasGrid;
     int columns;
     int rows;
@@ -221,6 +246,14 @@ private:
     std::vector<TurnedRun> turnedRuns;
     // Fonts and code pages already reported for bytes they cannot measure.
     std::set<std::pair<const void*, const void*>> unmeasuredFonts;
+    // The metrics of the fonts of the current page.
+    struct PageMetrics {
+        zorAFPFont* font;
+        zorMappedRes* mapped;
+        int height;
+        std::unique_ptr<zorAFPTextMetrics> metrics;
+    };
+    std::vector<PageMetrics> pageMetrics;
     // The page's finished text, kept between pages to spare allocations.
     std::string pageText;
 };

@@ -6,6 +6,7 @@
 #include "zorPDFVisitor.h"
 
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,15 +216,23 @@ _zpdf_limits zorPDFVisitor::computePDFDocLimits(zorIni* ini, int pageCount)
     const _zorPDFDocLimits& set = ini->getPDFDocumentLimits();
     const bool single = set.format1;
     const int64_t given = static_cast<int64_t>(set.maxPages);
+    // The library's caps are 32-bit counts.
+    auto capped = [](int64_t value) { return value > INT_MAX ? static_cast<int64_t>(INT_MAX) : value; };
     int64_t pages;
     if (!ini->isImmediatePageWrite())
         pages = given + (pageCount > 0 ? pageCount : 0);
+    else if (!ini->isPDFDocLimitsGiven())
+        // Pages written as they end keep only their offsets and resource
+        // lists in memory, so a run of any length fits by default; a user
+        // who sets the limits still gets them.
+        pages = INT_MAX;
     else if (single)
         pages = given * 100;
     else
         pages = given != 0 ? given : 20000;
+    pages = capped(pages);
     auto listed = [&](uint64_t value, int64_t otherwise) {
-        return single || value == 0 ? otherwise : static_cast<int64_t>(value);
+        return capped(single || value == 0 ? otherwise : static_cast<int64_t>(value));
     };
     out.maxPages = pages;
     out.maxFonts = listed(set.maxFonts, 200);

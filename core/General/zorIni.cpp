@@ -1138,6 +1138,7 @@ void zorIni::setPDFDocLimits(int number)
     pdfDocumentLimits.maxObjects = 0;
     pdfDocumentLimits.maxPatterns = 0;
     pdfDocumentLimits.format1 = true;
+    pdfDocLimitsGiven = true;
 }
 
 void zorIni::setPDFDocLimits(const char* text)
@@ -1155,6 +1156,7 @@ void zorIni::setPDFDocLimits(const char* text)
         free(field);
     }
     pdfDocumentLimits.format1 = false;
+    pdfDocLimitsGiven = true;
     setFormatValue(strdup(text));
 }
 
@@ -1172,6 +1174,7 @@ void zorIni::setPDFDocumentLimits(const _zorPDFDocLimits& limits)
     free(pdfDocumentLimits.limitsText);
     pdfDocumentLimits = limits;
     pdfDocumentLimits.limitsText = text;
+    pdfDocLimitsGiven = true;
 }
 
 namespace {

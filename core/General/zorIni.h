@@ -509,12 +509,14 @@ public:
     void setPDFDocLimits(const char* text);
     const _zorPDFDocLimits& getPDFDocumentLimits() const { return pdfDocumentLimits; }
     void setPDFDocumentLimits(const _zorPDFDocLimits& limits);
-    void setMaxPages(uint64_t n) { pdfDocumentLimits.maxPages = n; }
-    void setMaxFonts(uint64_t n) { pdfDocumentLimits.maxFonts = n; }
-    void setMaxImages(uint64_t n) { pdfDocumentLimits.maxImages = n; }
-    void setMaxAnnotations(uint64_t n) { pdfDocumentLimits.maxAnnotations = n; }
-    void setMaxObjects(uint64_t n) { pdfDocumentLimits.maxObjects = n; }
-    void setMaxPatterns(uint64_t n) { pdfDocumentLimits.maxPatterns = n; }
+    void setMaxPages(uint64_t n) { pdfDocumentLimits.maxPages = n; pdfDocLimitsGiven = true; }
+    void setMaxFonts(uint64_t n) { pdfDocumentLimits.maxFonts = n; pdfDocLimitsGiven = true; }
+    void setMaxImages(uint64_t n) { pdfDocumentLimits.maxImages = n; pdfDocLimitsGiven = true; }
+    void setMaxAnnotations(uint64_t n) { pdfDocumentLimits.maxAnnotations = n; pdfDocLimitsGiven = true; }
+    void setMaxObjects(uint64_t n) { pdfDocumentLimits.maxObjects = n; pdfDocLimitsGiven = true; }
+    void setMaxPatterns(uint64_t n) { pdfDocumentLimits.maxPatterns = n; pdfDocLimitsGiven = true; }
+    // The limits were set (PDFDocLimits or a setter), not only defaulted.
+    bool isPDFDocLimitsGiven() const { return pdfDocLimitsGiven; }
     bool getFormat1() const { return pdfDocumentLimits.format1; }
     void setFormat1(bool b) { pdfDocumentLimits.format1 = b; }
     void setFormatValue(char* text);  // takes over a malloc'ed text
@@ -800,6 +802,7 @@ private:
     int pdfPermissionFlags;
     _zorPDFAIdentifier pdfaIdentifier;
     _zorPDFDocLimits pdfDocumentLimits;
+    bool pdfDocLimitsGiven = false;
     char* waterMarkText;
     char* waterMarkFont;
     int waterMarkFontSize;

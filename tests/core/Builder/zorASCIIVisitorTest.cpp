@@ -291,6 +291,31 @@ TEST_F(ASCIIVisitorTest, TextReachingTheLastCellStaysInsideTheGrid)
     EXPECT_NE(std::string::npos, text.find("- Page 1 - \n"));
 }
 
+TEST_F(ASCIIVisitorTest, RunsLongerThanTheirRowRunOnIntoTheNext)
+{
+    // Grids of 4 columns (cells of 10 units): a run from column 1 fills its
+    // row and goes on in the next one from its first cell, and a row's line
+    // ends with the first cell of the row below it.
+    struct Case {
+        int pageRows;
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {2, "abcdef", " abcd\ndef\n- Page 1 - \n"},
+        {3, "abcdefgh", " abcd\ndefgh\nh\n- Page 1 - \n"},
+        // Exactly to the last cell of the grid.
+        {2, "abcdefg", " abcd\ndefg\n- Page 1 - \n"},
+        // One more does not fit and is left out.
+        {2, "abcdefgh", "- Page 1 - \n"},
+        // 199 blank rows below the text: an empty line for every six.
+        {200, "ab", " ab\n" + std::string(33, '\n') + "- Page 1 - \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.expected, writePage(makePage(40, 12 * c.pageRows, 240), {makeRun(10, 0, c.text)}));
+    }
+}
+
 TEST_F(ASCIIVisitorTest, FileOutputNamesPagesAndAnAbortDeletesTheFile)
 {
     settings()->setOutputFilePath((std::string(dir) + "/").c_str());

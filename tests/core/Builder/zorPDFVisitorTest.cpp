@@ -313,14 +313,25 @@ TEST_F(PdfOutputRunTest, DocumentLimitsFollowTheSettingAndThePageCount)
         {"off", "200", "PDFDocLimits=>MaxPages=203, MaxFonts=200, MaxImages=5075, MaxAnnots=203, MaxObjects=10150"},
         {"off", "10,7,0,9", "PDFDocLimits=>MaxPages=13, MaxFonts=7, MaxImages=325, MaxAnnots=9, MaxObjects=650"},
         {"on", "0,0,0,0,0", "PDFDocLimits=>MaxPages=20000, MaxFonts=200, MaxImages=500000, MaxAnnots=20000"},
+        // Unset, pages written as they end bound nothing but the 32-bit
+        // counts: a statement run of millions of pages is one document.
+        {"on", nullptr,
+         "PDFDocLimits=>MaxPages=2147483647, MaxFonts=200, MaxImages=2147483647, MaxAnnots=2147483647, "
+         "MaxObjects=2147483647"},
+        {"off", nullptr, "PDFDocLimits=>MaxPages=203, MaxFonts=200, MaxImages=5075, MaxAnnots=203, MaxObjects=10150"},
+        // Set so high that the derived counts pass 32 bits: they stop there.
+        {"on", "30000000", "PDFDocLimits=>MaxPages=2147483647, MaxFonts=200, MaxImages=2147483647"},
     };
     const std::string afp = writeAfp("three.afp", afpDocument(3, A4_WIDTH, A4_HEIGHT, 240));
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.immediate) + " " + c.limits);
+        SCOPED_TRACE(std::string(c.immediate) + " " + (c.limits != nullptr ? c.limits : "unset"));
         for (const std::string& old : filesEnding(".log"))
             std::remove(old.c_str());
-        ASSERT_EQ(0, run(afp, {{"LoggingLevel", "ALL"}, {"ImmediatePageWrite", c.immediate}, {"PDFDocLimits", c.limits}}))
-            << errors();
+        std::vector<std::pair<std::string, std::string>> settings = {{"LoggingLevel", "ALL"},
+                                                                     {"ImmediatePageWrite", c.immediate}};
+        if (c.limits != nullptr)
+            settings.emplace_back("PDFDocLimits", c.limits);
+        ASSERT_EQ(0, run(afp, settings)) << errors();
         EXPECT_THAT(logText(), HasSubstr(c.line)) << logText().substr(0, 3000);
     }
 }
@@ -641,6 +652,7 @@ TEST_F(PdfEngineTest, BackgroundWatermarkAndComments)
 {
     // Given without values: the default mark.
     ini()->setAttribute("Watermark", nullptr, false);
+    ini()->setAttribute("PDFDocLimits", "200", false);
     zorDocument document("DOC", zorDocument::DOC_AFP);
     zorPtocaPage commented;
     for (const char* text : {"first", "second", "third"}) {
@@ -654,8 +666,9 @@ TEST_F(PdfEngineTest, BackgroundWatermarkAndComments)
         engine, {{A4_WIDTH, A4_HEIGHT, 240, 0, 0x0000FF}},
         [&](zorPDFVisitor& e, int) {
             e.writeWatermark();
-            // A page the library does not have refuses the first comment:
-            // the others are not tried.
+            // A page beyond the document's limits (20,000 pages from the
+            // set limit of 200) refuses the first comment: the others are
+            // not tried.
             e.addPageComments(e.getPDFDoc(), &commented, 1000000);
         },
         &document);
