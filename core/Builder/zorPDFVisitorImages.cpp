@@ -22,6 +22,7 @@
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
+#include "zorImgUtils.h"
 #include "zorIni.h"
 #include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
@@ -102,6 +103,20 @@ void takeColorTable(const unsigned char* in, int count, Placement& p)
     p.table.type = 2;
     p.table.count = count;
     p.hasTable = true;
+}
+
+// Each entry of a placement's table as its grey, weighed as the image
+// library greys a picture.
+void greyColorTable(Placement& p)
+{
+    if (!p.hasTable || p.table.entries == nullptr)
+        return;
+    for (int i = 0; i < p.table.count; ++i) {
+        unsigned char* e = &p.tableEntries[static_cast<size_t>(i) * 4];
+        unsigned char y = 0;
+        zorImgUtils::rgb2gs(e[0], e[1], e[2], &y);
+        e[0] = e[1] = e[2] = y;
+    }
 }
 
 // A binary transparent colour becomes a colour key: index and the colour's
@@ -796,8 +811,12 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     const bool color = ini != nullptr && ini->isColor();
     const int imageType = image->getImageType();
     describeData(*p, info, color, imageType, true);
-    if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29)
+    if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29) {
         takeColorTable(image->getColorTable(), image->getColorTableSize(), *p);
+        // A palette keeps its indices and shows the grey of each colour.
+        if (!color)
+            greyColorTable(*p);
+    }
     takePredictor(info, *p);
     takeFlateChoice(ini, image->getIPImgInfo(), *p);
     takeTransparency(image, *p);

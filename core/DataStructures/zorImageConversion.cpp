@@ -1,6 +1,7 @@
 #include "zorImageConversion.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -63,9 +64,28 @@ zorImageConversion::Output zorImageConversion::samplesOf(const _zorImgDIB* dib, 
 
 // The current image of the processor decoded once: plain samples, or with
 // bestCompression the smallest encoding the library offers for its depth.
-zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processor, bool bestCompression)
+zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processor, bool bestCompression, bool grey)
 {
     _zorImgInfo* info = processor.getInfo();
+    _zorImgDIB* decoded = grey && info != nullptr ? processor.getDIBData() : nullptr;
+    if (decoded != nullptr && decoded->Header != nullptr && decoded->Header->biBitCount == 24) {
+        // The grey bitmap is opened as an image of its own, so that every
+        // encoding sees one sample per pel.
+        std::unique_ptr<_zorImgDIB> bitmap(processor.convertToGrayscale(decoded, nullptr));
+        if (bitmap == nullptr || bitmap->Header == nullptr)
+            throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+                                      zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
+        zorImgProcessor greyImage(ZORIMG_IMGTYPE_DIB, bitmap->Buffer, zorImgDIBUtils::getDIBDataLength(bitmap.get()));
+        Output out = convert(greyImage, bestCompression, false);
+        // Grey values, black at 0: no palette stands behind them.
+        out.info.Photometric = 1;
+        out.info.SamplesPerPixel = 1;
+        if (out.info.XResolution <= 0 || out.info.YResolution <= 0) {
+            out.info.XResolution = info->XResolution;
+            out.info.YResolution = info->YResolution;
+        }
+        return out;
+    }
     if (bestCompression && info != nullptr) {
         ZORIMG_ENCODETYPE candidates[3];
         int count = 0;

@@ -34,7 +34,9 @@ public:
     static Output samplesOf(const _zorImgDIB* dib, const _zorImgInfo* source);
     // The processor's current image decoded once: plain samples, or with
     // bestCompression the smallest encoding the library offers its depth.
-    static Output convert(zorImgProcessor& processor, bool bestCompression);
+    // With grey, samples of red, green and blue become their grey first;
+    // a palette keeps its indices (its table is the placement's to grey).
+    static Output convert(zorImgProcessor& processor, bool bestCompression, bool grey = false);
     // Columns [x, x + w) of rows [y, y + h) of plain samples.
     static Output cropSamples(const Output& in, int64_t x, int64_t y, int64_t w, int64_t h);
 };

@@ -189,12 +189,22 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
     for (int i = 0; i < 4; ++i)
         bandSpots.push_back({(i + 0.5) / 4, 0.5, kBand[i]});
 
+    // The bands of colors.png once more as the other raster formats hold
+    // colour: RGB samples of PNG, BMP, PCX and LZW TIFF, and a GIF palette.
+    const std::string bands = path("bands.ppm");
+    ASSERT_EQ(0, shell("pngtopnm '" + imageSample("colors.png") + "' >'" + bands + "' 2>/dev/null && " +
+                       "pnmtopng -force '" + bands + "' >'" + path("bands.png") + "' 2>/dev/null && " +
+                       "ppmtobmp -bpp=24 '" + bands + "' >'" + path("bands.bmp") + "' 2>/dev/null && " +
+                       "ppmtopcx -24bit '" + bands + "' >'" + path("bands.pcx") + "' 2>/dev/null && " +
+                       "pnmtotiff -truecolor -lzw '" + bands + "' >'" + path("bands.tif") + "' 2>/dev/null && " +
+                       "ppmtogif '" + bands + "' >'" + path("bands.gif") + "' 2>/dev/null"));
+
     struct Input {
         std::string file;
         const std::vector<Spot>* spots;
         double inchesWide, inchesHigh;
         int tolerance;
-        bool greyPdfWithoutColour; // a JPEG page becomes grey PDF without -c
+        bool greyPdfWithoutColour; // raster input follows -c in PDF as on every page
     };
     const std::vector<Input> inputs = {
         {sample("fop-native-images.afp"), &fopSpots, 14.8 / 2.54, 21 / 2.54, 8, false},
@@ -202,8 +212,13 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
         {imageSample("g4-300.tif"), &g4Spots, 2, 1, 0, false},
         {imageSample("g4.tif"), &stripSpots, 0, 0, 0, false},
         {imageSample("g3.tif"), &stripSpots, 0, 0, 0, false},
-        {imageSample("colors.png"), &bandSpots, 0, 0, 2, false},
+        {imageSample("colors.png"), &bandSpots, 0, 0, 2, true},
         {imageSample("colors.jpg"), &bandSpots, 0, 0, 12, true},
+        {path("bands.png"), &bandSpots, 0, 0, 2, true},
+        {path("bands.bmp"), &bandSpots, 0, 0, 2, true},
+        {path("bands.pcx"), &bandSpots, 0, 0, 2, true},
+        {path("bands.tif"), &bandSpots, 0, 0, 2, true},
+        {path("bands.gif"), &bandSpots, 0, 0, 2, true},
     };
     struct Output {
         const char* option;
