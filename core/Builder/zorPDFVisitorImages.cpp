@@ -242,7 +242,10 @@ void describeData(Placement& p, _zorImgInfo* info, bool color, int imageType, bo
         p.kind = DATA_JPEG;
         p.bits = 8;
         p.components = color ? (b == 32 ? 4 : 3) : 1;
-        if (p.components == 4 && blackIsZero)
+        // The frame's own four components decide: JPEG data placed as it
+        // stands keeps them whatever the Color setting, and Adobe's
+        // inverted ink needs the inverted decode.
+        if (b == 32 && blackIsZero)
             p.flags |= PLACE_INVERT;
     } else if (passThrough && compression == 28) {
         p.kind = DATA_FLATE;
@@ -338,8 +341,17 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
         if (c == 9 || c == 10) {
             if (!isJpegDepth(b))
                 unsupportedDepth(b, jpegKind(imageType));
-            if (!color || userQuality)
-                encodeJpeg(*processor, nullptr, quality, color, out);
+            if (!color || userQuality) {
+                // Ink is encoded again as the red, green and blue it
+                // prints as (the JPEG library turns no CMYK into either).
+                std::unique_ptr<_zorImgDIB> rgb;
+                if (zorImageConversion::isCMYK(&out.info)) {
+                    _zorImgDIB* inked = processor->getDIBData();
+                    if (inked != nullptr && inked->Header != nullptr && inked->Header->biBitCount == 32)
+                        rgb.reset(zorImageConversion::rgbOfCMYK(inked, zorImageConversion::isInvertedCMYK(&out.info)));
+                }
+                encodeJpeg(*processor, rgb.get(), quality, color, out);
+            }
         } else if (c == 0 || c == 11 || c == 12 || (c >= 20 && c <= 36)) {
             const bool tiffOther = c >= 20;
             if (b == 1) {
