@@ -168,6 +168,18 @@ void takeFlateChoice(zorIni* ini, const _zorImgInfo* input, Placement& p)
     }
 }
 
+// Samples decoded from a lossless picture (PNG, GIF, BMP, TIFF) stay
+// lossless: Flate, where the library's own choice would take JPEG for 8-bit
+// samples. Bilevel samples keep the library's fax coding.
+void keepLossless(const _zorImgInfo* input, Placement& p)
+{
+    if (p.kind != DATA_RAW || p.bits * p.components <= 1 || p.compression != COMPRESS_LIBRARY_CHOICE)
+        return;
+    if (input != nullptr && (input->Compression == 9 || input->Compression == 10))
+        return;
+    p.compression = COMPRESS_FLATE;
+}
+
 // "<</Predictor 2 /Columns 8>>" from the decode parameters present, in the
 // given order; empty when none is.
 void buildDecodeParms(_zorImgInfo* info, bool earlyChange, char (&out)[1024])
@@ -915,6 +927,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
     auto p = std::make_unique<Placement>();
     describeData(*p, info, color, info->Type, false);
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
+    keepLossless(container->getIPImgInfo(), *p);
     // The container's colour table says which sample value is ink: a 1-bit
     // picture painted as a stencil instead can come out as its negative.
     takeColorTable(container->getColorTable(), container->getColorTableSize(), *p);
@@ -954,6 +967,7 @@ void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
         p->flags &= ~PLACE_STENCIL;
     takePredictor(info, *p);
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
+    keepLossless(container->getIPImgInfo(), *p);
     // A picture with one transparent colour keeps it see-through.
     takeTransparency(container, *p);
     const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);
