@@ -492,6 +492,74 @@ TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)
     EXPECT_EQ(vmrReadFile(path("p1/" + filesIn("p1")[0])), png);
 }
 
+// A one-page PDF of a line of text whose MediaBox is as wide as given.
+std::string pdfOfWidth(const std::string& points)
+{
+    const std::string content = "BT /F1 12 Tf 72 72 Td (Hello) Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + points +
+            " 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A PDF page 2,000,000,000 points wide has no picture: rendered by the PDF
+// engine (-nco) it fails with the engine's error, drawn in raster output
+// with the drawing library's; no file is left. A page of ordinary width
+// from the same file converts.
+TEST_F(PictureTest, APageTooWideForAPictureFailsByNumber)
+{
+    for (const char* width : {"2000000000", "612"}) {
+        const std::string pdf = pdfOfWidth(width);
+        ASSERT_TRUE(vmrWriteFile(path(std::string("w") + width + ".pdf"),
+                                 std::vector<unsigned char>(pdf.begin(), pdf.end())));
+    }
+    const char* const noBitmap =
+        "E231: libXPDF Error (rc=-1): \nPage Bitmap creation failed while writing page. PageId:1 ";
+    struct Case {
+        const char* options;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"-PNG -nco", 231, noBitmap},
+        {"-TIFF -nco -c", 231, noBitmap},
+        {"-PNG", 13, "E013: Page image of "},
+        {"-TIFF -c", 13, "E013: Page image of "},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string err;
+        const std::string folder = "wide" + std::to_string(++run);
+        EXPECT_EQ(c.rc, runProgram(folder, std::string("-pdfin ") + c.options + " " + path("w2000000000.pdf"), &err));
+        EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_THAT(err, ::testing::Not(HasSubstr("Bogus memory allocation")));
+        EXPECT_TRUE(filesIn(folder).empty());
+        EXPECT_EQ(0, runProgram(folder + "ok", std::string("-pdfin ") + c.options + " " + path("w612.pdf"), &err))
+            << err;
+        EXPECT_EQ(1u, filesIn(folder + "ok").size());
+    }
+}
+
 // An input without pages says so with its warning and writes nothing; the
 // run does not claim an output.
 TEST_F(PictureTest, AnInputWithoutPagesIsReported)
