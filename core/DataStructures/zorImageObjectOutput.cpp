@@ -146,6 +146,27 @@ void zorImageObject::createOPImageForPDFWithBestCompression()
     buildPDFOutput(true);
 }
 
+// A bitmap's samples are indices into its palette: an object without a
+// table of its own takes the bitmap's, unless it is the plain grey ramp
+// the samples already are.
+void zorImageObject::keepPaletteOf(zorImgProcessor& processor)
+{
+    if (imageType != IMG_DIB || colorTable != nullptr)
+        return;
+    _zorImgDIB* dib = processor.getDIBData();
+    if (dib == nullptr || dib->Header == nullptr || dib->ColorTable == nullptr || dib->Header->biBitCount > 8)
+        return;
+    const int entries = zorImgDIBUtils::getDIBNumColors(dib->Header->biBitCount);
+    bool ramp = true;
+    for (int i = 0; i < entries && ramp; ++i) {
+        const int level = entries > 1 ? i * 255 / (entries - 1) : 0;
+        const _zorRGBQuad& e = dib->ColorTable[i];
+        ramp = e.Red == level && e.Green == level && e.Blue == level;
+    }
+    if (entries > 0 && !ramp)
+        setColorTable(reinterpret_cast<const unsigned char*>(dib->ColorTable), entries);
+}
+
 // Pictures of TIFF, JPEG and bitmap data (raster input, PDF input) follow
 // the Color setting in PDF output as the page's other colours do: without
 // it they are grey. IOCA images of a print file keep their colours.
@@ -210,6 +231,7 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                     out.info = *processor.getInfo();
                 } else {
                     out = zorImageConversion::convert(processor, bestCompression, greyForPDF());
+                    keepPaletteOf(processor);
                 }
                 // The source's mask (an alpha or transparency mask), once
                 // the image is decoded, as plain samples.

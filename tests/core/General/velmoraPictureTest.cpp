@@ -250,15 +250,25 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
                            "<fo:block line-height=\"0\"><fo:external-graphic src=\"ink.jpg\" content-width=\"8cm\" "
                            "content-height=\"4cm\"/></fo:block></fo:flow></fo:page-sequence></fo:root>\n";
     ASSERT_TRUE(vmrWriteFile(path("ink.fo"), std::vector<unsigned char>(fo.begin(), fo.end())));
+    // The same page with colors.png: FOP's PDF of it holds the picture as a
+    // palette image, PDF input for the table.
+    std::string paletteFo = fo;
+    paletteFo.replace(paletteFo.find("ink.jpg"), 7, imageSample("colors.png"));
+    ASSERT_TRUE(vmrWriteFile(path("palette.fo"), std::vector<unsigned char>(paletteFo.begin(), paletteFo.end())));
     ASSERT_EQ(0, shell("cd '" + path("") + "' && fop -q -c '" + sample("fop-native-images.xconf") +
-                       "' -fo ink.fo -afp ink.afp >/dev/null 2>&1 && fop -q -fo ink.fo -pdf ink.pdf >/dev/null 2>&1"));
-    std::vector<Spot> inkSpots, inkOnPage, inkAsPrinted;
+                       "' -fo ink.fo -afp ink.afp >/dev/null 2>&1 && fop -q -fo ink.fo -pdf ink.pdf >/dev/null 2>&1" +
+                       " && fop -q -fo palette.fo -pdf palette.pdf >/dev/null 2>&1"));
+    std::string images;
+    ASSERT_EQ(0, shell("pdfimages -list '" + path("palette.pdf") + "'", &images));
+    ASSERT_THAT(images, HasSubstr(" index "));
+    std::vector<Spot> inkSpots, inkOnPage, inkAsPrinted, bandsOnPage;
     const vmrPicture fopInk = pictureOf(path("ink.pdf"));
     ASSERT_FALSE(fopInk.rgb.empty());
     for (int i = 0; i < 4; ++i) {
         inkSpots.push_back({(i + 0.5) / 4, 0.5, kInkRgb[i]});
         inkOnPage.push_back({(2.0 + 2 * i) / 10, 0.5, kInkRgb[i]});
         inkAsPrinted.push_back({(2.0 + 2 * i) / 10, 0.5, pixelAt(fopInk, (2.0 + 2 * i) / 10, 0.5)});
+        bandsOnPage.push_back({(2.0 + 2 * i) / 10, 0.5, kBand[i]});
     }
     // FOP's PDF shows the picture, its cyan as a PDF reader prints cyan ink
     // (softer than the plain conversion the raster formats draw).
@@ -289,6 +299,7 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
         {path("bands.gif"), &bandSpots, 0, 0, 2, true},
         {path("ink.jpg"), &inkSpots, 0, 0, 8, true, &inkAsPrinted},
         {path("ink.afp"), &inkOnPage, 10 / 2.54, 6 / 2.54, 8, false, &inkAsPrinted},
+        {path("palette.pdf"), &bandsOnPage, 10 / 2.54, 6 / 2.54, 8, true},
     };
     struct Output {
         const char* option;
