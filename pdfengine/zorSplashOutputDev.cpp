@@ -31,7 +31,7 @@ const unsigned int LOG_PDFINFO = 0x100;
 
 zorSplashOutputDev::zorSplashOutputDev(SplashColorMode mode, int rowPad, bool reverseVideo,
                                        SplashColorPtr paperColour, bool topDown, bool antiAlias)
-    : SplashOutputDev(mode, rowPad, reverseVideo, paperColour, topDown)
+    : SplashOutputDev(mode, rowPad, reverseVideo, paperColour, topDown), bitmapMode(mode)
 {
     // This engine release takes anti-aliasing as two settings, not as an
     // argument of the device.

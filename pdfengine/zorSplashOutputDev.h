@@ -28,6 +28,8 @@ public:
     zorSplashOutputDev(const zorSplashOutputDev&) = delete;
     zorSplashOutputDev& operator=(const zorSplashOutputDev&) = delete;
 
+    // The kind of bitmap the device renders into.
+    SplashColorMode getBitmapMode() const { return bitmapMode; }
     void setLogStreamReference(zorLogStream* log) { logStream = log; }
     zorLogStream* getLogStreamReference() const { return logStream; }
     // Makes the font engine for the document, set up from the options
@@ -66,6 +68,7 @@ private:
     // Fonts already handed to the engine.
     std::set<std::string> registeredFonts;
     zorException* pendingError = nullptr; // owned until raised
+    SplashColorMode bitmapMode;
     XRef* documentXRef = nullptr;
     PDFDoc* pdfDocument = nullptr;
     // The page's inline font dictionaries by the object number and

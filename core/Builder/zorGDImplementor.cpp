@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,15 +283,31 @@ void zorGDImplementor::initializePage(long width, long height, long pageRes, lon
     currentFontFile = new zorString("");
 }
 
+namespace {
+// E013 for a page whose picture cannot be made: too large for one image, or
+// no memory for it.
+[[noreturn]] void noPageImage(double width, double height)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Page image of %.0f x %.0f pels cannot be made", width, height);
+    throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true, text);
+}
+} // namespace
+
 void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background,
                                    int colourDepth, bool colour)
 {
     destroyPageImage();
     const float res = pageResolution != 0 ? static_cast<float>(pageResolution) : 1.0f;
-    const int width =
-        static_cast<int>(zorUtils::round(static_cast<float>(pageWidth) / res * static_cast<float>(outputResolution)));
-    const int height = static_cast<int>(
-        zorUtils::round(static_cast<float>(pageHeight) / res * static_cast<float>(outputResolution)));
+    const float scale = static_cast<float>(outputResolution) / res;
+    const double pelsWide = zorUtils::round(static_cast<float>(pageWidth) * scale);
+    const double pelsHigh = zorUtils::round(static_cast<float>(pageHeight) * scale);
+    // A page beyond what one picture can hold fails by its size, before a
+    // number too large for a pel count is taken as one.
+    if (!(pelsWide <= INT_MAX && pelsHigh <= INT_MAX))
+        noPageImage(pelsWide, pelsHigh);
+    const int width = static_cast<int>(pelsWide);
+    const int height = static_cast<int>(pelsHigh);
     bool trueColour = colour || (settings != nullptr && settings->isColor() && colourDepth > 8);
     if (settings != nullptr) {
         _zorFloatSize size = settings->getOutputSize();
@@ -299,9 +316,12 @@ void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpa
     if (width <= 0 || height <= 0)
         throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true,
                                "Page image has no size");
+    // The drawing library counts a picture's bytes in an int.
+    if (static_cast<double>(width) * height * (trueColour ? 4 : 1) > INT_MAX)
+        noPageImage(width, height);
     pageImage = trueColour ? gdImageCreateTrueColor(width, height) : gdImageCreate(width, height);
     if (pageImage == nullptr)
-        throw "Unable to allocate page image";
+        noPageImage(width, height);
     // A fresh palette image takes white as entry 0, the colour GD fills it
     // with, and black as entry 1.
     whiteIndex = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, 0xFFFFFF, false);

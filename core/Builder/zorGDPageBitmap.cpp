@@ -162,6 +162,13 @@ bool zorGDPageBitmap::pictureOf(zorContainerObject* container, const unsigned ch
         zorImgProcessor processor(&described, const_cast<unsigned char*>(rows),
                                   static_cast<unsigned long>(container->getOPImageLength()), nullptr);
         _zorImgDIB* dib = processor.getDIBData();
+        // Ink is drawn as the red, green and blue it prints as.
+        std::unique_ptr<_zorImgDIB> rgb;
+        if (dib != nullptr && dib->Header != nullptr && dib->Header->biBitCount == 32 &&
+            zorImageConversion::isCMYK(info)) {
+            rgb.reset(zorImageConversion::rgbOfCMYK(dib, zorImageConversion::isInvertedCMYK(info)));
+            dib = rgb.get();
+        }
         Picture plain;
         if (!pictureOf(dib, &plain))
             return false;

@@ -22,6 +22,7 @@
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
+#include "zorImgUtils.h"
 #include "zorIni.h"
 #include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
@@ -104,6 +105,20 @@ void takeColorTable(const unsigned char* in, int count, Placement& p)
     p.hasTable = true;
 }
 
+// Each entry of a placement's table as its grey, weighed as the image
+// library greys a picture.
+void greyColorTable(Placement& p)
+{
+    if (!p.hasTable || p.table.entries == nullptr)
+        return;
+    for (int i = 0; i < p.table.count; ++i) {
+        unsigned char* e = &p.tableEntries[static_cast<size_t>(i) * 4];
+        unsigned char y = 0;
+        zorImgUtils::rgb2gs(e[0], e[1], e[2], &y);
+        e[0] = e[1] = e[2] = y;
+    }
+}
+
 // A binary transparent colour becomes a colour key: index and the colour's
 // own range. Alpha gives neither. Images and script containers alike.
 template <class T> void takeTransparency(T* object, Placement& p)
@@ -151,6 +166,18 @@ void takeFlateChoice(zorIni* ini, const _zorImgInfo* input, Placement& p)
         p.compression = COMPRESS_FLATE;
         p.flags |= PLACE_INVERT;
     }
+}
+
+// Samples decoded from a lossless picture (PNG, GIF, BMP, TIFF) stay
+// lossless: Flate, where the library's own choice would take JPEG for 8-bit
+// samples. Bilevel samples keep the library's fax coding.
+void keepLossless(const _zorImgInfo* input, Placement& p)
+{
+    if (p.kind != DATA_RAW || p.bits * p.components <= 1 || p.compression != COMPRESS_LIBRARY_CHOICE)
+        return;
+    if (input != nullptr && (input->Compression == 9 || input->Compression == 10))
+        return;
+    p.compression = COMPRESS_FLATE;
 }
 
 // "<</Predictor 2 /Columns 8>>" from the decode parameters present, in the
@@ -227,7 +254,10 @@ void describeData(Placement& p, _zorImgInfo* info, bool color, int imageType, bo
         p.kind = DATA_JPEG;
         p.bits = 8;
         p.components = color ? (b == 32 ? 4 : 3) : 1;
-        if (p.components == 4 && blackIsZero)
+        // The frame's own four components decide: JPEG data placed as it
+        // stands keeps them whatever the Color setting, and Adobe's
+        // inverted ink needs the inverted decode.
+        if (b == 32 && blackIsZero)
             p.flags |= PLACE_INVERT;
     } else if (passThrough && compression == 28) {
         p.kind = DATA_FLATE;
@@ -323,8 +353,17 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
         if (c == 9 || c == 10) {
             if (!isJpegDepth(b))
                 unsupportedDepth(b, jpegKind(imageType));
-            if (!color || userQuality)
-                encodeJpeg(*processor, nullptr, quality, color, out);
+            if (!color || userQuality) {
+                // Ink is encoded again as the red, green and blue it
+                // prints as (the JPEG library turns no CMYK into either).
+                std::unique_ptr<_zorImgDIB> rgb;
+                if (zorImageConversion::isCMYK(&out.info)) {
+                    _zorImgDIB* inked = processor->getDIBData();
+                    if (inked != nullptr && inked->Header != nullptr && inked->Header->biBitCount == 32)
+                        rgb.reset(zorImageConversion::rgbOfCMYK(inked, zorImageConversion::isInvertedCMYK(&out.info)));
+                }
+                encodeJpeg(*processor, rgb.get(), quality, color, out);
+            }
         } else if (c == 0 || c == 11 || c == 12 || (c >= 20 && c <= 36)) {
             const bool tiffOther = c >= 20;
             if (b == 1) {
@@ -796,8 +835,12 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     const bool color = ini != nullptr && ini->isColor();
     const int imageType = image->getImageType();
     describeData(*p, info, color, imageType, true);
-    if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29)
+    if (info->Compression == 0 || info->Compression == 11 || info->Compression == 28 || info->Compression == 29) {
         takeColorTable(image->getColorTable(), image->getColorTableSize(), *p);
+        // A palette keeps its indices and shows the grey of each colour.
+        if (!color)
+            greyColorTable(*p);
+    }
     takePredictor(info, *p);
     takeFlateChoice(ini, image->getIPImgInfo(), *p);
     takeTransparency(image, *p);
@@ -884,6 +927,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
     auto p = std::make_unique<Placement>();
     describeData(*p, info, color, info->Type, false);
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
+    keepLossless(container->getIPImgInfo(), *p);
     // The container's colour table says which sample value is ink: a 1-bit
     // picture painted as a stencil instead can come out as its negative.
     takeColorTable(container->getColorTable(), container->getColorTableSize(), *p);
@@ -923,6 +967,7 @@ void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
         p->flags &= ~PLACE_STENCIL;
     takePredictor(info, *p);
     takeFlateChoice(ini, container->getIPImgInfo(), *p);
+    keepLossless(container->getIPImgInfo(), *p);
     // A picture with one transparent colour keeps it see-through.
     takeTransparency(container, *p);
     const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);

@@ -424,6 +424,13 @@ void zorRasterVisitor::decodeRasterImage(zorImageObject* image)
         _zorImgDIB* dib = processor->getDIBData();
         if (dib == nullptr || dib->Header == nullptr)
             return;
+        // Ink is drawn as the red, green and blue it prints as.
+        std::unique_ptr<_zorImgDIB> rgb;
+        _zorImgInfo* decoded = in != nullptr ? in : processor->getInfo();
+        if (dib->Header->biBitCount == 32 && zorImageConversion::isCMYK(decoded)) {
+            rgb.reset(zorImageConversion::rgbOfCMYK(dib, zorImageConversion::isInvertedCMYK(decoded)));
+            dib = rgb.get();
+        }
         std::unique_ptr<_zorImgDIB> grey;
         if (settings != nullptr && !settings->isColor() && dib->Header->biBitCount > 8) {
             grey.reset(processor->convertToGrayscale(dib, processor->getParameters()));
@@ -448,6 +455,8 @@ void zorRasterVisitor::decodeRasterImage(zorImageObject* image)
             image->setColorTable(reinterpret_cast<const unsigned char*>(dib->ColorTable), colours);
         _zorImgInfo out = in != nullptr ? *in : _zorImgInfo();
         describeRows(&out, h);
+        if (rgb != nullptr && grey == nullptr)
+            out.Photometric = 2;
         image->setOPImgInfo(&out);
         const uint64_t rows = static_cast<uint64_t>(zorImgDIBUtils::getScanlineSize(out.Width, out.BitsPerPixel)) *
                               static_cast<uint64_t>(out.Height);

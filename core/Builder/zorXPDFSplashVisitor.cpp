@@ -1,7 +1,9 @@
 #include "zorXPDFSplashVisitor.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,6 +72,14 @@ bool wholePixels(double v, int* pixels)
         return false;
     *pixels = static_cast<int>(r);
     return true;
+}
+
+// The engine holds a bitmap's rows in one block of at most INT_MAX bytes
+// (rows of whole bytes); a larger page would come back as a single pel.
+bool fitsOneBitmap(int width, int height, int bits)
+{
+    const int64_t row = (static_cast<int64_t>(width) * bits + 7) / 8;
+    return width > 0 && height > 0 && row * height <= INT_MAX;
 }
 
 // Whole pixels of a coordinate held within the pixel limit; no number is 0.
@@ -395,13 +405,14 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
         x = static_cast<int>(left);
         y = static_cast<int>(top);
     }
+    const bool fits = drawable && fitsOneBitmap(width, height, bitsOf(device->getBitmapMode()));
     zorIni* ini = settingsOf(settings);
     const Clock::time_point start = Clock::now();
     if (ini->isDevTest() && log != nullptr)
         log->logInfo("\nCreatingSplashImage=>PageId=%d, X=%d, Y=%d, Wd=%d, Ht=%d", pageId, x, y, width, height);
     SplashBitmap* bitmap = nullptr;
     try {
-        if (!drawable) {
+        if (!fits) {
             char text[160];
             std::snprintf(text, sizeof text, "\nPage Bitmap creation failed while writing page. PageId:%d ", pageId);
             xpdf_raiseEngineError(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
@@ -413,6 +424,13 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
                                "zorXPDFSplashVisitor::createSplashBMP()->()getBitmap",
                                "\nPage Bitmap creation failed while writing page. PageId:%d ",
                                "zorXPDFSplashVisitor::createSplashBMP()");
+        // The engine gives a single pel for a page whose bitmap it could not
+        // make: that is no picture of the page.
+        if (bitmap->getWidth() == 1 && bitmap->getHeight() == 1 && (width > 1 || height > 1)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "\nPage Bitmap creation failed while writing page. PageId:%d ", pageId);
+            xpdf_raiseEngineError(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
+        }
     } catch (...) {
         rethrowAsEngineError("\nError while parsing PageId \"%d\" using SplashOutput Device", pageId,
                              "zorXPDFSplashVisitor::createSplashBMP()");

@@ -1,8 +1,10 @@
 #include "zorImageConversion.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zorException.h"
 #include "zorImgDIBUtils.h"
@@ -61,11 +63,85 @@ zorImageConversion::Output zorImageConversion::samplesOf(const _zorImgDIB* dib, 
     return out;
 }
 
+bool zorImageConversion::isCMYK(const _zorImgInfo* info)
+{
+    if (info == nullptr || info->BitsPerPixel != 32)
+        return false;
+    return info->Type == ZORIMG_IMGTYPE_JPEG || info->Compression == ZORIMG_COMPRESSION_JPEG ||
+           info->Photometric == 5;
+}
+
+bool zorImageConversion::isInvertedCMYK(const _zorImgInfo* info)
+{
+    // A JPEG's description says 1 for the marker; a TIFF's 5 is its
+    // separated photometric, stored as inked.
+    return isCMYK(info) && info->Photometric == 1;
+}
+
+_zorImgDIB* zorImageConversion::rgbOfCMYK(const _zorImgDIB* dib, bool inverted)
+{
+    if (dib == nullptr || dib->Header == nullptr || dib->Header->biBitCount != 32)
+        throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL, zorImgException::ZORIMG_SEVERITY_ERROR,
+                                  true, "");
+    const tagBITMAPINFOHEADER& h = *dib->Header;
+    const int width = h.biWidth > 0 ? h.biWidth : 0;
+    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const int xDpi = static_cast<int>(h.biXPelsPerMeter / 39.37 + 0.5);
+    const int yDpi = static_cast<int>(h.biYPelsPerMeter / 39.37 + 0.5);
+    std::unique_ptr<_zorImgDIB> rgb(zorImgDIBUtils::createDIB(static_cast<unsigned long>(width),
+                                                              static_cast<unsigned long>(height), 24, xDpi, yDpi,
+                                                              0, nullptr, 0));
+    const size_t inRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 32));
+    const size_t outRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 24));
+    std::vector<unsigned char> cmyk(static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* in = dib->Bits + inRow * static_cast<size_t>(y);
+        for (size_t i = 0; i < cmyk.size(); ++i)
+            cmyk[i] = inverted ? static_cast<unsigned char>(255 - in[i]) : in[i];
+        zorImgDIBUtils::convertCMYKtoRGB(cmyk.data(), rgb->Bits + outRow * static_cast<size_t>(y), width);
+    }
+    return rgb.release();
+}
+
 // The current image of the processor decoded once: plain samples, or with
 // bestCompression the smallest encoding the library offers for its depth.
-zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processor, bool bestCompression)
+zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processor, bool bestCompression, bool grey)
 {
     _zorImgInfo* info = processor.getInfo();
+    if (isCMYK(info)) {
+        // Ink becomes the red, green and blue it prints as, opened as an
+        // image of its own.
+        _zorImgDIB* inked = processor.getDIBData();
+        if (inked != nullptr && inked->Header != nullptr && inked->Header->biBitCount == 32) {
+            std::unique_ptr<_zorImgDIB> bitmap(rgbOfCMYK(inked, isInvertedCMYK(info)));
+            zorImgProcessor rgbImage(ZORIMG_IMGTYPE_DIB, bitmap->Buffer, zorImgDIBUtils::getDIBDataLength(bitmap.get()));
+            Output out = convert(rgbImage, bestCompression, grey);
+            if (out.info.XResolution <= 0 || out.info.YResolution <= 0) {
+                out.info.XResolution = info->XResolution;
+                out.info.YResolution = info->YResolution;
+            }
+            return out;
+        }
+    }
+    _zorImgDIB* decoded = grey && info != nullptr ? processor.getDIBData() : nullptr;
+    if (decoded != nullptr && decoded->Header != nullptr && decoded->Header->biBitCount == 24) {
+        // The grey bitmap is opened as an image of its own, so that every
+        // encoding sees one sample per pel.
+        std::unique_ptr<_zorImgDIB> bitmap(processor.convertToGrayscale(decoded, nullptr));
+        if (bitmap == nullptr || bitmap->Header == nullptr)
+            throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+                                      zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
+        zorImgProcessor greyImage(ZORIMG_IMGTYPE_DIB, bitmap->Buffer, zorImgDIBUtils::getDIBDataLength(bitmap.get()));
+        Output out = convert(greyImage, bestCompression, false);
+        // Grey values, black at 0: no palette stands behind them.
+        out.info.Photometric = 1;
+        out.info.SamplesPerPixel = 1;
+        if (out.info.XResolution <= 0 || out.info.YResolution <= 0) {
+            out.info.XResolution = info->XResolution;
+            out.info.YResolution = info->YResolution;
+        }
+        return out;
+    }
     if (bestCompression && info != nullptr) {
         ZORIMG_ENCODETYPE candidates[3];
         int count = 0;

@@ -34,7 +34,18 @@ public:
     static Output samplesOf(const _zorImgDIB* dib, const _zorImgInfo* source);
     // The processor's current image decoded once: plain samples, or with
     // bestCompression the smallest encoding the library offers its depth.
-    static Output convert(zorImgProcessor& processor, bool bestCompression);
+    // With grey, samples of red, green and blue become their grey first;
+    // a palette keeps its indices (its table is the placement's to grey).
+    static Output convert(zorImgProcessor& processor, bool bestCompression, bool grey = false);
+    // Whether a 32-bit bitmap decoded from data so described holds cyan,
+    // magenta, yellow and black (a CMYK JPEG or a separated TIFF), and
+    // whether its samples are stored inverted (a JPEG with Adobe's marker,
+    // as Photoshop writes them).
+    static bool isCMYK(const _zorImgInfo* info);
+    static bool isInvertedCMYK(const _zorImgInfo* info);
+    // A new 24-bit bitmap of the red, green and blue of a 32-bit CMYK one
+    // (caller deletes).
+    static _zorImgDIB* rgbOfCMYK(const _zorImgDIB* dib, bool inverted);
     // Columns [x, x + w) of rows [y, y + h) of plain samples.
     static Output cropSamples(const Output& in, int64_t x, int64_t y, int64_t w, int64_t h);
 };

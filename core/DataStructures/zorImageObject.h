@@ -411,6 +411,8 @@ private:
 
     // Shared step of the PDF outputs: bestCompression picks the encoding.
     void buildPDFOutput(bool bestCompression);
+    bool greyForPDF() const;
+    void keepPaletteOf(zorImgProcessor& processor);
     // The trimmed image and mask of mapping 0x10, and the trim cells of
     // mapping 0x50, from the output's plain samples.
     void buildTrims(const zorImageConversion::Output& samples);

@@ -65,6 +65,13 @@ const PearsonTable& pearson()
     static const PearsonTable table;
     return table;
 }
+
+// A whole TIFF file begins with its byte order and the number 42.
+bool isTIFFFile(const unsigned char* data, uint64_t length)
+{
+    return length >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                           (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -139,6 +146,38 @@ void zorImageObject::createOPImageForPDFWithBestCompression()
     buildPDFOutput(true);
 }
 
+// A bitmap's samples are indices into its palette: an object without a
+// table of its own takes the bitmap's, unless it is the plain grey ramp
+// the samples already are.
+void zorImageObject::keepPaletteOf(zorImgProcessor& processor)
+{
+    if (imageType != IMG_DIB || colorTable != nullptr)
+        return;
+    _zorImgDIB* dib = processor.getDIBData();
+    if (dib == nullptr || dib->Header == nullptr || dib->ColorTable == nullptr || dib->Header->biBitCount > 8)
+        return;
+    const int entries = zorImgDIBUtils::getDIBNumColors(dib->Header->biBitCount);
+    bool ramp = true;
+    for (int i = 0; i < entries && ramp; ++i) {
+        const int level = entries > 1 ? i * 255 / (entries - 1) : 0;
+        const _zorRGBQuad& e = dib->ColorTable[i];
+        ramp = e.Red == level && e.Green == level && e.Blue == level;
+    }
+    if (entries > 0 && !ramp)
+        setColorTable(reinterpret_cast<const unsigned char*>(dib->ColorTable), entries);
+}
+
+// Pictures of TIFF, JPEG and bitmap data (raster input, PDF input) follow
+// the Color setting in PDF output as the page's other colours do: without
+// it they are grey. IOCA images of a print file keep their colours.
+bool zorImageObject::greyForPDF() const
+{
+    if (imageType != IMG_JPEG && imageType != IMG_TIFF && imageType != IMG_DIB)
+        return false;
+    zorIni* ini = zorGlobalDSPool::hasSingleton() ? zorGlobalDSPool::getSingleton()->getIni() : nullptr;
+    return ini != nullptr && !ini->isColor();
+}
+
 void zorImageObject::buildPDFOutput(bool bestCompression)
 {
     if (output != nullptr || segments != nullptr || data == nullptr || dataLength == 0)
@@ -170,7 +209,14 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
     } else {
         std::unique_ptr<zorLinkedList<zorImageSegment>> list;
         try {
-            zorImgProcessor processor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength);
+            // A TIFF page taken over as read is its strips without the file
+            // around them: its description says what they hold.
+            const bool strips = imageType == IMG_TIFF && ipInfo != nullptr && !isTIFFFile(data, dataLength);
+            std::unique_ptr<zorImgProcessor> opened(
+                strips ? new zorImgProcessor(ipInfo, data, (unsigned long)dataLength,
+                                             reinterpret_cast<_zorRGBQuad*>(colorTable))
+                       : new zorImgProcessor(static_cast<ZORIMG_IMGTYPE>(imageType), data, (unsigned long)dataLength));
+            zorImgProcessor& processor = *opened;
             _zorImgInfo* info = keepInputInfo(processor);
             bool tiled = imageType == IMG_IOCA && info != nullptr && (info->Tiled || processor.getSegmentCount() > 1);
             bool banded = imageType == IMG_IOCA && info != nullptr && info->BandCount > 1;
@@ -184,7 +230,8 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                     out.length = length;
                     out.info = *processor.getInfo();
                 } else {
-                    out = zorImageConversion::convert(processor, bestCompression);
+                    out = zorImageConversion::convert(processor, bestCompression, greyForPDF());
+                    keepPaletteOf(processor);
                 }
                 // The source's mask (an alpha or transparency mask), once
                 // the image is decoded, as plain samples.

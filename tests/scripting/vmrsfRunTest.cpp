@@ -337,4 +337,24 @@ TEST_F(vmrsfRunTest, AnImageFileAddedByTheScriptReachesThePdf)
     EXPECT_EQ(1, zpdfCount(objects, "/Mask [")) << objects.substr(mask == std::string::npos ? 0 : mask - 300, 600);
 }
 
+TEST_F(vmrsfRunTest, ALosslessPictureAddedByTheScriptStaysLossless)
+{
+    // A 64 x 32 RGB PNG of many colours: no palette can hold it, and JPEG
+    // would change its pels.
+    std::string ppm = "P6\n64 32\n255\n";
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            ppm += std::string{static_cast<char>(x * 4), static_cast<char>(y * 8), static_cast<char>(x * y)};
+    std::ofstream(path("many.ppm"), std::ios::binary) << ppm;
+    ASSERT_EQ(0, std::system(("pnmtopng -force '" + path("many.ppm") + "' > '" + path("Many.png") + "' 2>/dev/null").c_str()));
+    const std::string pdf = runWith("", "$p->addImage('" + path("Many.png") + "', 240, 240, 640, 320, 0)", "fop-twopages.afp");
+    EXPECT_TRUE(vmrQpdfCheck(pdf));
+    const std::string list = zpdfRun("pdfimages -list '" + pdf + "'");
+    EXPECT_EQ(2, zpdfCount(list, "image      64    32  rgb     3   8  image")) << list;
+    EXPECT_EQ(0, zpdfCount(list, "jpeg")) << list;
+    // The picture as the PDF holds it is the PNG's, pel for pel.
+    ASSERT_EQ(0, std::system(("pdfimages -f 1 -l 1 '" + pdf + "' '" + path("held") + "'").c_str()));
+    EXPECT_TRUE(vmrReadFile(path("held-000.ppm")) == ppm);
+}
+
 } // namespace

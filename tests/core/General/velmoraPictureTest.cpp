@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,43 @@ bool near(Rgb a, Rgb b, int tolerance)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
+// The four bands of a CMYK picture (cyan, red as magenta and yellow, half
+// black, no ink) and what they print as on screen.
+const unsigned char kInkBand[4][4] = {{255, 0, 0, 0}, {0, 255, 255, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}};
+const Rgb kInkRgb[4] = {{0, 255, 255}, {255, 0, 0}, {127, 127, 127}, {255, 255, 255}};
+
+// A 32 x 16 CMYK JPEG of those bands, its samples stored inverted and
+// marked by Adobe's APP14 marker, as Photoshop writes CMYK.
+bool writeInkJpeg(const std::string& file)
+{
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = 32;
+    c.image_height = 16;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    unsigned char row[32 * 4];
+    for (int x = 0; x < 32; ++x)
+        for (int k = 0; k < 4; ++k)
+            row[x * 4 + k] = static_cast<unsigned char>(255 - kInkBand[x / 8][k]);
+    for (int y = 0; y < 16; ++y) {
+        JSAMPROW rows = row;
+        jpeg_write_scanlines(&c, &rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return std::fclose(out) == 0 && c.write_Adobe_marker;
+}
+
 class PictureTest : public vmrApiTest
 {
 public:
@@ -189,12 +227,62 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
     for (int i = 0; i < 4; ++i)
         bandSpots.push_back({(i + 0.5) / 4, 0.5, kBand[i]});
 
+    // The bands of colors.png once more as the other raster formats hold
+    // colour: RGB samples of PNG, BMP, PCX and LZW TIFF, and a GIF palette.
+    const std::string bands = path("bands.ppm");
+    ASSERT_EQ(0, shell("pngtopnm '" + imageSample("colors.png") + "' >'" + bands + "' 2>/dev/null && " +
+                       "pnmtopng -force '" + bands + "' >'" + path("bands.png") + "' 2>/dev/null && " +
+                       "ppmtobmp -bpp=24 '" + bands + "' >'" + path("bands.bmp") + "' 2>/dev/null && " +
+                       "ppmtopcx -24bit '" + bands + "' >'" + path("bands.pcx") + "' 2>/dev/null && " +
+                       "pnmtotiff -truecolor -lzw '" + bands + "' >'" + path("bands.tif") + "' 2>/dev/null && " +
+                       "ppmtogif '" + bands + "' >'" + path("bands.gif") + "' 2>/dev/null"));
+
+    // The CMYK JPEG as raster input, and placed by FOP (10 x 6 cm, the
+    // picture 8 x 4 cm from 1 cm in) as a JPEG object container with native
+    // colour images; FOP's own PDF of it shows how PDF readers print its
+    // ink, which PDF output places as it is.
+    ASSERT_TRUE(writeInkJpeg(path("ink.jpg")));
+    const std::string fo = "<?xml version=\"1.0\"?>\n"
+                           "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+                           "<fo:simple-page-master master-name=\"p\" page-width=\"10cm\" page-height=\"6cm\">"
+                           "<fo:region-body margin=\"1cm\"/></fo:simple-page-master></fo:layout-master-set>"
+                           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+                           "<fo:block line-height=\"0\"><fo:external-graphic src=\"ink.jpg\" content-width=\"8cm\" "
+                           "content-height=\"4cm\"/></fo:block></fo:flow></fo:page-sequence></fo:root>\n";
+    ASSERT_TRUE(vmrWriteFile(path("ink.fo"), std::vector<unsigned char>(fo.begin(), fo.end())));
+    // The same page with colors.png: FOP's PDF of it holds the picture as a
+    // palette image, PDF input for the table.
+    std::string paletteFo = fo;
+    paletteFo.replace(paletteFo.find("ink.jpg"), 7, imageSample("colors.png"));
+    ASSERT_TRUE(vmrWriteFile(path("palette.fo"), std::vector<unsigned char>(paletteFo.begin(), paletteFo.end())));
+    ASSERT_EQ(0, shell("cd '" + path("") + "' && fop -q -c '" + sample("fop-native-images.xconf") +
+                       "' -fo ink.fo -afp ink.afp >/dev/null 2>&1 && fop -q -fo ink.fo -pdf ink.pdf >/dev/null 2>&1" +
+                       " && fop -q -fo palette.fo -pdf palette.pdf >/dev/null 2>&1"));
+    std::string images;
+    ASSERT_EQ(0, shell("pdfimages -list '" + path("palette.pdf") + "'", &images));
+    ASSERT_THAT(images, HasSubstr(" index "));
+    std::vector<Spot> inkSpots, inkOnPage, inkAsPrinted, bandsOnPage;
+    const vmrPicture fopInk = pictureOf(path("ink.pdf"));
+    ASSERT_FALSE(fopInk.rgb.empty());
+    for (int i = 0; i < 4; ++i) {
+        inkSpots.push_back({(i + 0.5) / 4, 0.5, kInkRgb[i]});
+        inkOnPage.push_back({(2.0 + 2 * i) / 10, 0.5, kInkRgb[i]});
+        inkAsPrinted.push_back({(2.0 + 2 * i) / 10, 0.5, pixelAt(fopInk, (2.0 + 2 * i) / 10, 0.5)});
+        bandsOnPage.push_back({(2.0 + 2 * i) / 10, 0.5, kBand[i]});
+    }
+    // FOP's PDF shows the picture, its cyan as a PDF reader prints cyan ink
+    // (softer than the plain conversion the raster formats draw).
+    ASSERT_TRUE(near(inkAsPrinted[0].colour, Rgb{0, 172, 239}, 24)) << describe(inkAsPrinted[0].colour);
+
     struct Input {
         std::string file;
         const std::vector<Spot>* spots;
         double inchesWide, inchesHigh;
         int tolerance;
-        bool greyPdfWithoutColour; // a JPEG page becomes grey PDF without -c
+        bool greyPdfWithoutColour; // raster input follows -c in PDF as on every page
+        // Ink PDF output places as it is, as FOP's PDF shows it (the page
+        // spots of spots otherwise).
+        const std::vector<Spot>* pdfInk = nullptr;
     };
     const std::vector<Input> inputs = {
         {sample("fop-native-images.afp"), &fopSpots, 14.8 / 2.54, 21 / 2.54, 8, false},
@@ -202,8 +290,16 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
         {imageSample("g4-300.tif"), &g4Spots, 2, 1, 0, false},
         {imageSample("g4.tif"), &stripSpots, 0, 0, 0, false},
         {imageSample("g3.tif"), &stripSpots, 0, 0, 0, false},
-        {imageSample("colors.png"), &bandSpots, 0, 0, 2, false},
+        {imageSample("colors.png"), &bandSpots, 0, 0, 2, true},
         {imageSample("colors.jpg"), &bandSpots, 0, 0, 12, true},
+        {path("bands.png"), &bandSpots, 0, 0, 2, true},
+        {path("bands.bmp"), &bandSpots, 0, 0, 2, true},
+        {path("bands.pcx"), &bandSpots, 0, 0, 2, true},
+        {path("bands.tif"), &bandSpots, 0, 0, 2, true},
+        {path("bands.gif"), &bandSpots, 0, 0, 2, true},
+        {path("ink.jpg"), &inkSpots, 0, 0, 8, true, &inkAsPrinted},
+        {path("ink.afp"), &inkOnPage, 10 / 2.54, 6 / 2.54, 8, false, &inkAsPrinted},
+        {path("palette.pdf"), &bandsOnPage, 10 / 2.54, 6 / 2.54, 8, true},
     };
     struct Output {
         const char* option;
@@ -247,9 +343,15 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
                 EXPECT_LE(std::fabs(picture.width - picture.height * ratio), 1 + ratio)
                     << picture.width << " x " << picture.height;
             }
-            for (const Spot& spot : *in.spots) {
-                const bool grey = out.greyPage || (in.greyPdfWithoutColour && !out.colour && out.extension[1] == 'p' &&
-                                                   out.extension[2] == 'd');
+            const bool pdf = std::string(out.extension) == ".pdf";
+            const bool grey = out.greyPage || (in.greyPdfWithoutColour && !out.colour && pdf);
+            // A raster input's ink in colour PDF output is placed as it is:
+            // its bands sit where the picture spots say, in FOP's colours.
+            std::vector<Spot> spots = *in.spots;
+            if (pdf && !grey && in.pdfInk != nullptr)
+                for (size_t i = 0; i < spots.size(); ++i)
+                    spots[i].colour = (*in.pdfInk)[i].colour;
+            for (const Spot& spot : spots) {
                 const Rgb expected = grey ? greyOf(spot.colour) : spot.colour;
                 const Rgb seen = pixelAt(picture, spot.fx, spot.fy);
                 EXPECT_TRUE(near(seen, expected, in.tolerance + out.tolerance))
@@ -399,6 +501,74 @@ TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)
     std::string png(out != nullptr ? out : "", out != nullptr ? static_cast<size_t>(length) : 0);
     free(out);
     EXPECT_EQ(vmrReadFile(path("p1/" + filesIn("p1")[0])), png);
+}
+
+// A one-page PDF of a line of text whose MediaBox is as wide as given.
+std::string pdfOfWidth(const std::string& points)
+{
+    const std::string content = "BT /F1 12 Tf 72 72 Td (Hello) Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + points +
+            " 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A PDF page 2,000,000,000 points wide has no picture: rendered by the PDF
+// engine (-nco) it fails with the engine's error, drawn in raster output
+// with the drawing library's; no file is left. A page of ordinary width
+// from the same file converts.
+TEST_F(PictureTest, APageTooWideForAPictureFailsByNumber)
+{
+    for (const char* width : {"2000000000", "612"}) {
+        const std::string pdf = pdfOfWidth(width);
+        ASSERT_TRUE(vmrWriteFile(path(std::string("w") + width + ".pdf"),
+                                 std::vector<unsigned char>(pdf.begin(), pdf.end())));
+    }
+    const char* const noBitmap =
+        "E231: libXPDF Error (rc=-1): \nPage Bitmap creation failed while writing page. PageId:1 ";
+    struct Case {
+        const char* options;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"-PNG -nco", 231, noBitmap},
+        {"-TIFF -nco -c", 231, noBitmap},
+        {"-PNG", 13, "E013: Page image of "},
+        {"-TIFF -c", 13, "E013: Page image of "},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string err;
+        const std::string folder = "wide" + std::to_string(++run);
+        EXPECT_EQ(c.rc, runProgram(folder, std::string("-pdfin ") + c.options + " " + path("w2000000000.pdf"), &err));
+        EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_THAT(err, ::testing::Not(HasSubstr("Bogus memory allocation")));
+        EXPECT_TRUE(filesIn(folder).empty());
+        EXPECT_EQ(0, runProgram(folder + "ok", std::string("-pdfin ") + c.options + " " + path("w612.pdf"), &err))
+            << err;
+        EXPECT_EQ(1u, filesIn(folder + "ok").size());
+    }
 }
 
 // An input without pages says so with its warning and writes nothing; the
