@@ -30,6 +30,7 @@
 #include "zorBufferStream.h"
 #include "zorUtils.h"
 #include "zpdfTestSupport.h"
+#include "vmrPdfFixture.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -1131,22 +1132,7 @@ std::string pdfWhoseSecondPageFails()
         objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                           "\nendstream");
     }
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return vmrPdfFile(objects);
 }
 
 // The names in a folder, sorted; error records read "error_", page images
