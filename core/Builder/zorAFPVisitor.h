@@ -257,6 +257,13 @@ public:
     // Puts a carried font's container into the resource group once; false
     // when there is no group to hold it.
     bool addCarriedFontToResourceGroup(const CarriedFontFile& file);
+    // A TrueType font file (glyph outlines, not a collection) whose
+    // character map has a Unicode subtable, so that UTF-16 text selects its
+    // glyphs; a damaged file is none.
+    static bool isUnicodeTrueType(const std::vector<unsigned char>& font);
+    // A name of a TrueType font's name table (4: the full name) in ASCII,
+    // other characters as '?'; empty when it has none.
+    static std::string trueTypeName(const std::vector<unsigned char>& font, uint16_t id);
 
     // ---- colour and text (zorAFPVisitorText.cpp)
     // The colour an object's text or rule is written with; the caller

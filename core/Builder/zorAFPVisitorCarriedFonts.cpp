@@ -57,9 +57,9 @@ bool findTable(const std::vector<unsigned char>& font, const char* tag, size_t* 
     return false;
 }
 
-// A TrueType font (glyph outlines, not a collection) whose character map
-// has a Unicode subtable, so that UTF-16 text selects its glyphs.
-bool isUnicodeTrueType(const std::vector<unsigned char>& font)
+} // namespace
+
+bool zorAFPVisitor::isUnicodeTrueType(const std::vector<unsigned char>& font)
 {
     const uint32_t version = be32(font, 0);
     if (version != 0x00010000 && version != 0x74727565) // 'true'
@@ -79,9 +79,7 @@ bool isUnicodeTrueType(const std::vector<unsigned char>& font)
     return false;
 }
 
-// A name of the font's name table (4: the full name), ASCII only; empty
-// when the table has none.
-std::string nameOf(const std::vector<unsigned char>& font, uint16_t id)
+std::string zorAFPVisitor::trueTypeName(const std::vector<unsigned char>& font, uint16_t id)
 {
     size_t offset = 0, length = 0;
     if (!findTable(font, "name", &offset, &length))
@@ -115,6 +113,8 @@ std::string nameOf(const std::vector<unsigned char>& font, uint16_t id)
     }
     return mac;
 }
+
+namespace {
 
 bool readFile(const char* path, std::vector<unsigned char>* bytes)
 {
@@ -168,9 +168,9 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFon
         file.path.clear();
         return nullptr;
     }
-    file.fullName = nameOf(file.data, 4);
+    file.fullName = trueTypeName(file.data, 4);
     if (file.fullName.empty())
-        file.fullName = nameOf(file.data, 6);
+        file.fullName = trueTypeName(file.data, 6);
     if (file.fullName.empty())
         file.fullName = face;
     // Containers are named in the order their fonts are first met; a file
