@@ -244,7 +244,7 @@ public:
     // Resource under its full name and shown in UTF-16BE. Null when no such
     // file can be had: the text's letters are then noted under its font, so
     // that the page fails with E020 at its end.
-    zor::ResFont* getCarriedResFont(zorAFPFont* font, int lettersOutside);
+    zor::ResFont* getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside);
     // The TrueType file a font is carried in: its path, data, full name and
     // the eight-character name of its container; null when none is at hand.
     struct CarriedFontFile {
@@ -261,6 +261,9 @@ public:
     // character map has a Unicode subtable, so that UTF-16 text selects its
     // glyphs; a damaged file is none.
     static bool isUnicodeTrueType(const std::vector<unsigned char>& font);
+    // How many of the characters (blanks and controls aside) a TrueType
+    // font's Unicode character map gives no glyph.
+    static int lettersWithoutGlyph(const std::vector<unsigned char>& font, const std::vector<uint32_t>& characters);
     // A name of a TrueType font's name table (4: the full name) in ASCII,
     // other characters as '?'; empty when it has none.
     static std::string trueTypeName(const std::vector<unsigned char>& font, uint16_t id);

@@ -79,6 +79,77 @@ bool zorAFPVisitor::isUnicodeTrueType(const std::vector<unsigned char>& font)
     return false;
 }
 
+int zorAFPVisitor::lettersWithoutGlyph(const std::vector<unsigned char>& font, const std::vector<uint32_t>& characters)
+{
+    size_t offset = 0, length = 0;
+    if (!findTable(font, "cmap", &offset, &length))
+        return static_cast<int>(characters.size());
+    const size_t end = offset + length;
+    // The Unicode subtable: the full repertoire (format 12) first, else the
+    // basic plane (format 4).
+    size_t best = 0;
+    uint16_t bestFormat = 0;
+    const uint16_t subtables = be16(font, offset + 2);
+    for (uint16_t i = 0; i < subtables; i++) {
+        const size_t record = offset + 4 + 8u * i;
+        if (record + 8 > end)
+            break;
+        const uint16_t platform = be16(font, record), encoding = be16(font, record + 2);
+        if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
+            continue;
+        const size_t at = offset + be32(font, record + 4);
+        if (at + 4 > end)
+            continue;
+        const uint16_t format = be16(font, at);
+        if ((format == 12 && bestFormat != 12) || (format == 4 && bestFormat == 0)) {
+            best = at;
+            bestFormat = format;
+        }
+    }
+    auto glyphOf = [&](uint32_t c) -> uint32_t {
+        if (bestFormat == 12) {
+            const uint32_t groups = be32(font, best + 12);
+            for (uint32_t g = 0; g < groups; g++) {
+                const size_t group = best + 16 + 12u * g;
+                if (group + 12 > end)
+                    return 0;
+                const uint32_t first = be32(font, group), last = be32(font, group + 4);
+                if (c >= first && c <= last)
+                    return be32(font, group + 8) + (c - first);
+            }
+            return 0;
+        }
+        if (bestFormat != 4 || c > 0xFFFF)
+            return 0;
+        const size_t segments = be16(font, best + 6) / 2;
+        const size_t ends = best + 14, starts = ends + 2 * segments + 2;
+        const size_t deltas = starts + 2 * segments, ranges = deltas + 2 * segments;
+        if (ranges + 2 * segments > end)
+            return 0;
+        for (size_t k = 0; k < segments; k++) {
+            if (be16(font, ends + 2 * k) < c)
+                continue;
+            const uint16_t start = be16(font, starts + 2 * k);
+            if (start > c)
+                return 0;
+            const uint16_t delta = be16(font, deltas + 2 * k), range = be16(font, ranges + 2 * k);
+            if (range == 0)
+                return static_cast<uint16_t>(c + delta);
+            const size_t at = ranges + 2 * k + range + 2 * (c - start);
+            if (at + 2 > end)
+                return 0;
+            const uint16_t glyph = be16(font, at);
+            return glyph == 0 ? 0 : static_cast<uint16_t>(glyph + delta);
+        }
+        return 0;
+    };
+    int missing = 0;
+    for (uint32_t c : characters)
+        if (c > 0x20 && glyphOf(c) == 0)
+            missing++;
+    return missing;
+}
+
 std::string zorAFPVisitor::trueTypeName(const std::vector<unsigned char>& font, uint16_t id)
 {
     size_t offset = 0, length = 0;
@@ -219,11 +290,17 @@ bool zorAFPVisitor::addCarriedFontToResourceGroup(const CarriedFontFile& file)
     return true;
 }
 
-zor::ResFont* zorAFPVisitor::getCarriedResFont(zorAFPFont* font, int lettersOutside)
+zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside)
 {
     const CarriedFontFile* file = carriedFontFileOf(font);
     if (file == nullptr || !addCarriedFontToResourceGroup(*file)) {
         noteTextWithoutFont(describeFont(font, "Helvetica"), lettersOutside);
+        return nullptr;
+    }
+    // A letter the font has no glyph for would print as its empty box.
+    const int withoutGlyph = lettersWithoutGlyph(file->data, codePointsOf(text));
+    if (withoutGlyph > 0) {
+        noteTextWithoutFont(describeFont(font, "Helvetica"), withoutGlyph);
         return nullptr;
     }
     const float size = sizeOf(font);

@@ -471,7 +471,7 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
     // own, or the page fails.
     const int outside = lettersOutsideResidentCodePage(codePointsOf(text));
     if (outside > 0 && font != nullptr)
-        return getCarriedResFont(font, outside);
+        return getCarriedResFont(text, font, outside);
     return getResidentResFont(font);
 }
 
