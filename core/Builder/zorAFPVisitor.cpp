@@ -357,6 +357,14 @@ void zorAFPVisitor::initializePage(zorPage* page)
 
 void zorAFPVisitor::finalizePage()
 {
+    // A page with letters no font can carry is never written without them,
+    // and the document it belongs to is not left behind in part.
+    try {
+        failOnTextsWithoutFont("letter", "letters", "written");
+    } catch (zorException*) {
+        lettersRefused = true;
+        throw;
+    }
     currentGOCA = nullptr;
     currentArea = nullptr;
     inGOCAArea = false;
@@ -453,7 +461,14 @@ void zorAFPVisitor::cleanup()
         return;
     if (aborting) {
         // What was built is still written, so an aborted run leaves the pages
-        // it finished; the spool goes whatever happens.
+        // it finished; the spool goes whatever happens. A document refused
+        // for letters no font can carry leaves no file: its print file and
+        // its own resource file are removed.
+        std::string groupName;
+        const std::string groupFile = resourceGroupFileName(&groupName);
+        const bool dropFiles = lettersRefused && !memoryOutput && !inlineResources &&
+                               (settings == nullptr || (!settings->isMemoryOutputStream() && !settings->isStdout()));
+        lettersRefused = false;
         try {
             spool->finalize();
         } catch (...) {
@@ -461,6 +476,14 @@ void zorAFPVisitor::cleanup()
             throw;
         }
         releaseSpool();
+        if (dropFiles) {
+            if (getOutputFileName() != nullptr && *getOutputFileName() != '\0')
+                zorUtils::deleteFile(getOutputFileName());
+            const bool ownGroup = resourceGroupMode != nullptr && std::strcmp(resourceGroupMode, "1") != 0 &&
+                                  (simpleResourceGroupName == nullptr || *simpleResourceGroupName == '\0');
+            if (ownGroup && !groupFile.empty())
+                zorUtils::deleteFile(groupFile.c_str());
+        }
         return;
     }
     // The generated fonts go into the group before it is written; a font

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The writer's headers come whole: a bare forward declaration of its page
 // class would change what its group headers declare.
@@ -235,6 +236,37 @@ public:
     // Puts the object container of a data-object font into the resource
     // group under its name and full name; false when it cannot go there.
     bool carryDataObjectFont(zorAFPFont* font);
+    // The font resource of a TrueType font file that carries a text whose
+    // letters the resident fonts' code page lacks: the file the font search
+    // finds for the text's font (its family, bold, italic: ExtFontPath and
+    // the mapping definition first, then the system's fonts), carried once
+    // per resource group as an object container, mapped by Map Data
+    // Resource under its full name and shown in UTF-16BE. Null when no such
+    // file can be had: the text's letters are then noted under its font, so
+    // that the page fails with E020 at its end.
+    zor::ResFont* getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside);
+    // The TrueType file a font is carried in: its path, data, full name and
+    // the eight-character name of its container; null when none is at hand.
+    struct CarriedFontFile {
+        std::string path;
+        std::string fullName;
+        std::string name;
+        std::vector<unsigned char> data;
+    };
+    const CarriedFontFile* carriedFontFileOf(zorAFPFont* font);
+    // Puts a carried font's container into the resource group once; false
+    // when there is no group to hold it.
+    bool addCarriedFontToResourceGroup(const CarriedFontFile& file);
+    // A TrueType font file (glyph outlines, not a collection) whose
+    // character map has a Unicode subtable, so that UTF-16 text selects its
+    // glyphs; a damaged file is none.
+    static bool isUnicodeTrueType(const std::vector<unsigned char>& font);
+    // How many of the characters (blanks and controls aside) a TrueType
+    // font's Unicode character map gives no glyph.
+    static int lettersWithoutGlyph(const std::vector<unsigned char>& font, const std::vector<uint32_t>& characters);
+    // A name of a TrueType font's name table (4: the full name) in ASCII,
+    // other characters as '?'; empty when it has none.
+    static std::string trueTypeName(const std::vector<unsigned char>& font, uint16_t id);
 
     // ---- colour and text (zorAFPVisitorText.cpp)
     // The colour an object's text or rule is written with; the caller
@@ -302,6 +334,16 @@ private:
     bool isResidentFont(const zor::ResFont* resource) const;
     // A resource of getDataObjectResFont: its texts keep their UTF-16 bytes.
     static bool isDataObjectFont(const zor::ResFont* resource);
+    // A resource of getCarriedResFont: its texts are written as UTF-16BE of
+    // their characters.
+    bool isCarriedFont(const zor::ResFont* resource) const;
+    // The characters of a text as Unicode code points: the values the input
+    // gave, else its converted text read as Windows Latin 1.
+    static std::vector<uint32_t> codePointsOf(zorTextObject* text);
+    // How many of the characters the resident fonts' code page lacks.
+    static int lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters);
+    // A text's characters in UTF-16BE, with the count of bytes.
+    static unsigned char* utf16Of(zorTextObject* text, int* length);
     static unsigned char* residentEBCDIC(zorTextObject* text, int* length);
     // A run's bytes as the output writes them, in its font's code page (a
     // resident font's own), with their count; null when there are none.
@@ -405,6 +447,12 @@ private:
     std::string fontDetailText;
     // Font resources of fonts that were not found, by their names and size.
     std::map<std::string, std::unique_ptr<zor::ResFont>> unmappedFonts;
+    // The TrueType files texts are carried in, by the font they stand for
+    // (an empty path: none was found), searched once a run.
+    std::map<std::string, CarriedFontFile> carriedFontFiles;
+    // The document's page was refused for letters no font can carry: the
+    // abort that follows leaves none of the document's files.
+    bool lettersRefused = false;
     // The MD5 digest of the image data each page segment name stands for.
     std::map<std::string, std::string> segmentDigests;
     // The page segment files of the output folder ("S1*.*"), read on first

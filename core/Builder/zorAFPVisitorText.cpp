@@ -386,6 +386,75 @@ unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
     return out;
 }
 
+bool zorAFPVisitor::isCarriedFont(const zor::ResFont* resource) const
+{
+    for (const auto& held : unmappedFonts)
+        if (held.second.get() == resource)
+            return held.first.compare(0, 8, "carried/") == 0;
+    return false;
+}
+
+std::vector<uint32_t> zorAFPVisitor::codePointsOf(zorTextObject* text)
+{
+    std::vector<uint32_t> out;
+    if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
+        for (int i = 0; i < text->getUnicodeTextLen(); i++) {
+            const int c = text->getUnicodeText()[i];
+            out.push_back(c > 0 && c <= 0x10FFFF ? static_cast<uint32_t>(c) : 0xFFFDu);
+        }
+        return out;
+    }
+    // Windows Latin 1 where it differs from ISO Latin 1 (0 for its gaps).
+    static const uint16_t windows[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    const unsigned char* shown = text->getText();
+    if (shown == nullptr)
+        return out;
+    const size_t n = strnlen(reinterpret_cast<const char*>(shown), text->getTextLen());
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = shown[i];
+        out.push_back(c >= 0x80 && c < 0xA0 && windows[c - 0x80] != 0 ? windows[c - 0x80] : c);
+    }
+    return out;
+}
+
+int zorAFPVisitor::lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters)
+{
+    int outside = 0;
+    for (uint32_t c : characters)
+        if (c >= 0x80 && (c > 0xFF || c < 0xA0 || residentCodeOf(static_cast<unsigned char>(c)) == 0xFF))
+            outside++;
+    return outside;
+}
+
+unsigned char* zorAFPVisitor::utf16Of(zorTextObject* text, int* length)
+{
+    std::vector<unsigned char> bytes;
+    auto put = [&](uint32_t unit) {
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+    };
+    for (uint32_t c : codePointsOf(text)) {
+        if (c < 0x20)
+            c = ' ';
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    *length = static_cast<int>(bytes.size());
+    if (bytes.empty())
+        return nullptr;
+    auto* out = new unsigned char[bytes.size() + 1]();
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out;
+}
+
 zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
     if (zor::ResFont* dataObject = getDataObjectResFont(text, font))
@@ -393,11 +462,17 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
     zor::ResFont* resource = getAFPResFont(font);
     if (resource == nullptr)
         resource = getUnmappedResFont(font, inputCodePageOf(text));
-    if (resource != nullptr)
+    if (resource != nullptr) {
         carryInputFont(text, font, resource);
-    else
-        resource = getResidentResFont(font);
-    return resource;
+        return resource;
+    }
+    // The printer's resident font holds the text when its code page has
+    // every letter; otherwise the text travels with a TrueType font of its
+    // own, or the page fails.
+    const int outside = lettersOutsideResidentCodePage(codePointsOf(text));
+    if (outside > 0 && font != nullptr)
+        return getCarriedResFont(text, font, outside);
+    return getResidentResFont(font);
 }
 
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
@@ -414,6 +489,8 @@ unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, z
     *length = text->getTextLen();
     if (isResidentFont(resource))
         return residentEBCDIC(text, length);
+    if (isCarriedFont(resource))
+        return utf16Of(text, length);
     if (isDataObjectFont(resource)) {
         // The UTF-16 bytes as read: the font's text encoding.
         auto* out = new unsigned char[static_cast<size_t>(*length) + 1]();
@@ -759,13 +836,16 @@ void zorAFPVisitor::writeTextObjectWithWidthInfo(zorTextObject* text)
         x += static_cast<float>(toShort(text->getRelativeXPos())) * f;
     if (text->isBRelative())
         y += static_cast<float>(toShort(text->getRelativeYPos())) * f;
+    // The width table counts single-byte code points: a font of UTF-16 text
+    // is written as one run.
+    if (isDataObjectFont(resource)) {
+        writeRegularTextObject(text);
+        return;
+    }
     int length = 0;
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
-    // The width table counts single-byte code points.
-    if (isDataObjectFont(resource))
-        header = nullptr;
     zor::afp::Text model;
     model.setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     model.setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
@@ -783,21 +863,30 @@ void zorAFPVisitor::writeSFTextObject(zorTextObject* text)
         return;
     if (isTextNULL(text, reinterpret_cast<const char*>(text->getText()), text->getTextLen()))
         return;
-    std::unique_ptr<unsigned char[]> ebcdic(getEBCDIC(text));
+    zor::ResFont* resource = textFont(text, text->getAfpFont());
+    std::unique_ptr<unsigned char[]> ebcdic;
+    size_t length = 0;
+    if (isDataObjectFont(resource)) {
+        int n = 0;
+        ebcdic.reset(runEBCDIC(text, text->getAfpFont(), resource, &n));
+        length = n > 0 ? static_cast<size_t>(n) : 0;
+    } else {
+        ebcdic.reset(getEBCDIC(text));
+        // The scripting facility's text ends at its first zero byte.
+        if (ebcdic != nullptr)
+            length = strnlen(reinterpret_cast<const char*>(ebcdic.get()), text->getTextLen());
+    }
     if (ebcdic == nullptr)
         return;
     float f = pageFactor(text);
     short x = toShort(text->getAbsoluteXPos() * f);
     short y = toShort(text->getAbsoluteYPos() * f);
-    // The scripting facility's text ends at its first zero byte.
-    size_t length = strnlen(reinterpret_cast<const char*>(ebcdic.get()), text->getTextLen());
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text(
         ebcdic.get(), static_cast<unsigned short>(length), x, y, text->isIAbsolute(), text->isBAbsolute(),
         text->isIRelative(), text->isBRelative(), static_cast<short>(text->getIAxisRot()),
         static_cast<short>(text->getBAxisRot()), 0, 0));
     run->setEBCDICData(true);
     setTextColor(text, run.get());
-    zor::ResFont* resource = textFont(text, text->getAfpFont());
     if (resource != nullptr)
         run->setFont(resource);
     addTextToPage(run.get(), true);
@@ -866,8 +955,10 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     float whole = std::trunc(ici);
     float fraction = ici - whole;
     float gathered = 0;
-    for (int i = 0; i < length; i++) {
-        std::unique_ptr<zor::afp::Text> one = make(ebcdic.get() + i, 1);
+    // A character of UTF-16 text is two bytes.
+    const int unit = isDataObjectFont(resource) ? 2 : 1;
+    for (int i = 0; i < length / unit; i++) {
+        std::unique_ptr<zor::afp::Text> one = make(ebcdic.get() + i * unit, unit);
         if (i == 0) {
             placeAsRun(one.get());
         } else {

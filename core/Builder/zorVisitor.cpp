@@ -376,19 +376,19 @@ void zorVisitor::noteTextWithoutFont(zorAFPFont* font, const char* defaultName)
     noteTextWithoutFont(describeFont(font, defaultName));
 }
 
-void zorVisitor::noteTextWithoutFont(const std::string& font)
+void zorVisitor::noteTextWithoutFont(const std::string& font, int count)
 {
     for (auto& known : textsWithoutFont)
         if (known.first == font) {
-            ++known.second;
+            known.second += count;
             return;
         }
-    textsWithoutFont.emplace_back(font, 1);
+    textsWithoutFont.emplace_back(font, count);
     if (log != nullptr && (log->getLogLevel() & LOG_VISITOR_WARNINGS) != 0)
         log->log("\n==>%s Warning! No font file found anywhere: the text cannot be drawn.", font.c_str());
 }
 
-void zorVisitor::failOnTextsWithoutFont()
+void zorVisitor::failOnTextsWithoutFont(const char* unit, const char* units, const char* outcome)
 {
     if (textsWithoutFont.empty())
         return;
@@ -404,12 +404,12 @@ void zorVisitor::failOnTextsWithoutFont()
             fonts += ", ";
         fonts += known.first;
         if (textsWithoutFont.size() > 1)
-            fonts += " (" + std::to_string(known.second) + (known.second == 1 ? " text)" : " texts)");
+            fonts += " (" + std::to_string(known.second) + " " + (known.second == 1 ? unit : units) + ")";
     }
     if (named < textsWithoutFont.size())
         fonts += " and " + std::to_string(textsWithoutFont.size() - named) + " more fonts";
     const std::string count =
-        ": " + std::to_string(texts) + (texts == 1 ? " text" : " texts") + " of the page cannot be drawn";
+        ": " + std::to_string(texts) + " " + (texts == 1 ? unit : units) + " of the page cannot be " + outcome;
     textsWithoutFont.clear();
     throw new zorException(__FILE__, __LINE__, zorException::NO_SUBSTITUTE_FONT, zorException::SEVERITY_ERROR, true,
                            "", "", "", "", fonts.c_str(), count.c_str());

@@ -298,9 +298,13 @@ public:
     // the page the output fails with E020 naming the fonts and how many
     // texts each leaves undrawn, before any of the page is written. A page
     // start forgets what an earlier page noted.
+    // An output that counts letters rather than texts notes them by their
+    // count and names its units and what it cannot do with them at the end
+    // ("letter", "letters", "written").
     void noteTextWithoutFont(zorAFPFont* font, const char* defaultName);
-    void noteTextWithoutFont(const std::string& font);
-    void failOnTextsWithoutFont();
+    void noteTextWithoutFont(const std::string& font, int count = 1);
+    void failOnTextsWithoutFont(const char* unit = "text", const char* units = "texts",
+                                const char* outcome = "drawn");
     bool hasTextsWithoutFont() const { return !textsWithoutFont.empty(); }
     // A font as E020 names it: "CF=... CS=... TF=...", the parts it has.
     static std::string describeFont(zorAFPFont* font, const char* defaultName);

@@ -480,3 +480,38 @@ TEST_F(AFPVisitorTest, InformationCommentsAndNOPRecords)
 }
 
 } // namespace
+
+// The TrueType files AFP output carries texts in: a file qualifies by its
+// outlines and Unicode character map, is named by its full name, and tells
+// which letters it has no glyph for (the basic plane's map, or the full
+// repertoire's where the font has one); a cut file qualifies for nothing.
+TEST(AFPVisitorCarriedFontTest, TrueTypeFilesQualifyByTheirUnicodeMapAndGlyphs)
+{
+    auto font = [](const char* name) {
+        const std::string text = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/" + name);
+        return std::vector<unsigned char>(text.begin(), text.end());
+    };
+    const std::vector<unsigned char> subset = font("DejaVuSans-subset.ttf");
+    ASSERT_FALSE(subset.empty());
+    EXPECT_TRUE(zorAFPVisitor::isUnicodeTrueType(subset));
+    EXPECT_EQ("DejaVu Sans", zorAFPVisitor::trueTypeName(subset, 4));
+    EXPECT_EQ("DejaVuSans", zorAFPVisitor::trueTypeName(subset, 6));
+    const std::vector<unsigned char> cmaps = font("DejaVuSans-cmaps.ttf");
+    struct Case {
+        const std::vector<unsigned char>* font;
+        std::vector<uint32_t> letters;
+        int missing;
+    } cases[] = {
+        {&subset, {'M', 0xFC, ' ', 0x20AC, 0xE9, '5'}, 1},     // u-umlaut is not in the subset
+        {&subset, {'A', 0x201C, 0x201D, 0x4E2D, '\t'}, 3},     // quotes and a CJK letter
+        {&cmaps, {'A', 'z', 0xE9, 0x10000, 0x10001}, 0},        // format 12 holds the supplementary plane
+        {&cmaps, {'D', 0x10002}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.missing, zorAFPVisitor::lettersWithoutGlyph(*c.font, c.letters))
+            << ::testing::PrintToString(c.letters);
+    EXPECT_FALSE(zorAFPVisitor::isUnicodeTrueType(font("DejaVuSans-mac6.ttf"))) << "a Macintosh map only";
+    const std::vector<unsigned char> cut(subset.begin(), subset.begin() + 200);
+    EXPECT_FALSE(zorAFPVisitor::isUnicodeTrueType(cut));
+    EXPECT_EQ(1, zorAFPVisitor::lettersWithoutGlyph(cut, {'A'}));
+}

@@ -613,8 +613,8 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
     };
     struct Case {
         const char* stem;
-        const char* outside; // characters code page 500 does not hold
-    } cases[] = {{"fop-three", ""}, {"fop-letter", ""}, {"fop-dejavu", "\xE2\x82\xAC"}};
+        bool carried; // letters outside code page 500 travel in a TrueType font
+    } cases[] = {{"fop-three", false}, {"fop-letter", false}, {"fop-dejavu", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + c.stem + ".pdf";
@@ -622,9 +622,12 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
         ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
         std::string console;
         ASSERT_EQ(0, velmora("-pdfin -AFP -op:" + folder + " " + input, &console)) << console;
-        const std::string resources = folder + "/" + c.stem + ".rgp";
-        EXPECT_TRUE(bytesOf(resources).empty()) << "a resource file for fonts the printer holds";
-        write(std::string(c.stem) + ".afp", bytesOf(folder + "/" + c.stem + ".afp"));
+        const vmrBytes resources = bytesOf(folder + "/" + c.stem + ".rgp");
+        if (c.carried)
+            EXPECT_TRUE(holds(resources, vmrHex("D3A892"))) << "no font container";
+        else
+            EXPECT_TRUE(resources.empty()) << "a resource file for fonts the printer holds";
+        write(std::string(c.stem) + ".afp", vmrJoin({resources, bytesOf(folder + "/" + c.stem + ".afp")}));
         ASSERT_EQ(0, velmora(std::string("-PDF ") + c.stem + ".afp", &console)) << console;
         const std::string pdf = path(std::string(c.stem) + ".pdf");
         const std::string info = zpdfRun("pdfinfo '" + input + "'");
@@ -634,15 +637,76 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
         ASSERT_GT(pages, 0);
         for (int n = 1; n <= pages; ++n) {
             const std::string range = " -f " + std::to_string(n) + " -l " + std::to_string(n) + " ";
-            std::vector<std::string> want = lettersOf(zpdfRun("pdftotext" + range + "'" + input + "' -"));
+            const std::vector<std::string> want = lettersOf(zpdfRun("pdftotext" + range + "'" + input + "' -"));
             const std::vector<std::string> got = lettersOf(zpdfRun("pdftotext" + range + "'" + pdf + "' -"));
-            want.erase(std::remove_if(want.begin(), want.end(),
-                                      [&](const std::string& l) { return std::string(c.outside).find(l) != std::string::npos; }),
-                       want.end());
             std::vector<std::string> missing;
             std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
             EXPECT_TRUE(missing.empty()) << "page " << n << " lacks " << ::testing::PrintToString(missing);
         }
+    }
+}
+
+// Text whose letters the printer's resident code page 500 lacks (the euro
+// sign, typographic quotes and dashes) travels in the TrueType font the
+// system has for its font, carried once as an object container of the
+// resource file; a Latin-1 line keeps the resident font. The print file read
+// back (resource file first) has every word and sign of the input, in text
+// output and in PDF.
+TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesLettersTheResidentFontsLackInATrueTypeFont)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-signs.pdf";
+    const std::string folder = path("out");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    std::string console;
+    ASSERT_EQ(0, velmora("-pdfin -AFP -op:" + folder + " " + input, &console)) << console;
+    const vmrBytes resources = bytesOf(folder + "/fop-signs.rgp");
+    const vmrBytes afp = bytesOf(folder + "/fop-signs.afp");
+    // Begin Object Container fields: one a font (Helvetica, Times-Bold),
+    // however many texts use it.
+    int containers = 0;
+    const vmrBytes begin = vmrHex("D3A892");
+    for (auto at = resources.begin();
+         (at = std::search(at, resources.end(), begin.begin(), begin.end())) != resources.end(); at += 3)
+        ++containers;
+    EXPECT_EQ(2, containers);
+    EXPECT_FALSE(holds(afp, begin)) << "the fonts belong in the resource file";
+    // The Latin-1 line keeps the printer's resident font.
+    EXPECT_TRUE(holds(afp, vmrEbcdic("T1V10500")));
+    write("both.afp", vmrJoin({resources, afp}));
+    ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
+    ASSERT_EQ(0, velmora("-PDF both.afp", &console)) << console;
+
+    auto wordsIn = [](const std::string& text) {
+        std::vector<std::string> words;
+        std::istringstream in(text);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        std::sort(words.begin(), words.end());
+        return words;
+    };
+    const std::vector<std::string> want = wordsIn(zpdfRun("pdftotext '" + input + "' -"));
+    ASSERT_THAT(want, ::testing::IsSupersetOf({"M\xC3\xBCller", "\xE2\x80\x93", "\xE2\x80\x9Cquoted\xE2\x80\x9D",
+                                               "\xE2\x82\xAC", "\xE2\x80\x98single\xE2\x80\x99", "\xE2\x80\xA6"}));
+    // Text output is in Windows code page 1252.
+    std::string text;
+    for (unsigned char c : vmrReadFile(path("both.txt"))) {
+        static const char* const high[32] = {
+            "\xE2\x82\xAC", "?", "\xE2\x80\x9A", "\xC6\x92", "\xE2\x80\x9E", "\xE2\x80\xA6", "\xE2\x80\xA0",
+            "\xE2\x80\xA1", "\xCB\x86", "\xE2\x80\xB0", "\xC5\xA0", "\xE2\x80\xB9", "\xC5\x92", "?",
+            "\xC5\xBD", "?", "?", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
+            "\xE2\x80\xA2", "\xE2\x80\x93", "\xE2\x80\x94", "\xCB\x9C", "\xE2\x84\xA2", "\xC5\xA1",
+            "\xE2\x80\xBA", "\xC5\x93", "?", "\xC5\xBE", "\xC5\xB8"};
+        if (c < 0x80)
+            text += static_cast<char>(c);
+        else if (c < 0xA0)
+            text += high[c - 0x80];
+        else
+            text += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    for (const auto& got : {wordsIn(text), wordsIn(zpdfRun("pdftotext '" + path("both.pdf") + "' -"))}) {
+        std::vector<std::string> missing;
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+        EXPECT_TRUE(missing.empty()) << "lacks " << ::testing::PrintToString(missing);
     }
 }
 
