@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -443,8 +445,17 @@ TEST_F(VelmoraTest, ImageFilesBecomePdfPagesAtTheirResolution)
         EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(c.pages) + "\n"))) << info;
         if (c.size != nullptr)
             EXPECT_NE(std::string::npos, info.find(c.size)) << info;
+        // One image a page, of the encoding the case names (pdfimages' "enc" column).
         const std::string images = zpdfRun("pdfimages -list " + pdfs[0]);
-        EXPECT_EQ(c.pages, zpdfCount(images, c.kind)) << images;
+        std::istringstream rows(images);
+        int encoded = 0;
+        for (std::string row; std::getline(rows, row);) {
+            std::istringstream fields(row);
+            std::vector<std::string> column{std::istream_iterator<std::string>(fields), {}};
+            if (column.size() > 8 && column[8] == c.kind)
+                ++encoded;
+        }
+        EXPECT_EQ(c.pages, encoded) << images;
         vmrRemoveTree(dir);
         ASSERT_EQ(0, mkdir(dir, 0700));
     }
