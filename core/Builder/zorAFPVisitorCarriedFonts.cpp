@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
 #include "ObjectTriplets.h"
 #include "ResFont.h"
 #include "ResObjectContainer.h"
@@ -25,167 +32,97 @@
 
 namespace {
 
-bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
-
-uint32_t be32(const std::vector<unsigned char>& b, size_t at)
-{
-    return at + 4 <= b.size() ? (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
-                                    b[at + 3]
-                              : 0;
-}
-
-uint16_t be16(const std::vector<unsigned char>& b, size_t at)
-{
-    return at + 2 <= b.size() ? static_cast<uint16_t>((b[at] << 8) | b[at + 1]) : 0;
-}
-
-// The offset and length of a table of a TrueType font; false when the font
-// has no such table or it lies outside the file.
-bool findTable(const std::vector<unsigned char>& font, const char* tag, size_t* offset, size_t* length)
-{
-    const uint16_t tables = be16(font, 4);
-    for (uint16_t i = 0; i < tables; i++) {
-        const size_t record = 12 + 16u * i;
-        if (record + 16 > font.size())
-            return false;
-        if (std::memcmp(&font[record], tag, 4) != 0)
-            continue;
-        *offset = be32(font, record + 8);
-        *length = be32(font, record + 12);
-        return *offset <= font.size() && *length <= font.size() - *offset;
+// A font file opened by FreeType for the time of one question; it holds its
+// own library instance, so nothing is shared between callers.
+class FontFace {
+public:
+    explicit FontFace(const std::vector<unsigned char>& font)
+    {
+        if (font.empty() || FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) != 0)
+            face = nullptr;
     }
-    return false;
-}
+    ~FontFace()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    // The face with its Unicode character map selected (the full repertoire
+    // where the font has one), or null.
+    FT_Face unicodeFace() const
+    {
+        return face != nullptr && FT_IS_SFNT(face) && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 ? face
+                                                                                                       : nullptr;
+    }
+    FT_Face get() const { return face; }
+
+private:
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
 
 } // namespace
 
 bool zorAFPVisitor::isUnicodeTrueType(const std::vector<unsigned char>& font)
 {
-    const uint32_t version = be32(font, 0);
-    if (version != 0x00010000 && version != 0x74727565) // 'true'
-        return false;
-    size_t offset = 0, length = 0, glyphs = 0, unused = 0;
-    if (!findTable(font, "glyf", &glyphs, &unused) || !findTable(font, "cmap", &offset, &length))
-        return false;
-    const uint16_t subtables = be16(font, offset + 2);
-    for (uint16_t i = 0; i < subtables; i++) {
-        const size_t record = offset + 4 + 8u * i;
-        if (record + 8 > offset + length)
-            return false;
-        const uint16_t platform = be16(font, record), encoding = be16(font, record + 2);
-        if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10)))
-            return true;
-    }
-    return false;
+    FontFace face(font);
+    FT_Face unicode = face.unicodeFace();
+    FT_ULong glyphs = 0;
+    // Outlines of its own ('glyf'): a CFF program cannot travel as TrueType.
+    return unicode != nullptr && FT_Load_Sfnt_Table(unicode, TTAG_glyf, 0, nullptr, &glyphs) == 0 && glyphs > 0;
 }
 
 int zorAFPVisitor::lettersWithoutGlyph(const std::vector<unsigned char>& font, const std::vector<uint32_t>& characters)
 {
-    size_t offset = 0, length = 0;
-    if (!findTable(font, "cmap", &offset, &length))
-        return static_cast<int>(characters.size());
-    const size_t end = offset + length;
-    // The Unicode subtable: the full repertoire (format 12) first, else the
-    // basic plane (format 4).
-    size_t best = 0;
-    uint16_t bestFormat = 0;
-    const uint16_t subtables = be16(font, offset + 2);
-    for (uint16_t i = 0; i < subtables; i++) {
-        const size_t record = offset + 4 + 8u * i;
-        if (record + 8 > end)
-            break;
-        const uint16_t platform = be16(font, record), encoding = be16(font, record + 2);
-        if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
-            continue;
-        const size_t at = offset + be32(font, record + 4);
-        if (at + 4 > end)
-            continue;
-        const uint16_t format = be16(font, at);
-        if ((format == 12 && bestFormat != 12) || (format == 4 && bestFormat == 0)) {
-            best = at;
-            bestFormat = format;
-        }
-    }
-    auto glyphOf = [&](uint32_t c) -> uint32_t {
-        if (bestFormat == 12) {
-            const uint32_t groups = be32(font, best + 12);
-            for (uint32_t g = 0; g < groups; g++) {
-                const size_t group = best + 16 + 12u * g;
-                if (group + 12 > end)
-                    return 0;
-                const uint32_t first = be32(font, group), last = be32(font, group + 4);
-                if (c >= first && c <= last)
-                    return be32(font, group + 8) + (c - first);
-            }
-            return 0;
-        }
-        if (bestFormat != 4 || c > 0xFFFF)
-            return 0;
-        const size_t segments = be16(font, best + 6) / 2;
-        const size_t ends = best + 14, starts = ends + 2 * segments + 2;
-        const size_t deltas = starts + 2 * segments, ranges = deltas + 2 * segments;
-        if (ranges + 2 * segments > end)
-            return 0;
-        for (size_t k = 0; k < segments; k++) {
-            if (be16(font, ends + 2 * k) < c)
-                continue;
-            const uint16_t start = be16(font, starts + 2 * k);
-            if (start > c)
-                return 0;
-            const uint16_t delta = be16(font, deltas + 2 * k), range = be16(font, ranges + 2 * k);
-            if (range == 0)
-                return static_cast<uint16_t>(c + delta);
-            const size_t at = ranges + 2 * k + range + 2 * (c - start);
-            if (at + 2 > end)
-                return 0;
-            const uint16_t glyph = be16(font, at);
-            return glyph == 0 ? 0 : static_cast<uint16_t>(glyph + delta);
-        }
-        return 0;
-    };
+    FontFace face(font);
+    FT_Face unicode = face.unicodeFace();
     int missing = 0;
     for (uint32_t c : characters)
-        if (c > 0x20 && glyphOf(c) == 0)
+        if (c > 0x20 && (unicode == nullptr || FT_Get_Char_Index(unicode, c) == 0))
             missing++;
     return missing;
 }
 
 std::string zorAFPVisitor::trueTypeName(const std::vector<unsigned char>& font, uint16_t id)
 {
-    size_t offset = 0, length = 0;
-    if (!findTable(font, "name", &offset, &length))
+    FontFace face(font);
+    if (face.get() == nullptr || !FT_IS_SFNT(face.get()))
         return std::string();
-    const size_t end = offset + length;
-    const uint16_t count = be16(font, offset + 2);
-    const size_t strings = offset + be16(font, offset + 4);
+    // The Windows Unicode name first, else the Macintosh one; letters beyond
+    // printable ASCII become '?'.
+    auto printable = [](unsigned c) { return c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?'; };
     std::string mac;
-    for (uint16_t i = 0; i < count; i++) {
-        const size_t record = offset + 6 + 12u * i;
-        if (record + 12 > end)
-            break;
-        const uint16_t platform = be16(font, record), encoding = be16(font, record + 2);
-        if (be16(font, record + 6) != id)
-            continue;
-        const size_t size = be16(font, record + 8), at = strings + be16(font, record + 10);
-        if (at + size > end)
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face.get());
+    for (FT_UInt i = 0; i < count; i++) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face.get(), i, &name) != 0 || name.name_id != id)
             continue;
         std::string text;
-        if (platform == 3 && (encoding == 1 || encoding == 10)) {
-            for (size_t k = 0; k + 1 < size; k += 2) {
-                const uint16_t c = be16(font, at + k);
-                text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-            }
+        if (name.platform_id == TT_PLATFORM_MICROSOFT &&
+            (name.encoding_id == TT_MS_ID_UNICODE_CS || name.encoding_id == TT_MS_ID_UCS_4)) {
+            for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+                text += printable((name.string[k] << 8) | name.string[k + 1]);
             if (!text.empty())
                 return text;
-        } else if (platform == 1 && mac.empty()) {
-            for (size_t k = 0; k < size; k++)
-                mac += font[at + k] >= 0x20 && font[at + k] < 0x7F ? static_cast<char>(font[at + k]) : '?';
+        } else if (name.platform_id == TT_PLATFORM_MACINTOSH && mac.empty()) {
+            for (FT_UInt k = 0; k < name.string_len; k++)
+                mac += printable(name.string[k]);
         }
     }
     return mac;
 }
 
+
 namespace {
+
+bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
 
 bool readFile(const char* path, std::vector<unsigned char>* bytes)
 {

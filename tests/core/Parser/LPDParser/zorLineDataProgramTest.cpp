@@ -19,6 +19,7 @@
 #include "vmrAfpFixture.h"
 #include "vmrPicture.h"
 #include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
 
 namespace
 {
@@ -180,15 +181,7 @@ struct Word {
 std::vector<Word> pdfWords(const std::string& pdf)
 {
     std::vector<Word> words;
-    FILE* p = popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (p == nullptr)
-        return words;
-    std::string html;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        html.append(buf, n);
-    pclose(p);
+    const std::string html = zpdfRun("pdftotext -q -bbox '" + pdf + "' -");
     const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
     int page = 0;
     std::istringstream lines(html);
