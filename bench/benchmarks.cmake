@@ -6,17 +6,30 @@
 # INCLUDES and LIBRARIES add what only this program needs. In a build with
 # tests each program is also a test that starts it and lists its cases, so
 # a program that does not build or start fails the tests.
-function(vmr_benchmark name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;LIBRARIES")
-  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE vmrsdk50_internal benchmark::benchmark benchmark::benchmark_main
-                        ${arg_LIBRARIES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${arg_INCLUDES})
+function(vmr_benchmark_flags name)
+  target_link_libraries(${name} PRIVATE vmrsdk50_internal benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE VMR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                              VMR_BENCH_DIR="${PROJECT_SOURCE_DIR}/bench")
   # The test build only builds and starts them: unoptimised, they compile
   # fastest. Measuring is done in the release build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0> ${VMR_UNWATCHED_CODE})
+endfunction()
+
+# The headers the benchmarks share, parsed once for all the programs.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/vmrBenchHeaders.cpp "int main() { return 0; }\n")
+add_executable(vmr_bench_headers ${CMAKE_CURRENT_BINARY_DIR}/vmrBenchHeaders.cpp)
+vmr_benchmark_flags(vmr_bench_headers)
+vmr_shared_headers(vmr_bench_headers vmr_bench_headers <benchmark/benchmark.h> <string> <vector>
+                   <memory> <cstdio> <cstdlib> <cstring> [["zorIni.h"]] [["zorGlobalDSPool.h"]] [["zorDocument.h"]])
+
+function(vmr_benchmark name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;LIBRARIES")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  vmr_benchmark_flags(${name})
+  vmr_shared_headers(${name} vmr_bench_headers)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  target_include_directories(${name} PRIVATE ${arg_INCLUDES})
   if(VMR_BUILD_TESTS)
     add_test(NAME ${name} COMMAND ${name} --benchmark_list_tests)
     set_tests_properties(${name} PROPERTIES LABELS bench)
