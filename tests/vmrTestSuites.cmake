@@ -16,9 +16,20 @@ endif()
 # "Prefix/Suite/0.  # TypeParam = ..."); the tests under them are indented.
 # gtest_main's own first line is no suite.
 string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_/]*\\.( [^\n]*)?(\n|$)" lines "${listing}")
+# The longest suites start first, so that none of them is left running alone
+# at the end of a parallel run; a fresh build has no timings of its own yet.
+# Seconds each took in a parallel run of the suite.
+set(long_suites PictureTest=140 velmoraPrintFileFontsTest=100 PdfOutputRunTest=95
+    LineDataProgramTest=55 SimpleRasterTest=50 PooledOutputTest=50 BehindApache=45
+    velmoraProgramTest=45 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25)
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
   string(REGEX REPLACE "\\..*$" "" suite "${line}")
   add_test("${suite}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
   set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900)
+  foreach(long IN LISTS long_suites)
+    if(long MATCHES "^${suite}=([0-9]+)$")
+      set_tests_properties("${suite}" PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
 endforeach()

@@ -15,6 +15,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrConsoleCapture.h"
+#include "vmrJava.h"
 #include "zorAFPParser.h"
 #include "zorException.h"
 #include "zorIOStream.h"
@@ -70,7 +71,7 @@ inline vmrWalk vmrWalkWithReader(vmrBytes bytes)
 inline std::vector<vmrWalk> vmrWalkWithFop(const std::vector<vmrBytes>& streams, const std::string& dir)
 {
     std::vector<vmrWalk> walks(streams.size());
-    std::string command = "java -cp /usr/share/java/fop-core.jar:/usr/share/java/commons-logging.jar:"
+    std::string command = VMR_JAVA "-cp /usr/share/java/fop-core.jar:/usr/share/java/commons-logging.jar:"
                           "/usr/share/java/commons-io.jar " VMR_TEST_DATA_DIR "/../tools/Walk.java";
     for (size_t i = 0; i < streams.size(); i++)
     {

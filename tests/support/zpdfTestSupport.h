@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrJava.h"
 #include "zpdflib.h"
 
 // Every report of the process-wide handlers and of the documents that use
@@ -110,7 +111,7 @@ inline std::string zpdfRun(const std::string& command, int* status = nullptr)
 // lines); status takes its exit status: 0 valid, 255 invalid.
 inline std::string zpdfPreflightA1b(const std::string& pdf, int* status)
 {
-    return zpdfRun("java -cp /usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
+    return zpdfRun(VMR_JAVA "-cp /usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
                    "/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:"
                    "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar "
                    "org.apache.pdfbox.preflight.Validator_A1b '" + pdf + "'",
