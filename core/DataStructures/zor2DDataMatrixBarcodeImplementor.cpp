@@ -24,8 +24,6 @@ const Size kSizes[] = {
 };
 const int kSquareIndexCount = 15; // 10 x 10 to 52 x 52
 
-// Module of a printer default, inches.
-const double kDefaultModuleInches = 0.00745;
 // Largest rendered symbol kept (a 144-module symbol at 300 units a module).
 const size_t kMaxPrintDataBytes = 256u << 20;
 
@@ -146,7 +144,7 @@ void zor2DDataMatrixBarcodeImplementor::encodeSymbol(const zorBarcodeObject* bar
     }
     // A module narrower than one object unit still takes one, or the image
     // would be empty.
-    long unit = std::lround(barcode->getModuleWidth(kDefaultModuleInches));
+    long unit = std::lround(barcode->getModuleWidth(zorBarcodeObject::DEFAULT_MODULE_INCHES));
     if (unit < 1)
         unit = 1;
     long width = m.columns * unit;

@@ -148,6 +148,8 @@ public:
     // Object units; 65535 means the default.
     void setBarHeight(int h) { barHeight = h; }
     int getBarHeight() const { return barHeight; }
+    // The module of a printer default, inches.
+    static constexpr double DEFAULT_MODULE_INCHES = 0.00745;
     // One module (the narrow element) in object units: the bar width, or
     // defaultInches when it is the default.
     double getModuleWidth(double defaultInches) const;

@@ -33,9 +33,6 @@ enum {
     STOP = 106
 };
 
-// Narrow module of a printer default, inches.
-const double kDefaultModuleInches = 0.00745;
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -151,5 +148,5 @@ void zorCODE128BarcodeImplementor::encodeSymbol(const zorBarcodeObject* barcode,
     unsigned char* print = new unsigned char[modules.size()];
     std::memcpy(print, modules.data(), modules.size());
     symbol->setPrintData(print, static_cast<int>(modules.size()));
-    symbol->setWidth(static_cast<float>(barcode->getModuleWidth(kDefaultModuleInches) * modules.size()));
+    symbol->setWidth(static_cast<float>(barcode->getModuleWidth(zorBarcodeObject::DEFAULT_MODULE_INCHES) * modules.size()));
 }

@@ -23,9 +23,6 @@ const char* const kPatterns[] = {
 };
 const char kStartStop[] = "010010100";
 
-// Narrow module of a printer default, inches.
-const double kDefaultModuleInches = 0.00745;
-
 void appendCharacter(std::string& out, const char* pattern)
 {
     for (int i = 0; i < 9; ++i)
@@ -83,7 +80,7 @@ void zorCODE39BarcodeImplementor::encodeSymbol(const zorBarcodeObject* barcode, 
         symbol->setHeight(barcode->getSymbolHeight());
         return;
     }
-    double narrow = barcode->getModuleWidth(kDefaultModuleInches);
+    double narrow = barcode->getModuleWidth(zorBarcodeObject::DEFAULT_MODULE_INCHES);
     double ratio = barcode->getWeNeRatio();
     double width = 0;
     for (char e : elements)

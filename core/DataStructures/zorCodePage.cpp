@@ -47,7 +47,7 @@ struct zorCodePage::GlyphIndex {
 
 namespace {
 
-char* valueOf(zorString* s) { return s ? s->getValue() : nullptr; }
+char* fieldText(zorString* s) { return s ? s->getValue() : nullptr; }
 const char* orNull(const char* s, const char* none) { return s ? s : none; }
 
 bool fileExists(const char* dir, const std::string& name)
@@ -70,7 +70,7 @@ bool isHex(char c)
 
 // A hexadecimal field; characters that are no hex digit count as 0. Values
 // beyond the int range stay at INT_MAX (no table is that large).
-int hexValue(const std::string& field)
+int hexFieldValue(const std::string& field)
 {
     long long v = 0;
     for (char c : field) {
@@ -128,13 +128,13 @@ struct CpLine {
 
 int singleByteOf(const std::string& field)
 {
-    return zorString::compare(field.c_str(), "nomatch", true) ? 0 : hexValue(field);
+    return zorString::compare(field.c_str(), "nomatch", true) ? 0 : hexFieldValue(field);
 }
 
 int unicodeOf(const std::string& field, const char* fileName, const std::string& line)
 {
     if (isUnicodeField(field))
-        return hexValue(field);
+        return hexFieldValue(field);
     if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
         log->logInfo("Warning! %s: No matching unicode entry: %s", orNull(fileName, "(null)"),
                      line.c_str());
@@ -161,7 +161,7 @@ CpLine parseLine(const std::string& line, bool defFormat, int defaultChar, const
         return out;
     }
     if (f.size() > 1)
-        out.codePoint = hexValue(f[1]);
+        out.codePoint = hexFieldValue(f[1]);
     if (f.size() > 2)
         out.unicode = unicodeOf(f[2], fileName, line);
     if (f.size() > 3)
@@ -274,7 +274,7 @@ void zorCodePage::copyDescription(const zorCodePage& other)
     setCPGID(other.getCPGID());
     mapFileLocation = other.mapFileLocation;
     differencesExist = other.differencesExist;
-    differences = zorUtils::copyText(differences, valueOf(other.differences));
+    differences = zorUtils::copyText(differences, fieldText(other.differences));
     setCodePagePath(other.getCodePagePath());
     codePageName = zorUtils::copyText(codePageName, other.getCodePageName());
     setCodedFontName(other.getCodedFontName());
@@ -332,21 +332,21 @@ void zorCodePage::setCodePageName(const char* name)
     codePageName = zorUtils::copyText(codePageName, name);
     setName(name);
 }
-char* zorCodePage::getCodePageName() const { return valueOf(codePageName); }
+char* zorCodePage::getCodePageName() const { return fieldText(codePageName); }
 void zorCodePage::setCodedFontName(const char* name) { codedFontName = zorUtils::copyText(codedFontName, name); }
-char* zorCodePage::getCodedFontName() const { return valueOf(codedFontName); }
+char* zorCodePage::getCodedFontName() const { return fieldText(codedFontName); }
 void zorCodePage::setCodePagePath(const char* path) { codePagePath = zorUtils::copyText(codePagePath, path); }
-char* zorCodePage::getCodePagePath() const { return valueOf(codePagePath); }
+char* zorCodePage::getCodePagePath() const { return fieldText(codePagePath); }
 void zorCodePage::setMapFileName(const char* name) { mapFileName = zorUtils::copyText(mapFileName, name); }
-char* zorCodePage::getMapFileName() const { return valueOf(mapFileName); }
+char* zorCodePage::getMapFileName() const { return fieldText(mapFileName); }
 void zorCodePage::setCPGID(const char* text) { cpgid = zorUtils::copyText(cpgid, text); }
-char* zorCodePage::getCPGID() const { return valueOf(cpgid); }
+char* zorCodePage::getCPGID() const { return fieldText(cpgid); }
 void zorCodePage::setEncoding(const char* text) { encoding = zorUtils::copyText(encoding, text); }
 void zorCodePage::setDifferences(const char* text) { differences = zorUtils::copyText(differences, text); }
 void zorCodePage::setSpaceCharName(const char* name) { spaceCharName = zorUtils::copyText(spaceCharName, name); }
-char* zorCodePage::getSpaceCharName() const { return valueOf(spaceCharName); }
+char* zorCodePage::getSpaceCharName() const { return fieldText(spaceCharName); }
 void zorCodePage::setDefaultCharName(const char* name) { defaultCharName = zorUtils::copyText(defaultCharName, name); }
-char* zorCodePage::getDefaultCharName() const { return valueOf(defaultCharName); }
+char* zorCodePage::getDefaultCharName() const { return fieldText(defaultCharName); }
 
 void zorCodePage::setCPGID(int id)
 {

@@ -26,10 +26,10 @@
 
 namespace {
 
-zorIni* ini() { return zorGlobalDSPool::getSingleton()->getIni(); }
+zorIni* fontIni() { return zorGlobalDSPool::getSingleton()->getIni(); }
 zorResourceNameMapper* mapper() { return zorGlobalDSPool::getSingleton()->getResourceNameMapper(); }
 
-bool startsWith(const char* name, char c)
+bool fontNameStartsWith(const char* name, char c)
 {
     return name != nullptr && std::toupper(static_cast<unsigned char>(name[0])) == c;
 }
@@ -50,10 +50,10 @@ std::string fontPattern(const char* name)
 bool zorGlobalRes::recordRoute(const char* cs, const char* cp, const char* csAlias, const char* cpAlias,
                                zorToviFontMetric** record)
 {
-    if (!ini()->isZFM())
+    if (!fontIni()->isZFM())
         return false;
-    const char* metricName = ini()->isZORNOP() ? csAlias : cs;
-    const char* metricCp = ini()->isZORNOP() ? cpAlias : cp;
+    const char* metricName = fontIni()->isZORNOP() ? csAlias : cs;
+    const char* metricCp = fontIni()->isZORNOP() ? cpAlias : cp;
     zorMappingDef* def = zorGlobalDSPool::getSingleton()->getMappingDef();
     zorGlobalZFM* store = zorGlobalDSPool::getSingleton()->getGlobalZFM();
     if (metricName == nullptr || def->getProcessFlag(cs) != 1 ||
@@ -141,7 +141,7 @@ zorAFPFont* zorGlobalRes::fontFromRecord(const char* cs, const char* cp, const c
 
 zorCodePage* zorGlobalRes::recordCodePage(const char* cp, const char* cpAlias, bool script, bool global)
 {
-    zorCodePage* page = new zorCodePage(cp, ini()->getCodePagePath());
+    zorCodePage* page = new zorCodePage(cp, fontIni()->getCodePagePath());
     page->setFound(true);
     page->setFontMetricExist(true);
     if (cpAlias != nullptr)
@@ -164,8 +164,8 @@ void zorGlobalRes::completeFont(zorAFPFont* font, const char* cp, zorCodePage* c
     font->setMappedCodePage(codePage);
     if (codePage != nullptr)
         font->setEncoding(codePage->getEncoding());
-    if (ini()->isZFM() && font->isFound() && !font->doesFontMetricExist() && codePage != nullptr) {
-        if (ini()->isZORNOP())
+    if (fontIni()->isZFM() && font->isFound() && !font->doesFontMetricExist() && codePage != nullptr) {
+        if (fontIni()->isZORNOP())
             font->checkAndWriteZFM(font->getPhysicalName(), codePage, "ZOR V1.1");
         else
             font->checkAndWriteZFM(font->getName(), codePage, nullptr);
@@ -179,7 +179,7 @@ bool zorGlobalRes::startPair(const char* cs, const char* cp, _zorCSAndCPReferenc
         return false;
     pair->charSet = nullptr;
     pair->codePage = nullptr;
-    csEntry = ini()->isZORNOP() ? mapper()->getAliasNameObject(cs, zorRes::RES_FONT) : nullptr;
+    csEntry = fontIni()->isZORNOP() ? mapper()->getAliasNameObject(cs, zorRes::RES_FONT) : nullptr;
     csAlias = csEntry ? csEntry->getAliasName() : nullptr;
     return true;
 }
@@ -199,7 +199,7 @@ void zorGlobalRes::getCharSetAndCodePage(const char* cs, const char* cp, _zorCSA
         if (flags & 1) {
             font = dynamic_cast<zorAFPFont*>(createFGIDFont(cs, flags, fgid, height, width));
         } else {
-            if (ini()->isZORNOP())
+            if (fontIni()->isZORNOP())
                 cpAlias = mapper()->getAliasName(cp, zorRes::RES_CODEPAGE);
             if (recordRoute(cs, cp, csAlias, cpAlias, &record)) {
                 font = fontFromRecord(cs, cp, csAlias, csEntry, record, false, false);
@@ -217,7 +217,7 @@ void zorGlobalRes::getCharSetAndCodePage(const char* cs, const char* cp, _zorCSA
     if (!fromRecord) {
         codePage = dynamic_cast<zorCodePage*>(get(cp, zorRes::RES_CODEPAGE));
     } else {
-        if (ini()->isZORNOP() && cpAlias == nullptr)
+        if (fontIni()->isZORNOP() && cpAlias == nullptr)
             cpAlias = mapper()->getAliasName(cp, zorRes::RES_CODEPAGE);
         codePage = dynamic_cast<zorCodePage*>(getResource(cp, zorRes::RES_CODEPAGE, cpAlias));
         if (codePage == nullptr)
@@ -444,7 +444,7 @@ void zorGlobalRes::getCharSetAndCodePage2(const char* cs, const char* cp, _zorCS
     const char* csAlias = nullptr;
     if (!startPair(cs, cp, pair, flags, csEntry, csAlias))
         return;
-    const char* cpAlias = ini()->isZORNOP() ? mapper()->getAliasName(cp, zorRes::RES_CODEPAGE) : nullptr;
+    const char* cpAlias = fontIni()->isZORNOP() ? mapper()->getAliasName(cp, zorRes::RES_CODEPAGE) : nullptr;
     zorLinkedList<zorRes>*& list = global ? sfGlobalList : sfDocumentList;
     zorAFPFont* font = dynamic_cast<zorAFPFont*>(findInSFList(list, cs, zorRes::RES_FONT));
     bool fromRecord = false;
@@ -501,9 +501,9 @@ void zorGlobalRes::fillSFGlobalResourcesWithMappingInfo()
             zorAFPFont* font = dynamic_cast<zorAFPFont*>(r);
             if (font == nullptr || r->getName() == nullptr || font->isMappingDefFilled())
                 continue;
-            if (startsWith(r->getName(), 'X'))
+            if (fontNameStartsWith(r->getName(), 'X'))
                 file->fillFromMappingDef(font, 1);
-            else if (startsWith(r->getName(), 'C'))
+            else if (fontNameStartsWith(r->getName(), 'C'))
                 file->fillFromMappingDef(font, 14);
             font->setMappingDefFilled(true);
         } else if (r->getType() == zorRes::RES_CODEPAGE) {

@@ -5,7 +5,7 @@
 #include "zorUtils.h"
 
 namespace {
-void replaceInfo(_zorImgInfo*& slot, const _zorImgInfo* info)
+void replaceSegmentInfo(_zorImgInfo*& slot, const _zorImgInfo* info)
 {
     _zorImgInfo* copy = info != nullptr ? new _zorImgInfo(*info) : nullptr;
     delete slot;
@@ -28,10 +28,10 @@ zorImageSegment::~zorImageSegment()
     delete bands;
 }
 
-void zorImageSegment::setIPImgInfo(const _zorImgInfo* info) { replaceInfo(ipInfo, info); }
-void zorImageSegment::setOPImgInfo(const _zorImgInfo* info) { replaceInfo(opInfo, info); }
-void zorImageSegment::setIPMaskInfo(const _zorImgInfo* info) { replaceInfo(ipMaskInfo, info); }
-void zorImageSegment::setOPMaskInfo(const _zorImgInfo* info) { replaceInfo(opMaskInfo, info); }
+void zorImageSegment::setIPImgInfo(const _zorImgInfo* info) { replaceSegmentInfo(ipInfo, info); }
+void zorImageSegment::setOPImgInfo(const _zorImgInfo* info) { replaceSegmentInfo(opInfo, info); }
+void zorImageSegment::setIPMaskInfo(const _zorImgInfo* info) { replaceSegmentInfo(ipMaskInfo, info); }
+void zorImageSegment::setOPMaskInfo(const _zorImgInfo* info) { replaceSegmentInfo(opMaskInfo, info); }
 
 void zorImageSegment::setOPImageBuffer(unsigned char* data, uint64_t length)
 {

@@ -9,7 +9,7 @@
 
 namespace {
 
-char* textOf(const zorString* member)
+char* memberText(const zorString* member)
 {
     return member ? member->getValue() : nullptr;
 }
@@ -34,18 +34,18 @@ zorLogicalLocation::~zorLogicalLocation()
 }
 
 void zorLogicalLocation::setName(const char* t) { name = zorUtils::copyText(name, t); }
-char* zorLogicalLocation::getName() const { return textOf(name); }
+char* zorLogicalLocation::getName() const { return memberText(name); }
 void zorLogicalLocation::setUserName(const char* t) { userName = zorUtils::copyText(userName, t); }
-char* zorLogicalLocation::getUserName() const { return textOf(userName); }
+char* zorLogicalLocation::getUserName() const { return memberText(userName); }
 void zorLogicalLocation::setPassword(const char* t) { password = zorUtils::copySecret(password, t); }
-char* zorLogicalLocation::getPassword() const { return textOf(password); }
+char* zorLogicalLocation::getPassword() const { return memberText(password); }
 void zorLogicalLocation::setToString(const char* t) { displayText = zorUtils::copyText(displayText, t); }
 
 char* zorLogicalLocation::getToString()
 {
     if (!displayText)
         delete[] toString();
-    return textOf(displayText);
+    return memberText(displayText);
 }
 
 char* zorLogicalLocation::setMutator(char* old, const char* value, int reserve)
@@ -56,7 +56,7 @@ char* zorLogicalLocation::setMutator(char* old, const char* value, int reserve)
 char* zorLogicalLocation::storeDisplayText(zorString* built)
 {
     setToString(built->getValue() ? built->getValue() : "");
-    const char* shown = textOf(displayText);
+    const char* shown = memberText(displayText);
     size_t n = strlen(shown);
     char* copy = new char[n + 3];
     memcpy(copy, shown, n);
@@ -161,7 +161,7 @@ void zorDIRLogicalLocation::setDirectoryName(const char* t)
 {
     directoryName = zorUtils::copyText(directoryName, t);
 }
-char* zorDIRLogicalLocation::getDirectoryName() const { return textOf(directoryName); }
+char* zorDIRLogicalLocation::getDirectoryName() const { return memberText(directoryName); }
 
 void zorDIRLogicalLocation::setPathSuffixPattern(const char* t)
 {
@@ -170,7 +170,7 @@ void zorDIRLogicalLocation::setPathSuffixPattern(const char* t)
         zorUtils::convertPath(pathSuffixPattern->getValue());
 }
 
-char* zorDIRLogicalLocation::getPathSuffixPattern() const { return textOf(pathSuffixPattern); }
+char* zorDIRLogicalLocation::getPathSuffixPattern() const { return memberText(pathSuffixPattern); }
 
 char* zorDIRLogicalLocation::toString()
 {

@@ -30,12 +30,12 @@ const int BIND_RASTER_BLOCKS = 128;
 const unsigned int LOG_ALL = 0x0800EFFF;
 const unsigned int LOG_PDFINFO = 0x100;
 
-zorIni* settings() { return zorGlobalDSPool::getSingleton()->getIni(); }
+zorIni* rasterSettings() { return zorGlobalDSPool::getSingleton()->getIni(); }
 
 // The output resolution (option Resolution), 240 when unset.
 int outputResolution()
 {
-    zorIni* ini = settings();
+    zorIni* ini = rasterSettings();
     return ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
 }
 
@@ -112,7 +112,7 @@ void zorPDFPage::bindObjects()
         return;
     RasterAnalysis analysis;
     const float pel = pelUnits(getResolution());
-    zorIni* ini = settings();
+    zorIni* ini = rasterSettings();
     analysis.tRog = static_cast<float>(ini != nullptr ? ini->getROGTolerance() : 0) * pel;
     analysis.tImage = pel;
     // The last object a clip area's walk has decided already.
@@ -192,7 +192,7 @@ void zorPDFPage::findNonOverlappingRasterBlocks(RasterAnalysis* a)
 {
     auto blocks = std::make_unique<zorLinkedList<_RBBox>>(true);
     zorLogStream* log = zorGlobalDSPool::getSingleton()->getLogStream();
-    zorIni* ini = settings();
+    zorIni* ini = rasterSettings();
     const bool diagnostics =
         log != nullptr && ((ini != nullptr && ini->isDevTest()) || log->getLogLevel() == LOG_ALL);
     int counter = 0;
@@ -372,7 +372,7 @@ namespace {
 bool devTestLog(zorLogStream** log)
 {
     *log = zorGlobalDSPool::getSingleton()->getLogStream();
-    zorIni* ini = settings();
+    zorIni* ini = rasterSettings();
     return *log != nullptr && ini != nullptr && ini->isDevTest();
 }
 
@@ -558,7 +558,7 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
         return say(true, "\n\tClip path is rasterized since Subpathcount is greater than one");
     if (isWithinOnWholeUnits(c, p))
         return say(false, "\n\tClip Area Content is completely within Clip Box. Rasterization not done.");
-    zorIni* ini = settings();
+    zorIni* ini = rasterSettings();
     const int scaled = static_cast<int>(getResolution()) * (ini != nullptr ? ini->getClipTolerance() : 0);
     const float tClip = static_cast<float>(scaled) / static_cast<float>(outputResolution());
     const _BBox tolerant = grown(p, tClip);

@@ -28,7 +28,7 @@ bool isRightAngle(int r)
 }
 
 // 256 lies outside the one-byte local ids: no font is current.
-const int NO_FONT = 256;
+const int NO_CURRENT_FONT = 256;
 
 void writeNOPs(zorLinkedList<zorNOP>* list, zorVisitor* visitor)
 {
@@ -68,9 +68,9 @@ void writeIncludes(zorLinkedList<zorIncludedRes>* list, zorVisitor* visitor, zor
 // font resets.
 void writeScriptObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor)
 {
-    visitor->setCurrentFontLocalMapId(NO_FONT);
+    visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
     if (writeObjects(list, visitor))
-        visitor->setCurrentFontLocalMapId(NO_FONT);
+        visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
 }
 } // namespace
 
@@ -318,17 +318,17 @@ void zorPage::writeFrame(zorVisitor* visitor, zorMedia* content)
         writeIncludes(content->getMediumInclResList(), visitor, content, true);
         visitor->setPageOffset(content->getMediumOffsetPosition());
         writeIncludes(content->getInclResList(), visitor, content, false);
-        visitor->setCurrentFontLocalMapId(NO_FONT);
+        visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
         visitor->getVisitorType();
         writeObjects(content->getObjectList(), visitor);
-        visitor->setCurrentFontLocalMapId(NO_FONT);
+        visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
         visitor->resetPageOffset();
         writeScriptObjects(content->getAboveSFObjectsList(), visitor);
     }
     writeObjects(customObjects, visitor);
-    visitor->setCurrentFontLocalMapId(NO_FONT);
+    visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
     writeObjects(customMediaObjects, visitor);
-    visitor->setCurrentFontLocalMapId(NO_FONT);
+    visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
     for (zorNode<zorContentBlock>* n = contentBlocks != nullptr ? contentBlocks->getFirst() : nullptr;
          n != nullptr; n = n->getNextNodePtr())
         if (n->getInfo() != nullptr)

@@ -7,9 +7,9 @@ zorReferenceObjectList::zorReferenceObjectList() : objects(nullptr), includedRot
 namespace {
 
 // What the list lends one object for its write, given back when it goes.
-class Lend {
+class ListLend {
 public:
-    Lend(const zorReferenceObjectList& list, zorGraphicObject& target)
+    ListLend(const zorReferenceObjectList& list, zorGraphicObject& target)
         : object(target), includePos(target.getIncludePos()), media(target.getPresentationMedia()),
           resolution(target.getContainerResolution()),
           containerSequenceId(target.getContainerSequenceId())
@@ -20,15 +20,15 @@ public:
             object.setContainerResolution(list.getUnitsPerInch());
         object.setContainerSequenceId(list.getSequenceId());
     }
-    ~Lend()
+    ~ListLend()
     {
         object.setIncludePos(includePos);
         object.setPresentationMedia(media);
         object.setContainerResolution(resolution);
         object.setContainerSequenceId(containerSequenceId);
     }
-    Lend(const Lend&) = delete;
-    Lend& operator=(const Lend&) = delete;
+    ListLend(const ListLend&) = delete;
+    ListLend& operator=(const ListLend&) = delete;
 
 private:
     zorGraphicObject& object;
@@ -58,7 +58,7 @@ void zorReferenceObjectList::write(zorVisitor* visitor)
         zorGraphicObject* o = n->getInfo();
         if (o == nullptr || o == this)
             continue;
-        Lend lend(*this, *o);
+        ListLend lend(*this, *o);
         o->write(visitor);
     }
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // Lines of the clear-text part are taken in parts of at most this size.
-const int LINE_MAX = 1024;
+const int CLEAR_TEXT_PART_MAX = 1024;
 
 bool isNameDelimiter(unsigned char c)
 {
@@ -117,10 +117,10 @@ std::string zorType1PFBBuilder::parseAndModifyASCII1Data(zorAFPFontRepresentatio
     const std::string body = asStringBody(name);
     std::string out;
     bool skipping = false;
-    char line[LINE_MAX + 1];
+    char line[CLEAR_TEXT_PART_MAX + 1];
     unsigned long at = 0;
     while (data != nullptr && at < length) {
-        int n = getLine(data + at, length - at, line, LINE_MAX);
+        int n = getLine(data + at, length - at, line, CLEAR_TEXT_PART_MAX);
         at += n;
         line[n] = 0;
         if (skipping) {

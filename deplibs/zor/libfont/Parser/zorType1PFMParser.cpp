@@ -13,7 +13,7 @@
 
 namespace {
 
-const unsigned int LOG_WARNING = 0x2;
+const unsigned int PFM_LOG_WARNING = 0x2;
 // The probe reads this much: the device name "PostScript" stands at offset
 // 199, behind the 147-byte header and the 52-byte extended text metrics.
 const long PROBE_SIZE = 250;
@@ -78,7 +78,7 @@ zorType1PFMRepresentation* zorType1PFMParser::parse(char* fileName)
 {
     if (fileName == nullptr) {
         const char* text = "Error! NULL Filename parameter passed to zorType1PFMParser::parse()";
-        if (zorLogStream* log = logWith(LOG_WARNING))
+        if (zorLogStream* log = logWith(PFM_LOG_WARNING))
             log->logInfo("%s", text);
         if (!quietMode)
             std::fprintf(stderr, "%s\n", text);

@@ -16,11 +16,11 @@
 #include "zorString.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgCxDecoder";
+const char* const CX_DECODER_NAME = "zorImgCxDecoder";
 
 void trace(const char* operation)
 {
-    zorImgLogger::traceCall(CLASS_NAME, operation);
+    zorImgLogger::traceCall(CX_DECODER_NAME, operation);
 }
 
 [[noreturn]] void kitFailure(const char* text)
@@ -83,13 +83,13 @@ zorImgCxDecoder::zorImgCxDecoder(_zorImgInfo*, unsigned char*, unsigned long)
     : cxImage(nullptr), cxFile(nullptr), lineNr(-1), cxMaskImage(nullptr)
 {
     notImplemented("zorImgCxDecoder( zorImgInfo* pmImgInfoPar,  unsigned char* pcDataPar, unsigned long ulDataLenPar)",
-                   CLASS_NAME);
+                   CX_DECODER_NAME);
 }
 
 zorImgCxDecoder::zorImgCxDecoder(int)
     : cxImage(nullptr), cxFile(nullptr), lineNr(-1), cxMaskImage(nullptr)
 {
-    notImplemented("zorImgCxDecoder(int iFileDescPar)", CLASS_NAME);
+    notImplemented("zorImgCxDecoder(int iFileDescPar)", CX_DECODER_NAME);
 }
 
 zorImgCxDecoder::~zorImgCxDecoder()
@@ -438,22 +438,22 @@ int zorImgCxDecoder::getScanLineSize()
 
 void zorImgCxDecoder::getEncodedData(unsigned char**, unsigned long*)
 {
-    notImplemented("getEncodedData", CLASS_NAME);
+    notImplemented("getEncodedData", CX_DECODER_NAME);
 }
 
 void zorImgCxDecoder::getEncodedBandData(_zorImgBandData*)
 {
-    notImplemented("getEncodedBandData", CLASS_NAME);
+    notImplemented("getEncodedBandData", CX_DECODER_NAME);
 }
 
 void zorImgCxDecoder::getEncodedTileData(unsigned char**, unsigned long*, int)
 {
-    notImplemented("getEncodedTileData", CLASS_NAME);
+    notImplemented("getEncodedTileData", CX_DECODER_NAME);
 }
 
 void zorImgCxDecoder::decodeTileImage(zorImgParamValue*, int)
 {
-    notImplemented("decodeTileImage", CLASS_NAME);
+    notImplemented("decodeTileImage", CX_DECODER_NAME);
 }
 
 ZORIMG_IMGTYPE zorImgCxDecoder::getFormat(char* fileName)

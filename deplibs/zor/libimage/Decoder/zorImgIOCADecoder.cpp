@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const CLASS_NAME = "zorImgIOCADecoder";
+const char* const IOCA_DECODER_NAME = "zorImgIOCADecoder";
 
 // IOCA compression identifiers.
 enum : unsigned char {
@@ -44,18 +44,18 @@ enum : unsigned char {
 // A tile position the segment did not give.
 const int64_t NO_OFFSET = 2147483647;
 
-zorImgLogger* logger()
+zorImgLogger* iocaLogger()
 {
     return zorImgLogger::getLibraryLogger();
 }
 
 bool debugLevel()
 {
-    zorImgLogger* log = logger();
+    zorImgLogger* log = iocaLogger();
     return log != nullptr && log->getLogLevel() == 3;
 }
 
-template <class... Args> [[noreturn]] void raise(int id, Args... args)
+template <class... Args> [[noreturn]] void raiseDecoderError(int id, Args... args)
 {
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
@@ -70,7 +70,7 @@ _zorImgDIB* adoptLibraryBitmap(const _zorDIB* bitmap, bool alignWidth)
         header.biWidth = zorImgDIBUtils::getByteAlignedWidth(header.biWidth, 1);
     uint64_t colours = static_cast<uint64_t>(zorImgDIBUtils::getDIBNumColors(header.biBitCount));
     uint64_t size = 4 * colours + header.biSize + header.biSizeImage;
-    zorImgDIBUtils::requireDIBSize(size, CLASS_NAME);
+    zorImgDIBUtils::requireDIBSize(size, IOCA_DECODER_NAME);
     unsigned char* block = new unsigned char[size];
     std::memcpy(block, bitmap->header, size);
     std::memcpy(block, &header, sizeof header);
@@ -111,9 +111,9 @@ unsigned char* copyBlock(const _zorImageData* block, unsigned long* length)
 zorImgIOCADecoder::zorImgIOCADecoder(char* fileName)
     : zorImgDecoder()
 {
-    zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
+    zorImgLogger::traceCall(IOCA_DECODER_NAME, IOCA_DECODER_NAME);
     if (fileName == nullptr || fileName[0] == '\0')
-        raise(MSG_NO_FILE_NAME);
+        raiseDecoderError(MSG_NO_FILE_NAME);
     unsigned long length = 0;
     zorImgUtils::readFile(fileName, &fileData, &length);
     fileLength = fileData == nullptr ? 0 : length;
@@ -132,9 +132,9 @@ zorImgIOCADecoder::zorImgIOCADecoder(char* fileName)
 zorImgIOCADecoder::zorImgIOCADecoder(unsigned char* data, unsigned long length)
     : zorImgDecoder()
 {
-    zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
+    zorImgLogger::traceCall(IOCA_DECODER_NAME, IOCA_DECODER_NAME);
     if (data == nullptr || length == 0)
-        raise(MSG_NO_BUFFER);
+        raiseDecoderError(MSG_NO_BUFFER);
     try {
         open(data, length, ZORIMG_SRCDEST_MEMORY);
     } catch (...) {
@@ -191,28 +191,28 @@ void zorImgIOCADecoder::check(int rc)
     if (rc == 0)
         return;
     releaseHandle();
-    raise(15, rc, zioca_getErrorMessage(rc));
+    raiseDecoderError(15, rc, zioca_getErrorMessage(rc));
 }
 
 void zorImgIOCADecoder::requireTile()
 {
     if (iocaHandle == nullptr || tile == nullptr)
-        raise(14);
+        raiseDecoderError(14);
 }
 
 void zorImgIOCADecoder::open(unsigned char* data, unsigned long length, ZORIMG_SRCDEST_TYPE type)
 {
     int rc = zioca_initialize(data, length, tracing() ? 1 : 0, &iocaHandle);
     if (iocaHandle == nullptr)
-        raise(14);
+        raiseDecoderError(14);
     check(rc);
     setSrcType(type);
     readHeader();
     if (info != nullptr &&
         (info->Compression == ZORIMG_COMPRESSION_G3_1D || info->Compression == ZORIMG_COMPRESSION_G3_2D)) {
         info->DataPadded = isDataPadded();
-        if (logger() != nullptr)
-            logger()->logInfo("\t\tDataPadded=>%s", info->DataPadded ? "yes" : "no");
+        if (iocaLogger() != nullptr)
+            iocaLogger()->logInfo("\t\tDataPadded=>%s", info->DataPadded ? "yes" : "no");
     }
 }
 
@@ -223,40 +223,40 @@ void zorImgIOCADecoder::setPageNumber(int)
 
 zorImgDecoder* zorImgIOCADecoder::initialize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "initialize");
+    zorImgLogger::traceCall(IOCA_DECODER_NAME, "initialize");
     return this;
 }
 
 void zorImgIOCADecoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(IOCA_DECODER_NAME, "finalize");
 }
 
 void zorImgIOCADecoder::readHeader()
 {
     if (iocaHandle == nullptr)
-        raise(14);
+        raiseDecoderError(14);
     if (!headerRead) {
         headerRead = true;
         check(zioca_readHeader(iocaHandle));
         int count = 0;
         check(zioca_getImageContentCount(iocaHandle, &count));
         if (count > 1) {
-            if (logger() != nullptr)
-                logger()->logInfo("Warning! IOCA with Multiple Image Contents not yet supported\n");
+            if (iocaLogger() != nullptr)
+                iocaLogger()->logInfo("Warning! IOCA with Multiple Image Contents not yet supported\n");
             return;
         }
         check(zioca_getFirstImageContent(iocaHandle, &imageContent));
         if (imageContent == nullptr)
-            raise(15, 0, "Image Content Object is null");
+            raiseDecoderError(15, 0, "Image Content Object is null");
         setSegmentCount(static_cast<int>(imageContent->tileCount));
         check(zioca_getFirstTile(iocaHandle, &tile));
         describeTile();
         return;
     }
     if (imageContent == nullptr || static_cast<uint32_t>(segmentRead) >= imageContent->tileCount) {
-        if (logger() != nullptr)
-            logger()->logInfo("Warning! Trying to read more IOCA tiles than given in input file \n");
+        if (iocaLogger() != nullptr)
+            iocaLogger()->logInfo("Warning! Trying to read more IOCA tiles than given in input file \n");
         return;
     }
     check(zioca_getNextTile(iocaHandle, &tile));
@@ -266,11 +266,11 @@ void zorImgIOCADecoder::readHeader()
 void zorImgIOCADecoder::describeTile()
 {
     if (tile == nullptr)
-        raise(15, 0, "Tile Object is null");
+        raiseDecoderError(15, 0, "Tile Object is null");
     tileProps = nullptr;
     check(zioca_getTileProperties(iocaHandle, tile, &tileProps));
     if (tileProps == nullptr)
-        raise(15, 0, "Tile has no image parameters");
+        raiseDecoderError(15, 0, "Tile has no image parameters");
     delete info;
     info = nullptr;
     info = new _zorImgInfo();
@@ -363,7 +363,7 @@ void zorImgIOCADecoder::setValuesToImageInfo(_zorImgInfo* to, const _zorImagePro
         to->XResolution = static_cast<int32_t>(props->xResolution / 10.0 * 2.54);
         to->YResolution = static_cast<int32_t>(props->yResolution / 10.0 * 2.54);
     } else {
-        raise(37);
+        raiseDecoderError(37);
     }
     to->FillOrder = props->fillBitOrder == 1 ? 2 : 1;
     to->Photometric = 0;
@@ -376,7 +376,7 @@ std::unique_ptr<unsigned char[]> zorImgIOCADecoder::takeEncodedData(unsigned lon
     getEncodedData(&data, length);
     std::unique_ptr<unsigned char[]> owned(data);
     if (required && data == nullptr)
-        raise(MSG_IMAGE_DATA_NULL);
+        raiseDecoderError(MSG_IMAGE_DATA_NULL);
     return owned;
 }
 
@@ -420,7 +420,7 @@ void zorImgIOCADecoder::getEncodedMaskData(unsigned char** data, unsigned long* 
 
 int zorImgIOCADecoder::readNextLine(unsigned char*)
 {
-    notImplemented("readNextLine()", CLASS_NAME);
+    notImplemented("readNextLine()", IOCA_DECODER_NAME);
 }
 
 int zorImgIOCADecoder::getDecodeBPS()
@@ -430,18 +430,18 @@ int zorImgIOCADecoder::getDecodeBPS()
 
 void zorImgIOCADecoder::getEncodedTileData(unsigned char**, unsigned long*, int)
 {
-    notImplemented("getEncodedTileData", CLASS_NAME);
+    notImplemented("getEncodedTileData", IOCA_DECODER_NAME);
 }
 
 void zorImgIOCADecoder::decodeTileImage(zorImgParamValue*, int)
 {
-    notImplemented("decodeTileImage", CLASS_NAME);
+    notImplemented("decodeTileImage", IOCA_DECODER_NAME);
 }
 
 void zorImgIOCADecoder::chkDecodable()
 {
     if (tileProps == nullptr)
-        raise(14);
+        raiseDecoderError(14);
     _zorImgInfo* description = getInfo();
     int bpp = description->BitsPerPixel;
     unsigned char id = tileProps->compression;
@@ -467,11 +467,11 @@ void zorImgIOCADecoder::chkDecodable()
     case IOCA_ABIC:
     case IOCA_ABIC_CONCAT:
     case IOCA_OS2_COLOR:
-    case IOCA_SOLID_FILL: raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA", name);
+    case IOCA_SOLID_FILL: raiseDecoderError(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA", name);
     default: break;
     }
     if (!ok)
-        raise(10, bpp, name, "IOCA");
+        raiseDecoderError(10, bpp, name, "IOCA");
 }
 
 int zorImgIOCADecoder::getWidthFromData()
@@ -505,7 +505,7 @@ int zorImgIOCADecoder::getWidthFromData()
     default: break;
     }
     if (debugLevel())
-        logger()->logInfo("\t\tWidth from Data=>%d<", width);
+        iocaLogger()->logInfo("\t\tWidth from Data=>%d<", width);
     return width;
 }
 
@@ -574,8 +574,8 @@ bool zorImgIOCADecoder::isDataPadded()
 void zorImgIOCADecoder::decode(zorImgParamValue* params)
 {
     if (dib != nullptr) {
-        if (logger() != nullptr)
-            logger()->logDebug("Image is already decoded");
+        if (iocaLogger() != nullptr)
+            iocaLogger()->logDebug("Image is already decoded");
         return;
     }
     chkDecodable();
@@ -616,9 +616,9 @@ void zorImgIOCADecoder::decode(zorImgParamValue* params)
     // A layout no path turns into pixels is refused rather than left
     // without a bitmap for the caller to use.
     if (dib == nullptr)
-        raise(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA", zioca_getCompressionName(tileProps->compression));
-    if (logger() != nullptr)
-        logger()->logDebug("\t\tDecoded successfully");
+        raiseDecoderError(MSG_DECOMPRESSION_UNSUPPORTED, "IOCA", zioca_getCompressionName(tileProps->compression));
+    if (iocaLogger() != nullptr)
+        iocaLogger()->logDebug("\t\tDecoded successfully");
 }
 
 void zorImgIOCADecoder::decompressWithLibrary(bool mask, bool ignoreErrors)
@@ -721,8 +721,8 @@ _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, u
                       "Warning! Error occurred while decoding IOCA image. Image Height=%d. Rows decoded=%d",
                       d->Height, row);
         dropPendingTIFFError();
-        if (logger() != nullptr)
-            logger()->logInfo("%s", results->Message);
+        if (iocaLogger() != nullptr)
+            iocaLogger()->logInfo("%s", results->Message);
         result->Header->biHeight = row;
         result->Header->biSizeImage = static_cast<uint32_t>(rowBytesCount * row);
         return result.release();
@@ -732,7 +732,7 @@ _zorImgDIB* zorImgIOCADecoder::decodeG3G4(_zorImgInfo* d, unsigned char* data, u
     char text[160];
     std::snprintf(text, sizeof text, "Error while decompressing line %d of IOCA Image Mask with %s compression", row,
                   d->Compression == ZORIMG_COMPRESSION_G4 ? "G4" : "G3");
-    raise(MSG_TIFF_LIBRARY, text);
+    raiseDecoderError(MSG_TIFF_LIBRARY, text);
 }
 
 void zorImgIOCADecoder::buildDIB(zorImgParamValue* params)
@@ -791,7 +791,7 @@ void zorImgIOCADecoder::decodeBands(zorImgParamValue* params, bool cmyk)
     _zorImgBandData bands;
     getEncodedBandData(&bands);
     if (bands.bandCount < (cmyk ? 4 : 3))
-        raise(cmyk ? 30 : 31);
+        raiseDecoderError(cmyk ? 30 : 31);
     std::unique_ptr<zorImgBufferIOStream> stream(new zorImgBufferIOStream("encode", ZORIMG_SRM_OPRN_WRITE));
     stream->open();
     auto length = [&bands](int i) { return static_cast<unsigned long>(bands.bandLengths[i]); };
@@ -810,7 +810,7 @@ void zorImgIOCADecoder::decodeBands(zorImgParamValue* params, bool cmyk)
     stream->getData(&block, &blockLength, false);
     if (block == nullptr || blockLength < sizeof(tagBITMAPINFOHEADER)) {
         delete[] block;
-        raise(51, cmyk ? "CMYK" : "RGB");
+        raiseDecoderError(51, cmyk ? "CMYK" : "RGB");
     }
     delete dib;
     dib = nullptr;
@@ -870,14 +870,14 @@ void zorImgIOCADecoder::decodeMask(zorImgParamValue* params)
     if (maskInfo == nullptr)
         return;
     if (maskDIB != nullptr) {
-        if (logger() != nullptr)
-            logger()->logDebug("Image is already decoded");
+        if (iocaLogger() != nullptr)
+            iocaLogger()->logDebug("Image is already decoded");
         return;
     }
     if (maskInfo->BitsPerPixel != 1)
-        raise(61, maskInfo->BitsPerPixel);
+        raiseDecoderError(61, maskInfo->BitsPerPixel);
     if (maskInfo->Compression > ZORIMG_COMPRESSION_IOCA_RL4)
-        raise(62, "IOCA", zorImgUtils::getCompressionName(maskInfo->Compression));
+        raiseDecoderError(62, "IOCA", zorImgUtils::getCompressionName(maskInfo->Compression));
     bool ignoreErrors = zorImgIOCABandHandler::ignoresErrors(params);
     switch (maskInfo->Compression) {
     case ZORIMG_COMPRESSION_UNCOMPRESSED:
@@ -889,13 +889,13 @@ void zorImgIOCADecoder::decodeMask(zorImgParamValue* params)
         getEncodedMaskData(&data, &length);
         std::unique_ptr<unsigned char[]> owned(data);
         if (data == nullptr)
-            raise(MSG_IMAGE_DATA_NULL);
+            raiseDecoderError(MSG_IMAGE_DATA_NULL);
         maskDIB = decodeG3G4(maskInfo, data, length, params);
         break;
     }
     }
-    if (logger() != nullptr)
-        logger()->logDebug("\t\tDecoded successfully");
+    if (iocaLogger() != nullptr)
+        iocaLogger()->logDebug("\t\tDecoded successfully");
 }
 
 // ---------------------------------------------------------------------------
@@ -904,7 +904,7 @@ void zorImgIOCADecoder::decodeMask(zorImgParamValue* params)
 
 void zorImgIOCADecoder::logIOCATrace()
 {
-    zorImgLogger* log = logger();
+    zorImgLogger* log = iocaLogger();
     if (log == nullptr || iocaHandle == nullptr || iocaHandle->traceList == nullptr)
         return;
     log->logDebug("\tzorIOCALib Trace");
@@ -915,7 +915,7 @@ void zorImgIOCADecoder::logIOCATrace()
 
 void zorImgIOCADecoder::logIOCATileInfo()
 {
-    zorImgLogger* log = logger();
+    zorImgLogger* log = iocaLogger();
     if (log == nullptr || iocaHandle == nullptr || tile == nullptr || tileProps == nullptr || info == nullptr)
         return;
     const _zorImageProps* p = tileProps;

@@ -20,7 +20,7 @@
 #include "zorImgUtils.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgJPEGDecoder";
+const char* const JPEG_DECODER_NAME = "zorImgJPEGDecoder";
 
 // The add-on messages, codes 1001 to 1008.
 const char* const zorImg_ErrorMsgTable[] = {
@@ -98,7 +98,7 @@ struct zorImgJPEGProgress {
     jpeg_progress_mgr pub;
 };
 
-zorImgLogger* logger()
+zorImgLogger* jpegLogger()
 {
     return zorImgLogger::getLibraryLogger();
 }
@@ -141,7 +141,7 @@ void zorImg_jpeg_emit_message(j_common_ptr handle, int level)
     }
     if (level > handle->err->trace_level)
         return;
-    if (zorImgLogger* log = logger()) {
+    if (zorImgLogger* log = jpegLogger()) {
         char text[JMSG_LENGTH_MAX] = {0};
         (*handle->err->format_message)(handle, text);
         log->logDebug("\t\t%s", text);
@@ -183,7 +183,7 @@ zorImgJPEGDecoder::zorImgJPEGDecoder(const char* name)
     : zorImgDecoder(name), jpegHandle(nullptr), errorManager(), inputFile(nullptr), ignoreDecompressionError(false),
       truncated(false), fileName(nullptr), sourceData(nullptr), sourceLength(0)
 {
-    zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, JPEG_DECODER_NAME);
     initialize();
     if (name == nullptr || *name == '\0')
         fail(MSG_NO_FILE_NAME);
@@ -207,7 +207,7 @@ zorImgJPEGDecoder::zorImgJPEGDecoder(_zorImgInfo* description, unsigned char* da
 
 void zorImgJPEGDecoder::openMemory(int form)
 {
-    zorImgLogger::traceCall(CLASS_NAME, CLASS_NAME);
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, JPEG_DECODER_NAME);
     initialize();
     if (sourceData == nullptr || sourceLength == 0)
         fail(MSG_NO_BUFFER);
@@ -254,7 +254,7 @@ void zorImgJPEGDecoder::destroyHandle()
 
 void zorImgJPEGDecoder::check(const char* text, int rc)
 {
-    zorImgErrorHandler::assertLibJPEGCall(CLASS_NAME, text, rc);
+    zorImgErrorHandler::assertLibJPEGCall(JPEG_DECODER_NAME, text, rc);
 }
 
 void zorImgJPEGDecoder::open(int form)
@@ -331,7 +331,7 @@ bool zorImgJPEGDecoder::hasAdobeMarker() const
 
 void zorImgJPEGDecoder::readHeader()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "readHeader");
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, "readHeader");
     requireHandle();
     zorImgJPEGGuard(errorManager, [&] { jpeg_read_header(jpegHandle, TRUE); });
     check("readHeader()->jpeg_read_header()");
@@ -359,7 +359,7 @@ void zorImgJPEGDecoder::readHeader()
         info->Photometric = jpegHandle->saw_Adobe_marker ? 1 : 0;
     logImageInfo();
     if (jpegHandle->saw_Adobe_marker)
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logInfo("\t\tCreated By         : Adobe Photoshop");
 }
 
@@ -383,7 +383,7 @@ void zorImgJPEGDecoder::resolveResolution()
         info->XResolution = info->YResolution;
 
     if (info->XResolution < 1) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logInfo("Missing resolution on JPEG header, checking for resolution in EXIF header");
         std::unique_ptr<_zil_exif> exif(
             srcType == ZORIMG_SRCDEST_FILE
@@ -399,7 +399,7 @@ void zorImgJPEGDecoder::resolveResolution()
             // Out-of-range values clamp rather than overflow the conversion.
             info->XResolution = x >= 2147483647.0f ? INT32_MAX : x <= 0 ? 0 : static_cast<int32_t>(x);
             info->YResolution = y >= 2147483647.0f ? INT32_MAX : y <= 0 ? 0 : static_cast<int32_t>(y);
-            if (zorImgLogger* log = logger()) {
+            if (zorImgLogger* log = jpegLogger()) {
                 log->logInfo("Retrieved image width, height, resolution from EXIF header");
                 log->logInfo("Width=>%d< Height=>%d< XRes=>%d< YRes=>%d<", info->Width, info->Height,
                              info->XResolution, info->YResolution);
@@ -423,7 +423,7 @@ void zorImgJPEGDecoder::resolveResolution()
                     static_cast<float>(info->Height) / static_cast<float>(r) <= heightLimit) {
                     info->XResolution = r;
                     info->YResolution = r;
-                    if (zorImgLogger* log = logger())
+                    if (zorImgLogger* log = jpegLogger())
                         log->logDebug("\t\tDetermined resolution from input resolutions list:>%ld<",
                                       static_cast<long>(r));
                     break;
@@ -439,7 +439,7 @@ void zorImgJPEGDecoder::resolveResolution()
                                                  : std::max(w / 842.0f, h / 595.0f);
         info->XResolution = zorImgUtils::roundOff(72.0f * scale);
         info->YResolution = info->XResolution;
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logDebug("\t\tAuto evaluated resolution:>%ld<", static_cast<long>(info->XResolution));
     }
 }
@@ -455,7 +455,7 @@ int zorImgJPEGDecoder::getDecodeBPS()
     case 4: bits = 32; break;
     default: fail(MSG_SAMPLES, components, "JPEG");
     }
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = jpegLogger())
         log->logDebug("\t\tDecode BPP=>%d", bits);
     return bits;
 }
@@ -482,7 +482,7 @@ int zorImgJPEGDecoder::readNextLine(unsigned char* line)
 {
     if (jpegHandle == nullptr)
         return -1;
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = jpegLogger())
         log->logDebug("\t\tzorImgJPEGDecoder::readNextLine.LineNr=>%d",
                       static_cast<int>(jpegHandle->output_scanline));
     if (line == nullptr)
@@ -500,7 +500,7 @@ int zorImgJPEGDecoder::readNextLine(unsigned char* line)
         // The data ended early: the rows end here instead of failing.
         if (errorManager.pub.msg_code != JWRN_JPEG_EOF)
             throw;
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logWarn("%s", e->getExcMsg() != nullptr ? e->getExcMsg() : "");
         delete e;
         // Nothing more can come from this source.
@@ -508,7 +508,7 @@ int zorImgJPEGDecoder::readNextLine(unsigned char* line)
         return 0;
     }
     if (got != 1) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logDebug("\t\tError occured while reading jpeg input buffer.");
         zorImgJPEGRaise(errorManager, reinterpret_cast<j_common_ptr>(jpegHandle), ZORIMG_JPEG_READ_FAILED);
         check("zorImgJPEGDecoder->()jpeg_read_scanlines", static_cast<int>(got));
@@ -519,10 +519,10 @@ int zorImgJPEGDecoder::readNextLine(unsigned char* line)
 
 void zorImgJPEGDecoder::decode(zorImgParamValue* params)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "decode");
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, "decode");
     requireHandle();
     if (dib != nullptr) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logDebug("Image is already decoded");
         return;
     }
@@ -548,7 +548,7 @@ void zorImgJPEGDecoder::decode(zorImgParamValue* params)
             break;
         std::memcpy(dib->Bits + rowSize * at, row.data(), std::min(rowSize, lineSize));
     }
-    if (zorImgLogger* log = logger()) {
+    if (zorImgLogger* log = jpegLogger()) {
         const char* temp = zorImgProcessor::getTempPath();
         if (log->getLogLevel() >= 3 && temp != nullptr) {
             std::string path = std::string(temp) + "jpegdecode.dib";
@@ -559,7 +559,7 @@ void zorImgJPEGDecoder::decode(zorImgParamValue* params)
 
 int zorImgJPEGDecoder::getWidthFromData()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "getWidthFromData");
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, "getWidthFromData");
     requireHandle();
     // A second decoder over the same source reads the row, so this one
     // keeps all its rows for a later decode.
@@ -569,7 +569,7 @@ int zorImgJPEGDecoder::getWidthFromData()
     std::vector<unsigned char> row(static_cast<size_t>(probe->getScanLineSize()) + 1, 0);
     int rc = probe->readNextLine(row.data());
     if (rc != 1) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegLogger())
             log->logDebug("\t\tError occured while reading jpeg input buffer.");
         zorImgJPEGRaise(probe->errorManager, reinterpret_cast<j_common_ptr>(probe->jpegHandle),
                         ZORIMG_JPEG_READ_FAILED);
@@ -580,12 +580,12 @@ int zorImgJPEGDecoder::getWidthFromData()
 
 void zorImgJPEGDecoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, "finalize");
     if (jpegHandle == nullptr)
         return;
     try {
         if (jpegHandle->output_scanline < jpegHandle->output_height) {
-            if (zorImgLogger* log = logger())
+            if (zorImgLogger* log = jpegLogger())
                 log->logWarn("JPEGDecoder. JPEG input buffer is not completely read.");
             zorImgJPEGGuard(errorManager, [&] { jpeg_abort_decompress(jpegHandle); });
             check("zorImgJPEGDecoder->()jpeg_abort_decompress()");
@@ -613,7 +613,7 @@ void zorImgJPEGDecoder::finalize()
 
 void zorImgJPEGDecoder::getEncodedData(unsigned char** data, unsigned long* length)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "getEncodedData");
+    zorImgLogger::traceCall(JPEG_DECODER_NAME, "getEncodedData");
     if (data == nullptr || length == nullptr)
         return;
     *data = nullptr;
@@ -638,10 +638,10 @@ void zorImgJPEGDecoder::getEncodedBandData(_zorImgBandData*)
 
 void zorImgJPEGDecoder::getEncodedTileData(unsigned char**, unsigned long*, int)
 {
-    notImplemented("getEncodedTileData", CLASS_NAME);
+    notImplemented("getEncodedTileData", JPEG_DECODER_NAME);
 }
 
 void zorImgJPEGDecoder::decodeTileImage(zorImgParamValue*, int)
 {
-    notImplemented("decodeTileImage", CLASS_NAME);
+    notImplemented("decodeTileImage", JPEG_DECODER_NAME);
 }

@@ -17,8 +17,6 @@
 #include "zorTIFFAdditions.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgTIFFDecoder";
-
 
 // TIFF Compression codes and the record's values, in pairs.
 const unsigned short COMPRESSION_MAP[][2] = {

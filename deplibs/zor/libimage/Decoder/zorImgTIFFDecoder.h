@@ -20,6 +20,9 @@ class zorImgTIFFStream;
 
 class zorImgTIFFDecoder : public zorImgDecoder {
 public:
+    // The name the decoder's trace and error records give.
+    static constexpr const char* CLASS_NAME = "zorImgTIFFDecoder";
+
     explicit zorImgTIFFDecoder(const char* path);
     zorImgTIFFDecoder(unsigned char* data, unsigned long length);
     zorImgTIFFDecoder(_zorImgInfo* info, unsigned char* data, unsigned long length, _zorRGBQuad* colorTable);

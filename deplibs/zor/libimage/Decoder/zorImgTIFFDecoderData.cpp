@@ -17,7 +17,6 @@
 #include "zorImgUtils.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgTIFFDecoder";
 const char* const OVERFLOW_TEXT = "Integer overflow error";
 
 
@@ -43,13 +42,13 @@ tmsize_t readAtOffset(TIFF* tif, uint64_t offset, void* buffer, tmsize_t size)
 {
     thandle_t client = TIFFClientdata(tif);
     toff_t here = TIFFGetSeekProc(tif)(client, 0, SEEK_CUR);
-    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, "getRawOldJPEG()->TIFFSeekFile() ", 0);
+    zorImgErrorHandler::checkLibTIFFCall(zorImgTIFFDecoder::CLASS_NAME, "getRawOldJPEG()->TIFFSeekFile() ", 0);
     if (TIFFGetSeekProc(tif)(client, offset, SEEK_SET) != offset) {
         TIFFGetSeekProc(tif)(client, here, SEEK_SET);
         return -1;
     }
     tmsize_t got = TIFFGetReadProc(tif)(client, buffer, size);
-    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, "getRawOldJPEG()->TIFFReadFile() ", static_cast<int>(got));
+    zorImgErrorHandler::checkLibTIFFCall(zorImgTIFFDecoder::CLASS_NAME, "getRawOldJPEG()->TIFFReadFile() ", static_cast<int>(got));
     TIFFGetSeekProc(tif)(client, here, SEEK_SET);
     return got;
 }

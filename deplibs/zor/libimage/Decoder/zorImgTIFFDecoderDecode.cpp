@@ -16,9 +16,6 @@
 #include "zorTIFFAdditions.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgTIFFDecoder";
-
-
 
 // A working buffer of size bytes set to fill; sizes above the bitmap cap
 // are refused (message 21) before anything is allocated.

@@ -15,19 +15,19 @@
 #include "zorImgVisitor.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgAFPIOCAEncoder";
+const char* const IOCA_ENCODER_NAME = "zorImgAFPIOCAEncoder";
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
+template <class... Args> [[noreturn]] void failIOCAEncoder(int id, Args... args)
 {
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
 
-zorImgLogger* logger()
+zorImgLogger* iocaEncoderLogger()
 {
     return zorImgLogger::getLibraryLogger();
 }
 
-bool isCCITT(int compression)
+bool isCCITTCompression(int compression)
 {
     return compression == ZORIMG_COMPRESSION_G3_1D || compression == ZORIMG_COMPRESSION_G3_2D ||
            compression == ZORIMG_COMPRESSION_G4;
@@ -95,7 +95,7 @@ void zorImgAFPIOCAEncoder::chkEncodable(_zorImgInfo* description)
 
 void zorImgAFPIOCAEncoder::initialize(zorImgParamValue* params, _zorImgInfo* description)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "initialize");
+    zorImgLogger::traceCall(IOCA_ENCODER_NAME, "initialize");
     if (description == nullptr)
         return;
     info = description;
@@ -133,7 +133,7 @@ void zorImgAFPIOCAEncoder::initialize(zorImgParamValue* params, _zorImgInfo* des
 
 void zorImgAFPIOCAEncoder::initialize(int width, int height, int bitsPerPixel, ZORIMG_COMPRESSION compression)
 {
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = iocaEncoderLogger())
         log->logDebug("\t\tzorImgAFPIOCAEncoder::initialize Width=>%d Height=>%d Bits/Pixel=>%d Compression=>%d",
                       width, height, bitsPerPixel, static_cast<int>(compression));
 }
@@ -145,7 +145,7 @@ void zorImgAFPIOCAEncoder::initializeForFS10()
     try {
         int width = opInfo->Width;
         int aligned = alignedWidth(width);
-        if (zorImgLogger* log = logger()) {
+        if (zorImgLogger* log = iocaEncoderLogger()) {
             if (aligned == width)
                 log->logInfo("Image width(%d) is byte aligned already, Using as Aligned width(%d)", width, aligned);
             else
@@ -208,11 +208,11 @@ int zorImgAFPIOCAEncoder::writeColorTable(_zorRGBQuad* table, int count)
 
 void zorImgAFPIOCAEncoder::encode(zorImgDecoder* decoder)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(IOCA_ENCODER_NAME, "encode");
     if (decoder == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failIOCAEncoder(MSG_NO_DECODER, "");
     if (info == nullptr)
-        fail(MSG_NO_INFO);
+        failIOCAEncoder(MSG_NO_INFO);
     switch (encodeType) {
     case ZORIMG_ENCODETYPE_IOCA_G3_MH:
     case ZORIMG_ENCODETYPE_IOCA_G3_MR:
@@ -231,9 +231,9 @@ void zorImgAFPIOCAEncoder::encode(zorImgDecoder* decoder)
 
 void zorImgAFPIOCAEncoder::encode(_zorImgDIB* dib)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(IOCA_ENCODER_NAME, "encode");
     if (dib == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failIOCAEncoder(MSG_NO_DECODER, "");
     std::unique_ptr<zorImgDIBDecoder> decoder(
         new zorImgDIBDecoder(dib->Buffer, zorImgDIBUtils::getDIBDataLength(dib)));
     encode(decoder.get());
@@ -242,7 +242,7 @@ void zorImgAFPIOCAEncoder::encode(_zorImgDIB* dib)
 void zorImgAFPIOCAEncoder::encode(unsigned char* data, unsigned long length)
 {
     if (opInfo == nullptr || info == nullptr)
-        fail(MSG_NO_INFO);
+        failIOCAEncoder(MSG_NO_INFO);
     createImage(opInfo->Width, opInfo->Height, opInfo->FillOrder, opInfo->BitsPerPixel, info->Compression,
                 zorImgAFPIOCAImage::RECID_RIDIC, parameter(ZORIMG_PARAM_X_RESOLUTION),
                 parameter(ZORIMG_PARAM_Y_RESOLUTION), data, length);
@@ -271,9 +271,9 @@ void zorImgAFPIOCAEncoder::createImage(int width, int height, int fillOrder, int
 void zorImgAFPIOCAEncoder::encodeAsFS10(zorImgDecoder* decoder)
 {
     if (decoder == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failIOCAEncoder(MSG_NO_DECODER, "");
     if (info == nullptr || opInfo == nullptr)
-        fail(MSG_NO_INFO);
+        failIOCAEncoder(MSG_NO_INFO);
     decoder->setParameters(parameters);
     // The decoder's own description tells how its rows read: a bitmap
     // handed in says by its colour table whether 0 is black.
@@ -282,12 +282,12 @@ void zorImgAFPIOCAEncoder::encodeAsFS10(zorImgDecoder* decoder)
         source = info;
     int width = opInfo->Width;
     bool sameSize = opInfo->Width == info->Width && opInfo->Height == info->Height;
-    bool coded = isCCITT(info->Compression);
+    bool coded = isCCITTCompression(info->Compression);
     // Group 4 strips each start from an all-white reference row: joined,
     // they are no longer one image, so only a single strip can pass.
     bool oneImage = info->Compression != ZORIMG_COMPRESSION_G4 || info->StripCount <= 1;
     bool mayPass = sameSize && coded && info->Photometric == 0 && oneImage;
-    zorImgLogger* infoLog = logger();
+    zorImgLogger* infoLog = iocaEncoderLogger();
     if (coded && info->Photometric == 1 && infoLog != nullptr)
         infoLog->logInfo("Image data is black is zero: it can not be passed through as is");
     bool pass = mayPass && (width % 8 == 0 || parameter(ZORIMG_PARAM_BYTE_ALIGN_DATA) == 0);
@@ -299,7 +299,7 @@ void zorImgAFPIOCAEncoder::encodeAsFS10(zorImgDecoder* decoder)
     zorImgAFPIOCAImage::RECID recId = zorImgAFPIOCAImage::RECID_RIDIC;
     try {
         if (pass) {
-            if (zorImgLogger* log = logger())
+            if (zorImgLogger* log = iocaEncoderLogger())
                 log->logInfo("Getting encoded data from source image");
             decoder->getEncodedData(&data, &length);
             // Read after the data: a decoder may hand its data out in the
@@ -313,7 +313,7 @@ void zorImgAFPIOCAEncoder::encodeAsFS10(zorImgDecoder* decoder)
         } else {
             if (width % 8 != 0) {
                 width = alignedWidth(width);
-                if (zorImgLogger* log = logger()) {
+                if (zorImgLogger* log = iocaEncoderLogger()) {
                     log->logInfo("Image width is not multiple of 8. Modified image width:%d", width);
                     log->logInfo("Byte align image data");
                 }
@@ -348,9 +348,9 @@ void zorImgAFPIOCAEncoder::encodeAsFS10(zorImgDecoder* decoder)
 void zorImgAFPIOCAEncoder::encodeAsFS11(zorImgDecoder* decoder)
 {
     if (decoder == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failIOCAEncoder(MSG_NO_DECODER, "");
     if (info == nullptr || opInfo == nullptr)
-        fail(MSG_NO_INFO);
+        failIOCAEncoder(MSG_NO_INFO);
     unsigned char* data = nullptr;
     unsigned long length = 0;
     {
@@ -374,7 +374,7 @@ void zorImgAFPIOCAEncoder::encodeAsFS11(zorImgDecoder* decoder)
 
 void zorImgAFPIOCAEncoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(IOCA_ENCODER_NAME, "finalize");
     if (lineMode && innerEncoder != nullptr) {
         try {
             int kind = innerEncoder->getType();
@@ -406,7 +406,7 @@ void zorImgAFPIOCAEncoder::finalize()
     if (outputStream == nullptr)
         return;
     outputStream->open();
-    if (zorImgLogger* log = logger())
+    if (zorImgLogger* log = iocaEncoderLogger())
         log->logDebug("Writing IOCA");
     try {
         if (image != nullptr)

@@ -11,9 +11,9 @@
 #include "zorImgVisitor.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgAFPOlyEncoder";
+const char* const OLY_ENCODER_NAME = "zorImgAFPOlyEncoder";
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
+template <class... Args> [[noreturn]] void failOlyEncoder(int id, Args... args)
 {
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
@@ -35,7 +35,7 @@ void zorImgAFPOlyEncoder::chkEncodable(_zorImgInfo* description)
 
 void zorImgAFPOlyEncoder::initialize(zorImgParamValue* params, _zorImgInfo* description)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "initialize");
+    zorImgLogger::traceCall(OLY_ENCODER_NAME, "initialize");
     if (description == nullptr)
         return;
     parameters = params;
@@ -55,26 +55,26 @@ void zorImgAFPOlyEncoder::initialize(int, int, int)
 
 int zorImgAFPOlyEncoder::writeLine(unsigned char*, unsigned long)
 {
-    fail(MSG_NOT_IMPLEMENTED, "writeLine()", CLASS_NAME);
+    failOlyEncoder(MSG_NOT_IMPLEMENTED, "writeLine()", OLY_ENCODER_NAME);
 }
 
 int zorImgAFPOlyEncoder::writeColorTable(_zorRGBQuad*, int)
 {
-    fail(MSG_NOT_IMPLEMENTED, "writeColorTable()", CLASS_NAME);
+    failOlyEncoder(MSG_NOT_IMPLEMENTED, "writeColorTable()", OLY_ENCODER_NAME);
 }
 
 void zorImgAFPOlyEncoder::encode(_zorImgDIB*)
 {
-    fail(MSG_NOT_IMPLEMENTED, "encode()", CLASS_NAME);
+    failOlyEncoder(MSG_NOT_IMPLEMENTED, "encode()", OLY_ENCODER_NAME);
 }
 
 void zorImgAFPOlyEncoder::encode(zorImgDecoder* decoder)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(OLY_ENCODER_NAME, "encode");
     if (decoder == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failOlyEncoder(MSG_NO_DECODER, "");
     if (!initialized || overlay == nullptr)
-        fail(MSG_NOT_INITIALIZED, "AFP Overlay");
+        failOlyEncoder(MSG_NOT_INITIALIZED, "AFP Overlay");
     zorImgAFPVisitor* writer = static_cast<zorImgAFPVisitor*>(visitor);
     writer->setIPFileName(decoder->getName());
     writer->setPageNr(decoder->getPageNumber());
@@ -95,7 +95,7 @@ void zorImgAFPOlyEncoder::encode(zorImgDecoder* decoder)
     std::unique_ptr<unsigned char[]> owned(bytes);
     const _zorImgInfo* made = inner.getOPInfo();
     if (made == nullptr)
-        fail(MSG_NO_INFO);
+        failOlyEncoder(MSG_NO_INFO);
     overlay->setName("ZOR");
     overlay->setResolution(static_cast<uint16_t>(made->XResolution));
     overlay->setYResolution(static_cast<uint16_t>(made->YResolution));
@@ -125,9 +125,9 @@ void zorImgAFPOlyEncoder::addImage(int width, int height, int fillOrder, int bit
 
 void zorImgAFPOlyEncoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(OLY_ENCODER_NAME, "finalize");
     if (!initialized || overlay == nullptr || visitor == nullptr)
-        fail(MSG_NOT_INITIALIZED, "AFP Overlay");
+        failOlyEncoder(MSG_NOT_INITIALIZED, "AFP Overlay");
     if (outputStream == nullptr)
         return;
     outputStream->open();

@@ -15,9 +15,9 @@
 #include "zorImgUtils.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgCCITTEncoder";
+const char* const CCITT_ENCODER_NAME = "zorImgCCITTEncoder";
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
+template <class... Args> [[noreturn]] void failCCITTEncoder(int id, Args... args)
 {
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
@@ -36,9 +36,9 @@ void whitenBeyond(std::vector<unsigned char>& row, int64_t sourceBits)
     std::memset(row.data() + whole + 1, 0, row.size() - whole - 1);
 }
 
-void check(const char* description, int rc)
+void checkCCITTCall(const char* description, int rc)
 {
-    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
+    zorImgErrorHandler::checkLibTIFFCall(CCITT_ENCODER_NAME, description, rc);
 }
 } // namespace
 
@@ -64,7 +64,7 @@ zorImgCCITTEncoder::~zorImgCCITTEncoder()
 void zorImgCCITTEncoder::chkEncodable(int bitsPerPixel)
 {
     if (bitsPerPixel != 1)
-        fail(MSG_CANNOT_CONVERT, bitsPerPixel, "CCITT");
+        failCCITTEncoder(MSG_CANNOT_CONVERT, bitsPerPixel, "CCITT");
 }
 
 void zorImgCCITTEncoder::initialize(zorImgParamValue* params, _zorImgInfo* record)
@@ -79,7 +79,7 @@ void zorImgCCITTEncoder::initialize(zorImgParamValue* params, _zorImgInfo* recor
 
 void zorImgCCITTEncoder::initialize(int width, int height, int)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "initialize");
+    zorImgLogger::traceCall(CCITT_ENCODER_NAME, "initialize");
     zorImgTIFFHandlerScope scope;
     if (tiffHandle != nullptr)
         TIFFClose(tiffHandle);
@@ -88,30 +88,30 @@ void zorImgCCITTEncoder::initialize(int width, int height, int)
     scratchStream = new zorImgBufferIOStream("CCITTEncoder", ZORIMG_SRM_OPRN_WRITE);
     scratchStream->open();
     tiffHandle = zorImg_iosrm_openTIFFIOStreamToWrite(scratchStream);
-    check("zorImgCCITTEncoder::initialize()->TIFFClientOpen(openTIFFIOStreamToWrite)", 0);
+    checkCCITTCall("zorImgCCITTEncoder::initialize()->TIFFClientOpen(openTIFFIOStreamToWrite)", 0);
     if (tiffHandle == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
+        failCCITTEncoder(MSG_NO_TIFF_HANDLE);
     float resolution = parameters != nullptr ? static_cast<float>(parameters[ZORIMG_PARAM_X_RESOLUTION].IntValue) : 0;
     if (resolution <= 0)
         resolution = 300;
     TIFF* tif = tiffHandle;
     const char* text = "initialize()->TIFFSetField()";
-    check(text, TIFFSetField(tif, TIFFTAG_SOFTWARE, "Velmora"));
-    check(text, TIFFSetField(tif, TIFFTAG_ARTIST, "Varnholt, All rights reserved"));
-    check(text, TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width > 0 ? width : 0)));
-    check(text, TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height > 0 ? height : 0)));
-    check(text, TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
-    check(text, TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1));
-    check(text, TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1));
-    check(text, TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
-    check(text, TIFFSetField(tif, TIFFTAG_XRESOLUTION, resolution));
-    check(text, TIFFSetField(tif, TIFFTAG_YRESOLUTION, resolution));
-    check(text, TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG));
-    check(text, TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE));
-    check(text, TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB));
-    check(text, TIFFSetField(tif, TIFFTAG_COMPRESSION,
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_SOFTWARE, "Velmora"));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_ARTIST, "Varnholt, All rights reserved"));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width > 0 ? width : 0)));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height > 0 ? height : 0)));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_XRESOLUTION, resolution));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_YRESOLUTION, resolution));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_COMPRESSION,
                              encodeType == ZORIMG_ENCODETYPE_CCITT_G3 ? COMPRESSION_CCITTFAX3 : COMPRESSION_CCITTFAX4));
-    check(text, TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height > 0 ? height : 0)));
+    checkCCITTCall(text, TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height > 0 ? height : 0)));
     rowBytes = zorImgDIBUtils::getScanlineSize(width > 0 ? width : 0, 1);
     lineNr = 0;
     initialized = true;
@@ -120,7 +120,7 @@ void zorImgCCITTEncoder::initialize(int width, int height, int)
 int zorImgCCITTEncoder::writeLine(unsigned char* line, unsigned long length)
 {
     if (tiffHandle == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
+        failCCITTEncoder(MSG_NO_TIFF_HANDLE);
     if (line == nullptr)
         return -1;
     // The library takes a whole row of the declared width.
@@ -132,20 +132,20 @@ int zorImgCCITTEncoder::writeLine(unsigned char* line, unsigned long length)
         row = copy.data();
     }
     int rc = TIFFWriteScanline(tiffHandle, row, static_cast<uint32_t>(lineNr), 0);
-    check("writeLine()->TIFFWriteScanline()", rc);
+    checkCCITTCall("writeLine()->TIFFWriteScanline()", rc);
     ++lineNr;
     return 0;
 }
 
 void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(CCITT_ENCODER_NAME, "encode");
     if (decoder == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failCCITTEncoder(MSG_NO_DECODER, "");
     if (!initialized)
-        fail(MSG_NOT_INITIALIZED, "CCITT");
+        failCCITTEncoder(MSG_NOT_INITIALIZED, "CCITT");
     if (tiffHandle == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
+        failCCITTEncoder(MSG_NO_TIFF_HANDLE);
     int size = decoder->getScanLineSize();
     size_t room = static_cast<size_t>(size > rowBytes ? size : rowBytes);
     std::vector<unsigned char> row(room > 0 ? room : 1);
@@ -162,7 +162,7 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
         if (rc == 0)
             break;
         if (rc < 0)
-            fail(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", handled);
+            failCCITTEncoder(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", handled);
         if (invert)
             zorImgUtils::inverseBytes(row.data(), static_cast<unsigned long>(size > 0 ? size : 0));
         whitenBeyond(row, sourceBits);
@@ -178,46 +178,46 @@ void zorImgCCITTEncoder::encode(zorImgDecoder* decoder)
 void zorImgCCITTEncoder::encode(_zorImgDIB* dib)
 {
     zorImgTIFFHandlerScope scope;
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(CCITT_ENCODER_NAME, "encode");
     if (dib == nullptr || dib->Header == nullptr)
-        fail(MSG_NO_DIB);
+        failCCITTEncoder(MSG_NO_DIB);
     if (!initialized)
-        fail(MSG_NOT_INITIALIZED, "CCITT");
+        failCCITTEncoder(MSG_NOT_INITIALIZED, "CCITT");
     if (tiffHandle == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
+        failCCITTEncoder(MSG_NO_TIFF_HANDLE);
     tmsize_t rc = TIFFWriteEncodedStrip(tiffHandle, 0, dib->Bits, static_cast<tmsize_t>(dib->Header->biSizeImage));
-    check("encode()->TIFFWriteEncodedStrip()", static_cast<int>(rc));
+    checkCCITTCall("encode()->TIFFWriteEncodedStrip()", static_cast<int>(rc));
 }
 
 void zorImgCCITTEncoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(CCITT_ENCODER_NAME, "finalize");
     if (!initialized)
-        fail(MSG_NOT_INITIALIZED, "CCITT");
+        failCCITTEncoder(MSG_NOT_INITIALIZED, "CCITT");
     // A second finalize finds the handle closed and writes nothing.
     if (tiffHandle == nullptr)
         return;
     zorImgTIFFHandlerScope scope;
     TIFF* tif = tiffHandle;
     try {
-        check("finalize()->TIFFWriteDirectory()", TIFFWriteDirectory(tif));
-        check("finalize()->TIFFFlush()", TIFFFlush(tif));
-        check("finalize()->TIFFSetDirectory()", TIFFSetDirectory(tif, 0));
+        checkCCITTCall("finalize()->TIFFWriteDirectory()", TIFFWriteDirectory(tif));
+        checkCCITTCall("finalize()->TIFFFlush()", TIFFFlush(tif));
+        checkCCITTCall("finalize()->TIFFSetDirectory()", TIFFSetDirectory(tif, 0));
         tmsize_t size = TIFFRawStripSize(tif, 0);
-        check("finalize()->TIFFRawStripSize()", static_cast<int>(size));
+        checkCCITTCall("finalize()->TIFFRawStripSize()", static_cast<int>(size));
         std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
         if (!buffer) {
             if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
                 log->logDebug("%s: Memory allocation failure", "zorImgCCITTEncoder::finalize()");
-            fail(MSG_NO_MEMORY);
+            failCCITTEncoder(MSG_NO_MEMORY);
         }
         tmsize_t got = size > 0 ? TIFFReadRawStrip(tif, 0, buffer.get(), size) : 0;
-        check("finalize()->TIFFReadRawStrip()", static_cast<int>(got));
+        checkCCITTCall("finalize()->TIFFReadRawStrip()", static_cast<int>(got));
         if (got < size || size <= 0)
-            fail(MSG_STRIP_EXTRACT, 1);
+            failCCITTEncoder(MSG_STRIP_EXTRACT, 1);
         TIFFClose(tif);
         tiffHandle = nullptr;
-        check("finalize()->TIFFClose()", -1);
+        checkCCITTCall("finalize()->TIFFClose()", -1);
         if (outputStream != nullptr) {
             outputStream->open();
             outputStream->writeBytes(buffer.get(), static_cast<unsigned long>(size));

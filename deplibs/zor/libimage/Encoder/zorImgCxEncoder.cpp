@@ -15,11 +15,11 @@
 #include "zorImgLogger.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgCxEncoder";
+const char* const CX_ENCODER_NAME = "zorImgCxEncoder";
 
 void trace(const char* operation)
 {
-    zorImgLogger::traceCall(CLASS_NAME, operation);
+    zorImgLogger::traceCall(CX_ENCODER_NAME, operation);
 }
 
 unsigned int kitFormatOf(ZORIMG_IMGTYPE type)
@@ -94,7 +94,7 @@ void zorImgCxEncoder::finalize()
 int zorImgCxEncoder::writeLine(unsigned char*, unsigned long)
 {
     throw new zorImgException(__FILE__, __LINE__, MSG_NOT_IMPLEMENTED, zorImgException::ZORIMG_SEVERITY_ERROR, true,
-                              "writeLine()", CLASS_NAME);
+                              "writeLine()", CX_ENCODER_NAME);
 }
 
 void zorImgCxEncoder::encode(_zorImgDIB* bitmap)

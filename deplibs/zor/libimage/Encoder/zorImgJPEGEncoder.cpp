@@ -15,7 +15,7 @@
 #include "zorImgLogger.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgJPEGEncoder";
+const char* const JPEG_ENCODER_NAME = "zorImgJPEGEncoder";
 
 struct zorImgJPEGStreamDest {
     jpeg_destination_mgr pub;
@@ -23,12 +23,12 @@ struct zorImgJPEGStreamDest {
     JOCTET* buffer;
 };
 
-zorImgLogger* logger()
+zorImgLogger* jpegEncoderLogger()
 {
     return zorImgLogger::getLibraryLogger();
 }
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
+template <class... Args> [[noreturn]] void failJPEGEncoder(int id, Args... args)
 {
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
@@ -45,7 +45,7 @@ void zorImg_stream_destmgr_copyData(j_compress_ptr handle, size_t count)
     if (dest->stream == nullptr)
         raise(reinterpret_cast<j_common_ptr>(handle), ZORIMG_JPEG_NO_STREAM);
     if (dest->buffer == nullptr) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegEncoderLogger())
             log->logDebug("\t\tzorImgJPEGStreamDest::zorImg_stream_destmgr_copyData() Destination manager temporary "
                           "buffer is NULL");
         raise(reinterpret_cast<j_common_ptr>(handle), ZORIMG_JPEG_NO_DEST_BUFFER);
@@ -59,7 +59,7 @@ void zorImg_stream_destmgr_init_destination(j_compress_ptr handle)
     dest->buffer = static_cast<JOCTET*>((*handle->mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(handle), JPOOL_IMAGE, zorImgJPEGEncoder::DEST_BUFFER_SIZE));
     if (dest->buffer == nullptr) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegEncoderLogger())
             log->logDebug("zorImgJPEGStreamDest::zorImg_stream_destmgr_init_destination () Memory allocation failed.");
         raise(reinterpret_cast<j_common_ptr>(handle), ZORIMG_JPEG_NO_MEMORY);
     }
@@ -92,7 +92,7 @@ void zorImg_stream_destmgr_setup(j_compress_ptr handle, zorImgIOStream* stream)
         handle->dest = static_cast<jpeg_destination_mgr*>((*handle->mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(handle), JPOOL_PERMANENT, sizeof(zorImgJPEGStreamDest)));
         if (handle->dest == nullptr) {
-            if (zorImgLogger* log = logger())
+            if (zorImgLogger* log = jpegEncoderLogger())
                 log->logDebug("zorImgJPEGStreamDest::zorImg_stream_destmgr_setup() Memory allocation failed.");
             raise(reinterpret_cast<j_common_ptr>(handle), ZORIMG_JPEG_NO_MEMORY);
         }
@@ -135,7 +135,7 @@ void zorImgJPEGEncoder::releaseHandle()
 
 void zorImgJPEGEncoder::check(const char* text)
 {
-    zorImgErrorHandler::assertLibJPEGCall(CLASS_NAME, text, -1);
+    zorImgErrorHandler::assertLibJPEGCall(JPEG_ENCODER_NAME, text, -1);
 }
 
 void zorImgJPEGEncoder::chkEncodable(int bits)
@@ -145,24 +145,24 @@ void zorImgJPEGEncoder::chkEncodable(int bits)
     int colorSpace = parameters != nullptr ? parameters[ZORIMG_PARAM_COLOR_SPACE].IntValue : ZORIMG_COLORSPACE_RGB;
     char text[128];
     if (bits == 1 && !paletteAsRGB)
-        fail(MSG_JPEG_FAILED, "One bit per pixel image can not be compressed using jpeg ");
+        failJPEGEncoder(MSG_JPEG_FAILED, "One bit per pixel image can not be compressed using jpeg ");
     if (colorSpace == ZORIMG_COLORSPACE_CMYK && effective != 32) {
         std::snprintf(text, sizeof text, "Invalid bits per pixel (%d) given for CMYK colorSpace", bits);
-        fail(MSG_JPEG_FAILED, text);
+        failJPEGEncoder(MSG_JPEG_FAILED, text);
     }
     if (colorSpace == ZORIMG_COLORSPACE_RGB && effective != 24) {
         std::snprintf(text, sizeof text, "Invalid bits per pixel (%d) given for RGB colorSpace", bits);
-        fail(MSG_JPEG_FAILED, text);
+        failJPEGEncoder(MSG_JPEG_FAILED, text);
     }
     if (colorSpace == ZORIMG_COLORSPACE_GRAYSCALE && bits != 8 && bits != 24 && bits != 32) {
         std::snprintf(text, sizeof text, "Invalid bits per pixel (%d) given for Gray Scale colorSpace", bits);
-        fail(MSG_JPEG_FAILED, text);
+        failJPEGEncoder(MSG_JPEG_FAILED, text);
     }
 }
 
 void zorImgJPEGEncoder::initialize(zorImgParamValue* params, _zorImgInfo* description)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "initialize");
+    zorImgLogger::traceCall(JPEG_ENCODER_NAME, "initialize");
     if (initialized || description == nullptr)
         return;
     parameters = params;
@@ -174,7 +174,7 @@ void zorImgJPEGEncoder::initialize(zorImgParamValue* params, _zorImgInfo* descri
 
 void zorImgJPEGEncoder::initialize(int width, int height, int bits)
 {
-    if (zorImgLogger* log = logger()) {
+    if (zorImgLogger* log = jpegEncoderLogger()) {
         log->logDebug("\t\tWidth=>%d", width);
         log->logDebug("\t\tHeight=>%d", height);
         log->logDebug("\t\tBits/Pixel=>%d", bits);
@@ -200,7 +200,7 @@ void zorImgJPEGEncoder::initialize(int width, int height, int bits)
 void zorImgJPEGEncoder::setProperties(int width, int height, int bits)
 {
     if (parameters == nullptr)
-        fail(MSG_NO_PARAMETERS);
+        failJPEGEncoder(MSG_NO_PARAMETERS);
     int outputWidth = parameters[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue;
     int outputHeight = parameters[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue;
     // A wider output than the source gets its rows padded with white in
@@ -245,7 +245,7 @@ void zorImgJPEGEncoder::setProperties(int width, int height, int bits)
 int zorImgJPEGEncoder::writeLine(unsigned char* row, unsigned long length)
 {
     if (!initialized || !handleLive)
-        fail(MSG_NOT_INITIALIZED, "JPEG");
+        failJPEGEncoder(MSG_NOT_INITIALIZED, "JPEG");
     size_t needed = static_cast<size_t>(jpegHandle.image_width) * static_cast<size_t>(components);
     size_t have = static_cast<size_t>(sourceWidth) * static_cast<size_t>(components);
     if (needed > have) {
@@ -264,7 +264,7 @@ int zorImgJPEGEncoder::writeLine(unsigned char* row, unsigned long length)
     });
     check("writeLine()->jpeg_write_scanlines()");
     if (written != 1) {
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegEncoderLogger())
             log->logDebug("\t\tzorImgJPEGEncoder::writeLine() Error occured while writing JPEG data\n");
         zorImgJPEGGuard(errorManager,
                         [&] { raise(reinterpret_cast<j_common_ptr>(&jpegHandle), ZORIMG_JPEG_WRITE_FAILED); });
@@ -276,18 +276,18 @@ int zorImgJPEGEncoder::writeLine(unsigned char* row, unsigned long length)
 
 void zorImgJPEGEncoder::encode(zorImgDecoder* decoder)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(JPEG_ENCODER_NAME, "encode");
     if (decoder == nullptr)
-        fail(MSG_NO_DECODER, "");
+        failJPEGEncoder(MSG_NO_DECODER, "");
     if (!initialized)
         initialize(parameters, decoder->getInfo());
     if (!initialized)
-        fail(MSG_NOT_INITIALIZED, "JPEG");
+        failJPEGEncoder(MSG_NOT_INITIALIZED, "JPEG");
     decoder->setParameters(parameters);
     if (info == nullptr) {
         // Only this encoder's own handle goes: the library stays usable.
         cleanup();
-        fail(MSG_JPEG_LIBRARY, "Image Info is NULL.Encode failed");
+        failJPEGEncoder(MSG_JPEG_LIBRARY, "Image Info is NULL.Encode failed");
     }
     int outputHeight = parameters != nullptr ? parameters[ZORIMG_PARAM_OUTPUT_HEIGHT].IntValue : 0;
     int rows = outputHeight >= 1 ? outputHeight : info->Height;
@@ -301,7 +301,7 @@ void zorImgJPEGEncoder::encode(zorImgDecoder* decoder)
 
 void zorImgJPEGEncoder::encode(_zorImgDIB* dib)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(JPEG_ENCODER_NAME, "encode");
     unsigned long length = zorImgDIBUtils::getDIBDataLength(dib);
     std::unique_ptr<zorImgDIBDecoder> decoder(new zorImgDIBDecoder(dib != nullptr ? dib->Buffer : nullptr, length));
     encode(decoder.get());
@@ -309,9 +309,9 @@ void zorImgJPEGEncoder::encode(_zorImgDIB* dib)
 
 void zorImgJPEGEncoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(JPEG_ENCODER_NAME, "finalize");
     if (!initialized)
-        fail(MSG_NOT_INITIALIZED, "JPEG");
+        failJPEGEncoder(MSG_NOT_INITIALIZED, "JPEG");
     if (!handleLive)
         return;
     int height = static_cast<int>(jpegHandle.image_height);
@@ -321,12 +321,12 @@ void zorImgJPEGEncoder::finalize()
         char text[160];
         std::snprintf(text, sizeof text, "Image height=>%d. Only %d lines are process and written to output.", height,
                       lineNr);
-        if (zorImgLogger* log = logger())
+        if (zorImgLogger* log = jpegEncoderLogger())
             log->logWarn("%s", text);
         cleanup();
         if (outputStream != nullptr)
             outputStream->close();
-        fail(MSG_ENCODING_FAILED, "JPEG", text);
+        failJPEGEncoder(MSG_ENCODING_FAILED, "JPEG", text);
     }
     bool finished = zorImgJPEGGuard(errorManager, [&] { jpeg_finish_compress(&jpegHandle); });
     if (!finished)
@@ -341,7 +341,7 @@ void zorImgJPEGEncoder::finalize()
 
 void zorImgJPEGEncoder::cleanup()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "cleanup");
+    zorImgLogger::traceCall(JPEG_ENCODER_NAME, "cleanup");
     if (!initialized && !handleLive)
         return;
     if (!handleLive)

@@ -22,9 +22,9 @@
 #include "zorImgUtils.h"
 
 namespace {
-const char* const CLASS_NAME = "zorImgTIFFEncoder";
+const char* const TIFF_ENCODER_NAME = "zorImgTIFFEncoder";
 
-template <class... Args> [[noreturn]] void fail(int id, Args... args)
+template <class... Args> [[noreturn]] void failTIFFEncoder(int id, Args... args)
 {
     throw new zorImgException(__FILE__, __LINE__, id, zorImgException::ZORIMG_SEVERITY_ERROR, true, args...);
 }
@@ -39,7 +39,7 @@ const TIFFFieldInfo DOC_FIELDS[] = {
     {670, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("Author")},
 };
 
-bool isCCITT(int type)
+bool isCCITTType(int type)
 {
     return type == ZORIMG_ENCODETYPE_TIFF_G3_1D || type == ZORIMG_ENCODETYPE_TIFF_G3_2D ||
            type == ZORIMG_ENCODETYPE_TIFF_G4;
@@ -80,9 +80,9 @@ bool paletteWhiteIsZero(const zorImgTIFF* page)
     };
     return level(0) > level(last);
 }
-void check(const char* description, int rc)
+void checkTIFFCall(const char* description, int rc)
 {
-    zorImgErrorHandler::checkLibTIFFCall(CLASS_NAME, description, rc);
+    zorImgErrorHandler::checkLibTIFFCall(TIFF_ENCODER_NAME, description, rc);
 }
 } // namespace
 
@@ -105,7 +105,7 @@ zorImgTIFFEncoder::~zorImgTIFFEncoder()
 
 void zorImgTIFFEncoder::initialize(zorImgParamValue* params, _zorImgInfo* record)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "initialize");
+    zorImgLogger::traceCall(TIFF_ENCODER_NAME, "initialize");
     if (record == nullptr)
         return;
     parameters = params;
@@ -116,7 +116,7 @@ void zorImgTIFFEncoder::initialize(zorImgParamValue* params, _zorImgInfo* record
 
 void zorImgTIFFEncoder::cleanup()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "cleanup");
+    zorImgLogger::traceCall(TIFF_ENCODER_NAME, "cleanup");
     if (output != nullptr) {
         // An output left unfinished (a run given up) is closed as it
         // stands: the pages written so far are complete directories.
@@ -132,7 +132,7 @@ void zorImgTIFFEncoder::cleanup()
 void zorImgTIFFEncoder::chkEncodable(int bitsPerPixel)
 {
     if (bitsPerPixel != 1)
-        fail(MSG_CANNOT_CONVERT, bitsPerPixel, "TIFF");
+        failTIFFEncoder(MSG_CANNOT_CONVERT, bitsPerPixel, "TIFF");
 }
 
 void zorImgTIFFEncoder::chkEncodable(const tagBITMAPINFOHEADER* header)
@@ -165,7 +165,7 @@ zorImgTIFF* zorImgTIFFEncoder::createNewTIFF(zorImgDecoder* decoder)
                      : source->Height;
     int bitsPerPixel = source->BitsPerPixel, bitsPerSample = source->BitsPerSample;
     int samples = source->SamplesPerPixel, photometric = source->Photometric;
-    if (isCCITT(encodeType) && source->BitsPerPixel == 8) {
+    if (isCCITTType(encodeType) && source->BitsPerPixel == 8) {
         bitsPerPixel = bitsPerSample = samples = 1;
         photometric = parameters != nullptr ? parameters[ZORIMG_PARAM_PHOTOMETRIC].IntValue : 0;
     }
@@ -228,9 +228,9 @@ void zorImgTIFFEncoder::openOutput()
         return;
     outputStream->open();
     output = zorImg_iosrm_openTIFFIOStreamToWrite(outputStream);
-    check("zorImgTIFFEncoder::openOutput()->TIFFClientOpen(openTIFFIOStreamToWrite )", 0);
+    checkTIFFCall("zorImgTIFFEncoder::openOutput()->TIFFClientOpen(openTIFFIOStreamToWrite )", 0);
     if (output == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
+        failTIFFEncoder(MSG_NO_TIFF_HANDLE);
 }
 
 void zorImgTIFFEncoder::addPage(zorImgTIFF* made)
@@ -255,9 +255,9 @@ void zorImgTIFFEncoder::addPage(zorImgTIFF* made)
         unsigned int tablesLength = 0;
         if (page->getJPEGTableData(&tables, &tablesLength) == 1 && tables != nullptr && tablesLength > 0) {
             int rc = TIFFSetField(output, TIFFTAG_JPEGTABLES, tablesLength, tables);
-            check(" addPage()->TIFFSetField(TIFFTAG_JPEGTABLES):(1)", rc);
+            checkTIFFCall(" addPage()->TIFFSetField(TIFFTAG_JPEGTABLES):(1)", rc);
             if (rc != 1)
-                fail(MSG_TIFF_LIBRARY, "Error while setting TIFFTAG_JPEGTABLES on tiff output");
+                failTIFFEncoder(MSG_TIFF_LIBRARY, "Error while setting TIFFTAG_JPEGTABLES on tiff output");
         }
     }
     unsigned char* data = nullptr;
@@ -265,11 +265,11 @@ void zorImgTIFFEncoder::addPage(zorImgTIFF* made)
     page->getEncodedData(&data, &length);
     std::unique_ptr<unsigned char[]> owned(data);
     tmsize_t rc = TIFFWriteRawStrip(output, 0, data, static_cast<tmsize_t>(length));
-    check("addPage()->TIFFWriteRawStrip()", static_cast<int>(rc));
+    checkTIFFCall("addPage()->TIFFWriteRawStrip()", static_cast<int>(rc));
     int written = TIFFWriteDirectory(output);
-    check("addPage()->TIFFWriteDirectory():(1)", written);
+    checkTIFFCall("addPage()->TIFFWriteDirectory():(1)", written);
     written = TIFFFlush(output);
-    check("addPage()->TIFFFlush()", written);
+    checkTIFFCall("addPage()->TIFFFlush()", written);
     ++pageCount;
 }
 
@@ -279,16 +279,16 @@ void zorImgTIFFEncoder::addPage(zorImgTIFF* made)
 
 void zorImgTIFFEncoder::encode(_zorImgDIB* dib)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(TIFF_ENCODER_NAME, "encode");
     std::unique_ptr<zorImgDecoder> decoder(getDIBDecoder(dib));
     if (!decoder)
-        fail(MSG_NO_DIB);
+        failTIFFEncoder(MSG_NO_DIB);
     encode(decoder.get());
 }
 
 void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "encode");
+    zorImgLogger::traceCall(TIFF_ENCODER_NAME, "encode");
     if (decoder == nullptr)
         return;
     zorImgTIFFHandlerScope scope;
@@ -299,9 +299,9 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
         page.reset(createNewTIFF(decoder));
         _zorImgInfo* q = page->getInfo();
         pageHandle = zorImg_openTIFFMemoryToWrite();
-        check("zorImgTIFFEncoder::encode()->TIFFClientOpen(openTIFFMemoryToWrite)", 0);
+        checkTIFFCall("zorImgTIFFEncoder::encode()->TIFFClientOpen(openTIFFMemoryToWrite)", 0);
         if (pageHandle == nullptr)
-            fail(MSG_NO_TIFF_HANDLE);
+            failTIFFEncoder(MSG_NO_TIFF_HANDLE);
         invertRows = false;
         int sourcePhotometric = q->Photometric;
         if (q->Photometric == PHOTOMETRIC_MINISBLACK) {
@@ -319,7 +319,7 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
                       page->getGreen(), page->getBlue(), encodeType);
         rowNumber = 0;
         pageRowBytes = zorImgDIBUtils::getScanlineSize(q->Width, q->BitsPerPixel);
-        if (isCCITT(encodeType) && decoder->getInfo()->BitsPerPixel == 8)
+        if (isCCITTType(encodeType) && decoder->getInfo()->BitsPerPixel == 8)
             ditherAndEncode(decoder);
         else
             writeRows(decoder, q->Width, q->Height, q->BitsPerPixel, sourcePhotometric);
@@ -335,11 +335,11 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
             }
         }
         int rc = TIFFWriteDirectory(pageHandle);
-        check("encode()->TIFFWriteDirectory()", rc);
+        checkTIFFCall("encode()->TIFFWriteDirectory()", rc);
         rc = TIFFFlush(pageHandle);
-        check("encode()->TIFFFlush()", rc);
+        checkTIFFCall("encode()->TIFFFlush()", rc);
         rc = TIFFSetDirectory(pageHandle, 0);
-        check("encode()->TIFFSetDirectory()", rc);
+        checkTIFFCall("encode()->TIFFSetDirectory()", rc);
         if (encodeType == ZORIMG_ENCODETYPE_TIFF_JPEG) {
             uint32_t tablesLength = 0;
             void* tables = nullptr;
@@ -347,26 +347,26 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
             zorImgErrorHandler::assertLibTIFFCall("zorImgTIFFEncode", "Encode()->TIFFGetField(TIFFTAG_JPEGTABLES) ", rc);
             zorImgErrorHandler::setLibTIFFHandlers();
             if ((tablesLength != 0 && tables == nullptr) || (tables != nullptr && rc != 1))
-                fail(MSG_TIFF_LIBRARY, "Error while getting TIFFTAG_JPEGTABLES from the tiff output handle");
+                failTIFFEncoder(MSG_TIFF_LIBRARY, "Error while getting TIFFTAG_JPEGTABLES from the tiff output handle");
             if (tables != nullptr && tablesLength != 0)
                 page->setJPEGTableData(tables, tablesLength);
         }
         tmsize_t size = TIFFRawStripSize(pageHandle, 0);
-        check("encode()->TIFFRawStripSize()", static_cast<int>(size));
+        checkTIFFCall("encode()->TIFFRawStripSize()", static_cast<int>(size));
         if (size <= 0)
-            fail(MSG_TIFF_LIBRARY, "Error while reading the encoded strip of the page");
+            failTIFFEncoder(MSG_TIFF_LIBRARY, "Error while reading the encoded strip of the page");
         strip.reset(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
         if (!strip) {
             if (zorImgLogger* log = zorImgLogger::getLibraryLogger())
                 log->logDebug("%s: Memory allocation failure", "zorImgTIFFEncoder::encode()");
-            fail(MSG_NO_MEMORY);
+            failTIFFEncoder(MSG_NO_MEMORY);
         }
         tmsize_t got = TIFFReadRawStrip(pageHandle, 0, strip.get(), size);
-        check("encode()->TIFFReadRawStrip()", static_cast<int>(got));
+        checkTIFFCall("encode()->TIFFReadRawStrip()", static_cast<int>(got));
         TIFFClose(pageHandle);
         pageHandle = nullptr;
         if (got != size)
-            fail(MSG_STRIP_EXTRACT, 1);
+            failTIFFEncoder(MSG_STRIP_EXTRACT, 1);
         page->addStripData(strip.get(), static_cast<unsigned long>(size));
         addPage(page.release());
     } catch (...) {
@@ -394,7 +394,7 @@ void zorImgTIFFEncoder::writeRows(zorImgDecoder* decoder, int width, int height,
 {
     int lineSize = decoder->getScanLineSize();
     if (lineSize < 0)
-        fail(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", 0);
+        failTIFFEncoder(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", 0);
     // Rows are read whole and cut or padded with white to the width the
     // page declares (Output Width).
     size_t declared = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, bitsPerPixel));
@@ -410,15 +410,15 @@ void zorImgTIFFEncoder::writeRows(zorImgDecoder* decoder, int width, int height,
         if (rc == 0)
             break;
         if (rc < 0)
-            fail(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", rowNumber);
+            failTIFFEncoder(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", rowNumber);
         if (declared > static_cast<size_t>(lineSize))
             std::memset(row.data() + lineSize, white, declared - static_cast<size_t>(lineSize));
         if (invertRows)
             zorImgUtils::inverseBytes(row.data(), static_cast<unsigned long>(declared));
         int written = TIFFWriteScanline(pageHandle, row.data(), static_cast<uint32_t>(rowNumber), 0);
-        check("encode()->TIFFWriteScanline()", written);
+        checkTIFFCall("encode()->TIFFWriteScanline()", written);
         if (written < 0)
-            fail(MSG_TIFF_LIBRARY, "Error while writing a row of the page");
+            failTIFFEncoder(MSG_TIFF_LIBRARY, "Error while writing a row of the page");
         ++rowNumber;
     }
 }
@@ -426,7 +426,7 @@ void zorImgTIFFEncoder::writeRows(zorImgDecoder* decoder, int width, int height,
 int zorImgTIFFEncoder::writeLine(unsigned char* line, unsigned long length)
 {
     if (pageHandle == nullptr)
-        fail(MSG_NO_TIFF_HANDLE);
+        failTIFFEncoder(MSG_NO_TIFF_HANDLE);
     if (line == nullptr)
         return -1;
     // The library takes the page's whole row: a shorter row is copied and
@@ -442,7 +442,7 @@ int zorImgTIFFEncoder::writeLine(unsigned char* line, unsigned long length)
     if (invertRows)
         zorImgUtils::inverseBytes(row, length);
     int rc = TIFFWriteScanline(pageHandle, row, static_cast<uint32_t>(rowNumber), 0);
-    check("writeLine()->TIFFWriteScanline()", rc);
+    checkTIFFCall("writeLine()->TIFFWriteScanline()", rc);
     ++rowNumber;
     return rc;
 }
@@ -455,12 +455,12 @@ void zorImgTIFFEncoder::ditherAndEncode(zorImgDecoder* decoder)
     int rc = converter.convert(decoder, this, parameters);
     converter.finalize();
     if (rc < 0)
-        fail(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", rowNumber);
+        failTIFFEncoder(MSG_DECODE_ROW, decoder->getName() != nullptr ? decoder->getName() : "", rowNumber);
 }
 
 void zorImgTIFFEncoder::addEncodedPageData(_zorImgInfo* record, unsigned char* data, unsigned int length)
 {
-    zorImgLogger::traceCall(CLASS_NAME, "addEncodedPageData");
+    zorImgLogger::traceCall(TIFF_ENCODER_NAME, "addEncodedPageData");
     if (record == nullptr || data == nullptr || length == 0)
         return;
     std::unique_ptr<zorImgTIFF> page(createNewTIFF(record, nullptr, 0));
@@ -478,7 +478,7 @@ void zorImgTIFFEncoder::setDocProperties(TIFF* tif)
 {
     if (TIFFFindField(tif, 667, TIFF_ANY) == nullptr) {
         int rc = TIFFMergeFieldInfo(tif, DOC_FIELDS, sizeof DOC_FIELDS / sizeof DOC_FIELDS[0]);
-        check("setDocProperties()->TIFFMergeFieldInfo()", rc);
+        checkTIFFCall("setDocProperties()->TIFFMergeFieldInfo()", rc);
     }
     auto text = [this](ZORIMG_PARAM id, const char* fallback) -> const char* {
         if (parameters == nullptr)
@@ -494,7 +494,7 @@ void zorImgTIFFEncoder::setDocProperties(TIFF* tif)
         if (value == nullptr || value[0] == 0)
             return;
         int rc = TIFFSetField(tif, tag, value);
-        check("setDocProperties()->TIFFSetField()", rc);
+        checkTIFFCall("setDocProperties()->TIFFSetField()", rc);
     };
     auto labelled = [&](uint32_t tag, const char* label, const char* value) {
         if (value == nullptr || value[0] == 0)
@@ -536,7 +536,7 @@ void zorImgTIFFEncoder::setProperties(TIFF* tif, int width, int height, int samp
                                       unsigned short* red, unsigned short* green, unsigned short* blue,
                                       ZORIMG_ENCODETYPE type)
 {
-    auto set = [](const char* text, int rc) { check(text, rc); };
+    auto set = [](const char* text, int rc) { checkTIFFCall(text, rc); };
     set(" setProperties()->TIFFSetField():(1)", TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)));
     set(" setProperties()->TIFFSetField():(2)", TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)));
     set(" setProperties()->TIFFSetField():(3)", TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
@@ -603,13 +603,13 @@ void zorImgTIFFEncoder::setProperties(TIFF* tif, int width, int height, int samp
 
 void zorImgTIFFEncoder::finalize()
 {
-    zorImgLogger::traceCall(CLASS_NAME, "finalize");
+    zorImgLogger::traceCall(TIFF_ENCODER_NAME, "finalize");
     if (!started || outputStream == nullptr)
         return;
     zorImgTIFFHandlerScope scope;
     openOutput();
     TIFFClose(output);
     output = nullptr;
-    check("finalize()->TIFFClose()", 0);
+    checkTIFFCall("finalize()->TIFFClose()", 0);
     outputStream->close();
 }

@@ -408,7 +408,7 @@ _zil_exif* parseJPEG(const unsigned char* d, uint32_t n)
     return exif.release();
 }
 
-zorImgLogger* logger()
+zorImgLogger* metaLogger()
 {
     return zorImgLogger::getLibraryLogger();
 }
@@ -425,7 +425,7 @@ _zil_exif* zorImgMetaUtils::readEXIF(const unsigned char* data, unsigned int len
     if (data == nullptr || length == 0)
         return nullptr;
     ZORIMG_IMGTYPE type = zorImgUtils::getImageType(data, length);
-    zorImgLogger* log = logger();
+    zorImgLogger* log = metaLogger();
     if (log != nullptr)
         log->logDebug("readExif( buffer ): Length=%ld Type=>%s", static_cast<long>(length),
                       zorImgUtils::getImageTypeName(type));
@@ -449,7 +449,7 @@ _zil_exif* zorImgMetaUtils::readEXIF(const char* path)
     if (path == nullptr || path[0] == 0)
         return nullptr;
     ZORIMG_IMGTYPE type = zorImgUtils::getImageType(path);
-    zorImgLogger* log = logger();
+    zorImgLogger* log = metaLogger();
     if (log != nullptr)
         log->logDebug("readExif( %s ): Type=>%s", path, zorImgUtils::getImageTypeName(type));
     if (type != ZORIMG_IMGTYPE_JPEG) {

@@ -12,15 +12,15 @@
 namespace {
 const int STREAM_CONTEXTS = 256;
 
-_zorTIFFStreamContext* contexts[STREAM_CONTEXTS] = {nullptr};
+_zorTIFFStreamContext* streamContexts[STREAM_CONTEXTS] = {nullptr};
 
-_zorTIFFStreamContext* contextOf(thandle_t handle)
+_zorTIFFStreamContext* streamContextOf(thandle_t handle)
 {
     return static_cast<_zorTIFFStreamContext*>(handle);
 }
 
 // -2 no context, -3 not set up, -4 no stream, else 0.
-int refuse(const _zorTIFFStreamContext* c)
+int refuseStream(const _zorTIFFStreamContext* c)
 {
     if (c == nullptr)
         return -2;
@@ -66,7 +66,7 @@ TIFF* open(zorImgIOStream* stream, bool write)
 _zorTIFFStreamContext* createTIFFStreamContext()
 {
     int slot = 0;
-    while (slot < STREAM_CONTEXTS && contexts[slot] != nullptr)
+    while (slot < STREAM_CONTEXTS && streamContexts[slot] != nullptr)
         ++slot;
     if (slot == STREAM_CONTEXTS)
         throw new zorImgException(__FILE__, __LINE__, MSG_CONTEXT_LIMIT, zorImgException::ZORIMG_SEVERITY_ERROR, true,
@@ -75,7 +75,7 @@ _zorTIFFStreamContext* createTIFFStreamContext()
     if (c == nullptr)
         throw "Memory allocation error occured while creating TIFF Stream Context in TIFFIOStreamProcessor class";
     c->index = slot;
-    contexts[slot] = c;
+    streamContexts[slot] = c;
     return c;
 }
 
@@ -101,25 +101,25 @@ void deleteTIFFStreamContext(_zorTIFFStreamContext* c)
 {
     if (c == nullptr || c->index < 0 || c->index >= STREAM_CONTEXTS)
         return;
-    if (contexts[c->index] == c)
-        contexts[c->index] = nullptr;
+    if (streamContexts[c->index] == c)
+        streamContexts[c->index] = nullptr;
     std::free(c);
 }
 
 void resetTIFFStreamContextArray()
 {
     for (int i = 0; i < STREAM_CONTEXTS; ++i) {
-        if (contexts[i] == nullptr)
+        if (streamContexts[i] == nullptr)
             continue;
         std::fprintf(pSTDERR, "TIFF Stream Context Array entry(%d) is not null.\n", i);
-        contexts[i] = nullptr;
+        streamContexts[i] = nullptr;
     }
 }
 
 int getTIFFStreamContextCount()
 {
     int n = 0;
-    for (_zorTIFFStreamContext* c : contexts)
+    for (_zorTIFFStreamContext* c : streamContexts)
         n += c != nullptr ? 1 : 0;
     return n;
 }
@@ -138,8 +138,8 @@ tmsize_t zorImg_iosrm_TIFF_IOSRM_R_Read(thandle_t handle, void* buffer, tmsize_t
 {
     if (buffer == nullptr || count <= 0)
         return -1;
-    _zorTIFFStreamContext* c = contextOf(handle);
-    if (int rc = refuse(c))
+    _zorTIFFStreamContext* c = streamContextOf(handle);
+    if (int rc = refuseStream(c))
         return rc;
     long got = c->stream->readBytes(static_cast<unsigned char*>(buffer), static_cast<unsigned long>(count));
     return got < 0 ? 0 : static_cast<tmsize_t>(got);
@@ -152,8 +152,8 @@ tmsize_t zorImg_iosrm_TIFF_IOSRM_R_Write(thandle_t, void*, tmsize_t count)
 
 tmsize_t zorImg_iosrm_TIFF_IOSRM_W_Write(thandle_t handle, void* buffer, tmsize_t count)
 {
-    _zorTIFFStreamContext* c = contextOf(handle);
-    if (int rc = refuse(c))
+    _zorTIFFStreamContext* c = streamContextOf(handle);
+    if (int rc = refuseStream(c))
         return rc;
     if (buffer == nullptr || count < 0)
         return -1;
@@ -163,8 +163,8 @@ tmsize_t zorImg_iosrm_TIFF_IOSRM_W_Write(thandle_t handle, void* buffer, tmsize_
 
 toff_t zorImg_iosrm_TIFF_IOSRM_Seek(thandle_t handle, toff_t offset, int whence)
 {
-    _zorTIFFStreamContext* c = contextOf(handle);
-    if (int rc = refuse(c))
+    _zorTIFFStreamContext* c = streamContextOf(handle);
+    if (int rc = refuseStream(c))
         return static_cast<toff_t>(static_cast<int64_t>(rc));
     uint64_t current = static_cast<uint64_t>(c->stream->getOffset());
     uint64_t position;
@@ -180,8 +180,8 @@ toff_t zorImg_iosrm_TIFF_IOSRM_Seek(thandle_t handle, toff_t offset, int whence)
 
 int zorImg_iosrm_TIFF_IOSRM_Close(thandle_t handle)
 {
-    _zorTIFFStreamContext* c = contextOf(handle);
-    if (int rc = refuse(c))
+    _zorTIFFStreamContext* c = streamContextOf(handle);
+    if (int rc = refuseStream(c))
         return rc;
     c->stream->close();
     deleteTIFFStreamContext(c);
@@ -190,8 +190,8 @@ int zorImg_iosrm_TIFF_IOSRM_Close(thandle_t handle)
 
 toff_t zorImg_iosrm_TIFF_IOSRM_Size(thandle_t handle)
 {
-    _zorTIFFStreamContext* c = contextOf(handle);
-    if (int rc = refuse(c))
+    _zorTIFFStreamContext* c = streamContextOf(handle);
+    if (int rc = refuseStream(c))
         return static_cast<toff_t>(static_cast<int64_t>(rc));
     return c->stream->getDataLength();
 }

@@ -750,6 +750,8 @@ static int readField(uint8_t id)
     }
 }
 
+#undef READ_OR_FAIL
+
 // ---- entry points ---------------------------------------------------------------
 
 int readHeader(_zorIOCA* handle)

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char module[] = "Attachments";
+const char attachModule[] = "Attachments";
 
 bool pdfa3(const _zpdf_doc* doc)
 {
@@ -98,7 +98,7 @@ int zpdf_addAttachment(_zpdf_doc* doc, const char* path, const char* description
     if (doc->attachments == nullptr) {
         doc->attachments = static_cast<_zpdf_attachment_list*>(std::calloc(1, sizeof(_zpdf_attachment_list)));
         if (doc->attachments == nullptr) {
-            zpdf_Error(doc, -2, module, "Unable to allocate attachments list");
+            zpdf_Error(doc, -2, attachModule, "Unable to allocate attachments list");
             return -2;
         }
     }
@@ -112,7 +112,7 @@ int zpdf_addAttachment(_zpdf_doc* doc, const char* path, const char* description
         (mediaType != nullptr && entry->file.mediaType == nullptr)) {
         if (entry != nullptr)
             freeEntry(entry);
-        zpdf_Error(doc, -3, module, "Unable to allocate attachment entry for file %s", path);
+        zpdf_Error(doc, -3, attachModule, "Unable to allocate attachment entry for file %s", path);
         return -3;
     }
     entry->relationship = relationship;
@@ -250,7 +250,7 @@ int64_t _zpdf_attachment_writeEmbeddedFiles(_zpdf_doc* doc, _zpdf_attachment_lis
             _zpdf_flate_output out;
             const int rc = _zpdf_zlib_encodeFile(doc, e->path, &out);
             if (rc < 0) {
-                zpdf_Error(doc, -2, module, "Unable to compress attachment file %s", path);
+                zpdf_Error(doc, -2, attachModule, "Unable to compress attachment file %s", path);
                 return rc;
             }
             file.data = out.data;
@@ -260,7 +260,7 @@ int64_t _zpdf_attachment_writeEmbeddedFiles(_zpdf_doc* doc, _zpdf_attachment_lis
         } else {
             uint64_t size = 0;
             if (e->path == nullptr || _zpdf_readFile(e->path, &file.data, &size) != 1) {
-                zpdf_Error(doc, -2, module, "Unable to read attachment file %s", path);
+                zpdf_Error(doc, -2, attachModule, "Unable to read attachment file %s", path);
                 return -2;
             }
             file.length = static_cast<int64_t>(size);

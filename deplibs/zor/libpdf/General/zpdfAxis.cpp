@@ -196,7 +196,7 @@ void logNumbers(_zpdf_doc* doc, const _zpdf_axis* a, float c, float s)
     });
 }
 
-enum { SECOND, MINUTE, HOUR, DAY, MONTH, YEAR };
+enum { UNIT_SECOND, UNIT_MINUTE, UNIT_HOUR, UNIT_DAY, UNIT_MONTH, UNIT_YEAR };
 
 void timeTicks(_zpdf_doc* doc, _zpdf_axis* a)
 {
@@ -230,25 +230,25 @@ void timeLabelText(_zpdf_doc* doc, const _zpdf_axis* a, const struct tm& t, int 
     const char* month = doc->monthNames != nullptr && doc->monthNames[t.tm_mon] != nullptr ? doc->monthNames[t.tm_mon] : "";
     out[0] = '\0';
     switch (unit) {
-    case SECOND:
+    case UNIT_SECOND:
         if (t.tm_min == a->lastMinute)
             std::snprintf(out, size, "%d", t.tm_sec);
         else
             std::snprintf(out, size, "%d:%d", t.tm_min, t.tm_sec);
         break;
-    case MINUTE:
+    case UNIT_MINUTE:
         if (t.tm_hour == a->lastHour)
             std::snprintf(out, size, "%d", t.tm_min);
         else
             std::snprintf(out, size, "%d:%d", t.tm_hour, t.tm_min);
         break;
-    case HOUR:
+    case UNIT_HOUR:
         if (t.tm_mday == a->lastDay)
             std::snprintf(out, size, "%d", t.tm_hour);
         else
             std::snprintf(out, size, "%d [%d]", t.tm_hour, t.tm_mday);
         break;
-    case DAY:
+    case UNIT_DAY:
         if (t.tm_mon != a->lastMonth) {
             if (a->monthNames)
                 std::snprintf(out, size, "%s %d", month, t.tm_mday);
@@ -258,7 +258,7 @@ void timeLabelText(_zpdf_doc* doc, const _zpdf_axis* a, const struct tm& t, int 
             std::snprintf(out, size, "%d", t.tm_mday);
         }
         break;
-    case MONTH:
+    case UNIT_MONTH:
         if (t.tm_year != a->lastYear) {
             if (a->monthNames)
                 std::snprintf(out, size, "%s %s", month, year);

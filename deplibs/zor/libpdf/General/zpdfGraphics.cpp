@@ -17,7 +17,7 @@ const char* const blendModeArr[16] = {
     "Hue",       "Saturation", "Color",  "Luminosity"};
 
 // Degrees to radians with the library's constant, in single precision.
-float radians(float degrees)
+float singleRadians(float degrees)
 {
     return static_cast<float>(degrees * 0.017453292522222223);
 }
@@ -231,7 +231,7 @@ void zpdf_concat(_zpdf_doc* doc, float a, float b, float c, float dd, float e, f
 
 void zpdf_rotate(_zpdf_doc* doc, float degrees)
 {
-    const float t = radians(degrees);
+    const float t = singleRadians(degrees);
     const float c = static_cast<float>(std::cos(d(t)));
     const float s = static_cast<float>(std::sin(d(t)));
     zpdf_rawConcat(doc, c, s, -s, c, 0, 0);
@@ -443,7 +443,7 @@ void _zpdf_rotate_xyCoordinate(float* x, float* y, float degrees)
 {
     if (x == nullptr || y == nullptr)
         return;
-    const float t = radians(degrees);
+    const float t = singleRadians(degrees);
     const float c = static_cast<float>(std::cos(d(t)));
     const float s = static_cast<float>(std::sin(d(t)));
     const float u = *x, v = *y;

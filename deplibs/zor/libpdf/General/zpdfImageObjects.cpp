@@ -24,7 +24,7 @@ int row(int components)
     return components < 0 ? 0 : components > 4 ? 4 : components;
 }
 
-bool inRange(int kind, int low, int high)
+bool kindInRange(int kind, int low, int high)
 {
     return kind >= low && kind <= high;
 }
@@ -53,13 +53,13 @@ void writeFilter(_zpdf_doc* doc, const _zpdf_image* image, int* invert)
     // data, whose codes carry the colours.
     if (kind == 3 && image->photometric == 0 && !faxOneStrip)
         *invert = !*invert;
-    if (kind == 0 || inRange(kind, 101, 104)) {
+    if (kind == 0 || kindInRange(kind, 101, 104)) {
         _zpdf_pdfWrite(doc, "/Filter /DCTDecode\n");
-    } else if (kind == 1 || kind == 2 || kind == 7 || inRange(kind, 109, 112)) {
+    } else if (kind == 1 || kind == 2 || kind == 7 || kindInRange(kind, 109, 112)) {
         if (image->photometric == 0 && !faxOneStrip)
             *invert = !*invert;
         writeCCITTParms(doc, image, kind == 2 ? 0 : kind == 7 ? 1 : -1);
-    } else if (kind == 8 || inRange(kind, 105, 108)) {
+    } else if (kind == 8 || kindInRange(kind, 105, 108)) {
         writeLZWParms(doc, image);
     } else if (kind == 9) {
         if (image->components == 1 && image->bitsPerComponent == 1)

@@ -196,6 +196,12 @@ void zpdf_MD5_transform(_zpdf_MD5Context* ctx, const uint32_t in[16])
     buf[3] += d;
 }
 
+#undef ZPDF_MD5_STEP
+#undef ZPDF_MD5_F4
+#undef ZPDF_MD5_F3
+#undef ZPDF_MD5_F2
+#undef ZPDF_MD5_F1
+
 char* zpdf_MD5_convertKeyToHexString(const unsigned char* bytes, int length)
 {
     if (bytes == nullptr || length <= 0)

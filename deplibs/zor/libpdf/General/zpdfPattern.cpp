@@ -12,7 +12,7 @@ namespace {
 
 const char* const patternBases[4] = {nullptr, "DeviceGray", "DeviceRGB", "DeviceCMYK"};
 
-double d(float v)
+double asDouble(float v)
 {
     return static_cast<double>(v);
 }
@@ -24,10 +24,10 @@ void dotImage(_zpdf_doc* doc, bool first, bool atOrigin, float s, float x, float
               const unsigned char* data, size_t length)
 {
     if (atOrigin)
-        zpdfContentPrintf(doc, "q\n%f 0 0 %f 0 0 cm\nBI\n/W %d\n/H %d\n/BPC 1\n/IM true\nID ", d(s), d(s), w, h);
+        zpdfContentPrintf(doc, "q\n%f 0 0 %f 0 0 cm\nBI\n/W %d\n/H %d\n/BPC 1\n/IM true\nID ", asDouble(s), asDouble(s), w, h);
     else
         zpdfContentPrintf(doc, "%sq\n%f 0 0 %f %f %f cm\nBI\n/W %d\n/H %d\n/BPC 1\n/IM true\nID ",
-                          first ? "" : "\n", d(s), d(s), d(x), d(y), w, h);
+                          first ? "" : "\n", asDouble(s), asDouble(s), asDouble(x), asDouble(y), w, h);
     zpdfContentWrite(doc, data, length);
     zpdfContentWrite(doc, "\nEI\nQ", 5);
 }
@@ -112,7 +112,7 @@ int dotPattern(_zpdf_doc* doc, int n)
         step = stepY = box = boxY = 2 * s + a;
         oy1 = b;
         ox2 = s + b;
-        oy2 = static_cast<float>(2.0 * d(b) + d(s));
+        oy2 = static_cast<float>(2.0 * asDouble(b) + asDouble(s));
         data = round8;
         length = sizeof round8;
         w = 8;
@@ -388,11 +388,11 @@ int zpdf_setUncoloredPattern(_zpdf_doc* doc, int id, int kind, float c1, float c
     // In file mode the selection ends in one more line feed.
     const char* end = doc->contentInMemory ? "" : "\n";
     if (kind == 1)
-        zpdfContentPrintf(doc, "%.4f /%s scn\n%s", d(c1), p->name, end);
+        zpdfContentPrintf(doc, "%.4f /%s scn\n%s", asDouble(c1), p->name, end);
     else if (kind == 2)
-        zpdfContentPrintf(doc, "%.4f %.4f %.4f /%s scn\n%s", d(c1), d(c2), d(c3), p->name, end);
+        zpdfContentPrintf(doc, "%.4f %.4f %.4f /%s scn\n%s", asDouble(c1), asDouble(c2), asDouble(c3), p->name, end);
     else
-        zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f /%s scn\n%s", d(c1), d(c2), d(c3), d(c4), p->name, end);
+        zpdfContentPrintf(doc, "%.4f %.4f %.4f %.4f /%s scn\n%s", asDouble(c1), asDouble(c2), asDouble(c3), asDouble(c4), p->name, end);
     doc->currentPattern = id;
     doc->currentPatternColorSpace = index;
     return index;
@@ -470,8 +470,8 @@ int zpdfWritePatterns(_zpdf_doc* doc)
         _zpdf_FillAndWriteIndirectObjectBegin(doc, p->objectNumber);
         zpdfPrintf(doc, "<<\n/Type /Pattern\n/PatternType %d\n/PaintType %d\n/TilingType %d\n", p->patternType,
                    p->paintType, p->tilingType);
-        zpdfPrintf(doc, "/BBox [0 0 %f %f]\n/XStep %f\n/YStep %f\n", d(p->bboxWidth), d(p->bboxHeight),
-                   d(p->xStep), d(p->yStep));
+        zpdfPrintf(doc, "/BBox [0 0 %f %f]\n/XStep %f\n/YStep %f\n", asDouble(p->bboxWidth), asDouble(p->bboxHeight),
+                   asDouble(p->xStep), asDouble(p->yStep));
         if (p->imageRefs == nullptr) {
             _zpdf_pdfWrite(doc, "/Resources << /ProcSet [/PDF] >>\n");
         } else {

@@ -31,7 +31,7 @@
 
 namespace {
 
-const char* const allocationModule = ZPDF_FORM_ALLOCATION_MODULE;
+const char* const signAllocationModule = ZPDF_FORM_ALLOCATION_MODULE;
 
 // PKCS7_DETACHED | PKCS7_BINARY | PKCS7_NOSMIMECAP.
 const int signFlags = PKCS7_DETACHED | PKCS7_BINARY | PKCS7_NOSMIMECAP;
@@ -51,12 +51,12 @@ const size_t readPiece = 1 << 20;
 // The blanks after "/ByteRange" that the array is written into later.
 const char byteRangeBlanks[] = "                                                               ";
 
-void allocationFailure(const char* message)
+void signAllocationFailure(const char* message)
 {
     zpdfFormAllocationFailure(message);
 }
 
-bool empty(const char* text)
+bool emptyText(const char* text)
 {
     return zpdfEmpty(text);
 }
@@ -236,7 +236,7 @@ bool derivationsAcceptable(PKCS12* p12, const char* password)
 
 PKCS12* loadPKCS12(const Reporter& report, const ZPDFSignature* sig)
 {
-    if (empty(sig->certificateFile)) {
+    if (emptyText(sig->certificateFile)) {
         report("Certificate filename is NULL or empty in Signature structure");
         return nullptr;
     }
@@ -257,7 +257,7 @@ PKCS12* loadPKCS12(const Reporter& report, const ZPDFSignature* sig)
 
 bool parsePKCS12(const Reporter& report, const ZPDFSignature* sig, PKCS12* p12, KeyMaterial& keys)
 {
-    if (empty(sig->password)) {
+    if (emptyText(sig->password)) {
         report("Certificate password is NULL or empty in Signature structure");
         return false;
     }
@@ -406,7 +406,7 @@ bool feedOutput(_zpdf_doc* doc, BIO* into, uint64_t offset, uint64_t length)
 uint32_t capacityFor(_zpdf_doc* doc, const ZPDFSignature* sig)
 {
     uint32_t capacity = sig->contentsSize;
-    if (!empty(sig->certificateFile) && !empty(sig->password)) {
+    if (!emptyText(sig->certificateFile) && !emptyText(sig->password)) {
         const unsigned char probe = 0;
         const std::vector<unsigned char> trial =
             signature(Reporter{doc, true}, sig, [&](BIO* into) { return writeAll(into, &probe, 1); });
@@ -428,7 +428,7 @@ int64_t writeValueDictionary(_zpdf_doc* doc, _zpdf_signature_field* field)
     try {
         placeholder.assign(2 * static_cast<size_t>(sig->contentsSize), '0');
     } catch (const std::bad_alloc&) {
-        allocationFailure("Unable to allocate memory for dummy contents element while creating signature field");
+        signAllocationFailure("Unable to allocate memory for dummy contents element while creating signature field");
         return -1;
     }
     placeholder.front() = '<';
@@ -440,15 +440,15 @@ int64_t writeValueDictionary(_zpdf_doc* doc, _zpdf_signature_field* field)
     sig->contentsOffset = doc->bytesWritten + 9;
     _zpdf_pdfWrite(doc, "/Contents");
     _zpdf_pdfBinaryWrite(doc, placeholder.data(), placeholder.size());
-    if (!empty(sig->signerName))
+    if (!emptyText(sig->signerName))
         zpdfWriteKeyString(doc, "/Name", sig->signerName, number);
     char stamp[20];
     char date[32];
     std::snprintf(date, sizeof date, "D:%sZ", _zpdf_time_generateTimeStamp(std::time(nullptr), 0, stamp));
     zpdfWriteKeyString(doc, "/M", date, number);
-    if (!empty(sig->reason))
+    if (!emptyText(sig->reason))
         zpdfWriteKeyString(doc, "/Reason", sig->reason, number);
-    if (!empty(sig->location))
+    if (!emptyText(sig->location))
         zpdfWriteKeyString(doc, "/Location", sig->location, number);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
@@ -490,7 +490,7 @@ ZPDFSignature* createSignatureValueDict(const ZPDFSign* request)
 {
     auto* sig = static_cast<ZPDFSignature*>(std::calloc(1, sizeof(ZPDFSignature)));
     if (sig == nullptr) {
-        allocationFailure("Unable to create signature value dictionary");
+        signAllocationFailure("Unable to create signature value dictionary");
         return nullptr;
     }
     sig->filter = "Adobe.PPKLite";
@@ -512,7 +512,7 @@ ZPDFSignature* createSignatureValueDict(const ZPDFSign* request)
             continue;
         *t.to = zpdfCopy(t.from);
         if (*t.to == nullptr) {
-            allocationFailure(t.failure);
+            signAllocationFailure(t.failure);
             _zpdf_acroform_releaseSignatureDict(sig);
             return nullptr;
         }
@@ -552,9 +552,9 @@ _zpdf_signature_field* createWidgetAnnot(_zpdf_doc* doc, const ZPDFSign* request
         static_cast<_zpdf_appearance_info*>(std::calloc(1, sizeof(_zpdf_appearance_info)));
     _zpdf_appearance* blank = nullptr;
     if (field->base.appearanceInfo == nullptr)
-        allocationFailure("Unable to allocate appearance info while creating Signature field for PDF Signing");
+        signAllocationFailure("Unable to allocate appearance info while creating Signature field for PDF Signing");
     else if ((blank = zpdfNewAppearance(nullptr, nullptr)) == nullptr)
-        allocationFailure("Unable to allocate appearance while creating Signature field for PDF Signing");
+        signAllocationFailure("Unable to allocate appearance while creating Signature field for PDF Signing");
     if (blank == nullptr) {
         // The field goes again: a half-made one must not be written.
         _zpdf_field_info* last = form->last;
@@ -649,11 +649,11 @@ int _zpdf_sign_generateAndAddSignature(_zpdf_doc* doc)
 extern "C" int zpdf_sign(_zpdf_doc* doc, const ZPDFSign* request)
 {
     if (doc == nullptr) {
-        zpdf_GlobalError(-99, allocationModule, "zpdf_sign: NULL PDF document handle");
+        zpdf_GlobalError(-99, signAllocationModule, "zpdf_sign: NULL PDF document handle");
         return -1;
     }
     if (request == nullptr) {
-        zpdf_GlobalError(-99, allocationModule, "zpdf_sign: NULL ZPDFSign input parameter");
+        zpdf_GlobalError(-99, signAllocationModule, "zpdf_sign: NULL ZPDFSign input parameter");
         return -1;
     }
     _zpdf_signature_field* field = createWidgetAnnot(doc, request);

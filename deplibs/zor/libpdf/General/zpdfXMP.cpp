@@ -359,6 +359,8 @@ int _zpdf_metadata_writeLangAltComplexElement(xmlTextWriterPtr writer, const cha
     return xmlTextWriterEndElement(writer);
 }
 
+#undef ZPDF_XMP_TRY
+
 char* _zpdf_metadata_convertEncoding(const char* text, const char* encoding)
 {
     if (text == nullptr || encoding == nullptr)

@@ -19,7 +19,7 @@ const FieldForm formBII = {SFI_BII, sizeof SFI_BII, "zor::afp::BeginImImageObjec
 const FieldForm formEII = {SFI_EII, sizeof SFI_EII, "zor::afp::EndImImageObject::write", "End IM Image",
                            "EndImImageObject : %s", FieldForm::NAME_CUT, false, false, nullptr, false};
 
-int writeFixed(DataStream* stream, unsigned short flags, const unsigned char* bytes, int n)
+int writeImageFixed(DataStream* stream, unsigned short flags, const unsigned char* bytes, int n)
 {
     StructuredField::writeIntroducer(stream, flags);
     return stream->write(bytes, n);
@@ -55,7 +55,7 @@ int ImImageOutputControl::write(DataStream* stream, unsigned short flags, DNode<
         _ao_logInfoVA("Image Mapping in X direction : %d", (int)xMap);
         _ao_logInfoVA("Image Mapping in Y direction : %d", (int)yMap);
     }
-    return writeFixed(stream, flags, bytes, (int)sizeof bytes);
+    return writeImageFixed(stream, flags, bytes, (int)sizeof bytes);
 }
 
 int ImImageInputDescriptor::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
@@ -88,7 +88,7 @@ int ImImageInputDescriptor::write(DataStream* stream, unsigned short flags, DNod
         _ao_logInfoVA("Default size of image cell Y direction : %d", (int)yCellSize);
         _ao_logInfoVA("Image Color : %d", (int)color);
     }
-    return writeFixed(stream, flags, bytes, (int)sizeof bytes);
+    return writeImageFixed(stream, flags, bytes, (int)sizeof bytes);
 }
 
 int ImImageCellPosition::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
@@ -113,7 +113,7 @@ int ImImageCellPosition::write(DataStream* stream, unsigned short flags, DNode<W
         _ao_logInfoVA("Size of fill rectangle in X direction : %d", (int)values[4]);
         _ao_logInfoVA("Size of fill rectangle in Y direction : %d", (int)values[5]);
     }
-    return writeFixed(stream, flags, bytes, (int)sizeof bytes);
+    return writeImageFixed(stream, flags, bytes, (int)sizeof bytes);
 }
 
 int ImImageRasterData::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
