@@ -35,7 +35,7 @@ namespace {
 const long MEMORY_STREAM_SIZE = 1024;
 // The unit base of the AFP page: ten inches.
 const unsigned char UNIT_BASE_TEN_INCHES = 0;
-const unsigned short DEFAULT_RESOLUTION = 240;
+const unsigned short AFP_DEFAULT_RESOLUTION = 240;
 const unsigned short DEVTEST_ONLY_DOCUMENT_COMMENTS = 0x20;
 // Bits of the run's log mask that switch on the writer library's own log.
 const uint32_t LOG_AFPLIB_INFO = 0x1000000;
@@ -281,9 +281,9 @@ void zorAFPVisitor::setPageGeometry(zorPage* page)
     if (pageType == zorPage::PAGE_AFP && media != nullptr) {
         pageWidth = static_cast<long>(media->getWidth());
         pageHeight = static_cast<long>(media->getHeight());
-        pageResolution = media->getResolution() != 0 ? media->getResolution() : DEFAULT_RESOLUTION;
+        pageResolution = media->getResolution() != 0 ? media->getResolution() : AFP_DEFAULT_RESOLUTION;
     } else if (pageType == zorPage::PAGE_IPS && media != nullptr && media->getResolution() != 0) {
-        float r = option != 0 ? static_cast<float>(option) : DEFAULT_RESOLUTION;
+        float r = option != 0 ? static_cast<float>(option) : AFP_DEFAULT_RESOLUTION;
         float scale = r / static_cast<float>(media->getResolution());
         pageWidth = static_cast<long>(static_cast<float>(media->getWidth()) * scale);
         pageHeight = static_cast<long>(static_cast<float>(media->getHeight()) * scale);

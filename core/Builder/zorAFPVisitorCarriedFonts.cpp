@@ -122,7 +122,7 @@ std::string zorAFPVisitor::trueTypeName(const std::vector<unsigned char>& font, 
 
 namespace {
 
-bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
+bool isEmptyFontText(const char* s) { return s == nullptr || *s == '\0'; }
 
 bool readFile(const char* path, std::vector<unsigned char>* bytes)
 {
@@ -137,8 +137,8 @@ bool readFile(const char* path, std::vector<unsigned char>* bytes)
 
 const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFont* font)
 {
-    const char* face = !isEmpty(font->getAfpFontName())         ? font->getAfpFontName()
-                       : !isEmpty(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
+    const char* face = !isEmptyFontText(font->getAfpFontName())         ? font->getAfpFontName()
+                       : !isEmptyFontText(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
                                                                 : "Helvetica";
     const std::string key = std::string(face) + (font->isBold() ? "/bold" : "/") + (font->isItalic() ? "/italic" : "/");
     auto known = carriedFontFiles.find(key);
@@ -151,7 +151,7 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFon
     // character map) gives way to the system's TrueType font of the name.
     auto usable = [&](const char* path) {
         std::vector<unsigned char> bytes;
-        if (isEmpty(path) || !readFile(path, &bytes) || !isUnicodeTrueType(bytes))
+        if (isEmptyFontText(path) || !readFile(path, &bytes) || !isUnicodeTrueType(bytes))
             return false;
         file.path = path;
         file.data.swap(bytes);

@@ -18,17 +18,17 @@
 
 namespace {
 
-const int64_t SOCA_WHITE = 7;
-const int64_t SOCA_BLACK = 8;
-const int64_t SOCA_GREY = 15;
-const unsigned SOCA_MEDIUM = 0xFF08;
+const int64_t GOCA_SOCA_WHITE = 7;
+const int64_t GOCA_SOCA_BLACK = 8;
+const int64_t GOCA_SOCA_GREY = 15;
+const unsigned GOCA_SOCA_MEDIUM = 0xFF08;
 const float DEFAULT_LINE_WIDTH_FACTOR = 0.01f;
 const int MIN_CURVE_SAMPLES = 2;
 
 short gocaX(float x, float factor) { return zorAFPVisitor::toShort(x * factor); }
 short gocaY(float y, float factor) { return static_cast<short>(-zorAFPVisitor::toShort(y * factor)); }
 
-int64_t greyTriple(unsigned char g) { return g + g * 256 + g * 65536; }
+int64_t gocaGreyTriple(unsigned char g) { return g + g * 256 + g * 65536; }
 
 } // namespace
 
@@ -81,16 +81,16 @@ void zorAFPVisitor::addGOCAColorOrder(int colorSpace, int64_t color)
     };
     auto rgbOrGrey = [&](int64_t value) {
         process(zor::afp::SetProcessColorOrder::RGB,
-                colorOn ? value : greyTriple(zorColor::RGB2GS(static_cast<long>(value))));
+                colorOn ? value : gocaGreyTriple(zorColor::RGB2GS(static_cast<long>(value))));
     };
     auto cmykOrGrey = [&](int64_t value) {
         if (colorOn)
             process(zor::afp::SetProcessColorOrder::CMYK, value);
         else
-            process(zor::afp::SetProcessColorOrder::RGB, greyTriple(zorColor::CMYK2GS(static_cast<long>(value))));
+            process(zor::afp::SetProcessColorOrder::RGB, gocaGreyTriple(zorColor::CMYK2GS(static_cast<long>(value))));
     };
     if (colorSpace == zorGraphicObject::COLOR_SPACE_SOCA) {
-        extended(colorOn || color == SOCA_WHITE || color == SOCA_GREY ? color : SOCA_BLACK);
+        extended(colorOn || color == GOCA_SOCA_WHITE || color == GOCA_SOCA_GREY ? color : GOCA_SOCA_BLACK);
         return;
     }
     bool fullRange = settings != nullptr && settings->isIS2AllowFullRangeOfColorsForGOCA();
@@ -105,9 +105,9 @@ void zorAFPVisitor::addGOCAColorOrder(int colorSpace, int64_t color)
     }
     if (complianceLevel == LEVEL_MODCAIS2) {
         int64_t soca = socaOf(colorSpace, color, "GOCA object");
-        if (!colorOn && soca != SOCA_WHITE && soca != SOCA_GREY)
-            soca = SOCA_BLACK;
-        extended(soca == SOCA_WHITE ? SOCA_MEDIUM : soca);
+        if (!colorOn && soca != GOCA_SOCA_WHITE && soca != GOCA_SOCA_GREY)
+            soca = GOCA_SOCA_BLACK;
+        extended(soca == GOCA_SOCA_WHITE ? GOCA_SOCA_MEDIUM : soca);
         return;
     }
     switch (colorSpace) {

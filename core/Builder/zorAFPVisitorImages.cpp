@@ -31,10 +31,10 @@
 
 namespace {
 
-const int64_t SOCA_WHITE = 7;
-const int64_t SOCA_BLACK = 8;
-const int64_t SOCA_GREY = 15;
-const int64_t SOCA_MEDIUM = 0xFF08;
+const int64_t IMAGE_SOCA_WHITE = 7;
+const int64_t IMAGE_SOCA_BLACK = 8;
+const int64_t IMAGE_SOCA_GREY = 15;
+const int64_t IMAGE_SOCA_MEDIUM = 0xFF08;
 const unsigned char MAPPING_SCALE_TO_FIT = 0x20;
 const unsigned char FS10 = 10, FS11 = 11, FS45 = 45;
 // A device-independent bitmap: its information header, then the colour
@@ -44,7 +44,7 @@ const uint64_t DIB_HEADER_SIZE = 40;
 unsigned short u16(float value) { return zorAFPVisitor::toUShort(value); }
 
 // Without colour only white and grey keep their SOCA number.
-int64_t monochromeSOCA(int64_t value) { return value == SOCA_WHITE || value == SOCA_GREY ? value : SOCA_BLACK; }
+int64_t monochromeSOCA(int64_t value) { return value == IMAGE_SOCA_WHITE || value == IMAGE_SOCA_GREY ? value : IMAGE_SOCA_BLACK; }
 
 } // namespace
 
@@ -260,7 +260,7 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
                     log->log("Warning! Color (0x%08X) of Bilevel Image object, does not match with any IBM SOCA "
                              "color values. Using gray color. ",
                              static_cast<unsigned>(image->getForeColor()));
-                color = SOCA_GREY;
+                color = IMAGE_SOCA_GREY;
             }
         }
         if (!colorOn)
@@ -454,8 +454,8 @@ void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
         rule->setColor(static_cast<long>(value));
     } else {
         int64_t soca = socaOf(zorGraphicObject::COLOR_SPACE_RGB, value, "image object");
-        if (soca == SOCA_WHITE)
-            soca = SOCA_MEDIUM;
+        if (soca == IMAGE_SOCA_WHITE)
+            soca = IMAGE_SOCA_MEDIUM;
         rule->setColorSpace(zor::Drawable::NAMED);
         rule->setColor(static_cast<long>(soca));
     }

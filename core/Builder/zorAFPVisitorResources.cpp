@@ -44,14 +44,14 @@ const char* const RESOURCE_FILE_EXTENSION = ".rgp";
 const char* const DEFAULT_RESOURCE_FILE_BASE = "velmora";
 // CPGID of the document when the CodePage option names no [CODEPG] entry.
 const unsigned short DEFAULT_CPGID = 500;
-const unsigned char PATTERN_CID_OUTLINE = 0x1E;
-const unsigned char PATTERN_TYPE1_OUTLINE = 0x1F;
+const unsigned char AFP_RES_PATTERN_CID_OUTLINE = 0x1E;
+const unsigned char AFP_RES_PATTERN_TYPE1_OUTLINE = 0x1F;
 // The code page of the printer's resident fonts a text falls back to.
 const char* const RESIDENT_CODE_PAGE = "T1V10500";
 // The encoding scheme of UTF-16BE user data.
 const unsigned short UTF16_SCHEME = 0x7200;
 
-bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
+bool isEmptyResourceName(const char* text) { return text == nullptr || *text == '\0'; }
 
 // folder + base + ".rgp"; the folder is the OutputFilePath option as given.
 std::string inFolder(const char* folder, const char* base)
@@ -66,7 +66,7 @@ std::string inFolder(const char* folder, const char* base)
 // of the output folder.
 const char* plainOrNull(const char* name)
 {
-    return !isEmpty(name) && zorUtils::isPlainFileName(name) ? name : nullptr;
+    return !isEmptyResourceName(name) && zorUtils::isPlainFileName(name) ? name : nullptr;
 }
 
 zor::DataStream* fileDataStream(const std::string& path)
@@ -81,10 +81,10 @@ zor::DataStream* fileDataStream(const std::string& path)
 // is "Z".
 bool isOutlineName(const char* codedFont, const char* characterSet)
 {
-    const char* name = !isEmpty(codedFont) && std::strlen(codedFont) > 1 && (codedFont[1] == 'Z' || codedFont[1] == 'z')
+    const char* name = !isEmptyResourceName(codedFont) && std::strlen(codedFont) > 1 && (codedFont[1] == 'Z' || codedFont[1] == 'z')
                            ? codedFont
                            : characterSet;
-    return !isEmpty(name) && std::strlen(name) > 1 && (name[1] == 'Z' || name[1] == 'z');
+    return !isEmptyResourceName(name) && std::strlen(name) > 1 && (name[1] == 'Z' || name[1] == 'z');
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void zorAFPVisitor::setDocumentCodePage()
     unsigned short cpgid = DEFAULT_CPGID;
     const char* option = settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr;
     zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
-    if (mapping != nullptr && !isEmpty(option) && strcasecmp(option, "DEFAULT") != 0) {
+    if (mapping != nullptr && !isEmptyResourceName(option) && strcasecmp(option, "DEFAULT") != 0) {
         FOCA_CODEPAGEMAP* entry = mapping->getCodePage(option, false);
         if (entry != nullptr) {
             long value = std::strtol(entry->fileBaseName, nullptr, 10);
@@ -122,7 +122,7 @@ std::string zorAFPVisitor::resourceGroupFileName(std::string* groupName) const
     }
     *groupName = afpDocument != nullptr && afpDocument->getName() != nullptr ? afpDocument->getName() : "";
     const char* output = const_cast<zorAFPVisitor*>(this)->getOutputFileName();
-    if (isEmpty(output))
+    if (isEmptyResourceName(output))
         return "";
     std::string path = output;
     size_t n = path.size();
@@ -183,7 +183,7 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
 
 int zorAFPVisitor::addFileResource(const char* name, const char* file, int type)
 {
-    if (isEmpty(name))
+    if (isEmptyResourceName(name))
         return -1;
     if (resourceGroup == nullptr)
         chkAndCreateResourceGroup();
@@ -192,7 +192,7 @@ int zorAFPVisitor::addFileResource(const char* name, const char* file, int type)
     auto kind = static_cast<zor::afp::ResourceGroup::ResType>(type);
     if (resourceGroup->isResourceFound(name, kind, nullptr))
         return 0;
-    if (isEmpty(file))
+    if (isEmptyResourceName(file))
         return -3;
     // The file is copied as it is when the group is written; it stays on
     // disk.
@@ -217,14 +217,14 @@ float zorAFPVisitor::sizeOf(zorAFPFont* font)
 
 zor::ResFont* zorAFPVisitor::newResFont(zorAFPFont* font, float size)
 {
-    const char* name = !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    const char* name = !isEmptyResourceName(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
     zor::ResFont::Weight weight = font->isBold()    ? zor::ResFont::WEIGHT_BOLD
                                   : font->isLight() ? static_cast<zor::ResFont::Weight>(1)
                                                     : zor::ResFont::WEIGHT_NORMAL;
     // A Type 3 font of the input is written as the character set generated
     // from it at the end of the run, named by its representation's id.
     zorFontRepresentation* rep = font->getIPFontRepresentation();
-    const char* characterSet = rep != nullptr && rep->getType() == ZOR_REP_TYPE3 && !isEmpty(rep->getUniqueId())
+    const char* characterSet = rep != nullptr && rep->getType() == ZOR_REP_TYPE3 && !isEmptyResourceName(rep->getUniqueId())
                                    ? rep->getUniqueId()
                                    : font->getCharacterSetName();
     auto* resource = new zor::ResFont(name, font->getCodedFontName(), characterSet,
@@ -253,8 +253,8 @@ zor::ResFont* zorAFPVisitor::getUnmappedResFont(zorAFPFont* font, const char* co
     // the code page the text was mapped with.
     if (font == nullptr)
         return nullptr;
-    const char* cp = !isEmpty(font->getCodePageName()) ? font->getCodePageName() : codePage;
-    if (isEmpty(font->getCodedFontName()) && (isEmpty(font->getCharacterSetName()) || isEmpty(cp)))
+    const char* cp = !isEmptyResourceName(font->getCodePageName()) ? font->getCodePageName() : codePage;
+    if (isEmptyResourceName(font->getCodedFontName()) && (isEmptyResourceName(font->getCharacterSetName()) || isEmptyResourceName(cp)))
         return nullptr;
     float size = sizeOf(font);
     std::string key = std::string(font->getCodedFontName() != nullptr ? font->getCodedFontName() : "") + "/" +
@@ -285,20 +285,20 @@ void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::R
     auto fileOf = [](zorRes* res) -> const char* {
         const char* file = res != nullptr && res->isFound() ? res->getPhysicalName() : nullptr;
         struct stat st;
-        return !isEmpty(file) && std::strchr(file, '/') != nullptr && ::stat(file, &st) == 0 && S_ISREG(st.st_mode)
+        return !isEmptyResourceName(file) && std::strchr(file, '/') != nullptr && ::stat(file, &st) == 0 && S_ISREG(st.st_mode)
                    ? file
                    : nullptr;
     };
     const char* coded = resource->getCodedFontName();
-    if (!isEmpty(coded))
+    if (!isEmptyResourceName(coded))
         if (const char* file = fileOf(pool->getResource(coded, zorRes::RES_FONT, nullptr)))
             addFileResource(coded, file, zor::afp::ResourceGroup::CODED_FONT);
     const char* charSet = resource->getCharacterSetName();
-    if (!isEmpty(charSet))
+    if (!isEmptyResourceName(charSet))
         if (const char* file = fileOf(pool->getResource(charSet, zorRes::RES_FONT, nullptr)))
             addFileResource(charSet, file, zor::afp::ResourceGroup::CHARACTER_SET);
     const char* codePage = resource->getCodePageName();
-    if (!isEmpty(codePage)) {
+    if (!isEmptyResourceName(codePage)) {
         zorRes* page = pool->getResource(codePage, zorRes::RES_CODEPAGE, nullptr);
         if (page == nullptr && text != nullptr && text->getMappedFont() != nullptr)
             page = text->getMappedFont()->getMappedCodePage();
@@ -318,7 +318,7 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
         return nullptr;
     std::string names;
     for (const char* n : {font->getFontTypeFaceName(), font->getAfpFontName(), font->getFamilyName(), font->getName()})
-        if (!isEmpty(n))
+        if (!isEmptyResourceName(n))
             names += std::string(n) + " ";
     for (char& c : names)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -376,10 +376,10 @@ bool zorAFPVisitor::carryDataObjectFont(zorAFPFont* font)
 {
     zorRes* container = font != nullptr && font->isDataObject() ? font->getFontData() : nullptr;
     const char* typeface = font != nullptr ? font->getFontTypeFaceName() : nullptr;
-    if (container == nullptr || isEmpty(typeface))
+    if (container == nullptr || isEmptyResourceName(typeface))
         return false;
-    const char* own = !isEmpty(container->getName()) ? container->getName() : container->getAliasName();
-    std::string name = isEmpty(own) ? std::string(typeface).substr(0, 8) : std::string(own).substr(0, 8);
+    const char* own = !isEmptyResourceName(container->getName()) ? container->getName() : container->getAliasName();
+    std::string name = isEmptyResourceName(own) ? std::string(typeface).substr(0, 8) : std::string(own).substr(0, 8);
     return addObjectContainerToResourceGroup(container, name.c_str(), typeface) >= 0;
 }
 
@@ -409,16 +409,16 @@ zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FON
         const int types[] = {zor::afp::ResourceGroup::CODED_FONT, zor::afp::ResourceGroup::CHARACTER_SET,
                              zor::afp::ResourceGroup::CODE_PAGE};
         for (int i = 0; i < 3; i++)
-            if (!isEmpty(kinds[i].first) && !isEmpty(kinds[i].second))
+            if (!isEmptyResourceName(kinds[i].first) && !isEmptyResourceName(kinds[i].second))
                 addFileResource(kinds[i].first, kinds[i].second, types[i]);
     }
     // Outline fonts: the representation's pattern technology tells a
     // CID-keyed outline (X'1E') from a Type 1 outline (X'1F').
     if (isOutlineName(font->getCodedFontName(), font->getCharacterSetName())) {
         auto* ips = dynamic_cast<zorIPSFontRepresentation*>(font->getIPFontRepresentation());
-        if (ips != nullptr && ips->getPatTechId() == PATTERN_CID_OUTLINE)
+        if (ips != nullptr && ips->getPatTechId() == AFP_RES_PATTERN_CID_OUTLINE)
             resource->setType(zor::ResFont::TYPE_CID);
-        else if (ips != nullptr && ips->getPatTechId() == PATTERN_TYPE1_OUTLINE)
+        else if (ips != nullptr && ips->getPatTechId() == AFP_RES_PATTERN_TYPE1_OUTLINE)
             resource->setType(zor::ResFont::TYPE_TYPE1);
     }
     resource->setSize(size);
@@ -467,7 +467,7 @@ void zorAFPVisitor::addGlobalType3Fonts()
         auto* font = dynamic_cast<zorAFPFont*>(node->getInfo());
         zorFontRepresentation* rep = font != nullptr ? font->getIPFontRepresentation() : nullptr;
         zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
-        if (rep == nullptr || rep->getType() != ZOR_REP_TYPE3 || codePage == nullptr || isEmpty(rep->getUniqueId()))
+        if (rep == nullptr || rep->getType() != ZOR_REP_TYPE3 || codePage == nullptr || isEmptyResourceName(rep->getUniqueId()))
             continue;
         codePage->setUseFlags(8);
         if (rep->isUniform8CharGlyphName())
@@ -489,7 +489,7 @@ void zorAFPVisitor::addGlobalType3Fonts()
             }
         }
         const char* pageName = codePage->getName();
-        if (!isEmpty(pageName) &&
+        if (!isEmptyResourceName(pageName) &&
             !resourceGroup->isResourceFound(pageName, zor::afp::ResourceGroup::CODE_PAGE, nullptr)) {
             std::unique_ptr<zorRepresentation> built(pageConverter.convert(codePage, ZOR_REP_AFP_CODEPAGE));
             auto* page = dynamic_cast<zorAFPCPRepresentation*>(built.get());

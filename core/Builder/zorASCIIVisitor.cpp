@@ -31,10 +31,10 @@
 
 namespace {
 // Top left, y downward: rows grow down the page.
-const int AXIS_ORIGIN_TOP_LEFT = 2;
+const int ASCII_AXIS_ORIGIN_TOP_LEFT = 2;
 // Log mask bits: text trace lines, object logging.
 const uint32_t LOG_TEXT_TRACE = 0x10;
-const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t ASCII_LOG_OBJECTS = 0x10F;
 // No smallest font was met on the page.
 const int NO_FONT_SIZE = 9999;
 const int DEFAULT_RESOLUTION = 240;
@@ -147,7 +147,7 @@ void zorASCIIVisitor::failOutput(int err)
 void zorASCIIVisitor::setCoordinateSystemAxisOrigin()
 {
     if (coordinateSystem != nullptr)
-        coordinateSystem->setNativeAxisOrgin(AXIS_ORIGIN_TOP_LEFT);
+        coordinateSystem->setNativeAxisOrgin(ASCII_AXIS_ORIGIN_TOP_LEFT);
 }
 
 int zorASCIIVisitor::initializeDoc(zorDocument* doc)
@@ -787,7 +787,7 @@ void zorASCIIVisitor::writeImageObject(zorImageObject* image)
 
 void zorASCIIVisitor::writeBarcodeObject(zorBarcodeObject*)
 {
-    if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_OBJECTS))
+    if (zorLogStream* l = zorGlobalDSPool::logWith(ASCII_LOG_OBJECTS))
         l->logInfo("writeBarcodeObject not implemented for ASCII Output");
 }
 

@@ -18,9 +18,9 @@ namespace {
 // Output format codes.
 const uint64_t OUT_JPEG = 16, OUT_PDF = 32, OUT_PNG = 64, OUT_TIFF = 128, OUT_PDFA = 512, OUT_PDFUA = 4096;
 // FormatType codes.
-const int FT_G3_1D = 2, FT_G3_2D = 3, FT_G4 = 4, FT_TIFF_JPEG = 5, FT_TIFF_LZW = 6, FT_JPEG = 8, FT_PNG = 27;
+const int FT_G3_1D = 2, FT_G3_2D = 3, FT_G4 = 4, COMPOSITE_FT_TIFF_JPEG = 5, FT_TIFF_LZW = 6, COMPOSITE_FT_JPEG = 8, FT_PNG = 27;
 // Object and information lines of the log.
-const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t COMPOSITE_LOG_OBJECTS = 0x10F;
 } // namespace
 
 // ---- Shared forwarding
@@ -294,7 +294,7 @@ zorLinkedList<zorGraphicObject>* zorNonCodedVisitor::passThroughPageImage()
     auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(false);
     if (list == nullptr)
         throw "Unable to allocate list to hold pass through image";
-    if (zorLogStream* l = zorGlobalDSPool::logWith(LOG_OBJECTS))
+    if (zorLogStream* l = zorGlobalDSPool::logWith(COMPOSITE_LOG_OBJECTS))
         l->logInfo("PDF page has only one image of page size, so using the image as page content and skipping PDF "
                    "page rasterization");
     list->add(image);
@@ -348,7 +348,7 @@ bool zorNonCodedVisitor::passThrough(zorImageObject* image, _zorImgInfo* info, l
             rule = type == FT_G4;
             break;
         case ZORIMG_COMPRESSION_JPEG:
-            rule = type == FT_TIFF_JPEG && (color || gray);
+            rule = type == COMPOSITE_FT_TIFF_JPEG && (color || gray);
             break;
         case ZORIMG_COMPRESSION_LZW:
             rule = type == FT_TIFF_LZW && (color || gray);
@@ -380,7 +380,7 @@ bool zorNonCodedVisitor::passThrough(zorImageObject* image, _zorImgInfo* info, l
         return true;
     }
     case OUT_JPEG:
-        return info->Compression != ZORIMG_COMPRESSION_JPEG || (type == FT_JPEG && (color || gray));
+        return info->Compression != ZORIMG_COMPRESSION_JPEG || (type == COMPOSITE_FT_JPEG && (color || gray));
     case OUT_PNG:
         return info->Compression != ZORIMG_COMPRESSION_PNG || (type == FT_PNG && (color || gray));
     default:

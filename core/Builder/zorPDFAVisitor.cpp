@@ -33,9 +33,9 @@
 namespace {
 
 // Output font kinds of a used-characters record.
-enum { KIND_TYPE1 = 6, KIND_TRUETYPE = 7 };
+enum { PDFA_KIND_TYPE1 = 6, PDFA_KIND_TRUETYPE = 7 };
 
-bool isEmpty(const char* s) { return s == nullptr || *s == '\0'; }
+bool isEmptyPDFAText(const char* s) { return s == nullptr || *s == '\0'; }
 
 // Thrown inside a text whose font has no file anywhere: the font as E020
 // names it.
@@ -159,7 +159,7 @@ void zorPDFAVisitor::writeIndex(zorDocument* document)
     if (rdf == nullptr || rdf->getData() == nullptr || rdf->getDataLength() < 1)
         return;
     const char* schema = settings != nullptr ? settings->getPDFAExtSchemaDefinition() : nullptr;
-    if (isEmpty(schema))
+    if (isEmptyPDFAText(schema))
         throw new zorException(__FILE__, __LINE__, zorException::GENERAL_ERROR, zorException::SEVERITY_ERROR, true,
                                "Unable to add index data as XMP RDF due to missing PDF/A Extension Schema Definition");
     // Index data the packet does not carry would leave a file that claims
@@ -175,7 +175,7 @@ void zorPDFAVisitor::writeIndex(zorDocument* document)
 
 void zorPDFAVisitor::writeWatermark()
 {
-    if (pdfDoc == nullptr || settings == nullptr || isEmpty(settings->getWaterMarkText()))
+    if (pdfDoc == nullptr || settings == nullptr || isEmptyPDFAText(settings->getWaterMarkText()))
         return;
     writeWatermark2();
 }
@@ -234,7 +234,7 @@ void zorPDFAVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
         if (set)
             currentAFPFont = font;
     }
-    if (!set || pdfDoc == nullptr || isEmpty(zpdf_getCurrentFontName(pdfDoc)))
+    if (!set || pdfDoc == nullptr || isEmptyPDFAText(zpdf_getCurrentFontName(pdfDoc)))
         setDefPDFFont("Helvetica", 100, true);
 }
 
@@ -250,14 +250,14 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
         localId = -1;
         if (font == currentAFPFont)
             return 1;
-    } else if (localId == fontLocalMapId && !isEmpty(zpdf_getCurrentFontName(pdfDoc))) {
+    } else if (localId == fontLocalMapId && !isEmptyPDFAText(zpdf_getCurrentFontName(pdfDoc))) {
         return 1;
     }
     fontLocalMapId = etFontLocalMapId = localId;
     zorFontRepresentation* rep = font->getIPFontRepresentation();
     if (rep == nullptr || (rep->getType() != ZOR_REP_AFP && rep->getType() != ZOR_REP_PDF))
         return -3;
-    const char* name = isEmpty(font->getAfpFontName()) ? "Helvetica" : font->getAfpFontName();
+    const char* name = isEmptyPDFAText(font->getAfpFontName()) ? "Helvetica" : font->getAfpFontName();
     tagCODEPAGE_USEDCHAR* used = getCodePageUsedCharObj(text, font, true);
     used->embeddingMode = 2;
     if (used->fontKind == 0 || used->fontRep == nullptr) {
@@ -266,11 +266,11 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
         if (findExternalFontFile(font, name, font->isBold(), font->isItalic(), font->getAliasNamesList(), metrics,
                                  program, true, true, &type, false) != 1) {
-            const char* cs = isEmpty(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
-            const char* face = !isEmpty(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
-                               : !isEmpty(font->getAfpFontName()) ? font->getAfpFontName()
+            const char* cs = isEmptyPDFAText(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
+            const char* face = !isEmptyPDFAText(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
+                               : !isEmptyPDFAText(font->getAfpFontName()) ? font->getAfpFontName()
                                                                    : "(null)";
-            if (!isEmpty(font->getCodedFontName()))
+            if (!isEmptyPDFAText(font->getCodedFontName()))
                 refuseFont("CF=", font->getCodedFontName(), " CS=", cs, " TF=", face);
             refuseFont("", "", "CS=", cs, " TF=", face);
         }
@@ -315,7 +315,7 @@ int zorPDFAVisitor::setExternalFont(const char* name, bool bold, bool italic, fl
         zorLinkedList<zorAliasFont>* aliases = nullptr;
         zorMappingDef* mapping = pool->getMappingDef();
         if (tagFOCA_FONTNAME* entry = mapping != nullptr ? mapping->getFontName(name, false) : nullptr) {
-            if (!isEmpty(entry->fontName))
+            if (!isEmptyPDFAText(entry->fontName))
                 search = entry->fontName;
             aliases = entry->aliasList;
         }
@@ -341,15 +341,15 @@ int zorPDFAVisitor::setExternalFont(const char* name, bool bold, bool italic, fl
         auto* pfm = static_cast<zorType1PFMRepresentation*>(rep);
         base = pfm->getPSFontName() != nullptr ? pfm->getPSFontName() : "";
         file = pfm->getPFBFilename() != nullptr ? pfm->getPFBFilename() : "";
-        kind = KIND_TYPE1;
+        kind = PDFA_KIND_TYPE1;
     } else if (rep->getType() == ZOR_REP_TRUETYPE || rep->getType() == ZOR_REP_OPENTYPE) {
         auto* ttf = static_cast<zorTTFRepresentation*>(rep);
         base = ttf->getPSFontName() != nullptr ? ttf->getPSFontName() : "";
         file = rep->getName() != nullptr ? rep->getName() : "";
-        kind = KIND_TRUETYPE;
+        kind = PDFA_KIND_TRUETYPE;
     }
     std::unique_ptr<int16_t[]> widths(rep->getWidthArray(32, 255));
-    const int libraryKind = kind == KIND_TYPE1 ? 0 : kind == KIND_TRUETYPE ? 1 : 2;
+    const int libraryKind = kind == PDFA_KIND_TYPE1 ? 0 : kind == PDFA_KIND_TRUETYPE ? 1 : 2;
     _zpdf_font_desc desc;
     fillFontDesc(rep, &desc);
     desc.flags = (encoding != nullptr && strcasecmp(encoding, "Symbol") == 0 ? 4 : 32) +

@@ -33,7 +33,7 @@ const uint32_t LOG_DETAILS = 0x10F;
 // Library message level of a failed allocation.
 const int LEVEL_NO_MEMORY = -99;
 // FileCreationMode values that gather several input documents in one file.
-enum { MODE_ALL = 0, MODE_DOC_MERGE = 5 };
+enum { PDF_MODE_ALL = 0, PDF_MODE_DOC_MERGE = 5 };
 // Key lengths of RC4 encryption, in bits; the library reads only the low 8.
 const int MIN_KEY_BITS = 40;
 const int MAX_KEY_BITS = 128;
@@ -42,7 +42,7 @@ const int MAX_KEY_BITS = 128;
 // its text is on its way, so the next check does not throw it again.
 char thrownMemText[2 * zorVisitor::MEM_ALLOC_MSG_SIZE];
 
-void trace(zorIni* ini, const char* line)
+void pdfTrace(zorIni* ini, const char* line)
 {
     if (ini != nullptr && (ini->getDevTestLevel() & TRACE_PDF) != 0)
         std::fputs(line, stderr);
@@ -256,9 +256,9 @@ void zorPDFVisitor::setPDFDocLimits()
 
 int zorPDFVisitor::createPDFDoc()
 {
-    trace(settings, "[zorPDFVisitor]: Begin: createPDFDoc\n");
+    pdfTrace(settings, "[zorPDFVisitor]: Begin: createPDFDoc\n");
     if (pdfDoc != nullptr) {
-        trace(settings, "[zorPDFVisitor]: End(E1): createPDFDoc\n");
+        pdfTrace(settings, "[zorPDFVisitor]: End(E1): createPDFDoc\n");
         return -1;
     }
     savedGlobalErrorHandler = zpdf_setGlobalErrorHandler(zorPDFVisitorGlobalErrorHandler);
@@ -267,13 +267,13 @@ int zorPDFVisitor::createPDFDoc()
     pdfDoc = zpdf_open(0, &zpdfDocLimits);
     checkLibraryCall("createPDFDoc()->zpdf_open()");
     if (pdfDoc == nullptr) {
-        trace(settings, "[zorPDFVisitor]: End(E2): createPDFDoc\n");
+        pdfTrace(settings, "[zorPDFVisitor]: End(E2): createPDFDoc\n");
         throw new zorException(__FILE__, __LINE__, zorException::NO_PDF_DOC_HANDLE, zorException::SEVERITY_ERROR,
                                true);
     }
     if (universalAccessibility && settings != nullptr)
         identifyAsPDFUA(settings);
-    trace(settings, "[zorPDFVisitor]: End: createPDFDoc\n");
+    pdfTrace(settings, "[zorPDFVisitor]: End: createPDFDoc\n");
     return 1;
 }
 
@@ -289,9 +289,9 @@ void zorPDFVisitor::identifyAsPDFUA(zorIni* ini)
 
 int zorPDFVisitor::initPDFDoc()
 {
-    trace(settings, "[zorPDFVisitor]: Begin: initPDFDoc\n");
+    pdfTrace(settings, "[zorPDFVisitor]: Begin: initPDFDoc\n");
     if (pdfDoc == nullptr || settings == nullptr) {
-        trace(settings, "[zorPDFVisitor]: End(E1): initPDFDoc\n");
+        pdfTrace(settings, "[zorPDFVisitor]: End(E1): initPDFDoc\n");
         return -1;
     }
     zorIni* ini = settings;
@@ -313,7 +313,7 @@ int zorPDFVisitor::initPDFDoc()
         if (rc < 0) {
             char text[128];
             std::snprintf(text, sizeof text, "Unable to set encrpyt options, failed with return code %d", rc);
-            trace(settings, "[zorPDFVisitor]: End(E2): initPDFDoc\n");
+            pdfTrace(settings, "[zorPDFVisitor]: End(E2): initPDFDoc\n");
             throw new zorException(__FILE__, __LINE__, zorException::PDF_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
                                    true, text);
         }
@@ -378,7 +378,7 @@ int zorPDFVisitor::initPDFDoc()
     if (ini->isPDFBookMarkOn())
         bookmarks();
     addDocumentAttachments(pdfDoc, ini);
-    trace(settings, "[zorPDFVisitor]: End: initPDFDoc\n");
+    pdfTrace(settings, "[zorPDFVisitor]: End: initPDFDoc\n");
     return 1;
 }
 
@@ -391,9 +391,9 @@ bool zorPDFVisitor::writesStandardOutput() const
 
 int zorPDFVisitor::initializeDoc(zorDocument* document)
 {
-    trace(settings, "[zorPDFVisitor]: Begin: initializeDoc\n");
+    pdfTrace(settings, "[zorPDFVisitor]: Begin: initializeDoc\n");
     if (document == nullptr) {
-        trace(settings, "[zorPDFVisitor]: End(E1): initializeDoc\n");
+        pdfTrace(settings, "[zorPDFVisitor]: End(E1): initializeDoc\n");
         return -1;
     }
     pageNoInDocument = 0;
@@ -403,7 +403,7 @@ int zorPDFVisitor::initializeDoc(zorDocument* document)
         zorTiffParser* parser = zorGlobalDSPool::getSingleton()->getTiffParser();
         const char* name = parser != nullptr ? parser->getFileName() : nullptr;
         if (name == nullptr) {
-            trace(settings, "[zorPDFVisitor]: End(E1): initializeDoc\n");
+            pdfTrace(settings, "[zorPDFVisitor]: End(E1): initializeDoc\n");
             return -1;
         }
         zpdf_convertUpathToOS(tiffInputFileName, name);
@@ -415,7 +415,7 @@ int zorPDFVisitor::initializeDoc(zorDocument* document)
         // The file gathers this document too: its pages, images and
         // objects come on top of what the caps allowed so far.
         int mode = settings->getOPFileCreationMode();
-        if (mode == MODE_ALL || mode == MODE_DOC_MERGE) {
+        if (mode == PDF_MODE_ALL || mode == PDF_MODE_DOC_MERGE) {
             setPDFDocLimits();
             zpdf_raiseLimits(pdfDoc, &zpdfDocLimits);
         }
@@ -430,7 +430,7 @@ int zorPDFVisitor::initializeDoc(zorDocument* document)
     if (zorTagList* tags = document->getMetainfoTagList())
         bookmarks()->addOutline(tags, currentPageNo);
     addDocumentComments(pdfDoc, document);
-    trace(settings, "[zorPDFVisitor]: End: initializeDoc\n");
+    pdfTrace(settings, "[zorPDFVisitor]: End: initializeDoc\n");
     return 1;
 }
 

@@ -22,8 +22,8 @@
 
 namespace {
 const uint32_t LOG_WARNING = 0x2;
-const uint32_t LOG_OBJECTS = 0x10;
-const uint32_t LOG_DETAILS = 0x10F;
+const uint32_t BARCODE_LOG_OBJECTS = 0x10;
+const uint32_t BARCODE_LOG_DETAILS = 0x10F;
 const int CODE39 = 1;
 const int CODE128 = 17;
 const int DATA_MATRIX = 28;
@@ -33,7 +33,7 @@ const int DEFAULT_BAR_WIDTH = 255;
 // Data Matrix size index of a size the encoder does not know.
 const int UNKNOWN_SIZE = 15;
 // The font local id that no mapped font has: the next text selects anew.
-const int NO_FONT = 256;
+const int BARCODE_NO_FONT = 256;
 
 const char* nameOf(zorBarcodeObject* barcode) { return barcode->getName() != nullptr ? barcode->getName() : "None"; }
 
@@ -74,7 +74,7 @@ void finishBars(zorPDFVisitor* visitor, zorBarcodeObject* barcode, bool anyBar)
 {
     if (anyBar)
         zpdf_fill(visitor->getPDFDoc());
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
         visitor->logContainerEnd(barcode);
 }
 
@@ -131,7 +131,7 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
     const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
         logContainerBegin(barcode, base);
     bool anyBar = false;
     float symbolWidth = 0;
@@ -149,7 +149,7 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
             cs->incrementBValue(static_cast<float>(barcode->getContentYOrigin()) * s + symbol->getYPosition() * s);
             const float module = symbol->getWidth() / length * s;
             const float height = symbol->getHeight() * s;
-            logSymbol(barcode, symbol, LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
+            logSymbol(barcode, symbol, BARCODE_LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
             const _zorFloatPoint start = cs->getNativePos();
             symbolWidth = displayCODE128BarcodeSymbol(data, length, module, height);
             anyBar = anyBar || symbolWidth > 0;
@@ -186,7 +186,7 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
     const unsigned short iAxis = placeUpright(cs, barcode);
     setZPDFColor(barcode);
     const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
         logContainerBegin(barcode, base);
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
@@ -302,7 +302,7 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
         flags = 3;
         compression = -1;
     }
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
         logContainerBegin(barcode, base);
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
@@ -318,7 +318,7 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
                 zorGlobalDSPool::getSingleton()->get2DDataMatrixBarcodeImplementor();
             // A size the encoder knows should have been rendered.
             if (encoder != nullptr && encoder->getIndex(symbol->getRowCount(), symbol->getRowSize()) != UNKNOWN_SIZE)
-                if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_DETAILS))
+                if (zorLogStream* out = zorGlobalDSPool::logWith(BARCODE_LOG_DETAILS))
                     out->log("\n\tWarning! Image buffer of 2D Data Matrix Barcode Object (%s) is null",
                              nameOf(barcode));
             continue;
@@ -366,14 +366,14 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
             static_cast<int>(w), static_cast<int>(h), x, y, barcode->getRotation(), 72 * w / units, 72 * h / units, 1,
             1, flags, nullptr, 6, compression, nullptr, nullptr, -1, nullptr);
         checkLibraryCall("write2DDMBarcodeObject()->zpdf_placeImageData()", rc);
-        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_OBJECTS))
+        if (zorLogStream* out = zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS))
             out->log("\n  @(%.2f,%.2f)>%s<, Size=%d x %d", static_cast<double>(x), static_cast<double>(y),
                      symbol->getData() != nullptr ? symbol->getData() : "", symbol->getRowSize(),
                      symbol->getRowCount());
         outOfPageBounds(_zorFloatPoint{x, y}, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
                         nameBytes(barcode), GOT_BARCODE);
     }
-    if (zorGlobalDSPool::logWith(LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
         logContainerEnd(barcode);
 }
 
@@ -400,7 +400,7 @@ void zorPDFVisitor::writeBarcodeText(zorBarcodeObject* barcode, zorBarcodeSymbol
     const float fh = points * units / 72;
     const float hs = symbol->getHeight();
     const float mm = units / 25.4f;
-    setCurrentFontLocalMapId(NO_FONT);
+    setCurrentFontLocalMapId(BARCODE_NO_FONT);
 
     const _zorFloatPoint parsed = text->getAbsolutePos();
     if (symbolWidth != 0) {
@@ -449,7 +449,7 @@ void zorPDFVisitor::writeBarcodeText(zorBarcodeObject* barcode, zorBarcodeSymbol
     text->setAbsolutePos(along(turned ? iRot : 0) / s, along(turned ? bRot : 90) / s);
     text->setIncludePos(0, 0);
     writeTextObject(text);
-    setCurrentFontLocalMapId(NO_FONT);
+    setCurrentFontLocalMapId(BARCODE_NO_FONT);
     // The parsed position stays: a page written again places its text anew.
     text->setAbsolutePos(parsed);
 }

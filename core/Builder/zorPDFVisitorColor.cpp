@@ -17,9 +17,9 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_DETAILS = 0x10F;
+const uint32_t COLOR_LOG_DETAILS = 0x10F;
 // GOCA line type 8 draws nothing: the stroke takes the colour of medium.
-const int LINE_TYPE_INVISIBLE = 8;
+const int COLOR_LINE_TYPE_INVISIBLE = 8;
 // Standard OCA colour of medium.
 const unsigned long OCA_COLOR_OF_MEDIUM = 0xFF08;
 // PKEY switch: invisible lines stroke in their own colour.
@@ -159,7 +159,7 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject* object)
     const zorGraphicObject::zorColorSpace space = object->getFGColorSpace();
     const uint64_t fillValue = zorUtils::toRGB(space, static_cast<unsigned long>(object->getForeColor()));
     bool logged = false;
-    if (log != nullptr && (log->logLevel & LOG_DETAILS) != 0 &&
+    if (log != nullptr && (log->logLevel & COLOR_LOG_DETAILS) != 0 &&
         (space != lastLoggedColorSpace || static_cast<long>(fillValue) != lastLoggedColor)) {
         logIPColorSpace(object);
         lastLoggedColorSpace = space;
@@ -168,7 +168,7 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject* object)
     }
     zorGraphicObject::zorColorSpace strokeSpace = space;
     uint64_t strokeValue = fillValue;
-    if (getLineType(object) == LINE_TYPE_INVISIBLE &&
+    if (getLineType(object) == COLOR_LINE_TYPE_INVISIBLE &&
         (settings == nullptr || !settings->isCustomer(LINE_TYPE_8_OWN_COLOR))) {
         strokeSpace = zorGraphicObject::COLOR_SPACE_SOCA;
         strokeValue = zorUtils::toRGB(zorGraphicObject::COLOR_SPACE_SOCA, OCA_COLOR_OF_MEDIUM);

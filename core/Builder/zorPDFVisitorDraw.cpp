@@ -27,13 +27,13 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_DETAILS = 0x10F;
+const uint32_t DRAW_LOG_DETAILS = 0x10F;
 const uint32_t LOG_INFO = 0x2;
-const int LINE_TYPE_INVISIBLE = 8;
+const int DRAW_LINE_TYPE_INVISIBLE = 8;
 // Degrees to radians as the arc drawing has always used it (3.14 / 180).
-const double DEGREE = 0.017444445;
+const double DRAW_DEGREE = 0.017444445;
 // Resolution assumed when the coordinate system has none.
-const float DEFAULT_RESOLUTION = 240;
+const float DRAW_DEFAULT_RESOLUTION = 240;
 // The dash buffer of one line type (the longest array has 6 entries).
 const int DASH_BUFFER = 10;
 // PKEY switch: areas in the standard OCA colour Gray fill light grey and
@@ -47,7 +47,7 @@ const unsigned long DEFAULT_PATTERN_GREY = 0x838383;
 const int DOT_PATTERN = 7;
 const int PATTERN_STROKE_ONLY = 15;
 
-zorLogStream* detailLog() { return zorGlobalDSPool::logWith(LOG_DETAILS); }
+zorLogStream* detailLog() { return zorGlobalDSPool::logWith(DRAW_LOG_DETAILS); }
 
 void logInfo(const char* text)
 {
@@ -77,7 +77,7 @@ GraphObjectType kindOf(zorGraphicObject* object) { return static_cast<GraphObjec
 float zorPDFVisitor::drawingResolution() const
 {
     const float resolution = coordinateSystem != nullptr ? coordinateSystem->getResolution() : 0;
-    return resolution == 0 ? DEFAULT_RESOLUTION : resolution;
+    return resolution == 0 ? DRAW_DEFAULT_RESOLUTION : resolution;
 }
 
 std::string zorPDFVisitor::getDashSpec(const float* dashArray, int count, float resolution, float unitFactor)
@@ -148,7 +148,7 @@ float zorPDFVisitor::beginFigure(zorGraphicObject* figure, float lineWidthUnits,
         return width;
     setZPDFColor(figure);
     setLineWidthPoints(width / resolution * 72, widthLabel);
-    if (lineType != LINE_TYPE_INVISIBLE)
+    if (lineType != DRAW_LINE_TYPE_INVISIBLE)
         *dashSet = setLineTypeDash(lineType, resolution, unitFactor, dashLabel);
     return width;
 }
@@ -182,7 +182,7 @@ void zorPDFVisitor::writeLineObject2(zorLineObject* line)
     setZPDFColor(line);
     if (width == 0)
         width = 1;
-    const float resolution = rawResolution == 0 ? DEFAULT_RESOLUTION : rawResolution;
+    const float resolution = rawResolution == 0 ? DRAW_DEFAULT_RESOLUTION : rawResolution;
     const float half = width / 2;
     width = std::fabs(width);
     setLineWidthPoints(width / resolution * 72, "writeLineObject()->zpdf_setlinewidth()");
@@ -274,7 +274,7 @@ void zorPDFVisitor::writeGocaLineObject(zorLineObject* line)
     if (dx != 0 && dy != 0 && dx < 0 && !continuesPath)
         std::swap(p0, p1);
     bool dashSet = false;
-    if (!areaFlag && lineType != LINE_TYPE_INVISIBLE)
+    if (!areaFlag && lineType != DRAW_LINE_TYPE_INVISIBLE)
         dashSet = setLineTypeDash(lineType, resolution, unitFactor, "writeLineObject()->zpdf_setdash()");
     // A consecutive segment goes on from the last one only inside an area:
     // elsewhere the last one was stroked and left no current point.
@@ -414,8 +414,8 @@ void zorPDFVisitor::writeFullArcObject(zorFullArcObject* arc)
     const _zorFloatPoint centre = shape.centre;
     const float rx = shape.rx, ry = shape.ry;
     for (int i = 0; i <= 360; ++i) {
-        const float x = centre.x + rx * static_cast<float>(std::cos(i * DEGREE));
-        const float y = centre.y + ry * static_cast<float>(std::sin(i * DEGREE));
+        const float x = centre.x + rx * static_cast<float>(std::cos(i * DRAW_DEGREE));
+        const float y = centre.y + ry * static_cast<float>(std::sin(i * DRAW_DEGREE));
         if (i == 0) {
             if (!arc->isConsecutive() || !areaFlag) {
                 zpdf_moveto(pdfDoc, x, y);
@@ -450,12 +450,12 @@ void zorPDFVisitor::writePartialArcObject(zorPartialArcObject* arc)
     const _zorFloatPoint s = getAbsolutePosition(arc, arc->getStartPoint());
     const double start = arc->getStartAngle();
     const double end = start + arc->getSweepAngle();
-    const double cosR = std::cos(rotation * DEGREE), sinR = std::sin(rotation * DEGREE);
+    const double cosR = std::cos(rotation * DRAW_DEGREE), sinR = std::sin(rotation * DRAW_DEGREE);
     const bool turned = rotation != 0 && rotation != 360;
     _zorFloatPoint first{0, 0}, last{0, 0};
     bool any = false;
     for (int i = static_cast<int>(start); i <= end; ++i) {
-        double x = rx * std::cos(i * DEGREE), y = ry * std::sin(i * DEGREE);
+        double x = rx * std::cos(i * DRAW_DEGREE), y = ry * std::sin(i * DRAW_DEGREE);
         if (turned) {
             const double tx = x * cosR - y * sinR;
             y = x * sinR + y * cosR;
@@ -694,7 +694,7 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
         setZPDFColor(area);
     }
     if (resolution == 0)
-        resolution = DEFAULT_RESOLUTION;
+        resolution = DRAW_DEFAULT_RESOLUTION;
     width = std::fabs(width);
     zpdf_newpath(pdfDoc);
     checkLibraryCall("writeBeginAreaObject()->zpdf_newpath()");
@@ -724,7 +724,7 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
     }
     setLineWidthPoints(width / resolution * 72, "writeBeginAreaObject()->zpdf_setlinewidth()");
     areaDashSet = false;
-    if (area->getLineType() != LINE_TYPE_INVISIBLE)
+    if (area->getLineType() != DRAW_LINE_TYPE_INVISIBLE)
         areaDashSet = setLineTypeDash(area->getLineType(), resolution, unitFactor,
                                       "writeBeginAreaObject()->zpdf_setdash()");
 }

@@ -45,11 +45,11 @@ constexpr double maxReplicatedPlacements = 4096;
 constexpr double minCellPoints = 8;
 constexpr int64_t maxCellPlacements = 1024;
 
-const uint32_t LOG_WARNINGS = 0x2;
-const uint32_t LOG_DETAILS = 0x10F;
+const uint32_t IOCA_LOG_WARNINGS = 0x2;
+const uint32_t IOCA_LOG_DETAILS = 0x10F;
 const uint32_t LOG_DATA = 0x1000000;
 
-const int PHOTOMETRIC_BLACK_IS_ZERO = 1;
+const int IOCA_PHOTOMETRIC_BLACK_IS_ZERO = 1;
 
 // Compressions of image records.
 const int C_NONE = 0, C_G3_1D = 1, C_G3_2D = 2, C_G4 = 3, C_MMR = 4, C_RL4 = 5, C_JPEG = 9, C_LZW = 11,
@@ -60,9 +60,9 @@ const int C_UNKNOWN = 37;
 // A plane name fits the library's name field with its end.
 const size_t PLANE_NAME_MAX = sizeof(static_cast<_zpdf_image_plane*>(nullptr)->name) - 1;
 
-const char* orNoName(const char* name) { return name != nullptr ? name : "(NoName)"; }
+const char* iocaOrNoName(const char* name) { return name != nullptr ? name : "(NoName)"; }
 
-FILE* console() { return pSTDERR != nullptr ? pSTDERR : stderr; }
+FILE* iocaConsole() { return pSTDERR != nullptr ? pSTDERR : stderr; }
 
 std::string formatText(const char* format, ...)
 {
@@ -101,10 +101,10 @@ std::string formatText(const char* format, ...)
 // A warning to the log (mask bit 2) and, unless quiet, to the console.
 void warning(const std::string& text)
 {
-    if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNINGS))
+    if (zorLogStream* out = zorGlobalDSPool::logWith(IOCA_LOG_WARNINGS))
         out->log("%s", text.c_str());
     if (!zorGlobalDSPool::isQuietMode())
-        std::fprintf(console(), "%s\n", text.c_str());
+        std::fprintf(iocaConsole(), "%s\n", text.c_str());
 }
 
 void logOnly(uint32_t bits, const std::string& text)
@@ -386,7 +386,7 @@ void zorPDFVisitor::displayPassThroughIOCA(zorImageObject* image)
 {
     if (image == nullptr)
         return;
-    const std::string name = orNoName(image->getImgName());
+    const std::string name = iocaOrNoName(image->getImgName());
     _zorImgInfo* info = image->getOPImgInfo();
     if (image->getOPImageBuffer() == nullptr || image->getOPImageLength() == 0 || info == nullptr)
         nullOutput(name);
@@ -408,7 +408,7 @@ void zorPDFVisitor::displayPassThroughIOCA(zorImageObject* image)
         if (c == C_NONE && bpp == 1) {
             // Plain bilevel rows hold 1 for the foreground: the inverted
             // decode paints them.
-            flags = encFlate ? 7 : 3 | (info->Photometric != PHOTOMETRIC_BLACK_IS_ZERO ? PLACE_INVERT : 0);
+            flags = encFlate ? 7 : 3 | (info->Photometric != IOCA_PHOTOMETRIC_BLACK_IS_ZERO ? PLACE_INVERT : 0);
             choice = encFlate ? COMPRESS_FLATE : COMPRESS_LIBRARY_CHOICE;
         } else if (bpp == 8) {
             bits = 8;
@@ -445,7 +445,7 @@ void zorPDFVisitor::displayPassThroughIOCA(zorImageObject* image)
         components = bpp == 24 ? 3 : samples > 0 ? samples : 1;
         bits = bpp == 24 ? 8 : bpp;
         kind = DATA_FLATE;
-        if (bits == 1 && info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO)
+        if (bits == 1 && info->Photometric == IOCA_PHOTOMETRIC_BLACK_IS_ZERO)
             flags |= PLACE_INVERT;
         if (info->Predictor > 1)
             decodeParms = formatText("<</Predictor %d /Columns %d /Colors %d /BitsPerComponent %d>>",
@@ -472,7 +472,7 @@ void zorPDFVisitor::displayPositionTrimIOCA(zorImageObject* image)
 {
     if (image == nullptr)
         return;
-    const std::string name = orNoName(image->getImgName());
+    const std::string name = iocaOrNoName(image->getImgName());
     _zorImgInfo* trimmed = image->getTrimImgInfo();
     if (image->getTrimImageBuffer() == nullptr || image->getTrimImageLength() == 0 || trimmed == nullptr)
         nullOutput(name);
@@ -489,7 +489,7 @@ void zorPDFVisitor::displayPositionTrimIOCA(zorImageObject* image)
     }
     // Trimmed rows are plain samples: bilevel ones hold 1 for the
     // foreground, which the inverted decode paints.
-    if (trimmed->BitsPerPixel == 1 && trimmed->Photometric != PHOTOMETRIC_BLACK_IS_ZERO)
+    if (trimmed->BitsPerPixel == 1 && trimmed->Photometric != IOCA_PHOTOMETRIC_BLACK_IS_ZERO)
         flags |= PLACE_INVERT;
     std::unique_ptr<_zpdf_image_mask> mask =
         maskRecord(*this, trimmed, image->getTrimMaskInfo(), image->getTrimMaskBuffer(), image->getTrimMaskLen());
@@ -520,7 +520,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     _zorImgInfo* info = image->getOPImgInfo();
     if (image->getOPImageBuffer() == nullptr || image->getOPImageLength() == 0 || info == nullptr)
         return;
-    const std::string name = orNoName(image->getImgName());
+    const std::string name = iocaOrNoName(image->getImgName());
     zorCoordinateSystem* cs = getCoordinateSystem();
     const Where at = whereOfImage(*this, image);
     const float x0 = at.x, y0 = at.y, width = at.width, height = at.height;
@@ -555,7 +555,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
         choice = COMPRESS_FLATE;
         flags = 7;
     }
-    if (info->BitsPerPixel == 1 && info->Compression == C_NONE && info->Photometric != PHOTOMETRIC_BLACK_IS_ZERO)
+    if (info->BitsPerPixel == 1 && info->Compression == C_NONE && info->Photometric != IOCA_PHOTOMETRIC_BLACK_IS_ZERO)
         flags |= PLACE_INVERT;
     std::unique_ptr<_zpdf_image_mask> mask =
         maskRecord(*this, info, image->getMaskInfo(), image->getMaskBuffer(), image->getMaskLength());
@@ -777,7 +777,7 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
     image->setRotation(I, 0);
     if (w <= 0 || h <= 0 || xr <= 0) {
         warning(formatText("Warning! Tile %d of image %s has no size or resolution and is not drawn.", segment->getNr(),
-                           orNoName(image->getImgName())));
+                           iocaOrNoName(image->getImgName())));
         return false;
     }
     // The share of the whole image the tile covers.
@@ -828,8 +828,8 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
     *y = corner.y;
     *width = wp;
     *height = hp;
-    if (zorGlobalDSPool::logWith(LOG_DETAILS) != nullptr) {
-        const std::string tile = formatText("%s_Tile%d", orNoName(image->getImgName()), segment->getNr());
+    if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
+        const std::string tile = formatText("%s_Tile%d", iocaOrNoName(image->getImgName()), segment->getNr());
         logIPImageDetails(tile.c_str(), static_cast<float>(in->Width), static_cast<float>(in->Height), "IOCA",
                           corner.x, corner.y, static_cast<float>(in->XResolution),
                           static_cast<float>(in->YResolution), compressionName(in));
@@ -900,12 +900,12 @@ namespace {
 // Names of one tile: reported and placed.
 std::string tileName(zorImageObject* image, zorImageSegment* segment)
 {
-    return formatText("%s_Tile%d", orNoName(image->getImgName()), segment->getNr());
+    return formatText("%s_Tile%d", iocaOrNoName(image->getImgName()), segment->getNr());
 }
 
 std::string tilePlacementName(zorImageObject* image, zorImageSegment* segment)
 {
-    return formatText("%s_%d", orNoName(image->getUniqueImgName()), segment->getNr());
+    return formatText("%s_%d", iocaOrNoName(image->getUniqueImgName()), segment->getNr());
 }
 
 template <typename Fn> void forEachSegment(zorImageObject* image, Fn fn)
@@ -941,7 +941,7 @@ void zorPDFVisitor::displayIOCATilesWith1And4BPP(zorImageObject* image)
         int kind = DATA_G4;
         int choice = COMPRESS_LIBRARY_CHOICE;
         int flags = PLACE_SAVE_RESTORE | (masked ? 0 : PLACE_STENCIL);
-        const bool blackIsZero = out->Photometric == PHOTOMETRIC_BLACK_IS_ZERO;
+        const bool blackIsZero = out->Photometric == IOCA_PHOTOMETRIC_BLACK_IS_ZERO;
         switch (static_cast<int>(out->Compression)) {
         case C_NONE:
             // Plain samples (rows of 1 for the foreground): the inverted
@@ -1111,7 +1111,7 @@ void zorPDFVisitor::displayIOCACMYKPlanes(zorImageObject* image, zorImageSegment
     const int flags = PLACE_SAVE_RESTORE | (isTransparent() ? 0 : PLACE_MULTIPLY) | (color ? 0 : PLACE_INVERT);
     const int components = color ? 3 : 1;
     const int model = color ? 4 : 1;
-    const std::string base = formatText("%s_%d", orNoName(image->getUniqueImgName()), segment->getNr());
+    const std::string base = formatText("%s_%d", iocaOrNoName(image->getUniqueImgName()), segment->getNr());
     static const char suffix[4] = {'c', 'm', 'y', 'k'};
     std::unique_ptr<_zpdf_image_plane[]> planes(new _zpdf_image_plane[4]());
     for (int i = 0; i < 4; ++i) {
@@ -1168,8 +1168,8 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
     const float U = units > 0 ? units : R;
     const float S = R / U;
     const float k = 72.0f / U;
-    const char* base = orNoName(image->getUniqueImgName());
-    const std::string name = orNoName(image->getImgName());
+    const char* base = iocaOrNoName(image->getUniqueImgName());
+    const std::string name = iocaOrNoName(image->getImgName());
     zorIni* ini = getSettings();
     const bool encFlate = ini != nullptr && ini->isCustomer("ENC_FLATE");
     _zorFloatPoint reached{0, 0};
@@ -1267,7 +1267,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
             if (phaseX != 0 || phaseY != 0)
                 key += formatText("_%.3f_%.3f", phaseX, phaseY);
             int id = zpdf_getPattern(pdfDoc, key.c_str());
-            logOnly(LOG_DETAILS, formatText("\n==>Image=%s Cell %d: Evaluated unique id: %s Pattern Id: %d",
+            logOnly(IOCA_LOG_DETAILS, formatText("\n==>Image=%s Cell %d: Evaluated unique id: %s Pattern Id: %d",
                                             name.c_str(), n, key.c_str(), id));
             if (id < 0) {
                 // The cell's data is made ready only for a new pattern: an
@@ -1283,7 +1283,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                             tileLength = cell->getOPImageLength();
                             c = static_cast<int>(cell->getOPImgInfo()->Compression);
                         } else {
-                            logOnly(LOG_WARNINGS,
+                            logOnly(IOCA_LOG_WARNINGS,
                                     formatText("\n==>Image=%s Warning! Missing output info for cell %d data, "
                                                "using uncomressed cell data.",
                                                name.c_str(), n));
@@ -1292,7 +1292,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                             c = C_NONE;
                         }
                     } else {
-                        logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Warning! Applying best compression to cell %d "
+                        logOnly(IOCA_LOG_WARNINGS, formatText("\n==>Image=%s Warning! Applying best compression to cell %d "
                                                          "data failed, using uncompressed cell data",
                                                          name.c_str(), n));
                         tileData = raw;
@@ -1321,7 +1321,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                     decode = "/D [1 0]";
                     break;
                 default:
-                    logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Error! Invalid compression %d for cell %d data.",
+                    logOnly(IOCA_LOG_WARNINGS, formatText("\n==>Image=%s Error! Invalid compression %d for cell %d data.",
                                                      name.c_str(), c, n));
                     return;
                 }
@@ -1346,12 +1346,12 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                                      ((rgb >> 16) & 0xFF) / 255.0f, 0);
             zpdf_rect(pdfDoc, a.x, a.y - fh, fw, fh);
             checkLibraryCall("displayRasterImage()->zpdf_rect()");
-            if (zorGlobalDSPool::logWith(LOG_DETAILS) != nullptr) {
+            if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
                 _zorImgInfo* out = cell->getOPImgInfo();
                 logIPImageDetails(name.c_str(), static_cast<float>(Wc), static_cast<float>(Hc), "IM Raster",
                                   corner.x, corner.y, out != nullptr ? static_cast<float>(out->XResolution) : 0,
                                   out != nullptr ? static_cast<float>(out->YResolution) : 0, "UnCompressed");
-                logOnly(LOG_DETAILS,
+                logOnly(IOCA_LOG_DETAILS,
                         formatText("\n==>Pattern %d: Image=%s Cell=%d Size=(%d, %d) BPP=%d Compression=%s "
                                    "Pos=(%.2f, %.2f) Fill=(%.2f, %.2f)",
                                    id, name.c_str(), n, Wc, Hc, out != nullptr ? out->BitsPerPixel : 1,
@@ -1380,7 +1380,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                 if (cell->getOPImageBuffer() == nullptr)
                     cell->createOPImageForPDF(false);
                 if (cell->getOPImageBuffer() == nullptr) {
-                    logOnly(LOG_WARNINGS,
+                    logOnly(IOCA_LOG_WARNINGS,
                             formatText("\n==>Image=%s Warning! Output image buffer is null", name.c_str()));
                     return;
                 }
@@ -1391,7 +1391,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                 getZPDFImgTypeAndFlags(out, &kind, &flags, zorImageObject::IMG_IM);
                 // IM rows hold 1 for the foreground: the inverted decode
                 // paints them.
-                if (out->Compression == C_NONE && out->Photometric != PHOTOMETRIC_BLACK_IS_ZERO)
+                if (out->Compression == C_NONE && out->Photometric != IOCA_PHOTOMETRIC_BLACK_IS_ZERO)
                     flags |= PLACE_INVERT;
                 width = out->Width;
                 height = out->Height;
@@ -1404,7 +1404,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
             warning(formatText("Warning! Cell %d of image %s has no size and is not drawn.", n, name.c_str()));
             continue;
         }
-        if (zorGlobalDSPool::logWith(LOG_DETAILS) != nullptr) {
+        if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
             logIPImageDetails(name.c_str(), static_cast<float>(width), static_cast<float>(height), "IM Raster",
                               corner.x, corner.y, U, U, "UnCompressed");
             logOPImageDetails(placement.c_str(), static_cast<float>(width), static_cast<float>(height), corner.x,
@@ -1435,7 +1435,7 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
     const float R = drawingResolution();
     const float U = image->getUnitsPerInch() > 0 ? image->getUnitsPerInch() : R;
     const float S = R / U;
-    const std::string placement = orNoName(image->getUniqueImgName());
+    const std::string placement = iocaOrNoName(image->getUniqueImgName());
     std::string name;
     int flags = 3;
     // Rows are whole bytes: the width counts to the next multiple of 8.
@@ -1481,7 +1481,7 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
             flags = 7;
         } else {
             if (image->getOPImageBuffer() == nullptr) {
-                name = orNoName(image->getImgName());
+                name = iocaOrNoName(image->getImgName());
                 logOnly(LOG_DATA, formatText("\n==>Image=%s Size=%d\n", name.c_str(), static_cast<int>(length)));
                 if (best)
                     image->createOPImageForPDFWithBestCompression();
@@ -1491,7 +1491,7 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
                     image->setImageBuffer(nullptr, 0);
             }
             if (image->getOPImageBuffer() == nullptr) {
-                logOnly(LOG_WARNINGS, formatText("\n==>Image=%s Warning! Output Image Buffer is null", name.c_str()));
+                logOnly(IOCA_LOG_WARNINGS, formatText("\n==>Image=%s Warning! Output Image Buffer is null", name.c_str()));
                 return;
             }
             data = image->getOPImageBuffer();
@@ -1503,11 +1503,11 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
                 // Bilevel rows hold 1 for the foreground: the inverted
                 // decode paints them.
                 if (out->Compression == C_NONE && out->BitsPerPixel == 1 &&
-                    out->Photometric != PHOTOMETRIC_BLACK_IS_ZERO)
+                    out->Photometric != IOCA_PHOTOMETRIC_BLACK_IS_ZERO)
                     flags |= PLACE_INVERT;
             }
         }
-        if (zorGlobalDSPool::logWith(LOG_DETAILS) != nullptr) {
+        if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
             const char* kindText = imageKindText(image->getImageType());
             logIPImageDetails(placement.c_str(), static_cast<float>(W), static_cast<float>(H), kindText, at.x, at.y,
                               U, U, "UnCompressed");
@@ -1528,10 +1528,10 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
         zpdf_rect(pdfDoc, p0.x, p0.y - Hd, Wd, Hd);
         checkLibraryCall("displayRasterImage2()->zpdf_rect()");
         zpdf_fillAndStroke(pdfDoc);
-        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNINGS))
+        if (zorLogStream* out = zorGlobalDSPool::logWith(IOCA_LOG_WARNINGS))
             out->log("Warning! NULL Cell Buffer in File %s, Line %d", __FILE__, __LINE__);
         if (!zorGlobalDSPool::isQuietMode())
-            std::fprintf(console(), "Warning! NULL Cell Buffer \n");
+            std::fprintf(iocaConsole(), "Warning! NULL Cell Buffer \n");
     }
     cs->setNativePos(p0);
     outOfPageBounds(p0, reached, static_cast<unsigned short>(r), reinterpret_cast<const unsigned char*>(name.c_str()),

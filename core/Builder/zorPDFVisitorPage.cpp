@@ -20,13 +20,13 @@
 #include "zorTiffPage.h"
 
 namespace {
-const uint32_t LOG_DETAILS = 0x10F;
+const uint32_t PAGE_LOG_DETAILS = 0x10F;
 // Native origin at the bottom-left, Y up: PDF's own.
 const int AXIS_ORIGIN_BOTTOM_LEFT = 0;
-const long DEFAULT_RESOLUTION = 240;
+const long PAGE_DEFAULT_RESOLUTION = 240;
 const long LINE_DATA_RESOLUTION = 72;
 // FileCreationMode of one merged output.
-const int MODE_DOC_MERGE = 5;
+const int PAGE_MODE_DOC_MERGE = 5;
 // TIFF resolution unit of centimetres, and inches per centimetre.
 const int TIFF_UNIT_CM = 3;
 const double INCH_PER_CM = 0.3937007874;
@@ -137,7 +137,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
             return;
         // Heights take the Y resolution: fax pages of 204 x 98 dpi keep their
         // aspect. A missing resolution takes the default, a missing Y one X's.
-        const double xResolution = tiff->getResolutionX() != 0 ? tiff->getResolutionX() : DEFAULT_RESOLUTION;
+        const double xResolution = tiff->getResolutionX() != 0 ? tiff->getResolutionX() : PAGE_DEFAULT_RESOLUTION;
         const double yResolution = tiff->getResolutionY() != 0 ? tiff->getResolutionY() : xResolution;
         if (pageNoInDocument == 1)
             newDomain = true;
@@ -195,7 +195,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
     long resolution = media != nullptr ? media->getResolution() : 0;
     if (type == zorPage::PAGE_AFP) {
         if (resolution == 0)
-            resolution = DEFAULT_RESOLUTION;
+            resolution = PAGE_DEFAULT_RESOLUTION;
         // A new output file has no domain yet, whatever the resolution.
         if (resolution != pageResolution || plotDomain == nullptr) {
             pageResolution = resolution;
@@ -214,14 +214,14 @@ void zorPDFVisitor::initializePage(zorPage* page)
         if (sub == zorIPSPage::SUB_LINEDATA && rotation == ROT_UNDECIDED)
             rotation = fetchPageRotationFromINI();
         if (resolution == 0)
-            resolution = sub == zorIPSPage::SUB_LINEDATA ? LINE_DATA_RESOLUTION : DEFAULT_RESOLUTION;
+            resolution = sub == zorIPSPage::SUB_LINEDATA ? LINE_DATA_RESOLUTION : PAGE_DEFAULT_RESOLUTION;
         pageResolution = resolution;
         if (pageNoInDocument == 1)
             newDomain = true;
         if (sub == zorIPSPage::SUB_RASTER) {
             if (zorRasterPage* raster = dynamic_cast<zorRasterPage*>(page)) {
-                float rx = raster->getResolutionX() != 0 ? raster->getResolutionX() : DEFAULT_RESOLUTION;
-                float ry = raster->getResolutionY() != 0 ? raster->getResolutionY() : DEFAULT_RESOLUTION;
+                float rx = raster->getResolutionX() != 0 ? raster->getResolutionX() : PAGE_DEFAULT_RESOLUTION;
+                float ry = raster->getResolutionY() != 0 ? raster->getResolutionY() : PAGE_DEFAULT_RESOLUTION;
                 pageWidth = static_cast<long>(pageWidth / rx * resolution);
                 pageHeight = static_cast<long>(pageHeight / ry * resolution);
             }
@@ -250,7 +250,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
     rc = zpdf_setCurrentPage(pdfDoc, currentPageNo);
     checkLibraryCall("initializePage()->zpdf_setCurrentPage( 2 )", rc);
 
-    const bool mergeStart = settings != nullptr && settings->getOPFileCreationMode() == MODE_DOC_MERGE &&
+    const bool mergeStart = settings != nullptr && settings->getOPFileCreationMode() == PAGE_MODE_DOC_MERGE &&
                             pageNoInDocument == 1;
     if (mergeStart || newDomain) {
         if (plotDomain != nullptr) {
@@ -281,7 +281,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
         zpdf_grestore(pdfDoc);
         checkLibraryCall("initializePage()->zpdf_grestore()");
     }
-    if (log != nullptr && (log->logLevel & LOG_DETAILS) != 0)
+    if (log != nullptr && (log->logLevel & PAGE_LOG_DETAILS) != 0)
         logContainerBegin(page);
 }
 
@@ -301,7 +301,7 @@ void zorPDFVisitor::finalizePage()
     }
     zpdf_finalizePage(pdfDoc, currentPageNo);
     checkLibraryCall("finalizePage()->zpdf_finalizePage()");
-    if (log != nullptr && (log->logLevel & LOG_DETAILS) != 0 && getCurrentPage() != nullptr)
+    if (log != nullptr && (log->logLevel & PAGE_LOG_DETAILS) != 0 && getCurrentPage() != nullptr)
         logContainerEnd(getCurrentPage());
 }
 

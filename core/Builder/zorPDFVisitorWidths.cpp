@@ -36,9 +36,9 @@
 
 namespace {
 
-const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
+const char* widthsOrNull(const char* s) { return s != nullptr ? s : "(null)"; }
 
-FILE* console() { return pSTDERR != nullptr ? pSTDERR : stderr; }
+FILE* widthsConsole() { return pSTDERR != nullptr ? pSTDERR : stderr; }
 
 // A character whose metrics (or, without metrics, its PostScript name) the
 // font lacks: a console line unless quiet, and a log line when the log asks
@@ -52,12 +52,12 @@ void warnGlyph(const char* cs, const char* gcgid, const char* spaceName, bool me
         std::snprintf(what, sizeof what, "Postscript name for GCCID %s is not found", gcgid);
     char text[320];
     if (spaceName != nullptr)
-        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s. Using %s of SpaceChar GCGID %s.", orNull(cs), what,
+        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s. Using %s of SpaceChar GCGID %s.", widthsOrNull(cs), what,
                       metrics ? "Metrics" : "Postscript name", spaceName);
     else
-        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s.", orNull(cs), what);
+        std::snprintf(text, sizeof text, "==>CS=%s, Warning! %s.", widthsOrNull(cs), what);
     if (!zorGlobalDSPool::isQuietMode())
-        std::fprintf(console(), "%s\n", text);
+        std::fprintf(widthsConsole(), "%s\n", text);
     if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
         log->log("\n%s", text);
 }
@@ -92,7 +92,7 @@ short toWidth(double value)
 
 // The metrics slot of a character rotation: 0, 90, 180 and 270 degrees are
 // 0 to 3, anything else reads the 0 degree slot.
-int orientationOf(int rotation)
+int widthsOrientationOf(int rotation)
 {
     return rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
 }
@@ -106,7 +106,7 @@ zorAFPFontMetrics* afpMetricsOf(zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
         return nullptr;
     auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
     if (metrics == nullptr)
-        failFontSet(orNull(font->getCharacterSetName()), "Font Metrics Object is NULL");
+        failFontSet(widthsOrNull(font->getCharacterSetName()), "Font Metrics Object is NULL");
     return metrics;
 }
 
@@ -160,10 +160,10 @@ void zorPDFVisitor::prepareWidthArray(zorTextObject* text, zorAFPFont* font, tag
         }
         if (sets == nullptr) {
             char reason[128];
-            std::snprintf(reason, sizeof reason, "ZFM doesn't exist for %s code page combination", orNull(codePage));
+            std::snprintf(reason, sizeof reason, "ZFM doesn't exist for %s code page combination", widthsOrNull(codePage));
             failFontSet(cs, reason);
         }
-        const unsigned short* row = sets->widths[orientationOf(font->getCharRotation())];
+        const unsigned short* row = sets->widths[widthsOrientationOf(font->getCharRotation())];
         widths = new short[used->lastUsedChar - used->firstUsedChar + 1]();
         for (int j = used->firstUsedChar; j <= used->lastUsedChar; ++j)
             widths[j - used->firstUsedChar] =
@@ -198,13 +198,13 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
     const char* cs = font->getCharacterSetName();
     const int rotation = font->getCharRotation();
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    if (ini != nullptr && ini->isStrict() && !metrics->isOrnExists(orientationOf(rotation)))
+    if (ini != nullptr && ini->isStrict() && !metrics->isOrnExists(widthsOrientationOf(rotation)))
         throw new zorException(__FILE__, __LINE__, zorException::MISSING_CHAR_METRICS, zorException::SEVERITY_ERROR,
-                               true, rotation, orNull(cs));
+                               true, rotation, widthsOrNull(cs));
     auto* ips = static_cast<zorIPSFontRepresentation*>(rep);
     const bool relative = ips->isRelativeMetricUnitBase();
     if (!relative && rep->getFontResolution() <= 0)
-        failFontSet(orNull(cs), "Font Resolution is zero");
+        failFontSet(widthsOrNull(cs), "Font Resolution is zero");
 
     zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
     // A CID-keyed set shows the single-byte codes of a font subset: the
@@ -215,7 +215,7 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
         zorAFPCIDFontData* cidData = static_cast<zorAFPFontRepresentation*>(rep)->getCIDFontData();
         range = cidData != nullptr ? cidData->getFontRangeCollection(currentFontSubsetId) : nullptr;
         if (cidData != nullptr && range == nullptr)
-            failFontSet(orNull(cs), "Unable to find font range collection");
+            failFontSet(widthsOrNull(cs), "Unable to find font range collection");
     } else {
         zorAFPTextMetrics(font, codePage).fillUsedChars(used);
     }

@@ -42,10 +42,10 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t RASTER_LOG_OBJECTS = 0x10F;
 const uint32_t LOG_WARNINGS = 0x2;
-const uint32_t LOG_FONT = 0x10;
-const int DEFAULT_RESOLUTION = 240;
+const uint32_t RASTER_LOG_FONT = 0x10;
+const int RASTER_DEFAULT_RESOLUTION = 240;
 // PageRotation codes that turn a page only when it has the other
 // orientation, and the code that counts as no rotation.
 const int ROTATE_PORTRAIT = 362;
@@ -56,7 +56,7 @@ const int ROTATE_NONE = 360;
 const int FT_TIFF_JPEG = 5;
 const int FT_JPEG = 8;
 
-long long nowMs()
+long long rasterNowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -352,7 +352,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
                                 space, page != nullptr ? page->getBackgroundColor() : 0, depth, colour,
                                 currentRotation, currentPageNo);
     }
-    if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+    if (log != nullptr && (log->getLogLevel() & RASTER_LOG_OBJECTS) != 0)
         logContainerBegin(page);
 }
 
@@ -418,7 +418,7 @@ bool zorRasterVisitor::atOutputResolution(_zorImgInfo* info, int64_t width, int6
 void zorRasterVisitor::settlePageExtent(zorPage* page, int64_t* width, int64_t* height, int64_t* resolution)
 {
     if (*resolution == 0)
-        *resolution = DEFAULT_RESOLUTION;
+        *resolution = RASTER_DEFAULT_RESOLUTION;
     // The medium, where larger, widens the page.
     if (page != nullptr) {
         *width = std::max(*width, static_cast<int64_t>(page->getMediumWidth()));
@@ -540,7 +540,7 @@ void zorRasterVisitor::resizePage(long* w, long* h, bool* resized)
         return;
     const bool timed = log != nullptr && log->getLogLevel() != 0;
     const float outRes = static_cast<float>(settings->getPageResolution());
-    const float pageRes = static_cast<float>(pageResolution != 0 ? pageResolution : DEFAULT_RESOLUTION);
+    const float pageRes = static_cast<float>(pageResolution != 0 ? pageResolution : RASTER_DEFAULT_RESOLUTION);
     _zorFloatSize outputSize = settings->getOutputSize();
     if (outputSize.width > 0 || outputSize.height > 0) {
         const float fw = static_cast<float>(*w) * outRes / pageRes;
@@ -550,7 +550,7 @@ void zorRasterVisitor::resizePage(long* w, long* h, bool* resized)
         const long nw = static_cast<long>(zorUtils::round(target.width));
         const long nh = static_cast<long>(zorUtils::round(target.height));
         if (target.width != fw || target.height != fh) {
-            const long long start = timed ? nowMs() : 0;
+            const long long start = timed ? rasterNowMs() : 0;
             *resized = true;
             backEnd->resize(static_cast<int>(nw), static_cast<int>(nh));
             *w = nw;
@@ -558,7 +558,7 @@ void zorRasterVisitor::resizePage(long* w, long* h, bool* resized)
             if (timed)
                 log->logInfo("\n==>Resized, OldSize:(%d, %d), NewSize:(%ld, %ld),  TimeTaken=%ld(ms)\n",
                              static_cast<int>(zorUtils::round(fw)), static_cast<int>(zorUtils::round(fh)), nw, nh,
-                             static_cast<long>(nowMs() - start));
+                             static_cast<long>(rasterNowMs() - start));
         }
     }
     _ScaleSize* scale = settings->getOutputScale();
@@ -574,14 +574,14 @@ void zorRasterVisitor::resizePage(long* w, long* h, bool* resized)
         if (scale->assertSize(_zorFloatSize{sw, sh})) {
             const long nw = static_cast<long>(zorUtils::round(scale->width));
             const long nh = static_cast<long>(zorUtils::round(scale->height));
-            const long long start = timed ? nowMs() : 0;
+            const long long start = timed ? rasterNowMs() : 0;
             *resized = true;
             backEnd->resize(static_cast<int>(nw), static_cast<int>(nh));
             if (timed) {
                 const char* text = settings->getAttribute("OutputScale");
                 log->logInfo("\n==>Resize=Yes, OldSize:(%ld, %ld), NewSize:(%ld, %ld), OutputScaleInfo:%s, "
                              "TimeTaken=%ld(ms)\n",
-                             *w, *h, nw, nh, text != nullptr ? text : "", static_cast<long>(nowMs() - start));
+                             *w, *h, nw, nh, text != nullptr ? text : "", static_cast<long>(rasterNowMs() - start));
             }
             *w = nw;
             *h = nh;
@@ -606,7 +606,7 @@ void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resiz
                 page = rotated.get();
         }
         const float outRes = static_cast<float>(settings->getPageResolution());
-        const float pageRes = static_cast<float>(pageResolution != 0 ? pageResolution : DEFAULT_RESOLUTION);
+        const float pageRes = static_cast<float>(pageResolution != 0 ? pageResolution : RASTER_DEFAULT_RESOLUTION);
         int outputWidth = 0;
         if (currentRotation == 0 || currentRotation == 180)
             outputWidth = resized || thresholded ? static_cast<int>(w)
@@ -638,7 +638,7 @@ void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resiz
         p.pageInitialize(nullptr);
         p.encode(page);
         p.pageFinalize();
-        if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+        if (log != nullptr && (log->getLogLevel() & RASTER_LOG_OBJECTS) != 0)
             logContainerEnd(currentPage);
     });
 }
@@ -675,7 +675,7 @@ void zorRasterVisitor::finalizePassThroughPage()
         // Unlike the drawn pages, failures here used to escape as image
         // library exceptions: they become error 13 too.
         addEncodedImagePage(*imgProcessor, image, settings->getPageResolution());
-        if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0) {
+        if (log != nullptr && (log->getLogLevel() & RASTER_LOG_OBJECTS) != 0) {
             const int res = settings->getPageResolution() > 0 ? settings->getPageResolution() : 1;
             log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
                          static_cast<int>(info->Width), info->Width * 25.4 / res, static_cast<int>(info->Height),
@@ -733,7 +733,7 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
     }
     if (width > 0 && coordinateSystem != nullptr)
         coordinateSystem->incrementIValue(width);
-    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+    if (log != nullptr && (log->getLogLevel() & RASTER_LOG_FONT) != 0) {
         _zorFloatPoint at = coordinateSystem != nullptr ? coordinateSystem->getNativePos() : _zorFloatPoint{0, 0};
         log->logInfo("\n  @(%.2f,%.2f)>%s< %s", at.x, at.y, reinterpret_cast<const char*>(converted),
                      width < 0 ? " (text not written)" : "");

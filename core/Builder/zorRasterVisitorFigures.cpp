@@ -16,10 +16,10 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t FIGURES_LOG_OBJECTS = 0x10F;
 // Fillet messages and the raster warnings: bit 1.
-const uint32_t LOG_WARNINGS = 0x2;
-const float DEFAULT_RESOLUTION = 240.0f;
+const uint32_t FIGURES_LOG_WARNINGS = 0x2;
+const float FIGURES_DEFAULT_RESOLUTION = 240.0f;
 const int DASH_ENTRIES = 10;
 const double DEGREE = M_PI / 180.0;
 
@@ -68,7 +68,7 @@ float zorRasterVisitor::figureScale(zorGraphicObject* object, bool zeroResolutio
 {
     float resolution = coordinateSystem != nullptr ? static_cast<float>(coordinateSystem->getResolution()) : 0.0f;
     if (resolution == 0 && zeroResolutionIs240)
-        resolution = DEFAULT_RESOLUTION;
+        resolution = FIGURES_DEFAULT_RESOLUTION;
     const unsigned short units = object->getUnitsPerInch();
     return units != 0 ? resolution / static_cast<float>(units) : 1.0f;
 }
@@ -132,8 +132,8 @@ void zorRasterVisitor::writeLineObject(zorLineObject* line)
     long used = -1;
     backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(line->getColor()),
                        &used, thickness, LT_PTOCA_RULE, nullptr, 0);
-    if (logs(LOG_OBJECTS) && !(length == 0 && line->getLineWidth() == 0)) {
-        logFigureColour(line, LOG_OBJECTS);
+    if (logs(FIGURES_LOG_OBJECTS) && !(length == 0 && line->getLineWidth() == 0)) {
+        logFigureColour(line, FIGURES_LOG_OBJECTS);
         logIPLineDetails(line, start);
         logOPLineDetails(line->isILine() ? "HLine" : "VLine", thickness, length, start.x, start.y);
     }
@@ -166,9 +166,9 @@ void zorRasterVisitor::writeGocaLineObject(zorLineObject* line)
     const float thickness = std::fabs(line->getLineWidth() * scale);
     int dashes[DASH_ENTRIES];
     const int dashCount = dashPattern(line->getLineType(), dashes);
-    const bool logging = logs(LOG_OBJECTS);
+    const bool logging = logs(FIGURES_LOG_OBJECTS);
     if (logging)
-        logFigureColour(line, LOG_OBJECTS);
+        logFigureColour(line, FIGURES_LOG_OBJECTS);
     long used = -1;
     if (areaOpen)
         traceSegment(start, end);
@@ -197,15 +197,15 @@ void zorRasterVisitor::writeMarkerObject(zorMarkerObject* marker)
     const auto symbol = static_cast<unsigned char>(marker->getSymbol());
     float resolution = static_cast<float>(coordinateSystem->getResolution());
     if (resolution == 0)
-        resolution = DEFAULT_RESOLUTION;
+        resolution = FIGURES_DEFAULT_RESOLUTION;
     // MarkerWidth and MarkerHeight are inches.
     const float cellWidth = (settings != nullptr ? settings->getMarkerCellWd() : 0.1f) * resolution;
     const float cellHeight = (settings != nullptr ? settings->getMarkerCellHt() : 0.1f) * resolution;
     long used = -1;
     backEnd->writeMarker(zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(marker->getColor()), symbol,
                          point, cellWidth, cellHeight, &used);
-    if (logs(LOG_OBJECTS)) {
-        logFigureColour(marker, LOG_OBJECTS);
+    if (logs(FIGURES_LOG_OBJECTS)) {
+        logFigureColour(marker, FIGURES_LOG_OBJECTS);
         logIPMarkerDetails(symbol, marker->getAbsolutePos(), cellWidth, cellHeight, resolution);
         logOPMarkerDetails(symbol, point, cellWidth, cellHeight, resolution);
     }
@@ -278,8 +278,8 @@ void zorRasterVisitor::drawArc(zorFullArcObject* arc, bool partial)
                               dashes, dashCount);
     }
     arc->setIncludePos(0, 0);
-    if (logs(LOG_OBJECTS)) {
-        logFigureColour(arc, LOG_OBJECTS);
+    if (logs(FIGURES_LOG_OBJECTS)) {
+        logFigureColour(arc, FIGURES_LOG_OBJECTS);
         const float resolution = static_cast<float>(coordinateSystem->getResolution());
         const _zorFloatPoint inMajor = arc->getAxisQ(), inMinor = arc->getAxisP();
         const char* kind = partial ? "P" : "F";
@@ -321,8 +321,8 @@ void zorRasterVisitor::writeBoxObject(zorBoxObject* box)
             backEnd->writeBox(zorGraphicObject::COLOR_SPACE_RGB, colour, first, diagonal, thickness,
                               box->getLineType(), xRound, yRound, rounded, &used, dashes, dashCount);
     }
-    if (logs(LOG_OBJECTS)) {
-        logFigureColour(box, LOG_OBJECTS);
+    if (logs(FIGURES_LOG_OBJECTS)) {
+        logFigureColour(box, FIGURES_LOG_OBJECTS);
         const float resolution = static_cast<float>(coordinateSystem->getResolution());
         logIPBoxDetails(box->getCorner1(), box->getCorner2(), resolution, box->getLineType(), rounded,
                         box->getHRounding(), box->getVRounding());
@@ -338,7 +338,7 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
 {
     if (!drawsFigure(fillet))
         return;
-    const bool warn = logs(LOG_WARNINGS);
+    const bool warn = logs(FIGURES_LOG_WARNINGS);
     zorLinkedList<_zorFloatPoint>* points = fillet->getPoints();
     if (points == nullptr) {
         if (warn)
@@ -387,7 +387,7 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
             backEnd->writeLine(first, last, space, colour, &used, thickness, fillet->getLineType(), dashes,
                                dashCount);
         if (warn) {
-            logFigureColour(fillet, LOG_WARNINGS);
+            logFigureColour(fillet, FIGURES_LOG_WARNINGS);
             logIPFilletDetails(*node->getInfo(), *next->getInfo(), resolution, fillet->getLineType());
             logOPFilletDetails(first, last, resolution, fillet->getLineType());
         }
@@ -425,7 +425,7 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
         first = sequence.front();
         last = sequence.back();
         if (warn) {
-            logFigureColour(fillet, LOG_WARNINGS);
+            logFigureColour(fillet, FIGURES_LOG_WARNINGS);
             logIPFilletDetails(first, last, resolution, fillet->getLineType());
             logOPFilletDetails(first, last, resolution, fillet->getLineType());
         }

@@ -32,13 +32,13 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_OBJECTS = 0x10F;
-const uint32_t LOG_WARNINGS = 0x2;
+const uint32_t RASTER_IMAGE_LOG_OBJECTS = 0x10F;
+const uint32_t RASTER_IMAGE_LOG_WARNINGS = 0x2;
 // Every image is handed over with this colour mix.
 const ColorMixType IMAGE_MIX = static_cast<ColorMixType>(5);
 enum { KIND_IM = 0, KIND_GOCA = 1, KIND_JPEG = 2, KIND_TIFF = 3, KIND_IOCA = 4, KIND_DIB = 5 };
 const int IMAGE_OBJECT = 2;
-const int DIB_HEADER_SIZE = 40;
+const int RASTER_IMAGE_DIB_HEADER_SIZE = 40;
 
 const char* mappingLabel(unsigned char mapping)
 {
@@ -194,7 +194,7 @@ float zorRasterVisitor::imageScale(zorGraphicObject* object) const { return figu
 void zorRasterVisitor::drawRasterBlock(zorImageObject* image)
 {
     const unsigned char* dib = image->getImageBuffer();
-    if (dib == nullptr || image->getImageDataLength() < DIB_HEADER_SIZE || image->getUnitsPerInch() == 0)
+    if (dib == nullptr || image->getImageDataLength() < RASTER_IMAGE_DIB_HEADER_SIZE || image->getUnitsPerInch() == 0)
         return;
     // Position and size are pels of the rendering; page units here.
     const float scale = imageScale(image);
@@ -272,7 +272,7 @@ const char* zorRasterVisitor::logName(zorImageObject* image, const char* fallbac
 
 void zorRasterVisitor::logImage(zorImageObject* image, const char* kind, float w, float h, float x, float y)
 {
-    if (!logs(LOG_OBJECTS))
+    if (!logs(RASTER_IMAGE_LOG_OBJECTS))
         return;
     const char* name = logName(image, "NoName");
     const _zorImgInfo* in = image->getIPImgInfo();
@@ -336,7 +336,7 @@ void zorRasterVisitor::displaySolidRect(zorImageObject* image)
     float x, y;
     calculateIOCAImagePosition(image, &x, &y);
     const _zorFloatPoint end = coordinateSystem->getNativePos();
-    if (logs(LOG_OBJECTS))
+    if (logs(RASTER_IMAGE_LOG_OBJECTS))
         logEmptyImageBuffer(logName(image, "NoName"), image->getFullImageSize(), start.x, start.y);
     backEnd->writeRectangle(start, end, image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()),
                             true);
@@ -370,7 +370,7 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
     float x, y;
     calculateIOCAImagePosition(image, &x, &y);
     const _zorFloatPoint end = coordinateSystem->getNativePos();
-    if (logs(LOG_OBJECTS)) {
+    if (logs(RASTER_IMAGE_LOG_OBJECTS)) {
         const char* name = nameOf(image->getImgName(), "NoName");
         logInputImageDetails(name, static_cast<float>(full.cx), static_cast<float>(full.cy), w, h, x, y,
                              mappingLabel(mapping), image->getIPImgInfo(), resolution, resolution, "IOCA", 0,
@@ -507,7 +507,7 @@ void zorRasterVisitor::createDIB(zorGraphicObject* object)
                                   ? "Warning! AFP IM Raster simple image's first cell is null, skip writing"
                                   : nullptr;
         if (missing != nullptr) {
-            if (logs(LOG_OBJECTS))
+            if (logs(RASTER_IMAGE_LOG_OBJECTS))
                 log->logInfo("\n%s", missing);
             return;
         }
@@ -548,7 +548,7 @@ void zorRasterVisitor::createDIB(zorGraphicObject* object)
             return;
         if (kind == KIND_DIB) {
             // A packed bitmap: the rows follow the header and its table.
-            if (inputLength < DIB_HEADER_SIZE)
+            if (inputLength < RASTER_IMAGE_DIB_HEADER_SIZE)
                 return;
             tagBITMAPINFOHEADER h;
             std::memcpy(&h, input, sizeof h);
@@ -677,7 +677,7 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
             ph = static_cast<float>(out->Height) * page / yRes;
             dw = static_cast<float>(out->Width) * resolution / xRes;
             dh = static_cast<float>(out->Height) * resolution / yRes;
-        } else if (logs(LOG_WARNINGS)) {
+        } else if (logs(RASTER_IMAGE_LOG_WARNINGS)) {
             log->logInfo(mapping == 0 ? "\nWarning! Image size is bigger than Object size."
                                       : "\nWarning! Trimming not handled.");
         }
@@ -711,7 +711,7 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
             data = container->getOPImageBuffer();
         }
     }
-    if (logs(LOG_WARNINGS) && container->getIPImgInfo() != nullptr) {
+    if (logs(RASTER_IMAGE_LOG_WARNINGS) && container->getIPImgInfo() != nullptr) {
         const char* name = nameOf(container->getName(), "NoName");
         logInputImageDetails(name, static_cast<float>(size.cx), static_cast<float>(size.cy), pw, ph, x, y,
                              mappingLabel(mapping), container->getIPImgInfo(), resolution, page, "Container Object",

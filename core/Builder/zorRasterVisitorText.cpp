@@ -41,10 +41,10 @@
 
 namespace {
 
-const uint32_t LOG_FONT = 0x10;
+const uint32_t RASTER_TEXT_LOG_FONT = 0x10;
 // The character set checks are written only for this exact mask.
 const uint32_t LOG_FONT_CHECKS = 0x800EFFF;
-const int DEFAULT_RESOLUTION = 240;
+const int RASTER_TEXT_DEFAULT_RESOLUTION = 240;
 // Font kinds that are drawn from their own font file.
 bool isFontFileKind(int kind)
 {
@@ -215,7 +215,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
     }
 
     zorCoordinateSystem* cs = coordinateSystem;
-    const float R = cs->getResolution() > 0 ? static_cast<float>(cs->getResolution()) : DEFAULT_RESOLUTION;
+    const float R = cs->getResolution() > 0 ? static_cast<float>(cs->getResolution()) : RASTER_TEXT_DEFAULT_RESOLUTION;
     const int spaceCode = metrics.getSpaceCodePoint();
     const float V = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) && text->getUnitsPerInch() > 0
                         ? text->getVariableSpaceIncrement() * R / text->getUnitsPerInch()
@@ -348,7 +348,7 @@ void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
         return;
 
     zorCoordinateSystem* cs = coordinateSystem;
-    const float R = cs->getResolution() > 0 ? static_cast<float>(cs->getResolution()) : DEFAULT_RESOLUTION;
+    const float R = cs->getResolution() > 0 ? static_cast<float>(cs->getResolution()) : RASTER_TEXT_DEFAULT_RESOLUTION;
     // The font's metrics and glyphs are pels at the size it was first
     // shown in (its height); a text in another size scales them.
     const float size = font->getHeight() > 0 && text->getCurrentFontHeight() > 0
@@ -447,7 +447,7 @@ void zorRasterVisitor::drawGlyph(zorTextObject* text, long colour, float x, floa
     long used = 0;
     const long rc = backEnd->writeTextUsingRasterFont(text, colour, x, y, width, height, 0, rowOffset, glyphWidth,
                                                       glyphHeight, rep, &used);
-    if (rc < 0 && log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+    if (rc < 0 && log != nullptr && (log->getLogLevel() & RASTER_TEXT_LOG_FONT) != 0)
         log->logInfo("Warning! Text out failed while rasterization (rc=%ld)\n", rc);
 }
 
@@ -458,7 +458,7 @@ void zorRasterVisitor::endGlyphText(zorTextObject* text, zorAFPFont* font, _zorF
     const int fontHeight = font != nullptr && font->getHeight() > 0 ? font->getHeight() : 100;
     end.y += static_cast<float>(fontHeight / 10);
     outOfPageBounds(start, end, static_cast<unsigned short>(text->getIAxisRot()), nullptr, GOT_TEXT);
-    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+    if (log != nullptr && (log->getLogLevel() & RASTER_TEXT_LOG_FONT) != 0) {
         const char* shown = reinterpret_cast<const char*>(text->getText());
         log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                      shown != nullptr ? shown : "(null)");
@@ -592,7 +592,7 @@ bool zorRasterVisitor::writeTextUsingOF(zorTextObject* text)
         return false;
     coordinateSystem->incrementIValue(width);
     checkTextBounds(text, font, start);
-    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+    if (log != nullptr && (log->getLogLevel() & RASTER_TEXT_LOG_FONT) != 0)
         log->logInfo("\n  @(%.2f,%.2f)>%s< ", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                      reinterpret_cast<const char*>(converted));
     return true;
@@ -671,7 +671,7 @@ void zorRasterVisitor::writeTextObjectUsingType1TTFont(zorTextObject* text)
     if (width > 0)
         coordinateSystem->incrementIValue(width);
     checkTextBounds(text, font, start);
-    if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+    if (log != nullptr && (log->getLogLevel() & RASTER_TEXT_LOG_FONT) != 0)
         log->logInfo("\n  @(%.2f,%.2f)>%s<", text->getAbsoluteXPos(), text->getAbsoluteYPos(), read);
 }
 

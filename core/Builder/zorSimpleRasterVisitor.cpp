@@ -22,16 +22,16 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_OBJECTS = 0x10F;
+const uint32_t SIMPLE_LOG_OBJECTS = 0x10F;
 const uint32_t LOG_TIMES = 0x800EFFF;
 
-long long nowMs()
+long long simpleNowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-double mm(long pels, int resolution) { return pels * 25.4 / (resolution > 0 ? resolution : 1); }
+double simpleMillimetres(long pels, int resolution) { return pels * 25.4 / (resolution > 0 ? resolution : 1); }
 
 // The page bitmap under way and the image object's data it may wrap: the
 // data stays the image's until the first new bitmap replaces it, when the
@@ -142,7 +142,7 @@ void zorSimpleRasterVisitor::initializePage(zorPage* page)
     pageHeight = static_cast<long>(height);
     pageResolution = static_cast<long>(resolution);
     currentRotation = zorRasterVisitor::pageRotation(page, settings, width, height);
-    if (logs(LOG_OBJECTS))
+    if (logs(SIMPLE_LOG_OBJECTS))
         logContainerBegin(page);
 }
 
@@ -192,7 +192,7 @@ void zorSimpleRasterVisitor::writeImageObject(zorImageObject* image)
         throw new zorException(__FILE__, __LINE__, zorException::EMPTY_IMAGE_BUFFER, zorException::SEVERITY_ERROR,
                                true);
     if (image->getImageType() != ZORIMG_IMGTYPE_DIB) {
-        if (logs(LOG_OBJECTS))
+        if (logs(SIMPLE_LOG_OBJECTS))
             log->logInfo("\n-->\"%s\" Image type is not supported in Non Coded output",
                          zorImgUtils::getImageTypeName(static_cast<ZORIMG_IMGTYPE>(image->getImageType())));
         return;
@@ -207,14 +207,14 @@ void zorSimpleRasterVisitor::passImageThrough(zorImageObject* image)
         return;
     const int resolution = settings->getPageResolution();
     if (zorPage* page = getCurrentPage())
-        if (page->getThreshold() && info->BitsPerPixel > 1 && logs(LOG_OBJECTS))
+        if (page->getThreshold() && info->BitsPerPixel > 1 && logs(SIMPLE_LOG_OBJECTS))
             log->logInfo("Image %s is passed through, Applying threshold is disabled",
                          image->getImgName() != nullptr ? image->getImgName() : "null");
     zorRasterVisitor::addEncodedImagePage(*imgProcessor, image, resolution);
-    if (logs(LOG_OBJECTS)) {
+    if (logs(SIMPLE_LOG_OBJECTS)) {
         log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
-                     static_cast<int>(info->Width), mm(static_cast<long>(info->Width), resolution),
-                     static_cast<int>(info->Height), mm(static_cast<long>(info->Height), resolution),
+                     static_cast<int>(info->Width), simpleMillimetres(static_cast<long>(info->Width), resolution),
+                     static_cast<int>(info->Height), simpleMillimetres(static_cast<long>(info->Height), resolution),
                      zorImgUtils::getEncodeTypeName(settings->getFormatType()),
                      getOutputBPP(settings->getFormatType(), settings->isColor()), resolution);
         logContainerEnd(getCurrentPage());
@@ -234,11 +234,11 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
     const int inputRes = input != nullptr ? static_cast<int>(input->XResolution) : resolution;
     long w = widthOf(wrapped), h = heightOf(wrapped);
     const char* name = image->getImgName() != nullptr ? image->getImgName() : "(NoName)";
-    if (logs(LOG_OBJECTS)) {
+    if (logs(SIMPLE_LOG_OBJECTS)) {
         char page[32];
         std::snprintf(page, sizeof page, "Page%d", currentPageNo);
         log->logInfo("\n==>Image=%s, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d", page,
-                     static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution), "DIB",
+                     static_cast<int>(w), simpleMillimetres(w, resolution), static_cast<int>(h), simpleMillimetres(h, resolution), "DIB",
                      static_cast<int>(wrapped->Header->biBitCount), inputRes);
     }
     const bool timed = logs(LOG_TIMES);
@@ -250,10 +250,10 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
             log->logInfo("\n-->ImageResized, ImageName=%s, OldImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]),%s"
                          "NewImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d, "
                          "ResizeFilterName=%s, TimeTaken=%ld(ms)",
-                         name, static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution), gap,
-                         static_cast<int>(widthOf(now)), mm(widthOf(now), resolution), static_cast<int>(heightOf(now)),
-                         mm(heightOf(now), resolution), "DIB", static_cast<int>(now->Header->biBitCount), inputRes,
-                         zorImgUtils::getResizeFilterName(filter), static_cast<long>(nowMs() - start));
+                         name, static_cast<int>(w), simpleMillimetres(w, resolution), static_cast<int>(h), simpleMillimetres(h, resolution), gap,
+                         static_cast<int>(widthOf(now)), simpleMillimetres(widthOf(now), resolution), static_cast<int>(heightOf(now)),
+                         simpleMillimetres(heightOf(now), resolution), "DIB", static_cast<int>(now->Header->biBitCount), inputRes,
+                         zorImgUtils::getResizeFilterName(filter), static_cast<long>(simpleNowMs() - start));
         w = widthOf(now);
         h = heightOf(now);
     };
@@ -268,7 +268,7 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
                                : nw < w && nh < h ? settings->getShrinkResizeFilter()
                                                   : settings->getStretchResizeFilter();
             if (filter != 0 && imgProcessor != nullptr) {
-                const long long start = timed ? nowMs() : 0;
+                const long long start = timed ? simpleNowMs() : 0;
                 char resizer[] = "ncoimage";
                 bitmap.replace(imgProcessor->resize(resizer, bitmap.get(), static_cast<int>(nw),
                                                     static_cast<int>(nh), static_cast<ZORIMG_IPM>(filter)));
@@ -276,7 +276,7 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
             }
         }
         if (_ScaleSize* scale = settings->getOutputScale()) {
-            const long long start = timed ? nowMs() : 0;
+            const long long start = timed ? simpleNowMs() : 0;
             if (_zorImgDIB* scaled = scalePageBitmap(bitmap.get(), scale)) {
                 bitmap.replace(scaled);
                 resized("  ", scale->mode == _ScaleSize::MODE_GT ? settings->getShrinkResizeFilter()
@@ -299,7 +299,7 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
             h = heightOf(bitmap.get());
             if (timed)
                 log->logInfo("\n-->ImageRotated, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
-                             static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution), "DIB",
+                             static_cast<int>(w), simpleMillimetres(w, resolution), static_cast<int>(h), simpleMillimetres(h, resolution), "DIB",
                              static_cast<int>(bitmap.get()->Header->biBitCount), inputRes);
         }
         if (imgProcessor == nullptr)
@@ -322,9 +322,9 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
     } catch (zorImgException* e) {
         zorImageConversion::raiseImageError(e);
     }
-    if (logs(LOG_OBJECTS)) {
+    if (logs(SIMPLE_LOG_OBJECTS)) {
         log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
-                     static_cast<int>(w), mm(w, resolution), static_cast<int>(h), mm(h, resolution),
+                     static_cast<int>(w), simpleMillimetres(w, resolution), static_cast<int>(h), simpleMillimetres(h, resolution),
                      zorImgUtils::getEncodeTypeName(settings->getFormatType()),
                      getOutputBPP(settings->getFormatType(), settings->isColor()), resolution);
         logContainerEnd(getCurrentPage());

@@ -34,16 +34,16 @@
 
 namespace {
 
-const uint32_t LOG_FONT = 0x10;
+const uint32_t FONTS_LOG_FONT = 0x10;
 // A NOP font name of "P" and 32 more characters names a font program itself,
 // so no bold or italic suffix is added to it.
 const size_t NOP_PROGRAM_NAME_LENGTH = 33;
 
-zorLogStream* theLog() { return zorGlobalDSPool::getSingleton()->getLogStream(); }
+zorLogStream* fontLog() { return zorGlobalDSPool::getSingleton()->getLogStream(); }
 
 bool logHas(uint32_t bits)
 {
-    zorLogStream* log = theLog();
+    zorLogStream* log = fontLog();
     return log != nullptr && (log->logLevel & bits) != 0;
 }
 
@@ -70,9 +70,9 @@ float systemResolutionOf()
     return cs ? static_cast<float>(cs->getResolution()) : 0.0f;
 }
 
-void message(const char* text)
+void fontMessage(const char* text)
 {
-    if (zorLogStream* log = theLog())
+    if (zorLogStream* log = fontLog())
         log->logInfo("%s", text);
 }
 
@@ -135,8 +135,8 @@ bool zorVisitor::isTextNULL(zorTextObject* text, const char* data, int length)
         return true;
     if (data != nullptr && length > 0)
         return false;
-    if (logHas(LOG_FONT))
-        theLog()->log("\n\n  @(%.2f,%.2f)>< (%s)\n", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+    if (logHas(FONTS_LOG_FONT))
+        fontLog()->log("\n\n  @(%.2f,%.2f)>< (%s)\n", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                       data == nullptr ? "Text is null" : "Text is empty");
     return true;
 }
@@ -148,13 +148,13 @@ bool zorVisitor::isTextSuppresed(zorTextObject* text)
     const bool removed = text->isRemoved();
     if (!removed && !text->isSuppressed())
         return false;
-    if (logHas(LOG_FONT)) {
+    if (logHas(FONTS_LOG_FONT)) {
         int id = fontIdOf(text);
         if (id != getETCurrentFontLocalMapId() || text->isSFObject())
             logFontDetails(text, text->getMappedFont(), text->getAfpFont(), false);
         setETCurrentFontLocalMapId(id);
         const char* shown = reinterpret_cast<const char*>(text->getText());
-        theLog()->log("\n  @(%.2f,%.2f)>%s< (%s)", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
+        fontLog()->log("\n  @(%.2f,%.2f)>%s< (%s)", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                       shown ? shown : "", removed ? "Removed" : "Suppressed");
     }
     return true;
@@ -174,7 +174,7 @@ zorFontRepresentation* zorVisitor::parseFontFile(char* file, ZOR_FONT_TYPE type,
     parser.setName(file);
     zorIni* ini = pool->getIni();
     parser.setQuietMode(ini != nullptr && ini->isQuiet());
-    parser.setLogStream(theLog());
+    parser.setLogStream(fontLog());
     parser.setParseWidth(parseWidth);
     zorFontRepresentation* rep = nullptr;
     try {
@@ -241,12 +241,12 @@ int zorVisitor::findSystemFontFile(const char* name, bool bold, bool italic, cha
         return -1;
     char file[FONT_FILE_NAME_SIZE] = "";
     if (!zorSystemFonts::find(name, bold, italic, file, sizeof file)) {
-        if (logHas(LOG_FONT))
-            theLog()->log("\n==>TF=%s Warning! No system font found.", name);
+        if (logHas(FONTS_LOG_FONT))
+            fontLog()->log("\n==>TF=%s Warning! No system font found.", name);
         return -1;
     }
-    if (logHas(LOG_FONT))
-        theLog()->log("\n==>TF=%s%s%s System font file=\"%s\".", name, bold ? " bold" : "", italic ? " italic" : "",
+    if (logHas(FONTS_LOG_FONT))
+        fontLog()->log("\n==>TF=%s%s%s System font file=\"%s\".", name, bold ? " bold" : "", italic ? " italic" : "",
                       file);
     copyPath(metricFileName, file);
     copyPath(fontFileName, file);
@@ -277,7 +277,7 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
         charSet = font->getCharacterSetName();
         rep = font->getIPFontRepresentation();
     }
-    zorLogStream* log = theLog();
+    zorLogStream* log = fontLog();
 
     // A font resource of the document names its file itself. A font the
     // document does not embed has none: it is looked for by its name below,
@@ -293,7 +293,7 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
         if (type != nullptr)
             *type = kind;
         if (rc != 0) {
-            if (logHas(LOG_FONT))
+            if (logHas(FONTS_LOG_FONT))
                 log->log("\n==>%sTF=%s Warning! Font File Name=\"%s\". %s.", charSet ? charSet : "",
                          typeface ? typeface : "", file,
                          rc == -2 ? "File Size is zero" : rc == -1 ? "Unexpected EOF" : std::strerror(rc));
@@ -305,7 +305,7 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
             copyPath(fontFileName, file);
             return 1;
         }
-        if (logHas(LOG_FONT))
+        if (logHas(FONTS_LOG_FONT))
             log->logInfo("Warning! CS=%s: TF=%s: Unsupported type (%s) for font (%s).", charSet ? charSet : "null",
                           typeface ? typeface : "null", zorFontUtils::getFontTypeAsString(kind), file);
         throw "Unsupported PDF font resource type to set font";
@@ -348,7 +348,7 @@ int zorVisitor::findExternalFontFileForNOP(zorAFPFont* font, const char* name, b
         return -1;
     const char* dir = extFontDir();
     zorLinkedList<char>* styled = suffixesFor(bold, italic);
-    zorLogStream* log = theLog();
+    zorLogStream* log = fontLog();
     const char* charSet = font->getCharacterSetName();
     char metric[FONT_FILE_NAME_SIZE] = "";
     char data[FONT_FILE_NAME_SIZE] = "";
@@ -407,16 +407,16 @@ bool isSettledKind(const tagCODEPAGE_USEDCHAR* record)
 void substituted(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
 {
     std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
-    theLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done, font is subsituted. %s",
+    fontLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done, font is subsituted. %s",
                   prefix.c_str(), cs ? cs : "(null)", cp ? cp : "(null)", text, reason);
 }
 
 void notDone(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
 {
-    if (!logHas(LOG_FONT))
+    if (!logHas(FONTS_LOG_FONT))
         return;
     std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
-    theLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done. %s", prefix.c_str(),
+    fontLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done. %s", prefix.c_str(),
                   cs ? cs : "(null)", cp ? cp : "(null)", text, reason);
 }
 
@@ -467,7 +467,7 @@ bool zorVisitor::checkAFPResources(zorTextObject* text, zorAFPFont* font)
     if (font->isSFResource() && codedFont == nullptr && cs == nullptr && cpName == nullptr)
         return false;
     if (!allFound) {
-        if (logHas(LOG_FONT)) {
+        if (logHas(FONTS_LOG_FONT)) {
             char reason[256];
             if (!codedFontFound)
                 std::snprintf(reason, sizeof reason, "Coded Font %s not found.", codedFont);
@@ -506,7 +506,7 @@ bool zorVisitor::checkAFPResources(zorTextObject* text, zorAFPFont* font)
 void zorVisitor::logTextObject(zorTextObject* text)
 {
     if (text == nullptr)
-        return message("Warning! Invalid Text info to log");
+        return fontMessage("Warning! Invalid Text info to log");
     if (text->getFGColorSpace() != lastLoggedColorSpace || text->getForeColor() != lastLoggedColor) {
         logIPColorSpace(text);
         lastLoggedColorSpace = text->getFGColorSpace();
@@ -528,7 +528,7 @@ void zorVisitor::logTextObject(zorTextObject* text)
             std::snprintf(record->usedFontName, sizeof record->usedFontName, "%s", font->getAfpFontName());
     }
     const int id = fontIdOf(text);
-    zorLogStream* log = theLog();
+    zorLogStream* log = fontLog();
     if (id != getCurrentFontLocalMapId() && log != nullptr) {
         log->logInputFontDetails(text, text->getMappedFont(), font);
         log->logOutputFontDetails(false, text, text->getMappedFont(), font, 0, nullptr, nullptr, nullptr, record);

@@ -108,7 +108,7 @@ void forgetReader()
 }
 
 const vmrFamily kCheckOutFamily = {&bIsCheckOutInitialized, installDefaultReader, forgetReader};
-const vmrRunLines kLines = {"\n\nCheckOut started at : %s\n", "\n\nCheckOut finished at : %s\n", nullptr};
+const vmrRunLines kCheckOutRunLines = {"\n\nCheckOut started at : %s\n", "\n\nCheckOut finished at : %s\n", nullptr};
 // Log mask of the kernel's general messages.
 const uint32_t kLogGeneral = 0x10F;
 
@@ -254,7 +254,7 @@ int build2file(vmrFilenameList* ids, char* output)
                                        zorException::SEVERITY_ERROR, true);
         });
         int unsupported = mergedCheckoutProcess(ids);
-        return endKernelRun(unsupported, true, clock, kLines);
+        return endKernelRun(unsupported, true, clock, kCheckOutRunLines);
     });
 }
 
@@ -278,7 +278,7 @@ int build2mem(vmrFilenameList* ids, char** output, long* outputLength)
             long length = 0;
             ~Taken() { free(data); }
         } taken;
-        int status = endKernelRun(unsupported, true, clock, kLines, [&] {
+        int status = endKernelRun(unsupported, true, clock, kCheckOutRunLines, [&] {
             taken.data = pmVelmora->getDocumentBuffer();
             taken.length = static_cast<long>(pmVelmora->getDocumentBufferLength());
             pmVelmora->resetDocumentBufferAndLength();

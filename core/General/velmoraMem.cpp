@@ -34,7 +34,7 @@ const FormatIndex kFormatIndex[] = {
     {"AFP", nullptr},   // 6
 };
 
-const vmrRunLines kLines = {"\n\nVelmora started at : %s\n", "\n\nVelmora finished at : %s\n", nullptr};
+const vmrRunLines kMemoryRunLines = {"\n\nVelmora started at : %s\n", "\n\nVelmora finished at : %s\n", nullptr};
 
 int vmrBufferProcess(unsigned char* input, long length, vmrTakenBuffer& output)
 {
@@ -82,7 +82,7 @@ int memoryRun(bool byIndex, int formatIndex, unsigned char* input, long length, 
         pmVelmora->initialize();
         vmrTakenBuffer taken;
         int unsupported = vmrBufferProcess(input, length, taken);
-        int status = endKernelRun(unsupported, true, clock, kLines);
+        int status = endKernelRun(unsupported, true, clock, kMemoryRunLines);
         // The caller's parameters change only on success.
         *output = taken.data;
         *outputLength = taken.length;

@@ -25,7 +25,7 @@ vmrFamily tiff2pdfFamily()
 }
 const vmrFamily kTIFF2PDFFamily = tiff2pdfFamily();
 
-const vmrRunLines kLines = {"\n\nTIFF2PDF started at : %s\n", "\n\nTIFF2PDF finished at : %s\n", nullptr};
+const vmrRunLines kTIFF2PDFRunLines = {"\n\nTIFF2PDF started at : %s\n", "\n\nTIFF2PDF finished at : %s\n", nullptr};
 
 } // namespace
 
@@ -72,7 +72,7 @@ extern "C" int tiff2pdf(_vmr_TiffFileElement* list, char** output, long* outputL
         pmVelmora->initialize();
         int unsupported = vmrf_processFiles();
         vmrTakenBuffer taken;
-        int status = endKernelRun(unsupported, true, clock, kLines, [&] { taken.takeFrom(pmVelmora); });
+        int status = endKernelRun(unsupported, true, clock, kTIFF2PDFRunLines, [&] { taken.takeFrom(pmVelmora); });
         // The caller's parameters change only on success.
         if (output != nullptr)
             *output = reinterpret_cast<char*>(taken.data);

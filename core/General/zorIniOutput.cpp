@@ -18,8 +18,8 @@
 
 namespace {
 
-bool isOn(const char* text) { return text != nullptr && strcasecmp(text, "on") == 0; }
-bool isOff(const char* text) { return text != nullptr && strcasecmp(text, "off") == 0; }
+bool isOnText(const char* text) { return text != nullptr && strcasecmp(text, "on") == 0; }
+bool isOffText(const char* text) { return text != nullptr && strcasecmp(text, "off") == 0; }
 
 // The PDF/A extension schema container of ISO 19005 with the system's own
 // schema: the document index list that PDF/A output writes as XMP metadata.
@@ -107,9 +107,9 @@ void zorIni::setAFPIS2Flags(const char* value)
     for (int i = 0; i < items.count && i < 4; ++i) {
         const char* item = items.item[i];
         uint64_t bit = 1ULL << i;
-        if (isOn(item)) {
+        if (isOnText(item)) {
             afpIS2Flags |= bit;
-        } else if (isOff(item)) {
+        } else if (isOffText(item)) {
             afpIS2Flags &= ~bit;
         } else {
             reportOptionWarning(true, ZOR_LOG_WARNINGS, format, item, i == 0 ? "on" : "off");
@@ -141,9 +141,9 @@ void zorIni::setAFPOutputFlags(const char* value)
     for (int i = 0; i < items.count; ++i) {
         const char* item = items.item[i];
         uint64_t bit = 1ULL << i;
-        if (isOn(item))
+        if (isOnText(item))
             afpOutputFlags |= bit;
-        else if (isOff(item))
+        else if (isOffText(item))
             afpOutputFlags &= ~bit;
         else
             reportOptionWarning(true, ZOR_LOG_WARNINGS, kWarnings[i], item);
@@ -176,12 +176,12 @@ void zorIni::setPDFCustomFilterStream(const char* value)
         return;
     zorIniItems items(value);
     if (items.count == 1) {
-        if (isOff(items.item[0]))
+        if (isOffText(items.item[0]))
             pdfCustomFilterStream &= static_cast<unsigned short>(~1u);
     } else if (items.count == 2) {
-        if (isOff(items.item[1]))
+        if (isOffText(items.item[1]))
             pdfCustomFilterStream &= static_cast<unsigned short>(~2u);
-        if (isOff(items.item[0]))
+        if (isOffText(items.item[0]))
             pdfCustomFilterStream &= static_cast<unsigned short>(~1u);
     }
 }

@@ -55,7 +55,7 @@
 
 namespace
 {
-const uint32_t KERNEL_LOG = 0x10F;
+const uint32_t KERNEL_WRITE_LOG = 0x10F;
 
 // Trace lines of the kernel go to the process's standard error, not to the
 // console stream, when the developer trace bit is set.
@@ -66,7 +66,7 @@ void trace(const char* line)
         fputs(line, stderr);
 }
 
-bool quiet()
+bool quietWrite()
 {
     return zorGlobalDSPool::isQuietMode();
 }
@@ -306,7 +306,7 @@ void zorVelmora::doDocStartup(zorDocument* doc)
                     std::string withSlash = dir + "/";
                     ini->setOutputFilePath(withSlash.c_str());
                     ini->setIndexFilePath(withSlash.c_str());
-                } else if (!quiet()) {
+                } else if (!quietWrite()) {
                     fprintf(pSTDERR, "Warning! Unable to create Sub Directory : %s \n", dir.c_str());
                 }
             }
@@ -484,7 +484,7 @@ int zorVelmora::writePage(zorDocument* doc, zorPage* page)
         if (zorMedia* media = dynamic_cast<zorMedia*>(p))
             if (!media->isBounded())
                 media->bind();
-        if (!quiet())
+        if (!quietWrite())
             fprintf(pSTDERR, "Writing Page %d...\n", doc->getCurrentPageNr());
         doc->writePage(visitor, p);
         keepFirstPageOutput(p);
@@ -573,7 +573,7 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
             zorUtils::preview(visitor->getOutputFileName());
         }
     }
-    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_LOG))
+    if (zorLogStream* log = zorGlobalDSPool::logWith(KERNEL_WRITE_LOG))
         log->logRaw("\n");
     if (visitor != nullptr && visitor->getOutputFileName() != nullptr)
         lastOutputFilename = visitor->getOutputFileName();

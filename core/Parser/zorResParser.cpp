@@ -29,7 +29,7 @@ zorIni* ini()
     return zorGlobalDSPool::getSingleton()->getIni();
 }
 
-void replaceText(zorString*& field, const char* text, bool strip)
+void replaceResourceText(zorString*& field, const char* text, bool strip)
 {
     delete field;
     field = nullptr;
@@ -44,7 +44,7 @@ void replaceText(zorString*& field, const char* text, bool strip)
     field = new zorString(copy.c_str());
 }
 
-char* valueOf(zorString* s)
+char* resourceValueOf(zorString* s)
 {
     return s != nullptr ? s->getValue() : nullptr;
 }
@@ -139,14 +139,14 @@ bool zorResParser::isSFTypeMatching(unsigned int)
     return false;
 }
 
-void zorResParser::setResName(const char* text) { replaceText(name, text, true); }
-char* zorResParser::getResName() const { return valueOf(name); }
-void zorResParser::setResExtension(const char* text) { replaceText(extension, text, false); }
-char* zorResParser::getResExtension() const { return valueOf(extension); }
-void zorResParser::setResPhysicalName(const char* text) { replaceText(physicalName, text, false); }
-char* zorResParser::getResPhysicalName() const { return valueOf(physicalName); }
-void zorResParser::setPrevFileName(const char* text) { replaceText(prevFileName, text, false); }
-char* zorResParser::getPrevFileName() const { return valueOf(prevFileName); }
+void zorResParser::setResName(const char* text) { replaceResourceText(name, text, true); }
+char* zorResParser::getResName() const { return resourceValueOf(name); }
+void zorResParser::setResExtension(const char* text) { replaceResourceText(extension, text, false); }
+char* zorResParser::getResExtension() const { return resourceValueOf(extension); }
+void zorResParser::setResPhysicalName(const char* text) { replaceResourceText(physicalName, text, false); }
+char* zorResParser::getResPhysicalName() const { return resourceValueOf(physicalName); }
+void zorResParser::setPrevFileName(const char* text) { replaceResourceText(prevFileName, text, false); }
+char* zorResParser::getPrevFileName() const { return resourceValueOf(prevFileName); }
 
 void zorResParser::warn(const char* text)
 {

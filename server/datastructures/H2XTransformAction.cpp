@@ -24,11 +24,11 @@
 #define H2XA_INFO(expr) SVR_INFO("reqhandler", expr)
 
 namespace {
-bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
+bool sameH2XText(const char* a, const char* b) { return zorString::compare(a, b, true); }
 
-bool terminating() { return SignalHandler::isTerminateRequested() && !SignalHandler::isGracefulStopRequested(); }
+bool terminationRequested() { return SignalHandler::isTerminateRequested() && !SignalHandler::isGracefulStopRequested(); }
 
-bool hasURLScheme(const char* text)
+bool hasInputURLScheme(const char* text)
 {
     for (const char* scheme : {"file://", "http://", "ftp://", "tftp://"}) {
         if (strstr(text, scheme) != nullptr)
@@ -113,7 +113,7 @@ _h2x_api H2XTransformAction::chooseAPI(svrActionParam* param)
             break;
         }
     } else if (param->inputURLs != nullptr) {
-        bool urls = hasURLScheme(param->inputURLs);
+        bool urls = hasInputURLScheme(param->inputURLs);
         switch (getOutputMode()) {
         case TransformRequest::OUTPUT_FILE:
             api = urls ? H2X_API_URL_IN_FILE_OUT : H2X_API_FILE_IN_FILE_OUT;
@@ -155,7 +155,7 @@ int H2XTransformAction::transform(svrActionParam* param)
     svrPropertyList settings;
     svrPropertyList objects;
     const char* format = svrOrNull(getOutputFormat());
-    bool pdf = same(format, "pdf");
+    bool pdf = sameH2XText(format, "pdf");
     svrBuffer* input = param->inputBuffer;
     std::string inputName = input != nullptr && input->name != nullptr ? input->name : "";
     std::string inputFile = input != nullptr && input->fileName != nullptr ? input->fileName : "";
@@ -171,7 +171,7 @@ int H2XTransformAction::transform(svrActionParam* param)
     };
     try {
         _h2x_api api = chooseAPI(param);
-        if (terminating()) {
+        if (terminationRequested()) {
             H2XA_INFO("Terminate signal recognized before request execution, Transformation aborted.");
             return -100;
         }
@@ -282,7 +282,7 @@ int H2XTransformAction::transform(svrActionParam* param)
         } else {
             throw "Unsupported h2x API invoked for transformation";
         }
-        if (terminating())
+        if (terminationRequested())
             H2XA_INFO("Terminate signal recognized after request execution.");
         cleanUp();
     } catch (Exception*) {

@@ -20,9 +20,9 @@
 #define SCN_DEBUG(expr) SVR_DEBUG("reqhandler", expr)
 
 namespace {
-bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
+bool sameText(const char* a, const char* b) { return zorString::compare(a, b, true); }
 
-void replaceText(char*& member, const char* value)
+void replaceActionText(char*& member, const char* value)
 {
     char* copy = value != nullptr ? zorString::extractString(value, 0) : nullptr;
     delete[] member;
@@ -95,9 +95,9 @@ std::string TransformAction::describeBuffer(const svrBuffer* buffer)
     return line;
 }
 
-void TransformAction::setName(const char* value) { replaceText(name, value); }
-void TransformAction::setInputFormat(const char* value) { replaceText(inputFormat, value); }
-void TransformAction::setOutputFormat(const char* value) { replaceText(outputFormat, value); }
+void TransformAction::setName(const char* value) { replaceActionText(name, value); }
+void TransformAction::setInputFormat(const char* value) { replaceActionText(inputFormat, value); }
+void TransformAction::setOutputFormat(const char* value) { replaceActionText(outputFormat, value); }
 
 // ---- svrActionList ----
 
@@ -159,13 +159,13 @@ svrActionList* TransformScenario::buildActionsList(TransformRequest* request)
     const char* outputFormat = request->getOutputFormat() != nullptr ? request->getOutputFormat() : "pdf";
     SCN_DEBUG("Evaluating actions for " << svrOrNull(inputFormat) << "2" << outputFormat
                                         << " transformation scenario");
-    if (same(inputFormat, "html")) {
+    if (sameText(inputFormat, "html")) {
         const char* merge = request->getModuleOption("vmr", "settings", "FileCreationMode");
-        bool merging = merge != nullptr && same(merge, "doc_merge");
+        bool merging = merge != nullptr && sameText(merge, "doc_merge");
         std::unique_ptr<svrActionList> list(new (std::nothrow) svrActionList());
         if (!list)
             throw "Unable to allocate actions list to execute transform scenario";
-        bool direct = same(outputFormat, "pdf") || same(outputFormat, "svg");
+        bool direct = sameText(outputFormat, "pdf") || sameText(outputFormat, "svg");
         TransformAction* html = new (std::nothrow) H2XTransformAction();
         if (html == nullptr)
             throw "Unable to allocate h2x transform action";

@@ -30,7 +30,7 @@
 #define ACT_INFO(expr) SVR_INFO("reqhandler", expr)
 
 namespace {
-bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
+bool sameVMRText(const char* a, const char* b) { return zorString::compare(a, b, true); }
 
 bool hasURLScheme(const char* text)
 {
@@ -212,12 +212,12 @@ vmrPropertyList* VMRTransformAction::buildPropertyList(svrActionParam* param)
             const svrProperty& entry = settings->at(i);
             if (entry.name == nullptr || entry.value == nullptr)
                 continue;
-            if (same(entry.name, "noconsolemessage")) {
-                if (same(entry.value, "on"))
+            if (sameVMRText(entry.name, "noconsolemessage")) {
+                if (sameVMRText(entry.value, "on"))
                     vmrsdk_setOption(VMRSDK_OPTION_NO_CONSOLE, &on);
                 continue;
             }
-            if (same(entry.name, "statistic") && same(entry.value, "on")) {
+            if (sameVMRText(entry.name, "statistic") && sameVMRText(entry.value, "on")) {
                 vmrsdk_setOption(VMRSDK_OPTION_STATISTICS, &on);
                 param->statisticsOn = true;
             }
@@ -259,7 +259,7 @@ _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
         case TransformRequest::OUTPUT_FILE:
             // The reader path writes every page under one name: page files
             // come from the cached upload, each under its own name.
-            if ((creationMode == nullptr || same(creationMode, "all")) &&
+            if ((creationMode == nullptr || sameVMRText(creationMode, "all")) &&
                 !writesFilePerPage(param->request, runFormat(param->request, getOutputFormat()))) {
                 ACT_DEBUG("API selected for action " << name << ": Reader In, File Out");
                 setupParamsForReaderInFileOut(param);
@@ -305,7 +305,7 @@ int VMRTransformAction::setupParamsForFileInFileOut(svrActionParam* param)
             pageFileToken = requestDocumentName(request);
             std::string value = "\"" + pageFileToken + ".%ld.%ld\",DOCID,PAGEID";
             request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
-        } else if (creationMode != nullptr && !same(creationMode, "all")) {
+        } else if (creationMode != nullptr && !sameVMRText(creationMode, "all")) {
             std::string value = "\"" + requestDocumentName(request) + ".%d\",DOCID";
             request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
         }
@@ -359,7 +359,7 @@ void VMRTransformAction::nameOutputsAfterRequest(TransformRequest* request)
     if (request->getModuleOption("vmr", "settings", "PageOutput") != nullptr)
         return;
     for (const char* raster : {"tiff", "tif"}) {
-        if (same(format, raster))
+        if (sameVMRText(format, raster))
             return;
     }
     std::string value = "\"%s_" + requestDocumentName(request) + ".%d\",SPOOLNAME,DOCID";
@@ -428,7 +428,7 @@ int VMRTransformAction::transform(svrActionParam* param)
         }
         // Behind another action the library reads that action's output (PDF
         // made from HTML), not what the request sent.
-        if (!isFirst() && getInputFormat() != nullptr && !same(getInputFormat(), "any"))
+        if (!isFirst() && getInputFormat() != nullptr && !sameVMRText(getInputFormat(), "any"))
             request->setModuleOption("vmr", "settings", "InputFormat", getInputFormat());
         if (request->getModuleOption("vmr", "settings", "OutputFormat") == nullptr)
             request->setModuleOption("vmr", "settings", "OutputFormat", getOutputFormat());

@@ -19,7 +19,7 @@ const char* const kSettingsFile = "./vmrserver.prop";
 const char* const kVMRFile = "./mod_vmr.prop";
 const char* const kH2XFile = "./mod_h2x.prop";
 
-bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
+bool sameSetting(const char* a, const char* b) { return zorString::compare(a, b, true); }
 
 std::string parentOf(const std::string& path)
 {
@@ -65,7 +65,7 @@ ModuleConfig* copyOf(const ModuleConfig* config, const std::string& failure)
     if (config == nullptr)
         return nullptr;
     // The sections are the module's own, in its order.
-    const bool isVMR = same(config->getName(), "vmr");
+    const bool isVMR = sameSetting(config->getName(), "vmr");
     ModuleConfig* copy = isVMR ? new ModuleConfig("vmr", iVMRConfigSectionsCount, parrVMRConfigSections)
                  : new ModuleConfig("h2x", iH2XConfigSectionsCount, parrH2XConfigSections);
     for (int i = 0; i < config->getSectionCount(); ++i) {
@@ -152,18 +152,18 @@ void ServiceSettings::load(const char* programPath)
                 continue;
             std::string value = line.value != nullptr ? line.value : "";
             value.erase(0, value.find_first_not_of(" \t"));
-            if (same(line.name, "InputFolder") || same(line.name, "OutputFolder")) {
+            if (sameSetting(line.name, "InputFolder") || sameSetting(line.name, "OutputFolder")) {
                 std::string folder = svrRealPath(value.c_str());
                 if (value.empty() || value[0] != '/' || folder.empty() || !zorUtils::isDirectory(folder.c_str())) {
                     SVR_ERROR(nullptr, kSettingsFile << ": " << line.name << " " << value
                                                      << " is not an absolute path of a folder; ignored");
                     continue;
                 }
-                (same(line.name, "InputFolder") ? inputs : outputs).push_back(folder);
-                SVR_INFO(nullptr, "Requests may name " << (same(line.name, "InputFolder") ? "input" : "output")
+                (sameSetting(line.name, "InputFolder") ? inputs : outputs).push_back(folder);
+                SVR_INFO(nullptr, "Requests may name " << (sameSetting(line.name, "InputFolder") ? "input" : "output")
                                                        << " files in " << folder);
-            } else if (same(line.name, "ClientLogOptions")) {
-                clientLogOptions = same(value.c_str(), "on");
+            } else if (sameSetting(line.name, "ClientLogOptions")) {
+                clientLogOptions = sameSetting(value.c_str(), "on");
             } else {
                 SVR_WARN(nullptr, kSettingsFile << ": unknown setting " << line.name << "; ignored");
             }

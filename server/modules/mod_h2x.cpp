@@ -45,7 +45,7 @@ void startConversion()
     sErrorMsg[0] = '\0';
 }
 
-[[noreturn]] void badArgument(const char* text)
+[[noreturn]] void badH2XArgument(const char* text)
 {
     throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_PARAMETER, true, text);
 }
@@ -99,10 +99,10 @@ int toPDF(svrPropertyList* globals, svrPropertyList* settings, svrPropertyList* 
 {
     H2X_DEBUG((memory ? "Transforming to PDF buffer started" : "Transforming to PDF file started"));
     if (settings == nullptr || objects == nullptr)
-        badArgument(memory ? "h2x_transform2PDF(FileIn-BufOut): NULL list of global or object properties"
+        badH2XArgument(memory ? "h2x_transform2PDF(FileIn-BufOut): NULL list of global or object properties"
                            : "h2x_transform2PDF(FileIn-FileOut): NULL list of global or object properties");
     if (memory && output == nullptr)
-        badArgument("h2x_transform2PDF(FileIn-BufOut): NULL buffer reference to receive output data");
+        badH2XArgument("h2x_transform2PDF(FileIn-BufOut): NULL buffer reference to receive output data");
     startConversion();
     if (!bPDFInitialized) {
         wkhtmltopdf_init(0);
@@ -163,10 +163,10 @@ int toImage(svrPropertyList* globals, svrPropertyList* settings, unsigned char**
 {
     H2X_DEBUG((memory ? "Transforming to Image buffer started" : "Transforming to Image file started"));
     if (settings == nullptr)
-        badArgument(memory ? "h2x_transform2Image(FileIn-BufOut): NULL list of global properties"
+        badH2XArgument(memory ? "h2x_transform2Image(FileIn-BufOut): NULL list of global properties"
                            : "h2x_transform2Image(FileIn-FileOut): NULL list of global properties");
     if (memory && output == nullptr)
-        badArgument("h2x_transform2Image(FileIn-BufOut): NULL buffer reference to receive output data");
+        badH2XArgument("h2x_transform2Image(FileIn-BufOut): NULL buffer reference to receive output data");
     startConversion();
     if (!bImageInitialized) {
         wkhtmltoimage_init(0);

@@ -24,10 +24,6 @@
 #include "zorSFIds.h"
 
 namespace {
-const unsigned int kPTD1 = 0xA69B;
-const unsigned int kMCF2 = 0xAB8A;
-const unsigned int kMCF1 = 0xB18A;
-const unsigned int kPTD2 = 0xB19B;
 
 // The registered object identifier of TrueType and OpenType fonts.
 const char kTrueTypeOID[] = "06072B120004010133";

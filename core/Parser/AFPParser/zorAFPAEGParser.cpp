@@ -16,8 +16,6 @@
 #include "zorSFIds.h"
 
 namespace {
-const unsigned int kMCF1 = 0xB18A;
-const unsigned int kPTD1 = 0xA69B;
 
 // Group lengths of a Map Coded Font format 1: without and with the
 // character rotation.

@@ -61,7 +61,7 @@ const uint32_t kDetail = ZOR_LOG_DETAIL;
 
 // A warning for the console (unless quiet) and the log, both only when the
 // log takes details.
-void warn(const char* consoleText, const char* logText)
+void warnTriplet(const char* consoleText, const char* logText)
 {
     if (zorGlobalDSPool::logWith(kDetail) == nullptr)
         return;
@@ -202,7 +202,7 @@ zor::afp::Triplet* zorAFPTripletParser::processFullyQualifiedNameTriplet(Content
     } else {
         char line[96];
         std::snprintf(line, sizeof line, "Warning! Invalid type in Fully Qualified Name: 0x%x", type);
-        warn(line, line);
+        warnTriplet(line, line);
     }
     return triplet;
 }
@@ -238,7 +238,7 @@ zor::afp::Triplet* zorAFPTripletParser::processResourceLocalIdentifierTriplet(Co
     default: {
         char line[80];
         std::snprintf(line, sizeof line, "Resource Type: Warning! Illegal Resource Type - 0x%x", type);
-        warn(line, line);
+        warnTriplet(line, line);
         break;
     }
     }
@@ -263,7 +263,7 @@ zor::afp::Triplet* zorAFPTripletParser::processPageOverlayConditionalProcessingT
         char console[64], line[80];
         std::snprintf(console, sizeof console, "Error! Illegal Page Overlay Type: 0x%x", type);
         std::snprintf(line, sizeof line, "Page Overlay Type:  Error! Illegal Page Overlay Type: 0x%x", type);
-        warn(console, line);
+        warnTriplet(console, line);
         break;
     }
     }
@@ -293,7 +293,7 @@ zor::afp::Triplet* zorAFPTripletParser::processResourceUsageTriplet(Content& in)
         char console[64], line[80];
         std::snprintf(console, sizeof console, "Warning! Illegal value for Frequency: 0x%x", frequency);
         std::snprintf(line, sizeof line, "Frequency of use: Warning! Illegal value for Frequency: 0x%x", frequency);
-        warn(console, line);
+        warnTriplet(console, line);
     }
     return new zor::afp::RUATriplet((zor::afp::RUATriplet::Frequency)frequency);
 }

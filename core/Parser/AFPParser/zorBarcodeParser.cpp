@@ -28,7 +28,6 @@ namespace {
 const unsigned int kBDA = 0xEEEB;
 const unsigned int kBDD = 0xA6EB;
 const unsigned int kMBC = 0xABEB;
-const unsigned int kMCF2 = 0xAB8A;
 
 // Bar code types with a meaning of their own here.
 enum {
@@ -62,7 +61,7 @@ uint32_t codePageOf(int type)
 }
 
 // A warning in the log (detail bit) and on the console.
-void warn(const char* text)
+void warnDetail(const char* text)
 {
     zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "%s", text);
     if (!zorGlobalDSPool::isQuietMode())
@@ -179,7 +178,7 @@ void zorBarcodeParser::objectAreaDescriptor()
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("OBD", "Object Area Descriptor", nullptr);
     if (bytesLeft(currentField) == 0) {
-        warn("Warning! Missing Mandatory Triplet.");
+        warnDetail("Warning! Missing Mandatory Triplet.");
         return;
     }
     zorTripletParser* decoder = tripletDecoder();
@@ -217,7 +216,7 @@ void zorBarcodeParser::mapBarcodeObject()
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("MBC", "Map Barcode Object", nullptr);
     if (readShortOr0(currentField) != 5)
-        warn("Warning! RG Length not equal to 5");
+        warnDetail("Warning! RG Length not equal to 5");
     zorTripletParser* decoder = tripletDecoder();
     long mandatory = 0x800000, optional = 0;
     decoder->parse(mandatory, optional, currentField);
@@ -268,7 +267,7 @@ void zorBarcodeParser::barcodeDataDescriptor()
     zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Unit base of Barcode Object: ten %s",
                            unitBase == 0 ? "inches" : "centimeters");
     if (readByteOr0(f) != 0)
-        warn("Warning! Reseved byte not equal to 0x00");
+        warnDetail("Warning! Reseved byte not equal to 0x00");
     unsigned int xUnits = readShortOr0(f);
     zorGlobalDSPool::logIf(ZOR_LOG_DETAIL, "Number of units per unit base for X axis: 0x%X", xUnits);
     // Units per ten inches, or per ten centimetres (2.54 cm to the inch).
@@ -287,7 +286,7 @@ void zorBarcodeParser::barcodeDataDescriptor()
     if (height != 0xFFFF)
         barcode->setHeight((float)height);
     if (readShortOr0(f) != 0)
-        warn("Warning! Reseved bytes not equal to 0x0000");
+        warnDetail("Warning! Reseved bytes not equal to 0x0000");
 
     int type = (int)readByteOr0(f);
     logBarcodeType(type);

@@ -25,7 +25,7 @@ constexpr unsigned int kCPC = 0xA787;
 constexpr unsigned int kCPI = 0x8C87;
 
 // The FOCA field trace of the log level mask.
-constexpr uint32_t kFocaTrace = 0x20;
+constexpr uint32_t kCodePageTrace = 0x20;
 
 // Optional triplets of a BCP: time stamp and checksum in their FOCA forms,
 // object origin identifier, comment.
@@ -112,7 +112,7 @@ void zorCodePageParser::initialize()
     setResName(nullptr);
     setResPhysicalName(nullptr);
     setObjectType(OBJ_CODE_PAGE);
-    traceFields = zorGlobalDSPool::logWith(kFocaTrace) != nullptr;
+    traceFields = zorGlobalDSPool::logWith(kCodePageTrace) != nullptr;
     setResExtension(zorGlobalDSPool::getSingleton()->getIni()->getCodePageExtension());
     setUpPathList(3, "AFPFont", "AFPFont", "Warning! AFPFontPath list is empty, using resource path %s");
 }
@@ -202,7 +202,7 @@ void zorCodePageParser::beginCodePage()
         // decoder's own level; nothing of them is kept.
         zorTripletParser* decoder = tripletDecoder();
         unsigned short saved = decoder->getLogLevel();
-        decoder->setLogLevel((unsigned short)kFocaTrace);
+        decoder->setLogLevel((unsigned short)kCodePageTrace);
         try {
             decodeFieldTriplets(0, kBcpTriplets);
         } catch (...) {

@@ -19,7 +19,7 @@ constexpr unsigned int kCFC = 0xA78A;
 constexpr unsigned int kCFI = 0x8C8A;
 
 // The FOCA field trace of the log level mask.
-constexpr uint32_t kFocaTrace = 0x20;
+constexpr uint32_t kCodedFontTrace = 0x20;
 } // namespace
 
 zorCodedFontParser::zorCodedFontParser() : traceFields(false) {}
@@ -48,7 +48,7 @@ void zorCodedFontParser::initialize()
     setUpPathList(3, "AFPFont", "AFPFont");
     setResName(nullptr);
     setResPhysicalName(nullptr);
-    traceFields = zorGlobalDSPool::logWith(kFocaTrace) != nullptr;
+    traceFields = zorGlobalDSPool::logWith(kCodedFontTrace) != nullptr;
 }
 
 zorRes* zorCodedFontParser::parse(const char* name, ResLocation where, const char* physical)

@@ -40,7 +40,7 @@ unsigned long lastOffset(zorStructuredField* field)
     return (unsigned long)field->getLastDataFileOffset();
 }
 
-void console(const char* text)
+void showOnConsole(const char* text)
 {
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(pSTDERR, "%s\n", text);
@@ -272,7 +272,7 @@ void zorGocaParser::missingTriplet()
     char text[96];
     snprintf(text, sizeof text, "Warning! Missing mandatory triplet. (at 0x%lx )",
              (long)pmIOStream->getCurrentFileOffset());
-    console(text);
+    showOnConsole(text);
     if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
         log->logInfo("%s", text);
 }
@@ -350,7 +350,7 @@ void zorGocaParser::objectAreaPosition()
     if (bytesLeft(currentField) > 0 && byte() != 0) {
         if (log != nullptr)
             log->logInfo("Warning! Reseved bytes not equal to 0x00");
-        console("Warning! Reseved bytes not equal to 0x00");
+        showOnConsole("Warning! Reseved bytes not equal to 0x00");
     }
     int xContent = offset();
     int yContent = offset();
@@ -382,7 +382,7 @@ void zorGocaParser::mapGraphicsObject()
         snprintf(text, sizeof text, "Warning! Invalid RG length (0x%x)", rgLength);
         if (zorLogStream* log = logAt(ZOR_LOG_DETAIL))
             log->logInfo("%s", text);
-        console(text);
+        showOnConsole(text);
     }
     if (bytesLeft(currentField) == 0) {
         missingTriplet();

@@ -27,7 +27,7 @@ constexpr unsigned int kIPD = 0xEEFB;
 constexpr unsigned int kMIO = 0xABFB;
 constexpr unsigned int kIDD = 0xA6FB;
 
-zorLogStream* detailLog()
+zorLogStream* iocaDetailLog()
 {
     return zorGlobalDSPool::logWith(ZOR_LOG_DETAIL);
 }
@@ -35,7 +35,7 @@ zorLogStream* detailLog()
 // A line for the detail log and, unless quiet, the console.
 void reportError(const char* text)
 {
-    if (zorLogStream* log = detailLog())
+    if (zorLogStream* log = iocaDetailLog())
         log->logInfo("%s", text);
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(pSTDERR, "%s\n", text);
@@ -173,7 +173,7 @@ void zorIocaParser::objectAreaDescriptor()
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR, "Warning! Missing Mandatory Triplet. (at %ld (0x%lx) )\n", offset,
                          (unsigned long)offset);
-        if (zorLogStream* log = detailLog())
+        if (zorLogStream* log = iocaDetailLog())
             log->logInfo("Warning! Missing Mandatory Triplet. (at %d 0x%x )", (int)offset, (unsigned int)offset);
         return;
     }
@@ -206,7 +206,7 @@ void zorIocaParser::objectAreaPosition()
 {
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("OBP", "Object Area Position", nullptr);
-    zorLogStream* log = detailLog();
+    zorLogStream* log = iocaDetailLog();
     zorStructuredField* f = currentField;
     unsigned int id = readByteOr0(f);
     image->setOAPosID((unsigned char)id);
@@ -301,7 +301,7 @@ void zorIocaParser::mapImageObject()
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("MIO", "Map Image Object", nullptr);
     if (readShortOr0(currentField) != 5) {
-        if (zorLogStream* log = detailLog())
+        if (zorLogStream* log = iocaDetailLog())
             log->logInfo("Warning! RG Length not equal to 5");
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR, "Warning! RG Length not equal to 5\n");
@@ -316,7 +316,7 @@ void zorIocaParser::imageDataDescriptor()
 {
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("IDD", "Image Data Descriptor", nullptr);
-    zorLogStream* log = detailLog();
+    zorLogStream* log = iocaDetailLog();
     zorStructuredField* f = currentField;
     unsigned int base = readByteOr0(f);
     image->setUnitBase((unsigned char)base);
@@ -342,7 +342,7 @@ void zorIocaParser::imageDataDescriptor()
 
 void zorIocaParser::imageDescriptorParameters()
 {
-    zorLogStream* log = detailLog();
+    zorLogStream* log = iocaDetailLog();
     zorStructuredField* f = currentField;
     char text[96];
     // Each parameter is an identifier, a length byte and that many bytes:
@@ -406,7 +406,7 @@ void zorIocaParser::imagePictureData()
     long length = bytesLeft(currentField);
     if (zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr)
         logStructuredField("IPD", "Image Picture Data ", nullptr);
-    if (zorLogStream* log = detailLog())
+    if (zorLogStream* log = iocaDetailLog())
         log->logInfo("Length of Picture Data : %ld", length);
     if (length <= 0)
         return;

@@ -23,7 +23,7 @@
 #include "zorSFIds.h"
 
 namespace {
-zorIni* settings()
+zorIni* indexSettings()
 {
     return zorGlobalDSPool::getSingleton()->getIni();
 }
@@ -42,7 +42,7 @@ void deletePages(zorLinkedList<zorPage>* list)
 
 bool zorModcaParser::scriptLoop() const
 {
-    zorIni* ini = settings();
+    zorIni* ini = indexSettings();
     return ini != nullptr && ini->getOPFileCreationMode() == zorIni::FCM_DOC_COLD && !ini->isAutoSplit();
 }
 
@@ -75,7 +75,7 @@ void zorModcaParser::attachDocumentEntry(zorPage* page)
 
 zorDocument* zorModcaParser::parseIndexedDocument(zorStructuredField* first)
 {
-    zorIni* ini = settings();
+    zorIni* ini = indexSettings();
     int ending = ini->getEndDocumentID();
     if (ending >= 1 && documentCount >= ending)
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 83, zorException::SEVERITY_WARNING, true);
@@ -237,7 +237,7 @@ int zorModcaParser::addIndexedPageList(zorLinkedList<zorPage>* list)
 
 zorDocument* zorModcaParser::parseSFDocument(zorStructuredField* first)
 {
-    zorIni* ini = settings();
+    zorIni* ini = indexSettings();
     int ending = ini->getEndDocumentID();
     if (ending >= 1 && documentCount >= ending) {
         deletePendingPages();

@@ -63,7 +63,7 @@ bool traceOn()
     return zorGlobalDSPool::logWith(ZOR_LOG_SF) != nullptr;
 }
 
-zorIni* ini()
+zorIni* containerSettings()
 {
     return zorGlobalDSPool::getSingleton()->getIni();
 }
@@ -149,7 +149,7 @@ void zorObjectContainerParser::initialize()
     setObjectType(OBJ_OBJECT_CONTAINER);
     setResName(nullptr);
     setResPhysicalName(nullptr);
-    memoryLimit = ini() != nullptr ? ini()->getImageMaxCacheSize() : 0;
+    memoryLimit = containerSettings() != nullptr ? containerSettings()->getImageMaxCacheSize() : 0;
     setUpPathList(4, "Object Container", "Object Container");
 }
 
@@ -402,7 +402,7 @@ void zorObjectContainerParser::objectContainerData()
     // (a font) goes to the spill file from its first byte.
     uint64_t limit = isImage(container.get()) ? memoryLimit : 0;
     const unsigned char* bytes = currentField->getSFData() + currentField->getSFDataIndex();
-    data->append(bytes, (uint64_t)n, limit, ini() != nullptr ? ini()->getTempPath() : nullptr);
+    data->append(bytes, (uint64_t)n, limit, containerSettings() != nullptr ? containerSettings()->getTempPath() : nullptr);
     currentField->skipBytes((int)n);
 }
 

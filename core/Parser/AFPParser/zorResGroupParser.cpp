@@ -69,7 +69,7 @@ const char* cacheExtension(unsigned int type)
     }
 }
 
-zorIni* ini()
+zorIni* resourceSettings()
 {
     return zorGlobalDSPool::getSingleton()->getIni();
 }
@@ -508,7 +508,7 @@ void zorResGroupParser::parseAndWarnIgnoredResources(unsigned short endId)
 void zorResGroupParser::chkAndCreateResDumper()
 {
     trace("Begin", "chkAndCreateResDumper");
-    const char* setting = ini()->getResourceGroup();
+    const char* setting = resourceSettings()->getResourceGroup();
     if ((setting != nullptr && zorUtils::areStringsEqual(setting, "0")) || dumper != nullptr) {
         trace("End", "chkAndCreateResDumper");
         return;
@@ -520,7 +520,7 @@ void zorResGroupParser::chkAndCreateResDumper()
     struct tm local;
     if (localtime_r(&start, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%d%m%Y_%H%M%S", &local);
-    const char* temp = ini()->getTempPath();
+    const char* temp = resourceSettings()->getTempPath();
     std::string pattern = std::string(temp != nullptr ? temp : "") + "vmr" + stamp + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');

@@ -23,7 +23,7 @@ namespace
 {
 zorLogStream* lineLog() { return zorGlobalDSPool::logWith(zorMMDFormatter::LINE_LOG_BITS); }
 
-zorLogStream* detailLog() { return zorGlobalDSPool::logWith(zorMMDFormatter::DETAIL_LOG_BITS); }
+zorLogStream* formatterDetailLog() { return zorGlobalDSPool::logWith(zorMMDFormatter::DETAIL_LOG_BITS); }
 
 // The chain-search trace is written only at the full developer mask.
 zorLogStream* searchLog()
@@ -166,7 +166,7 @@ int zorMMDFormatter::spaceToNewLND(int spaceCount, int lnd)
 
 void zorMMDFormatter::spaceBase(int spaceCount, int from)
 {
-    zorLogStream* log = detailLog();
+    zorLogStream* log = formatterDetailLog();
     LineDescriptor* found = activeDataMap->getSpaceLineDescriptorBySpaceCount(spaceCount, from);
     if (found != nullptr) {
         nextLND = found->getLineNumber();
@@ -193,7 +193,7 @@ int zorMMDFormatter::format(_zorDataLine* line)
     getSkipSpaceChannelCode(line->data[0], &skip, &space, &immediate, &channel, &spaceCount);
     const unsigned char trcByte = trc && line->length > 1 ? line->data[1] : 0xFF;
     zorLogStream* log = lineLog();
-    if (zorLogStream* d = detailLog())
+    if (zorLogStream* d = formatterDetailLog())
         d->logInfo("\tCurrent Line Descriptor(LND): %d\n", n);
     const SpacingMode mode = spacingMode();
 

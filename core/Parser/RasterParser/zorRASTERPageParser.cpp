@@ -21,7 +21,7 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t LOG_DETAILS = 0x10F;
+const uint32_t PAGE_LOG_DETAILS = 0x10F;
 
 bool isTiff(const _zorImgInfo* info) { return info->Type == ZORIMG_IMGTYPE_TIFF; }
 bool isTiled(const _zorImgInfo* info) { return isTiff(info) && info->Tiled; }
@@ -133,7 +133,7 @@ zorRasterPage* zorRASTERPageParser::parse(long pageIndex, unsigned int, const ch
     if (announce) {
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Parsing Page %ld\n", pageIndex);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(PAGE_LOG_DETAILS))
             log->log("Parsing Page %ld\n", pageIndex);
     }
 
@@ -224,7 +224,7 @@ zorRasterPage* zorRASTERPageParser::parse(long pageIndex, unsigned int, const ch
 
 void zorRASTERPageParser::logPageInfo(_zorImgInfo* info, long pageIndex)
 {
-    zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS);
+    zorLogStream* log = zorGlobalDSPool::logWith(PAGE_LOG_DETAILS);
     if (log == nullptr)
         return;
     struct Field {
