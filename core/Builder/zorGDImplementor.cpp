@@ -107,9 +107,9 @@ gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPix
     for (int i = 0; i < entries; ++i) {
         int r, g, b;
         if (colourTable && i < colours) {
-            r = colourTable[i].rgbRed;
-            g = colourTable[i].rgbGreen;
-            b = colourTable[i].rgbBlue;
+            r = colourTable[i].Red;
+            g = colourTable[i].Green;
+            b = colourTable[i].Blue;
         } else {
             r = g = b = 255 * i / (entries - 1);
         }
@@ -150,7 +150,7 @@ gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPix
         // A 1-bit image without a transparent index shows its ink only.
         for (int i = 0; i < 2 && i < colours; ++i) {
             const _zorRGBQuad& c = colourTable[i];
-            if (c.rgbRed == 0xFF && c.rgbGreen == 0xFF && c.rgbBlue == 0xFF) {
+            if (c.Red == 0xFF && c.Green == 0xFF && c.Blue == 0xFF) {
                 gdImageColorTransparent(image, table[i]);
                 break;
             }

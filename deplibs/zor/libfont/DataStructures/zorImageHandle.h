@@ -5,14 +5,9 @@
 #ifndef ZORIMAGEHANDLE_H
 #define ZORIMAGEHANDLE_H
 
-// One colour table entry, in the byte order of a device-independent bitmap.
-struct _zorRGBQuad
-{
-    unsigned char rgbBlue;
-    unsigned char rgbGreen;
-    unsigned char rgbRed;
-    unsigned char rgbReserved;
-};
+// A colour table entry (_zorRGBQuad) is the image library's, in the byte
+// order of a device-independent bitmap.
+#include "zorImgRecords.h"
 
 // An image of the drawing layer; deleted through this base.
 class zorImageHandle {
