@@ -29,6 +29,7 @@
 #include "Triplet.h"
 #include "zorAFPFont.h"
 #include "zorLogStream.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -122,8 +123,6 @@ std::string zorAFPVisitor::trueTypeName(const std::vector<unsigned char>& font, 
 
 namespace {
 
-bool isEmptyFontText(const char* s) { return s == nullptr || *s == '\0'; }
-
 bool readFile(const char* path, std::vector<unsigned char>* bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -137,8 +136,8 @@ bool readFile(const char* path, std::vector<unsigned char>* bytes)
 
 const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFont* font)
 {
-    const char* face = !isEmptyFontText(font->getAfpFontName())         ? font->getAfpFontName()
-                       : !isEmptyFontText(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
+    const char* face = !zorUtils::isEmpty(font->getAfpFontName())         ? font->getAfpFontName()
+                       : !zorUtils::isEmpty(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
                                                                 : "Helvetica";
     const std::string key = std::string(face) + (font->isBold() ? "/bold" : "/") + (font->isItalic() ? "/italic" : "/");
     auto known = carriedFontFiles.find(key);
@@ -151,7 +150,7 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFon
     // character map) gives way to the system's TrueType font of the name.
     auto usable = [&](const char* path) {
         std::vector<unsigned char> bytes;
-        if (isEmptyFontText(path) || !readFile(path, &bytes) || !isUnicodeTrueType(bytes))
+        if (zorUtils::isEmpty(path) || !readFile(path, &bytes) || !isUnicodeTrueType(bytes))
             return false;
         file.path = path;
         file.data.swap(bytes);

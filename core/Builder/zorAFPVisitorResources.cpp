@@ -51,8 +51,6 @@ const char* const RESIDENT_CODE_PAGE = "T1V10500";
 // The encoding scheme of UTF-16BE user data.
 const unsigned short UTF16_SCHEME = 0x7200;
 
-bool isEmptyResourceName(const char* text) { return text == nullptr || *text == '\0'; }
-
 // folder + base + ".rgp"; the folder is the OutputFilePath option as given.
 std::string inFolder(const char* folder, const char* base)
 {
@@ -66,7 +64,7 @@ std::string inFolder(const char* folder, const char* base)
 // of the output folder.
 const char* plainOrNull(const char* name)
 {
-    return !isEmptyResourceName(name) && zorUtils::isPlainFileName(name) ? name : nullptr;
+    return !zorUtils::isEmpty(name) && zorUtils::isPlainFileName(name) ? name : nullptr;
 }
 
 zor::DataStream* fileDataStream(const std::string& path)
@@ -81,10 +79,10 @@ zor::DataStream* fileDataStream(const std::string& path)
 // is "Z".
 bool isOutlineName(const char* codedFont, const char* characterSet)
 {
-    const char* name = !isEmptyResourceName(codedFont) && std::strlen(codedFont) > 1 && (codedFont[1] == 'Z' || codedFont[1] == 'z')
+    const char* name = !zorUtils::isEmpty(codedFont) && std::strlen(codedFont) > 1 && (codedFont[1] == 'Z' || codedFont[1] == 'z')
                            ? codedFont
                            : characterSet;
-    return !isEmptyResourceName(name) && std::strlen(name) > 1 && (name[1] == 'Z' || name[1] == 'z');
+    return !zorUtils::isEmpty(name) && std::strlen(name) > 1 && (name[1] == 'Z' || name[1] == 'z');
 }
 
 } // namespace
@@ -100,7 +98,7 @@ void zorAFPVisitor::setDocumentCodePage()
     unsigned short cpgid = DEFAULT_CPGID;
     const char* option = settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr;
     zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
-    if (mapping != nullptr && !isEmptyResourceName(option) && strcasecmp(option, "DEFAULT") != 0) {
+    if (mapping != nullptr && !zorUtils::isEmpty(option) && strcasecmp(option, "DEFAULT") != 0) {
         FOCA_CODEPAGEMAP* entry = mapping->getCodePage(option, false);
         if (entry != nullptr) {
             long value = std::strtol(entry->fileBaseName, nullptr, 10);
@@ -122,7 +120,7 @@ std::string zorAFPVisitor::resourceGroupFileName(std::string* groupName) const
     }
     *groupName = afpDocument != nullptr && afpDocument->getName() != nullptr ? afpDocument->getName() : "";
     const char* output = const_cast<zorAFPVisitor*>(this)->getOutputFileName();
-    if (isEmptyResourceName(output))
+    if (zorUtils::isEmpty(output))
         return "";
     std::string path = output;
     size_t n = path.size();
@@ -183,7 +181,7 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
 
 int zorAFPVisitor::addFileResource(const char* name, const char* file, int type)
 {
-    if (isEmptyResourceName(name))
+    if (zorUtils::isEmpty(name))
         return -1;
     if (resourceGroup == nullptr)
         chkAndCreateResourceGroup();
@@ -192,7 +190,7 @@ int zorAFPVisitor::addFileResource(const char* name, const char* file, int type)
     auto kind = static_cast<zor::afp::ResourceGroup::ResType>(type);
     if (resourceGroup->isResourceFound(name, kind, nullptr))
         return 0;
-    if (isEmptyResourceName(file))
+    if (zorUtils::isEmpty(file))
         return -3;
     // The file is copied as it is when the group is written; it stays on
     // disk.
@@ -217,14 +215,14 @@ float zorAFPVisitor::sizeOf(zorAFPFont* font)
 
 zor::ResFont* zorAFPVisitor::newResFont(zorAFPFont* font, float size)
 {
-    const char* name = !isEmptyResourceName(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
     zor::ResFont::Weight weight = font->isBold()    ? zor::ResFont::WEIGHT_BOLD
                                   : font->isLight() ? static_cast<zor::ResFont::Weight>(1)
                                                     : zor::ResFont::WEIGHT_NORMAL;
     // A Type 3 font of the input is written as the character set generated
     // from it at the end of the run, named by its representation's id.
     zorFontRepresentation* rep = font->getIPFontRepresentation();
-    const char* characterSet = rep != nullptr && rep->getType() == ZOR_REP_TYPE3 && !isEmptyResourceName(rep->getUniqueId())
+    const char* characterSet = rep != nullptr && rep->getType() == ZOR_REP_TYPE3 && !zorUtils::isEmpty(rep->getUniqueId())
                                    ? rep->getUniqueId()
                                    : font->getCharacterSetName();
     auto* resource = new zor::ResFont(name, font->getCodedFontName(), characterSet,
@@ -253,8 +251,8 @@ zor::ResFont* zorAFPVisitor::getUnmappedResFont(zorAFPFont* font, const char* co
     // the code page the text was mapped with.
     if (font == nullptr)
         return nullptr;
-    const char* cp = !isEmptyResourceName(font->getCodePageName()) ? font->getCodePageName() : codePage;
-    if (isEmptyResourceName(font->getCodedFontName()) && (isEmptyResourceName(font->getCharacterSetName()) || isEmptyResourceName(cp)))
+    const char* cp = !zorUtils::isEmpty(font->getCodePageName()) ? font->getCodePageName() : codePage;
+    if (zorUtils::isEmpty(font->getCodedFontName()) && (zorUtils::isEmpty(font->getCharacterSetName()) || zorUtils::isEmpty(cp)))
         return nullptr;
     float size = sizeOf(font);
     std::string key = std::string(font->getCodedFontName() != nullptr ? font->getCodedFontName() : "") + "/" +
@@ -285,20 +283,20 @@ void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::R
     auto fileOf = [](zorRes* res) -> const char* {
         const char* file = res != nullptr && res->isFound() ? res->getPhysicalName() : nullptr;
         struct stat st;
-        return !isEmptyResourceName(file) && std::strchr(file, '/') != nullptr && ::stat(file, &st) == 0 && S_ISREG(st.st_mode)
+        return !zorUtils::isEmpty(file) && std::strchr(file, '/') != nullptr && ::stat(file, &st) == 0 && S_ISREG(st.st_mode)
                    ? file
                    : nullptr;
     };
     const char* coded = resource->getCodedFontName();
-    if (!isEmptyResourceName(coded))
+    if (!zorUtils::isEmpty(coded))
         if (const char* file = fileOf(pool->getResource(coded, zorRes::RES_FONT, nullptr)))
             addFileResource(coded, file, zor::afp::ResourceGroup::CODED_FONT);
     const char* charSet = resource->getCharacterSetName();
-    if (!isEmptyResourceName(charSet))
+    if (!zorUtils::isEmpty(charSet))
         if (const char* file = fileOf(pool->getResource(charSet, zorRes::RES_FONT, nullptr)))
             addFileResource(charSet, file, zor::afp::ResourceGroup::CHARACTER_SET);
     const char* codePage = resource->getCodePageName();
-    if (!isEmptyResourceName(codePage)) {
+    if (!zorUtils::isEmpty(codePage)) {
         zorRes* page = pool->getResource(codePage, zorRes::RES_CODEPAGE, nullptr);
         if (page == nullptr && text != nullptr && text->getMappedFont() != nullptr)
             page = text->getMappedFont()->getMappedCodePage();
@@ -318,7 +316,7 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
         return nullptr;
     std::string names;
     for (const char* n : {font->getFontTypeFaceName(), font->getAfpFontName(), font->getFamilyName(), font->getName()})
-        if (!isEmptyResourceName(n))
+        if (!zorUtils::isEmpty(n))
             names += std::string(n) + " ";
     for (char& c : names)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -376,10 +374,10 @@ bool zorAFPVisitor::carryDataObjectFont(zorAFPFont* font)
 {
     zorRes* container = font != nullptr && font->isDataObject() ? font->getFontData() : nullptr;
     const char* typeface = font != nullptr ? font->getFontTypeFaceName() : nullptr;
-    if (container == nullptr || isEmptyResourceName(typeface))
+    if (container == nullptr || zorUtils::isEmpty(typeface))
         return false;
-    const char* own = !isEmptyResourceName(container->getName()) ? container->getName() : container->getAliasName();
-    std::string name = isEmptyResourceName(own) ? std::string(typeface).substr(0, 8) : std::string(own).substr(0, 8);
+    const char* own = !zorUtils::isEmpty(container->getName()) ? container->getName() : container->getAliasName();
+    std::string name = zorUtils::isEmpty(own) ? std::string(typeface).substr(0, 8) : std::string(own).substr(0, 8);
     return addObjectContainerToResourceGroup(container, name.c_str(), typeface) >= 0;
 }
 
@@ -409,7 +407,7 @@ zor::ResFont* zorAFPVisitor::getAFPResFont(zorAFPFont* font, tagZOR_PHYSICAL_FON
         const int types[] = {zor::afp::ResourceGroup::CODED_FONT, zor::afp::ResourceGroup::CHARACTER_SET,
                              zor::afp::ResourceGroup::CODE_PAGE};
         for (int i = 0; i < 3; i++)
-            if (!isEmptyResourceName(kinds[i].first) && !isEmptyResourceName(kinds[i].second))
+            if (!zorUtils::isEmpty(kinds[i].first) && !zorUtils::isEmpty(kinds[i].second))
                 addFileResource(kinds[i].first, kinds[i].second, types[i]);
     }
     // Outline fonts: the representation's pattern technology tells a
@@ -467,7 +465,7 @@ void zorAFPVisitor::addGlobalType3Fonts()
         auto* font = dynamic_cast<zorAFPFont*>(node->getInfo());
         zorFontRepresentation* rep = font != nullptr ? font->getIPFontRepresentation() : nullptr;
         zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
-        if (rep == nullptr || rep->getType() != ZOR_REP_TYPE3 || codePage == nullptr || isEmptyResourceName(rep->getUniqueId()))
+        if (rep == nullptr || rep->getType() != ZOR_REP_TYPE3 || codePage == nullptr || zorUtils::isEmpty(rep->getUniqueId()))
             continue;
         codePage->setUseFlags(8);
         if (rep->isUniform8CharGlyphName())
@@ -489,7 +487,7 @@ void zorAFPVisitor::addGlobalType3Fonts()
             }
         }
         const char* pageName = codePage->getName();
-        if (!isEmptyResourceName(pageName) &&
+        if (!zorUtils::isEmpty(pageName) &&
             !resourceGroup->isResourceFound(pageName, zor::afp::ResourceGroup::CODE_PAGE, nullptr)) {
             std::unique_ptr<zorRepresentation> built(pageConverter.convert(codePage, ZOR_REP_AFP_CODEPAGE));
             auto* page = dynamic_cast<zorAFPCPRepresentation*>(built.get());

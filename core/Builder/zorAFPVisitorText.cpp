@@ -50,8 +50,6 @@ void setBytes(zor::afp::Text* text, const unsigned char* bytes, int length)
 // An increment of the text in page units; 0 when the text sets none.
 float incrementOf(float value, float factor) { return zorTextObject::isIncrementSet(value) ? value * factor : 0; }
 
-bool isEmptyText(const char* text) { return text == nullptr || *text == '\0'; }
-
 int64_t greyTriple(unsigned char g) { return g + g * 256 + g * 65536; }
 
 bool isIdentityEncoding(const char* encoding)
@@ -585,8 +583,8 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         dropPage(e);
     }
     // A font without names of its own has only its input side to report.
-    inputFontLogged = isEmptyText(font->getCodedFontName()) && isEmptyText(font->getCharacterSetName()) &&
-                      isEmptyText(font->getCodePageName());
+    inputFontLogged = zorUtils::isEmpty(font->getCodedFontName()) && zorUtils::isEmpty(font->getCharacterSetName()) &&
+                      zorUtils::isEmpty(font->getCodePageName());
     if (inputFontLogged && log != nullptr)
         log->logInputFontDetails(text, text->getMappedFont(), font);
     if (log != nullptr && (log->logLevel & ZOR_LOG_FONT) != 0)
@@ -597,13 +595,13 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
 
 zorAFPFont* zorAFPVisitor::characterSetFontOf(zorTextObject* text, zorAFPFont* font)
 {
-    if (font == nullptr || isEmptyText(font->getCharacterSetName()))
+    if (font == nullptr || zorUtils::isEmpty(font->getCharacterSetName()))
         return font;
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     if (pool == nullptr)
         return font;
     zorRes* found = nullptr;
-    if (text->isSFObject() || !isEmptyText(font->getCodedFontName()))
+    if (text->isSFObject() || !zorUtils::isEmpty(font->getCodedFontName()))
         found = pool->findFontResource(font->getCharacterSetName(), text->isSFObject());
     zorAFPFont* characterSet = dynamic_cast<zorAFPFont*>(found);
     return characterSet != nullptr ? characterSet : font;

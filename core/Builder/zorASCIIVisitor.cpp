@@ -32,9 +32,8 @@
 namespace {
 // Top left, y downward: rows grow down the page.
 const int ASCII_AXIS_ORIGIN_TOP_LEFT = 2;
-// Log mask bits: text trace lines, object logging.
+// Log mask bit of the text trace lines.
 const uint32_t LOG_TEXT_TRACE = 0x10;
-const uint32_t ASCII_LOG_OBJECTS = 0x10F;
 // No smallest font was met on the page.
 const int NO_FONT_SIZE = 9999;
 const int DEFAULT_RESOLUTION = 240;
@@ -787,7 +786,7 @@ void zorASCIIVisitor::writeImageObject(zorImageObject* image)
 
 void zorASCIIVisitor::writeBarcodeObject(zorBarcodeObject*)
 {
-    if (zorLogStream* l = zorGlobalDSPool::logWith(ASCII_LOG_OBJECTS))
+    if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         l->logInfo("writeBarcodeObject not implemented for ASCII Output");
 }
 

@@ -19,8 +19,6 @@ namespace {
 const uint64_t OUT_JPEG = 16, OUT_PDF = 32, OUT_PNG = 64, OUT_TIFF = 128, OUT_PDFA = 512, OUT_PDFUA = 4096;
 // FormatType codes.
 const int FT_G3_1D = 2, FT_G3_2D = 3, FT_G4 = 4, COMPOSITE_FT_TIFF_JPEG = 5, FT_TIFF_LZW = 6, COMPOSITE_FT_JPEG = 8, FT_PNG = 27;
-// Object and information lines of the log.
-const uint32_t COMPOSITE_LOG_OBJECTS = 0x10F;
 } // namespace
 
 // ---- Shared forwarding
@@ -294,7 +292,7 @@ zorLinkedList<zorGraphicObject>* zorNonCodedVisitor::passThroughPageImage()
     auto* list = new (std::nothrow) zorLinkedList<zorGraphicObject>(false);
     if (list == nullptr)
         throw "Unable to allocate list to hold pass through image";
-    if (zorLogStream* l = zorGlobalDSPool::logWith(COMPOSITE_LOG_OBJECTS))
+    if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         l->logInfo("PDF page has only one image of page size, so using the image as page content and skipping PDF "
                    "page rasterization");
     list->add(image);

@@ -166,9 +166,6 @@ namespace {
 const unsigned long TYPE_GIF = 4, TYPE_JPEG = 16, TYPE_PNG = 64;
 // Top left, y downward.
 const int AXIS_ORIGIN_TOP_LEFT = 2;
-// Log mask bits: font lines, object detail lines.
-const uint32_t LOG_FONT = 0x10;
-const uint32_t LOG_OBJECTS = 0x10F;
 // The font that stands in for a text whose own font has no file.
 const char* const DEFAULT_FONT_NAME = "Helvetica";
 
@@ -540,7 +537,7 @@ int zorGDImplementor::beginStroke(zorGraphicObject::zorColorSpace space, unsigne
     // Only a dashed type can miss its dashes; solid lines need none.
     if (pattern == -1 && type >= LT_DOTTED && type <= LT_DASH_DOUBLE_DOT) {
         zorLogStream* log = parentVisitor != nullptr ? parentVisitor->getLog() : nullptr;
-        if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+        if (log != nullptr && (log->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
             log->logInfo("\nWarning! Unable to set line dash pattern, using default (SOLID) pattern");
     }
     gdImageSetThickness(pageImage, thickness);
@@ -854,7 +851,7 @@ bool zorGDImplementor::setExternalFont(zorTextObject*, zorAFPFont* font, tagCODE
     externalFontFiles[font] = found ? file : "";
     if (!found) {
         zorLogStream* log = parentVisitor->getLog();
-        if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0) {
+        if (log != nullptr && (log->getLogLevel() & ZOR_LOG_FONT) != 0) {
             const char* cs = font->getCharacterSetName();
             const char* tf = font->getFontTypeFaceName();
             if (font->getCodedFontName() != nullptr)
@@ -908,7 +905,7 @@ bool zorGDImplementor::setDefaultFontObject(const char* name)
                                              false) != 1 ||
             file[0] == '\0') {
             zorLogStream* log = parentVisitor != nullptr ? parentVisitor->getLog() : nullptr;
-            if (log != nullptr && (log->getLogLevel() & LOG_FONT) != 0)
+            if (log != nullptr && (log->getLogLevel() & ZOR_LOG_FONT) != 0)
                 log->logInfo("\n==>TF=%s Warning! External font file not found for default font. Font not set for "
                              "writing texts.",
                              name);
@@ -1367,7 +1364,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     if (options.xshow != nullptr)
         gdFree(options.xshow);
     if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&
-        (parentVisitor->getLog()->getLogLevel() & LOG_OBJECTS) != 0)
+        (parentVisitor->getLog()->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
         *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
     const float width = static_cast<float>(box[2] - box[0]);
     return width * static_cast<float>(cs->getResolution()) / static_cast<float>(resolution);

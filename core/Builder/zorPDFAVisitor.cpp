@@ -35,8 +35,6 @@ namespace {
 // Output font kinds of a used-characters record.
 enum { PDFA_KIND_TYPE1 = 6, PDFA_KIND_TRUETYPE = 7 };
 
-bool isEmptyPDFAText(const char* s) { return s == nullptr || *s == '\0'; }
-
 // Thrown inside a text whose font has no file anywhere: the font as E020
 // names it.
 struct TextWithoutFont {
@@ -159,7 +157,7 @@ void zorPDFAVisitor::writeIndex(zorDocument* document)
     if (rdf == nullptr || rdf->getData() == nullptr || rdf->getDataLength() < 1)
         return;
     const char* schema = settings != nullptr ? settings->getPDFAExtSchemaDefinition() : nullptr;
-    if (isEmptyPDFAText(schema))
+    if (zorUtils::isEmpty(schema))
         throw new zorException(__FILE__, __LINE__, zorException::GENERAL_ERROR, zorException::SEVERITY_ERROR, true,
                                "Unable to add index data as XMP RDF due to missing PDF/A Extension Schema Definition");
     // Index data the packet does not carry would leave a file that claims
@@ -175,7 +173,7 @@ void zorPDFAVisitor::writeIndex(zorDocument* document)
 
 void zorPDFAVisitor::writeWatermark()
 {
-    if (pdfDoc == nullptr || settings == nullptr || isEmptyPDFAText(settings->getWaterMarkText()))
+    if (pdfDoc == nullptr || settings == nullptr || zorUtils::isEmpty(settings->getWaterMarkText()))
         return;
     writeWatermark2();
 }
@@ -234,7 +232,7 @@ void zorPDFAVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
         if (set)
             currentAFPFont = font;
     }
-    if (!set || pdfDoc == nullptr || isEmptyPDFAText(zpdf_getCurrentFontName(pdfDoc)))
+    if (!set || pdfDoc == nullptr || zorUtils::isEmpty(zpdf_getCurrentFontName(pdfDoc)))
         setDefPDFFont("Helvetica", 100, true);
 }
 
@@ -250,14 +248,14 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
         localId = -1;
         if (font == currentAFPFont)
             return 1;
-    } else if (localId == fontLocalMapId && !isEmptyPDFAText(zpdf_getCurrentFontName(pdfDoc))) {
+    } else if (localId == fontLocalMapId && !zorUtils::isEmpty(zpdf_getCurrentFontName(pdfDoc))) {
         return 1;
     }
     fontLocalMapId = etFontLocalMapId = localId;
     zorFontRepresentation* rep = font->getIPFontRepresentation();
     if (rep == nullptr || (rep->getType() != ZOR_REP_AFP && rep->getType() != ZOR_REP_PDF))
         return -3;
-    const char* name = isEmptyPDFAText(font->getAfpFontName()) ? "Helvetica" : font->getAfpFontName();
+    const char* name = zorUtils::isEmpty(font->getAfpFontName()) ? "Helvetica" : font->getAfpFontName();
     tagCODEPAGE_USEDCHAR* used = getCodePageUsedCharObj(text, font, true);
     used->embeddingMode = 2;
     if (used->fontKind == 0 || used->fontRep == nullptr) {
@@ -266,11 +264,11 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
         if (findExternalFontFile(font, name, font->isBold(), font->isItalic(), font->getAliasNamesList(), metrics,
                                  program, true, true, &type, false) != 1) {
-            const char* cs = isEmptyPDFAText(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
-            const char* face = !isEmptyPDFAText(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
-                               : !isEmptyPDFAText(font->getAfpFontName()) ? font->getAfpFontName()
+            const char* cs = zorUtils::isEmpty(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
+            const char* face = !zorUtils::isEmpty(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
+                               : !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName()
                                                                    : "(null)";
-            if (!isEmptyPDFAText(font->getCodedFontName()))
+            if (!zorUtils::isEmpty(font->getCodedFontName()))
                 refuseFont("CF=", font->getCodedFontName(), " CS=", cs, " TF=", face);
             refuseFont("", "", "CS=", cs, " TF=", face);
         }
@@ -315,7 +313,7 @@ int zorPDFAVisitor::setExternalFont(const char* name, bool bold, bool italic, fl
         zorLinkedList<zorAliasFont>* aliases = nullptr;
         zorMappingDef* mapping = pool->getMappingDef();
         if (tagFOCA_FONTNAME* entry = mapping != nullptr ? mapping->getFontName(name, false) : nullptr) {
-            if (!isEmptyPDFAText(entry->fontName))
+            if (!zorUtils::isEmpty(entry->fontName))
                 search = entry->fontName;
             aliases = entry->aliasList;
         }

@@ -27,9 +27,6 @@
 namespace {
 // DevTestLevel bit that traces the PDF engine on standard error.
 const unsigned short TRACE_PDF = 2;
-// Log mask of the full trace (level "ALL").
-const uint32_t LOG_ALL = 0x0800EFFF;
-const uint32_t LOG_DETAILS = 0x10F;
 // Library message level of a failed allocation.
 const int LEVEL_NO_MEMORY = -99;
 // FileCreationMode values that gather several input documents in one file.
@@ -200,7 +197,7 @@ int zorPDFVisitor::zorPDFVisitorGlobalWarnHandler(int level, const char* module,
 
 void zorPDFVisitor::warn(const char* text)
 {
-    if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_DETAILS))
+    if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         out->log("%s", text);
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(console(), "%s\n", text);
@@ -245,7 +242,7 @@ _zpdf_limits zorPDFVisitor::computePDFDocLimits(zorIni* ini, int pageCount)
 void zorPDFVisitor::setPDFDocLimits()
 {
     zpdfDocLimits = computePDFDocLimits(settings, documentPageCount);
-    if (log != nullptr && log->logLevel == LOG_ALL)
+    if (log != nullptr && log->logLevel == ZOR_LOG_ALL)
         log->log("\nPDFDocLimits=>MaxPages=%u, MaxFonts=%u, MaxImages=%u, MaxAnnots=%u, MaxObjects=%u",
                  static_cast<unsigned>(zpdfDocLimits.maxPages), static_cast<unsigned>(zpdfDocLimits.maxFonts),
                  static_cast<unsigned>(zpdfDocLimits.maxImages), static_cast<unsigned>(zpdfDocLimits.maxAnnotations),

@@ -21,9 +21,6 @@
 #include "zorAFPFont.h"
 
 namespace {
-const uint32_t LOG_WARNING = 0x2;
-const uint32_t BARCODE_LOG_OBJECTS = 0x10;
-const uint32_t BARCODE_LOG_DETAILS = 0x10F;
 const int CODE39 = 1;
 const int CODE128 = 17;
 const int DATA_MATRIX = 28;
@@ -74,7 +71,7 @@ void finishBars(zorPDFVisitor* visitor, zorBarcodeObject* barcode, bool anyBar)
 {
     if (anyBar)
         zpdf_fill(visitor->getPDFDoc());
-    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr)
         visitor->logContainerEnd(barcode);
 }
 
@@ -90,7 +87,7 @@ void zorPDFVisitor::writeBarcodeObject(zorBarcodeObject* barcode)
         return;
     markContent(barcode, MARK_ARTIFACT_ONLY);
     if (barcode->getSymbolList() == nullptr || barcode->getSymbolList()->getCount() == 0) {
-        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNING))
+        if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
             out->log("\n\tWarning! Barcode Object has no barcode symbols. Object Name:%s", nameOf(barcode));
         return;
     }
@@ -121,7 +118,7 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
                       "\n\tWarning! Orientation other than IAxis=0, BAxis=90 not supported for barcode objects. "
                       "Object Name=%s.",
                       nameOf(barcode));
-        if (zorLogStream* out = zorGlobalDSPool::logWith(LOG_WARNING))
+        if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
             out->log("%s", text);
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(stderr, "%s\n", text);
@@ -131,7 +128,7 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
     const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
-    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr)
         logContainerBegin(barcode, base);
     bool anyBar = false;
     float symbolWidth = 0;
@@ -149,7 +146,7 @@ void zorPDFVisitor::writeCODE128BarcodeObject(zorBarcodeObject* barcode)
             cs->incrementBValue(static_cast<float>(barcode->getContentYOrigin()) * s + symbol->getYPosition() * s);
             const float module = symbol->getWidth() / length * s;
             const float height = symbol->getHeight() * s;
-            logSymbol(barcode, symbol, BARCODE_LOG_OBJECTS, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
+            logSymbol(barcode, symbol, ZOR_LOG_FONT, symbol->getWidth() / unitsOf(barcode, resolution), resolution);
             const _zorFloatPoint start = cs->getNativePos();
             symbolWidth = displayCODE128BarcodeSymbol(data, length, module, height);
             anyBar = anyBar || symbolWidth > 0;
@@ -186,7 +183,7 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
     const unsigned short iAxis = placeUpright(cs, barcode);
     setZPDFColor(barcode);
     const _zorFloatPoint base = cs->translatePoint(barcode->getAbsoluteXPos(), barcode->getAbsoluteYPos());
-    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr)
         logContainerBegin(barcode, base);
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
@@ -211,7 +208,7 @@ void zorPDFVisitor::writeCODE39BarcodeObject(zorBarcodeObject* barcode)
         const float dx = static_cast<float>(static_cast<int>(symbol->getXPosition()) + barcode->getContentXOrigin()) * s;
         const float dy = static_cast<float>(static_cast<int>(symbol->getYPosition()) + barcode->getContentYOrigin()) * s;
         const float height = symbol->getHeight() * s;
-        logSymbol(barcode, symbol, LOG_WARNING, static_cast<float>(narrowInch), resolution);
+        logSymbol(barcode, symbol, ZOR_LOG_DETAIL, static_cast<float>(narrowInch), resolution);
         switch (iAxis) {
         case 0:
         case 360:
@@ -302,7 +299,7 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
         flags = 3;
         compression = -1;
     }
-    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr)
         logContainerBegin(barcode, base);
     const float resolution = cs->getResolution();
     const float s = scaleOf(resolution, barcode);
@@ -318,7 +315,7 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
                 zorGlobalDSPool::getSingleton()->get2DDataMatrixBarcodeImplementor();
             // A size the encoder knows should have been rendered.
             if (encoder != nullptr && encoder->getIndex(symbol->getRowCount(), symbol->getRowSize()) != UNKNOWN_SIZE)
-                if (zorLogStream* out = zorGlobalDSPool::logWith(BARCODE_LOG_DETAILS))
+                if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
                     out->log("\n\tWarning! Image buffer of 2D Data Matrix Barcode Object (%s) is null",
                              nameOf(barcode));
             continue;
@@ -366,14 +363,14 @@ void zorPDFVisitor::write2DDMBarcodeObject(zorBarcodeObject* barcode)
             static_cast<int>(w), static_cast<int>(h), x, y, barcode->getRotation(), 72 * w / units, 72 * h / units, 1,
             1, flags, nullptr, 6, compression, nullptr, nullptr, -1, nullptr);
         checkLibraryCall("write2DDMBarcodeObject()->zpdf_placeImageData()", rc);
-        if (zorLogStream* out = zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS))
+        if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
             out->log("\n  @(%.2f,%.2f)>%s<, Size=%d x %d", static_cast<double>(x), static_cast<double>(y),
                      symbol->getData() != nullptr ? symbol->getData() : "", symbol->getRowSize(),
                      symbol->getRowCount());
         outOfPageBounds(_zorFloatPoint{x, y}, cs->getNativePos(), static_cast<unsigned short>(barcode->getRotation()),
                         nameBytes(barcode), GOT_BARCODE);
     }
-    if (zorGlobalDSPool::logWith(BARCODE_LOG_OBJECTS) != nullptr)
+    if (zorGlobalDSPool::logWith(ZOR_LOG_FONT) != nullptr)
         logContainerEnd(barcode);
 }
 

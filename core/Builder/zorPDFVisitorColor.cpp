@@ -17,7 +17,6 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t COLOR_LOG_DETAILS = 0x10F;
 // GOCA line type 8 draws nothing: the stroke takes the colour of medium.
 const int COLOR_LINE_TYPE_INVISIBLE = 8;
 // Standard OCA colour of medium.
@@ -159,7 +158,7 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject* object)
     const zorGraphicObject::zorColorSpace space = object->getFGColorSpace();
     const uint64_t fillValue = zorUtils::toRGB(space, static_cast<unsigned long>(object->getForeColor()));
     bool logged = false;
-    if (log != nullptr && (log->logLevel & COLOR_LOG_DETAILS) != 0 &&
+    if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0 &&
         (space != lastLoggedColorSpace || static_cast<long>(fillValue) != lastLoggedColor)) {
         logIPColorSpace(object);
         lastLoggedColorSpace = space;

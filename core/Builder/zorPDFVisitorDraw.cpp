@@ -27,7 +27,6 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t DRAW_LOG_DETAILS = 0x10F;
 const uint32_t LOG_INFO = 0x2;
 const int DRAW_LINE_TYPE_INVISIBLE = 8;
 // Degrees to radians as the arc drawing has always used it (3.14 / 180).
@@ -47,7 +46,7 @@ const unsigned long DEFAULT_PATTERN_GREY = 0x838383;
 const int DOT_PATTERN = 7;
 const int PATTERN_STROKE_ONLY = 15;
 
-zorLogStream* detailLog() { return zorGlobalDSPool::logWith(DRAW_LOG_DETAILS); }
+zorLogStream* detailLog() { return zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS); }
 
 void logInfo(const char* text)
 {

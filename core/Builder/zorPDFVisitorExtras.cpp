@@ -18,7 +18,6 @@
 #include "zorPage.h"
 
 namespace {
-const uint32_t EXTRAS_LOG_DETAILS = 0x10F;
 // /SigFlags: signatures exist, append only.
 const uint8_t SIGNATURES_APPEND_ONLY = 3;
 
@@ -43,7 +42,7 @@ void addComments(Owner* owner, const char* failure, Add add)
             continue;
         int rc = add(text);
         if (rc < 0) {
-            if (zorLogStream* log = zorGlobalDSPool::logWith(EXTRAS_LOG_DETAILS))
+            if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
                 log->log(failure, text, rc);
             return;
         }
@@ -61,7 +60,7 @@ void addAttachments(_zpdf_doc* doc, const _conf_pdfout_attachment_list* list)
         // failure reaches its handlers and the next check.
         zpdf_addAttachment(doc, entry->filename, entry->description, entry->mimeType,
                            relationshipCode(entry->relationship));
-        if (zorLogStream* log = zorGlobalDSPool::logWith(EXTRAS_LOG_DETAILS))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
             log->log("\n==>ATT Filename=%s Description=%s", entry->filename,
                      entry->description != nullptr ? entry->description : "null");
     }

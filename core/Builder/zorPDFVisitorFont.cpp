@@ -35,10 +35,9 @@
 #include "zorTextObject.h"
 #include "zorType1PFMRecords.h"
 #include "zorType1PFMRepresentation.h"
+#include "zorUtils.h"
 
 namespace {
-
-bool isEmptyFontName(const char* s) { return s == nullptr || *s == '\0'; }
 
 const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
 
@@ -117,7 +116,7 @@ float zorPDFVisitor::fillFontDesc(zorFontRepresentation* rep, _zpdf_font_desc* d
 
 int zorPDFVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int mode)
 {
-    if (text == nullptr || font == nullptr || isEmptyFontName(font->getAfpFontName()) ||
+    if (text == nullptr || font == nullptr || zorUtils::isEmpty(font->getAfpFontName()) ||
         font->getIPFontRepresentation() == nullptr || !font->isAFPFont())
         return -1;
     tagCODEPAGE_USEDCHAR* used = getCodePageUsedCharObj(text, font, true);
@@ -137,7 +136,7 @@ int zorPDFVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int mo
         if (findFontFileInPlaces(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
                                  font->getAliasNamesList(), metrics, program, true, mode == 2, &type, false) != 1) {
             if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT)) {
-                if (!isEmptyFontName(font->getCodedFontName()))
+                if (!zorUtils::isEmpty(font->getCodedFontName()))
                     l->log("\n==>CF=%s CS=%s TF=%s Warning! External font file not found.", font->getCodedFontName(),
                            orNull(font->getCharacterSetName()), orNull(font->getFontTypeFaceName()));
                 else
@@ -165,12 +164,12 @@ void zorPDFVisitor::prepareType1TTOPFont(zorTextObject* text, zorAFPFont* font, 
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     // Parsed once per run under the AFP font's styled name; a font without
     // a name is not cached.
-    const bool named = !isEmptyFontName(uniqueId);
+    const bool named = !zorUtils::isEmpty(uniqueId);
     zorFontRepresentation* rep = named ? pool->getFontRep(uniqueId) : nullptr;
     // A name shared by fonts found in different files (a regular and a bold
     // face of one typeface) must not hand one file's names and widths to
     // the other.
-    if (rep != nullptr && !isEmptyFontName(metricsPath) && !isEmptyFontName(rep->getName()) &&
+    if (rep != nullptr && !zorUtils::isEmpty(metricsPath) && !zorUtils::isEmpty(rep->getName()) &&
         std::strcmp(rep->getName(), metricsPath) != 0)
         rep = nullptr;
     if (rep == nullptr) {
@@ -207,14 +206,14 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
         return;
     zorAFPFont* metricsFont = font;
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
-    if (!isEmptyFontName(font->getCodedFontName()))
-        metricsFont = pool != nullptr && !isEmptyFontName(font->getCharacterSetName())
+    if (!zorUtils::isEmpty(font->getCodedFontName()))
+        metricsFont = pool != nullptr && !zorUtils::isEmpty(font->getCharacterSetName())
                           ? dynamic_cast<zorAFPFont*>(pool->get(font->getCharacterSetName(), zorRes::RES_FONT))
                           : nullptr;
     if (metricsFont == nullptr || !isAFPOrPDF(metricsFont->getIPFontRepresentation()))
         return;
     const char* cs = metricsFont->getCharacterSetName();
-    if (isEmptyFontName(cs))
+    if (zorUtils::isEmpty(cs))
         cs = "NULL";
     const bool allCodePages = std::strcmp(used->codePageName, "ALLCDEPG") == 0;
 
@@ -233,13 +232,13 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
             codePageName = font->getCodePageName();
         }
     }
-    if (page != nullptr && page->isDifferencesExist() && !isEmptyFontName(page->getDifferences()))
+    if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences()))
         differences = page->getDifferences();
     else
         codePageName = nullptr;
 
     std::string name = differences == nullptr && allCodePages ? std::string(cs) : std::string(cs) + "_" + used->codePageName;
-    if (strcasecmp(name.c_str(), "NULL") == 0 && !isEmptyFontName(metricsFont->getFontTypeFaceName()))
+    if (strcasecmp(name.c_str(), "NULL") == 0 && !zorUtils::isEmpty(metricsFont->getFontTypeFaceName()))
         name = metricsFont->getFontTypeFaceName();
     const char* current = zpdf_getCurrentFontName(pdfDoc);
     if (currentFontHeight == metricsFont->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)
@@ -250,7 +249,7 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
     // a reader takes the font's built-in encoding and loses every accented
     // letter.
     const char* encoding = "WinAnsiEncoding";
-    if (!isEmptyFontName(encodingName))
+    if (!zorUtils::isEmpty(encodingName))
         encoding = strcasecmp(encodingName, "NULL") == 0 ? nullptr
                    : strcasecmp(encodingName, "SYMBOL") == 0 ? "Symbol"
                                                               : "WinAnsiEncoding";
@@ -280,7 +279,7 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
         zorFontRepresentation* own = metricsFont->getIPFontRepresentation();
         if (!allCodePages && own->getType() == ZOR_REP_AFP) {
             auto* afp = static_cast<zorAFPFontRepresentation*>(own);
-            const char* textCs = isEmptyFontName(font->getCharacterSetName()) ? "" : font->getCharacterSetName();
+            const char* textCs = zorUtils::isEmpty(font->getCharacterSetName()) ? "" : font->getCharacterSetName();
             if (afp->getFontMetrics() == nullptr)
                 throw new zorException(__FILE__, __LINE__, zorException::FONT_SET_ERROR,
                                        zorException::SEVERITY_ERROR, true, textCs, "Font Metrics Object is NULL");
@@ -303,7 +302,7 @@ void zorPDFVisitor::setType1TTFontForRef(zorTextObject* text, zorAFPFont* font, 
         latin.reset(used->fontRep->getWidthArray(first, last));
         widths = reinterpret_cast<const uint16_t*>(latin.get());
     }
-    const char* program = used->embeddingMode == 2 && !isEmptyFontName(used->fontFileName) ? used->fontFileName : nullptr;
+    const char* program = used->embeddingMode == 2 && !zorUtils::isEmpty(used->fontFileName) ? used->fontFileName : nullptr;
     // Codes the code page renames show other characters than their Windows
     // ANSI ones: where every code must map to Unicode, the code page gives
     // their values.
@@ -339,7 +338,7 @@ int zorPDFVisitor::setDataFont(zorTextObject* text, zorAFPFont* font, int)
     if (rep->getType() != ZOR_REP_TRUETYPE)
         return -5;
     auto* ttf = static_cast<zorTTFRepresentation*>(rep);
-    std::string psName = !isEmptyFontName(ttf->getPSFontName()) ? ttf->getPSFontName() : "NULL";
+    std::string psName = !zorUtils::isEmpty(ttf->getPSFontName()) ? ttf->getPSFontName() : "NULL";
     std::unique_ptr<short[]> widths(rep->getWidthArray(32, 255));
     const int height = font->getHeight();
     const float size = height == -1 ? 10.0f : static_cast<float>(height) / 10.0f;

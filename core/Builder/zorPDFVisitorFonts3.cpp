@@ -36,13 +36,12 @@
 #include "zorString.h"
 #include "zorTextObject.h"
 #include "zorType3FontRepresentation.h"
+#include "zorUtils.h"
 
 namespace {
 
 // Output font kinds of a used-characters record.
 enum { KIND_TYPE3 = 4, KIND_OUTLINE = 6, KIND_CID = 10 };
-
-bool isEmptyFonts3Text(const char* s) { return s == nullptr || *s == '\0'; }
 
 zorAFPFontRepresentation* afpRepOf(zorAFPFont* font)
 {
@@ -55,7 +54,7 @@ zorAFPFontRepresentation* afpRepOf(zorAFPFont* font)
 const char* charSetNameOf(zorAFPFont* font)
 {
     const char* name = font->getIPFontRepresentation() != nullptr ? font->getCharacterSetName() : nullptr;
-    return isEmptyFonts3Text(name) ? "(null)" : name;
+    return zorUtils::isEmpty(name) ? "(null)" : name;
 }
 
 // The local id of a text's font: its coded font's, else its mapped font's.
@@ -176,7 +175,7 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
 {
     if (text == nullptr || font == nullptr)
         return;
-    const char* cs = isEmptyFonts3Text(font->getCharacterSetName()) ? "NULL" : font->getCharacterSetName();
+    const char* cs = zorUtils::isEmpty(font->getCharacterSetName()) ? "NULL" : font->getCharacterSetName();
     const CodePageOf cp = codePageOf(text, font, settings);
     const int localId = localIdOf(text);
     if (text->isSFObject() ? font == currentAFPFont && currentAFPFont != nullptr : localId == fontLocalMapId)
@@ -230,7 +229,7 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
 
     currentCodePageName = cp.name;
     const char* current = zpdf_getCurrentFontName(pdfDoc);
-    std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", isEmptyFonts3Text(current) ? "NULL" : current);
+    std::snprintf(used->usedFontName, sizeof used->usedFontName, "%s", zorUtils::isEmpty(current) ? "NULL" : current);
     used->embeddingMode = 0;
     used->fontKind = KIND_TYPE3;
     currentAFPFont = font;
@@ -245,7 +244,7 @@ void zorPDFVisitor::prepareType3OPFont(zorAFPFont* font, zorTextObject* text)
         return;
     auto* metrics = dynamic_cast<zorAFPFontMetrics*>(rep->getFontMetrics());
     if (metrics == nullptr)
-        fail(zorException::FONT_SET_ERROR, isEmptyFonts3Text(font->getCharacterSetName()) ? "" : font->getCharacterSetName(),
+        fail(zorException::FONT_SET_ERROR, zorUtils::isEmpty(font->getCharacterSetName()) ? "" : font->getCharacterSetName(),
              "Font Metrics Object is NULL");
     const CodePageOf cp = codePageOf(text, font, settings);
     tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, -1);
@@ -268,7 +267,7 @@ void zorPDFVisitor::prepareType3OPFont(zorAFPFont* font, zorTextObject* text)
     if (settings != nullptr && settings->isStrict() && !metrics->isOrnExists(font->getCharRotation() / 90))
         throw new zorException(__FILE__, __LINE__, zorException::MISSING_CHAR_METRICS, zorException::SEVERITY_ERROR,
                                true, static_cast<int>(font->getCharRotation()),
-                               isEmptyFonts3Text(font->getCharacterSetName()) ? "" : font->getCharacterSetName());
+                               zorUtils::isEmpty(font->getCharacterSetName()) ? "" : font->getCharacterSetName());
     rep->setUsedCharCount(used->usedCharCount);
     rep->setUsedCharIdArray(used->gcgidName);
     rep->setFirstUsedChar(used->firstUsedChar);
@@ -317,7 +316,7 @@ void zorPDFVisitor::setOutlineFont(zorTextObject* text, zorAFPFont* font)
         fail(zorException::MISSING_CODE_POINTS, cs, cp.name.c_str());
     prepareOutlineFont(font, text, used);
 
-    const char* repName = isEmptyFonts3Text(rep->getCharacterSetName()) ? "(null)" : rep->getCharacterSetName();
+    const char* repName = zorUtils::isEmpty(rep->getCharacterSetName()) ? "(null)" : rep->getCharacterSetName();
     const std::string name = std::string(repName) + "_" + used->codePageName;
     const char* current = zpdf_getCurrentFontName(pdfDoc);
     if (currentFontHeight == font->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)
@@ -396,7 +395,7 @@ void zorPDFVisitor::setCIDFont(zorTextObject* text, zorAFPFont* font)
     used->embeddingMode = 0;
     prepareWidthArray(text, font, used);
 
-    const char* repName = isEmptyFonts3Text(rep->getCharacterSetName()) ? "(null)" : rep->getCharacterSetName();
+    const char* repName = zorUtils::isEmpty(rep->getCharacterSetName()) ? "(null)" : rep->getCharacterSetName();
     const std::string name = std::string(repName) + "_" + used->codePageName + "_" + std::to_string(subset);
     const char* current = zpdf_getCurrentFontName(pdfDoc);
     if (currentFontHeight == font->getHeight() && current != nullptr && strcasecmp(name.c_str(), current) == 0)

@@ -33,8 +33,6 @@ namespace {
 // Above this a file is no font program the output would carry.
 const size_t MAX_PROGRAM_SIZE = 64u << 20;
 
-bool isEmptyGlyphText(const char* s) { return s == nullptr || *s == '\0'; }
-
 // A program of the input and what the fonts made of its blocks know.
 struct GlyphFont {
     zorPDFGlyphProgram program;
@@ -70,7 +68,7 @@ const char* embeddedProgramOf(zorAFPFont* font)
     if (font == nullptr || !font->isPDFFont() || !font->isFontEmbeded() || font->getFontResource() == nullptr)
         return nullptr;
     auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(font->getFontResource()->getGlyphCollection());
-    return files != nullptr && !isEmptyGlyphText(files->getFilename()) ? files->getFilename() : nullptr;
+    return files != nullptr && !zorUtils::isEmpty(files->getFilename()) ? files->getFilename() : nullptr;
 }
 
 bool isCIDKeyed(zorAFPFont* font)
@@ -128,7 +126,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         delete[] bytes;
         const char* base = std::strrchr(file, '/');
         loaded->name = base != nullptr ? base + 1 : file;
-        loaded->baseName = !isEmptyGlyphText(font->getAfpFontName()) ? font->getAfpFontName() : loaded->name;
+        loaded->baseName = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : loaded->name;
         slot = std::move(loaded);
     }
     GlyphFont* held = slot.get();

@@ -45,8 +45,6 @@ constexpr double maxReplicatedPlacements = 4096;
 constexpr double minCellPoints = 8;
 constexpr int64_t maxCellPlacements = 1024;
 
-const uint32_t IOCA_LOG_WARNINGS = 0x2;
-const uint32_t IOCA_LOG_DETAILS = 0x10F;
 const uint32_t LOG_DATA = 0x1000000;
 
 const int IOCA_PHOTOMETRIC_BLACK_IS_ZERO = 1;
@@ -101,7 +99,7 @@ std::string formatText(const char* format, ...)
 // A warning to the log (mask bit 2) and, unless quiet, to the console.
 void warning(const std::string& text)
 {
-    if (zorLogStream* out = zorGlobalDSPool::logWith(IOCA_LOG_WARNINGS))
+    if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
         out->log("%s", text.c_str());
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(iocaConsole(), "%s\n", text.c_str());
@@ -828,7 +826,7 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
     *y = corner.y;
     *width = wp;
     *height = hp;
-    if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
+    if (zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS) != nullptr) {
         const std::string tile = formatText("%s_Tile%d", iocaOrNoName(image->getImgName()), segment->getNr());
         logIPImageDetails(tile.c_str(), static_cast<float>(in->Width), static_cast<float>(in->Height), "IOCA",
                           corner.x, corner.y, static_cast<float>(in->XResolution),
@@ -1267,7 +1265,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
             if (phaseX != 0 || phaseY != 0)
                 key += formatText("_%.3f_%.3f", phaseX, phaseY);
             int id = zpdf_getPattern(pdfDoc, key.c_str());
-            logOnly(IOCA_LOG_DETAILS, formatText("\n==>Image=%s Cell %d: Evaluated unique id: %s Pattern Id: %d",
+            logOnly(ZOR_LOG_WARNINGS, formatText("\n==>Image=%s Cell %d: Evaluated unique id: %s Pattern Id: %d",
                                             name.c_str(), n, key.c_str(), id));
             if (id < 0) {
                 // The cell's data is made ready only for a new pattern: an
@@ -1283,7 +1281,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                             tileLength = cell->getOPImageLength();
                             c = static_cast<int>(cell->getOPImgInfo()->Compression);
                         } else {
-                            logOnly(IOCA_LOG_WARNINGS,
+                            logOnly(ZOR_LOG_DETAIL,
                                     formatText("\n==>Image=%s Warning! Missing output info for cell %d data, "
                                                "using uncomressed cell data.",
                                                name.c_str(), n));
@@ -1292,7 +1290,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                             c = C_NONE;
                         }
                     } else {
-                        logOnly(IOCA_LOG_WARNINGS, formatText("\n==>Image=%s Warning! Applying best compression to cell %d "
+                        logOnly(ZOR_LOG_DETAIL, formatText("\n==>Image=%s Warning! Applying best compression to cell %d "
                                                          "data failed, using uncompressed cell data",
                                                          name.c_str(), n));
                         tileData = raw;
@@ -1321,7 +1319,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                     decode = "/D [1 0]";
                     break;
                 default:
-                    logOnly(IOCA_LOG_WARNINGS, formatText("\n==>Image=%s Error! Invalid compression %d for cell %d data.",
+                    logOnly(ZOR_LOG_DETAIL, formatText("\n==>Image=%s Error! Invalid compression %d for cell %d data.",
                                                      name.c_str(), c, n));
                     return;
                 }
@@ -1346,12 +1344,12 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                                      ((rgb >> 16) & 0xFF) / 255.0f, 0);
             zpdf_rect(pdfDoc, a.x, a.y - fh, fw, fh);
             checkLibraryCall("displayRasterImage()->zpdf_rect()");
-            if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
+            if (zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS) != nullptr) {
                 _zorImgInfo* out = cell->getOPImgInfo();
                 logIPImageDetails(name.c_str(), static_cast<float>(Wc), static_cast<float>(Hc), "IM Raster",
                                   corner.x, corner.y, out != nullptr ? static_cast<float>(out->XResolution) : 0,
                                   out != nullptr ? static_cast<float>(out->YResolution) : 0, "UnCompressed");
-                logOnly(IOCA_LOG_DETAILS,
+                logOnly(ZOR_LOG_WARNINGS,
                         formatText("\n==>Pattern %d: Image=%s Cell=%d Size=(%d, %d) BPP=%d Compression=%s "
                                    "Pos=(%.2f, %.2f) Fill=(%.2f, %.2f)",
                                    id, name.c_str(), n, Wc, Hc, out != nullptr ? out->BitsPerPixel : 1,
@@ -1380,7 +1378,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
                 if (cell->getOPImageBuffer() == nullptr)
                     cell->createOPImageForPDF(false);
                 if (cell->getOPImageBuffer() == nullptr) {
-                    logOnly(IOCA_LOG_WARNINGS,
+                    logOnly(ZOR_LOG_DETAIL,
                             formatText("\n==>Image=%s Warning! Output image buffer is null", name.c_str()));
                     return;
                 }
@@ -1404,7 +1402,7 @@ void zorPDFVisitor::displayRasterImage(zorImageObject* image)
             warning(formatText("Warning! Cell %d of image %s has no size and is not drawn.", n, name.c_str()));
             continue;
         }
-        if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
+        if (zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS) != nullptr) {
             logIPImageDetails(name.c_str(), static_cast<float>(width), static_cast<float>(height), "IM Raster",
                               corner.x, corner.y, U, U, "UnCompressed");
             logOPImageDetails(placement.c_str(), static_cast<float>(width), static_cast<float>(height), corner.x,
@@ -1491,7 +1489,7 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
                     image->setImageBuffer(nullptr, 0);
             }
             if (image->getOPImageBuffer() == nullptr) {
-                logOnly(IOCA_LOG_WARNINGS, formatText("\n==>Image=%s Warning! Output Image Buffer is null", name.c_str()));
+                logOnly(ZOR_LOG_DETAIL, formatText("\n==>Image=%s Warning! Output Image Buffer is null", name.c_str()));
                 return;
             }
             data = image->getOPImageBuffer();
@@ -1507,7 +1505,7 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
                     flags |= PLACE_INVERT;
             }
         }
-        if (zorGlobalDSPool::logWith(IOCA_LOG_DETAILS) != nullptr) {
+        if (zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS) != nullptr) {
             const char* kindText = imageKindText(image->getImageType());
             logIPImageDetails(placement.c_str(), static_cast<float>(W), static_cast<float>(H), kindText, at.x, at.y,
                               U, U, "UnCompressed");
@@ -1528,7 +1526,7 @@ void zorPDFVisitor::displayRasterImage2(zorImageObject* image)
         zpdf_rect(pdfDoc, p0.x, p0.y - Hd, Wd, Hd);
         checkLibraryCall("displayRasterImage2()->zpdf_rect()");
         zpdf_fillAndStroke(pdfDoc);
-        if (zorLogStream* out = zorGlobalDSPool::logWith(IOCA_LOG_WARNINGS))
+        if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_DETAIL))
             out->log("Warning! NULL Cell Buffer in File %s, Line %d", __FILE__, __LINE__);
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(iocaConsole(), "Warning! NULL Cell Buffer \n");

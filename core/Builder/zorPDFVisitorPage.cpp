@@ -20,7 +20,6 @@
 #include "zorTiffPage.h"
 
 namespace {
-const uint32_t PAGE_LOG_DETAILS = 0x10F;
 // Native origin at the bottom-left, Y up: PDF's own.
 const int AXIS_ORIGIN_BOTTOM_LEFT = 0;
 const long PAGE_DEFAULT_RESOLUTION = 240;
@@ -281,7 +280,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
         zpdf_grestore(pdfDoc);
         checkLibraryCall("initializePage()->zpdf_grestore()");
     }
-    if (log != nullptr && (log->logLevel & PAGE_LOG_DETAILS) != 0)
+    if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0)
         logContainerBegin(page);
 }
 
@@ -301,7 +300,7 @@ void zorPDFVisitor::finalizePage()
     }
     zpdf_finalizePage(pdfDoc, currentPageNo);
     checkLibraryCall("finalizePage()->zpdf_finalizePage()");
-    if (log != nullptr && (log->logLevel & PAGE_LOG_DETAILS) != 0 && getCurrentPage() != nullptr)
+    if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0 && getCurrentPage() != nullptr)
         logContainerEnd(getCurrentPage());
 }
 

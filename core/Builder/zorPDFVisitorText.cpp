@@ -30,6 +30,7 @@
 #include "zorPDFVisitor.h"
 #include "zorSystemFonts.h"
 #include "zorTextObject.h"
+#include "zorUtils.h"
 
 const char* const zorPDFVisitor::aPDFFonts[STANDARD_FONT_COUNT] = {
     "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
@@ -65,8 +66,6 @@ bool sameName(const char* a, const char* b)
     return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
 }
 
-bool isEmptyPDFText(const char* s) { return s == nullptr || *s == '\0'; }
-
 // The encoding a substitute font is set with: none for "NULL", "Symbol" for
 // "SYMBOL", else WinAnsiEncoding. A font without an encoding of its own (no
 // mapping definition entry names one) gets WinAnsiEncoding too: its text
@@ -75,7 +74,7 @@ bool isEmptyPDFText(const char* s) { return s == nullptr || *s == '\0'; }
 const char* substituteEncoding(zorTextObject* text, zorAFPFont* font)
 {
     const char* name = text->getMappedFont() != nullptr ? text->getMappedFont()->getEncoding() : font->getEncoding();
-    if (isEmptyPDFText(name))
+    if (zorUtils::isEmpty(name))
         return "WinAnsiEncoding";
     if (strcasecmp(name, "NULL") == 0)
         return nullptr;
@@ -104,7 +103,7 @@ Differences differencesOf(zorTextObject* text, zorAFPFont* font)
         page = font->getMappedCodePage();
         name = font->getCodePageName();
     }
-    if (page != nullptr && page->isDifferencesExist() && !isEmptyPDFText(page->getDifferences())) {
+    if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences())) {
         d.text = page->getDifferences();
         d.length = std::strlen(d.text);
         d.codePageName = name;
@@ -189,7 +188,7 @@ void zorPDFVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
     }
     // Every text is shown in a font: a path that left none current takes
     // the default.
-    if (pdfDoc != nullptr && isEmptyPDFText(zpdf_getCurrentFontName(pdfDoc)))
+    if (pdfDoc != nullptr && zorUtils::isEmpty(zpdf_getCurrentFontName(pdfDoc)))
         setDefPDFFont("Helvetica");
 }
 
@@ -229,7 +228,7 @@ void zorPDFVisitor::setSubRefFont(zorTextObject* text, zorAFPFont* font, int mod
     if (localId == 0 && currentAFPFont != nullptr && currentAFPFont->getId() != font->getId())
         localId = font->getId();
     const char* libraryFont = pdfDoc != nullptr ? zpdf_getCurrentFontName(pdfDoc) : nullptr;
-    if (!isEmptyPDFText(libraryFont)) {
+    if (!zorUtils::isEmpty(libraryFont)) {
         if (text->isSFObject() ? font == currentAFPFont : localId == fontLocalMapId)
             return;
     }
@@ -257,7 +256,7 @@ void zorPDFVisitor::setSubRefFont(zorTextObject* text, zorAFPFont* font, int mod
                               nullptr);
         checkLibraryCall("setSubRefFont()->zpdf_setFont()", rc);
     } else {
-        const bool named = !isEmptyPDFText(font->getAfpFontName());
+        const bool named = !zorUtils::isEmpty(font->getAfpFontName());
         int result = -1;
         if (font->isDataObject())
             result = setDataFont(text, font, mode);
@@ -298,7 +297,7 @@ int zorPDFVisitor::checkAndSetStandardFont(zorTextObject* text, zorAFPFont* font
 
 void zorPDFVisitor::fillPCFont(zorTextObject*, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used)
 {
-    if (font == nullptr || used == nullptr || isEmptyPDFText(font->getAfpFontName()))
+    if (font == nullptr || used == nullptr || zorUtils::isEmpty(font->getAfpFontName()))
         return;
     const char* weight = font->isBold() ? "BOLD" : "MEDIUM";
     char name[FONT_NAME_SIZE] = {};
@@ -353,7 +352,7 @@ void zorPDFVisitor::setStandardFont(zorTextObject* text, zorAFPFont* font, tagCO
     zorFontRepresentation* rep = font->getIPFontRepresentation();
     if (d.text != nullptr && rep != nullptr && font->isAFPFont()) {
         const char* cs = font->getCharacterSetName();
-        name = std::string(isEmptyPDFText(cs) ? "NULL" : cs) + "_" + used->codePageName;
+        name = std::string(zorUtils::isEmpty(cs) ? "NULL" : cs) + "_" + used->codePageName;
     }
     const char* current = zpdf_getCurrentFontName(pdfDoc);
     if (currentFontHeight == font->getHeight() && sameName(name.c_str(), current))
@@ -373,10 +372,10 @@ void zorPDFVisitor::setStandardFontWithWidth(zorTextObject* text, zorAFPFont* fo
     std::string name;
     if (font->isAFPFont()) {
         const char* cs = font->getCharacterSetName();
-        name = std::string(isEmptyPDFText(cs) ? "NULL" : cs) + "_" + used->codePageName;
+        name = std::string(zorUtils::isEmpty(cs) ? "NULL" : cs) + "_" + used->codePageName;
     } else {
         const char* own = font->getName();
-        name = isEmptyPDFText(own) ? "NULL" : own;
+        name = zorUtils::isEmpty(own) ? "NULL" : own;
     }
     const char* current = zpdf_getCurrentFontName(pdfDoc);
     if (currentFontHeight == font->getHeight() && sameName(name.c_str(), current))
@@ -417,7 +416,7 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     } else if (font != nullptr && !font->doesFontMetricExist()) {
         zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
         const char* cs = font->getCharacterSetName();
-        if (!isEmptyPDFText(cs))
+        if (!zorUtils::isEmpty(cs))
             mode = mapping != nullptr ? mapping->getProcessFlag(cs) : 0;
         else if (font->isSFResource())
             mode = mapping != nullptr ? mapping->getProcessFlag(font->getAfpFontName()) : 0;

@@ -42,9 +42,6 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t RASTER_LOG_OBJECTS = 0x10F;
-const uint32_t LOG_WARNINGS = 0x2;
-const uint32_t RASTER_LOG_FONT = 0x10;
 const int RASTER_DEFAULT_RESOLUTION = 240;
 // PageRotation codes that turn a page only when it has the other
 // orientation, and the code that counts as no rotation.
@@ -352,7 +349,7 @@ void zorRasterVisitor::initializePage(zorPage* page)
                                 space, page != nullptr ? page->getBackgroundColor() : 0, depth, colour,
                                 currentRotation, currentPageNo);
     }
-    if (log != nullptr && (log->getLogLevel() & RASTER_LOG_OBJECTS) != 0)
+    if (log != nullptr && (log->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
         logContainerBegin(page);
 }
 
@@ -638,7 +635,7 @@ void zorRasterVisitor::encodePage(_zorImgDIB* bitmap, long w, long h, bool resiz
         p.pageInitialize(nullptr);
         p.encode(page);
         p.pageFinalize();
-        if (log != nullptr && (log->getLogLevel() & RASTER_LOG_OBJECTS) != 0)
+        if (log != nullptr && (log->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
             logContainerEnd(currentPage);
     });
 }
@@ -675,7 +672,7 @@ void zorRasterVisitor::finalizePassThroughPage()
         // Unlike the drawn pages, failures here used to escape as image
         // library exceptions: they become error 13 too.
         addEncodedImagePage(*imgProcessor, image, settings->getPageResolution());
-        if (log != nullptr && (log->getLogLevel() & RASTER_LOG_OBJECTS) != 0) {
+        if (log != nullptr && (log->getLogLevel() & ZOR_LOG_WARNINGS) != 0) {
             const int res = settings->getPageResolution() > 0 ? settings->getPageResolution() : 1;
             log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
                          static_cast<int>(info->Width), info->Width * 25.4 / res, static_cast<int>(info->Height),
@@ -733,7 +730,7 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
     }
     if (width > 0 && coordinateSystem != nullptr)
         coordinateSystem->incrementIValue(width);
-    if (log != nullptr && (log->getLogLevel() & RASTER_LOG_FONT) != 0) {
+    if (log != nullptr && (log->getLogLevel() & ZOR_LOG_FONT) != 0) {
         _zorFloatPoint at = coordinateSystem != nullptr ? coordinateSystem->getNativePos() : _zorFloatPoint{0, 0};
         log->logInfo("\n  @(%.2f,%.2f)>%s< %s", at.x, at.y, reinterpret_cast<const char*>(converted),
                      width < 0 ? " (text not written)" : "");
@@ -753,7 +750,7 @@ void zorRasterVisitor::writeBarcodeObject(zorBarcodeObject* barcode)
         return;
     barcodeWarned = true;
     const char* text = "Warning! Bar codes are not drawn in raster output.";
-    if (log != nullptr && (log->getLogLevel() & LOG_WARNINGS) != 0)
+    if (log != nullptr && (log->getLogLevel() & ZOR_LOG_DETAIL) != 0)
         log->logInfo("\n%s", text);
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\n", text);

@@ -16,9 +16,6 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t FIGURES_LOG_OBJECTS = 0x10F;
-// Fillet messages and the raster warnings: bit 1.
-const uint32_t FIGURES_LOG_WARNINGS = 0x2;
 const float FIGURES_DEFAULT_RESOLUTION = 240.0f;
 const int DASH_ENTRIES = 10;
 const double DEGREE = M_PI / 180.0;
@@ -132,8 +129,8 @@ void zorRasterVisitor::writeLineObject(zorLineObject* line)
     long used = -1;
     backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(line->getColor()),
                        &used, thickness, LT_PTOCA_RULE, nullptr, 0);
-    if (logs(FIGURES_LOG_OBJECTS) && !(length == 0 && line->getLineWidth() == 0)) {
-        logFigureColour(line, FIGURES_LOG_OBJECTS);
+    if (logs(ZOR_LOG_WARNINGS) && !(length == 0 && line->getLineWidth() == 0)) {
+        logFigureColour(line, ZOR_LOG_WARNINGS);
         logIPLineDetails(line, start);
         logOPLineDetails(line->isILine() ? "HLine" : "VLine", thickness, length, start.x, start.y);
     }
@@ -166,9 +163,9 @@ void zorRasterVisitor::writeGocaLineObject(zorLineObject* line)
     const float thickness = std::fabs(line->getLineWidth() * scale);
     int dashes[DASH_ENTRIES];
     const int dashCount = dashPattern(line->getLineType(), dashes);
-    const bool logging = logs(FIGURES_LOG_OBJECTS);
+    const bool logging = logs(ZOR_LOG_WARNINGS);
     if (logging)
-        logFigureColour(line, FIGURES_LOG_OBJECTS);
+        logFigureColour(line, ZOR_LOG_WARNINGS);
     long used = -1;
     if (areaOpen)
         traceSegment(start, end);
@@ -204,8 +201,8 @@ void zorRasterVisitor::writeMarkerObject(zorMarkerObject* marker)
     long used = -1;
     backEnd->writeMarker(zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(marker->getColor()), symbol,
                          point, cellWidth, cellHeight, &used);
-    if (logs(FIGURES_LOG_OBJECTS)) {
-        logFigureColour(marker, FIGURES_LOG_OBJECTS);
+    if (logs(ZOR_LOG_WARNINGS)) {
+        logFigureColour(marker, ZOR_LOG_WARNINGS);
         logIPMarkerDetails(symbol, marker->getAbsolutePos(), cellWidth, cellHeight, resolution);
         logOPMarkerDetails(symbol, point, cellWidth, cellHeight, resolution);
     }
@@ -278,8 +275,8 @@ void zorRasterVisitor::drawArc(zorFullArcObject* arc, bool partial)
                               dashes, dashCount);
     }
     arc->setIncludePos(0, 0);
-    if (logs(FIGURES_LOG_OBJECTS)) {
-        logFigureColour(arc, FIGURES_LOG_OBJECTS);
+    if (logs(ZOR_LOG_WARNINGS)) {
+        logFigureColour(arc, ZOR_LOG_WARNINGS);
         const float resolution = static_cast<float>(coordinateSystem->getResolution());
         const _zorFloatPoint inMajor = arc->getAxisQ(), inMinor = arc->getAxisP();
         const char* kind = partial ? "P" : "F";
@@ -321,8 +318,8 @@ void zorRasterVisitor::writeBoxObject(zorBoxObject* box)
             backEnd->writeBox(zorGraphicObject::COLOR_SPACE_RGB, colour, first, diagonal, thickness,
                               box->getLineType(), xRound, yRound, rounded, &used, dashes, dashCount);
     }
-    if (logs(FIGURES_LOG_OBJECTS)) {
-        logFigureColour(box, FIGURES_LOG_OBJECTS);
+    if (logs(ZOR_LOG_WARNINGS)) {
+        logFigureColour(box, ZOR_LOG_WARNINGS);
         const float resolution = static_cast<float>(coordinateSystem->getResolution());
         logIPBoxDetails(box->getCorner1(), box->getCorner2(), resolution, box->getLineType(), rounded,
                         box->getHRounding(), box->getVRounding());
@@ -338,7 +335,7 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
 {
     if (!drawsFigure(fillet))
         return;
-    const bool warn = logs(FIGURES_LOG_WARNINGS);
+    const bool warn = logs(ZOR_LOG_DETAIL);
     zorLinkedList<_zorFloatPoint>* points = fillet->getPoints();
     if (points == nullptr) {
         if (warn)
@@ -387,7 +384,7 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
             backEnd->writeLine(first, last, space, colour, &used, thickness, fillet->getLineType(), dashes,
                                dashCount);
         if (warn) {
-            logFigureColour(fillet, FIGURES_LOG_WARNINGS);
+            logFigureColour(fillet, ZOR_LOG_DETAIL);
             logIPFilletDetails(*node->getInfo(), *next->getInfo(), resolution, fillet->getLineType());
             logOPFilletDetails(first, last, resolution, fillet->getLineType());
         }
@@ -425,7 +422,7 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
         first = sequence.front();
         last = sequence.back();
         if (warn) {
-            logFigureColour(fillet, FIGURES_LOG_WARNINGS);
+            logFigureColour(fillet, ZOR_LOG_DETAIL);
             logIPFilletDetails(first, last, resolution, fillet->getLineType());
             logOPFilletDetails(first, last, resolution, fillet->getLineType());
         }

@@ -22,7 +22,6 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t SIMPLE_LOG_OBJECTS = 0x10F;
 const uint32_t LOG_TIMES = 0x800EFFF;
 
 long long simpleNowMs()
@@ -142,7 +141,7 @@ void zorSimpleRasterVisitor::initializePage(zorPage* page)
     pageHeight = static_cast<long>(height);
     pageResolution = static_cast<long>(resolution);
     currentRotation = zorRasterVisitor::pageRotation(page, settings, width, height);
-    if (logs(SIMPLE_LOG_OBJECTS))
+    if (logs(ZOR_LOG_WARNINGS))
         logContainerBegin(page);
 }
 
@@ -192,7 +191,7 @@ void zorSimpleRasterVisitor::writeImageObject(zorImageObject* image)
         throw new zorException(__FILE__, __LINE__, zorException::EMPTY_IMAGE_BUFFER, zorException::SEVERITY_ERROR,
                                true);
     if (image->getImageType() != ZORIMG_IMGTYPE_DIB) {
-        if (logs(SIMPLE_LOG_OBJECTS))
+        if (logs(ZOR_LOG_WARNINGS))
             log->logInfo("\n-->\"%s\" Image type is not supported in Non Coded output",
                          zorImgUtils::getImageTypeName(static_cast<ZORIMG_IMGTYPE>(image->getImageType())));
         return;
@@ -207,11 +206,11 @@ void zorSimpleRasterVisitor::passImageThrough(zorImageObject* image)
         return;
     const int resolution = settings->getPageResolution();
     if (zorPage* page = getCurrentPage())
-        if (page->getThreshold() && info->BitsPerPixel > 1 && logs(SIMPLE_LOG_OBJECTS))
+        if (page->getThreshold() && info->BitsPerPixel > 1 && logs(ZOR_LOG_WARNINGS))
             log->logInfo("Image %s is passed through, Applying threshold is disabled",
                          image->getImgName() != nullptr ? image->getImgName() : "null");
     zorRasterVisitor::addEncodedImagePage(*imgProcessor, image, resolution);
-    if (logs(SIMPLE_LOG_OBJECTS)) {
+    if (logs(ZOR_LOG_WARNINGS)) {
         log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
                      static_cast<int>(info->Width), simpleMillimetres(static_cast<long>(info->Width), resolution),
                      static_cast<int>(info->Height), simpleMillimetres(static_cast<long>(info->Height), resolution),
@@ -234,7 +233,7 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
     const int inputRes = input != nullptr ? static_cast<int>(input->XResolution) : resolution;
     long w = widthOf(wrapped), h = heightOf(wrapped);
     const char* name = image->getImgName() != nullptr ? image->getImgName() : "(NoName)";
-    if (logs(SIMPLE_LOG_OBJECTS)) {
+    if (logs(ZOR_LOG_WARNINGS)) {
         char page[32];
         std::snprintf(page, sizeof page, "Page%d", currentPageNo);
         log->logInfo("\n==>Image=%s, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d", page,
@@ -322,7 +321,7 @@ void zorSimpleRasterVisitor::encodePageImage(zorImageObject* image)
     } catch (zorImgException* e) {
         zorImageConversion::raiseImageError(e);
     }
-    if (logs(SIMPLE_LOG_OBJECTS)) {
+    if (logs(ZOR_LOG_WARNINGS)) {
         log->logInfo("\n-->Image, ImgSize=(W:%d[%0.2fmm], H:%d[%0.2fmm]), Type=%s, BPP=%d, Resolution=%d",
                      static_cast<int>(w), simpleMillimetres(w, resolution), static_cast<int>(h), simpleMillimetres(h, resolution),
                      zorImgUtils::getEncodeTypeName(settings->getFormatType()),

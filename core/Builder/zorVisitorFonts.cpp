@@ -34,7 +34,6 @@
 
 namespace {
 
-const uint32_t FONTS_LOG_FONT = 0x10;
 // A NOP font name of "P" and 32 more characters names a font program itself,
 // so no bold or italic suffix is added to it.
 const size_t NOP_PROGRAM_NAME_LENGTH = 33;
@@ -75,8 +74,6 @@ void fontMessage(const char* text)
     if (zorLogStream* log = fontLog())
         log->logInfo("%s", text);
 }
-
-bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
 void copyPath(char* out, const char* path)
 {
@@ -135,7 +132,7 @@ bool zorVisitor::isTextNULL(zorTextObject* text, const char* data, int length)
         return true;
     if (data != nullptr && length > 0)
         return false;
-    if (logHas(FONTS_LOG_FONT))
+    if (logHas(ZOR_LOG_FONT))
         fontLog()->log("\n\n  @(%.2f,%.2f)>< (%s)\n", text->getAbsoluteXPos(), text->getAbsoluteYPos(),
                       data == nullptr ? "Text is null" : "Text is empty");
     return true;
@@ -148,7 +145,7 @@ bool zorVisitor::isTextSuppresed(zorTextObject* text)
     const bool removed = text->isRemoved();
     if (!removed && !text->isSuppressed())
         return false;
-    if (logHas(FONTS_LOG_FONT)) {
+    if (logHas(ZOR_LOG_FONT)) {
         int id = fontIdOf(text);
         if (id != getETCurrentFontLocalMapId() || text->isSFObject())
             logFontDetails(text, text->getMappedFont(), text->getAfpFont(), false);
@@ -222,8 +219,8 @@ int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bo
                                       wantData, type, aliasesOnly);
     if (result == 1 || aliasesOnly || metricFileName == nullptr || fontFileName == nullptr)
         return result;
-    const char* wanted = font != nullptr && !isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : name;
-    if (isEmpty(wanted) && font != nullptr)
+    const char* wanted = font != nullptr && !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : name;
+    if (zorUtils::isEmpty(wanted) && font != nullptr)
         wanted = font->getFontTypeFaceName();
     result = findSystemFontFile(wanted, bold, italic, metricFileName, fontFileName, type);
     // Without the style anywhere, the plain face of the places draws the
@@ -237,15 +234,15 @@ int zorVisitor::findExternalFontFile(zorAFPFont* font, const char* name, bool bo
 int zorVisitor::findSystemFontFile(const char* name, bool bold, bool italic, char* metricFileName,
                                    char* fontFileName, ZOR_FONT_TYPE* type)
 {
-    if (metricFileName == nullptr || fontFileName == nullptr || isEmpty(name))
+    if (metricFileName == nullptr || fontFileName == nullptr || zorUtils::isEmpty(name))
         return -1;
     char file[FONT_FILE_NAME_SIZE] = "";
     if (!zorSystemFonts::find(name, bold, italic, file, sizeof file)) {
-        if (logHas(FONTS_LOG_FONT))
+        if (logHas(ZOR_LOG_FONT))
             fontLog()->log("\n==>TF=%s Warning! No system font found.", name);
         return -1;
     }
-    if (logHas(FONTS_LOG_FONT))
+    if (logHas(ZOR_LOG_FONT))
         fontLog()->log("\n==>TF=%s%s%s System font file=\"%s\".", name, bold ? " bold" : "", italic ? " italic" : "",
                       file);
     copyPath(metricFileName, file);
@@ -266,7 +263,7 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
     if (ini != nullptr && ini->isZORNOP())
         return findExternalFontFileForNOP(font, name, bold, italic, aliases, metricFileName, fontFileName,
                                           wantMetrics, wantData, type);
-    if (isEmpty(name))
+    if (zorUtils::isEmpty(name))
         name = nullptr;
     const char* typeface = name;
     const char* charSet = nullptr;
@@ -293,7 +290,7 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
         if (type != nullptr)
             *type = kind;
         if (rc != 0) {
-            if (logHas(FONTS_LOG_FONT))
+            if (logHas(ZOR_LOG_FONT))
                 log->log("\n==>%sTF=%s Warning! Font File Name=\"%s\". %s.", charSet ? charSet : "",
                          typeface ? typeface : "", file,
                          rc == -2 ? "File Size is zero" : rc == -1 ? "Unexpected EOF" : std::strerror(rc));
@@ -305,7 +302,7 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
             copyPath(fontFileName, file);
             return 1;
         }
-        if (logHas(FONTS_LOG_FONT))
+        if (logHas(ZOR_LOG_FONT))
             log->logInfo("Warning! CS=%s: TF=%s: Unsupported type (%s) for font (%s).", charSet ? charSet : "null",
                           typeface ? typeface : "null", zorFontUtils::getFontTypeAsString(kind), file);
         throw "Unsupported PDF font resource type to set font";
@@ -354,7 +351,7 @@ int zorVisitor::findExternalFontFileForNOP(zorAFPFont* font, const char* name, b
     char data[FONT_FILE_NAME_SIZE] = "";
 
     auto search = [&](const char* fontName, const char* pfbName) {
-        if (isEmpty(fontName))
+        if (zorUtils::isEmpty(fontName))
             return false;
         zorLinkedList<char>* suffixes = styled;
         if ((fontName[0] == 'P' || fontName[0] == 'p') && std::strlen(fontName) == NOP_PROGRAM_NAME_LENGTH &&
@@ -362,7 +359,7 @@ int zorVisitor::findExternalFontFileForNOP(zorAFPFont* font, const char* name, b
             suffixes = nullptr;
         char unused[FONT_FILE_NAME_SIZE];
         if (wantMetrics && wantData) {
-            if (!isEmpty(pfbName))
+            if (!zorUtils::isEmpty(pfbName))
                 return findExternalFontFile(dir, fontName, suffixes, metric, unused, true, false, type, charSet,
                                             log) == 1 &&
                        findExternalFontFile(dir, pfbName, suffixes, unused, data, false, true, type, charSet,
@@ -374,7 +371,7 @@ int zorVisitor::findExternalFontFileForNOP(zorAFPFont* font, const char* name, b
         return false;
     };
 
-    const char* fontName = isEmpty(name) ? font->getAfpFontName() : name;
+    const char* fontName = zorUtils::isEmpty(name) ? font->getAfpFontName() : name;
     zorNode<zorAliasFont>* first = aliases ? aliases->getFirst() : nullptr;
     const char* aliasPfb = first && first->getInfo() ? first->getInfo()->getPFBName() : nullptr;
     bool found = search(fontName, aliasPfb);
@@ -413,7 +410,7 @@ void substituted(const char* codedFont, const char* cs, const char* cp, const ch
 
 void notDone(const char* codedFont, const char* cs, const char* cp, const char* text, const char* reason)
 {
-    if (!logHas(FONTS_LOG_FONT))
+    if (!logHas(ZOR_LOG_FONT))
         return;
     std::string prefix = codedFont ? std::string("CF=") + codedFont + ", " : std::string();
     fontLog()->log("\n==>%sCS=%s, CP=%s, Text=>%s< Warning! Rasterization not done. %s", prefix.c_str(),
@@ -467,7 +464,7 @@ bool zorVisitor::checkAFPResources(zorTextObject* text, zorAFPFont* font)
     if (font->isSFResource() && codedFont == nullptr && cs == nullptr && cpName == nullptr)
         return false;
     if (!allFound) {
-        if (logHas(FONTS_LOG_FONT)) {
+        if (logHas(ZOR_LOG_FONT)) {
             char reason[256];
             if (!codedFontFound)
                 std::snprintf(reason, sizeof reason, "Coded Font %s not found.", codedFont);

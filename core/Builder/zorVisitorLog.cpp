@@ -24,7 +24,6 @@
 
 namespace {
 
-const uint32_t LOG_DETAIL = 0x2;
 const char* const NO_NAME = "No Name";
 const char* const UNKNOWN = "Unknown";
 
@@ -523,7 +522,7 @@ void zorVisitor::outOfPageBounds(_zorFloatPoint start, _zorFloatPoint end, unsig
         break;
     }
     zorLogStream* log = theLog();
-    if (!out || log == nullptr || (log->logLevel & LOG_DETAIL) == 0)
+    if (!out || log == nullptr || (log->logLevel & ZOR_LOG_DETAIL) == 0)
         return;
     log->logInfo("Warning! %s %sObject is Out Of Page Bounds St.pos:(%ld,%ld)  End.pos:(%ld,%ld)",
                  name ? reinterpret_cast<const char*>(name) : "", objectKindName(kind), static_cast<long>(start.x),

@@ -41,8 +41,6 @@
 #include "zorXPDFEngine.h"
 
 namespace {
-const uint32_t LOG_OBJECTS = 0x10F;
-const uint32_t LOG_ALL = 0x0800EFFF;
 const int DEFAULT_RESOLUTION = 240;
 const int DIB_HEADER = 40;
 const size_t MESSAGE_LIMIT = 1023;
@@ -307,7 +305,7 @@ void zorXPDFSplashVisitor::pdfrendererErrorHandler(void* data, int category, int
 void zorXPDFSplashVisitor::pdfrendererWarningHandler(void*, int, int code, char* message)
 {
     const char* text = message != nullptr ? message : "";
-    zorLogStream* log = zorGlobalDSPool::logWith(LOG_OBJECTS);
+    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS);
     if (log != nullptr)
         log->logInfo("\r\nPDFRenderer: LibXPDF Warning! %s, rc=%d\r\n", text, code);
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
@@ -329,7 +327,7 @@ zorSplashOutputDev* zorXPDFSplashVisitor::createSplashOutputDevice(zorPage* page
         return nullptr;
     zorIni* ini = settingsOf(settings);
     if (!isPDFInputPage(page)) {
-        if (log != nullptr && (log->getLogLevel() & LOG_ALL) != 0)
+        if (log != nullptr && (log->getLogLevel() & ZOR_LOG_ALL) != 0)
             log->logInfo("\nWarning! Page Bitmap creation not yet supported for %s input format",
                          ini->getInputFormatAsText());
         return nullptr;
@@ -799,7 +797,7 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processAndFetchPageAsImag
             if (list == nullptr)
                 throw "Unable to allocate page image block";
             list->add(candidate);
-            if (log != nullptr && (log->getLogLevel() & LOG_OBJECTS) != 0)
+            if (log != nullptr && (log->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
                 log->logInfo("PDF page has only one 1 bpp image of page size, so using the image as page content and "
                              "skipping PDF page rasterization");
             return list;

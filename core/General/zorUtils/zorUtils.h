@@ -68,6 +68,8 @@ public:
     // =====================================================================
     // Text routines (zorUtilsText.cpp)
     // =====================================================================
+    // Null or no character.
+    static bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
     static bool areStringsEqual(const char* a, const char* b);   // ignoring case
     // White space: tab, LF, VT, FF, CR, blank. In place; return text.
     static char* stripLeadingSpaces(char* text);

@@ -15,10 +15,6 @@
 
 namespace {
 
-// The one mask under which the search reports files found and missed.
-const uint32_t LOG_ALL = 0x0800EFFF;
-const uint32_t LOG_FONT = 0x10;
-
 std::string trimmed(const char* text)
 {
     const char* b = text;
@@ -99,7 +95,7 @@ int zorUtils::searchFontFile(const char* dir, const char* name, const char* suff
     std::vector<std::string> candidates;
     if (!tf.empty() && isSafeNamePart(stem))
         candidates = matchingFiles(folder, stem);
-    if (candidates.empty() && mask == LOG_ALL)
+    if (candidates.empty() && mask == ZOR_LOG_ALL)
         log->log("\n==>%sTF=%s Warning! No File found matching \"%s\" in dir \"%s\".", cs, tf.c_str(),
                  logged.c_str(), folder.c_str());
 
@@ -108,7 +104,7 @@ int zorUtils::searchFontFile(const char* dir, const char* name, const char* suff
     for (const std::string& file : candidates) {
         int rc = zorFontUtils::getFontType(const_cast<char*>(file.c_str()), type);
         if (rc != 0 || *type == ZOR_FONT_UNKNOWN) {
-            if ((mask & LOG_FONT) == 0)
+            if ((mask & ZOR_LOG_FONT) == 0)
                 continue;
             const char* f = file.c_str();
             if (rc == 0)
@@ -123,7 +119,7 @@ int zorUtils::searchFontFile(const char* dir, const char* name, const char* suff
                          std::strerror(rc));
             continue;
         }
-        if (mask == LOG_ALL)
+        if (mask == ZOR_LOG_ALL)
             log->log("\n==>%sTF=%s Font File Found=\"%s\". Font type=%s.", cs, tf.c_str(), file.c_str(),
                      zorFontUtils::getFontTypeAsString(*type));
         const bool metric = *type == ZOR_FONT_PFM;

@@ -23,7 +23,6 @@
 #include "zorVelmora.h"
 
 namespace {
-const uint32_t LOG_DETAILS = 0x10F;
 // The image library's message as far as it goes into the E013 text.
 const size_t IMAGE_MESSAGE_MAX = 511;
 const long STREAM_BLOCK = 4096;
@@ -383,7 +382,7 @@ int zorRASTERDocumentParser::addSFPage(zorDocument* document, zorRasterPage* pag
         case 2: return document->getPageCount() > 0 ? 2 : 0;
         case 4: return 4;
         default:
-            if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS))
+            if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
                 log->log("Invalid page processing value (%d) returned with SKIP from velmora, Ignoring value", rest);
             return 0;
         }
@@ -403,7 +402,7 @@ int zorRASTERDocumentParser::addSFPage(zorDocument* document, zorRasterPage* pag
         document->addPage(page, 0);
         return 4;
     default:
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
             log->log("Invalid page processing value (%d) from velmora, Using default (APPEND)", value);
         document->addPage(page, 0);
         return 0;

@@ -21,7 +21,6 @@
 #include "zorUtils.h"
 
 namespace {
-const uint32_t PAGE_LOG_DETAILS = 0x10F;
 
 bool isTiff(const _zorImgInfo* info) { return info->Type == ZORIMG_IMGTYPE_TIFF; }
 bool isTiled(const _zorImgInfo* info) { return isTiff(info) && info->Tiled; }
@@ -133,7 +132,7 @@ zorRasterPage* zorRASTERPageParser::parse(long pageIndex, unsigned int, const ch
     if (announce) {
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Parsing Page %ld\n", pageIndex);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(PAGE_LOG_DETAILS))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
             log->log("Parsing Page %ld\n", pageIndex);
     }
 
@@ -224,7 +223,7 @@ zorRasterPage* zorRASTERPageParser::parse(long pageIndex, unsigned int, const ch
 
 void zorRASTERPageParser::logPageInfo(_zorImgInfo* info, long pageIndex)
 {
-    zorLogStream* log = zorGlobalDSPool::logWith(PAGE_LOG_DETAILS);
+    zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS);
     if (log == nullptr)
         return;
     struct Field {

@@ -19,7 +19,6 @@
 
 namespace {
 const uint32_t LOG_PAGES = 0x2;
-const uint32_t LOG_DETAILS = 0x10F;
 
 struct TIFFCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -82,7 +81,7 @@ int zorTiffParser::zorTiffParserWarningHandler(TIFF*, void*, const char* module,
     composeTiffText(text, module, format, args);
     if (!zorGlobalDSPool::isQuietMode())
         std::fputs(text, pSTDERR != nullptr ? pSTDERR : stderr);
-    if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS))
+    if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
         log->log("%s", text);
     return 1;
 }
@@ -185,7 +184,7 @@ zorDocument* zorTiffParser::parseOneDoc()
                                    true);
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Parsing Page: %ld\n", i);
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS))
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))
             log->log("Parsing Page: %ld\n", i);
         if (i > 1) {
             // The next directory is one step on; a skipped stretch is reached
@@ -215,7 +214,7 @@ zorDocument* zorTiffParser::parseOneDoc()
         if (!TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation) || orientation == 0 ||
             orientation > 8)
             orientation = ORIENTATION_TOPLEFT;
-        if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_DETAILS)) {
+        if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS)) {
             log->log("TIFF Resolution Unit:\t%d", unit);
             log->log("TIFF X Resolution:\t\t%g", xRead);
             log->log("TIFF Y Resolution:\t\t%g", yRead);

@@ -19,7 +19,6 @@
 
 namespace {
 
-const unsigned int LOG_WARNING = 0x2;
 const unsigned short NAME_BUFFER_SIZE = 256;
 const uint16_t NAME_ID_FAMILY = 1;
 const uint16_t NAME_ID_POSTSCRIPT = 6;
@@ -83,7 +82,7 @@ const char* zorTTFParser::nameOr(const char* fallback) const
 
 void zorTTFParser::warn(const char* format, ...)
 {
-    zorLogStream* log = logWith(LOG_WARNING);
+    zorLogStream* log = logWith(ZOR_LOG_DETAIL);
     if (log == nullptr)
         return;
     char text[512];

@@ -13,7 +13,6 @@
 
 namespace {
 
-const unsigned int PFM_LOG_WARNING = 0x2;
 // The probe reads this much: the device name "PostScript" stands at offset
 // 199, behind the 147-byte header and the 52-byte extended text metrics.
 const long PROBE_SIZE = 250;
@@ -78,7 +77,7 @@ zorType1PFMRepresentation* zorType1PFMParser::parse(char* fileName)
 {
     if (fileName == nullptr) {
         const char* text = "Error! NULL Filename parameter passed to zorType1PFMParser::parse()";
-        if (zorLogStream* log = logWith(PFM_LOG_WARNING))
+        if (zorLogStream* log = logWith(ZOR_LOG_DETAIL))
             log->logInfo("%s", text);
         if (!quietMode)
             std::fprintf(stderr, "%s\n", text);
