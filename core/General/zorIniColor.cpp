@@ -185,6 +185,12 @@ bool zorIni::validateSelf()
             setScriptWriter(writer.c_str());
             resetUserDefinedIniAttributeFlag(256);
         }
+        // The output script writes its own files, one per document: none of
+        // them can be standard output, and a run that said it wrote there
+        // would leave it empty.
+        if (isStdout() && !isMemoryOutputStream())
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "Standard output", "-so", "IOMode", "HTML");
     } else if (isSinglePageOutput()) {
         setSinglePageOutput(false);
         fprintf(pSTDERR, "Warning! Single page output is not allowed for requested output format. Option is ignored.\n");
