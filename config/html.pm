@@ -38,7 +38,15 @@ sub initialize {
 # Every write is checked: a full disk or a closed file ends the run with its
 # message, and the run then removes the files it wrote.
 sub out {
-    print $file @_ or die "Unable to write $name: $!\n";
+    print $file @_ or fail();
+}
+
+# The file is closed before the run ends, so nothing is left to flush.
+sub fail {
+    my $why = "$!";
+    close($file);
+    undef $file;
+    die "Unable to write $name: $why\n";
 }
 
 sub initializeDoc {
@@ -82,7 +90,7 @@ sub finalizePage {
 
 sub finalizeDoc {
     out("</body>\n</html>\n");
-    close($file) or die "Unable to write $name: $!\n";
+    close($file) or do { my $why = "$!"; undef $file; die "Unable to write $name: $why\n" };
     undef $file;
     return 0;
 }
