@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "vmrAfpFixture.h"
 #include "vmrAfpRepeat.h"
 #include "vmrTestSupport.h"
 
@@ -29,27 +30,14 @@ namespace
 
 std::string sample(const std::string& name) { return vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + name); }
 
-std::string rdw(const std::string& data)
+// A record in EBCDIC behind its four-byte descriptor word, whose length
+// counts the word itself.
+std::string record(const std::string& text)
 {
+    const vmrBytes data = vmrEbcdic(text);
     const size_t n = data.size() + 4;
-    return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF), 0, 0} + data;
-}
-
-// Capital letters and blanks in EBCDIC (code page 500).
-std::string ebcdic(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c >= 'A' && c <= 'I')
-            out += static_cast<char>(0xC1 + (c - 'A'));
-        else if (c >= 'J' && c <= 'R')
-            out += static_cast<char>(0xD1 + (c - 'J'));
-        else if (c >= 'S' && c <= 'Z')
-            out += static_cast<char>(0xE2 + (c - 'S'));
-        else
-            out += static_cast<char>(0x40);
-    }
-    return out;
+    const std::string word{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF), 0, 0};
+    return word + std::string(data.begin(), data.end());
 }
 
 class FailedRunTest : public vmrTempDirTest
@@ -116,8 +104,8 @@ TEST_F(FailedRunTest, EveryFormatEndsWholeOrWithItsNumberAndNoFile)
     write("fonts.afp", sample("fop-twopages-ttf.afp") + sample("fop-statement5.afp"));
     write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
     // Two whole pages, then a record descriptor word of length 2.
-    write("report.dat", rdw(ebcdic("1PAGE ONE")) + rdw(ebcdic(" LINE TWO")) + rdw(ebcdic("1PAGE TWO")) +
-                            std::string("\x00\x02\x00\x00", 4) + rdw(ebcdic(" LOST")));
+    write("report.dat", record("1PAGE ONE") + record(" LINE TWO") + record("1PAGE TWO") +
+                            std::string("\x00\x02\x00\x00", 4) + record(" LOST"));
     write("500.cp", vmrReadFile(VMR_TEST_DATA_DIR "/codepages/500.cp"));
 
     struct Condition {
