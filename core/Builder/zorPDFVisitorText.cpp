@@ -606,6 +606,8 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
         return;
     zorAFPFont* font = text->getAfpFont();
     assertTextForOutline(text, font);
+    if (writeTextUsingUnicodeFont(text, font, mode))
+        return;
     unsigned long flags = beginText(text, font, mode);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     const float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;
