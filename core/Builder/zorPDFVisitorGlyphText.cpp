@@ -255,6 +255,43 @@ bool outsideWinAnsi(int u)
     return true;
 }
 
+// The letters a ligature character (U+FB00 to U+FB06) stands for; null for
+// other characters.
+const char* ligatureLetters(int u)
+{
+    static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    return u >= 0xFB00 && u <= 0xFB06 ? letters[u - 0xFB00] : nullptr;
+}
+
+// The characters a text shows: its own, but where it has a reading text (a
+// ligature of PDF input spelled out) and no character beyond Windows ANSI
+// but ligatures, the reading text's; ligatures among other characters are
+// spelled out in their letters.
+std::vector<int> shownCharacters(zorTextObject* text)
+{
+    const std::vector<int> own = text->getCodePoints();
+    const char* reading = text->getReadingText();
+    bool others = false;
+    for (int u : own)
+        others = others || (outsideWinAnsi(u) && ligatureLetters(u) == nullptr);
+    std::vector<int> shown;
+    if (reading != nullptr && !others) {
+        for (const char* p = reading; *p != '\0'; ++p) {
+            const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
+            shown.push_back(u < 0 ? static_cast<unsigned char>(*p) : u);
+        }
+        return shown;
+    }
+    for (int u : own) {
+        if (const char* letters = ligatureLetters(u))
+            for (const char* p = letters; *p != '\0'; ++p)
+                shown.push_back(*p);
+        else
+            shown.push_back(u);
+    }
+    return shown;
+}
+
 } // namespace
 
 std::string zorPDFVisitor::trueTypeProgramOf(zorTextObject* text, zorAFPFont* font)
@@ -292,7 +329,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     zorCodePage* page = text->getTextCodePage();
     if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences()))
         return false;
-    const std::vector<int> characters = text->getCodePoints();
+    const std::vector<int> characters = shownCharacters(text);
     if (std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
         return false;
     const std::string file = trueTypeProgramOf(text, font);

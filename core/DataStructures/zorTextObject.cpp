@@ -389,10 +389,12 @@ std::vector<int> zorTextObject::getCodePoints() const
         const unsigned char shown = text[i];
         int u = -1;
         // The code page's character where the converted byte is still the
-        // one it gives (or none: a character Windows-1252 lacks); a text a
-        // script changed afterwards reads as it now stands.
+        // one it gives (or, for a character Windows-1252 lacks, the code
+        // page's default byte); a text a script changed afterwards reads as
+        // it now stands.
         const tagCPMapping* entry = table != nullptr && i < static_cast<size_t>(stored) ? table[read[i]] : nullptr;
-        if (entry != nullptr && entry->unicode > 0 && (entry->singleByte == shown || entry->singleByte == 0))
+        if (entry != nullptr && entry->unicode > 0 &&
+            (entry->singleByte == shown || (entry->singleByte == 0 && shown == codePage->getDefaultSingleByte())))
             u = entry->unicode;
         if (u < 0)
             u = zorUtils::windows1252ToUnicode(shown);
