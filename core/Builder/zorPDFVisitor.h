@@ -243,6 +243,9 @@ public:
     bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode);
     // The file of the TrueType program that draws the font's text, or "".
     std::string trueTypeProgramOf(zorTextObject* text, zorAFPFont* font);
+    // After a text in a font no font setter chose: the next text sets its
+    // own font.
+    void forgetCurrentFont();
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
     void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
     void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,

@@ -133,6 +133,16 @@ std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font)
 
 } // namespace
 
+void zorPDFVisitor::forgetCurrentFont()
+{
+    // The library's current font is none the font setters chose: the next
+    // text sets its own.
+    currentAFPFont = nullptr;
+    currentFontHeight = -2;
+    fontLocalMapId = etFontLocalMapId = 256;
+    currentCodePageName.clear();
+}
+
 bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font)
 {
     const char* file = embeddedProgramOf(font);
@@ -231,12 +241,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         coordinateSystem->incrementIValue(width);
         endText(spaced ? 2ul : 0ul);
     }
-    // The library's current font is none the visitor chose: the next text
-    // sets its own.
-    currentAFPFont = nullptr;
-    currentFontHeight = -2;
-    fontLocalMapId = etFontLocalMapId = 256;
-    currentCodePageName.clear();
+    forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
     return true;
@@ -433,12 +438,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         from = to;
     }
     endText(flags);
-    // The library's current font is none the font setters chose: the next
-    // text sets its own.
-    currentAFPFont = nullptr;
-    currentFontHeight = -2;
-    fontLocalMapId = etFontLocalMapId = 256;
-    currentCodePageName.clear();
+    forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
     return true;

@@ -498,7 +498,9 @@ TEST_F(zorTextCodePointsTest, TextsGiveTheirCharactersAsUnicode)
     std::unique_ptr<zorCodePage> cyrillic(new zorCodePage("T1001025", dir));
     cyrillic->setCPGID("1025");
     cyrillic->mapCodePage(false);
-    ASSERT_TRUE(cyrillic->isFound());
+    ASSERT_NE(nullptr, cyrillic->getCPMapping());
+    ASSERT_NE(nullptr, cyrillic->getCPMapping()[0xC1]);
+    ASSERT_EQ(0x411, cyrillic->getCPMapping()[0xC1]->unicode);
 
     // What the parser makes of a byte the code page gives no Windows-1252
     // byte: the code page's default byte.
