@@ -1060,6 +1060,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
     const char* read = text->getOrgText();
     const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    const std::vector<int> characters = text->getCodePoints();
     double total = 0;
     for (int i = 0; i < count; ++i) {
         const auto code = static_cast<unsigned char>(codes[i]);
@@ -1087,11 +1088,15 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                                                       static_cast<int>(pen.x), static_cast<int>(pen.y), &code, 1,
                                                       &options, nullptr, interpreter);
                 } else {
-                    const char one[2] = {static_cast<char>(code), 0};
-                    std::unique_ptr<char[]> utf8(zorUtils::asciiToUTF8(one, 1));
-                    message = zor_gdImageStringFTEx(pageImage, box, colour, file, points, angle,
-                                                    static_cast<int>(pen.x), static_cast<int>(pen.y), utf8.get(),
-                                                    &options, nullptr, 0, nullptr, 0, interpreter);
+                    // The character the code shows: Windows-1252, or the
+                    // text's own where the converted text lost it.
+                    int u = zorUtils::windows1252ToUnicode(code);
+                    if (static_cast<int>(characters.size()) == count && characters[i] <= 0xFFFF)
+                        u = characters[i];
+                    unsigned short one = static_cast<unsigned short>(u < 0 ? code : u);
+                    message = gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle,
+                                                       static_cast<int>(pen.x), static_cast<int>(pen.y), &one, 1,
+                                                       &options, nullptr, interpreter);
                 }
                 if (options.xshow != nullptr)
                     gdFree(options.xshow);
@@ -1329,15 +1334,12 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
     if (cs == nullptr)
         return -1;
-    // The text as 16-bit values: its Unicode code points, else its bytes.
+    // The text as 16-bit Unicode values: converted text is Windows-1252
+    // (its 0x80-0x9F are the euro, dashes and quotes, not controls), and
+    // the characters it lacks come from the bytes as read.
     std::vector<unsigned short> codes;
-    if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
-        for (int i = 0; i < text->getUnicodeTextLen(); ++i)
-            codes.push_back(static_cast<unsigned short>(text->getUnicodeText()[i]));
-    } else if (text->getText() != nullptr) {
-        for (const unsigned char* p = text->getText(); *p != 0; ++p)
-            codes.push_back(*p);
-    }
+    for (int u : text->getCodePoints())
+        codes.push_back(static_cast<unsigned short>(u <= 0xFFFF ? u : 0xFFFD));
     if (codes.empty())
         return 0;
     const int resolution = settings != nullptr && settings->getPageResolution() > 0 ? settings->getPageResolution()

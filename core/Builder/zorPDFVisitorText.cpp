@@ -600,12 +600,17 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
 {
     if (text == nullptr)
         return;
-    const char* converted = reinterpret_cast<const char*>(text->getText());
+    // A text whose converted bytes lose letters (a ligature glyph of PDF
+    // input: "fi" read as one character) is shown as a reader reads it.
+    const char* converted = text->getReadingText() != nullptr ? text->getReadingText()
+                                                              : reinterpret_cast<const char*>(text->getText());
     const int length = converted != nullptr ? static_cast<int>(std::strlen(converted)) : 0;
     if (isTextNULL(text, converted, length))
         return;
     zorAFPFont* font = text->getAfpFont();
     assertTextForOutline(text, font);
+    if (writeTextUsingUnicodeFont(text, font, mode))
+        return;
     unsigned long flags = beginText(text, font, mode);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     const float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;

@@ -33,6 +33,7 @@
 #include "zorString.h"
 #include "zorTextObject.h"
 #include "zorToviFontMetric.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -395,13 +396,9 @@ namespace {
 // five bytes it leaves out and the control bytes.
 int32_t winAnsiUnicode(int byte)
 {
-    static const int32_t upper[32] = {0x20AC, -1,     0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, -1,     0x017D, -1,
-                                      -1,     0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, -1,     0x017E, 0x0178};
     if (byte < 0x20 || byte > 0xFF || byte == 0x7F)
         return -1;
-    return byte >= 0x80 && byte < 0xA0 ? upper[byte - 0x80] : byte;
+    return zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #define ZORTEXTOBJECT_H
 
 #include <cstdint>
+#include <vector>
 
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
@@ -57,6 +58,13 @@ public:
     const char* getReadingText() const { return readingText; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
+    // The characters the text shows, as Unicode values, one a character:
+    // the values PDF input gave it; else the bytes as read, for UTF-16
+    // (and UCS-2) text; else each byte's character in the text's code page
+    // where the converted text still holds it; else the converted text read
+    // as Windows-1252. Lost characters of the converted text ('?' for one
+    // Windows-1252 lacks) are found again this way.
+    std::vector<int> getCodePoints() const;
     void setCIDs(const unsigned int* cids, int n);
     unsigned int* getCIDs() const { return cids; }
     int getCIDCount() const { return cidCount; }
