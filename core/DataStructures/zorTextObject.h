@@ -6,6 +6,8 @@
 #define ZORTEXTOBJECT_H
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
@@ -55,6 +57,20 @@ public:
     // null clears, and the converted text reads as it is).
     void setReadingText(const char* t);
     const char* getReadingText() const { return readingText; }
+    // Where a reader of the page sees words start inside the run, whether
+    // blank characters or a gap that spacing sets (PDF character or word
+    // spacing, a move inside a TJ array) part them: the indexes of the
+    // words' first characters after the run's first word, ascending. Blank
+    // characters elsewhere read as nothing (spacing cancels them). Empty
+    // when the input does not judge the run's words.
+    void setWordBreaks(std::vector<unsigned short> at) { wordBreaks = std::move(at); }
+    const std::vector<unsigned short>& getWordBreaks() const { return wordBreaks; }
+    // How this run meets the run before it on its line: not judged (its
+    // position alone places it), as part of the same word, or a word apart
+    // though no blank stands between the two.
+    enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
+    void setSeamBefore(Seam s) { seamBefore = s; }
+    Seam getSeamBefore() const { return seamBefore; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
     void setCIDs(const unsigned int* cids, int n);
@@ -181,6 +197,8 @@ private:
     unsigned char* text;
     char* orgText;
     char* readingText;
+    std::vector<unsigned short> wordBreaks;
+    Seam seamBefore = SEAM_UNJUDGED;
     int* unicodeText;
     int unicodeTextLen;
     unsigned int* cids;
