@@ -6,6 +6,7 @@
 #define ZORTEXTOBJECT_H
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,11 @@ public:
     // How this run meets the run before it on its line: not judged (its
     // position alone places it), as part of the same word, or a word apart
     // though no blank stands between the two.
+    // Characters that read as other letters than their converted byte (a
+    // ligature glyph spelled out, a character of several Unicode values):
+    // the character's index and its letters, one byte each, ascending.
+    void setSpelledChars(std::vector<std::pair<unsigned short, std::string>> chars) { spelledChars = std::move(chars); }
+    const std::vector<std::pair<unsigned short, std::string>>& getSpelledChars() const { return spelledChars; }
     enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
     void setSeamBefore(Seam s) { seamBefore = s; }
     Seam getSeamBefore() const { return seamBefore; }
@@ -198,6 +204,7 @@ private:
     char* orgText;
     char* readingText;
     std::vector<unsigned short> wordBreaks;
+    std::vector<std::pair<unsigned short, std::string>> spelledChars;
     Seam seamBefore = SEAM_UNJUDGED;
     int* unicodeText;
     int unicodeTextLen;

@@ -454,11 +454,14 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
 // character added after it, and a blank at each word gap the spacing sets
 // (before the characters words.breaks names), without the blanks that
 // read as nothing (words.dropped). differs tells whether it differs from
-// the converted text.
+// the converted text; spelled receives each character that reads as other
+// letters than its converted byte, with those letters.
 std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
-                          const std::string& ansi, const zorReadersWords& words, bool& differs)
+                          const std::string& ansi, const zorReadersWords& words, bool& differs,
+                          std::vector<std::pair<unsigned short, std::string>>& spelled)
 {
     differs = false;
+    spelled.clear();
     if (ansi.size() != chars.size())
         return std::string();
     std::string reading;
@@ -474,6 +477,7 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
             reading += ' ';
             differs = true;
         }
+        const size_t start = reading.size();
         const unsigned int value = i < unicode.size() ? static_cast<unsigned int>(unicode[i]) : chars.unicodes[i];
         const char* name = font->isCIDFont() ? nullptr
                                              : static_cast<Gfx8BitFont*>(font)->getCharName(
@@ -500,6 +504,8 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
                 differs = true;
             }
         }
+        if (reading.size() != start + 1 || reading[start] != ansi[i])
+            spelled.emplace_back(static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF)), reading.substr(start));
     }
     return reading;
 }
@@ -947,9 +953,11 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     text->setSeamBefore(judgeWordGaps(state, font, chars, unicode, words));
     lastShown.text = text;
     bool differs = false;
-    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs);
+    std::vector<std::pair<unsigned short, std::string>> spelled;
+    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled);
     if (differs)
         text->setReadingText(reading.c_str());
+    text->setSpelledChars(std::move(spelled));
     text->setWordBreaks(std::move(words.wordStarts));
     text->setOrgText(bytes.data());
     text->setSuppress(render == 3);
