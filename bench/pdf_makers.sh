@@ -8,8 +8,10 @@
 #   VELMORA  the installed program (install/bin/velmora)
 #   ROUNDS   how many times each maker's document repeats its text (default 3)
 #   FOLDER   where the PDFs are made (default: a new temporary folder)
-# The makers are those of tests/support/make-maker-pdfs.sh, and pdfTeX by
-# the files tests/data/pdf/tex-*.pdf.
+# The makers are those of tests/support/make-maker-pdfs.sh, pdfTeX by the
+# files tests/data/pdf/tex-*.pdf, and "man" the manual pages of this machine
+# named in MAN_PAGES (default below) set as man -t sets them: groff, then
+# Ghostscript.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 velmora=$(realpath "${1:?usage: pdf_makers.sh VELMORA [ROUNDS [FOLDER]]}")
@@ -17,6 +19,11 @@ rounds=${2:-3}
 folder=${3:-$(mktemp -d)}
 mkdir -p "$folder"
 "$here/tests/support/make-maker-pdfs.sh" "$folder" "$rounds" >/dev/null
+mkdir -p "$folder/man"
+for page in ${MAN_PAGES:-ls cp tar gzip grep sed find bash}; do
+  source=$(man -w "$page" 2>/dev/null) || continue
+  zcat -f "$source" | groff -k -Tps -man -t 2>/dev/null | ps2pdf - "$folder/man/$page.pdf" 2>/dev/null || true
+done
 mkdir -p "$folder/pdftex"
 cp "$here"/tests/data/pdf/tex-*.pdf "$folder/pdftex/"
 run=$(mktemp -d)
@@ -49,6 +56,7 @@ for maker in ghostscript reportlab cairo wkhtmltopdf fop qpdf; do
   [ -s "$folder/$maker.pdf" ] && judge "$maker" "$folder/$maker.pdf"
 done
 judge pdftex "$folder"/pdftex/*.pdf
+ls "$folder"/man/*.pdf >/dev/null 2>&1 && judge man "$folder"/man/*.pdf
 awk '{ p += $1; e += $2; f += $3; t += $4 } END {
   printf "%-12s %6d %6d %7.1f%% %8.2f%%\n", "all", p, e, p ? 100 * e / p : 0, t ? 100 * f / t : 100 }' "$sum"
 rm -f "$sum"
