@@ -319,6 +319,10 @@ private:
     // A letter of a spelled-out character in the run's output code: the
     // resident code page's, else the font's code page's.
     unsigned char letterCode(const zor::ResFont* resource, zorAFPFont* font, unsigned char letter);
+    // The run's bytes (taken over; length one byte a character) with each
+    // spelled-out character replaced by its letters; length follows.
+    unsigned char* spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, unsigned char* bytes,
+                            int* length);
     void writeCharactersByWidth(zorTextObject* text, zor::afp::Text* afpText, const unsigned char* ebcdic,
                                 int length, de::tovi::ips::FontHeader* header, float startX, float startY,
                                 bool identityBlankWidths);

@@ -1,12 +1,14 @@
 // AFP output: presentation text and the colour of texts and rules.
 #include "zorAFPVisitor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "Error.h"
 #include "FontResource.h"
@@ -399,6 +401,31 @@ unsigned char zorAFPVisitor::letterCode(const zor::ResFont* resource, zorAFPFont
     return out;
 }
 
+unsigned char* zorAFPVisitor::spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource,
+                                       unsigned char* bytes, int* length)
+{
+    const auto& spelled = text->getSpelledChars();
+    if (bytes == nullptr || spelled.empty() || isCarriedFont(resource) || isDataObjectFont(resource))
+        return bytes;
+    std::vector<unsigned char> out;
+    size_t next = 0;
+    for (int i = 0; i < *length; i++) {
+        while (next < spelled.size() && spelled[next].first < i)
+            ++next;
+        if (next < spelled.size() && spelled[next].first == i) {
+            for (char c : spelled[next].second)
+                out.push_back(letterCode(resource, font, static_cast<unsigned char>(c)));
+            continue;
+        }
+        out.push_back(bytes[i]);
+    }
+    delete[] bytes;
+    auto* result = new unsigned char[out.size() + 1]();
+    std::copy(out.begin(), out.end(), result);
+    *length = static_cast<int>(out.size());
+    return result;
+}
+
 bool zorAFPVisitor::isCarriedFont(const zor::ResFont* resource) const
 {
     for (const auto& held : unmappedFonts)
@@ -739,6 +766,8 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
         return;
     }
+    // Ligature glyphs go as their letters: the run's own font places them.
+    ebcdic.reset(spellRun(text, font, resource, ebcdic.release(), &length));
     setBytes(run.get(), ebcdic.get(), length);
     run->setXPositionIsAbsolute(text->isIAbsolute());
     run->setYPositionIsAbsolute(text->isBAbsolute());
@@ -985,6 +1014,7 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
+    ebcdic.reset(spellRun(text, font, resource, ebcdic.release(), &length));
 
     // The colour is the text's own: evaluated once, not once a character.
     zor::afp::Text coloured;

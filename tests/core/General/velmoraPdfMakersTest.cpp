@@ -373,3 +373,35 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         EXPECT_EQ(expected, words) << "pdftotext";
     }
 }
+
+// Ligature glyphs that a ToUnicode map gives as U+FB00 to U+FB03 read as
+// their letters in the text, and are written as their letters in AFP
+// output, which reads back with the same words.
+TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lig def\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "4 beginbfchar <02> <FB01> <03> <FB02> <04> <FB00> <05> <FB03> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (The \\002le \\003ow and the di\\004erent o\\005ce) Tj ET"};
+    const int font = vmrPdfFirstExtra(1);
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
+                  "/WinAnsiEncoding /Differences [2 /fi /fl /ff /ffi] >> /ToUnicode " +
+                      std::to_string(font + 1) + " 0 R >>",
+                  vmrPdfStream(cmap)};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("lig.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("lig.pdf")}));
+    EXPECT_THAT(vmrReadFile(path("lig.txt")), HasSubstr("The file flow and the different office"));
+    expectSameWords(pdftotext(path("lig.pdf"), "lig.expected"), path("lig.txt"));
+
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", path("lig.pdf")}, &console)) << console;
+    std::vector<std::string> args = {"-ASCII", path("lig.afp")};
+    if (!vmrReadFile(path("lig.rgp")).empty())
+        args.insert(args.begin(), "-rf:" + path("lig.rgp"));
+    ASSERT_EQ(0, run(args, &console)) << console;
+    expectSameWords(path("lig.expected"), path("lig.txt"));
+}
