@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,7 +180,11 @@ TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
     const std::string pdf = input(maker("ghostscript"), "gs");
     ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}));
     ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("gs.rgp"), path("gs.afp")}));
-    const std::string text = vmrReadFile(path("gs.txt"));
+    // The words, one blank apart: the reader's rows keep the page's layout.
+    std::istringstream read(vmrReadFile(path("gs.txt")));
+    std::string text, each;
+    while (read >> each)
+        text += " " + each;
     for (const char* word : {"official", "different", "affluent", "workflows", "shuffle", "baffling", "fjord",
                              "difficulty", "afflicted", "flight", "fifth", "Efficient", "offered"})
         EXPECT_THAT(text, HasSubstr(std::string(" ") + word)) << word;
@@ -190,6 +195,7 @@ TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
 // pdfTeX's ligature glyphs need output fonts that carry them.
 TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
 {
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     for (const char* m : {"reportlab", "cairo", "wkhtmltopdf", "fop"}) {
         SCOPED_TRACE(m);
         const std::string pdf = input(maker(m), m);
@@ -202,6 +208,7 @@ TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
 // The same for the files whose ligatures are glyphs of their own.
 TEST_F(PdfMakersTest, DISABLED_PdfOutputOfLigatureGlyphsHasTheInputsWords)
 {
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     for (const char* m : {"ghostscript", "qpdf", "pdftex"}) {
         SCOPED_TRACE(m);
         const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
