@@ -974,8 +974,10 @@ bool zorIPSOutputDev::startAnnot(Annot* annot)
     if (annot == nullptr)
         return false;
     // An annotation's appearance (a form field's value, a stamp, a note's
-    // text) is drawn as the page shows it; what the outputs do not carry is
-    // a link and any other annotation's action.
+    // icon) is drawn as the page shows it. A form field without an action
+    // is carried whole that way; every other annotation keeps something the
+    // outputs do not carry (a link, a note's contents, an action) and is
+    // counted and named as before.
     const LinkAction* action = nullptr;
     if (annot->getType() == Annot::typeLink)
         action = static_cast<AnnotLink*>(annot)->getAction();
@@ -984,7 +986,7 @@ bool zorIPSOutputDev::startAnnot(Annot* annot)
     else if (annot->getType() == Annot::typeScreen)
         action = static_cast<AnnotScreen*>(annot)->getAction();
     const bool drawn = annot->getType() != Annot::typeLink;
-    if (drawn && action == nullptr)
+    if (annot->getType() == Annot::typeWidget && action == nullptr)
         return true;
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     zorPDFDocumentParser* parser = documentParser != nullptr ? documentParser : pool->getPDFDocumentParser();

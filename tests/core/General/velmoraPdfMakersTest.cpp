@@ -25,6 +25,7 @@
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrPdfFixture.h"
+#include "vmrPicture.h"
 #include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
@@ -334,6 +335,36 @@ TEST_F(PdfMakersTest, FormFieldValuesAreRead)
     EXPECT_THAT(text, HasSubstr("Alice"));
     EXPECT_THAT(text, HasSubstr("Bob"));
     expectSameWords(pdftotext(path("form.pdf"), "form.expected"), path("form.txt"));
+
+    // The fields drawn: the rows of ink right of the labels are those
+    // pdftoppm draws at the same resolution, give or take two rows.
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", path("form.pdf")}));
+    zpdfRun("pngtopnm '" + path("form.1.1.png") + "' > '" + path("ours.ppm") + "'");
+    zpdfRun("pdftoppm -r 240 '" + path("form.pdf") + "' > '" + path("theirs.ppm") + "'");
+    auto inkRows = [](const vmrPicture& p) {
+        std::vector<bool> rows(p.height, false);
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = p.width * 2 / 5; x < p.width && !rows[y]; ++x)
+                rows[y] = p.rgb[(y * p.width + x) * 3] < 128;
+        return rows;
+    };
+    const vmrPicture ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+    const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.ppm")));
+    ASSERT_NEAR(static_cast<double>(theirs.height), static_cast<double>(ours.height), 2.0);
+    const std::vector<bool> a = inkRows(ours), b = inkRows(theirs);
+    int wanted = 0, found = 0;
+    for (size_t y = 0; y < b.size(); ++y) {
+        if (!b[y])
+            continue;
+        ++wanted;
+        for (size_t near = y >= 2 ? y - 2 : 0; near <= y + 2 && near < a.size(); ++near)
+            if (a[near]) {
+                ++found;
+                break;
+            }
+    }
+    EXPECT_GT(wanted, 20);
+    EXPECT_GE(found * 10, wanted * 9) << found << " of " << wanted;
 }
 
 // Where the gap that spacing sets between two glyphs parts words: more
