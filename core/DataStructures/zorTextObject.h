@@ -6,6 +6,8 @@
 #define ZORTEXTOBJECT_H
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "zorGraphicObject.h"
@@ -56,6 +58,25 @@ public:
     // null clears, and the converted text reads as it is).
     void setReadingText(const char* t);
     const char* getReadingText() const { return readingText; }
+    // Where a reader of the page sees words start inside the run, whether
+    // blank characters or a gap that spacing sets (PDF character or word
+    // spacing, a move inside a TJ array) part them: the indexes of the
+    // words' first characters after the run's first word, ascending. Blank
+    // characters elsewhere read as nothing (spacing cancels them). Empty
+    // when the input does not judge the run's words.
+    void setWordBreaks(std::vector<unsigned short> at) { wordBreaks = std::move(at); }
+    const std::vector<unsigned short>& getWordBreaks() const { return wordBreaks; }
+    // Characters that read as other letters than their converted byte (a
+    // ligature glyph spelled out, a character of several Unicode values):
+    // the character's index and its letters, one byte each, ascending.
+    void setSpelledChars(std::vector<std::pair<unsigned short, std::string>> chars) { spelledChars = std::move(chars); }
+    const std::vector<std::pair<unsigned short, std::string>>& getSpelledChars() const { return spelledChars; }
+    // How this run meets the run before it on its line: not judged (its
+    // position alone places it), as part of the same word, or a word apart
+    // though no blank stands between the two.
+    enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
+    void setSeamBefore(Seam s) { seamBefore = s; }
+    Seam getSeamBefore() const { return seamBefore; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
     // The characters the text shows, as Unicode values, one a character:
@@ -189,6 +210,9 @@ private:
     unsigned char* text;
     char* orgText;
     char* readingText;
+    std::vector<unsigned short> wordBreaks;
+    std::vector<std::pair<unsigned short, std::string>> spelledChars;
+    Seam seamBefore = SEAM_UNJUDGED;
     int* unicodeText;
     int unicodeTextLen;
     unsigned int* cids;
