@@ -49,6 +49,13 @@ TEST_F(DataParserTest, RecordFormats)
          {string("AB\0\0", 4), string("C\rD\0\0", 5)}},
         {"CR", zorSpoolFileType::RF_CR, 512, string("AB\rCD", 5), {string("AB\0\0", 4), string("CD\0", 3)}},
         {"LF", zorSpoolFileType::RF_LF, 512, string("AB\nCD\n", 6), {string("AB\0\0", 4), string("CD\0\0", 4)}},
+        // A record of record length bytes is kept whole with its line end.
+        {"VAR, whole", zorSpoolFileType::RF_VAR, 3, string("ABC\r\nD\n", 7), {string("ABC\0\0\0", 6), string("D\0\0", 3)}},
+        {"CRLF, whole", zorSpoolFileType::RF_CRLF, 3, string("ABC\r\nD\r\n", 8), {string("ABC\0\0", 5), string("D\0\0", 3)}},
+        {"CR, whole", zorSpoolFileType::RF_CR, 3, string("ABC\rD\r", 6), {string("ABC\0\0", 5), string("D\0\0", 3)}},
+        {"LF, whole", zorSpoolFileType::RF_LF, 3, string("ABC\nD\n", 6), {string("ABC\0\0", 5), string("D\0\0", 3)}},
+        // The last record needs no line end.
+        {"LF, last without end", zorSpoolFileType::RF_LF, 3, string("ABC\nD", 5), {string("ABC\0\0", 5), string("D\0", 2)}},
         // A record cut by the end of the input is a shorter last record.
         {"FIXED", zorSpoolFileType::RF_FIXED, 4, string("AAAABBBBCC", 10),
          {string("AAAA\0", 5), string("BBBB\0", 5), string("CC\0", 3)}},
@@ -66,35 +73,20 @@ TEST_F(DataParserTest, RecordFormats)
     }
 }
 
-// A record of record length bytes is kept whole with its line end; a longer
-// one is E116, not cut into records whose tail's first byte would be taken
-// for a carriage control.
-TEST_F(DataParserTest, RecordsAreKeptWholeUpToTheRecordLength)
+// A record longer than the record length is E116, with its line end or at
+// the end of the input: not cut into records whose tail's first byte would
+// be taken for a carriage control.
+TEST_F(DataParserTest, RecordsLongerThanTheRecordLengthAreRefused)
 {
     using std::string;
-    const RecordCase cases[] = {
-        {"VAR", zorSpoolFileType::RF_VAR, 3, string("ABC\r\nD\n", 7), {string("ABC\0\0\0", 6), string("D\0\0", 3)}},
-        {"CRLF", zorSpoolFileType::RF_CRLF, 3, string("ABC\r\nD\r\n", 8), {string("ABC\0\0", 5), string("D\0\0", 3)}},
-        {"CR", zorSpoolFileType::RF_CR, 3, string("ABC\rD\r", 6), {string("ABC\0\0", 5), string("D\0\0", 3)}},
-        {"LF", zorSpoolFileType::RF_LF, 3, string("ABC\nD\n", 6), {string("ABC\0\0", 5), string("D\0\0", 3)}},
-        // The last record needs no line end.
-        {"LF, last without end", zorSpoolFileType::RF_LF, 3, string("ABC\nD", 5), {string("ABC\0\0", 5), string("D\0", 2)}},
-    };
-    for (const RecordCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        spoolType(c.format, c.length, "ASCII");
-        zorS1PDataParser parser;
-        attach(parser, c.bytes);
-        parser.initialize();
-        EXPECT_EQ(c.records, readAll(parser));
-
-        // One byte more than the record length, with its end or at the end
-        // of the input.
-        const string end = c.format == zorSpoolFileType::RF_CR     ? "\r"
-                           : c.format == zorSpoolFileType::RF_LF   ? "\n"
-                                                                   : "\r\n";
+    const std::pair<zorSpoolFileType::RecordFormat, string> ends[] = {{zorSpoolFileType::RF_VAR, "\r\n"},
+                                                                     {zorSpoolFileType::RF_CRLF, "\r\n"},
+                                                                     {zorSpoolFileType::RF_CR, "\r"},
+                                                                     {zorSpoolFileType::RF_LF, "\n"}};
+    for (const auto& [format, end] : ends) {
         for (const string& longer : {"ABCD" + end + "E" + end, string("ABCD")}) {
-            spoolType(c.format, c.length, "ASCII");
+            SCOPED_TRACE(std::to_string(format) + ": " + longer);
+            spoolType(format, 3, "ASCII");
             zorS1PDataParser over;
             attach(over, longer);
             over.initialize();

@@ -299,37 +299,17 @@ struct ShopReport {
     const char* message = nullptr; // the start of standard error; null: none
 };
 
-std::string cp037(const std::string& text)
+// Text in code page 037 or 500: the letters, digits and blank they share,
+// and '[', ']', '!', '|', '^' and the not sign ('~' stands for it), where
+// they differ.
+std::string inCodePage(const std::string& text, bool is037)
 {
-    // '[', ']', '!', '|', '^' and the not sign, where 037 and 500 differ.
+    const std::string differing = "[]!|^~";
+    const char* const codes = is037 ? "\xBA\xBB\x5A\x4F\xB0\x5F" : "\x4A\x5A\x4F\xBB\x5F\xBA";
     std::string out;
     for (char c : text) {
-        switch (c) {
-        case '[': out += '\xBA'; break;
-        case ']': out += '\xBB'; break;
-        case '!': out += '\x5A'; break;
-        case '|': out += '\x4F'; break;
-        case '^': out += '\xB0'; break;
-        case '~': out += '\x5F'; break; // stands for the not sign
-        default: out += ebcdic(std::string(1, c));
-        }
-    }
-    return out;
-}
-
-std::string cp500(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '[': out += '\x4A'; break;
-        case ']': out += '\x5A'; break;
-        case '!': out += '\x4F'; break;
-        case '|': out += '\xBB'; break;
-        case '^': out += '\x5F'; break;
-        case '~': out += '\xBA'; break;
-        default: out += ebcdic(std::string(1, c));
-        }
+        const size_t at = differing.find(c);
+        out += at != std::string::npos ? std::string(1, codes[at]) : ebcdic(std::string(1, c));
     }
     return out;
 }
@@ -371,10 +351,10 @@ std::vector<ShopReport> shopReports()
     const std::string differ = "[ABC] AND ! BANG | BAR ^ CARET ~ NOT";
     const std::string shown = "[ABC] AND ! BANG | BAR ^ CARET \xC2\xAC NOT"; // pdftotext's UTF-8
     all.push_back({"code page 037 keeps its brackets, bar, caret and not sign", "-lpdin -sft:ASA_037_RDW",
-                   rdw(cp037("1" + differ)) + rdw(cp037(" SECOND LINE")), {{shown, 1, 1}, {"SECOND LINE", 1, 2}}, 1,
+                   rdw(inCodePage("1" + differ, true)) + rdw(inCodePage(" SECOND LINE", true)), {{shown, 1, 1}, {"SECOND LINE", 1, 2}}, 1,
                    kPortrait});
     all.push_back({"code page 500 keeps its own", "-lpdin -sft:ASA_500_RDW",
-                   rdw(cp500("1" + differ)) + rdw(cp500(" SECOND LINE")), {{shown, 1, 1}, {"SECOND LINE", 1, 2}}, 1,
+                   rdw(inCodePage("1" + differ, false)) + rdw(inCodePage(" SECOND LINE", false)), {{shown, 1, 1}, {"SECOND LINE", 1, 2}}, 1,
                    kPortrait});
 
     // 80 columns fit the portrait page; 132 turn it to landscape.
