@@ -692,13 +692,12 @@ void zorDataParser::placeRecord(_zorDataLine* line, zorPage* page, bool opensPag
     layoutCarry = at.carry;
     const int skip = controlBytes();
     text->setRecordControlBytes(static_cast<unsigned char>(skip));
-    // The columns it prints: the translated text after its control bytes,
-    // up to its last character that is not blank.
+    // The columns it prints: the translated bytes after its control bytes,
+    // up to the last that is not blank; the text ends at a zero byte.
     int columns = 0;
-    const unsigned char* shown = text->getText();
-    for (int i = skip; shown != nullptr && i < line->length && shown[i] != 0; ++i)
-        if (shown[i] != ' ')
-            columns = i - skip + 1;
+    for (int64_t i = 0; i < line->length && line->data[i] != 0; ++i)
+        if (i >= skip && line->data[i] != ' ')
+            columns = static_cast<int>(i - skip + 1);
     layoutRecords.push_back({text, at.line, columns});
     text->setRecordPointSize(10.0f);
     text->setAbsolutePos(static_cast<float>(LAYOUT_LEFT), static_cast<float>(LAYOUT_TOP + LAYOUT_LINE_PITCH * at.line));
