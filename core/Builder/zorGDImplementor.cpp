@@ -1344,9 +1344,10 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
         return 0;
     const int resolution = settings != nullptr && settings->getPageResolution() > 0 ? settings->getPageResolution()
                                                                                     : static_cast<int>(outputResolution);
-    // A font without a height, or one of height 0, is drawn at 10 points.
+    // A font without a height, or one of height 0, is drawn at 10 points; a
+    // line-data record at the size of its page's layout.
     const int height = font != nullptr ? font->getHeight() : -1;
-    const double points = height > 0 ? height / 10.0 : 10.0;
+    const double points = height > 0 ? height / 10.0 : text->isRecordText() ? text->getRecordPointSize() : 10.0;
     int rotation = text->getIAxisRot();
     const double degrees = rotation != 0 ? 360 - rotation : 0;
     const double angle = degrees * 3.141592654 / 180;

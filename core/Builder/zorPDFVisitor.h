@@ -206,6 +206,10 @@ public:
     virtual void setFont(zorTextObject* text, zorAFPFont* font, int mode);
     // A predefined font at 10 points with WinAnsiEncoding.
     virtual void setDefPDFFont(const char* name);
+    // The Courier of line-data records at their page's size in points.
+    virtual void setRecordFont(float points);
+    // A predefined font at that size with WinAnsiEncoding.
+    void setLibraryFont(const char* name, float points);
     void setSubRefFont(zorTextObject* text, zorAFPFont* font, int mode);
     // 1 when the font name (or an alias) is a standard font and it was set.
     int checkAndSetStandardFont(zorTextObject* text, zorAFPFont* font);

@@ -100,7 +100,7 @@ void zorRasterVisitor::writeTextObject(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     if (font == nullptr && text->getMappedFont() != nullptr)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
-    if (font == nullptr && text->getRecordControlBytes() > 0) {
+    if (font == nullptr && text->isRecordText()) {
         writeRecordText(text);
         return;
     }
@@ -134,8 +134,7 @@ void zorRasterVisitor::writeRecordText(zorTextObject* text)
         return;
     }
     // The back end draws the text object's text: the record's printable
-    // part stands in for it while it is drawn, at the default page's 10
-    // points.
+    // part stands in for it while it is drawn, at the record's size.
     const std::string whole(converted);
     text->setText(reinterpret_cast<const unsigned char*>(whole.c_str() + skip));
     subFontSet = false;

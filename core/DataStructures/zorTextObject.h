@@ -145,9 +145,13 @@ public:
     zorCodePage* getLPDCodePage() const { return lpdCodePage; }
     // A line-data record laid out on the default page: the number of bytes
     // at the start of its text that are carriage control (and table
-    // reference character) and are not printed; 0 for any other text.
+    // reference character) and are not printed, and the size in points of
+    // the Courier it prints in (0 for any other text).
     void setRecordControlBytes(unsigned char n) { recordControlBytes = n; }
     unsigned char getRecordControlBytes() const { return recordControlBytes; }
+    void setRecordPointSize(float points) { recordPointSize = points; }
+    float getRecordPointSize() const { return recordPointSize; }
+    bool isRecordText() const { return recordPointSize > 0; }
     // Current font height in tenths of a point (the log prints it / 10).
     int getCurrentFontHeight() const { return currentFontHeight; }
     void setCurrentFontHeight(int h) { currentFontHeight = h; }
@@ -230,6 +234,7 @@ private:
     char* codePageName;
     zorCodePage* lpdCodePage;
     unsigned char recordControlBytes = 0;
+    float recordPointSize = 0;
     int currentFontHeight;
     int currentFontWidth;
     double fontSize;
