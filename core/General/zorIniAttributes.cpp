@@ -20,6 +20,7 @@
 #include <strings.h>
 
 #include "velmora.h"
+#include "zorString.h"
 #include "zorColor.h"
 #include "zorImgUtils.h"
 #include "zorPDFOutConfig.h"
@@ -542,14 +543,16 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
 
 namespace {
 
-// A trimmed copy of the value; the caller's text is left as it is.
+// A trimmed copy of the value; the caller's text is left as it is. The white
+// space is the strip helpers' own, so that a caller that judges a value
+// before handing it over (the web service) sees what the option takes.
 std::string trimmed(const char* value)
 {
     const char* start = value;
-    while (*start && strchr(" \t\n\v\f\r", *start) != nullptr)
+    while (zorString::isWhiteSpace(*start))
         ++start;
     const char* end = start + strlen(start);
-    while (end > start && strchr(" \t\n\v\f\r", end[-1]) != nullptr)
+    while (end > start && zorString::isWhiteSpace(end[-1]))
         --end;
     return std::string(start, static_cast<size_t>(end - start));
 }
