@@ -329,6 +329,10 @@ protected:
             return std::string();
         std::ofstream("server.log.prop") << logConfiguration;
         std::string port = std::to_string(freePort());
+        // The service's own address, where Apache takes the jobs it re-posts.
+        if (access("vmrserver.prop", F_OK) == 0)
+            std::ofstream("vmrserver.prop", std::ios::app)
+                << "RepostAddress: http://127.0.0.1:" << port << "/services/vmrtransformation.async\n";
         int rc = 0;
         shell(script + " start " + dir + " " + port + " " + VMRSERVER_PROGRAM, &rc);
         EXPECT_EQ(0, rc) << fileText(path("logs/error.log"));
@@ -350,8 +354,10 @@ protected:
         std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
                                            << "\nQuietMode=on\nOutputFormat=ASCII\n";
         std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
-        // Requests name server files in data/ and write below out/.
-        std::ofstream(path("vmrserver.prop")) << "InputFolder: " << dir << "/data\nOutputFolder: " << out << "\n";
+        // Requests name server files in data/ and write below out/; the
+        // rig's own data and listeners are on the loopback.
+        std::ofstream(path("vmrserver.prop"))
+            << "InputFolder: " << dir << "/data\nOutputFolder: " << out << "\nAllowedHost: 127.0.0.1\n";
         return out;
     }
     const std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
@@ -829,7 +835,8 @@ protected:
         return shell("curl -s '" + url + "/services/getStatus?jobid=" + job + "&responseformat=json' | jq -r " +
                      "'[.JobID, .JobPID, .Filename, .Status] | map(. // \"-\") | join(\"|\")'");
     }
-    std::string jobs() { return shell("ls " + path("services/vmrserver")); }
+    // The job files (the folder holds the library's log folder too).
+    std::string jobs() { return shell("ls " + path("services/vmrserver") + " | grep _"); }
     std::string url;
 };
 
@@ -866,7 +873,7 @@ TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
         const char* fields;
         const char* reason;
     } cases[] = {
-        {" -d jobid=J42", "Invalid JobId parameter on asynchronous transform request"},
+        {" -d jobid=J42", "Invalid JobId parameter on asynchronous transform request: the job id is in use"},
         {" --data-urlencode jobid=../x", "Invalid JobId parameter on asynchronous transform request"},
         {" --data-urlencode 'jobid=a\nb'", "Invalid JobId parameter on asynchronous transform request"},
         {" -d jobid=", "Missing or empty JobId parameter on asynchronous transform request"},

@@ -237,7 +237,7 @@ TEST(RequestParserTest, ParametersTextMasksSecrets)
     for (const Case& c : cases) {
         vmrFcgiMemory memory(svrGet(c.script, c.query), "");
         cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-        std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+        std::unique_ptr<svrForm> form = FCGIRequestParser::readForm(io);
         FCGIRequestParser parser(*form);
         Config config;
         std::unique_ptr<Request> request(parser.parse(4, svrNow(), &config));
@@ -251,7 +251,7 @@ TEST(RequestParserTest, ServerOptionsComeFromEveryRouteButUsage)
 {
     vmrFcgiMemory memory(svrGet("/services/myversion", "server_log_level=debug&server_log=off&vmr=Off"), "");
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-    std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+    std::unique_ptr<svrForm> form = FCGIRequestParser::readForm(io);
     FCGIRequestParser parser(*form);
     Config config;
     std::unique_ptr<Request> request(parser.parse(1, svrNow(), &config));

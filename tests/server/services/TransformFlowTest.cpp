@@ -123,9 +123,12 @@ protected:
         ASSERT_EQ(0, mkdir(out.c_str(), 0700));
         ASSERT_EQ(0, mkdir(path("in").c_str(), 0700));
         snprintf(sTempDir, sizeof(sTempDir), "%s", temp.c_str());
-        // Requests may name the test's folders below the working folder.
+        // Requests may name the test's folders below the working folder;
+        // file output without a folder goes to out/, and the loopback
+        // listeners of the tests may be reached.
         std::ofstream(path("vmrserver.prop"), std::ios::binary)
-            << "InputFolder: " << dir << "\nOutputFolder: " << dir << "\nClientLogOptions: on\n";
+            << "OutputFolder: " << out << "\nInputFolder: " << dir << "\nOutputFolder: " << dir
+            << "\nClientLogOptions: on\nAllowedHost: 127.0.0.1\n";
         {
             std::ofstream ini(path("velmora.ini"), std::ios::binary);
             ini << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "\nCpPath=" << dir
@@ -719,13 +722,20 @@ TEST_F(HtmlFlowTest, RequestsThatCannotBeServedAnswerTheirReason)
     EXPECT_TRUE(entries(out).empty());
 }
 
-TEST_F(HtmlFlowTest, AnOutputFolderThatIsMissingIsCreated)
+TEST_F(HtmlFlowTest, PagesWithoutAnOutputFolderGoToTheConfiguredOneAndAMissingFolderIsCreated)
 {
-    // Without an output file path the pages go to ./pdf/ of the working folder.
+    // Without an output file path the pages go to the first OutputFolder,
+    // never into the working folder.
     std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file");
-    EXPECT_NE(std::string::npos, answer.find("./pdf/a.pdf")) << answer;
-    EXPECT_NE(std::string::npos, textOf("./pdf/a.pdf").find("Alpha page text"));
-    zorUtils::removeDirectory("./pdf", true);
+    EXPECT_NE(std::string::npos, answer.find("Filename: \"" + out + "a.pdf\"")) << answer;
+    EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
+    struct stat info;
+    EXPECT_NE(0, stat("pdf", &info));
+    // A folder below an output folder is made when it is missing.
+    answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file&outputfilepath=" + out +
+                  "new/deeper");
+    EXPECT_NE(std::string::npos, answer.find("Filename: \"" + out + "new/deeper/a.pdf\"")) << answer;
+    EXPECT_NE(std::string::npos, textOf(out + "new/deeper/a.pdf").find("Alpha page text"));
 }
 
 TEST(TransformScenarioChain, HtmlInputsGoThroughPdf)
