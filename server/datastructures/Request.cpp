@@ -525,7 +525,6 @@ void TransformRequest::validateFiles()
         if (!plain)
             refuse("inputbuffer", "the file name may hold no folder, comma, quote or control character");
     }
-    validateOutputFolder();
     if (outputFormat != nullptr && !isKnownOutputFormat(outputFormat)) {
         const char* input = getModuleOption("vmr", "settings", "InputFormat");
         // The HTML module writes SVG itself.
@@ -537,6 +536,7 @@ void TransformRequest::validateFiles()
         if (why != nullptr)
             refuse(option.parameter, why);
     }
+    validateOutputFolder();
 }
 
 void TransformRequest::validateOutputFolder()

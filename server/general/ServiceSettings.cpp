@@ -320,8 +320,7 @@ void ServiceSettings::takeScriptFolder(const std::string& value)
         if (value[0] != '/' || folder.empty() || !zorUtils::isDirectory(folder.c_str())) {
             SVR_ERROR(nullptr, kSettingsFile << ": ScriptFolder " << value
                                              << " is not an absolute path of a folder; the program's folder is used");
-        } else if (writable || folder == work || svrIsUnder(folder, svrRealPath(sServiceDir)) ||
-                   svrIsUnder(folder, svrRealPath(sTempDir))) {
+        } else if (writable || folder == work || svrIsUnder(folder, svrRealPath(sServiceDir))) {
             SVR_ERROR(nullptr, kSettingsFile << ": ScriptFolder " << value
                                              << " is a folder requests or the service write; the program's folder "
                                                 "is used");
@@ -329,6 +328,9 @@ void ServiceSettings::takeScriptFolder(const std::string& value)
             scripts = folder;
         }
     }
+    if (scripts == workingFolder() && value.empty())
+        SVR_WARN(nullptr, "The program's folder is the working folder: a ScriptFolder line of " << kSettingsFile
+                                                                                               << " keeps the scripts apart");
     if (!scripts.empty() && scripts.back() != '/')
         scripts += '/';
     SVR_INFO(nullptr, "Scripts that a request's mode or format selects are read from " << scripts);
