@@ -382,6 +382,26 @@ TEST_F(TransformFlowTest, OptionsNamingCodeOrConfigurationAreRefusedFromRequests
     (void)answer;
 }
 
+TEST_F(TransformFlowTest, TheWorkingFolderIsNeverWrittenEvenWhenAnOutputFolderHoldsIt)
+{
+    // The settings list the working folder itself as an output folder.
+    ASSERT_EQ(0, mkdir(path("services").c_str(), 0700));
+    snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/", dir);
+    const std::string refused = "parameter on transform request: not in a folder the service allows";
+    for (const std::string& folder : {std::string(dir), std::string(dir) + "/.", out + "..", path("services"),
+                                      path("services/new")}) {
+        for (const char* parameter : {"outputfilepath", "vmr_LogPath", "vmr_OutputFilePath"}) {
+            std::string answer = upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"responseformat", "json"},
+                                         {parameter, folder}},
+                                        "s.afp");
+            EXPECT_NE(std::string::npos, answer.find(std::string("Invalid ") + parameter + " " + refused))
+                << parameter << "=" << folder << "\n" << answer;
+        }
+    }
+    sServiceDir[0] = '\0';
+    EXPECT_TRUE(entries(out).empty());
+}
+
 TEST_F(TransformFlowTest, UploadNamesNeverPlaceTheCacheOutsideItsOwnFolder)
 {
     // Cached for the library under its name, an upload must bear a plain
