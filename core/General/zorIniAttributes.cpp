@@ -541,13 +541,10 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
 // ---------------------------------------------------------------------------
 // Entry points
 
-namespace {
-
-// A trimmed copy of the value; the caller's text is left as it is. The white
-// space is the strip helpers' own, so that a caller that judges a value
-// before handing it over (the web service) sees what the option takes.
-std::string trimmed(const char* value)
+std::string zorIni::takenValue(const char* value)
 {
+    if (value == nullptr)
+        return std::string();
     const char* start = value;
     while (zorString::isWhiteSpace(*start))
         ++start;
@@ -556,8 +553,6 @@ std::string trimmed(const char* value)
         --end;
     return std::string(start, static_cast<size_t>(end - start));
 }
-
-}  // namespace
 
 int zorIni::setByTable(const char* name, const char* value, bool fromIni, int half)
 {
@@ -569,7 +564,7 @@ int zorIni::setByTable(const char* name, const char* value, bool fromIni, int ha
     std::string copy;
     const char* v = nullptr;
     if (value != nullptr) {
-        copy = trimmed(value);
+        copy = takenValue(value);
         v = copy.c_str();
     }
     // PDFDocLimits picks its form by the value: a list has a comma.

@@ -363,18 +363,7 @@ bool TransformRequest::isKnownOutputFormat(const char* name)
     return false;
 }
 
-std::string TransformRequest::libraryValue(const char* value)
-{
-    if (value == nullptr)
-        return std::string();
-    const char* start = value;
-    while (zorString::isWhiteSpace(*start))
-        ++start;
-    const char* end = start + strlen(start);
-    while (end > start && zorString::isWhiteSpace(end[-1]))
-        --end;
-    return std::string(start, static_cast<size_t>(end - start));
-}
+std::string TransformRequest::libraryValue(const char* value) { return zorIni::takenValue(value); }
 
 bool TransformRequest::hasControlCharacter(const char* text)
 {

@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,31 @@ inline void svrUseSettings(const std::string& lines)
 {
     std::ofstream("vmrserver.prop", std::ios::binary) << lines;
     srvSettings.load(nullptr);
+}
+
+// Every request parameter that names a path, a file name or extension or a
+// format, each with a value a client could aim past the service's checks: a
+// folder out of the output folder out (ending in a slash) or through its
+// link "link", code and configuration extensions and names, a link to
+// /etc/passwd "passwd" of the input folder in (ending in a slash).
+inline std::vector<std::pair<std::string, std::string>> svrNamingParameters(const std::string& out,
+                                                                             const std::string& in)
+{
+    return {{"outputfilepath", out + ".."},
+            {"outputfilepath", out + "link"},
+            {"vmr_OutputFilePath", out + ".."},
+            {"vmr_LogPath", out + ".."},
+            {"vmr_TempPath", out + "link"},
+            {"vmr_IndexPath", out + ".."},
+            {"vmr_CustomFileExtension", "pm"},
+            {"vmr_CustomFileExtension", "ini"},
+            {"vmr_settings_CustomFileExtension", "PM"},
+            {"vmr_FilenamePattern", "\"mod_vmr\""},
+            {"vmr_ResourceGroupFilename", in + "passwd"},
+            {"vmr_FormdefFilename", in + "passwd"},
+            {"vmr_ResPath", in},
+            {"vmr_OverlayPath", in},
+            {"outputformat", "pdf"}};
 }
 
 // A fresh folder that is the working folder during the test.

@@ -656,8 +656,9 @@ protected:
             arguments = " -H 'Content-Type: multipart/form-data; boundary=vmrHostile0123' --data-binary @" +
                         path("client/body.bin");
         }
-        return shell("curl -s -o " + path("client/answer.json") + " -w '%{http_code}' " + url + "/services/" + route +
-                     arguments);
+        // No "Expect: 100-continue": curl would wait a second for every body.
+        return shell("curl -s -H 'Expect:' -o " + path("client/answer.json") + " -w '%{http_code}' " + url +
+                     "/services/" + route + arguments);
     }
     // Names, kinds and contents of everything the service could touch: the
     // working folder with the configured and the other folders below it,
@@ -829,22 +830,7 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
     std::vector<Case> controlled;
     // Every path, name and extension parameter with a trailing control
     // character: refused by name before anything is read or written.
-    const Fields values = {{"outputfilepath", out + ".."},
-                           {"outputfilepath", out + "link"},
-                           {"vmr_OutputFilePath", out + ".."},
-                           {"vmr_LogPath", out + ".."},
-                           {"vmr_TempPath", out + "link"},
-                           {"vmr_IndexPath", out + ".."},
-                           {"vmr_CustomFileExtension", "pm"},
-                           {"vmr_CustomFileExtension", "ini"},
-                           {"vmr_CustomFileExtension", "PM"},
-                           {"vmr_FilenamePattern", "\"mod_vmr\""},
-                           {"vmr_ResourceGroupFilename", path("data/passwd")},
-                           {"vmr_FormdefFilename", path("data/passwd")},
-                           {"vmr_ResPath", path("data")},
-                           {"vmr_OverlayPath", path("data")},
-                           {"outputformat", "pdf"}};
-    for (const auto& v : values) {
+    for (const auto& v : svrNamingParameters(out, path("data") + "/")) {
         for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
             Fields fields = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"responseformat", "json"}};
             fields.emplace_back(v.first, v.second + control);

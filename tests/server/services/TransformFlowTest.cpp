@@ -1075,33 +1075,15 @@ TEST_F(InstalledIniTest, ValuesWithTrailingControlCharactersAreRefusedByName)
     std::ofstream(path("in/a.afp"), std::ios::binary) << statement;
     ASSERT_EQ(0, symlink("/etc/passwd", path("in/passwd").c_str()));
     before = workingFolder();
-    struct Parameter {
-        const char* name;
-        std::string value;
-    } const parameters[] = {
-        {"outputfilepath", out + ".."},
-        {"outputfilepath", out + "link"},
-        {"vmr_OutputFilePath", out + ".."},
-        {"vmr_LogPath", out + ".."},
-        {"vmr_TempPath", out + "link"},
-        {"vmr_IndexPath", out + ".."},
-        {"vmr_CustomFileExtension", "pm"},
-        {"vmr_settings_CustomFileExtension", "prop"},
-        {"vmr_FilenamePattern", "\"mod_vmr\""},
-        {"vmr_ResourceGroupFilename", path("in/passwd")},
-        {"vmr_FormdefFilename", path("in/passwd")},
-        {"vmr_ResPath", path("in")},
-        {"outputformat", "pdf"},
-    };
-    for (const Parameter& p : parameters) {
+    for (const auto& p : svrNamingParameters(out, path("in/"))) {
         for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
             std::string answer = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"},
-                                         {p.name, p.value + control}},
+                                         {p.first, p.second + control}},
                                         "s.afp");
-            EXPECT_NE(std::string::npos, answer.find(std::string("E003: Invalid request 1. Reason: Invalid ") + p.name +
+            EXPECT_NE(std::string::npos, answer.find("E003: Invalid request 1. Reason: Invalid " + p.first +
                                                      " parameter on transform request: the value holds a control "
                                                      "character"))
-                << p.name << " " << int(control[0]) << " " << status(answer);
+                << p.first << " " << int(control[0]) << " " << status(answer);
         }
     }
     // Server files and addresses alike.
