@@ -292,7 +292,7 @@ namespace {
 } // namespace
 
 void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background,
-                                   int colourDepth, bool colour)
+                                   int /*colourDepth*/, bool colour)
 {
     destroyPageImage();
     const float res = pageResolution != 0 ? static_cast<float>(pageResolution) : 1.0f;
@@ -305,7 +305,9 @@ void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpa
         noPageImage(pelsWide, pelsHigh);
     const int width = static_cast<int>(pelsWide);
     const int height = static_cast<int>(pelsHigh);
-    bool trueColour = colour || (settings != nullptr && settings->isColor() && colourDepth > 8);
+    // Colour pages are drawn in true colour whatever their pictures claim:
+    // a palette filled first come, first served loses the colours drawn last.
+    bool trueColour = colour || (settings != nullptr && settings->isColor());
     if (settings != nullptr) {
         _zorFloatSize size = settings->getOutputSize();
         trueColour = trueColour || size.width > 0 || size.height > 0;
