@@ -279,7 +279,7 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
                 width = toWidth(spaceIncrement * scale);
                 name = nullptr;
-            } else if (name == nullptr && used->usage[j] != -1) {
+            } else if (name == nullptr && charMetrics == nullptr && used->usage[j] != -1) {
                 charMetrics = stand;
             }
         }

@@ -315,6 +315,11 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                 samples.info.XResolution = out.info.XResolution;
                 samples.info.YResolution = out.info.YResolution;
                 buildTrims(samples);
+                // A replicated tile is placed as plain samples beside its
+                // cells, in their polarity: coded data read as samples
+                // drew noise.
+                if (replicate && samples.data != nullptr && samples.length > 0)
+                    out = std::move(samples);
             } catch (zorImgException* e) {
                 zorImageConversion::raiseImageError(e);
             }
@@ -587,7 +592,9 @@ void zorImageObject::createOPImageForAFP()
             std::memcpy(copy.get(), data, (size_t)dataLength);
             setOPImgInfo(info);
             zorUtils::takeOverArray(output, outputLength, copy.release(), dataLength);
-            if (functionSet == 0)
+            // The function set the image was read with, else one for its
+            // depth.
+            if (functionSet == 0 || functionSet == 0xFF)
                 functionSet = (unsigned char)(source.BitsPerPixel == 1 ? 10 : (source.BitsPerPixel == 32 ? 45 : 11));
             return;
         }

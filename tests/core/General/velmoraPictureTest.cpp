@@ -447,6 +447,8 @@ TEST_F(PictureTest, AfpOutputDrawsEveryPageAsItsInput)
         if (in == 10 && (err.find("W023") != std::string::npos || err.find("E010") != std::string::npos))
             continue; // resources, comments or fields only: no page to draw
         ASSERT_EQ(0, in) << err;
+        if (filesIn(stem + "-in").empty())
+            continue; // an overlay and a font, but no page
         ASSERT_EQ(0, runProgram(stem + "-afp", "-AFP -c " + sample(print.c_str()), &err)) << err;
         ASSERT_EQ(0, runProgram(stem + "-out", "-PNG -c -pr:100 -rf:" + path(stem + "-afp/" + stem + ".rgp") + " " +
                                                    path(stem + "-afp/" + print),
