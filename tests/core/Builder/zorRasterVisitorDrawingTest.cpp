@@ -446,6 +446,51 @@ TEST_F(RasterFigureTest, PositionedAndTurnedImages)
     EXPECT_FALSE(ink(305, 115));
 }
 
+// A bilevel tile replicated and trimmed over its area (mapping X'50') is
+// drawn at its own size, repeated from the area's top left corner and cut
+// at its right and bottom edges: an 8 x 8 tile over 20 x 20 pels inks the
+// tile's pels and no others (it was stretched across the area, drawing
+// bars).
+TEST_F(RasterFigureTest, ReplicatedTileInksAsTheTileSays)
+{
+    const char* rows[8] = {"10000001", "01000000", "00100000", "00011000",
+                           "00001000", "00000100", "00000010", "10000001"};
+    zorImageObject image;
+    place(&image);
+    image.setImageType(4);
+    image.setMappingOption(0x50);
+    image.setFullImageSize({20, 20});
+    unsigned char data[1] = {0};
+    image.setImageBuffer(data, 1);
+    _zorImgInfo info;
+    info.Width = 8;
+    info.Height = 8;
+    info.BitsPerPixel = 1;
+    info.XResolution = 240;
+    info.YResolution = 240;
+    info.Photometric = 0;
+    image.setOPImgInfo(&info);
+    // A byte a row, top first; 1 black.
+    std::vector<unsigned char> pels(8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (rows[y][x] == '1')
+                pels[static_cast<size_t>(y)] |= static_cast<unsigned char>(0x80 >> x);
+    image.setOPImageBuffer(pels.data(), pels.size());
+    visitor->writeImageObject(&image);
+    finish();
+    int wrong = 0;
+    std::string drawn;
+    for (int y = 0; y < 24; ++y, drawn += '\n')
+        for (int x = 0; x < 24; ++x) {
+            const int ax = x, ay = y;
+            const bool inked = ax >= 0 && ay >= 0 && ax < 20 && ay < 20 && rows[ay % 8][ax % 8] == '1';
+            wrong += ink(x, y) != inked ? 1 : 0;
+            drawn += ink(x, y) ? '#' : '.';
+        }
+    EXPECT_EQ(0, wrong) << drawn;
+}
+
 // Bitmaps copied at a pixel position paint every pel: black and palette
 // entry 0 stay, over any page.
 TEST_F(RasterFigureTest, BitmapsPaintEveryPel)
