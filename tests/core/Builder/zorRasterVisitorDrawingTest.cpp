@@ -42,6 +42,28 @@ protected:
         object->setBAxisRot(90);
         return object;
     }
+    // An IOCA image placed at the origin, over an area of the given size,
+    // holding bilevel rows (a byte a row and more, top first, 1 black) of
+    // width x height pels at the given resolutions.
+    void bilevelImage(zorImageObject* image, unsigned char mapping, tagSIZE area, int width, int height,
+                      int xResolution, int yResolution, std::vector<unsigned char>& rows)
+    {
+        place(image);
+        image->setImageType(4);
+        image->setMappingOption(mapping);
+        image->setFullImageSize(area);
+        static unsigned char data[1] = {0};
+        image->setImageBuffer(data, 1);
+        _zorImgInfo info;
+        info.Width = width;
+        info.Height = height;
+        info.BitsPerPixel = 1;
+        info.XResolution = xResolution;
+        info.YResolution = yResolution;
+        info.Photometric = 0;
+        image->setOPImgInfo(&info);
+        image->setOPImageBuffer(rows.data(), rows.size());
+    }
     std::string column(int x, int y0, int y1) const
     {
         std::string s;
@@ -410,23 +432,10 @@ TEST_F(RasterFigureTest, ImageCornerUnderRotation)
 TEST_F(RasterFigureTest, PositionedAndTurnedImages)
 {
     zorImageObject image;
-    place(&image);
-    image.setImageType(4);
-    image.setMappingOption(0);
-    image.setFullImageSize({300, 150});
-    unsigned char data[1] = {0};
-    image.setImageBuffer(data, 1);
-    _zorImgInfo info;
-    info.Width = 300;
-    info.Height = 150;
-    info.BitsPerPixel = 1;
-    info.XResolution = 300;
-    info.YResolution = 150;
-    info.Photometric = 0;
-    image.setOPImgInfo(&info);
     std::vector<unsigned char> rows(38 * 150, 0xFF);
-    image.setOPImageBuffer(rows.data(), rows.size());
+    bilevelImage(&image, 0, {300, 150}, 300, 150, 300, 150, rows);
     visitor->writeImageObject(&image);
+    _zorImgInfo info = *image.getOPImgInfo();
 
     // Two pels, black then white, turned by 90 into 10 x 20 at (300, 100).
     zorImageObject turned;
@@ -455,28 +464,13 @@ TEST_F(RasterFigureTest, ReplicatedTileInksAsTheTileSays)
 {
     const char* rows[8] = {"10000001", "01000000", "00100000", "00011000",
                            "00001000", "00000100", "00000010", "10000001"};
-    zorImageObject image;
-    place(&image);
-    image.setImageType(4);
-    image.setMappingOption(0x50);
-    image.setFullImageSize({20, 20});
-    unsigned char data[1] = {0};
-    image.setImageBuffer(data, 1);
-    _zorImgInfo info;
-    info.Width = 8;
-    info.Height = 8;
-    info.BitsPerPixel = 1;
-    info.XResolution = 240;
-    info.YResolution = 240;
-    info.Photometric = 0;
-    image.setOPImgInfo(&info);
-    // A byte a row, top first; 1 black.
     std::vector<unsigned char> pels(8, 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             if (rows[y][x] == '1')
                 pels[static_cast<size_t>(y)] |= static_cast<unsigned char>(0x80 >> x);
-    image.setOPImageBuffer(pels.data(), pels.size());
+    zorImageObject image;
+    bilevelImage(&image, 0x50, {20, 20}, 8, 8, 240, 240, pels);
     visitor->writeImageObject(&image);
     finish();
     int wrong = 0;

@@ -443,17 +443,17 @@ TEST_F(PictureTest, AfpOutputDrawsEveryPageAsItsInput)
         SCOPED_TRACE(print);
         const std::string stem = print.substr(0, print.size() - 4);
         std::string err;
-        const int in = runProgram(stem + "-in", "-PNG -c -pr:100 " + sample(print.c_str()), &err);
+        const int in = runProgram(stem + "-in", "-PNG -c -pr:72 " + sample(print.c_str()), &err);
         if (in == 10 && (err.find("W023") != std::string::npos || err.find("E010") != std::string::npos))
             continue; // resources, comments or fields only: no page to draw
         ASSERT_EQ(0, in) << err;
         if (filesIn(stem + "-in").empty())
             continue; // an overlay and a font, but no page
         ASSERT_EQ(0, runProgram(stem + "-afp", "-AFP -c " + sample(print.c_str()), &err)) << err;
-        ASSERT_EQ(0, runProgram(stem + "-out", "-PNG -c -pr:100 -rf:" + path(stem + "-afp/" + stem + ".rgp") + " " +
-                                                   path(stem + "-afp/" + print),
-                                &err))
-            << err;
+        // The resource group, when the output names any resource.
+        const std::string group = path(stem + "-afp/" + stem + ".rgp");
+        const std::string rf = access(group.c_str(), R_OK) == 0 ? "-rf:" + group + " " : "";
+        ASSERT_EQ(0, runProgram(stem + "-out", "-PNG -c -pr:72 " + rf + path(stem + "-afp/" + print), &err)) << err;
         const std::vector<std::string> pages = filesIn(stem + "-in");
         ASSERT_FALSE(pages.empty());
         EXPECT_EQ(pages, filesIn(stem + "-out"));
