@@ -275,7 +275,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W021: NOT_USED",
     "W022: NOT_USED",
     "W023: No page found in %s. Nothing was written for it.",
-    "W024: NOT_USED",
+    "W024: Code page %s not found in %s nor among the IBM code pages of the system; its text is read with %s.",
     "W025: NOT_USED",
     "W026: NOT_USED",
     "W027: NOT_USED",
