@@ -714,6 +714,25 @@ void zorCodePage::mapCodePage(bool withDefault)
     fillCodePageArray();
 }
 
+void zorCodePage::presetTables(unsigned char defaultByte)
+{
+    for (int cp = 0; cp < size; ++cp) {
+        if (!cpTable[cp])
+            cpTable[cp] = new tagCPMapping();
+        cpTable[cp]->singleByte = defaultByte;
+        cpTable[cp]->unicode = 0x20;
+        cpTable[cp]->codePoint = static_cast<unsigned char>(cp);
+        sbTable[cp] = nullptr;
+    }
+    for (auto& page : unicodePages) {
+        delete[] page;
+        page = nullptr;
+    }
+    for (auto* list : glyphLists)
+        if (list)
+            list->removeAll();
+}
+
 int zorCodePage::getLineCount(const char* fileName)
 {
     if (!fileName)
@@ -769,21 +788,7 @@ int zorCodePage::fillCodePageArray()
     if (!cpTable)
         createAndInitMappingTable(size >= 1 ? size : noStd ? getLineCount(getMapFileName()) : 256);
     const int d = static_cast<unsigned char>(defaultCharacter());
-    for (int cp = 0; cp < size; ++cp) {
-        if (!cpTable[cp])
-            cpTable[cp] = new tagCPMapping();
-        cpTable[cp]->singleByte = static_cast<unsigned char>(d);
-        cpTable[cp]->unicode = 0x20;
-        cpTable[cp]->codePoint = static_cast<unsigned char>(cp);
-        sbTable[cp] = nullptr;
-    }
-    for (auto& page : unicodePages) {
-        delete[] page;
-        page = nullptr;
-    }
-    for (auto* list : glyphLists)
-        if (list)
-            list->removeAll();
+    presetTables(static_cast<unsigned char>(d));
     cpUnicode = noStd;
     int sequence = -1;
     bool first = true;

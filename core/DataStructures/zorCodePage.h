@@ -194,6 +194,10 @@ private:
     // has none. The map file name becomes the iconv name.
     bool findIBM(int number);
     int fillFromIBM();
+    // Before a load: every code point's entry the default single-byte code
+    // and Unicode blank, the single-byte table, Unicode pages and glyph
+    // lists empty.
+    void presetTables(unsigned char defaultByte);
     // Says that the code page the CPGID names was found nowhere and which
     // table its text is read with instead.
     void warnNotFound(const char* instead) const;

@@ -15,7 +15,6 @@
 
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
-#include "zorLinkedList.h"
 #include "zorString.h"
 
 namespace {
@@ -179,21 +178,7 @@ int zorCodePage::fillFromIBM()
     const unsigned char d = static_cast<unsigned char>(ini ? ini->getCodePageDefaultCharacter() : ' ');
     // The same preset as a code page file's: code points the code page does
     // not define show as the default character.
-    for (int cp = 0; cp < size; ++cp) {
-        if (!cpTable[cp])
-            cpTable[cp] = new tagCPMapping();
-        cpTable[cp]->singleByte = d;
-        cpTable[cp]->unicode = 0x20;
-        cpTable[cp]->codePoint = static_cast<unsigned char>(cp);
-        sbTable[cp] = nullptr;
-    }
-    for (auto& page : unicodePages) {
-        delete[] page;
-        page = nullptr;
-    }
-    for (auto* list : glyphLists)
-        if (list)
-            list->removeAll();
+    presetTables(d);
     cpUnicode = true;
     const char* defName = getDefaultCharName() ? getDefaultCharName() : "";
     IbmConversion toAnsi("CP1252", "UTF-32LE");
