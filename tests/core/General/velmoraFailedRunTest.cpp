@@ -203,7 +203,25 @@ TEST_F(FailedRunTest, StandardOutputThatCannotTakeTheOutputIsANumberedFailure)
     EXPECT_EQ(50, run("velmora -html -q -so in.afp", &err));
     EXPECT_THAT(err, HasSubstr("E050: Standard output (-so command line option or IOMode INI parameter) not allowed "
                                "for HTML output"));
-    EXPECT_EQ(75, run("velmora -ASCII -q -so long.afp | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}", &err));
-    EXPECT_THAT(err, HasSubstr("E075: Unable to write data into the stream: File standard output, ErrorMsg: Broken "
-                               "pipe"));
+    // Each format says so once: the stream that failed a write does not
+    // fail again when it is closed.
+    const struct {
+        const char* option;
+        int status;
+        const char* message;
+    } pipes[] = {
+        {"-ASCII", 75, "E075: Unable to write data into the stream: File standard output, ErrorMsg: Broken pipe"},
+        {"-AFP", 75, "E075: Unable to write data into the stream: File standard output, ErrorMsg: Broken pipe"},
+        {"-PDF", 86, "Msg: Cannot write - for PDF output: Broken pipe."},
+    };
+    for (const auto& p : pipes) {
+        SCOPED_TRACE(p.option);
+        EXPECT_EQ(p.status, run(std::string("velmora ") + p.option +
+                                    " -q -so long.afp | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+                                &err));
+        EXPECT_THAT(err, HasSubstr(p.message));
+        const std::regex numbered("(^|\n)E[0-9]{3}: ");
+        EXPECT_EQ(1, std::distance(std::sregex_iterator(err.begin(), err.end(), numbered), std::sregex_iterator()))
+            << err;
+    }
 }
