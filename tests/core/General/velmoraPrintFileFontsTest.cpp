@@ -304,16 +304,32 @@ TEST_F(velmoraPrintFileFontsTest, CharacterTheSetLacksShowsTheDefaultCharacter)
 
 // A code page the print file names by IBM's number but does not carry:
 // the file converts to PDF and PDF/A and raster output, never ending in a
-// missing width.
+// missing width, and the text is drawn in the print file's raster set just
+// as with a code page it carries (IBM's code page 1140 names the capitals
+// and the blank as that one does).
 TEST_F(velmoraPrintFileFontsTest, RasterSetWithACodePageItDoesNotCarryConverts)
 {
-    write("ibm.afp", printFile(ibmRasterFont(), "T1001140", {"ABC CBA", "Hello World"}));
+    write("ibm.afp", printFile(ibmRasterFont(), "T1001140"));
+    write("own.afp", printFile(ibmRasterFont(), kCodePage));
     std::string console;
     for (const char* format : {"-PDF", "-PDFA", "-PNG"}) {
         SCOPED_TRACE(format);
         EXPECT_EQ(0, velmora(std::string(format) + " ibm.afp", &console)) << console;
         EXPECT_THAT(console, ::testing::Not(HasSubstr("E086"))) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("E058"))) << console;
     }
+    const std::string fonts = zpdfRun("pdffonts '" + path("ibm.pdf") + "'");
+    EXPECT_THAT(fonts, HasSubstr("C0TEST01_T1001140")) << fonts;
+    EXPECT_THAT(fonts, ::testing::Not(HasSubstr("TrueType"))) << fonts;
+    ASSERT_EQ(0, velmora("-PNG own.afp", &console)) << console;
+    ASSERT_EQ(0, velmora("-PDF own.afp", &console)) << console;
+    const vmrPicture png = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("ibm.1.1.png") + "'"));
+    const vmrPicture ownPng = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("own.1.1.png") + "'"));
+    ASSERT_GT(png.width, 0u);
+    EXPECT_TRUE(png.rgb == ownPng.rgb) << "PNG differs from the one with the carried code page";
+    EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("ibm.pdf") + "'") ==
+                zpdfRun("pdftoppm -r 72 '" + path("own.pdf") + "'"))
+        << "PDF differs from the one with the carried code page";
 }
 
 namespace
