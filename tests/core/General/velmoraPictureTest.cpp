@@ -502,6 +502,34 @@ TEST_F(PictureRoundTripTest, AfpOutputDrawsEveryPageAsItsInput)
     EXPECT_GE(drawn, 50);
 }
 
+// Without colour a picture that was not JPEG goes into AFP output as its
+// grey levels, uncompressed, never as a JPEG: the page of the output draws
+// as the page of the input to within a level, pel for pel.
+TEST_F(PictureTest, AfpOutputWithoutColourKeepsALosslessPictureLossless)
+{
+    // colors.png as an IOCA resource and as an inline IOCA image.
+    const std::string input = sample("fop-native-images.afp");
+    std::string err;
+    ASSERT_EQ(0, runProgram("in", "-PNG -pr:72 " + input, &err)) << err;
+    ASSERT_EQ(0, runProgram("afp", "-AFP " + input, &err)) << err;
+    ASSERT_EQ(0, runProgram("out", "-PNG -pr:72 -rf:" + path("afp/fop-native-images.rgp") + " " +
+                                       path("afp/fop-native-images.afp"),
+                            &err))
+        << err;
+    const std::string written = vmrReadFile(path("afp/fop-native-images.afp")) +
+                                vmrReadFile(path("afp/fop-native-images.rgp"));
+    // Image Encoding: no compression, row by row.
+    EXPECT_NE(std::string::npos, written.find(std::string("\x95\x02\x03\x01\x96\x01\x08", 7)));
+    const vmrPicture a = pictureOf(path("in/fop-native-images.1.1.png"));
+    const vmrPicture b = pictureOf(path("out/fop-native-images.1.1.png"));
+    ASSERT_FALSE(a.rgb.empty());
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        differing += std::abs(a.rgb[i] - b.rgb[i]) > 1;
+    EXPECT_EQ(0u, differing);
+}
+
 // The palette formats keep a colour picture's colours: a red-to-green
 // gradient (blue growing downwards) in PNG, GIF and PCX shows the colours
 // of the JPEG output at points across the picture, and the page stays
