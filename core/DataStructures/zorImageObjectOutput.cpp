@@ -538,8 +538,9 @@ bool hasGreyTable(zorImgProcessor& processor)
 }
 
 // The grey levels of a bitmap (1, 4 or 8 bits through its colour table, or
-// 24 bits in the imaging kit's red, green, blue order), a byte a pel, rows
-// top first; empty for other depths.
+// 24 bits in the imaging kit's red, green, blue order; rows top first, each
+// padded to a whole byte), a byte a pel; empty for other depths or a
+// bitmap shorter than its rows.
 std::vector<unsigned char> greyLevels(const _zorImgDIB* dib)
 {
     std::vector<unsigned char> grey;
@@ -549,17 +550,18 @@ std::vector<unsigned char> greyLevels(const _zorImgDIB* dib)
     const int64_t width = dib->Header->biWidth;
     const int64_t rows = dib->Header->biHeight < 0 ? -int64_t(dib->Header->biHeight) : dib->Header->biHeight;
     const bool table = bits == 1 || bits == 4 || bits == 8;
-    if (width <= 0 || rows <= 0 || (!table && bits != 24))
+    if (width <= 0 || width > 0xFFFF || rows <= 0 || rows > 0xFFFF || (!table && bits != 24))
         return grey;
-    const int64_t colours = dib->Header->biClrUsed != 0 ? dib->Header->biClrUsed : (int64_t(1) << (table ? bits : 0));
+    const int64_t stride = zorImgDIBUtils::getScanlineSize(static_cast<int>(width), bits);
+    if (stride * rows > static_cast<int64_t>(dib->Header->biSizeImage))
+        return grey;
+    const int64_t colours = table ? zorImgDIBUtils::getDIBNumColors(bits) : 0;
     auto level = [](int red, int green, int blue) {
         return static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000);
     };
-    const int64_t stride = (width * bits + 31) / 32 * 4;
     grey.resize(static_cast<size_t>(width * rows));
     for (int64_t y = 0; y < rows; ++y) {
-        // Rows are stored bottom first unless the height is negative.
-        const unsigned char* row = dib->Bits + stride * (dib->Header->biHeight < 0 ? y : rows - 1 - y);
+        const unsigned char* row = dib->Bits + stride * y;
         unsigned char* out = grey.data() + y * width;
         for (int64_t x = 0; x < width; ++x) {
             if (table) {
