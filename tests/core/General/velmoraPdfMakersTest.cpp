@@ -207,7 +207,7 @@ TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
 }
 
 // The same for the files whose ligatures are glyphs of their own.
-TEST_F(PdfMakersTest, DISABLED_PdfOutputOfLigatureGlyphsHasTheInputsWords)
+TEST_F(PdfMakersTest, PdfOutputOfLigatureGlyphsHasTheInputsWords)
 {
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     for (const char* m : {"ghostscript", "qpdf", "pdftex"}) {
