@@ -263,9 +263,12 @@ public:
     // in the current font, each where the input placed it and scaled along
     // the baseline to the width the input gave its glyphs, so that a reader
     // sees the input's words whatever the output font's widths; the input's
-    // character and word spacing are in the places. The pen ends where the
-    // last word ends. label names the call for the library-call check.
-    void writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown, const char* label);
+    // character and word spacing are in the places. Each word but the last
+    // is followed by blank (the bytes of a blank in the current font, or
+    // none). The pen ends where the last word ends. label names the call
+    // for the library-call check.
+    void writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown, const std::string& blank,
+                          const char* label);
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
     void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
     void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,

@@ -392,6 +392,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
             if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
                 l->log("\n==>Font=%s Warning! No glyph for character U+%04X", held->baseName.c_str(), u);
     }
+    // The blank that parts placed words.
+    std::string parting;
+    if (!words.empty()) {
+        const uint16_t g = held->program.glyphOf(0x20);
+        if (g != 0) {
+            auto at = held->glyphs.emplace(g, 0x20).first;
+            if (at->second < 0)
+                at->second = 0x20;
+            parting = {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)};
+        }
+    }
     std::vector<uint16_t> ids, widths;
     std::vector<int32_t> unicodes;
     for (const auto& g : held->glyphs) {
@@ -435,7 +446,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         }
     }
     if (!placed.empty())
-        writePlacedWords(text, placed, "writeTextUsingUnicodeFont()->zpdf_textAligned()");
+        writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()");
     for (size_t from = placed.empty() ? 0 : glyphs.size(); from < glyphs.size();) {
         if (spaced && characters[from] == ' ') {
             coordinateSystem->incrementIValue(blank / 72 * resolution);

@@ -635,7 +635,16 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
         std::vector<std::string> shown;
         for (const std::vector<int>& word : words)
             shown.emplace_back(word.begin(), word.end());
-        writePlacedWords(text, shown, "writeTextUsingSub()->zpdf_textAligned()");
+        // A blank parts the words where the font has one: a font embedded
+        // for the characters the text uses may have none.
+        const _zpdf_font* current = pdfDoc->currentFont >= 0 && pdfDoc->currentFont < pdfDoc->fontCount
+                                        ? &pdfDoc->fonts[pdfDoc->currentFont]
+                                        : nullptr;
+        const bool blank = current != nullptr &&
+                           (current->kind == 0 || current->kind == 1 ||
+                            (current->widths != nullptr && current->firstChar <= ' ' && current->lastChar >= ' ' &&
+                             current->widths[' ' - current->firstChar] != 0));
+        writePlacedWords(text, shown, blank ? " " : "", "writeTextUsingSub()->zpdf_textAligned()");
         endText(0ul);
         _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
         handleUnderScore(text, font, start, end);
@@ -688,7 +697,8 @@ std::vector<std::vector<int>> zorPDFVisitor::placedWordCharacters(zorTextObject*
     return words;
 }
 
-void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown, const char* label)
+void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown,
+                                     const std::string& blank, const char* label)
 {
     const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
     const float resolution = resolutionOf(coordinateSystem);
@@ -716,7 +726,17 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std:
         coordinateSystem->setNativePos(start);
         coordinateSystem->incrementIValue(places[k].from / upi * resolution);
         if (presentable) {
-            zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()),
+            // A blank after the word tells a reader where it ends, however
+            // narrow the input's gap.
+            std::string written = k + 1 < places.size() && k + 1 < shown.size() ? bytes + blank : bytes;
+            // So does one before the first word where the input parts it
+            // from the run before: it ends where the word starts.
+            if (k == 0 && text->getSeamBefore() == zorTextObject::SEAM_BLANK && !blank.empty()) {
+                written = blank + written;
+                const float before = zpdf_stringWidth(pdfDoc, blank.data(), static_cast<int64_t>(blank.size()));
+                coordinateSystem->incrementIValue(-before * current / 100 * resolution / 72);
+            }
+            zpdf_textAligned(pdfDoc, 0, written.data(), static_cast<int64_t>(written.size()),
                              coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
             checkLibraryCall(label);
         }
