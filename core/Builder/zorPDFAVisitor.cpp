@@ -262,8 +262,15 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
         char metrics[FONT_FILE_NAME_SIZE] = {};
         char program[FONT_FILE_NAME_SIZE] = {};
         ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
-        if (findExternalFontFile(font, name, font->isBold(), font->isItalic(), font->getAliasNamesList(), metrics,
-                                 program, true, true, &type, false) != 1) {
+        bool found = findExternalFontFile(font, name, font->isBold(), font->isItalic(), font->getAliasNamesList(),
+                                          metrics, program, true, true, &type, false) == 1;
+        // A Type 1 program of PDF input comes without the metrics file its
+        // widths are read from: the font of its name is embedded instead.
+        if (found && rep->getType() == ZOR_REP_PDF && (type == ZOR_FONT_TYPE1 || type == ZOR_FONT_PFB) &&
+            std::strcmp(metrics, program) == 0)
+            found = findExternalFontFile(nullptr, name, font->isBold(), font->isItalic(), font->getAliasNamesList(),
+                                         metrics, program, true, true, &type, false) == 1;
+        if (!found) {
             const char* cs = zorUtils::isEmpty(font->getCharacterSetName()) ? "(null)" : font->getCharacterSetName();
             const char* face = !zorUtils::isEmpty(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
                                : !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName()

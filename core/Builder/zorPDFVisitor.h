@@ -250,6 +250,25 @@ public:
     // After a text in a font no font setter chose: the next text sets its
     // own font.
     void forgetCurrentFont();
+    // The characters of each word of a text of PDF input, one list a word
+    // in the order the input placed them (zorTextObject::getPlacedWords):
+    // each character's own value (own[i], a byte of the converted text or a
+    // Unicode value) or, for a ligature glyph, its letters (as Windows-1252
+    // bytes, or their Unicode values when unicode is set); blanks inside a
+    // word read as nothing and are left out. Empty when the text has no
+    // placed words, they reach past own or its characters are rotated.
+    static std::vector<std::vector<int>> placedWordCharacters(zorTextObject* text, const std::vector<int>& own,
+                                                              bool unicode);
+    // Shows the words of a text of PDF input, shown[k] the bytes of word k
+    // in the current font, each where the input placed it and scaled along
+    // the baseline to the width the input gave its glyphs, so that a reader
+    // sees the input's words whatever the output font's widths; the input's
+    // character and word spacing are in the places. Each word but the last
+    // is followed by blank (the bytes of a blank in the current font, or
+    // none). The pen ends where the last word ends. label names the call
+    // for the library-call check.
+    void writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown, const std::string& blank,
+                          const char* label);
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
     void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
     void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,

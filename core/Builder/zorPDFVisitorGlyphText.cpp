@@ -334,7 +334,13 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     zorCodePage* page = text->getTextCodePage();
     if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences()))
         return false;
-    const std::vector<int> characters = shownCharacters(text);
+    // PDF input places its words: each is shown where the input has it.
+    const std::vector<std::vector<int>> words = placedWordCharacters(text, text->getCodePoints(), true);
+    std::vector<int> characters;
+    for (const std::vector<int>& word : words)
+        characters.insert(characters.end(), word.begin(), word.end());
+    if (words.empty())
+        characters = shownCharacters(text);
     if (std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
         return false;
     const std::string file = trueTypeProgramOf(text, font);
@@ -386,6 +392,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
             if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
                 l->log("\n==>Font=%s Warning! No glyph for character U+%04X", held->baseName.c_str(), u);
     }
+    // The blank that parts placed words.
+    std::string parting;
+    if (!words.empty()) {
+        const uint16_t g = held->program.glyphOf(0x20);
+        if (g != 0) {
+            auto at = held->glyphs.emplace(g, 0x20).first;
+            if (at->second < 0)
+                at->second = 0x20;
+            parting = {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)};
+        }
+    }
     std::vector<uint16_t> ids, widths;
     std::vector<int32_t> unicodes;
     for (const auto& g : held->glyphs) {
@@ -398,7 +415,14 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
-    const unsigned long flags = beginText(text, font, mode);
+    // Placed words carry the input's spacing in their places.
+    unsigned long flags = 0;
+    if (words.empty()) {
+        flags = beginText(text, font, mode);
+    } else {
+        beginText(0);
+        setFont(text, font, mode);
+    }
     std::string baseName = held->baseName;
     _zpdf_font_desc desc = held->descriptor;
     desc.fontName = &baseName[0];
@@ -413,7 +437,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     const float scaling = pdfDoc->horizontalScaling / 100.0f;
     const float blank = (text->getVariableSpaceIncrement() * 72 / upi + pdfDoc->characterSpacing) * scaling;
     const bool shown = isPresentable(text) > 0;
-    for (size_t from = 0; from < glyphs.size();) {
+    std::vector<std::string> placed;
+    for (size_t k = 0, at = 0; k < words.size(); at += words[k].size(), ++k) {
+        placed.emplace_back();
+        for (size_t i = at; i < at + words[k].size(); ++i) {
+            placed.back().push_back(static_cast<char>(glyphs[i] >> 8));
+            placed.back().push_back(static_cast<char>(glyphs[i] & 0xFF));
+        }
+    }
+    if (!placed.empty())
+        writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()");
+    for (size_t from = placed.empty() ? 0 : glyphs.size(); from < glyphs.size();) {
         if (spaced && characters[from] == ' ') {
             coordinateSystem->incrementIValue(blank / 72 * resolution);
             ++from;

@@ -623,6 +623,33 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     assertTextForOutline(text, font);
     if (writeTextUsingUnicodeFont(text, font, mode))
         return;
+    // PDF input: each word where the input placed it, its ligatures in
+    // their letters.
+    const unsigned char* bytes = text->getText();
+    const std::vector<int> own(bytes, bytes != nullptr ? bytes + std::strlen(reinterpret_cast<const char*>(bytes)) : bytes);
+    const std::vector<std::vector<int>> words = placedWordCharacters(text, own, false);
+    if (!words.empty()) {
+        beginText(0);
+        setFont(text, font, mode);
+        _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+        std::vector<std::string> shown;
+        for (const std::vector<int>& word : words)
+            shown.emplace_back(word.begin(), word.end());
+        // A blank parts the words where the font has one: a font embedded
+        // for the characters the text uses may have none.
+        const _zpdf_font* current = pdfDoc->currentFont >= 0 && pdfDoc->currentFont < pdfDoc->fontCount
+                                        ? &pdfDoc->fonts[pdfDoc->currentFont]
+                                        : nullptr;
+        const bool blank = current != nullptr &&
+                           (current->kind == 0 || current->kind == 1 ||
+                            (current->widths != nullptr && current->firstChar <= ' ' && current->lastChar >= ' ' &&
+                             current->widths[' ' - current->firstChar] != 0));
+        writePlacedWords(text, shown, blank ? " " : "", "writeTextUsingSub()->zpdf_textAligned()");
+        endText(0ul);
+        _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+        handleUnderScore(text, font, start, end);
+        return;
+    }
     unsigned long flags = beginText(text, font, mode);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     const float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;
@@ -639,6 +666,86 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     endText(flags);
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
+}
+
+std::vector<std::vector<int>> zorPDFVisitor::placedWordCharacters(zorTextObject* text, const std::vector<int>& own,
+                                                                 bool unicode)
+{
+    std::vector<std::vector<int>> words;
+    const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
+    if (places.empty() || places.back().end > own.size() || rotatedCharacters(text))
+        return words;
+    const auto& spelled = text->getSpelledChars();
+    size_t nextSpelled = 0;
+    for (const zorTextObject::PlacedWord& place : places) {
+        std::vector<int> word;
+        for (size_t i = place.first; i < place.end; ++i) {
+            while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
+                ++nextSpelled;
+            if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
+                for (char c : spelled[nextSpelled].second) {
+                    const auto letter = static_cast<unsigned char>(c);
+                    const int u = unicode ? zorUtils::windows1252ToUnicode(letter) : -1;
+                    word.push_back(u > 0 ? u : letter);
+                }
+            } else if (own[i] != ' ' && own[i] != 0xA0) {
+                word.push_back(own[i]);
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown,
+                                     const std::string& blank, const char* label)
+{
+    const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
+    const float resolution = resolutionOf(coordinateSystem);
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    const bool presentable = isPresentable(text) > 0;
+    const float scaling = pdfDoc->horizontalScaling;
+    float current = scaling;
+    for (size_t k = 0; k < places.size() && k < shown.size(); ++k) {
+        const std::string& bytes = shown[k];
+        if (bytes.empty())
+            continue;
+        // The glyphs take the input's width: a substitute's wider letters
+        // would run into the next word, narrower ones open a gap in a word
+        // that goes on in the next run.
+        const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        const float wanted = (places[k].to - places[k].from) / upi * 72;
+        float percent = 100;
+        if (width > 0 && wanted > 0)
+            percent = std::min(1000.0f, std::max(10.0f, 100 * wanted / width));
+        if (std::fabs(percent - current) > 0.01f) {
+            zpdf_setHorizontalScaling(pdfDoc, percent);
+            current = percent;
+        }
+        coordinateSystem->setNativePos(start);
+        coordinateSystem->incrementIValue(places[k].from / upi * resolution);
+        if (presentable) {
+            // A blank after the word tells a reader where it ends, however
+            // narrow the input's gap.
+            std::string written = k + 1 < places.size() && k + 1 < shown.size() ? bytes + blank : bytes;
+            // So does one before the first word where the input parts it
+            // from the run before: it ends where the word starts.
+            if (k == 0 && text->getSeamBefore() == zorTextObject::SEAM_BLANK && !blank.empty()) {
+                written = blank + written;
+                const float before = zpdf_stringWidth(pdfDoc, blank.data(), static_cast<int64_t>(blank.size()));
+                coordinateSystem->incrementIValue(-before * current / 100 * resolution / 72);
+            }
+            zpdf_textAligned(pdfDoc, 0, written.data(), static_cast<int64_t>(written.size()),
+                             coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
+            checkLibraryCall(label);
+        }
+    }
+    if (current != scaling)
+        zpdf_setHorizontalScaling(pdfDoc, scaling);
+    coordinateSystem->setNativePos(start);
+    if (!places.empty())
+        coordinateSystem->incrementIValue(places.back().to / upi * resolution);
 }
 
 void zorPDFVisitor::writeRecordText(zorTextObject* text)

@@ -294,18 +294,18 @@ int zorVisitor::findFontFileInPlaces(zorAFPFont* font, const char* name, bool bo
                 log->log("\n==>%sTF=%s Warning! Font File Name=\"%s\". %s.", charSet ? charSet : "",
                          typeface ? typeface : "", file,
                          rc == -2 ? "File Size is zero" : rc == -1 ? "Unexpected EOF" : std::strerror(rc));
-            throw "Unable to determine type for PDF font resource";
-        }
-        if (kind == ZOR_FONT_TYPE1 || kind == ZOR_FONT_PFB || kind == ZOR_FONT_TRUETYPE ||
-            kind == ZOR_FONT_OPENTYPE) {
+        } else if (kind == ZOR_FONT_TYPE1 || kind == ZOR_FONT_PFB || kind == ZOR_FONT_TRUETYPE ||
+                   kind == ZOR_FONT_OPENTYPE) {
             copyPath(metricFileName, file);
             copyPath(fontFileName, file);
             return 1;
-        }
-        if (logHas(ZOR_LOG_FONT))
+        } else if (logHas(ZOR_LOG_FONT)) {
             log->logInfo("Warning! CS=%s: TF=%s: Unsupported type (%s) for font (%s).", charSet ? charSet : "null",
                           typeface ? typeface : "null", zorFontUtils::getFontTypeAsString(kind), file);
-        throw "Unsupported PDF font resource type to set font";
+        }
+        // A program the output cannot carry (a CFF program, say): the
+        // font is looked for by its name, as one the document does not
+        // embed.
     }
 
     const char* dir = extFontDir();

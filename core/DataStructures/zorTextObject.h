@@ -77,6 +77,21 @@ public:
     enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
     void setSeamBefore(Seam s) { seamBefore = s; }
     Seam getSeamBefore() const { return seamBefore; }
+    // Where the input placed the words a reader sees in the run: each
+    // word's characters (its first, and one past its last glyph; blank
+    // characters among them read as nothing) and where its first glyph
+    // starts and its last glyph's own width ends (without character or
+    // word spacing), along the baseline from the run's position, in the
+    // run's units. Ascending; empty when the input does not place the run's
+    // words.
+    struct PlacedWord {
+        unsigned short first;
+        unsigned short end;
+        float from;
+        float to;
+    };
+    void setPlacedWords(std::vector<PlacedWord> words) { placedWords = std::move(words); }
+    const std::vector<PlacedWord>& getPlacedWords() const { return placedWords; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
     // The characters the text shows, as Unicode values, one a character:
@@ -217,6 +232,7 @@ private:
     std::vector<unsigned short> wordBreaks;
     std::vector<std::pair<unsigned short, std::string>> spelledChars;
     Seam seamBefore = SEAM_UNJUDGED;
+    std::vector<PlacedWord> placedWords;
     int* unicodeText;
     int unicodeTextLen;
     unsigned int* cids;

@@ -43,12 +43,14 @@ struct zorPooledPixels;
 struct zorShownChars;
 // The blanks a reader sees in a shown string: before which characters a
 // gap that no blank character fills reads as one (breaks), which blank
-// characters read as nothing (dropped), and which characters start a word
-// after the string's first (wordStarts, whether blanks or a gap part it).
+// characters read as nothing (dropped), which characters start a word
+// after the string's first (wordStarts, whether blanks or a gap part it),
+// and where the string places each word (places).
 struct zorReadersWords {
     std::vector<unsigned short> breaks;
     std::vector<bool> dropped;
     std::vector<unsigned short> wordStarts;
+    std::vector<zorTextObject::PlacedWord> places;
 };
 class GfxImageColorMap;
 class SplashBitmap;

@@ -719,6 +719,17 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             if (blanksBefore && !readerBlank)
                 for (size_t k = firstBlank; k < i; ++k)
                     words.dropped[k] = true;
+            // The run's first glyph starts its first word, whatever joins
+            // it to the run before.
+            if (n < 0xFFFF) {
+                const auto to = static_cast<float>((at + width) * unit);
+                if (glyphBefore < 0 || readerBlank)
+                    words.places.push_back({static_cast<unsigned short>(i), static_cast<unsigned short>(i + 1),
+                                            static_cast<float>(at * unit), to});
+                else
+                    words.places.back() = {words.places.back().first, static_cast<unsigned short>(i + 1),
+                                           words.places.back().from, to};
+            }
             glyphBefore = static_cast<long>(i);
             blanksBefore = false;
             end = at + width;
@@ -959,6 +970,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         text->setReadingText(reading.c_str());
     text->setSpelledChars(std::move(spelled));
     text->setWordBreaks(std::move(words.wordStarts));
+    text->setPlacedWords(std::move(words.places));
     text->setOrgText(bytes.data());
     text->setSuppress(render == 3);
     text->setUsesCustomEnc(customText);

@@ -207,15 +207,28 @@ TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
 }
 
 // The same for the files whose ligatures are glyphs of their own.
-TEST_F(PdfMakersTest, DISABLED_PdfOutputOfLigatureGlyphsHasTheInputsWords)
+// Their words are placed where the input has them, so that gaps set by
+// spacing stay gaps and no word runs into the next. PDF/A embeds a font of
+// each input font's name where the input's program (CFF, or Type 1 without
+// its metrics) cannot be carried.
+TEST_F(PdfMakersTest, PdfOutputOfLigatureGlyphsHasTheInputsWords)
 {
-    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
-    for (const char* m : {"ghostscript", "qpdf", "pdftex"}) {
-        SCOPED_TRACE(m);
-        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
-        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
-        expectSameWords(pdftotext(pdf, std::string(m) + ".expected"),
-                        pdftotext(path("out/") + m + ".pdf", std::string(m) + ".actual"));
+    const struct {
+        const char* type;
+        const char* folder;
+    } outputs[] = {{"-PDF", "pdf"}, {"-PDFA:B", "pdfa"}};
+    for (const auto& o : outputs) {
+        const char* type = o.type;
+        const std::string out = path(o.folder);
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        for (const char* m : {"ghostscript", "qpdf", "pdftex"}) {
+            SCOPED_TRACE(std::string(type) + " " + m);
+            const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            expectSameWords(pdftotext(pdf, std::string(m) + ".expected"),
+                            pdftotext(out + "/" + m + ".pdf", std::string(m) + ".actual"));
+        }
     }
 }
 
