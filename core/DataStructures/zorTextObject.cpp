@@ -307,9 +307,14 @@ void zorTextObject::fillCodePageUsedChar()
     zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
     tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, -1);
     // A length raised past the bytes stored reaches no further than them.
-    for (unsigned short i = 0; i < textLen && i < orgTextStored && text[i] != 0; ++i) {
-        const int code = text[i];
-        const unsigned char afpByte = static_cast<unsigned char>(orgText[i]);
+    // The bounds and texts are read once: the record's counts are bytes that
+    // could otherwise stand for them.
+    const unsigned short end = textLen < orgTextStored ? textLen : orgTextStored;
+    const unsigned char* shown = text;
+    const char* read = orgText;
+    for (unsigned short i = 0; i < end && shown[i] != 0; ++i) {
+        const int code = shown[i];
+        const unsigned char afpByte = static_cast<unsigned char>(read[i]);
         if (!countCode(record, code, afpByte))
             continue;
         if (codePage != nullptr && record->gcgidName[code] == nullptr)
