@@ -1,7 +1,8 @@
 // Line data read from memory into pages and documents. The first byte picks
 // the record format (low three bits, 1 to 6) and the carriage-control kind
-// (next three bits), the second the record length and whether the data is
-// EBCDIC with table reference characters; the rest is the spool.
+// (the rest, n: kind n % 6, records without carriage control when n / 12 is
+// 1), the second the record length and whether the data is EBCDIC with
+// table reference characters; the rest is the spool.
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> spool(data + 2, data + size);
     vmrFuzz::run([&] {
         vmrFuzz::setSpoolFileType("LD", data);
+        if ((data[0] >> 3) / 12 == 1)
+            zorGlobalDSPool::getSingleton()->getIni()->getSpoolFileType()->setCC(false);
         std::unique_ptr<zorDataParser> parser(kind(data[0] >> 3));
         vmrFuzz::readSpool(*parser, spool);
     });

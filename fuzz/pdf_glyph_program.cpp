@@ -1,6 +1,7 @@
 // A TrueType program that PDF input embeds, made fit for PDF output: the
 // table directory and metrics are read and the programs of the first two
-// glyph blocks are built with their character maps.
+// glyph blocks are built with their character maps; characters are looked
+// up in the program's own Unicode character map.
 #include "vmrFuzz.h"
 #include "zorPDFGlyphProgram.h"
 
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (int glyph = 0; glyph <= program.getGlyphCount() && glyph < 4096; ++glyph)
             (void)program.getAdvance(glyph);
+        for (uint32_t u : {0x20u, 0x41u, 0xE9u, 0x3A9u, 0x416u, 0x2192u, 0xFFFFu, 0x10000u, 0x10FFFFu})
+            if (program.glyphOf(u) >= program.getGlyphCount() && program.glyphOf(u) != 0)
+                abort();
     });
     return 0;
 }

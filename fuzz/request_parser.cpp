@@ -1,11 +1,13 @@
 // The web service's request reading: CGI variables and body through the
-// FastCGI adapter, cgicc's form, the request parser, validation, the
+// FastCGI adapter, the form with its uploads streamed to files and cgicc's
+// fields, the request parser, validation, the
 // handler and both answer writers. Input: "NAME=value" lines, an empty
 // line, then the body. Refusals ("Request parsing failed." and the like)
 // are the expected answer to bad input. The process works in a folder of
 // its own whose settings list an input and an output folder, so that the
 // checks of the files, folders and names a request gives run on real paths;
-// an upload's cache name that could name a folder or break a list is a
+// an upload's cache name that could name a folder or break a list, or an
+// upload file outside the form's folder or not of its part's length, is a
 // finding.
 #include "Config.h"
 #include "Exception.h"
@@ -18,6 +20,7 @@
 #include "ServiceSettings.h"
 #include "VMRTransformAction.h"
 #include "server.h"
+#include "svrForm.h"
 #include "svrGlobals.h"
 #include "vmrFcgiMemory.h"
 #include "zorUtils.h"
@@ -54,18 +57,27 @@ void workInOwnFolder()
     std::string base(folder);
     mkdir((base + "/in").c_str(), 0700);
     mkdir((base + "/out").c_str(), 0700);
+    // Uploads are streamed to files of the temporary folder.
+    mkdir((base + "/tmp").c_str(), 0700);
+    snprintf(sTempDir, sizeof(sTempDir), "%s/tmp/", base.c_str());
     std::ofstream(base + "/in/a.afp") << "a";
     std::ofstream(base + "/vmrserver.prop") << "InputFolder: " << base << "/in\nOutputFolder: " << base << "/out\n";
     std::ofstream(base + "/mod_vmr.prop") << "settings_Quiet=on\n";
     srvSettings.load(nullptr);
 }
 
-// The cached copy of an upload is one plain name inside its folder.
-void checkCacheNames(const cgicc::Cgicc& form)
+// The cached copy of an upload is one plain name inside its folder, and
+// holds the bytes of its part.
+void checkCacheNames(const svrForm& form)
 {
-    for (const cgicc::FormFile& file : form.getFiles()) {
-        std::string name = VMRTransformAction::cacheFileName(file.getFilename().c_str());
+    for (const svrUpload& file : form.getUploads()) {
+        std::string name = VMRTransformAction::cacheFileName(file.fileName.c_str());
         if (name.find_first_of("/\\,\"") != std::string::npos || (!name.empty() && name[0] == '.'))
+            __builtin_trap();
+        struct stat info;
+        if (file.path.compare(0, form.uploadFolder().size(), form.uploadFolder()) != 0 ||
+            file.path.find('/', form.uploadFolder().size()) != std::string::npos ||
+            stat(file.path.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_size) != file.length)
             __builtin_trap();
     }
     for (const cgicc::FormEntry& field : form.getElements())
@@ -112,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vmrFcgiMemory memory(variables, body);
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
     snprintf(sRequestId, sizeof(sRequestId), "%s", "00001");
-    std::unique_ptr<cgicc::Cgicc> form;
+    std::unique_ptr<svrForm> form;
     try {
         form = FCGIRequestParser::readForm(io);
     } catch (const char*) {

@@ -18,6 +18,8 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
     out.charIDs.clear();
     out.unicodes.clear();
     out.moreUnicodes.clear();
+    out.advances.clear();
+    out.spacedByWords.clear();
     if (font == nullptr || text == nullptr)
         return;
     const char* p = text->c_str();
@@ -26,7 +28,7 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
         CharCode code = 0;
         const Unicode* u = nullptr;
         int uLen = 0;
-        double dx, dy, ox, oy;
+        double dx = 0, dy = 0, ox, oy;
         int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &ox, &oy);
         if (n <= 0)
             n = 1; // never stall on a decoder that consumed nothing
@@ -42,6 +44,8 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
         out.unicodes.push_back(uLen > 0 && u != nullptr ? static_cast<unsigned int>(u[0]) : 0u);
         for (int i = 1; u != nullptr && i < uLen; ++i)
             out.moreUnicodes.emplace_back(out.unicodes.size() - 1, static_cast<unsigned int>(u[i]));
+        out.advances.push_back(font->getWMode() == 1 ? dy : dx);
+        out.spacedByWords.push_back(n == 1 && *p == ' ');
         p += n;
         left -= n;
     }

@@ -29,6 +29,12 @@ struct zorShownChars {
     // ligature's ToUnicode entry "f" "i"): the character's index and the
     // value, in order.
     std::vector<std::pair<size_t, unsigned int>> moreUnicodes;
+    // The character's advance in text space per unit of font size, without
+    // character or word spacing (the glyph's own width).
+    std::vector<double> advances;
+    // True for a character the PDF's word spacing widens: the single byte
+    // 32, whatever the font maps it to.
+    std::vector<bool> spacedByWords;
 
     size_t size() const { return codePoints.size(); }
 };

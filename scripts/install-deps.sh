@@ -20,6 +20,8 @@ PACKAGES=(
   apache2 libapache2-mod-fcgid apache2-utils libfcgi-bin jq curl
   # HTML conversion programs (the web service calls them) and the checking tools of the tests
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
+  # makers of the PDF input tests' files: groff's PostScript through Ghostscript, ReportLab, cairo
+  groff-base ghostscript python3-reportlab python3-cairo
   # the AFP writer's tests walk their output with FOP's MO:DCA parser, run from source (java Walk.java)
   openjdk-17-jdk-headless libcommons-logging-java libcommons-io-java
   # PDFBox Preflight checks PDF/A output; on Java 17 it needs javax.activation and javax.xml.bind

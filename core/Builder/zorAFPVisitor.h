@@ -317,6 +317,13 @@ private:
     void writeTextObjectWithWidthInfo(zorTextObject* text);
     // Places one text object per non-blank character, advancing by the
     // font's width table; start is the position in page units.
+    // A letter of a spelled-out character in the run's output code: the
+    // resident code page's, else the font's code page's.
+    unsigned char letterCode(const zor::ResFont* resource, zorAFPFont* font, unsigned char letter);
+    // The run's bytes (taken over; length one byte a character) with each
+    // spelled-out character replaced by its letters; length follows.
+    unsigned char* spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, unsigned char* bytes,
+                            int* length);
     void writeCharactersByWidth(zorTextObject* text, zor::afp::Text* afpText, const unsigned char* ebcdic,
                                 int length, de::tovi::ips::FontHeader* header, float startX, float startY,
                                 bool identityBlankWidths);
@@ -447,6 +454,13 @@ private:
     bool inputFontLogged;
     // The font of the last text the font log reported.
     zorAFPFont* lastLoggedFont = nullptr;
+    // Where the last character written by its width ended, so that a word
+    // gap the input judged before the next run gets its blank there.
+    struct TextPen {
+        bool valid = false;
+        float x = 0, y = 0;
+        unsigned short rotation = 0;
+    } textPen;
     // The last input colour logged, so that a colour is logged when it changes.
     int lastLoggedColorSpace;
     int64_t lastLoggedColor;

@@ -473,20 +473,32 @@ std::string zorAFPVisitor::pageSegmentNameOf(zorImageObject* image)
 {
     if (image->getMD5Id() == nullptr)
         image->generateMD5Id();
-    std::string digest = image->getMD5Id() != nullptr ? image->getMD5Id() : "";
+    // A segment holds the image with its object area, position and mapping:
+    // the same picture placed at another size is another segment.
+    char placement[160];
+    std::snprintf(placement, sizeof placement, "|%lld,%lld|%.2f,%.2f|%u|%u|%d,%d|%u",
+                  static_cast<long long>(image->getSize().cx), static_cast<long long>(image->getSize().cy),
+                  image->getAbsoluteXPos(), image->getAbsoluteYPos(), image->getMappingOption(),
+                  image->getIAxisRot(), image->getLeftTrim(), image->getTopTrim(), image->getUnitsPerInch());
+    std::string key = std::string(image->getMD5Id() != nullptr ? image->getMD5Id() : "") + placement;
     std::string name = std::string("S1") + image->getUniqueId();
-    // Two images must not share a name: a clash with another image's data
-    // takes a fresh id.
-    for (int tries = 0; tries < 1000; tries++) {
+    // Two segments must not share a name: a clash takes the next free id
+    // of the key's own hash (at most one try more than names taken).
+    uint32_t hash = 2166136261u;
+    for (unsigned char ch : key)
+        hash = (hash ^ ch) * 16777619u;
+    for (uint32_t next = 0;; next++) {
         auto found = segmentDigests.find(name);
         if (found == segmentDigests.end()) {
-            segmentDigests[name] = digest;
+            segmentDigests[name] = key;
             break;
         }
-        if (found->second == digest)
+        if (found->second == key)
             break;
-        image->generateUniqueId();
-        name = std::string("S1") + image->getUniqueId();
+        char id[8];
+        std::snprintf(id, sizeof id, "%06X", static_cast<unsigned>((hash + next) & 0xFFFFFF));
+        image->setUniqueId(id);
+        name = std::string("S1") + id;
     }
     image->setUniqueImgName(name.c_str());
     return name;

@@ -1,12 +1,14 @@
 // AFP output: presentation text and the colour of texts and rules.
 #include "zorAFPVisitor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "Error.h"
 #include "FontResource.h"
@@ -384,6 +386,46 @@ unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
     return out;
 }
 
+unsigned char zorAFPVisitor::letterCode(const zor::ResFont* resource, zorAFPFont* font, unsigned char letter)
+{
+    if (isResidentFont(resource))
+        return residentCodeOf(letter);
+    unsigned char out = zorUtils::toEbcdic[letter];
+    zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
+    if (codePage == nullptr && font != nullptr && font->getEncoding() != nullptr) {
+        zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+        codePage = pool != nullptr ? pool->getCodePage(font->getEncoding()) : nullptr;
+    }
+    if (codePage != nullptr)
+        codePage->mapDataToEbcdic(&letter, &out, 1);
+    return out;
+}
+
+unsigned char* zorAFPVisitor::spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource,
+                                       unsigned char* bytes, int* length)
+{
+    const auto& spelled = text->getSpelledChars();
+    if (bytes == nullptr || spelled.empty() || isCarriedFont(resource) || isDataObjectFont(resource))
+        return bytes;
+    std::vector<unsigned char> out;
+    size_t next = 0;
+    for (int i = 0; i < *length; i++) {
+        while (next < spelled.size() && spelled[next].first < i)
+            ++next;
+        if (next < spelled.size() && spelled[next].first == i) {
+            for (char c : spelled[next].second)
+                out.push_back(letterCode(resource, font, static_cast<unsigned char>(c)));
+            continue;
+        }
+        out.push_back(bytes[i]);
+    }
+    delete[] bytes;
+    auto* result = new unsigned char[out.size() + 1]();
+    std::copy(out.begin(), out.end(), result);
+    *length = static_cast<int>(out.size());
+    return result;
+}
+
 bool zorAFPVisitor::isCarriedFont(const zor::ResFont* resource) const
 {
     for (const auto& held : unmappedFonts)
@@ -396,7 +438,17 @@ std::vector<uint32_t> zorAFPVisitor::codePointsOf(zorTextObject* text)
 {
     std::vector<uint32_t> out;
     if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
+        // A ligature glyph counts as the letters it is written as.
+        const auto& spelled = text->getSpelledChars();
+        size_t next = 0;
         for (int i = 0; i < text->getUnicodeTextLen(); i++) {
+            while (next < spelled.size() && spelled[next].first < i)
+                ++next;
+            if (next < spelled.size() && spelled[next].first == i) {
+                for (char c : spelled[next].second)
+                    out.push_back(static_cast<unsigned char>(c));
+                continue;
+            }
             const int c = text->getUnicodeText()[i];
             out.push_back(c > 0 && c <= 0x10FFFF ? static_cast<uint32_t>(c) : 0xFFFDu);
         }
@@ -518,7 +570,7 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         text->setAfpFont(font);
     }
     if (font == nullptr) {
-        if (text->getRecordControlBytes() > 0 && !isTextSuppresed(text)) {
+        if (text->isRecordText() && !isTextSuppresed(text)) {
             try {
                 writeRecordText(text);
             } catch (zor::Error* e) {
@@ -714,6 +766,8 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
         return;
     }
+    // Ligature glyphs go as their letters: the run's own font places them.
+    ebcdic.reset(spellRun(text, font, resource, ebcdic.release(), &length));
     setBytes(run.get(), ebcdic.get(), length);
     run->setXPositionIsAbsolute(text->isIAbsolute());
     run->setYPositionIsAbsolute(text->isBAbsolute());
@@ -748,7 +802,7 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
-    run->setFont(residentResFont("CZ4", false, false, 10.0f, 0));
+    run->setFont(residentResFont("CZ4", false, false, text->getRecordPointSize(), 0));
     run->setEBCDICData(true);
     setTextColor(text, run.get());
     setBytes(run.get(), ebcdic.get(), n);
@@ -778,6 +832,43 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     int readLength = text->getTextLen();
     unsigned short rotation = text->getIAxisRot();
     bool firstWarnings = true;
+    // One character as a text of its own, placed at (at, y).
+    auto place = [&](const unsigned char* code, float at) {
+        std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
+        one->setIOrientationDegrees(model->getIOrientationDegrees());
+        one->setBOrientationDegrees(model->getBOrientationDegrees());
+        one->setFont(model->getFont());
+        one->setEBCDICData(true);
+        one->setColor(model->getColor());
+        one->setColorSpace(model->getColorSpace());
+        one->setUnderScore(model->getUnderScore());
+        one->setOverStrike(model->getOverStrike());
+        one->setOverStrikeCharacter(model->getOverStrikeCharacter());
+        setBytes(one.get(), code, 1);
+        one->setXPositionIsAbsolute(true);
+        one->setYPositionIsAbsolute(true);
+        // The position is carried as a float along the I and B axes and cut
+        // to whole units as the character is placed.
+        one->setAbsXPosition(toShort(at));
+        one->setAbsYPosition(toShort(y));
+        addTextToPage(one.get(), firstWarnings);
+        one.release();
+        firstWarnings = false;
+    };
+    // Each character stands at its own place and blank characters only
+    // advance. Where the input judged the words (PDF input), a word start
+    // gets a blank right after the glyph before it, whether blank
+    // characters or a gap part the words, so that a reader of the page
+    // finds the words.
+    static const unsigned char blankCode = 0x40;
+    const std::vector<unsigned short>& wordStarts = text->getWordBreaks();
+    if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
+        textPen.y == y)
+        place(&blankCode, textPen.x);
+    const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
+    size_t nextStart = 0, nextSpelled = 0;
+    float penX = x;
+    bool glyphs = false;
     for (int i = 0; i < length; i++) {
         int code = converted[i];
         if (identity)
@@ -792,27 +883,38 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             advance(rotation, step, &x);
             continue;
         }
-        std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
-        one->setIOrientationDegrees(model->getIOrientationDegrees());
-        one->setBOrientationDegrees(model->getBOrientationDegrees());
-        one->setFont(model->getFont());
-        one->setEBCDICData(true);
-        one->setColor(model->getColor());
-        one->setColorSpace(model->getColorSpace());
-        one->setUnderScore(model->getUnderScore());
-        one->setOverStrike(model->getOverStrike());
-        one->setOverStrikeCharacter(model->getOverStrikeCharacter());
-        setBytes(one.get(), ebcdic + i, 1);
-        one->setXPositionIsAbsolute(true);
-        one->setYPositionIsAbsolute(true);
-        // The position is carried as a float along the I and B axes and cut
-        // to whole units as the character is placed.
-        one->setAbsXPosition(toShort(x));
-        one->setAbsYPosition(toShort(y));
-        addTextToPage(one.get(), firstWarnings);
-        one.release();
-        firstWarnings = false;
+        while (nextStart < wordStarts.size() && wordStarts[nextStart] < i)
+            ++nextStart;
+        if (nextStart < wordStarts.size() && wordStarts[nextStart] == i && glyphs)
+            place(&blankCode, penX);
+        while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
+            ++nextSpelled;
+        if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
+            // A ligature glyph is written as its letters, each by its own
+            // width from the glyph's place (evenly where the font's widths
+            // are not by letter).
+            const std::string& letters = spelled[nextSpelled].second;
+            float at = x;
+            for (char c : letters) {
+                const auto letter = static_cast<unsigned char>(c);
+                const unsigned char out = letterCode(model->getFont(), font, letter);
+                place(&out, at);
+                const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
+                                                         : width * f * z / static_cast<float>(letters.size());
+                advance(rotation, share, &at);
+            }
+        } else {
+            place(ebcdic + i, x);
+        }
         advance(rotation, width * f * z + ici, &x);
+        penX = x;
+        glyphs = true;
+    }
+    if (glyphs) {
+        textPen.valid = true;
+        textPen.x = penX;
+        textPen.y = y;
+        textPen.rotation = rotation;
     }
 }
 
@@ -912,6 +1014,7 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
+    ebcdic.reset(spellRun(text, font, resource, ebcdic.release(), &length));
 
     // The colour is the text's own: evaluated once, not once a character.
     zor::afp::Text coloured;

@@ -332,6 +332,7 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         return;
     }
     flow.sameRun = false;
+    seam = text->getSeamBefore();
     if (o != 0 && !inAsciiInfo) {
         keepTurnedRun(text, chars, o);
         return;
@@ -366,6 +367,7 @@ void zorASCIIVisitor::keepTurnedRun(zorTextObject* text, const unsigned char* ch
 {
     TurnedRun run;
     run.orientation = orientation;
+    run.seam = text->getSeamBefore();
     run.text = reinterpret_cast<const char*>(chars);
     // The run's direction on the page: the page's reading direction turned
     // by the run's own orientation.
@@ -427,8 +429,8 @@ void zorASCIIVisitor::writeTurnedRuns()
         else if (last != nullptr && !line.empty() && line.back() != ' ' && !r.text.empty() && r.text[0] != ' ') {
             // Runs whose boxes are known join where they touch; others are
             // words apart.
-            bool joined = false;
-            if (last->end >= 0 && r.end >= 0) {
+            bool joined = r.seam == zorTextObject::SEAM_JOINED;
+            if (r.seam == zorTextObject::SEAM_UNJUDGED && last->end >= 0 && r.end >= 0) {
                 const double gap = direction(r) == 270 || direction(r) == 180 ? last->end - r.along : r.along - last->end;
                 joined = gap < r.blank;
             }
@@ -582,6 +584,20 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
         // the data holds, one cell each: however wide the variable space,
         // a blank of the page is one blank of the text.
         currentColumn = flow.endColumn + flow.blanks;
+        return;
+    }
+    if (seam != zorTextObject::SEAM_UNJUDGED) {
+        // The input judged the gap as a reader does: part of the word
+        // before, or a word apart, set one blank on unless its position
+        // lies further.
+        int64_t column = flow.endColumn + flow.blanks;
+        if (seam == zorTextObject::SEAM_BLANK) {
+            if (flow.blanks == 0 && !flow.endsWithBlank && chars[0] != ' ')
+                column += 1;
+            if (currentColumn > column)
+                column = currentColumn;
+        }
+        currentColumn = column;
         return;
     }
     // Between runs, a blank at the seam says the two are words of one line,

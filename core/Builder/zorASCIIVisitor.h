@@ -20,6 +20,7 @@
 #include <vector>
 #include <utility>
 
+#include "zorTextObject.h"
 #include "zorVisitor.h"
 
 class zorAFPTextMetrics;
@@ -148,6 +149,9 @@ private:
         double fontWidth = -1;
         double spaceWidth = 0;   // its font's space, in output units
     };
+    // How the run being placed meets the run before it, where its input
+    // judged that (PDF input does, by the gap the page sets).
+    zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
 
     // A run turned against the page's reading direction. The grid cannot
     // show it along its own direction in place, so it is kept and written
@@ -158,6 +162,7 @@ private:
         double along = 0;    // where it starts along its direction
         double end = -1;     // where it ends along its direction; -1 when unknown
         double blank = 0;    // the gap that makes a blank, when end is known
+        zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
         std::string text;
     };
     void keepTurnedRun(zorTextObject* text, const unsigned char* chars, int orientation);

@@ -292,7 +292,7 @@ namespace {
 } // namespace
 
 void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background,
-                                   int colourDepth, bool colour)
+                                   int /*colourDepth*/, bool colour)
 {
     destroyPageImage();
     const float res = pageResolution != 0 ? static_cast<float>(pageResolution) : 1.0f;
@@ -305,7 +305,9 @@ void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpa
         noPageImage(pelsWide, pelsHigh);
     const int width = static_cast<int>(pelsWide);
     const int height = static_cast<int>(pelsHigh);
-    bool trueColour = colour || (settings != nullptr && settings->isColor() && colourDepth > 8);
+    // Colour pages are drawn in true colour whatever their pictures claim:
+    // a palette filled first come, first served loses the colours drawn last.
+    bool trueColour = colour || (settings != nullptr && settings->isColor());
     if (settings != nullptr) {
         _zorFloatSize size = settings->getOutputSize();
         trueColour = trueColour || size.width > 0 || size.height > 0;
@@ -694,7 +696,8 @@ bool trueColourOf(const zorGDPageBitmap::Picture& p, int rotation) { return turn
 } // namespace
 
 void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long, float width, float height, float x,
-                                  float y, zorImageObject* image, int transparentIndex, ColorMixType, unsigned char)
+                                  float y, zorImageObject* image, int transparentIndex, ColorMixType,
+                                  unsigned char mapping)
 {
     if (pageImage == nullptr || image == nullptr)
         return;
@@ -707,9 +710,63 @@ void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long
         handle = keepHandle(image, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation)));
         zorGDPageBitmap::setHandleOf(image, handle);
     }
-    if (handle != nullptr)
-        drawImage(static_cast<zorGDImageHandle*>(handle)->getImage(), width, height, x, y,
-                  static_cast<unsigned short>(rotation));
+    if (handle == nullptr)
+        return;
+    const _zorImgInfo* out = image->getOPImgInfo();
+    if (mapping == 0x50 && !turned(rotation) && out != nullptr && out->XResolution > 0 && out->Width > 0 &&
+        out->Height > 0) {
+        // Replicate and trim: the picture at its own size, repeated over its
+        // area, not stretched across it.
+        const float units = pageResolution > 0 ? static_cast<float>(pageResolution) : 240.0f;
+        const float yResolution = static_cast<float>(out->YResolution > 0 ? out->YResolution : out->XResolution);
+        replicateImage(static_cast<zorGDImageHandle*>(handle)->getImage(),
+                       static_cast<float>(out->Width) * units / static_cast<float>(out->XResolution),
+                       static_cast<float>(out->Height) * units / yResolution, x, y, width, height);
+        return;
+    }
+    drawImage(static_cast<zorGDImageHandle*>(handle)->getImage(), width, height, x, y,
+              static_cast<unsigned short>(rotation));
+}
+
+void zorGDImplementor::replicateImage(gdImagePtr image, float tileWidth, float tileHeight, float x, float y,
+                                      float width, float height)
+{
+    if (pageImage == nullptr || image == nullptr)
+        return;
+    const _zorFloatPoint at = mapPoint({x, y}), area = mapPoint({width, height}), tile = mapPoint({tileWidth, tileHeight});
+    const int px = static_cast<int>(zorUtils::round(at.x)), py = static_cast<int>(zorUtils::round(at.y));
+    const int pw = static_cast<int>(zorUtils::round(area.x)), ph = static_cast<int>(zorUtils::round(area.y));
+    const int tw = std::max(1, static_cast<int>(zorUtils::round(tile.x)));
+    const int th = std::max(1, static_cast<int>(zorUtils::round(tile.y)));
+    if (pw <= 0 || ph <= 0)
+        return;
+    gdImagePtr scaled = gdImageCreateTrueColor(tw, th);
+    gdImagePtr shifted = gdImageCreateTrueColor(tw, th);
+    if (scaled != nullptr && shifted != nullptr) {
+        // What the picture leaves transparent stays so in the tile: the page
+        // shows through there, as under a picture drawn once.
+        for (gdImagePtr t : {scaled, shifted}) {
+            gdImageAlphaBlending(t, 0);
+            gdImageSaveAlpha(t, 1);
+            gdImageFilledRectangle(t, 0, 0, tw - 1, th - 1, gdTrueColorAlpha(255, 255, 255, gdAlphaTransparent));
+        }
+        gdImageCopyResampled(scaled, image, 0, 0, 0, 0, tw, th, gdImageSX(image), gdImageSY(image));
+        // The drawing library lays tiles from the page's corner: the tile is
+        // turned round so that one starts at the area's corner.
+        const int sx = ((px % tw) + tw) % tw, sy = ((py % th) + th) % th;
+        gdImageCopy(shifted, scaled, sx, sy, 0, 0, tw - sx, th - sy);
+        gdImageCopy(shifted, scaled, 0, sy, tw - sx, 0, sx, th - sy);
+        gdImageCopy(shifted, scaled, sx, 0, 0, th - sy, tw - sx, sy);
+        gdImageCopy(shifted, scaled, 0, 0, tw - sx, th - sy, sx, sy);
+        gdImageSetTile(pageImage, shifted);
+        gdImageFilledRectangle(pageImage, px, py, px + pw - 1, py + ph - 1, gdTiled);
+        // The page keeps no tile that is about to go.
+        pageImage->tile = nullptr;
+    }
+    if (scaled != nullptr)
+        gdImageDestroy(scaled);
+    if (shifted != nullptr)
+        gdImageDestroy(shifted);
 }
 
 void zorGDImplementor::writeImage(unsigned char* data, float, float, zorGraphicObject::zorColorSpace, unsigned long,
@@ -1060,6 +1117,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
     const char* read = text->getOrgText();
     const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    const std::vector<int> characters = text->getCodePoints();
     double total = 0;
     for (int i = 0; i < count; ++i) {
         const auto code = static_cast<unsigned char>(codes[i]);
@@ -1087,11 +1145,15 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                                                       static_cast<int>(pen.x), static_cast<int>(pen.y), &code, 1,
                                                       &options, nullptr, interpreter);
                 } else {
-                    const char one[2] = {static_cast<char>(code), 0};
-                    std::unique_ptr<char[]> utf8(zorUtils::asciiToUTF8(one, 1));
-                    message = zor_gdImageStringFTEx(pageImage, box, colour, file, points, angle,
-                                                    static_cast<int>(pen.x), static_cast<int>(pen.y), utf8.get(),
-                                                    &options, nullptr, 0, nullptr, 0, interpreter);
+                    // The character the code shows: Windows-1252, or the
+                    // text's own where the converted text lost it.
+                    int u = zorUtils::windows1252ToUnicode(code);
+                    if (static_cast<int>(characters.size()) == count && characters[i] <= 0xFFFF)
+                        u = characters[i];
+                    unsigned short one = static_cast<unsigned short>(u < 0 ? code : u);
+                    message = gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle,
+                                                       static_cast<int>(pen.x), static_cast<int>(pen.y), &one, 1,
+                                                       &options, nullptr, interpreter);
                 }
                 if (options.xshow != nullptr)
                     gdFree(options.xshow);
@@ -1329,22 +1391,20 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
     if (cs == nullptr)
         return -1;
-    // The text as 16-bit values: its Unicode code points, else its bytes.
+    // The text as 16-bit Unicode values: converted text is Windows-1252
+    // (its 0x80-0x9F are the euro, dashes and quotes, not controls), and
+    // the characters it lacks come from the bytes as read.
     std::vector<unsigned short> codes;
-    if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
-        for (int i = 0; i < text->getUnicodeTextLen(); ++i)
-            codes.push_back(static_cast<unsigned short>(text->getUnicodeText()[i]));
-    } else if (text->getText() != nullptr) {
-        for (const unsigned char* p = text->getText(); *p != 0; ++p)
-            codes.push_back(*p);
-    }
+    for (int u : text->getCodePoints())
+        codes.push_back(static_cast<unsigned short>(u <= 0xFFFF ? u : 0xFFFD));
     if (codes.empty())
         return 0;
     const int resolution = settings != nullptr && settings->getPageResolution() > 0 ? settings->getPageResolution()
                                                                                     : static_cast<int>(outputResolution);
-    // A font without a height, or one of height 0, is drawn at 10 points.
+    // A font without a height, or one of height 0, is drawn at 10 points; a
+    // line-data record at the size of its page's layout.
     const int height = font != nullptr ? font->getHeight() : -1;
-    const double points = height > 0 ? height / 10.0 : 10.0;
+    const double points = height > 0 ? height / 10.0 : text->isRecordText() ? text->getRecordPointSize() : 10.0;
     int rotation = text->getIAxisRot();
     const double degrees = rotation != 0 ? 360 - rotation : 0;
     const double angle = degrees * 3.141592654 / 180;

@@ -151,6 +151,10 @@ public:
                   long* usedColour, int* dashes, int dashCount) override;
     // Scales image into the page rectangle, turned by 90, 180 or 270.
     void drawImage(gdImagePtr image, float width, float height, float x, float y, unsigned short rotation);
+    // A tile of the given size repeated from the area's top left corner and
+    // cut at its right and bottom edges (replicate and trim).
+    void replicateImage(gdImagePtr image, float tileWidth, float tileHeight, float x, float y, float width,
+                        float height);
     // The dash style of the page image from (on, off) pairs in pixels: 1 set,
     // 0 solid (type outside 1 to 6, odd count, empty pattern), -1 no array.
     int setLinePattern(int colour, LineType type, int* dashes, int count);

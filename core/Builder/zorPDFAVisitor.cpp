@@ -207,7 +207,7 @@ void zorPDFAVisitor::setDefPDFFont(const char* name, float size, bool)
         return;
     char out[512] = {};
     int kind = 0;
-    setExternalFont(name, false, false, 100, "WinAnsiEncoding", out, &kind);
+    setExternalFont(name, false, false, size, "WinAnsiEncoding", out, &kind);
     defaultFontName = out;
 }
 

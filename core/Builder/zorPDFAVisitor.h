@@ -43,8 +43,9 @@ public:
     // The default font found as a font file and embedded, at size tenths of
     // a point.
     void setDefPDFFont(const char* name, float size, bool log);
-    // The font of line-data records, embedded too, at 10 points.
     void setDefPDFFont(const char* name) override { setDefPDFFont(name, 100, true); }
+    // The font of line-data records, embedded too, at their page's size.
+    void setRecordFont(float points) override { setDefPDFFont("Courier", points * 10, true); }
     // Sets the font file of name (its [PDFFONT] entry and aliases, else the
     // name itself) embedded; outName (512 bytes) gets its PostScript name
     // and outKind its output kind. E020 when no file is found.

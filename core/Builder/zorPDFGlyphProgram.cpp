@@ -173,6 +173,79 @@ bool zorPDFGlyphProgram::parse()
     return true;
 }
 
+uint16_t zorPDFGlyphProgram::glyphOf(uint32_t unicode) const
+{
+    const Table* cmap = find("cmap");
+    if (cmap == nullptr || cmap->length < 4)
+        return 0;
+    const size_t base = cmap->offset;
+    const size_t end = cmap->offset + cmap->length;
+    // The best subtable: the full Unicode one of format 12, else a BMP one.
+    size_t chosen = 0;
+    int rank = 0;
+    const int count = be16(data, base + 2);
+    for (int i = 0; i < count && base + 4 + 8 * static_cast<size_t>(i) + 8 <= end; ++i) {
+        const size_t record = base + 4 + 8 * static_cast<size_t>(i);
+        const int platform = be16(data, record), encoding = be16(data, record + 2);
+        const size_t at = base + be32(data, record + 4);
+        if (at + 4 > end)
+            continue;
+        const int format = be16(data, at);
+        int r = 0;
+        if (format == 12 && (platform == 0 || (platform == 3 && encoding == 10)))
+            r = 3;
+        else if (format == 4 && platform == 3 && encoding == 1)
+            r = 2;
+        else if (format == 4 && platform == 0)
+            r = 1;
+        if (r > rank) {
+            rank = r;
+            chosen = at;
+        }
+    }
+    if (rank == 3) {
+        const uint32_t groups = be32(data, chosen + 12);
+        for (uint32_t g = 0; g < groups && chosen + 16 + 12 * static_cast<size_t>(g) + 12 <= end; ++g) {
+            const size_t at = chosen + 16 + 12 * static_cast<size_t>(g);
+            const uint32_t first = be32(data, at), last = be32(data, at + 4);
+            if (unicode >= first && unicode <= last) {
+                const uint32_t glyph = be32(data, at + 8) + (unicode - first);
+                return glyph < static_cast<uint32_t>(glyphCount) ? static_cast<uint16_t>(glyph) : 0;
+            }
+        }
+        return 0;
+    }
+    if (rank == 0 || unicode > 0xFFFF)
+        return 0;
+    const size_t segments = be16(data, chosen + 6) / 2;
+    const size_t ends = chosen + 14, starts = ends + 2 * segments + 2;
+    const size_t deltas = starts + 2 * segments, offsets = deltas + 2 * segments;
+    if (offsets + 2 * segments > end)
+        return 0;
+    for (size_t k = 0; k < segments; ++k) {
+        if (unicode > be16(data, ends + 2 * k))
+            continue;
+        const uint32_t first = be16(data, starts + 2 * k);
+        if (unicode < first)
+            return 0;
+        const uint16_t delta = be16(data, deltas + 2 * k);
+        const uint16_t rangeOffset = be16(data, offsets + 2 * k);
+        uint32_t glyph = 0;
+        if (rangeOffset == 0) {
+            glyph = (unicode + delta) & 0xFFFF;
+        } else {
+            const size_t at = offsets + 2 * k + rangeOffset + 2 * (unicode - first);
+            if (at + 2 > end)
+                return 0;
+            glyph = be16(data, at);
+            if (glyph != 0)
+                glyph = (glyph + delta) & 0xFFFF;
+        }
+        return glyph < static_cast<uint32_t>(glyphCount) ? static_cast<uint16_t>(glyph) : 0;
+    }
+    return 0;
+}
+
 uint16_t zorPDFGlyphProgram::getAdvance(int glyph) const
 {
     return glyph >= 0 && glyph < glyphCount ? advances[static_cast<size_t>(glyph)] : 0;

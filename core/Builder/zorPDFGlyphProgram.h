@@ -1,5 +1,7 @@
-// zorPDFGlyphProgram: a TrueType font program that PDF input embeds, made
-// fit to be shown by glyph ids as simple fonts of PDF output. The program is
+// zorPDFGlyphProgram: a TrueType font program shown by glyph ids in PDF
+// output: one that PDF input embeds, made fit to be shown as simple fonts,
+// or the program of a text whose characters no simple font's encoding
+// holds, its glyphs found through the program's Unicode character map. The program is
 // often a subset without a character map (its glyphs renumbered, reached
 // only through the input's CIDs): each block of 256 glyph ids becomes a
 // program whose character map takes code c, and 0xF000 + c for a symbolic
@@ -27,6 +29,11 @@ public:
     int getAscent() const { return ascent; }
     int getDescent() const { return descent; }
     const int* getBBox() const { return bbox; }
+
+    // The glyph of a Unicode value in the program's own Unicode character
+    // map ((3,10) format 12, else (3,1) or platform 0 format 4); 0 when it
+    // has none.
+    uint16_t glyphOf(uint32_t unicode) const;
 
     // The program with the character map of the block in place of its own;
     // the tables in tag order, the checksums and the head's adjustment set.

@@ -206,6 +206,10 @@ public:
     virtual void setFont(zorTextObject* text, zorAFPFont* font, int mode);
     // A predefined font at 10 points with WinAnsiEncoding.
     virtual void setDefPDFFont(const char* name);
+    // The Courier of line-data records at their page's size in points.
+    virtual void setRecordFont(float points);
+    // A predefined font at that size with WinAnsiEncoding.
+    void setLibraryFont(const char* name, float points);
     void setSubRefFont(zorTextObject* text, zorAFPFont* font, int mode);
     // 1 when the font name (or an alias) is a standard font and it was set.
     int checkAndSetStandardFont(zorTextObject* text, zorAFPFont* font);
@@ -233,6 +237,19 @@ public:
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the font
     // cannot be shown so.
     bool writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font);
+    // A text of characters its substitute font's Windows ANSI encoding
+    // cannot show (Cyrillic, Greek, Polish letters, arrows, ...): shown by
+    // glyph ids in a composite font (Identity-H, with its ToUnicode map)
+    // over the TrueType program that draws the font: the one the page
+    // carries, the PC font file found for it, else the system's font of its
+    // name and style (zorPDFVisitorGlyphText.cpp). False, nothing written,
+    // when the text needs no such font or no TrueType program can be had.
+    bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // The file of the TrueType program that draws the font's text, or "".
+    std::string trueTypeProgramOf(zorTextObject* text, zorAFPFont* font);
+    // After a text in a font no font setter chose: the next text sets its
+    // own font.
+    void forgetCurrentFont();
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
     void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
     void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -207,8 +208,11 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
         fail(zorException::NULL_TYPE3_ENCODING, cs, cp.name.c_str());
     std::vector<_zpdf_char_entry> procedures;
     procedures.reserve(static_cast<size_t>(type3->getCharInfoCount()));
+    // Codes that show one character (the default character standing in
+    // for several) share its procedure: a glyph name is one entry.
+    std::set<std::string> named;
     for (int i = 0; i < type3->getCharInfoCount(); ++i)
-        if (glyphs[i] != nullptr)
+        if (glyphs[i] != nullptr && (glyphs[i]->glyphName == nullptr || named.insert(glyphs[i]->glyphName).second))
             procedures.push_back({glyphs[i]->glyphName, glyphs[i]->procedure,
                                   static_cast<int64_t>(glyphs[i]->procedureLength)});
 

@@ -14,17 +14,25 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "EncodingTableResource.h"
 #include "FontResource.h"
 #include "GlyphCollection.h"
 #include "zorAFPFont.h"
+#include "zorCodePage.h"
 #include "zorCoordinateSystem.h"
 #include "zorGlobalDSPool.h"
 #include "zorLogStream.h"
 #include "zorPDFGlyphProgram.h"
+#include "zorFontRecords.h"
+#include "zorFontRepresentation.h"
+#include "zorGlobalRes.h"
+#include "zorMappedRes.h"
 #include "zorPDFVisitor.h"
+#include "zorSystemFonts.h"
+#include "zorTTFRepresentation.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
 
@@ -55,9 +63,26 @@ struct GlyphFont {
 
 } // namespace
 
+namespace {
+
+// A TrueType program that shows text by Unicode, and the glyphs its font
+// has shown so far with their Unicode values (-1 for none).
+struct UnicodeFont {
+    zorPDFGlyphProgram program;
+    std::string name;
+    std::string baseName;
+    _zpdf_font_desc descriptor = {};
+    std::map<uint16_t, int32_t> glyphs;
+};
+
+} // namespace
+
 class zorPDFGlyphPrograms {
 public:
     std::map<std::string, std::unique_ptr<GlyphFont>> byFile;
+    // Programs that show text by Unicode, by file; null for a file that
+    // holds no usable TrueType program.
+    std::map<std::string, std::unique_ptr<UnicodeFont>> unicodeByFile;
 };
 
 namespace {
@@ -107,6 +132,16 @@ std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font)
 }
 
 } // namespace
+
+void zorPDFVisitor::forgetCurrentFont()
+{
+    // The library's current font is none the font setters chose: the next
+    // text sets its own.
+    currentAFPFont = nullptr;
+    currentFontHeight = -2;
+    fontLocalMapId = etFontLocalMapId = 256;
+    currentCodePageName.clear();
+}
 
 bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font)
 {
@@ -206,12 +241,204 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         coordinateSystem->incrementIValue(width);
         endText(spaced ? 2ul : 0ul);
     }
-    // The library's current font is none the visitor chose: the next text
-    // sets its own.
-    currentAFPFont = nullptr;
-    currentFontHeight = -2;
-    fontLocalMapId = etFontLocalMapId = 256;
-    currentCodePageName.clear();
+    forgetCurrentFont();
+    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    handleUnderScore(text, font, start, end);
+    return true;
+}
+
+namespace {
+
+// True when a character has no Windows ANSI code (WinAnsiEncoding).
+bool outsideWinAnsi(int u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return false;
+    for (int byte = 0x80; byte < 0xA0; ++byte)
+        if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte)) == u)
+            return false;
+    return true;
+}
+
+// The letters a ligature character (U+FB00 to U+FB06) stands for; null for
+// other characters.
+const char* ligatureLetters(int u)
+{
+    static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    return u >= 0xFB00 && u <= 0xFB06 ? letters[u - 0xFB00] : nullptr;
+}
+
+// The characters a text shows: its own, but where it has a reading text (a
+// ligature of PDF input spelled out) and no character beyond Windows ANSI
+// but ligatures, the reading text's; ligatures among other characters are
+// spelled out in their letters.
+std::vector<int> shownCharacters(zorTextObject* text)
+{
+    const std::vector<int> own = text->getCodePoints();
+    const char* reading = text->getReadingText();
+    bool others = false;
+    for (int u : own)
+        others = others || (outsideWinAnsi(u) && ligatureLetters(u) == nullptr);
+    std::vector<int> shown;
+    if (reading != nullptr && !others) {
+        for (const char* p = reading; *p != '\0'; ++p) {
+            const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
+            shown.push_back(u < 0 ? static_cast<unsigned char>(*p) : u);
+        }
+        return shown;
+    }
+    for (int u : own) {
+        if (const char* letters = ligatureLetters(u))
+            for (const char* p = letters; *p != '\0'; ++p)
+                shown.push_back(*p);
+        else
+            shown.push_back(u);
+    }
+    return shown;
+}
+
+} // namespace
+
+std::string zorPDFVisitor::trueTypeProgramOf(zorTextObject* text, zorAFPFont* font)
+{
+    if (font != nullptr && font->isDataObject()) {
+        const char* file = font->getDataFontFile();
+        return file != nullptr ? file : "";
+    }
+    tagCODEPAGE_USEDCHAR* used = font != nullptr ? getCodePageUsedCharObj(text, font, false) : nullptr;
+    if (used != nullptr && used->fontRep != nullptr && used->fontRep->getType() == ZOR_REP_TRUETYPE &&
+        !zorUtils::isEmpty(used->fontRep->getName()))
+        return used->fontRep->getName();
+    // A standard or attribute face (or a Type 1 file): the system's
+    // TrueType font of the face's name and style.
+    const char* name = used != nullptr && used->usedFontName[0] != '\0' ? used->usedFontName
+                       : font != nullptr && !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName()
+                                                                                        : "Helvetica";
+    char file[FONT_FILE_NAME_SIZE] = {};
+    const bool bold = font != nullptr && font->isBold();
+    const bool italic = font != nullptr && font->isItalic();
+    return zorSystemFonts::find(name, bold, italic, file, sizeof file) ? file : "";
+}
+
+bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode)
+{
+    if (text == nullptr || pdfDoc == nullptr)
+        return false;
+    // A font of the Symbol encoding, or one whose code page renames its
+    // codes, shows its own characters.
+    const char* encoding = text->getMappedFont() != nullptr ? text->getMappedFont()->getEncoding()
+                           : font != nullptr                ? font->getEncoding()
+                                                            : nullptr;
+    if (!zorUtils::isEmpty(encoding) && strcasecmp(encoding, "SYMBOL") == 0)
+        return false;
+    zorCodePage* page = text->getTextCodePage();
+    if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences()))
+        return false;
+    const std::vector<int> characters = shownCharacters(text);
+    if (std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
+        return false;
+    const std::string file = trueTypeProgramOf(text, font);
+    if (file.empty())
+        return false;
+    if (!glyphPrograms)
+        glyphPrograms = std::make_shared<zorPDFGlyphPrograms>();
+    auto known = glyphPrograms->unicodeByFile.find(file);
+    if (known == glyphPrograms->unicodeByFile.end()) {
+        std::unique_ptr<UnicodeFont> loaded(new UnicodeFont);
+        unsigned char* bytes = nullptr;
+        unsigned long length = 0;
+        zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+        zorFontRepresentation* rep = pool->getFontRep(file.c_str());
+        if (rep == nullptr) {
+            std::string path = file;
+            rep = parseFontFile(&path[0], ZOR_FONT_TRUETYPE, true);
+            if (rep != nullptr)
+                rep->setUniqueId(file.c_str());
+        }
+        if (rep != nullptr && rep->getType() == ZOR_REP_TRUETYPE &&
+            zorUtils::getFileSize(file.c_str()) <= static_cast<int64_t>(MAX_PROGRAM_SIZE) &&
+            zorUtils::readFile(file.c_str(), &bytes, &length) == 1 && loaded->program.load(bytes, length)) {
+            auto* ttf = static_cast<zorTTFRepresentation*>(rep);
+            loaded->baseName = !zorUtils::isEmpty(ttf->getPSFontName()) ? ttf->getPSFontName() : "NULL";
+            loaded->name = loaded->baseName + "-Identity-H/" + file;
+            fillFontDesc(rep, &loaded->descriptor);
+            // Symbolic: the glyphs are reached by id, not by a standard
+            // character set.
+            loaded->descriptor.flags = 4 + (rep->isFixedPitch() ? 1 : 0) + (rep->isItalic() ? 64 : 0);
+        } else {
+            loaded.reset();
+        }
+        delete[] bytes;
+        known = glyphPrograms->unicodeByFile.emplace(file, std::move(loaded)).first;
+    }
+    UnicodeFont* held = known->second.get();
+    if (held == nullptr)
+        return false;
+
+    std::vector<uint16_t> glyphs;
+    for (int u : characters) {
+        const uint16_t g = held->program.glyphOf(static_cast<uint32_t>(u));
+        glyphs.push_back(g);
+        auto at = held->glyphs.emplace(g, g != 0 ? u : -1).first;
+        if (at->second < 0 && g != 0)
+            at->second = u;
+        if (g == 0)
+            if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
+                l->log("\n==>Font=%s Warning! No glyph for character U+%04X", held->baseName.c_str(), u);
+    }
+    std::vector<uint16_t> ids, widths;
+    std::vector<int32_t> unicodes;
+    for (const auto& g : held->glyphs) {
+        ids.push_back(g.first);
+        widths.push_back(held->program.getAdvance(g.first));
+        unicodes.push_back(g.second);
+    }
+
+    const float resolution =
+        coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    const unsigned long flags = beginText(text, font, mode);
+    std::string baseName = held->baseName;
+    _zpdf_font_desc desc = held->descriptor;
+    desc.fontName = &baseName[0];
+    int rc = zpdf_setGlyphFontUsingFile(pdfDoc, held->name.c_str(), baseName.c_str(),
+                                        fontSizeOf(font != nullptr ? font->getHeight() : -1), &desc, file.c_str(),
+                                        static_cast<int>(ids.size()), ids.data(), widths.data(), unicodes.data());
+    checkLibraryCall("writeTextUsingUnicodeFont()->zpdf_setGlyphFontUsingFile()", rc);
+
+    // Word spacing applies to no two-byte code: with a variable space
+    // increment the blanks are steps of the pen between the words.
+    const bool spaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
+    const float scaling = pdfDoc->horizontalScaling / 100.0f;
+    const float blank = (text->getVariableSpaceIncrement() * 72 / upi + pdfDoc->characterSpacing) * scaling;
+    const bool shown = isPresentable(text) > 0;
+    for (size_t from = 0; from < glyphs.size();) {
+        if (spaced && characters[from] == ' ') {
+            coordinateSystem->incrementIValue(blank / 72 * resolution);
+            ++from;
+            continue;
+        }
+        size_t to = from;
+        std::string bytes;
+        for (; to < glyphs.size() && !(spaced && characters[to] == ' '); ++to) {
+            bytes.push_back(static_cast<char>(glyphs[to] >> 8));
+            bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
+        }
+        float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        // The character spacing after a word's last glyph, before a blank.
+        if (to < glyphs.size())
+            width += pdfDoc->characterSpacing * scaling;
+        if (shown) {
+            zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()),
+                             coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
+            checkLibraryCall("writeTextUsingUnicodeFont()->zpdf_textAligned()");
+        }
+        coordinateSystem->incrementIValue(width / 72 * resolution);
+        from = to;
+    }
+    endText(flags);
+    forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
     return true;

@@ -544,6 +544,10 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     };
     const int64_t nx = count(area.cx * S / tx);
     const int64_t ny = count(area.cy * S / ty);
+    // Tiles repeat from the area's top left corner and are cut at its right
+    // and bottom edges; y grows upwards here, from the area's bottom (y0):
+    // the whole rows stand above the cut row.
+    const float yTiles = y0 + static_cast<float>(area.cy * S - static_cast<double>(ny) * ty);
 
     zorIni* ini = getSettings();
     int flags = 3, choice = COMPRESS_LIBRARY_CHOICE;
@@ -603,7 +607,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
                               static_cast<double>(bottom.cell != nullptr ? nx : 0) + (corner.cell != nullptr ? 1 : 0);
     if (placements <= maxReplicatedPlacements) {
         for (int64_t r = 0; r < ny; ++r) {
-            const float y = y0 + r * ty;
+            const float y = yTiles + r * ty;
             for (int64_t c = 0; c < nx; ++c)
                 placeTile(x0 + c * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
             if (right.cell != nullptr)
@@ -611,7 +615,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
         }
         if (bottom.cell != nullptr)
             for (int64_t c = 0; c < nx; ++c)
-                placeCell(bottom, x0 + c * tx, y0 + ny * ty, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
+                placeCell(bottom, x0 + c * tx, y0, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
     } else {
         // Too many tiles to place one by one: the whole tiles fill their
         // region as a coloured tiling pattern that draws the tile once, the
@@ -619,6 +623,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
         // repeated one way only. Positions in points from here on; the
         // steps follow the device axes, whichever way they run on the page.
         const double px0 = x_Domain2Points(pdfDoc, x0), py0 = y_Domain2Points(pdfDoc, y0);
+        const double pyTiles = y_Domain2Points(pdfDoc, yTiles);
         const double spanX = area.cx * S > 0 ? area.cx * S : tx, spanY = area.cy * S > 0 ? area.cy * S : ty;
         const double scaleX = (x_Domain2Points(pdfDoc, static_cast<float>(x0 + spanX)) - px0) / spanX;
         const double scaleY = (y_Domain2Points(pdfDoc, static_cast<float>(y0 + spanY)) - py0) / spanY;
@@ -708,7 +713,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
             zpdf_grestore(pdfDoc);
         };
         fillWith(image->getUniqueImgName(), image->getOPImageBuffer(), image->getOPImageLength(), info->Width,
-                 info->Height, width, height, mask.get(), px0, py0, nx, ny,
+                 info->Height, width, height, mask.get(), px0, pyTiles, nx, ny,
                  "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
         auto fillWithCell = [&](const Cell& c, double ox, double oy, int64_t columns, int64_t rows,
                                 const char* label) {
@@ -718,12 +723,13 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
                      ox, oy, columns, rows, label);
         };
         if (right.cell != nullptr)
-            fillWithCell(right, px0 + nx * stepX, py0, 1, ny, "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
+            fillWithCell(right, px0 + nx * stepX, pyTiles, 1, ny,
+                         "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
         if (bottom.cell != nullptr)
-            fillWithCell(bottom, px0, py0 + ny * stepY, nx, 1, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
+            fillWithCell(bottom, px0, py0, nx, 1, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
     }
     if (corner.cell != nullptr)
-        placeCell(corner, x0 + nx * tx, y0 + ny * ty, "displayReplicateTrimIOCA()->zpdf_placeImageData(4)");
+        placeCell(corner, x0 + nx * tx, y0, "displayReplicateTrimIOCA()->zpdf_placeImageData(4)");
     outOfPageBounds(cs->getNativePos(), reached, static_cast<unsigned short>(rotation),
                     reinterpret_cast<const unsigned char*>(name.c_str()), GOT_IMAGE);
 }

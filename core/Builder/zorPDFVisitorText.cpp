@@ -194,26 +194,38 @@ void zorPDFVisitor::setFont(zorTextObject* text, zorAFPFont* font, int mode)
 
 void zorPDFVisitor::setDefPDFFont(const char* name)
 {
+    setLibraryFont(name, 10.0f);
+}
+
+void zorPDFVisitor::setRecordFont(float points)
+{
+    setLibraryFont("Courier", points);
+}
+
+void zorPDFVisitor::setLibraryFont(const char* name, float points)
+{
     const char* current = pdfDoc != nullptr ? zpdf_getCurrentFontName(pdfDoc) : nullptr;
     if (current == nullptr)
         current = "";
     const int previousHeight = currentFontHeight;
     const bool same = strcasecmp(name, current) == 0;
-    if (currentFontHeight != 100 || currentAFPFont != nullptr || !same) {
+    // The height in tenths of a point, as the font heights are kept.
+    const int height = static_cast<int>(points * 10 + 0.5f);
+    if (currentFontHeight != height || currentAFPFont != nullptr || !same) {
         currentAFPFont = nullptr;
-        currentFontHeight = 100;
+        currentFontHeight = height;
         currentCodePageName.clear();
         fontLocalMapId = etFontLocalMapId = 256;
         if (logsFonts())
             logFontDetails(nullptr, nullptr, nullptr, true);
     }
-    if (previousHeight == 100 && same)
+    if (previousHeight == height && same)
         return;
     if (horizontalScaling != 100) {
         zpdf_setHorizontalScaling(pdfDoc, 100);
         horizontalScaling = 100;
     }
-    int rc = zpdf_setFont(pdfDoc, name, "WinAnsiEncoding", 0, 0, 0, 10.0f, nullptr, nullptr);
+    int rc = zpdf_setFont(pdfDoc, name, "WinAnsiEncoding", 0, 0, 0, height / 10.0f, nullptr, nullptr);
     checkLibraryCall("setDefPDFFont()->zpdf_setFont()", rc);
 }
 
@@ -403,7 +415,7 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     moveAbsolutePosition(text);
     text->setRotation(text->getIAxisRot(), 0);
     setZPDFColor(text);
-    if (text->getRecordControlBytes() > 0 && text->getAfpFont() == nullptr) {
+    if (text->isRecordText() && text->getAfpFont() == nullptr) {
         writeRecordText(text);
         return;
     }
@@ -600,12 +612,17 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
 {
     if (text == nullptr)
         return;
-    const char* converted = reinterpret_cast<const char*>(text->getText());
+    // A text whose converted bytes lose letters (a ligature glyph of PDF
+    // input: "fi" read as one character) is shown as a reader reads it.
+    const char* converted = text->getReadingText() != nullptr ? text->getReadingText()
+                                                              : reinterpret_cast<const char*>(text->getText());
     const int length = converted != nullptr ? static_cast<int>(std::strlen(converted)) : 0;
     if (isTextNULL(text, converted, length))
         return;
     zorAFPFont* font = text->getAfpFont();
     assertTextForOutline(text, font);
+    if (writeTextUsingUnicodeFont(text, font, mode))
+        return;
     unsigned long flags = beginText(text, font, mode);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     const float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;
@@ -632,7 +649,7 @@ void zorPDFVisitor::writeRecordText(zorTextObject* text)
     if (length <= skip || isPresentable(text) <= 0)
         return;
     beginText(0);
-    setDefPDFFont("Courier");
+    setRecordFont(text->getRecordPointSize());
     zpdf_textAligned(pdfDoc, 0, converted + skip, length - skip, coordinateSystem->getNativeXPos(),
                      coordinateSystem->getNativeYPos(), 0);
     checkLibraryCall("writeRecordText()->zpdf_textAligned()");

@@ -33,6 +33,7 @@
 #include "zorString.h"
 #include "zorTextObject.h"
 #include "zorToviFontMetric.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -228,6 +229,15 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             spaceMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName));
         spaceCodePoint = codePage->getSpaceCharCodePoint();
     }
+    // A character the set lacks is measured as the code page's default
+    // character, else as its blank.
+    zorAFPCharMetrics* stand = codePage != nullptr && codePage->getDefaultCharName() != nullptr
+                                   ? dynamic_cast<zorAFPCharMetrics*>(
+                                         metrics->getCharMetrics(codePage->getDefaultCharName()))
+                                   : nullptr;
+    const char* standName = stand != nullptr ? codePage->getDefaultCharName() : spaceName;
+    if (stand == nullptr)
+        stand = spaceMetrics;
     // An outline set has no height of its own: it is drawn at the height
     // its text gives the font.
     const int height = rep->getHeight() != 0 ? rep->getHeight() : font->getHeight();
@@ -270,11 +280,13 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
                 width = toWidth(spaceIncrement * scale);
                 name = nullptr;
+            } else if (name == nullptr && charMetrics == nullptr && used->usage[j] != -1) {
+                charMetrics = stand;
             }
         }
         if (name != nullptr && charMetrics == nullptr) {
-            warnGlyph(cs, name, spaceMetrics != nullptr ? spaceName : nullptr, true);
-            charMetrics = spaceMetrics;
+            warnGlyph(cs, name, stand != nullptr ? standName : nullptr, true);
+            charMetrics = stand;
         }
         if (charMetrics != nullptr)
             width = toWidth(charMetrics->getWidth(0) * scale);
@@ -290,20 +302,25 @@ zorString* zorPDFVisitor::getEncodeStream(zorTextObject* text, zorAFPFont* font,
     const char* cs = font->getCharacterSetName();
     zorCodePage* codePage = zorAFPTextMetrics::codePageOf(text, font);
     const char* spaceName = codePage != nullptr ? codePage->getSpaceCharName() : nullptr;
-    auto* spaceMetrics =
-        spaceName != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName)) : nullptr;
+    const char* defaultName = codePage != nullptr ? codePage->getDefaultCharName() : nullptr;
+    auto* stand =
+        defaultName != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(defaultName)) : nullptr;
+    const char* standName = stand != nullptr ? defaultName : spaceName;
+    if (stand == nullptr && spaceName != nullptr)
+        stand = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(spaceName));
 
     std::unique_ptr<zorString> stream(new zorString());
     int lastWritten = -2;
     char item[80];
     for (int j = used->firstUsedChar; j >= 0 && j <= used->lastUsedChar; ++j) {
         const char* gcgid = used->gcgidName[j];
-        if (gcgid == nullptr)
+        if (gcgid == nullptr && used->usage[j] == -1)
             continue;
-        auto* charMetrics = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid));
-        if (charMetrics == nullptr) {
-            warnGlyph(cs, gcgid, spaceMetrics != nullptr ? spaceName : nullptr, false);
-            charMetrics = spaceMetrics;
+        auto* charMetrics =
+            gcgid != nullptr ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid)) : stand;
+        if (charMetrics == nullptr && gcgid != nullptr) {
+            warnGlyph(cs, gcgid, stand != nullptr ? standName : nullptr, false);
+            charMetrics = stand;
         }
         const char* psName = charMetrics != nullptr ? charMetrics->getPSName() : nullptr;
         if (psName == nullptr || *psName == '\0')
@@ -395,13 +412,9 @@ namespace {
 // five bytes it leaves out and the control bytes.
 int32_t winAnsiUnicode(int byte)
 {
-    static const int32_t upper[32] = {0x20AC, -1,     0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, -1,     0x017D, -1,
-                                      -1,     0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, -1,     0x017E, 0x0178};
     if (byte < 0x20 || byte > 0xFF || byte == 0x7F)
         return -1;
-    return byte >= 0x80 && byte < 0xA0 ? upper[byte - 0x80] : byte;
+    return zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte));
 }
 
 } // namespace

@@ -100,7 +100,7 @@ void zorRasterVisitor::writeTextObject(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     if (font == nullptr && text->getMappedFont() != nullptr)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
-    if (font == nullptr && text->getRecordControlBytes() > 0) {
+    if (font == nullptr && text->isRecordText()) {
         writeRecordText(text);
         return;
     }
@@ -134,8 +134,7 @@ void zorRasterVisitor::writeRecordText(zorTextObject* text)
         return;
     }
     // The back end draws the text object's text: the record's printable
-    // part stands in for it while it is drawn, at the default page's 10
-    // points.
+    // part stands in for it while it is drawn, at the record's size.
     const std::string whole(converted);
     text->setText(reinterpret_cast<const unsigned char*>(whole.c_str() + skip));
     subFontSet = false;
@@ -250,9 +249,17 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
             y = cs->getNativeYPos();
             continue;
         }
+        // A character the set lacks is drawn as its default character; one
+        // without a pattern still moves the pen by its increment.
+        if (m == nullptr)
+            m = metrics.getShownCharMetrics(b);
         zorFontGlyph* glyph = m != nullptr ? m->getFontGlyph() : nullptr;
-        if (glyph == nullptr)
+        if (glyph == nullptr) {
+            cs->incrementIValue(metrics.getShownCharIncrement(b) * S);
+            x = cs->getNativeXPos();
+            y = cs->getNativeYPos();
             continue;
+        }
         const int rowOffset = m->getBMPIndex() * maxY;
         const int gw = glyph->getWidth();
         const int gh = glyph->getHeight();
@@ -270,7 +277,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
                              minimumASpace);
             A = static_cast<float>(minimumASpace);
         }
-        const int W = metrics.getCharIncrement(b);
+        const int W = metrics.getShownCharIncrement(b);
         if (checks && W < m->getWidth(0))
             log->logInfo("\n==>CS=%s, Font Index(FNI) Character Increment is greater than Maximum Character "
                          "Increment given in Font Orientation(FNO). GCGID=%s, FNIValue=%0.2f, FNOValue=%d",

@@ -79,6 +79,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorRes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorCodePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorCodePageIBM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMapCodedFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMappedRes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorMediumMap.cpp

@@ -818,6 +818,10 @@ const char* zorAFPFont::getDataFontFile(int* reason) const
     int why = 0;
     if (reason == nullptr)
         reason = &why;
+    if (!residentFontFile.empty() && (fontData == nullptr || !fontData->isFound())) {
+        *reason = 0;
+        return residentFontFile.c_str();
+    }
     auto* data = dynamic_cast<zorResObjectContainer*>(fontData);
     zorGraphicObject* first = data != nullptr ? data->getFirstObject() : nullptr;
     if (first == nullptr || first->getType() != GOT_OBJECTCONTAINER) {

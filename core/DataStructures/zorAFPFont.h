@@ -16,6 +16,7 @@
 #define ZORAFPFONT_H
 
 #include <cstdint>
+#include <string>
 
 #include "zorFontUtils.h"
 #include "zorRepresentation.h"
@@ -195,6 +196,10 @@ public:
     // the font data holds no object container, -3 when the container holds
     // no TrueType font or no data.
     const char* getDataFontFile(int* reason = nullptr) const;
+    // The TrueType file of a data-object font the page names but does not
+    // carry: the font of that name in the font folder of the settings, or
+    // the system's. getDataFontFile gives it when no container was found.
+    void setResidentFontFile(const char* file) { residentFontFile = file != nullptr ? file : ""; }
 
     // Owned; the previous one is deleted.
     void setFontResource(de::tovi::ips::FontResource* r);
@@ -330,6 +335,7 @@ private:
     de::tovi::ips::FontResource* fontResource;
     bool dataObject;
     zorRes* fontData;
+    std::string residentFontFile;
 };
 
 #endif

@@ -118,7 +118,11 @@ double zorAFPTextMetrics::getMetricScale(double resolution) const
 
 int zorAFPTextMetrics::getCharIncrement(unsigned char code)
 {
-    zorAFPCharMetrics* m = getCharMetrics(code);
+    return incrementOf(getCharMetrics(code));
+}
+
+int zorAFPTextMetrics::incrementOf(zorAFPCharMetrics* m) const
+{
     if (m == nullptr)
         return 0;
     int maximum = metrics->getMaxCharInc(0);
@@ -128,6 +132,27 @@ int zorAFPTextMetrics::getCharIncrement(unsigned char code)
         return maximum;
     const int width = m->getWidth(0) == ZOR_FONTLIB_UNSET_UNSIGNED ? 0 : m->getWidth(0);
     return maximum > 0 && width > maximum ? maximum : width;
+}
+
+zorAFPCharMetrics* zorAFPTextMetrics::metricsNamed(const char* gcgid) const
+{
+    return gcgid != nullptr && *gcgid != '\0' ? dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(gcgid))
+                                              : nullptr;
+}
+
+zorAFPCharMetrics* zorAFPTextMetrics::getShownCharMetrics(unsigned char code)
+{
+    zorAFPCharMetrics* own = getCharMetrics(code);
+    if (own != nullptr || !isValid())
+        return own;
+    zorAFPCharMetrics* fallback = metricsNamed(codePage->getDefaultCharName());
+    return fallback != nullptr ? fallback : metricsNamed(codePage->getSpaceCharName());
+}
+
+int zorAFPTextMetrics::getShownCharIncrement(unsigned char code)
+{
+    zorAFPCharMetrics* m = getShownCharMetrics(code);
+    return m != nullptr ? incrementOf(m) : getSpaceIncrement();
 }
 
 int zorAFPTextMetrics::getSpaceIncrement() const

@@ -45,6 +45,14 @@ public:
     // The metrics of a byte of the text as read; null when the code page
     // has no GCGID for it or the character set no metrics for the GCGID.
     zorAFPCharMetrics* getCharMetrics(unsigned char code);
+    // The metrics a byte is drawn and measured with: its own, else those of
+    // the code page's default character, else those of its blank; null
+    // when the set has none of them. A character the set lacks then takes
+    // the default character's place instead of collapsing to nothing.
+    zorAFPCharMetrics* getShownCharMetrics(unsigned char code);
+    // The increment getShownCharMetrics gives a byte in metric units; the
+    // font's space increment when it gives none.
+    int getShownCharIncrement(unsigned char code);
 
     // Gives each code the record counts as used the metrics of the byte it
     // was read as, where the record has none yet.
@@ -71,6 +79,8 @@ public:
 
 private:
     void resolve(zorAFPFont* font);
+    int incrementOf(zorAFPCharMetrics* m) const;
+    zorAFPCharMetrics* metricsNamed(const char* gcgid) const;
 
     zorAFPFont* characterSet = nullptr;
     zorIPSFontRepresentation* representation = nullptr;

@@ -173,6 +173,14 @@ CpLine parseLine(const std::string& line, bool defFormat, int defaultChar, const
 
 bool isNoStdEncoding(const char* name) { return zorString::compare(name, "nostdencoding", true); }
 
+bool endsWithCp(const std::string& name)
+{
+    return name.size() > 3 && zorString::compare(name.c_str() + name.size() - 3, ".cp", true);
+}
+
+// The warning that a code page named by number was found nowhere.
+const int CODE_PAGE_NOT_FOUND = 24;
+
 // Reads the next non-comment line, trimmed; false at the end of the file.
 bool nextLine(FILE*& file, zorString& raw, std::string& line)
 {
@@ -563,6 +571,48 @@ bool zorCodePage::findFile(const char* base, const char* extension)
     return true;
 }
 
+bool zorCodePage::findNamedFile(const char* text)
+{
+    if (!text || !*text)
+        return false;
+    std::string base(text);
+    if (endsWithCp(base)) {
+        // A file name: taken as given, never "37.cp.cp".
+        if (findFile(base.c_str(), ""))
+            return true;
+        base.erase(base.size() - 3);
+    } else if (findFile(base.c_str(), ".cp")) {
+        return true;
+    }
+    const int number = numberOf(text);
+    return number > 0 && std::to_string(number) != base && findFile(std::to_string(number).c_str(), ".cp");
+}
+
+int zorCodePage::numberOf(const char* name)
+{
+    if (!name)
+        return 0;
+    std::string n(name);
+    if (endsWithCp(n))
+        n.erase(n.size() - 3);
+    for (const char* prefix : {"IBM-", "IBM", "CP"})
+        if (n.size() > std::strlen(prefix) && zorString::compare(n.c_str(), prefix, true, std::strlen(prefix))) {
+            n.erase(0, std::strlen(prefix));
+            break;
+        }
+    if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int number = std::stoi(n);
+    return number <= 0xFFFF ? number : 0;
+}
+
+void zorCodePage::warnNotFound(const char* instead) const
+{
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, CODE_PAGE_NOT_FOUND,
+                            zorException::SEVERITY_WARNING, true, getCPGID(),
+                            orNull(getCodePagePath(), "(null)"), instead);
+}
+
 void zorCodePage::mapCodePage(bool withDefault)
 {
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
@@ -582,27 +632,33 @@ void zorCodePage::mapCodePage(bool withDefault)
             found = true;
         }
     }
-    if (!found && id && *id && findFile(id, ".cp")) { // 2. the CPGID
+    if (!found && findNamedFile(id)) { // 2. the CPGID
         setEncoding("ANSI");
         if (mapFileLocation != MAP_CPGID)
             mapFileLocation = MAP_NAMED;
         found = true;
     }
+    if (!found && findIBM(numberOf(id))) { // 2a. IBM's code page of that number
+        setEncoding("ANSI");
+        mapFileLocation = MAP_IBM;
+        found = true;
+    }
+    // From here on a code page that names itself by CPGID is replaced by
+    // another one: a numbered warning says which.
+    const bool named = !found && id && *id;
     if (!found && loaded && withDefault) { // 3. the DEFAULT entry
         FOCA_CODEPAGEMAP* e = mapper->getCodePage("DEFAULT", true);
         if (e && findFile(e->fileBaseName, ".cp")) {
             setEncoding(e->encoding);
-            if (!quiet() && id && *id)
-                fprintf(pSTDERR,
-                        "Warning! Unable to load codepage %s.cp, using DEFAULT Codepage (%s) of "
-                        "Mappingdef\n",
-                        id, getMapFileName());
+            if (named)
+                warnNotFound(("the DEFAULT code page of the mapping definition (" +
+                              std::string(getMapFileName()) + ")").c_str());
             mapFileLocation = MAP_MAPPINGDEF_DEFAULT;
             found = true;
         }
     }
     if (!found && name && *name && dir) { // 4. the code page's own name
-        if (findFile(name, isNoStdEncoding(name) ? ".def" : ".cp")) {
+        if (isNoStdEncoding(name) ? findFile(name, ".def") : findNamedFile(name)) {
             setEncoding("ANSI");
             found = true;
         }
@@ -627,7 +683,10 @@ void zorCodePage::mapCodePage(bool withDefault)
         }
         if (findFile(base.c_str(), ".cp")) {
             setEncoding("ANSI");
-            if (!quiet())
+            if (named)
+                warnNotFound(("the default code page of the settings (" + std::string(getMapFileName()) + ")")
+                                 .c_str());
+            else if (!quiet())
                 fprintf(pSTDERR,
                         "Warning! Unable to load codepage %s.cp, using DEFAULT Codepage (%s) of INI "
                         "File\n",
@@ -638,17 +697,40 @@ void zorCodePage::mapCodePage(bool withDefault)
     }
     if (!found && findFile("382", ".cp")) { // 6. the fixed fall-back
         setEncoding("ANSI");
-        if (!quiet())
+        if (named)
+            warnNotFound("code page 382.cp");
+        else if (!quiet())
             fprintf(pSTDERR, "Warning! Unable to load codepage %s.cp, using default Codepage 382.cp\n",
                     orNull(id, "(null)"));
         mapFileLocation = MAP_HARDCODED;
         found = true;
     }
     if (!found) { // 7. the built-in table
+        if (named)
+            warnNotFound("the built-in code page 500");
         setMapFileName(nullptr);
         mapFileLocation = MAP_PAGEDEF_DEFAULT;
     }
     fillCodePageArray();
+}
+
+void zorCodePage::presetTables(unsigned char defaultByte)
+{
+    for (int cp = 0; cp < size; ++cp) {
+        if (!cpTable[cp])
+            cpTable[cp] = new tagCPMapping();
+        cpTable[cp]->singleByte = defaultByte;
+        cpTable[cp]->unicode = 0x20;
+        cpTable[cp]->codePoint = static_cast<unsigned char>(cp);
+        sbTable[cp] = nullptr;
+    }
+    for (auto& page : unicodePages) {
+        delete[] page;
+        page = nullptr;
+    }
+    for (auto* list : glyphLists)
+        if (list)
+            list->removeAll();
 }
 
 int zorCodePage::getLineCount(const char* fileName)
@@ -674,6 +756,8 @@ int zorCodePage::getLineCount(const char* fileName)
 
 int zorCodePage::fillCodePageArray()
 {
+    if (mapFileLocation == MAP_IBM)
+        return fillFromIBM();
     const bool noStd = isNoStdEncoding(getCodePageName());
     FILE* file = nullptr;
     if (getMapFileName())
@@ -704,21 +788,7 @@ int zorCodePage::fillCodePageArray()
     if (!cpTable)
         createAndInitMappingTable(size >= 1 ? size : noStd ? getLineCount(getMapFileName()) : 256);
     const int d = static_cast<unsigned char>(defaultCharacter());
-    for (int cp = 0; cp < size; ++cp) {
-        if (!cpTable[cp])
-            cpTable[cp] = new tagCPMapping();
-        cpTable[cp]->singleByte = static_cast<unsigned char>(d);
-        cpTable[cp]->unicode = 0x20;
-        cpTable[cp]->codePoint = static_cast<unsigned char>(cp);
-        sbTable[cp] = nullptr;
-    }
-    for (auto& page : unicodePages) {
-        delete[] page;
-        page = nullptr;
-    }
-    for (auto* list : glyphLists)
-        if (list)
-            list->removeAll();
+    presetTables(static_cast<unsigned char>(d));
     cpUnicode = noStd;
     int sequence = -1;
     bool first = true;

@@ -3,8 +3,10 @@
 // ".notdef"), its Unicode value and the single-byte code the outputs use.
 // The table comes from a code page file of the code page folder: "<name>.cp",
 // or "nostdencoding.def" for the non-standard encoding whose characters are
-// known only by glyph name. mapCodePage finds the file, fillCodePageArray
-// loads it; the translations below read the loaded tables.
+// known only by glyph name; a numbered code page without a file of its own
+// is IBM's code page of that number as the system's iconv knows it.
+// mapCodePage finds the file, fillCodePageArray loads it; the translations
+// below read the loaded tables.
 //
 // Lookups by code point, by single-byte code and by Unicode value are array
 // indexing (two-level Unicode pages allocated on demand); glyph names of the
@@ -45,7 +47,8 @@ public:
         MAP_CPGID = 3,              // an AFP code page resource with a CPGID
         MAP_MAPPINGDEF_DEFAULT = 4, // the [CODEPG] entry DEFAULT
         MAP_INI = 5,                // the default code page of the settings
-        MAP_HARDCODED = 6           // the fixed fall-back "382.cp"
+        MAP_HARDCODED = 6,          // the fixed fall-back "382.cp"
+        MAP_IBM = 7                 // IBM's code page of the CPGID's number, from iconv
     };
     typedef zorMapFileLocation MapFileLocation;
 
@@ -77,6 +80,9 @@ public:
     // definition's DEFAULT entry).
     void mapCodePage(bool withDefault);
     int fillCodePageArray();
+    // The code page number a name or CPGID carries: "37", "037", "37.cp",
+    // "cp500" and "IBM1140" carry 37, 37, 37, 500 and 1140; 0 for none.
+    static int numberOf(const char* name);
     // Lines of the file in the code page folder (";" lines not counted); 0
     // when it cannot be opened, -1 for null.
     int getLineCount(const char* fileName);
@@ -181,6 +187,20 @@ private:
     void mapUnicode(const int* values, unsigned short n, unsigned char** out,
                     unsigned short* outCount, bool toEbcdic);
     bool findFile(const char* base, const char* extension);
+    // The file a code page name or CPGID names: "<text>.cp" (the text as
+    // given when it ends in ".cp"), else the file of its number.
+    bool findNamedFile(const char* text);
+    // IBM's code page of that number through iconv; false when the system
+    // has none. The map file name becomes the iconv name.
+    bool findIBM(int number);
+    int fillFromIBM();
+    // Before a load: every code point's entry the default single-byte code
+    // and Unicode blank, the single-byte table, Unicode pages and glyph
+    // lists empty.
+    void presetTables(unsigned char defaultByte);
+    // Says that the code page the CPGID names was found nowhere and which
+    // table its text is read with instead.
+    void warnNotFound(const char* instead) const;
 
     tagCPMapping** cpTable;
     tagCPMapping* defChar;

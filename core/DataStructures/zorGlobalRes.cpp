@@ -489,7 +489,8 @@ zorRes* zorGlobalRes::get(const char* name, ResType kind)
             res = getResource(name, zorRes::RES_MEDIUMMAP, nullptr);
         }
     }
-    if ((res == nullptr || !res->isFound()) && ini()->isStrict())
+    if ((res == nullptr || !res->isFound()) && ini()->isStrict() &&
+        !((kind == zorRes::RES_FONT || kind == zorRes::RES_CODEPAGE) && zorArrayFontMapper::isResidentFont(name)))
         throw new zorException(__FILE__, __LINE__, zorException::REQUIRED_RESOURCE_NOT_FOUND,
                                zorException::SEVERITY_ERROR, true, name, kindText(kind, name));
     if (res == nullptr)

@@ -23,6 +23,7 @@
 #include "zorString.h"
 #include "zorToviFontMetric.h"
 #include "zorUtils.h"
+#include "zorVisitor.h"
 
 namespace {
 
@@ -307,6 +308,21 @@ zorRes* zorGlobalRes::getDataObjectFont(const char* typeface, unsigned char kind
                       typeface, kind == 1 ? "TTF" : "TTC");
         throw static_cast<const char*>(message);
     }
+    // A TrueType font the page names but does not carry is a resident one:
+    // its file in the font folder of the settings, else the system's font
+    // of its name ("Arial Bold": the family's bold face, or the family that
+    // stands for it).
+    std::string resident;
+    if (!container->isFound()) {
+        char metrics[zorVisitor::FONT_FILE_NAME_SIZE] = "";
+        char program[zorVisitor::FONT_FILE_NAME_SIZE] = "";
+        ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+        if ((zorVisitor::findFontFileInPlaces(nullptr, typeface, false, false, nullptr, metrics, program, true, true,
+                                              &type, false) == 1 &&
+             type == ZOR_FONT_TRUETYPE) ||
+            zorVisitor::findSystemFontFile(typeface, false, false, metrics, program, &type) == 1)
+            resident = program;
+    }
     zorLinkedList<zorRes>* list = getResourceList(
         zorRes::RES_FONT, container->isInline() ? zorResParser::SPOOL_LEVEL : zorResParser::PROCESS_LEVEL,
         "C0000000");
@@ -334,6 +350,7 @@ zorRes* zorGlobalRes::getDataObjectFont(const char* typeface, unsigned char kind
     font->setInline(container->isInline());
     font->setDataObject(true);
     font->setFontData(container);
+    font->setResidentFontFile(resident.c_str());
     list->add(font);
     return font;
 }

@@ -138,6 +138,7 @@ zorIOStream* zorIOStream::initialize()
     record->clear();
     segmentDumper = nullptr;
     pushBack = false;
+    recordWords = false;
     return this;
 }
 
@@ -348,10 +349,19 @@ zorStructuredField* zorIOStream::getSFIBlock()
 
     currentFieldOffset += record->getSFLength();
     record->clear();
+    if (recordWords)
+    {
+        // The record's descriptor word: an end of the input here is the
+        // clean end of the spool.
+        for (int i = 0; i < 4; ++i)
+            s->getByte();
+        currentFieldOffset += 4;
+    }
     record->setOffsetInFile(currentFieldOffset);
     // The stream's own detection decides, except for the one read that takes
-    // a field a recovery found behind its 0x5A.
-    introducerMode = s->is5A() || recoveredIntroducer;
+    // a field a recovery found behind its 0x5A; a field of a record always
+    // begins with it.
+    introducerMode = s->is5A() || recoveredIntroducer || recordWords;
     recoveredIntroducer = false;
 
     if (introducerMode)

@@ -97,6 +97,11 @@ public:
     // E076 when none is found within 4 KiB.
     void skipToNextSFIBlock();
     void set5A(bool on) { introducerMode = on; }
+    // Each field read is a record of its own with a record descriptor word
+    // before its 0x5A, as resources inline in mixed-mode data with RDW
+    // records are.
+    void setRecordWords(bool on) { recordWords = on; }
+    bool hasRecordWords() const { return recordWords; }
     bool setIf5A();
     bool is5A();
     void setRevertLastReadSFIBlock(bool on) { pushBack = on; }
@@ -174,6 +179,7 @@ private:
     bool resourceFile;
     zorIOStream* segmentDumper;
     bool pushBack;
+    bool recordWords = false;
 };
 
 #endif

@@ -315,6 +315,11 @@ void zorImageObject::buildPDFOutput(bool bestCompression)
                 samples.info.XResolution = out.info.XResolution;
                 samples.info.YResolution = out.info.YResolution;
                 buildTrims(samples);
+                // A replicated tile is placed as plain samples beside its
+                // cells, in their polarity: coded data read as samples
+                // drew noise.
+                if (replicate && samples.data != nullptr && samples.length > 0)
+                    out = std::move(samples);
             } catch (zorImgException* e) {
                 zorImageConversion::raiseImageError(e);
             }
@@ -560,6 +565,39 @@ void zorImageObject::createOPImageForAFP()
         if (info == nullptr)
             return;
         const _zorImgInfo source = *info;
+        // Trimmed to the object area, shaped for IS/2, turned, or made
+        // bilevel: else an IOCA image needs no change.
+        auto passesAsRead = [&]() {
+            if (imageType != IMG_IOCA || source.Tiled || source.BandCount > 1 || source.Width <= 0 ||
+                source.Height <= 0)
+                return false;
+            if (mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0 &&
+                (leftTrim > 0 || topTrim > 0 || trimSize.cx < source.Width || trimSize.cy < source.Height))
+                return false;
+            unsigned short turn = getIAxisRot() % 360;
+            if (rule.complianceLevel == 4 || (rule.autoRotate && turn % 90 == 0 && turn != 0))
+                return false;
+            if (source.BitsPerPixel == 1)
+                return !(rule.byteAlign && source.Width % 8 != 0);
+            if (rule.forceBilevel || rule.complianceLevel == 3 || rule.bilevelFormat)
+                return false;
+            // A colour image is written grey without colour output.
+            bool colour = source.BitsPerPixel == 24 || source.BitsPerPixel == 32 || source.SamplesPerPixel > 1;
+            return rule.color || !colour;
+        };
+        if (passesAsRead()) {
+            // Nothing to change: the image data goes out as read, so that a
+            // bilevel image keeps its width and a lossless one its pixels.
+            std::unique_ptr<unsigned char[]> copy(new unsigned char[dataLength]);
+            std::memcpy(copy.get(), data, (size_t)dataLength);
+            setOPImgInfo(info);
+            zorUtils::takeOverArray(output, outputLength, copy.release(), dataLength);
+            // The function set the image was read with, else one for its
+            // depth.
+            if (functionSet == 0 || functionSet == 0xFF)
+                functionSet = (unsigned char)(source.BitsPerPixel == 1 ? 10 : (source.BitsPerPixel == 32 ? 45 : 11));
+            return;
+        }
 
         // Mapping 0x10 keeps only the part inside the object area.
         if (mappingOption == 0x10 && trimSize.cx > 0 && trimSize.cy > 0) {

@@ -13,6 +13,7 @@
 #include "zorMedia.h"
 #include "zorNOP.h"
 #include "zorPDFBookMark.h"
+#include "zorReferenceObjectList.h"
 #include "zorResKinds.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
@@ -51,13 +52,22 @@ bool writeObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor)
     return any;
 }
 
-void writeIncludes(zorLinkedList<zorIncludedRes>* list, zorVisitor* visitor, zorMedia* content, bool medium)
+// With inPlace, an include that has its place among the page's objects (a
+// reference object list) is handed to that place and written when the walk
+// reaches it: a picture included after a page-size rule stays above it.
+void writeIncludes(zorLinkedList<zorIncludedRes>* list, zorVisitor* visitor, zorMedia* content, bool medium,
+                   bool inPlace = false)
 {
     for (zorNode<zorIncludedRes>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
          n = n->getNextNodePtr()) {
         zorIncludedRes* inc = n->getInfo();
         if (inc == nullptr)
             continue;
+        zorGraphicObject* place = inc->getMediaReferenceObject();
+        if (inPlace && !medium && place != nullptr && place->getType() == GOT_REFERENCELIST) {
+            static_cast<zorReferenceObjectList*>(place)->placeInclude(inc, content);
+            continue;
+        }
         zorResKinds::positionIncluded(inc->getIncludeRes(), content->getResolution());
         inc->setParent(content);
         inc->write(visitor, medium);
@@ -317,7 +327,7 @@ void zorPage::writeFrame(zorVisitor* visitor, zorMedia* content)
         writeScriptObjects(content->getBelowSFObjectsList(), visitor);
         writeIncludes(content->getMediumInclResList(), visitor, content, true);
         visitor->setPageOffset(content->getMediumOffsetPosition());
-        writeIncludes(content->getInclResList(), visitor, content, false);
+        writeIncludes(content->getInclResList(), visitor, content, false, true);
         visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
         visitor->getVisitorType();
         writeObjects(content->getObjectList(), visitor);

@@ -1,5 +1,8 @@
 #include "zorReferenceObjectList.h"
 
+#include "zorIncludedRes.h"
+#include "zorMedia.h"
+#include "zorResKinds.h"
 #include "zorVisitor.h"
 
 zorReferenceObjectList::zorReferenceObjectList() : objects(nullptr), includedRotation(0), writing(false) {}
@@ -51,9 +54,17 @@ struct Writing {
 
 void zorReferenceObjectList::write(zorVisitor* visitor)
 {
-    if (visitor == nullptr || objects == nullptr || writing)
+    if (visitor == nullptr || writing)
         return;
     Writing mark(writing);
+    if (placed != nullptr) {
+        // Referenced, or drawn in place: then the include fills this list.
+        zorResKinds::positionIncluded(placed->getIncludeRes(), placedIn != nullptr ? placedIn->getResolution() : 0);
+        placed->setParent(placedIn);
+        placed->write(visitor, false);
+    }
+    if (objects == nullptr)
+        return;
     for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorGraphicObject* o = n->getInfo();
         if (o == nullptr || o == this)

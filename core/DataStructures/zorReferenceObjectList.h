@@ -7,6 +7,9 @@
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
 
+class zorIncludedRes;
+class zorMedia;
+
 class zorReferenceObjectList : public zorGraphicObject {
 public:
     zorReferenceObjectList();
@@ -20,6 +23,15 @@ public:
     // The resource's objects; the list itself stays the resource's.
     void setObjectList(zorLinkedList<zorGraphicObject>* list) { objects = list; }
     zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
+    // The include this list stands for on a page: written when the page's
+    // walk reaches the list, so that a referenced resource (an Include
+    // Object of AFP output) keeps its place among the page's objects.
+    // Neither is owned.
+    void placeInclude(zorIncludedRes* include, zorMedia* media)
+    {
+        placed = include;
+        placedIn = media;
+    }
     // Rotation of the include (degrees).
     void setIncludedRotation(float r) { includedRotation = r; }
     float getIncludedRotation() const { return includedRotation; }
@@ -28,6 +40,8 @@ private:
     zorLinkedList<zorGraphicObject>* objects; // not owned
     float includedRotation;
     bool writing;
+    zorIncludedRes* placed = nullptr; // not owned
+    zorMedia* placedIn = nullptr;     // not owned
 };
 
 #endif

@@ -53,7 +53,11 @@ public:
     void setRecordLength(int n) { recordLength = n; }
     void setRecordDelimiter(char c) { recordDelimiter = c; }
     void setTRC(bool b) { trc = b; }
-    void setCC(bool b) { cc = b; }
+    void setCC(bool b)
+    {
+        cc = b;
+        ccItem = true;
+    }
     // Text setters store a copy; null leaves none.
     void setName(const char* text);
     void setCodePageFile(const char* text);
@@ -79,6 +83,9 @@ public:
     int getHexIdCCLength() const { return hexIdCCLength; }
     bool hasTRC() const { return trc; }
     bool hasCC() const { return cc; }
+    // True when the "def" phrase has the CC item: only then may records be
+    // without a carriage-control byte ("off").
+    bool hasCCItem() const { return ccItem; }
 
 private:
     static void setText(zorString*& field, const char* text);
@@ -92,6 +99,7 @@ private:
     int hexIdCCLength;
     bool trc;
     bool cc;
+    bool ccItem = false;
     zorString* name;
     zorString* codePageFile;
     zorString* indexRecordStructure;

@@ -13,6 +13,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorLinkedList.h"
+#include "zorMapCodedFont.h"
 #include "zorMappedRes.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
@@ -352,6 +353,59 @@ void zorTextObject::fillSubsetUsedChar()
             countCode(record, code, static_cast<unsigned char>(code));
         }
     }
+}
+
+std::vector<int> zorTextObject::getCodePoints() const
+{
+    std::vector<int> out;
+    if (unicodeText != nullptr && unicodeTextLen > 0) {
+        for (int i = 0; i < unicodeTextLen; ++i)
+            out.push_back(unicodeText[i] > 0 && unicodeText[i] <= 0x10FFFF ? unicodeText[i] : 0xFFFD);
+        return out;
+    }
+    const auto* read = reinterpret_cast<const unsigned char*>(orgText);
+    const int stored = getOrgTextStored();
+    // Two-byte text of a font mapped with a Unicode encoding scheme: the
+    // bytes as read are UTF-16BE (scheme X'7...') or UCS-2 (X'8...').
+    const zorMapCodedFont* mcf = mappedFont != nullptr ? mappedFont->getMapCodedFont() : nullptr;
+    const unsigned user = mcf != nullptr ? (mcf->getEncodingSchemeForUserData() >> 12) & 0xF : 0;
+    const unsigned page = mcf != nullptr ? (mcf->getEncodingSchemeForCodePage() >> 12) & 0xF : 0;
+    const bool utf16 = user == 7 || page == 7;
+    if (codePointLength == 2 && read != nullptr && textChunks == nullptr && (utf16 || user == 8 || page == 8)) {
+        for (int i = 0; i + 1 < stored; i += 2) {
+            int u = (read[i] << 8) | read[i + 1];
+            if (utf16 && u >= 0xD800 && u <= 0xDBFF && i + 3 < stored) {
+                const int low = (read[i + 2] << 8) | read[i + 3];
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            out.push_back(u);
+        }
+        return out;
+    }
+    if (text == nullptr)
+        return out;
+    zorCodePage* codePage = codePointLength == 1 && read != nullptr ? getTextCodePage() : nullptr;
+    tagCPMapping** table = codePage != nullptr ? codePage->getCPMapping() : nullptr;
+    const size_t n = strlen(reinterpret_cast<const char*>(text));
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char shown = text[i];
+        int u = -1;
+        // The code page's character where the converted byte is still the
+        // one it gives (or, for a character Windows-1252 lacks, the code
+        // page's default byte); a text a script changed afterwards reads as
+        // it now stands.
+        const tagCPMapping* entry = table != nullptr && i < static_cast<size_t>(stored) ? table[read[i]] : nullptr;
+        if (entry != nullptr && entry->unicode > 0 &&
+            (entry->singleByte == shown || (entry->singleByte == 0 && shown == codePage->getDefaultSingleByte())))
+            u = entry->unicode;
+        if (u < 0)
+            u = zorUtils::windows1252ToUnicode(shown);
+        out.push_back(u < 0 ? shown : u);
+    }
+    return out;
 }
 
 zorCodePage* zorTextObject::getTextCodePage() const

@@ -6,6 +6,9 @@
 #define ZORTEXTOBJECT_H
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
@@ -55,8 +58,34 @@ public:
     // null clears, and the converted text reads as it is).
     void setReadingText(const char* t);
     const char* getReadingText() const { return readingText; }
+    // Where a reader of the page sees words start inside the run, whether
+    // blank characters or a gap that spacing sets (PDF character or word
+    // spacing, a move inside a TJ array) part them: the indexes of the
+    // words' first characters after the run's first word, ascending. Blank
+    // characters elsewhere read as nothing (spacing cancels them). Empty
+    // when the input does not judge the run's words.
+    void setWordBreaks(std::vector<unsigned short> at) { wordBreaks = std::move(at); }
+    const std::vector<unsigned short>& getWordBreaks() const { return wordBreaks; }
+    // Characters that read as other letters than their converted byte (a
+    // ligature glyph spelled out, a character of several Unicode values):
+    // the character's index and its letters, one byte each, ascending.
+    void setSpelledChars(std::vector<std::pair<unsigned short, std::string>> chars) { spelledChars = std::move(chars); }
+    const std::vector<std::pair<unsigned short, std::string>>& getSpelledChars() const { return spelledChars; }
+    // How this run meets the run before it on its line: not judged (its
+    // position alone places it), as part of the same word, or a word apart
+    // though no blank stands between the two.
+    enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
+    void setSeamBefore(Seam s) { seamBefore = s; }
+    Seam getSeamBefore() const { return seamBefore; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
+    // The characters the text shows, as Unicode values, one a character:
+    // the values PDF input gave it; else the bytes as read, for UTF-16
+    // (and UCS-2) text; else each byte's character in the text's code page
+    // where the converted text still holds it; else the converted text read
+    // as Windows-1252. Lost characters of the converted text ('?' for one
+    // Windows-1252 lacks) are found again this way.
+    std::vector<int> getCodePoints() const;
     void setCIDs(const unsigned int* cids, int n);
     unsigned int* getCIDs() const { return cids; }
     int getCIDCount() const { return cidCount; }
@@ -116,9 +145,13 @@ public:
     zorCodePage* getLPDCodePage() const { return lpdCodePage; }
     // A line-data record laid out on the default page: the number of bytes
     // at the start of its text that are carriage control (and table
-    // reference character) and are not printed; 0 for any other text.
+    // reference character) and are not printed, and the size in points of
+    // the Courier it prints in (0 for any other text).
     void setRecordControlBytes(unsigned char n) { recordControlBytes = n; }
     unsigned char getRecordControlBytes() const { return recordControlBytes; }
+    void setRecordPointSize(float points) { recordPointSize = points; }
+    float getRecordPointSize() const { return recordPointSize; }
+    bool isRecordText() const { return recordPointSize > 0; }
     // Current font height in tenths of a point (the log prints it / 10).
     int getCurrentFontHeight() const { return currentFontHeight; }
     void setCurrentFontHeight(int h) { currentFontHeight = h; }
@@ -181,6 +214,9 @@ private:
     unsigned char* text;
     char* orgText;
     char* readingText;
+    std::vector<unsigned short> wordBreaks;
+    std::vector<std::pair<unsigned short, std::string>> spelledChars;
+    Seam seamBefore = SEAM_UNJUDGED;
     int* unicodeText;
     int unicodeTextLen;
     unsigned int* cids;
@@ -198,6 +234,7 @@ private:
     char* codePageName;
     zorCodePage* lpdCodePage;
     unsigned char recordControlBytes = 0;
+    float recordPointSize = 0;
     int currentFontHeight;
     int currentFontWidth;
     double fontSize;

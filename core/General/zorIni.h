@@ -592,6 +592,11 @@ public:
     void setResourceGroup(const char* v);
 
     // ---- option names (zorIniAttributes.cpp) ----
+    // A value as every option takes it: a copy with white space
+    // (zorString::isWhiteSpace) trimmed from both ends; empty for null. A
+    // caller that judges a value before it hands it over (the web service)
+    // judges this.
+    static std::string takenValue(const char* value);
     int setAttribute(const char* name, const char* value, bool fromIni);
     int setAttributeExt1(const char* name, const char* value, bool fromIni);
     char* getAttribute(const char* name);

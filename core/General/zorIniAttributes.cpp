@@ -20,6 +20,7 @@
 #include <strings.h>
 
 #include "velmora.h"
+#include "zorString.h"
 #include "zorColor.h"
 #include "zorImgUtils.h"
 #include "zorPDFOutConfig.h"
@@ -540,21 +541,18 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
 // ---------------------------------------------------------------------------
 // Entry points
 
-namespace {
-
-// A trimmed copy of the value; the caller's text is left as it is.
-std::string trimmed(const char* value)
+std::string zorIni::takenValue(const char* value)
 {
+    if (value == nullptr)
+        return std::string();
     const char* start = value;
-    while (*start && strchr(" \t\n\v\f\r", *start) != nullptr)
+    while (zorString::isWhiteSpace(*start))
         ++start;
     const char* end = start + strlen(start);
-    while (end > start && strchr(" \t\n\v\f\r", end[-1]) != nullptr)
+    while (end > start && zorString::isWhiteSpace(end[-1]))
         --end;
     return std::string(start, static_cast<size_t>(end - start));
 }
-
-}  // namespace
 
 int zorIni::setByTable(const char* name, const char* value, bool fromIni, int half)
 {
@@ -566,7 +564,7 @@ int zorIni::setByTable(const char* name, const char* value, bool fromIni, int ha
     std::string copy;
     const char* v = nullptr;
     if (value != nullptr) {
-        copy = trimmed(value);
+        copy = takenValue(value);
         v = copy.c_str();
     }
     // PDFDocLimits picks its form by the value: a list has a comma.

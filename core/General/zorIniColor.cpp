@@ -169,8 +169,9 @@ bool zorIni::validateSelf()
     // 1. Line data is always read document by document with the COLD writer.
     if (getInputFormat() == IN_LPD && getOPFileCreationMode() != FCM_DOC_COLD) {
         const char* mode = getOPFileCreationModeName(getOPFileCreationMode());
-        fprintf(pSTDERR, "Warning! Invalid file creation mode (%s) for LPD, forcing DOC_COLD\n",
-                mode != nullptr ? mode : "");
+        if (!isQuiet())
+            fprintf(pSTDERR, "Warning! Invalid file creation mode (%s) for LPD, forcing DOC_COLD\n",
+                    mode != nullptr ? mode : "");
         setOPFileCreationMode(FCM_DOC_COLD);
     }
 

@@ -31,10 +31,6 @@ inline char toUpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
-inline bool isWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Zero-filled array of n bytes; throws the given text when it cannot be had.
 char* allocZeroed(size_t n, const char* failure)
@@ -560,6 +556,11 @@ char zorString::lowerCase(char& c)
 {
     c = toLowerAscii(c);
     return c;
+}
+
+bool zorString::isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 char* zorString::stripLeadingSpaces(char* text)

@@ -98,6 +98,10 @@ public:
 
     // --- static queries
     static int strLength(const char* text);
+    // Blank, tab, line feed, vertical tab, form feed or carriage return: what
+    // the strip helpers remove, and what the option model trims from both
+    // ends of every value it takes.
+    static bool isWhiteSpace(char c);
     static bool compare(const char* a, const char* b, bool ignoreCase, int n = 0);
     static bool endsWith(const char* text, const char* suffix);
     static bool startsWith(const char* text, const char* prefix);

@@ -118,6 +118,24 @@ bool isInputCode(uint64_t code)
     throw new zorException(__FILE__, __LINE__, zorException::NOT_BUILT_FOR, zorException::SEVERITY_ERROR, true,
                            refusedInputName(code), "input format");
 }
+
+// The carriage-control kinds a spool file type may name that no line-data
+// or mixed-mode reader reads: the run is refused instead of writing nothing.
+void refuseUnreadKind(const zorSpoolFileType* sft)
+{
+    if (sft == nullptr)
+        return;
+    const char* kind = nullptr;
+    switch (sft->getType()) {
+    case zorSpoolFileType::CC_ASCII: kind = "ASCII"; break;
+    case zorSpoolFileType::CC_SCS: kind = "SCS"; break;
+    case zorSpoolFileType::CC_IBM1403: kind = "IBM1403"; break;
+    case zorSpoolFileType::CC_IBMPRINTER: kind = "IBMPrinter"; break;
+    default: return;
+    }
+    throw new zorException(__FILE__, __LINE__, zorException::NOT_BUILT_FOR, zorException::SEVERITY_ERROR, true, kind,
+                           "carriage control");
+}
 } // namespace
 
 // ================================================================ object
@@ -685,6 +703,7 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
         // The registry's mixed-mode parser of the spool file type's kind
         // (none for the kinds mixed mode does not read).
         loadMapping();
+        refuseUnreadKind(pool->getIni()->getSpoolFileType());
         zorMMDDataParser* parser = pool->getMMDDocumentParser();
         if (!takeRegistryParser(parser, variant, buffer, length, input))
             return -1;
@@ -757,6 +776,7 @@ int zorVelmora::chooseLineDataParser(int variant, unsigned char* buffer, uint64_
 {
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     loadMapping();
+    refuseUnreadKind(ini->getSpoolFileType());
     zorDocumentParser* parser = createLineDataParser(ini->getSpoolFileType());
     if (parser == nullptr)
         return -1;

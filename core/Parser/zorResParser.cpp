@@ -9,6 +9,7 @@
 #include <string>
 
 #include "velmora.h"
+#include "zorArrayFontMapper.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIOStream.h"
@@ -474,8 +475,12 @@ void* zorResParser::open()
     std::unique_ptr<zorString> file(getResFile());
     if (file == nullptr) {
         found = false;
-        throw new zorException(__FILE__, __LINE__, zorException::RESOURCE_NOT_FOUND, zorException::SEVERITY_WARNING,
-                               true, getResPhysicalName() ? getResPhysicalName() : "");
+        // A printer's resident font is named, not carried: no library holds
+        // it, and that is no news.
+        const char* missing = getResPhysicalName() ? getResPhysicalName() : "";
+        const bool resident = zorArrayFontMapper::isResidentFont(missing);
+        throw new zorException(__FILE__, __LINE__, zorException::TYPE_ERROR, zorException::RESOURCE_NOT_FOUND,
+                               !resident, !resident, zorException::SEVERITY_WARNING, missing);
     }
     const char* path = file->getValue();
     if (zorLogStream* log = zorGlobalDSPool::logWith(0x10F))

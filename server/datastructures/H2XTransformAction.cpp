@@ -76,11 +76,18 @@ int H2XTransformAction::setupParamsForBufferInAnyOut(svrActionParam* param)
     svrBuffer* buffer = param->inputBuffer;
     if (buffer == nullptr)
         return 0;
-    // The upload is cached in the request's own folder; the client's file
-    // name contributes only its last component.
+    if (!buffer->path.empty()) {
+        // An upload is converted from its own file, which the form removes.
+        std::string path = buffer->path;
+        param->setInputBuffer(nullptr, false);
+        param->setInputURLs(path.c_str(), false);
+        H2XA_DEBUG("Input buffer read from its file " << path);
+        return 0;
+    }
+    // A document in memory is cached in the request's own folder; the
+    // client's file name contributes only its last component.
     std::string file = VMRTransformAction::cacheFileName(buffer->fileName);
-    std::string name = requestFolder() +
-                       (file.empty() ? svrFormat("%06d_%06d", param->request->getRequestNumber(), iPID) : file);
+    std::string name = requestFolder() + (file.empty() ? svrRequestName(param->request->getRequestNumber()) : file);
     H2XA_DEBUG("Caching input buffer for transformation action as " << name);
     if (zorUtils::writeFile(name.c_str(), buffer->data, buffer->length) != 1)
         throw svrServiceError("Could not cache input document buffer as file (%s)", name.c_str());
@@ -222,11 +229,16 @@ int H2XTransformAction::transform(svrActionParam* param)
             // A name from the option "out" serves a single input only.
             if (strchr(param->inputURLs, ',') != nullptr)
                 outName.clear();
-            // The last action writes into the output folder (./pdf/ when the
-            // request names none); intermediate files go to the request's folder.
+            // The last action writes into the request's output folder (which
+            // validation settled, the configured one when the request names
+            // none); intermediate files go to the request's folder.
             std::string target;
             if (isLast()) {
-                target = request->getOutputFilePath() != nullptr ? request->getOutputFilePath() : "./pdf/";
+                if (request->getOutputFilePath() == nullptr)
+                    throw "No output folder for the converted pages";
+                target = request->getOutputFilePath();
+                if (!target.empty() && target.back() != '/')
+                    target += '/';
                 if (!zorUtils::isDirectory(target.c_str()))
                     zorUtils::makePath(target.c_str());
             } else {
@@ -240,7 +252,7 @@ int H2XTransformAction::transform(svrActionParam* param)
                     addObject(objects, node->name);
                 }
                 if (outName.empty()) {
-                    outName = target + svrFormat("merge_%06d_%06d.pdf", request->getRequestNumber(), iPID);
+                    outName = target + "merge_" + svrRequestName(request->getRequestNumber()) + ".pdf";
                     settings.add("out", outName.c_str());
                     H2XA_DEBUG("Output file name: " << outName);
                     outputs = outName;
@@ -254,8 +266,9 @@ int H2XTransformAction::transform(svrActionParam* param)
                     if (outName.empty()) {
                         std::string base = baseName(node->name);
                         outName = isLast() ? target + base + "." + format
-                                           : target + svrFormat("%s_%06d_%06d_%d.%s", base.c_str(),
-                                                                request->getRequestNumber(), iPID, index, format);
+                                           : target + svrFormat("%s_%s_%d.%s", base.c_str(),
+                                                                svrRequestName(request->getRequestNumber()).c_str(),
+                                                                index, format);
                         settings.add("out", outName.c_str());
                     }
                     outputs += separator + outName;

@@ -5,12 +5,16 @@
 #include "ServiceSettings.h"
 #include "svrPropertyList.h"
 #include "svrGlobals.h"
+#include "zorIni.h"
 #include "zorString.h"
 #include "velmora.h"
 #include "zorUtils.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -359,13 +363,54 @@ bool TransformRequest::isKnownOutputFormat(const char* name)
     return false;
 }
 
-const char* TransformRequest::refusedClientOption(const char* key, const char* value)
+std::string TransformRequest::libraryValue(const char* value) { return zorIni::takenValue(value); }
+
+bool TransformRequest::hasControlCharacter(const char* text)
 {
-    if (key == nullptr || value == nullptr)
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        if (iscntrl(static_cast<unsigned char>(*c)))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+// Why a file-name pattern cannot name the run's files, judged by the
+// library's own option model; null when it can.
+const char* refusedPattern(const char* pattern)
+{
+    static char why[256];
+    if (!zorIni::isFilenamePatternSafe(pattern, why, sizeof why))
+        return why;
+    std::unique_ptr<zorIni> ini(new zorIni());
+    ini->setFilenamePattern(pattern);
+    char* built = ini->buildFilename(1, 1, "P", "S");
+    std::string name = built != nullptr ? built : "";
+    bool none = built == nullptr;
+    free(built);
+    if (none || name.empty())
+        return "the pattern gives no file name";
+    // A time stamp (%D, %x) may put a folder step into every name.
+    if (name.find_first_of("/\\") != std::string::npos)
+        return "a file name may not name a folder";
+    return nullptr;
+}
+} // namespace
+
+const char* TransformRequest::refusedClientOption(const char* key, const char* rawValue)
+{
+    if (key == nullptr || rawValue == nullptr)
         return nullptr;
     for (const PathOption& option : kPathOptions) {
         if (strcasecmp(key, option.key) != 0)
             continue;
+        // The library trims white space from both ends of a value: a line
+        // feed, tab or form feed after a folder would move it after it was
+        // judged. Such values are refused, the rest judged as taken.
+        if (hasControlCharacter(rawValue))
+            return "the value holds a control character";
+        const std::string taken = libraryValue(rawValue);
+        const char* value = taken.c_str();
         switch (option.use) {
         case USE_CODE:
             return "names code or configuration of the service";
@@ -382,7 +427,7 @@ const char* TransformRequest::refusedClientOption(const char* key, const char* v
         case USE_WRITE_FOLDER:
             return srvSettings.isWritableFolder(value) ? nullptr : kOutsideFolders;
         case USE_NAME_PATTERN:
-            return strpbrk(value, "/\\") == nullptr ? nullptr : "a file name may not name a folder";
+            return strpbrk(value, "/\\") == nullptr ? refusedPattern(value) : "a file name may not name a folder";
         case USE_EXTENSION: {
             std::string extension = bare(value);
             if (extension.empty() || extension.find_first_of("/\\.") != std::string::npos)
@@ -409,13 +454,12 @@ void TransformRequest::noteClientOption(const char* parameter, const char* key, 
 
 bool TransformRequest::cachesUpload() const
 {
-    // HTML pages are always converted from a file; the library reads an
-    // upload from a file for file output by documents.
+    // HTML pages are always converted from a file, and the library reads an
+    // upload from its file for file output.
     const char* input = getModuleOption("vmr", "settings", "InputFormat");
     if (input != nullptr && same(bare(input).c_str(), "html"))
         return true;
-    const char* mode = getModuleOption("vmr", "settings", "FileCreationMode");
-    return outputMode == OUTPUT_FILE && mode != nullptr && !same(mode, "all");
+    return outputMode == OUTPUT_FILE;
 }
 
 void TransformRequest::validateFiles()
@@ -423,6 +467,25 @@ void TransformRequest::validateFiles()
     auto refuse = [this](const std::string& parameter, const std::string& why) {
         invalid(("Invalid " + parameter + " parameter on transform request: " + why).c_str());
     };
+    // Values that name files, folders, formats and addresses: a control
+    // character has no place in any of them, and the library would trim it
+    // from the ends after the service judged the value.
+    struct {
+        const char* parameter;
+        const char* value;
+    } const named[] = {{"inputurls", inputURLs},
+                       {"outputfilepath", outputFilePath},
+                       {"outputformat", outputFormat},
+                       {"statuscallback", statusCallback}};
+    for (const auto& n : named) {
+        if (hasControlCharacter(n.value))
+            refuse(n.parameter, "the value holds a control character");
+    }
+    // What the library takes: blanks trimmed, and the format's own name.
+    if (outputFilePath != nullptr)
+        setOutputFilePath(libraryValue(outputFilePath).c_str());
+    if (outputFormat != nullptr)
+        setOutputFormat(bare(libraryValue(outputFormat).c_str()).c_str());
     if (inputURLs != nullptr && *inputURLs != '\0') {
         if (strcasestr(inputURLs, "file://") != nullptr)
             refuse("inputurls", "file addresses are not taken");
@@ -451,8 +514,6 @@ void TransformRequest::validateFiles()
         if (!plain)
             refuse("inputbuffer", "the file name may hold no folder, comma, quote or control character");
     }
-    if (outputFilePath != nullptr && !srvSettings.isWritableFolder(outputFilePath))
-        refuse("outputfilepath", kOutsideFolders);
     if (outputFormat != nullptr && !isKnownOutputFormat(outputFormat)) {
         const char* input = getModuleOption("vmr", "settings", "InputFormat");
         // The HTML module writes SVG itself.
@@ -464,6 +525,42 @@ void TransformRequest::validateFiles()
         if (why != nullptr)
             refuse(option.parameter, why);
     }
+    validateOutputFolder();
+}
+
+void TransformRequest::validateOutputFolder()
+{
+    // The folder the library would write into: outputfilepath, else the
+    // last OutputFilePath among the library options (the request's own or
+    // the module file's), else, for file output, the configured one.
+    std::string parameter = "outputfilepath";
+    std::string folder = outputFilePath != nullptr ? outputFilePath : "";
+    if (folder.empty()) {
+        svrPropertyList* settings = vmrConfig != nullptr ? vmrConfig->getSection("settings") : nullptr;
+        for (size_t i = 0; settings != nullptr && i < settings->size(); ++i) {
+            const svrProperty& entry = settings->at(i);
+            if (entry.name != nullptr && entry.value != nullptr && strcasecmp(entry.name, "OutputFilePath") == 0) {
+                folder = libraryValue(entry.value);
+                parameter = "OutputFilePath";
+            }
+        }
+    }
+    if (folder.empty() && outputMode == OUTPUT_FILE) {
+        // Never the working folder or the program's: without a folder of the
+        // request's, file output goes to the first configured output folder.
+        folder = srvSettings.defaultOutputFolder();
+        if (folder.empty()) {
+            invalid("Invalid outputfilepath parameter on transform request: file output needs outputfilepath, or an "
+                    "OutputFolder in ./vmrserver.prop");
+        }
+        parameter = "outputfilepath (the first OutputFolder of ./vmrserver.prop)";
+    }
+    if (folder.empty())
+        return;
+    if (!srvSettings.isWritableFolder(folder.c_str()))
+        invalid(("Invalid " + parameter + " parameter on transform request: " + kOutsideFolders).c_str());
+    // Every writer of the run (the library, the HTML converter) takes this one.
+    setOutputFilePath(folder.c_str());
 }
 
 bool TransformRequest::validate()
@@ -481,8 +578,12 @@ bool TransformRequest::validate()
         // The job id names the job's files, and a job that still runs keeps
         // its id; values go into the job file's lines unescaped, so none may
         // break a line.
-        if (!GetStatusRequest::isSafeJobId(jobId) || zorUtils::isFile(svrFormat("%s%s_working", sServiceDir, jobId).c_str()))
+        if (!GetStatusRequest::isSafeJobId(jobId))
             invalid("Invalid JobId parameter on asynchronous transform request");
+        // A job id names one job: a running or a finished one keeps it, so
+        // that its status is never mixed with another's.
+        if (isJobIdInUse(jobId))
+            invalid("Invalid JobId parameter on asynchronous transform request: the job id is in use");
         if (inputURLs != nullptr && strpbrk(inputURLs, "\r\n") != nullptr)
             invalid("Invalid InputURLs parameter on asynchronous transform request");
     }
@@ -549,6 +650,15 @@ void TransformRequest::logParameters() const
 GetStatusRequest::~GetStatusRequest() { delete[] jobId; }
 
 void GetStatusRequest::setJobId(const char* value) { replaceText(jobId, value); }
+
+bool TransformRequest::isJobIdInUse(const char* id)
+{
+    for (const char* state : {"working", "done", "error"}) {
+        if (zorUtils::isFile(svrFormat("%s%s_%s", sServiceDir, id, state).c_str()))
+            return true;
+    }
+    return false;
+}
 
 bool GetStatusRequest::isSafeJobId(const char* id)
 {

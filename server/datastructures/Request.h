@@ -138,6 +138,14 @@ public:
     void markUnsafeUploadName() { unsafeUploadName = true; }
     // A library output format name (letter case ignored).
     static bool isKnownOutputFormat(const char* name);
+    // A value as the library takes it: white space (blank, tab, line feed,
+    // vertical tab, form feed, carriage return) trimmed from both ends.
+    static std::string libraryValue(const char* value);
+    // True when the text holds a control character (any byte below 32, or 127).
+    static bool hasControlCharacter(const char* text);
+    // A job file of the id exists in the service directory: working, done
+    // or failed.
+    static bool isJobIdInUse(const char* id);
 
 private:
     struct ClientOption {
@@ -146,6 +154,7 @@ private:
         std::string value;
     };
     void validateFiles();
+    void validateOutputFolder();
     bool cachesUpload() const;
 
     std::vector<ClientOption> clientOptions;

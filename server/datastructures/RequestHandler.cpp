@@ -10,6 +10,7 @@
 #include "svrGlobals.h"
 #include "svrPropertyList.h"
 #include "zorString.h"
+#include "zorUtils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -130,6 +131,14 @@ int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
     if (request == nullptr || jobId == nullptr)
         return -1;
     std::string path = jobPath(jobId, "working");
+    // A finished job keeps its id: a second job of that id would leave two
+    // outcomes of which the status tells the first.
+    for (const char* state : {"done", "error"}) {
+        std::string finished = jobPath(jobId, state);
+        if (zorUtils::isFile(finished.c_str()))
+            throw svrServiceError("Unable to create job file (%s). Reason: job %s has ended already", path.c_str(),
+                                  jobId);
+    }
     // Created exclusively: a job whose id is still at work keeps its file.
     FILE* file = openJobFile(path, O_CREAT | O_EXCL, "wb", "Unable to create job file (%s). Reason: %s");
     std::string lines = svrFormat("JobID:\"%s\"\n", jobId) + svrFormat("JobPID:\"%d\"\n", iPID);

@@ -1,5 +1,6 @@
 #include "URLStream.h"
 
+#include "ServiceSettings.h"
 #include "svrGlobals.h"
 #include "zorException.h"
 #include "zorUtils.h"
@@ -13,14 +14,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/socket.h>
 
 #define URL_DEBUG(expr) SVR_DEBUG("urlstream", expr)
 #define URL_INFO(expr) SVR_INFO("urlstream", expr)
 #define URL_WARN(expr) SVR_WARN("urlstream", expr)
 #define URL_ERROR(expr) SVR_ERROR("urlstream", expr)
 
-void svrSafeTransfer(void* handle, const char* redirectProtocols)
+namespace {
+// Opens the socket of a connection unless its address lies in the service's
+// own network and is not allowed; refused is set then.
+curl_socket_t openCheckedSocket(void* refused, curlsocktype purpose, curl_sockaddr* address)
 {
+    if (!srvSettings.mayConnect(&address->addr, nullptr)) {
+        SVR_WARN("urlstream", "Refused a connection to " << svrAddressText(&address->addr)
+                                                         << ", an address of the service's own network");
+        if (refused != nullptr)
+            *static_cast<bool*>(refused) = true;
+        return CURL_SOCKET_BAD;
+    }
+    (void)purpose;
+    return socket(address->family, address->socktype, address->protocol);
+}
+} // namespace
+
+void svrSafeTransfer(void* handle, const char* redirectProtocols, bool* refused, bool ownAddress)
+{
+    if (!ownAddress) {
+        // Every connection, the first and those of redirects alike, is
+        // checked by the address it goes to; a proxy of the environment
+        // would reach what the check keeps out.
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket);
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, refused);
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    }
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
@@ -61,7 +88,8 @@ public:
         // The schemes the service takes as addresses (never a file of the
         // server); a redirect may lead only to another web address.
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,tftp");
-        svrSafeTransfer(handle, "http,https");
+        refused = false;
+        svrSafeTransfer(handle, "http,https", &refused);
         return true;
     }
 
@@ -109,8 +137,9 @@ private:
         if (scheme != nullptr && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0))
             curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         answer.status = status;
+        // A refused address reads the same whether anything listens there.
         if (rc != CURLE_OK)
-            answer.reason = curl_easy_strerror(rc);
+            answer.reason = refused ? SVR_REFUSED_ADDRESS_TEXT : curl_easy_strerror(rc);
         return rc;
     }
 
@@ -141,6 +170,7 @@ private:
 
     CURL* handle = nullptr;
     URLAnswer* current = nullptr;
+    bool refused = false;
 };
 } // namespace
 

@@ -61,8 +61,13 @@ std::unique_ptr<URLTransfer> makeCurlTransfer();
 // at most ten redirects, only to the schemes given, peers and host names
 // verified, and a transfer that cannot connect or stalls given up after the
 // time-outs of VMRSERVER_URL_CONNECT_TIMEOUT and VMRSERVER_URL_STALL_TIMEOUT
-// (seconds).
-void svrSafeTransfer(void* handle, const char* redirectProtocols);
+// (seconds). Unless it goes to the service's own configured address, no
+// connection reaches an address of the service's own network that the
+// settings do not allow (ServiceSettings::mayConnect), through a redirect
+// neither, nor goes through a proxy of the environment; refused, when given,
+// is set when a connection was refused so (its reason is
+// SVR_REFUSED_ADDRESS_TEXT).
+void svrSafeTransfer(void* handle, const char* redirectProtocols, bool* refused = nullptr, bool ownAddress = false);
 
 class URLStream : public VMRStream {
 public:

@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "Exception.h"
 #include "Request.h"
+#include "ServiceSettings.h"
 #include "SignalHandler.h"
 #include "mod_vmr.h"
 #include "svrGlobals.h"
@@ -45,10 +46,7 @@ bool hasURLScheme(const char* text)
 bool terminating() { return SignalHandler::isTerminateRequested() && !SignalHandler::isGracefulStopRequested(); }
 
 // The request-and-process name of a document without a name of its own.
-std::string requestDocumentName(const TransformRequest* request)
-{
-    return svrFormat("%06d_%06d", request->getRequestNumber(), iPID);
-}
+std::string requestDocumentName(const TransformRequest* request) { return svrRequestName(request->getRequestNumber()); }
 
 void freeAttributes(vmrPropertyList* list)
 {
@@ -247,7 +245,6 @@ vmrPropertyList* VMRTransformAction::buildPropertyList(svrActionParam* param)
 
 _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
 {
-    const char* creationMode = param->request->getModuleOption("vmr", "settings", "FileCreationMode");
     const char* name = svrOrNull(getName());
     svrBuffer* buffer = param->inputBuffer;
     if (buffer != nullptr && buffer->data != nullptr && buffer->length != 0) {
@@ -257,14 +254,9 @@ _vmrsdk_api VMRTransformAction::chooseAPI(svrActionParam* param)
             ACT_DEBUG("API selected for action " << name << ": Buffer In, Buffer Out");
             return VMRSDK_API_BUFFER_IN_BUFFER_OUT;
         case TransformRequest::OUTPUT_FILE:
-            // The reader path writes every page under one name: page files
-            // come from the cached upload, each under its own name.
-            if ((creationMode == nullptr || sameVMRText(creationMode, "all")) &&
-                !writesFilePerPage(param->request, runFormat(param->request, getOutputFormat()))) {
-                ACT_DEBUG("API selected for action " << name << ": Reader In, File Out");
-                setupParamsForReaderInFileOut(param);
-                return VMRSDK_API_READER_IN_FILE_OUT;
-            }
+            // The library reads the upload from its file (never a copy in
+            // memory), whatever the input format: PDF and images need a
+            // file or memory to seek in.
             ACT_DEBUG("API selected for action " << name << ": File In, File Out");
             setupParamsForFileInFileOut(param);
             return VMRSDK_API_FILE_IN_FILE_OUT;
@@ -308,10 +300,21 @@ int VMRTransformAction::setupParamsForFileInFileOut(svrActionParam* param)
         } else if (creationMode != nullptr && !sameVMRText(creationMode, "all")) {
             std::string value = "\"" + requestDocumentName(request) + ".%d\",DOCID";
             request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
+        } else {
+            // One file for the run, under the request-and-process name.
+            std::string value = "\"" + requestDocumentName(request) + "\"";
+            request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
         }
     }
     svrBuffer* buffer = param->inputBuffer;
-    if (buffer != nullptr) {
+    if (buffer != nullptr && !buffer->path.empty()) {
+        // The upload's own file, named after the request: the form removes it.
+        std::string path = buffer->path;
+        param->setInputBuffer(nullptr, false);
+        param->setInputURLs(path.c_str(), false);
+        cachedInput = path;
+        ACT_DEBUG("Input buffer read from its file " << path << " for action " << svrOrNull(getName()));
+    } else if (buffer != nullptr) {
         // The upload is cached in a folder of its own under the temporary
         // folder; the client's file name contributes only its last component.
         std::string folder = makeCacheFolder();
@@ -366,22 +369,6 @@ void VMRTransformAction::nameOutputsAfterRequest(TransformRequest* request)
     request->setModuleOption("vmr", "settings", "FilenamePattern", value.c_str());
 }
 
-int VMRTransformAction::setupParamsForReaderInFileOut(svrActionParam* param)
-{
-    ACT_DEBUG("Setting up parameters for Reader In, File Out API");
-    // The document and its output file are named after the request and the
-    // process: a client's form field name would give every upload the same
-    // name, and uploads into one output folder would overwrite each other.
-    svrBuffer* buffer = param->inputBuffer;
-    if (buffer != nullptr) {
-        std::string name = requestDocumentName(param->request);
-        buffer->setName(name.c_str());
-        ACT_INFO("Evaluated buffer name: " << name);
-    }
-    ACT_DEBUG("Setting up parameters for Reader In, File Out API done");
-    return 0;
-}
-
 int VMRTransformAction::transform(svrActionParam* param)
 {
     ACT_DEBUG("VMR Transformation action");
@@ -396,7 +383,6 @@ int VMRTransformAction::transform(svrActionParam* param)
     svrReaderContext context;
     vmrStatistics statistics;
     memset(&statistics, 0, sizeof statistics);
-    std::string documentName;
     cacheFolder.clear();
     cachedInput.clear();
     pageFileToken.clear();
@@ -432,8 +418,18 @@ int VMRTransformAction::transform(svrActionParam* param)
             request->setModuleOption("vmr", "settings", "InputFormat", getInputFormat());
         if (request->getModuleOption("vmr", "settings", "OutputFormat") == nullptr)
             request->setModuleOption("vmr", "settings", "OutputFormat", getOutputFormat());
-        if (request->getOutputFilePath() != nullptr)
+        if (request->getOutputFilePath() != nullptr) {
             request->setModuleOption("vmr", "settings", "OutputFilePath", request->getOutputFilePath());
+        } else if (api == VMRSDK_API_BUFFER_IN_BUFFER_OUT) {
+            // A memory run writes no file; whatever it would is written
+            // into a folder of its own that goes after the run, never into
+            // the folder the service's INI file names.
+            cacheFolder = makeCacheFolder();
+            if (cacheFolder.empty())
+                throw svrServiceError("Could not create the request's folder in %s", sTempDir);
+            request->setModuleOption("vmr", "settings", "OutputFilePath", cacheFolder.c_str());
+        }
+        setServiceFolders(request);
         if ((api == VMRSDK_API_FILE_IN_FILE_OUT && cachedInput.empty()) || api == VMRSDK_API_STREAM_IN_FILE_OUT)
             nameOutputsAfterRequest(request);
         switch (api) {
@@ -468,6 +464,7 @@ int VMRTransformAction::transform(svrActionParam* param)
             output = nullptr;
             param->setInputBuffer(result, !isLast());
             param->setInputURLs(nullptr, false);
+            removeCache(param);
             break;
         }
         case VMRSDK_API_FILE_IN_FILE_OUT:
@@ -483,24 +480,6 @@ int VMRTransformAction::transform(svrActionParam* param)
             inRun = false;
             zorUtils::deleteFilenameList(names);
             names = nullptr;
-            break;
-        }
-        case VMRSDK_API_READER_IN_FILE_OUT: {
-            vmrsdk_setContext(&context, &statistics);
-            inRun = true;
-            attributes = buildPropertyList(param);
-            ACT_DEBUG("Document Id: " << svrOrNull(input->name));
-            documentName = svrOrNull(input->name);
-            names = zorUtils::getFilenameList(documentName.c_str());
-            context.id = &documentName[0];
-            context.data = input->data;
-            context.length = static_cast<int64_t>(input->length);
-            vmrsdk_transform(attributes, names, _vmrsdk_documentReader, &documentName[0]);
-            vmrsdk_clearContext();
-            inRun = false;
-            zorUtils::deleteFilenameList(names);
-            names = nullptr;
-            param->setInputBuffer(nullptr, false);
             break;
         }
         default:
@@ -547,6 +526,24 @@ int VMRTransformAction::transform(svrActionParam* param)
     }
     ACT_DEBUG("VMR Transformation action done");
     return 0;
+}
+
+void VMRTransformAction::setServiceFolders(TransformRequest* request)
+{
+    // The scripts that a run's mode (DOC_COLD) or format (HTML) selects come
+    // from the script folder: never from the working folder, where the
+    // library would look for a name without folder.
+    const char* procedure = request->getModuleOption("vmr", "settings", "ScriptProcedure");
+    const char* writer = request->getModuleOption("vmr", "settings", "ScriptWriter");
+    request->setModuleOption("vmr", "settings", "ScriptProcedure",
+                             srvSettings.scriptPath(procedure, "velmora.pm").c_str());
+    request->setModuleOption("vmr", "settings", "ScriptWriter", srvSettings.scriptPath(writer, "html.pm").c_str());
+    // The library's log and error files go to the service's own folder.
+    if (request->getModuleOption("vmr", "settings", "LogPath") == nullptr && *sServiceDir != '\0') {
+        std::string logs = srvSettings.libraryLogFolder();
+        if (zorUtils::isDirectory(logs.c_str()) || zorUtils::makePath(logs.c_str()) >= 0)
+            request->setModuleOption("vmr", "settings", "LogPath", logs.c_str());
+    }
 }
 
 void VMRTransformAction::readIntermediate(svrActionParam* param, std::vector<unsigned char>& bytes)

@@ -1,6 +1,6 @@
 // The action that converts through the transformation library: it picks the
 // library entry point that fits its input and output, prepares the input
-// (an upload cached as a file, or served to the library's document reader),
+// (an upload read from its file, or another action's document),
 // turns the request's library options into attributes and hands the result
 // and the run's statistics on through the svrActionParam.
 #ifndef SVR_VMRTRANSFORMACTION_H
@@ -34,7 +34,6 @@ public:
     _vmr_AttributeKeyValue* buildPropertyList(svrActionParam* param);
     _vmrsdk_api chooseAPI(svrActionParam* param);
     int setupParamsForFileInFileOut(svrActionParam* param);
-    int setupParamsForReaderInFileOut(svrActionParam* param);
 
     // The folder an upload is cached in: made afresh with mkdtemp under the
     // temporary folder, so no name a client sends reaches outside it.
@@ -46,6 +45,9 @@ public:
 
 private:
     void nameOutputsAfterRequest(TransformRequest* request);
+    // Names the scripts of the script folder and the library's log folder
+    // for the run.
+    void setServiceFolders(TransformRequest* request);
     // Behind another action a memory answer is made from that action's one
     // file, read into bytes (which outlive the run) and removed.
     void readIntermediate(svrActionParam* param, std::vector<unsigned char>& bytes);

@@ -3,11 +3,11 @@
 #include "Config.h"
 #include "URLStream.h"
 #include "svrGlobals.h"
+#include "svrForm.h"
 #include "svrPropertyList.h"
 #include "zorString.h"
 #include "zorUtils.h"
 
-#include <cgicc/Cgicc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,8 +64,11 @@ EasyPtr newHandle(const char* failure)
 
 // The settings of every transfer; the status callback and the forward may
 // be redirected only to plain web addresses. The header's own lines come
-// first, then "Expect:", the user agent and the extra line, if any.
-void setCommonOptions(CURL* handle, const char* url, ListPtr& header, const char* extra = nullptr)
+// first, then "Expect:", the user agent and the extra line, if any. Only
+// the forward to the service's own address may reach its own network
+// without an AllowedHost line.
+void setCommonOptions(CURL* handle, const char* url, ListPtr& header, const char* extra = nullptr,
+                      bool ownAddress = false)
 {
     append(header, "Expect:");
     appendUserAgent(header);
@@ -75,7 +78,7 @@ void setCommonOptions(CURL* handle, const char* url, ListPtr& header, const char
     curl_easy_setopt(handle, CURLOPT_URL, url);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, verbose ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    svrSafeTransfer(handle, "http");
+    svrSafeTransfer(handle, "http", nullptr, ownAddress);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
 }
@@ -187,18 +190,19 @@ CURL_HTTP_POST* FCGIParametersCopier::copy(CURL* handle)
                 throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(CURLE_OUT_OF_MEMORY));
             added = true;
         }
-        for (const cgicc::FormFile& file : formData.getFiles()) {
-            if (file.getName().empty())
+        for (const svrUpload& file : formData.getUploads()) {
+            if (file.name.empty())
                 continue;
             curl_mimepart* part = curl_mime_addpart(form.get());
-            if (part == nullptr || curl_mime_name(part, file.getName().c_str()) != CURLE_OK)
+            if (part == nullptr || curl_mime_name(part, file.name.c_str()) != CURLE_OK)
                 throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(CURLE_OUT_OF_MEMORY));
-            // cgicc hands out the upload as a copy, so the form takes its own.
-            const std::string data = file.getData();
-            if (curl_mime_data(part, data.data(), data.size()) != CURLE_OK)
-                throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(CURLE_OUT_OF_MEMORY));
-            if (curl_mime_type(part, file.getDataType().c_str()) != CURLE_OK ||
-                curl_mime_filename(part, file.getFilename().c_str()) != CURLE_OK)
+            // Sent from its file as the transfer goes: never held in memory.
+            CURLcode rc = curl_mime_filedata(part, file.path.c_str());
+            if (rc != CURLE_OK)
+                throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(rc));
+            // The file name as sent (curl_mime_filedata named it after the file).
+            if (curl_mime_type(part, file.dataType.c_str()) != CURLE_OK ||
+                curl_mime_filename(part, file.fileName.c_str()) != CURLE_OK)
                 throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(CURLE_OUT_OF_MEMORY));
             added = true;
         }
@@ -209,18 +213,10 @@ CURL_HTTP_POST* FCGIParametersCopier::copy(CURL* handle)
 
 CURL_SLIST* FCGIParametersCopier::copyHeader()
 {
-    return rethrown("Unknown error while copying FCGI header parameters", [&]() -> CURL_SLIST* {
-        SVR_DEBUG("parser", "Copying FCGI header parameters");
-        ListPtr list;
-        const std::string& server = formData.getEnvironment().getServerName();
-        if (!server.empty()) {
-            char line[1024];
-            snprintf(line, sizeof line, "Host: %s", server.c_str());
-            append(list, line);
-            SVR_DEBUG("parser", "Header parameter: Host=" << server << " added to request header");
-        }
-        return list.release();
-    });
+    SVR_DEBUG("parser", "Copying FCGI header parameters");
+    // The request's server name is what its client sent as Host: the
+    // re-post keeps the host of the service's own address.
+    return nullptr;
 }
 
 JobParametersCopier::JobParametersCopier(const char* path) : path(zorUtils::copyText(static_cast<char*>(nullptr), path)) {}
@@ -265,7 +261,7 @@ int WebClient::forwardRequest(const char* url, ParametersCopier* copier)
         return -1;
     EasyPtr handle = newHandle("Unable to forward request. Reason: Creating easy handle failed.");
     ListPtr header(copier->copyHeader());
-    setCommonOptions(handle.get(), url, header);
+    setCommonOptions(handle.get(), url, header, nullptr, true);
     FormPtr form = attachForm(handle.get(), copier);
     Sent sent;
     curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, &uploadProgress);

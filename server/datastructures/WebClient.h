@@ -8,9 +8,7 @@
 
 #include <curl/curl.h>
 
-namespace cgicc {
-class Cgicc;
-}
+class svrForm;
 
 typedef curl_mime CURL_HTTP_POST;
 typedef struct curl_slist CURL_SLIST;
@@ -42,16 +40,18 @@ private:
 };
 
 // The non-empty fields and named uploads of the current request, each under
-// its own name; the "responseformat" and "jobid" fields are kept as well.
+// its own name (an upload sent from its file); the "responseformat" and
+// "jobid" fields are kept as well.
 class FCGIParametersCopier : public ParametersCopier {
 public:
-    explicit FCGIParametersCopier(cgicc::Cgicc& formData) : formData(formData) {}
+    explicit FCGIParametersCopier(svrForm& formData) : formData(formData) {}
     CURL_HTTP_POST* copy(CURL* handle) override;
-    // "Host: " and the request's server name, null without one.
+    // No lines: the re-post goes to the service's configured address under
+    // that address's own host, never one a client's Host header named.
     CURL_SLIST* copyHeader() override;
 
 private:
-    cgicc::Cgicc& formData;
+    svrForm& formData;
 };
 
 // The name:value lines of a job file, values still in their double quotes.

@@ -4,6 +4,7 @@
 #define SVRPROPERTYLIST_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // One entry: owned copies; an empty value is kept as no value, an empty name
@@ -41,6 +42,9 @@ struct svrBuffer {
     char* name = nullptr;
     char* fileName = nullptr;
     char* dataType = nullptr;
+    // The file that holds the bytes when they are an upload mapped from
+    // it (the form owns both); empty for bytes held in memory only.
+    std::string path;
 
     svrBuffer() = default;
     ~svrBuffer();

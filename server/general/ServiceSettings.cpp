@@ -6,6 +6,13 @@
 #include "zorString.h"
 #include "zorUtils.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +20,9 @@
 #include <unistd.h>
 
 ServiceSettings srvSettings;
+
+const char* const SVR_REFUSED_ADDRESS_TEXT =
+    "the address lies in the service's own network (an AllowedHost line of ./vmrserver.prop lets it be reached)";
 
 namespace {
 const char* const kSettingsFile = "./vmrserver.prop";
@@ -125,6 +135,11 @@ void ServiceSettings::clear()
     clientLogOptions = false;
     inputs.clear();
     outputs.clear();
+    allowedNames.clear();
+    allowedAddresses.clear();
+    scripts.clear();
+    scriptSetting.clear();
+    repost.clear();
     vmr.reset();
     h2x.reset();
     vmrFailure.clear();
@@ -152,6 +167,27 @@ void ServiceSettings::load(const char* programPath)
                 continue;
             std::string value = line.value != nullptr ? line.value : "";
             value.erase(0, value.find_first_not_of(" \t"));
+            if (sameSetting(line.name, "ScriptFolder")) {
+                scriptSetting = value;
+                continue;
+            }
+            if (sameSetting(line.name, "AllowedHost")) {
+                takeAllowedHost(value);
+                continue;
+            }
+            if (sameSetting(line.name, "RepostAddress")) {
+                // The service's own address, as the machine reaches it.
+                bool web = strncmp(value.c_str(), "http://", 7) == 0 || strncmp(value.c_str(), "https://", 8) == 0;
+                if (web && zorString::endsWith(value.c_str(), "vmrtransformation.async")) {
+                    repost = value;
+                    SVR_INFO(nullptr, "Asynchronous transforms are re-posted to " << repost);
+                } else {
+                    SVR_ERROR(nullptr, kSettingsFile << ": RepostAddress " << value
+                                                     << " is not an http:// or https:// address ending in "
+                                                        "vmrtransformation.async; ignored");
+                }
+                continue;
+            }
             if (sameSetting(line.name, "InputFolder") || sameSetting(line.name, "OutputFolder")) {
                 std::string folder = svrRealPath(value.c_str());
                 if (value.empty() || value[0] != '/' || folder.empty() || !zorUtils::isDirectory(folder.c_str())) {
@@ -169,6 +205,8 @@ void ServiceSettings::load(const char* programPath)
             }
         }
     }
+    // The script folder is judged once the output folders are known.
+    takeScriptFolder(scriptSetting);
     vmr = readModuleFile(kVMRFile, "vmr", iVMRConfigSectionsCount, parrVMRConfigSections, vmrFailure);
     h2x = readModuleFile(kH2XFile, "h2x", iH2XConfigSectionsCount, parrH2XConfigSections, h2xFailure);
 }
@@ -266,4 +304,174 @@ bool ServiceSettings::isWritableFolder(const char* path) const
         start = end + 1;
     }
     return underAny(resolved, outputs) && !isProtected(resolved, true);
+}
+
+void ServiceSettings::takeScriptFolder(const std::string& value)
+{
+    scripts = programFolder;
+    if (!value.empty()) {
+        // A folder a request may write, the working folder and the
+        // service's own folders never hold the scripts the service runs.
+        std::string folder = svrRealPath(value.c_str());
+        std::string work = workingFolder();
+        bool writable = false;
+        for (const std::string& output : outputs)
+            writable = writable || svrIsUnder(folder, output) || svrIsUnder(output, folder);
+        if (value[0] != '/' || folder.empty() || !zorUtils::isDirectory(folder.c_str())) {
+            SVR_ERROR(nullptr, kSettingsFile << ": ScriptFolder " << value
+                                             << " is not an absolute path of a folder; the program's folder is used");
+        } else if (writable || folder == work || svrIsUnder(folder, svrRealPath(sServiceDir))) {
+            SVR_ERROR(nullptr, kSettingsFile << ": ScriptFolder " << value
+                                             << " is a folder requests or the service write; the program's folder "
+                                                "is used");
+        } else {
+            scripts = folder;
+        }
+    }
+    if (scripts == workingFolder() && value.empty())
+        SVR_WARN(nullptr, "The program's folder is the working folder: a ScriptFolder line of " << kSettingsFile
+                                                                                               << " keeps the scripts apart");
+    if (!scripts.empty() && scripts.back() != '/')
+        scripts += '/';
+    SVR_INFO(nullptr, "Scripts that a request's mode or format selects are read from " << scripts);
+}
+
+std::string ServiceSettings::scriptPath(const char* name, const char* defaultName) const
+{
+    if (name == nullptr || *name == '\0')
+        return scripts + defaultName;
+    return name[0] == '/' ? std::string(name) : scripts + name;
+}
+
+std::string ServiceSettings::libraryLogFolder() const { return std::string(sServiceDir) + "log/"; }
+
+namespace {
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The IPv4 address an IPv6 address carries (mapped ::ffff:a.b.c.d, the
+// translation prefix 64:ff9b::/96, or the old compatible ::a.b.c.d), as a
+// host-order number; false for any other.
+bool embeddedIPv4(const in6_addr& a, uint32_t& v4)
+{
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    static const unsigned char translated[12] = {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const unsigned char compatible[12] = {0};
+    if (memcmp(a.s6_addr, mapped, 12) != 0 && memcmp(a.s6_addr, translated, 12) != 0 &&
+        memcmp(a.s6_addr, compatible, 12) != 0)
+        return false;
+    v4 = (uint32_t(a.s6_addr[12]) << 24) | (uint32_t(a.s6_addr[13]) << 16) | (uint32_t(a.s6_addr[14]) << 8) |
+         a.s6_addr[15];
+    return true;
+}
+
+bool internalIPv4(uint32_t a)
+{
+    struct Range {
+        uint32_t base;
+        int bits;
+    };
+    static const Range ranges[] = {
+        {0x00000000, 8},  // "this network", the unspecified address
+        {0x0a000000, 8},  // private
+        {0x64400000, 10}, // shared address space
+        {0x7f000000, 8},  // loopback
+        {0xa9fe0000, 16}, // link-local
+        {0xac100000, 12}, // private
+        {0xc0000000, 24}, // protocol assignments
+        {0xc0a80000, 16}, // private
+        {0xc6120000, 15}, // benchmarking
+        {0xe0000000, 3},  // multicast, reserved and broadcast
+    };
+    for (const Range& r : ranges) {
+        uint32_t mask = ~uint32_t(0) << (32 - r.bits);
+        if ((a & mask) == r.base)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool svrIsInternalAddress(const sockaddr* address)
+{
+    if (address == nullptr)
+        return true;
+    if (address->sa_family == AF_INET)
+        return internalIPv4(ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr));
+    if (address->sa_family != AF_INET6)
+        return true;
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    uint32_t v4 = 0;
+    if (embeddedIPv4(a, v4))
+        return internalIPv4(v4);
+    const unsigned char* b = a.s6_addr;
+    return (b[0] & 0xfe) == 0xfc                 // unique local fc00::/7
+           || (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) // link-local fe80::/10
+           || (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) // site-local fec0::/10
+           || b[0] == 0xff                       // multicast
+           || IN6_IS_ADDR_LOOPBACK(&a) || IN6_IS_ADDR_UNSPECIFIED(&a);
+}
+
+std::string svrAddressText(const sockaddr* address)
+{
+    char text[INET6_ADDRSTRLEN] = {0};
+    if (address != nullptr && address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address != nullptr && address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+void ServiceSettings::takeAllowedHost(const std::string& value)
+{
+    std::string host = lowered(value);
+    while (!host.empty() && isspace(static_cast<unsigned char>(host.back())))
+        host.pop_back();
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    // A name or an address, without scheme, port or path.
+    in6_addr v6;
+    bool colonOk = host.find(':') == std::string::npos || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+    if (host.empty() || host.find_first_of(" \t/@?#") != std::string::npos || !colonOk) {
+        SVR_ERROR(nullptr, kSettingsFile << ": AllowedHost " << value
+                                         << " is not a host name or address (without scheme or port); ignored");
+        return;
+    }
+    allowedNames.push_back(host);
+    // The host's addresses as they are now: a connection names only its
+    // address.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+        for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+            std::string text = svrAddressText(a->ai_addr);
+            if (!text.empty() && std::find(allowedAddresses.begin(), allowedAddresses.end(), text) == allowedAddresses.end())
+                allowedAddresses.push_back(text);
+        }
+        freeaddrinfo(found);
+    }
+    SVR_INFO(nullptr, "Requests may reach the host " << host << " of the service's own network");
+}
+
+bool ServiceSettings::mayConnect(const sockaddr* address, const char* host) const
+{
+    if (address == nullptr)
+        return false;
+    if (!svrIsInternalAddress(address))
+        return true;
+    if (host != nullptr && *host != '\0') {
+        std::string name = lowered(host);
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+            name = name.substr(1, name.size() - 2);
+        if (std::find(allowedNames.begin(), allowedNames.end(), name) != allowedNames.end())
+            return true;
+    }
+    std::string text = svrAddressText(address);
+    return !text.empty() && std::find(allowedAddresses.begin(), allowedAddresses.end(), text) != allowedAddresses.end();
 }

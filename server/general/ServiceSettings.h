@@ -4,8 +4,14 @@
 // - "./vmrserver.prop" (name:value lines): the folders requests may name,
 //   "InputFolder" for files and folders read and "OutputFolder" for folders
 //   written (each line names one folder; none by default, so a request can
-//   name no file of the server), and "ClientLogOptions: on" to honour the
-//   request options server_log, server_log_level and server_dump_request.
+//   name no file of the server; the first output folder takes file output
+//   that names no folder), "ClientLogOptions: on" to honour the request
+//   options server_log, server_log_level and server_dump_request,
+//   "AllowedHost" lines naming hosts of the service's own network that
+//   input addresses, HTML pages and status callbacks may reach, "ScriptFolder"
+//   for the scripts a request's mode or format selects (the program's folder
+//   by default) and "RepostAddress", the address at which the service takes
+//   the asynchronous transforms it re-posts to itself.
 // - "./mod_vmr.prop" and "./mod_h2x.prop": the module options every
 //   transform request starts from.
 //
@@ -21,6 +27,7 @@
 #include <vector>
 
 class ModuleConfig;
+struct sockaddr;
 
 class ServiceSettings {
 public:
@@ -39,6 +46,25 @@ public:
     bool allowsClientLogOptions() const { return clientLogOptions; }
     const std::vector<std::string>& inputFolders() const { return inputs; }
     const std::vector<std::string>& outputFolders() const { return outputs; }
+    // Where file output goes when a request names no folder: the first
+    // output folder; empty when none is listed.
+    std::string defaultOutputFolder() const { return outputs.empty() ? std::string() : outputs.front(); }
+    // The folder of the scripts a run's mode or format selects, with its
+    // closing slash.
+    const std::string& scriptFolder() const { return scripts; }
+    // A script's path: a name without folder is taken in the script folder,
+    // none gives the default name there; a path from the root stays.
+    std::string scriptPath(const char* name, const char* defaultName) const;
+    // The address the asynchronous transforms are re-posted to; empty when
+    // the settings give none.
+    const std::string& repostAddress() const { return repost; }
+    // The folder of the library's log and error files (below the service
+    // directory), with its closing slash.
+    std::string libraryLogFolder() const;
+    // Whether the service may open a connection to the address (of a host
+    // named host, when known): any address outside the service's own
+    // network, and those of the hosts "AllowedHost" names.
+    bool mayConnect(const struct sockaddr* address, const char* host) const;
 
     // Copies of the module options read at start for one request (the
     // caller owns them); null when the module file was absent. Throws the
@@ -60,10 +86,18 @@ private:
     bool underAny(const std::string& resolved, const std::vector<std::string>& roots) const;
     bool isProtected(const std::string& resolved, bool folder) const;
 
+    void takeScriptFolder(const std::string& value);
+    void takeAllowedHost(const std::string& value);
+
     bool clientLogOptions = false;
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
+    std::vector<std::string> allowedNames;
+    std::vector<std::string> allowedAddresses;
     std::string programFolder;
+    std::string scripts;
+    std::string scriptSetting;
+    std::string repost;
     std::unique_ptr<ModuleConfig> vmr;
     std::unique_ptr<ModuleConfig> h2x;
     std::string vmrFailure;
@@ -74,8 +108,20 @@ extern ServiceSettings srvSettings;
 
 // The real path of an existing file or folder; empty when it cannot be resolved.
 std::string svrRealPath(const char* path);
-// True when path equals root or lies below it (both resolved, no closing slash).
+// True when path equals root or lies below it (both resolved, no closing
+// slash), compared by whole path steps: /x/outside is not below /x/out.
 bool svrIsUnder(const std::string& path, const std::string& root);
+
+// True for an address of the machine's or a private network's own: the
+// unspecified, loopback, link-local, private (RFC 1918, unique local,
+// shared address space), multicast and reserved ranges, IPv4 mapped or
+// translated into IPv6 alike.
+bool svrIsInternalAddress(const struct sockaddr* address);
+// Why a connection to such an address is refused: the same text whatever
+// listens there.
+extern const char* const SVR_REFUSED_ADDRESS_TEXT;
+// The address as text without port ("127.0.0.1", "::1").
+std::string svrAddressText(const struct sockaddr* address);
 
 // True for a file inside one of the requests' own cache folders (a
 // "vmrupload_" folder of the temporary folder): the only files the service

@@ -14,6 +14,7 @@
 #include "WebClient.h"
 #include "mod_h2x.h"
 #include "mod_vmr.h"
+#include "svrForm.h"
 #include "svrGlobals.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -75,7 +76,7 @@ void applyClientLogOptions()
     resetServerOptions();
 }
 
-void configureLog(cgicc::FCgiIO& io, cgicc::Cgicc& form)
+void configureLog(cgicc::FCgiIO& io, svrForm& form)
 {
     applyClientLogOptions();
     SVR_DEBUG(nullptr, "Configuring log based on request parameters");
@@ -218,7 +219,7 @@ std::string maskedPairs(const std::string& raw)
 
 // The body as it may be logged: a multipart body as its fields (secrets
 // masked) and the lengths of its uploads, any other body with its secrets masked.
-std::string shownPostData(cgicc::Cgicc& form)
+std::string shownPostData(svrForm& form)
 {
     const cgicc::CgiEnvironment& env = form.getEnvironment();
     if (env.getContentType().find("multipart/form-data") == std::string::npos)
@@ -228,15 +229,15 @@ std::string shownPostData(cgicc::Cgicc& form)
         out += out.empty() ? "" : "&";
         out += field.getName() + "=" + svrShownValue(field.getName().c_str(), field.getValue().c_str());
     }
-    for (const cgicc::FormFile& file : form.getFiles()) {
+    for (const svrUpload& file : form.getUploads()) {
         out += out.empty() ? "" : "&";
-        out += file.getName() + "=[upload of " + std::to_string(file.getDataLength()) + " bytes]";
+        out += file.name + "=[upload of " + std::to_string(file.length) + " bytes]";
     }
     return out;
 }
 } // namespace
 
-int dumpFCGIRequest(cgicc::FCgiIO&, cgicc::Cgicc& form)
+int dumpFCGIRequest(cgicc::FCgiIO&, svrForm& form)
 {
     const cgicc::CgiEnvironment& env = form.getEnvironment();
     SVR_DEBUG(nullptr, "FCGI request dump");
@@ -270,7 +271,7 @@ int dumpFCGIRequest(cgicc::FCgiIO&, cgicc::Cgicc& form)
     return 0;
 }
 
-int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, cgicc::Cgicc& form)
+int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, svrForm& form)
 {
     std::unique_ptr<Request> parsed;
     std::unique_ptr<Response> response;
@@ -396,7 +397,7 @@ std::string replacedOnce(const std::string& text, const char* what, const std::s
 }
 } // namespace
 
-int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, cgicc::Cgicc& form)
+int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& form)
 {
     WebClient client;
     FCGIParametersCopier copier(form);
@@ -426,7 +427,14 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, cgicc::Cg
         // names no route of the service.
         if (own.find("asyncTransform") == std::string::npos)
             throw "Invalid request type to process.";
-        std::string target = replacedOnce(own, "asyncTransform", "vmrtransformation.async");
+        // The job goes to the service's own address as its settings give
+        // it: the server name and port of a request are what its client's
+        // Host header says, and would send the form to any port.
+        std::string target = srvSettings.repostAddress();
+        if (target.empty())
+            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                                "Asynchronous transforms need the service's own address: RepostAddress in "
+                                "./vmrserver.prop");
         SVR_DEBUG(nullptr, "Forwarding request " << own << " to " << target);
         int rc = client.forwardRequest(target.c_str(), &copier);
         SVR_INFO(nullptr, "Forwarded request " << own << " to " << target << ". rc=" << rc);
@@ -502,7 +510,7 @@ int processRequest()
         cgicc::FCgiIO io(request);
         htmlRespWriter.setFCgiIO(nullptr);
         jsonRespWriter.setFCgiIO(nullptr);
-        std::unique_ptr<cgicc::Cgicc> form;
+        std::unique_ptr<svrForm> form;
         try {
             form = FCGIRequestParser::readForm(io);
         } catch (const char* text) {

@@ -43,6 +43,8 @@ unsigned long svrNumberSetting(const char* name, unsigned long fallback)
 
 unsigned long svrMaxContentLength() { return svrNumberSetting("VMRSERVER_MAX_CONTENT_LENGTH", 256UL * 1024 * 1024); }
 
+std::string svrRequestName(int requestNumber) { return svrFormat("%06d_%06d", requestNumber, iPID); }
+
 std::string svrFormat(const char* format, ...)
 {
     va_list args;

@@ -42,6 +42,10 @@ unsigned long svrNumberSetting(const char* name, unsigned long fallback);
 #include <string>
 std::string svrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The request-and-process name ("000012_004711") that a request's files
+// carry, so that requests of any process never share one.
+std::string svrRequestName(int requestNumber);
+
 // Formats into sServiceError (cut to its size, never past it) and answers it,
 // ready to be thrown as a modifiable text.
 char* svrServiceError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include "h2xConverter.h"
 
+#include "h2xProxy.h"
 #include "svrGlobals.h"
 #include "zorUtils.h"
 
@@ -175,6 +176,16 @@ struct Settings {
     std::string out;
     std::string input;
     bool hasInput = false;
+
+    // A setting of that name was given.
+    bool names(const char* name) const
+    {
+        for (const auto& f : flags) {
+            if (strcmp(f.first->name, name) == 0)
+                return true;
+        }
+        return false;
+    }
 
     // Secret flags go to secrets, the others to argv.
     void addFlags(std::vector<std::string>& argv, std::vector<std::string>& secrets) const
@@ -404,6 +415,20 @@ struct Conversion {
     {
         // Warnings and errors only: no progress lines.
         std::vector<std::string> argv = {program, "--log-level", "warn"};
+        // The page reaches the web through the service's proxy, which keeps
+        // it out of the service's own network; a proxy of the module file's
+        // takes that task over.
+        h2xProxy proxy;
+        if (!global.names("load.proxy") && !page.names("load.proxy")) {
+            if (!proxy.start()) {
+                const char* refused = "Error: Unable to start the converter's proxy";
+                reader.feed(refused, strlen(refused));
+                reader.finish();
+                return -1;
+            }
+            argv.push_back("--proxy");
+            argv.push_back(proxy.address());
+        }
         std::vector<std::string> secrets;
         global.addFlags(argv, secrets);
         if (&page != &global)

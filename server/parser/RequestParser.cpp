@@ -8,6 +8,8 @@
 #include "ServiceSettings.h"
 #include "svrGlobals.h"
 #include "zorString.h"
+#include "svrForm.h"
+#include "svrPropertyList.h"
 #include "zorUtils.h"
 
 #include <cgicc/Cgicc.h>
@@ -22,22 +24,6 @@
 #define PRS_WARN(expr) SVR_WARN("parser", expr)
 
 namespace {
-// cgicc hands an upload's bytes out only as a copy (FormFile::getData). The
-// service passes the bytes held in the form itself to the library, so that an
-// upload is not doubled in memory: an explicit instantiation may name a
-// private member, and this one yields the pointer to FormFile's data member.
-struct FormFileData {
-    using type = std::string cgicc::FormFile::*;
-    friend type formFileData(FormFileData);
-};
-template <typename Tag, typename Tag::type Member>
-struct MemberOf {
-    friend typename Tag::type formFileData(Tag) { return Member; }
-};
-template struct MemberOf<FormFileData, &cgicc::FormFile::fData>;
-
-const std::string& uploadBytes(const cgicc::FormFile& file) { return file.*formFileData(FormFileData()); }
-
 bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
 
 // Each kind's parser releases its half-built request on any failure and
@@ -109,7 +95,7 @@ bool RequestParser::isServerOption(Config* config, const char* name)
 
 // ---- FCGIRequestParser ----
 
-std::unique_ptr<cgicc::Cgicc> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
+std::unique_ptr<svrForm> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
 {
     const char* length = io.param("CONTENT_LENGTH");
     if (length != nullptr && *length != '\0') {
@@ -126,14 +112,7 @@ std::unique_ptr<cgicc::Cgicc> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
             throw svrServiceError("Request parsing failed.");
         }
     }
-    try {
-        return std::unique_ptr<cgicc::Cgicc>(new cgicc::Cgicc(&io));
-    } catch (const std::exception& e) {
-        SVR_ERROR(nullptr, "Reading the request failed: " << e.what());
-    } catch (...) {
-        SVR_ERROR(nullptr, "Reading the request failed");
-    }
-    throw svrServiceError("Request parsing failed.");
+    return std::unique_ptr<svrForm>(new svrForm(io));
 }
 
 Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Config* config)
@@ -152,7 +131,7 @@ Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Con
         request = parseGetStatusRequest(config);
     else if (zorString::endsWith(script, "encpwd"))
         request = parseEncryptPasswordRequest(config);
-    else if (formData.getElements().empty() && formData.getFiles().empty())
+    else if (formData.getElements().empty() && formData.getUploads().empty())
         request = new (std::nothrow) UsageRequest();
     else
         throw svrServiceError("Invalid request type to process.");
@@ -289,7 +268,9 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
                     request->noteClientOption(name, key, value);
                 } else {
-                    request->setModuleOption("vmr", section, key, value);
+                    // Stored as the library takes it, so that what the
+                    // service judges is what the library uses.
+                    request->setModuleOption("vmr", section, key, TransformRequest::libraryValue(value).c_str());
                     request->noteClientOption(name, key, value);
                 }
             } else if (strncmp(option, "h2x_", 4) == 0) {
@@ -306,24 +287,28 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                 if (isReservedOption(option))
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
                 else
-                    request->setModuleOption("vmr", "settings", option, value);
+                    request->setModuleOption("vmr", "settings", option, TransformRequest::libraryValue(value).c_str());
                 request->noteClientOption(name, option, value);
             }
         }
-        for (const cgicc::FormFile& file : formData.getFiles()) {
-            if (!same(file.getName().c_str(), "inputbuffer"))
+        const std::vector<svrUpload>& uploads = formData.getUploads();
+        for (size_t i = 0; i < uploads.size(); ++i) {
+            const svrUpload& file = uploads[i];
+            if (!same(file.name.c_str(), "inputbuffer"))
                 continue;
-            if (uploadBytes(file).empty())
+            if (file.length == 0)
                 break;
-            // The bytes stay in the form: the library reads them where they are.
-            const std::string& bytes = uploadBytes(file);
-            unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
-            request->setInputBuffer(data, bytes.size(), file.getName().c_str(), file.getFilename().c_str(),
-                                    file.getDataType().c_str());
-            if (file.getFilename().find('\0') != std::string::npos)
+            // The bytes stay in their file, mapped: the library reads them
+            // there, or the file itself.
+            unsigned char* data = formData.mapUpload(i);
+            if (data == nullptr)
+                throw svrServiceError("Could not read the uploaded document (%s)", file.path.c_str());
+            request->setInputBuffer(data, static_cast<unsigned long>(file.length), file.name.c_str(),
+                                    file.fileName.c_str(), file.dataType.c_str());
+            request->getInputBuffer()->path = file.path;
+            if (file.fileName.find('\0') != std::string::npos)
                 request->markUnsafeUploadName();
-            writeParameter("inputbuffer",
-                           (file.getName() + ", " + file.getFilename() + ", " + file.getDataType()).c_str());
+            writeParameter("inputbuffer", (file.name + ", " + file.fileName + ", " + file.dataType).c_str());
             break;
         }
         PRS_DEBUG("Parsing Transform request options done");

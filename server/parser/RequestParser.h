@@ -11,10 +11,10 @@
 #include <string>
 
 namespace cgicc {
-class Cgicc;
 class FCgiIO;
 } // namespace cgicc
 
+class svrForm;
 class Config;
 class Request;
 class VersionRequest;
@@ -52,7 +52,7 @@ private:
 
 class FCGIRequestParser : public RequestParser {
 public:
-    explicit FCGIRequestParser(cgicc::Cgicc& form) : formData(form) {}
+    explicit FCGIRequestParser(svrForm& form) : formData(form) {}
 
     Request* parse(int requestNumber, const timeb& startTime, Config* config) override;
     int parseServerOptions(Config* config) override;
@@ -72,9 +72,10 @@ public:
 
     // Builds the request's form over the adapter. A CONTENT_LENGTH that is
     // not a plain number or is above svrMaxContentLength() is refused before
-    // the body is read; that, a short body and any failure of cgicc throw
-    // "Request parsing failed.".
-    static std::unique_ptr<cgicc::Cgicc> readForm(cgicc::FCgiIO& io);
+    // the body is read; that, a short body, a malformed multipart body,
+    // fields above svrMaxFieldBytes() and any failure of cgicc throw
+    // "Request parsing failed.". Uploads go to files as they are read.
+    static std::unique_ptr<svrForm> readForm(cgicc::FCgiIO& io);
 
 private:
     // The loop every kind shares: responseformat, then the kind's own fields
@@ -84,7 +85,7 @@ private:
     Kind* parseFields(Config* config, const char* kind, const char* allocationText, const char* unknownText,
                       const char* secretField, Take take);
 
-    cgicc::Cgicc& formData;
+    svrForm& formData;
 };
 
 #endif

@@ -2,4 +2,5 @@
 list(APPEND SVR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FCgiIO.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RequestParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/svrForm.cpp
 )

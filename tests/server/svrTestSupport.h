@@ -7,7 +7,9 @@
 #include "Exception.h"
 #include "FCgiIO.h"
 #include "RequestParser.h"
+#include "ServiceSettings.h"
 #include "server.h"
+#include "svrForm.h"
 #include "svrGlobals.h"
 #include "vmrFcgiMemory.h"
 #include "vmrTestSupport.h"
@@ -19,9 +21,11 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +54,7 @@ inline std::string svrAnswer(const std::map<std::string, std::string>& variables
     vmrFcgiMemory memory(variables, body);
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
     snprintf(sRequestId, sizeof(sRequestId), "%05d", number);
+    iRequestCount = number;
     // The per-request state, as the request loop sets it before a request.
     sServiceError[0] = '\0';
     bTransformRequest = bReqBufIn = false;
@@ -58,7 +63,7 @@ inline std::string svrAnswer(const std::map<std::string, std::string>& variables
     srvConf.set("server_log_level", "info");
     srvConf.set("server_dump_request", "off");
     sInputPageCount[0] = sOutputDocumentCount[0] = sOutputFileCount[0] = sOutputPageCount[0] = '\0';
-    std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+    std::unique_ptr<svrForm> form = FCGIRequestParser::readForm(io);
     executeRequest(number, svrNow(), io, *form);
     io.flush();
     snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
@@ -126,6 +131,40 @@ inline std::map<std::string, std::string> svrGet(const std::string& script, cons
     return {{"REQUEST_METHOD", "GET"}, {"SCRIPT_NAME", script}, {"QUERY_STRING", query}};
 }
 
+// The service's settings: ./vmrserver.prop of the working folder with the
+// lines given, read as the service reads it when it starts. The loopback
+// listeners of the tests are reached only with "AllowedHost: 127.0.0.1".
+inline void svrUseSettings(const std::string& lines)
+{
+    std::ofstream("vmrserver.prop", std::ios::binary) << lines;
+    srvSettings.load(nullptr);
+}
+
+// Every request parameter that names a path, a file name or extension or a
+// format, each with a value a client could aim past the service's checks: a
+// folder out of the output folder out (ending in a slash) or through its
+// link "link", code and configuration extensions and names, a link to
+// /etc/passwd "passwd" of the input folder in (ending in a slash).
+inline std::vector<std::pair<std::string, std::string>> svrNamingParameters(const std::string& out,
+                                                                             const std::string& in)
+{
+    return {{"outputfilepath", out + ".."},
+            {"outputfilepath", out + "link"},
+            {"vmr_OutputFilePath", out + ".."},
+            {"vmr_LogPath", out + ".."},
+            {"vmr_TempPath", out + "link"},
+            {"vmr_IndexPath", out + ".."},
+            {"vmr_CustomFileExtension", "pm"},
+            {"vmr_CustomFileExtension", "ini"},
+            {"vmr_settings_CustomFileExtension", "PM"},
+            {"vmr_FilenamePattern", "\"mod_vmr\""},
+            {"vmr_ResourceGroupFilename", in + "passwd"},
+            {"vmr_FormdefFilename", in + "passwd"},
+            {"vmr_ResPath", in},
+            {"vmr_OverlayPath", in},
+            {"outputformat", "pdf"}};
+}
+
 // A fresh folder that is the working folder during the test.
 class svrWorkFolderTest : public ::testing::Test {
 protected:
@@ -138,6 +177,7 @@ protected:
     }
     void TearDown() override
     {
+        srvSettings.clear();
         EXPECT_EQ(0, chdir(previous));
         vmrRemoveTree(dir);
     }

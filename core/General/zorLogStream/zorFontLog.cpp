@@ -185,9 +185,9 @@ std::string acpItem(const zorCodePage* cp)
 {
     if (!cp)
         return ", ACP=PG-DEF:500.cp";
-    static const char* const kLocations[] = {nullptr, "NC", "MD", "CP-DSC", "MD-DEF", "INI", "HC"};
+    static const char* const kLocations[] = {nullptr, "NC", "MD", "CP-DSC", "MD-DEF", "INI", "HC", "IBM"};
     const int loc = cp->getMapFileLocation();
-    if (loc < 1 || loc > 6)
+    if (loc < 1 || loc > 7)
         return ", ACP=PG-DEF";
     return std::string(", ACP=") + kLocations[loc] + ":" + orEmpty(cp->getMapFileName());
 }

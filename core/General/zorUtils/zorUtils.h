@@ -44,6 +44,12 @@ public:
     // into them (zorUtilsCodePages.cpp).
     static const unsigned char* getBuiltInASCIICodePage();
     static const unsigned char* getBuiltInEBCDICCodePage();
+    // The Unicode value of a Windows-1252 byte (the code page converted
+    // text is held in, and that WinAnsiEncoding names); -1 for the five
+    // bytes it leaves undefined (zorUtilsCodePages.cpp).
+    static int windows1252ToUnicode(unsigned char byte);
+    // The Mac OS Roman code of a Unicode value, or -1 when it has none.
+    static int unicodeToMacRoman(int unicode);
     // In-place translations; return len, -1 for a null buffer.
     static int XlateData(char* buf, int len);
     static int reverseXlateData(unsigned char* buf, int len);

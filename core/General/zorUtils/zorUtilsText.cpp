@@ -1,6 +1,7 @@
 // zorUtils: EBCDIC translation, conversion to Windows-1252, text, hexadecimal,
 // number, bit and identifier routines.
 #include "zorUtils.h"
+#include "zorString.h"
 
 #include <cerrno>
 #include <cmath>
@@ -30,11 +31,6 @@ bool equalIgnoreCase(const char* a, const char* b, size_t n)
             return false;
     }
     return true;
-}
-
-inline bool isWhiteSpace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
 
 // One conversion through a cached converter. glibc names the big-endian
@@ -163,7 +159,7 @@ char* zorUtils::stripLeadingSpaces(char* text)
     if (text == nullptr)
         return nullptr;
     size_t k = 0;
-    while (text[k] != 0 && isWhiteSpace(text[k]))
+    while (text[k] != 0 && zorString::isWhiteSpace(text[k]))
         ++k;
     if (k > 0)
         memmove(text, text + k, strlen(text + k) + 1);
@@ -175,7 +171,7 @@ char* zorUtils::stripTrailingSpaces(char* text)
     if (text == nullptr)
         return nullptr;
     size_t n = strlen(text);
-    while (n > 0 && isWhiteSpace(text[n - 1]))
+    while (n > 0 && zorString::isWhiteSpace(text[n - 1]))
         --n;
     text[n] = 0;
     return text;

@@ -1,5 +1,7 @@
 #include "zorArrayFontMapper.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -109,6 +111,20 @@ void complete(zorArrayFontMapper* mapper, zorAFPFont* font)
 }
 
 } // namespace
+
+bool zorArrayFontMapper::isResidentFont(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    if (strcasecmp(name, "T1V10500") == 0)
+        return true;
+    if (strncasecmp(name, "CZ", 2) != 0)
+        return false;
+    for (int row = 0; row < AFP_FONT_ROWS - 1; ++row)
+        if (strcasecmp(aAFPFontMap[row].characterSetName, name) == 0)
+            return true;
+    return false;
+}
 
 zorArrayFontMapper::zorArrayFontMapper()
 {

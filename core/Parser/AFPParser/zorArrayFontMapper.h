@@ -39,6 +39,12 @@ public:
     // Size of the output texts of getCharSetName.
     enum { NAME_SIZE = 10 };
 
+    // True for a resource a printer holds resident and files need not
+    // carry: an outline character set of the table ("CZ...") or the
+    // international code page T1V10500 that goes with them. AFP output
+    // names these for text whose fonts it cannot carry.
+    static bool isResidentFont(const char* name);
+
     zorArrayFontMapper();
     ~zorArrayFontMapper() override;
 

@@ -14,7 +14,13 @@ bool zorASADataParser::isNewPage(_zorDataLine* line) { return asaNewPage(line); 
 
 // ---------------------------------------------------------------- machine code
 
-zorMachineCodeDataParser::zorMachineCodeDataParser() { initCarriageControlValueArray(); }
+zorMachineCodeDataParser::zorMachineCodeDataParser()
+{
+    initCarriageControlValueArray();
+    // X'8B' skips to channel 1 at once, X'0B' spaces a line at once: the
+    // record's own text is not printed.
+    immediateControls = true;
+}
 
 void zorMachineCodeDataParser::initCarriageControlValueArray() { setMachineCodeCarriageControlValues(); }
 

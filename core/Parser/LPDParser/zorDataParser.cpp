@@ -40,10 +40,14 @@ bool isBadRecord(const zorException* e)
     return e->getExceptionType() == zorException::TYPE_ERROR &&
            e->getErrorCode() == zorException::INVALID_RECORD_FORMAT;
 }
+
+// The warning of records whose first byte is no carriage control.
+const int UNKNOWN_CARRIAGE_CONTROL = 25;
 } // namespace
 
 zorDataParser::zorDataParser()
-    : layoutPosition(0), layoutCarry(1), rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
+    : layoutPosition(0), layoutCarry(1), immediateControls(false), recordsRead(0), unknownControls(0),
+      firstUnknownControl(0), rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
       ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
@@ -127,6 +131,13 @@ void zorDataParser::devTrace(const char* text)
         std::fprintf(pSTDERR, "[DataParser]: %s\n", text);
 }
 
+const char* zorDataParser::spoolFileTypeName()
+{
+    zorIni* ini = settings();
+    zorSpoolFileType* sft = ini != nullptr ? ini->getSpoolFileType() : nullptr;
+    return sft != nullptr && sft->getName() != nullptr ? sft->getName() : "(none)";
+}
+
 const char* zorDataParser::inputName()
 {
     const char* name = getFileName();
@@ -166,7 +177,8 @@ int zorDataParser::initialize()
     recordCache = nullptr;
     recordCacheSize = 0;
     if (recordFormat >= zorSpoolFileType::RF_VAR && recordFormat <= zorSpoolFileType::RF_CRLF && recordLength > 0) {
-        recordCache = new (std::nothrow) unsigned char[static_cast<size_t>(recordLength) + 1];
+        // Room for a whole record of record length bytes and its CR LF.
+        recordCache = new (std::nothrow) unsigned char[static_cast<size_t>(recordLength) + 3];
         if (recordCache == nullptr)
             throw "Unable to allocate cache for VAR records";
         recordCache[0] = 0;
@@ -174,8 +186,13 @@ int zorDataParser::initialize()
     }
     if (sft != nullptr) {
         trc = sft->hasTRC();
-        cc = sft->hasCC();
+        // Records carry a carriage-control byte unless the spool file type
+        // says "off" for it.
+        cc = !sft->hasCCItem() || sft->hasCC();
     }
+    recordsRead = 0;
+    unknownControls = 0;
+    firstUnknownControl = 0;
     if (ini != nullptr) {
         startPage = ini->getStartPageId();
         endPage = ini->getEndPageId();
@@ -273,7 +290,7 @@ void zorDataParser::setSiemensCarriageControlValues()
 
 bool zorDataParser::asaNewPage(const _zorDataLine* line)
 {
-    if (!holdsBytes(line))
+    if (!holdsBytes(line) || !cc)
         return false;
     unsigned char code = line->data[0];
     if (!isASCII())
@@ -283,7 +300,7 @@ bool zorDataParser::asaNewPage(const _zorDataLine* line)
 
 bool zorDataParser::machineCodeNewPage(const _zorDataLine* line)
 {
-    if (!holdsBytes(line))
+    if (!holdsBytes(line) || !cc)
         return false;
     if (nextLineNewPage) {
         nextLineNewPage = false;
@@ -336,8 +353,10 @@ _zorDataLine* zorDataParser::readLine()
         case zorSpoolFileType::RF_CRLF: line = readDelimited(); break;
         default: return nullptr;
         }
-        if (line != nullptr)
+        if (line != nullptr) {
             ++lineCounter;
+            ++recordsRead;
+        }
         return line;
     } catch (zorException* e) {
         if (isInfo(e, 1) || isInfo(e, 199) || isBadRecord(e))
@@ -395,19 +414,40 @@ _zorDataLine* zorDataParser::readDelimited()
 {
     if (recordCache == nullptr)
         return nullptr;
+    // A record of record length bytes is read whole with its CR LF; one
+    // byte more without its end is a longer record.
+    const bool pair = recordFormat == zorSpoolFileType::RF_VAR || recordFormat == zorSpoolFileType::RF_CRLF;
     const long left = pmIOStream->getAvailableBytes();
-    if (recordLength > left)
-        recordLength = static_cast<int>(left);
+    long most = static_cast<long>(recordCacheSize) + (pair ? 2 : 1);
+    if (most > left)
+        most = left;
     char* cache = reinterpret_cast<char*>(recordCache);
+    const int want = static_cast<int>(most);
     int n = -1;
     switch (recordFormat) {
-    case zorSpoolFileType::RF_VAR: n = pmIOStream->getASCIIChars(cache, recordLength); break;
-    case zorSpoolFileType::RF_CR: n = pmIOStream->getASCIICharsUptoCR(cache, recordLength); break;
-    case zorSpoolFileType::RF_LF: n = pmIOStream->getASCIICharsUptoLF(cache, recordLength); break;
-    default: n = pmIOStream->getASCIICharsUptoCRLF(cache, recordLength); break;
+    case zorSpoolFileType::RF_VAR: n = pmIOStream->getASCIIChars(cache, want); break;
+    case zorSpoolFileType::RF_CR: n = pmIOStream->getASCIICharsUptoCR(cache, want); break;
+    case zorSpoolFileType::RF_LF: n = pmIOStream->getASCIICharsUptoLF(cache, want); break;
+    default: n = pmIOStream->getASCIICharsUptoCRLF(cache, want); break;
     }
     if (n < 0)
         return nullptr;
+    // The record's own bytes: without its delimiter (a zero byte now) and
+    // the CR before an LF.
+    const bool ended = n > 0 && recordCache[n - 1] == 0;
+    int own = ended ? n - 1 : n;
+    if (ended && recordFormat == zorSpoolFileType::RF_VAR && own > 0 && recordCache[own - 1] == 0)
+        --own;
+    if (own > recordCacheSize || (!ended && pmIOStream->getAvailableBytes() > 0)) {
+        // Cut in two, its tail would be read as a record of its own with a
+        // byte of text taken for its carriage control.
+        char what[512];
+        std::snprintf(what, sizeof what,
+                      "record %ld of %s is longer than %d bytes, the record length of spool file type %s",
+                      recordsRead + 1, inputName(), recordCacheSize, spoolFileTypeName());
+        throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
+                               true, what);
+    }
     unsigned char* data = lineBuffer(n);
     std::memcpy(data, recordCache, static_cast<size_t>(n));
     return currentLine;
@@ -467,7 +507,7 @@ zorIPSLPDPage* zorDataParser::parsePage()
         startLayoutPage();
         if (pendingLine != nullptr) {
             ++lineCounter;
-            placeRecord(pendingLine, page);
+            placeRecord(pendingLine, page, true);
             pendingLine = nullptr;
         }
         _zorDataLine* line = readLine();
@@ -480,16 +520,18 @@ zorIPSLPDPage* zorDataParser::parsePage()
             // of the page opens the next one as well. The kinds without
             // them (one page, hexadecimal id, script) keep their pages.
             const bool newPage = isNewPage(line);
-            int carry = 1;
-            const bool overflows = getCarriageControlValue(CC_SKIP_BEFORE) != 0 &&
-                                   layoutLineOf(line, &carry) > LAYOUT_LINES;
+            const Placement at = placementOf(line);
+            const bool overflows =
+                getCarriageControlValue(CC_SKIP_BEFORE) != 0 && at.printed && at.line > LAYOUT_LINES;
             if ((newPage || overflows) && hasObjects(page)) {
                 pendingLine = line;
+                finishLayoutPage(page);
                 return page;
             }
-            placeRecord(line, page);
+            placeRecord(line, page, false);
             line = readLine();
         }
+        finishLayoutPage(page);
         return page;
     } catch (zorException* e) {
         // The end of the input, and a record that cannot be read, end the
@@ -502,7 +544,9 @@ zorIPSLPDPage* zorDataParser::parsePage()
                 page->setWidth(PAGE_WIDTH);
                 page->setHeight(PAGE_HEIGHT);
                 page->setResolution(PAGE_RESOLUTION);
+                startLayoutPage();
             }
+            finishLayoutPage(page);
             return page;
         }
         delete page;
@@ -525,7 +569,10 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
     zorTextObject* text = new zorTextObject();
     text->setTextLen(length);
     text->setOrgText(reinterpret_cast<const char*>(line->data));
-    const unsigned char trcByte = line->length > 1 ? line->data[1] : 0;
+    // The table reference character follows the carriage control, or is
+    // the first byte of records without one.
+    const int trcAt = cc ? 1 : 0;
+    const unsigned char trcByte = line->length > trcAt ? line->data[trcAt] : 0;
     if (!ascii) {
         text->setLPDCodePage(&codePage);
         // The carriage control was read from the bytes as they came; a
@@ -539,7 +586,7 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
             static_cast<unsigned char>(ini != nullptr ? ini->getCodePageDefaultCharacter() : ' ');
         for (int64_t i = 0; read != nullptr && i < line->length && i < length; ++i)
             if (line->data[i] == 0 && read[i] != 0)
-                line->data[i] = i == 0 || substitute == 0 ? ' ' : substitute;
+                line->data[i] = (i == 0 && cc) || substitute == 0 ? ' ' : substitute;
     }
     if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
         log->logInfo("Line %06d: %s%s", lineCounter, reinterpret_cast<const char*>(line->data), "\r\n");
@@ -550,7 +597,7 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
     char id[16];
     std::snprintf(id, sizeof id, "%d", lineCounter);
     text->setId(id);
-    if (trc && line->length > 1) {
+    if (trc && line->length > trcAt) {
         const unsigned char zero = ascii ? '0' : 0xF0;
         text->setCodedFontLocalId(trcByte >= zero && trcByte <= zero + 9 ? static_cast<unsigned char>(trcByte - zero)
                                                                           : 0);
@@ -566,13 +613,15 @@ void zorDataParser::startLayoutPage()
 {
     layoutPosition = 0;
     layoutCarry = 1;
+    layoutRecords.clear();
 }
 
-int zorDataParser::layoutLineOf(const _zorDataLine* line, int* carry)
+zorDataParser::Placement zorDataParser::placementOf(const _zorDataLine* line)
 {
-    *carry = 1;
-    if (!holdsBytes(line))
-        return layoutPosition + layoutCarry;
+    Placement p;
+    p.line = layoutPosition + layoutCarry;
+    if (!holdsBytes(line) || !cc || getCarriageControlValue(CC_SKIP_BEFORE) == 0)
+        return p;
     unsigned char code = line->data[0];
     // ASA characters are compared after translation, machine codes as read.
     const bool asa = getCarriageControlValue(CC_SPACE_BEFORE + 1) == ' ';
@@ -583,26 +632,55 @@ int zorDataParser::layoutLineOf(const _zorDataLine* line, int* carry)
     for (int i = 0; i < CC_END && command < 0 && code != 0; ++i)
         if (ccValues[i].code == code)
             command = i;
-    int at = layoutPosition + layoutCarry;
+    // X'00' is a code of the Siemens table only, where 0 also means none:
+    // it is not counted as a stranger.
+    p.known = command >= 0 || code == 0;
     if (command >= CC_SPACE_BEFORE && command < CC_SKIP_BEFORE) {
-        at = layoutPosition + (command - CC_SPACE_BEFORE);
+        const int lines = command - CC_SPACE_BEFORE;
+        if (immediateControls) {
+            // Space immediately: the carriage moves, nothing prints.
+            p.printed = false;
+            p.line = layoutPosition;
+            p.carry = layoutCarry + lines;
+        } else {
+            p.line = layoutPosition + lines;
+        }
     } else if (command >= CC_SKIP_BEFORE && command < CC_SPACE_AFTER) {
         // Channel 1 is the first line; the default page has no other
         // channels, so a skip to one of them moves one line.
-        at = command == CC_SKIP_BEFORE ? 1 : layoutPosition + 1;
+        const bool first = command == CC_SKIP_BEFORE;
+        if (immediateControls) {
+            p.printed = false;
+            p.line = first ? 0 : layoutPosition;
+            p.carry = first ? 1 : layoutCarry + 1;
+        } else {
+            p.line = first ? 1 : layoutPosition + 1;
+        }
     } else if (command >= CC_SPACE_AFTER && command < CC_SKIP_AFTER) {
-        *carry = command - CC_SPACE_AFTER;
+        p.carry = command - CC_SPACE_AFTER;
     }
-    return at < 1 ? 1 : at;
+    if (p.printed && p.line < 1)
+        p.line = 1;
+    return p;
 }
 
-void zorDataParser::placeRecord(_zorDataLine* line, zorPage* page)
+void zorDataParser::placeRecord(_zorDataLine* line, zorPage* page, bool opensPage)
 {
+    Placement at = placementOf(line);
+    // A record that opens a page starts it: its spacing went into the page
+    // change.
+    if (opensPage && at.printed)
+        at.line = 1;
+    if (!at.known && ++unknownControls == 1)
+        firstUnknownControl = recordsRead;
+    if (!at.printed) {
+        layoutPosition = at.line;
+        layoutCarry = at.carry;
+        return;
+    }
     zorMedia* media = dynamic_cast<zorMedia*>(page);
     zorLinkedList<zorGraphicObject>* objects = media != nullptr ? media->getObjectList() : nullptr;
     const int before = objects != nullptr ? objects->getCount() : 0;
-    int carry = 1;
-    const int at = layoutLineOf(line, &carry);
     addLineToPage(line, page);
     objects = media != nullptr ? media->getObjectList() : nullptr;
     if (objects == nullptr || objects->getCount() == before || objects->getLast() == nullptr)
@@ -610,10 +688,63 @@ void zorDataParser::placeRecord(_zorDataLine* line, zorPage* page)
     zorTextObject* text = dynamic_cast<zorTextObject*>(objects->getLast()->getInfo());
     if (text == nullptr)
         return;
-    layoutPosition = at;
-    layoutCarry = carry;
-    text->setAbsolutePos(static_cast<float>(LAYOUT_LEFT), static_cast<float>(LAYOUT_TOP + LAYOUT_LINE_PITCH * at));
-    text->setRecordControlBytes(static_cast<unsigned char>(trc ? 2 : 1));
+    layoutPosition = at.line;
+    layoutCarry = at.carry;
+    const int skip = controlBytes();
+    text->setRecordControlBytes(static_cast<unsigned char>(skip));
+    // The columns it prints: the translated bytes after its control bytes,
+    // up to the last that is not blank; the text ends at a zero byte.
+    int columns = 0;
+    for (int64_t i = 0; i < line->length && line->data[i] != 0; ++i)
+        if (i >= skip && line->data[i] != ' ')
+            columns = static_cast<int>(i - skip + 1);
+    layoutRecords.push_back({text, at.line, columns});
+    text->setRecordPointSize(10.0f);
+    text->setAbsolutePos(static_cast<float>(LAYOUT_LEFT), static_cast<float>(LAYOUT_TOP + LAYOUT_LINE_PITCH * at.line));
+}
+
+void zorDataParser::finishLayoutPage(zorPage* page)
+{
+    zorIPSLPDPage* lpd = dynamic_cast<zorIPSLPDPage*>(page);
+    int columns = 0;
+    for (const LaidOutRecord& r : layoutRecords)
+        columns = r.columns > columns ? r.columns : columns;
+    // Portrait A4 in 10-point Courier (6 points a column, 1/6 inch a line)
+    // holds 90 columns; a wider page turns to landscape, 66 lines of 8.5
+    // points in Courier of 8 points (164 columns), or smaller for more.
+    float points = 10.0f, top = LAYOUT_TOP, pitch = LAYOUT_LINE_PITCH;
+    int width = PAGE_WIDTH, height = PAGE_HEIGHT;
+    if (columns > LAYOUT_COLUMNS) {
+        width = PAGE_HEIGHT;
+        height = PAGE_WIDTH;
+        top = 14.0f;
+        pitch = 8.5f;
+        // Courier's characters are 0.6 of its size wide; the text ends
+        // half an inch short of the right edge.
+        const float fits = (width - LAYOUT_LEFT - 18) / (0.6f * static_cast<float>(columns));
+        points = fits < 8.0f ? static_cast<int>(fits * 10) / 10.0f : 8.0f;
+        if (points < 0.1f)
+            points = 0.1f;
+    }
+    if (lpd != nullptr) {
+        lpd->setWidth(width);
+        lpd->setHeight(height);
+    }
+    for (const LaidOutRecord& r : layoutRecords) {
+        r.text->setRecordPointSize(points);
+        r.text->setAbsolutePos(static_cast<float>(LAYOUT_LEFT), top + pitch * static_cast<float>(r.line));
+    }
+    layoutRecords.clear();
+}
+
+void zorDataParser::reportUnknownControls()
+{
+    if (unknownControls == 0)
+        return;
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, UNKNOWN_CARRIAGE_CONTROL,
+                            zorException::SEVERITY_WARNING, true, unknownControls, inputName(), spoolFileTypeName(),
+                            firstUnknownControl);
+    unknownControls = 0;
 }
 
 // ------------------------------------------------------------ documents
@@ -841,6 +972,8 @@ zorDocument* zorDataParser::handleException(zorException* e, bool first)
 {
     const zorException::Type type = e->getExceptionType();
     const int code = e->getErrorCode();
+    if ((type == zorException::TYPE_INFO && (code == 1 || code == 199 || code == 22)) || isBadRecord(e))
+        reportUnknownControls();
     if (type == zorException::TYPE_INFO && (code == 1 || code == 199)) {
         parserStatus = STATUS_END_OF_INPUT | STATUS_DOC_END;
         if (code == 1 && !quiet) {

@@ -12,13 +12,18 @@
 // Records keep their carriage-control byte first (and the table reference
 // character second); nothing is stripped. Without a page definition line
 // data has no layout of its own, so each record is given its place on a
-// default page, as a printer without a page definition sets lines: from
-// the left margin, one line every 1/6 inch below the top margin, the
-// carriage controls moving down the page, a record that does not fit
-// opening the next page. Its text is marked with the number of control
-// bytes the outputs do not print.
+// default page, as a printer without a page definition sets lines on the
+// classic report form of 66 lines: from the left margin, the carriage
+// controls moving down the page, a record below the last line opening the
+// next page on its first line. A page whose records fit in 90 columns is
+// A4 portrait in 10-point Courier, one line every 1/6 inch; a wider one is
+// A4 landscape in Courier of 8 points (smaller still past 164 columns),
+// 8.5 points a line. Its text is marked with the number of control bytes
+// the outputs do not print and the size it prints at.
 #ifndef ZORDATAPARSER_H
 #define ZORDATAPARSER_H
+
+#include <vector>
 
 #include "zorCodePage.h"
 #include "zorDataLine.h"
@@ -31,6 +36,7 @@ class zorIni;
 class zorIPSLPDPage;
 class zorIPSPage;
 class zorPage;
+class zorTextObject;
 
 class zorDataParser : public zorDocumentParser {
 public:
@@ -41,12 +47,13 @@ public:
     static const int PAGE_HEIGHT = 842;
     static const int PAGE_RESOLUTION = 72;
     // The default page, in points: the left margin, the top margin above
-    // the first line, the distance of two lines (6 per inch) and the lines
-    // a page holds.
+    // the first line, the distance of two lines (6 per inch), the lines a
+    // page holds and the columns that fit its width in 10-point Courier.
     static const int LAYOUT_LEFT = 36;
-    static const int LAYOUT_TOP = 36;
+    static const int LAYOUT_TOP = 24;
     static const int LAYOUT_LINE_PITCH = 12;
-    static const int LAYOUT_LINES = 64;
+    static const int LAYOUT_LINES = 66;
+    static const int LAYOUT_COLUMNS = 90;
 
     zorDataParser();
     ~zorDataParser() override;
@@ -124,13 +131,38 @@ protected:
     bool machineCodeNewPage(const _zorDataLine* line);
     // The default layout: a new page starts above its first line.
     void startLayoutPage();
-    // The line of the default page the record prints on, from the line
-    // printed last; *carry is the spacing it leaves for the next record.
-    int layoutLineOf(const _zorDataLine* line, int* carry);
-    // addLineToPage, then the record's text placed on its line.
-    void placeRecord(_zorDataLine* line, zorPage* page);
+    // Where a record goes on the default page, from the line printed last.
+    struct Placement {
+        int line = 1;         // the line it prints on
+        int carry = 1;        // lines the next record moves when it says nothing
+        bool printed = true;  // false: an immediate control, it only moves
+        bool known = true;    // its control byte is one of the kind's
+    };
+    Placement placementOf(const _zorDataLine* line);
+    // addLineToPage, then the record's text placed on its line (the first
+    // line when the record opens the page).
+    void placeRecord(_zorDataLine* line, zorPage* page, bool opensPage);
+    // Sizes the page by its widest record and places every record's text.
+    void finishLayoutPage(zorPage* page);
+    // The numbered warning of records whose first byte was no control of
+    // the kind, once at the end of the input.
+    void reportUnknownControls();
+    // Bytes at the start of a record that are not printed.
+    int controlBytes() const { return (cc ? 1 : 0) + (trc ? 1 : 0); }
     int layoutPosition; // line printed last on the page, 0 before the first
     int layoutCarry;    // lines the next record moves down when it says nothing
+    // The kind's controls that space or skip before printing act at once
+    // and print nothing (IBM machine code).
+    bool immediateControls;
+    struct LaidOutRecord {
+        zorTextObject* text;
+        int line;
+        int columns; // printed columns, trailing blanks not counted
+    };
+    std::vector<LaidOutRecord> layoutRecords; // the current page's
+    long recordsRead;         // records of the input read so far
+    long unknownControls;     // records whose first byte was no control
+    long firstUnknownControl; // the number of the first of them
     // The held record: its bytes are gone, nothing of it is placed.
     static void dropLine(_zorDataLine* line);
     // True when the page holds a line already.
@@ -143,6 +175,8 @@ protected:
     bool writesColdPagesAtOnce(zorIni* ini) const;
     // The name of the input for messages.
     const char* inputName();
+    // The spool file type's name for messages.
+    static const char* spoolFileTypeName();
     zorDocument* takeDocument();
     zorDocument* handleException(zorException* e, bool first);
     void devTrace(const char* text);

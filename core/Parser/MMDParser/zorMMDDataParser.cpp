@@ -66,6 +66,21 @@ unsigned short be16(const unsigned char* p) { return static_cast<unsigned short>
 
 // A map name for the conditional processing trace.
 const char* shown(const char* name) { return name != nullptr ? name : "(null)"; }
+
+// Fields read with (or without) a record descriptor word before each, for
+// the life of the object.
+class MMDRecordWords
+{
+public:
+    MMDRecordWords(zorIOStream* s, bool on) : stream(s), was(s->hasRecordWords()) { stream->setRecordWords(on); }
+    ~MMDRecordWords() { stream->setRecordWords(was); }
+    MMDRecordWords(const MMDRecordWords&) = delete;
+    MMDRecordWords& operator=(const MMDRecordWords&) = delete;
+
+private:
+    zorIOStream* stream;
+    bool was;
+};
 } // namespace
 
 zorMMDDataParser::zorMMDDataParser()
@@ -307,13 +322,20 @@ int zorMMDDataParser::processStructuredFields(zorStructuredField* field, zorMMDP
         return -1;
     pmIOStream->set5A(true);
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    // The resource group, page definition or form definition that begins
+    // here is read field by field from the input: with RDW records each of
+    // its fields comes with its record's descriptor word.
+    const bool words = recordFormat == zorSpoolFileType::RF_RDW;
     switch (field->getSFTypeID()) {
     case SF_BRG:
-        if (zorResGroupParser* group = pool->getResGroupParser())
+        if (zorResGroupParser* group = pool->getResGroupParser()) {
+            MMDRecordWords framing(pmIOStream, words);
             group->parse(field, pmIOStream);
+        }
         return 0;
     case SF_BPM:
         if (zorPageDefParser* parser = pool->getPageDefParser()) {
+            MMDRecordWords framing(pmIOStream, words);
             parser->parse(field, pmIOStream);
             if (zor::afp::ResPageDefinition* definition = parser->getCurrentPageDefinition()) {
                 // A page definition in the data replaces the one in force.
@@ -328,8 +350,10 @@ int zorMMDDataParser::processStructuredFields(zorStructuredField* field, zorMMDP
         }
         return 0;
     case SF_BFM:
-        if (zorFormDefParser* parser = pool->getFormDefParser())
+        if (zorFormDefParser* parser = pool->getFormDefParser()) {
+            MMDRecordWords framing(pmIOStream, words);
             parser->parse(field, pmIOStream);
+        }
         return 0;
     case SF_IDM: return processInvokeDataMap(field, page);
     case SF_IMM: return processInvokeMediumMap(field, page);

@@ -154,6 +154,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 
     lastFontId = -1;
     lastFont = nullptr;
+    lastShown = ShownEnd();
     freeDash();
     dashPhase = 0;
     pathCount = 0;

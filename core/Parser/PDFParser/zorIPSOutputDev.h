@@ -18,6 +18,7 @@
 
 #include "zorGOCAObjects.h"
 #include "zorGraphicObject.h"
+#include "zorTextObject.h"
 #include "zorXPDFEngine.h"
 
 class Dict;
@@ -36,11 +37,19 @@ class GfxSubpath;
 class GfxState;
 class GooString;
 class zorAFPFont;
-class zorTextObject;
 struct zorPDFTextFont;
 struct zorPDFTextFonts;
 struct zorPooledPixels;
 struct zorShownChars;
+// The blanks a reader sees in a shown string: before which characters a
+// gap that no blank character fills reads as one (breaks), which blank
+// characters read as nothing (dropped), and which characters start a word
+// after the string's first (wordStarts, whether blanks or a gap part it).
+struct zorReadersWords {
+    std::vector<unsigned short> breaks;
+    std::vector<bool> dropped;
+    std::vector<unsigned short> wordStarts;
+};
 class GfxImageColorMap;
 class SplashBitmap;
 class Stream;
@@ -365,6 +374,24 @@ private:
     double clipBBox[4] = {0, 0, 0, 0};
     zorDocument* document = nullptr;
     zorPDFTextFonts* textFonts = nullptr;
+    // Where the last glyph shown on the page ended (its own width, without
+    // spacing after it), for the gap to the next string.
+    struct ShownEnd {
+        bool valid = false;
+        double x = 0, y = 0;       // device point
+        double dirX = 1, dirY = 0; // the baseline's direction on the device
+        double size = 0;           // font size on the device
+        bool blanksAfter = false;  // blank characters followed it
+        zorTextObject* text = nullptr; // the page's last text object
+    } lastShown;
+    // The word gaps of a shown string and how it meets the string before
+    // it, as readers of the page see them; records where it ends.
+    zorTextObject::Seam judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,
+                                      const std::vector<int>& unicode, zorReadersWords& words);
+    // How a string whose first glyph starts at the device point meets the
+    // last glyph shown; blanks the run before ends with that read as
+    // nothing are taken from its reading text.
+    zorTextObject::Seam seamTo(double x, double y, double dirX, double dirY, double fontSize, bool blanksBefore);
 };
 
 #endif

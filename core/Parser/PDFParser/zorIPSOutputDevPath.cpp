@@ -973,14 +973,11 @@ bool zorIPSOutputDev::startAnnot(Annot* annot)
 {
     if (annot == nullptr)
         return false;
-    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-    zorPDFDocumentParser* parser = documentParser != nullptr ? documentParser : pool->getPDFDocumentParser();
-    if (parser != nullptr)
-        parser->incUnsupportedObjectCount();
-    zorLogStream* log = pool->getLogStream();
-    if (log == nullptr || (log->getLogLevel() & 0x8000000) == 0)
-        return false;
-    Object subtype = annot->getAnnotObj().isDict() ? annot->getAnnotObj().dictLookup("Subtype") : Object();
+    // An annotation's appearance (a form field's value, a stamp, a note's
+    // icon) is drawn as the page shows it. A form field without an action
+    // is carried whole that way; every other annotation keeps something the
+    // outputs do not carry (a link, a note's contents, an action) and is
+    // counted and named as before.
     const LinkAction* action = nullptr;
     if (annot->getType() == Annot::typeLink)
         action = static_cast<AnnotLink*>(annot)->getAction();
@@ -988,10 +985,21 @@ bool zorIPSOutputDev::startAnnot(Annot* annot)
         action = static_cast<AnnotWidget*>(annot)->getAction();
     else if (annot->getType() == Annot::typeScreen)
         action = static_cast<AnnotScreen*>(annot)->getAction();
+    const bool drawn = annot->getType() != Annot::typeLink;
+    if (annot->getType() == Annot::typeWidget && action == nullptr)
+        return true;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorPDFDocumentParser* parser = documentParser != nullptr ? documentParser : pool->getPDFDocumentParser();
+    if (parser != nullptr)
+        parser->incUnsupportedObjectCount();
+    zorLogStream* log = pool->getLogStream();
+    if (log == nullptr || (log->getLogLevel() & 0x8000000) == 0)
+        return drawn;
+    Object subtype = annot->getAnnotObj().isDict() ? annot->getAnnotObj().dictLookup("Subtype") : Object();
     char text[zorPDFDocumentParser::ACTION_TEXT_SIZE] = "";
     if (action != nullptr)
         zorPDFDocumentParser::buildActionLogInfo(pdfDocument, action, text, sizeof text);
     log->log("Warning! Unsupported object. T=Annot, ST=%s%s%s\n", subtype.isName() ? subtype.getName() : "",
              text[0] != '\0' ? ", " : "", text);
-    return false;
+    return drawn;
 }

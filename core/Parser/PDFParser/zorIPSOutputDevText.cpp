@@ -381,6 +381,20 @@ unsigned char winAnsiByte(int u)
     return 0;
 }
 
+// The character a text in Windows ANSI writes for one it lacks that has a
+// plain look-alike: the minus sign and the other hyphens and dashes as a
+// hyphen, fraction slashes as a slash, primes as quotes; '?' for others.
+char ansiStandIn(int u)
+{
+    switch (u) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2043: case 0x2212: return '-';
+    case 0x2044: case 0x2215: return '/';
+    case 0x2032: return '\'';
+    case 0x2033: return '"';
+    default: return '?';
+    }
+}
+
 // ANSI bytes of Unicode values through a code page; none without it.
 void ansiOfUnicode(const char* codePage, const std::vector<int>& unicode, std::string& ansi)
 {
@@ -397,11 +411,11 @@ void ansiOfUnicode(const char* codePage, const std::vector<int>& unicode, std::s
     delete[] out;
     // A character the code page's file does not map (or a code page
     // without file) keeps its Windows ANSI byte, so that the text stays
-    // whole; '?' when it has none.
+    // whole; a look-alike or '?' when it has none.
     for (size_t i = 0; i < ansi.size(); ++i)
         if (ansi[i] == '\0') {
             const unsigned char b = winAnsiByte(unicode[i]);
-            ansi[i] = static_cast<char>(b != 0 ? b : '?');
+            ansi[i] = b != 0 ? static_cast<char>(b) : ansiStandIn(unicode[i]);
         }
 }
 
@@ -436,17 +450,34 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
 }
 
 // The text a reader extracts from a string whose converted text has one
-// byte a character: ligatures spelled out, and the further Unicode values
-// of a character added after it. Empty when it reads as the converted text.
+// byte a character: ligatures spelled out, the further Unicode values of a
+// character added after it, and a blank at each word gap the spacing sets
+// (before the characters words.breaks names), without the blanks that
+// read as nothing (words.dropped). differs tells whether it differs from
+// the converted text; spelled receives each character that reads as other
+// letters than its converted byte, with those letters.
 std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
-                          const std::string& ansi)
+                          const std::string& ansi, const zorReadersWords& words, bool& differs,
+                          std::vector<std::pair<unsigned short, std::string>>& spelled)
 {
+    differs = false;
+    spelled.clear();
     if (ansi.size() != chars.size())
         return std::string();
     std::string reading;
-    bool differs = false;
-    size_t more = 0;
+    size_t more = 0, nextBreak = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
+        if (i < words.dropped.size() && words.dropped[i]) {
+            differs = true;
+            continue;
+        }
+        // A gap that no blank fills reads as one.
+        if (nextBreak < words.breaks.size() && words.breaks[nextBreak] == i) {
+            ++nextBreak;
+            reading += ' ';
+            differs = true;
+        }
+        const size_t start = reading.size();
         const unsigned int value = i < unicode.size() ? static_cast<unsigned int>(unicode[i]) : chars.unicodes[i];
         const char* name = font->isCIDFont() ? nullptr
                                              : static_cast<Gfx8BitFont*>(font)->getCharName(
@@ -473,8 +504,10 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
                 differs = true;
             }
         }
+        if (reading.size() != start + 1 || reading[start] != ansi[i])
+            spelled.emplace_back(static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF)), reading.substr(start));
     }
-    return differs ? reading : std::string();
+    return reading;
 }
 
 bool encodingFileExists(const char* codePage)
@@ -595,6 +628,142 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
     }
     const int mapped = unicodeANSIOfNames(namesPage, names, unicode, ansi);
     return mapped >= static_cast<int>(names.size());
+}
+
+// ================================================================ word gaps
+
+namespace {
+
+// Readers part the glyphs of a line into words as pdftotext does: at blank
+// characters, at a gap wider than a tenth of the font size, and where the
+// font size changes; two words parted so read with a blank between
+// them only where the gap between their glyphs is at least three
+// hundredths of the font size (a blank that spacing cancels reads as
+// nothing).
+const double WORD_GAP = 0.1;
+const double BLANK_GAP = 0.03;
+// Runs further apart on their line, or further back, than this many font
+// sizes are placed by their positions alone: columns, tab stops, text set
+// over text.
+const double FAR_ALONG = 4.0;
+const double FAR_BACK = 0.5;
+// Baselines closer than this share of the font size are one line.
+const double SAME_BASELINE = 0.5;
+
+bool isReadersBlank(unsigned int u) { return u == ' ' || u == 0xA0 || isBlankCodePoint(static_cast<int>(u)); }
+
+// Text without the blanks it ends with.
+std::string withoutTrailingBlanks(const char* text)
+{
+    std::string out = text != nullptr ? text : "";
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,
+                                                   const std::vector<int>& unicode, zorReadersWords& words)
+{
+    words = zorReadersWords();
+    const size_t n = chars.size();
+    words.dropped.assign(n, false);
+    const double fontSize = state->getTransformedFontSize();
+    // The device length of one unit of text space along the baseline.
+    double ux, uy, dx, dy;
+    state->textTransformDelta(1, 0, &ux, &uy);
+    state->transformDelta(ux, uy, &dx, &dy);
+    const double unit = std::hypot(dx, dy);
+    if (n == 0 || font->getWMode() == 1 || !(unit > 0) || !(fontSize > 0) || !std::isfinite(unit) ||
+        !std::isfinite(fontSize) || chars.advances.size() != n) {
+        lastShown = ShownEnd();
+        return zorTextObject::SEAM_UNJUDGED;
+    }
+    auto blank = [&](size_t i) {
+        const unsigned int u = i < unicode.size() ? static_cast<unsigned int>(unicode[i]) : chars.unicodes[i];
+        return isReadersBlank(u);
+    };
+    double x, y;
+    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    const double dirX = dx / unit, dirY = dy / unit;
+    // Where each glyph starts and where its own width ends, along the
+    // baseline in text space.
+    const double size = state->getFontSize(), scaling = state->getHorizScaling();
+    const double charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
+    double at = 0, end = 0;
+    long glyphBefore = -1;
+    size_t firstBlank = 0;
+    bool blanksBefore = false;
+    zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
+    for (size_t i = 0; i < n; ++i) {
+        const double width = chars.advances[i] * size * scaling;
+        if (blank(i)) {
+            if (!blanksBefore)
+                firstBlank = i;
+            blanksBefore = true;
+        } else {
+            bool readerBlank = true;
+            if (glyphBefore >= 0) {
+                const double gap = (at - end) * unit;
+                readerBlank = gap > WORD_GAP * fontSize || (blanksBefore && gap >= BLANK_GAP * fontSize);
+                const auto index = static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF));
+                if (readerBlank && !blanksBefore)
+                    words.breaks.push_back(index);
+                if (readerBlank)
+                    words.wordStarts.push_back(index);
+            } else {
+                seam = seamTo(x + dx * at, y + dy * at, dirX, dirY, fontSize, blanksBefore);
+                readerBlank = seam != zorTextObject::SEAM_JOINED;
+            }
+            if (blanksBefore && !readerBlank)
+                for (size_t k = firstBlank; k < i; ++k)
+                    words.dropped[k] = true;
+            glyphBefore = static_cast<long>(i);
+            blanksBefore = false;
+            end = at + width;
+        }
+        at += (chars.advances[i] * size + charSpace + (chars.spacedByWords[i] ? wordSpace : 0)) * scaling;
+    }
+    if (glyphBefore < 0) {
+        // Blanks alone: the glyph before them stays the one to measure from.
+        if (lastShown.valid)
+            lastShown.blanksAfter = true;
+        return zorTextObject::SEAM_UNJUDGED;
+    }
+    lastShown.valid = true;
+    lastShown.x = x + dx * end;
+    lastShown.y = y + dy * end;
+    lastShown.dirX = dirX;
+    lastShown.dirY = dirY;
+    lastShown.size = fontSize;
+    lastShown.blanksAfter = blanksBefore;
+    return seam;
+}
+
+zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, double dirY, double fontSize,
+                                            bool blanksBefore)
+{
+    if (!lastShown.valid || dirX * lastShown.dirX + dirY * lastShown.dirY < 0.99)
+        return zorTextObject::SEAM_UNJUDGED;
+    const double along = (x - lastShown.x) * dirX + (y - lastShown.y) * dirY;
+    const double across = std::fabs((x - lastShown.x) * -dirY + (y - lastShown.y) * dirX);
+    const double before = lastShown.size;
+    if (across >= SAME_BASELINE * before || along <= -FAR_BACK * before || along >= FAR_ALONG * before)
+        return zorTextObject::SEAM_UNJUDGED;
+    const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;
+    const bool parted = !sameSize || blanksBefore || lastShown.blanksAfter || along > WORD_GAP * before;
+    const zorTextObject::Seam seam =
+        parted && along >= BLANK_GAP * before ? zorTextObject::SEAM_BLANK : zorTextObject::SEAM_JOINED;
+    // Blanks the run before ends with that read as nothing go.
+    if (seam == zorTextObject::SEAM_JOINED && lastShown.blanksAfter && lastShown.text != nullptr) {
+        zorTextObject* before = lastShown.text;
+        const char* reading = before->getReadingText() != nullptr
+                                  ? before->getReadingText()
+                                  : reinterpret_cast<const char*>(before->getText());
+        before->setReadingText(withoutTrailingBlanks(reading).c_str());
+    }
+    return seam;
 }
 
 // ================================================================ drawString
@@ -779,9 +948,17 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
                                            font->getFontMatrix());
     if (!unicode.empty())
         text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
-    const std::string reading = readingTextOf(font, chars, unicode, ansi);
-    if (!reading.empty())
+    zorReadersWords words;
+    lastShown.text = nullptr;
+    text->setSeamBefore(judgeWordGaps(state, font, chars, unicode, words));
+    lastShown.text = text;
+    bool differs = false;
+    std::vector<std::pair<unsigned short, std::string>> spelled;
+    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled);
+    if (differs)
         text->setReadingText(reading.c_str());
+    text->setSpelledChars(std::move(spelled));
+    text->setWordBreaks(std::move(words.wordStarts));
     text->setOrgText(bytes.data());
     text->setSuppress(render == 3);
     text->setUsesCustomEnc(customText);

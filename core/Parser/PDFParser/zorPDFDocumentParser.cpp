@@ -114,7 +114,11 @@ void zorPDFDocumentParser::pdfparserErrorHandler(void* data, int category, int c
                      xpdf_getErrorCategoryName(category), code, message != nullptr ? message : "");
     if (category < 0 || category > 7)
         return;
-    if (category == errIO || category == errNotAllowed || category == errInternal) {
+    // The engine says so when it rebuilds a damaged cross-reference table
+    // from the objects themselves and goes on: it reads such a file, and
+    // so does this parser.
+    const bool rebuilding = category == errInternal && message != nullptr && std::strstr(message, "reconstruct") != nullptr;
+    if ((category == errIO || category == errNotAllowed || category == errInternal) && !rebuilding) {
         if (bErrorTriggered)
             return;
         bErrorTriggered = true;
@@ -164,6 +168,20 @@ bool zorPDFDocumentParser::hasDynamicXFAForm(PDFDoc* document)
         return false;
     Object needsRendering = root.dictLookup("NeedsRendering");
     return needsRendering.isBool() && needsRendering.getBool();
+}
+
+bool zorPDFDocumentParser::hasEmptyPageTree(PDFDoc* document)
+{
+    if (document == nullptr || document->getXRef() == nullptr)
+        return false;
+    Object root = document->getXRef()->getCatalog();
+    if (!root.isDict())
+        return false;
+    Object pages = root.dictLookup("Pages");
+    if (!pages.isDict())
+        return false;
+    Object kids = pages.dictLookup("Kids");
+    return kids.isArray() && kids.arrayGetLength() == 0;
 }
 
 zorPDFDoc* zorPDFDocumentParser::openInput()
@@ -277,6 +295,10 @@ void zorPDFDocumentParser::initialize()
 
     setPageCount(pdfDocument->getNumPages());
     checkEngineError("PDFDoc->getNumPages()");
+    // A page tree that cannot be read (null, not a dictionary, its kids
+    // damaged) leaves no page: that is a failure, not a PDF without pages.
+    if (pageCount == 0 && !hasEmptyPageTree(pdfDocument))
+        xpdf_raiseEngineError(-1, "The page tree cannot be read", "PDFDoc->getNumPages()");
     processOutlines();
 
     processDocOpenAction();
@@ -712,13 +734,19 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     if (skipped)
         return nullptr;
     releaseWrittenPages(pageNumber);
+    char step[128];
+    std::snprintf(step, sizeof step, "PDFDoc->displayPages( %ld )", pageNumber);
+    // A page the page tree counts but cannot give (its kids damaged) would
+    // be written empty: that is a failure, not a blank page.
+    if (pdfDocument != nullptr && pdfDocument->getPage(static_cast<int>(pageNumber)) == nullptr) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Page %ld of the page tree cannot be read", pageNumber);
+        xpdf_raiseEngineError(-1, text, step);
+    }
     std::unique_ptr<zorPDFPage> page;
     page.reset(pageParser->parse(pageNumber));
-    if (bErrorTriggered) {
-        char step[128];
-        std::snprintf(step, sizeof step, "PDFDoc->displayPages( %ld )", pageNumber);
+    if (bErrorTriggered)
         checkEngineError(step);
-    }
     if (page)
         page->bind();
     return page.release();

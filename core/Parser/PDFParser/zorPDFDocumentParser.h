@@ -63,6 +63,10 @@ public:
     // A dynamic XFA form: an AcroForm with an XFA entry whose catalogue says
     // NeedsRendering true.
     static bool hasDynamicXFAForm(PDFDoc* document);
+    // True when the catalogue's page tree is a dictionary whose kids are an
+    // empty array: a PDF that has no pages, as opposed to one whose page
+    // tree cannot be read.
+    static bool hasEmptyPageTree(PDFDoc* document);
 
     long getCurrentPageNumber() const { return currentPageNumber; }
     long getDocumentCount() const { return documentCount; }

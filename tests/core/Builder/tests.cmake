@@ -26,6 +26,7 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImagesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFonts3Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFGlyphProgramTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFontTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTaggingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFAVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorIOCATest.cpp

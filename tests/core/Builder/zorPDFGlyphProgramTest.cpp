@@ -111,3 +111,41 @@ TEST(PDFGlyphProgramTest, RefusesWhatIsNoTrueTypeProgram)
         EXPECT_TRUE(program.programOf(0).empty()) << c.what;
     }
 }
+
+// Characters are found through the program's own Unicode map as FreeType
+// finds them: the full-range map of format 12 where there is one (so
+// characters beyond the basic plane too), else the format 4 one; 0 for a
+// character the program lacks.
+TEST(PDFGlyphProgramTest, CharactersAreFoundThroughTheUnicodeMap)
+{
+    FT_Library lib;
+    ASSERT_EQ(0, FT_Init_FreeType(&lib));
+    const std::string fixtures = std::string(VMR_TEST_DATA_DIR) + "/fonts/";
+    const struct {
+        std::string file;
+        std::vector<unsigned long> characters;
+    } cases[] = {
+        {fixtures + "DejaVuSans-cmaps.ttf", {'A', 'B', 'z', 0xE9, 0x10000, 0x10001, 0x10002, 0x416}},
+        {fixtures + "DejaVuSans-win.ttf", {' ', 'A', '~', 0x7F, 0xE9}},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+         {' ', 'A', 0xE9, 0x20AC, 0x3A9, 0x3B1, 0x416, 0x44F, 0x141, 0x17C, 0x2192, 0x2264, 0xFB01, 0x4E00, 0xFFFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = vmrReadFile(c.file);
+        zorPDFGlyphProgram program;
+        ASSERT_TRUE(program.load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        FT_Face face;
+        ASSERT_EQ(0, FT_New_Face(lib, c.file.c_str(), 0, &face));
+        ASSERT_EQ(0, FT_Select_Charmap(face, FT_ENCODING_UNICODE));
+        int found = 0;
+        for (unsigned long u : c.characters) {
+            const unsigned expected = FT_Get_Char_Index(face, u);
+            EXPECT_EQ(expected, program.glyphOf(static_cast<uint32_t>(u))) << std::hex << u;
+            found += expected != 0 ? 1 : 0;
+        }
+        EXPECT_GT(found, 2);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+}

@@ -299,6 +299,51 @@ TEST_F(PdfIocaTest, ReplicatedAndTrimmedImages)
     }
 }
 
+// A bilevel tile replicated and trimmed over its area inks as the tile
+// says: an 8 x 8 tile with a few pels set, over 2.5 x 2.5 tiles, darkens
+// the area's pels that the tile's pattern (repeated from the area's top
+// left corner and cut at its right and bottom edges) sets, and no others.
+// The tile was placed as Group 4 data read as samples (noise, and its
+// polarity turned), and its rows from the area's bottom upwards.
+TEST_F(PdfIocaTest, ReplicatedBilevelTileInksAsTheTileSays)
+{
+    const char* rows[8] = {"10000001", "01000000", "00100000", "00011000",
+                           "00001000", "00000100", "00000010", "10000001"};
+    Bytes data;
+    for (const char* row : rows) {
+        unsigned char byte = 0;
+        for (int x = 0; x < 8; ++x)
+            byte = static_cast<unsigned char>(byte | (row[x] == '1' ? 0x80 >> x : 0));
+        data.push_back(byte);
+    }
+    // 72 pels an inch: one pel a pixel at 72 dpi; the area is 200 units of
+    // 720 an inch, 20 pels each way.
+    const Bytes segment = iocaBilevelSegment(8, 8, 0x03, data, 720);
+    zorPDFVisitor engine;
+    const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, int) {
+        auto image = ioca(segment, "REP", 720, tagSIZE{200, 200}, 0x50);
+        e.writeImageObject(image.get());
+    });
+    const std::string file = saved(pdf, "tile.pdf");
+    expectCleanQpdf(file);
+    zpdfRun("pdftoppm -gray -r 72 -singlefile " + file + " " + path("tile"));
+    const std::string pgm = vmrReadFile(path("tile") + ".pgm");
+    const std::string head = "P5\n612 792\n255\n";
+    ASSERT_EQ(head, pgm.substr(0, head.size()));
+    int wrong = 0;
+    std::string drawn;
+    for (int y = 0; y < 24; ++y, drawn += '\n')
+        for (int x = 0; x < 24; ++x) {
+            const bool dark = static_cast<unsigned char>(pgm[head.size() + static_cast<size_t>(y) * 612 + x]) < 128;
+            const bool inked = x < 20 && y < 20 && rows[y % 8][x % 8] == '1';
+            // The renderer may spread an image's last row or column into
+            // the next pel.
+            wrong += dark != inked && x != 20 && y != 20 ? 1 : 0;
+            drawn += dark ? '#' : '.';
+        }
+    EXPECT_EQ(0, wrong) << drawn;
+}
+
 // Replicated tiles beyond a few thousand placements fill their regions as
 // coloured tiling patterns drawing the tile and the edge cells once: the
 // page looks as it does with one placement a tile, just over the count.

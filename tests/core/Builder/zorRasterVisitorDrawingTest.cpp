@@ -42,6 +42,28 @@ protected:
         object->setBAxisRot(90);
         return object;
     }
+    // An IOCA image placed at the origin, over an area of the given size,
+    // holding bilevel rows (a byte a row and more, top first, 1 black) of
+    // width x height pels at the given resolutions.
+    void bilevelImage(zorImageObject* image, unsigned char mapping, tagSIZE area, int width, int height,
+                      int xResolution, int yResolution, std::vector<unsigned char>& rows)
+    {
+        place(image);
+        image->setImageType(4);
+        image->setMappingOption(mapping);
+        image->setFullImageSize(area);
+        static unsigned char data[1] = {0};
+        image->setImageBuffer(data, 1);
+        _zorImgInfo info;
+        info.Width = width;
+        info.Height = height;
+        info.BitsPerPixel = 1;
+        info.XResolution = xResolution;
+        info.YResolution = yResolution;
+        info.Photometric = 0;
+        image->setOPImgInfo(&info);
+        image->setOPImageBuffer(rows.data(), rows.size());
+    }
     std::string column(int x, int y0, int y1) const
     {
         std::string s;
@@ -410,23 +432,10 @@ TEST_F(RasterFigureTest, ImageCornerUnderRotation)
 TEST_F(RasterFigureTest, PositionedAndTurnedImages)
 {
     zorImageObject image;
-    place(&image);
-    image.setImageType(4);
-    image.setMappingOption(0);
-    image.setFullImageSize({300, 150});
-    unsigned char data[1] = {0};
-    image.setImageBuffer(data, 1);
-    _zorImgInfo info;
-    info.Width = 300;
-    info.Height = 150;
-    info.BitsPerPixel = 1;
-    info.XResolution = 300;
-    info.YResolution = 150;
-    info.Photometric = 0;
-    image.setOPImgInfo(&info);
     std::vector<unsigned char> rows(38 * 150, 0xFF);
-    image.setOPImageBuffer(rows.data(), rows.size());
+    bilevelImage(&image, 0, {300, 150}, 300, 150, 300, 150, rows);
     visitor->writeImageObject(&image);
+    _zorImgInfo info = *image.getOPImgInfo();
 
     // Two pels, black then white, turned by 90 into 10 x 20 at (300, 100).
     zorImageObject turned;
@@ -444,6 +453,36 @@ TEST_F(RasterFigureTest, PositionedAndTurnedImages)
     EXPECT_EQ("10", row(100, 239, 240)) << "240 wide: 300 pels at 300";
     EXPECT_TRUE(ink(305, 104)) << "the first pel on top";
     EXPECT_FALSE(ink(305, 115));
+}
+
+// A bilevel tile replicated and trimmed over its area (mapping X'50') is
+// drawn at its own size, repeated from the area's top left corner and cut
+// at its right and bottom edges: an 8 x 8 tile over 20 x 20 pels inks the
+// tile's pels and no others (it was stretched across the area, drawing
+// bars).
+TEST_F(RasterFigureTest, ReplicatedTileInksAsTheTileSays)
+{
+    const char* rows[8] = {"10000001", "01000000", "00100000", "00011000",
+                           "00001000", "00000100", "00000010", "10000001"};
+    std::vector<unsigned char> pels(8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (rows[y][x] == '1')
+                pels[static_cast<size_t>(y)] |= static_cast<unsigned char>(0x80 >> x);
+    zorImageObject image;
+    bilevelImage(&image, 0x50, {20, 20}, 8, 8, 240, 240, pels);
+    visitor->writeImageObject(&image);
+    finish();
+    int wrong = 0;
+    std::string drawn;
+    for (int y = 0; y < 24; ++y, drawn += '\n')
+        for (int x = 0; x < 24; ++x) {
+            const int ax = x, ay = y;
+            const bool inked = ax >= 0 && ay >= 0 && ax < 20 && ay < 20 && rows[ay % 8][ax % 8] == '1';
+            wrong += ink(x, y) != inked ? 1 : 0;
+            drawn += ink(x, y) ? '#' : '.';
+        }
+    EXPECT_EQ(0, wrong) << drawn;
 }
 
 // Bitmaps copied at a pixel position paint every pel: black and palette

@@ -98,7 +98,9 @@ TEST_F(RasterBackEndTest, PageBitmapSizeAndKind)
     } cases[] = {
         {12240, 15840, 1440, 300, false, 1, false, nullptr, 2550, 3300, 8},
         {2040, 2640, 240, 150, true, 24, false, nullptr, 1275, 1650, 24},
-        {2040, 2640, 240, 150, true, 8, false, nullptr, 1275, 1650, 8},
+        // Colour pages are true colour whatever depth their pictures
+        // claim: a palette filled first come, first served lost colours.
+        {2040, 2640, 240, 150, true, 8, false, nullptr, 1275, 1650, 24},
         {2040, 2640, 240, 150, false, 1, true, nullptr, 1275, 1650, 24},
         {2040, 2640, 240, 150, false, 1, false, "0,1000", 1275, 1650, 24},
     };

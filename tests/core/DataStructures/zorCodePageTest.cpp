@@ -79,18 +79,37 @@ TEST_F(zorCodePageTest, SearchOrderFindsTheFileAndTellsWhere)
     } cases[] = {
         {"[CODEPG]\nT1V10500=37,1252\n", "37.cp 500.cp", "T1V10500", "500", true, "37.cp", 2, "1252", ""},
         {"[CODEPG]\nT1V10500=99,1252\n", "500.cp", "T1V10500", "500", true, "500.cp", 1, "ANSI", ""},
-        {"[CODEPG]\nDEFAULT=273,1250\n", "273.cp", "T1001141", "1141", true, "273.cp", 4, "1250",
-         "Warning! Unable to load codepage 1141.cp, using DEFAULT Codepage (273.cp) of Mappingdef\n"},
+        // A code page that names a number nobody has (4711: no file, no IBM
+        // code page) is replaced by another with a numbered warning.
+        {"[CODEPG]\nDEFAULT=273,1250\n", "273.cp", "T1004711", "4711", true, "273.cp", 4, "1250",
+         "W024: Code page 4711 not found in DIR nor among the IBM code pages of the system; its text is read "
+         "with the DEFAULT code page of the mapping definition (273.cp)."},
         // Without default the DEFAULT entry is not the code page's own; the
         // settings' code page still looks up with it.
-        {"[CODEPG]\nDEFAULT=273,1250\n", "273.cp 382.cp", "T1001141", "1141", false, "273.cp", 5,
-         "ANSI",
-         "Warning! Unable to load codepage 1141.cp, using DEFAULT Codepage (273.cp) of INI File\n"},
-        {"[CODEPG]\n", "382.cp", "T1001141", "1141", true, "382.cp", 6, "ANSI",
-         "Warning! Unable to load codepage 1141.cp, using default Codepage 382.cp\n"},
+        {"[CODEPG]\nDEFAULT=273,1250\n", "273.cp 382.cp", "T1004711", "4711", false, "273.cp", 5, "ANSI",
+         "W024: Code page 4711 not found in DIR nor among the IBM code pages of the system; its text is read "
+         "with the default code page of the settings (273.cp)."},
+        {"[CODEPG]\n", "382.cp", "T1004711", "4711", true, "382.cp", 6, "ANSI",
+         "W024: Code page 4711 not found in DIR nor among the IBM code pages of the system; its text is read "
+         "with code page 382.cp."},
+        {nullptr, "", "T1004711", "4711", true, nullptr, 0, "ANSI",
+         "W024: Code page 4711 not found in DIR nor among the IBM code pages of the system; its text is read "
+         "with the built-in code page 500."},
         {nullptr, "T1OWN.cp 382.cp", "T1OWN", nullptr, true, "T1OWN.cp", 0, "ANSI", ""},
-        {"[CODEPG]\n", "500.cp 382.cp", "T1001141", nullptr, true, "500.cp", 5, "ANSI",
+        // Without a CPGID nothing names the code page: the fall-backs say so
+        // as they always did.
+        {"[CODEPG]\n", "500.cp 382.cp", "T1004711", nullptr, true, "500.cp", 5, "ANSI",
          "Warning! Unable to load codepage (null).cp, using DEFAULT Codepage (500.cp) of INI File\n"},
+        {nullptr, "382.cp", "T1ABCD", nullptr, true, "382.cp", 6, "ANSI",
+         "Warning! Unable to load codepage (null).cp, using default Codepage 382.cp\n"},
+        // The CPGID as the line data's spool file type gives it: a file name,
+        // a number with leading zeros, a name with its prefix. Its file is
+        // found by number; without one, IBM's code page of that number.
+        {nullptr, "37.cp", "37.cp", "37.cp", false, "37.cp", 1, "ANSI", ""},
+        {nullptr, "37.cp", "037", "037", false, "37.cp", 1, "ANSI", ""},
+        {nullptr, "500.cp", "cp500", "cp500", false, "500.cp", 1, "ANSI", ""},
+        {nullptr, "", "37.cp", "37.cp", false, "IBM037", 7, "ANSI", ""},
+        {"[CODEPG]\nDEFAULT=273,1250\n", "273.cp", "T1001140", "1140", true, "IBM1140", 7, "ANSI", ""},
         {"[CODEPG]\n", "", "DEFAULT", nullptr, true, nullptr, 0, "ANSI", ""},
     };
     for (const Case& c : cases) {
@@ -113,7 +132,12 @@ TEST_F(zorCodePageTest, SearchOrderFindsTheFileAndTellsWhere)
         EXPECT_STREQ(c.file, cp->getMapFileName());
         EXPECT_EQ(c.location, cp->getMapFileLocation());
         EXPECT_STREQ(c.encoding, cp->getEncoding());
-        EXPECT_EQ(c.console, console.text());
+        std::string expected = c.console;
+        if (expected.find(" DIR ") != std::string::npos)
+            expected.replace(expected.find(" DIR ") + 1, 3, ini->getCodePagePath());
+        EXPECT_EQ(expected, console.text().substr(0, expected.size()));
+        if (expected.empty())
+            EXPECT_EQ("", console.text());
     }
 }
 
@@ -198,6 +222,85 @@ TEST_F(zorCodePageTest, IbmCodePageTranslatesLikeIconv)
     cp->mapDataToEbcdic(ansi, back, 2);
     EXPECT_EQ(0x4A, back[0]);
     EXPECT_EQ(0x9F, back[1]);
+}
+
+// Without a file of its own, a numbered code page is IBM's code page of that
+// number: every code point the system's iconv defines translates as iconv
+// does, with its Unicode value, and carries its glyph id so that AFP fonts
+// find their characters.
+TEST_F(zorCodePageTest, IbmCodePagesWithoutFileTranslateLikeIconv)
+{
+    struct Case {
+        const char* name;
+        const char* cpgid; // as the pool or the line-data reader gives it
+        const char* iconvName;
+        int codePoint;     // of the character below
+        const char* gcgid;
+    } cases[] = {
+        {"37.cp", "37.cp", "IBM037", 0xBA, "SM060000"}, // '[' of code page 037 (X'4A' in 500)
+        {"500", "500", "IBM500", 0x4A, "SM060000"},
+        {"T1001140", "1140", "IBM1140", 0x9F, "SC200000"}, // the euro sign
+        {"273", "273", "IBM273", 0xC1, "LA020000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<zorCodePage> cp = mapped(c.name, c.cpgid, false);
+        ASSERT_EQ(zorCodePage::MAP_IBM, cp->getMapFileLocation());
+        EXPECT_STREQ(c.iconvName, cp->getMapFileName());
+        EXPECT_TRUE(cp->isCPUnicode());
+        EXPECT_STREQ(c.gcgid, cp->getCharName(c.codePoint));
+        iconv_t toAnsi = iconv_open("CP1252", c.iconvName);
+        iconv_t toUnicode = iconv_open("UTF-32LE", c.iconvName);
+        ASSERT_NE(reinterpret_cast<iconv_t>(-1), toAnsi);
+        ASSERT_NE(reinterpret_cast<iconv_t>(-1), toUnicode);
+        int compared = 0;
+        for (int i = 0; i < 256; ++i) {
+            unsigned char in = static_cast<unsigned char>(i), out = 0;
+            cp->mapData(&in, &out, 1);
+            char src = static_cast<char>(i), dst[4] = {0};
+            char* ip = &src;
+            char* op = dst;
+            size_t il = 1, ol = 1;
+            iconv(toAnsi, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(toAnsi, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) {
+                EXPECT_EQ(static_cast<unsigned char>(dst[0]), out) << "code point " << i;
+                ++compared;
+            }
+            ip = &src;
+            op = dst;
+            il = 1;
+            ol = 4;
+            iconv(toUnicode, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(static_cast<size_t>(-1), iconv(toUnicode, &ip, &il, &op, &ol)) << i;
+            int* unicode = nullptr;
+            int count = 0;
+            cp->mapDataToUnicode(&in, 1, &unicode, &count);
+            ASSERT_EQ(1, count);
+            EXPECT_EQ(static_cast<unsigned char>(dst[0]) | static_cast<unsigned char>(dst[1]) << 8, unicode[0]) << i;
+            delete[] unicode;
+        }
+        iconv_close(toAnsi);
+        iconv_close(toUnicode);
+        EXPECT_GT(compared, 200);
+        // Back from Windows-1252 and from Unicode to the code page.
+        unsigned char question = '?', ebcdic = 0;
+        cp->mapDataToEbcdic(&question, &ebcdic, 1);
+        EXPECT_EQ(0x6F, ebcdic);
+    }
+}
+
+// The letters where code pages 037 and 500 differ: both read as their own.
+TEST_F(zorCodePageTest, CodePages037And500KeepTheirOwnPunctuation)
+{
+    std::unique_ptr<zorCodePage> cp037 = mapped("37.cp", "37.cp", false);
+    std::unique_ptr<zorCodePage> cp500 = mapped("500", "500", false);
+    const unsigned char in037[] = {0xBA, 0xC1, 0xC2, 0xC3, 0xBB, 0x40, 0x5A, 0x40, 0x4F, 0x40, 0xB0, 0x40, 0x5F};
+    const unsigned char in500[] = {0x4A, 0xC1, 0xC2, 0xC3, 0x5A, 0x40, 0x4F, 0x40, 0xBB, 0x40, 0x5F, 0x40, 0xBA};
+    unsigned char out[13];
+    cp037->mapData(in037, out, sizeof out);
+    EXPECT_EQ("[ABC] ! | ^ \xAC", std::string(reinterpret_cast<char*>(out), sizeof out));
+    cp500->mapData(in500, out, sizeof out);
+    EXPECT_EQ("[ABC] ! | ^ \xAC", std::string(reinterpret_cast<char*>(out), sizeof out));
 }
 
 TEST_F(zorCodePageTest, FileLinesAreCheckedOneByOne)

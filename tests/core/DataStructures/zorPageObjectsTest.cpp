@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "vmrTestSupport.h"
 #include "zorAFPObject.h"
@@ -11,12 +13,16 @@
 #include "zorBarcodeObject.h"
 #include "zorBarcodeProcessor.h"
 #include "zorCell.h"
+#include "zorCodePage.h"
 #include "zorContainerObject.h"
 #include "zorContentBlock.h"
 #include "zorControlObjects.h"
 #include "zorGOCAObjects.h"
 #include "zorImageObject.h"
+#include "zorIni.h"
 #include "zorLineObject.h"
+#include "zorMapCodedFont.h"
+#include "zorMappedRes.h"
 #include "zorNOP.h"
 #include "zorPDFBookMark.h"
 #include "zorPresentationControlSequence.h"
@@ -472,3 +478,71 @@ TEST(zorPresentationControlSequenceTest, ReadsBigEndianAndZeroPastTheEnd)
 }
 
 } // namespace
+
+namespace {
+
+class zorTextCodePointsTest : public vmrTempDirTest {};
+
+} // namespace
+
+// The characters a text shows, one Unicode value each: the values PDF
+// input gave it, UTF-16 or UCS-2 bytes as read, the code page's character
+// of each byte (not the '?' or default byte the converted text holds for
+// one Windows-1252 lacks), or the converted text read as Windows-1252.
+TEST_F(zorTextCodePointsTest, TextsGiveTheirCharactersAsUnicode)
+{
+    // A Cyrillic code page: 0xC1 is Б, which Windows-1252 lacks; 0xC2 is B.
+    std::ofstream(path("1025.cp"), std::ios::binary) << "CB020000 C1 0411 nomatch\nLB020000 C2 0042 42\n"
+                                                         "SP010000 40 0020 20\n";
+    zorGlobalDSPool::getSingleton()->getIni()->setDefaultCodePagePath(dir);
+    std::unique_ptr<zorCodePage> cyrillic(new zorCodePage("T1001025", dir));
+    cyrillic->setCPGID("1025");
+    cyrillic->mapCodePage(false);
+    ASSERT_NE(nullptr, cyrillic->getCPMapping());
+    ASSERT_NE(nullptr, cyrillic->getCPMapping()[0xC1]);
+    ASSERT_EQ(0x411, cyrillic->getCPMapping()[0xC1]->unicode);
+
+    // What the parser makes of a byte the code page gives no Windows-1252
+    // byte: the code page's default byte.
+    const std::string lacking(1, static_cast<char>(cyrillic->getDefaultSingleByte()));
+    struct Case {
+        const char* what;
+        std::string read;      // the bytes as read
+        std::string converted; // the converted text
+        int pointLength;
+        unsigned short userScheme; // 0: no mapped font
+        bool codePage;
+        std::vector<int> given; // Unicode values of PDF input
+        std::vector<int> expected;
+    } cases[] = {
+        {"UTF-16 with a surrogate pair", std::string("\x04\x1f\x00\x20\xd8\x3d\xde\x00\x21\x92", 10), "? ??", 2,
+         0x7200, false, {}, {0x41F, 0x20, 0x1F600, 0x2192}},
+        {"UCS-2", std::string("\x03\xa9\x00\x41", 4), "?A", 2, 0x8200, false, {}, {0x3A9, 0x41}},
+        {"code page byte Windows-1252 lacks", "\xc1\x40\xc2", lacking + " B", 1, 0, true, {}, {0x411, 0x20, 0x42}},
+        {"a converted byte changed since", "\xc1\xc2", "XY", 1, 0, true, {}, {'X', 'Y'}},
+        {"Windows-1252 bytes", "", "\x80\x96\x93x\x94\xe9", 1, 0, false, {}, {0x20AC, 0x2013, 0x201C, 'x', 0x201D, 0xE9}},
+        {"values of PDF input", "", "fi?", 1, 0, false, {'f', 0xFB01, -1}, {'f', 0xFB01, 0xFFFD}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zorTextObject text;
+        std::unique_ptr<zorMappedRes> mapped;
+        if (c.userScheme != 0 || c.codePage) {
+            mapped.reset(new zorMappedRes(1, zorRes::RES_FONT, "F1"));
+            auto* mcf = new zorMapCodedFont();
+            mcf->setEncodingSchemeForUserData(c.userScheme);
+            mapped->setMapCodedFont(mcf);
+            if (c.codePage)
+                mapped->setMappedCodePage(cyrillic.get());
+            text.setMappedFont(mapped.get());
+        }
+        text.setTextLen(static_cast<unsigned short>(c.read.size()));
+        text.setOrgText(c.read.empty() ? nullptr : c.read.data());
+        text.setText(reinterpret_cast<const unsigned char*>(c.converted.c_str()));
+        text.setCodePointLength(c.pointLength);
+        if (!c.given.empty())
+            text.setUnicodeText(c.given.data(), static_cast<int>(c.given.size()));
+        EXPECT_EQ(c.expected, text.getCodePoints());
+        text.setMappedFont(nullptr);
+    }
+}

@@ -22,6 +22,7 @@
 #include "zorLineObject.h"
 #include "zorNOP.h"
 #include "zorPtocaPage.h"
+#include "zorReferenceObjectList.h"
 #include "zorResOverlay.h"
 #include "zorResPSEG.h"
 #include "zorTextObject.h"
@@ -299,6 +300,46 @@ TEST_F(zorPageWriteTest, ReferencedResourceDrawsNoObject)
     auto at = std::find(l.begin(), l.end(), "writeObjectReference O1");
     ASSERT_NE(l.end(), at);
     EXPECT_EQ("writeIndirectObjectReference O1", *(at + 1));
+}
+
+// An include read between a page's objects (a rule, the included picture,
+// then text) is written where it stands, whether the output refers to the
+// resource or draws its objects in place.
+TEST_F(zorPageWriteTest, IncludeWithItsPlaceAmongTheObjectsIsWrittenThere)
+{
+    struct Case {
+        const char* name;
+        bool drawn;
+        Lines expected;
+    } cases[] = {
+        {"referenced", false,
+         {"writeLineObject", "writeObjectReference O1", "writeIndirectObjectReference O1", "writeTextObject"}},
+        {"drawn in place", true,
+         {"writeLineObject", "writeObjectReference O1", "writeLineObject", "writeTextObject"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Resources r;
+        zorPtocaPage* page = new zorPtocaPage();
+        page->addObject(new zorLineObject());
+        auto* include = new zorIncludedRes(_zorFloatPoint{1, 2}, &r.overlay, "O1", zorRes::RES_OVERLAY);
+        page->addInclRes(include);
+        auto* place = new zorReferenceObjectList();
+        page->addObject(place);
+        include->setMediaReferenceObject(place);
+        page->addObject(new zorTextObject());
+        zorDocument doc("DOC", zorDocument::DOC_PAGEWISE);
+        doc.addPage(page, 1);
+        vmrRecordingVisitor visitor;
+        if (c.drawn)
+            visitor.expand.insert("O1");
+        doc.writePage(&visitor, page);
+        Lines drawing;
+        for (const std::string& line : visitor.lines)
+            if (line.rfind("write", 0) == 0 && line != "writeWatermark")
+                drawing.push_back(line);
+        EXPECT_EQ(c.expected, drawing);
+    }
 }
 
 TEST_F(zorPageWriteTest, OverlayThatIncludesItselfIsDrawnOnceWithAWarning)

@@ -62,7 +62,7 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The first page of a PDF, PNG, JPEG or TIFF file as its outside reader
+// The first page of a PDF, PNG, JPEG, GIF, PCX or TIFF file as its outside reader
 // shows it; PDF pages at the given resolution.
 vmrPicture pictureOf(const std::string& file, int pdfResolution = 72)
 {
@@ -75,6 +75,10 @@ vmrPicture pictureOf(const std::string& file, int pdfResolution = 72)
         command = "pngtopnm '" + file + "' 2>/dev/null";
     else if (endsWith(file, ".jpg"))
         command = "djpeg -pnm '" + file + "' 2>/dev/null";
+    else if (endsWith(file, ".gif"))
+        command = "giftopnm '" + file + "' 2>/dev/null";
+    else if (endsWith(file, ".pcx"))
+        command = "pcxtoppm '" + file + "' 2>/dev/null";
     std::string bytes;
     if (command.empty() || shell(command, &bytes) != 0)
         return vmrPicture();
@@ -414,6 +418,98 @@ TEST_F(PictureTest, EveryImageOfThePrintFilesAndTiffPagesConverts)
             const Rgb seen = pixelAt(back, spot.fx, spot.fy);
             EXPECT_TRUE(near(seen, spot.colour, 2)) << "at (" << spot.fx << ", " << spot.fy << "): " << describe(seen);
         }
+    }
+}
+
+// AFP output keeps every page's pictures: each page of each print file of
+// the repository, drawn as PNG, looks as the same page of the AFP output
+// drawn again (with the resource group the output wrote). Pictures included
+// among rules and text keep their place, a picture of a resource included
+// at two sizes keeps each, a 4 x 4 bilevel image keeps its width, and
+// colour images their colours.
+TEST_F(PictureTest, AfpOutputDrawsEveryPageAsItsInput)
+{
+    std::vector<std::string> prints;
+    if (DIR* d = opendir(sample("").c_str())) {
+        while (struct dirent* entry = readdir(d))
+            if (endsWith(entry->d_name, ".afp"))
+                prints.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(prints.begin(), prints.end());
+    ASSERT_GE(prints.size(), 20u);
+    int drawn = 0;
+    for (const std::string& print : prints) {
+        SCOPED_TRACE(print);
+        const std::string stem = print.substr(0, print.size() - 4);
+        std::string err;
+        const int in = runProgram(stem + "-in", "-PNG -c -pr:72 " + sample(print.c_str()), &err);
+        if (in == 10 && (err.find("W023") != std::string::npos || err.find("E010") != std::string::npos))
+            continue; // resources, comments or fields only: no page to draw
+        ASSERT_EQ(0, in) << err;
+        if (filesIn(stem + "-in").empty())
+            continue; // an overlay and a font, but no page
+        ASSERT_EQ(0, runProgram(stem + "-afp", "-AFP -c " + sample(print.c_str()), &err)) << err;
+        // The resource group, when the output names any resource.
+        const std::string group = path(stem + "-afp/" + stem + ".rgp");
+        const std::string rf = access(group.c_str(), R_OK) == 0 ? "-rf:" + group + " " : "";
+        ASSERT_EQ(0, runProgram(stem + "-out", "-PNG -c -pr:72 " + rf + path(stem + "-afp/" + print), &err)) << err;
+        const std::vector<std::string> pages = filesIn(stem + "-in");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(pages, filesIn(stem + "-out"));
+        for (const std::string& page : pages) {
+            SCOPED_TRACE(page);
+            const vmrPicture a = pictureOf(path(stem + "-in/" + page));
+            const vmrPicture b = pictureOf(path(stem + "-out/" + page));
+            ASSERT_FALSE(a.rgb.empty());
+            ASSERT_EQ(a.width, b.width);
+            ASSERT_EQ(a.height, b.height);
+            size_t differing = 0;
+            for (size_t i = 0; i < a.rgb.size(); i += 3)
+                for (size_t k = 0; k < 3; ++k)
+                    if (std::abs(a.rgb[i + k] - b.rgb[i + k]) > 64) {
+                        differing++;
+                        break;
+                    }
+            // Anti-aliased edges of text may differ by a pel here and there.
+            EXPECT_LE(differing, a.rgb.size() / 3 / 2000) << differing << " pels differ";
+            drawn++;
+        }
+    }
+    EXPECT_GE(drawn, 50);
+}
+
+// The palette formats keep a colour picture's colours: a red-to-green
+// gradient (blue growing downwards) in PNG, GIF and PCX shows the colours
+// of the JPEG output at points across the picture, and the page stays
+// white around it.
+TEST_F(PictureTest, PaletteFormatsKeepAColourPicturesColours)
+{
+    std::string err;
+    ASSERT_EQ(0, runProgram("jpeg", "-JPEG -c " + sample("fop-gradient.afp"), &err)) << err;
+    const vmrPicture reference = pictureOf(path("jpeg/fop-gradient.1.1.jpg"));
+    ASSERT_FALSE(reference.rgb.empty());
+    // The picture: 6 cm wide from 1 cm of the 10 cm page, below a line of
+    // text; its top left corner is red.
+    const Rgb corner = pixelAt(reference, 0.12, 0.18);
+    ASSERT_TRUE(near(corner, Rgb{255, 0, 0}, 40)) << describe(corner);
+    for (const char* format : {"PNG", "GIF", "PCX"}) {
+        SCOPED_TRACE(format);
+        const std::string folder = format;
+        ASSERT_EQ(0, runProgram(folder, std::string("-") + format + " -c " + sample("fop-gradient.afp"), &err)) << err;
+        const std::vector<std::string> files = filesIn(folder);
+        ASSERT_EQ(1u, files.size());
+        const vmrPicture seen = pictureOf(path(folder + "/" + files[0]));
+        ASSERT_EQ(reference.width, seen.width);
+        ASSERT_EQ(reference.height, seen.height);
+        for (double fx = 0.12; fx < 0.68; fx += 0.05)
+            for (double fy : {0.18, 0.28, 0.38}) {
+                const Rgb want = pixelAt(reference, fx, fy), got = pixelAt(seen, fx, fy);
+                EXPECT_TRUE(near(got, want, 40)) << "at (" << fx << ", " << fy << "): " << describe(got) << ", JPEG "
+                                                 << describe(want);
+            }
+        for (double fx : {0.05, 0.5, 0.95})
+            EXPECT_TRUE(near(pixelAt(seen, fx, 0.9), kWhite, 0)) << "at (" << fx << ", 0.9)";
     }
 }
 

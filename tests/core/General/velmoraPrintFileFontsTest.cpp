@@ -21,6 +21,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrBdfFixture.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
@@ -102,9 +103,9 @@ RasterFont rasterFont(bool blankPattern = true)
 }
 
 // Map Coded Font format 1: local id 1, the set and code page by name.
-vmrBytes mapCodedFont()
+vmrBytes mapCodedFont(const char* codePage = kCodePage)
 {
-    return vmrField(0xB18A, vmrJoin({vmrHex("1C 0000 00"), vmrHex("01 00 00 00"), name8(""), name8(kCodePage),
+    return vmrField(0xB18A, vmrJoin({vmrHex("1C 0000 00"), vmrHex("01 00 00 00"), name8(""), name8(codePage),
                                      name8(kCharSet)}));
 }
 
@@ -134,18 +135,21 @@ const std::vector<std::string> kOverlayLines = {"OVERLAY WORDS"};
 // The print file: the set, its code page and an overlay in the resource
 // group, then one page that maps the font, includes the overlay and writes
 // its own lines.
-vmrBytes printFile(const RasterFont& font)
+// The code page may be one the print file names but does not carry.
+vmrBytes printFile(const RasterFont& font, const char* codePage = kCodePage,
+                   const std::vector<std::string>& lines = kPageLines)
 {
-    const vmrBytes overlay = vmrJoin({vmrField(0xA8DF, name8("O1")), vmrField(0xA8C9), mapCodedFont(),
+    const bool carried = std::string(codePage) == kCodePage;
+    const vmrBytes overlay = vmrJoin({vmrField(0xA8DF, name8("O1")), vmrField(0xA8C9), mapCodedFont(codePage),
                                       descriptor(0xA6AF), vmrField(0xA9C9), textObject(240, 1200, kOverlayLines),
                                       vmrField(0xA9DF, name8("O1"))});
     const vmrBytes group = vmrJoin({vmrField(0xA8C6), resource(kCharSet, "4000000000000000", font.charSet),
-                                    resource(kCodePage, "4100000000000000", font.codePage),
+                                    carried ? resource(kCodePage, "4100000000000000", font.codePage) : vmrBytes(),
                                     resource("O1", "FC00000000000000", overlay), vmrField(0xA9C6)});
-    const vmrBytes page = vmrJoin({vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9), mapCodedFont(),
+    const vmrBytes page = vmrJoin({vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9), mapCodedFont(codePage),
                                    descriptor(0xA6AF), vmrField(0xA9C9),
                                    vmrField(0xAFD8, vmrJoin({name8("O1"), vmrHex("000000 000000 0000")})),
-                                   textObject(240, 480, kPageLines), vmrField(0xA9AF, name8("PAGE0001"))});
+                                   textObject(240, 480, lines), vmrField(0xA9AF, name8("PAGE0001"))});
     return vmrJoin({group, vmrField(0xA8A8, name8("DOC1")), page, vmrField(0xA9A8, name8("DOC1"))});
 }
 
@@ -211,6 +215,104 @@ TEST_F(velmoraPrintFileFontsTest, RasterSetOfThePrintFileDrawsPdfTextAsItsOwnTyp
         EXPECT_THAT(fonts, HasSubstr("Type 3")) << fonts;
         EXPECT_THAT(fonts, ::testing::Not(HasSubstr("Helvetica"))) << fonts;
         EXPECT_EQ(expectedWords(), wordsOf(zpdfRun("pdftotext '" + path("raster.pdf") + "' -")));
+    }
+}
+
+namespace
+{
+
+// The set with IBM's own character names (LA020000 for A: the capitals,
+// SP010000 for the blank), as the sets of a print system carry them; the
+// small letters it lacks. Its code page names the small letters too and
+// takes X as its default character.
+RasterFont ibmRasterFont()
+{
+    RasterFont font = rasterFont();
+    auto rename = [&font](const std::string& from, const std::string& to) {
+        const vmrBytes own = vmrEbcdic(from), ibm = vmrEbcdic(to);
+        for (auto at = std::search(font.charSet.begin(), font.charSet.end(), own.begin(), own.end());
+             at != font.charSet.end(); at = std::search(at, font.charSet.end(), own.begin(), own.end()))
+            at = std::copy(ibm.begin(), ibm.end(), at);
+    };
+    for (const char* c = kLetters; *c != 0; ++c)
+        rename(vmrFocaGcgid(font.glyphOf(*c)), std::string("L") + *c + "020000");
+    rename(vmrFocaGcgid(font.glyphOf(' ')), "SP010000");
+    vmrBytes index;
+    for (const char* c = kLetters; *c != 0; ++c)
+        for (bool small : {true, false}) {
+            const char letter = small ? static_cast<char>(std::tolower(*c)) : *c;
+            index = vmrJoin({index, vmrEbcdic(std::string("L") + *c + (small ? "01" : "02") + "0000"), vmrHex("00"),
+                             vmrEbcdic(std::string(1, letter))});
+        }
+    index = vmrJoin({index, vmrEbcdic("SP010000"), vmrHex("00 40")});
+    const vmrBytes descriptor = vmrJoin(
+        {vmrEbcdic("TEST PAGE                       "), vmrHex("0008"), be(53, 4), vmrHex("0001 01F4")});
+    const vmrBytes control = vmrJoin({vmrEbcdic("LX020000"), vmrHex("00 0A 00 40 88")});
+    font.codePage = vmrJoin({vmrField(0xA887, name8(kCodePage)), vmrField(0xA687, descriptor),
+                             vmrField(0xA787, control), vmrField(0x8C87, index), vmrField(0xA987, name8(kCodePage))});
+    return font;
+}
+
+} // namespace
+
+// A character the set lacks is drawn and measured as the code page's
+// default character, in raster output and in PDF alike: "Hello World" in a
+// set of capitals shows "HXXXX WXXXX" in both, each letter in a place of
+// its own, where raster output used to draw "H W" with the small letters
+// collapsed onto each other and PDF blanks.
+TEST_F(velmoraPrintFileFontsTest, CharacterTheSetLacksShowsTheDefaultCharacter)
+{
+    write("lacks.afp", printFile(ibmRasterFont(), kCodePage, {"ABC CBA", "Hello World"}));
+    std::string console;
+    ASSERT_EQ(0, velmora("-PNG -pr:240 lacks.afp", &console)) << console;
+    ASSERT_EQ(0, velmora("-PDF lacks.afp", &console)) << console;
+    const vmrPicture png = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("lacks.1.1.png") + "'"));
+    const vmrPicture pdf = vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -f 1 -l 1 '" + path("lacks.pdf") + "'"));
+    ASSERT_EQ(2040u, png.width);
+    ASSERT_EQ(png.width, pdf.width);
+    ASSERT_EQ(png.height, pdf.height);
+    // The ink of the second line (baseline 540 of 2640 rows) from left to
+    // right, and how many of its columns are inked.
+    auto ink = [](const vmrPicture& p, int* first, int* last, int* columns) {
+        *first = -1;
+        *last = -1;
+        *columns = 0;
+        for (uint32_t x = 0; x < p.width; ++x) {
+            bool inked = false;
+            for (uint32_t y = 500; y < 550 && !inked; ++y)
+                inked = p.rgb[(static_cast<size_t>(y) * p.width + x) * 3] < 128;
+            if (!inked)
+                continue;
+            *first = *first < 0 ? static_cast<int>(x) : *first;
+            *last = static_cast<int>(x);
+            ++*columns;
+        }
+    };
+    int pngFirst, pngLast, pngColumns, pdfFirst, pdfLast, pdfColumns;
+    ink(png, &pngFirst, &pngLast, &pngColumns);
+    ink(pdf, &pdfFirst, &pdfLast, &pdfColumns);
+    EXPECT_NEAR(240, pngFirst, 2);
+    EXPECT_NEAR(pngLast, pdfLast, 3);
+    EXPECT_NEAR(pngColumns, pdfColumns, 12);
+    // Ten letters of about nine pels and a blank: nothing drawn over
+    // another.
+    EXPECT_GT(pngLast - pngFirst, 80);
+    EXPECT_GT(pngColumns, 60);
+    EXPECT_GT(pdfColumns, 60);
+    EXPECT_THAT(zpdfRun("qpdf --check '" + path("lacks.pdf") + "' 2>&1"), ::testing::Not(HasSubstr("duplicated")));
+}
+
+// A code page the print file names by IBM's number but does not carry:
+// the file converts to PDF and PDF/A and raster output, never ending in a
+// missing width.
+TEST_F(velmoraPrintFileFontsTest, RasterSetWithACodePageItDoesNotCarryConverts)
+{
+    write("ibm.afp", printFile(ibmRasterFont(), "T1001140", {"ABC CBA", "Hello World"}));
+    std::string console;
+    for (const char* format : {"-PDF", "-PDFA", "-PNG"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(0, velmora(std::string(format) + " ibm.afp", &console)) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("E086"))) << console;
     }
 }
 

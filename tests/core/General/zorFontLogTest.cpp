@@ -257,7 +257,7 @@ TEST_F(zorFontLogTest, AfpOutputNamesWhereTheCodePageMappingCameFrom)
     const char* const expected[] = {", ACP=PG-DEF",         ", ACP=NC:T1V10500.cp",
                                     ", ACP=MD:T1V10500.cp", ", ACP=CP-DSC:T1V10500.cp",
                                     ", ACP=MD-DEF:T1V10500.cp", ", ACP=INI:T1V10500.cp",
-                                    ", ACP=HC:T1V10500.cp", ", ACP=PG-DEF"};
+                                    ", ACP=HC:T1V10500.cp", ", ACP=IBM:T1V10500.cp"};
     zorAFPFont font;
     std::vector<std::unique_ptr<zorCodePage>> pages;
     std::string want;

@@ -959,13 +959,20 @@ TEST_F(LineDataRunTest, MissingPageDefinitionIsReportedOnceAndTheRunGoesOn)
 
 TEST_F(LineDataRunTest, SpoolFileTypeWithoutReaderOrSectionIsRefused)
 {
-    settingsFor("SCS,ASCII,LF");
     const std::string input = writeInput("1AAA\n");
-    {
-        zorVelmora kernel;
-        int setUp = 0;
-        runFile(input, kernel, &setUp);
-        EXPECT_EQ(-1, setUp);
+    // The kinds the INI reader accepts but nothing reads end the run with a
+    // number, as line data and as mixed-mode data.
+    for (const char* format : {"LPD", "MMD"}) {
+        for (const char* kind : {"ASCII", "SCS", "IBM1403", "IBMPrinter"}) {
+            SCOPED_TRACE(std::string(format) + " " + kind);
+            freshRegistry();
+            settingsFor((std::string(kind) + ",ASCII,LF").c_str());
+            settings()->setAttribute("InputFormat", format, false);
+            zorVelmora kernel;
+            int setUp = 0;
+            EXPECT_EQ("E012: Velmora is not built for " + std::string(kind) + " carriage control.",
+                      vmrMessageOf(runFile(input, kernel, &setUp)));
+        }
     }
     vmrResetRegistry();
     settings()->setQuiet(true);

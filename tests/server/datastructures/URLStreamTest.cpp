@@ -255,6 +255,8 @@ protected:
         svrWorkFolderTest::SetUp();
         bytes = document(30000);
         std::ofstream(path("a.afp"), std::ios::binary) << bytes;
+        // The servers listen on the loopback.
+        svrUseSettings("AllowedHost: 127.0.0.1\n");
     }
     std::string bytes;
 };
@@ -297,6 +299,29 @@ TEST_F(URLStreamHttpTest, PlainServerMissingDocumentsAndForeignRedirectsAreE073)
                                            server.url(c.name) + ", ErrorMsg: "))
             << c.name;
     }
+}
+
+TEST_F(URLStreamHttpTest, AddressesOfTheServicesOwnNetworkAreRefusedAlikeWhateverListens)
+{
+    svrHttpFolder server(dir, true);
+    ASSERT_TRUE(server.running());
+    svrUseSettings("");
+    const std::string port = server.url("").substr(17, server.url("").size() - 18);
+    // An open port and a closed one, by address and by name: one answer.
+    for (const std::string& url : {server.url("a.afp"), "http://localhost:" + port + "/a.afp",
+                                   std::string("http://127.0.0.1:9/a.afp"), "http://[::1]:" + port + "/a.afp",
+                                   std::string("http://0.0.0.0:9/a.afp")}) {
+        URLStream s(url.c_str());
+        s.open();
+        unsigned char byte = 0;
+        zorException* e = vmrThrown([&] { s.readBytes(&byte, 1); });
+        ASSERT_NE(nullptr, e) << url;
+        EXPECT_EQ(73, e->getErrorCode()) << url;
+        EXPECT_EQ("E073: Unable to read data from the stream: File Name: " + url + ", ErrorMsg: rc=7 reason=" +
+                      SVR_REFUSED_ADDRESS_TEXT,
+                  vmrMessageOf(e));
+    }
+    EXPECT_EQ("", server.requests());
 }
 
 } // namespace

@@ -20,6 +20,12 @@ namespace {
 
 class WebClientTest : public svrWorkFolderTest {
 protected:
+    void SetUp() override
+    {
+        svrWorkFolderTest::SetUp();
+        // The listeners of these tests are on the loopback.
+        svrUseSettings("AllowedHost: 127.0.0.1\n");
+    }
     std::string body(int n) const
     {
         std::ifstream in(path("post-" + std::to_string(n) + ".body"), std::ios::binary);
@@ -72,6 +78,20 @@ TEST_F(WebClientTest, JSONStatusCountsOnlyAnHttp200AfterRedirects)
     // Nobody listens on the discard port: libcurl's "Couldn't connect".
     EXPECT_EQ("Unable to send JSON request. rc=7",
               svrThrownText([&] { client.sendJSONRequest("http://127.0.0.1:9/cb", "{}"); }));
+
+    // Without the AllowedHost line a status callback reaches no address of
+    // the service's own network, directly or through a redirect, whatever
+    // listens there.
+    svrUseSettings("");
+    for (const std::string& url :
+         {listener.url("status/200"), "http://localhost:" + listener.url("").substr(17) + "status/200",
+          std::string("http://[::1]:9/cb"), std::string("http://169.254.169.254/latest"),
+          std::string("http://10.0.0.1:9/cb")}) {
+        EXPECT_EQ("Unable to send JSON request. rc=7", svrThrownText([&] { client.sendJSONRequest(url.c_str(), "{}"); }))
+            << url;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(log, listener.requests());
 }
 
 TEST_F(WebClientTest, JobFileLinesArePostedWithTheirQuotesAndEmptyValuesLeftOut)
@@ -113,7 +133,7 @@ TEST_F(WebClientTest, ForwardSendsFieldsAndUploadsAndLearnsFormatAndJobId)
                           {"SERVER_NAME", "print.example"}},
                          form);
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-    std::unique_ptr<cgicc::Cgicc> request = FCGIRequestParser::readForm(io);
+    std::unique_ptr<svrForm> request = FCGIRequestParser::readForm(io);
     FCGIParametersCopier copier(*request);
     WebClient client;
     EXPECT_EQ(0, client.forwardRequest(listener.url("status/200").c_str(), &copier));
@@ -121,7 +141,9 @@ TEST_F(WebClientTest, ForwardSendsFieldsAndUploadsAndLearnsFormatAndJobId)
     EXPECT_STREQ("J42", copier.getJobId());
     std::string log = posts(listener, 1);
     EXPECT_NE(std::string::npos, log.find("multipart/form-data; boundary=")) << log;
-    EXPECT_NE(std::string::npos, log.find("|Velmora Server v1.5.17|print.example")) << log;
+    // The address's own host: the client's server name is not sent on.
+    EXPECT_NE(std::string::npos, log.find("|Velmora Server v1.5.17|127.0.0.1:")) << log;
+    EXPECT_EQ(std::string::npos, log.find("print.example")) << log;
     std::string posted = body(1);
     EXPECT_NE(std::string::npos, posted.find("name=\"jobid\"\r\n\r\nJ42\r\n"));
     EXPECT_NE(std::string::npos, posted.find("name=\"responseformat\"\r\n\r\nJSON\r\n"));
@@ -149,7 +171,7 @@ protected:
                              query);
         cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
         snprintf(sRequestId, sizeof(sRequestId), "%05d", 7);
-        std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+        std::unique_ptr<svrForm> form = FCGIRequestParser::readForm(io);
         forwardRequest(7, svrNow(), io, *form);
         io.flush();
         snprintf(sRequestId, sizeof(sRequestId), "%s", "00000");
@@ -160,14 +182,27 @@ protected:
 TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
 {
     ASSERT_EQ(0, mkdir(path("cb").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(path("other").c_str(), 0700));
     svrHttpFolder listener(path("cb"), false);
     ASSERT_TRUE(listener.running());
-    int port = atoi(listener.url("").substr(17).c_str());
+    // The client's Host header (its server name and port) names another
+    // listener, which must hear nothing: the form goes to the configured address.
+    svrHttpFolder other(path("other"), false);
+    ASSERT_TRUE(other.running());
+    int port = atoi(other.url("").substr(17).c_str());
     for (const char* folder : {"in", "out", "services"})
         ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
     snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/", dir);
-    std::ofstream(path("vmrserver.prop")) << "InputFolder: " << path("in") << "\nOutputFolder: " << path("out") << "\n";
-    srvSettings.load(nullptr);
+    std::string settings = "InputFolder: " + path("in") + "\nOutputFolder: " + path("out") + "\n";
+    svrUseSettings(settings);
+    std::string unset = answer("/services/asyncTransform",
+                               "jobid=J40&inputurls=" + path("in/a.afp") + "&outputfilepath=" + path("out") +
+                                   "/&responseformat=json",
+                               port);
+    EXPECT_NE(std::string::npos, unset.find("Asynchronous transforms need the service's own address: RepostAddress in "
+                                            ".\\/vmrserver.prop"))
+        << unset;
+    svrUseSettings(settings + "RepostAddress: " + listener.url("services/vmrtransformation.async") + "\n");
     std::string query = "jobid=J42&inputurls=" + path("in/a.afp") + "&outputfilepath=" + path("out") +
                         "/&responseformat=json&statuscallback=" + listener.url("cb");
     std::string started = answer("/services/asyncTransform", query, port);
@@ -178,7 +213,8 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
                            "\\/services\\/getStatus?jobid=J42) to monitor transformation.\"")) << started;
     std::string log = posts(listener, 1);
     EXPECT_NE(std::string::npos, log.find("POST /services/vmrtransformation.async multipart/form-data")) << log;
-    EXPECT_NE(std::string::npos, log.find("|print.example")) << log;
+    EXPECT_NE(std::string::npos, log.find("|127.0.0.1:")) << log;
+    EXPECT_EQ(std::string::npos, log.find("print.example")) << log;
 
     // Refusals come at once and forward nothing.
     struct Case {
@@ -203,6 +239,7 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
     EXPECT_EQ(1u, std::count(log.begin(), log.end(), '\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(log, listener.requests());
+    EXPECT_EQ("", other.requests());
     sServiceDir[0] = '\0';
     srvSettings.clear();
 }

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cstring>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,7 +180,7 @@ protected:
     void SetUp() override
     {
         svrWorkFolderTest::SetUp();
-        for (const char* folder : {"in", "in/sub", "out", "elsewhere", "services", "tmp", "tmp/vmrupload_x"})
+        for (const char* folder : {"in", "in/sub", "out", "outside", "elsewhere", "services", "tmp", "tmp/vmrupload_x"})
             ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
         for (const char* file : {"in/a.afp", "in/sub/b.afp", "elsewhere/c.afp", "mod_vmr.prop", "velmora.ini",
                                  "tmp/vmrupload_x/u.afp", "tmp/v.afp"})
@@ -231,6 +235,9 @@ TEST_F(ServiceSettingsTest, RequestsNameOnlyFilesOfTheListedFolders)
         {path("out/link"), false, false},
         {path("out/link/new"), true, false}, // a missing file of elsewhere/, which is below dir
         {path("out/.."), false, false},
+        // Folders are compared step by step: out/ lists no outside/.
+        {path("outside"), false, false},
+        {path("out") + "side/new", true, false}, // readable: the working folder is listed for reading
         {std::string(dir), false, false},
         {"/", false, false},
         {"out", false, false},
@@ -279,11 +286,122 @@ TEST_F(ServiceSettingsTest, LibraryOptionsOfRequestsAreChecked)
         {"OutputFormat", "pdfa", nullptr},
         {"OutputFormat", "text", "unknown output format"},
         {"PDFCompression", "/etc/passwd", nullptr},
+        // Values are judged as the library takes them, blanks trimmed.
+        {"OutputFilePath", path("out/.. "), "not in a folder the service allows"},
+        {"OutputFilePath", " " + path("out/x") + " ", nullptr},
+        {"CustomFileExtension", " pm ", "the extension of a script or configuration file"},
+        {"ResourceGroupFilename", path("in/c.afp") + " ", "not in a folder the service allows"},
+        // Patterns the library would refuse or that name no plain file.
+        {"FilenamePattern", "\"%s%n\",SPOOLNAME,PAGEID", "the conversion %n"},
+        {"FilenamePattern", "\"x%*d\",PAGEID", "a width taken from the arguments (%*d)"},
+        {"FilenamePattern", "\"%s\",TIMESTAMP:%D", "a file name may not name a folder"},
+        {"FilenamePattern", "\"\"", "the pattern gives no file name"},
+        {"FilenamePattern", "\"x\",", "the pattern gives no file name"},
+        {"FilenamePattern", "\"%s\",TIMESTAMP:%Y%m%d", nullptr},
     };
     for (const Case& c : cases) {
         const char* refusal = TransformRequest::refusedClientOption(c.key, c.value.c_str());
         EXPECT_STREQ(c.refusal, refusal) << c.key << "=" << c.value;
     }
+    // A control character anywhere in a value that names a file, a folder,
+    // a name or a format is refused: the library would trim those at the
+    // ends after the service judged the value.
+    const std::string values[] = {path("out/.."), path("out/link"), "pm", "ini", "PM", "\"velmora\"",
+                                  path("in/c.afp"), path("in"), "pdf"};
+    for (const char* key : {"OutputFilePath", "LogPath", "TempPath", "IndexPath", "CustomFileExtension",
+                            "FilenamePattern", "ResourceGroupFilename", "ResPath", "OutputFormat", "ScriptWriter"}) {
+        for (const std::string& value : values) {
+            for (const char* control : {"\n", "\r", "\t", "\v", "\f", "\x7f"}) {
+                for (const std::string& given : {value + control, control + value, value + control + "x"}) {
+                    EXPECT_STREQ("the value holds a control character",
+                                 TransformRequest::refusedClientOption(key, given.c_str()))
+                        << key << "=" << given;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ServiceSettingsTest, ScriptsComeFromTheProgramsOrAFolderNoRequestWrites)
+{
+    ASSERT_EQ(0, mkdir(path("scripts").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(path("out/scripts").c_str(), 0700));
+    char program[4096] = {0};
+    ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    std::string programFolder = std::string(program).substr(0, std::string(program).rfind('/') + 1);
+    struct Case {
+        std::string setting;
+        std::string folder;
+    } cases[] = {
+        {"", programFolder},
+        {"ScriptFolder: " + path("scripts") + "\n", path("scripts") + "/"},
+        // Below an output folder, above one, the working and service
+        // folders, or not an absolute folder: the program's.
+        {"ScriptFolder: " + path("out/scripts") + "\n", programFolder},
+        {"ScriptFolder: " + std::string(dir) + "\n", programFolder},
+        {"ScriptFolder: " + path("services") + "\n", programFolder},
+        {"ScriptFolder: scripts\n", programFolder},
+        {"ScriptFolder: " + path("missing") + "\n", programFolder},
+    };
+    for (const Case& c : cases) {
+        settings("InputFolder: " + path("in") + "\nOutputFolder: " + path("out") + "\n" + c.setting);
+        EXPECT_EQ(c.folder, srvSettings.scriptFolder()) << c.setting;
+        EXPECT_EQ(c.folder + "velmora.pm", srvSettings.scriptPath(nullptr, "velmora.pm"));
+        EXPECT_EQ(c.folder + "my.pm", srvSettings.scriptPath("my.pm", "velmora.pm"));
+        EXPECT_EQ("/opt/x.pm", srvSettings.scriptPath("/opt/x.pm", "velmora.pm"));
+    }
+    settings("OutputFolder: " + path("scripts") + "/..\nScriptFolder: " + path("scripts") + "\n");
+    EXPECT_EQ(programFolder, srvSettings.scriptFolder());
+    EXPECT_EQ(std::string(dir), srvSettings.defaultOutputFolder());
+}
+
+TEST_F(ServiceSettingsTest, ConnectionsStayOutOfTheServicesOwnNetworkUnlessAHostIsAllowed)
+{
+    auto address = [](const char* text) {
+        sockaddr_storage storage{};
+        if (strchr(text, ':') != nullptr) {
+            sockaddr_in6* a = reinterpret_cast<sockaddr_in6*>(&storage);
+            a->sin6_family = AF_INET6;
+            EXPECT_EQ(1, inet_pton(AF_INET6, text, &a->sin6_addr)) << text;
+        } else {
+            sockaddr_in* a = reinterpret_cast<sockaddr_in*>(&storage);
+            a->sin_family = AF_INET;
+            EXPECT_EQ(1, inet_pton(AF_INET, text, &a->sin_addr)) << text;
+        }
+        return storage;
+    };
+    for (const char* inside : {"127.0.0.1", "127.1.2.3", "0.0.0.0", "10.1.2.3", "172.16.0.1", "172.31.255.255",
+                               "192.168.1.1", "169.254.169.254", "100.64.0.1", "224.0.0.1", "255.255.255.255", "::1",
+                               "::", "fe80::1", "fd00::1", "fc00::1", "::ffff:127.0.0.1", "::ffff:10.0.0.1",
+                               "64:ff9b::a9fe:a9fe", "ff02::1"}) {
+        sockaddr_storage a = address(inside);
+        EXPECT_TRUE(svrIsInternalAddress(reinterpret_cast<sockaddr*>(&a))) << inside;
+    }
+    for (const char* outside : {"8.8.8.8", "172.32.0.1", "192.169.0.1", "100.128.0.1", "2001:4860::8888",
+                                "::ffff:8.8.8.8"}) {
+        sockaddr_storage a = address(outside);
+        EXPECT_FALSE(svrIsInternalAddress(reinterpret_cast<sockaddr*>(&a))) << outside;
+        settings("");
+        EXPECT_TRUE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&a), nullptr)) << outside;
+    }
+
+    sockaddr_storage loopback = address("127.0.0.1");
+    sockaddr_storage v6 = address("::1");
+    sockaddr_storage meta = address("169.254.169.254");
+    const sockaddr* l = reinterpret_cast<sockaddr*>(&loopback);
+    settings("");
+    EXPECT_FALSE(srvSettings.mayConnect(l, nullptr));
+    EXPECT_FALSE(srvSettings.mayConnect(l, "localhost"));
+    // A listed host, by its address or its name; a host with a port or a
+    // scheme lists nothing.
+    settings("AllowedHost: 127.0.0.1\nAllowedHost: http://169.254.169.254\nAllowedHost: 169.254.169.254:80\n");
+    EXPECT_TRUE(srvSettings.mayConnect(l, nullptr));
+    EXPECT_FALSE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&v6), nullptr));
+    EXPECT_FALSE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&meta), nullptr));
+    settings("AllowedHost: LocalHost\nAllowedHost: [::1]\n");
+    EXPECT_TRUE(srvSettings.mayConnect(l, "localhost"));
+    EXPECT_TRUE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&v6), "[::1]"));
+    EXPECT_FALSE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&meta), "metadata"));
 }
 
 TEST_F(ServiceSettingsTest, OnlyFilesOfRequestCacheFoldersAreTheRequestsOwn)

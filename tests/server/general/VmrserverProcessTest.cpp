@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
@@ -329,6 +330,10 @@ protected:
             return std::string();
         std::ofstream("server.log.prop") << logConfiguration;
         std::string port = std::to_string(freePort());
+        // The service's own address, where Apache takes the jobs it re-posts.
+        if (access("vmrserver.prop", F_OK) == 0)
+            std::ofstream("vmrserver.prop", std::ios::app)
+                << "RepostAddress: http://127.0.0.1:" << port << "/services/vmrtransformation.async\n";
         int rc = 0;
         shell(script + " start " + dir + " " + port + " " + VMRSERVER_PROGRAM, &rc);
         EXPECT_EQ(0, rc) << fileText(path("logs/error.log"));
@@ -350,8 +355,10 @@ protected:
         std::ofstream(path("velmora.ini")) << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "/"
                                            << "\nQuietMode=on\nOutputFormat=ASCII\n";
         std::ofstream(path("mod_vmr.prop")) << "settings_IniFilePath=" << dir << "/\n";
-        // Requests name server files in data/ and write below out/.
-        std::ofstream(path("vmrserver.prop")) << "InputFolder: " << dir << "/data\nOutputFolder: " << out << "\n";
+        // Requests name server files in data/ and write below out/; the
+        // rig's own data and listeners are on the loopback.
+        std::ofstream(path("vmrserver.prop"))
+            << "InputFolder: " << dir << "/data\nOutputFolder: " << out << "\nAllowedHost: 127.0.0.1\n";
         return out;
     }
     const std::string script = std::string(VMRSERVER_SCRIPTS) + "/apache.sh";
@@ -649,8 +656,9 @@ protected:
             arguments = " -H 'Content-Type: multipart/form-data; boundary=vmrHostile0123' --data-binary @" +
                         path("client/body.bin");
         }
-        return shell("curl -s -o " + path("client/answer.json") + " -w '%{http_code}' " + url + "/services/" + route +
-                     arguments);
+        // No "Expect: 100-continue": curl would wait a second for every body.
+        return shell("curl -s -H 'Expect:' -o " + path("client/answer.json") + " -w '%{http_code}' " + url +
+                     "/services/" + route + arguments);
     }
     // Names, kinds and contents of everything the service could touch: the
     // working folder with the configured and the other folders below it,
@@ -662,6 +670,25 @@ protected:
                      "-path ./fcgid -o -path ./client -o -path ./server.log \\) -prune -o -type f -print0 | sort -z | " +
                      "xargs -0 md5sum");
     }
+    // The service as the README sets it up: the installed velmora.ini in its
+    // working folder (OutputFilePath=., LogPath=.), server files in data/,
+    // file output below x/out/ (beside x/outside/) and the scripts in
+    // scripts/; no host of the loopback is allowed. Answers x/out/.
+    std::string installedSettings()
+    {
+        const std::string config = std::string(VMRSERVER_SCRIPTS) + "/../../config/";
+        for (const char* folder : {"x", "x/out", "x/outside", "scripts", "client"}) {
+            if (mkdir(path(folder).c_str(), 0777) != 0 || chmod(path(folder).c_str(), 0777) != 0)
+                return std::string();
+        }
+        if (system(("cp " + config + "velmora.ini " + path("velmora.ini") + " && cp " + config + "html.pm " +
+                    path("scripts/html.pm"))
+                       .c_str()) != 0)
+            return std::string();
+        std::ofstream(path("vmrserver.prop")) << "InputFolder: " << path("data") << "\nOutputFolder: " << path("x/out")
+                                              << "\nScriptFolder: " << path("scripts") << "\n";
+        return path("x/out") + "/";
+    }
     std::string url;
     std::string statement;
     const std::string kMultipart = std::string("multipart\0", 10);
@@ -669,12 +696,15 @@ protected:
 
 TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
 {
-    std::string out = librarySettings();
+    std::string out = installedSettings();
     ASSERT_FALSE(out.empty());
+    ASSERT_EQ(0, mkdir(path("data").c_str(), 0777));
+    std::ofstream(path("data/a.afp")) << fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
+    ASSERT_EQ(0, symlink("/etc/passwd", path("data/passwd").c_str()));
     statement = fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
     ASSERT_FALSE(statement.empty());
     // Folders the service must leave alone, writable by anybody.
-    for (const char* folder : {"elsewhere", "tmp", "client"}) {
+    for (const char* folder : {"elsewhere", "tmp"}) {
         ASSERT_EQ(0, mkdir(path(folder).c_str(), 0777));
         ASSERT_EQ(0, chmod(path(folder).c_str(), 0777));
     }
@@ -779,8 +809,46 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
          "Invalid outputformat parameter on transform request: unknown output format (text)"},
         {"transform", multipart({{"outputformat", "../pm"}, {"responseformat", "json"}}, "s.afp"),
          "Invalid outputformat"},
+        // The first request of the two-request chain: a Perl package that
+        // would be written as ./velmora.pm.
+        {"transform",
+         multipart({{"outputmode", "file"}, {"outputformat", "ascii"}, {"vmr_FileCreationMode", "DOC"},
+                    {"vmr_FilenamePattern", "\"velmora\""}, {"vmr_CustomFileExtension", "pm\n"}, {"responseformat", "json"}},
+                   "package.pdf"),
+         "Invalid vmr_CustomFileExtension parameter on transform request: the value holds a control character"},
+        // Output folders compared by whole steps: x/out lists no x/outside.
+        {"transform", multipart(with(fileOut, {{"outputfilepath", path("x/outside")}}), "s.afp"),
+         "Invalid outputfilepath parameter on transform request: " + outside},
+        {"transform", multipart(with(fileOut, {{"outputfilepath", path("x/out") + "side/new"}}), "s.afp"),
+         "Invalid outputfilepath parameter on transform request: " + outside},
+        // Patterns the library would refuse.
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "\"%s\",TIMESTAMP:%D"}}), "s.afp"),
+         "Invalid vmr_FilenamePattern parameter on transform request: a file name may not name a folder"},
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "\"x%n\""}}), "s.afp"),
+         "Invalid vmr_FilenamePattern parameter on transform request: the conversion %n"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> controlled;
+    // Every path, name and extension parameter with a trailing control
+    // character: refused by name before anything is read or written.
+    for (const auto& v : svrNamingParameters(out, path("data") + "/")) {
+        for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
+            Fields fields = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"responseformat", "json"}};
+            fields.emplace_back(v.first, v.second + control);
+            controlled.push_back({"transform", multipart(fields, "s.afp"),
+                                  "Invalid " + v.first + " parameter on transform request: the value holds a control "
+                                                         "character"});
+        }
+    }
+    for (const char* control : {"%0A", "%0D", "%09", "%0B", "%0C"}) {
+        controlled.push_back({"transform", form + " -d inputurls=" + path("data/a.afp") + control,
+                              "Invalid inputurls parameter on transform request: the value holds a control character"});
+        controlled.push_back({"asyncTransform", form + " -d jobid=J7 -d inputurls=" + path("data/a.afp") +
+                                                    " -d statuscallback=http://127.0.0.1:9/cb" + control,
+                              "Invalid statuscallback parameter on transform request: the value holds a control "
+                              "character"});
+    }
+    controlled.insert(controlled.begin(), std::begin(cases), std::end(cases));
+    for (const Case& c : controlled) {
         EXPECT_EQ("422", send(c.route, c.arguments)) << c.reason << "\n" << fileText(path("client/answer.json"));
         std::string status = shell("jq -r '.Status, .ReturnCode' " + path("client/answer.json"));
         EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: ")) &&
@@ -801,6 +869,105 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
                                           "server_dump_request"))
         << log;
     EXPECT_EQ(std::string::npos, log.find("Caching input buffer as ")) << log;
+}
+
+TEST_F(HostileBehindApache, ReachNothingInsideRunNoScriptOfTheirsAndWriteOnlyTheOutputFolder)
+{
+    std::string out = installedSettings();
+    ASSERT_FALSE(out.empty());
+    statement = fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
+    // Scripts in the working folder, as the first request of the chain would
+    // have written them, and the script folder's own: each leaves its mark.
+    for (const char* script : {"velmora.pm", "html.pm"})
+        std::ofstream(path(script)) << "BEGIN { open(my $f, '>', '" << path("ran-working-folder") << "'); close($f); }\n1;\n";
+    std::ofstream(path("scripts/velmora.pm"))
+        << "sub initialize { open(my $f, '>', '" << path("ran-script-folder") << "'); close($f); return 0; }\n"
+        << "sub initializeDoc { 0 } sub initializePage { 0 } sub velmora { 0 }\n"
+        << "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n1;\n";
+    // A listener of the loopback that no request may reach.
+    ASSERT_EQ(0, mkdir(path("inside").c_str(), 0777));
+    std::ofstream(path("inside/secret.txt")) << "Inside secret\n";
+    svrHttpFolder inside(path("inside"), false);
+    ASSERT_TRUE(inside.running());
+    const std::string insidePort = inside.url("").substr(17, inside.url("").size() - 18);
+    std::ofstream(path("client/frames.html")) << "<html><body><p>Framing page</p><iframe src=\"" << inside.url("secret.txt")
+                                              << "\"></iframe></body></html>\n";
+    url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    ASSERT_EQ("200", send("version", ""));
+    // Everything but the output folder, the service's own folder (job files,
+    // the library's error files), Apache's files and the client's.
+    auto working = [&] {
+        return shell("cd " + std::string(dir) + " && find . \\( -path ./logs -o -path ./fcgid -o -path ./client -o -path "
+                     "./server.log -o -path ./x/out -o -path ./inside -o -path ./services \\) -prune -o -type f -print0 | "
+                     "sort -z | xargs -0 md5sum");
+    };
+    const std::string before = working();
+    typedef std::vector<std::pair<std::string, std::string>> Fields;
+    const Fields fileOut = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"responseformat", "json"}};
+    auto status = [&] { return shell("jq -r .Status " + path("client/answer.json")); };
+
+    // File output without outputfilepath: the output folder, never ".".
+    EXPECT_EQ("200", send("transform", multipart(fileOut, "s.afp"))) << status();
+    EXPECT_NE("", shell("grep -l 'Fifth page.' " + out + "*.txt"));
+    // A PDF upload in file mode without a file creation mode.
+    std::string pdf = fileText(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-letter.pdf");
+    std::swap(statement, pdf);
+    EXPECT_EQ("200", send("transform", multipart(fileOut, "letter.pdf"))) << status();
+    EXPECT_NE("", shell("grep -l 'Quarterly statement' " + out + "*.txt"));
+    std::swap(statement, pdf);
+    // The second request of the chain: its mode and format select scripts
+    // of the script folder only.
+    Fields cold = fileOut;
+    cold.emplace_back("vmr_FileCreationMode", "DOC_COLD");
+    EXPECT_EQ("200", send("transform", multipart(cold, "s.afp"))) << status();
+    Fields html = {{"outputformat", "html"}, {"outputmode", "file"}, {"responseformat", "json"}};
+    EXPECT_EQ("200", send("transform", multipart(html, "s.afp"))) << status();
+    EXPECT_NE("", shell("grep -l 'Fifth page.' " + out + "*.html"));
+    EXPECT_EQ(0, access(path("ran-script-folder").c_str(), F_OK));
+    EXPECT_NE(0, access(path("ran-working-folder").c_str(), F_OK));
+    unlink(path("ran-script-folder").c_str());
+
+    // The inside of the network: a page's frame, an input address, an HTML
+    // page's address, a status callback and a Host header naming the
+    // listener's port.
+    std::string page = statement;
+    statement = fileText(path("client/frames.html"));
+    EXPECT_EQ("422", send("transform", multipart({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"},
+                                                  {"responseformat", "json"}},
+                                                 "frames.html")));
+    EXPECT_NE(std::string::npos, status().find("HttpErrorCode: 403")) << status();
+    statement = page;
+    const std::string form = " -d responseformat=json -d outputformat=ascii -d outputmode=file";
+    EXPECT_EQ("422", send("transform", form + " -d inputurls=" + inside.url("secret.txt")));
+    EXPECT_NE(std::string::npos, status().find("the address lies in the service's own network")) << status();
+    EXPECT_EQ("422", send("transform", " -d responseformat=json -d outputformat=pdf -d vmr_InputFormat=html -d "
+                                       "inputurls=" + inside.url("secret.txt")));
+    EXPECT_EQ("200", send("asyncTransform", form + " -d jobid=J1 -d inputurls=" + path("data/none.afp") +
+                                                " -d statuscallback=" + inside.url("status/200") + " -H 'Host: 127.0.0.1:" +
+                                                insidePort + "'"))
+        << status();
+    std::string job;
+    for (int i = 0; i < 300 && (job = shell("cat " + path("services/vmrserver/J1_error") + " 2>/dev/null")).empty(); ++i)
+        usleep(100000);
+    EXPECT_NE(std::string::npos, job.find("E100: VMR Module Error: ")) << job;
+    usleep(500000);
+    EXPECT_EQ("", inside.requests());
+
+    // A refused pattern under 20 requests at once: each is refused, none
+    // writes a file.
+    const std::string files = shell("ls " + out);
+    std::string concurrent = shell("for i in $(seq 20); do curl -s -o /dev/null -w '%{http_code}\\n' " + url +
+                                   "/services/transform -F 'inputbuffer=@" + std::string(VMR_TEST_DATA_DIR) +
+                                   "/afp/fop-statement5.afp;filename=s$i.afp' -F outputformat=ascii -F outputmode=file" +
+                                   " -F 'vmr_FilenamePattern=\"x%n\"' & done; wait");
+    EXPECT_EQ(20u, std::count(concurrent.begin(), concurrent.end(), '\n'));
+    EXPECT_EQ(std::string::npos, concurrent.find_first_not_of("422\n")) << concurrent;
+    EXPECT_EQ(files, shell("ls " + out));
+    EXPECT_EQ("", shell("ls -A " + path("x/outside")));
+    EXPECT_EQ(before, working());
+    stop();
 }
 
 } // namespace
@@ -829,7 +996,8 @@ protected:
         return shell("curl -s '" + url + "/services/getStatus?jobid=" + job + "&responseformat=json' | jq -r " +
                      "'[.JobID, .JobPID, .Filename, .Status] | map(. // \"-\") | join(\"|\")'");
     }
-    std::string jobs() { return shell("ls " + path("services/vmrserver")); }
+    // The job files (the folder holds the library's log folder too).
+    std::string jobs() { return shell("ls " + path("services/vmrserver") + " | grep _"); }
     std::string url;
 };
 
@@ -866,7 +1034,7 @@ TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
         const char* fields;
         const char* reason;
     } cases[] = {
-        {" -d jobid=J42", "Invalid JobId parameter on asynchronous transform request"},
+        {" -d jobid=J42", "Invalid JobId parameter on asynchronous transform request: the job id is in use"},
         {" --data-urlencode jobid=../x", "Invalid JobId parameter on asynchronous transform request"},
         {" --data-urlencode 'jobid=a\nb'", "Invalid JobId parameter on asynchronous transform request"},
         {" -d jobid=", "Missing or empty JobId parameter on asynchronous transform request"},

@@ -34,6 +34,8 @@ protected:
         gErrors.clear();
         gWarnings.clear();
         snprintf(sTempDir, sizeof(sTempDir), "%s/", dir);
+        // The pages' server listens on the loopback.
+        svrUseSettings("AllowedHost: 127.0.0.1\n");
     }
     void TearDown() override
     {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -237,7 +239,7 @@ TEST(RequestParserTest, ParametersTextMasksSecrets)
     for (const Case& c : cases) {
         vmrFcgiMemory memory(svrGet(c.script, c.query), "");
         cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-        std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+        std::unique_ptr<svrForm> form = FCGIRequestParser::readForm(io);
         FCGIRequestParser parser(*form);
         Config config;
         std::unique_ptr<Request> request(parser.parse(4, svrNow(), &config));
@@ -251,13 +253,140 @@ TEST(RequestParserTest, ServerOptionsComeFromEveryRouteButUsage)
 {
     vmrFcgiMemory memory(svrGet("/services/myversion", "server_log_level=debug&server_log=off&vmr=Off"), "");
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-    std::unique_ptr<cgicc::Cgicc> form = FCGIRequestParser::readForm(io);
+    std::unique_ptr<svrForm> form = FCGIRequestParser::readForm(io);
     FCGIRequestParser parser(*form);
     Config config;
     std::unique_ptr<Request> request(parser.parse(1, svrNow(), &config));
     EXPECT_EQ(Request::VERSION, request->getType());
     EXPECT_EQ(10000, config.getLong(Config::SERVER_LOG_LEVEL));
     EXPECT_FALSE(config.getBool(Config::SERVER_LOG));
+}
+
+// A multipart body read as the service reads it: uploads go to files of the
+// request's own folder as the body comes, and cgicc sees the fields alone.
+class UploadFormTest : public svrWorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        svrWorkFolderTest::SetUp();
+        ASSERT_EQ(0, mkdir(path("tmp").c_str(), 0700));
+        snprintf(sTempDir, sizeof(sTempDir), "%s/tmp/", dir);
+        iRequestCount = 12;
+    }
+    void TearDown() override
+    {
+        sTempDir[0] = '\0';
+        iRequestCount = 0;
+        unsetenv("VMRSERVER_MAX_FIELD_BYTES");
+        svrWorkFolderTest::TearDown();
+    }
+    std::vector<std::string> tempEntries()
+    {
+        std::string listing = svrShell("cd " + path("tmp") + " && find . -mindepth 1 | sort");
+        std::vector<std::string> names;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);)
+            names.push_back(line);
+        return names;
+    }
+    // Reads the body; answers what was thrown, empty when read.
+    std::string read(const std::string& body, const std::string& type, std::unique_ptr<svrForm>& form)
+    {
+        memory.reset(new vmrFcgiMemory({{"REQUEST_METHOD", "POST"},
+                                        {"SCRIPT_NAME", "/services/transform"},
+                                        {"CONTENT_TYPE", type},
+                                        {"CONTENT_LENGTH", std::to_string(body.size())}},
+                                       body));
+        io.reset(new cgicc::FCgiIO(memory->inStream(), memory->outStream(), memory->params()));
+        return svrThrownText([&] { form = FCGIRequestParser::readForm(*io); });
+    }
+    std::unique_ptr<vmrFcgiMemory> memory;
+    std::unique_ptr<cgicc::FCgiIO> io;
+};
+
+TEST_F(UploadFormTest, UploadsGoToFilesAndTheFieldsToCgicc)
+{
+    // Bytes that look like a delimiter inside a line stay the upload's own
+    // (a delimiter is a line of its own), and a long upload spans windows.
+    std::string first("%PDF\0binary\r\n--XyZ-not\r\n--XyZz", 30);
+    std::string second(70000, 'b');
+    second[65533] = '\r';
+    std::string body = "preamble\r\n--XyZ\r\nContent-Disposition: form-data; name=\"jobid\"\r\n\r\nJ42\r\n"
+                       "--XyZ  \r\nContent-Disposition: form-data; name=\"inputbuffer\"; filename=\"../a,b.pdf\"\r\n"
+                       "Content-Type: application/pdf\r\n\r\n" +
+                       first +
+                       "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"other\"; filename=\"b.bin\"\r\n\r\n" +
+                       second + "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"outputformat\"\r\n\r\npdf\r\n--XyZ--\r\n"
+                                "epilogue";
+    std::unique_ptr<svrForm> form;
+    ASSERT_EQ("", read(body, "multipart/form-data; boundary=\"XyZ\"", form));
+    const std::vector<svrUpload>& uploads = form->getUploads();
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_EQ("inputbuffer", uploads[0].name);
+    EXPECT_EQ("../a,b.pdf", uploads[0].fileName);
+    EXPECT_EQ("application/pdf", uploads[0].dataType);
+    EXPECT_EQ(first.size(), uploads[0].length);
+    EXPECT_EQ(second.size(), uploads[1].length);
+    // Named after the request and the process, in the request's own folder.
+    std::string request = svrRequestName(12);
+    EXPECT_EQ(form->uploadFolder() + request + "_a_b.pdf", uploads[0].path);
+    EXPECT_EQ(form->uploadFolder() + request + "_b.bin", uploads[1].path);
+    std::ifstream in(uploads[0].path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_TRUE(first == bytes.str());
+    unsigned char* mapped = form->mapUpload(1);
+    ASSERT_NE(nullptr, mapped);
+    EXPECT_TRUE(second == std::string(reinterpret_cast<char*>(mapped), second.size()));
+    // cgicc holds the fields and none of the uploads' bytes.
+    ASSERT_EQ(2u, form->getElements().size());
+    EXPECT_EQ("J42", form->getElements()[0].getValue());
+    EXPECT_EQ("pdf", form->getElements()[1].getValue());
+    EXPECT_LT(form->getEnvironment().getPostData().size(), 1000u);
+    EXPECT_EQ(std::string::npos, form->getEnvironment().getPostData().find("binary"));
+    EXPECT_EQ(3u, tempEntries().size()); // the folder and the two uploads
+    // The files go with the form.
+    form.reset();
+    EXPECT_TRUE(tempEntries().empty());
+}
+
+TEST_F(UploadFormTest, MalformedOrOversizedBodiesAreRefusedAndLeaveNothing)
+{
+    const std::string part = "--B\r\nContent-Disposition: form-data; name=\"inputbuffer\"; filename=\"a.afp\"\r\n\r\nxyz";
+    const std::string field = "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n";
+    setenv("VMRSERVER_MAX_FIELD_BYTES", "4096", 1);
+    struct Case {
+        const char* what;
+        std::string type;
+        std::string body;
+    } cases[] = {
+        {"no closing delimiter", "multipart/form-data; boundary=B", part + "\r\n--B\r\n"},
+        {"cut inside an upload", "multipart/form-data; boundary=B", part},
+        {"no boundary", "multipart/form-data", part + "\r\n--B--\r\n"},
+        {"a header without end", "multipart/form-data; boundary=B",
+         "--B\r\nContent-Disposition: form-data; name=\"a\"" + std::string(20000, ' ')},
+        {"fields above the limit", "multipart/form-data; boundary=B", field + std::string(5000, 'v') + "\r\n--B--\r\n"},
+        {"a field with the boundary", "multipart/form-data; boundary=B", field + "x--B\r\n--B--\r\n"},
+        {"a plain body above the limit", "application/x-www-form-urlencoded", "a=" + std::string(5000, 'v')},
+        {"seventeen uploads", "multipart/form-data; boundary=B",
+         [&] {
+             std::string many;
+             for (int i = 0; i < 17; ++i)
+                 many += part + "\r\n";
+             return many + "--B--\r\n";
+         }()},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<svrForm> form;
+        EXPECT_EQ("Request parsing failed.", read(c.body, c.type, form)) << c.what;
+        EXPECT_TRUE(tempEntries().empty()) << c.what;
+    }
+    // Within the limit the same shapes are read.
+    std::unique_ptr<svrForm> form;
+    EXPECT_EQ("", read(field + std::string(3000, 'v') + "\r\n" + part + "\r\n--B--\r\n", "multipart/form-data; boundary=B",
+                       form));
+    ASSERT_EQ(1u, form->getUploads().size());
+    EXPECT_EQ(3u, form->getUploads()[0].length);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "H2XTransformAction.h"
 #include "Request.h"
+#include "RequestHandler.h"
 #include "RequestParser.h"
 #include "ServiceSettings.h"
 #include "VMRTransformAction.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,9 +125,12 @@ protected:
         ASSERT_EQ(0, mkdir(out.c_str(), 0700));
         ASSERT_EQ(0, mkdir(path("in").c_str(), 0700));
         snprintf(sTempDir, sizeof(sTempDir), "%s", temp.c_str());
-        // Requests may name the test's folders below the working folder.
+        // Requests may name the test's folders below the working folder;
+        // file output without a folder goes to out/, and the loopback
+        // listeners of the tests may be reached.
         std::ofstream(path("vmrserver.prop"), std::ios::binary)
-            << "InputFolder: " << dir << "\nOutputFolder: " << dir << "\nClientLogOptions: on\n";
+            << "OutputFolder: " << out << "\nInputFolder: " << dir << "\nOutputFolder: " << dir
+            << "\nClientLogOptions: on\nAllowedHost: 127.0.0.1\n";
         {
             std::ofstream ini(path("velmora.ini"), std::ios::binary);
             ini << "[Settings]\nOutputFilePath=" << out << "\nLogPath=" << dir << "\nCpPath=" << dir
@@ -377,6 +382,26 @@ TEST_F(TransformFlowTest, OptionsNamingCodeOrConfigurationAreRefusedFromRequests
     (void)answer;
 }
 
+TEST_F(TransformFlowTest, TheWorkingFolderIsNeverWrittenEvenWhenAnOutputFolderHoldsIt)
+{
+    // The settings list the working folder itself as an output folder.
+    ASSERT_EQ(0, mkdir(path("services").c_str(), 0700));
+    snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/", dir);
+    const std::string refused = "parameter on transform request: not in a folder the service allows";
+    for (const std::string& folder : {std::string(dir), std::string(dir) + "/.", out + "..", path("services"),
+                                      path("services/new")}) {
+        for (const char* parameter : {"outputfilepath", "vmr_LogPath", "vmr_OutputFilePath"}) {
+            std::string answer = upload({{"outputformat", "ascii"}, {"outputmode", "file"}, {"responseformat", "json"},
+                                         {parameter, folder}},
+                                        "s.afp");
+            EXPECT_NE(std::string::npos, answer.find(std::string("Invalid ") + parameter + " " + refused))
+                << parameter << "=" << folder << "\n" << answer;
+        }
+    }
+    sServiceDir[0] = '\0';
+    EXPECT_TRUE(entries(out).empty());
+}
+
 TEST_F(TransformFlowTest, UploadNamesNeverPlaceTheCacheOutsideItsOwnFolder)
 {
     // Cached for the library under its name, an upload must bear a plain
@@ -528,6 +553,29 @@ TEST_F(AddressFlowTest, AnAddressConvertsAsTheSameFileOnDisk)
     EXPECT_EQ(expected, got);
     // One header-only request, then one request per window; the local run made none.
     EXPECT_EQ("HEAD /a.afp -\nGET /a.afp -\nGET /a.afp bytes=12288-\nGET /a.afp bytes=24576-\n", server.requests());
+}
+
+TEST_F(AddressFlowTest, AddressesOfTheServicesOwnNetworkAreRefusedUnlessAllowed)
+{
+    svrHttpFolder server(served, true);
+    ASSERT_TRUE(server.running());
+    svrUseSettings("OutputFolder: " + out + "\nOutputFolder: " + std::string(dir) + "\n");
+    const std::string port = server.url("").substr(17, server.url("").size() - 18);
+    // An open port, a closed one, a name: the same refusal, nothing asked.
+    std::string first;
+    for (const std::string& url :
+         {server.url("a.afp"), std::string("http://127.0.0.1:9/a.afp"), "http://localhost:" + port + "/a.afp"}) {
+        std::string answer;
+        EXPECT_EQ("", textOf(url, &answer));
+        size_t at = answer.find(", ErrorMsg: ");
+        ASSERT_NE(std::string::npos, at) << answer;
+        std::string reason = answer.substr(at, answer.find('"', at) - at);
+        EXPECT_NE(std::string::npos, reason.find("the address lies in the service's own network")) << reason;
+        if (first.empty())
+            first = reason;
+        EXPECT_EQ(first, reason);
+    }
+    EXPECT_EQ("", server.requests());
 }
 
 TEST_F(AddressFlowTest, AddressesThatCannotBeReadAnswerE073AndWriteNothing)
@@ -719,13 +767,48 @@ TEST_F(HtmlFlowTest, RequestsThatCannotBeServedAnswerTheirReason)
     EXPECT_TRUE(entries(out).empty());
 }
 
-TEST_F(HtmlFlowTest, AnOutputFolderThatIsMissingIsCreated)
+TEST_F(HtmlFlowTest, PagesReachNoAddressOfTheServicesOwnNetwork)
 {
-    // Without an output file path the pages go to ./pdf/ of the working folder.
+    ASSERT_EQ(0, mkdir(path("inside").c_str(), 0700));
+    std::ofstream(path("inside/secret.txt")) << "Inside secret\n";
+    svrHttpFolder inside(path("inside"), false);
+    ASSERT_TRUE(inside.running());
+    const std::string port = inside.url("").substr(17, inside.url("").size() - 18);
+    std::string frames = page("frames.html", "Framing page") + "";
+    std::ofstream(frames) << "<html><body><p>Framing page</p><iframe src=\"" << inside.url("secret.txt")
+                          << "\"></iframe><img src=\"http://localhost:" << port << "/i.png\"></body></html>\n";
+    // Without an AllowedHost line: the page fails whatever listens there,
+    // and the listener hears nothing.
+    svrUseSettings("OutputFolder: " + out + "\nInputFolder: " + std::string(dir) + "\n");
+    std::string answer = form("vmr_InputFormat=html&outputformat=pdf&responseformat=json&inputurls=" + frames);
+    EXPECT_NE(std::string::npos, answer.find("E101: H2X Module Error: ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("HttpErrorCode: 403")) << answer;
+    std::string address = form("vmr_InputFormat=html&outputformat=pdf&responseformat=json&inputurls=" +
+                               inside.url("secret.txt"));
+    EXPECT_NE(std::string::npos, address.find("HttpErrorCode: 403")) << address;
+    EXPECT_EQ("", inside.requests());
+    // Allowed, the same page shows the frame.
+    svrUseSettings("OutputFolder: " + out + "\nInputFolder: " + std::string(dir) + "\nAllowedHost: 127.0.0.1\n");
+    Answer allowed(form("vmr_InputFormat=html&outputformat=pdf&inputurls=" + frames));
+    ASSERT_EQ("200 OK", allowed.line("Status")) << allowed.body.substr(0, 400);
+    std::ofstream(path("framed.pdf"), std::ios::binary) << allowed.body;
+    EXPECT_NE(std::string::npos, textOf(path("framed.pdf")).find("Inside secret"));
+}
+
+TEST_F(HtmlFlowTest, PagesWithoutAnOutputFolderGoToTheConfiguredOneAndAMissingFolderIsCreated)
+{
+    // Without an output file path the pages go to the first OutputFolder,
+    // never into the working folder.
     std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file");
-    EXPECT_NE(std::string::npos, answer.find("./pdf/a.pdf")) << answer;
-    EXPECT_NE(std::string::npos, textOf("./pdf/a.pdf").find("Alpha page text"));
-    zorUtils::removeDirectory("./pdf", true);
+    EXPECT_NE(std::string::npos, answer.find("Filename: \"" + out + "a.pdf\"")) << answer;
+    EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
+    struct stat info;
+    EXPECT_NE(0, stat("pdf", &info));
+    // A folder below an output folder is made when it is missing.
+    answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file&outputfilepath=" + out +
+                  "new/deeper");
+    EXPECT_NE(std::string::npos, answer.find("Filename: \"" + out + "new/deeper/a.pdf\"")) << answer;
+    EXPECT_NE(std::string::npos, textOf(out + "new/deeper/a.pdf").find("Alpha page text"));
 }
 
 TEST(TransformScenarioChain, HtmlInputsGoThroughPdf)
@@ -851,6 +934,30 @@ TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
     EXPECT_EQ(std::string::npos, uploadStatus.find("\"Filename\"", uploadStatus.find("\"JobID\""))) << uploadStatus;
 }
 
+TEST_F(AsyncJobTest, AJobIdNamesOneJob)
+{
+    std::string a = copySample("a.afp");
+    std::string common = "&inputurls=" + a + "&outputformat=ascii&outputfilepath=" + out + "&responseformat=json";
+    std::string done = job("jobid=J60" + common);
+    EXPECT_NE(std::string::npos, done.find("\"Status\": \"Success\"")) << done;
+    // A second job of a finished id is refused: its status stays the first one's.
+    std::string again = job("jobid=J60" + common);
+    EXPECT_NE(std::string::npos, again.find("E003: Invalid request 1. Reason: Invalid JobId parameter on asynchronous "
+                                            "transform request: the job id is in use"))
+        << again;
+    std::ofstream(path("services/J61_error")) << "JobID:\"J61\"\nStatus:\"Error\"\n";
+    EXPECT_NE(std::string::npos, job("jobid=J61" + common).find("the job id is in use"));
+    std::vector<std::string> files = entries(path("services"));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{"J60_done", "J61_error", "log"}), files);
+    // The job that meets a finished file (another process ended it since
+    // the request was checked) leaves the file alone.
+    TransformRequest request;
+    AsyncRequestHandler handler;
+    EXPECT_NE("", svrThrownText([&] { handler.createJobFile(&request, "J60"); }));
+    EXPECT_EQ("JobID:\"J61\"\nStatus:\"Error\"\n", readAll(path("services/J61_error")));
+}
+
 TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
 {
     std::string a = copySample("a.afp");
@@ -879,4 +986,173 @@ TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
     }
     EXPECT_EQ(before.size(), entries(path("services")).size());
     EXPECT_EQ("JobID:\"J45\"\n", readAll(path("services/J45_working")));
+}
+
+// Requests of a hostile client against the service set up as the README
+// says: the installed velmora.ini in the working folder (OutputFilePath=.,
+// LogPath=.), an output folder out/ beside a folder outside/, and scripts of
+// a folder of their own. Nothing a request sends is written into the working
+// folder or outside out/, and no script but the script folder's runs.
+class InstalledIniTest : public TransformFlowTest {
+protected:
+    void SetUp() override
+    {
+        TransformFlowTest::SetUp();
+        for (const char* folder : {"outside", "scripts"})
+            ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        std::string config = std::string(VMRSERVER_SCRIPTS) + "/../../config/";
+        ASSERT_EQ(0, system(("cp " + config + "velmora.ini " + path("velmora.ini")).c_str()));
+        ASSERT_EQ(0, system(("cp " + config + "html.pm " + path("scripts/html.pm")).c_str()));
+        // A script of the script folder's, and scripts in the working folder
+        // as a request would have put them there: each leaves its mark.
+        std::ofstream(path("scripts/velmora.pm"))
+            << "sub initialize { open(my $f, '>', '" << path("ran-script-folder") << "'); close($f); return 0; }\n"
+            << "sub initializeDoc { 0 } sub initializePage { 0 } sub velmora { 0 }\n"
+            << "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n1;\n";
+        for (const char* script : {"velmora.pm", "html.pm"})
+            std::ofstream(path(script)) << "BEGIN { open(my $f, '>', '" << path("ran-working-folder") << "'); close($f); }\n1;\n";
+        settings = "OutputFolder: " + out + "\nInputFolder: " + path("in") + "\nScriptFolder: " + path("scripts") + "\n";
+        svrUseSettings(settings);
+        before = workingFolder();
+    }
+    // Names and contents of the working folder but out/ and the temporary
+    // folder (where the requests' own folders come and go).
+    std::string workingFolder()
+    {
+        return svrShell("cd " + std::string(dir) + " && find . -path ./out -prune -o -path ./tmp -prune -o -type f -print0 "
+                        "| sort -z | xargs -0 md5sum");
+    }
+    std::string status(const std::string& answer)
+    {
+        size_t at = answer.find("\"Status\": ");
+        return at == std::string::npos ? answer : answer.substr(at, answer.find('\n', at) - at);
+    }
+    std::string settings;
+    std::string before;
+};
+
+TEST_F(InstalledIniTest, TheTwoRequestChainWritesNothingAndRunsNothing)
+{
+    // The first request would write ./velmora.pm: the extension with a
+    // trailing line feed is refused, without one it is refused by name, and
+    // an accepted one writes into the output folder.
+    const std::vector<std::pair<std::string, std::string>> fileOut = {
+        {"outputmode", "file"}, {"outputformat", "ascii"}, {"vmr_FileCreationMode", "DOC"},
+        {"vmr_FilenamePattern", "\"velmora\""}, {"responseformat", "json"}};
+    for (const char* extension : {"pm\n", "pm", "PM\v", "ini\f"}) {
+        auto fields = fileOut;
+        fields.emplace_back("vmr_CustomFileExtension", extension);
+        std::string answer = upload(fields, "package.pdf");
+        EXPECT_NE(std::string::npos, answer.find("E003: Invalid request 1. Reason: Invalid vmr_CustomFileExtension "
+                                                 "parameter on transform request: "))
+            << status(answer);
+    }
+    auto fields = fileOut;
+    fields.emplace_back("vmr_CustomFileExtension", "txt");
+    std::string written = upload(fields, "package.pdf");
+    EXPECT_NE(std::string::npos, written.find("\"Status\": \"Success\"")) << written;
+    EXPECT_NE(std::string::npos, readAll(out + "velmora.txt").find("Fifth page."));
+    // The second request's mode and format select scripts: those of the
+    // script folder, never those of the working folder.
+    std::string cold = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"vmr_FileCreationMode", "DOC_COLD"},
+                               {"responseformat", "json"}},
+                              "s.afp");
+    EXPECT_NE(std::string::npos, cold.find("\"Status\": \"Success\"")) << status(cold);
+    struct stat info;
+    EXPECT_EQ(0, stat(path("ran-script-folder").c_str(), &info));
+    std::string html = upload({{"outputmode", "file"}, {"outputformat", "html"}, {"responseformat", "json"}}, "s.afp");
+    EXPECT_NE(std::string::npos, html.find("\"Status\": \"Success\"")) << status(html);
+    EXPECT_NE(std::string::npos, svrShell("cat " + out + "*.html").find("Fifth page."));
+    EXPECT_NE(0, stat(path("ran-working-folder").c_str(), &info));
+    unlink(path("ran-script-folder").c_str());
+    EXPECT_EQ(before, workingFolder());
+    EXPECT_TRUE(entries(path("outside")).empty());
+}
+
+TEST_F(InstalledIniTest, ValuesWithTrailingControlCharactersAreRefusedByName)
+{
+    ASSERT_EQ(0, symlink(path("outside").c_str(), (out + "link").c_str()));
+    std::ofstream(path("in/a.afp"), std::ios::binary) << statement;
+    ASSERT_EQ(0, symlink("/etc/passwd", path("in/passwd").c_str()));
+    before = workingFolder();
+    for (const auto& p : svrNamingParameters(out, path("in/"))) {
+        for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
+            std::string answer = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"},
+                                         {p.first, p.second + control}},
+                                        "s.afp");
+            EXPECT_NE(std::string::npos, answer.find("E003: Invalid request 1. Reason: Invalid " + p.first +
+                                                     " parameter on transform request: the value holds a control "
+                                                     "character"))
+                << p.first << " " << int(control[0]) << " " << status(answer);
+        }
+    }
+    // Server files and addresses alike.
+    for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
+        std::string answer = form("inputurls=" + path("in/a.afp") + "%" + svrFormat("%02X", control[0]) +
+                                  "&outputmode=file&outputformat=ascii&responseformat=json");
+        EXPECT_NE(std::string::npos, answer.find("Invalid inputurls parameter on transform request: the value holds a "
+                                                 "control character"))
+            << status(answer);
+    }
+    // Trailing blanks are the library's to trim: judged without them.
+    std::string blank = upload({{"outputmode", "file"}, {"outputfilepath", out + ".. "}, {"responseformat", "json"}},
+                               "s.afp");
+    EXPECT_NE(std::string::npos, blank.find("Invalid outputfilepath parameter on transform request: not in a folder "
+                                            "the service allows"))
+        << status(blank);
+    EXPECT_TRUE(entries(out).size() == 1 && entries(path("outside")).empty()) << entries(out).size();
+    EXPECT_EQ(before, workingFolder());
+}
+
+TEST_F(InstalledIniTest, FileOutputWithoutAFolderGoesToTheFirstOutputFolder)
+{
+    // An AFP upload, and a PDF one without a file creation mode.
+    std::string afp = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"}}, "s.afp");
+    EXPECT_NE(std::string::npos, afp.find("\"Filename\": \"" + jsonPath(out + svrRequestName(1)) + ".txt\""))
+        << status(afp);
+    statement = readAll(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-letter.pdf");
+    std::string pdf =
+        upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"}}, "letter.pdf", 2);
+    EXPECT_NE(std::string::npos, pdf.find("\"Status\": \"Success\"")) << status(pdf);
+    EXPECT_NE(std::string::npos, readAll(out + svrRequestName(2) + ".txt").find("Quarterly statement"));
+    // Output folders are compared by whole steps: out/ does not list outside/.
+    std::string outside = upload({{"outputmode", "file"}, {"outputfilepath", path("outside")}, {"responseformat", "json"}},
+                                 "s.afp");
+    EXPECT_NE(std::string::npos, outside.find("Invalid outputfilepath parameter")) << status(outside);
+    // A library failure leaves its error file in the service's log folder.
+    ASSERT_EQ(0, mkdir(path("services").c_str(), 0700));
+    snprintf(sServiceDir, sizeof(sServiceDir), "%s/services/", dir);
+    statement = std::string(64, '\x5a');
+    std::string failed = upload({{"outputmode", "file"}, {"responseformat", "json"}}, "junk.afp", 3);
+    EXPECT_NE(std::string::npos, failed.find("\"ReturnCode\": -100")) << status(failed);
+    EXPECT_NE("", svrShell("ls " + path("services/log/") + " | grep '^error_'"));
+    sServiceDir[0] = '\0';
+    system(("rm -rf " + path("services")).c_str());
+    EXPECT_EQ(before, workingFolder());
+    EXPECT_TRUE(entries(path("outside")).empty());
+
+    // Without an output folder, file output needs a folder of the request's.
+    svrUseSettings("InputFolder: " + path("in") + "\n");
+    std::string refused = upload({{"outputmode", "file"}, {"responseformat", "json"}}, "s.afp");
+    EXPECT_NE(std::string::npos, refused.find("Invalid outputfilepath parameter on transform request: file output "
+                                              "needs outputfilepath, or an OutputFolder in .\\/vmrserver.prop"))
+        << status(refused);
+}
+
+TEST_F(InstalledIniTest, PatternsTheLibraryRefusesAndOutputFormatsAreJudgedAsTheLibraryTakesThem)
+{
+    for (const char* pattern : {"\"%n\"", "\"x%*d\",PAGEID", "\"%s\",TIMESTAMP:%D", "\"\"", "\"x\","}) {
+        std::string answer = upload({{"outputmode", "file"}, {"vmr_FilenamePattern", pattern}, {"responseformat", "json"}},
+                                    "s.afp");
+        EXPECT_NE(std::string::npos, answer.find("Invalid vmr_FilenamePattern parameter on transform request: "))
+            << pattern << " " << status(answer);
+    }
+    EXPECT_TRUE(entries(out).empty());
+    // A format in quotes or among blanks is the format: its answer has its type.
+    for (const char* format : {"\"ascii\"", " ascii "}) {
+        Answer answer(upload({{"outputformat", format}}, "s.afp"));
+        EXPECT_EQ("text/plain", answer.line("Content-Type")) << format;
+        EXPECT_EQ("inline; filename=s.afp.ascii", answer.line("Content-Disposition")) << format;
+    }
+    EXPECT_EQ(before, workingFolder());
 }

@@ -210,19 +210,23 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
                     log->logInfo("Warning! CS=%s, Metrics not found for character (GCGID=%s)",
                                  orNull(charsetName), name);
             }
-            if (!chosen && spaceGCGID && !zorString::compare(spaceGCGID, name, true)) {
-                chosen = afpMetricsOf(metrics, spaceGCGID);
-                if (chosen && logsWarnings(log))
-                    log->logInfo("Using space character (GCGID=%s) metrics", spaceGCGID);
-            }
+            // A character the set lacks shows the code page's default
+            // character, else the blank.
             if (!chosen && defaultGCGID && !zorString::compare(defaultGCGID, name, true)) {
                 chosen = afpMetricsOf(metrics, defaultGCGID);
                 if (chosen && logsWarnings(log))
                     log->logInfo("Using default character (GCGID=%s) metrics", defaultGCGID);
             }
+            if (!chosen && spaceGCGID && !zorString::compare(spaceGCGID, name, true)) {
+                chosen = afpMetricsOf(metrics, spaceGCGID);
+                if (chosen && logsWarnings(log))
+                    log->logInfo("Using space character (GCGID=%s) metrics", spaceGCGID);
+            }
             // The blank of many raster sets has no character of its own:
             // its width is the set's space increment and it marks nothing.
-            if (!chosen && spaceGCGID && zorString::compare(spaceGCGID, name, true)) {
+            // So does any other character when the set has neither: a
+            // character missing is never a failure of the whole text.
+            if (!chosen) {
                 w = roundToInt((float)(metrics->getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0) * horizontalScale));
                 if (w > 0) {
                     records.emplace_back(emptyCharInfo(pdfName(name), name, w));

@@ -16,6 +16,7 @@
 #include "zorTTFCMapParser.h"
 #include "zorTTFGlyphParser.h"
 #include "zorTTFUtils.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -654,25 +655,47 @@ void zorTTFParser::readBuiltinEncoding()
     if (head->unitsPerEm == 0)
         zorTTFUtils::fail(s, "(null)", "Units per em is 0");
 
+    // The widths are those of the codes as PDF output shows them: Windows
+    // ANSI (WinAnsiEncoding), the code page of converted text. They are
+    // looked up by each code's character in the Unicode cmap; a symbol
+    // font's (3,0) cmap holds its codes at 0xF000; a font with only the Mac
+    // Roman cmap is read at the Mac Roman code of each character.
     zorTTFCMapParser cmapParser(s, directory, pmLogStream);
-    std::unique_ptr<tt_cmap, CMapRelease> cmap(cmapParser.cmapRead(1, 0), CMapRelease{&cmapParser});
-    const char* label = "MAC-Roman";
+    std::unique_ptr<tt_cmap, CMapRelease> cmap(cmapParser.cmapRead(3, 1), CMapRelease{&cmapParser});
+    const char* label = "Windows-UCS2";
     if (!cmap)
     {
-        cmap.reset(cmapParser.cmapRead(3, 1));
-        label = "Windows-UCS2";
+        cmap.reset(cmapParser.cmapRead(3, 0));
+        label = "Windows-Symbol";
+    }
+    if (!cmap)
+    {
+        cmap.reset(cmapParser.cmapRead(1, 0));
+        label = "MAC-Roman";
     }
     if (!cmap)
         zorTTFUtils::fail(s, "(null)", "Neither MAC-Roman nor Windows-UCS-2 cmap sub table exists in given font");
     if (zorLogStream* dump = dumpLog())
         dump->logInfo("\n\t\tBuilt-in encoding: %s", label);
+    auto glyphOf = [&](int c) -> uint16_t {
+        const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(c));
+        if (cmap->platformId == 3 && cmap->encodingId == 1)
+            return u < 0 ? 0 : cmapParser.cmapLookup(cmap.get(), u);
+        if (cmap->platformId == 3)
+        {
+            const uint16_t g = cmapParser.cmapLookup(cmap.get(), 0xF000 + c);
+            return g != 0 ? g : cmapParser.cmapLookup(cmap.get(), c);
+        }
+        const int mac = zorUtils::unicodeToMacRoman(u);
+        return mac < 0 ? 0 : cmapParser.cmapLookup(cmap.get(), mac);
+    };
 
     zorTTFGlyphParser glyphParser(s, directory, pmLogStream);
     std::unique_ptr<tt_glyphs, GlyphListRelease> list(glyphParser.buildInit(), GlyphListRelease{&glyphParser});
     uint16_t numbers[256];
     for (int c = 0; c < 256; c++)
     {
-        uint16_t g = cmapParser.cmapLookup(cmap.get(), c);
+        uint16_t g = glyphOf(c);
         numbers[c] = 0;
         if (g == 0)
             continue;

@@ -2,7 +2,7 @@
 // a stream (such as an AFP object container), into a zorTTFRepresentation:
 // the PostScript and Windows names, the style flags, the OS/2, head and post
 // records and, with the parse-width flag, the hhea, maxp and vhea records and
-// the widths of codes 0 to 255 of the font's Mac Roman (else Windows) cmap
+// the widths of codes 0 to 255 as Windows ANSI (WinAnsiEncoding) shows them,
 // in thousandths of an em.
 //
 // Every failure is E120 ("Error while parsing True Type font file %s.

@@ -16,7 +16,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "CxFile.h"
@@ -173,6 +175,70 @@ void CxImageCodecs::decodeGIF(CxImage& image, CxFile* file)
     image.numFrames = frames;
 }
 
+namespace {
+// The palette of a true-colour picture, built from its own colours: each of
+// them when there are 256 or fewer; else its most frequent colours exactly
+// (the page's white and the text's black among them) and the rest
+// quantised into the remaining entries. Returns the map's size.
+int gifPalette(CxImage& image, long width, long height, std::vector<GifByteType>& indices,
+               std::vector<GifColorType>& colours)
+{
+    auto pixel = [&](long x, long y) {
+        const unsigned char* p = image.GetBits(static_cast<unsigned int>(height - 1 - y)) + 3 * x;
+        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    };
+    std::unordered_map<uint32_t, size_t> counts;
+    for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x)
+            counts[pixel(x, y)]++;
+    std::vector<std::pair<size_t, uint32_t>> byCount;
+    byCount.reserve(counts.size());
+    for (const auto& entry : counts)
+        byCount.emplace_back(entry.second, entry.first);
+    // Most frequent first; equal counts by colour, so the palette is the
+    // same on every run.
+    std::sort(byCount.begin(), byCount.end(), [](const std::pair<size_t, uint32_t>& a,
+                                                 const std::pair<size_t, uint32_t>& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    const size_t kept = byCount.size() <= 256 ? byCount.size() : 16;
+    std::unordered_map<uint32_t, int> exact;
+    for (size_t i = 0; i < kept; ++i) {
+        uint32_t c = byCount[i].second;
+        colours[i] = GifColorType{static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                                  static_cast<GifByteType>(c)};
+        exact[c] = static_cast<int>(i);
+    }
+    std::vector<GifByteType> red, green, blue;
+    for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x) {
+            uint32_t c = pixel(x, y);
+            auto found = exact.find(c);
+            if (found != exact.end()) {
+                indices[static_cast<size_t>(y) * width + x] = static_cast<GifByteType>(found->second);
+                continue;
+            }
+            red.push_back(static_cast<GifByteType>(c >> 16));
+            green.push_back(static_cast<GifByteType>(c >> 8));
+            blue.push_back(static_cast<GifByteType>(c));
+        }
+    // A colour map holds a power of two entries: 256, the unused ones black.
+    if (red.empty())
+        return 256;
+    int rest = 256 - static_cast<int>(kept);
+    std::vector<GifByteType> restIndices(red.size());
+    if (GifQuantizeBuffer(static_cast<unsigned>(red.size()), 1, &rest, red.data(), green.data(), blue.data(),
+                          restIndices.data(), colours.data() + kept) == GIF_ERROR)
+        throw "GIF: colour quantisation failed";
+    size_t next = 0;
+    for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x)
+            if (exact.find(pixel(x, y)) == exact.end())
+                indices[static_cast<size_t>(y) * width + x] = static_cast<GifByteType>(kept + restIndices[next++]);
+    return 256;
+}
+} // namespace
+
 void CxImageCodecs::encodeGIF(CxImage& image, CxFile* file)
 {
     long width = static_cast<long>(image.width), height = static_cast<long>(image.height);
@@ -183,21 +249,7 @@ void CxImageCodecs::encodeGIF(CxImage& image, CxFile* file)
     int mapSize = 256;
     std::vector<GifColorType> colours(256);
     if (image.bpp == 24) {
-        // A palette of at most 256 colours by quantisation.
-        std::vector<GifByteType> red(pixels), green(pixels), blue(pixels);
-        for (long y = 0; y < height; ++y) {
-            const unsigned char* row = image.GetBits(static_cast<unsigned int>(height - 1 - y));
-            for (long x = 0; x < width; ++x) {
-                size_t at = static_cast<size_t>(y) * width + x;
-                blue[at] = row[3 * x];
-                green[at] = row[3 * x + 1];
-                red[at] = row[3 * x + 2];
-            }
-        }
-        if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &mapSize, red.data(),
-                              green.data(), blue.data(), indices.data(), colours.data()) == GIF_ERROR)
-            throw "GIF: colour quantisation failed";
-        mapSize = 256;
+        mapSize = gifPalette(image, width, height, indices, colours);
     } else {
         mapSize = static_cast<int>(image.numColors);
         const _zorRGBQuad* palette = image.GetPalette();

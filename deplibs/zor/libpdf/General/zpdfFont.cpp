@@ -127,6 +127,77 @@ void freeDescriptor(_zpdf_font_desc* d)
     std::free(d);
 }
 
+void freeGlyphList(_zpdf_glyph_list* g)
+{
+    if (g == nullptr)
+        return;
+    std::free(g->glyphs);
+    std::free(g->widths);
+    std::free(g->unicodes);
+    std::free(g);
+}
+
+// A copy of the glyphs with their widths and Unicode values; null when
+// memory runs out.
+_zpdf_glyph_list* copyGlyphList(int count, const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes)
+{
+    _zpdf_glyph_list* g = static_cast<_zpdf_glyph_list*>(std::calloc(1, sizeof(_zpdf_glyph_list)));
+    _zpdf_malloc_check(g);
+    if (g == nullptr)
+        return nullptr;
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 1;
+    g->glyphs = static_cast<uint16_t*>(std::malloc(n * sizeof(uint16_t)));
+    g->widths = static_cast<uint16_t*>(std::malloc(n * sizeof(uint16_t)));
+    g->unicodes = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
+    _zpdf_malloc_check(g->glyphs);
+    _zpdf_malloc_check(g->widths);
+    _zpdf_malloc_check(g->unicodes);
+    if (g->glyphs == nullptr || g->widths == nullptr || g->unicodes == nullptr) {
+        freeGlyphList(g);
+        return nullptr;
+    }
+    if (count > 0) {
+        std::memcpy(g->glyphs, glyphs, static_cast<size_t>(count) * sizeof(uint16_t));
+        std::memcpy(g->widths, widths, static_cast<size_t>(count) * sizeof(uint16_t));
+        std::memcpy(g->unicodes, unicodes, static_cast<size_t>(count) * sizeof(int32_t));
+    }
+    g->count = count;
+    return g;
+}
+
+// The width of a glyph of a font shown by glyph id; 0 for one not listed.
+int glyphWidth(const _zpdf_glyph_list* g, int glyph)
+{
+    int low = 0, high = g != nullptr ? g->count - 1 : -1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        if (g->glyphs[middle] == glyph)
+            return g->widths[middle];
+        if (g->glyphs[middle] < glyph)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return 0;
+}
+
+// The program of a TrueType (1) or other (2) font kept in memory for the
+// record; PDF/A files learn its notices for the font's metadata.
+bool holdProgram(_zpdf_doc* doc, _zpdf_ext_font* record, int type, const unsigned char* program,
+                 int64_t programLength)
+{
+    record->program = zpdf_openMemoryStream();
+    const bool ok = record->program != nullptr && programLength < INT32_MAX &&
+                    zpdf_writeMemoryStream(record->program, program, static_cast<int32_t>(programLength)) == 0;
+    record->length = record->length1 = programLength;
+    record->kind = type;
+    if (ok && doc->pdfaEnabled) {
+        _zpdf_font_ttf_readMetadata(record);
+        zpdf_setPDFLevel(doc, 1, 4);
+    }
+    return ok;
+}
+
 void freeFont(_zpdf_font* f)
 {
     std::free(f->resourceName);
@@ -138,6 +209,7 @@ void freeFont(_zpdf_font* f)
     std::free(f->unicodes);
     std::free(f->cid);
     freeDescriptor(f->descriptor);
+    freeGlyphList(f->glyphList);
 }
 
 void freeExtFont(_zpdf_ext_font* e)
@@ -643,16 +715,7 @@ int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                     }
                     record->kind = 0;
                 } else {
-                    record->program = zpdf_openMemoryStream();
-                    ok = record->program != nullptr &&
-                         programLength < INT32_MAX &&
-                         zpdf_writeMemoryStream(record->program, program, static_cast<int32_t>(programLength)) == 0;
-                    record->length = record->length1 = programLength;
-                    record->kind = type;
-                    if (ok && doc->pdfaEnabled) {
-                        _zpdf_font_ttf_readMetadata(record);
-                        zpdf_setPDFLevel(doc, 1, 4);
-                    }
+                    ok = holdProgram(doc, record, type, program, programLength);
                 }
             }
         }
@@ -696,6 +759,77 @@ int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
                                          differencesLength, unicodes, charEntries);
     std::free(data);
     return result;
+}
+
+int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
+                               const _zpdf_font_desc* descriptor, const char* programPath, int glyphCount,
+                               const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes)
+{
+    if (doc == nullptr || fontName == nullptr || baseFontName == nullptr || descriptor == nullptr ||
+        programPath == nullptr || glyphCount < 0 ||
+        (glyphCount > 0 && (glyphs == nullptr || widths == nullptr || unicodes == nullptr)))
+        return -1;
+    const char* const encoding = "Identity-H";
+    int position = 0, sameName = -1;
+    const int found = findFont(doc, fontName, encoding, &position, &sameName);
+    if (found == 0) {
+        _zpdf_font* font = &doc->fonts[position];
+        if (font->kind != 6 || font->glyphList == nullptr)
+            return -1;
+        if (glyphCount > font->glyphList->count) {
+            _zpdf_glyph_list* more = copyGlyphList(glyphCount, glyphs, widths, unicodes);
+            if (more == nullptr)
+                return -1;
+            freeGlyphList(font->glyphList);
+            font->glyphList = more;
+        }
+        doc->currentFont = position;
+        addFontToPage(doc, size);
+        return 0;
+    }
+    if (found == 1) {
+        zpdf_Error(doc, 1, ZPDF_MODULE, "Can not create font %s as Type0 Font. Font %s already exists as %s font",
+                   fontName, fontName, doc->fonts[sameName].fontTypeName);
+        return -1;
+    }
+    // The program is read once a document, whichever font names it first.
+    _zpdf_ext_font* record = zpdfFindExtFont(doc, programPath);
+    if (record == nullptr) {
+        unsigned char* data = nullptr;
+        uint64_t length = 0;
+        if (_zpdf_readFile(programPath, &data, &length) != 1) {
+            zpdf_Error(doc, 1, ZPDF_MODULE, "Error while opening Font File: %s", programPath);
+            return -1;
+        }
+        record = zpdfNewExtFont(doc);
+        const bool held = record != nullptr && (record->name = zpdfCopy(programPath)) != nullptr &&
+                          holdProgram(doc, record, 1, data, static_cast<int64_t>(length));
+        std::free(data);
+        if (!held)
+            return -1;
+    }
+    if (!roomForFont(doc))
+        return 1;
+    _zpdf_font* font = &doc->fonts[doc->fontCount];
+    font->kind = 6;
+    font->fontIndex = 999;
+    font->encodingCode = 0;
+    bool ok = nameFont(font, doc->fontCount, fontName, baseFontName, encoding, "Type0");
+    font->descriptor = copyDescriptor(descriptor, baseFontName);
+    font->glyphList = copyGlyphList(glyphCount, glyphs, widths, unicodes);
+    ok = ok && font->descriptor != nullptr && font->glyphList != nullptr;
+    if (!ok) {
+        freeFont(font);
+        std::memset(font, 0, sizeof *font);
+        return -1;
+    }
+    font->descriptor->extFont = record;
+    if (record->descriptor == nullptr)
+        record->descriptor = font->descriptor;
+    zpdf_setPDFLevel(doc, 1, 2);
+    doc->currentFont = doc->fontCount++;
+    addFontToPage(doc, size);
+    return 0;
 }
 
 int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
@@ -877,6 +1011,10 @@ float zpdf_stringWidth(_zpdf_doc* doc, const char* text, int64_t length)
                 sum += doc->fontSize * 0.5f + cs + (p[i] == ' ' ? ws : 0.0f);
             }
         }
+    } else if (font->kind == 6) {
+        // Two bytes a glyph id; word spacing applies to no two-byte code.
+        for (int64_t i = 0; i + 1 < length; i += 2)
+            sum += glyphWidth(font->glyphList, (p[i] << 8) | p[i + 1]) * s + cs;
     } else if (font->kind == 0 || font->kind == 1) {
         // Codes of other encodings reach the width row through the
         // re-encoding tables; a width is one lookup per byte.

@@ -131,6 +131,9 @@ void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
     }
     if (f->kind == 3 && f->cid != nullptr)
         zpdfPrintf(doc, "/DescendantFonts [ %d 0 R ]\n", f->cid->objectNumber);
+    if (f->kind == 6)
+        zpdfPrintf(doc, "/DescendantFonts [ %d 0 R ]\n/ToUnicode %d 0 R\n", f->glyphList->descendantObject,
+                   f->objectNumber + 1);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
@@ -178,6 +181,73 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
     zpdf_memPuts("endcmap CMapName currentdict /CMap defineresource pop end end \n", s);
     writeSmallStream(doc, f->objectNumber + 1, s->buffer, static_cast<size_t>(s->length), "<</Length %ld  %s>>\n");
     zpdf_closeMemoryStream(s);
+}
+
+// The ToUnicode map of a font shown by glyph id: two-byte codes, one
+// mapping a glyph, at most 100 to a block.
+void writeGlyphUnicode(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    _zpdf_memoryStream* s = zpdf_openMemoryStream();
+    if (s == nullptr)
+        return;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "/CIDInit /ProcSet find begin 12 dict begin begincmap /CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>>\ndef\n"
+                  "/CMapName /%s-UCS def\n/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n",
+                  f->resourceName);
+    zpdf_memPuts(line, s);
+    const _zpdf_glyph_list* g = f->glyphList;
+    std::vector<int> known;
+    for (int i = 0; i < g->count; ++i)
+        if (g->unicodes[i] >= 0)
+            known.push_back(i);
+    for (size_t start = 0; start < known.size(); start += 100) {
+        const size_t count = known.size() - start < 100 ? known.size() - start : 100;
+        std::snprintf(line, sizeof line, "%d beginbfchar\n", static_cast<int>(count));
+        zpdf_memPuts(line, s);
+        for (size_t k = start; k < start + count; ++k) {
+            const int i = known[k];
+            uint32_t u = static_cast<uint32_t>(g->unicodes[i]);
+            if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+                u = 0xFFFD;
+            if (u > 0xFFFF) {
+                const uint32_t v = u - 0x10000;
+                std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", g->glyphs[i], 0xD800 + (v >> 10),
+                              0xDC00 + (v & 0x3FF));
+            } else {
+                std::snprintf(line, sizeof line, "<%04X> <%04X>\n", g->glyphs[i], u);
+            }
+            zpdf_memPuts(line, s);
+        }
+        zpdf_memPuts("endbfchar\n", s);
+    }
+    zpdf_memPuts("endcmap CMapName currentdict /CMap defineresource pop end end \n", s);
+    writeSmallStream(doc, f->objectNumber + 1, s->buffer, static_cast<size_t>(s->length), "<</Length %ld  %s>>\n");
+    zpdf_closeMemoryStream(s);
+}
+
+// The CIDFontType2 of a font shown by glyph id: CIDs are glyph ids, and
+// the widths of the glyphs shown are given in runs of consecutive ids.
+void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    const _zpdf_glyph_list* g = f->glyphList;
+    _zpdf_FillAndWriteIndirectObjectBegin(doc, g->descendantObject);
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
+                    "/FontDescriptor %d 0 R\n/CIDToGIDMap /Identity\n/DW 1000\n/W [",
+               f->baseFontName, f->descriptor->objectNumber);
+    for (int i = 0; i < g->count;) {
+        zpdfPrintf(doc, "\n%d [", g->glyphs[i]);
+        int j = i;
+        do {
+            zpdfPrintf(doc, j == i ? "%d" : " %d", g->widths[j]);
+            ++j;
+        } while (j < g->count && g->glyphs[j] == g->glyphs[j - 1] + 1);
+        _zpdf_pdfWrite(doc, "]");
+        i = j;
+    }
+    _zpdf_pdfWrite(doc, "\n]\n>>\n");
+    _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
 void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
@@ -246,8 +316,10 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
     for (int i = 0; i < doc->fontCount; ++i) {
         _zpdf_font* f = &doc->fonts[i];
         f->objectNumber = (*next)++;
-        if (f->unicodes != nullptr)
+        if (f->unicodes != nullptr || f->kind == 6)
             ++*next; // the ToUnicode map is always font + 1
+        if (f->kind == 6 && f->glyphList != nullptr)
+            f->glyphList->descendantObject = (*next)++;
         _zpdf_font_desc* d = f->descriptor;
         if (f->kind <= 0 || d == nullptr || d->state != 0)
             continue;
@@ -260,7 +332,7 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
             f->cid->state = 1;
         }
         _zpdf_ext_font* e = d->extFont;
-        if (f->kind == 2 && e != nullptr && e->state == 0) {
+        if ((f->kind == 2 || f->kind == 6) && e != nullptr && e->state == 0) {
             e->objectNumber = *next;
             *next += isType3(f) ? e->charCount : 1;
             // PDF/A: the program's XMP stream follows it.
@@ -275,7 +347,9 @@ int zpdfWriteFonts(_zpdf_doc* doc)
     for (int i = 0; i < doc->fontCount; ++i) {
         _zpdf_font* f = &doc->fonts[i];
         writeFontDict(doc, f);
-        if (f->unicodes != nullptr)
+        if (f->kind == 6)
+            writeGlyphUnicode(doc, f);
+        else if (f->unicodes != nullptr)
             writeUnicode(doc, f);
         _zpdf_font_desc* d = f->descriptor;
         if (f->kind <= 0 || d == nullptr)
@@ -288,8 +362,10 @@ int zpdfWriteFonts(_zpdf_doc* doc)
             writeDescendant(doc, f);
             f->cid->state = 2;
         }
+        if (f->kind == 6)
+            writeGlyphDescendant(doc, f);
         _zpdf_ext_font* e = d->extFont;
-        if (f->kind == 2 && e != nullptr && e->state == 1) {
+        if ((f->kind == 2 || f->kind == 6) && e != nullptr && e->state == 1) {
             if (isType3(f))
                 writeGlyphProcedures(doc, e);
             else

@@ -60,12 +60,13 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
         std::free(bytes);
         return;
     }
-    // Type 3 fonts and fonts with an unnamed encoding dictionary take their
-    // strings in hex form; text with no font current is a plain font's.
+    // Type 3 fonts, fonts with an unnamed encoding dictionary and fonts
+    // shown by glyph id take their strings in hex form; text with no font
+    // current is a plain font's.
     const int saved = doc->hexStringMode;
     const _zpdf_font* font = fontDecides ? zpdfCurrentFont(doc) : nullptr;
     if (font != nullptr && ((font->fontTypeName != nullptr && std::strcmp(font->fontTypeName, "Type3") == 0) ||
-                            (font->encodingDict != nullptr && font->encodingDict->name == nullptr)))
+                            (font->encodingDict != nullptr && font->encodingDict->name == nullptr) || font->kind == 6))
         doc->hexStringMode = 1;
     showInPieces(doc, text, length, doc->hexStringMode ? 16000 : 32000, op);
     doc->hexStringMode = saved;

@@ -322,6 +322,17 @@ typedef struct _zpdf_encoding_dict {
     struct _zpdf_encoding_dict* next;
 } _zpdf_encoding_dict;
 
+/* The glyphs a composite font over a TrueType program shows by id
+ * (Identity-H): sorted by glyph id, each with its width in 1000 units an em
+ * and its Unicode value (-1 none). */
+typedef struct _zpdf_glyph_list {
+    int count;
+    uint16_t* glyphs;
+    uint16_t* widths;
+    int32_t* unicodes;
+    int descendantObject; /* the CIDFontType2 dictionary */
+} _zpdf_glyph_list;
+
 /* One font of the document: a distinct requested name and encoding. */
 typedef struct _zpdf_font {
     int objectNumber;
@@ -332,7 +343,8 @@ typedef struct _zpdf_font {
     int fontIndex;        /* 0..51 predefined, 999 otherwise */
     int encodingCode;     /* 0 WinAnsi, 1 MacRoman, 2 MacExpert, 3 Standard */
     int kind;             /* 0 standard, 1 predefined Type 1, 2 embedded or Type 3,
-                             3 CJK Type 0, 4 external metrics only, 5 stream font */
+                             3 CJK Type 0, 4 external metrics only, 5 stream font,
+                             6 Type 0 over an embedded TrueType program by glyph id */
     char* fontTypeName;   /* "Type1", "TrueType", "Type1c", "Type0", "Type3" */
     int firstChar, lastChar;
     const uint16_t* widths; /* first..last; a predefined row or ownWidths */
@@ -342,6 +354,7 @@ typedef struct _zpdf_font {
     _zpdf_encoding_dict* encodingDict;
     int32_t* unicodes;    /* first..last, -1 none; gives a ToUnicode map */
     int charEntryCount;
+    _zpdf_glyph_list* glyphList; /* kind 6 */
 } _zpdf_font;
 
 /* Flags of a page slot. */
@@ -872,6 +885,15 @@ int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
                           const _zpdf_font_desc* descriptor, const char* programPath,
                           const char* encodingDictName, const char* differences,
                           int64_t differencesLength, const int32_t* unicodes, int charEntries);
+/* A composite font (Type 0, Identity-H) over the TrueType program of the
+ * file, with text of two bytes a glyph id: the glyphs given (sorted by id,
+ * each with its width and Unicode value) make its widths and ToUnicode map,
+ * and given again with more glyphs the font takes the new lists. The
+ * program is embedded once however many fonts name its file. Writes Tf.
+ * 0 selected, 1 the font table is full, -1 a failure. */
+int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
+                               const _zpdf_font_desc* descriptor, const char* programPath, int glyphCount,
+                               const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes);
 /* A Type 3 font of glyph procedures (type must be 3); writes Tf. */
 int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
                                  const char* glyphSetName, const char* encoding, int firstChar,

@@ -59,12 +59,13 @@ TEST_F(CarriageControlKindsTest, PageBreaks)
     auto siemens = [] { return new zorSiemensMachineCodeDataParser(); };
     auto asa = [] { return new zorASADataParser(); };
     const PageCase cases[] = {
-        // X'8B' opens its own page (not the first, which is empty); X'89'
-        // opens the page of the record after it.
+        // X'8B' opens its own page (not the first, which is empty) and,
+        // skipping at once, prints nothing; X'89' opens the page of the
+        // record after it.
         {"machine code", machine, zorSpoolFileType::RF_FIXED, 133, "500", fixedRecords({0x8B, 0x09, 0x89, 0x09}, 133),
-         {3, 1}},
+         {2, 1}},
         {"machine code skip before", machine, zorSpoolFileType::RF_FIXED, 133, "500",
-         fixedRecords({0x09, 0x8B, 0x09}, 133), {1, 2}},
+         fixedRecords({0x09, 0x8B, 0x09}, 133), {1, 1}},
         // The record a skip after opens is not examined itself.
         {"machine code two skips after", machine, zorSpoolFileType::RF_FIXED, 4, "500",
          fixedRecords({0x09, 0x89, 0x89, 0x09}, 4), {2, 2}},

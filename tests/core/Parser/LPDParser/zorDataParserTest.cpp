@@ -49,9 +49,13 @@ TEST_F(DataParserTest, RecordFormats)
          {string("AB\0\0", 4), string("C\rD\0\0", 5)}},
         {"CR", zorSpoolFileType::RF_CR, 512, string("AB\rCD", 5), {string("AB\0\0", 4), string("CD\0", 3)}},
         {"LF", zorSpoolFileType::RF_LF, 512, string("AB\nCD\n", 6), {string("AB\0\0", 4), string("CD\0\0", 4)}},
-        // A line longer than the record length is cut into records.
-        {"LF record length", zorSpoolFileType::RF_LF, 3, string("ABCDE\n", 6),
-         {string("ABC\0", 4), string("DE\0\0", 4)}},
+        // A record of record length bytes is kept whole with its line end.
+        {"VAR, whole", zorSpoolFileType::RF_VAR, 3, string("ABC\r\nD\n", 7), {string("ABC\0\0\0", 6), string("D\0\0", 3)}},
+        {"CRLF, whole", zorSpoolFileType::RF_CRLF, 3, string("ABC\r\nD\r\n", 8), {string("ABC\0\0", 5), string("D\0\0", 3)}},
+        {"CR, whole", zorSpoolFileType::RF_CR, 3, string("ABC\rD\r", 6), {string("ABC\0\0", 5), string("D\0\0", 3)}},
+        {"LF, whole", zorSpoolFileType::RF_LF, 3, string("ABC\nD\n", 6), {string("ABC\0\0", 5), string("D\0\0", 3)}},
+        // The last record needs no line end.
+        {"LF, last without end", zorSpoolFileType::RF_LF, 3, string("ABC\nD", 5), {string("ABC\0\0", 5), string("D\0", 2)}},
         // A record cut by the end of the input is a shorter last record.
         {"FIXED", zorSpoolFileType::RF_FIXED, 4, string("AAAABBBBCC", 10),
          {string("AAAA\0", 5), string("BBBB\0", 5), string("CC\0", 3)}},
@@ -66,6 +70,30 @@ TEST_F(DataParserTest, RecordFormats)
         parser.initialize();
         EXPECT_EQ(c.records, readAll(parser));
         EXPECT_EQ(nullptr, parser.readLine()); // nothing reads after the end
+    }
+}
+
+// A record longer than the record length is E116, with its line end or at
+// the end of the input: not cut into records whose tail's first byte would
+// be taken for a carriage control.
+TEST_F(DataParserTest, RecordsLongerThanTheRecordLengthAreRefused)
+{
+    using std::string;
+    const std::pair<zorSpoolFileType::RecordFormat, string> ends[] = {{zorSpoolFileType::RF_VAR, "\r\n"},
+                                                                     {zorSpoolFileType::RF_CRLF, "\r\n"},
+                                                                     {zorSpoolFileType::RF_CR, "\r"},
+                                                                     {zorSpoolFileType::RF_LF, "\n"}};
+    for (const auto& [format, end] : ends) {
+        for (const string& longer : {"ABCD" + end + "E" + end, string("ABCD")}) {
+            SCOPED_TRACE(std::to_string(format) + ": " + longer);
+            spoolType(format, 3, "ASCII");
+            zorS1PDataParser over;
+            attach(over, longer);
+            over.initialize();
+            const std::string message = vmrMessageOf(vmrThrown([&] { readAll(over); }));
+            EXPECT_EQ(0u, message.find("E116: Invalid line data record format (record 1 of ")) << message;
+            EXPECT_THAT(message, HasSubstr(" is longer than 3 bytes, the record length of spool file type LD1)"));
+        }
     }
 }
 

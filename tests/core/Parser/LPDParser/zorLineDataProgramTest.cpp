@@ -24,9 +24,9 @@
 namespace
 {
 
-// The default page: lines 1/6 inch apart below a top margin of 1/2 inch,
+// The default page: lines 1/6 inch apart below a top margin of 1/3 inch,
 // from a left margin of 1/2 inch, in 10-point Courier (6 points a column).
-const double kLeft = 36, kTop = 36, kPitch = 12, kColumn = 6;
+const double kLeft = 36, kTop = 24, kPitch = 12, kColumn = 6;
 
 // A record as it must come out: its text without carriage control, the
 // page (from 1) and the line of the default page (from 1) it prints on.
@@ -86,7 +86,7 @@ Case overflowingReport()
         char text[32];
         std::snprintf(text, sizeof text, "REPORT LINE %02d", i);
         c.input += std::string(i == 1 ? "1" : " ") + text + "\n";
-        c.records.push_back({text, i <= 64 ? 1 : 2, i <= 64 ? i : i - 64});
+        c.records.push_back({text, i <= 66 ? 1 : 2, i <= 66 ? i : i - 66});
     }
     return c;
 }
@@ -107,13 +107,14 @@ std::vector<Case> cases()
          "-lpdin -sft:ASA_ASCII_CRLF",
          "1ALPHA\r\n BETA\r\n1GAMMA\r\n",
          {{"ALPHA", 1, 1}, {"BETA", 1, 2}, {"GAMMA", 2, 1}}},
+        // X'8B' skips to channel 1 at once: its own text is not printed.
         {"machine code ASCII LF",
          "-lpdin -sft:MC_ASCII_LF",
          "\x8B" "FIRST\n" "\x11" "SECOND\n" "\x09" "THIRD\n" "\x89" "FOURTH\n" "\x09" "NEXT PAGE\n",
-         {{"FIRST", 1, 1}, {"SECOND", 1, 2}, {"THIRD", 1, 4}, {"FOURTH", 1, 5}, {"NEXT PAGE", 2, 1}}},
+         {{"SECOND", 1, 1}, {"THIRD", 1, 3}, {"FOURTH", 1, 4}, {"NEXT PAGE", 2, 1}}},
         {"machine code EBCDIC 500 RDW, X'09' has no character",
          "-lpdin -sft:MC_500_RDW",
-         rdw("\x8B" + ebcdic("PAGE ONE")) + rdw("\x09" + ebcdic("LINE TWO")) + rdw("\x09" + ebcdic("LINE THREE")) +
+         rdw("\x09" + ebcdic("PAGE ONE")) + rdw("\x09" + ebcdic("LINE TWO")) + rdw("\x09" + ebcdic("LINE THREE")) +
              rdw("\x89" + ebcdic("LINE FOUR")) + rdw("\x09" + ebcdic("PAGE TWO")),
          {{"PAGE ONE", 1, 1}, {"LINE TWO", 1, 2}, {"LINE THREE", 1, 3}, {"LINE FOUR", 1, 4}, {"PAGE TWO", 2, 1}}},
         {"ASA EBCDIC 037 fixed 133",
@@ -265,6 +266,300 @@ TEST_F(LineDataProgramTest, EveryRecordOnItsPageAndLineFromAFileAndFromAPipe)
     }
 }
 
+// Reports as shops send them, one table: code pages 037 and 500 with the
+// characters where they differ, 80, 132 and 133 columns, 60 and 66 lines a
+// page, machine codes that act at once, table reference characters, text
+// without carriage controls and long records. Every record's words must be
+// found by pdftotext once, on their page, line and column; a -q run says
+// nothing unless the row expects its numbered message.
+
+// The layout of a page: its top (above line 1), distance of lines and
+// width of a column, in points; portrait for up to 90 columns, landscape
+// for more.
+struct Layout {
+    double top, pitch, column;
+};
+const Layout kPortrait{24, 12, 6};
+const Layout kLandscape{14, 8.5, 4.8};
+
+struct ShopRecord {
+    std::string text; // as printed: without carriage control and TRC
+    int page;
+    int line;
+};
+
+struct ShopReport {
+    const char* name;
+    std::string options;
+    std::string input;
+    std::vector<ShopRecord> records;
+    int pages;
+    Layout layout;
+    int status = 0;
+    const char* message = nullptr; // the start of standard error; null: none
+};
+
+// Text in code page 037 or 500: the letters, digits and blank they share,
+// and '[', ']', '!', '|', '^' and the not sign ('~' stands for it), where
+// they differ.
+std::string inCodePage(const std::string& text, bool is037)
+{
+    const std::string differing = "[]!|^~";
+    const char* const codes = is037 ? "\xBA\xBB\x5A\x4F\xB0\x5F" : "\x4A\x5A\x4F\xBB\x5F\xBA";
+    std::string out;
+    for (char c : text) {
+        const size_t at = differing.find(c);
+        out += at != std::string::npos ? std::string(1, codes[at]) : ebcdic(std::string(1, c));
+    }
+    return out;
+}
+
+// A record of `columns` columns: its name at column 1 and `last` ending at
+// the last column.
+std::string wide(const std::string& name, const std::string& last, size_t columns)
+{
+    return name + std::string(columns - name.size() - last.size(), ' ') + last;
+}
+
+// Two report pages of `lines` lines each, a skip to channel 1 before each,
+// with the ASA spacings: a blank line before the fifth ('0'), two before
+// the ninth ('-') and the twelfth overprinted on the eleventh ('+').
+ShopReport asaReport(int lines)
+{
+    ShopReport r{lines == 66 ? "ASA 66 lines a page" : "ASA 60 lines a page", "-lpdin", "", {}, 2, kPortrait};
+    for (int page = 1; page <= 2; ++page) {
+        int at = 0;
+        for (int n = 1; at < lines; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "P%dR%02d", page, n);
+            char cc = n == 1 ? '1' : n == 5 ? '0' : n == 9 ? '-' : n == 12 ? '+' : ' ';
+            const int step = cc == '0' ? 2 : cc == '-' ? 3 : cc == '+' ? 0 : 1;
+            if (at + step > lines)
+                break;
+            at = n == 1 ? 1 : at + step;
+            std::string text = cc == '+' ? std::string(20, ' ') + name : std::string(name);
+            r.input += cc + text + "\n";
+            r.records.push_back({text, page, at});
+        }
+    }
+    return r;
+}
+
+std::vector<ShopReport> shopReports()
+{
+    std::vector<ShopReport> all;
+    const std::string differ = "[ABC] AND ! BANG | BAR ^ CARET ~ NOT";
+    const std::string shown = "[ABC] AND ! BANG | BAR ^ CARET \xC2\xAC NOT"; // pdftotext's UTF-8
+    all.push_back({"code page 037 keeps its brackets, bar, caret and not sign", "-lpdin -sft:ASA_037_RDW",
+                   rdw(inCodePage("1" + differ, true)) + rdw(inCodePage(" SECOND LINE", true)), {{shown, 1, 1}, {"SECOND LINE", 1, 2}}, 1,
+                   kPortrait});
+    all.push_back({"code page 500 keeps its own", "-lpdin -sft:ASA_500_RDW",
+                   rdw(inCodePage("1" + differ, false)) + rdw(inCodePage(" SECOND LINE", false)), {{shown, 1, 1}, {"SECOND LINE", 1, 2}}, 1,
+                   kPortrait});
+
+    // 80 columns fit the portrait page; 132 turn it to landscape.
+    all.push_back({"80 columns", "-lpdin", "1" + wide("A80", "Z80END", 80) + "\n " + wide("B80", "Y80END", 80) + "\n",
+                   {{wide("A80", "Z80END", 80), 1, 1}, {wide("B80", "Y80END", 80), 1, 2}}, 1, kPortrait});
+    {
+        ShopReport r{"132 columns", "-lpdin", "", {}, 2, kLandscape};
+        for (int page = 1; page <= 2; ++page)
+            for (int line = 1; line <= 66; ++line) {
+                const std::string n = std::to_string(page) + "L" + std::to_string(line);
+                const std::string text = wide("A" + n, "Z" + n, 132);
+                r.input += (line == 1 ? "1" : " ") + text + "\n";
+                r.records.push_back({text, page, line});
+            }
+        all.push_back(r);
+    }
+    // The shipped type for 133-byte records: carriage control and 132
+    // columns of EBCDIC.
+    all.push_back({"133-byte records", "-lpdin -sft:ASA_500_F133",
+                   ebcdic("1" + wide("HEAD", "COLUMN132", 132)) + ebcdic(" " + wide("NEXT", "END132", 132)),
+                   {{wide("HEAD", "COLUMN132", 132), 1, 1}, {wide("NEXT", "END132", 132), 1, 2}}, 1, kLandscape});
+
+    all.push_back(asaReport(60));
+    all.push_back(asaReport(66));
+    // A record spaced below the last line starts the next page on line 1.
+    {
+        ShopReport r{"an overflowing '0' starts the next page on line 1", "-lpdin", "1TOP\n", {{"TOP", 1, 1}}, 2,
+                     kPortrait};
+        for (int line = 2; line <= 65; ++line) {
+            r.input += " L" + std::to_string(line) + "\n";
+            r.records.push_back({"L" + std::to_string(line), 1, line});
+        }
+        r.input += "0SPACED\n AFTER\n";
+        r.records.push_back({"SPACED", 2, 1});
+        r.records.push_back({"AFTER", 2, 2});
+        all.push_back(r);
+    }
+
+    // Machine code: X'8B' skips to channel 1 at once and prints nothing;
+    // X'0B' spaces a line at once; X'09', X'11', X'19' print and space 1, 2,
+    // 3 lines; X'89' prints and skips to channel 1.
+    {
+        ShopReport r{"X'8B' then 64 records fill one page, twice", "-lpdin -sft:MC_ASCII_LF", "", {}, 2, kPortrait};
+        for (int page = 1; page <= 2; ++page) {
+            r.input += "\x8B" "SKIPPED\n";
+            for (int line = 1; line <= 64; ++line) {
+                const std::string text = "M" + std::to_string(page) + "R" + std::to_string(line);
+                r.input += "\x09" + text + "\n";
+                r.records.push_back({text, page, line});
+            }
+        }
+        all.push_back(r);
+    }
+    all.push_back({"machine codes that print and that act at once", "-lpdin -sft:MC_ASCII_LF",
+                   "\x8B" "NOT PRINTED\n" "\x09" "ONE\n" "\x11" "TWO\n" "\x19" "THREE\n" "\x0B" "NOT EITHER\n"
+                   "\x09" "FOUR\n" "\x89" "FIVE\n" "\x09" "SIX\n",
+                   {{"ONE", 1, 1}, {"TWO", 1, 2}, {"THREE", 1, 4}, {"FOUR", 1, 8}, {"FIVE", 1, 9}, {"SIX", 2, 1}}, 2,
+                   kPortrait});
+
+    // A table reference character after the carriage control is not printed
+    // either (the type TRC_ASCII is the test's own, beside the shipped ones).
+    all.push_back({"TRC on", "-lpdin -sft:TRC_ASCII", "11FIRST LINE\n 2SECOND LINE\n",
+                   {{"FIRST LINE", 1, 1}, {"SECOND LINE", 1, 2}}, 1, kPortrait});
+
+    // Text without carriage controls: every character printed, 66 lines a
+    // page; read as ASA, its first characters are lost and a numbered
+    // warning says so.
+    {
+        ShopReport r{"text without carriage control", "-lpdin -sft:TEXT_ASCII", "", {}, 2, kPortrait};
+        for (int line = 1; line <= 70; ++line) {
+            char text[16];
+            std::snprintf(text, sizeof text, "R%04d", line);
+            r.input += std::string(text) + "\n";
+            r.records.push_back({text, line <= 66 ? 1 : 2, line <= 66 ? line : line - 66});
+        }
+        all.push_back(r);
+    }
+    {
+        ShopReport r{"text without carriage control read as ASA", "-lpdin", "R0001 A\nR0002 B\n1R0003 C\n",
+                     {{"0001 A", 1, 1}, {"0002 B", 1, 2}, {"R0003 C", 2, 1}}, 2, kPortrait};
+        r.message = "W025: 2 record(s) of ./in.dat begin with a byte that is no carriage control of spool file type "
+                    "ASA_ASCII, the first record 1";
+        all.push_back(r);
+    }
+
+    // Records up to the type's record length (4,096 bytes) are kept whole, on
+    // a page whose Courier shrinks to fit them; a longer one ends the run
+    // with E116 once the pages before it are written.
+    {
+        const std::string longest = wide("HEAD", "TAIL", 4095);
+        const double points = static_cast<int>((842 - 36 - 18) / (0.6 * 4095) * 10) / 10.0;
+        ShopReport r{"a record of 4,096 bytes", "-lpdin", "1FIRST\n " + longest + "\n", {{"FIRST", 1, 1}, {longest, 1, 2}},
+                     1, Layout{14, 8.5, 0.6 * points}};
+        all.push_back(r);
+        ShopReport over{"a record over 4,096 bytes", "-lpdin", "1FIRST\n " + longest + "X\n LOST\n", {{"FIRST", 1, 1}},
+                        1, kPortrait, 116};
+        over.message = "E116: Invalid line data record format (record 2 of ./in.dat is longer than 4096 bytes, the "
+                       "record length of spool file type ASA_ASCII)";
+        all.push_back(over);
+    }
+    return all;
+}
+
+// The words of a record with the column (from 1) each starts at.
+std::vector<std::pair<std::string, size_t>> wordsOf(const std::string& text)
+{
+    std::vector<std::pair<std::string, size_t>> out;
+    size_t at = 0, column = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            ++column;
+            continue;
+        }
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back({text.substr(at, end - at), column + 1});
+        // A UTF-8 character is one column.
+        for (size_t i = at; i < end; ++i)
+            column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        at = end;
+    }
+    return out;
+}
+
+struct BoxedWord {
+    int page;
+    double xMin, yMin, yMax;
+    std::string text;
+};
+
+std::vector<BoxedWord> boxedWords(const std::string& pdf, int* pages)
+{
+    std::vector<BoxedWord> words;
+    const std::string html = zpdfRun("pdftotext -q -bbox '" + pdf + "' -");
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+    *pages = 0;
+    std::istringstream lines(html);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (line.find("<page ") != std::string::npos)
+            ++*pages;
+        else if (std::regex_search(line, m, word))
+            words.push_back({*pages, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), m[4]});
+    }
+    for (BoxedWord& w : words) {
+        std::string t = w.text;
+        for (auto [from, to] : {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"},
+                                {"&quot;", "\""}, {"&apos;", "'"}})
+            for (size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + 1))
+                t.replace(at, from.size(), to);
+        w.text = t;
+    }
+    return words;
+}
+
+TEST_F(LineDataProgramTest, ReportsAsShopsPrintThemKeepEveryRecordOnItsPageLineAndColumn)
+{
+    // The test's own spool file type with table reference characters.
+    const std::string ini = vmrReadFile(std::string(VMR_VELMORA_PROGRAM).substr(0, std::string(VMR_VELMORA_PROGRAM).rfind('/')) +
+                                        "/velmora.ini");
+    ASSERT_FALSE(ini.empty());
+    ASSERT_TRUE(vmrWriteFile(path("velmora.ini"), bytesOf(ini + "[TRC_ASCII]\ndef=ASA,ASCII,VAR,4096,on\nbody=REPORT\n")));
+    for (const ShopReport& r : shopReports()) {
+        // The code page rows run with and without a code page file in the
+        // folder: the file and IBM's code page of its number agree.
+        const bool codePage = r.options.find("_037_") != std::string::npos || r.options.find("_500_") != std::string::npos;
+        for (bool files : codePage ? std::vector<bool>{true, false} : std::vector<bool>{true}) {
+            SCOPED_TRACE(std::string(r.name) + (files ? "" : " (no code page file)"));
+            if (!files)
+                for (const char* cp : {"500.cp", "37.cp"})
+                    std::remove(path(cp).c_str());
+            ASSERT_TRUE(vmrWriteFile(path("in.dat"), bytesOf(r.input)));
+            EXPECT_EQ(r.status, run(program() + " -ip:" + dir + "/ -if:velmora.ini " + r.options + " -q -PDF -so in.dat",
+                                    "out.pdf"));
+            const std::string err = vmrReadFile(path("run.err"));
+            if (r.message == nullptr)
+                EXPECT_EQ("", err);
+            else
+                EXPECT_EQ(0u, err.find(r.message)) << err;
+
+            int pages = 0;
+            const std::vector<BoxedWord> words = boxedWords(path("out.pdf"), &pages);
+            EXPECT_EQ(r.pages, pages);
+            size_t expected = 0;
+            for (const ShopRecord& record : r.records) {
+                const double baseline = r.layout.top + r.layout.pitch * record.line;
+                for (const auto& [text, column] : wordsOf(record.text)) {
+                    ++expected;
+                    int found = 0;
+                    for (const BoxedWord& w : words)
+                        if (w.text == text && w.page == record.page && w.yMin <= baseline && baseline <= w.yMax &&
+                            std::fabs(w.xMin - (kLeft + r.layout.column * (column - 1))) < 0.5)
+                            ++found;
+                    EXPECT_EQ(1, found) << "'" << text << "' of page " << record.page << " line " << record.line
+                                        << " column " << column;
+                }
+            }
+            EXPECT_EQ(expected, words.size()) << "words that are no record's";
+        }
+    }
+}
+
 // AFP output writes each record as text in the printer's resident Courier:
 // the print file read back has every record's words on its page, and no
 // carriage-control byte.
@@ -390,6 +685,9 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                 EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message)) << vmrReadFile(path("run.err"));
                 continue;
             }
+            // Quiet: the fields of the page definition the data carries are
+            // read without a word (no W062 for their record words).
+            EXPECT_EQ("", vmrReadFile(path("run.err")));
             auto pages = textPages(vmrReadFile(path("out.txt")));
             for (auto& page : pages)
                 for (auto& row : page)

@@ -16,6 +16,7 @@
 #include "vmrTestSupport.h"
 #include "zorLogStream.h"
 #include "zorTTFTestSupport.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -60,28 +61,24 @@ std::map<std::string, std::pair<std::string, std::string>> fontToolsNames(const 
     return out;
 }
 
-// The 256 widths FreeType gives through the Mac Roman charmap (else the
-// Windows one): floor(0.5 + advance * 1000 / unitsPerEm) of each code's glyph.
+// The 256 widths FreeType gives for the codes as PDF output shows them,
+// Windows ANSI: floor(0.5 + advance * 1000 / unitsPerEm) of the glyph of each
+// code's character in the font's Unicode charmap (glyph 0 for the codes
+// Windows-1252 leaves undefined).
 std::vector<int> freeTypeWidths(FT_Library lib, const std::string& path)
 {
     std::vector<int> widths;
     FT_Face face;
     if (FT_New_Face(lib, path.c_str(), 0, &face) != 0)
         return widths;
-    FT_CharMap chosen = nullptr;
-    for (int pass = 0; pass < 2 && chosen == nullptr; pass++)
-        for (int i = 0; i < face->num_charmaps; i++)
-        {
-            FT_CharMap m = face->charmaps[i];
-            if (chosen == nullptr && m->platform_id == (pass == 0 ? 1 : 3) && m->encoding_id == (pass == 0 ? 0 : 1))
-                chosen = m;
-        }
-    if (chosen != nullptr && FT_Set_Charmap(face, chosen) == 0)
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
     {
-        for (FT_ULong c = 0; c < 256; c++)
+        for (int c = 0; c < 256; c++)
         {
+            const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(c));
             FT_Fixed advance = 0;
-            FT_Get_Advance(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE, &advance);
+            FT_Get_Advance(face, u < 0 ? 0 : FT_Get_Char_Index(face, static_cast<FT_ULong>(u)), FT_LOAD_NO_SCALE,
+                           &advance);
             widths.push_back((int)std::floor(0.5 + (double)advance * 1000.0 / face->units_per_EM));
         }
     }
@@ -337,8 +334,10 @@ TEST_F(zorTTFParserTest, StreamsAndNullArguments)
     ASSERT_NE(nullptr, rep);
     EXPECT_EQ(&stream, zorParser::pmIOStream);
     EXPECT_STREQ("DejaVuSans", rep->getPSFontName());
-    // Composite Aacute (code 0xE7) is not in the Mac cmap: glyph 0's width.
+    // Composite Aacute is Windows ANSI 0xC1 (the Mac cmap leaves it out);
+    // 0xE7 (ccedilla) is not in the font: glyph 0's width.
     EXPECT_EQ(684, rep->getUsedCharWidthArray()[int{'A'}]);
+    EXPECT_EQ(684, rep->getUsedCharWidthArray()[0xC1]);
     EXPECT_EQ(600, rep->getUsedCharWidthArray()[0xE7]);
     EXPECT_EQ(632, rep->getUsedCharWidthArray()[int{'E'}]);
     EXPECT_EQ(38, parser.getType());

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include "vmrTestSupport.h"
 #include "zpdfFontData.h"
@@ -543,3 +548,104 @@ TEST(zpdfFont, NamedEncodingDictionariesAreSharedObjects)
 }
 
 } // namespace
+
+// A composite font over a TrueType program, its text two bytes a glyph id:
+// the characters come back through its ToUnicode map, the widths are the
+// program's, the lists grow with the glyphs given later, and the program of
+// a file is embedded once for every font over it.
+TEST_F(zpdfFontFiles, GlyphFontShowsTextByGlyphIds)
+{
+    const std::string program = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    FT_Library lib;
+    ASSERT_EQ(0, FT_Init_FreeType(&lib));
+    FT_Face face;
+    ASSERT_EQ(0, FT_New_Face(lib, program.c_str(), 0, &face));
+    // The glyphs of the characters, sorted by id, with their widths.
+    std::map<uint16_t, std::pair<uint16_t, int32_t>> glyphs;
+    auto glyphOf = [&](int32_t u) {
+        const uint16_t g = static_cast<uint16_t>(FT_Get_Char_Index(face, static_cast<FT_ULong>(u)));
+        FT_Fixed advance = 0;
+        FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &advance);
+        glyphs[g] = {static_cast<uint16_t>(std::floor(0.5 + advance * 1000.0 / face->units_per_EM)), u};
+        return g;
+    };
+    auto set = [&](_zpdf_doc* doc, const char* name) {
+        std::vector<uint16_t> ids, widths;
+        std::vector<int32_t> unicodes;
+        for (const auto& g : glyphs) {
+            ids.push_back(g.first);
+            widths.push_back(g.second.first);
+            unicodes.push_back(g.second.second);
+        }
+        _zpdf_font_desc desc = {};
+        desc.ascent = 928;
+        desc.descent = -236;
+        desc.capHeight = 729;
+        desc.flags = 4;
+        desc.bbox[0] = -1021; desc.bbox[1] = -463; desc.bbox[2] = 1793; desc.bbox[3] = 1232;
+        desc.fontName = const_cast<char*>("DejaVuSans");
+        desc.stemV = 80;
+        return zpdf_setGlyphFontUsingFile(doc, name, "DejaVuSans", 20, &desc, program.c_str(),
+                                          static_cast<int>(ids.size()), ids.data(), widths.data(), unicodes.data());
+    };
+    auto bytesOf = [](const std::vector<uint16_t>& ids) {
+        std::string b;
+        for (uint16_t g : ids) {
+            b.push_back(static_cast<char>(g >> 8));
+            b.push_back(static_cast<char>(g & 0xFF));
+        }
+        return b;
+    };
+    _zpdf_doc* doc = openWithPage();
+    const std::vector<uint16_t> first = {glyphOf(0x416), glyphOf(0x436), glyphOf(0x2192)};
+    ASSERT_EQ(0, set(doc, "DejaVu-Identity"));
+    zpdf_beginText(doc, 0);
+    const std::string one = bytesOf(first);
+    zpdf_rawText(doc, one.data(), static_cast<int64_t>(one.size()), 72, 700, 0);
+    // The width of the run: the glyphs' widths at 20 points.
+    float expected = 0;
+    for (uint16_t g : first)
+        expected += glyphs[g].first * 20 / 1000.0f;
+    EXPECT_FLOAT_EQ(expected, zpdf_stringWidth(doc, one.data(), static_cast<int64_t>(one.size())));
+    // More glyphs later: the same font with longer lists.
+    const std::vector<uint16_t> second = {glyphOf(0x3A9), glyphOf(0x141)};
+    ASSERT_EQ(0, set(doc, "DejaVu-Identity"));
+    const std::string two = bytesOf(second);
+    zpdf_rawText(doc, two.data(), static_cast<int64_t>(two.size()), 72, 650, 0);
+    // A second font over the same file shares its program.
+    ASSERT_EQ(0, set(doc, "DejaVu-Identity-2"));
+    zpdf_rawText(doc, one.data(), static_cast<int64_t>(one.size()), 72, 600, 0);
+    zpdf_endText(doc);
+    // Two-byte strings go in hex form.
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "<%04X%04X%04X> Tj", first[0], first[1], first[2]);
+    EXPECT_NE(std::string::npos, contentOf(doc).find(shown)) << contentOf(doc);
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    const std::string pdf = zpdfMemoryPDF(doc);
+    EXPECT_EQ(2u, count(pdf, "/Subtype /CIDFontType2"));
+    EXPECT_EQ(1u, count(pdf, "/Length1 "));
+    EXPECT_NE(std::string::npos, pdf.find("1 begincodespacerange <0000> <FFFF> endcodespacerange"));
+    const std::string fonts = tool(doc, "pdffonts");
+    EXPECT_EQ(2u, count(fonts, "CID TrueType      Identity-H       yes no  yes")) << fonts;
+    EXPECT_EQ("Жж→\nΩŁ\nЖж→", zpdfRun("pdftotext -q -raw " + path("out.pdf") + " - | head -3 | sed -z 's/\\n$//'"));
+    zpdf_close(doc);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+
+    // Refusals: missing arguments, a program that cannot be read, a name
+    // another kind of font holds.
+    doc = openWithPage();
+    const uint16_t id = 36, width = 600;
+    const int32_t unicode = 'A';
+    _zpdf_font_desc desc = {};
+    EXPECT_EQ(-1, zpdf_setGlyphFontUsingFile(doc, "G", "G", 10, nullptr, program.c_str(), 1, &id, &width, &unicode));
+    EXPECT_EQ(-1, zpdf_setGlyphFontUsingFile(doc, "G", "G", 10, &desc, program.c_str(), 1, nullptr, &width, &unicode));
+    EXPECT_EQ(-1, zpdf_setGlyphFontUsingFile(doc, "G", "G", 10, &desc, path("none.ttf").c_str(), 1, &id, &width,
+                                             &unicode));
+    EXPECT_TRUE(zpdfHas(zpdfCaught(), "Error while opening Font File: " + path("none.ttf")));
+    ASSERT_EQ(0, zpdf_setFont(doc, "Helvetica", "WinAnsiEncoding", 0, 0, 0, 10, nullptr, nullptr));
+    EXPECT_EQ(-1, zpdf_setGlyphFontUsingFile(doc, "Helvetica", "G", 10, &desc, program.c_str(), 1, &id, &width,
+                                             &unicode));
+    EXPECT_TRUE(zpdfHas(zpdfCaught(), "Can not create font Helvetica as Type0 Font"));
+    zpdf_close(doc);
+}

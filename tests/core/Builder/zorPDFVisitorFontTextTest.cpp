@@ -1,0 +1,311 @@
+// Text in TrueType fonts as outside readers see it. FOP makes a print file
+// of a small XSL-FO document (Cyrillic, Greek, Polish, arrows, Windows-1252's
+// quotes and dashes, accented letters, a 27-point heading and a bold line)
+// whose fonts are carried in the file as TrueType object containers, or,
+// with the resource group cut off, only named by Map Data Resource; FOP's
+// own PDF of the same document with the same fonts is the peer. Our PDF and
+// PDF/A are held against it word by word (pdftotext -bbox), our PNG line by
+// line (the ink of pdftoppm's page), and PDF/A against PDFBox Preflight.
+// PDF input with ligatures (pdfTeX's "fi", "ff", "fl") keeps its words.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "velmora.h"
+#include "vmrAfpFixture.h"
+#include "vmrApiTest.h"
+#include "vmrPicture.h"
+#include "vmrType3Pdf.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* const DOCUMENT = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
+  <fo:layout-master-set>
+    <fo:simple-page-master master-name="A4" page-height="29.7cm" page-width="21cm" margin="2cm">
+      <fo:region-body/>
+    </fo:simple-page-master>
+  </fo:layout-master-set>
+  <fo:page-sequence master-reference="A4">
+    <fo:flow flow-name="xsl-region-body" font-family="Arial" font-size="9pt">
+      <fo:block font-size="27pt">Heading Hxy</fo:block>
+      <fo:block font-weight="bold" space-before="6pt">Bold words stay bold: Größe Übergröße</fo:block>
+      <fo:block font-size="14pt" space-before="6pt">Привет мир Съешь же ещё этих мягких</fo:block>
+      <fo:block font-size="14pt" space-before="6pt">Ωmega αβγ Λόγος</fo:block>
+      <fo:block font-size="14pt" space-before="6pt">Łódź Zażółć gęślą jaźń</fo:block>
+      <fo:block font-size="14pt" space-before="6pt">a → b ≤ c café</fo:block>
+      <fo:block font-size="14pt" space-before="6pt">€ – — “quoted” ‘single’ … Müller äöüÄÖÜß</fo:block>
+    </fo:flow>
+  </fo:page-sequence>
+</fo:root>
+)";
+
+// Arial and Arial Bold are Liberation Sans (Debian's fonts-liberation) for
+// both renderers; AFP carries them as TrueType object containers mapped by
+// Map Data Resource under those names.
+const char* const CONFIGURATION = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fop version="1.0">
+  <renderers>
+    <renderer mime="application/x-afp">
+      <fonts>
+        <font name="Arial" embed-url="file:///usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf">
+          <afp-font type="truetype" codepage="T1V10500" encoding="Cp500"/>
+          <font-triplet name="Arial" style="normal" weight="normal"/>
+          <font-triplet name="any" style="normal" weight="normal"/>
+          <font-triplet name="any" style="italic" weight="normal"/>
+        </font>
+        <font name="Arial Bold" embed-url="file:///usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf">
+          <afp-font type="truetype" codepage="T1V10500" encoding="Cp500"/>
+          <font-triplet name="Arial" style="normal" weight="bold"/>
+          <font-triplet name="any" style="normal" weight="bold"/>
+          <font-triplet name="any" style="italic" weight="bold"/>
+        </font>
+      </fonts>
+    </renderer>
+    <renderer mime="application/pdf">
+      <fonts>
+        <font embed-url="file:///usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf">
+          <font-triplet name="Arial" style="normal" weight="normal"/>
+        </font>
+        <font embed-url="file:///usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf">
+          <font-triplet name="Arial" style="normal" weight="bold"/>
+        </font>
+      </fonts>
+    </renderer>
+  </renderers>
+</fop>
+)";
+
+struct Word {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+// The words pdftotext reads, with their boxes in points.
+std::vector<Word> wordsOf(const std::string& pdf)
+{
+    const std::string out = zpdfRun("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    static const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<Word> words;
+    for (auto m = std::sregex_iterator(out.begin(), out.end(), word); m != std::sregex_iterator(); ++m)
+        words.push_back({(*m)[5].str(), std::stod((*m)[1].str()), std::stod((*m)[2].str()), std::stod((*m)[3].str()),
+                         std::stod((*m)[4].str())});
+    return words;
+}
+
+double heightOf(const std::vector<Word>& words, const std::string& text)
+{
+    for (const Word& w : words)
+        if (w.text == text)
+            return w.yMax - w.yMin;
+    return 0;
+}
+
+// Ink (pels darker than mid grey) of each pel row of a grey picture.
+std::vector<long> inkRows(const vmrPicture& p)
+{
+    std::vector<long> rows(p.height, 0);
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            rows[y] += p.rgb[3 * (static_cast<size_t>(y) * p.width + x)] < 128 ? 1 : 0;
+    return rows;
+}
+
+class FontTextTest : public vmrApiTest
+{
+public:
+    // FOP runs twice for the whole suite: the print file and the peer.
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/vmrFontText.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        shared() = folder;
+        const std::string fo = shared() + "/fonts.fo", xconf = shared() + "/fonts.xconf";
+        ASSERT_TRUE(vmrWriteFile(fo, vmrBytes(DOCUMENT, DOCUMENT + std::strlen(DOCUMENT))));
+        ASSERT_TRUE(vmrWriteFile(xconf, vmrBytes(CONFIGURATION, CONFIGURATION + std::strlen(CONFIGURATION))));
+        for (const char* kind : {"afp", "pdf"})
+            ASSERT_EQ(0, std::system(("fop -q -c '" + xconf + "' -fo '" + fo + "' -" + kind + " '" + shared() +
+                                      (kind[0] == 'a' ? "/carried.afp" : "/peer.pdf") + "' >/dev/null 2>&1")
+                                         .c_str()));
+        // The same print file without its resource group: the fonts are
+        // named, not carried.
+        const std::string afp = vmrReadFile(shared() + "/carried.afp");
+        size_t at = 0;
+        while (at + 6 <= afp.size() && afp.compare(at + 3, 3, "\xd3\xa8\xa8") != 0)
+            at += 1 + ((static_cast<unsigned char>(afp[at + 1]) << 8) | static_cast<unsigned char>(afp[at + 2]));
+        ASSERT_LT(at, afp.size());
+        ASSERT_TRUE(vmrWriteFile(shared() + "/named.afp", vmrBytes(afp.begin() + static_cast<long>(at), afp.end())));
+    }
+    static void TearDownTestSuite() { std::system(("rm -rf '" + shared() + "'").c_str()); }
+    static std::string& shared()
+    {
+        static std::string folder;
+        return folder;
+    }
+
+protected:
+    // Runs the installed layout's defaults on a print file of the suite
+    // (no font folder of our own: fonts come from the file or the system).
+    void run(const char* input, std::vector<std::pair<std::string, std::string>> settings)
+    {
+        velmora_setErrorHandler(recordError);
+        std::string name = shared() + "/" + input;
+        vmrFilenameList files = {&name[0], nullptr};
+        std::string errors;
+        ASSERT_EQ(0, velmora_File(attributes(settings), &files)) << [&] {
+            for (const vmrErrorCall& c : calls())
+                errors += c.message + "\n";
+            return errors;
+        }();
+    }
+};
+
+} // namespace
+
+// The words of our PDF and PDF/A are FOP's, each in its place (to 1.5
+// points: FOP places words by its own kerning-free widths too), whether the
+// fonts are carried or only named; PDF/A-1b is valid; the 27-point heading
+// is three times the height of the 9-point line; named fonts keep their
+// weight.
+TEST_F(FontTextTest, PdfWordsAndSizesAreThePeers)
+{
+    const std::vector<Word> peer = wordsOf(shared() + "/peer.pdf");
+    ASSERT_EQ(36u, peer.size());
+    const struct {
+        const char* input;
+        const char* format;
+        const char* output;
+    } cases[] = {
+        {"carried.afp", "PDF", "carried.pdf"},
+        {"named.afp", "PDF", "named.pdf"},
+        {"carried.afp", "PDFA", "carried.pdf"},
+        {"named.afp", "PDFA", "named.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + c.format);
+        run(c.input, {{"OutputFormat", c.format}, {"PDFALevel", "B"}});
+        const std::string pdf = path(c.output);
+        const std::vector<Word> ours = wordsOf(pdf);
+        ASSERT_EQ(peer.size(), ours.size()) << zpdfRun("pdftotext '" + pdf + "' -");
+        for (size_t i = 0; i < peer.size(); ++i) {
+            EXPECT_EQ(peer[i].text, ours[i].text);
+            EXPECT_NEAR(peer[i].xMin, ours[i].xMin, 1.5) << peer[i].text;
+            EXPECT_NEAR(peer[i].xMax, ours[i].xMax, 1.5) << peer[i].text;
+        }
+        // One family of equal ascent and descent in every face: the boxes
+        // are as tall as the sizes, 27, 14 and 9 points.
+        EXPECT_NEAR(27.0 / 9, heightOf(ours, "Heading") / heightOf(ours, "Bold"), 0.05);
+        EXPECT_NEAR(14.0 / 9, heightOf(ours, "Łódź") / heightOf(ours, "Bold"), 0.05);
+        const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+        EXPECT_THAT(fonts, HasSubstr("LiberationSans-Bold ")) << fonts;
+        EXPECT_THAT(fonts, ::testing::ContainsRegex("CID TrueType +Identity-H +yes no +yes")) << fonts;
+        if (std::string(c.format) == "PDFA") {
+            int status = -1;
+            const std::string verdict = zpdfPreflightA1b(pdf, &status);
+            EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        }
+        EXPECT_TRUE(vmrQpdfCheck(pdf));
+        std::remove(pdf.c_str());
+    }
+}
+
+// Our PNG inks each line of text as pdftoppm inks the peer's at the same
+// resolution, to a tenth: no character drawn as '?' or as an empty box, the
+// bold line bold, the heading at its size.
+TEST_F(FontTextTest, PngLinesInkAsThePeers)
+{
+    zpdfRun("pdftoppm -r 240 -gray -singlefile '" + shared() + "/peer.pdf' '" + path("peer") + "'");
+    const vmrPicture peer = vmrReadNetpbm(vmrReadFile(path("peer.pgm")));
+    ASSERT_GT(peer.height, 2000u);
+    const std::vector<long> theirs = inkRows(peer);
+    for (const char* input : {"carried", "named"}) {
+        SCOPED_TRACE(input);
+        run((std::string(input) + ".afp").c_str(), {{"OutputFormat", "PNG"}});
+        const vmrPicture page =
+            vmrReadNetpbm(zpdfRun("pngtopnm '" + path(std::string(input) + ".1.1.png") + "' | ppmtopgm"));
+        ASSERT_GT(page.height, 2000u);
+        const std::vector<long> ours = inkRows(page);
+        int lines = 0;
+        for (size_t y = 0; y < theirs.size(); ++y) {
+            if (theirs[y] == 0)
+                continue;
+            size_t end = y;
+            while (end < theirs.size() && theirs[end] > 0)
+                ++end;
+            long a = 0, b = 0;
+            for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
+                a += theirs[r];
+                b += ours[r];
+            }
+            EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
+            ++lines;
+            y = end;
+        }
+        EXPECT_GE(lines, 7);
+    }
+}
+
+// An accented PDF, as PDF/A: the embedded TrueType fonts' widths are those
+// of the Windows ANSI codes shown, so Preflight finds every width as the
+// program has it and the words stand where the input has them.
+TEST_F(FontTextTest, AccentedPdfAsPdfAKeepsItsWidths)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-signs.pdf";
+    velmora_setErrorHandler(recordError);
+    std::string name = input;
+    vmrFilenameList files = {&name[0], nullptr};
+    ASSERT_EQ(0, velmora_File(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "PDFA"}, {"PDFALevel", "B"}}),
+                              &files));
+    const std::string pdf = path("fop-signs.pdf");
+    int status = -1;
+    const std::string verdict = zpdfPreflightA1b(pdf, &status);
+    EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+    const std::vector<Word> theirs = wordsOf(input), ours = wordsOf(pdf);
+    ASSERT_EQ(theirs.size(), ours.size()) << zpdfRun("pdftotext '" + pdf + "' -");
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        EXPECT_EQ(theirs[i].text, ours[i].text);
+        EXPECT_NEAR(theirs[i].xMax, ours[i].xMax, 1.0) << theirs[i].text;
+    }
+}
+
+// pdfTeX's ligatures are printed as the letters they stand for: every word
+// of the input with "fi", "ff" or "fl" is found in the output's text (word
+// gaps aside), and no "?" stands in for one.
+TEST_F(FontTextTest, LigaturesOfPdfInputKeepTheirLetters)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/tex-report.pdf";
+    velmora_setErrorHandler(recordError);
+    std::string name = input;
+    vmrFilenameList files = {&name[0], nullptr};
+    ASSERT_EQ(0, velmora_File(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "PDF"}}), &files));
+    auto squeezed = [](std::string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                   text.end());
+        return text;
+    };
+    const std::string theirs = zpdfRun("pdftotext '" + input + "' - 2>/dev/null");
+    const std::string ours = zpdfRun("pdftotext '" + path("tex-report.pdf") + "' - 2>/dev/null");
+    EXPECT_EQ(std::string::npos, ours.find('?')) << ours;
+    const std::string whole = squeezed(ours);
+    static const std::regex ligatureWord("[A-Za-z]*(fi|ff|fl)[A-Za-z]*");
+    int checked = 0;
+    for (auto m = std::sregex_iterator(theirs.begin(), theirs.end(), ligatureWord); m != std::sregex_iterator(); ++m) {
+        EXPECT_THAT(whole, HasSubstr(m->str()));
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}

@@ -1,0 +1,445 @@
+// PDF input from the programs that make PDFs on Unix systems: each page's
+// words as pdftotext reads them, through text, PDF and AFP output; damaged
+// copies against pdfinfo's verdict; form field values; the word gaps that
+// spacing sets.
+//
+// The PDFs are made here by tests/support/make-maker-pdfs.sh from Debian's
+// groff with Ghostscript, ReportLab, cairo, wkhtmltopdf, FOP and qpdf; the
+// pdfTeX page is tests/data/pdf/tex-report.pdf. Words are compared by
+// tests/support/pdf-words.py, which bench/pdf_makers.sh uses too.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vmrApiTest.h"
+#include "vmrConsoleCapture.h"
+#include "vmrPdfFixture.h"
+#include "vmrPicture.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+const std::string kSupport = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+
+// The makers' files, made once for the suite.
+std::string& makersFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// One page's verdict of pdf-words.py: "page N equal|differs FOUND TOTAL ...".
+struct PageVerdict {
+    bool equal = false;
+    std::string line;
+};
+
+// The words of actual against expected, page by page (either file is
+// pdftotext's text or our text output).
+std::vector<PageVerdict> judge(const std::string& expected, const std::string& actual)
+{
+    std::vector<PageVerdict> pages;
+    std::istringstream lines(zpdfRun("/usr/bin/python3 '" + kSupport + "pdf-words.py' '" + expected + "' '" + actual + "'"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 5, "page ") != 0)
+            continue;
+        PageVerdict v;
+        v.equal = line.find(" equal ") != std::string::npos;
+        v.line = line;
+        pages.push_back(v);
+    }
+    return pages;
+}
+
+// Every page equal, and as many pages as expected.
+void expectSameWords(const std::string& expected, const std::string& actual)
+{
+    const std::vector<PageVerdict> pages = judge(expected, actual);
+    ASSERT_FALSE(pages.empty()) << expected;
+    for (const PageVerdict& p : pages)
+        EXPECT_TRUE(p.equal) << p.line;
+}
+
+int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+class PdfMakersTest : public vmrApiTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/vmrmakersXXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        makersFolder() = pattern;
+        const std::string made = zpdfRun("'" + kSupport + "make-maker-pdfs.sh' '" + makersFolder() + "'");
+        ASSERT_THAT(made, HasSubstr("6")) << made;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!makersFolder().empty())
+            std::system(("rm -rf '" + makersFolder() + "'").c_str());
+    }
+
+protected:
+    // The command-line entry in this process; the console is kept.
+    int run(std::vector<std::string> args, std::string* console = nullptr)
+    {
+        args.insert(args.begin(), path("velmora"));
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        vmrConsoleCapture capture;
+        const int rc = _velmora_m(static_cast<int>(args.size()), argv.data());
+        if (console != nullptr)
+            *console = capture.text();
+        return rc;
+    }
+    // A maker's PDF copied into the test's folder as name.pdf.
+    std::string input(const std::string& file, const std::string& name)
+    {
+        const std::string copy = path(name + ".pdf");
+        const std::string bytes = vmrReadFile(file);
+        EXPECT_FALSE(bytes.empty()) << file;
+        vmrWriteFile(copy, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        return copy;
+    }
+    std::string pdftotext(const std::string& pdf, const std::string& name)
+    {
+        const std::string text = path(name);
+        zpdfRun("pdftotext -enc UTF-8 '" + pdf + "' '" + text + "'");
+        return text;
+    }
+    static std::string maker(const char* name) { return makersFolder() + "/" + name + ".pdf"; }
+    static std::string texPage() { return std::string(VMR_TEST_DATA_DIR) + "/pdf/tex-report.pdf"; }
+};
+
+const char* const kMakers[] = {"ghostscript", "reportlab", "cairo", "wkhtmltopdf", "fop", "qpdf"};
+
+} // namespace
+
+// Each page of each maker's PDF read as text holds the words pdftotext reads
+// from it: Ghostscript's character and word spacing (its word gaps are
+// mostly spacing, not blanks, and some blanks are cancelled by it), pdfTeX's
+// kerned strings and ligatures, ReportLab's justified lines, cairo's words
+// placed one by one, Qt's and FOP's text, qpdf's object streams.
+TEST_F(PdfMakersTest, TextOutputHasEachPagesWordsAsPdftotextReadsThem)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* m : kMakers)
+        files.emplace_back(m, maker(m));
+    files.emplace_back("pdftex", texPage());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        const std::string pdf = input(f.second, f.first);
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+        expectSameWords(pdftotext(pdf, f.first + ".expected"), path(f.first + ".txt"));
+    }
+}
+
+// PDF input written as AFP and read back as text gives the input's words:
+// a blank stands where a reader of the page parts words (blank characters
+// or a gap that spacing sets) and ligatures are written as their letters;
+// the resident fonts the AFP names need no library to read it.
+TEST_F(PdfMakersTest, AfpOutputReadBackHasTheInputsWords)
+{
+    writeIni("Strict=on\n");
+    for (const char* m : {"reportlab", "cairo", "fop", "pdftex"}) {
+        SCOPED_TRACE(m);
+        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}, &console)) << console;
+        const std::string afp = path(std::string(m) + ".afp");
+        std::vector<std::string> args = {"-ASCII", afp};
+        if (!vmrReadFile(path(std::string(m) + ".rgp")).empty())
+            args.insert(args.begin(), "-rf:" + path(std::string(m) + ".rgp"));
+        ASSERT_EQ(0, run(args, &console)) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("E058")));
+        expectSameWords(pdftotext(pdf, std::string(m) + ".expected"), path(std::string(m) + ".txt"));
+    }
+}
+
+// Ghostscript's ligatures (fi, fl, ff by glyph name) and word gaps set by
+// spacing, through AFP: every word but those of characters the resident
+// code page lacks (the minus sign travels in a font of its own).
+TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
+{
+    const std::string pdf = input(maker("ghostscript"), "gs");
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}));
+    ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("gs.rgp"), path("gs.afp")}));
+    // The words, one blank apart: the reader's rows keep the page's layout.
+    std::istringstream read(vmrReadFile(path("gs.txt")));
+    std::string text, each;
+    while (read >> each)
+        text += " " + each;
+    for (const char* word : {"official", "different", "affluent", "workflows", "shuffle", "baffling", "fjord",
+                             "difficulty", "afflicted", "flight", "fifth", "Efficient", "offered"})
+        EXPECT_THAT(text, HasSubstr(std::string(" ") + word)) << word;
+    EXPECT_THAT(text, HasSubstr("five affluent travellers, five more than"));
+}
+
+// PDF input written as PDF keeps each page's words. Ghostscript's and
+// pdfTeX's ligature glyphs need output fonts that carry them.
+TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
+{
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const char* m : {"reportlab", "cairo", "wkhtmltopdf", "fop"}) {
+        SCOPED_TRACE(m);
+        const std::string pdf = input(maker(m), m);
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
+        expectSameWords(pdftotext(pdf, std::string(m) + ".expected"),
+                        pdftotext(path("out/") + m + ".pdf", std::string(m) + ".actual"));
+    }
+}
+
+// The same for the files whose ligatures are glyphs of their own.
+TEST_F(PdfMakersTest, DISABLED_PdfOutputOfLigatureGlyphsHasTheInputsWords)
+{
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const char* m : {"ghostscript", "qpdf", "pdftex"}) {
+        SCOPED_TRACE(m);
+        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
+        expectSameWords(pdftotext(pdf, std::string(m) + ".expected"),
+                        pdftotext(path("out/") + m + ".pdf", std::string(m) + ".actual"));
+    }
+}
+
+// The program in file creation mode DOC writes the PDF of PDF input: each
+// page of the input in it, with its words.
+TEST_F(PdfMakersTest, ProgramWritesThePdfOfPdfInputByDocuments)
+{
+    const std::string pdf = input(maker("reportlab"), "in");
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    int status = 0;
+    const std::string console = zpdfRun("cd '" + std::string(folder()) + "' && '" VMR_VELMORA_PROGRAM
+                                        "' -DOC -pdfin -PDF -q -op:out in.pdf",
+                                        &status);
+    ASSERT_EQ(0, exitOf(status)) << console;
+    const std::vector<std::string> written = [&] {
+        std::vector<std::string> names;
+        std::istringstream ls(zpdfRun("ls '" + path("out") + "'"));
+        for (std::string n; ls >> n;)
+            names.push_back(n);
+        return names;
+    }();
+    ASSERT_EQ(1u, written.size()) << console;
+    const std::string out = path("out/") + written[0];
+    EXPECT_EQ(zpdfRun("pdfinfo '" + pdf + "' | grep Pages"), zpdfRun("pdfinfo '" + out + "' | grep Pages"));
+    expectSameWords(pdftotext(pdf, "in.expected"), pdftotext(out, "in.actual"));
+}
+
+// Damaged copies: where pdfinfo refuses a file the run fails with a number
+// and writes nothing; where it reads it the run gives every page pdftotext
+// gives, or fails with a number when pdftotext loses pages the page tree
+// counts (never fewer pages and success).
+TEST_F(PdfMakersTest, DamagedCopiesFollowPdfinfosVerdict)
+{
+    const std::string whole = vmrReadFile(maker("ghostscript"));
+    ASSERT_FALSE(whole.empty());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string copy = whole;
+        const size_t at = copy.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            copy.replace(at, from.size(), to);
+        return copy;
+    };
+    auto flipped = [&](const std::string& near, size_t offset) {
+        std::string copy = whole;
+        const size_t at = copy.find(near);
+        EXPECT_NE(std::string::npos, at) << near;
+        if (at != std::string::npos)
+            copy[at + offset] = static_cast<char>(copy[at + offset] ^ 0x20);
+        return copy;
+    };
+    std::string zeroed = whole;
+    const size_t table = zeroed.rfind("xref");
+    for (size_t line = zeroed.find(" n", table); line != std::string::npos; line = zeroed.find(" n", line + 2))
+        if (line >= 16 && zeroed[line - 6] == ' ')
+            zeroed.replace(line - 16, 10, "0000000000");
+    const std::string pages = whole.substr(whole.find("/Pages ") + 7, whole.find(" 0 R", whole.find("/Pages ")) -
+                                                                          whole.find("/Pages ") - 7);
+    struct Copy {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Copy> copies = {
+        {"cross-reference offsets zeroed", zeroed},
+        {"page tree null", replaced("/Pages " + pages + " 0 R", "/Pages null" + std::string(pages.size() + 4 - 4, ' '))},
+        {"page tree an array", replaced("/Pages " + pages + " 0 R", "/Pages [" + pages + "]  ")},
+        {"kids flipped", flipped("/Kids", 1)},
+        {"page type flipped", flipped("/Type/Page/", 6)},
+        {"trailer flipped", flipped("trailer", 2)},
+        {"startxref flipped", flipped("startxref", 11)},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = path("damaged.pdf");
+        std::remove(path("damaged.txt").c_str());
+        vmrWriteFile(pdf, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
+        int info = 0, totext = 0;
+        const std::string infoText = zpdfRun("pdfinfo '" + pdf + "'", &info);
+        zpdfRun("pdftotext -enc UTF-8 '" + pdf + "' '" + path("damaged.expected") + "'", &totext);
+        std::string console;
+        const int rc = run({"-pdfin", "-ASCII", pdf}, &console);
+        const std::string expected = vmrReadFile(path("damaged.expected"));
+        const size_t counted = infoText.find("Pages:") != std::string::npos
+                                   ? std::stoul(infoText.substr(infoText.find("Pages:") + 6))
+                                   : 0;
+        size_t given = 0;
+        for (char ch : expected)
+            given += ch == '\f';
+        if (exitOf(info) != 0 || given < counted) {
+            EXPECT_NE(0, rc) << infoText;
+            EXPECT_THAT(console, ::testing::ContainsRegex("E[0-9]+:")) << console;
+            EXPECT_TRUE(vmrReadFile(path("damaged.txt")).empty());
+        } else {
+            ASSERT_EQ(0, rc) << console;
+            expectSameWords(path("damaged.expected"), path("damaged.txt"));
+        }
+    }
+}
+
+// Filled-in form fields and annotations show in the text as pdftotext
+// reads them: their appearances are drawn.
+TEST_F(PdfMakersTest, FormFieldValuesAreRead)
+{
+    const std::string script = "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas('form.pdf')\n"
+                               "c.drawString(72, 760, 'First party:')\n"
+                               "c.acroForm.textfield(name='first', value='Alice', x=250, y=750, width=150, height=20)\n"
+                               "c.drawString(72, 720, 'Second party:')\n"
+                               "c.acroForm.textfield(name='second', value='Bob', x=250, y=710, width=150, height=20)\n"
+                               "c.showPage()\nc.save()\n";
+    vmrWriteFile(path("form.py"), std::vector<unsigned char>(script.begin(), script.end()));
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(folder()) + "' && /usr/bin/python3 form.py", &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("form.pdf")}));
+    const std::string text = vmrReadFile(path("form.txt"));
+    EXPECT_THAT(text, HasSubstr("Alice"));
+    EXPECT_THAT(text, HasSubstr("Bob"));
+    expectSameWords(pdftotext(path("form.pdf"), "form.expected"), path("form.txt"));
+
+    // The fields drawn: the rows of ink right of the labels are those
+    // pdftoppm draws at the same resolution, give or take two rows.
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", path("form.pdf")}));
+    zpdfRun("pngtopnm '" + path("form.1.1.png") + "' > '" + path("ours.ppm") + "'");
+    zpdfRun("pdftoppm -r 240 '" + path("form.pdf") + "' > '" + path("theirs.ppm") + "'");
+    auto inkRows = [](const vmrPicture& p) {
+        std::vector<bool> rows(p.height, false);
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = p.width * 2 / 5; x < p.width && !rows[y]; ++x)
+                rows[y] = p.rgb[(y * p.width + x) * 3] < 128;
+        return rows;
+    };
+    const vmrPicture ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+    const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.ppm")));
+    ASSERT_NEAR(static_cast<double>(theirs.height), static_cast<double>(ours.height), 2.0);
+    const std::vector<bool> a = inkRows(ours), b = inkRows(theirs);
+    int wanted = 0, found = 0;
+    for (size_t y = 0; y < b.size(); ++y) {
+        if (!b[y])
+            continue;
+        ++wanted;
+        for (size_t near = y >= 2 ? y - 2 : 0; near <= y + 2 && near < a.size(); ++near)
+            if (a[near]) {
+                ++found;
+                break;
+            }
+    }
+    EXPECT_GT(wanted, 20);
+    EXPECT_GE(found * 10, wanted * 9) << found << " of " << wanted;
+}
+
+// Where the gap that spacing sets between two glyphs parts words: more
+// than a tenth of the font size, or a blank character whose gap spacing
+// leaves at three hundredths or more; character spacing, word spacing, TJ
+// moves and horizontal scaling all count. Helvetica at 10 points.
+TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
+{
+    struct Case {
+        const char* content;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"(abcd) Tj", "abcd"},
+        {"(ab) Tj 2 Tc (c) Tj 0 Tc (de) Tj", "abc de"},   // 0.2 em after the c
+        {"(ab) Tj 0.5 Tc (c) Tj 0 Tc (de) Tj", "abcde"},  // 0.05 em: kerning
+        {"[(ab) -150 (cd)] TJ", "ab cd"},                 // a move of 0.15 em
+        {"[(ab) -50 (cd)] TJ", "abcd"},                   // 0.05 em
+        {"[(ab) 80 (cd)] TJ", "abcd"},                    // glyphs drawn closer
+        {"-2.6 Tw (ab cd) Tj", "abcd"},                   // a blank word spacing cancels
+        {"-1.5 Tw (ab cd) Tj", "ab cd"},                  // one it narrows
+        {"(ab) Tj 200 Tz 0.6 Tc (c) Tj 0 Tc 100 Tz (de) Tj", "abc de"}, // 0.06 em, doubled
+        {"(ab) Tj 0.6 Tc (c) Tj 0 Tc (de) Tj", "abcde"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        vmrPdfSpec spec;
+        spec.pages = {std::string("BT /F1 10 Tf 72 700 Td ") + c.content + " ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("gap.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path("gap.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("gap.pdf")}));
+        std::istringstream ours(vmrReadFile(path("gap.txt")));
+        std::string words, word;
+        while (ours >> word && word != "-")
+            words += (words.empty() ? "" : " ") + word;
+        EXPECT_EQ(c.words, words);
+        std::istringstream theirs(zpdfRun("pdftotext '" + path("gap.pdf") + "' -"));
+        std::string expected;
+        while (theirs >> word)
+            expected += (expected.empty() ? "" : " ") + word;
+        EXPECT_EQ(expected, words) << "pdftotext";
+    }
+}
+
+// Ligature glyphs that a ToUnicode map gives as U+FB00 to U+FB03 read as
+// their letters in the text, and are written as their letters in AFP
+// output, which reads back with the same words.
+TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lig def\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "4 beginbfchar <02> <FB01> <03> <FB02> <04> <FB00> <05> <FB03> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (The \\002le \\003ow and the di\\004erent o\\005ce) Tj ET"};
+    const int font = vmrPdfFirstExtra(1);
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
+                  "/WinAnsiEncoding /Differences [2 /fi /fl /ff /ffi] >> /ToUnicode " +
+                      std::to_string(font + 1) + " 0 R >>",
+                  vmrPdfStream(cmap)};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("lig.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("lig.pdf")}));
+    EXPECT_THAT(vmrReadFile(path("lig.txt")), HasSubstr("The file flow and the different office"));
+    expectSameWords(pdftotext(path("lig.pdf"), "lig.expected"), path("lig.txt"));
+
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", path("lig.pdf")}, &console)) << console;
+    std::vector<std::string> args = {"-ASCII", path("lig.afp")};
+    if (!vmrReadFile(path("lig.rgp")).empty())
+        args.insert(args.begin(), "-rf:" + path("lig.rgp"));
+    ASSERT_EQ(0, run(args, &console)) << console;
+    expectSameWords(path("lig.expected"), path("lig.txt"));
+}
