@@ -140,8 +140,10 @@ for input in statement5000 statement50000; do
 done
 
 status=0
-mark() { # FIGURE OP LIMIT -> "yes" or "NO"
-  if awk -v f="$1" -v l="$3" -v op="$2" 'BEGIN { exit !(op == ">=" ? f >= l : f <= l) }'; then echo yes; else echo NO; status=1; fi
+# Prints "yes" or "NO"; a miss is kept in a file, as the mark is printed
+# from a command substitution's subshell.
+mark() { # FIGURE OP LIMIT
+  if awk -v f="$1" -v l="$3" -v op="$2" 'BEGIN { exit !(op == ">=" ? f >= l : f <= l) }'; then echo yes; else echo NO; : >"$work/missed"; fi
 }
 echo
 echo "| path | figure | mark | met |"
@@ -163,4 +165,5 @@ row "peak RSS, AFP to standard output, 5,000 and 50,000 pages" "${kb[AFPSO.state
 row "peak RSS, text, 200 and 2,000 print files" "${kb[ASCII.printfiles200]}" "${kb[ASCII.printfiles2000]}"
 row "peak RSS, PDF, 200 and 2,000 print files" "${kb[PDF.printfiles200]}" "${kb[PDF.printfiles2000]}"
 row "peak RSS, AFP, 200 and 2,000 print files" "${kb[AFP.printfiles200]}" "${kb[AFP.printfiles2000]}"
+[ -e "$work/missed" ] && status=1
 exit $status
