@@ -8,10 +8,11 @@ use warnings;
 BEGIN {
     vmr::Config::bootstrap('vmr::Config');
     vmr::Kernel::bootstrap('vmr::Kernel');
+    vmr::Document::bootstrap('vmr::Document');
     vmr::Text::bootstrap('vmr::Text');
 }
 
-my ($folder, $base, $documents, $file) = ('', 'output', 0, undef);
+my ($folder, $base, $documents, $file, $name) = ('', 'output', 0, undef, '');
 
 sub escape {
     my $text = shift;
@@ -34,19 +35,37 @@ sub initialize {
     return 0;
 }
 
+# Every write is checked: a full disk or a closed file ends the run with its
+# message, and the run then removes the files it wrote.
+sub out {
+    print $file @_ or fail();
+}
+
+# The file is closed before the run ends, so nothing is left to flush.
+sub fail {
+    my $why = "$!";
+    close($file);
+    undef $file;
+    die "Unable to write $name: $why\n";
+}
+
 sub initializeDoc {
+    my $document = shift;
     ++$documents;
-    my $name = sprintf('%s%s_%d.html', $folder, $base, $documents);
+    $name = sprintf('%s%s_%d.html', $folder, $base, $documents);
     open($file, '>:raw', $name) or die "Unable to write $name: $!\n";
-    print $file "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"iso-8859-1\">\n",
-        "<title>", escape($base), "</title>\n</head>\n<body>\n";
+    # The document's output is this file: the run names it, and removes it
+    # when the run fails.
+    $document->setOutputFilename($name);
+    out("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"iso-8859-1\">\n",
+        "<title>", escape($base), "</title>\n</head>\n<body>\n");
     return 0;
 }
 
 sub getPresentationOrigin { return 1 }
 
 sub initializePage {
-    print $file "<div style=\"position:relative;min-height:11.7in;border-bottom:1px solid #ccc\">\n";
+    out("<div style=\"position:relative;min-height:11.7in;border-bottom:1px solid #ccc\">\n");
     return 0;
 }
 
@@ -54,8 +73,8 @@ sub writeText {
     my $text = shift;
     my $value = $text->getText;
     return 0 unless defined $value && $value ne '';
-    printf $file "<span style=\"position:absolute;left:%.3fin;top:%.3fin;white-space:pre\">%s</span>\n",
-        $text->getXPos, $text->getYPos, escape($value);
+    out(sprintf("<span style=\"position:absolute;left:%.3fin;top:%.3fin;white-space:pre\">%s</span>\n",
+        $text->getXPos, $text->getYPos, escape($value)));
     return 0;
 }
 
@@ -65,13 +84,14 @@ sub writeVector { return 0 }
 sub writeBarcode { return 0 }
 
 sub finalizePage {
-    print $file "</div>\n";
+    out("</div>\n");
     return 0;
 }
 
 sub finalizeDoc {
-    print $file "</body>\n</html>\n";
-    close($file);
+    out("</body>\n</html>\n");
+    close($file) or do { my $why = "$!"; undef $file; die "Unable to write $name: $why\n" };
+    undef $file;
     return 0;
 }
 

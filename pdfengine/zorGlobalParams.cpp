@@ -14,9 +14,10 @@
 namespace {
 const uint32_t LOG_PDFINFO = 0x100;
 zorGlobalParams* installed = nullptr;
-// Includes nest this deep at most: a file that includes itself would
-// otherwise never end.
-const int INCLUDE_LIMIT = 16;
+// Files read at once at most, the outermost one counted: a configuration
+// needs one or two levels, and every further level multiplies the lines
+// read by the includes of each file.
+const size_t INCLUDE_LIMIT = 8;
 
 // The commands that name a file or folder, with the token that names it.
 struct PathCommand {
@@ -88,7 +89,9 @@ zorGlobalParams::zorGlobalParams(const char* configFileName, const char* baseDir
     if (file == nullptr)
         return;
     const GooString name(configFileName);
+    reading.emplace_back(status.st_dev, status.st_ino);
     parseFile(&name, file);
+    reading.pop_back();
     std::fclose(file);
 }
 
@@ -130,7 +133,7 @@ void zorGlobalParams::parseFile(const GooString* fileName, FILE* file)
     // byte ends what the line says).
     std::string line;
     int number = 0;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    for (int c = std::fgetc(file); c != EOF && failure.empty(); c = std::fgetc(file)) {
         if (c != '\n') {
             line += static_cast<char>(c);
             continue;
@@ -138,13 +141,13 @@ void zorGlobalParams::parseFile(const GooString* fileName, FILE* file)
         parseLine(line.c_str(), fileName, ++number);
         line.clear();
     }
-    if (!line.empty())
+    if (!line.empty() && failure.empty())
         parseLine(line.c_str(), fileName, ++number);
 }
 
 void zorGlobalParams::parseLine(const char* line, const GooString* fileName, int lineNumber)
 {
-    if (line == nullptr)
+    if (line == nullptr || !failure.empty())
         return;
     std::vector<std::string> tokens = tokensOf(line);
     if (tokens.empty() || tokens[0][0] == '#')
@@ -162,15 +165,33 @@ void zorGlobalParams::parseLine(const char* line, const GooString* fileName, int
         // Only a file is read: a device or a pipe would never end.
         struct stat status;
         const bool regular = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-        FILE* included = regular && includeDepth < INCLUDE_LIMIT ? openFile(path.c_str(), "r") : nullptr;
+        if (regular) {
+            // A file already being read would be read again inside itself,
+            // and every include line of it once more at each level: the
+            // configuration is given up at once instead.
+            const char* why = nullptr;
+            for (const auto& open : reading)
+                if (open.first == status.st_dev && open.second == status.st_ino)
+                    why = "Config file includes a file that is being read";
+            if (why == nullptr && reading.size() >= INCLUDE_LIMIT)
+                why = "Config file includes nested too deep";
+            if (why != nullptr) {
+                const std::string where = " '" + tokens[1] + "' (" + (fileName != nullptr ? fileName->toStr() : "") +
+                                          ":" + std::to_string(lineNumber) + ")";
+                failure = why + where;
+                error(errConfig, -1, "{0:s}", failure.c_str());
+                return;
+            }
+        }
+        FILE* included = regular ? openFile(path.c_str(), "r") : nullptr;
         if (included == nullptr) {
             error(errConfig, -1, "Couldn't find included config file: '{0:t}' ({1:t}:{2:d})", &path, fileName,
                   lineNumber);
             return;
         }
-        ++includeDepth;
+        reading.emplace_back(status.st_dev, status.st_ino);
         parseFile(&path, included);
-        --includeDepth;
+        reading.pop_back();
         std::fclose(included);
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,11 @@ public:
 
     // The font files the configuration registered, name and file, in order.
     const std::vector<std::pair<std::string, std::string>>& getFontFiles() const { return fontFiles; }
+    // Why the configuration was given up, empty while it was read whole: a
+    // file that includes a file being read (itself, or one that includes
+    // it) or includes nested deeper than a few files. Reading stops at the
+    // first such include.
+    const std::string& getFailure() const { return failure; }
 
 private:
     std::string baseDir;
@@ -64,8 +70,10 @@ private:
     int devTest = 0;
     std::unique_ptr<std::string> tempPath;
     std::vector<std::pair<std::string, std::string>> fontFiles;
-    // Files being read through include, against include cycles.
-    int includeDepth = 0;
+    // The files being read, the outermost first (device and inode), against
+    // include cycles and deep nesting.
+    std::vector<std::pair<dev_t, ino_t>> reading;
+    std::string failure;
 };
 
 // Makes path absolute against the base folder of params: nothing for a

@@ -1,6 +1,7 @@
 #include "zorSplashOutputDev.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -47,6 +48,48 @@ void zorSplashOutputDev::raisePendingError()
     pendingError = nullptr;
     if (e != nullptr)
         throw e;
+}
+
+bool zorSplashOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
+                                           const double* mat, int x0, int y0, int x1, int y1, double xStep,
+                                           double yStep)
+{
+    if (SplashOutputDev::tilingPatternFill(state, gfx, catalog, pattern, mat, x0, y0, x1, y1, xStep, yStep))
+        return true;
+    const double columns = static_cast<double>(x1) - x0, rows = static_cast<double>(y1) - y0;
+    if (columns <= 0 || rows <= 0 || columns * rows <= MAX_PATTERN_CELLS || gfx == nullptr || pattern == nullptr ||
+        mat == nullptr)
+        return false;
+    // Every kx-th cell of a row and every ky-th row, each drawn larger from
+    // its own corner for the kx by ky cells it stands for: the area is
+    // painted about as densely as the cells would paint it. The direction
+    // with more cells left is thinned first.
+    double kx = 1, ky = 1;
+    while (std::ceil(columns / kx) * std::ceil(rows / ky) > MAX_PATTERN_CELLS) {
+        if (columns / kx >= rows / ky)
+            kx *= 2;
+        else
+            ky *= 2;
+    }
+    // Cells apart from one another grow by k, keeping the share of the
+    // block they paint; cells wider than their step grow to the block's
+    // width at most.
+    const double* box = pattern->getBBox();
+    auto scale = [](double k, double step, double extent) {
+        if (extent <= 0)
+            return 1.0;
+        return extent <= std::fabs(step) ? k : std::max(1.0, k * std::fabs(step) / extent);
+    };
+    const double sx = scale(kx, xStep, box[2] - box[0]), sy = scale(ky, yStep, box[3] - box[1]);
+    const long long stepX = static_cast<long long>(kx), stepY = static_cast<long long>(ky);
+    for (long long iy = y0; iy < y1; iy += stepY)
+        for (long long ix = x0; ix < x1; ix += stepX) {
+            const double tx = static_cast<double>(ix) * xStep, ty = static_cast<double>(iy) * yStep;
+            const double m[6] = {sx * mat[0], sx * mat[1], sy * mat[2], sy * mat[3], tx * mat[0] + ty * mat[2] + mat[4],
+                                 tx * mat[1] + ty * mat[3] + mat[5]};
+            gfx->drawForm(pattern->getContentStream(), pattern->getResDict(), m, pattern->getBBox());
+        }
+    return true;
 }
 
 void zorSplashOutputDev::startDoc(PDFDoc* document)

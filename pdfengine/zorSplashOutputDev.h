@@ -47,6 +47,15 @@ public:
     void updateFont(GfxState* state) override;
     // Throws the first failure of the rendering just made, if any.
     void raisePendingError();
+    // Pattern cells the engine does not paint as one repeated bitmap (cells
+    // narrower than a pixel, for one) it draws one by one: a malformed or
+    // extreme step asks for millions. Beyond MAX_PATTERN_CELLS the cells
+    // are drawn on a coarser grid instead, each one enlarged to cover the
+    // cells it stands for, so the area is painted as densely as the
+    // pattern paints it within a bounded time.
+    bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
+                           const double* mat, int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+    enum { MAX_PATTERN_CELLS = 256 };
     // Control codes of text in the standard Latin encodings are drawn as
     // spaces.
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,

@@ -265,6 +265,8 @@ void zorAFPVisitor::openSpool(zorDocument* document)
         releaseSpool();
         throw;
     }
+    if (!memoryOutput && !inlineResources && !console)
+        noteOutputFile(getOutputFileName());
 
     afpDocument = new zor::afp::Document(document->getDocName());
     if (settings != nullptr && !settings->isAFPOutputWriteBDTEDT()) {

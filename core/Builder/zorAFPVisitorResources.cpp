@@ -145,10 +145,12 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
             if (base == nullptr)
                 base = documentName != nullptr ? documentName : DEFAULT_RESOURCE_FILE_BASE;
             const char* folder = settings != nullptr ? settings->getOutputFilePath() : nullptr;
-            zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(fileDataStream(inFolder(folder, base)));
+            const std::string runGroup = inFolder(folder, base);
+            zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(fileDataStream(runGroup));
             group->setName(afpDocument != nullptr ? afpDocument->getName() : nullptr);
             run->setResourceGroup(group);
             group->open();
+            noteOutputFile(runGroup.c_str());
         }
         resourceGroup = run->getResourceGroup();
         if (resourceGroup != nullptr)
@@ -171,6 +173,8 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
     resourceGroup = group;
     // Creates the file beside the output.
     group->open();
+    if (!inlineResources && !path.empty())
+        noteOutputFile(path.c_str());
     if (spool == nullptr) {
         // No output to hold it: nothing would ever write or free it.
         delete group;

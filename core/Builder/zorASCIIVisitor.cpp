@@ -169,6 +169,7 @@ int zorASCIIVisitor::initializeDoc(zorDocument* doc)
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, name != nullptr ? name : "null",
                                        name != nullptr ? std::strerror(errno) : "no output file name");
+            noteOutputFile(name);
         }
     }
     if (asciiInfo) {

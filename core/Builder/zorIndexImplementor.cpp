@@ -1,9 +1,11 @@
 #include "zorIndexImplementor.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 
 #include "zorDocument.h"
+#include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -145,6 +147,10 @@ void zorIndexImplementor::openIndexFile(const char* outputFileName)
     if (indexFile != nullptr)
         zorUtils::closeFile(indexFile);
     indexFile = zorUtils::openFile(indexFileName.c_str(), 'w');
+    writeError = 0;
+    // The index goes with the outputs it indexes when the run fails.
+    if (indexFile != nullptr)
+        zorGlobalDSPool::getSingleton()->addOutputFile(indexFileName.c_str());
 }
 
 void zorIndexImplementor::closeIndexFile()
@@ -152,16 +158,29 @@ void zorIndexImplementor::closeIndexFile()
     if (indexFile == nullptr)
         return;
     writeDocCloseInfo();
-    zorUtils::closeFile(indexFile);
+    // A full disk meets the buffered lines at the latest here: an index cut
+    // short fails the run rather than pass for a whole one.
+    FILE* file = indexFile;
     indexFile = nullptr;
+    errno = 0;
+    if ((std::fflush(file) != 0 || std::ferror(file) != 0) && writeError == 0)
+        writeError = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && writeError == 0)
+        writeError = errno != 0 ? errno : EIO;
+    if (writeError != 0)
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, indexFileName.c_str(), std::strerror(writeError));
 }
 
 void zorIndexImplementor::writeLine(const std::string& line)
 {
     if (indexFile == nullptr)
         return;
-    std::fwrite(line.data(), 1, line.size(), indexFile);
-    std::fwrite(CRLF, 1, 2, indexFile);
+    errno = 0;
+    if ((std::fwrite(line.data(), 1, line.size(), indexFile) != line.size() ||
+         std::fwrite(CRLF, 1, 2, indexFile) != 2) &&
+        writeError == 0)
+        writeError = errno != 0 ? errno : EIO;
 }
 
 void zorIndexImplementor::writeIndex(const char* outputFileName)

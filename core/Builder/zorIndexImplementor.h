@@ -57,7 +57,8 @@ public:
     // IndexFormat, opened for writing. A file that cannot be opened leaves
     // the writer without one (with the usual warning): nothing is written.
     void openIndexFile(const char* outputFileName);
-    // Writes the tail and closes an open file.
+    // Writes the tail and closes an open file; E075 with the file's name when
+    // a line or the close could not be written whole.
     void closeIndexFile();
     void setIndexFileName(const char* name);
     const char* getIndexFileName() const { return indexFileName.empty() ? nullptr : indexFileName.c_str(); }
@@ -76,6 +77,9 @@ protected:
     int totalPageCount;
     FILE* indexFile;
     std::string indexFileName;
+    // The system's error number of the first line that could not be
+    // written, 0 while every one was.
+    int writeError = 0;
     zorLinkedList<zorPagePageGroupIndex>* entryList;
     // The output file of each page entry in entry order. Kept as a list: a
     // name may hold any character.

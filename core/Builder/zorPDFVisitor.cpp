@@ -340,6 +340,8 @@ int zorPDFVisitor::initPDFDoc()
     checkLibraryCall("InitPDFDoc()->zpdf_init()");
     // The file is this engine's from the moment the library created it.
     ownsOutputFile = rc == 0 && !ini->isMemoryOutputStream() && !ini->isStdout() && getOutputFileName() != nullptr;
+    if (ownsOutputFile)
+        noteOutputFile(getOutputFileName());
 
     zpdf_setAuthor(pdfDoc, ini->getCreator());
     zpdf_setCreator(pdfDoc, ini->getVelmoraVersion());

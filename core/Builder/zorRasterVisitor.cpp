@@ -163,6 +163,7 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, file, std::strerror(err));
             }
+            noteOutputFile(file);
             *stream = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
         }
         *processor = new zorImgProcessor(*stream, static_cast<ZORIMG_ENCODETYPE>(settings->getFormatType()));
@@ -212,6 +213,15 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
             ownedStream->getData(&data, &length, false);
             std::unique_ptr<unsigned char[]> owned(data);
             writeToStandardOutput(data, length);
+        } else if (auto* file = dynamic_cast<zorImgFileIOStream*>(ownedStream.get())) {
+            // A page file cut short by a full disk is a failed run, never a
+            // file that looks written.
+            file->close();
+            if (file->getWriteError() != 0)
+                throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                       zorException::SEVERITY_ERROR, true,
+                                       file->getName() != nullptr ? file->getName() : "",
+                                       std::strerror(file->getWriteError()));
         }
     });
 }

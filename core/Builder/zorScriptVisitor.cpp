@@ -1,6 +1,9 @@
 #include "zorScriptVisitor.h"
 
+#include <string>
+
 #include "zorBarcodeObject.h"
+#include "zorDocument.h"
 #include "zorCoordinateSystem.h"
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
@@ -92,7 +95,25 @@ int zorScriptVisitor::initializeDoc(zorDocument* document)
         return -1;
     }
     zorVisitor::initializeDoc(document);
-    int rc = scriptHandler != nullptr ? scriptHandler->initializeDoc(document) : 0;
+    // A script that writes a file of its own names it as the document's
+    // output file: the run reports it, and a failed run removes it (also
+    // when the script fails right after naming it).
+    const std::string named = document->getOutputFilename() != nullptr ? document->getOutputFilename() : "";
+    auto takeOverName = [&] {
+        const char* written = document->getOutputFilename();
+        if (written != nullptr && *written != '\0' && named != written) {
+            setOutputFileName(written);
+            noteOutputFile(written);
+        }
+    };
+    int rc = 0;
+    try {
+        rc = scriptHandler != nullptr ? scriptHandler->initializeDoc(document) : 0;
+    } catch (...) {
+        takeOverName();
+        throw;
+    }
+    takeOverName();
     if (rc >= 0)
         initialized = true;
     logResult("initializeDoc", rc);

@@ -288,6 +288,11 @@ void zorVisitor::refuseInputAsOutput() const
     }
 }
 
+void zorVisitor::noteOutputFile(const char* path)
+{
+    zorGlobalDSPool::getSingleton()->addOutputFile(path);
+}
+
 void zorVisitor::initializePage(zorPage* page)
 {
     bool singlePage = settings != nullptr && settings->isSinglePageOutput();

@@ -226,6 +226,9 @@ public:
     static char* getMemAllocExcpMsg();
     // Throws E098 when the document's output file is an input file of the run.
     void refuseInputAsOutput() const;
+    // Notes a file the engine has just created (or emptied) as an output of
+    // the run: a run that fails removes it with the run's other outputs.
+    static void noteOutputFile(const char* path);
     // True when this engine sends its output to standard output: the output
     // file name it is given is then never opened.
     virtual bool writesStandardOutput() const { return false; }

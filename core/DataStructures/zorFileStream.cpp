@@ -105,6 +105,7 @@ void zorFileStream::openWrite()
 
 void zorFileStream::openFile(bool forWriting)
 {
+    writeFailed = false;
     // The standard streams are named exactly so; "STDIN" is an ordinary file.
     if (!forWriting && name != nullptr && strcmp(name, "stdin") == 0)
     {
@@ -203,7 +204,7 @@ void zorFileStream::close()
         // closed pipe only when it is flushed, so the flush is checked here.
         FILE* borrowed = fileHandle;
         fileHandle = nullptr;
-        if (borrowed == stdout && operationType == OPERATION_WRITE)
+        if (borrowed == stdout && operationType == OPERATION_WRITE && !writeFailed)
         {
             errno = 0;
             if (fflush(stdout) != 0 || ferror(stdout))
@@ -221,6 +222,8 @@ void zorFileStream::close()
         // A failed close loses buffered output: an error, not the end of the
         // spool.
         int err = errno;
+        if (writeFailed)
+            return;
         if (operationType == OPERATION_WRITE)
             throwStreamError(zorException::STREAM_WRITE_ERROR, err);
         throwStreamError(zorException::STREAM_READ_ERROR, err);
@@ -378,7 +381,11 @@ void zorFileStream::write(unsigned char* data, unsigned long length)
         return;
     size_t put = fwrite(data, 1, length, fileHandle);
     if (put < length && ferror(fileHandle))
-        throwStreamError(zorException::STREAM_WRITE_ERROR, errno);
+    {
+        int err = errno;
+        writeFailed = true;
+        throwStreamError(zorException::STREAM_WRITE_ERROR, err);
+    }
 }
 
 void zorFileStream::read()

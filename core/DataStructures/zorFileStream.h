@@ -105,6 +105,8 @@ private:
     [[noreturn]] void throwSeekError() const;
 
     unsigned char operationType;
+    // A write failed and said so: closing reports it no second time.
+    bool writeFailed = false;
     FILE* fileHandle = nullptr;
     zorBufferStream* readBuffer = nullptr;
     unsigned char* dataBuffer = nullptr;

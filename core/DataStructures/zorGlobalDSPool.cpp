@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <unistd.h>
 
 #include <new>
 
@@ -938,6 +939,25 @@ void zorGlobalDSPool::addFontRep(zorFontRepresentation* rep)
     if (pmFontRepList == nullptr)
         pmFontRepList = new zorLinkedList<zorFontRepresentation>(true);
     pmFontRepList->add(rep);
+}
+
+void zorGlobalDSPool::addOutputFile(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return;
+    for (const std::string& known : outputFiles)
+        if (known == path)
+            return;
+    outputFiles.emplace_back(path);
+}
+
+void zorGlobalDSPool::removeOutputFiles()
+{
+    // A file already gone (an engine removes what it was writing) is no
+    // failure.
+    for (const std::string& path : outputFiles)
+        ::unlink(path.c_str());
+    outputFiles.clear();
 }
 
 zorGlobalDSPool::~zorGlobalDSPool()

@@ -16,6 +16,8 @@
 #define ZORGLOBALDSPOOL_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 template <class T> class zorLinkedList;
 class zorIni;
@@ -256,6 +258,15 @@ public:
     int64_t getStartTime() { return startTime; }
     int64_t getEndTime() { return endTime; }
 
+    // The output files the run has created (or emptied and begun again), in
+    // the order their writers opened them. A run that fails removes them
+    // all: its pages, resource, index and merged files are no output of a
+    // finished run, however whole one of them may look.
+    void addOutputFile(const char* path);
+    const std::vector<std::string>& getOutputFiles() const { return outputFiles; }
+    // Removes every noted file that is still there, and forgets them.
+    void removeOutputFiles();
+
 private:
     zorGlobalDSPool();
 
@@ -268,6 +279,7 @@ private:
 
     int64_t startTime;
     int64_t endTime;
+    std::vector<std::string> outputFiles;
     zorLinkedList<zorIOStream>* pmIOStreamList;
     zorLinkedList<zorFontRepresentation>* pmFontRepList;
     zorIni* pmIni;

@@ -131,13 +131,16 @@ void writeErrorRecord(const char* text, const char* inputFileName)
     });
 }
 
-// The last steps of every failed run: the kernel's end, its deletion, the
-// teardown.
-void endFailedRun(const vmrRunHandling& handling)
+// The last steps of every run that ends in an exception: the kernel's end,
+// its deletion, and for a failure the removal of every output file the run
+// wrote (nothing of a failed run passes for its output), then the teardown.
+void endFailedRun(const vmrRunHandling& handling, bool failed)
 {
     if (handling.finalizeKernel && pmVelmora != nullptr)
         quietly([] { pmVelmora->finalize(); });
     quietly([] { finalise(); });
+    if (failed && zorGlobalDSPool::hasSingleton())
+        zorGlobalDSPool::getSingleton()->removeOutputFiles();
     quietly([] { deleteAllObjects(); });
     if (handling.resetVersion)
         pcVersionString = sVelmoraSDK_Version;
@@ -595,7 +598,7 @@ int guardRun(const vmrRunHandling& handling, const std::function<int()>& body)
             rc = 0;
         }
         delete e;
-        endFailedRun(handling);
+        endFailedRun(handling, rc != 0);
         return rc;
     } catch (const char* text) {
         printResourceInfo(2, nullptr);
@@ -609,7 +612,7 @@ int guardRun(const vmrRunHandling& handling, const std::function<int()>& body)
         tEnd = time(nullptr);
         // The command-line entry's record of a thrown text names no input.
         writeErrorRecord(line, handling.errorCallback ? inputName() : nullptr);
-        endFailedRun(handling);
+        endFailedRun(handling, true);
         return -100;
     } catch (...) {
         printResourceInfo(2, nullptr);
@@ -618,7 +621,7 @@ int guardRun(const vmrRunHandling& handling, const std::function<int()>& body)
             zorExceptionError(zorException::UNKNOWN_EXCEPTION, "Unknown exception occurred, leaving...");
         tEnd = time(nullptr);
         writeErrorRecord("Unknown exception occurred", inputName());
-        endFailedRun(handling);
+        endFailedRun(handling, true);
         return -2;
     }
 }

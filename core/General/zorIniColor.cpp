@@ -191,6 +191,12 @@ bool zorIni::validateSelf()
             setScriptWriter(writer.c_str());
             resetUserDefinedIniAttributeFlag(256);
         }
+        // The output script writes its own files, one per document: none of
+        // them can be standard output, and a run that said it wrote there
+        // would leave it empty.
+        if (isStdout() && !isMemoryOutputStream())
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "Standard output", "-so", "IOMode", "HTML");
     } else if (isSinglePageOutput()) {
         setSinglePageOutput(false);
         fprintf(pSTDERR, "Warning! Single page output is not allowed for requested output format. Option is ignored.\n");
@@ -204,7 +210,6 @@ bool zorIni::validateSelf()
     processAFPColors();
 
     // 5. By file creation mode.
-    const bool uniqueAsked = isUniqueFileName();
     switch (getOPFileCreationMode()) {
     case FCM_DOC:
     case FCM_PAGE:
@@ -231,19 +236,12 @@ bool zorIni::validateSelf()
         setMemoryOutputStream(false);
     }
 
-    // 7. File names that do not overwrite each other, unless the user chose.
-    // A COLD run names each document by its input and number: the same
-    // names on every run (line data, which always runs so, included). The
-    // process token comes in where the user asks for unique names.
-    // (The check runs more than once a run: a pattern it chose before
-    // stays.)
-    static const char* const coldPattern = "\"%s.%ld\",SPOOLNAME,DOCID";
+    // 7. File names that do not overwrite each other, unless the user chose:
+    // each output is named by its input and a number the run counts (the
+    // document's in COLD runs), so the same input and options give the same
+    // names on every run, and a run's names say which output is which.
     if (isUniqueFileName() && isDefault(8)) {
-        const bool chosenBefore = getFilenamePattern() != nullptr && std::strcmp(getFilenamePattern(), coldPattern) == 0;
-        if (getOPFileCreationMode() == FCM_DOC_COLD && (!uniqueAsked || chosenBefore))
-            setFilenamePattern(coldPattern);
-        else
-            setFilenamePattern("\"%s_%s.%ld\",SPOOLNAME,PID,DOCID");
+        setFilenamePattern("\"%s.%ld\",SPOOLNAME,DOCID");
         resetUserDefinedIniAttributeFlag(8);
     }
     // Page files are named by input, document and page: the same names on

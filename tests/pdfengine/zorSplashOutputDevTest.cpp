@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -55,6 +56,10 @@ protected:
         spec.page = "/Resources << /Font << /F1 " + (inlineFont ? fontDict : std::to_string(extra) + " 0 R") + " >> >>";
         if (!inlineFont)
             spec.extra = {fontDict};
+        open(spec);
+    }
+    void open(const vmrPdfSpec& spec)
+    {
         bytes = vmrPdf(spec);
         auto* stream = new MemStream(const_cast<char*>(bytes.data()), 0, static_cast<Goffset>(bytes.size()),
                                      Object(objNull));
@@ -187,4 +192,34 @@ TEST_F(SplashFonts, NamesAndEncodings)
         EXPECT_EQ(c.italic, italic);
         EXPECT_STREQ(c.encoding, zorSplashOutputDev::getFontEncodingName(f.get()));
     }
+}
+
+// A pattern whose cells lie closer than the engine paints them as one
+// repeated bitmap (its step differs from its cell) is drawn cell by cell; a
+// page of 121,000 cells is painted on a coarser grid of larger cells
+// instead, in a bounded time, and as densely: one square point in every
+// four is blue.
+TEST_F(SplashFonts, DensePatternIsPaintedInABoundedTimeAsDensely)
+{
+    vmrResetRegistry();
+    vmrPdfSpec spec;
+    const std::string cell = "0 0 1 rg 0 0 1 1 re f";
+    spec.pages = {"/Pattern cs /P1 scn 0 0 612 792 re f"};
+    spec.page = "/Resources << /Pattern << /P1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 2 /YStep 2 "
+                  "/Resources << >> /Length " +
+                  std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream"};
+    open(spec);
+    std::string pixels;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("", render(&pixels));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+    ASSERT_EQ(612u * 792u * 3u, pixels.size());
+    size_t blue = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        blue += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == '\xFF';
+    const double share = static_cast<double>(blue) / (612.0 * 792.0);
+    EXPECT_GT(share, 0.15);
+    EXPECT_LT(share, 0.35);
 }

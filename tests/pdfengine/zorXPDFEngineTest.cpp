@@ -143,11 +143,11 @@ TEST_F(EngineTest, UpdatePathJoinsOnlyRelativeNames)
     EXPECT_EQ("x", untouched.toStr());
 }
 
-// An include is read relative to the base folder; a file that includes
-// itself ends; a missing file or no file name leaves the defaults quietly.
+// An include is read relative to the base folder; a missing file or no
+// file name leaves the defaults quietly.
 TEST_F(EngineTest, ConfigurationIncludesAndDefaults)
 {
-    writeConf("fonts.conf", "fontFile Courier c.pfb\ninclude fonts.conf\n");
+    writeConf("fonts.conf", "fontFile Courier c.pfb\ninclude nothere.conf\n");
     const std::string main = writeConf("main.conf", "include fonts.conf\ntextEncoding UTF-8\n");
     {
         Messages messages;
@@ -155,6 +155,7 @@ TEST_F(EngineTest, ConfigurationIncludesAndDefaults)
         ASSERT_FALSE(params.getFontFiles().empty());
         EXPECT_EQ(std::string(dir) + "/c.pfb", params.getFontFiles()[0].second);
         EXPECT_EQ("UTF-8", params.getTextEncodingName());
+        EXPECT_EQ("", params.getFailure());
         EXPECT_NE(std::string::npos, messages.all().find("Couldn't find included config file"));
     }
     // Zero bytes and a line without its end are read like any other text.
@@ -174,6 +175,40 @@ TEST_F(EngineTest, ConfigurationIncludesAndDefaults)
         params.setTempPath(nullptr);
         EXPECT_STREQ("/tmp/a", params.getTempPath());
         EXPECT_EQ("", messages.all());
+    }
+}
+
+// A file that includes a file being read (itself, many times over, or
+// through another) or includes nested deeper than eight files is given up
+// at the include: nothing after it is read, and the failure names the
+// include. Read on, every include line would read the file again at every
+// level.
+TEST_F(EngineTest, IncludeCyclesAndDeepNestingEndTheConfiguration)
+{
+    std::string selfMany;
+    for (int i = 0; i < 20; ++i)
+        selfMany += "include self.conf\n";
+    writeConf("self.conf", selfMany + "textEncoding UTF-8\n");
+    writeConf("a.conf", "fontFile A a.pfb\ninclude b.conf\ntextEncoding UTF-8\n");
+    writeConf("b.conf", "include a.conf\n");
+    for (int i = 1; i <= 9; ++i)
+        writeConf("deep" + std::to_string(i) + ".conf",
+                  i < 9 ? "include deep" + std::to_string(i + 1) + ".conf\ntextEncoding UTF-8\n" : "fontFile D d.pfb\n");
+    struct Case {
+        const char* file;
+        std::string failure;
+    } cases[] = {
+        {"self.conf", "Config file includes a file that is being read 'self.conf' (" + std::string(dir) + "/self.conf:1)"},
+        {"a.conf", "Config file includes a file that is being read 'a.conf' (" + std::string(dir) + "/b.conf:1)"},
+        {"deep1.conf", "Config file includes nested too deep 'deep9.conf' (" + std::string(dir) + "/deep8.conf:1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Messages messages;
+        zorGlobalParams params((std::string(dir) + "/" + c.file).c_str(), dir);
+        EXPECT_EQ(c.failure, params.getFailure());
+        EXPECT_NE(std::string::npos, messages.all().find(c.failure)) << messages.all();
+        EXPECT_EQ("Latin1", params.getTextEncodingName());
     }
 }
 

@@ -25,6 +25,9 @@
 
 namespace
 {
+// Bytes of a record descriptor word: the length, then two bytes unread.
+const long RDW_SIZE = 4;
+
 zorIni* settings()
 {
     return zorGlobalDSPool::hasSingleton() ? zorGlobalDSPool::getSingleton()->getIni() : nullptr;
@@ -393,21 +396,36 @@ _zorDataLine* zorDataParser::readRecordBytes(int64_t n)
 
 _zorDataLine* zorDataParser::readRDW()
 {
+    // A record descriptor word names the length of its record, the word's
+    // own four bytes included. A word shorter than that (0 among them) or
+    // a record that runs past the end of the input is a broken record:
+    // the run ends with it rather than print a cut record, a page break no
+    // control asked for, or almost 64 KB of whatever follows.
     const long offset = pmIOStream->getOffset();
+    const long left = pmIOStream->getAvailableBytes();
+    auto broken = [&](const char* what) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%s. %s Offset=0x%lx", what, inputName(), static_cast<unsigned long>(offset));
+        return new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
+                                true, text);
+    };
+    char what[256];
+    if (left < RDW_SIZE) {
+        std::snprintf(what, sizeof what, "record descriptor word cut short: %ld of its 4 bytes", left);
+        throw broken(what);
+    }
     const unsigned short word = pmIOStream->getShort();
     pmIOStream->getShort(); // the second half of the record descriptor word
-    if (word == 0)
-        return nullptr;
-    if (word < 4) {
-        // The length counts the 4-byte word itself: a shorter one is no
-        // record, and taken as unsigned it would ask for almost 64 KB.
-        char what[512];
-        std::snprintf(what, sizeof what, "record descriptor word length %u below 4. %s Offset=0x%lx", word,
-                      inputName(), static_cast<unsigned long>(offset));
-        throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
-                               true, what);
+    if (word < RDW_SIZE) {
+        std::snprintf(what, sizeof what, "record descriptor word length %u below 4", word);
+        throw broken(what);
     }
-    return readRecordBytes(word - 4);
+    if (word - RDW_SIZE > left - RDW_SIZE) {
+        std::snprintf(what, sizeof what, "record descriptor word length %u runs past the end of the input (%ld bytes left)",
+                      word, left - RDW_SIZE);
+        throw broken(what);
+    }
+    return readRecordBytes(word - RDW_SIZE);
 }
 
 _zorDataLine* zorDataParser::readDelimited()

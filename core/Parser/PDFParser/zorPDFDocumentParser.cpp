@@ -270,6 +270,10 @@ void zorPDFDocumentParser::initialize()
             params->setTempPath(ini->getTempPath());
         if (ini != nullptr && ini->isDevTest())
             params->setDevTest(1);
+        // A configuration given up half-way (an include cycle) would run
+        // the document on settings nobody wrote: the run ends with it.
+        if (!params->getFailure().empty())
+            xpdf_raiseEngineError(-1, params->getFailure().c_str(), "GlobalParams");
         zorGlobalParams::install(std::move(params));
     }
     checkEngineError("GlobalParams");

@@ -291,6 +291,20 @@ TEST_F(zorIndexImplementorTest, UnopenableIndexFileLeavesTheRunGoing)
     EXPECT_EQ(-1, access("missing", F_OK));
 }
 
+// An index the disk cannot take whole fails with E075 naming it, and is
+// among the run's outputs that a failed run removes.
+TEST_F(zorIndexImplementorTest, IndexCutByAFullDiskIsAnError)
+{
+    ini->setIndexFormat("xml");
+    ASSERT_EQ(0, symlink("/dev/full", "idx/doc1.xml"));
+    zorDocument* doc = document("doc1", 1, {{{"K", "V"}}});
+    zorXMLIndexImplementor writer;
+    zorException* e = vmrThrown([&] { write(writer, "out/doc1.pdf", {doc}); });
+    EXPECT_EQ("E075: Unable to write data into the stream: File idx/doc1.xml, ErrorMsg: No space left on device",
+              vmrMessageOf(e));
+    EXPECT_EQ(std::vector<std::string>{"idx/doc1.xml"}, zorGlobalDSPool::getSingleton()->getOutputFiles());
+}
+
 TEST_F(zorIndexImplementorTest, KernelChoosesTheWriterBySettings)
 {
     struct Case {

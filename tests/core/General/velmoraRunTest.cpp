@@ -1206,12 +1206,12 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
          "Page two.", "", {"in.afp"}, ""},
         {"AFP from a pipe to a pipe", {{"in.afp", statement}}, "cat in.afp | velmora -AFP -q -std | cat", 0,
          "", "\x5A", {"in.afp"}, ""},
-        // The first page is written whole; the second, begun when its
-        // rendering failed for a font that a system without fonts cannot
-        // give, is gone.
+        // The second page's rendering fails for a font that a system
+        // without fonts cannot give: the first page's file, written whole
+        // before, goes with the failed run too.
         {"a failure on the second page", {{"two.pdf", failing}, {"fonts.conf", noFonts}},
          pdfEngine + "FONTCONFIG_FILE=$PWD/fonts.conf velmora -pdfin -PNG -nco -q two.pdf", 231, "", "",
-         {"*.png", "error_", "fonts.conf", "two.pdf"}, "E231: "},
+         {"error_", "fonts.conf", "two.pdf"}, "E231: "},
         // Line data is named after its input and document, the same on
         // every run.
         {"line data to PDF", {{"report.txt", report}}, "velmora -lpdin -PDF -q report.txt", 0, "", "",

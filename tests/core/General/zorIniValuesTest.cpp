@@ -347,11 +347,12 @@ TEST_F(IniValuesTest, ValidationCorrectsContradictions)
     EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s.%ld\",SPOOLNAME,DOCID");
 }
 
-// Unique names asked for carry the process token; modes other than COLD
-// keep it too.
-TEST_F(IniValuesTest, UniqueNamesAskedForCarryTheProcessToken)
+// Unique names, asked for or implied by the mode, are the input and a number
+// the run counts: no token of the process, so a second run gives the same
+// names.
+TEST_F(IniValuesTest, UniqueNamesAreTheInputAndACounter)
 {
-    for (const char* mode : {"DOC_COLD", "DOC"}) {
+    for (const char* mode : {"DOC_COLD", "DOC", "PAGE", "DOC_INDEX", "DOC_MERGE"}) {
         SCOPED_TRACE(mode);
         set("FileCreationMode", mode);
         set("GenerateUniqueFile", std::string(mode) == "DOC" ? "off" : "on");
@@ -360,7 +361,7 @@ TEST_F(IniValuesTest, UniqueNamesAskedForCarryTheProcessToken)
         ini()->resetUserDefinedIniAttributeFlag(8);
         EXPECT_TRUE(ini()->validateSelf());
         EXPECT_TRUE(ini()->validateSelf());
-        EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s_%s.%ld\",SPOOLNAME,PID,DOCID");
+        EXPECT_STREQ(ini()->getFilenamePattern(), "\"%s.%ld\",SPOOLNAME,DOCID");
     }
 }
 

@@ -337,9 +337,9 @@ TEST_F(VelmoraTest, FileCreationModeDecidesWhereEachOutputEnds)
         std::vector<int> pagesPerFile;
     } cases[] = {
         {zorIni::FCM_ALL, 0, {"twodocs.txt"}, {4}},
-        {zorIni::FCM_DOC, 0, {"twodocs_", "twodocs_"}, {2, 2}},
-        {zorIni::FCM_PAGE, 0, {"twodocs_", "twodocs_", "twodocs_", "twodocs_"}, {1, 1, 1, 1}},
-        {zorIni::FCM_DOC, 1, {"00/twodocs_", "01/twodocs_"}, {2, 2}},
+        {zorIni::FCM_DOC, 0, {"twodocs.1.txt", "twodocs.2.txt"}, {2, 2}},
+        {zorIni::FCM_PAGE, 0, {"twodocs.1.txt", "twodocs.2.txt", "twodocs.3.txt", "twodocs.4.txt"}, {1, 1, 1, 1}},
+        {zorIni::FCM_DOC, 1, {"00/twodocs.1.txt", "01/twodocs.2.txt"}, {2, 2}},
     };
     std::string afp = vmrReadFile(sample("fop-twopages.afp"));
     for (const Case& c : cases) {

@@ -167,10 +167,21 @@ int zorImgFileIOStream::open()
 int zorImgFileIOStream::close()
 {
     if (File != nullptr) {
-        std::fclose(File);
+        // The buffered bytes meet a full disk only here.
+        errno = 0;
+        if (std::fflush(File) != 0 || std::ferror(File) != 0)
+            noteWriteError();
+        if (std::fclose(File) != 0)
+            noteWriteError();
         File = nullptr;
     }
     return 1;
+}
+
+void zorImgFileIOStream::noteWriteError()
+{
+    if (WriteError == 0)
+        WriteError = errno != 0 ? errno : EIO;
 }
 
 void zorImgFileIOStream::setOffset(unsigned long position)
@@ -233,6 +244,8 @@ long zorImgFileIOStream::writeBytes(const unsigned char* src, unsigned long coun
     size_t n = std::fwrite(src, 1, count, File);
     if (n == count)
         noteEnd();
+    else
+        noteWriteError();
     return static_cast<long>(n);
 }
 
@@ -240,8 +253,10 @@ int zorImgFileIOStream::writeByte(unsigned char b)
 {
     if (File == nullptr)
         return -1;
-    if (std::fputc(b, File) == EOF)
+    if (std::fputc(b, File) == EOF) {
+        noteWriteError();
         return -1;
+    }
     noteEnd();
     return 1;
 }

@@ -110,12 +110,19 @@ public:
     void getData(unsigned char** data, unsigned long* length, bool useMalloc) override;
     // True once open created or opened the file.
     bool wasOpened() const { return Opened; }
+    // The system's error number of the first write, flush or close that
+    // failed (a full disk, a file-size limit), 0 while every one succeeded.
+    // Encoders do not look at every write's result: the owner of the stream
+    // asks here once the file is closed.
+    int getWriteError() const { return WriteError; }
 
 private:
     void noteEnd();
+    void noteWriteError();
 
     FILE* File;
     bool Opened = false;
+    int WriteError = 0;
 };
 
 #endif

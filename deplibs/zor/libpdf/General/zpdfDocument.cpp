@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -406,8 +407,12 @@ void zpdfSpoolContents(_zpdf_doc* doc, _zpdf_page_slot* slot)
     FILE* file = openContentSpool(doc);
     if (file == nullptr || fseeko(file, static_cast<off_t>(doc->contentSpoolSize), SEEK_SET) != 0)
         return;
-    if (length > 0 && std::fwrite(bytes, 1, length, file) != length) {
-        // Whatever part went out is written over by the next page.
+    // Flushed at once: a full disk or a file-size limit met only when the
+    // page is read back would lose it. A page the spool cannot take stays
+    // in memory; whatever part went out is written over by the next page,
+    // and what was left in the buffer is dropped, not written later.
+    if (length > 0 && (std::fwrite(bytes, 1, length, file) != length || std::fflush(file) != 0)) {
+        __fpurge(file);
         std::clearerr(file);
         return;
     }

@@ -59,7 +59,7 @@ TEST_F(DataParserTest, RecordFormats)
         // A record cut by the end of the input is a shorter last record.
         {"FIXED", zorSpoolFileType::RF_FIXED, 4, string("AAAABBBBCC", 10),
          {string("AAAA\0", 5), string("BBBB\0", 5), string("CC\0", 3)}},
-        {"RDW", zorSpoolFileType::RF_RDW, 0, string("\x00\x06\x00\x00XY\x00\x05\x00\x00Z\x00\x09\x00\x00QR", 17),
+        {"RDW", zorSpoolFileType::RF_RDW, 0, string("\x00\x06\x00\x00XY\x00\x05\x00\x00Z\x00\x06\x00\x00QR", 17),
          {string("XY\0", 3), string("Z\0", 2), string("QR\0", 3)}},
     };
     for (const RecordCase& c : cases) {
@@ -171,52 +171,43 @@ TEST_F(DataParserTest, EndsOfInput)
     }
 }
 
-TEST_F(DataParserTest, RdwZeroLengthWords)
+// A record descriptor word shorter than itself (0 included), a record that
+// runs past the end of the input and a word cut by the end are broken
+// records: the pages before them are delivered, then E116 names the input
+// and the word's offset and ends the run, instead of a cut record, a page
+// break no control asked for, or a success.
+TEST_F(DataParserTest, BrokenRdwRecordsAreAnErrorAfterThePagesRead)
 {
     using std::string;
-    spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
-    {
-        // After the first record of a page it ends the page; reading goes on.
-        zorS1PDataParser parser;
-        attach(parser, string("\x00\x05\x00\x00" "A" "\x00\x00\x00\x00" "\x00\x05\x00\x00" "B", 14));
-        std::vector<Pages> docs = run(parser);
-        ASSERT_EQ(1u, docs.size());
-        EXPECT_EQ((Pages{{"A"}, {"B"}}), docs[0]);
-    }
-    {
-        // At the start of a page it ends the input after an empty page.
-        zorS1PDataParser parser;
-        attach(parser, string("\x00\x00\x00\x00" "\x00\x05\x00\x00" "B", 9));
-        std::vector<Pages> docs = run(parser);
-        ASSERT_EQ(1u, docs.size());
-        EXPECT_EQ((Pages{{}}), docs[0]);
-    }
-}
-
-TEST_F(DataParserTest, ShortRdwLengthIsAnErrorAfterThePagesRead)
-{
-    using std::string;
-    for (int word = 1; word <= 3; ++word) {
-        SCOPED_TRACE(word);
+    struct Case {
+        string record;
+        const char* detail;
+    } cases[] = {
+        {string("\x00\x00\x00\x00" "1C", 6), "record descriptor word length 0 below 4"},
+        {string("\x00\x01\x00\x00" "1C", 6), "record descriptor word length 1 below 4"},
+        {string("\x00\x02\x00\x00" "1C", 6), "record descriptor word length 2 below 4"},
+        {string("\x00\x03\x00\x00" "1C", 6), "record descriptor word length 3 below 4"},
+        {string("\x00\x07\x00\x00" "1C", 6),
+         "record descriptor word length 7 runs past the end of the input (2 bytes left)"},
+        {string("\x00\x06", 2), "record descriptor word cut short: 2 of its 4 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
         spoolType(zorSpoolFileType::RF_RDW, 0, "ASCII");
         zorASADataParser parser;
         parser.setFileName("in.rdw");
-        string bytes("\x00\x06\x00\x00" "1A" "\x00\x06\x00\x00" "1B", 12);
-        bytes += string("\x00", 1) + static_cast<char>(word) + string("\x00\x00" "1C", 4);
-        attach(parser, bytes);
+        attach(parser, string("\x00\x06\x00\x00" "1A" "\x00\x06\x00\x00" "1B", 12) + c.record);
         zorDocument* doc = parser.parseFirst(nullptr);
         ASSERT_NE(nullptr, doc);
         EXPECT_EQ((Pages{{"1A"}, {"1B"}}), pagesOf(doc));
         delete doc;
         EXPECT_EQ(static_cast<unsigned>(zorDocumentParser::STATUS_ERROR), parser.getParserStatus());
-        // The pages before the record are delivered; its error then ends
-        // the run instead of letting it end as a success.
         zorException* e = vmrThrown([&] { delete parser.parseNext(nullptr); });
         ASSERT_NE(nullptr, e);
-        EXPECT_THAT(vmrMessageOf(e), HasSubstr("E116"));
+        const string message = "E116: Invalid line data record format (" + string(c.detail) + ". in.rdw Offset=0xc)";
+        EXPECT_EQ(message, vmrMessageOf(e));
         EXPECT_EQ(nullptr, parser.parseNext(nullptr));
-        EXPECT_THAT(console.text(), HasSubstr("E116"));
-        EXPECT_THAT(console.text(), HasSubstr("in.rdw Offset=0xc"));
+        EXPECT_THAT(console.text(), HasSubstr(message));
     }
 }
 

@@ -233,10 +233,15 @@ TEST_F(PDFParserTest, RefusedInputsGiveE231)
         spec.extra = {"<< /Fields [] /XFA (<xdp/>) >>"};
         return vmrPdf(spec);
     };
+    // An engine configuration that includes itself is given up at once.
+    const std::string selfIncluding = path("pdfparser.conf");
+    const std::string conf = "include " + selfIncluding + "\ninclude " + selfIncluding + "\n";
+    vmrWriteFile(selfIncluding, std::vector<unsigned char>(conf.begin(), conf.end()));
     struct Case {
         std::string bytes;    // empty: the encrypted file
         const char* security; // PDFSecurity
         const char* error;    // null: the pages are read
+        const char* conf = nullptr; // PDFParserConfFile
     } cases[] = {
         {xfa("true"), "",
          "E231: libXPDF Error (rc=-1): Unsupported object (dynamic XFAForm) found, transformation aborted at "
@@ -247,6 +252,7 @@ TEST_F(PDFParserTest, RefusedInputsGiveE231)
         {"", ",u", nullptr},
         {"%PDF-1.4\nnothing else\n", "", " at PDFDoc()"},
         {"not a PDF at all", "", " at PDFDoc()"},
+        {xfa("false"), "", "Config file includes a file that is being read", selfIncluding.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.security) + (c.bytes.empty() ? " encrypted" : " " + c.bytes.substr(0, 40)));
@@ -255,6 +261,8 @@ TEST_F(PDFParserTest, RefusedInputsGiveE231)
         ini()->setQuiet(true);
         if (*c.security != '\0')
             ini()->loadPDFSecurityOptions(c.security);
+        if (c.conf != nullptr)
+            ini()->setPDFParseConfFile(c.conf);
         zorPDFDocumentParser parser;
         std::vector<unsigned char> buffer(c.bytes.begin(), c.bytes.end());
         if (c.bytes.empty()) {

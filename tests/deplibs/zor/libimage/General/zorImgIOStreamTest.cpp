@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -148,4 +149,27 @@ TEST_F(zorImgFileIOStreamTest, OpensByOperationAndFailsWithNumberedMessages)
         EXPECT_EQ(7ul, length);
     }
     EXPECT_EQ("abc", vmrReadFile(path("in.bin")));
+}
+
+// Encoders write without looking at each result: the bytes a full disk
+// refuses (often only when the buffer is flushed at the close) are kept as
+// the stream's write error for its owner to ask after the close.
+TEST_F(zorImgFileIOStreamTest, WriteErrorOfAFullDiskIsKeptUntilAsked)
+{
+    const std::vector<unsigned char> page(1000, 'x');
+    struct Case {
+        std::string file;
+        int error;
+    } cases[] = {{path("page.png"), 0}, {"/dev/full", ENOSPC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        zorImgFileIOStream out(c.file.c_str(), ZORIMG_SRM_OPRN_WRITE);
+        out.open();
+        out.writeBytes(page.data(), page.size());
+        out.writeByte('y');
+        EXPECT_EQ(1, out.close());
+        EXPECT_EQ(c.error, out.getWriteError());
+        EXPECT_EQ(1, out.close()); // closing again changes nothing
+        EXPECT_EQ(c.error, out.getWriteError());
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <regex>
@@ -504,6 +505,51 @@ TEST_F(zpdfDocumentFiles, FinishedPagesLeaveMemoryWithTheSameBytes)
         }
         EXPECT_EQ("", zpdfRun("ls " + std::string(dir) + " | grep _zpdf"));
     }
+}
+
+// A temporary folder that fills up keeps the pages it cannot take in
+// memory: the file is whole, the same as one made in memory, and the pages
+// spooled before the disk filled come back whole too.
+TEST_F(zpdfDocumentFiles, PagesAFullSpoolCannotTakeStayInMemory)
+{
+    const std::string spool = path("spool");
+    ASSERT_EQ(0, mkdir(spool.c_str(), 0755));
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=8k tmpfs " + spool + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { std::system(("umount " + folder).c_str()); }
+    } unmount{spool};
+    std::string made[2];
+    for (int run = 0; run < 2; ++run) {
+        _zpdf_doc* doc = zpdf_open(0, nullptr);
+        zpdf_setDevTest(doc, 1);
+        if (run == 1) {
+            zpdf_setOutputFilename(doc, path("pages.pdf").c_str());
+            zpdf_setTemporaryPath(doc, (spool + "/").c_str());
+        }
+        zpdf_init(doc);
+        zpdf_enableCompression(doc, 0);
+        zpdf_setCreationTimeStamp(doc, 1706745599);
+        // Some 3 KB a page, less than the spool's buffer: only a flush
+        // meets the full disk.
+        for (int page = 1; page <= 6; ++page) {
+            ASSERT_EQ(0, zpdf_pageInit(doc, page, 0, letter, letter));
+            for (int i = 0; i < 150; ++i)
+                zpdf_comments(doc, (std::to_string(page) + " " + std::to_string(i) + " m 100 100 l S\n").c_str());
+            zpdf_finalizePage(doc, page);
+        }
+        EXPECT_EQ(0, zpdf_finalizeAll(doc));
+        if (run == 1) {
+            zpdf_close(doc);
+            made[1] = vmrReadFile(path("pages.pdf"));
+        } else {
+            made[0] = zpdfMemoryPDF(doc);
+            zpdf_close(doc);
+        }
+    }
+    EXPECT_TRUE(made[0] == made[1]) << made[1].size() << " bytes against " << made[0].size() << " made in memory";
+    check(made[1]);
 }
 
 TEST_F(zpdfDocumentFiles, CompressedContentsAndVersion)
