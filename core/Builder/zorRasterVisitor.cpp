@@ -736,6 +736,9 @@ void zorRasterVisitor::writeTextUsingSubFont(zorTextObject* text)
         if (font != nullptr)
             text->setAfpFont(font);
     }
+    // An outline font is drawn at the size its Map Coded Font names, as in
+    // PDF output.
+    assertTextForOutline(text, font);
     tagCODEPAGE_USEDCHAR* record = font != nullptr ? getCodePageUsedCharObj(text, font, false) : nullptr;
     // The back end's font is chosen for every text: outline, font-file and
     // raster texts between two texts of one font set the back end's font

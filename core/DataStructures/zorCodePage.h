@@ -83,6 +83,9 @@ public:
     // The code page number a name or CPGID carries: "37", "037", "37.cp",
     // "cp500" and "IBM1140" carry 37, 37, 37, 500 and 1140; 0 for none.
     static int numberOf(const char* name);
+    // True when the system's iconv knows IBM's single-byte code page of
+    // that number (37, 500, 1140, ...).
+    static bool isIBMCodePage(int number);
     // Lines of the file in the code page folder (";" lines not counted); 0
     // when it cannot be opened, -1 for null.
     int getLineCount(const char* fileName);

@@ -139,6 +139,11 @@ bool ibmUnicodes(const char* iconvName, int unicodes[256])
 
 } // namespace
 
+bool zorCodePage::isIBMCodePage(int number)
+{
+    return zorCodePage().findIBM(number);
+}
+
 bool zorCodePage::findIBM(int number)
 {
     if (number <= 0)

@@ -490,7 +490,8 @@ zorRes* zorGlobalRes::get(const char* name, ResType kind)
         }
     }
     if ((res == nullptr || !res->isFound()) && ini()->isStrict() &&
-        !((kind == zorRes::RES_FONT || kind == zorRes::RES_CODEPAGE) && zorArrayFontMapper::isResidentFont(name)))
+        !((kind == zorRes::RES_FONT || kind == zorRes::RES_CODEPAGE) && zorArrayFontMapper::isResidentFont(name)) &&
+        !(kind == zorRes::RES_CODEPAGE && zorCodePageParser::isKnownByNumber(name)))
         throw new zorException(__FILE__, __LINE__, zorException::REQUIRED_RESOURCE_NOT_FOUND,
                                zorException::SEVERITY_ERROR, true, name, kindText(kind, name));
     if (res == nullptr)
@@ -569,7 +570,11 @@ zorRes* zorGlobalRes::createResource(const char* name, ResType kind, const char*
     if (r == nullptr)
         return nullptr;
     r->setPhysicalName(alias ? alias : name);
-    r->setFound(false);
+    // A code page no library holds but IBM's of its number is as good as
+    // found: it names every code point's character, so a raster set draws
+    // the text with it.
+    const zorCodePage* cp = kind == zorRes::RES_CODEPAGE ? dynamic_cast<zorCodePage*>(r) : nullptr;
+    r->setFound(cp != nullptr && cp->getMapFileLocation() == zorCodePage::MAP_IBM);
     r->setInline(false);
     if (addIt)
         add(r);

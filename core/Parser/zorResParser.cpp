@@ -140,6 +140,11 @@ bool zorResParser::isSFTypeMatching(unsigned int)
     return false;
 }
 
+bool zorResParser::isResident(const char* name)
+{
+    return zorArrayFontMapper::isResidentFont(name);
+}
+
 void zorResParser::setResName(const char* text) { replaceResourceText(name, text, true); }
 char* zorResParser::getResName() const { return resourceValueOf(name); }
 void zorResParser::setResExtension(const char* text) { replaceResourceText(extension, text, false); }
@@ -475,10 +480,10 @@ void* zorResParser::open()
     std::unique_ptr<zorString> file(getResFile());
     if (file == nullptr) {
         found = false;
-        // A printer's resident font is named, not carried: no library holds
-        // it, and that is no news.
+        // A printer's resident font or code page is named, not carried: no
+        // library holds it, and that is no news.
         const char* missing = getResPhysicalName() ? getResPhysicalName() : "";
-        const bool resident = zorArrayFontMapper::isResidentFont(missing);
+        const bool resident = isResident(missing);
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_ERROR, zorException::RESOURCE_NOT_FOUND,
                                !resident, !resident, zorException::SEVERITY_WARNING, missing);
     }

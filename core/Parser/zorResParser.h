@@ -47,6 +47,9 @@ public:
     virtual zorRes* parse(const char* name, ResLocation location, const char* physical);
     // True when id is the begin field of this parser's resource.
     virtual bool isSFTypeMatching(unsigned int id);
+    // True when a resource of that name is the printer's own and no library
+    // needs to hold it: its absence is no news.
+    virtual bool isResident(const char* name);
 
     // Finds the file of the current physical name and makes it the shared
     // input stream; E058 when there is none.

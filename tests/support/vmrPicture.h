@@ -65,18 +65,18 @@ inline vmrPicture vmrReadNetpbm(const std::string& bytes)
     const size_t line = kind == '4' ? (p.width + 7) / 8 : kind == '5' ? p.width : p.width * 3;
     if (bytes.size() < at + line * p.height)
         return vmrPicture();
-    for (uint32_t y = 0; y < p.height; ++y)
-        for (uint32_t x = 0; x < p.width; ++x) {
-            if (kind == '4') {
-                const bool ink = (static_cast<unsigned char>(bytes[at + y * line + x / 8]) >> (7 - x % 8)) & 1;
-                p.rgb.insert(p.rgb.end(), 3, ink ? 0 : 255);
-            } else if (kind == '5') {
-                p.rgb.insert(p.rgb.end(), 3, static_cast<unsigned char>(bytes[at + y * line + x]));
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    p.rgb.push_back(static_cast<unsigned char>(bytes[at + y * line + x * 3 + c]));
-            }
-        }
+    // Filled through plain pointers: the tests read many pages, and the
+    // unoptimised sanitized test build pays for every vector call.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    if (kind == '6') {
+        p.rgb.assign(in, in + line * p.height);
+        return p;
+    }
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    unsigned char* out = p.rgb.data();
+    for (uint32_t y = 0; y < p.height; ++y, in += line)
+        for (uint32_t x = 0; x < p.width; ++x, out += 3)
+            out[0] = out[1] = out[2] = kind == '4' ? ((in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255) : in[x];
     return p;
 }
 

@@ -181,6 +181,18 @@ void zorCodePageParser::cpgidFromName(const char* name, char* out)
     std::snprintf(out, 9, "%s", digits.c_str());
 }
 
+bool zorCodePageParser::isKnownByNumber(const char* name)
+{
+    char cpgid[9];
+    cpgidFromName(name, cpgid);
+    return zorCodePage::isIBMCodePage(zorCodePage::numberOf(cpgid));
+}
+
+bool zorCodePageParser::isResident(const char* name)
+{
+    return zorResParser::isResident(name) || isKnownByNumber(name);
+}
+
 void zorCodePageParser::beginCodePage()
 {
     char name[9];

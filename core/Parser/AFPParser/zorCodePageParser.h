@@ -61,6 +61,10 @@ public:
     // The CPGID a code page name implies: T1GI0361 gives "361", T10361
     // "361", T1DABASE "". Into out (at least 9 bytes).
     static void cpgidFromName(const char* name, char* out);
+    // True when a code page of that name needs no file: its CPGID is IBM's
+    // code page of that number, which the system knows (T1001140, T1V10500).
+    static bool isKnownByNumber(const char* name);
+    bool isResident(const char* name) override;
 
 private:
     zorCodePage* codePage() const;

@@ -39,7 +39,7 @@ int shell(const std::string& command, std::string* out = nullptr)
     if (pipe == nullptr)
         return -1;
     std::string text;
-    char buffer[4096];
+    static char buffer[1 << 16];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         text.append(buffer, n);
@@ -427,7 +427,12 @@ TEST_F(PictureTest, EveryImageOfThePrintFilesAndTiffPagesConverts)
 // among rules and text keep their place, a picture of a resource included
 // at two sizes keeps each, a 4 x 4 bilevel image keeps its width, and
 // colour images their colours.
-TEST_F(PictureTest, AfpOutputDrawsEveryPageAsItsInput)
+// A suite of its own, so that ctest runs it beside the other picture tests.
+class PictureRoundTripTest : public PictureTest
+{
+};
+
+TEST_F(PictureRoundTripTest, AfpOutputDrawsEveryPageAsItsInput)
 {
     std::vector<std::string> prints;
     if (DIR* d = opendir(sample("").c_str())) {
@@ -438,22 +443,41 @@ TEST_F(PictureTest, AfpOutputDrawsEveryPageAsItsInput)
     }
     std::sort(prints.begin(), prints.end());
     ASSERT_GE(prints.size(), 20u);
+    // Each file's three runs (its pages as PNG, the AFP output, the output's
+    // pages as PNG with the resource group it wrote, if any) are one chain,
+    // which ends early when the file has no page; the chains go three at a
+    // time, each run's exit status beside its folder.
+    std::string chains;
+    for (const std::string& print : prints) {
+        const std::string stem = print.substr(0, print.size() - 4);
+        const std::string group = path(stem + "-afp/" + stem + ".rgp");
+        auto status = [&](const std::string& folder) { return "; echo $? >'" + path(folder + ".rc") + "'"; };
+        chains += "(" + commandOf(stem + "-in", "-PNG -c -pr:72 " + sample(print.c_str())) + status(stem + "-in") +
+                  "; [ -n \"$(ls '" + path(stem + "-in") + "')\" ] || exit 0; " + commandOf(stem + "-afp", "-AFP -c " + sample(print.c_str())) + status(stem + "-afp") +
+                  "; rf=; [ -f '" + group + "' ] && rf=-rf:'" + group + "'; " +
+                  commandOf(stem + "-out", "-PNG -c -pr:72 $rf " + path(stem + "-afp/" + print)) +
+                  status(stem + "-out") + ")\n";
+    }
+    ASSERT_TRUE(vmrWriteFile(path("chains.txt"), std::vector<unsigned char>(chains.begin(), chains.end())));
+    ASSERT_EQ(0, shell("xargs -P 3 -d '\\n' -n 1 sh -c <'" + path("chains.txt") + "'"));
+    auto ran = [&](const std::string& folder, std::string* err) {
+        *err = vmrReadFile(path(folder + ".stderr"));
+        const std::string rc = vmrReadFile(path(folder + ".rc"));
+        return rc.empty() ? -1 : std::atoi(rc.c_str());
+    };
     int drawn = 0;
     for (const std::string& print : prints) {
         SCOPED_TRACE(print);
         const std::string stem = print.substr(0, print.size() - 4);
         std::string err;
-        const int in = runProgram(stem + "-in", "-PNG -c -pr:72 " + sample(print.c_str()), &err);
+        const int in = ran(stem + "-in", &err);
         if (in == 10 && (err.find("W023") != std::string::npos || err.find("E010") != std::string::npos))
             continue; // resources, comments or fields only: no page to draw
         ASSERT_EQ(0, in) << err;
         if (filesIn(stem + "-in").empty())
             continue; // an overlay and a font, but no page
-        ASSERT_EQ(0, runProgram(stem + "-afp", "-AFP -c " + sample(print.c_str()), &err)) << err;
-        // The resource group, when the output names any resource.
-        const std::string group = path(stem + "-afp/" + stem + ".rgp");
-        const std::string rf = access(group.c_str(), R_OK) == 0 ? "-rf:" + group + " " : "";
-        ASSERT_EQ(0, runProgram(stem + "-out", "-PNG -c -pr:72 " + rf + path(stem + "-afp/" + print), &err)) << err;
+        ASSERT_EQ(0, ran(stem + "-afp", &err)) << err;
+        ASSERT_EQ(0, ran(stem + "-out", &err)) << err;
         const std::vector<std::string> pages = filesIn(stem + "-in");
         ASSERT_FALSE(pages.empty());
         EXPECT_EQ(pages, filesIn(stem + "-out"));
@@ -465,18 +489,58 @@ TEST_F(PictureTest, AfpOutputDrawsEveryPageAsItsInput)
             ASSERT_EQ(a.width, b.width);
             ASSERT_EQ(a.height, b.height);
             size_t differing = 0;
+            const unsigned char* pa = a.rgb.data();
+            const unsigned char* pb = b.rgb.data();
             for (size_t i = 0; i < a.rgb.size(); i += 3)
-                for (size_t k = 0; k < 3; ++k)
-                    if (std::abs(a.rgb[i + k] - b.rgb[i + k]) > 64) {
-                        differing++;
-                        break;
-                    }
+                differing += std::abs(pa[i] - pb[i]) > 64 || std::abs(pa[i + 1] - pb[i + 1]) > 64 ||
+                             std::abs(pa[i + 2] - pb[i + 2]) > 64;
             // Anti-aliased edges of text may differ by a pel here and there.
             EXPECT_LE(differing, a.rgb.size() / 3 / 2000) << differing << " pels differ";
             drawn++;
         }
     }
     EXPECT_GE(drawn, 50);
+}
+
+// Without colour a picture that was not JPEG goes into AFP output as its
+// grey levels, uncompressed, never as a JPEG: the page of the output draws
+// as the input page does, pel for pel: colour bands as the grey page of the
+// input; a gradient whose blue grows downwards (so rows keep their order)
+// as the grey of the input page in colour, which the grey page of the input
+// draws with seams of its own.
+TEST_F(PictureTest, AfpOutputWithoutColourKeepsALosslessPictureLossless)
+{
+    struct Case {
+        const char* stem;
+        bool colourReference;
+    } cases[] = {{"fop-native-images", false}, {"fop-gradient", true}};
+    for (const Case& c : cases) {
+        const char* stem = c.stem;
+        SCOPED_TRACE(stem);
+        const std::string input = sample((std::string(stem) + ".afp").c_str());
+        const std::string in = std::string(stem) + "-in", afp = std::string(stem) + "-afp";
+        const std::string out = std::string(stem) + "-out";
+        std::string err;
+        ASSERT_EQ(0, runProgram(in, std::string("-PNG -pr:72 ") + (c.colourReference ? "-c " : "") + input, &err))
+            << err;
+        ASSERT_EQ(0, runProgram(afp, "-AFP " + input, &err)) << err;
+        const std::string written = path(afp + "/" + stem);
+        ASSERT_EQ(0, runProgram(out, "-PNG -pr:72 -rf:" + written + ".rgp " + written + ".afp", &err)) << err;
+        // Image Encoding: no compression, row by row.
+        EXPECT_NE(std::string::npos, (vmrReadFile(written + ".afp") + vmrReadFile(written + ".rgp"))
+                                         .find(std::string("\x95\x02\x03\x01\x96\x01\x08", 7)));
+        const vmrPicture reference = pictureOf(path(in + "/" + stem + ".1.1.png"));
+        const vmrPicture grey = pictureOf(path(out + "/" + stem + ".1.1.png"));
+        ASSERT_FALSE(reference.rgb.empty());
+        ASSERT_EQ(reference.rgb.size(), grey.rgb.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < reference.rgb.size(); i += 3) {
+            const Rgb pel{reference.rgb[i], reference.rgb[i + 1], reference.rgb[i + 2]};
+            differing += std::abs(greyOf(pel).r - grey.rgb[i]) > 2;
+        }
+        // Edges of the text's letters may differ.
+        EXPECT_LE(differing, reference.rgb.size() / 3 / 200) << differing << " pels differ";
+    }
 }
 
 // The palette formats keep a colour picture's colours: a red-to-green

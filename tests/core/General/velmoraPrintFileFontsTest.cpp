@@ -304,15 +304,74 @@ TEST_F(velmoraPrintFileFontsTest, CharacterTheSetLacksShowsTheDefaultCharacter)
 
 // A code page the print file names by IBM's number but does not carry:
 // the file converts to PDF and PDF/A and raster output, never ending in a
-// missing width.
+// missing width, and the text is drawn in the print file's raster set just
+// as with a code page it carries (IBM's code page 1140 names the capitals
+// and the blank as that one does).
 TEST_F(velmoraPrintFileFontsTest, RasterSetWithACodePageItDoesNotCarryConverts)
 {
-    write("ibm.afp", printFile(ibmRasterFont(), "T1001140", {"ABC CBA", "Hello World"}));
+    write("ibm.afp", printFile(ibmRasterFont(), "T1001140"));
+    write("own.afp", printFile(ibmRasterFont(), kCodePage));
     std::string console;
     for (const char* format : {"-PDF", "-PDFA", "-PNG"}) {
         SCOPED_TRACE(format);
         EXPECT_EQ(0, velmora(std::string(format) + " ibm.afp", &console)) << console;
         EXPECT_THAT(console, ::testing::Not(HasSubstr("E086"))) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("E058"))) << console;
+    }
+    const std::string fonts = zpdfRun("pdffonts '" + path("ibm.pdf") + "'");
+    EXPECT_THAT(fonts, HasSubstr("C0TEST01_T1001140")) << fonts;
+    EXPECT_THAT(fonts, ::testing::Not(HasSubstr("TrueType"))) << fonts;
+    ASSERT_EQ(0, velmora("-PNG own.afp", &console)) << console;
+    ASSERT_EQ(0, velmora("-PDF own.afp", &console)) << console;
+    const vmrPicture png = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("ibm.1.1.png") + "'"));
+    const vmrPicture ownPng = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("own.1.1.png") + "'"));
+    ASSERT_GT(png.width, 0u);
+    EXPECT_TRUE(png.rgb == ownPng.rgb) << "PNG differs from the one with the carried code page";
+    EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("ibm.pdf") + "'") ==
+                zpdfRun("pdftoppm -r 72 '" + path("own.pdf") + "'"))
+        << "PDF differs from the one with the carried code page";
+}
+
+// A page that maps the printer's outline font (CZH200, code page T1V10500)
+// at a size its Map Coded Font names in a Font Descriptor Specification
+// (1440ths of an inch): raster output draws it at that size, as PDF does.
+TEST_F(velmoraPrintFileFontsTest, OutlineFontKeepsTheSizeItsMapNamesInEveryOutput)
+{
+    struct Case {
+        unsigned twips;
+        int capitalPels; // the capitals' height at 240 dpi
+    } cases[] = {{540, 65}, {180, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.twips);
+        const vmrBytes group = vmrJoin(
+            {vmrTriplet(0x02, vmrJoin({vmrHex("8600"), name8("CZH200")})),
+             vmrTriplet(0x02, vmrJoin({vmrHex("8500"), name8("T1V10500")})), vmrTriplet(0x24, vmrHex("0501")),
+             vmrTriplet(0x1F, vmrJoin({vmrHex("0505"), be(c.twips, 2), be(c.twips, 2), vmrHex("00")}))});
+        const vmrBytes page = vmrJoin(
+            {vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9),
+             vmrField(0xAB8A, vmrJoin({be(static_cast<unsigned>(group.size()) + 2, 2), group})), descriptor(0xA6AF),
+             vmrField(0xA9C9), textObject(240, 480, {"HHHHH"}), vmrField(0xA9AF, name8("PAGE0001"))});
+        write("outline.afp", vmrJoin({vmrField(0xA8A8, name8("DOC1")), page, vmrField(0xA9A8, name8("DOC1"))}));
+        std::string console;
+        ASSERT_EQ(0, velmora("-PNG -pr:240 outline.afp", &console)) << console;
+        ASSERT_EQ(0, velmora("-PDF outline.afp", &console)) << console;
+        // The rows with ink.
+        auto inkedRows = [](const vmrPicture& p) {
+            int rows = 0;
+            for (uint32_t y = 0; y < p.height; ++y)
+                for (uint32_t x = 0; x < p.width; ++x)
+                    if (p.rgb[(static_cast<size_t>(y) * p.width + x) * 3] < 128) {
+                        ++rows;
+                        break;
+                    }
+            return rows;
+        };
+        const int png = inkedRows(vmrReadNetpbm(zpdfRun("pngtopnm '" + path("outline.1.1.png") + "'")));
+        const int pdf = inkedRows(vmrReadNetpbm(zpdfRun("pdftoppm -r 240 '" + path("outline.pdf") + "'")));
+        // Within a twelfth: the two draw the capitals of different
+        // Helvetica-like fonts, anti-aliased differently.
+        EXPECT_NEAR(c.capitalPels, pdf, c.capitalPels / 12 + 1);
+        EXPECT_NEAR(pdf, png, c.capitalPels / 12 + 1);
     }
 }
 
