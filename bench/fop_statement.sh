@@ -7,7 +7,9 @@
 # statement of ten pages per page sequence. Every page has 45 lines of
 # Helvetica text with a rule under every fifth line; the first page of each
 # statement adds a PNG logo, a bold heading and an SVG bar chart (a frame, bars
-# and a polyline). Files already made for PAGES are kept.
+# and a polyline). Each statement is indexed: its page group carries the
+# customer and statement number as Tag Logical Elements. Files already made for
+# PAGES are kept (made again when they come from before the index).
 set -euo pipefail
 pages=${1:?pages}
 folder=${2:?folder}
@@ -18,7 +20,7 @@ afp="$folder/statement$pages.afp"
 pdf="$folder/statement$pages.pdf"
 cp "$here/../tests/data/images/logo.png" "$folder/logo.png"
 
-if [ ! -s "$fo" ]; then
+if [ ! -s "$fo" ] || ! head -c 4096 "$fo" | grep -q tag-logical-element; then
   awk -v pages="$pages" '
   function chart(s,   i, h, pts) {
     print "<fo:block space-before=\"6pt\"><fo:instream-foreign-object>"
@@ -35,11 +37,12 @@ if [ ! -s "$fo" ]; then
   }
   BEGIN {
     print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    print "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">"
+    print "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\" xmlns:afp=\"http://xmlgraphics.apache.org/fop/extensions/afp\">"
     print "<fo:layout-master-set><fo:simple-page-master master-name=\"A4\" page-height=\"29.7cm\" page-width=\"21cm\" margin=\"1.5cm\">"
     print "<fo:region-body margin-bottom=\"1cm\"/><fo:region-after extent=\"0.8cm\"/></fo:simple-page-master></fo:layout-master-set>"
     for (s = 1; s <= pages / 10; s++) {
       print "<fo:page-sequence master-reference=\"A4\">"
+      printf "<afp:tag-logical-element name=\"Customer\" value=\"%05d\"/><afp:tag-logical-element name=\"Statement\" value=\"%d\"/>\n", (s * 7919) % 100000, s
       printf "<fo:static-content flow-name=\"xsl-region-after\"><fo:block font-family=\"Helvetica\" font-size=\"8pt\" text-align=\"end\">Statement %d page <fo:page-number/></fo:block></fo:static-content>\n", s
       print "<fo:flow flow-name=\"xsl-region-body\" font-family=\"Helvetica\" font-size=\"9pt\">"
       for (p = 1; p <= 10; p++) {

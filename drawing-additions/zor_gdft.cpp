@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <new>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -91,6 +93,46 @@ const char* const DEFAULT_FONTPATH =
 zorCache* zorFontCache = nullptr;
 FT_Library zorLibrary = nullptr;
 
+// What a glyph measures at the measuring resolution.
+struct zorGlyphMetrics {
+    long bearingX, advance, bearingY, height, linearAdvance;
+};
+
+// A glyph as drawn: its bitmap with its own copy of the pixels and its
+// offset from the pen.
+struct zorGlyphImage {
+    int left, top;
+    FT_Bitmap bitmap;
+    std::vector<unsigned char> pixels;
+};
+
+// A glyph at one character size, resolution, transformation and way of
+// loading and rendering.
+struct zorGlyphKey {
+    long charSize;
+    int hdpi, vdpi;
+    FT_Fixed xx, xy, yx, yy;
+    FT_Int32 loadFlags;
+    FT_UInt glyph;
+    bool operator==(const zorGlyphKey& o) const
+    {
+        return charSize == o.charSize && hdpi == o.hdpi && vdpi == o.vdpi && xx == o.xx && xy == o.xy &&
+               yx == o.yx && yy == o.yy && loadFlags == o.loadFlags && glyph == o.glyph;
+    }
+};
+
+struct zorGlyphKeyHash {
+    size_t operator()(const zorGlyphKey& k) const
+    {
+        size_t h = std::hash<long>()(k.charSize);
+        for (long v : {static_cast<long>(k.hdpi), static_cast<long>(k.vdpi), static_cast<long>(k.xx),
+                       static_cast<long>(k.xy), static_cast<long>(k.yx), static_cast<long>(k.yy),
+                       static_cast<long>(k.loadFlags), static_cast<long>(k.glyph)})
+            h = h * 1000003u ^ std::hash<long>()(v);
+        return h;
+    }
+};
+
 struct zorFont {
     char* fontlist;
     int flags;
@@ -100,7 +142,21 @@ struct zorFont {
     // Sizes made for this face, by character size and resolutions: setting a
     // size up again for every text costs more than drawing a short one.
     std::map<std::tuple<long, int, int>, FT_Size> sizes;
+    // Glyphs measured and drawn before: loading, hinting and rendering a
+    // glyph anew for every text cost most of a page's time. A glyph does
+    // not depend on where it is drawn, so a kept one is the same one.
+    std::unordered_map<zorGlyphKey, zorGlyphMetrics, zorGlyphKeyHash> measured;
+    std::unordered_map<zorGlyphKey, zorGlyphImage, zorGlyphKeyHash> drawn;
+    size_t drawnBytes = 0;
+    // Advances written as text before, by their value's bits.
+    std::unordered_map<uint64_t, std::string> advanceTexts;
 };
+
+const size_t ADVANCE_TEXTS_PER_FACE = 4096;
+
+// The pixels kept a face; more are dropped all together, so a document of
+// many glyphs and sizes keeps its memory.
+const size_t GLYPH_BYTES_PER_FACE = 8u << 20;
 
 // Sizes kept a face; more are dropped all together.
 const size_t SIZES_PER_FACE = 32;
@@ -334,6 +390,38 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
         return "Unsupported ft_pixel_mode";
     const int grays = bitmap.num_grays > 1 ? bitmap.num_grays : 2;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO && (!im->trueColor || fg < 0)) {
+        // One bit a pixel in one colour: the set bits become that colour
+        // (a palette index, or the true colour of a negative one), the
+        // others leave the page as it is.
+        const int ink = fg < 0 ? -fg : fg;
+        for (unsigned int row = 0; row < bitmap.rows; ++row) {
+            const int py = y + static_cast<int>(row);
+            if (py < im->cy1 || py > im->cy2)
+                continue;
+            const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+            for (unsigned int byte = 0; byte * 8 < bitmap.width; ++byte) {
+                unsigned int bits = line[byte];
+                // Bits past the bitmap's width are no pixels of it.
+                const unsigned int first = byte * 8;
+                if (first + 8 > bitmap.width)
+                    bits &= (0xFF00u >> (bitmap.width - first)) & 0xFFu;
+                // Set bits one after the other, leftmost first.
+                while (bits != 0) {
+                    const unsigned int k = static_cast<unsigned int>(__builtin_clz(bits)) - 24u;
+                    bits &= ~(0x80u >> k);
+                    const int px = x + static_cast<int>(first + k);
+                    if (px < im->cx1 || px > im->cx2)
+                        continue;
+                    if (im->trueColor)
+                        im->tpixels[py][px] = ink;
+                    else
+                        im->pixels[py][px] = static_cast<unsigned char>(ink);
+                }
+            }
+        }
+        return nullptr;
+    }
     for (unsigned int row = 0; row < bitmap.rows; ++row) {
         const int py = y + static_cast<int>(row);
         if (py < im->cy1 || py > im->cy2)
@@ -411,11 +499,57 @@ struct RenderState {
     ~RenderState() { zorCacheDelete(tween); }
 };
 
+// Keeps a copy of a rendered glyph (dropping the face's kept glyphs first
+// when they have grown too large) and answers the kept entry.
+std::unordered_map<zorGlyphKey, zorGlyphImage, zorGlyphKeyHash>::iterator
+keepGlyphImage(zorFont* font, const zorGlyphKey& key, FT_BitmapGlyph glyph)
+{
+    const FT_Bitmap& source = glyph->bitmap;
+    const size_t rowBytes = static_cast<size_t>(source.pitch < 0 ? -source.pitch : source.pitch);
+    const size_t bytes = rowBytes * source.rows;
+    if (font->drawnBytes + bytes > GLYPH_BYTES_PER_FACE) {
+        font->drawn.clear();
+        font->drawnBytes = 0;
+    }
+    zorGlyphImage& kept = font->drawn[key];
+    kept.left = glyph->left;
+    kept.top = glyph->top;
+    kept.bitmap = source;
+    kept.bitmap.buffer = nullptr;
+    // The buffer holds the rows' bytes from its start, whichever way they
+    // flow; the copy keeps them so.
+    if (bytes > 0 && source.buffer != nullptr) {
+        kept.pixels.assign(source.buffer, source.buffer + bytes);
+        kept.bitmap.buffer = kept.pixels.data();
+    }
+    font->drawnBytes += bytes;
+    return font->drawn.find(key);
+}
+
 void appendAdvance(std::string& text, double advance, bool last)
 {
     char number[64];
     std::snprintf(number, sizeof number, last ? "%g" : "%g ", advance);
     text += number;
+}
+
+// The same through the face's texts of advances already written: a text's
+// glyphs repeat a few advances over and over.
+void appendAdvance(zorFont* font, std::string& text, double advance, bool last)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &advance, sizeof bits);
+    auto known = font->advanceTexts.find(bits);
+    if (known == font->advanceTexts.end()) {
+        if (font->advanceTexts.size() >= ADVANCE_TEXTS_PER_FACE)
+            font->advanceTexts.clear();
+        std::string number;
+        appendAdvance(number, advance, true);
+        known = font->advanceTexts.emplace(bits, number).first;
+    }
+    text += known->second;
+    if (!last)
+        text += ' ';
 }
 
 const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
@@ -538,13 +672,23 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             }
         }
         if (advances && i > 0)
-            appendAdvance(advanceText, static_cast<double>(lastAdvance + kern * penPer26Dot6) * hdpi / penUnit,
-                          false);
-        if (FT_Load_Glyph(face, glyph, loadFlags) != 0)
-            return "Problem loading glyph";
-        const FT_Glyph_Metrics& m = face->glyph->metrics;
-        const long gx0 = boxPen + m.horiBearingX, gx1 = boxPen + m.horiAdvance;
-        const long gy0 = -m.horiBearingY, gy1 = m.height - m.horiBearingY;
+            appendAdvance(font, advanceText,
+                          static_cast<double>(lastAdvance + kern * penPer26Dot6) * hdpi / penUnit, false);
+        const zorGlyphKey measureKey = {charSize, 300, 300, 0, 0, 0, 0, loadFlags, glyph};
+        auto known = font->measured.find(measureKey);
+        if (known == font->measured.end()) {
+            if (FT_Load_Glyph(face, glyph, loadFlags) != 0)
+                return "Problem loading glyph";
+            const FT_Glyph_Metrics& loaded = face->glyph->metrics;
+            known = font->measured
+                        .emplace(measureKey, zorGlyphMetrics{loaded.horiBearingX, loaded.horiAdvance,
+                                                             loaded.horiBearingY, loaded.height,
+                                                             face->glyph->linearHoriAdvance})
+                        .first;
+        }
+        const zorGlyphMetrics& m = known->second;
+        const long gx0 = boxPen + m.bearingX, gx1 = boxPen + m.advance;
+        const long gy0 = -m.bearingY, gy1 = m.height - m.bearingY;
         if (first) {
             xmin = gx0;
             xmax = gx1;
@@ -557,31 +701,40 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             ymin = std::min(ymin, gy0);
             ymax = std::max(ymax, gy1);
         }
-        const long advance = kind == DEF_ENC ? m.horiAdvance : face->glyph->linearHoriAdvance;
-        const long hinted = m.horiAdvance;
+        const long advance = kind == DEF_ENC ? m.advance : m.linearAdvance;
+        const long hinted = m.advance;
         if (draw) {
-            FT_Activate_Size(state.render);
-            FT_Set_Transform(face, &matrix, nullptr);
-            FT_Glyph image = nullptr;
-            if (FT_Load_Glyph(face, glyph, loadFlags) != 0 || FT_Get_Glyph(face->glyph, &image) != 0) {
-                FT_Set_Transform(face, nullptr, nullptr);
-                FT_Activate_Size(state.measure);
-                return "Problem rendering glyph";
-            }
-            if (image->format != FT_GLYPH_FORMAT_BITMAP &&
-                FT_Glyph_To_Bitmap(&image, fg < 0 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+            // The render mode follows the colour's sign, which the loading
+            // flags carry too.
+            const zorGlyphKey drawKey = {charSize, hdpi, vdpi, matrix.xx, matrix.xy, matrix.yx, matrix.yy,
+                                         loadFlags, glyph};
+            auto kept = font->drawn.find(drawKey);
+            if (kept == font->drawn.end()) {
+                FT_Activate_Size(state.render);
+                FT_Set_Transform(face, &matrix, nullptr);
+                FT_Glyph image = nullptr;
+                if (FT_Load_Glyph(face, glyph, loadFlags) != 0 || FT_Get_Glyph(face->glyph, &image) != 0) {
+                    FT_Set_Transform(face, nullptr, nullptr);
+                    FT_Activate_Size(state.measure);
+                    return "Problem rendering glyph";
+                }
+                if (image->format != FT_GLYPH_FORMAT_BITMAP &&
+                    FT_Glyph_To_Bitmap(&image, fg < 0 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) !=
+                        0) {
+                    FT_Done_Glyph(image);
+                    FT_Set_Transform(face, nullptr, nullptr);
+                    FT_Activate_Size(state.measure);
+                    return "Problem rendering glyph";
+                }
+                kept = keepGlyphImage(font, drawKey, reinterpret_cast<FT_BitmapGlyph>(image));
                 FT_Done_Glyph(image);
                 FT_Set_Transform(face, nullptr, nullptr);
                 FT_Activate_Size(state.measure);
-                return "Problem rendering glyph";
             }
-            auto* bm = reinterpret_cast<FT_BitmapGlyph>(image);
-            const int gx = x + bm->left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
-            const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm->top;
-            zor_gdft_draw_bitmap(state.tween, im, fg, bm->bitmap, gx, gy);
-            FT_Done_Glyph(image);
-            FT_Set_Transform(face, nullptr, nullptr);
-            FT_Activate_Size(state.measure);
+            const zorGlyphImage& bm = kept->second;
+            const int gx = x + bm.left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
+            const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm.top;
+            zor_gdft_draw_bitmap(state.tween, im, fg, bm.bitmap, gx, gy);
         }
         penX += advance;
         boxPen += hinted;
@@ -590,7 +743,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     }
     if (advances) {
         if (count > 0)
-            appendAdvance(advanceText, static_cast<double>(lastAdvance) * hdpi / penUnit, true);
+            appendAdvance(font, advanceText, static_cast<double>(lastAdvance) * hdpi / penUnit, true);
         strex->xshow = dupText(advanceText.c_str());
     }
     if (box != nullptr) {

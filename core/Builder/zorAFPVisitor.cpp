@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 #include "DataPool.h"
 #include "DataStream.h"
@@ -27,6 +28,7 @@
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorPage.h"
+#include "zorSpillFile.h"
 #include "zorUtils.h"
 
 namespace {
@@ -138,6 +140,8 @@ void zorAFPVisitor::releaseSpool()
         spool->getResourceGroup()->close();
     delete spool;
     spool = nullptr;
+    // The spool file of standard output goes with it, whatever happened.
+    inlineSpool.reset();
     outputStream = nullptr;
     dataStream = nullptr;
     inlineGroupStream = nullptr;
@@ -235,7 +239,13 @@ void zorAFPVisitor::openSpool(zorDocument* document)
     spool->set5A(introducer);
     bool console = settings != nullptr && settings->isStdout();
     inlineResources = console && !memoryOutput && resourceGroupMode != nullptr && strcmp(resourceGroupMode, "0") != 0;
-    if (memoryOutput || inlineResources) {
+    if (inlineResources)
+        openInlineSpool();
+    if (inlineSpool) {
+        zorFileStream* file = new zorFileStream();
+        file->setName(const_cast<char*>(inlineSpool->getPath().c_str()));
+        outputStream = file;
+    } else if (memoryOutput || inlineResources) {
         outputStream = new zorBufferStream(MEMORY_STREAM_SIZE);
     } else {
         std::string name = console ? "stdout" : getOutputFileName() != nullptr ? getOutputFileName() : "";
@@ -422,6 +432,19 @@ void zorAFPVisitor::savePageAsFileObject()
         delete object;
 }
 
+void zorAFPVisitor::openInlineSpool()
+{
+    std::unique_ptr<zorSpillFile> file(new zorSpillFile());
+    try {
+        file->create(settings != nullptr ? settings->getTempPath() : nullptr, "afp");
+    } catch (zorException* e) {
+        // No spool file: the documents are gathered in memory.
+        delete e;
+        return;
+    }
+    inlineSpool = std::move(file);
+}
+
 void zorAFPVisitor::writeInlinePrintFile()
 {
     // The resource group, then the documents: a reader meets every resource
@@ -431,8 +454,17 @@ void zorAFPVisitor::writeInlinePrintFile()
     out.open();
     if (inlineGroupStream != nullptr && inlineGroupStream->getDataLen() > 0)
         out.write(inlineGroupStream->getData(), static_cast<unsigned long>(inlineGroupStream->getDataLen()));
-    if (outputStream->getDataLen() > 0)
+    if (inlineSpool) {
+        // The spool (closed with the documents) is copied a block at a time.
+        zorFileStream in(const_cast<char*>(inlineSpool->getPath().c_str()));
+        in.open();
+        std::vector<unsigned char> block(1 << 20);
+        for (long got; (got = in.readBytes(block.data(), static_cast<long>(block.size()))) > 0;)
+            out.write(block.data(), static_cast<unsigned long>(got));
+        in.close();
+    } else if (outputStream->getDataLen() > 0) {
         out.write(outputStream->getData(), static_cast<unsigned long>(outputStream->getDataLen()));
+    }
     out.close();
 }
 

@@ -25,6 +25,7 @@ class zorCodePage;
 class zorFileInfo;
 class zorPagePageGroupIndex;
 class zorResPSEG;
+class zorSpillFile;
 struct tagZOR_PHYSICAL_FONT_FILE_NAME;
 namespace zor {
 class Error;
@@ -404,16 +405,22 @@ private:
     void openPageGroup(const char* name);
     // Deletes the spool and forgets every pointer into its tree.
     void releaseSpool();
+    // Makes the spool file of standard output's documents; none when it
+    // cannot be made.
+    void openInlineSpool();
     // Writes the gathered print file to standard output (inlineResources).
     void writeInlinePrintFile();
     bool isFileCreationMode(int mode) const;
 
     bool initialized;
     bool memoryOutput;
-    // Standard output cannot be sought back: the print file is gathered in
-    // memory and written whole at its end, its resource group first, so the
-    // one stream carries every resource it names.
+    // Standard output cannot be sought back: the print file is gathered and
+    // written whole at its end, its resource group first, so the one stream
+    // carries every resource it names. Its documents wait in a spool file
+    // in TempPath (in memory when that cannot be made); only the resource
+    // group is held in memory.
     bool inlineResources;
+    std::unique_ptr<zorSpillFile> inlineSpool;
     // The resource group's own buffer while inlineResources (owned by the
     // group's data stream).
     zorStream* inlineGroupStream;

@@ -224,6 +224,7 @@ void zorASCIIVisitor::initializePage(zorPage* page)
         coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
     }
     int scale = atLeastOne(static_cast<int64_t>(zorUtils::round(static_cast<double>(resolution) / 240.0)));
+    gridScale = scale;
     lineTolerance = static_cast<int>((width / 100) / scale);
     cw = atLeastOne(static_cast<int64_t>(cw) * scale);
     ch = atLeastOne(static_cast<int64_t>(ch) * scale);
@@ -568,8 +569,7 @@ double zorASCIIVisitor::runCellWidth(zorTextObject* text) const
     int width = text->getCurrentFontWidth() > 0 ? text->getCurrentFontWidth() : text->getCurrentFontHeight();
     if (width <= 0 || width == NO_FONT_SIZE)
         width = DEFAULT_FONT_WIDTH;
-    int scale = atLeastOne(static_cast<int64_t>(zorUtils::round(static_cast<double>(pageResolution) / 240.0)));
-    double cell = zorUtils::round(width / 10.0) * scale;
+    double cell = zorUtils::round(width / 10.0) * gridScale;
     return cell > charWidth ? cell : charWidth;
 }
 
@@ -726,6 +726,7 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
     // Cell by cell in the order of the text; a horizontal segment takes its
     // cells a row at a time.
     const int64_t cellCount = size;
+    const bool info = inAsciiInfo;
     int64_t index = start;
     for (int64_t i = 0; i < count;) {
         char* cells;
@@ -734,16 +735,27 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
             cells = &lastCell;
         } else {
             const int64_t column = index % cols;
-            cells = touchRow(index / cols) + column;
             if (step == 1)
                 run = std::min(count - i, cols - column);
             else if (step == -1)
                 run = std::min(count - i, column + 1);
+            cells = touchRow(index / cols, step == 1 ? column + run : column + 1) + column;
         }
         const int64_t dir = step == -1 ? -1 : 1;
+        if (!info && !vertical) {
+            // The common case: a run along a row fills the blank cells.
+            for (int64_t j = 0; j < run; ++j) {
+                char& cell = cells[j * dir];
+                if (cell == ' ')
+                    cell = static_cast<char>(text[i + j]);
+            }
+            i += run;
+            index += run * step;
+            continue;
+        }
         for (int64_t j = 0; j < run; ++j) {
             char& cell = cells[j * dir];
-            if (inAsciiInfo) {
+            if (info) {
                 if (cell == '~') {
                     textOverlap = true;
                     return;
@@ -762,14 +774,18 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
     }
 }
 
-char* zorASCIIVisitor::touchRow(int64_t r)
+char* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
 {
     int32_t& slot = rowSlot[static_cast<size_t>(r)];
     if (slot < 0) {
         slot = static_cast<int32_t>(touchedRows.size());
         touchedRows.push_back(r);
+        rowReach.push_back(0);
         rowCells.append(static_cast<size_t>(columns), ' ');
     }
+    int64_t& reached = rowReach[static_cast<size_t>(slot)];
+    if (reach > reached)
+        reached = reach;
     return &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns)];
 }
 
@@ -778,6 +794,7 @@ void zorASCIIVisitor::clearGrid()
     for (int64_t r : touchedRows)
         rowSlot[static_cast<size_t>(r)] = -1;
     touchedRows.clear();
+    rowReach.clear();
     rowCells.clear();
     lastCell = '\0';
 }
@@ -885,7 +902,8 @@ void zorASCIIVisitor::optimizePageBuffer()
         if (following != '\0' && !isWhite(static_cast<unsigned char>(following))) {
             length = cols + 1;
         } else {
-            length = cells != nullptr ? cols : 0;
+            // Cells beyond the last one text reached are blank.
+            length = cells != nullptr ? static_cast<size_t>(rowReach[static_cast<size_t>(slot)]) : 0;
             while (length > 0 && isWhite(static_cast<unsigned char>(cells[length - 1])))
                 --length;
         }

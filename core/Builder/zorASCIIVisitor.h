@@ -196,9 +196,10 @@ private:
     // the output and the system's reason (err).
     [[noreturn]] void failOutput(int err);
 
-    // The cells of grid row r, made blank on first use. The pointer holds
-    // until the next row is made.
-    char* touchRow(int64_t r);
+    // The cells of grid row r, made blank on first use, of which text
+    // reaches the cells before column reach. The pointer holds until the
+    // next row is made.
+    char* touchRow(int64_t r, int64_t reach);
     // Appends blank grid rows to the page's text: rows without text only
     // count towards the blank run that an empty line thins out.
     void passBlankRows(int64_t count, int limit, int& blankRun, unsigned int& lines);
@@ -217,6 +218,9 @@ private:
     std::vector<int32_t> rowSlot;
     // The rows that hold cells, in the order they were reached.
     std::vector<int64_t> touchedRows;
+    // By slot, the column after the last cell text reached: every cell
+    // beyond it is blank.
+    std::vector<int64_t> rowReach;
     // The terminating cell: a zero until text reaches it.
     char lastCell;
     // The rows whose lines the page end looks at, kept between pages.
@@ -225,6 +229,8 @@ private:
     int columns;
     int rows;
     int charWidth;
+    // Cells per grid unit of the page's resolution (one at 240 dpi).
+    int gridScale = 1;
     int charHeight;
     unsigned short pageRotation;
     int64_t currentColumn;

@@ -161,6 +161,25 @@ void zorGlobalAFPIndex::setDocIndexList(zorLinkedList<zorPagePageGroupIndex>* li
     docIndexList = list;
 }
 
+void zorGlobalAFPIndex::dropDocIndex(const char* name, ObjectType type)
+{
+    if (name == nullptr || docIndexList == nullptr)
+        return;
+    zorNode<zorPagePageGroupIndex>* prev = nullptr;
+    for (zorNode<zorPagePageGroupIndex>* n = docIndexList->getFirst(); n != nullptr;) {
+        zorNode<zorPagePageGroupIndex>* next = n->getNextNodePtr();
+        zorPagePageGroupIndex* e = n->getInfo();
+        if (e != nullptr && e->getIndexedObjectName() != nullptr && e->getObjectType() == type &&
+            strcasecmp(e->getIndexedObjectName(), name) == 0) {
+            docIndexList->remove(prev, n);
+        } else {
+            prev = n;
+        }
+        n = next;
+    }
+    docCursor = nullptr;
+}
+
 zorPagePageGroupIndex* zorGlobalAFPIndex::getFirstDocIndex()
 {
     return zorWalkFirst(docIndexList, docCursor);

@@ -51,6 +51,9 @@ public:
     void addDocIndex(zorPagePageGroupIndex* entry);
     // Deletes the document index list with its entries and takes list.
     void setDocIndexList(zorLinkedList<zorPagePageGroupIndex>* list);
+    // Deletes the entries of the document index list that index the object
+    // of that name (compared ignoring case) and kind; the walk starts anew.
+    void dropDocIndex(const char* name, ObjectType type);
     // Forgets the document index list (its new holder owns it).
     void setDocIndexListToNull() { docIndexList = nullptr; docCursor = nullptr; }
     zorLinkedList<zorPagePageGroupIndex>* getDocIndexList() const { return docIndexList; }

@@ -272,14 +272,14 @@ const char* ligatureLetters(int u)
 // ligature of PDF input spelled out) and no character beyond Windows ANSI
 // but ligatures, the reading text's; ligatures among other characters are
 // spelled out in their letters.
-std::vector<int> shownCharacters(zorTextObject* text)
+std::vector<int> shownCharacters(zorTextObject* text, const std::vector<int>& own)
 {
-    const std::vector<int> own = text->getCodePoints();
     const char* reading = text->getReadingText();
     bool others = false;
     for (int u : own)
         others = others || (outsideWinAnsi(u) && ligatureLetters(u) == nullptr);
     std::vector<int> shown;
+    shown.reserve(own.size());
     if (reading != nullptr && !others) {
         for (const char* p = reading; *p != '\0'; ++p) {
             const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
@@ -334,13 +334,18 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     zorCodePage* page = text->getTextCodePage();
     if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences()))
         return false;
+    // Most texts show Windows ANSI alone: without a reading text those
+    // need no list of shown characters to know it.
+    const std::vector<int> own = text->getCodePoints();
+    if (text->getReadingText() == nullptr && std::none_of(own.begin(), own.end(), outsideWinAnsi))
+        return false;
     // PDF input places its words: each is shown where the input has it.
-    const std::vector<std::vector<int>> words = placedWordCharacters(text, text->getCodePoints(), true);
+    const std::vector<std::vector<int>> words = placedWordCharacters(text, own, true);
     std::vector<int> characters;
     for (const std::vector<int>& word : words)
         characters.insert(characters.end(), word.begin(), word.end());
     if (words.empty())
-        characters = shownCharacters(text);
+        characters = shownCharacters(text, own);
     if (std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
         return false;
     const std::string file = trueTypeProgramOf(text, font);

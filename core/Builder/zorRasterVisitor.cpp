@@ -510,14 +510,17 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
         return nullptr;
     // 0 black, 1 white, 2 any other colour.
     unsigned char tone[256];
+    bool coloured = false;
     for (int i = 0; i < 256; ++i) {
         const _zorRGBQuad& c = bitmap->ColorTable[i];
         tone[i] = c.Red == 0 && c.Green == 0 && c.Blue == 0 ? 0 : c.Red == 255 && c.Green == 255 && c.Blue == 255 ? 1 : 2;
+        coloured = coloured || tone[i] == 2;
     }
     const int width = bitmap->Header->biWidth;
     const int height = bitmap->Header->biHeight < 0 ? -bitmap->Header->biHeight : bitmap->Header->biHeight;
     const size_t inStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 8));
-    for (int y = 0; y < height; ++y) {
+    // Only a palette with a colour of its own can have a pixel of it.
+    for (int y = 0; coloured && y < height; ++y) {
         const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
         for (int x = 0; x < width; ++x)
             if (tone[row[x]] == 2)
@@ -530,12 +533,35 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
     if (!bw || bw->Bits == nullptr)
         return nullptr;
     const size_t outStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 1));
+    unsigned char ink[256];
+    for (int i = 0; i < 256; ++i)
+        ink[i] = tone[i] == 0 ? 1 : 0;
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
         unsigned char* out = bw->Bits + outStride * static_cast<size_t>(y);
         std::memset(out, 0, outStride);
-        for (int x = 0; x < width; ++x)
-            if (tone[row[x]] == 0)
+        // Eight pixels a byte, then the pixels of the last, partial byte;
+        // eight pixels like the eight before (a page's blank stretches)
+        // give the same byte.
+        int x = 0;
+        uint64_t lastEight = 0;
+        unsigned char lastByte = 0;
+        bool known = false;
+        for (; x + 8 <= width; x += 8) {
+            const unsigned char* p = row + x;
+            uint64_t eight;
+            std::memcpy(&eight, p, sizeof eight);
+            if (!known || eight != lastEight) {
+                lastByte = static_cast<unsigned char>(ink[p[0]] << 7 | ink[p[1]] << 6 | ink[p[2]] << 5 |
+                                                      ink[p[3]] << 4 | ink[p[4]] << 3 | ink[p[5]] << 2 |
+                                                      ink[p[6]] << 1 | ink[p[7]]);
+                lastEight = eight;
+                known = true;
+            }
+            out[x >> 3] = lastByte;
+        }
+        for (; x < width; ++x)
+            if (ink[row[x]] != 0)
                 out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
     }
     return bw.release();

@@ -1002,8 +1002,16 @@ void zorCodePage::mapData(const unsigned char* src, unsigned char* dst, unsigned
 {
     if (!cpTable || !src || !dst)
         return;
-    // One table of the 256 byte values first, then one indexing per byte; a
-    // code point without entry keeps its output byte.
+    // A code point without entry keeps its output byte. A text run is short:
+    // its bytes look their entries up one by one; a long text pays for one
+    // table of the 256 byte values first.
+    if (len < 256) {
+        tagCPMapping* const* table = cpTable;
+        for (unsigned long i = 0; i < len; ++i)
+            if (const tagCPMapping* e = table[src[i]])
+                dst[i] = e->singleByte;
+        return;
+    }
     unsigned char to[256];
     bool has[256];
     for (int cp = 0; cp < 256; ++cp) {

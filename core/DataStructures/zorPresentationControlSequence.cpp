@@ -11,13 +11,26 @@ zorPresentationControlSequence::zorPresentationControlSequence()
 
 zorPresentationControlSequence::~zorPresentationControlSequence()
 {
-    delete[] data;
+    if (data != room)
+        delete[] data;
 }
 
 void zorPresentationControlSequence::setData(unsigned char* d, unsigned char n)
 {
+    if (data == room)
+        data = nullptr;
     zorUtils::takeOverArray(data, dataLength, d, n);
     position = 0;
+}
+
+void zorPresentationControlSequence::copyData(const unsigned char* d, unsigned char n)
+{
+    setData(nullptr, 0);
+    if (d == nullptr)
+        return;
+    std::memcpy(room, d, n);
+    data = room;
+    dataLength = n;
 }
 
 unsigned char zorPresentationControlSequence::getByte()

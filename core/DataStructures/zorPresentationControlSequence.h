@@ -19,6 +19,10 @@ public:
     // Takes the data over (new[]); the previous data is deleted. The read
     // position goes back to the start.
     void setData(unsigned char* data, unsigned char length);
+    // Copies the data into the sequence's own room (a sequence never holds
+    // more than 255 bytes), so a sequence on the stack costs no allocation;
+    // the read position goes back to the start.
+    void copyData(const unsigned char* data, unsigned char length);
     unsigned char* getData() const { return data; }
     unsigned char getDataLength() const { return dataLength; }
     // Bytes of the sequence read so far, length and type bytes included.
@@ -48,6 +52,7 @@ private:
     unsigned char bytesRead;
     int position;
     bool processed;
+    unsigned char room[255];
 };
 
 #endif

@@ -308,9 +308,14 @@ void zorTextObject::fillCodePageUsedChar()
     zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
     tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, -1);
     // A length raised past the bytes stored reaches no further than them.
-    for (unsigned short i = 0; i < textLen && i < orgTextStored && text[i] != 0; ++i) {
-        const int code = text[i];
-        const unsigned char afpByte = static_cast<unsigned char>(orgText[i]);
+    // The bounds and texts are read once: the record's counts are bytes that
+    // could otherwise stand for them.
+    const unsigned short end = textLen < orgTextStored ? textLen : orgTextStored;
+    const unsigned char* shown = text;
+    const char* read = orgText;
+    for (unsigned short i = 0; i < end && shown[i] != 0; ++i) {
+        const int code = shown[i];
+        const unsigned char afpByte = static_cast<unsigned char>(read[i]);
         if (!countCode(record, code, afpByte))
             continue;
         if (codePage != nullptr && record->gcgidName[code] == nullptr)
@@ -354,6 +359,7 @@ std::vector<int> zorTextObject::getCodePoints() const
 {
     std::vector<int> out;
     if (unicodeText != nullptr && unicodeTextLen > 0) {
+        out.reserve(static_cast<size_t>(unicodeTextLen));
         for (int i = 0; i < unicodeTextLen; ++i)
             out.push_back(unicodeText[i] > 0 && unicodeText[i] <= 0x10FFFF ? unicodeText[i] : 0xFFFD);
         return out;
@@ -367,6 +373,7 @@ std::vector<int> zorTextObject::getCodePoints() const
     const unsigned page = mcf != nullptr ? (mcf->getEncodingSchemeForCodePage() >> 12) & 0xF : 0;
     const bool utf16 = user == 7 || page == 7;
     if (codePointLength == 2 && read != nullptr && textChunks == nullptr && (utf16 || user == 8 || page == 8)) {
+        out.reserve(stored > 0 ? static_cast<size_t>(stored / 2) : 0);
         for (int i = 0; i + 1 < stored; i += 2) {
             int u = (read[i] << 8) | read[i + 1];
             if (utf16 && u >= 0xD800 && u <= 0xDBFF && i + 3 < stored) {
@@ -385,6 +392,7 @@ std::vector<int> zorTextObject::getCodePoints() const
     zorCodePage* codePage = codePointLength == 1 && read != nullptr ? getTextCodePage() : nullptr;
     tagCPMapping** table = codePage != nullptr ? codePage->getCPMapping() : nullptr;
     const size_t n = strlen(reinterpret_cast<const char*>(text));
+    out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const unsigned char shown = text[i];
         int u = -1;

@@ -2,6 +2,7 @@
 // settings that runs once before a transformation.
 #include "zorIni.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +96,13 @@ zorColor* zorIni::getAFPColor(const char* name) const
 {
     if (name == nullptr || !afpColorList)
         return nullptr;
+    // Names that differ in their first letter are passed over without a
+    // whole comparison.
+    const int first = std::tolower(static_cast<unsigned char>(name[0]));
     for (zorNode<zorColor>* node = afpColorList->getFirst(); node != nullptr; node = afpColorList->getNext(node)) {
         zorColor* color = node->getInfo();
-        if (color != nullptr && color->getName() != nullptr && strcasecmp(color->getName(), name) == 0)
+        const char* own = color != nullptr ? color->getName() : nullptr;
+        if (own != nullptr && std::tolower(static_cast<unsigned char>(own[0])) == first && strcasecmp(own, name) == 0)
             return color;
     }
     return nullptr;

@@ -192,3 +192,103 @@ TEST_F(zor_gdftTest, Type1FontsOpenWithTheirMetrics)
     gdFree(options.fontpath);
     EXPECT_GT(box[2] - box[0], 10);
 }
+
+namespace {
+
+// The pixels of an image, palette indices or true colours.
+std::vector<int> pixelsOf(gdImagePtr im)
+{
+    std::vector<int> pixels;
+    for (int y = 0; y < gdImageSY(im); ++y)
+        for (int x = 0; x < gdImageSX(im); ++x)
+            pixels.push_back(gdImageGetPixel(im, x, y));
+    return pixels;
+}
+
+struct Drawn {
+    std::vector<int> pixels;
+    std::vector<int> box;
+    std::string advances;
+};
+
+// The text drawn on a fresh white page of its kind, within clip (x1, y1,
+// x2, y2) when given.
+Drawn draw(bool palette, int colour, double size, double angle, const std::vector<unsigned short>& text,
+           const int* clip = nullptr)
+{
+    Image im(palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
+    if (palette) {
+        gdImageColorAllocate(im.get(), 255, 255, 255);
+        gdImageColorAllocate(im.get(), 0, 0, 0);
+    } else {
+        gdImageFilledRectangle(im.get(), 0, 0, 159, 119, 0xFFFFFF);
+    }
+    if (clip != nullptr)
+        gdImageSetClip(im.get(), clip[0], clip[1], clip[2], clip[3]);
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+    options.hdpi = options.vdpi = 150;
+    int box[8] = {0};
+    const char* message = gdImageStringFTUnicodeEx(im.get(), box, colour, "DejaVuSans", size, angle, 20, 80,
+                                                   text.data(), static_cast<int>(text.size()), &options, nullptr, 0);
+    Drawn drawn{pixelsOf(im.get()), std::vector<int>(box, box + 8), options.xshow != nullptr ? options.xshow : ""};
+    gdFree(options.xshow);
+    EXPECT_EQ(nullptr, message);
+    return drawn;
+}
+
+} // namespace
+
+TEST_F(zor_gdftTest, GlyphsDrawnAgainMatchTheirFirstDrawing)
+{
+    // Each glyph is rendered once for a face, size, resolution, turn and
+    // way of rendering, and drawn from there afterwards: a text drawn with
+    // every kept glyph, between texts of other sizes and turns, is the text
+    // drawn first.
+    struct Case {
+        const char* name;
+        bool palette;
+        int colour;
+        double size;
+        double angle;
+    } cases[] = {
+        {"palette, no anti-aliasing", true, -1, 9, 0},
+        {"palette, anti-aliased", true, 1, 9, 0},
+        {"true colour, no anti-aliasing", false, -0x203040, 12, 0},
+        {"true colour, anti-aliased", false, 0x203040, 12, 0},
+        {"turned by 90 degrees", true, -1, 9, 1.5707963267948966},
+        {"turned a little", false, -0x203040, 14, 0.3},
+    };
+    const auto text = wide("Hamburgefonstiv 0123");
+    std::vector<Drawn> first;
+    for (const Case& c : cases) {
+        zor_gdFontCacheShutdown();
+        first.push_back(draw(c.palette, c.colour, c.size, c.angle, text));
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            const Case& c = cases[i];
+            Drawn again = draw(c.palette, c.colour, c.size, c.angle, text);
+            EXPECT_EQ(first[i].pixels, again.pixels) << c.name;
+            EXPECT_EQ(first[i].box, again.box) << c.name;
+            EXPECT_EQ(first[i].advances, again.advances) << c.name;
+        }
+}
+
+TEST_F(zor_gdftTest, ClipCutsOneBitGlyphsWhereTheyLie)
+{
+    const auto text = wide("Clip");
+    Drawn whole = draw(true, -1, 20, 0, text);
+    const int clip[4] = {30, 50, 60, 75};
+    std::vector<int> clipped = draw(true, -1, 20, 0, text, clip).pixels;
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const bool kept = x >= 30 && x <= 60 && y >= 50 && y <= 75;
+            const int want = kept ? whole.pixels[static_cast<size_t>(y * 160 + x)] : 0;
+            wrong += want != clipped[static_cast<size_t>(y * 160 + x)];
+            inside += kept && want == 1;
+        }
+    EXPECT_EQ(0, wrong);
+    EXPECT_GT(inside, 20);
+}

@@ -473,6 +473,18 @@ double zorUtils::round(double x)
 {
     // Halves go towards minus infinity (2.5 -> 2, -2.5 -> -3): coordinates
     // of stored outputs were rounded this way.
+    if (std::fabs(x) < 4503599627370496.0) {
+        // Below 2^52 a number splits exactly into its whole part and its
+        // fraction, without a call into the maths library; the results are
+        // those of the general form below, signed zeros included.
+        const double whole = static_cast<double>(static_cast<int64_t>(x));
+        const double fraction = x - whole;
+        if (x > 0)
+            return fraction <= 0.5 ? whole : whole + 1;
+        if (x < 0)
+            return -fraction >= 0.5 ? whole - 1 : std::copysign(whole, -1.0);
+        return x;
+    }
     double a = std::fabs(x);
     double f = a > 1 ? a - std::floor(a) : a;
     if (x > 0)

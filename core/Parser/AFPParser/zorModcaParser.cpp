@@ -416,6 +416,11 @@ void zorModcaParser::beginDocument()
     }
     setSFIFound(FOUND_BDT);
     resetSFIFound(FOUND_EDT);
+    // The document's index entries are its own: those of the document
+    // before (written by now) would answer for its page groups of the same
+    // name, and a print file of many documents would keep them all.
+    zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->setDocIndexList(nullptr);
+    currentIndexEntry = nullptr;
     addCheckoutIndex();
 }
 
@@ -652,6 +657,13 @@ void zorModcaParser::endPageGroup()
     beginOrEndField("ENG", "End Named Page Group", 0x02);
     if (--pageGroupDepth <= 0) {
         pageGroupDepth = 0;
+        // Written page by page, the group's pages have gone out by now with
+        // its index entry; only an output script may still ask the document
+        // for its entries. A long document keeps no entry of every group.
+        zorIni* ini = settings();
+        if (pageWise() && (ini == nullptr || ini->getOutputFormat() != zorIni::OUT_HTML))
+            zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->dropDocIndex(getCurrentPageGroupName(),
+                                                                                OBJECT_PAGE_GROUP);
         replaceText(currentPageGroupName, nullptr);
         currentPageGroupOffset = 0;
         currentIndexEntry = nullptr;

@@ -216,9 +216,10 @@ void zorPresentationTextParser::ptocaTextData()
     long n = bytesLeft(currentField);
     if (n <= 0)
         return;
-    std::unique_ptr<unsigned char[]> data(currentField->getBytes((int)n));
-    if (data == nullptr)
-        return;
+    // The field's bytes go into a buffer kept across fields.
+    fieldBytes.resize((size_t)n);
+    currentField->getChars(reinterpret_cast<char*>(fieldBytes.data()), (int)n);
+    unsigned char* data = fieldBytes.data();
     // A sequence cut at the end of the previous field is completed from this
     // field alone. When this field cannot hold the rest, the sequence is
     // damaged: taking this field's bytes as its data would swallow the text
@@ -235,7 +236,7 @@ void zorPresentationTextParser::ptocaTextData()
         // A field that ended on a lone X'2B' before a field that begins a
         // new chain: the X'2B' was no length byte.
         skipDamagedSequence("Control sequence introducer cut short", frameLength, data[0]);
-    frameBytes(data.get(), n);
+    frameBytes(data, n);
 }
 
 void zorPresentationTextParser::skipDamagedSequence(const char* what, unsigned int length, unsigned int type)
@@ -337,11 +338,8 @@ void zorPresentationTextParser::completeSequence()
     sequence.setFunctionType(frameType);
     sequence.setLength(frameLength);
     sequence.setBytesRead(frameLength);
-    if (!frameData.empty()) {
-        unsigned char* copy = new unsigned char[frameData.size()];
-        memcpy(copy, frameData.data(), frameData.size());
-        sequence.setData(copy, (unsigned char)frameData.size());
-    }
+    if (!frameData.empty())
+        sequence.copyData(frameData.data(), (unsigned char)frameData.size());
     frameData.clear();
     processControlSequence(&sequence);
     if (frameType & 1) {
@@ -361,9 +359,7 @@ void zorPresentationTextParser::flushFreeText()
     sequence.setFunctionType(kTransparentData);
     sequence.setLength((unsigned char)(freeBytes.size() + 2));
     sequence.setBytesRead((unsigned char)(freeBytes.size() + 2));
-    unsigned char* copy = new unsigned char[freeBytes.size()];
-    memcpy(copy, freeBytes.data(), freeBytes.size());
-    sequence.setData(copy, (unsigned char)freeBytes.size());
+    sequence.copyData(freeBytes.data(), (unsigned char)freeBytes.size());
     freeBytes.clear();
     freeText = true;
     try {
@@ -507,7 +503,8 @@ int zorPresentationTextParser::processControlSequence(zorPresentationControlSequ
     case 0xDA: {
         int n = s->getAvailableBytesLength();
         if (n > 0) {
-            std::vector<char> text(n);
+            std::vector<char>& text = runBytes;
+            text.resize((size_t)n);
             s->getBytes(reinterpret_cast<unsigned char*>(text.data()), n);
             createTextObject(text.data(), n, suppressing, inlineMove, baselineMove);
         }
@@ -900,7 +897,10 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
 {
     if (media == nullptr || data == nullptr || length <= 0)
         return 0;
-    std::vector<unsigned char> converted((size_t)length + 1, 0);
+    // The text as shown is built in a buffer kept across runs; the text
+    // object keeps its own copy.
+    std::vector<unsigned char>& converted = shownText;
+    converted.assign((size_t)length + 1, 0);
     zorMappedRes* mapped = media->getActiveMappedRes();
     zorAFPFont* font = nullptr;
     zorCodePage* codePage = nullptr;
@@ -996,9 +996,8 @@ int zorPresentationTextParser::createTextObject(char* data, int length, bool sup
     }
     logText(converted.data(), reinterpret_cast<const unsigned char*>(data), length, doubleByte);
 
-    std::vector<char> original((size_t)length + 1, 0);
-    memcpy(original.data(), data, (size_t)length);
-    auto* text = new zorTextObject(_zorFloatPoint{0, 0}, mapped, original.data(),
+    // The object copies the bytes as read, as many as its length counts.
+    auto* text = new zorTextObject(_zorFloatPoint{0, 0}, mapped, data,
                                    converted[0] != 0 ? converted.data() : nullptr, (unsigned short)length,
                                    (unsigned short)iAxisDegrees, (unsigned short)bAxisDegrees, (long)textColor, 1);
     text->setAbsoluteXPos((float)inlinePosition);

@@ -92,6 +92,11 @@ private:
     unsigned char frameLength;
     unsigned char frameType;
     std::vector<unsigned char> frameData;
+    // The text of the run being made, as read and as shown, and the bytes
+    // of the text field being read: buffers kept across runs and fields.
+    std::vector<char> runBytes;
+    std::vector<unsigned char> shownText;
+    std::vector<unsigned char> fieldBytes;
     std::vector<unsigned char> freeBytes;
 
     // The text state.

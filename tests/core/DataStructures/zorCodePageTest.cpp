@@ -161,6 +161,13 @@ TEST_F(zorCodePageTest, WithoutFileTheBuiltInTableTranslates)
     cp->mapData(in, out, 256);
     EXPECT_EQ(0, std::memcmp(out, zorUtils::getBuiltInASCIICodePage(), 256));
     EXPECT_EQ(nullptr, cp->getCharName(0xC1));
+    // A short text, translated in place, reads as the whole table does.
+    const unsigned char text[] = {0xC8, 0x85, 0x93, 0x93, 0x96, 0x40, 0x5A};
+    unsigned char run[sizeof text];
+    std::memcpy(run, text, sizeof text);
+    cp->mapData(run, run, sizeof run);
+    for (size_t i = 0; i < sizeof text; ++i)
+        EXPECT_EQ(out[text[i]], run[i]) << i;
 }
 
 TEST_F(zorCodePageTest, IbmCodePageTranslatesLikeIconv)

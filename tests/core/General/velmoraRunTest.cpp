@@ -1284,8 +1284,15 @@ TEST(velmoraProgramTest, AfpOnStandardOutputCarriesItsResources)
     const std::string sample = vmrApiTest::sample("fop-statement.afp");
     ScratchFolder scratch;
     std::string out, err;
-    ASSERT_EQ(0, runIn(scratch.path, program + " -AFP -q -so " + sample + " > piped.afp", &out, &err)) << err;
-    EXPECT_EQ((std::vector<std::string>{"piped.afp"}), folderContents(scratch.path));
+    // The documents wait in a spool file in the temporary folder, gone when
+    // the print file has been written.
+    ASSERT_EQ(0, mkdir(scratch.file("spool").c_str(), 0755));
+    ASSERT_EQ(0, runIn(scratch.path, program + " -AFP -q -tp:" + scratch.file("spool/") + " -so " + sample +
+                                         " > piped.afp",
+                       &out, &err))
+        << err;
+    EXPECT_EQ((std::vector<std::string>{"piped.afp", "spool"}), folderContents(scratch.path));
+    EXPECT_EQ((std::vector<std::string>{}), folderContents(scratch.file("spool")));
     EXPECT_TRUE(opensWithResourceGroup(vmrReadFile(scratch.file("piped.afp"))));
     // Written to a file, the group is the resource file beside it.
     ASSERT_EQ(0, runIn(scratch.path, program + " -AFP -q " + sample, &out, &err)) << err;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iconv.h>
 #include <map>
@@ -311,9 +312,17 @@ TEST(zorUtilsNumbers, RoundsHalvesDownAndCopiesBits)
     struct Case {
         double in, out;
     } cases[] = {{2.4, 2}, {2.5, 2}, {2.6, 3}, {-2.4, -2}, {-2.5, -3}, {0.5, 0}, {-0.5, -1},
-                 {1.5, 1}, {-1.5, -2}, {3.0, 3}, {0.0, 0}, {1.0, 1}, {-3.0, -3}};
+                 {1.5, 1}, {-1.5, -2}, {3.0, 3}, {0.0, 0}, {1.0, 1}, {-3.0, -3},
+                 // Beyond 2^52 every number is whole; just below, halves still round down.
+                 {4503599627370497.0, 4503599627370497.0}, {-4503599627370497.0, -4503599627370497.0},
+                 {4503599627370494.5, 4503599627370494.0}, {-4503599627370494.5, -4503599627370495.0},
+                 {1e300, 1e300}, {0.49999999999999994, 0}, {-0.49999999999999994, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(zorUtils::round(c.in), c.out) << c.in;
+    // A negative number that rounds to zero keeps its sign, as ceil gives it.
+    EXPECT_TRUE(std::signbit(zorUtils::round(-0.3)));
+    EXPECT_TRUE(std::signbit(zorUtils::round(-0.0)));
+    EXPECT_FALSE(std::signbit(zorUtils::round(0.3)));
 
     unsigned char b = 0xFF;
     zorUtils::clearBits(&b, 2, 3);   // positions 2..4 from the high bit

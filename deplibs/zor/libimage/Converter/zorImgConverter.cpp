@@ -1,5 +1,6 @@
 #include "zorImgConverter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -184,16 +185,27 @@ int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder
         if (r < height - 1 && !readInto(next))
             return -1;
         std::memset(out.data(), 0, out.size());
+        // The bits of the byte being filled, stored when it is full or the
+        // row ends.
+        unsigned int bits = 0;
         for (int x = 0; x < width; ++x) {
+            if ((x & 7) == 0 && x > 0) {
+                out[static_cast<size_t>(x / 8) - 1] = static_cast<unsigned char>(bits);
+                bits = 0;
+            }
             int v = current[static_cast<size_t>(x)];
-            v = v < 0 ? 0 : v > 255 ? 255 : v;
+            v = std::min(255, std::max(0, v));
             int e;
             if (v > threshold) {
-                out[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                bits |= 0x80u >> (x & 7);
                 e = v - 255;
             } else {
                 e = v;
             }
+            // No error to spread: the neighbours stay as they are (every
+            // share of it is 0).
+            if (e == 0)
+                continue;
             bool last = x == width - 1;
             if (!last)
                 current[static_cast<size_t>(x) + 1] = static_cast<int16_t>(current[static_cast<size_t>(x) + 1] + 7 * e / 16);
@@ -205,6 +217,8 @@ int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder
                     next[static_cast<size_t>(x) + 1] = static_cast<int16_t>(next[static_cast<size_t>(x) + 1] + e / 16);
             }
         }
+        if (width > 0)
+            out[static_cast<size_t>((width - 1) / 8)] = static_cast<unsigned char>(bits);
         encoder->writeLine(out.data(), outSize);
     }
     return 0;
@@ -308,6 +322,10 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
         } else if (depth == 24) {
             for (int x = 0; x < width; ++x)
                 zorImgUtils::rgb2gs(in[3 * x], in[3 * x + 1], in[3 * x + 2], &out[x]);
+        } else if (depth == 8) {
+            // A byte a pixel: its index straight.
+            for (int x = 0; x < width; ++x)
+                out[x] = sourceGray[in[x]].Blue;
         } else {
             for (int x = 0; x < width; ++x)
                 out[x] = sourceGray[zorImgDIBUtils::getPixelIndex(in, x, depth)].Blue;

@@ -319,6 +319,10 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
                       page->getGreen(), page->getBlue(), encodeType);
         rowNumber = 0;
         pageRowBytes = zorImgDIBUtils::getScanlineSize(q->Width, q->BitsPerPixel);
+        g4Coder.reset();
+        if (encodeType == ZORIMG_ENCODETYPE_TIFF_G4 && q->FillOrder != 2 && q->BitsPerPixel == 1 &&
+            q->BitsPerSample == 1 && q->Width >= 1 && q->Height >= 1)
+            g4Coder.reset(new zorImgG4Coder(static_cast<uint32_t>(q->Width)));
         if (isCCITTType(encodeType) && decoder->getInfo()->BitsPerPixel == 8)
             ditherAndEncode(decoder);
         else
@@ -333,6 +337,15 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
                 std::vector<unsigned char> row(white);
                 writeLine(row.data(), row.size());
             }
+        }
+        if (g4Coder) {
+            const std::vector<unsigned char>& coded = g4Coder->finish();
+            page->addStripData(coded.data(), static_cast<unsigned long>(coded.size()));
+            g4Coder.reset();
+            TIFFClose(pageHandle);
+            pageHandle = nullptr;
+            addPage(page.release());
+            return;
         }
         int rc = TIFFWriteDirectory(pageHandle);
         checkTIFFCall("encode()->TIFFWriteDirectory()", rc);
@@ -371,6 +384,7 @@ void zorImgTIFFEncoder::encode(zorImgDecoder* decoder)
         addPage(page.release());
     } catch (...) {
         // A failed page drops only itself: the pages kept before stay.
+        g4Coder.reset();
         if (pageHandle != nullptr)
             TIFFClose(pageHandle);
         pageHandle = nullptr;
@@ -415,8 +429,7 @@ void zorImgTIFFEncoder::writeRows(zorImgDecoder* decoder, int width, int height,
             std::memset(row.data() + lineSize, white, declared - static_cast<size_t>(lineSize));
         if (invertRows)
             zorImgUtils::inverseBytes(row.data(), static_cast<unsigned long>(declared));
-        int written = TIFFWriteScanline(pageHandle, row.data(), static_cast<uint32_t>(rowNumber), 0);
-        checkTIFFCall("encode()->TIFFWriteScanline()", written);
+        int written = writeRow(row.data(), "encode()->TIFFWriteScanline()");
         if (written < 0)
             failTIFFEncoder(MSG_TIFF_LIBRARY, "Error while writing a row of the page");
         ++rowNumber;
@@ -441,9 +454,19 @@ int zorImgTIFFEncoder::writeLine(unsigned char* line, unsigned long length)
     }
     if (invertRows)
         zorImgUtils::inverseBytes(row, length);
-    int rc = TIFFWriteScanline(pageHandle, row, static_cast<uint32_t>(rowNumber), 0);
-    checkTIFFCall("writeLine()->TIFFWriteScanline()", rc);
+    int rc = writeRow(row, "writeLine()->TIFFWriteScanline()");
     ++rowNumber;
+    return rc;
+}
+
+int zorImgTIFFEncoder::writeRow(unsigned char* row, const char* call)
+{
+    if (g4Coder) {
+        g4Coder->addRow(row);
+        return 1;
+    }
+    int rc = TIFFWriteScanline(pageHandle, row, static_cast<uint32_t>(rowNumber), 0);
+    checkTIFFCall(call, rc);
     return rc;
 }
 

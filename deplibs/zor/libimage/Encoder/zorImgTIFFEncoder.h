@@ -7,13 +7,18 @@
 // by the first page; finalize closes it (a file without pages is a bare
 // TIFF header), and so does the destructor of an encoder left unfinished,
 // so the stream must outlive the encoder. Grey pages bound for a CCITT
-// compression are dithered to 1 bit.
+// compression are dithered to 1 bit. Group 4 pages of the usual fill order
+// are coded by our own coder, row by row as they come, to the bytes the
+// library would give.
 #ifndef ZORIMGTIFFENCODER_H
 #define ZORIMGTIFFENCODER_H
+
+#include <memory>
 
 #include <tiffio.h>
 
 #include "zorImgEncoder.h"
+#include "zorImgG4Coder.h"
 
 class zorImgTIFF;
 
@@ -52,6 +57,9 @@ public:
 
 private:
     void writeRows(zorImgDecoder* decoder, int width, int height, int bitsPerPixel, int photometric);
+    // One row of the page: to the Group 4 coder when there is one, else to
+    // the library; the library's result.
+    int writeRow(unsigned char* row, const char* call);
     // Writes the page as the output's next directory, opening the output
     // first when it is the first page.
     void addPage(zorImgTIFF* page);
@@ -66,6 +74,8 @@ private:
     int rowNumber;
     bool invertRows;
     int pageRowBytes; // bytes of one row as the page declares it
+    // The page's Group 4 coder, while one codes it.
+    std::unique_ptr<zorImgG4Coder> g4Coder;
 };
 
 #endif

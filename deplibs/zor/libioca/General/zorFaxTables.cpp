@@ -121,10 +121,59 @@ zorFaxTables build()
     return tables;
 }
 
+zorFaxCodeWord word(const char* bits)
+{
+    zorFaxCodeWord code = {0, 0};
+    for (; bits[code.Length] != '\0'; ++code.Length)
+        code.Bits = static_cast<uint16_t>(code.Bits << 1 | (bits[code.Length] == '1'));
+    return code;
+}
+
+template <std::size_t N> void putRuns(zorFaxCodeWord* runs, const zorFaxCode (&codes)[N])
+{
+    for (const zorFaxCode& code : codes)
+        runs[code.param < 64 ? code.param : 63 + code.param / 64] = word(code.bits);
+}
+
+const char* modeBits(zorFaxState state, uint32_t param)
+{
+    for (const auto& mode : kModes)
+        if (mode.state == state && mode.param == param)
+            return mode.bits;
+    return "";
+}
+
+zorFaxCodes buildCodes()
+{
+    zorFaxCodes codes{};
+    putRuns(codes.White, kWhiteTerm);
+    putRuns(codes.White, kWhiteMakeUp);
+    putRuns(codes.White, kMakeUp);
+    putRuns(codes.Black, kBlackTerm);
+    putRuns(codes.Black, kBlackMakeUp);
+    putRuns(codes.Black, kMakeUp);
+    codes.Pass = word(modeBits(S_Pass, 0));
+    codes.Horizontal = word(modeBits(S_Horiz, 0));
+    for (uint32_t n = 1; n <= 3; ++n) {
+        codes.Vertical[3 - n] = word(modeBits(S_VR, n));
+        codes.Vertical[3 + n] = word(modeBits(S_VL, n));
+    }
+    codes.Vertical[3] = word(modeBits(S_V0, 0));
+    // The end of line: eleven zeros and a one.
+    codes.EndOfLine = word("000000000001");
+    return codes;
+}
+
 } // namespace
 
 const zorFaxTables& zorGetFaxTables()
 {
     static const zorFaxTables tables = build();
     return tables;
+}
+
+const zorFaxCodes& zorGetFaxCodes()
+{
+    static const zorFaxCodes codes = buildCodes();
+    return codes;
 }

@@ -38,4 +38,26 @@ struct zorFaxTables {
 
 const zorFaxTables& zorGetFaxTables();
 
+// A code word to write: its bits right-aligned (the first to go out is the
+// highest of them) and their count.
+struct zorFaxCodeWord {
+    uint16_t Bits;
+    uint8_t Length;
+};
+
+// The same codes for a coder: runs of each colour by the index a run of n
+// pels takes (n for 0 to 63, 63 + n / 64 for the make-up codes of 64 to
+// 2560), the two-dimensional modes and the end of line.
+struct zorFaxCodes {
+    zorFaxCodeWord White[104];
+    zorFaxCodeWord Black[104];
+    zorFaxCodeWord Pass;
+    zorFaxCodeWord Horizontal;
+    // By b1 - a1 + 3: VR3, VR2, VR1, V0, VL1, VL2, VL3.
+    zorFaxCodeWord Vertical[7];
+    zorFaxCodeWord EndOfLine;
+};
+
+const zorFaxCodes& zorGetFaxCodes();
+
 #endif

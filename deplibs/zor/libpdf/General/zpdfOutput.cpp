@@ -273,7 +273,9 @@ size_t zpdfFormatFixed(char* out, double value, int decimals)
     if (!std::isfinite(value) || std::fabs(value) >= 1e8)
         return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
     double scaled = std::fabs(value) * scale[decimals];
-    double whole = std::floor(scaled);
+    // Below 1e14 the whole part is exact in 64 bits; truncating a positive
+    // number is its floor.
+    double whole = static_cast<double>(static_cast<uint64_t>(scaled));
     double fraction = scaled - whole;
     // Near a tie the product's own rounding could decide otherwise than
     // printf, which rounds the exact binary value: printf decides those.

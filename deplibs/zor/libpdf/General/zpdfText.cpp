@@ -255,11 +255,15 @@ void zpdf_rawTextAligned(_zpdf_doc* doc, int code, const char* text, int64_t len
         return;
     const float r = static_cast<float>(radians(angle));
     const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
-    float w = zpdf_stringWidth(doc, text, length);
+    const int horizontal = code % 3, vertical = code / 3;
+    // Text set from its start needs no width, unless measuring it is what
+    // reports the characters a font has no width for.
+    const _zpdf_font* font = zpdfCurrentFont(doc);
+    const bool silent = font == nullptr || font->kind == 0 || font->kind == 1 || font->kind == 3;
+    float w = horizontal != 0 || !silent ? zpdf_stringWidth(doc, text, length) : 0.0f;
     if (w < 0)
         w = 0; // no font current: nothing to align by
-    const float h = zpdf_capHeight(doc);
-    const int horizontal = code % 3, vertical = code / 3;
+    const float h = vertical != 0 ? zpdf_capHeight(doc) : 0.0f;
     const float dx = horizontal == 2 ? w : horizontal == 1 ? w * 0.5f : 0.0f;
     const float dy = vertical == 2 ? h : vertical == 1 ? h * 0.5f : 0.0f;
     zpdf_setTextMatrix(doc, c, s, -s, c, x - (dx * c - dy * s), y - (dx * s + dy * c));

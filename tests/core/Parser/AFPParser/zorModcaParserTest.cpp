@@ -100,6 +100,35 @@ protected:
             *error = message;
         return pulls;
     }
+    // For every pull that gives a document with a page: the first page's
+    // name and the values of the document index list as the page sees it.
+    std::vector<std::string> indexSeenByPages(const vmrBytes& bytes)
+    {
+        EXPECT_TRUE(vmrWriteFile(path("in.afp"), bytes));
+        zorModcaParser* parser = zorGlobalDSPool::getSingleton()->getModcaParser();
+        parser->setStreamType(zorStream::STREAM_FILE);
+        parser->setFileName(path("in.afp").c_str());
+        zorGlobalAFPIndex* index = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
+        std::vector<std::string> seen;
+        zorException* e = vmrThrown([&] {
+            for (zorDocument* doc = parser->parseFirst(nullptr); doc != nullptr; doc = parser->parseNext(nullptr)) {
+                zorPage* first = doc->getPageList() != nullptr && doc->getPageList()->getFirst() != nullptr
+                                     ? doc->getPageList()->getFirst()->getInfo()
+                                     : nullptr;
+                if (first != nullptr) {
+                    std::string line = first->getName() + std::string(":");
+                    for (zorPagePageGroupIndex* entry = index->getFirstDocIndex(); entry != nullptr;
+                         entry = index->getNextDocIndex())
+                        line += std::string(" ") +
+                                entry->getAttributeList()->getFirst()->getInfo()->getAttributeValue();
+                    seen.push_back(line);
+                }
+                delete doc;
+            }
+        });
+        EXPECT_EQ("", vmrMessageOf(e));
+        return seen;
+    }
 };
 
 vmrBytes bdt() { return vmrField(0xA8A8, vmrEbcdic("DOC1    ")); }
@@ -272,6 +301,8 @@ TEST_F(zorModcaParserTest, GroupTagLogicalElementMakesAPageGroupEntry)
     vmrBytes tle = vmrField(0xA090, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic("ACCOUNT")})),
                                              vmrTriplet(0x36, vmrJoin({vmrHex("0000"), vmrEbcdic("DE00000001")}))}));
     vmrBytes bytes = vmrJoin({bdt(), bng("PGP00001"), tle, page("P1"), eng(), edt()});
+    // Written whole, the document keeps the entry past its group's end.
+    ini()->setImmediatePageWrite("off");
     pullAll(bytes);
     zorGlobalAFPIndex* index = zorGlobalDSPool::getSingleton()->getGlobalAFPIndex();
     ASSERT_NE(nullptr, index->getDocIndexList());
@@ -281,6 +312,45 @@ TEST_F(zorModcaParserTest, GroupTagLogicalElementMakesAPageGroupEntry)
     zorAttributeElement* a = entry->getAttributeList()->getFirst()->getInfo();
     EXPECT_STREQ("ACCOUNT", a->getAttributeName());
     EXPECT_STREQ("DE00000001", a->getAttributeValue());
+}
+
+TEST_F(zorModcaParserTest, PagesSeeOnlyTheIndexEntriesOfTheirOwnGroup)
+{
+    // Page groups that share a name and differ in their values (statements
+    // of two print files, or a statement's groups repeated in one document):
+    // the index list a page sees, written page by page, holds its own
+    // group's entry only, and no list keeps an entry of every group.
+    auto tle = [](const char* value) {
+        return vmrField(0xA090, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic("ACCOUNT")})),
+                                         vmrTriplet(0x36, vmrJoin({vmrHex("0000"), vmrEbcdic(value)}))}));
+    };
+    const vmrBytes inputs[] = {
+        vmrJoin({bdt(), bng("PGP00001"), tle("DE00000001"), page("P1"), eng(), edt(), bdt(), bng("PGP00001"),
+                 tle("DE00000002"), page("P2"), eng(), edt()}),
+        vmrJoin({bdt(), bng("PGP00001"), tle("DE00000001"), page("P1"), eng(), bng("PGP00001"), tle("DE00000002"),
+                 page("P2"), eng(), edt()}),
+    };
+    for (const vmrBytes& bytes : inputs)
+        EXPECT_EQ((std::vector<std::string>{"P1: DE00000001", "P2: DE00000002"}), indexSeenByPages(bytes));
+}
+
+TEST_F(zorModcaParserTest, DocumentWrittenWholeKeepsItsGroupsEntries)
+{
+    // Not written page by page (an index file is made at the document's
+    // end), a document keeps the entries of all its groups.
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC);
+    ini()->setImmediatePageWrite("off");
+    auto tle = [](const char* value) {
+        return vmrField(0xA090, vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic("ACCOUNT")})),
+                                         vmrTriplet(0x36, vmrJoin({vmrHex("0000"), vmrEbcdic(value)}))}));
+    };
+    EXPECT_EQ((std::vector<std::string>{"P1: DE00000001 DE00000002"}),
+              indexSeenByPages(vmrJoin({bdt(), bng("PGP00001"), tle("DE00000001"), page("P1"), eng(),
+                                        bng("PGP00002"), tle("DE00000002"), page("P2"), eng(), edt()})));
+    // The next document of the input starts a list of its own.
+    EXPECT_EQ((std::vector<std::string>{"P1: DE00000001", "P2: DE00000002"}),
+              indexSeenByPages(vmrJoin({bdt(), bng("PGP00001"), tle("DE00000001"), page("P1"), eng(), edt(), bdt(),
+                                        bng("PGP00001"), tle("DE00000002"), page("P2"), eng(), edt()})));
 }
 
 namespace

@@ -3,6 +3,7 @@ vmr_test_suite(test_libimage_encoder
   ${CMAKE_CURRENT_LIST_DIR}/zorImgDIBEncoderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgFlateEncoderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgJPEGEncoderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImgG4CoderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgTIFFEncoderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgCCITTEncoderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImgCxEncoderTest.cpp

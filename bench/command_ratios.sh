@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# bench/command_ratios.sh [VELMORA] [FOLDER]
+#
+# The installed program as a user runs it, beside the peer tools that read
+# FOP's PDF of the same statement (bench/fop_statement.sh): every run pinned
+# to one core (taskset, core VMR_BENCH_CPU, default 1), in an empty folder of
+# its own with no fonts or INI sections of ours, timed on the wall clock, the
+# program and its peer in turn (A B A B ...); the ratio of a pair is the
+# peer's time over ours (how many times our rate is the peer's), and the
+# figure is the median of VMR_BENCH_PAIRS (default 5) pairs:
+#   AFP to text      5,000 pages  against pdftotext
+#   AFP to PDF       5,000 pages  against pdftotext
+#   AFP to G4 TIFF     500 pages, 150 dpi, against pdftoppm -r 150 -gray
+#   AFP to PNG         500 pages, 150 dpi, against pdftoppm -r 150 -mono
+# then the peak resident size (/usr/bin/time) of 50,000 pages (the
+# statement's page groups ten times in one document) against 5,000, for
+# text, PDF, AFP to a file and AFP to standard output, and of 2,000
+# concatenated print files of 5 pages (the statement's first five pages with
+# its resource group) against 200, for text, PDF and AFP.
+#
+# VELMORA defaults to install/bin/velmora of this checkout (cmake --install
+# build --prefix install); FOLDER (default /tmp/vmrBenchCommand) keeps the
+# statements between runs. Needs fop, poppler-utils, perl and GNU time.
+# Prints each pair, then the table, and exits 1 when a figure misses its
+# mark: text 8x, PDF 4x, G4 TIFF 1.5x, peak RSS within 1.3x.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+velmora="$(realpath "${1:-$root/install/bin/velmora}")"
+folder="${2:-/tmp/vmrBenchCommand}"
+cpu="${VMR_BENCH_CPU:-1}"
+pairs="${VMR_BENCH_PAIRS:-5}"
+[ -x "$velmora" ] || { echo "no program $velmora (cmake --install build --prefix install)" >&2; exit 2; }
+mkdir -p "$folder"
+folder="$(realpath "$folder")"
+bash "$root/bench/fop_statement.sh" 5000 "$folder" pdf
+bash "$root/bench/fop_statement.sh" 500 "$folder" pdf
+
+# The longer inputs, cut and joined from FOP's statements field by field.
+derive() { # KIND SOURCE TARGET COUNT
+  [ -s "$3" ] && [ "$3" -nt "$2" ] && return
+  perl -e '
+    my ($kind, $source, $target, $count) = @ARGV;
+    open(my $in, "<:raw", $source) or die "$source: $!";
+    local $/; my $d = <$in>; close $in;
+    my (@fields, $at);
+    for ($at = 0; $at + 6 <= length($d) && substr($d, $at, 1) eq "\x5A";) {
+      my $length = unpack("n", substr($d, $at + 1, 2));
+      push @fields, [$at, $at + $length + 1, unpack("H6", substr($d, $at + 3, 3))];
+      $at += $length + 1;
+    }
+    my @bdt = grep { $_->[2] eq "d3a8a8" } @fields;
+    my @edt = grep { $_->[2] eq "d3a9a8" } @fields;
+    my $out;
+    if ($kind eq "repeat") {
+      # The document'"'"'s page groups COUNT times between its BDT and EDT.
+      my ($from, $to) = ($bdt[0][1], $edt[-1][0]);
+      $out = substr($d, 0, $from) . (substr($d, $from, $to - $from) x $count) . substr($d, $to);
+    } else {
+      # A print file of the first five pages: the resource group, the BDT,
+      # the first page group with its tags, five pages, ENG and EDT.
+      my @epg = grep { $_->[2] eq "d3a9af" } @fields;
+      my @eng = grep { $_->[2] eq "d3a9ad" } @fields;
+      my $one = substr($d, 0, $epg[4][1]) . substr($d, $eng[0][0], $eng[0][1] - $eng[0][0])
+              . substr($d, $edt[-1][0], $edt[-1][1] - $edt[-1][0]);
+      $out = $one x $count;
+    }
+    open(my $o, ">:raw", "$target.tmp") or die "$target: $!";
+    print $o $out; close $o or die;
+    rename("$target.tmp", $target) or die;
+  ' "$1" "$2" "$3" "$4"
+}
+derive repeat "$folder/statement5000.afp" "$folder/statement50000.afp" 10
+derive printfiles "$folder/statement500.afp" "$folder/printfiles200.afp" 200
+derive printfiles "$folder/statement500.afp" "$folder/printfiles2000.afp" 2000
+
+work="$(mktemp -d /tmp/vmrCommandRatios.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+# Seconds on the wall clock of a command run in a fresh empty folder.
+timed() {
+  local run="$work/run"
+  rm -rf "$run"
+  mkdir "$run"
+  local start end
+  start=$(date +%s%N)
+  (cd "$run" && taskset -c "$cpu" "$@" >/dev/null 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 2; }
+  end=$(date +%s%N)
+  rm -rf "$run"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'
+}
+
+declare -A figure
+# NAME LABEL -- OUR COMMAND -- PEER COMMAND
+paired() {
+  local name="$1" label="$2"
+  shift 3
+  local ours=() peer=()
+  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+  shift
+  peer=("$@")
+  local ratios=() i a b
+  for ((i = 1; i <= pairs; i++)); do
+    a=$(timed "${ours[@]}")
+    b=$(timed "${peer[@]}")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", b / a }')")
+    echo "  $label pair $i: velmora $a s, ${peer[0]} $b s, ratio ${ratios[-1]}"
+  done
+  figure[$name]=$(printf "%s\n" "${ratios[@]}" | sort -g | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
+}
+
+echo "velmora: $velmora ($("$velmora" -v 2>&1 | grep -m1 Velmora || true)); core $cpu; $pairs pairs; load $(cut -d' ' -f1-3 /proc/loadavg)"
+paired text "AFP to text, 5,000 pages" -- "$velmora" -ASCII -q "$folder/statement5000.afp" \
+  -- pdftotext "$folder/statement5000.pdf" out.txt
+paired pdf "AFP to PDF, 5,000 pages" -- "$velmora" -PDF -q "$folder/statement5000.afp" \
+  -- pdftotext "$folder/statement5000.pdf" out.txt
+paired tiff "AFP to G4 TIFF at 150 dpi, 500 pages" -- "$velmora" -TIFF -G4 -pr:150 -q "$folder/statement500.afp" \
+  -- pdftoppm -r 150 -gray "$folder/statement500.pdf" page
+paired png "AFP to PNG at 150 dpi, 500 pages" -- "$velmora" -PNG -pr:150 -q "$folder/statement500.afp" \
+  -- pdftoppm -r 150 -mono "$folder/statement500.pdf" page
+
+# Peak resident size in KB of one run, its output to a file in a fresh
+# folder or, with "so" first, to standard output.
+peak() {
+  local run="$work/run" redirect=/dev/null
+  rm -rf "$run"
+  mkdir "$run"
+  (cd "$run" && taskset -c "$cpu" /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>"$work/stderr") ||
+    { cat "$work/stderr" >&2; exit 2; }
+  rm -rf "$run"
+  cat "$work/peak"
+}
+declare -A kb
+for format in ASCII PDF AFP; do
+  for input in statement5000 statement50000 printfiles200 printfiles2000; do
+    kb[$format.$input]=$(peak "$velmora" "-$format" -q "$folder/$input.afp")
+  done
+done
+for input in statement5000 statement50000; do
+  kb[AFPSO.$input]=$(peak "$velmora" -AFP -q -so "$folder/$input.afp")
+done
+
+status=0
+# Prints "yes" or "NO"; a miss is kept in a file, as the mark is printed
+# from a command substitution's subshell.
+mark() { # FIGURE OP LIMIT
+  if awk -v f="$1" -v l="$3" -v op="$2" 'BEGIN { exit !(op == ">=" ? f >= l : f <= l) }'; then echo yes; else echo NO; : >"$work/missed"; fi
+}
+echo
+echo "| path | figure | mark | met |"
+echo "|---|---|---|---|"
+echo "| AFP to text, 5,000 pages, against pdftotext | ${figure[text]}x | 8x | $(mark "${figure[text]}" ">=" 8) |"
+echo "| AFP to PDF, 5,000 pages, against pdftotext | ${figure[pdf]}x | 4x | $(mark "${figure[pdf]}" ">=" 4) |"
+echo "| AFP to G4 TIFF at 150 dpi, 500 pages, against pdftoppm -r 150 -gray | ${figure[tiff]}x | 1.5x | $(mark "${figure[tiff]}" ">=" 1.5) |"
+echo "| AFP to PNG at 150 dpi, 500 pages, against pdftoppm -r 150 -mono | ${figure[png]}x | - | - |"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
+row() { # LABEL SMALL LARGE
+  local r
+  r=$(ratio "$2" "$3")
+  echo "| $1 | $(($2 / 1024)) MB, $(($3 / 1024)) MB: ${r}x | 1.3x | $(mark "$r" "<=" 1.3) |"
+}
+row "peak RSS, text, 5,000 and 50,000 pages" "${kb[ASCII.statement5000]}" "${kb[ASCII.statement50000]}"
+row "peak RSS, PDF, 5,000 and 50,000 pages" "${kb[PDF.statement5000]}" "${kb[PDF.statement50000]}"
+row "peak RSS, AFP to a file, 5,000 and 50,000 pages" "${kb[AFP.statement5000]}" "${kb[AFP.statement50000]}"
+row "peak RSS, AFP to standard output, 5,000 and 50,000 pages" "${kb[AFPSO.statement5000]}" "${kb[AFPSO.statement50000]}"
+row "peak RSS, text, 200 and 2,000 print files" "${kb[ASCII.printfiles200]}" "${kb[ASCII.printfiles2000]}"
+row "peak RSS, PDF, 200 and 2,000 print files" "${kb[PDF.printfiles200]}" "${kb[PDF.printfiles2000]}"
+row "peak RSS, AFP, 200 and 2,000 print files" "${kb[AFP.printfiles200]}" "${kb[AFP.printfiles2000]}"
+[ -e "$work/missed" ] && status=1
+exit $status
