@@ -1109,7 +1109,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                                set != nullptr ? set : "(null)", "Font Resolution is zero");
     }
     const double m = metrics.getMetricScale(out);
-    const int spaceIncrement = metrics.getSpaceIncrement();
+    const int spaceIncrement = metrics.getBlankIncrement();
     const OutlineText style = outlineTextOf(text, font);
     const double points = style.points, angle = style.angle;
     const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;

@@ -277,7 +277,9 @@ short* zorPDFVisitor::getWidthFromAFP(zorTextObject* text, zorAFPFont* font, tag
             if (used->charMetrics[j] == nullptr && name != nullptr)
                 used->charMetrics[j] = dynamic_cast<zorAFPCharMetrics*>(metrics->getCharMetrics(name));
             charMetrics = static_cast<zorAFPCharMetrics*>(used->charMetrics[j]);
-            if (used->afpCodePoint[j] == spaceCodePoint && spaceIncrement != 0) {
+            // The blank moves by its own increment where the set has it,
+            // else by the set's space increment.
+            if (used->afpCodePoint[j] == spaceCodePoint && spaceMetrics == nullptr && spaceIncrement != 0) {
                 width = toWidth(spaceIncrement * scale);
                 name = nullptr;
             } else if (name == nullptr && charMetrics == nullptr && used->usage[j] != -1) {

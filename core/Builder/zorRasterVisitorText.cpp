@@ -221,7 +221,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
                         : 0;
     const float S = static_cast<float>(metrics.getMetricScale(R));
     const float pelScale = R / static_cast<float>(fontResolution);
-    const int spaceIncrement = metrics.getSpaceIncrement();
+    const int spaceIncrement = metrics.getBlankIncrement();
     const int minimumASpace = fontMetrics->getASpace(0);
     const bool uniformASpace = fontMetrics->isUniformASpace(0);
     const int maxY = fontMetrics->getMaximumYBoundary();
@@ -238,7 +238,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
         zorAFPCharMetrics* m = metrics.getCharMetrics(b);
         if (b == spaceCode) {
             // A space moves by the text's variable space, else by the
-            // font's space increment, else by its own increment.
+            // blank's increment in the set, else by its own increment.
             const float advance = V > 0 ? V
                                   : spaceIncrement != 0 ? spaceIncrement * S
                                   : m != nullptr ? metrics.getCharIncrement(b) * S

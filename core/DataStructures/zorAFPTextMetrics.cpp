@@ -163,6 +163,28 @@ int zorAFPTextMetrics::getSpaceIncrement() const
     return increment == ZOR_FONTLIB_UNSET_UNSIGNED ? 0 : increment;
 }
 
+int zorAFPTextMetrics::getBlankIncrement() const
+{
+    if (metrics == nullptr || codePage == nullptr)
+        return getSpaceIncrement();
+    // A code page of the program's own names its blank only by its code.
+    const char* name = codePage->getSpaceCharName();
+    if (name == nullptr || *name == '\0')
+        name = codePage->getCharName(codePage->getSpaceCharCodePoint());
+    zorAFPCharMetrics* own = metricsNamed(name);
+    int increment = 0;
+    if (own != nullptr) {
+        // Not held to the font's largest increment: a wide blank is the
+        // set's own choice.
+        const int maximum = metrics->getMaxCharInc(0);
+        if (metrics->isUniformCharIncrement(0) && maximum != ZOR_FONTLIB_UNSET_UNSIGNED && maximum > 0)
+            increment = maximum;
+        else if (own->getWidth(0) != ZOR_FONTLIB_UNSET_UNSIGNED)
+            increment = own->getWidth(0);
+    }
+    return increment != 0 ? increment : getSpaceIncrement();
+}
+
 double zorAFPTextMetrics::getTextWidth(const unsigned char* bytes, int n, double resolution, double variableSpace,
                                        int* missing)
 {
@@ -172,7 +194,7 @@ double zorAFPTextMetrics::getTextWidth(const unsigned char* bytes, int n, double
         return 0;
     const double scale = getMetricScale(resolution);
     const int space = getSpaceCodePoint();
-    const int spaceIncrement = getSpaceIncrement();
+    const int spaceIncrement = getBlankIncrement();
     double width = 0;
     for (int i = 0; i < n; ++i) {
         if (bytes[i] == space) {

@@ -70,9 +70,13 @@ public:
     // The font's space character increment in metric units, 0 when it
     // gives none.
     int getSpaceIncrement() const;
+    // How far the blank moves in metric units: its own increment where the
+    // set's index has the blank (the font's uniform one in a uniform font),
+    // else the font's space increment.
+    int getBlankIncrement() const;
     // The width of n bytes in units of the resolution. A space code point
     // advances by the variable space (already in those units) when it is
-    // positive, else by the font's space increment, else by its own.
+    // positive, else by the blank's increment, else by its own.
     // Bytes without metrics add nothing and are counted in missing.
     double getTextWidth(const unsigned char* bytes, int n, double resolution, double variableSpace,
                         int* missing = nullptr);

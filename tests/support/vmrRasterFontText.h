@@ -67,7 +67,8 @@ protected:
     const vmrBdfGlyph& glyph(char c) const { return bdf.glyphs[glyphOf(c)]; }
 
     // The set's own width of a text in pels: its maximum increment is its
-    // widest pattern and its space increment half of that.
+    // widest pattern; the blank, which the set has, moves by its own
+    // increment.
     int widthOf(const std::string& text) const
     {
         int widest = 1;
@@ -75,7 +76,7 @@ protected:
             widest = std::max(widest, g.width);
         int w = 0;
         for (char c : text)
-            w += c == ' ' ? widest / 2 : std::min(glyph(c).advance, widest);
+            w += c == ' ' ? glyph(c).advance : std::min(glyph(c).advance, widest);
         return w;
     }
 

@@ -195,8 +195,9 @@ TEST_F(RasterFontTextTest, OutlineSetIsConvertedOnceAndDrawnAtItsPositions)
     };
     const double scale = zorAFPTextMetrics(outline.get(), &page).getMetricScale(240);
     EXPECT_NEAR(50 + 2 * 556 * scale, write(text(50, 100, "ab")).x, 0.01);
-    // A blank moves by the set's space increment, 300.
-    EXPECT_NEAR(50 + (556 + 300 + 556) * scale, write(text(50, 200, "a b")).x, 0.01);
+    // A blank moves by its own increment in the set, 278, not by the set's
+    // space increment, 300.
+    EXPECT_NEAR(50 + (556 + 278 + 556) * scale, write(text(50, 200, "a b")).x, 0.01);
     EXPECT_EQ(1, visitor->getOutlineConversions());
     EXPECT_EQ(2u, filesStartingWith(path("temp"), "vmrfonts_", "CZHR0000-T1USER02.pf").size());
     finish();

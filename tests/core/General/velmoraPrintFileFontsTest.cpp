@@ -77,11 +77,15 @@ struct RasterFont {
 // the EBCDIC capitals and the blank to the set's characters. Without a
 // blank pattern the set has no character for the blank, as many raster sets
 // have it: the code page names the blank SP010000 and the set gives only
-// its space increment.
-RasterFont rasterFont(bool blankPattern = true)
+// its space increment. A blank increment above 0 is the blank's own in
+// the set's index, in place of the BDF font's.
+RasterFont rasterFont(bool blankPattern = true, int blankIncrement = 0)
 {
     RasterFont f;
     f.bdf = vmrReadBdf(vmrBdfPath("helvB12.bdf"));
+    for (vmrBdfGlyph& g : f.bdf.glyphs)
+        if (g.encoding == ' ' && blankIncrement > 0)
+            g.advance = blankIncrement;
     if (!blankPattern)
         f.bdf.glyphs.erase(std::remove_if(f.bdf.glyphs.begin(), f.bdf.glyphs.end(),
                                           [](const vmrBdfGlyph& g) { return g.encoding == ' '; }),
@@ -300,6 +304,45 @@ TEST_F(velmoraPrintFileFontsTest, CharacterTheSetLacksShowsTheDefaultCharacter)
     EXPECT_GT(pngColumns, 60);
     EXPECT_GT(pdfColumns, 60);
     EXPECT_THAT(zpdfRun("qpdf --check '" + path("lacks.pdf") + "' 2>&1"), ::testing::Not(HasSubstr("duplicated")));
+}
+
+// A blank moves as far as its own increment in the set's index says, in
+// PDF and raster output alike; the set's default space increment is for
+// a blank the index lacks. "A A" at 240 pels an inch: the second A starts
+// an A's increment and the blank's beyond the first.
+TEST_F(velmoraPrintFileFontsTest, BlankMovesByItsOwnIncrementInEveryOutput)
+{
+    // The first inked column of each run of ink on the line at baseline 480.
+    auto starts = [](const vmrPicture& p) {
+        std::vector<int> at;
+        bool before = false;
+        for (uint32_t x = 0; x < p.width; ++x) {
+            bool inked = false;
+            for (uint32_t y = 440; y < 490 && !inked; ++y)
+                inked = p.rgb[(static_cast<size_t>(y) * p.width + x) * 3] < 128;
+            if (inked && !before)
+                at.push_back(static_cast<int>(x));
+            before = inked;
+        }
+        return at;
+    };
+    for (int blank : {4, 10, 20}) {
+        SCOPED_TRACE("blank increment " + std::to_string(blank));
+        const RasterFont font = rasterFont(true, blank);
+        const int a = font.bdf.glyphs[font.glyphOf('A')].advance;
+        write("blank.afp", printFile(font, kCodePage, {"A A"}));
+        std::string console;
+        ASSERT_EQ(0, velmora("-PNG -pr:240 blank.afp", &console)) << console;
+        ASSERT_EQ(0, velmora("-PDF blank.afp", &console)) << console;
+        const vmrPicture png = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("blank.1.1.png") + "'"));
+        const vmrPicture pdf = vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -f 1 -l 1 '" + path("blank.pdf") + "'"));
+        for (const auto* picture : {&png, &pdf}) {
+            SCOPED_TRACE(picture == &png ? "PNG" : "PDF");
+            const std::vector<int> at = starts(*picture);
+            ASSERT_EQ(2u, at.size());
+            EXPECT_NEAR(a + blank, at[1] - at[0], 1);
+        }
+    }
 }
 
 // A code page the print file names by IBM's number but does not carry:

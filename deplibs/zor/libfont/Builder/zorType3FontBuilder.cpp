@@ -210,6 +210,11 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
                     log->logInfo("Warning! CS=%s, Metrics not found for character (GCGID=%s)",
                                  orNull(charsetName), name);
             }
+            // The blank the set's index has moves by its own increment, a
+            // wide one too; the set's space increment is for a blank it
+            // lacks.
+            const bool own = chosen != nullptr;
+            const bool blank = c == spaceCodePoint || (spaceGCGID && zorString::compare(spaceGCGID, name, true));
             // A character the set lacks shows the code page's default
             // character, else the blank.
             if (!chosen && defaultGCGID && !zorString::compare(defaultGCGID, name, true)) {
@@ -246,8 +251,12 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
             }
 
             if (c == spaceCodePoint) {
-                w = roundToInt(
-                    (float)(metrics->getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0) * horizontalScale));
+                const int ownIncrement = uniformIncrement ? (int)charIncrement
+                                                          : unsignedOr0(chosen->getWidth(ZOR_FONTLIB_ORN_0));
+                w = roundToInt((float)((own && ownIncrement > 0
+                                            ? ownIncrement
+                                            : metrics->getSpaceCharacterIncrement(ZOR_FONTLIB_ORN_0)) *
+                                       horizontalScale));
                 if (w == 0)
                     w = roundToInt(
                         (float)(unsignedOr0(chosen->getWidth(ZOR_FONTLIB_ORN_0)) * horizontalScale));
@@ -257,7 +266,7 @@ zorRepresentation* zorType3FontBuilder::build(zorRepresentation* input)
                 int width = unsignedOr0(chosen->getWidth(ZOR_FONTLIB_ORN_0));
                 if (uniformIncrement) {
                     width = charIncrement;
-                } else if (width > (int)charIncrement) {
+                } else if (width > (int)charIncrement && !(blank && own)) {
                     if (logsWarnings(log))
                         log->log("\n==>CS=%s, Font Index(FNI) Character Increment is greater than "
                                  "Maximum Character Increment given in Font Orientation(FNO). "

@@ -146,8 +146,9 @@ std::vector<Char> threeChars()
 
 TEST(zorType3FontBuilderTest, DifferencesWidthsAndRecordsOfTheUsedRange)
 {
-    // 32 is the space (font space increment 10 pels: 300 glyph units at
-    // 240 pels and 10 points), 33 has no GCGID.
+    // 32 is the space, 33 has no GCGID. The space moves by its own
+    // increment in the set (8 pels: 240 glyph units at 240 pels and 10
+    // points), not by the font's space increment of 10 pels.
     Font f(threeChars());
     f.metrics->setSpaceCharacterIncrement(0, 10);
     f.space(32).map(32, "SP010000").map(34, "LB010000");
@@ -160,7 +161,7 @@ TEST(zorType3FontBuilderTest, DifferencesWidthsAndRecordsOfTheUsedRange)
     EXPECT_STREQ("LB010000", t3->getCharInfoArr()[1]->glyphName);
     const int16_t* w = t3->getUsedCharWidthArray();
     ASSERT_NE(nullptr, w);
-    EXPECT_EQ(300, w[0]);
+    EXPECT_EQ(240, w[0]);
     EXPECT_EQ(0, w[1]);
     EXPECT_EQ(720, w[2]);
     // The range stays the input font's: the PDF output reads the widths
@@ -233,12 +234,13 @@ TEST(zorType3FontBuilderTest, ProcedureOfOneGlyph)
     const std::string p = procedureOf(*t3, 0);
     EXPECT_EQ(std::string("ID \xFF\x81\nEI\nQ"), p.substr(p.size() - 10));
 
-    // The space glyph paints one blank pel and only advances.
+    // The space glyph paints one blank pel and only advances, by its own
+    // increment.
     Font s(threeChars());
     s.metrics->setSpaceCharacterIncrement(0, 10);
     s.space(32).map(32, "SP010000");
     t3 = s.build();
-    EXPECT_EQ(std::string("300 0 1 1 1 1 d1\nq\n1 0 0 1 0 0 cm\nBI\n/BPC 1\n/IM true\n/D [1 0]\n/W 1\n/H 1\nID "
+    EXPECT_EQ(std::string("240 0 1 1 1 1 d1\nq\n1 0 0 1 0 0 cm\nBI\n/BPC 1\n/IM true\n/D [1 0]\n/W 1\n/H 1\nID "
                           "\0\nEI\nQ",
                           81),
               procedureOf(*t3, 0));
@@ -257,14 +259,14 @@ TEST(zorType3FontBuilderTest, MetricsAsReadBackFromTheProcedures)
     zorType3FontMetrics* m = dynamic_cast<zorType3FontMetrics*>(t3->getFontMetrics());
     ASSERT_NE(nullptr, m);
     EXPECT_EQ(32, m->getSpaceCharCodePoint());
-    EXPECT_EQ(300.0f, m->getSpaceCharIncrement());
+    EXPECT_EQ(240.0f, m->getSpaceCharIncrement());
     ASSERT_EQ(2, m->getCharMetricsCount());
     ASSERT_EQ(2, m->getFontGlyphCount());
 
-    // "300 0 1 1 1 1 d1", a 1 x 1 blank image.
+    // "240 0 1 1 1 1 d1", a 1 x 1 blank image.
     zorType3CharMetrics* space = dynamic_cast<zorType3CharMetrics*>(m->getCharMetrics("ZORSPACE"));
     ASSERT_NE(nullptr, space);
-    EXPECT_EQ(300.0f, space->getWidth());
+    EXPECT_EQ(240.0f, space->getWidth());
     zorFontGlyph* blank = m->getFontGlyph(space->getGlyphIndex());
     ASSERT_NE(nullptr, blank);
     EXPECT_EQ(1, blank->getWidth());
