@@ -17,6 +17,7 @@
 #include "velmora.h"
 #include "velmoraCheckin.h"
 #include "velmoraCheckout.h"
+#include "vmrConsoleCapture.h"
 #include "vmrTestSupport.h"
 
 struct vmrErrorCall {
@@ -108,6 +109,22 @@ public:
             closedir(d);
         }
         return names;
+    }
+
+    // The command line's entry in this process, with the folder's velmora
+    // as its program name; what it printed goes to console when asked for.
+    int runVelmora(std::vector<std::string> args, std::string* console = nullptr)
+    {
+        args.insert(args.begin(), path("velmora"));
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        vmrConsoleCapture capture;
+        const int rc = _velmora_m(static_cast<int>(args.size()), argv.data());
+        if (console != nullptr)
+            *console = capture.text();
+        return rc;
     }
 
     static std::string sample(const char* name) { return std::string(VMR_TEST_DATA_DIR) + "/afp/" + name; }

@@ -95,19 +95,9 @@ public:
     }
 
 protected:
-    // The command-line entry in this process; the console is kept.
     int run(std::vector<std::string> args, std::string* console = nullptr)
     {
-        args.insert(args.begin(), path("velmora"));
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        vmrConsoleCapture capture;
-        const int rc = _velmora_m(static_cast<int>(args.size()), argv.data());
-        if (console != nullptr)
-            *console = capture.text();
-        return rc;
+        return runVelmora(std::move(args), console);
     }
     // A maker's PDF copied into the test's folder as name.pdf.
     std::string input(const std::string& file, const std::string& name)

@@ -726,18 +726,7 @@ TEST_F(StreamFamilyTest, EachSetIsOneRunUpToTheFirstFailure)
 class CommandLineTest : public vmrApiTest
 {
 protected:
-    int run(std::vector<std::string> args, std::string* console)
-    {
-        args.insert(args.begin(), path("velmora"));
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        vmrConsoleCapture capture;
-        int rc = _velmora_m(static_cast<int>(args.size()), argv.data());
-        *console = capture.text();
-        return rc;
-    }
+    int run(std::vector<std::string> args, std::string* console) { return runVelmora(std::move(args), console); }
 };
 
 TEST_F(CommandLineTest, UsageVersionAndRejectedOptions)
