@@ -346,8 +346,8 @@ void zorRasterVisitor::initializePage(zorPage* page)
     // Positions are placed in page units.
     if (coordinateSystem != nullptr) {
         coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
-        coordinateSystem->setIExtent(static_cast<unsigned short>(width > 65535 ? 65535 : (width < 0 ? 0 : width)));
-        coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
+        coordinateSystem->setIExtent(static_cast<float>(width < 0 ? 0 : width));
+        coordinateSystem->setBExtent(static_cast<float>(height < 0 ? 0 : height));
     }
 
     currentRotation = pageRotation(page, settings, width, height);
