@@ -18,7 +18,7 @@ mkdir -p "$folder"
 "$here/tests/support/make-rule-pdfs.sh" "$folder" >/dev/null
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
-printf "[Settings]\nResolution=%s\n" "$resolution" > "$run/velmora.ini"
+printf "[Settings]\nResolution=%s\nOutputFilePath=%s\n" "$resolution" "$run" > "$run/velmora.ini"
 
 worst() { # lines of ink-match.py: the largest |ratio - 1| and share
   awk '{ d = $2 - 1; if (d < 0) d = -d; if (d > r) r = d; if ($4 > u) u = $4 }
@@ -31,7 +31,7 @@ for maker in ghostscript reportlab cairo qpdf; do
   [ -s "$pdf" ] || continue
   rm -rf "$run"/out "$run"/in.* && mkdir "$run/out"
   cp "$pdf" "$run/in.pdf"
-  (cd "$run" && "$velmora" -pdfin -PNG -q in.pdf >/dev/null 2>&1) || true
+  (cd "$run" && "$velmora" -if:"$run/velmora.ini" -pdfin -PNG -q in.pdf >/dev/null 2>&1) || true
   (cd "$run" && "$velmora" -pdfin -PDF -q -op:out in.pdf >/dev/null 2>&1) || true
   pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
   png="" out=""
