@@ -620,7 +620,10 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
         const double space = flow.spaceWidth > 0 ? flow.spaceWidth : cw;
         const double gap = x - (flow.startX + flow.fontWidth + flow.blankAdvance);
         if (gap < space * 3) {
-            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 ? 1 : 0);
+            // A run that starts more than a blank before the end of the run
+            // before (the other column of an index, which the leaders of
+            // this one run into) is a word apart too.
+            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 || gap < -space ? 1 : 0);
             if (column > currentColumn)
                 column = currentColumn;
             if (column < flow.endColumn + need)

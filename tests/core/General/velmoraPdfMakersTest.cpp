@@ -684,3 +684,24 @@ TEST_F(PdfMakersTest, APageBeyondAnyDeviceCountIsHeldToItsRange)
         }
     }
 }
+
+// A two-column index whose left entries' leaders run under the right
+// column's entries: text output keeps both columns' words as pdftotext reads
+// them, neither written over the other nor run together.
+TEST_F(PdfMakersTest, IndexColumnsThatRunIntoEachOtherKeepTheirWords)
+{
+    std::string content;
+    for (int i = 0; i < 5; ++i) {
+        const std::string y = std::to_string(700 - 14 * i), n = std::to_string(i);
+        content += "BT /F1 10 Tf 72 " + y + " Td (asn1_expand_octet_string" + n + " . . . . . . 12) Tj ET ";
+        content += "BT /F1 10 Tf 300 " + y + " Td (asn1_read_value_type" + n + " . . 14) Tj ET\n";
+    }
+    vmrPdfSpec spec;
+    spec.pages = {content};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("index.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("index.pdf")}));
+    expectSameWords(pdftotext(path("index.pdf"), "index.expected"), path("index.txt"));
+}
