@@ -7,6 +7,7 @@
 #include "zorUtils.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -396,9 +397,43 @@ bool internalIPv4(uint32_t a)
 }
 } // namespace
 
+bool svrIsOwnAddress(const sockaddr* address)
+{
+    if (address == nullptr || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+        return false;
+    // An IPv4 address carried in IPv6 is the IPv4 address.
+    bool isV4 = address->sa_family == AF_INET;
+    uint32_t v4 = 0;
+    const in6_addr* v6 = nullptr;
+    if (isV4) {
+        v4 = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    } else {
+        v6 = &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        isV4 = embeddedIPv4(*v6, v4);
+    }
+    // Read anew at each check: interfaces and their addresses come and go.
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return true;
+    bool own = false;
+    for (ifaddrs* i = all; i != nullptr && !own; i = i->ifa_next) {
+        const sockaddr* mine = i->ifa_addr;
+        if (mine == nullptr)
+            continue;
+        if (mine->sa_family == AF_INET && isV4)
+            own = ntohl(reinterpret_cast<const sockaddr_in*>(mine)->sin_addr.s_addr) == v4;
+        else if (mine->sa_family == AF_INET6 && !isV4)
+            own = memcmp(&reinterpret_cast<const sockaddr_in6*>(mine)->sin6_addr, v6, sizeof(in6_addr)) == 0;
+    }
+    freeifaddrs(all);
+    return own;
+}
+
 bool svrIsInternalAddress(const sockaddr* address)
 {
     if (address == nullptr)
+        return true;
+    if (svrIsOwnAddress(address))
         return true;
     if (address->sa_family == AF_INET)
         return internalIPv4(ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr));

@@ -113,10 +113,15 @@ std::string svrRealPath(const char* path);
 bool svrIsUnder(const std::string& path, const std::string& root);
 
 // True for an address of the machine's or a private network's own: the
+// addresses of every interface of the machine (svrIsOwnAddress), the
 // unspecified, loopback, link-local, private (RFC 1918, unique local,
 // shared address space), multicast and reserved ranges, IPv4 mapped or
 // translated into IPv6 alike.
 bool svrIsInternalAddress(const struct sockaddr* address);
+// True for an address one of the machine's interfaces holds now (IPv4 and
+// IPv6, an IPv4 address carried in IPv6 alike), and when the interfaces
+// cannot be read.
+bool svrIsOwnAddress(const struct sockaddr* address);
 // Why a connection to such an address is refused: the same text whatever
 // listens there.
 extern const char* const SVR_REFUSED_ADDRESS_TEXT;

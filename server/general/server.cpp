@@ -435,12 +435,26 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
             throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
                                 "Asynchronous transforms need the service's own address: RepostAddress in "
                                 "./vmrserver.prop");
+        // The job id is claimed before the answer says "Started": of
+        // requests at once with one new id, one claims it and the others are
+        // refused here.
+        const char* jobId = static_cast<TransformRequest*>(checked.get())->getJobId();
+        copier.setJobClaim(AsyncRequestHandler::claimJobId(requestNumber, jobId));
         SVR_DEBUG(nullptr, "Forwarding request " << own << " to " << target);
-        int rc = client.forwardRequest(target.c_str(), &copier);
+        int rc = -1;
+        try {
+            rc = client.forwardRequest(target.c_str(), &copier);
+        } catch (...) {
+            AsyncRequestHandler::releaseJobId(jobId);
+            throw;
+        }
+        if (rc != 0)
+            AsyncRequestHandler::releaseJobId(jobId);
         SVR_INFO(nullptr, "Forwarded request " << own << " to " << target << ". rc=" << rc);
-        std::string status = replacedOnce(replacedOnce(own, "asyncTransform", "getStatus"), "localhost",
-                                          env.getServerName()) +
-                             "?jobid=" + svrOrNull(copier.getJobId());
+        // The status address is the service's configured one: the server
+        // name and port of a request are what its client's Host header says.
+        std::string status = replacedOnce(target, "vmrtransformation.async", "getStatus") + "?jobid=" +
+                             svrOrNull(copier.getJobId());
 
         response.reset(new (std::nothrow) Response());
         if (!response)

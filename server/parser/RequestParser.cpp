@@ -245,6 +245,8 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                 request->setInputURLs(value);
             } else if (!synchronous && strcmp(option, "jobid") == 0) {
                 request->setJobId(value);
+            } else if (!synchronous && strcmp(option, "jobclaim") == 0) {
+                request->setJobClaim(value);
             } else if (!synchronous && strcmp(option, "statuscallback") == 0) {
                 request->setStatusCallback(value);
             } else if (strcmp(option, "outputmode") == 0) {
@@ -277,9 +279,10 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                 const char* section = h2x_assertOptionForKnownSection(option + 4);
                 const char* key = section != nullptr ? name + 4 + strlen(section) + 1 : nullptr;
                 // The converter's output, page, input and loading settings name
-                // files and addresses of the server: only ./mod_h2x.prop sets them.
+                // files and addresses of the server, and its scripts reach past
+                // them: only ./mod_h2x.prop sets them.
                 if (key == nullptr || same(key, "out") || same(key, "page") || same(key, "in") ||
-                    strncasecmp(key, "load.", 5) == 0)
+                    strncasecmp(key, "load.", 5) == 0 || same(key, "web.enableJavascript"))
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
                 else
                     request->setModuleOption("h2x", section, key, value);
