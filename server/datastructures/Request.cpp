@@ -577,6 +577,10 @@ bool TransformRequest::validate()
         invalid("None of the inputs (Buffer, URL) were specified on transform request");
     if (buffer && urls)
         invalid("Not both inputs (Buffer, URL) can be specified on transform request");
+    if (inputUploadCount > 1)
+        invalid(svrFormat("Invalid inputbuffer parameter on transform request: one upload per request (%d sent)",
+                          inputUploadCount)
+                    .c_str());
     if (getProcessingMode() == ASYNCHRONOUS && (jobId == nullptr || *jobId == '\0'))
         invalid("Missing or empty JobId parameter on asynchronous transform request");
     if (getProcessingMode() == ASYNCHRONOUS) {
@@ -596,6 +600,11 @@ bool TransformRequest::validate()
         outputMode = getProcessingMode() == ASYNCHRONOUS ? OUTPUT_FILE : OUTPUT_BUFFER;
     else if (outputMode == OUTPUT_URL)
         invalid("Unsupported Output mode (URL) parameter on transform request");
+    // HTML output is a set of files a script writes: an answer in memory
+    // would hold none of it.
+    if (outputMode == OUTPUT_BUFFER && outputFormat != nullptr && same(bare(outputFormat).c_str(), "html"))
+        invalid("Invalid outputformat parameter on transform request: html is written to files only "
+                "(outputmode=file)");
     if (buffer)
         inputMode = INPUT_BUFFER;
     else if (zorString::subString(inputURLs, "file://", false) != nullptr ||

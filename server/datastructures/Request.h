@@ -140,6 +140,8 @@ public:
     // The upload's file name as sent held characters its copy cannot keep
     // (a NUL byte).
     void markUnsafeUploadName() { unsafeUploadName = true; }
+    // The uploads named inputbuffer the request carried.
+    void setInputUploadCount(int count) { inputUploadCount = count; }
     // A library output format name (letter case ignored).
     static bool isKnownOutputFormat(const char* name);
     // A value as the library takes it: white space (blank, tab, line feed,
@@ -166,6 +168,7 @@ private:
 
     std::vector<ClientOption> clientOptions;
     bool unsafeUploadName = false;
+    int inputUploadCount = 0;
     char* jobId = nullptr;
     char* inputURLs = nullptr;
     svrBuffer* inputBuffer = nullptr;

@@ -11,6 +11,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -345,6 +348,48 @@ std::string ServiceSettings::scriptPath(const char* name, const char* defaultNam
 }
 
 std::string ServiceSettings::libraryLogFolder() const { return std::string(sServiceDir) + "log/"; }
+
+int ServiceSettings::pruneErrorRecords() const
+{
+    if (*sServiceDir == '\0')
+        return 0;
+    const std::string folder = libraryLogFolder();
+    const unsigned long keep = svrNumberSetting("VMRSERVER_MAX_ERROR_FILES", 100);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    // Newest first by modification time, then by name.
+    std::vector<std::pair<struct timespec, std::string>> records;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        size_t length = strlen(name);
+        if (strncmp(name, "error_", 6) != 0 || length < 10 || strcmp(name + length - 4, ".txt") != 0)
+            continue;
+        struct stat info;
+        if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        records.emplace_back(info.st_mtim, name);
+    }
+    closedir(dir);
+    if (records.size() <= keep)
+        return 0;
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        if (a.first.tv_sec != b.first.tv_sec)
+            return a.first.tv_sec > b.first.tv_sec;
+        if (a.first.tv_nsec != b.first.tv_nsec)
+            return a.first.tv_nsec > b.first.tv_nsec;
+        return a.second > b.second;
+    });
+    int removed = 0;
+    // Processes side by side may remove the same file: a name already gone
+    // is no failure.
+    for (size_t i = keep; i < records.size(); ++i)
+        removed += unlink((folder + records[i].second).c_str()) == 0 ? 1 : 0;
+    if (removed > 0)
+        SVR_INFO(nullptr, "Removed " << removed << " older error record(s) of " << folder << ", keeping "
+                                     << keep << " (VMRSERVER_MAX_ERROR_FILES)");
+    return removed;
+}
 
 namespace {
 std::string lowered(std::string text)

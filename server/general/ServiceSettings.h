@@ -61,6 +61,10 @@ public:
     // The folder of the library's log and error files (below the service
     // directory), with its closing slash.
     std::string libraryLogFolder() const;
+    // Keeps the newest error records (error_*.txt) of the library's log
+    // folder, at most the setting VMRSERVER_MAX_ERROR_FILES (default 100),
+    // and removes the older ones; answers how many it removed.
+    int pruneErrorRecords() const;
     // Whether the service may open a connection to the address (of a host
     // named host, when known): any address outside the service's own
     // network, and those of the hosts "AllowedHost" names.

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <memory>
 #include <poll.h>
@@ -271,12 +272,17 @@ int dumpFCGIRequest(cgicc::FCgiIO&, svrForm& form)
     return 0;
 }
 
+namespace {
+bool isPost(svrForm& form) { return strcasecmp(form.getEnvironment().getRequestMethod().c_str(), "POST") == 0; }
+} // namespace
+
 int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, svrForm& form)
 {
     std::unique_ptr<Request> parsed;
     std::unique_ptr<Response> response;
     FCGIRequestParser parser(form);
     int result = 0;
+    bool wrongMethod = false;
     try {
         parsed.reset(parser.parse(requestNumber, startTime, &srvConf));
         configureLog(io, form);
@@ -293,6 +299,13 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                 for (const char* c = urls; *c != '\0'; ++c)
                     iInputFilesCount += *c == ',';
             }
+        }
+        // A transform changes files and costs its run: it comes as a POST,
+        // never from an address a page or a link could make a browser ask.
+        if (type == Request::TRANSFORM && !isPost(form)) {
+            wrongMethod = true;
+            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                                "transform takes POST requests only");
         }
         if (type == Request::GET_STATUS || type == Request::TRANSFORM)
             SVR_INFO(nullptr, "Processing request: " << parser.getRequestParameters());
@@ -322,6 +335,8 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
         response.reset(RequestHandler::processError(requestNumber, result, "Unknown error", parsed.get()));
     }
 
+    if (wrongMethod && response)
+        response->setReturnCode(405);
     // A signal caught while the request was read is told with its number.
     SignalHandler::logCaught();
     int written = writeLogged([&]() -> int {
@@ -362,6 +377,10 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
     response.reset();
     parsed.reset();
 
+    // A failed run leaves its error record: the folder keeps the newest.
+    if (transform)
+        srvSettings.pruneErrorRecords();
+
     timeb end = svrNow();
     long duration = static_cast<long>(end.time - startTime.time) * 1000 + (end.millitm - startTime.millitm);
     if (transform) {
@@ -399,6 +418,7 @@ std::string replacedOnce(const std::string& text, const char* what, const std::s
 
 int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& form)
 {
+    bool wrongMethod = false;
     WebClient client;
     FCGIParametersCopier copier(form);
     FCGIRequestParser parser(form);
@@ -415,6 +435,11 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
             throw "Request parsing failed.";
         checked->setRequestNumber(requestNumber);
         format = checked->getResponseFormat();
+        if (!isPost(form)) {
+            wrongMethod = true;
+            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                                "asyncTransform takes POST requests only");
+        }
         checked->validate();
 
         const cgicc::CgiEnvironment& env = form.getEnvironment();
@@ -486,6 +511,8 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
     }
     if (format == Request::FORMAT_UNSET)
         format = copier.getResponseFormat();
+    if (wrongMethod && response)
+        response->setReturnCode(405);
 
     SignalHandler::logCaught();
     int written = writeLogged([&]() -> int {

@@ -295,6 +295,11 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
             }
         }
         const std::vector<svrUpload>& uploads = formData.getUploads();
+        int inputUploads = 0;
+        for (const svrUpload& file : uploads)
+            inputUploads += same(file.name.c_str(), "inputbuffer") ? 1 : 0;
+        // One request converts one upload: more are refused, never dropped.
+        request->setInputUploadCount(inputUploads);
         for (size_t i = 0; i < uploads.size(); ++i) {
             const svrUpload& file = uploads[i];
             if (!same(file.name.c_str(), "inputbuffer"))
