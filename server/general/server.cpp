@@ -110,8 +110,14 @@ int answerUnread(cgicc::FCgiIO& io, const char* message)
         SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
         return -1;
     }
-    htmlRespWriter.setFCgiIO(&io);
-    htmlRespWriter.write(nullptr, response.get());
+    // Answered in the format the request asked, as far as it was read.
+    if (strcasecmp(svrFormAskedFormat().c_str(), "json") == 0) {
+        jsonRespWriter.setFCgiIO(&io);
+        jsonRespWriter.write(nullptr, response.get());
+    } else {
+        htmlRespWriter.setFCgiIO(&io);
+        htmlRespWriter.write(nullptr, response.get());
+    }
     return -1;
 }
 

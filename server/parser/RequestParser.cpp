@@ -97,19 +97,22 @@ bool RequestParser::isServerOption(Config* config, const char* name)
 
 std::unique_ptr<svrForm> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
 {
+    svrFormBegin(io);
     const char* length = io.param("CONTENT_LENGTH");
     if (length != nullptr && *length != '\0') {
         // cgicc takes the number with atol and allocates it whole: only a
         // plain decimal number within the cap goes on to it.
         if (strspn(length, "0123456789") != strlen(length) || strlen(length) > 19) {
             SVR_ERROR(nullptr, "Refused request with an invalid content length");
-            throw svrServiceError("Request parsing failed.");
+            throw svrServiceError("Request parsing failed. Reason: an invalid content length");
         }
         unsigned long long n = strtoull(length, nullptr, 10);
         if (n > svrMaxContentLength()) {
             SVR_ERROR(nullptr, "Refused request of " << n << " bytes, above the limit of "
                                                     << svrMaxContentLength() << " bytes");
-            throw svrServiceError("Request parsing failed.");
+            throw svrServiceError("Request parsing failed. Reason: a body of %llu bytes, above the limit of %lu "
+                                  "bytes (VMRSERVER_MAX_CONTENT_LENGTH)",
+                                  n, svrMaxContentLength());
         }
     }
     return std::unique_ptr<svrForm>(new svrForm(io));
