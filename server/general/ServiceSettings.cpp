@@ -446,7 +446,7 @@ bool svrIsOwnAddress(const sockaddr* address)
 {
     if (address == nullptr || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
         return false;
-    // An IPv4 address carried in IPv6 is the IPv4 address.
+    // An IPv4 address carried in IPv6 is the IPv4 address as well.
     bool isV4 = address->sa_family == AF_INET;
     uint32_t v4 = 0;
     const in6_addr* v6 = nullptr;
@@ -467,7 +467,7 @@ bool svrIsOwnAddress(const sockaddr* address)
             continue;
         if (mine->sa_family == AF_INET && isV4)
             own = ntohl(reinterpret_cast<const sockaddr_in*>(mine)->sin_addr.s_addr) == v4;
-        else if (mine->sa_family == AF_INET6 && !isV4)
+        else if (mine->sa_family == AF_INET6 && v6 != nullptr)
             own = memcmp(&reinterpret_cast<const sockaddr_in6*>(mine)->sin6_addr, v6, sizeof(in6_addr)) == 0;
     }
     freeifaddrs(all);

@@ -406,6 +406,16 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
     rlimit memory = {static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit)};
     rlimit cpu = {static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds + 5)};
     rlimit noCore = {0, 0};
+    // Closed by the exec: until then the child is a copy of the service,
+    // whose memory is not the program's.
+    int execFds[2];
+    if (pipe2(execFds, O_CLOEXEC) != 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (inFds[0] >= 0)
+            close(inFds[0]);
+        return -1;
+    }
     // Only calls that are safe between fork and exec in a process with
     // threads (the proxy's) run in the child.
     pid_t pid = fork();
@@ -423,13 +433,19 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
         _exit(127);
     }
     close(pipeFds[1]);
+    close(execFds[1]);
     if (inFds[0] >= 0)
         close(inFds[0]);
     if (pid < 0) {
+        close(execFds[0]);
         close(pipeFds[0]);
         tell("Unable to start " + argv[0]);
         return -1;
     }
+    char ignored;
+    while (read(execFds[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    close(execFds[0]);
     const long timeout = static_cast<long>(limits.timeoutSeconds) * 1000;
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -475,6 +491,8 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
     const bool signalled = WIFSIGNALED(status);
     if (stopped == MEMORY ||
         (signalled && limits.memoryMB > 0 && peak >= memoryLimit / 100 * 80)) {
+        SVR_WARN("mod_h2x", argv[0] << " was stopped at its memory limit at " << peak / (1024 * 1024)
+                                    << " MB of data memory, " << cpuUsed << " s of processor time");
         tell(svrFormat("%s was stopped at its memory limit of %lu MB (VMRSERVER_H2X_MEMORY_MB)", argv[0].c_str(),
                        limits.memoryMB));
         return -1;

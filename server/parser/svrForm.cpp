@@ -261,6 +261,10 @@ void svrForm::readMultipart(cgicc::FCgiIO& io, uint64_t length, const std::strin
         std::string fileName = cgicc::form_urldecode(cgicc::extractBetween(lines, "filename=\"", "\""));
         if (fileName.empty())
             return;
+        // The name goes into the cached file's name, which a file system
+        // holds to 255 bytes.
+        if (fileName.size() > 200)
+            formFailed("an upload's file name of " + std::to_string(fileName.size()) + " bytes, above 200");
         svrUpload upload;
         upload.name = cgicc::extractBetween(lines, "name=\"", "\"");
         upload.fileName = fileName;

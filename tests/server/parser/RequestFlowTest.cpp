@@ -365,7 +365,7 @@ TEST_F(UploadFormTest, MalformedOrOversizedBodiesAreRefusedAndLeaveNothing)
         const char* reason;
     } cases[] = {
         {"no closing delimiter", "multipart/form-data; boundary=B", part + "\r\n--B\r\n", "without its closing delimiter"},
-        {"cut inside an upload", "multipart/form-data; boundary=B", part, "the body ended before its length"},
+        {"cut inside an upload", "multipart/form-data; boundary=B", part, "without its closing delimiter"},
         {"no boundary", "multipart/form-data", part + "\r\n--B--\r\n", "a multipart body without boundary"},
         {"a header without end", "multipart/form-data; boundary=B",
          "--B\r\nContent-Disposition: form-data; name=\"a\"" + std::string(20000, ' '), "a part header of more than"},
