@@ -349,7 +349,8 @@ namespace {
 // (when given) to its standard input. The program runs under the limits:
 // its data memory (RLIMIT_DATA, and a watch that stops it on reaching the
 // limit, since an allocation refused inside the converter may only slow it
-// down), its processor time (RLIMIT_CPU) and the time-out; no core file.
+// down; 90% of the limit counts as reached), its processor time
+// (RLIMIT_CPU) and the time-out; no core file.
 // The exit status, or -1 when it could not start or was stopped at a
 // limit, which the reader is told as an error naming the limit.
 int runProgram(const std::vector<std::string>& argv, const std::string& runtimeFolder, h2xOutputReader& reader,
@@ -460,10 +461,10 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
             stopped = TIMED_OUT;
             break;
         }
-        // Close to the limit the program only frees and collects: it is
-        // stopped there, before it has slowed down to the time-out.
+        // Close to the limit the program only frees and collects, or goes on
+        // without what it was refused: it is stopped there.
         peak = std::max(peak, dataSize(pid));
-        if (limits.memoryMB > 0 && peak >= memoryLimit / 100 * 95) {
+        if (limits.memoryMB > 0 && peak >= memoryLimit / 100 * 90) {
             kill(pid, SIGKILL);
             stopped = MEMORY;
             break;
@@ -489,7 +490,7 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
     const double cpuUsed = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const bool signalled = WIFSIGNALED(status);
-    if (stopped == MEMORY ||
+    if (stopped == MEMORY || (limits.memoryMB > 0 && peak >= memoryLimit / 100 * 90) ||
         (signalled && limits.memoryMB > 0 && peak >= memoryLimit / 100 * 80)) {
         SVR_WARN("mod_h2x", argv[0] << " was stopped at its memory limit at " << peak / (1024 * 1024)
                                     << " MB of data memory, " << cpuUsed << " s of processor time");

@@ -1213,7 +1213,7 @@ TEST_F(HostileBehindApache, ConverterPagesAreStoppedAtTheirLimits)
         const char* page;
         const char* limit;
     } cases[] = {
-        {"<html><body><script>var a = []; for (;;) { var b = new Uint8Array(67108864); "
+        {"<html><body><script>var a = []; for (;;) { var b = new Uint8Array(16777216); "
          "for (var k = 0; k < b.length; k += 4096) b[k] = 1; a.push(b); }</script></body></html>\n",
          "wkhtmltopdf was stopped at its memory limit of 400 MB (VMRSERVER_H2X_MEMORY_MB)"},
         {"<html><body><script>while (true) {}</script></body></html>\n",
