@@ -177,6 +177,16 @@ struct Settings {
     std::string input;
     bool hasInput = false;
 
+    // A setting of that name was given with a true value.
+    bool isOn(const char* name) const
+    {
+        for (const auto& f : flags) {
+            if (strcmp(f.first->name, name) == 0 && isTrue(f.second))
+                return true;
+        }
+        return false;
+    }
+
     // A setting of that name was given.
     bool names(const char* name) const
     {
@@ -313,6 +323,27 @@ std::string findProgram(const std::string& name)
     return std::string();
 }
 
+// The converter's network guard: VMRSERVER_H2X_GUARD names it, else the
+// one installed beside the library (../lib of the program's folder), else
+// the one of the build; empty when none is there.
+std::string guardPath()
+{
+    const char* setting = getenv("VMRSERVER_H2X_GUARD");
+    if (setting != nullptr && *setting != '\0')
+        return access(setting, R_OK) == 0 ? std::string(setting) : std::string();
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string folder(self);
+        folder = folder.substr(0, folder.find_last_of('/'));
+        std::string installed = folder + "/../" VMR_H2X_GUARD_INSTALLED;
+        if (access(installed.c_str(), R_OK) == 0)
+            return installed;
+    }
+    return access(VMR_H2X_GUARD_BUILT, R_OK) == 0 ? std::string(VMR_H2X_GUARD_BUILT) : std::string();
+}
+
 // The memory the program holds in private writable mappings (what
 // RLIMIT_DATA counts), in bytes; 0 when it cannot be read.
 unsigned long long dataSize(pid_t pid)
@@ -354,16 +385,18 @@ namespace {
 // The exit status, or -1 when it could not start or was stopped at a
 // limit, which the reader is told as an error naming the limit.
 int runProgram(const std::vector<std::string>& argv, const std::string& runtimeFolder, h2xOutputReader& reader,
-               const std::string& stdinText = std::string())
+               const std::string& stdinText = std::string(), const std::vector<std::string>& extraEnv = {})
 {
     const h2xLimits limits = h2xLimits::fromSettings();
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; e++) {
-        if (strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+        if (strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
+            strncmp(*e, "LD_PRELOAD=", 11) != 0 && strncmp(*e, "VMR_H2X_PROXY_PORT=", 19) != 0)
             env.push_back(*e);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_RUNTIME_DIR=" + runtimeFolder);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(&e[0]);
@@ -562,8 +595,25 @@ struct Conversion {
         // A page's scripts run only where the module file turns them on:
         // a script may open sockets of its own (WebSockets) and spend memory
         // and time at will.
+        const bool scripts = global.isOn("web.enableJavascript") || page.isOn("web.enableJavascript");
         if (!global.names("web.enableJavascript") && !page.names("web.enableJavascript"))
             argv.push_back("--disable-javascript");
+        // A script's own sockets do not take the proxy: the guard keeps
+        // every connection of the program to the proxy.
+        std::vector<std::string> guardEnv;
+        if (!global.names("load.proxy") && !page.names("load.proxy")) {
+            const std::string guard = guardPath();
+            if (!guard.empty()) {
+                guardEnv.push_back("LD_PRELOAD=" + guard);
+                guardEnv.push_back("VMR_H2X_PROXY_PORT=" + proxy.address().substr(proxy.address().rfind(':') + 1));
+            } else if (scripts) {
+                const char* refused = "Error: The converter's network guard (vmrh2xguard.so) is missing: a page's "
+                                      "scripts stay off";
+                reader.feed(refused, strlen(refused));
+                reader.finish();
+                return -1;
+            }
+        }
         std::vector<std::string> secrets;
         global.addFlags(argv, secrets);
         if (&page != &global)
@@ -592,7 +642,7 @@ struct Conversion {
             }
             argv.push_back("--read-args-from-stdin");
         }
-        int rc = runProgram(argv, folder, reader, stdinText);
+        int rc = runProgram(argv, folder, reader, stdinText, guardEnv);
         if (reader.httpErrorCode() != 0)
             httpCode = reader.httpErrorCode();
         return rc;

@@ -1202,13 +1202,31 @@ TEST_F(HostileBehindApache, ConverterPagesAreStoppedAtTheirLimits)
 {
     std::string out = installedSettings();
     ASSERT_FALSE(out.empty());
-    std::ofstream(path("mod_h2x.prop")) << "global_web.enableJavascript:true\nglobal_load.stopSlowScripts:false\n";
+    std::ofstream(path("mod_h2x.prop")) << "global_web.enableJavascript:true\nglobal_load.stopSlowScripts:false\n"
+                                        << "global_load.jsdelay:1500\n";
     setenv("VMR_RIG_ENV", "VMRSERVER_H2X_MEMORY_MB=400 VMRSERVER_H2X_CPU_SECONDS=5", 1);
     url = start();
     unsetenv("VMR_RIG_ENV");
     if (url.empty())
         GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
     auto status = [&] { return shell("jq -r .Status " + path("client/answer.json")); };
+
+    // With scripts on, a page's own sockets reach no listener of the machine.
+    Trap loopback("127.0.0.1");
+    ASSERT_TRUE(loopback.running());
+    const std::string own = ownAddress();
+    std::unique_ptr<Trap> mine(own.empty() ? nullptr : new Trap(own));
+    std::string script;
+    for (const std::string& target : {loopback.at(), mine ? mine->at() : loopback.at()})
+        script += "var w" + std::to_string(script.size()) + " = new WebSocket('ws://" + target + "/'); w" +
+                  std::to_string(script.size()) + ".onopen = function () { document.body.innerHTML += 'opened'; };";
+    statement = "<html><body><p>Socket page</p><script>" + script + "</script></body></html>\n";
+    EXPECT_EQ("200", send("transform", multipart({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "ws.html")))
+        << fileText(path("client/answer.json"));
+    EXPECT_EQ(std::string::npos, shell("pdftotext " + path("client/answer.json") + " -").find("opened"));
+    EXPECT_EQ(0, loopback.connections());
+    if (mine)
+        EXPECT_EQ(0, mine->connections());
     struct Case {
         const char* page;
         const char* limit;
