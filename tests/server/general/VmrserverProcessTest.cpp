@@ -1143,6 +1143,8 @@ TEST_F(HostileBehindApache, ReachNoListenerOfTheMachineAndAnswerWhatWasWritten)
                                             "-d outputformat=ascii -d outputmode=file -d inputurls=" + path("data/a.afp")));
     EXPECT_EQ(std::string::npos, status().find("elsewhere")) << status();
     EXPECT_NE(std::string::npos, status().find(url + "/services/getStatus?jobid=HOST1")) << status();
+    for (int i = 0; i < 300 && access(path("services/vmrserver/HOST1_done").c_str(), F_OK) != 0; ++i)
+        usleep(100000);
 
     // Answers true to what was written.
     const std::string plain = " -d responseformat=json -d outputformat=ascii -d outputmode=file -d inputurls=" +
@@ -1310,7 +1312,9 @@ TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
     EXPECT_EQ("0\nStarted Asynchronous transformation, use 'GetStatus' API (" + url +
                   "/services/getStatus?jobid=J42) to monitor transformation.\n",
               shell("jq -r '.ReturnCode, .Status' body.txt"));
-    std::string working = waitFor("cat " + path("services/vmrserver/J42_working") + " 2>/dev/null");
+    // The front door claims the id at once; the job takes the claim over.
+    std::string working = waitFor("test ! -e " + path("services/vmrserver/J42_claim") + " && cat " +
+                                  path("services/vmrserver/J42_working") + " 2>/dev/null");
     std::smatch pid;
     ASSERT_TRUE(std::regex_search(working, pid, std::regex("JobPID:\"([0-9]+)\""))) << working;
     EXPECT_EQ("J42|" + pid[1].str() + "|" + input + "|-\n", getStatus("J42"));
