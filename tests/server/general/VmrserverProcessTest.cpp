@@ -1183,6 +1183,10 @@ TEST_F(HostileBehindApache, ReachNoListenerOfTheMachineAndAnswerWhatWasWritten)
         EXPECT_EQ("200", send("transform", plain + " --data-urlencode vmr_FilenamePattern=" + pattern)) << status();
         EXPECT_EQ(0, access((out + pattern + ".txt").c_str(), F_OK)) << pattern << ": " << shell("ls " + out);
     }
+    // The library's own form, a quoted format and its words, is taken too.
+    EXPECT_EQ("200", send("transform", plain + " --data-urlencode 'vmr_FilenamePattern=\"quoted_%05d\",DOCID'"))
+        << status();
+    EXPECT_NE("", shell("ls " + out + " | grep '^quoted_0000[0-9]'")) << shell("ls " + out);
     // Failed runs leave at most three error records.
     std::string garbage = statement;
     statement = "garbage that no reader takes";
