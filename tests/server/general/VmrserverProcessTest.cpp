@@ -1057,10 +1057,13 @@ TEST_F(HostileBehindApache, ReachNoListenerOfTheMachineAndAnswerWhatWasWritten)
     std::unique_ptr<Trap> mine(own.empty() ? nullptr : new Trap(own));
     if (!mine)
         std::cout << "[ NOTE     ] the machine has no address outside the loopback: the own-address rows are skipped\n";
-    // Error records of failed runs: the folder keeps three.
+    // Error records of failed runs: the folder keeps three. Processes
+    // enough that ten requests at once are served at once.
     setenv("VMR_RIG_ENV", "VMRSERVER_MAX_ERROR_FILES=3", 1);
+    setenv("VMR_RIG_PROCESSES", "12", 1);
     url = start();
     unsetenv("VMR_RIG_ENV");
+    unsetenv("VMR_RIG_PROCESSES");
     if (url.empty())
         GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
     ASSERT_EQ("200", send("version", ""));
