@@ -936,6 +936,7 @@ void zorMMDDataParser::addToDocument(zorPage* page)
         delete page;
         return;
     }
+    ++keptPages;
     writeImmediately(page);
 }
 
