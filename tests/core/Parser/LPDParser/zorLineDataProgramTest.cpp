@@ -870,6 +870,15 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         record(vmrField(0xA8CA, vmrJoin({vmrEbcdic("D1      "), vmrHex("00")}))) + record(vmrField(0xAAE7, vmrHex("0001"))) +
         record(lnd) + record(vmrField(0xA9CA, vmrEbcdic("D1      "))) + record(vmrField(0xA9CB, vmrEbcdic("P1      ")));
     const std::string lines = rdw(ebcdic("1AAA")) + rdw(ebcdic(" BBB")) + rdw(ebcdic("1CCC"));
+    // Text composed in PTOCA among the records: a text data field alone,
+    // and a whole page (BPG ... EPG) with it.
+    const std::string ptx = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D30090 04C70090 0FDA"),
+                                                             vmrEbcdic("COMPOSED TEXT")})));
+    const std::string composed = record(vmrField(0xA8AF, vmrEbcdic("PAGE0001"))) +
+                                 record(vmrField(0xA89B, vmrEbcdic("PT000001"))) + ptx +
+                                 record(vmrField(0xA99B, vmrEbcdic("PT000001"))) +
+                                 record(vmrField(0xA9AF, vmrEbcdic("PAGE0001")));
+    const std::string firstPage = rdw(ebcdic("1AAA")) + rdw(ebcdic(" BBB"));
     struct {
         const char* name;
         std::string input;
@@ -879,6 +888,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
     } cases[] = {
         {"inline page definition", definition + lines, 0, {{"AAA", "BBB"}, {"CCC"}}, nullptr},
         {"no page definition", lines, 84, {}, "E084: Required Resource (none named"},
+        {"a composed page between line pages", definition + firstPage + composed + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB"}, {"COMPOSED TEXT"}, {"CCC"}}, nullptr},
+        {"a composed page last", definition + firstPage + composed, 0, {{"AAA", "BBB"}, {"COMPOSED TEXT"}}, nullptr},
+        {"a composed page first", definition + composed + firstPage, 0, {{"COMPOSED TEXT"}, {"AAA", "BBB"}}, nullptr},
+        {"a text data field among the records", definition + firstPage + ptx + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB", "COMPOSED TEXT"}, {"CCC"}}, nullptr},
     };
     for (const auto& c : cases) {
         for (bool pipe : {false, true}) {
@@ -901,6 +916,19 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                 for (auto& row : page)
                     row = row.substr(row.find_first_not_of(' '));
             EXPECT_EQ(c.pages, pages) << vmrReadFile(path("out.txt"));
+            if (pipe)
+                continue;
+            // PDF: the same pages, each with its words.
+            ASSERT_EQ(0, run(program() + " -mmdin -sft:ASA_500_RDW -PDF -q -so in.dat", "out.pdf"));
+            int pdfPages = 0;
+            const std::vector<BoxedWord> words = boxedWords(path("out.pdf"), &pdfPages);
+            EXPECT_EQ(static_cast<int>(c.pages.size()), pdfPages);
+            for (size_t p = 0; p < c.pages.size(); ++p)
+                for (const std::string& row : c.pages[p])
+                    for (const std::string& w : split(row))
+                        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
+                            return b.page == static_cast<int>(p + 1) && b.text == w;
+                        })) << w << " on PDF page " << p + 1;
         }
     }
 }
