@@ -62,7 +62,7 @@ zorDataParser::zorDataParser()
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
       ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
-      firstEndMessage(true), pageFeedOnly(false), formLines(LAYOUT_LINES), keptPages(0), crRecords(false),
+      firstEndMessage(true), pageFeedOnly(false), formLines(LAYOUT_LINES), skipsSeen(true), keptPages(0), crRecords(false),
       sawLineEnd(false), blockedRecords(false), blockLeft(0), codePageName(nullptr)
 {
 }
@@ -217,6 +217,7 @@ int zorDataParser::initialize()
     blockLeft = 0;
     pageFeedOnly = false;
     formLines = LAYOUT_LINES;
+    skipsSeen = true;
     keptPages = 0;
     unknownControls = 0;
     firstUnknownControl = 0;
@@ -688,6 +689,8 @@ zorIPSLPDPage* zorDataParser::parsePage()
             // them (one page, hexadecimal id, script) keep their pages.
             const bool feed = formFeedOpensPage(line);
             const bool newPage = isNewPage(line) || feed;
+            if (newPage)
+                skipsSeen = true;
             const Placement at = placementOf(line);
             const bool overflows = getCarriageControlValue(CC_SKIP_BEFORE) != 0 && at.printed &&
                                    at.line > formLines && !newPage && !longerForm(at);
@@ -968,8 +971,12 @@ bool zorDataParser::longerForm(const Placement& at)
     // common one): its page length is taken from its own skips. Without
     // such a skip the record starts the next page of the 66-line form.
     _zorDataLine* line = currentLine;
-    if (line == nullptr || pmIOStream == nullptr || pmIOStream->getStream() == nullptr || at.line > MAX_FORM_LINES)
+    // A report that ran past its form without a skip since the last look
+    // ahead is not looked ahead again until its next skip.
+    if (!skipsSeen || line == nullptr || pmIOStream == nullptr || pmIOStream->getStream() == nullptr ||
+        at.line > MAX_FORM_LINES)
         return false;
+    skipsSeen = false;
     const std::vector<unsigned char> held(line->data, line->data + line->length);
     const long offset = pmIOStream->getOffset();
     const int savedCounter = lineCounter;
@@ -1018,6 +1025,7 @@ bool zorDataParser::longerForm(const Placement& at)
         std::memcpy(data, held.data(), held.size());
     if (!skipFound)
         return false;
+    skipsSeen = true;
     formLines = deepest;
     return true;
 }

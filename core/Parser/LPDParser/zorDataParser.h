@@ -246,6 +246,7 @@ protected:
     bool firstEndMessage;
     bool pageFeedOnly; // the record read last was a form feed alone
     int formLines;     // lines of the form: 66, or more when the report's skips say so
+    bool skipsSeen;    // a skip (or form feed) came since the last look ahead found none
     long keptPages;    // pages added to documents (the rest were dropped)
 
 private:
