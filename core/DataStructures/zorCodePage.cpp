@@ -645,7 +645,8 @@ void zorCodePage::mapCodePage(bool withDefault)
     }
     // From here on a code page that names itself by CPGID is replaced by
     // another one: a numbered warning says which.
-    const bool named = !found && id && *id;
+    // Only a number names a code page by CPGID.
+    const bool named = !found && numberOf(id) > 0;
     if (!found && loaded && withDefault) { // 3. the DEFAULT entry
         FOCA_CODEPAGEMAP* e = mapper->getCodePage("DEFAULT", true);
         if (e && findFile(e->fileBaseName, ".cp")) {

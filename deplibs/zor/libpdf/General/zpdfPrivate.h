@@ -118,6 +118,12 @@ void zpdfCopyField(char* field, size_t size, const char* text);
 void zpdfFreeFonts(_zpdf_doc* doc);
 // The font in force, or null.
 _zpdf_font* zpdfCurrentFont(_zpdf_doc* doc);
+// A code WinAnsiEncoding leaves without a character (controls, 127, 129,
+// 141, 143, 144, 157).
+bool zpdfWinAnsiUnassigned(unsigned char code);
+// Whether the font shows such a code as its blank: plain WinAnsiEncoding
+// with a blank of its own.
+bool zpdfShowsBlankForUnassigned(const _zpdf_font* font);
 // Index of a predefined font name (0 to 51), or -1.
 int zpdfPredefinedIndex(const char* name);
 // The next free external-font record, made on use; null when the table is

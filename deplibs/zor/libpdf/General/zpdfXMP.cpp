@@ -160,10 +160,51 @@ int _zpdf_metadata_writePDFAIdentificationSchemaForDocument(const _zpdf_doc* doc
     return xmlTextWriterEndElement(w);
 }
 
+// PDF/A admits a schema outside its own list only with its description in
+// the packet: the PDF/UA identification is one of them.
+const char pdfuaIdExtension[] =
+    "\n    <rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\""
+    " xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\""
+    " xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+    "      <pdfaExtension:schemas>\n"
+    "        <rdf:Bag>\n"
+    "          <rdf:li rdf:parseType=\"Resource\">\n"
+    "            <pdfaSchema:schema>PDF/UA Universal Accessibility Schema</pdfaSchema:schema>\n"
+    "            <pdfaSchema:namespaceURI>http://www.aiim.org/pdfua/ns/id/</pdfaSchema:namespaceURI>\n"
+    "            <pdfaSchema:prefix>pdfuaid</pdfaSchema:prefix>\n"
+    "            <pdfaSchema:property>\n"
+    "              <rdf:Seq>\n"
+    "                <rdf:li rdf:parseType=\"Resource\">\n"
+    "                  <pdfaProperty:name>part</pdfaProperty:name>\n"
+    "                  <pdfaProperty:valueType>Integer</pdfaProperty:valueType>\n"
+    "                  <pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "                  <pdfaProperty:description>Indicates, which part of ISO 14289 standard is followed</pdfaProperty:description>\n"
+    "                </rdf:li>\n"
+    "                <rdf:li rdf:parseType=\"Resource\">\n"
+    "                  <pdfaProperty:name>amd</pdfaProperty:name>\n"
+    "                  <pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+    "                  <pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "                  <pdfaProperty:description>Optional PDF/UA amendment identifier</pdfaProperty:description>\n"
+    "                </rdf:li>\n"
+    "                <rdf:li rdf:parseType=\"Resource\">\n"
+    "                  <pdfaProperty:name>corr</pdfaProperty:name>\n"
+    "                  <pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+    "                  <pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "                  <pdfaProperty:description>Optional PDF/UA corrigenda identifier</pdfaProperty:description>\n"
+    "                </rdf:li>\n"
+    "              </rdf:Seq>\n"
+    "            </pdfaSchema:property>\n"
+    "          </rdf:li>\n"
+    "        </rdf:Bag>\n"
+    "      </pdfaExtension:schemas>\n"
+    "    </rdf:Description>";
+
 int _zpdf_metadata_writePDFUAIdentificationSchemaForDocument(const _zpdf_doc* doc, xmlTextWriterPtr w)
 {
     if (doc == nullptr || w == nullptr)
         return -1;
+    if (doc->pdfaEnabled != 0)
+        ZPDF_XMP_TRY(xmlTextWriterWriteRaw(w, X(pdfuaIdExtension)));
     ZPDF_XMP_TRY(startDescription(w, "xmlns:pdfuaid", nsPDFUAId));
     ZPDF_XMP_TRY(writeIdentification(w, "pdfuaid", doc->pdfuaPart, doc->pdfuaAmendmentMajor,
                                      doc->pdfuaAmendmentMinor, doc->pdfuaCorrigendumMajor,
