@@ -222,6 +222,25 @@ TEST_F(PdfMakersTest, PdfOutputOfLigatureGlyphsHasTheInputsWords)
     }
 }
 
+// PDF/A-1b of every maker's PDF is valid, as PDFBox Preflight judges it:
+// the symbolic TrueType subsets of cairo and Qt carry two cmap encodings,
+// of which PDF/A admits one; pdfTeX's and Ghostscript's fonts are embedded
+// afresh.
+TEST_F(PdfMakersTest, PdfAOfEveryMakerIsValid)
+{
+    const std::string out = path("pdfa");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+    for (const char* m : {"ghostscript", "reportlab", "cairo", "wkhtmltopdf", "fop", "qpdf", "pdftex"}) {
+        SCOPED_TRACE(m);
+        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + out, pdf}, &console)) << console;
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(out + "/" + m + ".pdf", &status);
+        EXPECT_EQ(0, status) << verdict;
+    }
+}
+
 // The program in file creation mode DOC writes the PDF of PDF input: each
 // page of the input in it, with its words.
 TEST_F(PdfMakersTest, ProgramWritesThePdfOfPdfInputByDocuments)
