@@ -28,6 +28,15 @@ const FamilySpelling SPELLINGS[] = {
     {"ArialMT", "Arial"},
     {"Times-Roman", "Times"},
     {"TimesRoman", "Times"},
+    // Ghostscript's URW fonts, by their PostScript names.
+    {"NimbusRoman", "Nimbus Roman"},
+    {"NimbusSans", "Nimbus Sans"},
+    {"NimbusSansNarrow", "Nimbus Sans Narrow"},
+    {"NimbusMono", "Nimbus Mono PS"},
+    {"NimbusRomNo9L", "Nimbus Roman No9 L"},
+    {"NimbusSanL", "Nimbus Sans L"},
+    {"NimbusMonL", "Nimbus Mono L"},
+    {"SegoeUI", "Segoe UI"},
     // The generic families of AFP font descriptions.
     {"SWISS", "sans-serif"},
     {"ROMAN", "serif"},
@@ -179,4 +188,44 @@ bool zorSystemFonts::find(const char* name, bool bold, bool italic, char* file, 
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return found;
+}
+
+std::string zorSystemFonts::standardFamilyOf(const char* name)
+{
+    static const char* const STANDARD[] = {"Times", "Times New Roman", "Helvetica", "Arial", "Courier",
+                                           "Courier New"};
+    static const struct {
+        const char* generic;
+        const char* standard;
+    } GENERIC[] = {{"serif", "Times"}, {"sans-serif", "Helvetica"}, {"monospace", "Courier"}};
+    const std::string family = familyOf(name, nullptr, nullptr);
+    if (family.empty())
+        return std::string();
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return std::string();
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+        FcConfigDestroy(config);
+        return std::string();
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // The system's aliases name the families that stand for this one, its
+    // metric-compatible ones first (Nimbus Roman: Times), then its generic
+    // family's.
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    std::string standard;
+    FcChar8* value = nullptr;
+    for (int i = 0; standard.empty() && FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        const char* v = reinterpret_cast<const char*>(value);
+        for (const char* s : STANDARD)
+            if (strcasecmp(v, s) == 0)
+                standard = s;
+        for (const auto& g : GENERIC)
+            if (standard.empty() && strcasecmp(v, g.generic) == 0)
+                standard = g.standard;
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return standard;
 }

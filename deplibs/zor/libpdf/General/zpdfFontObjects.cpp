@@ -306,12 +306,11 @@ uint32_t tableSum(const std::vector<unsigned char>& font, size_t offset, size_t 
     return sum;
 }
 
-// PDF/A asks of a symbolic TrueType program that its cmap table hold one
-// encoding: the program with the others left out, the Microsoft symbol
-// one (3,0) kept where there is one, else the Macintosh one (1,0), else
-// the first. Empty when the program has one already or cannot be read
-// as a TrueType program (it is then written as it is).
-std::vector<unsigned char> withOneCmap(const unsigned char* data, size_t size)
+} // namespace
+
+// The program with one cmap encoding (see zpdfPrivate.h); a program that
+// cannot be read as TrueType is written as it is.
+std::vector<unsigned char> zpdfTrueTypeWithOneCmap(const unsigned char* data, size_t size)
 {
     std::vector<unsigned char> none;
     if (data == nullptr || size < 12)
@@ -382,6 +381,8 @@ std::vector<unsigned char> withOneCmap(const unsigned char* data, size_t size)
     return font;
 }
 
+namespace {
+
 void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, e->objectNumber);
@@ -391,7 +392,7 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
     // A TrueType program (version 1.0 or "true") of a symbolic font.
     if (doc->pdfaEnabled && (flags & 4) != 0 && length > 12 && program != nullptr &&
         (std::memcmp(program, "\0\1\0\0", 4) == 0 || std::memcmp(program, "true", 4) == 0)) {
-        single = withOneCmap(program, static_cast<size_t>(length));
+        single = zpdfTrueTypeWithOneCmap(program, static_cast<size_t>(length));
         if (!single.empty()) {
             program = single.data();
             length = static_cast<int32_t>(single.size());
