@@ -618,11 +618,7 @@ void zorGlobalRes::fillAttrUsingName(zorRes* res)
     bool ss = len >= 8 && std::toupper(static_cast<unsigned char>(name[6])) == 'S' &&
               std::toupper(static_cast<unsigned char>(name[7])) == 'S';
     std::string id(name + (ss ? 2 : 4), std::min<size_t>(4, len - (ss ? 2 : 4)));
-    // Only digits name a CPGID (T1V10500: 500); letters (T1AAAAAA, the code
-    // page of a Type 3 font T1218A) name the code page alone.
     size_t zeros = id.find_first_not_of('0');
-    if (id.find_first_not_of("0123456789") != std::string::npos)
-        zeros = std::string::npos;
     cp->setCPGID(zeros == std::string::npos ? "" : id.c_str() + zeros);
 }
 

@@ -176,10 +176,6 @@ void zorCodePageParser::cpgidFromName(const char* name, char* out)
     } else if (n == 6) {
         digits.assign(name + 2, 4);
     }
-    // Only digits name a CPGID: a name such as T1AAAAAA names the code page
-    // alone, and nothing is looked up for its letters.
-    if (digits.find_first_not_of("0123456789") != std::string::npos)
-        digits.clear();
     size_t first = digits.find_first_not_of('0');
     digits = first == std::string::npos ? std::string() : digits.substr(first);
     std::snprintf(out, 9, "%s", digits.c_str());

@@ -1002,6 +1002,7 @@ TEST_F(velmoraPrintFileFontsTest, CodePageWithoutCpgidIsFoundInThePrintFile)
         EXPECT_EQ(0, velmora(std::string(format) + " own.afp", &console)) << console;
         EXPECT_THAT(console, ::testing::Not(HasSubstr("E086"))) << console;
         EXPECT_THAT(console, ::testing::Not(HasSubstr("W024"))) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("Unable to load codepage"))) << console;
     }
     const std::string fonts = zpdfRun("pdffonts '" + path("own.pdf") + "'");
     EXPECT_THAT(fonts, HasSubstr("C0TEST01_T1AAAAAA")) << fonts;
