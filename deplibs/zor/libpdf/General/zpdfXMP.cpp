@@ -203,13 +203,20 @@ int _zpdf_metadata_writePDFUAIdentificationSchemaForDocument(const _zpdf_doc* do
 {
     if (doc == nullptr || w == nullptr)
         return -1;
-    if (doc->pdfaEnabled != 0)
-        ZPDF_XMP_TRY(xmlTextWriterWriteRaw(w, X(pdfuaIdExtension)));
     ZPDF_XMP_TRY(startDescription(w, "xmlns:pdfuaid", nsPDFUAId));
     ZPDF_XMP_TRY(writeIdentification(w, "pdfuaid", doc->pdfuaPart, doc->pdfuaAmendmentMajor,
                                      doc->pdfuaAmendmentMinor, doc->pdfuaCorrigendumMajor,
                                      doc->pdfuaCorrigendumMinor));
     return xmlTextWriterEndElement(w);
+}
+
+// The description of the PDF/UA identification schema, for a file that is
+// PDF/A as well.
+int writePDFUAIdentificationExtension(const _zpdf_doc* doc, xmlTextWriterPtr w)
+{
+    if (doc == nullptr || w == nullptr)
+        return -1;
+    return xmlTextWriterWriteRaw(w, X(pdfuaIdExtension));
 }
 
 int _zpdf_metadata_writeMediaManagementSchemaForDocument(const _zpdf_doc* doc, xmlTextWriterPtr w)
@@ -333,7 +340,7 @@ struct Packet {
     }
 };
 
-enum Schema { PDF, XMP, DC, PDFAID, PDFUAID, XMPMM, EXTRA };
+enum Schema { PDF, XMP, DC, PDFAID, PDFUAID, XMPMM, EXTRA, PDFUAEXT };
 
 struct SchemaWriter {
     int (*write)(const _zpdf_doc*, xmlTextWriterPtr);
@@ -348,6 +355,7 @@ const SchemaWriter schemaWriters[] = {
     {_zpdf_metadata_writePDFUAIdentificationSchemaForDocument, -11},
     {_zpdf_metadata_writeMediaManagementSchemaForDocument, -12},
     {_zpdf_metadata_writeAdditionalMetadataForDocument, -13},
+    {writePDFUAIdentificationExtension, -11},
 };
 
 int64_t documentPacket(_zpdf_doc* doc, unsigned char** out, std::initializer_list<Schema> schemas)
@@ -460,7 +468,7 @@ int64_t _zpdf_metadata_generateDocumentInfoForPDFUA(_zpdf_doc* doc, unsigned cha
 
 int64_t _zpdf_metadata_generateDocumentInfoForPDFA_UA(_zpdf_doc* doc, unsigned char** out)
 {
-    return documentPacket(doc, out, {PDF, XMP, DC, PDFAID, PDFUAID, XMPMM, EXTRA});
+    return documentPacket(doc, out, {PDF, XMP, DC, PDFAID, PDFUAEXT, PDFUAID, XMPMM, EXTRA});
 }
 
 int64_t _zpdf_metadata_generateFontInfo(_zpdf_doc* doc, _zpdf_ext_font* font, unsigned char** out)
