@@ -153,7 +153,7 @@ char* zorPDFVisitor::getFontNameFromArray(char* out, const char* family, const c
                         found = i;
         // Another typeface stands for the standard font the system's
         // aliases make metric-compatible with it (Ghostscript's NimbusRoman
-        // for Times), or for its generic family's.
+        // for Times).
         if (found < 0) {
             const std::string standard = zorSystemFonts::standardFamilyOf(family);
             for (const auto& f : STANDARD_FAMILIES)

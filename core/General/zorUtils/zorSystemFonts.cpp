@@ -194,10 +194,6 @@ std::string zorSystemFonts::standardFamilyOf(const char* name)
 {
     static const char* const STANDARD[] = {"Times", "Times New Roman", "Helvetica", "Arial", "Courier",
                                            "Courier New"};
-    static const struct {
-        const char* generic;
-        const char* standard;
-    } GENERIC[] = {{"serif", "Times"}, {"sans-serif", "Helvetica"}, {"monospace", "Courier"}};
     const std::string family = familyOf(name, nullptr, nullptr);
     if (family.empty())
         return std::string();
@@ -210,21 +206,23 @@ std::string zorSystemFonts::standardFamilyOf(const char* name)
         return std::string();
     }
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    // The system's aliases name the families that stand for this one, its
-    // metric-compatible ones first (Nimbus Roman: Times), then its generic
-    // family's.
+    // The system's aliases put the face and the names bound to it as the
+    // same face first (strongly bound), then the family metric-compatible
+    // with it (Nimbus Roman: Times); after that come faces merely of its
+    // kind, which are no stand-in.
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     std::string standard;
-    FcChar8* value = nullptr;
-    for (int i = 0; standard.empty() && FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        const char* v = reinterpret_cast<const char*>(value);
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    int i = 0;
+    while (FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch &&
+           binding == FcValueBindingStrong)
+        ++i;
+    if (i > 0 && FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch &&
+        value.type == FcTypeString)
         for (const char* s : STANDARD)
-            if (strcasecmp(v, s) == 0)
+            if (strcasecmp(reinterpret_cast<const char*>(value.u.s), s) == 0)
                 standard = s;
-        for (const auto& g : GENERIC)
-            if (standard.empty() && strcasecmp(v, g.generic) == 0)
-                standard = g.standard;
-    }
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return standard;

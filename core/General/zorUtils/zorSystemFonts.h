@@ -29,7 +29,7 @@ public:
     // The standard family ("Times", "Helvetica", "Courier", "Arial", "Times
     // New Roman", "Courier New") the system's aliases give for a font name:
     // its metric-compatible one where the system knows one (NimbusRoman:
-    // Times), else the standard one of its generic family. Empty when none.
+    // Times). Empty when none: a face only of the same kind is no stand-in.
     static std::string standardFamilyOf(const char* name);
 };
 
