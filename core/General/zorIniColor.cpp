@@ -349,6 +349,16 @@ bool zorIni::validateSelf()
         if (getPDFSecurityText() != nullptr)
             throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
                                    true, "PDF Security", "-ps", "PDFSecurity", "PDF/A");
+        // A file claims only a level it meets: PDF/A-1 has no level U, and
+        // level A asks for the structure tree, marked content and language
+        // that only tagged (PDF/UA) output writes.
+        const char level = static_cast<char>(std::toupper(static_cast<unsigned char>(getPDFAConformanceLevel())));
+        if (output == OUT_PDFA && level == 'U' && getPDFAIdentifier().part != 2 && getPDFAIdentifier().part != 3)
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "Conformance level U", "-PDFA:U", "PDFALevel", "PDF/A-1");
+        if (output == OUT_PDFA && level == 'A')
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "Conformance level A", "-PDFA:A", "PDFALevel", "untagged PDF/A");
         loadPDFAExtSchemaDefinition();
     }
 

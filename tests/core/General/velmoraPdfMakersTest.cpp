@@ -222,6 +222,50 @@ TEST_F(PdfMakersTest, PdfOutputOfLigatureGlyphsHasTheInputsWords)
     }
 }
 
+// PDF/A-1b of every maker's PDF is valid, as PDFBox Preflight judges it:
+// the symbolic TrueType subsets of cairo and Qt carry two cmap encodings,
+// of which PDF/A admits one; pdfTeX's and Ghostscript's fonts are embedded
+// afresh.
+TEST_F(PdfMakersTest, PdfAOfEveryMakerIsValid)
+{
+    const std::string out = path("pdfa");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+    for (const char* m : {"ghostscript", "reportlab", "cairo", "wkhtmltopdf", "fop", "qpdf", "pdftex"}) {
+        SCOPED_TRACE(m);
+        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + out, pdf}, &console)) << console;
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(out + "/" + m + ".pdf", &status);
+        EXPECT_EQ(0, status) << verdict;
+    }
+}
+
+// Ghostscript names its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS):
+// PDF output draws each in the standard font the system's aliases make
+// metric-compatible with it (Times, Helvetica, Courier), so every word
+// keeps its letters and the blanks between them.
+TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptBecomeTheirStandardFonts)
+{
+    const std::string ps = "%!PS\n"
+                           "/NimbusRoman-Regular findfont 14 scalefont setfont 72 700 moveto "
+                           "(The quick brown fox jumps over the lazy dog.) show\n"
+                           "/NimbusSans-Bold findfont 14 scalefont setfont 72 670 moveto "
+                           "(Sphinx of black quartz, judge my vow.) show\n"
+                           "/NimbusMonoPS-Regular findfont 12 scalefont setfont 72 640 moveto "
+                           "(Pack my box with five dozen jugs.) show\nshowpage\n";
+    ASSERT_TRUE(vmrWriteFile(path("nimbus.ps"), std::vector<unsigned char>(ps.begin(), ps.end())));
+    ASSERT_EQ(0, std::system(("ps2pdf '" + path("nimbus.ps") + "' '" + path("nimbus.pdf") + "'").c_str()));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("nimbus.pdf")}, &console)) << console;
+    const std::string fonts = zpdfRun("pdffonts '" + path("out/nimbus.pdf") + "'");
+    for (const char* standard : {"Times-Roman ", "Helvetica-Bold ", "Courier "})
+        EXPECT_THAT(fonts, HasSubstr(standard)) << fonts;
+    expectSameWords(pdftotext(path("nimbus.pdf"), "nimbus.expected"),
+                    pdftotext(path("out/nimbus.pdf"), "nimbus.actual"));
+}
+
 // The program in file creation mode DOC writes the PDF of PDF input: each
 // page of the input in it, with its words.
 TEST_F(PdfMakersTest, ProgramWritesThePdfOfPdfInputByDocuments)
