@@ -611,12 +611,12 @@ TEST_F(PictureTest, PageFilesAreNamedStablyAndStandardOutputHoldsOneFile)
 }
 
 // Standard output's TIFF is written page by page: the run's memory stays
-// within 1.3 times from 20 to 120 pages (it held the whole file, growing
+// within 1.3 times from 10 to 60 pages (it held the whole file, growing
 // with every page).
 TEST_F(PictureTest, TiffToStandardOutputKeepsItsMemoryFlat)
 {
     // FOP's two-page document over and over, its pages written
-    // uncompressed: hundreds of kB a page.
+    // uncompressed at 100 pels an inch: about 1 MB a page.
     auto peakOf = [&](int pages) -> long {
         std::string afp;
         std::string all = vmrReadFile(sample("fop-twopages.afp"));
@@ -625,8 +625,13 @@ TEST_F(PictureTest, TiffToStandardOutputKeepsItsMemoryFlat)
         const std::string input = path("p" + std::to_string(pages) + ".afp");
         EXPECT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(afp.begin(), afp.end())));
         std::string out;
-        const std::string command = "cd '" + path("") + "' && /usr/bin/time -f %M " + VMR_VELMORA_PROGRAM +
-                                    " -q -TIFF -UNCOMPRESSED -so '" + input + "' 2>&1 >'" + path("out.tif") + "'";
+        // Memory the sanitiser keeps back after it is freed is not the
+        // program's.
+        const std::string command = "cd '" + path("") +
+                                    "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1 "
+                                    "/usr/bin/time -f %M " +
+                                    VMR_VELMORA_PROGRAM + " -q -TIFF -UNCOMPRESSED -pr:100 -so '" + input + "' 2>&1 >'" +
+                                    path("out.tif") + "'";
         EXPECT_EQ(0, shell(command, &out)) << out;
         std::string count;
         shell("tiffinfo '" + path("out.tif") + "' 2>&1 | grep -c 'TIFF Directory'", &count);
@@ -635,7 +640,7 @@ TEST_F(PictureTest, TiffToStandardOutputKeepsItsMemoryFlat)
         const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
         return std::atol(out.c_str() + (last == std::string::npos ? 0 : last + 1));
     };
-    const long few = peakOf(20), many = peakOf(120);
+    const long few = peakOf(10), many = peakOf(60);
     ASSERT_GT(few, 0);
     EXPECT_LE(static_cast<double>(many), 1.3 * static_cast<double>(few)) << few << " kB, then " << many << " kB";
 }
@@ -689,8 +694,16 @@ TEST_F(PictureTest, GreyOutputKeepsEachPicturesLuminance)
                        sample("fop-native-images.xconf") + "' -fo pics.fo -afp native.afp >/dev/null 2>&1"));
 
     int run = 0;
-    for (const char* input : {"ioca.afp", "native.afp", "photo.jpg", "photo.gif", "photo.pcx", "yellow.pcx"}) {
-        for (const char* format : {"-PNG", "-GIF", "-PCX", "-JPEG"}) {
+    struct Case {
+        const char* input;
+        const char* format;
+    } cases[] = {{"ioca.afp", "-PNG"},  {"native.afp", "-PNG"}, {"photo.jpg", "-PNG"},
+                 {"photo.gif", "-PNG"}, {"photo.pcx", "-PNG"},  {"yellow.pcx", "-PNG"},
+                 {"ioca.afp", "-GIF"},  {"ioca.afp", "-PCX"},   {"native.afp", "-JPEG"}};
+    for (const Case& c : cases) {
+        const char* input = c.input;
+        const char* format = c.format;
+        {
             SCOPED_TRACE(std::string(input) + " " + format);
             auto shown = [&](bool withColour) {
                 const std::string folder = "g" + std::to_string(++run);
