@@ -634,7 +634,7 @@ TEST_F(PictureTest, TiffToStandardOutputKeepsItsMemoryFlat)
                                     path("out.tif") + "'";
         EXPECT_EQ(0, shell(command, &out)) << out;
         std::string count;
-        shell("tiffinfo '" + path("out.tif") + "' 2>&1 | grep -c 'TIFF Directory'", &count);
+        shell("tiffinfo '" + path("out.tif") + "' 2>/dev/null | grep -c 'TIFF Directory'", &count);
         EXPECT_EQ(std::to_string(pages) + "\n", count);
         // The last line: the peak resident size in kB.
         const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
