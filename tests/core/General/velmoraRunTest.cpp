@@ -2301,3 +2301,69 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
         }
     }
 }
+
+// What a script adds to a page comes back from every output: its text (no
+// font named) and a GIF picture read back from AFP output (with the
+// resource file it writes) as from PDF and text output. A picture AFP
+// output cannot classify (PNG) ends the run with E092 and no output. AFP
+// output left the text out, and wrote an include without its
+// classification or its resource (unreadable: "E009: Missing Mandatory
+// Triplet"), exit 0.
+TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
+{
+    std::string ppm = "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i)
+        ppm += std::string("\xff\xc8\x00", 3);
+    ASSERT_TRUE(vmrWriteFile(path("yellow.ppm"), vmrBytes(ppm.begin(), ppm.end())));
+    ASSERT_EQ(0, std::system(("ppmtogif '" + path("yellow.ppm") + "' > '" + path("yellow.gif") + "' 2>/dev/null && " +
+                              "pnmtopng '" + path("yellow.ppm") + "' > '" + path("yellow.png") + "' 2>/dev/null")
+                                 .c_str()));
+    auto script = [&](const std::string& picture) {
+        const std::string text =
+            "sub initialize { vmr::Page->bootstrap; vmr::Text->bootstrap; 0 }\nsub initializeDoc { 0 }\n"
+            "sub initializePage { $main::page = shift; 0 }\nsub velmora { 0 }\n"
+            "sub finalizePage { my $p = $main::page; my $t = vmr::Text->new; $t->setText('SCRIPTADDED'); "
+            "$t->setXPos(240); $t->setYPos(480); $p->addText($t); $p->addImage('" +
+            path(picture) + "', 240, 960, 480, 240, 0); 0 }\nsub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+        const std::string file = path(picture + ".pm");
+        EXPECT_TRUE(vmrWriteFile(file, vmrBytes(text.begin(), text.end())));
+        return file;
+    };
+    const std::string input = sample("fop-twopages.afp");
+    for (const char* folder : {"direct", "afp", "back", "png"})
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0755));
+    std::string console;
+    // PDF and text output directly, and PDF and text of the AFP output.
+    ASSERT_EQ(0, run({"-PDF", "-c", "-DOC_COLD", "-op:" + path("direct") + "/", "-sp:" + script("yellow.gif"), input},
+                     &console))
+        << console;
+    ASSERT_EQ(0, run({"-AFP", "-DOC_COLD", "-op:" + path("afp") + "/", "-sp:" + script("yellow.gif"), input},
+                     &console))
+        << console;
+    const std::string afp = path("afp/fop-twopages.1.afp");
+    ASSERT_EQ(0, run({"-PDF", "-c", "-rf:" + path("afp/fop-twopages.1.rgp"), "-op:" + path("back") + "/", afp},
+                     &console))
+        << console;
+    ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("afp/fop-twopages.1.rgp"), "-op:" + path("back") + "/", afp}, &console))
+        << console;
+    for (const std::string& pdf : {path("direct/fop-twopages.1.pdf"), path("back/fop-twopages.1.pdf")}) {
+        SCOPED_TRACE(pdf);
+        const std::string words = zpdfRun("pdftotext '" + pdf + "' -");
+        EXPECT_EQ(2, zpdfCount(words, "SCRIPTADDED")) << words;
+        const std::string list = zpdfRun("pdfimages -list '" + pdf + "'");
+        EXPECT_EQ(2, zpdfCount(list, " image      64    64 ")) << list;
+    }
+    EXPECT_EQ(2, zpdfCount(vmrReadFile(path("back/fop-twopages.1.txt")), "SCRIPTADDED"));
+    // The text stands where the PDF output puts it.
+    const std::vector<std::vector<int>> direct = pdfInk(path("direct/fop-twopages.1.pdf"), path("d"));
+    const std::vector<std::vector<int>> back = pdfInk(path("back/fop-twopages.1.pdf"), path("b"));
+    ASSERT_EQ(direct.size(), back.size());
+    for (size_t b = 0; b < direct.size(); ++b) {
+        EXPECT_NEAR(direct[b][0], back[b][0], 8) << "block " << b;
+        EXPECT_NEAR(direct[b][2], back[b][2], 8) << "block " << b;
+    }
+
+    EXPECT_EQ(92, std::abs(run({"-AFP", "-DOC_COLD", "-op:" + path("png") + "/", "-sp:" + script("yellow.png"), input},
+                               &console)));
+    EXPECT_THAT(console, HasSubstr("E092: Unsupported image type PNG for AFP Container Objects."));
+}
