@@ -91,6 +91,16 @@ int gdImageGetPixel(gdImagePtr im, int x, int y) { VMR_GD_FORWARD(gdImageGetPixe
 
 void gdImageSetPixel(gdImagePtr im, int x, int y, int color) { VMR_GD_FORWARD(gdImageSetPixel, im, x, y, color); }
 
+int gdImageGetTrueColorPixel(gdImagePtr im, int x, int y) { VMR_GD_FORWARD(gdImageGetTrueColorPixel, im, x, y); }
+
+void gdImageSetClip(gdImagePtr im, int x1, int y1, int x2, int y2) { VMR_GD_FORWARD(gdImageSetClip, im, x1, y1, x2, y2); }
+
+char* gdImageStringFTEx(gdImagePtr im, int* brect, int fg, const char* fontlist, double ptsize, double angle, int x, int y,
+                        const char* string, gdFTStringExtraPtr strex)
+{
+    VMR_GD_FORWARD(gdImageStringFTEx, im, brect, fg, fontlist, ptsize, angle, x, y, string, strex);
+}
+
 void gdImageSetStyle(gdImagePtr im, int* style, int noOfPixels) { VMR_GD_FORWARD(gdImageSetStyle, im, style, noOfPixels); }
 
 void gdImageSetThickness(gdImagePtr im, int thickness) { VMR_GD_FORWARD(gdImageSetThickness, im, thickness); }
