@@ -99,6 +99,9 @@ TEST_F(FailedRunTest, EveryFormatEndsWholeOrWithItsNumberAndNoFile)
     write("statement.afp", sample("fop-statement40.afp"));
     // Cut in its fourth page.
     write("cut.afp", sample("fop-statement5.afp").substr(0, 1900));
+    // A whole print file with an image in its resource group (AFP output
+    // has written its resource file by then), then the cut one.
+    write("cutlate.afp", sample("fop-image.afp") + sample("fop-statement5.afp").substr(0, 1900));
     // Two pages that carry their TrueType font, then five that need one of
     // the system, where the system has none.
     write("fonts.afp", sample("fop-twopages-ttf.afp") + sample("fop-statement5.afp"));
@@ -118,6 +121,7 @@ TEST_F(FailedRunTest, EveryFormatEndsWholeOrWithItsNumberAndNoFile)
     const Condition conditions[] = {
         {"full disk", fullDisk + "velmora -q -op:full", "statement.afp", "full", false},
         {"cut print file", "velmora -q -op:out", "cut.afp", "out", false},
+        {"cut after a resource file", "velmora -q -op:out", "cutlate.afp", "out", false},
         {"no font", "FONTCONFIG_FILE=$PWD/fonts.conf velmora -q -op:out", "fonts.afp", "out", true},
         {"broken record", "velmora -lpdin -sft:ASA_500_RDW -q -op:out", "report.dat", "out", false},
     };
