@@ -1065,6 +1065,30 @@ TEST(velmoraProgramTest, OutputCutShortEndsTheRunWithItsReason)
     }
 }
 
+// TIFF output on a full disk: the message's first line says what failed,
+// in which file and why.
+TEST(velmoraProgramTest, TiffOnAFullDiskNamesTheFileAndTheCause)
+{
+    ScratchFolder scratch;
+    const std::string full = scratch.file("full");
+    ASSERT_EQ(0, mkdir(full.c_str(), 0755));
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " + full + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { std::system(("umount " + folder).c_str()); }
+    } unmount{full};
+    std::string out, err;
+    EXPECT_NE(0, runIn(scratch.path,
+                       std::string(VMR_VELMORA_PROGRAM) + " -TIFF -q -op:" + full + " " +
+                           vmrApiTest::sample("fop-statement40.afp"),
+                       &out, &err));
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_THAT(first, ::testing::ContainsRegex("^E[0-9]{3}: "));
+    EXPECT_THAT(first, HasSubstr(full + "/fop-statement40.tif: No space left on device")) << err;
+    EXPECT_EQ("", zpdfRun("ls " + full));
+}
+
 TEST(velmoraProgramTest, StandardInputIsDetectedLikeABuffer)
 {
     const std::string program = VMR_VELMORA_PROGRAM;
