@@ -346,6 +346,10 @@ public:
     void setScriptArgs(const char* v) { scriptArgs = setMutator(scriptArgs, v, 1); }
     char* getScriptFilename() const { return scriptFilename; }
     void setScriptFilename(const char* v);
+    // Whether the run named its input script (an option, the INI file or an
+    // attribute); else the script is the installation's velmora.pm. An empty
+    // name names none: the run has no script.
+    bool isScriptNamed() const { return !isDefault(1024) && scriptFilename != nullptr && scriptFilename[0] != '\0'; }
     char* getScriptWriterArgs() const { return scriptWriterArgs; }
     void setScriptWriterArgs(const char* v) { scriptWriterArgs = setMutator(scriptWriterArgs, v, 1); }
     char* getScriptWriter() const { return scriptWriter; }

@@ -1403,6 +1403,57 @@ TEST(velmoraProgramTest, ScriptsRunFromTheUsersFolder)
     }
 }
 
+
+// A script runs only when the run names it or the installation has it: a
+// velmora.pm lying in the folder the program is started in never runs, and a
+// named script that is not there ends every kind of input with E088.
+TEST(velmoraProgramTest, NoScriptRunsFromTheCurrentFolderAndANamedOneMustBeThere)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string afp = vmrApiTest::sample("fop-twopages.afp");
+    const std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-three.pdf";
+    ScratchFolder scratch;
+    std::ofstream(scratch.file("velmora.pm"))
+        << "sub initialize { open(my $f, '>', 'planted-ran'); close($f); 0 }\n"
+           "sub initializeDoc { 0 } sub initializePage { 0 } sub velmora { 0 }\n"
+           "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n1;\n";
+    std::ofstream(scratch.file("r.txt")) << " first record\n second record\n";
+    std::string out, err;
+
+    // Line data is read as a DOC_COLD run without a script of the folder's.
+    ASSERT_EQ(0, runIn(scratch.path, program + " -lpdin -q -PDF r.txt", &out, &err)) << err;
+    EXPECT_FALSE(exists(scratch.file("planted-ran")));
+    EXPECT_TRUE(exists(scratch.file("r.1.pdf"))) << err;
+    // DOC_COLD without a script named looks beside the program only.
+    EXPECT_EQ(88, runIn(scratch.path, program + " -DOC_COLD -q -PDF " + afp, &out, &err));
+    EXPECT_THAT(err, HasSubstr("Unable to parse the file " + std::string(VMR_VELMORA_PROGRAM).substr(
+                                   0, std::string(VMR_VELMORA_PROGRAM).rfind('/') + 1) + "velmora.pm"));
+    EXPECT_FALSE(exists(scratch.file("planted-ran")));
+
+    struct Case {
+        const char* arguments;
+        std::string input;
+    } cases[] = {
+        {"-lpdin -DOC_COLD -q -PDF -sp:nosuch.pm", "r.txt"},
+        {"-lpdin -q -PDF -sp:nosuch.pm", "r.txt"},
+        {"-DOC_COLD -q -PDF -sp:nosuch.pm", afp},
+        {"-DOC_COLD -q -ASCII -sp:nosuch.pm", pdf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        unlink(scratch.file("r.1.pdf").c_str());
+        EXPECT_EQ(88, runIn(scratch.path, program + " " + c.arguments + " " + c.input, &out, &err));
+        EXPECT_THAT(err, HasSubstr("E088: Scripting Facility Error (rc=-998): Unable to parse the file " +
+                                   scratch.file("nosuch.pm")));
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "r.1")) << err;
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "fop-")) << err;
+    }
+    EXPECT_FALSE(exists(scratch.file("planted-ran")));
+
+    // Named by the user, the script of the folder runs.
+    ASSERT_EQ(0, runIn(scratch.path, program + " -lpdin -q -PDF -sp:velmora.pm r.txt", &out, &err)) << err;
+    EXPECT_TRUE(exists(scratch.file("planted-ran")));
+}
 // ---- AFP to text: turned pages, overlays, cut files ----
 
 namespace
