@@ -578,6 +578,12 @@ public:
     void setGOCALineWidth(int v) { gocaLineWidth = v; }
     float getGOCALineWidthFactor() const { return gocaLineWidthFactor; }
     void setGOCALineWidthFactor(float v) { gocaLineWidthFactor = v; }
+    // What one page of PDF input may cost: drawing operations and seconds
+    // (0 or less: no limit); a page that meets one ends with E233.
+    long getPDFInputPageOperations() const { return pdfInputPageOperations; }
+    void setPDFInputPageOperations(long v) { pdfInputPageOperations = v; }
+    long getPDFInputPageSeconds() const { return pdfInputPageSeconds; }
+    void setPDFInputPageSeconds(long v) { pdfInputPageSeconds = v; }
     int getMaxGraphicPrimitives() const { return maxGraphicPrimitives; }
     void setMaxGraphicPrimitives(int v) { maxGraphicPrimitives = v; }
     int getMaxVectorObjects() const { return maxVectorObjects; }
@@ -828,6 +834,8 @@ private:
     int printableLineWidth;
     int gocaLineWidth;
     float gocaLineWidthFactor;
+    long pdfInputPageOperations = 500000;
+    long pdfInputPageSeconds = 60;
     int maxGraphicPrimitives;
     int maxVectorObjects;
     int rogTolerance;
