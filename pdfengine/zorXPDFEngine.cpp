@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <memory>
 
@@ -182,6 +184,29 @@ void zorPageBudget::raise(long pageNumber) const
 
 // ================================================================ annotations
 
+namespace {
+// The size before the last "Tf" of a default appearance ("/Helv 12 Tf 0 g"):
+// 0 sizes the text to the box; a negative or missing one is no size, and the
+// engine's layout of a text in it does not end for some fonts. A text
+// without "Tf" takes the engine's own size.
+bool isTextSizeUsable(const std::string& appearance)
+{
+    const size_t tf = appearance.rfind("Tf");
+    if (tf == std::string::npos)
+        return true;
+    const char* const blanks = " \t\r\n";
+    const size_t end = tf == 0 ? std::string::npos : appearance.find_last_not_of(blanks, tf - 1);
+    if (end == std::string::npos)
+        return false;
+    const size_t before = appearance.find_last_of(blanks, end);
+    const std::string size = appearance.substr(before == std::string::npos ? 0 : before + 1,
+                                               end - (before == std::string::npos ? 0 : before + 1) + 1);
+    char* stop = nullptr;
+    const double points = strtod(size.c_str(), &stop);
+    return stop != size.c_str() && *stop == '\0' && std::isfinite(points) && points >= 0;
+}
+} // namespace
+
 bool xpdf_isAnnotDrawable(Annot* annot)
 {
     if (annot == nullptr || annot->getType() != Annot::typeWidget)
@@ -196,6 +221,12 @@ bool xpdf_isAnnotDrawable(Annot* annot)
         return true;
     if (!annot->getAppearance().isNull() && !form->getNeedAppearances())
         return true;
+    // The field's text size (its default appearance's, else the form's).
+    const GooString* appearance = field->getField() != nullptr ? field->getField()->getDefaultAppearance() : nullptr;
+    if (appearance == nullptr)
+        appearance = form->getDefaultAppearance();
+    if (appearance != nullptr && !isTextSizeUsable(appearance->toStr()))
+        return false;
     double x1, y1, x2, y2;
     annot->getRect(&x1, &y1, &x2, &y2);
     double width = x2 - x1, height = y2 - y1;

@@ -78,9 +78,10 @@ private:
 
 // Whether the engine may draw an annotation without losing its way: a form
 // field whose appearance the engine has to make, that has no room for its
-// text (its box, less border and padding, has no width or height), is not
-// drawn; the engine's text layout does not end for some of those, and the
-// box shows nothing anyway. Every other annotation may be drawn.
+// text (its box, less border and padding, has no width or height) or a text
+// size below 0, is not drawn; the engine's text layout does not end for some
+// of those, and such a box shows nothing anyway. Every other annotation may
+// be drawn.
 bool xpdf_isAnnotDrawable(Annot* annot);
 // An annotation decision for the engine's display calls: xpdf_isAnnotDrawable.
 bool xpdf_decideAnnot(Annot* annot, void* unused);

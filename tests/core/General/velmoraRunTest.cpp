@@ -1480,13 +1480,14 @@ std::string operatorBomb(long runs)
 }
 
 // A damaged form: a multiline text field without appearance, with no room
-// for its text, in a font of the form's resources that lacks its letters
-// (ZapfDingbats named /Helv). The engine lays its text out without end
-// when it makes the field's appearance (pdftoppm hangs on it).
-std::string endlessForm(const std::string& rect)
+// for its text or a text size below 0, in a font of the form's resources
+// that lacks its letters (ZapfDingbats named /Helv). The engine lays its
+// text out without end when it makes the field's appearance (pdftoppm and
+// pdftotext hang on it).
+std::string endlessForm(const std::string& rect, const std::string& size = "0")
 {
     return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /NeedAppearances true "
-                       "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >> >>",
+                       "/DA (/Helv " + size + " Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >> >>",
                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] /Contents 4 0 R "
                        "/Resources << /Font << /F1 7 0 R >> >> >>",
@@ -1542,7 +1543,8 @@ TEST(velmoraProgramTest, PdfPagesEndAtTheirLimitsOrWhole)
     // The form, with the installed settings: its page, whole, in every path.
     std::ofstream(scratch.file("form.pdf"), std::ios::binary) << endlessForm("50 600 50 700");
     std::ofstream(scratch.file("narrow.pdf"), std::ios::binary) << endlessForm("50 600 53 700");
-    for (const char* input : {"form.pdf", "narrow.pdf"}) {
+    std::ofstream(scratch.file("negative.pdf"), std::ios::binary) << endlessForm("50 600 300 700", "-5");
+    for (const char* input : {"form.pdf", "narrow.pdf", "negative.pdf"}) {
         SCOPED_TRACE(input);
         EXPECT_EQ(0, runIn(scratch.path, engine + program + " -q -ASCII -so " + input, &out, &err)) << err;
         EXPECT_THAT(out, HasSubstr("Beside the form."));
