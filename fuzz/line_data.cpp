@@ -1,7 +1,7 @@
 // Line data read from memory into pages and documents. The first byte picks
 // the record format (low three bits, 1 to 6) and the carriage-control kind
 // (the rest, n: kind n % 6, records without carriage control when n / 12 is
-// 1), the second the record length and whether the data is EBCDIC with
+// 1, ASCII data declared UTF-8 when it is 2), the second the record length and whether the data is EBCDIC with
 // table reference characters; the rest is the spool.
 #include <memory>
 #include <vector>
@@ -33,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> spool(data + 2, data + size);
     vmrFuzz::run([&] {
         vmrFuzz::setSpoolFileType("LD", data);
+        zorSpoolFileType* sft = zorGlobalDSPool::getSingleton()->getIni()->getSpoolFileType();
         if ((data[0] >> 3) / 12 == 1)
-            zorGlobalDSPool::getSingleton()->getIni()->getSpoolFileType()->setCC(false);
+            sft->setCC(false);
+        // n / 12 == 2: ASCII data is declared UTF-8 (code page 1208).
+        if ((data[0] >> 3) / 12 == 2 && (data[1] & 0x80) == 0)
+            sft->setCodePageFile("1208");
         std::unique_ptr<zorDataParser> parser(kind(data[0] >> 3));
         vmrFuzz::readSpool(*parser, spool);
     });

@@ -189,6 +189,21 @@ void zorPresentationTextParser::readPtocaText(zorStructuredField* begin, zorPtoc
     }
 }
 
+void zorPresentationTextParser::readTextData(zorStructuredField* ptx, zorPtocaMedia* target)
+{
+    if (ptx == nullptr || target == nullptr)
+        return;
+    initialize();
+    currentField = ptx;
+    media = target;
+    ptocaTextData();
+    // The field is a text object of its own: open text is shown.
+    flushFreeText();
+    frameState = FRAME_LENGTH;
+    frameData.clear();
+    media = nullptr;
+}
+
 void zorPresentationTextParser::beginPresentationText()
 {
     beginOrEndField("BPT", "Begin Presentation Text", 0x183);

@@ -31,6 +31,10 @@ public:
     // media, starting from the initial text conditions (null: the
     // defaults).
     void readPtocaText(zorStructuredField* begin, zorPtocaMedia* media, textCondition* conditions);
+    // Reads one text data field met outside a text object (mixed-mode data
+    // carries them among its records) into media, from the default text
+    // conditions.
+    void readTextData(zorStructuredField* ptx, zorPtocaMedia* media);
     // (inline, baseline) of the last absolute position when both are
     // positive, otherwise (0, 0).
     _zorFloatPoint getLastAbsolutePosition() const;

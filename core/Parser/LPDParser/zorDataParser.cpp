@@ -1,8 +1,12 @@
 #include "zorDataParser.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include <iconv.h>
 
 #include "velmora.h"
 #include "zorDocument.h"
@@ -46,15 +50,20 @@ bool isBadRecord(const zorException* e)
 
 // The warning of records whose first byte is no carriage control.
 const int UNKNOWN_CARRIAGE_CONTROL = 25;
+// The warning of letters the page's text cannot hold.
+const int UNPRINTABLE_CHARACTERS = 27;
+// The warning of an input that gives no page to write.
+const int NO_PAGE_FOUND = 23;
 } // namespace
 
 zorDataParser::zorDataParser()
-    : layoutPosition(0), layoutCarry(1), immediateControls(false), recordsRead(0), unknownControls(0),
+    : utf8(false), utf8Converter(nullptr), unprintable(0), firstUnprintable(0), layoutPosition(0), layoutCarry(1), immediateControls(false), recordsRead(0), unknownControls(0),
       firstUnknownControl(0), rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
       ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
-      firstEndMessage(true), codePageName(nullptr)
+      firstEndMessage(true), pageFeedOnly(false), formLines(LAYOUT_LINES), skipsSeen(true), keptPages(0), crRecords(false),
+      sawLineEnd(false), blockedRecords(false), blockLeft(0), codePageName(nullptr)
 {
 }
 
@@ -71,6 +80,8 @@ zorDataParser::~zorDataParser()
     delete currentDocument;
     delete heldPage;
     delete pendingEnd;
+    if (utf8Converter != nullptr)
+        iconv_close(static_cast<iconv_t>(utf8Converter));
     // Line data resolves its resources per input; the pool goes with the parser.
     if (zorGlobalDSPool::hasSingleton()) {
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
@@ -165,6 +176,12 @@ int zorDataParser::initialize()
     }
     const char* cpName = getCodePageName();
     ascii = cpName != nullptr && zorString::compare(cpName, "ASCII", true);
+    // UTF-8 (IBM's code page 1208) is read as ASCII is, its letters by
+    // their sequences.
+    utf8 = isUtf8CodePage(cpName);
+    ascii = ascii || utf8;
+    unprintable = 0;
+    firstUnprintable = 0;
     if (!ascii && cpName != nullptr) {
         codePage.setCodePageName(cpName);
         codePage.setCodePagePath(ini != nullptr ? ini->getCodePagePath() : nullptr);
@@ -194,6 +211,14 @@ int zorDataParser::initialize()
         cc = !sft->hasCCItem() || sft->hasCC();
     }
     recordsRead = 0;
+    crRecords = false;
+    sawLineEnd = false;
+    blockedRecords = false;
+    blockLeft = 0;
+    pageFeedOnly = false;
+    formLines = LAYOUT_LINES;
+    skipsSeen = true;
+    keptPages = 0;
     unknownControls = 0;
     firstUnknownControl = 0;
     if (ini != nullptr) {
@@ -394,8 +419,83 @@ _zorDataLine* zorDataParser::readRecordBytes(int64_t n)
     return currentLine;
 }
 
+bool zorDataParser::startsWithBlocks()
+{
+    // A variable-blocked file sent with its block descriptor words: a word
+    // of the block's length (its own four bytes included) and two zero
+    // bytes, then record descriptor words that fill the block exactly. A
+    // plain RDW file's first record would have to begin with such words
+    // itself to be taken for one.
+    const long offset = pmIOStream->getOffset();
+    const long left = pmIOStream->getAvailableBytes();
+    if (left < 2 * RDW_SIZE)
+        return false;
+    unsigned char bdw[4];
+    for (unsigned char& b : bdw)
+        b = pmIOStream->getByte();
+    bool blocks = false;
+    const long length = (static_cast<long>(bdw[0]) << 8) | bdw[1];
+    if (bdw[2] == 0 && bdw[3] == 0 && length > RDW_SIZE && length <= left) {
+        long at = offset + RDW_SIZE;
+        int records = 0;
+        while (at + RDW_SIZE <= offset + length) {
+            pmIOStream->setOffset(at);
+            const long word = static_cast<long>(pmIOStream->getShort());
+            const unsigned short low = pmIOStream->getShort();
+            if (word < RDW_SIZE || low != 0)
+                break;
+            at += word;
+            ++records;
+        }
+        blocks = records > 0 && at == offset + length;
+    }
+    pmIOStream->setOffset(offset);
+    return blocks;
+}
+
 _zorDataLine* zorDataParser::readRDW()
 {
+    if (recordsRead == 0 && pmIOStream->getOffset() == 0) {
+        blockedRecords = startsWithBlocks();
+        blockLeft = 0;
+    }
+    if (blockedRecords) {
+        while (blockLeft == 0) {
+            const long at = pmIOStream->getOffset();
+            const long bytes = pmIOStream->getAvailableBytes();
+            char text[512];
+            if (bytes < RDW_SIZE) {
+                std::snprintf(text, sizeof text, "block descriptor word cut short: %ld of its 4 bytes. %s Offset=0x%lx",
+                              bytes, inputName(), static_cast<unsigned long>(at));
+                throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT,
+                                       zorException::SEVERITY_ERROR, true, text);
+            }
+            const long length = static_cast<long>(pmIOStream->getShort());
+            const unsigned short low = pmIOStream->getShort();
+            if (length < RDW_SIZE || low != 0 || length - RDW_SIZE > bytes - RDW_SIZE) {
+                std::snprintf(text, sizeof text,
+                              "block descriptor word length %ld (and %u) is no block of the %ld bytes left. %s Offset=0x%lx",
+                              length, low, bytes, inputName(), static_cast<unsigned long>(at));
+                throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT,
+                                       zorException::SEVERITY_ERROR, true, text);
+            }
+            blockLeft = length - RDW_SIZE;
+            if (blockLeft == 0 && pmIOStream->getAvailableBytes() <= 0)
+                return nullptr;
+        }
+        const long at = pmIOStream->getOffset();
+        const long word = blockLeft >= 2 ? (static_cast<long>(pmIOStream->getShort())) : 0;
+        pmIOStream->setOffset(at);
+        if (word < RDW_SIZE || word > blockLeft) {
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "record descriptor word length %ld does not fit the %ld bytes left of its block. %s Offset=0x%lx",
+                          word, blockLeft, inputName(), static_cast<unsigned long>(at));
+            throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT,
+                                   zorException::SEVERITY_ERROR, true, text);
+        }
+        blockLeft -= word;
+    }
     // A record descriptor word names the length of its record, the word's
     // own four bytes included. A word shorter than that (0 among them) or
     // a record that runs past the end of the input is a broken record:
@@ -435,27 +535,71 @@ _zorDataLine* zorDataParser::readDelimited()
     // A record of record length bytes is read whole with its CR LF; one
     // byte more without its end is a longer record.
     const bool pair = recordFormat == zorSpoolFileType::RF_VAR || recordFormat == zorSpoolFileType::RF_CRLF;
+    const long start = pmIOStream->getOffset();
     const long left = pmIOStream->getAvailableBytes();
     long most = static_cast<long>(recordCacheSize) + (pair ? 2 : 1);
     if (most > left)
         most = left;
-    char* cache = reinterpret_cast<char*>(recordCache);
-    const int want = static_cast<int>(most);
-    int n = -1;
-    switch (recordFormat) {
-    case zorSpoolFileType::RF_VAR: n = pmIOStream->getASCIIChars(cache, want); break;
-    case zorSpoolFileType::RF_CR: n = pmIOStream->getASCIICharsUptoCR(cache, want); break;
-    case zorSpoolFileType::RF_LF: n = pmIOStream->getASCIICharsUptoLF(cache, want); break;
-    default: n = pmIOStream->getASCIICharsUptoCRLF(cache, want); break;
+    const unsigned char CR = 0x0D, LF = 0x0A;
+    const bool crEnds = recordFormat == zorSpoolFileType::RF_CR || crRecords;
+    // The record's own bytes (own), and the bytes of its end that it keeps
+    // as zero bytes (ends): one for LF, CR or a CR LF pair, two for the CR
+    // LF of VAR records, whose every CR is a zero byte. A CR inside a
+    // record prints as a blank either way.
+    long own = -1;
+    int ends = 0;
+    long n = 0;
+    while (n < most) {
+        const unsigned char b = pmIOStream->getByte();
+        if (crEnds && b == CR) {
+            own = n;
+            ends = 1;
+            // A CR LF pair in a file of CR records is one end.
+            if (recordFormat != zorSpoolFileType::RF_CR && pmIOStream->getAvailableBytes() > 0) {
+                const long at = pmIOStream->getOffset();
+                if (pmIOStream->getByte() != LF)
+                    pmIOStream->setOffset(at);
+            }
+            break;
+        }
+        if (!crEnds && b == LF) {
+            if (recordFormat == zorSpoolFileType::RF_CRLF && (n == 0 || recordCache[n - 1] != CR)) {
+                recordCache[n++] = b; // a lone LF of CR LF records is a byte of the record
+                continue;
+            }
+            own = n;
+            ends = 1;
+            if (recordFormat == zorSpoolFileType::RF_CRLF)
+                --own;
+            else if (recordFormat == zorSpoolFileType::RF_VAR && own > 0 && recordCache[own - 1] == CR) {
+                --own;
+                ends = 2;
+            }
+            sawLineEnd = true;
+            break;
+        }
+        recordCache[n++] = b;
     }
-    if (n < 0)
-        return nullptr;
-    // The record's own bytes: without its delimiter (a zero byte now) and
-    // the CR before an LF.
-    const bool ended = n > 0 && recordCache[n - 1] == 0;
-    int own = ended ? n - 1 : n;
-    if (ended && recordFormat == zorSpoolFileType::RF_VAR && own > 0 && recordCache[own - 1] == 0)
-        --own;
+    if (own < 0 && !crEnds && !sawLineEnd) {
+        // No LF before the record length or the end of the input, but a CR:
+        // the file's lines end with CR alone (as classic Mac OS and some
+        // transfers write them). The rest of it is read so.
+        const unsigned char* cr = static_cast<const unsigned char*>(std::memchr(recordCache, CR, static_cast<size_t>(n)));
+        if (cr != nullptr) {
+            crRecords = true;
+            own = cr - recordCache;
+            ends = 1;
+            pmIOStream->setOffset(start + own + 1);
+            if (pmIOStream->getAvailableBytes() > 0) {
+                const long at = pmIOStream->getOffset();
+                if (pmIOStream->getByte() != LF)
+                    pmIOStream->setOffset(at);
+            }
+        }
+    }
+    const bool ended = own >= 0;
+    if (!ended)
+        own = n;
     if (own > recordCacheSize || (!ended && pmIOStream->getAvailableBytes() > 0)) {
         // Cut in two, its tail would be read as a record of its own with a
         // byte of text taken for its carriage control.
@@ -466,8 +610,14 @@ _zorDataLine* zorDataParser::readDelimited()
         throw new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
                                true, what);
     }
-    unsigned char* data = lineBuffer(n);
-    std::memcpy(data, recordCache, static_cast<size_t>(n));
+    unsigned char* data = lineBuffer(own + ends);
+    if (own > 0)
+        std::memcpy(data, recordCache, static_cast<size_t>(own));
+    std::memset(data + own, 0, static_cast<size_t>(ends));
+    if (recordFormat == zorSpoolFileType::RF_VAR && !crRecords)
+        for (long i = 0; i < own; ++i)
+            if (data[i] == CR)
+                data[i] = 0;
     return currentLine;
 }
 
@@ -535,12 +685,15 @@ zorIPSLPDPage* zorDataParser::parsePage()
         while (line != nullptr) {
             // The kind is asked for every record (some decide one record
             // late); with carriage controls, a record below the last line
-            // of the page opens the next one as well. The kinds without
+            // of the form opens the next page as well. The kinds without
             // them (one page, hexadecimal id, script) keep their pages.
-            const bool newPage = isNewPage(line);
+            const bool feed = formFeedOpensPage(line);
+            const bool newPage = isNewPage(line) || feed;
+            if (newPage)
+                skipsSeen = true;
             const Placement at = placementOf(line);
-            const bool overflows =
-                getCarriageControlValue(CC_SKIP_BEFORE) != 0 && at.printed && at.line > LAYOUT_LINES;
+            const bool overflows = getCarriageControlValue(CC_SKIP_BEFORE) != 0 && at.printed &&
+                                   at.line > formLines && !newPage && !longerForm(at);
             if ((newPage || overflows) && hasObjects(page)) {
                 pendingLine = line;
                 finishLayoutPage(page);
@@ -555,6 +708,14 @@ zorIPSLPDPage* zorDataParser::parsePage()
         // The end of the input, and a record that cannot be read, end the
         // input after the page built so far is delivered.
         if (isInfo(e, 1) || isInfo(e, 199) || isBadRecord(e)) {
+            // A last page that the input only skipped to (a trailing skip
+            // to channel 1 or form feed) holds nothing: the input ends
+            // without it.
+            if (page != nullptr && !hasObjects(page) && pageCount > 1 && !isBadRecord(e)) {
+                delete page;
+                --pageCount;
+                throw;
+            }
             delete pendingEnd;
             pendingEnd = e;
             if (page == nullptr) {
@@ -578,34 +739,189 @@ zorIPSLPDPage* zorDataParser::parsePage()
     }
 }
 
+namespace
+{
+// The length of the UTF-8 sequence at text (at most n bytes) and its code
+// point; 0 when the bytes are no UTF-8 sequence.
+int utf8Sequence(const unsigned char* text, int64_t n, unsigned long* code)
+{
+    const unsigned char b = text[0];
+    int length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (length == 0 || length > n)
+        return 0;
+    unsigned long c = length == 1 ? b : b & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (text[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are none.
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *code = c;
+    return length;
+}
+} // namespace
+
+bool zorDataParser::isUtf8Text(const unsigned char* text, int64_t n)
+{
+    bool wide = false;
+    for (int64_t i = 0; i < n;) {
+        if (text[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        unsigned long code = 0;
+        const int length = utf8Sequence(text + i, n - i, &code);
+        if (length == 0)
+            return false;
+        wide = true;
+        i += length;
+    }
+    return wide;
+}
+
+unsigned char zorDataParser::fromUtf8(const unsigned char* text, int64_t n, int64_t* used, unsigned char substitute)
+{
+    unsigned long code = 0;
+    const int length = utf8Sequence(text, n, &code);
+    *used = length > 0 ? length : 1;
+    if (length > 0 && code >= 0xA0 && code <= 0xFF)
+        return static_cast<unsigned char>(code); // Latin-1 is the page text's own
+    if (length > 0 && code < 0xA0)
+        return ' '; // the C1 controls print as blanks, as the C0 ones do
+    unsigned char out = 0;
+    if (length > 0) {
+        // The rest of Windows-1252 (the euro sign, the typographic quotes
+        // and dashes) through iconv.
+        if (utf8Converter == nullptr) {
+            iconv_t cd = iconv_open("CP1252", "UTF-8");
+            utf8Converter = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+        }
+        if (utf8Converter != nullptr) {
+            char in[4];
+            std::memcpy(in, text, static_cast<size_t>(length));
+            char* from = in;
+            size_t fromLeft = static_cast<size_t>(length);
+            char to[4];
+            char* into = to;
+            size_t toLeft = sizeof to;
+            iconv(static_cast<iconv_t>(utf8Converter), nullptr, nullptr, nullptr, nullptr);
+            if (iconv(static_cast<iconv_t>(utf8Converter), &from, &fromLeft, &into, &toLeft) != static_cast<size_t>(-1) &&
+                into == to + 1)
+                out = static_cast<unsigned char>(to[0]);
+        }
+    }
+    if (out != 0)
+        return out;
+    // A letter the page's text cannot hold: the substitute, counted for the
+    // warning at the end of the input.
+    if (++unprintable == 1)
+        firstUnprintable = recordsRead;
+    return substitute != 0 && substitute != ' ' ? substitute : '?';
+}
+
+// A record prints column for column: its bytes translated by its code
+// page, every control byte (low-values, CR, LF, form feed, EBCDIC X'25',
+// X'3F', X'FF' and their kin) a blank that keeps the columns after it, and a
+// horizontal tab a run of blanks up to the next stop of eight printed
+// columns. A zero byte never ends a record's text.
+bool zorDataParser::printRecord(_zorDataLine* line, std::vector<unsigned char>& asRead)
+{
+    // Low-values at the end of a record (the zero bytes of a delimited
+    // record's end among them) print nothing: the text ends before them.
+    int64_t n = line->length;
+    while (n > controlBytes() && line->data[n - 1] == 0)
+        --n;
+    asRead.assign(line->data, line->data + n);
+    asRead.push_back(0);
+    std::vector<unsigned char> translated(asRead);
+    if (!ascii && n > 0)
+        codePage.mapData(asRead.data(), translated.data(), static_cast<unsigned long>(n));
+    zorIni* ini = settings();
+    const unsigned char substitute =
+        static_cast<unsigned char>(ini != nullptr ? ini->getCodePageDefaultCharacter() : ' ');
+    // UTF-8: the declared code page 1208, or an ASCII record whose bytes
+    // above X'7F' are all UTF-8 sequences (as today's hosts write text).
+    const bool utf8Record = utf8 || (ascii && isUtf8Text(asRead.data(), n));
+    const unsigned char tab = ascii ? 0x09 : 0x05;
+    const unsigned char readBlank = ascii ? 0x20 : 0x40;
+    const int skip = controlBytes();
+    printed.clear();
+    printedAsRead.clear();
+    bool expanded = false;
+    for (int64_t i = 0; i < n; ++i) {
+        const unsigned char b = asRead[static_cast<size_t>(i)];
+        const bool control = ascii ? (b < 0x20 || b == 0x7F) : (b < 0x40 || b == 0xFF);
+        if (control && b == tab && i >= skip) {
+            do {
+                printed.push_back(' ');
+                printedAsRead.push_back(readBlank);
+            } while ((printed.size() - static_cast<size_t>(skip)) % TAB_STOP != 0);
+            expanded = true;
+            continue;
+        }
+        if (utf8Record && b >= 0x80) {
+            int64_t used = 1;
+            const unsigned char c = fromUtf8(asRead.data() + i, n - i, &used, substitute);
+            printed.push_back(c);
+            printedAsRead.push_back(c);
+            expanded = true;
+            i += used - 1;
+            continue;
+        }
+        unsigned char c = translated[static_cast<size_t>(i)];
+        if (control)
+            c = ' ';
+        else if (c == 0)
+            c = substitute == 0 ? ' ' : substitute; // a letter the code page maps to nothing
+        printed.push_back(c);
+        printedAsRead.push_back(control && i >= skip ? readBlank : b);
+    }
+    // A record of more than 65,535 printed columns is cut to what a text
+    // object holds.
+    if (printed.size() > 0xFFFF) {
+        printed.resize(0xFFFF);
+        printedAsRead.resize(0xFFFF);
+    }
+    const int64_t m = static_cast<int64_t>(printed.size());
+    unsigned char* data = line->data;
+    if (m > n) {
+        if (line == currentLine) {
+            data = lineBuffer(m);
+        } else {
+            data = new unsigned char[static_cast<size_t>(m) + 1];
+            delete[] line->data;
+            line->data = data;
+        }
+    }
+    if (m > 0)
+        std::memcpy(data, printed.data(), static_cast<size_t>(m));
+    data[m] = 0;
+    line->length = m;
+    printedAsRead.push_back(0);
+    return expanded;
+}
+
 void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
 {
     zorMedia* media = dynamic_cast<zorMedia*>(page);
     if (line == nullptr || media == nullptr || line->data == nullptr || line->length < 0)
         return;
-    const unsigned short length = static_cast<unsigned short>(line->length);
-    zorTextObject* text = new zorTextObject();
-    text->setTextLen(length);
-    text->setOrgText(reinterpret_cast<const char*>(line->data));
     // The table reference character follows the carriage control, or is
     // the first byte of records without one.
     const int trcAt = cc ? 1 : 0;
     const unsigned char trcByte = line->length > trcAt ? line->data[trcAt] : 0;
-    if (!ascii) {
+    std::vector<unsigned char> asRead;
+    const bool expanded = printRecord(line, asRead);
+    const unsigned short length = static_cast<unsigned short>(line->length);
+    zorTextObject* text = new zorTextObject();
+    // The bytes as read, where the record printed column for column; a
+    // record whose tabs were expanded keeps them as the blanks they print.
+    text->setTextLen(length);
+    text->setOrgText(reinterpret_cast<const char*>(expanded ? printedAsRead.data() : asRead.data()));
+    if (!ascii)
         text->setLPDCodePage(&codePage);
-        // The carriage control was read from the bytes as they came; a
-        // byte the code page maps to nothing (machine code X'09' in most
-        // EBCDIC code pages) must not end the text: the control byte
-        // becomes a blank, any other such byte the default character.
-        const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
-        codePage.mapData(line->data, line->data, static_cast<unsigned long>(line->length));
-        zorIni* ini = settings();
-        const unsigned char substitute =
-            static_cast<unsigned char>(ini != nullptr ? ini->getCodePageDefaultCharacter() : ' ');
-        for (int64_t i = 0; read != nullptr && i < line->length && i < length; ++i)
-            if (line->data[i] == 0 && read[i] != 0)
-                line->data[i] = (i == 0 && cc) || substitute == 0 ? ' ' : substitute;
-    }
     if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
         log->logInfo("Line %06d: %s%s", lineCounter, reinterpret_cast<const char*>(line->data), "\r\n");
     text->setText(line->data);
@@ -626,6 +942,93 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
 }
 
 // ------------------------------------------------------------ default layout
+
+bool zorDataParser::formFeedOpensPage(_zorDataLine* line)
+{
+    pageFeedOnly = false;
+    // Records without carriage control (plain text reports) start a page
+    // with a form feed: the feed itself prints nothing.
+    if (cc || !holdsBytes(line) || line->data[0] != FORM_FEED)
+        return false;
+    int64_t k = 0;
+    while (k < line->length && line->data[k] == FORM_FEED)
+        ++k;
+    std::memmove(line->data, line->data + k, static_cast<size_t>(line->length - k) + 1);
+    line->length -= k;
+    // Nothing but the zero bytes of the record's end is left: a form feed
+    // alone on its line.
+    pageFeedOnly = true;
+    for (int64_t i = 0; i < line->length && pageFeedOnly; ++i)
+        pageFeedOnly = line->data[i] == 0;
+    return true;
+}
+
+bool zorDataParser::longerForm(const Placement& at)
+{
+    // The record would print below line 66. When the report's own next
+    // skip to channel 1 (or form feed) comes further down, within a form's
+    // reach, the report is printed on a longer form (88 lines is the
+    // common one): its page length is taken from its own skips. Without
+    // such a skip the record starts the next page of the 66-line form.
+    _zorDataLine* line = currentLine;
+    // A report that ran past its form without a skip since the last look
+    // ahead is not looked ahead again until its next skip.
+    if (!skipsSeen || line == nullptr || pmIOStream == nullptr || pmIOStream->getStream() == nullptr ||
+        at.line > MAX_FORM_LINES)
+        return false;
+    skipsSeen = false;
+    const std::vector<unsigned char> held(line->data, line->data + line->length);
+    const long offset = pmIOStream->getOffset();
+    const int savedCounter = lineCounter;
+    const long savedRead = recordsRead, savedBlockLeft = blockLeft;
+    const bool savedCr = crRecords, savedEnd = sawLineEnd, savedNext = nextLineNewPage, savedFeed = pageFeedOnly;
+    const int savedPosition = layoutPosition, savedCarry = layoutCarry;
+    int deepest = at.line;
+    layoutPosition = at.line;
+    layoutCarry = at.carry;
+    bool skipFound = false;
+    try {
+        while (!skipFound && pmIOStream->getAvailableBytes() > 0) {
+            _zorDataLine* next = readLine();
+            if (next == nullptr)
+                break;
+            const bool feed = formFeedOpensPage(next);
+            if (isNewPage(next) || feed) {
+                skipFound = true;
+                break;
+            }
+            const Placement p = placementOf(next);
+            if (p.printed && p.line > MAX_FORM_LINES)
+                break;
+            if (p.printed)
+                deepest = p.line > deepest ? p.line : deepest;
+            layoutPosition = p.line;
+            layoutCarry = p.carry;
+        }
+    } catch (zorException* e) {
+        // The record that cannot be read is met again when it is read.
+        delete e;
+        skipFound = false;
+    }
+    pmIOStream->setOffset(offset);
+    lineCounter = savedCounter;
+    recordsRead = savedRead;
+    blockLeft = savedBlockLeft;
+    crRecords = savedCr;
+    sawLineEnd = savedEnd;
+    nextLineNewPage = savedNext;
+    pageFeedOnly = savedFeed;
+    layoutPosition = savedPosition;
+    layoutCarry = savedCarry;
+    unsigned char* data = lineBuffer(static_cast<int64_t>(held.size()));
+    if (!held.empty())
+        std::memcpy(data, held.data(), held.size());
+    if (!skipFound)
+        return false;
+    skipsSeen = true;
+    formLines = deepest;
+    return true;
+}
 
 void zorDataParser::startLayoutPage()
 {
@@ -650,9 +1053,9 @@ zorDataParser::Placement zorDataParser::placementOf(const _zorDataLine* line)
     for (int i = 0; i < CC_END && command < 0 && code != 0; ++i)
         if (ccValues[i].code == code)
             command = i;
-    // X'00' is a code of the Siemens table only, where 0 also means none:
-    // it is not counted as a stranger.
-    p.known = command >= 0 || code == 0;
+    // X'00' is a code of the Siemens table only (where 0 also means none);
+    // in any other kind it is a stranger.
+    p.known = command >= 0 || (code == 0 && getCarriageControlValue(CC_SPACE_BEFORE) == 0x40);
     if (command >= CC_SPACE_BEFORE && command < CC_SKIP_BEFORE) {
         const int lines = command - CC_SPACE_BEFORE;
         if (immediateControls) {
@@ -684,6 +1087,13 @@ zorDataParser::Placement zorDataParser::placementOf(const _zorDataLine* line)
 
 void zorDataParser::placeRecord(_zorDataLine* line, zorPage* page, bool opensPage)
 {
+    if (pageFeedOnly && line != nullptr) {
+        // A record that is a form feed alone prints nothing: the record
+        // after it prints on the first line of the page.
+        layoutPosition = 0;
+        layoutCarry = 1;
+        return;
+    }
     Placement at = placementOf(line);
     // A record that opens a page starts it: its spacing went into the page
     // change.
@@ -730,13 +1140,16 @@ void zorDataParser::finishLayoutPage(zorPage* page)
     // Portrait A4 in 10-point Courier (6 points a column, 1/6 inch a line)
     // holds 90 columns; a wider page turns to landscape, 66 lines of 8.5
     // points in Courier of 8 points (164 columns), or smaller for more.
-    float points = 10.0f, top = LAYOUT_TOP, pitch = LAYOUT_LINE_PITCH;
+    // A form longer than 66 lines is printed on the same page, its lines
+    // closer (an 88-line form at 8 lines an inch).
+    const float form = static_cast<float>(LAYOUT_LINES) / static_cast<float>(formLines);
+    float points = 10.0f, top = LAYOUT_TOP, pitch = LAYOUT_LINE_PITCH * form;
     int width = PAGE_WIDTH, height = PAGE_HEIGHT;
     if (columns > LAYOUT_COLUMNS) {
         width = PAGE_HEIGHT;
         height = PAGE_WIDTH;
         top = 14.0f;
-        pitch = 8.5f;
+        pitch = 8.5f * form;
         // Courier's characters are 0.6 of its size wide; the text ends
         // half an inch short of the right edge.
         const float fits = (width - LAYOUT_LEFT - 18) / (0.6f * static_cast<float>(columns));
@@ -755,8 +1168,31 @@ void zorDataParser::finishLayoutPage(zorPage* page)
     layoutRecords.clear();
 }
 
+bool zorDataParser::isUtf8CodePage(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    std::string n(name);
+    for (char& c : n)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".cp") == 0)
+        n.resize(n.size() - 3);
+    for (const char* prefix : {"ibm-", "ibm", "cp"})
+        if (n.compare(0, std::strlen(prefix), prefix) == 0) {
+            n.erase(0, std::strlen(prefix));
+            break;
+        }
+    n.erase(0, n.find_first_not_of('0') == std::string::npos ? n.size() : n.find_first_not_of('0'));
+    return n == "1208" || n == "utf-8" || n == "utf8";
+}
+
 void zorDataParser::reportUnknownControls()
 {
+    if (unprintable > 0) {
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, UNPRINTABLE_CHARACTERS,
+                                zorException::SEVERITY_WARNING, true, unprintable, inputName(), firstUnprintable);
+        unprintable = 0;
+    }
     if (unknownControls == 0)
         return;
     delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, UNKNOWN_CARRIAGE_CONTROL,
@@ -862,6 +1298,7 @@ void zorDataParser::addPageToDocument(zorPage* page)
             delete p;
             continue;
         }
+        ++keptPages;
         writeImmediately(p);
         // Written COLD pages are gone for good: the document keeps only
         // their count, so a long input holds one page at a time.
@@ -992,6 +1429,12 @@ zorDocument* zorDataParser::handleException(zorException* e, bool first)
     const int code = e->getErrorCode();
     if ((type == zorException::TYPE_INFO && (code == 1 || code == 199 || code == 22)) || isBadRecord(e))
         reportUnknownControls();
+    // Pages were read, but the script dropped (or the page range skipped)
+    // every one of them: the run says that nothing was written.
+    if (type == zorException::TYPE_INFO && (code == 1 || code == 199) && pageCount > 0 && keptPages == 0 &&
+        heldPage == nullptr)
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, NO_PAGE_FOUND,
+                                zorException::SEVERITY_WARNING, true, inputName());
     if (type == zorException::TYPE_INFO && (code == 1 || code == 199)) {
         parserStatus = STATUS_END_OF_INPUT | STATUS_DOC_END;
         if (code == 1 && !quiet) {

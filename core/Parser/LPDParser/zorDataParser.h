@@ -147,6 +147,29 @@ protected:
     // The numbered warning of records whose first byte was no control of
     // the kind, once at the end of the input.
     void reportUnknownControls();
+    // Turns the record's bytes into the text it prints, column for column
+    // (translated, control bytes blank, tabs expanded): the line's data and
+    // length are replaced, the bytes as read go to asRead (with a zero byte
+    // after them). True when tabs were expanded (printedAsRead then holds
+    // the printed columns in the bytes as read).
+    bool printRecord(_zorDataLine* line, std::vector<unsigned char>& asRead);
+    static const size_t TAB_STOP = 8;
+    // True when the text's bytes above X'7F' are all UTF-8 sequences, and
+    // there is one at least.
+    static bool isUtf8Text(const unsigned char* text, int64_t n);
+    // The page text's character of the UTF-8 sequence at text; used gets
+    // the bytes it took. A character the page text cannot hold gives the
+    // substitute and is counted.
+    unsigned char fromUtf8(const unsigned char* text, int64_t n, int64_t* used, unsigned char substitute);
+    // True for the names of code page 1208: "1208", "cp1208", "1208.cp",
+    // "IBM-1208", "UTF-8".
+    static bool isUtf8CodePage(const char* name);
+    bool utf8;                // the spool file type's code page is 1208 (UTF-8)
+    void* utf8Converter;      // iconv from UTF-8 to the page text's code page; owned
+    long unprintable;         // characters printed as the substitute
+    long firstUnprintable;    // the record of the first of them
+    std::vector<unsigned char> printed;       // the last record's printed columns
+    std::vector<unsigned char> printedAsRead; // the same columns in the bytes as read
     // Bytes at the start of a record that are not printed.
     int controlBytes() const { return (cc ? 1 : 0) + (trc ? 1 : 0); }
     int layoutPosition; // line printed last on the page, 0 before the first
@@ -203,6 +226,16 @@ protected:
     // "Parsing Page %ld" on the console and the log; false when the page
     // is skipped.
     bool beginPage();
+    // Records without carriage control: a leading form feed opens a page
+    // and is taken off the record; true when it did (pageFeedOnly: the
+    // record was nothing else).
+    bool formFeedOpensPage(_zorDataLine* line);
+    static const unsigned char FORM_FEED = 0x0C; // ASCII and EBCDIC alike
+    // The longest form a report's own skips set: 2 x 66 lines.
+    static const int MAX_FORM_LINES = 132;
+    // True when the current record, below the form's last line, belongs to
+    // a longer form that the report's next skip ends (the form then grows).
+    bool longerForm(const Placement& at);
     bool ascii;
     bool trc;
     bool cc;
@@ -211,6 +244,10 @@ protected:
     bool quiet;
     bool nextLineNewPage;
     bool firstEndMessage;
+    bool pageFeedOnly; // the record read last was a form feed alone
+    int formLines;     // lines of the form: 66, or more when the report's skips say so
+    bool skipsSeen;    // a skip (or form feed) came since the last look ahead found none
+    long keptPages;    // pages added to documents (the rest were dropped)
 
 private:
     // The holder's data sized for n bytes and a zero byte.
@@ -220,6 +257,12 @@ private:
     _zorDataLine* readRecordBytes(int64_t n);
     _zorDataLine* readRDW();
     _zorDataLine* readDelimited();
+    bool crRecords;  // the delimited records end with CR alone
+    bool sawLineEnd; // a record ended with LF (or CR LF)
+    // True when the RDW input starts with a block descriptor word.
+    bool startsWithBlocks();
+    bool blockedRecords; // RDW records in blocks, each after its block descriptor word
+    long blockLeft;      // bytes of the current block not read yet
 
     zorString* codePageName;
 };

@@ -26,6 +26,10 @@
 #include "zorMediumMap.h"
 #include "zorNOP.h"
 #include "zorPageDefParser.h"
+#include "zorPageParser.h"
+#include "zorPresentationTextParser.h"
+#include "zorPtocaMedia.h"
+#include "zorPtocaPage.h"
 #include "zorFormDefParser.h"
 #include "zorResGroupParser.h"
 #include "zorResPageDef.h"
@@ -44,6 +48,7 @@ namespace
 // Field ids handled here (type and category bytes).
 const unsigned int SF_BRG = 0xA8C6;
 const unsigned int SF_BPM = 0xA8CB;
+const unsigned int SF_BPG = 0xA8AF;
 const unsigned int SF_BFM = 0xA8CD;
 const unsigned int SF_IDM = 0xABCA;
 const unsigned int SF_IMM = 0xABCC;
@@ -86,7 +91,7 @@ private:
 zorMMDDataParser::zorMMDDataParser()
     : pageDef(nullptr), formatter(nullptr), activeDataMap(nullptr), activeMediumMap(nullptr),
       pendingDataMap(nullptr), pendingMediumMap(nullptr), shortForm(false), ccpResult(-1), ccpGroup(nullptr),
-      ownField(nullptr), carriedPages(nullptr), pageSubPageId(0), fieldOffset(0)
+      ownField(nullptr), carriedPages(nullptr), composedPage(nullptr), pageSubPageId(0), fieldOffset(0)
 {
     mediumMapName[0] = 0;
 }
@@ -95,6 +100,7 @@ zorMMDDataParser::~zorMMDDataParser()
 {
     delete formatter;
     delete ownField;
+    delete composedPage;
     dropCarriedPages();
 }
 
@@ -355,19 +361,87 @@ int zorMMDDataParser::processStructuredFields(zorStructuredField* field, zorMMDP
             parser->parse(field, pmIOStream);
         }
         return 0;
+    case SF_BPG: return readComposedPage(field);
     case SF_IDM: return processInvokeDataMap(field, page);
     case SF_IMM: return processInvokeMediumMap(field, page);
     case SF_IPS: return processIncludePageSegment(field, page);
     case SF_IPO: return processIncludePageOverlay(field, page);
-    case SF_PTX:
-        if (zorGlobalDSPool::logWith(1) != nullptr) {
-            logStructuredField("PTX", "Presentation Text Data", "", field);
-            zorGlobalDSPool::logWith(1)->logInfo("Warning! Unsupported Presentation Text Data SFI skipped.");
-        }
-        return 0;
+    case SF_PTX: return readPresentationText(field, page);
     case SF_NOP: return processNoOperation(field, page);
     default: unknownSFIId(field); return 0;
     }
+}
+
+bool zorMMDDataParser::deliverComposedPage(bool counted)
+{
+    zorPage* composed = composedPage;
+    composedPage = nullptr;
+    if (counted)
+        ++pageCount;
+    composed->setParseId(static_cast<unsigned int>(pageCount));
+    zorLinkedList<zorPage> pages(false);
+    pages.add(composed);
+    if (sfMethodsFactory == nullptr) {
+        addPageList(&pages);
+        return false;
+    }
+    const int r = addSFPageList(&pages);
+    if (r != 2 && r != 4)
+        return false;
+    setParserStatus(4);
+    retrieveCurrentDocIndex(currentDocument);
+    return true;
+}
+
+int zorMMDDataParser::readPresentationText(zorStructuredField* ptx, zorMMDPage* page)
+{
+    // Text composed in PTOCA among the line records prints on the page
+    // where it stands, positioned in the page's own units.
+    zorPresentationTextParser* reader = zorGlobalDSPool::getSingleton()->getPresentationTextParser();
+    if (reader == nullptr || page == nullptr)
+        return 0;
+    zorPtocaPage text;
+    text.setResolution(page->getResolution());
+    text.setWidth(page->getWidth());
+    text.setHeight(page->getHeight());
+    reader->readTextData(ptx, &text);
+    zorLinkedList<zorGraphicObject>* objects = text.getObjectList();
+    if (objects == nullptr)
+        return 0;
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr())
+        if (n->getInfo() != nullptr)
+            page->addObject(n->getInfo());
+    // The objects are the page's now.
+    objects->setDeleteInfoMode(false);
+    return 0;
+}
+
+int zorMMDDataParser::readComposedPage(zorStructuredField* bpg)
+{
+    // A page composed in AFP among the line records prints where it stands,
+    // as the same page of an AFP file does.
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    zorPageParser* reader = pool->getPageParser();
+    if (reader == nullptr)
+        return 0;
+    // The page reader takes its page state from the pool's AFP document
+    // parser; a document parser made now would replace the shared input
+    // stream, so this input's stream is kept aside while it is made.
+    {
+        zorIOStream* input = pmIOStream;
+        pmIOStream = nullptr;
+        pool->getModcaParser();
+        if (pmIOStream != nullptr && pmIOStream != input)
+            delete pmIOStream;
+        pmIOStream = input;
+    }
+    MMDRecordWords framing(pmIOStream, recordFormat == zorSpoolFileType::RF_RDW);
+    zorPtocaPage* page = reader->readPage(bpg);
+    if (page == nullptr)
+        return 0;
+    delete composedPage;
+    composedPage = page;
+    return 1;
 }
 
 int zorMMDDataParser::processInvokeDataMap(zorStructuredField* field, zorMMDPage*)
@@ -857,7 +931,7 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
         while (result > 0) {
             if (result == OBJECT_FIELD) {
                 const int r = processStructuredFields(field, page);
-                if (r == 1 && hasObjects(page))
+                if ((r == 1 && hasObjects(page)) || composedPage != nullptr)
                     break;
                 if (mediumMapName[0] != 0)
                     page->setActiveMediumMapName(mediumMapName);
@@ -895,6 +969,13 @@ zorMMDPage* zorMMDDataParser::parseMMDPage()
                                        zorException::SEVERITY_WARNING, true, inputName());
         }
     } catch (zorException* e) {
+        // The input ends right after a composed page: no empty line page
+        // follows it.
+        if (isEndOfInput(e) && page != nullptr && !hasObjects(page) && pageCount > 1) {
+            delete page;
+            --pageCount;
+            throw;
+        }
         if (isEndOfInput(e) || (e->getExceptionType() == zorException::TYPE_ERROR &&
                                 e->getErrorCode() == zorException::INVALID_RECORD_FORMAT)) {
             delete pendingEnd;
@@ -936,6 +1017,7 @@ void zorMMDDataParser::addToDocument(zorPage* page)
         delete page;
         return;
     }
+    ++keptPages;
     writeImmediately(page);
 }
 
@@ -1025,6 +1107,8 @@ void zorMMDDataParser::parseDocument()
         addPageList(carried);
         delete carried;
     }
+    if (composedPage != nullptr && deliverComposedPage(true))
+        return;
     if (formatter == nullptr) {
         formatter = createFormatter();
         if (formatter == nullptr)
@@ -1060,6 +1144,15 @@ void zorMMDDataParser::parseDocument()
     zorLinkedList<zorPage> list(false);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     for (zorMMDPage* page = parseMMDPage(); page != nullptr;) {
+        if (composedPage != nullptr && !hasObjects(page)) {
+            // A line page that holds nothing gives its number to the
+            // composed page that ended it.
+            delete page;
+            if (deliverComposedPage(false))
+                return;
+            page = parseMMDPage();
+            continue;
+        }
         if (skipPage(pageCount)) {
             delete page;
             page = parseMMDPage();
@@ -1090,6 +1183,8 @@ void zorMMDDataParser::parseDocument()
             setParserStatus(2);
             return;
         }
+        if (composedPage != nullptr && deliverComposedPage(true))
+            return;
         page = parseMMDPage();
     }
 }

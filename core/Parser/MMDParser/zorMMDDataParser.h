@@ -148,6 +148,15 @@ private:
     char mediumMapName[9];
     zorStructuredField* ownField; // used when the stream has no field record
     zorLinkedList<zorPage>* carriedPages; // pages that open the next document
+    // A composed page (BPG ... EPG) among the records, read whole: it ends
+    // the line-data page before it and is delivered after it.
+    int readComposedPage(zorStructuredField* bpg);
+    // A text data field among the records: its text on the page.
+    int readPresentationText(zorStructuredField* ptx, zorMMDPage* page);
+    // Adds the composed page to the document (counted: as a page of its
+    // own); true when the script ended the document with it.
+    bool deliverComposedPage(bool counted);
+    zorPage* composedPage; // owned until delivered
     unsigned char pageSubPageId;
     long fieldOffset;             // input offset of the record being read
 };

@@ -64,6 +64,10 @@ std::string ebcdic(const std::string& text)
             out += static_cast<char>(0xF0 + (c - '0'));
         else if (c == '-')
             out += static_cast<char>(0x60);
+        else if (c == ':')
+            out += static_cast<char>(0x7A);
+        else if (c == '.')
+            out += static_cast<char>(0x4B);
         else
             out += static_cast<char>(0x40);
     }
@@ -297,6 +301,10 @@ struct ShopReport {
     Layout layout;
     int status = 0;
     const char* message = nullptr; // the start of standard error; null: none
+    // Bytes before the printed text in a row of text output (carriage
+    // control, table reference character); -1: the row is checked by PDF
+    // only.
+    int controls = -1;
 };
 
 // Text in code page 037 or 500: the letters, digits and blank they share,
@@ -344,6 +352,8 @@ ShopReport asaReport(int lines)
     }
     return r;
 }
+
+void transferredReports(std::vector<ShopReport>& all);
 
 std::vector<ShopReport> shopReports()
 {
@@ -455,7 +465,165 @@ std::vector<ShopReport> shopReports()
                        "record length of spool file type ASA_ASCII)";
         all.push_back(over);
     }
+    transferredReports(all);
     return all;
+}
+
+// A report of `pages` pages of `lines` lines each, a skip to channel 1
+// before each page.
+ShopReport longForm(int lines, int pages)
+{
+    ShopReport r{"", "-lpdin", "", {}, pages, Layout{24, 12.0 * 66 / lines, 6}, 0, nullptr, 1};
+    for (int page = 1; page <= pages; ++page)
+        for (int line = 1; line <= lines; ++line) {
+            const std::string text = "F" + std::to_string(page) + "L" + std::to_string(line);
+            r.input += (line == 1 ? "1" : " ") + text + "\n";
+            r.records.push_back({text, page, line});
+        }
+    return r;
+}
+
+// Reports as transfers carry them: low-values and control bytes inside
+// records, tabs, carriage returns, form feeds, block descriptor words,
+// UTF-8 and forms longer than 66 lines.
+void transferredReports(std::vector<ShopReport>& all)
+{
+    const std::string nul(10, '\0');
+    // Low-values print as blanks; a record's low-value tail is no text, and
+    // X'00' is no carriage control (W025 counts it).
+    {
+        ShopReport r{"low-values in 133-byte records", "-lpdin -sft:ASA_500_F133",
+                     fixed(ebcdic("1CUSTOMER:") + nul + ebcdic(" BALANCE: 123.45"), 133) +
+                         ebcdic(" AFTER NUL TAIL") + std::string(133 - 15, '\0') +
+                         fixed(std::string(1, '\0') + ebcdic("NUL CC RECORD"), 133),
+                     {{"CUSTOMER:" + std::string(11, ' ') + "BALANCE: 123.45", 1, 1},
+                      {"AFTER NUL TAIL", 1, 2},
+                      {"NUL CC RECORD", 1, 3}},
+                     1, kPortrait, 0, nullptr, 1};
+        r.message = "W025: 1 record(s) of ./in.dat begin with a byte that is no carriage control of spool file type "
+                    "ASA_500_F133, the first record 3";
+        all.push_back(r);
+        ShopReport a{"low-values in ASCII records", "-lpdin",
+                     "1CUSTOMER:" + nul + " BALANCE: 123.45\n AFTER NUL TAIL" + nul + "\n" + std::string(1, '\0') +
+                         "NUL CC RECORD\n",
+                     r.records, 1, kPortrait, 0, nullptr, 1};
+        a.message = "W025: 1 record(s) of ./in.dat begin with a byte that is no carriage control of spool file type "
+                    "ASA_ASCII, the first record 3";
+        all.push_back(a);
+    }
+    // Control bytes at each column of an EBCDIC record keep the columns
+    // after them; so do low-values and control bytes in ASCII records.
+    {
+        ShopReport e{"EBCDIC control bytes at each column", "-lpdin -sft:ASA_500_RDW", "", {}, 1, kPortrait, 0, nullptr, 1};
+        ShopReport a{"ASCII control bytes at each column", "-lpdin", "", {}, 1, kPortrait, 0, nullptr, 1};
+        int line = 0;
+        for (char control : {'\x00', '\x25', '\x0D', '\x0C', '\xFF', '\x3F', '\x15', '\x07'}) {
+            for (int column = 1; column <= 9; column += 4) {
+                const std::string before(static_cast<size_t>(column - 1), 'B'), after = "AFTER" + std::to_string(column);
+                const std::string text = before + " " + after;
+                ++line;
+                e.input += rdw(ebcdic(line == 1 ? "1" : " ") + ebcdic(before) + control + ebcdic(after));
+                e.records.push_back({text, 1, line});
+                const char ascii = control == '\x25' ? '\x0B' : control == '\xFF' ? '\x7F' : control == '\x3F' ? '\x1A' : control;
+                a.input += std::string(line == 1 ? "1" : " ") + before + ascii + after + "\n";
+                a.records.push_back({text, 1, line});
+            }
+        }
+        all.push_back(e);
+        all.push_back(a);
+    }
+    // Tabs stop every eight printed columns.
+    all.push_back({"tabs", "-lpdin", "1WIDGET\t12\t3.50\n T0001\tcol9\tcol17\n \tINDENTED\n 12345678\tNINE\n",
+                   {{"WIDGET  12      3.50", 1, 1},
+                    {"T0001   col9    col17", 1, 2},
+                    {"        INDENTED", 1, 3},
+                    {"12345678        NINE", 1, 4}},
+                   1, kPortrait, 0, nullptr, 1});
+    all.push_back({"EBCDIC tabs (X'05')", "-lpdin -sft:ASA_500_RDW",
+                   rdw(ebcdic("1WIDGET") + "\x05" + ebcdic("12") + "\x05" + ebcdic("3.50")),
+                   {{"WIDGET  12      3.50", 1, 1}}, 1, kPortrait, 0, nullptr, 1});
+    // A CR inside a record is a blank; CR alone ends the records of a file
+    // that has no LF.
+    for (const char* type : {"", " -sft:ASA_ASCII_LF", " -sft:ASA_ASCII_CRLF"})
+        all.push_back({"a CR inside a record", std::string("-lpdin") + type,
+                       std::string(type).find("CRLF") != std::string::npos ? "1ABC\rDEF\r\n AFTER\r\n"
+                                                                           : "1ABC\rDEF\n AFTER\n",
+                       {{"ABC DEF", 1, 1}, {"AFTER", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
+    all.push_back({"CR-only line ends", "-lpdin", "1FIRST\r SECOND\r0THIRD\r1NEXT PAGE\r",
+                   {{"FIRST", 1, 1}, {"SECOND", 1, 2}, {"THIRD", 1, 4}, {"NEXT PAGE", 2, 1}}, 2, kPortrait, 0, nullptr,
+                   1});
+    // Form feeds start the pages of text without carriage control; one at
+    // the end adds no page.
+    all.push_back({"form feeds in plain text", "-lpdin -sft:TEXT_ASCII",
+                   "PAGE ONE\nSECOND\n\fPAGE TWO\n\f\nPAGE THREE\nLAST\n\f\n",
+                   {{"PAGE ONE", 1, 1}, {"SECOND", 1, 2}, {"PAGE TWO", 2, 1}, {"PAGE THREE", 3, 1}, {"LAST", 3, 2}},
+                   3, kPortrait, 0, nullptr, 0});
+    // Forms of 60 and 66 lines keep 1/6 inch a line; an 88-line form (its
+    // skips to channel 1 tell) is printed on the same page at 8 lines an
+    // inch.
+    for (int lines : {60, 66, 88}) {
+        ShopReport r = longForm(lines, 3);
+        r.name = lines == 60 ? "a 60-line form" : lines == 66 ? "a 66-line form" : "an 88-line form";
+        if (lines != 88)
+            r.layout = kPortrait;
+        all.push_back(r);
+    }
+    // A trailing skip to channel 1 adds no blank page.
+    all.push_back({"a trailing X'8B'", "-lpdin -sft:MC_ASCII_LF", "\x09ONE\n\x09TWO\n\x8B\n",
+                   {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
+    all.push_back({"a trailing skip to channel 1 in EBCDIC", "-lpdin -sft:MC_500_RDW",
+                   rdw("\x09" + ebcdic("ONE")) + rdw("\x8B"), {{"ONE", 1, 1}}, 1, kPortrait, 0, nullptr, 1});
+    // A variable-blocked file sent with its block descriptor words: 39
+    // records in blocks of five.
+    {
+        ShopReport r{"block descriptor words", "-lpdin -sft:ASA_500_RDW", "", {}, 1, kPortrait, 0, nullptr, 1};
+        std::string block;
+        for (int n = 1; n <= 39; ++n) {
+            const std::string text = "RECORD " + std::to_string(n);
+            block += rdw(ebcdic(n == 1 ? "1" : " ") + ebcdic(text));
+            r.records.push_back({text, 1, n});
+            if (n % 5 == 0 || n == 39) {
+                r.input += rdw(block);
+                block.clear();
+            }
+        }
+        all.push_back(r);
+        // A block that claims more than the input holds ends the run.
+        ShopReport broken{"a block descriptor word past the end", "-lpdin -sft:ASA_500_RDW",
+                          rdw(rdw(ebcdic("1FIRST")) + rdw(ebcdic(" SECOND"))) + std::string("\x00\x40\x00\x00", 4) +
+                              rdw(ebcdic(" LOST")),
+                          {{"FIRST", 1, 1}, {"SECOND", 1, 2}}, 1, kPortrait, 116};
+        broken.message = "E116: Invalid line data record format (block descriptor word length 64";
+        all.push_back(broken);
+    }
+    // UTF-8, declared (code page 1208) or found in ASCII records; a letter
+    // the page's text lacks prints as the substitute, with a warning.
+    for (const char* type : {" -sft:ASA_UTF8", ""})
+        all.push_back({"UTF-8", std::string("-lpdin") + type, "1\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C\tSTRASSE \xC3\x9F\n END\n",
+                       {{"\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C STRASSE \xC3\x9F", 1, 1}, {"END", 1, 2}},
+                       1, kPortrait, 0, nullptr, 1});
+    {
+        ShopReport r{"UTF-8 beyond the page's text", "-lpdin -sft:ASA_UTF8", "1A \xE6\xBC\xA2 B\n",
+                     {{"A ? B", 1, 1}}, 1, kPortrait, 0, nullptr, 1};
+        r.message = "W027: 1 character(s) of ./in.dat have no character in the text of a line-data page, the first in "
+                    "record 1";
+        all.push_back(r);
+    }
+}
+
+// Text output writes Windows-1252: the record's UTF-8 letters of Latin-1
+// as their bytes.
+std::string windows1252(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        else
+            out += utf8[i];
+    }
+    return out;
 }
 
 // The words of a record with the column (from 1) each starts at.
@@ -519,7 +687,8 @@ TEST_F(LineDataProgramTest, ReportsAsShopsPrintThemKeepEveryRecordOnItsPageLineA
     const std::string ini = vmrReadFile(std::string(VMR_VELMORA_PROGRAM).substr(0, std::string(VMR_VELMORA_PROGRAM).rfind('/')) +
                                         "/velmora.ini");
     ASSERT_FALSE(ini.empty());
-    ASSERT_TRUE(vmrWriteFile(path("velmora.ini"), bytesOf(ini + "[TRC_ASCII]\ndef=ASA,ASCII,VAR,4096,on\nbody=REPORT\n")));
+    ASSERT_TRUE(vmrWriteFile(path("velmora.ini"), bytesOf(ini + "[TRC_ASCII]\ndef=ASA,ASCII,VAR,4096,on\nbody=REPORT\n"
+                                                                   "[ASA_UTF8]\ndef=ASA,1208,VAR,4096\nbody=REPORT\n")));
     for (const ShopReport& r : shopReports()) {
         // The code page rows run with and without a code page file in the
         // folder: the file and IBM's code page of its number agree.
@@ -556,6 +725,45 @@ TEST_F(LineDataProgramTest, ReportsAsShopsPrintThemKeepEveryRecordOnItsPageLineA
                 }
             }
             EXPECT_EQ(expected, words.size()) << "words that are no record's";
+            if (r.controls < 0 || r.status != 0)
+                continue;
+
+            // Text output: a row per record, its control bytes first, then
+            // the record as printed, column for column.
+            ASSERT_EQ(0, run(program() + " -ip:" + dir + "/ -if:velmora.ini " + r.options + " -q -ASCII -so in.dat",
+                             "out.txt"));
+            const auto text = textPages(vmrReadFile(path("out.txt")));
+            ASSERT_EQ(static_cast<size_t>(r.pages), text.size()) << vmrReadFile(path("out.txt"));
+            std::vector<std::vector<std::string>> want(text.size()), got(text.size());
+            for (const ShopRecord& record : r.records)
+                want[record.page - 1].push_back(windows1252(record.text));
+            for (size_t p = 0; p < text.size(); ++p)
+                for (const std::string& row : text[p]) {
+                    std::string printed = row.size() > static_cast<size_t>(r.controls) ? row.substr(r.controls) : "";
+                    printed.erase(printed.find_last_not_of(' ') + 1);
+                    got[p].push_back(printed);
+                }
+            EXPECT_EQ(want, got);
+
+            // AFP output read back: every record's words on its page.
+            ASSERT_EQ(0, run(program() + " -ip:" + dir + "/ -if:velmora.ini " + r.options + " -q -AFP -so in.dat",
+                             "out.afp"));
+            ASSERT_EQ(0, run(program() + " -q -so out.afp -ASCII", "back.txt")) << vmrReadFile(path("run.err"));
+            const auto back = textPages(vmrReadFile(path("back.txt")));
+            ASSERT_EQ(static_cast<size_t>(r.pages), back.size()) << vmrReadFile(path("back.txt"));
+            for (int page = 1; page <= r.pages; ++page) {
+                std::vector<std::string> wantWords, gotWords;
+                for (const ShopRecord& record : r.records)
+                    if (record.page == page)
+                        for (const std::string& w : split(windows1252(record.text)))
+                            wantWords.push_back(w);
+                for (const std::string& row : back[page - 1])
+                    for (const std::string& w : split(row))
+                        gotWords.push_back(w);
+                std::sort(wantWords.begin(), wantWords.end());
+                std::sort(gotWords.begin(), gotWords.end());
+                EXPECT_EQ(wantWords, gotWords) << "AFP page " << page;
+            }
         }
     }
 }
@@ -662,6 +870,15 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         record(vmrField(0xA8CA, vmrJoin({vmrEbcdic("D1      "), vmrHex("00")}))) + record(vmrField(0xAAE7, vmrHex("0001"))) +
         record(lnd) + record(vmrField(0xA9CA, vmrEbcdic("D1      "))) + record(vmrField(0xA9CB, vmrEbcdic("P1      ")));
     const std::string lines = rdw(ebcdic("1AAA")) + rdw(ebcdic(" BBB")) + rdw(ebcdic("1CCC"));
+    // Text composed in PTOCA among the records: a text data field alone,
+    // and a whole page (BPG ... EPG) with it.
+    const std::string ptx = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D30090 04C70090 0FDA"),
+                                                             vmrEbcdic("COMPOSED TEXT")})));
+    const std::string composed = record(vmrField(0xA8AF, vmrEbcdic("PAGE0001"))) +
+                                 record(vmrField(0xA89B, vmrEbcdic("PT000001"))) + ptx +
+                                 record(vmrField(0xA99B, vmrEbcdic("PT000001"))) +
+                                 record(vmrField(0xA9AF, vmrEbcdic("PAGE0001")));
+    const std::string firstPage = rdw(ebcdic("1AAA")) + rdw(ebcdic(" BBB"));
     struct {
         const char* name;
         std::string input;
@@ -671,6 +888,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
     } cases[] = {
         {"inline page definition", definition + lines, 0, {{"AAA", "BBB"}, {"CCC"}}, nullptr},
         {"no page definition", lines, 84, {}, "E084: Required Resource (none named"},
+        {"a composed page between line pages", definition + firstPage + composed + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB"}, {"COMPOSED TEXT"}, {"CCC"}}, nullptr},
+        {"a composed page last", definition + firstPage + composed, 0, {{"AAA", "BBB"}, {"COMPOSED TEXT"}}, nullptr},
+        {"a composed page first", definition + composed + firstPage, 0, {{"COMPOSED TEXT"}, {"AAA", "BBB"}}, nullptr},
+        {"a text data field among the records", definition + firstPage + ptx + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB", "COMPOSED TEXT"}, {"CCC"}}, nullptr},
     };
     for (const auto& c : cases) {
         for (bool pipe : {false, true}) {
@@ -693,6 +916,50 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                 for (auto& row : page)
                     row = row.substr(row.find_first_not_of(' '));
             EXPECT_EQ(c.pages, pages) << vmrReadFile(path("out.txt"));
+            if (pipe)
+                continue;
+            // PDF: the same pages, each with its words.
+            ASSERT_EQ(0, run(program() + " -mmdin -sft:ASA_500_RDW -PDF -q -so in.dat", "out.pdf"));
+            int pdfPages = 0;
+            const std::vector<BoxedWord> words = boxedWords(path("out.pdf"), &pdfPages);
+            EXPECT_EQ(static_cast<int>(c.pages.size()), pdfPages);
+            for (size_t p = 0; p < c.pages.size(); ++p)
+                for (const std::string& row : c.pages[p])
+                    for (const std::string& w : split(row))
+                        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
+                            return b.page == static_cast<int>(p + 1) && b.text == w;
+                        })) << w << " on PDF page " << p + 1;
         }
+    }
+}
+
+// A script's page answers: 3 drops the page and ends the document, 1 drops
+// it; a run whose every page is dropped writes nothing and says so with
+// W023, and one that keeps a page writes it without a word.
+TEST_F(LineDataProgramTest, AScriptThatDropsEveryPageSaysSo)
+{
+    ASSERT_TRUE(vmrWriteFile(path("in.txt"), bytesOf("1PAGE ONE\n1PAGE TWO\n1PAGE THREE\n")));
+    struct {
+        const char* answer;
+        const char* message; // the start of standard error; null: none
+        int pdfs;
+    } cases[] = {{"3", "W023: No page found in ./in.txt", 0},
+                 {"1", "W023: No page found in ./in.txt", 0},
+                 {"$n == 2 ? 0 : 3", nullptr, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(vmrWriteFile(path("drop.pm"),
+                                 bytesOf(std::string("my $n = 0;\nsub initialize { 0 }\nsub initializeDoc { 0 }\n"
+                                                     "sub initializePage { ++$n; 0 }\nsub velmora { return ") +
+                                         c.answer +
+                                         " }\nsub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n")));
+        ASSERT_EQ(0, run("rm -f *.pdf && " + program() + " -lpdin -PDF -DOC_COLD -q -sp:drop.pm in.txt", "out"));
+        const std::string err = vmrReadFile(path("run.err"));
+        if (c.message == nullptr)
+            EXPECT_EQ("", err);
+        else
+            EXPECT_EQ(0u, err.find(c.message)) << err;
+        ASSERT_EQ(0, run("ls *.pdf 2>/dev/null | wc -l", "count"));
+        EXPECT_EQ(std::to_string(c.pdfs) + "\n", vmrReadFile(path("count")));
     }
 }

@@ -335,7 +335,9 @@ TEST_F(MMDDataParserTest, IncludeAtTheCurrentLineAndTrace)
     }
     const std::string text = log.written();
     EXPECT_THAT(text, HasSubstr("Y-Origin/Position modified as 0x0078 (120)"));
-    EXPECT_THAT(text, HasSubstr("Warning! Unsupported Presentation Text Data SFI skipped."));
+    // The text data field among the records is read (its text is the page's).
+    EXPECT_THAT(text, HasSubstr("PTX Presentation Text Data"));
+    EXPECT_THAT(text, Not(HasSubstr("Unsupported Presentation Text Data SFI skipped")));
 }
 
 TEST_F(MMDDataParserTest, PageDefinitionNeededAndEmptyInput)
