@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ini->setImmediatePageWrite(true);
         ini->setEndPageId(3);
         ini->setIPSPageResolution(72);
+        // A page stops at limits below the defaults: the bombs among the
+        // seeds reach them in a second.
+        ini->setPDFInputPageOperations(50000);
+        ini->setPDFInputPageSeconds(10);
         zorPDFDocumentParser parser;
         parser.setStreamType(zorStream::STREAM_BUFFER);
         parser.setParseBuffer(bytes.get(), static_cast<long>(size));

@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ini->setOPFileCreationMode(zorIni::FCM_DOC);
         ini->setEndPageId(2);
         ini->setIPSPageResolution(72);
+        // A page stops at limits below the defaults: the bombs among the
+        // seeds reach them in a second.
+        ini->setPDFInputPageOperations(50000);
+        ini->setPDFInputPageSeconds(10);
         ini->setPageResolution(24);
         ini->setColor(size % 2 == 1);
         zorPDFDocumentParser parser;

@@ -1,7 +1,14 @@
 #include "zorXPDFEngine.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <memory>
 
+#include <poppler/Annot.h>
+#include <poppler/Form.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/poppler-config.h>
@@ -116,6 +123,129 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
     }
     decision.finishDrawn();
 }
+
+// ================================================================ page budget
+
+namespace {
+double nowSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+zorPageBudget::zorPageBudget(long maxOperations, long maxSeconds, bool (*also)(void*), void* alsoData)
+    : maxOperations(maxOperations), maxSeconds(maxSeconds), startSeconds(nowSeconds()), also(also), alsoData(alsoData)
+{
+}
+
+bool zorPageBudget::timeUp()
+{
+    if (exceeded == 0 && maxSeconds > 0 && nowSeconds() - startSeconds > static_cast<double>(maxSeconds))
+        exceeded = 2;
+    return exceeded != 0;
+}
+
+bool zorPageBudget::spend(long count)
+{
+    if (exceeded != 0)
+        return false;
+    operations += count;
+    if (maxOperations > 0 && operations > maxOperations) {
+        exceeded = 1;
+        return false;
+    }
+    // The clock is read now and then: the engine's abort check reads it too.
+    sinceClock += count;
+    if (sinceClock >= 4096) {
+        sinceClock = 0;
+        return !timeUp();
+    }
+    return true;
+}
+
+bool zorPageBudget::abortCheck(void* data)
+{
+    auto* budget = static_cast<zorPageBudget*>(data);
+    if (budget == nullptr)
+        return false;
+    if (budget->also != nullptr && budget->also(budget->alsoData))
+        return true;
+    return budget->timeUp();
+}
+
+void zorPageBudget::raise(long pageNumber) const
+{
+    const bool seconds = exceeded == 2;
+    throw new zorException(__FILE__, __LINE__, zorException::PDF_PAGE_LIMIT, zorException::SEVERITY_ERROR, true,
+                           pageNumber, seconds ? maxSeconds : maxOperations,
+                           seconds ? "seconds" : "drawing operations",
+                           seconds ? "PDFInputPageSeconds" : "PDFInputPageOperations");
+}
+
+// ================================================================ annotations
+
+namespace {
+// The size before the last "Tf" of a default appearance ("/Helv 12 Tf 0 g"):
+// 0 sizes the text to the box; a negative or missing one is no size, and the
+// engine's layout of a text in it does not end for some fonts. A text
+// without "Tf" takes the engine's own size.
+bool isTextSizeUsable(const std::string& appearance)
+{
+    const size_t tf = appearance.rfind("Tf");
+    if (tf == std::string::npos)
+        return true;
+    const char* const blanks = " \t\r\n";
+    const size_t end = tf == 0 ? std::string::npos : appearance.find_last_not_of(blanks, tf - 1);
+    if (end == std::string::npos)
+        return false;
+    const size_t before = appearance.find_last_of(blanks, end);
+    const std::string size = appearance.substr(before == std::string::npos ? 0 : before + 1,
+                                               end - (before == std::string::npos ? 0 : before + 1) + 1);
+    char* stop = nullptr;
+    const double points = strtod(size.c_str(), &stop);
+    return stop != size.c_str() && *stop == '\0' && std::isfinite(points) && points >= 0;
+}
+} // namespace
+
+bool xpdf_isAnnotDrawable(Annot* annot)
+{
+    if (annot == nullptr || annot->getType() != Annot::typeWidget)
+        return true;
+    auto* widget = static_cast<AnnotWidget*>(annot);
+    // The engine makes the appearance of a form field's widget when it has
+    // none, or when the form asks for new ones.
+    PDFDoc* document = annot->getDoc();
+    Form* form = document != nullptr && document->getCatalog() != nullptr ? document->getCatalog()->getForm() : nullptr;
+    FormWidget* field = form != nullptr ? form->findWidgetByRef(annot->getRef()) : nullptr;
+    if (field == nullptr || (field->getType() != formText && field->getType() != formChoice))
+        return true;
+    if (!annot->getAppearance().isNull() && !form->getNeedAppearances())
+        return true;
+    // The field's text size (its default appearance's, else the form's).
+    const GooString* appearance = field->getField() != nullptr ? field->getField()->getDefaultAppearance() : nullptr;
+    if (appearance == nullptr)
+        appearance = form->getDefaultAppearance();
+    if (appearance != nullptr && !isTextSizeUsable(appearance->toStr()))
+        return false;
+    double x1, y1, x2, y2;
+    annot->getRect(&x1, &y1, &x2, &y2);
+    double width = x2 - x1, height = y2 - y1;
+    if (width < 0)
+        width = -width;
+    if (height < 0)
+        height = -height;
+    AnnotAppearanceCharacs* characs = widget->getAppearCharacs();
+    if (characs != nullptr && (characs->getRotation() == 90 || characs->getRotation() == 270))
+        std::swap(width, height);
+    AnnotBorder* border = annot->getBorder();
+    const double line = border != nullptr ? border->getWidth() : 0;
+    // The engine keeps two points of padding inside the border on each side.
+    const double room = 2 * line + 4;
+    return std::isfinite(width) && std::isfinite(height) && std::isfinite(room) && width - room >= 1 &&
+           height - room >= 1;
+}
+
+bool xpdf_decideAnnot(Annot* annot, void*) { return xpdf_isAnnotDrawable(annot); }
 
 void xpdf_raiseEngineError(int code, const char* text, const char* place)
 {

@@ -46,6 +46,46 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
                        double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop, bool printing,
                        bool (*abortCheck)(void*), void* abortCheckData);
 
+// What drawing one page of PDF input may cost: drawing operations (text
+// runs, path points, images, saved states) and seconds; a limit of 0 or less
+// sets none. The output device spends an operation per call, the engine's
+// abort check (abortCheck with the budget) looks at the clock too; once a
+// limit is met the device draws nothing more, the engine stops the page and
+// the caller ends it with error 233 (raise).
+class zorPageBudget {
+public:
+    // also: the abort check the budget adds to (null: none), with its data.
+    zorPageBudget(long maxOperations, long maxSeconds, bool (*also)(void*) = nullptr, void* alsoData = nullptr);
+    // False once a limit is met (this call's operations included).
+    bool spend(long operations = 1);
+    bool isExceeded() const { return exceeded != 0; }
+    // For the engine's display calls: true stops the page.
+    static bool abortCheck(void* budget);
+    // Error 233 for the page, naming the limit met and its setting.
+    [[noreturn]] void raise(long pageNumber) const;
+
+private:
+    bool timeUp();
+    long maxOperations;
+    long maxSeconds;
+    long operations = 0;
+    long sinceClock = 0;
+    double startSeconds;
+    int exceeded = 0;  // 1 operations, 2 seconds
+    bool (*also)(void*);
+    void* alsoData;
+};
+
+// Whether the engine may draw an annotation without losing its way: a form
+// field whose appearance the engine has to make, that has no room for its
+// text (its box, less border and padding, has no width or height) or a text
+// size below 0, is not drawn; the engine's text layout does not end for some
+// of those, and such a box shows nothing anyway. Every other annotation may
+// be drawn.
+bool xpdf_isAnnotDrawable(Annot* annot);
+// An annotation decision for the engine's display calls: xpdf_isAnnotDrawable.
+bool xpdf_decideAnnot(Annot* annot, void* unused);
+
 // Throws error 231 of the engine with its code, text (null: the empty
 // text) and the place it was found at.
 [[noreturn]] void xpdf_raiseEngineError(int code, const char* text, const char* place);

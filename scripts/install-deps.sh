@@ -30,6 +30,8 @@ PACKAGES=(
   libxml2-utils
   # image checking tools of the tests: djpeg/cjpeg, netpbm converters, exiftool, file
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file pngcheck
+  # GNU time: the peak memory of a run, measured by the tests of bounded inputs and the benchmarks
+  time
   # bar code readers of the bar code tests
   zbar-tools dmtx-utils
   # every locale, for the runs under a locale with a decimal comma (de_DE.UTF-8)

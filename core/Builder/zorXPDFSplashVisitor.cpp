@@ -415,9 +415,11 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
             std::snprintf(text, sizeof text, "\nPage Bitmap creation failed while writing page. PageId:%d ", pageId);
             xpdf_raiseEngineError(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
         }
+        zorPageBudget budget(0, ini->getPDFInputPageSeconds(), zorPDFDocumentParser::checkAndAbortProcessingPage);
         document->displayPageSlice(device, pageId, iPageResolution, iPageResolution, 0, false, true, false, x, y,
-                                   width, height,
-                                   zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
+                                   width, height, zorPageBudget::abortCheck, &budget, xpdf_decideAnnot, nullptr);
+        if (budget.isExceeded())
+            budget.raise(pageId);
         bitmap = takeRendering(device, pageId, "zorXPDFSplashVisitor::createSplashBMP()->()displayPageSlice",
                                "zorXPDFSplashVisitor::createSplashBMP()->()getBitmap",
                                "\nPage Bitmap creation failed while writing page. PageId:%d ",
@@ -458,8 +460,11 @@ SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev
         log->logInfo("\nRendering page (%d)", pageId);
     SplashBitmap* bitmap = nullptr;
     try {
-        document->displayPage(device, pageId, hRes, vRes, 0, false, true, false,
-                              zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
+        zorPageBudget budget(0, ini->getPDFInputPageSeconds(), zorPDFDocumentParser::checkAndAbortProcessingPage);
+        document->displayPage(device, pageId, hRes, vRes, 0, false, true, false, zorPageBudget::abortCheck, &budget,
+                              xpdf_decideAnnot, nullptr);
+        if (budget.isExceeded())
+            budget.raise(pageId);
         bitmap = takeRendering(device, pageId, "zorXPDFSplashVisitor::renderPage()->displayPage()",
                                "zorXPDFSplashVisitor::renderPage()->getBitmap()", "\nNull rendered page (%d) bitmap",
                                "zorXPDFSplashVisitor::renderPage()");

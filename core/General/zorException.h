@@ -197,7 +197,8 @@ public:
         NULL_FILE_LIST = 209,
         MQ_QUEUE_ERROR = 221,
         XPDF_ERROR = 231,
-        TEXT_WIDTH_ERROR = 232
+        TEXT_WIDTH_ERROR = 232,
+        PDF_PAGE_LIMIT = 233
     };
 
     // The printf arguments of the message row follow the named parameters.

@@ -380,6 +380,7 @@ void zorIni::setScriptFilename(const char* v)
         return;
     scriptFilename = setMutator(scriptFilename, v, 1);
     pathsUpdatedFlag |= 0x4000;
+    userDefinedBits |= 1024;
 }
 
 void zorIni::setScriptWriter(const char* v)

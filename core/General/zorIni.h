@@ -346,6 +346,10 @@ public:
     void setScriptArgs(const char* v) { scriptArgs = setMutator(scriptArgs, v, 1); }
     char* getScriptFilename() const { return scriptFilename; }
     void setScriptFilename(const char* v);
+    // Whether the run named its input script (an option, the INI file or an
+    // attribute); else the script is the installation's velmora.pm. An empty
+    // name names none: the run has no script.
+    bool isScriptNamed() const { return !isDefault(1024) && scriptFilename != nullptr && scriptFilename[0] != '\0'; }
     char* getScriptWriterArgs() const { return scriptWriterArgs; }
     void setScriptWriterArgs(const char* v) { scriptWriterArgs = setMutator(scriptWriterArgs, v, 1); }
     char* getScriptWriter() const { return scriptWriter; }
@@ -574,6 +578,12 @@ public:
     void setGOCALineWidth(int v) { gocaLineWidth = v; }
     float getGOCALineWidthFactor() const { return gocaLineWidthFactor; }
     void setGOCALineWidthFactor(float v) { gocaLineWidthFactor = v; }
+    // What one page of PDF input may cost: drawing operations and seconds
+    // (0 or less: no limit); a page that meets one ends with E233.
+    long getPDFInputPageOperations() const { return pdfInputPageOperations; }
+    void setPDFInputPageOperations(long v) { pdfInputPageOperations = v; }
+    long getPDFInputPageSeconds() const { return pdfInputPageSeconds; }
+    void setPDFInputPageSeconds(long v) { pdfInputPageSeconds = v; }
     int getMaxGraphicPrimitives() const { return maxGraphicPrimitives; }
     void setMaxGraphicPrimitives(int v) { maxGraphicPrimitives = v; }
     int getMaxVectorObjects() const { return maxVectorObjects; }
@@ -824,6 +834,8 @@ private:
     int printableLineWidth;
     int gocaLineWidth;
     float gocaLineWidthFactor;
+    long pdfInputPageOperations = 500000;
+    long pdfInputPageSeconds = 60;
     int maxGraphicPrimitives;
     int maxVectorObjects;
     int rogTolerance;

@@ -175,6 +175,18 @@ bool zorIni::validateSelf()
         setOPFileCreationMode(FCM_DOC_COLD);
     }
 
+    // The input script that no one named is the installation's: velmora.pm
+    // beside the INI file (the program's own folder), never one of the
+    // folder the run is started in.
+    if (isDefault(1024)) {
+        std::string script = iniFilePath != nullptr ? iniFilePath : "";
+        if (!script.empty() && script.back() != '/')
+            script += '/';
+        script += "velmora.pm";
+        scriptFilename = setMutator(scriptFilename, script.c_str(), 1);
+        pathsUpdatedFlag |= 0x4000;
+    }
+
     // 2. Single page output by output format.
     if (output == OUT_JPEG || output == OUT_GIF || output == OUT_PNG || output == OUT_PCX) {
         setSinglePageOutput(true);

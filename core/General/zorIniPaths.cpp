@@ -448,7 +448,8 @@ void zorIni::updatePathsWithIniBasePath(uint64_t bits)
         free(value);
     }
 
-    if ((bits & UPD_SCRIPT) && scriptFilename != nullptr)
+    // An empty script name names no script: it stays empty, not a folder.
+    if ((bits & UPD_SCRIPT) && scriptFilename != nullptr && scriptFilename[0] != '\0')
         resolveFileSetting(scriptFilename, "ScriptFilePath",
                            "Insufficient memory to allocate script filename ini attribute");
     if ((bits & UPD_SCRIPTWRITER) && scriptWriter != nullptr)

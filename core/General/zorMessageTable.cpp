@@ -242,7 +242,7 @@ const char* const achErrorMsg[ZOR_ERROR_MSG_COUNT] = {
     "E230: NOT_USED.",
     "E231: libXPDF Error (rc=%d): %s at %s",
     "E232: Error while finding text width for Font:%s Text:%s Reason:%s",
-    "E233: NOT_USED.",
+    "E233: Page %ld of the PDF input exceeds its limit of %ld %s (setting %s): the page is not converted.",
     "E234: NOT_USED.",
     "E235: NOT_USED.",
     "E236: NOT_USED",

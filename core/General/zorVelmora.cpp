@@ -336,6 +336,15 @@ void requireReadable(const char* name)
                                name, strerror(errno));
     fclose(file);
 }
+
+// The text of a DOC_COLD run's missing script: the file looked for, or that
+// the run named none.
+std::string missingScriptText(const char* script)
+{
+    if (script == nullptr || script[0] == '\0')
+        return "Unable to parse the file (no script named)";
+    return std::string("Unable to parse the file ") + script + ": " + strerror(ENOENT);
+}
 } // namespace
 
 int zorVelmora::initializeStdinProcess()
@@ -471,10 +480,16 @@ int zorVelmora::setUpInput(int variant, unsigned char* buffer, uint64_t length, 
         setResourceFilename(ini->getResourceFile());
 
     // Line data is always read with the COLD writer, whether or not the user
-    // asked for it: without a script file it is read as one document.
-    const bool scriptOptional = ini->getInputFormat() == zorIni::IN_LPD &&
-                                (ini->getScriptFilename() == nullptr || access(ini->getScriptFilename(), F_OK) != 0);
-    if (mode == DOC_COLD && !scriptOptional) {
+    // asked for it: without a script of its own and without the
+    // installation's it is read as one document. A script the run named
+    // must be there, for every kind of input.
+    const char* script = ini->getScriptFilename();
+    const bool scriptThere = script != nullptr && script[0] != '\0' && access(script, F_OK) == 0;
+    const bool scriptOptional = ini->getInputFormat() == zorIni::IN_LPD && !ini->isScriptNamed();
+    if (mode == DOC_COLD && !scriptThere && !scriptOptional)
+        throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR, true,
+                               -998, missingScriptText(script).c_str());
+    if (mode == DOC_COLD && scriptThere) {
         if (sfExecutor == nullptr && createSFExecutor(ini) < 0)
             throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR,
                                    true, -988, "Unable to create SF executor instance");

@@ -24,6 +24,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -535,8 +536,12 @@ void VMRTransformAction::setServiceFolders(TransformRequest* request)
     // library would look for a name without folder.
     const char* procedure = request->getModuleOption("vmr", "settings", "ScriptProcedure");
     const char* writer = request->getModuleOption("vmr", "settings", "ScriptWriter");
-    request->setModuleOption("vmr", "settings", "ScriptProcedure",
-                             srvSettings.scriptPath(procedure, "velmora.pm").c_str());
+    // A script the run names must be there; the folder's velmora.pm only
+    // when it is (an empty name names none: line data is then read without).
+    std::string script = srvSettings.scriptPath(procedure, "velmora.pm");
+    if ((procedure == nullptr || *procedure == '\0') && access(script.c_str(), F_OK) != 0)
+        script.clear();
+    request->setModuleOption("vmr", "settings", "ScriptProcedure", script.c_str());
     request->setModuleOption("vmr", "settings", "ScriptWriter", srvSettings.scriptPath(writer, "html.pm").c_str());
     // The library's log and error files go to the service's own folder.
     if (request->getModuleOption("vmr", "settings", "LogPath") == nullptr && *sServiceDir != '\0') {

@@ -176,6 +176,8 @@ void zorIPSOutputDev::endPage()
 
 void zorIPSOutputDev::saveState(GfxState* state)
 {
+    // A saved state costs the engine memory until it is restored.
+    spend();
     if (state == nullptr || !devTest())
         return;
     double box[4];

@@ -80,6 +80,9 @@ public:
     void setDocumentReference(zorDocument* output) { document = output; }
     zorDocument* getOutputDocument() const { return document; }
     void setPageReference(zorPDFPage* target) { page = target; }
+    // What the page being drawn may cost (not owned; null: no limit). Once
+    // it is spent the device draws nothing more of the page.
+    void setPageBudget(zorPageBudget* target) { budget = target; }
     zorPDFPage* getPageReference() const { return page; }
     // Also takes the log's level mask (0 without log).
     void setLogStreamReference(zorLogStream* log);
@@ -361,6 +364,10 @@ private:
     bool clipActive = false;
     PDFDoc* pdfDocument = nullptr;
     zorPDFPage* page = nullptr;
+    zorPageBudget* budget = nullptr;
+    // One drawing operation (or as many as a path has points) spent.
+    bool spend(long operations = 1) { return budget == nullptr || budget->spend(operations); }
+    bool spendPath(GfxState* state);
     zorLogStream* logStream = nullptr;
     int lastFontId = -1;
     GfxFont* lastFont = nullptr;

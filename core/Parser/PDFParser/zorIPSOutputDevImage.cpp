@@ -570,6 +570,7 @@ long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
+    spend();
     if (inlineImg)
         ++inlineImageCount;
     zorIni* ini = settings();
@@ -588,6 +589,7 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool, bool inlineImg)
 {
+    spend();
     if (inlineImg)
         ++inlineImageCount;
     zorIni* ini = settings();
@@ -605,6 +607,7 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
 {
+    spend();
     // An explicit mask is not kept: the image is drawn whole.
     zorPDFDocumentParser* parser = zorGlobalDSPool::getSingleton()->getPDFDocumentParser();
     if (parser != nullptr)
@@ -1225,6 +1228,7 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
+    spend();
     if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
         return;
     const bool inverted = invertedBy(colorMap);

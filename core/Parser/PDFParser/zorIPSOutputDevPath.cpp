@@ -244,21 +244,30 @@ private:
 
 // ================================================================ painting
 
+bool zorIPSOutputDev::spendPath(GfxState* state)
+{
+    const GfxPath* path = state->getPath();
+    long points = 1;
+    for (int i = 0; path != nullptr && i < path->getNumSubpaths(); ++i)
+        points += path->getSubpath(i)->getNumPoints();
+    return spend(points);
+}
+
 void zorIPSOutputDev::stroke(GfxState* state)
 {
-    if (state != nullptr)
+    if (state != nullptr && spendPath(state))
         renderPath(state, FILL_NONE);
 }
 
 void zorIPSOutputDev::fill(GfxState* state)
 {
-    if (state != nullptr)
+    if (state != nullptr && spendPath(state))
         renderPath(state, FILL_NON_ZERO);
 }
 
 void zorIPSOutputDev::eoFill(GfxState* state)
 {
-    if (state != nullptr)
+    if (state != nullptr && spendPath(state))
         renderPath(state, FILL_EVEN_ODD);
 }
 
@@ -751,7 +760,7 @@ void zorIPSOutputDev::clip(GfxState* state)
 {
     chkAndEndClipping();
     PATH_TRACE("Begin clip: FT=NZW\r\n");
-    if (state != nullptr)
+    if (state != nullptr && spendPath(state))
         renderClipPath(state, FILL_NON_ZERO);
 }
 
@@ -759,7 +768,7 @@ void zorIPSOutputDev::eoClip(GfxState* state)
 {
     chkAndEndClipping();
     PATH_TRACE("Begin clip: FT=E0\r\n");
-    if (state != nullptr)
+    if (state != nullptr && spendPath(state))
         renderClipPath(state, FILL_EVEN_ODD);
 }
 
@@ -883,26 +892,36 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
 
 bool zorIPSOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading)
 {
+    if (!spend())
+        return true;
     return addShadingArea(state, shading);
 }
 
 bool zorIPSOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double)
 {
+    if (!spend())
+        return true;
     return addShadingArea(state, shading);
 }
 
 bool zorIPSOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double)
 {
+    if (!spend())
+        return true;
     return addShadingArea(state, shading);
 }
 
 bool zorIPSOutputDev::gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading)
 {
+    if (!spend())
+        return true;
     return addShadingArea(state, shading);
 }
 
 bool zorIPSOutputDev::patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading)
 {
+    if (!spend())
+        return true;
     return addShadingArea(state, shading);
 }
 
@@ -912,6 +931,8 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
                                         const double* mat, int x0, int y0, int x1, int y1, double xStep,
                                         double yStep)
 {
+    if (!spend())
+        return true;
     if (state == nullptr || pattern == nullptr || mat == nullptr || page == nullptr)
         return true;
     const double* bbox = pattern->getBBox();
@@ -982,7 +1003,7 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
 
 bool zorIPSOutputDev::startAnnot(Annot* annot)
 {
-    if (annot == nullptr)
+    if (annot == nullptr || !xpdf_isAnnotDrawable(annot))
         return false;
     // An annotation's appearance (a form field's value, a stamp, a note's
     // icon) is drawn as the page shows it. A form field without an action

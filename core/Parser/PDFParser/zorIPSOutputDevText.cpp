@@ -823,7 +823,7 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
 
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
 {
-    if (state == nullptr || s == nullptr || page == nullptr)
+    if (state == nullptr || s == nullptr || page == nullptr || !spend())
         return;
     zorIni* ini = settings();
     if (ini != nullptr && ini->isDevTest() && (ini->getDevTestLevel() & 0x10) != 0)

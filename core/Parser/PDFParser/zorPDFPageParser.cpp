@@ -80,11 +80,17 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     double h = resolution, v = resolution;
     getScaledResolution(documentReference, pageNumber, resolution, ini != nullptr ? ini->getScaleToSize() : nullptr,
                         &h, &v);
+    // The page stops drawing at its first limit and ends with E233.
+    zorPageBudget budget(ini != nullptr ? ini->getPDFInputPageOperations() : 0,
+                         ini != nullptr ? ini->getPDFInputPageSeconds() : 0,
+                         zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
+    outputDeviceReference->setPageBudget(&budget);
     try {
         xpdf_displayPages(documentReference, outputDeviceReference, outputDeviceReference,
                           static_cast<int>(pageNumber), static_cast<int>(pageNumber), h, v, 0, false, true, false,
-                          zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
+                          zorPageBudget::abortCheck, &budget);
     } catch (...) {
+        outputDeviceReference->setPageBudget(nullptr);
         outputDeviceReference->setPageReference(nullptr);
         // What failed is replaced by the text below.
         try {
@@ -101,6 +107,9 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
                       pageNumber);
         throw static_cast<char*>(text);
     }
+    outputDeviceReference->setPageBudget(nullptr);
     outputDeviceReference->setPageReference(nullptr);
+    if (budget.isExceeded())
+        budget.raise(pageNumber);
     return page.release();
 }

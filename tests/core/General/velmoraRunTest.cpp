@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
@@ -1426,6 +1427,159 @@ TEST(velmoraProgramTest, ScriptsRunFromTheUsersFolder)
         ASSERT_TRUE(exists(target)) << err;
         EXPECT_EQ(0, runIn(scratch.path, "qpdf --check " + target, &out, &err)) << out << err;
     }
+}
+
+
+// A script runs only when the run names it or the installation has it: a
+// velmora.pm lying in the folder the program is started in never runs, and a
+// named script that is not there ends every kind of input with E088.
+TEST(velmoraProgramTest, NoScriptRunsFromTheCurrentFolderAndANamedOneMustBeThere)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    const std::string afp = vmrApiTest::sample("fop-twopages.afp");
+    const std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-three.pdf";
+    ScratchFolder scratch;
+    std::ofstream(scratch.file("velmora.pm"))
+        << "sub initialize { open(my $f, '>', 'planted-ran'); close($f); 0 }\n"
+           "sub initializeDoc { 0 } sub initializePage { 0 } sub velmora { 0 }\n"
+           "sub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n1;\n";
+    std::ofstream(scratch.file("r.txt")) << " first record\n second record\n";
+    std::string out, err;
+
+    // Line data is read as a DOC_COLD run without a script of the folder's.
+    ASSERT_EQ(0, runIn(scratch.path, program + " -lpdin -q -PDF r.txt", &out, &err)) << err;
+    EXPECT_FALSE(exists(scratch.file("planted-ran")));
+    EXPECT_TRUE(exists(scratch.file("r.1.pdf"))) << err;
+    // DOC_COLD without a script named looks beside the program only.
+    EXPECT_EQ(88, runIn(scratch.path, program + " -DOC_COLD -q -PDF " + afp, &out, &err));
+    EXPECT_THAT(err, HasSubstr("Unable to parse the file " + std::string(VMR_VELMORA_PROGRAM).substr(
+                                   0, std::string(VMR_VELMORA_PROGRAM).rfind('/') + 1) + "velmora.pm"));
+    EXPECT_FALSE(exists(scratch.file("planted-ran")));
+
+    struct Case {
+        const char* arguments;
+        std::string input;
+    } cases[] = {
+        {"-lpdin -DOC_COLD -q -PDF -sp:nosuch.pm", "r.txt"},
+        {"-lpdin -q -PDF -sp:nosuch.pm", "r.txt"},
+        {"-DOC_COLD -q -PDF -sp:nosuch.pm", afp},
+        {"-DOC_COLD -q -ASCII -sp:nosuch.pm", pdf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        unlink(scratch.file("r.1.pdf").c_str());
+        EXPECT_EQ(88, runIn(scratch.path, program + " " + c.arguments + " " + c.input, &out, &err));
+        EXPECT_THAT(err, HasSubstr("E088: Scripting Facility Error (rc=-998): Unable to parse the file " +
+                                   scratch.file("nosuch.pm")));
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "r.1")) << err;
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "fop-")) << err;
+    }
+    EXPECT_FALSE(exists(scratch.file("planted-ran")));
+
+    // Named by the user, the script of the folder runs.
+    ASSERT_EQ(0, runIn(scratch.path, program + " -lpdin -q -PDF -sp:velmora.pm r.txt", &out, &err)) << err;
+    EXPECT_TRUE(exists(scratch.file("planted-ran")));
+}
+namespace
+{
+// One page of runs times "1 0 Td (x) Tj" in one Flate stream: some tens of
+// kilobytes that draw a text run each.
+std::string operatorBomb(long runs)
+{
+    std::string content = "BT /F1 12 Tf 10 10 Td ";
+    for (long i = 0; i < runs; ++i)
+        content += "1 0 Td (x) Tj ";
+    content += "ET";
+    uLongf size = compressBound(content.size());
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(content.data()),
+                  content.size(), 9) != Z_OK)
+        return std::string();
+    packed.resize(size);
+    return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+                       "/Contents 4 0 R >>",
+                       "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+                           "\nendstream",
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+// A damaged form: a multiline text field without appearance, with no room
+// for its text or a text size below 0, in a font of the form's resources
+// that lacks its letters (ZapfDingbats named /Helv). The engine lays its
+// text out without end when it makes the field's appearance (pdftoppm and
+// pdftotext hang on it).
+std::string endlessForm(const std::string& rect, const std::string& size = "0")
+{
+    return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /NeedAppearances true "
+                       "/DA (/Helv " + size + " Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >> >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 7 0 R >> >> >>",
+                       vmrPdfStream("BT /F1 12 Tf 72 72 Td (Beside the form.) Tj ET"),
+                       "<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Tx /T (c) /Ff 4096 /V (hello world foo) "
+                       "/Rect [" + rect + "] >>",
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+long peakKilobytes(const std::string& stderrText)
+{
+    std::smatch peak;
+    return std::regex_search(stderrText, peak, std::regex("peak ([0-9]+)")) ? std::stol(peak[1]) : -1;
+}
+} // namespace
+
+// A page of PDF input cannot cost without bound: one that meets its limit of
+// drawing operations ends the run with E233 and writes nothing of it, within
+// a minute and a gigabyte; a page under the limit converts whole; a form
+// field the engine could not lay out ends as a whole page too.
+TEST(velmoraProgramTest, PdfPagesEndAtTheirLimitsOrWhole)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    ScratchFolder scratch;
+    ASSERT_EQ(0, mkdir(scratch.file("conf").c_str(), 0755));
+    // The installed settings, with a lower limit so the test runs fast.
+    std::ofstream(scratch.file("conf/velmora.ini"))
+        << "[Settings]\nOutputFilePath=.\nLogPath=.\nResPath=.\nCpPath=.\nPDFInputPageOperations=50000\n";
+    std::ofstream(scratch.file("bomb.pdf"), std::ios::binary) << operatorBomb(2000000);
+    std::ofstream(scratch.file("small.pdf"), std::ios::binary) << operatorBomb(20000);
+    EXPECT_LT(vmrReadFile(scratch.file("bomb.pdf")).size(), 100000u);
+    // The PDF engine's font lookup keeps fontconfig's memory to the end.
+    const std::string engine = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 timeout 60 ";
+    const std::string measured = engine + "/usr/bin/time -f 'peak %M' " + program + " -ip:conf -q ";
+    std::string out, err;
+    for (const char* format : {"-ASCII -so", "-PNG", "-PDF"}) {
+        SCOPED_TRACE(format);
+        const time_t start = time(nullptr);
+        EXPECT_EQ(233, runIn(scratch.path, measured + format + " bomb.pdf", &out, &err)) << err;
+        EXPECT_LE(time(nullptr) - start, 60);
+        EXPECT_THAT(err, HasSubstr("E233: Page 1 of the PDF input exceeds its limit of 50000 drawing operations "
+                                   "(setting PDFInputPageOperations): the page is not converted."));
+        EXPECT_EQ("", out);
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "bomb.1"));
+        const long peak = peakKilobytes(err);
+        EXPECT_GT(peak, 0) << err;
+        EXPECT_LT(peak, 1024L * 1024) << "peak resident kilobytes";
+    }
+    ASSERT_EQ(0, runIn(scratch.path, program + " -ip:conf -q -ASCII -so small.pdf", &out, &err)) << err;
+    EXPECT_THAT(out, HasSubstr("xxxxxxxxxx"));
+
+    // The form, with the installed settings: its page, whole, in every path.
+    std::ofstream(scratch.file("form.pdf"), std::ios::binary) << endlessForm("50 600 50 700");
+    std::ofstream(scratch.file("narrow.pdf"), std::ios::binary) << endlessForm("50 600 53 700");
+    std::ofstream(scratch.file("negative.pdf"), std::ios::binary) << endlessForm("50 600 300 700", "-5");
+    for (const char* input : {"form.pdf", "narrow.pdf", "negative.pdf"}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(0, runIn(scratch.path, engine + program + " -q -ASCII -so " + input, &out, &err)) << err;
+        EXPECT_THAT(out, HasSubstr("Beside the form."));
+        EXPECT_EQ(0, runIn(scratch.path, engine + program + " -q -PNG " + input, &out, &err)) << err;
+        EXPECT_EQ(1u, namesIn(scratch.path, std::string(input).substr(0, std::string(input).find('.')) + ".1.1.png")
+                          .size());
+    }
+    // A field with room keeps the appearance the engine makes for it.
+    std::ofstream(scratch.file("roomy.pdf"), std::ios::binary) << endlessForm("50 600 300 700");
+    EXPECT_EQ(0, runIn(scratch.path, engine + program + " -q -PNG roomy.pdf", &out, &err)) << err;
 }
 
 // ---- AFP to text: turned pages, overlays, cut files ----
