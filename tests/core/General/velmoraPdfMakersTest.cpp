@@ -43,6 +43,23 @@ std::string& makersFolder()
     return folder;
 }
 
+// Makes a suite's files once with a script of tests/support into a new
+// folder of its own (kept in folder), and checks how many the script made.
+void makeSuiteFiles(const char* script, const char* made, std::string& folder)
+{
+    char pattern[] = "/tmp/vmrpdfsXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    folder = pattern;
+    const std::string out = zpdfRun("'" + kSupport + script + "' '" + folder + "'");
+    ASSERT_THAT(out, HasSubstr(made)) << out;
+}
+
+void removeSuiteFiles(const std::string& folder)
+{
+    if (!folder.empty())
+        std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 // One page's verdict of pdf-words.py: "page N equal|differs FOUND TOTAL ...".
 struct PageVerdict {
     bool equal = false;
@@ -81,19 +98,8 @@ int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 class PdfMakersTest : public vmrApiTest
 {
 public:
-    static void SetUpTestSuite()
-    {
-        char pattern[] = "/tmp/vmrmakersXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        makersFolder() = pattern;
-        const std::string made = zpdfRun("'" + kSupport + "make-maker-pdfs.sh' '" + makersFolder() + "'");
-        ASSERT_THAT(made, HasSubstr("6")) << made;
-    }
-    static void TearDownTestSuite()
-    {
-        if (!makersFolder().empty())
-            std::system(("rm -rf '" + makersFolder() + "'").c_str());
-    }
+    static void SetUpTestSuite() { makeSuiteFiles("make-maker-pdfs.sh", "6", makersFolder()); }
+    static void TearDownTestSuite() { removeSuiteFiles(makersFolder()); }
 
 protected:
     int run(std::vector<std::string> args, std::string* console = nullptr)
@@ -594,19 +600,8 @@ double unmatchedInk(const InkMask& a, const InkMask& b, int reach)
 class PdfRulesTest : public vmrApiTest
 {
 public:
-    static void SetUpTestSuite()
-    {
-        char pattern[] = "/tmp/vmrrulesXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        rulesFolder() = pattern;
-        const std::string made = zpdfRun("'" + kSupport + "make-rule-pdfs.sh' '" + rulesFolder() + "'");
-        ASSERT_THAT(made, HasSubstr("4")) << made;
-    }
-    static void TearDownTestSuite()
-    {
-        if (!rulesFolder().empty())
-            std::system(("rm -rf '" + rulesFolder() + "'").c_str());
-    }
+    static void SetUpTestSuite() { makeSuiteFiles("make-rule-pdfs.sh", "4", rulesFolder()); }
+    static void TearDownTestSuite() { removeSuiteFiles(rulesFolder()); }
 
 protected:
     std::string input(const char* maker)
