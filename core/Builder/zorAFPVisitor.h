@@ -309,8 +309,9 @@ public:
 private:
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
-    // A line-data record laid out on the default page: its text after the
-    // carriage control, in the resident Courier at 10 points.
+    // A text without a font (a line-data record laid out on the default
+    // page, a field of a page definition that maps no font): its text after
+    // the carriage control, in the resident Courier at 10 points.
     void writeRecordText(zorTextObject* text);
     void writeSFTextObject(zorTextObject* text);
     void writeRegularTextObject(zorTextObject* text);

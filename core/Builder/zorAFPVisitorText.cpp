@@ -570,7 +570,9 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         text->setAfpFont(font);
     }
     if (font == nullptr) {
-        if (text->isRecordText() && !isTextSuppresed(text)) {
+        // A line-data record, or a text of mixed-mode data whose page
+        // definition maps no font: the printer's resident Courier.
+        if (!isTextSuppresed(text)) {
             try {
                 writeRecordText(text);
             } catch (zor::Error* e) {
@@ -802,7 +804,7 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
-    run->setFont(residentResFont("CZ4", false, false, text->getRecordPointSize(), 0));
+    run->setFont(residentResFont("CZ4", false, false, text->isRecordText() ? text->getRecordPointSize() : 10.0f, 0));
     run->setEBCDICData(true);
     setTextColor(text, run.get());
     setBytes(run.get(), ebcdic.get(), n);
