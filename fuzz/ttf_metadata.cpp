@@ -1,6 +1,7 @@
 // The TrueType table directory and metadata reader of the PDF writing
 // library: the offsets of the tables an embedded program is asked for, then
-// the copyright, vendor and embedding rights read from it.
+// the copyright, vendor and embedding rights read from it; and the program
+// rewritten with one cmap encoding, as PDF/A embeds a symbolic font.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)last;
         }
     }
+    const std::vector<unsigned char> single = zpdfTrueTypeWithOneCmap(bytes, font.size());
+    if (!single.empty() && single.size() != font.size())
+        abort();
     _zpdf_ext_font record = {};
     record.kind = 1;
     record.program = zpdf_openMemoryStream();

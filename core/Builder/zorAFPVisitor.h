@@ -173,6 +173,10 @@ public:
     // one: 1 added, 0 already there, below 0 when it holds no data of a
     // kind an Object Classification names or there is no group.
     int addObjectContainerToResourceGroup(zorRes* container, const char* name, const char* fullName);
+    // A picture file's bytes as an object container resource of the
+    // output's resource group, named as the container; -1 when the file
+    // cannot be read.
+    int addFileContainerToResourceGroup(zorContainerObject* container, int objectClass);
     void createAndAddPageSegmentToResourceGroup(zorIncludedRes* included);
     int addPageSegmentObjectsToPage(zorResPSEG* segment, float x, float y);
     bool hasImageTobeSkipped(zorImageObject* image);
@@ -309,10 +313,11 @@ public:
 private:
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
-    // A text without a font (a line-data record laid out on the default
-    // page, a field of a page definition that maps no font): its text after
-    // the carriage control, in the resident Courier at 10 points.
+    // A line-data record laid out on the default page: its text after the
+    // carriage control, in the resident Courier at 10 points.
     void writeRecordText(zorTextObject* text);
+    // A text without a font, in the printer's resident Helvetica.
+    void writeTextWithoutFont(zorTextObject* text);
     void writeSFTextObject(zorTextObject* text);
     void writeRegularTextObject(zorTextObject* text);
     void writeTextObjectWithWidthInfo(zorTextObject* text);

@@ -254,6 +254,37 @@ int zorAFPVisitor::addObjectContainerToResourceGroup(zorRes* container, const ch
     return 1;
 }
 
+int zorAFPVisitor::addFileContainerToResourceGroup(zorContainerObject* container, int objectClass)
+{
+    const auto type = static_cast<zor::afp::ObjectClassificationTriplet::ObjectType>(objectClass);
+    const std::string name = withoutBlanks(container->getName());
+    if (name.empty())
+        return -1;
+    if (resourceGroup == nullptr)
+        chkAndCreateResourceGroup();
+    if (resourceGroup == nullptr)
+        return -1;
+    if (resourceGroup->isResourceFound(name.c_str(), zor::afp::ResourceGroup::OBJECT_CONTAINER, nullptr))
+        return 0;
+    std::vector<unsigned char> bytes;
+    zorString* file = container->getFileName();
+    if (container->getBuffer() != nullptr && container->getBufferLength() > 0) {
+        bytes.assign(container->getBuffer(), container->getBuffer() + container->getBufferLength());
+    } else if (file != nullptr && file->getValue() != nullptr) {
+        std::ifstream in(file->getValue(), std::ios::binary);
+        if (in)
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.empty())
+        return -1;
+    std::unique_ptr<zor::afp::ResObjectContainer> resource(
+        new zor::afp::ResObjectContainer(name.c_str(), bytes.data(), bytes.size(), type, 0x01));
+    if (resourceGroup->addResource(resource.get(), zor::afp::ResourceGroup::OBJECT_CONTAINER, true, {}) < 0)
+        return 0;
+    resource.release();
+    return 1;
+}
+
 int zorAFPVisitor::addResourceFileToResourceGroup(zorIncludedRes* included, int type)
 {
     zorRes* resource = included != nullptr ? included->getIncludeRes() : nullptr;
@@ -383,9 +414,21 @@ void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
     if (container == nullptr || afpPage == nullptr || complianceLevel != LEVEL_MODCAP || !container->isSFObject())
         return;
     _zorFloatPoint at = container->getIncludePos();
+    const zor::afp::ObjectClassificationTriplet::ObjectType type = includedObjectType(container->getObjectType());
+    // The object travels with the output as an object container resource
+    // that the include names (a picture a script adds is one); a kind no
+    // include can classify would make a field readers refuse.
+    if (type == zor::afp::ObjectClassificationTriplet::OT_NONE)
+        throw new zorException(__FILE__, __LINE__, zorException::UNSUPPORTED_CONTAINER_IMAGE,
+                               zorException::SEVERITY_ERROR, true,
+                               zorContainerObject::getObjectTypeAsString(container->getObjectType()));
+    if (addFileContainerToResourceGroup(container, type) < 0)
+        throw new zorException(__FILE__, __LINE__, zorException::UNSUPPORTED_CONTAINER_IMAGE,
+                               zorException::SEVERITY_ERROR, true,
+                               zorContainerObject::getObjectTypeAsString(container->getObjectType()));
     std::unique_ptr<zor::afp::IncludeObject> include(new zor::afp::IncludeObject(
         container->getName() != nullptr ? container->getName() : "null", toShort(at.x), toShort(at.y), 0));
-    include->setObjectType(includedObjectType(container->getObjectType()));
+    include->setObjectType(type);
     float scale = container->getUnitsPerInch() != 0
                       ? static_cast<float>(pageResolution) / static_cast<float>(container->getUnitsPerInch())
                       : 1.0f;

@@ -570,11 +570,12 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         text->setAfpFont(font);
     }
     if (font == nullptr) {
-        // A line-data record, or a text of mixed-mode data whose page
-        // definition maps no font: the printer's resident Courier.
         if (!isTextSuppresed(text)) {
             try {
-                writeRecordText(text);
+                if (text->isRecordText())
+                    writeRecordText(text);
+                else
+                    writeTextWithoutFont(text);
             } catch (zor::Error* e) {
                 dropPage(e);
             }
@@ -645,6 +646,34 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         logTextFont(text, font);
     if (log != nullptr && (log->logLevel & ZOR_LOG_OUTWARN) != 0 && !fontDetailText.empty())
         log->log("\n  %s", fontDetailText.c_str());
+}
+
+void zorAFPVisitor::writeTextWithoutFont(zorTextObject* text)
+{
+    // A text that names no font (one a script adds) is written in the
+    // printer's resident Helvetica of 10 points with the international
+    // code page, as the other outputs draw it in their default font.
+    if (text->getTextLen() == 0 || text->getText() == nullptr)
+        return;
+    zor::ResFont* resource = residentResFont("CZH", false, false, 10.0f, static_cast<short>(text->getIAxisRot()));
+    int length = 0;
+    std::unique_ptr<unsigned char[]> ebcdic(residentEBCDIC(text, &length));
+    if (ebcdic == nullptr || length <= 0)
+        return;
+    const float f = pageFactor(text);
+    std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
+    setBytes(run.get(), ebcdic.get(), length);
+    run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+    run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+    setTextColor(text, run.get());
+    run->setEBCDICData(true);
+    run->setFont(resource);
+    run->setAbsXPosition(toShort(text->getAbsoluteXPos() * f));
+    run->setAbsYPosition(toShort(text->getAbsoluteYPos() * f));
+    run->setXPositionIsAbsolute(true);
+    run->setYPositionIsAbsolute(true);
+    addTextToPage(run.get(), true);
+    run.release();
 }
 
 zorAFPFont* zorAFPVisitor::characterSetFontOf(zorTextObject* text, zorAFPFont* font)
@@ -804,7 +833,7 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
-    run->setFont(residentResFont("CZ4", false, false, text->isRecordText() ? text->getRecordPointSize() : 10.0f, 0));
+    run->setFont(residentResFont("CZ4", false, false, text->getRecordPointSize(), 0));
     run->setEBCDICData(true);
     setTextColor(text, run.get());
     setBytes(run.get(), ebcdic.get(), n);

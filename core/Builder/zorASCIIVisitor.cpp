@@ -42,6 +42,8 @@ const int BLANK_ROW_LIMIT = 5;
 // The most cells a page's grid holds: 4 Mi, some 30 times an A3 page at
 // the finest cells.
 const double MAX_GRID_CELLS = 4.0 * 1024 * 1024;
+// Rows below its own that a run moves to when its cells hold other text.
+const int64_t MOVE_ROWS = 3;
 // A cell is three tenths of its font's size; a character is at most the
 // whole size, ten thirds of a cell.
 const double WIDEST_CHAR_CELLS = 10.0 / 3.0;
@@ -220,8 +222,8 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     // works at the page's resolution and extent.
     if (coordinateSystem != nullptr) {
         coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
-        coordinateSystem->setIExtent(static_cast<unsigned short>(width > 65535 ? 65535 : (width < 0 ? 0 : width)));
-        coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
+        coordinateSystem->setIExtent(static_cast<float>(width < 0 ? 0 : width));
+        coordinateSystem->setBExtent(static_cast<float>(height < 0 ? 0 : height));
     }
     int scale = atLeastOne(static_cast<int64_t>(zorUtils::round(static_cast<double>(resolution) / 240.0)));
     gridScale = scale;
@@ -450,7 +452,13 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* cha
     if (n <= 0)
         return;
     double x = coordinateSystem->getNativeXPos();
-    calculateXYLoc(static_cast<int64_t>(x), static_cast<int64_t>(coordinateSystem->getNativeYPos()));
+    // A position far off any page (a MediaBox of 1e20 points) is held to a
+    // range the grid's arithmetic can count; it lands off the grid.
+    auto units = [](double v) {
+        const double limit = 1e15;
+        return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(std::fmax(-limit, std::fmin(limit, v)));
+    };
+    calculateXYLoc(units(x), units(coordinateSystem->getNativeYPos()));
     // Only text along the grid's rows follows the segment before it.
     bool alongRow = orientation == 0 && pageRotation == 0 && !inAsciiInfo;
     if (alongRow)
@@ -612,7 +620,10 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
         const double space = flow.spaceWidth > 0 ? flow.spaceWidth : cw;
         const double gap = x - (flow.startX + flow.fontWidth + flow.blankAdvance);
         if (gap < space * 3) {
-            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 ? 1 : 0);
+            // A run that starts more than a blank before the end of the run
+            // before (the other column of an index, which the leaders of
+            // this one run into) is a word apart too.
+            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 || gap < -space ? 1 : 0);
             if (column > currentColumn)
                 column = currentColumn;
             if (column < flow.endColumn + need)
@@ -682,9 +693,72 @@ void zorASCIIVisitor::calculateXYLoc(int64_t x, int64_t y)
     currentRow = row;
 }
 
+char zorASCIIVisitor::peekCell(int64_t r, int64_t c) const
+{
+    if (r < 0 || r >= rows || c < 0 || c >= columns)
+        return '\0';
+    const int32_t slot = rowSlot[static_cast<size_t>(r)];
+    return slot < 0 ? ' ' : rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
+}
+
+bool zorASCIIVisitor::makeRoomAlongRow(const unsigned char* text, int64_t count)
+{
+    const int64_t row = currentRow, column = currentColumn;
+    auto clashesAt = [&](int64_t r, int64_t c) {
+        for (int64_t j = 0; j < count; ++j) {
+            const char there = peekCell(r, c + j);
+            if (there == '\0' || (there != ' ' && text[j] != ' ' && there != static_cast<char>(text[j])))
+                return true;
+        }
+        return false;
+    };
+    if (!clashesAt(row, column))
+        return true;
+    // The same text a cell or two aside: drawn again over itself.
+    for (int64_t shift = -2; shift <= 2; ++shift) {
+        bool same = true;
+        for (int64_t j = 0; j < count && same; ++j)
+            same = text[j] == ' ' || peekCell(row, column + shift + j) == static_cast<char>(text[j]);
+        if (same)
+            return false;
+    }
+    // Free cells that a blank parts from the text before them, found in
+    // one pass along each row.
+    auto firstFree = [&](int64_t r, int64_t from) -> int64_t {
+        int64_t blanks = from > 0 && peekCell(r, from - 1) != ' ' ? 0 : 1;
+        for (int64_t c = from; c < columns; ++c) {
+            blanks = peekCell(r, c) == ' ' ? blanks + 1 : 0;
+            if (blanks >= count + 1)
+                return c - count + 1;
+        }
+        return -1;
+    };
+    int64_t c = firstFree(row, column + 1);
+    if (c >= 0) {
+        currentColumn = c;
+        return true;
+    }
+    // A few rows below at most: a page of text set over itself keeps its
+    // cost.
+    for (int64_t r = row + 1; r < rows && r <= row + MOVE_ROWS; ++r) {
+        c = firstFree(r, column);
+        if (c >= 0) {
+            currentRow = r;
+            currentColumn = c;
+            return true;
+        }
+    }
+    return true;
+}
+
 void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int orientation)
 {
     if (!hasGrid || text == nullptr || n <= 0)
+        return;
+    // Text already in a cell stays: a run along a row that would land on
+    // it moves on (the other column of an index, a leader run long).
+    if (orientation == 0 && !inAsciiInfo && n < columns && currentRow >= 0 && currentRow < rows &&
+        currentColumn >= 0 && !makeRoomAlongRow(text, n))
         return;
     const int64_t cols = columns;
     const int64_t size = static_cast<int64_t>(columns) * rows;

@@ -200,6 +200,12 @@ private:
     // reaches the cells before column reach. The pointer holds until the
     // next row is made.
     char* touchRow(int64_t r, int64_t reach);
+    // A cell as it stands (blank where nothing went, 0 off the grid).
+    char peekCell(int64_t r, int64_t c) const;
+    // A run along a row that would land on other text moves to the next
+    // free cells of its row or of a row below; false for a run that is the
+    // text already there drawn again (an overprint), which is left out.
+    bool makeRoomAlongRow(const unsigned char* text, int64_t count);
     // Appends blank grid rows to the page's text: rows without text only
     // count towards the blank run that an empty line thins out.
     void passBlankRows(int64_t count, int limit, int& blankRun, unsigned int& lines);

@@ -67,6 +67,9 @@ int tableIndex(const unsigned char* row, int x, int bits)
     return (row[bit / 8] >> shift) & ((1 << bits) - 1);
 }
 
+// The grey a colour prints as on a grey page (ITU-R BT.601 weights).
+int luminance(int r, int g, int b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; }
+
 } // namespace
 
 zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int bitsPerPixel, int colours,
@@ -80,17 +83,18 @@ zorImageHandle* zorGDImplementor::createImageHandle(int width, int height, int b
 
 zorImageHandle* zorGDImplementor::createPictureHandle(int width, int height, int bitsPerPixel, int colours,
                                                       const _zorRGBQuad* colourTable, const unsigned char* rows,
-                                                      unsigned long size, int transparentIndex, bool trueColour)
+                                                      unsigned long size, int transparentIndex, bool trueColour,
+                                                      bool grey)
 {
-    gdImagePtr image =
-        imageFromRows(width, height, bitsPerPixel, colours, colourTable, rows, size, transparentIndex, trueColour, true);
+    gdImagePtr image = imageFromRows(width, height, bitsPerPixel, colours, colourTable, rows, size, transparentIndex,
+                                     trueColour, true, grey);
     return image != nullptr ? new zorGDImageHandle(image) : nullptr;
 }
 
 gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPixel, int colours,
                                            const _zorRGBQuad* colourTable, const unsigned char* rows,
                                            unsigned long size, int transparentIndex, bool trueColour,
-                                           bool libraryRows)
+                                           bool libraryRows, bool grey)
 {
     if (!rows)
         return nullptr;
@@ -113,6 +117,8 @@ gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPix
         } else {
             r = g = b = 255 * i / (entries - 1);
         }
+        if (grey)
+            r = g = b = luminance(r, g, b);
         table[i] = trueColour ? gdTrueColor(r, g, b) : gdImageColorAllocate(image, r, g, b);
     }
 
@@ -133,8 +139,10 @@ gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPix
                 colour = table[tableIndex(row, x, bitsPerPixel)];
             } else {
                 const unsigned char* p = row + static_cast<uint64_t>(x) * step;
-                colour = trueColour ? gdTrueColor(p[red], p[1], p[blue])
-                                    : gdImageColorResolve(image, p[red], p[1], p[blue]);
+                int r = p[red], g = p[1], b = p[blue];
+                if (grey)
+                    r = g = b = luminance(r, g, b);
+                colour = trueColour ? gdTrueColor(r, g, b) : gdImageColorResolve(image, r, g, b);
             }
             // Straight into the rows: a strip of a large font has millions of pels.
             if (trueColour)
@@ -577,9 +585,12 @@ void zorGDImplementor::writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGrap
     const float mapped = mapValue(width);
     const int thickness = strokeThickness(mapped, true);
     int x1 = static_cast<int>(a.x), y1 = static_cast<int>(a.y), x2 = static_cast<int>(b.x), y2 = static_cast<int>(b.y);
-    // GD centres a thick line on its points; a rule grows from its edge.
+    // GD centres a thick line on its points; a rule grows from its edge,
+    // the other way for a negative width (a filled bar of PDF input drawn
+    // from its top edge).
     if (thickness > 1) {
-        const int half = std::max(1, static_cast<int>(mapped) / 2);
+        const int half = mapped < 0 ? std::min(-1, static_cast<int>(mapped) / 2)
+                                    : std::max(1, static_cast<int>(mapped) / 2);
         if (y1 == y2) {
             y1 += half;
             y2 += half;
@@ -680,11 +691,15 @@ zorImageHandle* zorGDImplementor::keepHandle(const void* object, zorImageHandle*
 }
 
 namespace {
-zorImageHandle* handleOfPicture(const zorGDPageBitmap::Picture& p, int transparentIndex, bool trueColour)
+// A picture drawn on a grey page (a palette of 256) goes there as its grey:
+// colours met first would take the palette's places and the later ones be
+// drawn in the nearest of them.
+zorImageHandle* handleOfPicture(const zorGDPageBitmap::Picture& p, int transparentIndex, bool trueColour,
+                                bool grey = false)
 {
     return zorGDImplementor::createPictureHandle(p.width, p.height, p.bits, p.colours,
                                                  reinterpret_cast<const _zorRGBQuad*>(p.table), p.rows, p.length,
-                                                 transparentIndex, trueColour);
+                                                 transparentIndex, trueColour, grey);
 }
 
 bool turned(int rotation) { return rotation != 0 && rotation != 360; }
@@ -707,7 +722,8 @@ void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long
         zorGDPageBitmap::Picture picture;
         if (!zorGDPageBitmap::pictureOf(image, &picture))
             return;
-        handle = keepHandle(image, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation)));
+        handle = keepHandle(image, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation),
+                                                   !gdImageTrueColor(pageImage)));
         zorGDPageBitmap::setHandleOf(image, handle);
     }
     if (handle == nullptr)
@@ -758,10 +774,27 @@ void zorGDImplementor::replicateImage(gdImagePtr image, float tileWidth, float t
         gdImageCopy(shifted, scaled, 0, sy, tw - sx, 0, sx, th - sy);
         gdImageCopy(shifted, scaled, sx, 0, 0, th - sy, tw - sx, sy);
         gdImageCopy(shifted, scaled, 0, 0, tw - sx, th - sy, sx, sy);
-        gdImageSetTile(pageImage, shifted);
-        gdImageFilledRectangle(pageImage, px, py, px + pw - 1, py + ph - 1, gdTiled);
-        // The page keeps no tile that is about to go.
-        pageImage->tile = nullptr;
+        if (gdImageTrueColor(pageImage)) {
+            gdImageSetTile(pageImage, shifted);
+            gdImageFilledRectangle(pageImage, px, py, px + pw - 1, py + ph - 1, gdTiled);
+            // The page keeps no tile that is about to go.
+            pageImage->tile = nullptr;
+        } else {
+            // A grey page is a palette: the drawing library's tiles would
+            // give it the see-through pels as a colour of their own (drawn
+            // black). Each pel the tile inks is set, the others left.
+            const int x0 = std::max(0, px), y0 = std::max(0, py);
+            const int x1 = std::min(gdImageSX(pageImage), px + pw), y1 = std::min(gdImageSY(pageImage), py + ph);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const int c = gdImageGetTrueColorPixel(shifted, x % tw, y % th);
+                    if (gdTrueColorGetAlpha(c) > gdAlphaMax / 2)
+                        continue;
+                    gdImageSetPixel(pageImage, x, y,
+                                    gdImageColorResolve(pageImage, gdTrueColorGetRed(c), gdTrueColorGetGreen(c),
+                                                        gdTrueColorGetBlue(c)));
+                }
+        }
     }
     if (scaled != nullptr)
         gdImageDestroy(scaled);
@@ -781,7 +814,8 @@ void zorGDImplementor::writeImage(unsigned char* data, float, float, zorGraphicO
         zorGDPageBitmap::Picture picture;
         if (!zorGDPageBitmap::pictureOf(container, data, &picture))
             return;
-        handle = keepHandle(container, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation)));
+        handle = keepHandle(container, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation),
+                                                       !gdImageTrueColor(pageImage)));
         zorGDPageBitmap::setHandleOf(container, handle);
     }
     if (handle != nullptr)

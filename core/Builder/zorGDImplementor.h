@@ -50,10 +50,12 @@ public:
 
     // Rows as the image library lays them out: byte aligned, top row first,
     // 24 and 32 bits red, green, blue (32 steps four bytes). A
-    // transparentIndex below -1 makes no colour transparent at all.
+    // transparentIndex below -1 makes no colour transparent at all. A grey
+    // picture holds each pel's luminance, from its own colours.
     static zorImageHandle* createPictureHandle(int width, int height, int bitsPerPixel, int colours,
                                                const _zorRGBQuad* colourTable, const unsigned char* rows,
-                                               unsigned long size, int transparentIndex, bool trueColour);
+                                               unsigned long size, int transparentIndex, bool trueColour,
+                                               bool grey = false);
 
     // Closes every cached FreeType face.
     static void releaseFontCache();
@@ -223,7 +225,7 @@ private:
     // The rows of either layout into a new GD image; null for no rows.
     static gdImagePtr imageFromRows(int width, int height, int bitsPerPixel, int colours, const _zorRGBQuad* table,
                                     const unsigned char* rows, unsigned long size, int transparentIndex,
-                                    bool trueColour, bool libraryRows);
+                                    bool trueColour, bool libraryRows, bool grey = false);
     // The GD colour to stroke with after setting the dash style and the
     // thickness; resolved gets the plain colour.
     int beginStroke(zorGraphicObject::zorColorSpace space, unsigned long colour, LineType type, int* dashes,

@@ -176,7 +176,10 @@ void zorPDFVisitor::writeLineObject2(zorLineObject* line)
         return;
     const float rawResolution = cs->getResolution();
     const float unitFactor = unitFactorOf(rawResolution, line);
-    const auto length = static_cast<short>(line->getLineLength() * unitFactor);
+    // Whole units, as the rule's field holds them, but kept in floating point:
+    // a rule longer than a 16-bit field (819.2 points at 40 units a point)
+    // spans the page it spans in the input.
+    const float length = std::trunc(line->getLineLength() * unitFactor);
     float width = line->getLineWidth() * unitFactor;
     setZPDFColor(line);
     if (width == 0)

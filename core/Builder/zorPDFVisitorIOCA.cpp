@@ -790,7 +790,10 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
     const float ry = wholeKnown ? (h * YR / yr) / imageHeight : 0;
 
     float wp = 0, hp = 0, Wd = 0, Hd = 0, dx = 0, dy = 0, cx = 0, cy = 0;
-    if (mapping == 0x30 || mapping == 0x60) {
+    // Scale to fit fills the area as scale to fill does, as the raster
+    // outputs draw it and as the print files' makers mean it (their own PDF
+    // of the same page fills it).
+    if (mapping == 0x20 || mapping == 0x30 || mapping == 0x60) {
         wp = 72.0f * rx * Wo / U;
         hp = 72.0f * ry * Ho / U;
         Wd = rx * Wo * S;
@@ -803,19 +806,6 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
         Hd = h * R / yr;
         dx = ox * S;
         dy = oy * S;
-    } else if (mapping == 0x20) {
-        _zorFloatPoint fit{Wo, Ho};
-        if (wholeKnown) {
-            const _zorFloatPoint own{imageWidth * U / XR, imageHeight * U / YR};
-            if (own.x != Wo || own.y != Ho)
-                fit = getImageFitSize(own, _zorFloatPoint{Wo, Ho});
-        }
-        wp = 72.0f * rx * fit.x / U;
-        hp = 72.0f * ry * fit.y / U;
-        Wd = rx * fit.x * S;
-        Hd = ry * fit.y * S;
-        cx = (Wo - fit.x) / 2 * S;
-        cy = (Ho - fit.y) / 2 * S;
     }
 
     const _zorFloatPoint p0 = startAtObject(image);

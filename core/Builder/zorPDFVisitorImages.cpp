@@ -538,15 +538,16 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         ownSize(trimming ? trimmed : out);
         dx = ox * S;
         dy = oy * S;
-    } else if ((mapping == 0x00 || mapping == 0x20) && out != nullptr) {
+    } else if (mapping == 0x00 && out != nullptr) {
         // Widths are in X units and heights in Y units: a fax of 204 by 98
         // pels per inch compares its own height with the area's in Y units.
         const float xr = resolutionOf(out->XResolution, U);
         const float yr = resolutionOf(out->YResolution, xr);
         const _zorFloatPoint own{out->Width * Ux / xr, out->Height * Uy / yr};
         _zorFloatPoint fit{Wo, Ho};
-        if (mapping == 0x00 && container && own.x <= Wo && own.y <= Ho) {
-            // A container's image that fits its area keeps its own size.
+        if (!container || (own.x <= Wo && own.y <= Ho)) {
+            // A positioned image keeps its own size, as the raster outputs
+            // draw it; a container's image does so where it fits its area.
             ownSize(out);
             dx = ox * S;
             dy = oy * S;
@@ -560,7 +561,10 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
             cx = (Wo - fit.x) / 2 * Sx;
             cy = (Ho - fit.y) / 2 * Sy;
         }
-    } else if (mapping == 0x60) {
+    } else if (mapping == 0x20 || mapping == 0x60) {
+        // Scale to fit fills the area as scale to fill does, as the raster
+        // outputs draw it and as the print files' makers mean it (their own
+        // PDF of the same page fills it).
         wp = 72.0f * Wo / Ux;
         hp = 72.0f * Ho / Uy;
         Wd = Wo * Sx;

@@ -231,8 +231,8 @@ void zorPDFVisitor::initializePage(zorPage* page)
     // works at the page's resolution and extent, its origin at the bottom.
     if (coordinateSystem != nullptr) {
         coordinateSystem->setResolution(static_cast<unsigned short>(std::min(pageResolution, 65535L)));
-        coordinateSystem->setIExtent(static_cast<unsigned short>(std::clamp(pageWidth, 0L, 65535L)));
-        coordinateSystem->setBExtent(static_cast<unsigned short>(std::clamp(pageHeight, 0L, 65535L)));
+        coordinateSystem->setIExtent(static_cast<float>(std::max(pageWidth, 0L)));
+        coordinateSystem->setBExtent(static_cast<float>(std::max(pageHeight, 0L)));
     }
     const float widthPoints = toPoints(pageWidth, pageResolution);
     const float heightPoints = toPoints(pageHeight, pageResolution);

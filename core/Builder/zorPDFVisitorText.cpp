@@ -151,6 +151,17 @@ char* zorPDFVisitor::getFontNameFromArray(char* out, const char* family, const c
                 for (int i = 0; i < STANDARD_FONT_COUNT && found < 0; ++i)
                     if (std::strcmp(aPDFFonts[i], f.standard) == 0)
                         found = i;
+        // Another typeface stands for the standard font the system's
+        // aliases make metric-compatible with it (Ghostscript's NimbusRoman
+        // for Times).
+        if (found < 0) {
+            const std::string standard = zorSystemFonts::standardFamilyOf(family);
+            for (const auto& f : STANDARD_FAMILIES)
+                if (!standard.empty() && strcasecmp(standard.c_str(), f.family) == 0)
+                    for (int i = 0; i < STANDARD_FONT_COUNT && found < 0; ++i)
+                        if (std::strcmp(aPDFFonts[i], f.standard) == 0)
+                            found = i;
+        }
     }
     if (found < 0) {
         out[0] = '\0';

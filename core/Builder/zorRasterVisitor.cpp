@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "velmora.h"
 #include "zorAFPFont.h"
@@ -39,6 +40,7 @@
 #include "zorPage.h"
 #include "zorPageImages.h"
 #include "zorRasterImplementor.h"
+#include "zorSpillFile.h"
 #include "zorUtils.h"
 
 namespace {
@@ -52,6 +54,46 @@ const int ROTATE_NONE = 360;
 // encodings that take grey pages as they are.
 const int FT_TIFF_JPEG = 5;
 const int FT_JPEG = 8;
+
+// Standard output's file, spooled in the temporary folder while its pages
+// are written: a multi-page TIFF patches offsets behind its pages, and a
+// document of thousands of pages held in memory grows with every page.
+// Copied out once the file is complete; the spool goes with the stream.
+class StandardOutputSpool : public zorImgFileIOStream {
+public:
+    explicit StandardOutputSpool(std::unique_ptr<zorSpillFile> file)
+        : zorImgFileIOStream(file->getPath().c_str(), ZORIMG_SRM_OPRN_READWRITE), spill(std::move(file))
+    {
+    }
+    ~StandardOutputSpool() override { close(); }
+    // Copies the whole file to out; false with errno set when a read or a
+    // write fails.
+    bool copyTo(FILE* out)
+    {
+        close();
+        errno = getWriteError();
+        if (errno != 0)
+            return false;
+        FILE* in = std::fopen(getName(), "rb");
+        if (in == nullptr)
+            return false;
+        std::vector<unsigned char> chunk(1 << 20);
+        bool ok = true;
+        size_t n;
+        while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+            ok = std::fwrite(chunk.data(), 1, n, out) == n;
+        const int readError = std::ferror(in);
+        std::fclose(in);
+        if (ok && readError != 0) {
+            errno = EIO;
+            ok = false;
+        }
+        return ok;
+    }
+
+private:
+    std::unique_ptr<zorSpillFile> spill;
+};
 
 long long rasterNowMs()
 {
@@ -140,8 +182,10 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
                                settings->getOutputFormatAsText() != nullptr ? settings->getOutputFormatAsText() : "");
     imageGuard([&] {
         if (console) {
-            // Gathered in memory and written out when the file is complete.
-            *stream = new zorImgBufferIOStream("stdout", ZORIMG_SRM_OPRN_READWRITE);
+            // Spooled and written out when the file is complete.
+            std::unique_ptr<zorSpillFile> spill(new zorSpillFile());
+            spill->create(settings->getTempPath(), "stdout");
+            *stream = new StandardOutputSpool(std::move(spill));
         } else if (settings->isMemoryOutputStream()) {
             std::string streamName;
             if (documentName != nullptr && *documentName != '\0') {
@@ -207,6 +251,15 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
             std::unique_ptr<unsigned char[]> owned(data);
             owner->setOutputBufferLength(static_cast<long>(length));
             owner->setOutputBuffer(reinterpret_cast<const char*>(data));
+        } else if (auto* spool = dynamic_cast<StandardOutputSpool*>(ownedStream.get())) {
+            // A full disk or a closed pipe is a failed run, never a short file.
+            errno = 0;
+            if (!spool->copyTo(stdout) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                const int err = errno != 0 ? errno : EIO;
+                std::clearerr(stdout);
+                throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                       zorException::SEVERITY_ERROR, true, "standard output", std::strerror(err));
+            }
         } else if (settings != nullptr && settings->isStdout() && ownedStream) {
             unsigned char* data = nullptr;
             unsigned long length = 0;
@@ -346,8 +399,8 @@ void zorRasterVisitor::initializePage(zorPage* page)
     // Positions are placed in page units.
     if (coordinateSystem != nullptr) {
         coordinateSystem->setResolution(static_cast<unsigned short>(resolution > 65535 ? 65535 : resolution));
-        coordinateSystem->setIExtent(static_cast<unsigned short>(width > 65535 ? 65535 : (width < 0 ? 0 : width)));
-        coordinateSystem->setBExtent(static_cast<unsigned short>(height > 65535 ? 65535 : (height < 0 ? 0 : height)));
+        coordinateSystem->setIExtent(static_cast<float>(width < 0 ? 0 : width));
+        coordinateSystem->setBExtent(static_cast<float>(height < 0 ? 0 : height));
     }
 
     currentRotation = pageRotation(page, settings, width, height);

@@ -105,8 +105,10 @@ void zorRasterVisitor::writeLineObject(zorLineObject* line)
     if (line->getLineLength() == 0 && line->getLineWidth() == 0)
         return;
     const float scale = figureScale(line, false);
-    const auto length = static_cast<short>(line->getLineLength() * scale);
-    const auto width = static_cast<short>(line->getLineWidth() * scale);
+    // Whole pels, kept in floating point: a rule longer than a 16-bit field
+    // holds spans the page it spans in the input.
+    const float length = std::trunc(line->getLineLength() * scale);
+    const float width = std::trunc(line->getLineWidth() * scale);
     const _zorFloatPoint start = coordinateSystem->getNativePos();
     if (line->getLineType() != LT_PTOCA_RULE)
         return;
@@ -125,7 +127,7 @@ void zorRasterVisitor::writeLineObject(zorLineObject* line)
     }
     corner = coordinateSystem->getNativePos();
     coordinateSystem->setNativePos(start);
-    const float thickness = width == 0 ? 1.0f : static_cast<float>(width);
+    const float thickness = width == 0 ? 1.0f : width;
     long used = -1;
     backEnd->writeLine(start, end, zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(line->getColor()),
                        &used, thickness, LT_PTOCA_RULE, nullptr, 0);

@@ -327,7 +327,7 @@ public:
     void logContainerBegin(zorAreaObject* area);
     void logContainerEnd(zorAreaObject* area);
     void logIPLineDetails(zorLineObject* line, _zorFloatPoint start);
-    void logOPLineDetails(const char* orientation, float width, short length, float x, float y);
+    void logOPLineDetails(const char* orientation, float width, float length, float x, float y);
     void logGOCAIPLineObjectDetails(float width, float length, float startX, float startY, float endX,
                                     float endY, const char* orientation, float resolution, LineType type);
     void logGOCAOPLineObjectDetails(float width, float length, float startX, float startY, float endX,

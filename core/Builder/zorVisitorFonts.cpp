@@ -3,10 +3,12 @@
 // file parsing, and the log lines of empty and hidden texts.
 #include "zorVisitor.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "FontResource.h"
+#include "velmora.h"
 #include "GlyphCollection.h"
 #include "zorAFPFont.h"
 #include "zorAliasFont.h"
@@ -33,6 +35,8 @@
 #include "zorUtils.h"
 
 namespace {
+// The size, in tenths of a point, of an outline font its map gives none.
+const int kUnsizedOutlineHeight = 100;
 
 // A NOP font name of "P" and 32 more characters names a font program itself,
 // so no bold or italic suffix is added to it.
@@ -105,8 +109,30 @@ void zorVisitor::assertTextForOutline(zorTextObject* text, zorAFPFont* font)
     if (text == nullptr || font == nullptr)
         return;
     if (font->isOutlineFont()) {
-        font->setHeight(text->getCurrentFontHeight());
-        font->setWidth(text->getCurrentFontWidth());
+        int height = text->getCurrentFontHeight();
+        int width = text->getCurrentFontWidth();
+        if (height <= 0) {
+            // An outline font has no size of its own: its map names one in
+            // the Font Descriptor Specification. Without it the font is
+            // drawn at 10 points, with a warning the first time.
+            height = kUnsizedOutlineHeight;
+            width = width > 0 ? width : height;
+            if (font->getHeight() != height) {
+                const char* name = font->getCharacterSetName() != nullptr ? font->getCharacterSetName()
+                                                                          : font->getName();
+                char message[256];
+                std::snprintf(message, sizeof message,
+                              "Warning! Outline font %s is mapped without a size (no Font Descriptor "
+                              "Specification): it is drawn at %d points.",
+                              name != nullptr ? name : "(null)", height / 10);
+                if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
+                    log->logInfo("%s", message);
+                if (!zorGlobalDSPool::isQuietMode())
+                    std::fprintf(pSTDERR, "%s\n", message);
+            }
+        }
+        font->setHeight(height);
+        font->setWidth(width);
     }
     font->setCharRotation(text->getCharRotation());
 }

@@ -290,7 +290,7 @@ void zorVisitor::logIPLineDetails(zorLineObject* object, _zorFloatPoint start)
          mm(start.y, r), end.x, mm(end.x, r), end.y, mm(end.y, r));
 }
 
-void zorVisitor::logOPLineDetails(const char* orientation, float width, short length, float x, float y)
+void zorVisitor::logOPLineDetails(const char* orientation, float width, float length, float x, float y)
 {
     _zorFloatPoint end{0, 0};
     if (orientation != nullptr && zorString::compare(orientation, "HLine", true))
@@ -298,9 +298,9 @@ void zorVisitor::logOPLineDetails(const char* orientation, float width, short le
     else if (orientation != nullptr && zorString::compare(orientation, "VLine", true))
         end = _zorFloatPoint{x + width, y + length};
     const double r = static_cast<double>(pageResolution);
-    line("\n-->Line Orn=%s, Width=%0.2f[%0.2fmm], Length=%d[%0.2fmm], StartPos=(X:%0.2f[%0.2fmm], "
+    line("\n-->Line Orn=%s, Width=%0.2f[%0.2fmm], Length=%lld[%0.2fmm], StartPos=(X:%0.2f[%0.2fmm], "
          "Y:%0.2f[%0.2fmm]), EndPos=(X:%0.2f[%0.2fmm], Y:%0.2f[%0.2fmm])",
-         orientation ? orientation : "", width, mm(width, r), length, mm(length, r), x, mm(x, r), y, mm(y, r),
+         orientation ? orientation : "", width, mm(width, r), static_cast<long long>(length), mm(length, r), x, mm(x, r), y, mm(y, r),
          end.x, mm(end.x, r), end.y, mm(end.y, r));
 }
 

@@ -645,7 +645,11 @@ void zorCodePage::mapCodePage(bool withDefault)
     }
     // From here on a code page that names itself by CPGID is replaced by
     // another one: a numbered warning says which.
-    const bool named = !found && id && *id;
+    // Only a number names a code page by CPGID. A code page the print file
+    // carries names its characters itself: a file read for it gives only
+    // the bytes they convert to, and none missing is worth a warning.
+    const bool own = isFound() && cpTable != nullptr;
+    const bool named = !found && !own && numberOf(id) > 0;
     if (!found && loaded && withDefault) { // 3. the DEFAULT entry
         FOCA_CODEPAGEMAP* e = mapper->getCodePage("DEFAULT", true);
         if (e && findFile(e->fileBaseName, ".cp")) {
@@ -686,7 +690,7 @@ void zorCodePage::mapCodePage(bool withDefault)
             if (named)
                 warnNotFound(("the default code page of the settings (" + std::string(getMapFileName()) + ")")
                                  .c_str());
-            else if (!quiet())
+            else if (!quiet() && !own)
                 fprintf(pSTDERR,
                         "Warning! Unable to load codepage %s.cp, using DEFAULT Codepage (%s) of INI "
                         "File\n",
@@ -699,7 +703,7 @@ void zorCodePage::mapCodePage(bool withDefault)
         setEncoding("ANSI");
         if (named)
             warnNotFound("code page 382.cp");
-        else if (!quiet())
+        else if (!quiet() && !own)
             fprintf(pSTDERR, "Warning! Unable to load codepage %s.cp, using default Codepage 382.cp\n",
                     orNull(id, "(null)"));
         mapFileLocation = MAP_HARDCODED;

@@ -35,10 +35,12 @@ public:
     void setBAxisOrientation(int o);
     int getIAxisOrientation() const { return iOrientation; }
     int getBAxisOrientation() const { return bOrientation; }
-    void setIExtent(unsigned short e) { iExtent = e; }
-    void setBExtent(unsigned short e) { bExtent = e; }
-    unsigned short getIExtent() const { return iExtent; }
-    unsigned short getBExtent() const { return bExtent; }
+    // The page's extents in its units: a large page at a fine resolution
+    // (a 34-inch drawing at 2880 units an inch) exceeds 16 bits.
+    void setIExtent(float e) { iExtent = e; }
+    void setBExtent(float e) { bExtent = e; }
+    float getIExtent() const { return iExtent; }
+    float getBExtent() const { return bExtent; }
     // Device units per inch; 0 when unset.
     void setResolution(unsigned short r) { resolution = r; }
     unsigned short getResolution() const { return resolution; }
@@ -79,8 +81,8 @@ private:
     _zorFloatPoint nativePos;
     int iOrientation;
     int bOrientation;
-    unsigned short iExtent;
-    unsigned short bExtent;
+    float iExtent;
+    float bExtent;
     unsigned short resolution;
     int origin;
 };
@@ -112,8 +114,8 @@ public:
 private:
     zorCoordinateSystem* cs;
     unsigned short resolution;
-    unsigned short iExtent;
-    unsigned short bExtent;
+    float iExtent;
+    float bExtent;
     int origin;
 };
 

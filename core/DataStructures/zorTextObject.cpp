@@ -318,9 +318,16 @@ void zorTextObject::fillCodePageUsedChar()
         const unsigned char afpByte = static_cast<unsigned char>(read[i]);
         if (!countCode(record, code, afpByte))
             continue;
-        if (codePage != nullptr && record->gcgidName[code] == nullptr)
-            if (const char* gcgid = codePage->getCharName(afpByte))
+        if (codePage != nullptr && record->gcgidName[code] == nullptr) {
+            // A code the code page does not map shows its default character
+            // (a font without it shows a blank of its space increment).
+            const char* gcgid = codePage->getCharName(afpByte);
+            if (zorUtils::isEmpty(gcgid) && codePage->isFound() && codePage->getCPMapping() != nullptr)
+                gcgid = !zorUtils::isEmpty(codePage->getDefaultCharName()) ? codePage->getDefaultCharName()
+                                                                          : codePage->getSpaceCharName();
+            if (!zorUtils::isEmpty(gcgid))
                 record->gcgidName[code] = zorUtils::newText(gcgid, std::strlen(gcgid));
+        }
     }
 }
 

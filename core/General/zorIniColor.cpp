@@ -314,10 +314,15 @@ bool zorIni::validateSelf()
             result = false;
         } else if (sub == ZORIMG_ENC_G3 || sub == ZORIMG_ENC_G4) {
             if (isColor()) {
-                if (!isQuiet())
-                    fprintf(pSTDERR, "Warning! Color is not supported for %s output format. Creating B/W pages... \n",
-                            getFormatTypeName(sub));
-                setColor(false);
+                // Fax compressions hold black and white only. A colour run
+                // that named none takes LZW, TIFF's lossless colour
+                // compression; one that named a fax compression is refused
+                // rather than written in black and white.
+                if (!isDefault(128))
+                    throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED,
+                                           zorException::SEVERITY_ERROR, true, "Color", "-c", "Color",
+                                           getFormatTypeName(sub));
+                setFormatType(ZORIMG_ENC_LZW);
             }
         } else {
             fprintf(pSTDERR, "Error! Unknown Tiff sub format type (%d). Aborting...\n", sub);
@@ -349,6 +354,16 @@ bool zorIni::validateSelf()
         if (getPDFSecurityText() != nullptr)
             throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
                                    true, "PDF Security", "-ps", "PDFSecurity", "PDF/A");
+        // A file claims only a level it meets: PDF/A-1 has no level U, and
+        // level A asks for the structure tree, marked content and language
+        // that only tagged (PDF/UA) output writes.
+        const char level = static_cast<char>(std::toupper(static_cast<unsigned char>(getPDFAConformanceLevel())));
+        if (output == OUT_PDFA && level == 'U' && getPDFAIdentifier().part != 2 && getPDFAIdentifier().part != 3)
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "Conformance level U", "-PDFA:U", "PDFALevel", "PDF/A-1");
+        if (output == OUT_PDFA && level == 'A')
+            throw new zorException(__FILE__, __LINE__, zorException::OPTION_NOT_ALLOWED, zorException::SEVERITY_ERROR,
+                                   true, "Conformance level A", "-PDFA:A", "PDFALevel", "untagged PDF/A");
         loadPDFAExtSchemaDefinition();
     }
 

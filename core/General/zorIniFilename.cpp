@@ -201,13 +201,16 @@ const char* formatEnd(const char* pattern)
     return comma == nullptr || comma == pattern ? pattern + strlen(pattern) : comma;
 }
 
-// The format part of a pattern without its enclosing quotes.
+// The format part of a pattern without its enclosing quotes; a format
+// without them is taken whole (its first and last letters are its own).
 std::string formatPart(const char* pattern)
 {
     size_t len = static_cast<size_t>(formatEnd(pattern) - pattern);
-    if (len < 2)
-        return std::string();
-    return std::string(pattern + 1, len - 2);
+    if (len >= 2 && pattern[0] == '"' && pattern[len - 1] == '"')
+        return std::string(pattern + 1, len - 2);
+    if (len > 0 && pattern[0] == '"')
+        return std::string(pattern + 1, len - 1);
+    return std::string(pattern, len);
 }
 
 char* newText(const std::string& s)

@@ -5,6 +5,7 @@
 #include "svrPropertyList.h"
 #include "zorString.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -85,20 +86,62 @@ int JSONBuilder::addProperty(std::stringstream& out, const char* name, const cha
     if (name == nullptr || *name == '\0')
         return -1;
     std::string line = std::string(separatorNeeded ? "  , " : "    ") + "\"" + name + "\":";
-    if (value == nullptr || *value == '\0') {
+    size_t length = value != nullptr ? strlen(value) : 0;
+    if (length == 0) {
         line += " null";
-    } else if (value[0] == '"') {
+    } else if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
         std::string quoted;
         escapeValue(value, quoted);
         line += " " + quoted;
-    } else {
+    } else if (isBareValue(value)) {
         line += std::string(" ") + value;
+    } else {
+        // A text stored without its quotes (a data type, a word) is still a
+        // JSON string.
+        std::string quoted;
+        escapeValue(("\"" + std::string(value) + "\"").c_str(), quoted);
+        line += " " + quoted;
     }
     writeLine(out, line);
     if (!inObject)
         ++count;
     separatorNeeded = true;
     return 0;
+}
+
+bool JSONBuilder::isBareValue(const char* value)
+{
+    if (strcmp(value, "true") == 0 || strcmp(value, "false") == 0 || strcmp(value, "null") == 0)
+        return true;
+    // A JSON array made by the service ("[ \"a\",\"b\" ]").
+    size_t length = strlen(value);
+    if (value[0] == '[' && value[length - 1] == ']')
+        return true;
+    // A JSON number: -?digits(.digits)?([eE][+-]?digits)?
+    const char* c = value;
+    if (*c == '-')
+        ++c;
+    if (!isdigit(static_cast<unsigned char>(*c)))
+        return false;
+    while (isdigit(static_cast<unsigned char>(*c)))
+        ++c;
+    if (*c == '.') {
+        ++c;
+        if (!isdigit(static_cast<unsigned char>(*c)))
+            return false;
+        while (isdigit(static_cast<unsigned char>(*c)))
+            ++c;
+    }
+    if (*c == 'e' || *c == 'E') {
+        ++c;
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (!isdigit(static_cast<unsigned char>(*c)))
+            return false;
+        while (isdigit(static_cast<unsigned char>(*c)))
+            ++c;
+    }
+    return *c == '\0';
 }
 
 void JSONBuilder::escapeValue(const char* value, std::string& out)

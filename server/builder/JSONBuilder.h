@@ -34,6 +34,9 @@ public:
     // escaped and put in double quotes; untouched for values under two
     // characters.
     void escapeValue(const char* value, std::string& out);
+    // A value written as it stands: a JSON number, true, false, null or an
+    // array the service built.
+    static bool isBareValue(const char* value);
 
 private:
     char* build(svrPropertyList* properties, svrPropertyList* statProperties);

@@ -16,7 +16,9 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 bool same(const char* a, const char* b) { return zorString::compare(a, b, true); }
@@ -172,6 +174,7 @@ TransformRequest::~TransformRequest()
     delete[] outputFormat;
     delete[] outputFilePath;
     delete[] statusCallback;
+    delete[] jobClaim;
     delete vmrConfig;
     delete h2xConfig;
 }
@@ -181,6 +184,8 @@ void TransformRequest::setInputURLs(const char* value) { replaceText(inputURLs, 
 void TransformRequest::setOutputFormat(const char* value) { replaceText(outputFormat, value); }
 void TransformRequest::setOutputFilePath(const char* value) { replaceText(outputFilePath, value); }
 void TransformRequest::setStatusCallback(const char* value) { replaceText(statusCallback, value); }
+
+void TransformRequest::setJobClaim(const char* value) { replaceText(jobClaim, value); }
 
 void TransformRequest::setInputBuffer(unsigned char* data, unsigned long length, const char* name,
                                       const char* fileName, const char* dataType)
@@ -572,6 +577,10 @@ bool TransformRequest::validate()
         invalid("None of the inputs (Buffer, URL) were specified on transform request");
     if (buffer && urls)
         invalid("Not both inputs (Buffer, URL) can be specified on transform request");
+    if (inputUploadCount > 1)
+        invalid(svrFormat("Invalid inputbuffer parameter on transform request: one upload per request (%d sent)",
+                          inputUploadCount)
+                    .c_str());
     if (getProcessingMode() == ASYNCHRONOUS && (jobId == nullptr || *jobId == '\0'))
         invalid("Missing or empty JobId parameter on asynchronous transform request");
     if (getProcessingMode() == ASYNCHRONOUS) {
@@ -582,7 +591,7 @@ bool TransformRequest::validate()
             invalid("Invalid JobId parameter on asynchronous transform request");
         // A job id names one job: a running or a finished one keeps it, so
         // that its status is never mixed with another's.
-        if (isJobIdInUse(jobId))
+        if (isJobIdInUse(jobId) && !isJobIdClaimedBy(jobId, jobClaim))
             invalid("Invalid JobId parameter on asynchronous transform request: the job id is in use");
         if (inputURLs != nullptr && strpbrk(inputURLs, "\r\n") != nullptr)
             invalid("Invalid InputURLs parameter on asynchronous transform request");
@@ -591,6 +600,11 @@ bool TransformRequest::validate()
         outputMode = getProcessingMode() == ASYNCHRONOUS ? OUTPUT_FILE : OUTPUT_BUFFER;
     else if (outputMode == OUTPUT_URL)
         invalid("Unsupported Output mode (URL) parameter on transform request");
+    // HTML output is a set of files a script writes: an answer in memory
+    // would hold none of it.
+    if (outputMode == OUTPUT_BUFFER && outputFormat != nullptr && same(bare(outputFormat).c_str(), "html"))
+        invalid("Invalid outputformat parameter on transform request: html is written to files only "
+                "(outputmode=file)");
     if (buffer)
         inputMode = INPUT_BUFFER;
     else if (zorString::subString(inputURLs, "file://", false) != nullptr ||
@@ -658,6 +672,20 @@ bool TransformRequest::isJobIdInUse(const char* id)
             return true;
     }
     return false;
+}
+
+bool TransformRequest::isJobIdClaimedBy(const char* id, const char* token)
+{
+    if (id == nullptr || token == nullptr || strlen(token) != 32)
+        return false;
+    const std::string claim = svrFormat("%s%s_claim", sServiceDir, id);
+    int fd = open(claim.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char held[33] = {0};
+    ssize_t n = read(fd, held, 32);
+    close(fd);
+    return n == 32 && strcmp(held, token) == 0;
 }
 
 bool GetStatusRequest::isSafeJobId(const char* id)

@@ -114,6 +114,10 @@ public:
     void setOutputFilePath(const char* value);
     const char* getStatusCallback() const { return statusCallback; }
     void setStatusCallback(const char* value);
+    // The token of the front door's claim of the job id, which a re-posted
+    // request carries (field "jobclaim").
+    const char* getJobClaim() const { return jobClaim; }
+    void setJobClaim(const char* value);
 
     ModuleConfig* getVMRModuleConfig() const { return vmrConfig; }
     ModuleConfig* getH2XModuleConfig() const { return h2xConfig; }
@@ -136,6 +140,8 @@ public:
     // The upload's file name as sent held characters its copy cannot keep
     // (a NUL byte).
     void markUnsafeUploadName() { unsafeUploadName = true; }
+    // The uploads named inputbuffer the request carried.
+    void setInputUploadCount(int count) { inputUploadCount = count; }
     // A library output format name (letter case ignored).
     static bool isKnownOutputFormat(const char* name);
     // A value as the library takes it: white space (blank, tab, line feed,
@@ -146,6 +152,9 @@ public:
     // A job file of the id exists in the service directory: working, done
     // or failed.
     static bool isJobIdInUse(const char* id);
+    // The front door claimed the job id with this token (its <job>_claim
+    // file holds it).
+    static bool isJobIdClaimedBy(const char* id, const char* token);
 
 private:
     struct ClientOption {
@@ -159,6 +168,7 @@ private:
 
     std::vector<ClientOption> clientOptions;
     bool unsafeUploadName = false;
+    int inputUploadCount = 0;
     char* jobId = nullptr;
     char* inputURLs = nullptr;
     svrBuffer* inputBuffer = nullptr;
@@ -167,6 +177,7 @@ private:
     char* outputFormat = nullptr;
     char* outputFilePath = nullptr;
     char* statusCallback = nullptr;
+    char* jobClaim = nullptr;
     ModuleConfig* vmrConfig = nullptr;
     ModuleConfig* h2xConfig = nullptr;
 };

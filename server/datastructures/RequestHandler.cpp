@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <exception>
 #include <memory>
@@ -125,22 +127,84 @@ void writeJobFile(FILE* file, const std::string& lines, const std::string& path)
 }
 } // namespace
 
+std::string AsyncRequestHandler::claimJobId(int requestNumber, const char* jobId)
+{
+    auto inUse = [requestNumber]() {
+        return new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                             "Invalid JobId parameter on asynchronous transform request: the job id is in use");
+    };
+    if (jobId == nullptr)
+        throw inUse();
+    const std::string working = jobPath(jobId, "working");
+    int fd = open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        throw inUse();
+    if (fd < 0)
+        jobFileFailed("Unable to create job file (%s). Reason: %s", working);
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(working.c_str());
+        jobFileFailed("Unable to create job file (%s). Reason: %s", working);
+    }
+    try {
+        writeJobFile(file, svrFormat("JobID:\"%s\"\n", jobId) + svrFormat("JobPID:\"%d\"\n", iPID), working);
+        // A job of that id may have ended between the request's check and
+        // this claim.
+        for (const char* state : {"done", "error"}) {
+            if (zorUtils::isFile(jobPath(jobId, state).c_str()))
+                throw inUse();
+        }
+        unsigned char random[16];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            throw "Unable to make a job claim";
+        std::string token;
+        for (unsigned char b : random)
+            token += svrFormat("%02x", b);
+        const std::string claim = jobPath(jobId, "claim");
+        unlink(claim.c_str());
+        FILE* claimFile = openJobFile(claim, O_CREAT | O_EXCL, "wb", "Unable to create job file (%s). Reason: %s");
+        fchmod(fileno(claimFile), 0600);
+        writeJobFile(claimFile, token, claim);
+        return token;
+    } catch (...) {
+        releaseJobId(jobId);
+        throw;
+    }
+}
+
+void AsyncRequestHandler::releaseJobId(const char* jobId)
+{
+    if (jobId == nullptr)
+        return;
+    unlink(jobPath(jobId, "claim").c_str());
+    unlink(jobPath(jobId, "working").c_str());
+}
+
 int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
 {
     SVR_DEBUG("reqhandler", "Creating job file");
     if (request == nullptr || jobId == nullptr)
         return -1;
     std::string path = jobPath(jobId, "working");
+    const char* token = request->getType() == Request::TRANSFORM
+                            ? static_cast<TransformRequest*>(request)->getJobClaim()
+                            : nullptr;
+    // The job the front door claimed for this request: the claim is taken
+    // once (removing its file is the one step that can succeed only once),
+    // and the job file it made is written anew.
+    bool claimed = TransformRequest::isJobIdClaimedBy(jobId, token) && unlink(jobPath(jobId, "claim").c_str()) == 0;
     // A finished job keeps its id: a second job of that id would leave two
     // outcomes of which the status tells the first.
     for (const char* state : {"done", "error"}) {
         std::string finished = jobPath(jobId, state);
-        if (zorUtils::isFile(finished.c_str()))
+        if (!claimed && zorUtils::isFile(finished.c_str()))
             throw svrServiceError("Unable to create job file (%s). Reason: job %s has ended already", path.c_str(),
                                   jobId);
     }
     // Created exclusively: a job whose id is still at work keeps its file.
-    FILE* file = openJobFile(path, O_CREAT | O_EXCL, "wb", "Unable to create job file (%s). Reason: %s");
+    FILE* file = claimed ? openJobFile(path, O_TRUNC, "wb", "Unable to create job file (%s). Reason: %s")
+                         : openJobFile(path, O_CREAT | O_EXCL, "wb", "Unable to create job file (%s). Reason: %s");
     std::string lines = svrFormat("JobID:\"%s\"\n", jobId) + svrFormat("JobPID:\"%d\"\n", iPID);
     const char* urls = request->getType() == Request::TRANSFORM
                            ? static_cast<TransformRequest*>(request)->getInputURLs()

@@ -3,6 +3,8 @@
 #ifndef SVR_REQUESTHANDLER_H
 #define SVR_REQUESTHANDLER_H
 
+#include <string>
+
 class Request;
 class Response;
 class Service;
@@ -44,13 +46,23 @@ public:
     // Throws the text "Null request to process" for no request, and the
     // job file's completion failures.
     Response* process(Request* request) override;
-    // Writes JobID, JobPID and Filename into a new <job>_working file: 0
-    // done, -1 for a null argument; throws when the file exists or cannot
-    // be written.
+    // Writes JobID, JobPID and Filename into a new <job>_working file, or
+    // into the one the front door claimed when the request carries its
+    // token: 0 done, -1 for a null argument; throws when the file exists
+    // unclaimed or cannot be written.
     int createJobFile(Request* request, const char* jobId);
     // Appends the Status line and renames the file by the answer's status;
     // the final path goes into finalPath (1,024 bytes) when given.
     int updateJobFile(Request* request, const char* jobId, Response* response, char* finalPath);
+    // The front door's claim of a new job id, made before it answers
+    // "Started": a <job>_working file made exclusively (JobID and the front
+    // door's JobPID) and a private <job>_claim file holding the token it
+    // answers, which the re-posted request carries to take the job over.
+    // Throws code 3 "the job id is in use" when another request holds the
+    // id or a job of that id has ended.
+    static std::string claimJobId(int requestNumber, const char* jobId);
+    // Undoes a claim whose re-post could not be sent.
+    static void releaseJobId(const char* jobId);
     // Adds JobID, Filename and ResponseTime from the job file and posts the
     // answer to the address; a failure gives an error answer in its place.
     Response* invokeStatusCallback(Request* request, Response* response, const char* url, const char* jobFile);

@@ -286,8 +286,14 @@ int TransformScenario::execute(TransformRequest* request, Response* response)
             if (urls != nullptr) {
                 bool json = request->getResponseFormat() == Request::FORMAT_JSON;
                 std::string names = json ? "[ \"" : "\"";
-                for (const char* c = urls; *c != '\0'; ++c)
-                    names += *c == ',' ? std::string("\",\"") : std::string(1, *c);
+                for (const char* c = urls; *c != '\0'; ++c) {
+                    if (*c == ',')
+                        names += "\",\"";
+                    else if (json && (*c == '"' || *c == '\\'))
+                        names += std::string("\\") + *c;
+                    else
+                        names += *c;
+                }
                 names += json ? "\" ]" : "\"";
                 response->addStatProperty("InputFilenames", names.c_str());
             }

@@ -175,7 +175,7 @@ CURL_HTTP_POST* FCGIParametersCopier::copy(CURL* handle)
         for (const cgicc::FormEntry& field : formData.getElements()) {
             const std::string& name = field.getName();
             const std::string& value = field.getValue();
-            if (name.empty())
+            if (name.empty() || zorString::compare(name.c_str(), "jobclaim", true))
                 continue;
             if (value.empty()) {
                 SVR_DEBUG("parser", "Option: " << name << "=><, Skipping option forwarding due to empty|NULL value");
@@ -187,6 +187,11 @@ CURL_HTTP_POST* FCGIParametersCopier::copy(CURL* handle)
             else if (zorString::compare(name.c_str(), "jobid", true))
                 setJobId(value.c_str());
             if (!addField(form.get(), name, value))
+                throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(CURLE_OUT_OF_MEMORY));
+            added = true;
+        }
+        if (!getJobClaim().empty()) {
+            if (!addField(form.get(), "jobclaim", getJobClaim()))
                 throw svrServiceError("FCGI Parameters copying failed. rc=%d", static_cast<int>(CURLE_OUT_OF_MEMORY));
             added = true;
         }

@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+#include <string>
+
 class svrForm;
 
 typedef curl_mime CURL_HTTP_POST;
@@ -33,10 +35,15 @@ public:
     // "html" 1, "json" 2 in any letter case; anything else or null 0.
     void setResponseFormat(const char* format);
     void setJobId(const char* id);
+    // The front door's claim of the job id, sent as the field "jobclaim"
+    // in place of any the client sent.
+    void setJobClaim(const std::string& token) { jobClaim = token; }
+    const std::string& getJobClaim() const { return jobClaim; }
 
 private:
     int responseFormat = 0;
     char* jobId = nullptr;
+    std::string jobClaim;
 };
 
 // The non-empty fields and named uploads of the current request, each under

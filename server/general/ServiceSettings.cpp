@@ -7,9 +7,13 @@
 #include "zorUtils.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -345,6 +349,48 @@ std::string ServiceSettings::scriptPath(const char* name, const char* defaultNam
 
 std::string ServiceSettings::libraryLogFolder() const { return std::string(sServiceDir) + "log/"; }
 
+int ServiceSettings::pruneErrorRecords() const
+{
+    if (*sServiceDir == '\0')
+        return 0;
+    const std::string folder = libraryLogFolder();
+    const unsigned long keep = svrNumberSetting("VMRSERVER_MAX_ERROR_FILES", 100);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    // Newest first by modification time, then by name.
+    std::vector<std::pair<struct timespec, std::string>> records;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        size_t length = strlen(name);
+        if (strncmp(name, "error_", 6) != 0 || length < 10 || strcmp(name + length - 4, ".txt") != 0)
+            continue;
+        struct stat info;
+        if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        records.emplace_back(info.st_mtim, name);
+    }
+    closedir(dir);
+    if (records.size() <= keep)
+        return 0;
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        if (a.first.tv_sec != b.first.tv_sec)
+            return a.first.tv_sec > b.first.tv_sec;
+        if (a.first.tv_nsec != b.first.tv_nsec)
+            return a.first.tv_nsec > b.first.tv_nsec;
+        return a.second > b.second;
+    });
+    int removed = 0;
+    // Processes side by side may remove the same file: a name already gone
+    // is no failure.
+    for (size_t i = keep; i < records.size(); ++i)
+        removed += unlink((folder + records[i].second).c_str()) == 0 ? 1 : 0;
+    if (removed > 0)
+        SVR_INFO(nullptr, "Removed " << removed << " older error record(s) of " << folder << ", keeping "
+                                     << keep << " (VMRSERVER_MAX_ERROR_FILES)");
+    return removed;
+}
+
 namespace {
 std::string lowered(std::string text)
 {
@@ -396,9 +442,43 @@ bool internalIPv4(uint32_t a)
 }
 } // namespace
 
+bool svrIsOwnAddress(const sockaddr* address)
+{
+    if (address == nullptr || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+        return false;
+    // An IPv4 address carried in IPv6 is the IPv4 address as well.
+    bool isV4 = address->sa_family == AF_INET;
+    uint32_t v4 = 0;
+    const in6_addr* v6 = nullptr;
+    if (isV4) {
+        v4 = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    } else {
+        v6 = &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        isV4 = embeddedIPv4(*v6, v4);
+    }
+    // Read anew at each check: interfaces and their addresses come and go.
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return true;
+    bool own = false;
+    for (ifaddrs* i = all; i != nullptr && !own; i = i->ifa_next) {
+        const sockaddr* mine = i->ifa_addr;
+        if (mine == nullptr)
+            continue;
+        if (mine->sa_family == AF_INET && isV4)
+            own = ntohl(reinterpret_cast<const sockaddr_in*>(mine)->sin_addr.s_addr) == v4;
+        else if (mine->sa_family == AF_INET6 && v6 != nullptr)
+            own = memcmp(&reinterpret_cast<const sockaddr_in6*>(mine)->sin6_addr, v6, sizeof(in6_addr)) == 0;
+    }
+    freeifaddrs(all);
+    return own;
+}
+
 bool svrIsInternalAddress(const sockaddr* address)
 {
     if (address == nullptr)
+        return true;
+    if (svrIsOwnAddress(address))
         return true;
     if (address->sa_family == AF_INET)
         return internalIPv4(ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr));

@@ -61,6 +61,10 @@ public:
     // The folder of the library's log and error files (below the service
     // directory), with its closing slash.
     std::string libraryLogFolder() const;
+    // Keeps the newest error records (error_*.txt) of the library's log
+    // folder, at most the setting VMRSERVER_MAX_ERROR_FILES (default 100),
+    // and removes the older ones; answers how many it removed.
+    int pruneErrorRecords() const;
     // Whether the service may open a connection to the address (of a host
     // named host, when known): any address outside the service's own
     // network, and those of the hosts "AllowedHost" names.
@@ -113,10 +117,15 @@ std::string svrRealPath(const char* path);
 bool svrIsUnder(const std::string& path, const std::string& root);
 
 // True for an address of the machine's or a private network's own: the
+// addresses of every interface of the machine (svrIsOwnAddress), the
 // unspecified, loopback, link-local, private (RFC 1918, unique local,
 // shared address space), multicast and reserved ranges, IPv4 mapped or
 // translated into IPv6 alike.
 bool svrIsInternalAddress(const struct sockaddr* address);
+// True for an address one of the machine's interfaces holds now (IPv4 and
+// IPv6, an IPv4 address carried in IPv6 alike), and when the interfaces
+// cannot be read.
+bool svrIsOwnAddress(const struct sockaddr* address);
 // Why a connection to such an address is refused: the same text whatever
 // listens there.
 extern const char* const SVR_REFUSED_ADDRESS_TEXT;

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <memory>
 #include <poll.h>
@@ -109,8 +110,14 @@ int answerUnread(cgicc::FCgiIO& io, const char* message)
         SVR_ERROR(nullptr, SVR_APPLICATION_NAME << " Terminate signal received, skipped response writing");
         return -1;
     }
-    htmlRespWriter.setFCgiIO(&io);
-    htmlRespWriter.write(nullptr, response.get());
+    // Answered in the format the request asked, as far as it was read.
+    if (strcasecmp(svrFormAskedFormat().c_str(), "json") == 0) {
+        jsonRespWriter.setFCgiIO(&io);
+        jsonRespWriter.write(nullptr, response.get());
+    } else {
+        htmlRespWriter.setFCgiIO(&io);
+        htmlRespWriter.write(nullptr, response.get());
+    }
     return -1;
 }
 
@@ -271,12 +278,17 @@ int dumpFCGIRequest(cgicc::FCgiIO&, svrForm& form)
     return 0;
 }
 
+namespace {
+bool isPost(svrForm& form) { return strcasecmp(form.getEnvironment().getRequestMethod().c_str(), "POST") == 0; }
+} // namespace
+
 int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, svrForm& form)
 {
     std::unique_ptr<Request> parsed;
     std::unique_ptr<Response> response;
     FCGIRequestParser parser(form);
     int result = 0;
+    bool wrongMethod = false;
     try {
         parsed.reset(parser.parse(requestNumber, startTime, &srvConf));
         configureLog(io, form);
@@ -293,6 +305,13 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                 for (const char* c = urls; *c != '\0'; ++c)
                     iInputFilesCount += *c == ',';
             }
+        }
+        // A transform changes files and costs its run: it comes as a POST,
+        // never from an address a page or a link could make a browser ask.
+        if (type == Request::TRANSFORM && !isPost(form)) {
+            wrongMethod = true;
+            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                                "transform takes POST requests only");
         }
         if (type == Request::GET_STATUS || type == Request::TRANSFORM)
             SVR_INFO(nullptr, "Processing request: " << parser.getRequestParameters());
@@ -322,6 +341,8 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
         response.reset(RequestHandler::processError(requestNumber, result, "Unknown error", parsed.get()));
     }
 
+    if (wrongMethod && response)
+        response->setReturnCode(405);
     // A signal caught while the request was read is told with its number.
     SignalHandler::logCaught();
     int written = writeLogged([&]() -> int {
@@ -362,6 +383,10 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
     response.reset();
     parsed.reset();
 
+    // A failed run leaves its error record: the folder keeps the newest.
+    if (transform)
+        srvSettings.pruneErrorRecords();
+
     timeb end = svrNow();
     long duration = static_cast<long>(end.time - startTime.time) * 1000 + (end.millitm - startTime.millitm);
     if (transform) {
@@ -399,6 +424,7 @@ std::string replacedOnce(const std::string& text, const char* what, const std::s
 
 int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& form)
 {
+    bool wrongMethod = false;
     WebClient client;
     FCGIParametersCopier copier(form);
     FCGIRequestParser parser(form);
@@ -415,6 +441,11 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
             throw "Request parsing failed.";
         checked->setRequestNumber(requestNumber);
         format = checked->getResponseFormat();
+        if (!isPost(form)) {
+            wrongMethod = true;
+            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                                "asyncTransform takes POST requests only");
+        }
         checked->validate();
 
         const cgicc::CgiEnvironment& env = form.getEnvironment();
@@ -435,12 +466,26 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
             throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
                                 "Asynchronous transforms need the service's own address: RepostAddress in "
                                 "./vmrserver.prop");
+        // The job id is claimed before the answer says "Started": of
+        // requests at once with one new id, one claims it and the others are
+        // refused here.
+        const char* jobId = static_cast<TransformRequest*>(checked.get())->getJobId();
+        copier.setJobClaim(AsyncRequestHandler::claimJobId(requestNumber, jobId));
         SVR_DEBUG(nullptr, "Forwarding request " << own << " to " << target);
-        int rc = client.forwardRequest(target.c_str(), &copier);
+        int rc = -1;
+        try {
+            rc = client.forwardRequest(target.c_str(), &copier);
+        } catch (...) {
+            AsyncRequestHandler::releaseJobId(jobId);
+            throw;
+        }
+        if (rc != 0)
+            AsyncRequestHandler::releaseJobId(jobId);
         SVR_INFO(nullptr, "Forwarded request " << own << " to " << target << ". rc=" << rc);
-        std::string status = replacedOnce(replacedOnce(own, "asyncTransform", "getStatus"), "localhost",
-                                          env.getServerName()) +
-                             "?jobid=" + svrOrNull(copier.getJobId());
+        // The status address is the service's configured one: the server
+        // name and port of a request are what its client's Host header says.
+        std::string status = replacedOnce(target, "vmrtransformation.async", "getStatus") + "?jobid=" +
+                             svrOrNull(copier.getJobId());
 
         response.reset(new (std::nothrow) Response());
         if (!response)
@@ -472,6 +517,8 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
     }
     if (format == Request::FORMAT_UNSET)
         format = copier.getResponseFormat();
+    if (wrongMethod && response)
+        response->setReturnCode(405);
 
     SignalHandler::logCaught();
     int written = writeLogged([&]() -> int {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,9 @@ std::string svrShownValue(const char* name, const char* value)
 {
     if (value == nullptr)
         return std::string();
+    // The token that hands a claimed job id to its re-posted request.
+    if (name != nullptr && strcasecmp(name, "jobclaim") == 0)
+        return std::string(zorUtils::MASKED_SECRET);
     std::string pair = std::string(svrOrNull(name)) + "=" + value;
     char* masked = zorUtils::maskPasswords(pair.c_str(), true);
     bool secret = masked != nullptr && pair != masked;

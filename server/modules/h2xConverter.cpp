@@ -15,7 +15,7 @@
 #include <memory>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,6 +177,16 @@ struct Settings {
     std::string input;
     bool hasInput = false;
 
+    // A setting of that name was given with a true value.
+    bool isOn(const char* name) const
+    {
+        for (const auto& f : flags) {
+            if (strcmp(f.first->name, name) == 0 && isTrue(f.second))
+                return true;
+        }
+        return false;
+    }
+
     // A setting of that name was given.
     bool names(const char* name) const
     {
@@ -291,19 +301,102 @@ bool argumentLine(const std::vector<std::string>& args, std::string& line)
     return line.size() < 16384;
 }
 
-// Runs a program without a shell; its output goes to the reader, stdin
-// (when given) to its standard input. The exit status, or -1 when it could
-// not start or was killed at the time-out.
-int runProgram(const std::vector<std::string>& argv, const std::string& runtimeFolder, h2xOutputReader& reader,
-               const std::string& stdinText = std::string())
+// The program's path as the search path finds it (a name with a slash
+// stays); empty when none is executable.
+std::string findProgram(const std::string& name)
 {
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr && *path != '\0' ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= folders.size()) {
+        size_t end = folders.find(':', at);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = end > at ? folders.substr(at, end - at) : std::string(".");
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return std::string();
+}
+
+// The converter's network guard: VMRSERVER_H2X_GUARD names it, else the
+// one installed beside the library (../lib of the program's folder), else
+// the one of the build; empty when none is there.
+std::string guardPath()
+{
+    const char* setting = getenv("VMRSERVER_H2X_GUARD");
+    if (setting != nullptr && *setting != '\0')
+        return access(setting, R_OK) == 0 ? std::string(setting) : std::string();
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string folder(self);
+        folder = folder.substr(0, folder.find_last_of('/'));
+        std::string installed = folder + "/../" VMR_H2X_GUARD_INSTALLED;
+        if (access(installed.c_str(), R_OK) == 0)
+            return installed;
+    }
+    return access(VMR_H2X_GUARD_BUILT, R_OK) == 0 ? std::string(VMR_H2X_GUARD_BUILT) : std::string();
+}
+
+// The memory the program holds in private writable mappings (what
+// RLIMIT_DATA counts), in bytes; 0 when it cannot be read.
+unsigned long long dataSize(pid_t pid)
+{
+    char name[64];
+    snprintf(name, sizeof name, "/proc/%d/status", static_cast<int>(pid));
+    FILE* file = fopen(name, "r");
+    if (file == nullptr)
+        return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    while (fgets(line, sizeof line, file) != nullptr) {
+        if (strncmp(line, "VmData:", 7) == 0) {
+            kb = strtoull(line + 7, nullptr, 10);
+            break;
+        }
+    }
+    fclose(file);
+    return kb * 1024;
+}
+} // namespace
+
+h2xLimits h2xLimits::fromSettings()
+{
+    h2xLimits limits;
+    limits.memoryMB = svrNumberSetting("VMRSERVER_H2X_MEMORY_MB", 2048);
+    limits.cpuSeconds = svrNumberSetting("VMRSERVER_H2X_CPU_SECONDS", 60);
+    limits.timeoutSeconds = svrNumberSetting("VMRSERVER_H2X_TIMEOUT", 120);
+    return limits;
+}
+
+namespace {
+// Runs a program without a shell; its output goes to the reader, stdin
+// (when given) to its standard input. The program runs under the limits:
+// its data memory (RLIMIT_DATA, and a watch that stops it on reaching the
+// limit, since an allocation refused inside the converter may only slow it
+// down; 90% of the limit counts as reached), its processor time
+// (RLIMIT_CPU) and the time-out; no core file.
+// The exit status, or -1 when it could not start or was stopped at a
+// limit, which the reader is told as an error naming the limit.
+int runProgram(const std::vector<std::string>& argv, const std::string& runtimeFolder, h2xOutputReader& reader,
+               const std::string& stdinText = std::string(), const std::vector<std::string>& extraEnv = {})
+{
+    const h2xLimits limits = h2xLimits::fromSettings();
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; e++) {
-        if (strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+        if (strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
+            strncmp(*e, "LD_PRELOAD=", 11) != 0 && strncmp(*e, "VMR_H2X_PROXY_PORT=", 19) != 0)
             env.push_back(*e);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_RUNTIME_DIR=" + runtimeFolder);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(&e[0]);
@@ -313,6 +406,16 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
     for (std::string& a : copy)
         args.push_back(&a[0]);
     args.push_back(nullptr);
+    auto tell = [&reader](const std::string& text) {
+        std::string line = "Error: " + text;
+        reader.feed(line.c_str(), line.size());
+        reader.finish();
+    };
+    const std::string program = findProgram(argv[0]);
+    if (program.empty()) {
+        tell("Unable to start " + argv[0]);
+        return -1;
+    }
 
     // Standard input is written whole before the program starts (it is far
     // below a pipe's capacity): no write can meet a program gone.
@@ -333,42 +436,74 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
             close(inFds[0]);
         return -1;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (inFds[0] >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (inFds[0] >= 0)
-        close(inFds[0]);
-    if (rc != 0) {
+    const unsigned long long memoryLimit = static_cast<unsigned long long>(limits.memoryMB) * 1024 * 1024;
+    rlimit memory = {static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit)};
+    rlimit cpu = {static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds + 5)};
+    rlimit noCore = {0, 0};
+    // Closed by the exec: until then the child is a copy of the service,
+    // whose memory is not the program's.
+    int execFds[2];
+    if (pipe2(execFds, O_CLOEXEC) != 0) {
         close(pipeFds[0]);
-        reader.feed("Error: Unable to start ", 23);
-        reader.feed(argv[0].c_str(), argv[0].size());
-        reader.finish();
+        close(pipeFds[1]);
+        if (inFds[0] >= 0)
+            close(inFds[0]);
         return -1;
     }
-    const long timeout = static_cast<long>(svrNumberSetting("VMRSERVER_H2X_TIMEOUT", 120)) * 1000;
+    // Only calls that are safe between fork and exec in a process with
+    // threads (the proxy's) run in the child.
+    pid_t pid = fork();
+    if (pid == 0) {
+        int input = inFds[0] >= 0 ? inFds[0] : open("/dev/null", O_RDONLY);
+        if (input < 0 || dup2(input, 0) < 0 || dup2(pipeFds[1], 1) < 0 || dup2(pipeFds[1], 2) < 0)
+            _exit(127);
+        if ((limits.memoryMB > 0 && setrlimit(RLIMIT_DATA, &memory) != 0) ||
+            (limits.cpuSeconds > 0 && setrlimit(RLIMIT_CPU, &cpu) != 0) || setrlimit(RLIMIT_CORE, &noCore) != 0)
+            _exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(program.c_str(), args.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    close(execFds[1]);
+    if (inFds[0] >= 0)
+        close(inFds[0]);
+    if (pid < 0) {
+        close(execFds[0]);
+        close(pipeFds[0]);
+        tell("Unable to start " + argv[0]);
+        return -1;
+    }
+    char ignored;
+    while (read(execFds[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    close(execFds[0]);
+    const long timeout = static_cast<long>(limits.timeoutSeconds) * 1000;
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    bool killed = false;
+    enum { RUNNING, TIMED_OUT, MEMORY } stopped = RUNNING;
+    unsigned long long peak = 0;
     for (;;) {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         if (spent >= timeout) {
             kill(pid, SIGKILL);
-            killed = true;
+            stopped = TIMED_OUT;
+            break;
+        }
+        // Close to the limit the program only frees and collects, or goes on
+        // without what it was refused: it is stopped there.
+        peak = std::max(peak, dataSize(pid));
+        if (limits.memoryMB > 0 && peak >= memoryLimit / 100 * 90) {
+            kill(pid, SIGKILL);
+            stopped = MEMORY;
             break;
         }
         pollfd p = {pipeFds[0], POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(std::min(timeout - spent, 1000L)));
+        int ready = poll(&p, 1, static_cast<int>(std::min(timeout - spent, 100L)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -382,14 +517,42 @@ int runProgram(const std::vector<std::string>& argv, const std::string& runtimeF
     close(pipeFds[0]);
     reader.finish();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    if (killed) {
-        std::string text = "Error: " + argv[0] + " was stopped after its time-out";
-        reader.feed(text.c_str(), text.size());
-        reader.finish();
+    const double cpuUsed = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const bool signalled = WIFSIGNALED(status);
+    if (stopped == MEMORY || (limits.memoryMB > 0 && peak >= memoryLimit / 100 * 90) ||
+        (signalled && limits.memoryMB > 0 && peak >= memoryLimit / 100 * 80)) {
+        SVR_WARN("mod_h2x", argv[0] << " was stopped at its memory limit at " << peak / (1024 * 1024)
+                                    << " MB of data memory, " << cpuUsed << " s of processor time");
+        tell(svrFormat("%s was stopped at its memory limit of %lu MB (VMRSERVER_H2X_MEMORY_MB)", argv[0].c_str(),
+                       limits.memoryMB));
         return -1;
     }
+    if (signalled && limits.cpuSeconds > 0 &&
+        (WTERMSIG(status) == SIGXCPU || cpuUsed >= static_cast<double>(limits.cpuSeconds))) {
+        tell(svrFormat("%s was stopped at its processor time limit of %lu s (VMRSERVER_H2X_CPU_SECONDS)",
+                       argv[0].c_str(), limits.cpuSeconds));
+        return -1;
+    }
+    if (stopped == TIMED_OUT) {
+        tell(svrFormat("%s was stopped after its time-out of %lu s (VMRSERVER_H2X_TIMEOUT)", argv[0].c_str(),
+                       limits.timeoutSeconds));
+        return -1;
+    }
+    if (signalled) {
+        tell(svrFormat("%s ended abnormally (signal %d)", argv[0].c_str(), WTERMSIG(status)));
+        return -1;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        tell("Unable to start " + argv[0]);
+        return -1;
+    }
+    SVR_DEBUG("mod_h2x", argv[0] << " ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                                 << ", data memory at most " << peak / (1024 * 1024) << " MB, " << cpuUsed
+                                 << " s of processor time");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -429,6 +592,28 @@ struct Conversion {
             argv.push_back("--proxy");
             argv.push_back(proxy.address());
         }
+        // A page's scripts run only where the module file turns them on:
+        // a script may open sockets of its own (WebSockets) and spend memory
+        // and time at will.
+        const bool scripts = global.isOn("web.enableJavascript") || page.isOn("web.enableJavascript");
+        if (!global.names("web.enableJavascript") && !page.names("web.enableJavascript"))
+            argv.push_back("--disable-javascript");
+        // A script's own sockets do not take the proxy: the guard keeps
+        // every connection of the program to the proxy.
+        std::vector<std::string> guardEnv;
+        if (!global.names("load.proxy") && !page.names("load.proxy")) {
+            const std::string guard = guardPath();
+            if (!guard.empty()) {
+                guardEnv.push_back("LD_PRELOAD=" + guard);
+                guardEnv.push_back("VMR_H2X_PROXY_PORT=" + proxy.address().substr(proxy.address().rfind(':') + 1));
+            } else if (scripts) {
+                const char* refused = "Error: The converter's network guard (vmrh2xguard.so) is missing: a page's "
+                                      "scripts stay off";
+                reader.feed(refused, strlen(refused));
+                reader.finish();
+                return -1;
+            }
+        }
         std::vector<std::string> secrets;
         global.addFlags(argv, secrets);
         if (&page != &global)
@@ -457,7 +642,7 @@ struct Conversion {
             }
             argv.push_back("--read-args-from-stdin");
         }
-        int rc = runProgram(argv, folder, reader, stdinText);
+        int rc = runProgram(argv, folder, reader, stdinText, guardEnv);
         if (reader.httpErrorCode() != 0)
             httpCode = reader.httpErrorCode();
         return rc;

@@ -4,7 +4,8 @@
 // programs. Settings become the programs' flags; a name the layer does not
 // know goes to the warning callback. A program runs without a shell, with
 // the offscreen Qt platform, a private runtime folder and a kill time-out
-// (setting VMRSERVER_H2X_TIMEOUT, seconds, default 120). Its "Error:" and
+// (setting VMRSERVER_H2X_TIMEOUT, seconds, default 120), under limits of
+// its data memory and processor time (h2xLimits). Its "Error:" and
 // "Warning:" lines reach the callbacks, and its network errors give the HTTP
 // error code. A non-zero exit is a failure and removes the output. The
 // programs take one input each: every object becomes a PDF of its own and
@@ -15,6 +16,19 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+
+// The limits a converter program runs under, from the service's settings:
+// VMRSERVER_H2X_MEMORY_MB (its data memory, default 2048),
+// VMRSERVER_H2X_CPU_SECONDS (processor time, default 60) and
+// VMRSERVER_H2X_TIMEOUT (seconds until it is stopped, default 120); 0 for
+// the memory or processor limit sets none. A program stopped at a limit
+// fails with an error that names the limit and its setting.
+struct h2xLimits {
+    unsigned long memoryMB = 0;
+    unsigned long cpuSeconds = 0;
+    unsigned long timeoutSeconds = 0;
+    static h2xLimits fromSettings();
+};
 
 struct wkhtmltopdf_global_settings;
 struct wkhtmltopdf_object_settings;

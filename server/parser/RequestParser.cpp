@@ -97,19 +97,22 @@ bool RequestParser::isServerOption(Config* config, const char* name)
 
 std::unique_ptr<svrForm> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
 {
+    svrFormBegin(io);
     const char* length = io.param("CONTENT_LENGTH");
     if (length != nullptr && *length != '\0') {
         // cgicc takes the number with atol and allocates it whole: only a
         // plain decimal number within the cap goes on to it.
         if (strspn(length, "0123456789") != strlen(length) || strlen(length) > 19) {
             SVR_ERROR(nullptr, "Refused request with an invalid content length");
-            throw svrServiceError("Request parsing failed.");
+            throw svrServiceError("Request parsing failed. Reason: an invalid content length");
         }
         unsigned long long n = strtoull(length, nullptr, 10);
         if (n > svrMaxContentLength()) {
             SVR_ERROR(nullptr, "Refused request of " << n << " bytes, above the limit of "
                                                     << svrMaxContentLength() << " bytes");
-            throw svrServiceError("Request parsing failed.");
+            throw svrServiceError("Request parsing failed. Reason: a body of %llu bytes, above the limit of %lu "
+                                  "bytes (VMRSERVER_MAX_CONTENT_LENGTH)",
+                                  n, svrMaxContentLength());
         }
     }
     return std::unique_ptr<svrForm>(new svrForm(io));
@@ -245,6 +248,8 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                 request->setInputURLs(value);
             } else if (!synchronous && strcmp(option, "jobid") == 0) {
                 request->setJobId(value);
+            } else if (!synchronous && strcmp(option, "jobclaim") == 0) {
+                request->setJobClaim(value);
             } else if (!synchronous && strcmp(option, "statuscallback") == 0) {
                 request->setStatusCallback(value);
             } else if (strcmp(option, "outputmode") == 0) {
@@ -277,9 +282,10 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
                 const char* section = h2x_assertOptionForKnownSection(option + 4);
                 const char* key = section != nullptr ? name + 4 + strlen(section) + 1 : nullptr;
                 // The converter's output, page, input and loading settings name
-                // files and addresses of the server: only ./mod_h2x.prop sets them.
+                // files and addresses of the server, and its scripts reach past
+                // them: only ./mod_h2x.prop sets them.
                 if (key == nullptr || same(key, "out") || same(key, "page") || same(key, "in") ||
-                    strncasecmp(key, "load.", 5) == 0)
+                    strncasecmp(key, "load.", 5) == 0 || same(key, "web.enableJavascript"))
                     PRS_WARN("Invalid Option: " << option << "=" << shown);
                 else
                     request->setModuleOption("h2x", section, key, value);
@@ -292,6 +298,11 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
             }
         }
         const std::vector<svrUpload>& uploads = formData.getUploads();
+        int inputUploads = 0;
+        for (const svrUpload& file : uploads)
+            inputUploads += same(file.name.c_str(), "inputbuffer") ? 1 : 0;
+        // One request converts one upload: more are refused, never dropped.
+        request->setInputUploadCount(inputUploads);
         for (size_t i = 0; i < uploads.size(); ++i) {
             const svrUpload& file = uploads[i];
             if (!same(file.name.c_str(), "inputbuffer"))

@@ -28,10 +28,34 @@ const size_t kMaxHeader = 16 * 1024;
 // Uploads a request may carry.
 const size_t kMaxUploads = 16;
 
+// What the request read so far asked for its answer, and why it was
+// refused: a refused body still gets its answer in the format asked, with
+// the reason.
+std::string sAskedFormat;
+std::string sRefusal;
+
 [[noreturn]] void formFailed(const std::string& why)
 {
     SVR_ERROR(nullptr, "Refused request: " << why);
+    sRefusal = why;
     throw "Request parsing failed.";
+}
+
+// The value of a field in a query string, decoded; empty without one.
+std::string queryField(const std::string& query, const char* name)
+{
+    size_t at = 0;
+    while (at <= query.size()) {
+        size_t end = query.find('&', at);
+        if (end == std::string::npos)
+            end = query.size();
+        std::string pair = query.substr(at, end - at);
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos && strcasecmp(cgicc::form_urldecode(pair.substr(0, equals)).c_str(), name) == 0)
+            return cgicc::form_urldecode(pair.substr(equals + 1));
+        at = end + 1;
+    }
+    return std::string();
 }
 
 // The boundary of a multipart/form-data content type; empty for another type.
@@ -89,6 +113,15 @@ private:
     size_t offset = 0;
 };
 
+const std::string& svrFormAskedFormat() { return sAskedFormat; }
+const std::string& svrFormRefusal() { return sRefusal; }
+
+void svrFormBegin(cgicc::FCgiIO& io)
+{
+    sRefusal.clear();
+    sAskedFormat = queryField(io.getenv("QUERY_STRING"), "responseformat");
+}
+
 svrForm::svrForm(cgicc::FCgiIO& io)
 {
     try {
@@ -114,7 +147,7 @@ svrForm::svrForm(cgicc::FCgiIO& io)
         cgi.reset(new cgicc::Cgicc(&input));
     } catch (const char*) {
         removeAll();
-        throw svrServiceError("Request parsing failed.");
+        throw svrServiceError("Request parsing failed. Reason: %s", sRefusal.c_str());
     } catch (const std::exception& e) {
         SVR_ERROR(nullptr, "Reading the request failed: " << e.what());
         removeAll();
@@ -190,7 +223,8 @@ void svrForm::readMultipart(cgicc::FCgiIO& io, uint64_t length, const std::strin
     auto countField = [&](size_t n) {
         fieldBytes += n;
         if (fieldBytes > svrMaxFieldBytes())
-            formFailed("fields and part headers above the limit of " + std::to_string(svrMaxFieldBytes()) + " bytes");
+            formFailed("fields and part headers above the limit of " + std::to_string(svrMaxFieldBytes()) +
+                       " bytes (VMRSERVER_MAX_FIELD_BYTES)");
     };
     auto take = [&](const char* bytes, size_t n) {
         if (n == 0)
@@ -209,6 +243,9 @@ void svrForm::readMultipart(cgicc::FCgiIO& io, uint64_t length, const std::strin
         if (header.find(marker) != std::string::npos || value.find(marker) != std::string::npos)
             formFailed("a part that holds its body's boundary");
         canonical += marker + "\r\n" + header + "\r\n\r\n" + (uploading ? std::string() : value) + "\r\n";
+        if (!uploading && strcasecmp(cgicc::extractBetween(header + "\r\n\r\n", "name=\"", "\"").c_str(),
+                                     "responseformat") == 0)
+            sAskedFormat = value;
         if (uploading && fclose(file) != 0) {
             file = nullptr;
             formFailed("an upload could not be written: " + std::string(strerror(errno)));
@@ -224,6 +261,10 @@ void svrForm::readMultipart(cgicc::FCgiIO& io, uint64_t length, const std::strin
         std::string fileName = cgicc::form_urldecode(cgicc::extractBetween(lines, "filename=\"", "\""));
         if (fileName.empty())
             return;
+        // The name goes into the cached file's name, which a file system
+        // holds to 255 bytes.
+        if (fileName.size() > 200)
+            formFailed("an upload's file name of " + std::to_string(fileName.size()) + " bytes, above 200");
         svrUpload upload;
         upload.name = cgicc::extractBetween(lines, "name=\"", "\"");
         upload.fileName = fileName;

@@ -66,6 +66,14 @@ private:
     std::string folder;
 };
 
+// For a body refused while it was read: the responseformat its query
+// string or fields read so far asked (empty when none), and why it was
+// refused.
+// svrFormBegin starts a request's record from its query string.
+void svrFormBegin(cgicc::FCgiIO& io);
+const std::string& svrFormAskedFormat();
+const std::string& svrFormRefusal();
+
 // The most bytes of field names, values and part headers a request may
 // carry (the setting VMRSERVER_MAX_FIELD_BYTES replaces the default of 8 MiB).
 uint64_t svrMaxFieldBytes();

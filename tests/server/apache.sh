@@ -12,7 +12,9 @@
 #
 # VMR_RIG_PROCESSES, when set, lets mod_fcgid run that many vmrserver
 # processes (default 8, 4 per class) and spawn them without throttling;
-# VMR_RIG_TMPDIR, when set, is vmrserver's temporary folder (TMPDIR).
+# VMR_RIG_TMPDIR, when set, is vmrserver's temporary folder (TMPDIR);
+# VMR_RIG_ENV, when set, holds further NAME=VALUE words for vmrserver's
+# environment (the service's settings, e.g. VMRSERVER_H2X_MEMORY_MB=400).
 set -euo pipefail
 command="${1:?usage: apache.sh start FOLDER PORT PROGRAM | stop FOLDER}"
 folder="$(cd "${2:?folder}" && pwd)"
@@ -38,6 +40,9 @@ start)
     tuning+=$'\n'"FcgidIdleTimeout 600"$'\n'"FcgidProcessLifeTime 3600"
   fi
   [ -n "${VMR_RIG_TMPDIR:-}" ] && tuning+=$'\n'"FcgidInitialEnv TMPDIR $VMR_RIG_TMPDIR"
+  for setting in ${VMR_RIG_ENV:-}; do
+    tuning+=$'\n'"FcgidInitialEnv ${setting%%=*} ${setting#*=}"
+  done
   cat > "$folder/httpd.conf" <<CONF
 ServerRoot "$folder"
 ServerName 127.0.0.1

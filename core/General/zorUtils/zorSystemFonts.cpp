@@ -28,6 +28,15 @@ const FamilySpelling SPELLINGS[] = {
     {"ArialMT", "Arial"},
     {"Times-Roman", "Times"},
     {"TimesRoman", "Times"},
+    // Ghostscript's URW fonts, by their PostScript names.
+    {"NimbusRoman", "Nimbus Roman"},
+    {"NimbusSans", "Nimbus Sans"},
+    {"NimbusSansNarrow", "Nimbus Sans Narrow"},
+    {"NimbusMono", "Nimbus Mono PS"},
+    {"NimbusRomNo9L", "Nimbus Roman No9 L"},
+    {"NimbusSanL", "Nimbus Sans L"},
+    {"NimbusMonL", "Nimbus Mono L"},
+    {"SegoeUI", "Segoe UI"},
     // The generic families of AFP font descriptions.
     {"SWISS", "sans-serif"},
     {"ROMAN", "serif"},
@@ -179,4 +188,42 @@ bool zorSystemFonts::find(const char* name, bool bold, bool italic, char* file, 
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return found;
+}
+
+std::string zorSystemFonts::standardFamilyOf(const char* name)
+{
+    static const char* const STANDARD[] = {"Times", "Times New Roman", "Helvetica", "Arial", "Courier",
+                                           "Courier New"};
+    const std::string family = familyOf(name, nullptr, nullptr);
+    if (family.empty())
+        return std::string();
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return std::string();
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+        FcConfigDestroy(config);
+        return std::string();
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // The system's aliases put the face and the names bound to it as the
+    // same face first (strongly bound), then the family metric-compatible
+    // with it (Nimbus Roman: Times); after that come faces merely of its
+    // kind, which are no stand-in.
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    std::string standard;
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    int i = 0;
+    while (FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch &&
+           binding == FcValueBindingStrong)
+        ++i;
+    if (i > 0 && FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch &&
+        value.type == FcTypeString)
+        for (const char* s : STANDARD)
+            if (strcasecmp(reinterpret_cast<const char*>(value.u.s), s) == 0)
+                standard = s;
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return standard;
 }

@@ -26,6 +26,11 @@ public:
     // AFP outline font, the rasteriser) takes it. False, with file empty,
     // when the system has no TrueType font at all or the name is empty.
     static bool find(const char* name, bool bold, bool italic, char* file, size_t size);
+    // The standard family ("Times", "Helvetica", "Courier", "Arial", "Times
+    // New Roman", "Courier New") the system's aliases give for a font name:
+    // its metric-compatible one where the system knows one (NimbusRoman:
+    // Times). Empty when none: a face only of the same kind is no stand-in.
+    static std::string standardFamilyOf(const char* name);
 };
 
 #endif

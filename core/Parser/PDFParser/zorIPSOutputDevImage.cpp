@@ -705,7 +705,9 @@ void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float
 // against its own bitmap; false when it lies on the page or has no bitmap info.
 static bool offPageTrims(zorImageObject* image, double x, double y, float w, float h, int* left, int* top)
 {
-    if (static_cast<int>(x) >= 0 && static_cast<int>(y) >= 0)
+    // Compared in double: a position whose int part is not negative (the
+    // number may be beyond any int).
+    if (x > -1.0 && y > -1.0)
         return false;
     _zorImgInfo* info = image->getIPImgInfo();
     if (info == nullptr)
@@ -725,8 +727,8 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     double x, y;
     float w, h;
     getPosAndPresentationSize(state->getCTM(), image->getIAxisRot(), &x, &y, &w, &h);
-    image->setAbsoluteXPos(static_cast<int>(x) < 0 ? 0.0f : static_cast<float>(x));
-    image->setAbsoluteYPos(static_cast<int>(y) < 0 ? 0.0f : static_cast<float>(y));
+    image->setAbsoluteXPos(x <= -1.0 ? 0.0f : static_cast<float>(x));
+    image->setAbsoluteYPos(y <= -1.0 ? 0.0f : static_cast<float>(y));
     presentIn(image, w, h);
     setUnitSquareBBox(state, image);
     int left = 0, top = 0;

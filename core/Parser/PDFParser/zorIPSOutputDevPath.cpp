@@ -42,6 +42,18 @@ bool skipPaths()
     return ini != nullptr && (ini->getDevTestLevel() & 0x10) != 0;
 }
 
+// A device coordinate or length as whole page units. A page's numbers may
+// be anything (a MediaBox 3e9 points high, a damaged matrix): they are held
+// to the range of a 32-bit count, as the page's own size is, and a number
+// that is not one counts as 0.
+int64_t wholeUnits(double v)
+{
+    const double limit = static_cast<double>(INT32_MAX);
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int64_t>(std::fmax(-limit, std::fmin(limit, v)));
+}
+
 // Output pels (option Resolution) to page units.
 float pelsToUnits(float pels, unsigned short mediaResolution)
 {
@@ -538,10 +550,10 @@ void zorIPSOutputDev::drawRectangle(GfxState* state, const GfxSubpath*, bool fil
     if (skipPaths())
         return;
     const float w = static_cast<float>(state->getTransformedLineWidth());
-    const long x1 = static_cast<long>(xMin), y1 = static_cast<long>(yMax);
-    const long x2 = static_cast<long>(xMax), y2 = static_cast<long>(yMax);
-    const long x3 = static_cast<long>(xMax), y3 = static_cast<long>(yMin);
-    const long x4 = static_cast<long>(xMin), y4 = static_cast<long>(yMin);
+    const long x1 = wholeUnits(xMin), y1 = wholeUnits(yMax);
+    const long x2 = wholeUnits(xMax), y2 = wholeUnits(yMax);
+    const long x3 = wholeUnits(xMax), y3 = wholeUnits(yMin);
+    const long x4 = wholeUnits(xMin), y4 = wholeUnits(yMin);
     const double dx = xMax - xMin, dy = yMax - yMin;
     const bool thin = (dx >= 0 && dx <= 1.0) || (dy >= 0 && dy <= 1.0) || (dx > dy && dy <= 2 * w) ||
                       (dy > dx && dx <= 2 * w) || (dx <= 2 * w && dy <= 2 * w);
@@ -551,7 +563,7 @@ void zorIPSOutputDev::drawRectangle(GfxState* state, const GfxSubpath*, bool fil
         PATH_TRACE("  @(%.2f, %.2f)Rect(P2:%.2f, %.2f, P3:%.2f, %.2f, P4:%.2f, %.2f), LW=%.2f, F=Y\r\n", xMin, yMax, xMax,
               yMax, xMax, yMin, xMin, yMin, w);
         const float h = w / 2, q = h / 2;
-        const auto s = static_cast<int16_t>(static_cast<int>(h));
+        const auto s = static_cast<float>(wholeUnits(h));
         const auto ix = static_cast<float>(x2 - x1), iy = static_cast<float>(y1 - y4);
         float length, width;
         if (horizontal) {
@@ -579,7 +591,7 @@ void zorIPSOutputDev::drawRect4(GfxState* state, long x1, long x2, long x3, long
                                 long y4, zorGraphicObject::zorColorSpace space, unsigned long colour)
 {
     const double width = state->getTransformedLineWidth();
-    float p = width > 0 && width < 1 ? 1.0f : static_cast<float>(static_cast<int16_t>(static_cast<int>(width)));
+    float p = width > 0 && width < 1 ? 1.0f : static_cast<float>(wholeUnits(width));
     // A stroke of width 0 is the thinnest line the output can show: one
     // output pel, not an invisible rule.
     if (p <= 0)
@@ -599,11 +611,10 @@ bool zorIPSOutputDev::drawLine(GfxState* state, const GfxSubpath* subpath)
     double x0, y0, x1, y1;
     state->transform(subpath->getX(0), subpath->getY(0), &x0, &y0);
     state->transform(subpath->getX(1), subpath->getY(1), &x1, &y1);
-    const int X0 = static_cast<int>(x0), Y0 = static_cast<int>(y0), X1 = static_cast<int>(x1),
-              Y1 = static_cast<int>(y1);
+    const int64_t X0 = wholeUnits(x0), Y0 = wholeUnits(y0), X1 = wholeUnits(x1), Y1 = wholeUnits(y1);
     const double w = state->getTransformedLineWidth();
-    int pen = static_cast<int16_t>(static_cast<int>(w));
-    const auto halfPen = static_cast<float>(static_cast<int16_t>(static_cast<int>(static_cast<float>(pen) / 2)));
+    int64_t pen = wholeUnits(w);
+    const auto halfPen = static_cast<float>(pen / 2);
     _zorFloatPoint start{static_cast<float>(X0), static_cast<float>(Y0)};
     float length = 0;
     bool horizontal = false;

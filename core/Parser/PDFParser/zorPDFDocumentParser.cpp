@@ -87,7 +87,7 @@ std::optional<GooString> passwordOf(const char* text)
 } // namespace
 
 zorPDFDocumentParser::zorPDFDocumentParser()
-    : initialized(false), currentPageNumber(0), documentCount(0), pdfDocument(nullptr), outputDevice(nullptr),
+    : initialized(false), currentPageNumber(0), documentCount(0), readablePages(0), pdfDocument(nullptr), outputDevice(nullptr),
       pageParser(nullptr), currentDocument(nullptr), pendingPage(nullptr), moreToParse(false)
 {
     clearErrorState();
@@ -740,13 +740,20 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     releaseWrittenPages(pageNumber);
     char step[128];
     std::snprintf(step, sizeof step, "PDFDoc->displayPages( %ld )", pageNumber);
-    // A page the page tree counts but cannot give (its kids damaged) would
-    // be written empty: that is a failure, not a blank page.
+    // A page the page tree counts but cannot give (a kid missing, of the
+    // wrong type or the tree itself) is left out with a warning, never
+    // written empty; a tree that gives no page at all fails the run.
     if (pdfDocument != nullptr && pdfDocument->getPage(static_cast<int>(pageNumber)) == nullptr) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Page %ld of the page tree cannot be read", pageNumber);
-        xpdf_raiseEngineError(-1, text, step);
+        if (readablePages == 0 && pageNumber >= getPageCount()) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Page %ld of the page tree cannot be read", pageNumber);
+            xpdf_raiseEngineError(-1, text, step);
+        }
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 26, zorException::SEVERITY_WARNING,
+                                true, pageNumber, getFileName() != nullptr ? getFileName() : "");
+        return nullptr;
     }
+    ++readablePages;
     std::unique_ptr<zorPDFPage> page;
     page.reset(pageParser->parse(pageNumber));
     if (bErrorTriggered)

@@ -143,6 +143,8 @@ private:
     bool initialized;
     long currentPageNumber;
     long documentCount;
+    // Pages the page tree gave; a tree that gives none fails the run.
+    long readablePages;
     zorPDFDoc* pdfDocument;
     // Version, page count, tagged, encrypted and optimised of pdfDocument.
     std::vector<std::string> derivedValues;

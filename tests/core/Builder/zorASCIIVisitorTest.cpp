@@ -163,8 +163,9 @@ TEST_F(ASCIIVisitorTest, RunsShareRowsWithinToleranceAndKeepFirstCharacters)
     std::string text = writePage(makePage(2040, 240, 240),
                                  {makeRun(10, 120, "Hello"), makeRun(70, 130, "World"), makeRun(30, 120, "xyz"),
                                   makeRun(10, 140, "Edge"), makeRun(10, 180, "Next")});
-    // Column 1 is the first reachable cell; the third run fills only blanks.
-    EXPECT_EQ(" Hello World\n Edge\n Next\n- Page 1 - \n", text);
+    // Column 1 is the first reachable cell; the third run, which would land
+    // on "Hello", moves to the next free cells of its row.
+    EXPECT_EQ(" Hello World xyz\n Edge\n Next\n- Page 1 - \n", text);
 }
 
 // Runs of proportional fonts on one baseline (y 120, 240 units per inch,

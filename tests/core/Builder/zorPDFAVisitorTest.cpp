@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "velmora.h"
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
+#include "vmrPdfFixture.h"
 #include "vmrType3Pdf.h"
 #include "zpdfTestSupport.h"
 
@@ -161,6 +163,111 @@ TEST_F(PdfAOutputTest, IdentifierAndLevelChooseThePartAndTheVersion)
     }
 }
 
+// FOP writes a character its code page lacks (Greek, the euro sign,
+// typographic quotes in code page 500) as the substitute byte: in PDF/A that
+// byte shows a glyph the embedded font has, never a control code, and the
+// file is valid PDF/A-1b; the words around it keep their letters.
+TEST_F(PdfAOutputTest, SubstituteByteOfFopIsValidPdfA)
+{
+    const std::string fo =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+        "<fo:simple-page-master master-name=\"A4\" page-height=\"29.7cm\" page-width=\"21cm\" margin=\"2cm\">"
+        "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference=\"A4\"><fo:flow flow-name=\"xsl-region-body\">"
+        "<fo:block font-family=\"Helvetica\">Price \xe2\x82\xac 12 \xe2\x80\x9c" "quoted\xe2\x80\x9d "
+        "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 end</fo:block>"
+        "<fo:block font-family=\"Times\">Caf\xc3\xa9 \xe2\x80\x93 \xc5\x81\xc3\xb3" "d\xc5\xba done</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    ASSERT_TRUE(vmrWriteFile(path("subst.fo"), vmrBytes(fo.begin(), fo.end())));
+    ASSERT_EQ(0, std::system(("fop -q -fo '" + path("subst.fo") + "' -afp '" + path("subst.afp") + "' >/dev/null 2>&1")
+                                 .c_str()));
+    ASSERT_EQ(0, run(path("subst.afp"), {{"OutputFormat", "PDFA"}, {"PDFALevel", "B"}})) << errors();
+    ASSERT_EQ(1u, pdfs().size());
+    int status = -1;
+    const std::string verdict = zpdfPreflightA1b(pdfs()[0], &status);
+    EXPECT_EQ(0, status) << verdict;
+    const std::string text = zpdfRun("pdftotext -enc UTF-8 '" + pdfs()[0] + "' -");
+    for (const char* word : {"Price", "12", "end", "Caf\xc3\xa9", "done"})
+        EXPECT_THAT(text, HasSubstr(word)) << text;
+    EXPECT_EQ(std::string::npos, text.find('\x1a')) << text;
+}
+
+// A book set by pdfTeX draws its text in bitmap fonts: Type 3 fonts whose
+// /Differences name a few letters, text in TJ arrays with no blank. As
+// written and rewritten with object streams (as an optimiser leaves it),
+// the file is valid PDF/A-1b and keeps its words, with no code page
+// missing.
+TEST_F(PdfAOutputTest, Type3FontsOfATeXBookMakeValidPdfA)
+{
+    auto proc = [](int width) {
+        return vmrPdfStream(std::to_string(width) + " 0 40 0 " + std::to_string(width - 40) + " 600 d1\n40 0 " +
+                            std::to_string(width - 80) + " 600 re f\n");
+    };
+    const std::string pdf = vmrPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type3 /Name /F1 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs 6 0 R /Encoding << /Type /Encoding /Differences [104 /h /i 115 /s /t] >> /FirstChar 104 "
+        "/LastChar 116 /Widths [500 300 0 0 0 0 0 0 0 0 0 450 350] /Resources << >> >>",
+        vmrPdfStream("BT /F1 12 Tf 20 50 Td [(this)-333(is)-333(this)] TJ ET\n"),
+        "<< /h 7 0 R /i 8 0 R /s 9 0 R /t 10 0 R >>",
+        proc(500), proc(300), proc(450), proc(350),
+    });
+    ASSERT_EQ(0, std::system(("mkdir -p '" + path("in") + "'").c_str()));
+    ASSERT_TRUE(vmrWriteFile(path("in/tex.pdf"), vmrBytes(pdf.begin(), pdf.end())));
+    ASSERT_EQ(0, std::system(("qpdf --object-streams=generate '" + path("in/tex.pdf") + "' '" +
+                              path("in/texos.pdf") + "' >/dev/null 2>&1")
+                                 .c_str()));
+    for (const char* input : {"tex.pdf", "texos.pdf"}) {
+        SCOPED_TRACE(input);
+        calls().clear();
+        const std::string out = path(input);
+        std::remove(out.c_str());
+        ASSERT_EQ(0, run(path(std::string("in/") + input),
+                         {{"InputFormat", "PDF"}, {"OutputFormat", "PDFA"}, {"PDFALevel", "B"}}))
+            << errors();
+        EXPECT_THAT(errors(), Not(HasSubstr("W024"))) << errors();
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(out, &status);
+        EXPECT_EQ(0, status) << verdict;
+        const std::string text = zpdfRun("pdftotext '" + out + "' -");
+        EXPECT_THAT(text, ::testing::ContainsRegex("this *is *this")) << text;
+    }
+}
+
+// A file claims only a level it meets: PDF/A-1 has no level U, and level A
+// asks for a structure tree that untagged output lacks. Either is refused
+// by number, with no file written; level U of part 2 stays.
+TEST_F(PdfAOutputTest, LevelTheFileCannotMeetIsRefused)
+{
+    struct Case {
+        const char* identifier;
+        const char* level;
+        bool refused;
+    } cases[] = {{"1", "U", true}, {"", "u", true}, {"1", "A", true}, {"2", "A", true}, {"2", "U", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.identifier) + " " + c.level);
+        for (const std::string& old : pdfs())
+            std::remove(old.c_str());
+        calls().clear();
+        const int rc = run(sample("fop-twopages.afp"),
+                           {{"OutputFormat", "PDFA"}, {"PDFAIdentifier", c.identifier}, {"PDFALevel", c.level}});
+        if (!c.refused) {
+            EXPECT_EQ(0, rc) << errors();
+            EXPECT_EQ(1u, pdfs().size());
+            continue;
+        }
+        EXPECT_NE(0, rc);
+        EXPECT_THAT(errors(), HasSubstr("E050")) << errors();
+        EXPECT_THAT(errors(), HasSubstr(std::string("Conformance level ") + static_cast<char>(std::toupper(*c.level))))
+            << errors();
+        EXPECT_TRUE(pdfs().empty());
+    }
+}
+
 TEST_F(PdfAOutputTest, LevelUGivesEveryFontAToUnicodeMapOfItsCodes)
 {
     // The same statement as PDF/A-2b and PDF/A-2u: at level U every font
@@ -243,6 +350,18 @@ TEST_F(PdfAOutputTest, UniversalAccessibilityAddsBothIdentifications)
     const std::string meta = info(pdfs()[0], "-meta");
     EXPECT_THAT(meta, HasSubstr("pdfaid:part"));
     EXPECT_THAT(meta, HasSubstr("pdfuaid:part"));
+    // PDF/A admits the PDF/UA identification only with its extension schema
+    // in the packet, and the packet stays well-formed XML.
+    EXPECT_THAT(meta, HasSubstr("<pdfaSchema:namespaceURI>http://www.aiim.org/pdfua/ns/id/</pdfaSchema:namespaceURI>"));
+    EXPECT_THAT(meta, HasSubstr("<pdfaSchema:prefix>pdfuaid</pdfaSchema:prefix>"));
+    EXPECT_THAT(meta, HasSubstr("<pdfaProperty:name>part</pdfaProperty:name>"));
+    {
+        std::ofstream xmp(path("meta.xml"));
+        xmp << meta.substr(meta.find("<x:xmpmeta"), meta.find("</x:xmpmeta>") + 12 - meta.find("<x:xmpmeta"));
+    }
+    int status = -1;
+    const std::string lint = zpdfRun("xmllint --noout '" + path("meta.xml") + "'", &status);
+    EXPECT_EQ(0, status) << lint;
     EXPECT_THAT(info(pdfs()[0]), ::testing::ContainsRegex("Tagged: +yes"));
     // The page content is marked: all of it artifacts, as nothing is tagged.
     EXPECT_THAT(vmrReadFile(pdfs()[0]), HasSubstr("/Artifact BMC"));

@@ -183,12 +183,13 @@ TEST_F(PdfImagesTest, MappingAndRotationGiveCornerAndSize)
         long areaW, areaH;
         float x, y, w, h; // corner relative to the object's position, points
     } cases[] = {
-        // scale to fit 200 x 100 in 100 x 100 units: 100 x 50 centred
-        {0x20, 0, 200, 100, 240, 240, 100, 100, 0, -75, 30, 15},
-        // an image of its area's size is not refitted
+        // scale to fit fills its area as the raster outputs and the print
+        // files' makers do: 200 x 100 in 100 x 100 units takes them all
+        {0x20, 0, 200, 100, 240, 240, 100, 100, 0, -100, 30, 30},
         {0x20, 0, 100, 100, 240, 240, 100, 100, 0, -100, 30, 30},
-        // rotation 90: the centring runs along B
-        {0x20, 90, 200, 100, 240, 240, 100, 100, -75, 0, 30, 15},
+        {0x20, 90, 200, 100, 240, 240, 100, 100, -100, 0, 30, 30},
+        // position keeps the image's own size: 200 x 100 pels at 240
+        {0x00, 0, 200, 100, 240, 240, 100, 100, 0, -100, 60, 30},
         // 204 x 98 pixels per inch keep their aspect
         {0x10, 0, 204, 98, 204, 98, 500, 500, 0, -240, 72, 72},
         // scale to fill takes the area

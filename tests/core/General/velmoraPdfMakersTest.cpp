@@ -222,6 +222,50 @@ TEST_F(PdfMakersTest, PdfOutputOfLigatureGlyphsHasTheInputsWords)
     }
 }
 
+// PDF/A-1b of every maker's PDF is valid, as PDFBox Preflight judges it:
+// the symbolic TrueType subsets of cairo and Qt carry two cmap encodings,
+// of which PDF/A admits one; pdfTeX's and Ghostscript's fonts are embedded
+// afresh.
+TEST_F(PdfMakersTest, PdfAOfEveryMakerIsValid)
+{
+    const std::string out = path("pdfa");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+    for (const char* m : {"ghostscript", "reportlab", "cairo", "wkhtmltopdf", "fop", "qpdf", "pdftex"}) {
+        SCOPED_TRACE(m);
+        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + out, pdf}, &console)) << console;
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(out + "/" + m + ".pdf", &status);
+        EXPECT_EQ(0, status) << verdict;
+    }
+}
+
+// Ghostscript names its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS):
+// PDF output draws each in the standard font the system's aliases make
+// metric-compatible with it (Times, Helvetica, Courier), so every word
+// keeps its letters and the blanks between them.
+TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptBecomeTheirStandardFonts)
+{
+    const std::string ps = "%!PS\n"
+                           "/NimbusRoman-Regular findfont 14 scalefont setfont 72 700 moveto "
+                           "(The quick brown fox jumps over the lazy dog.) show\n"
+                           "/NimbusSans-Bold findfont 14 scalefont setfont 72 670 moveto "
+                           "(Sphinx of black quartz, judge my vow.) show\n"
+                           "/NimbusMonoPS-Regular findfont 12 scalefont setfont 72 640 moveto "
+                           "(Pack my box with five dozen jugs.) show\nshowpage\n";
+    ASSERT_TRUE(vmrWriteFile(path("nimbus.ps"), std::vector<unsigned char>(ps.begin(), ps.end())));
+    ASSERT_EQ(0, std::system(("ps2pdf '" + path("nimbus.ps") + "' '" + path("nimbus.pdf") + "'").c_str()));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("nimbus.pdf")}, &console)) << console;
+    const std::string fonts = zpdfRun("pdffonts '" + path("out/nimbus.pdf") + "'");
+    for (const char* standard : {"Times-Roman ", "Helvetica-Bold ", "Courier "})
+        EXPECT_THAT(fonts, HasSubstr(standard)) << fonts;
+    expectSameWords(pdftotext(path("nimbus.pdf"), "nimbus.expected"),
+                    pdftotext(path("out/nimbus.pdf"), "nimbus.actual"));
+}
+
 // The program in file creation mode DOC writes the PDF of PDF input: each
 // page of the input in it, with its words.
 TEST_F(PdfMakersTest, ProgramWritesThePdfOfPdfInputByDocuments)
@@ -391,6 +435,10 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"-1.5 Tw (ab cd) Tj", "ab cd"},                  // one it narrows
         {"(ab) Tj 200 Tz 0.6 Tc (c) Tj 0 Tc 100 Tz (de) Tj", "abc de"}, // 0.06 em, doubled
         {"(ab) Tj 0.6 Tc (c) Tj 0 Tc (de) Tj", "abcde"},
+        // Letter-spaced lines: each letter apart, the words still whole.
+        {"2 Tc (Tc2: Character spaced line here) Tj", "Tc2: Character spaced line here"},
+        {"1.5 Tc (Letter spaced) Tj", "Letter spaced"},
+        {"3 Tc (A B C) Tj", "A B C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -445,4 +493,259 @@ TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
         args.insert(args.begin(), "-rf:" + path("lig.rgp"));
     ASSERT_EQ(0, run(args, &console)) << console;
     expectSameWords(path("lig.expected"), path("lig.txt"));
+}
+
+namespace
+{
+
+// The rules-and-frames files of each maker, made once for their suite.
+std::string& rulesFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+const char* const kRuleMakers[] = {"ghostscript", "reportlab", "cairo", "qpdf"};
+const int kRulePages = 5; // A4, letter, legal, A3 landscape, tabloid
+
+// Dark pels of a picture, one flag a pel.
+struct InkMask {
+    uint32_t width = 0, height = 0;
+    std::vector<unsigned char> dark;
+};
+
+InkMask inkOf(const vmrPicture& p)
+{
+    InkMask m;
+    m.width = p.width;
+    m.height = p.height;
+    m.dark.resize(static_cast<size_t>(p.width) * p.height);
+    for (size_t i = 0; i < m.dark.size(); ++i)
+        m.dark[i] = p.rgb[i * 3] < 128 && p.rgb[i * 3 + 1] < 128 && p.rgb[i * 3 + 2] < 128;
+    return m;
+}
+
+// The share of a's dark pels with no dark pel of b within reach pels
+// (both pictures taken from their top left corner).
+double unmatchedInk(const InkMask& a, const InkMask& b, int reach)
+{
+    // b grown by reach: rows first, then columns.
+    std::vector<unsigned char> rows(b.dark.size(), 0), grown(b.dark.size(), 0);
+    for (uint32_t y = 0; y < b.height; ++y) {
+        int last = -1000000;
+        for (uint32_t x = 0; x < b.width; ++x)
+            if (b.dark[y * b.width + x])
+                last = static_cast<int>(x);
+            else if (static_cast<int>(x) - last <= reach)
+                rows[y * b.width + x] = 1;
+        for (uint32_t x = 0; x < b.width; ++x)
+            rows[y * b.width + x] |= b.dark[y * b.width + x];
+        int next = 1000000;
+        for (int x = static_cast<int>(b.width) - 1; x >= 0; --x)
+            if (b.dark[y * b.width + x])
+                next = x;
+            else if (next - x <= reach)
+                rows[y * b.width + x] = 1;
+    }
+    for (uint32_t x = 0; x < b.width; ++x)
+        for (uint32_t y = 0; y < b.height; ++y) {
+            if (!rows[y * b.width + x])
+                continue;
+            const uint32_t from = y >= static_cast<uint32_t>(reach) ? y - reach : 0;
+            const uint32_t to = std::min(b.height - 1, y + reach);
+            for (uint32_t z = from; z <= to; ++z)
+                grown[z * b.width + x] = 1;
+        }
+    size_t dark = 0, lost = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            if (!a.dark[y * a.width + x])
+                continue;
+            ++dark;
+            if (y >= b.height || x >= b.width || !grown[y * b.width + x])
+                ++lost;
+        }
+    return dark == 0 ? 0.0 : static_cast<double>(lost) / static_cast<double>(dark);
+}
+
+class PdfRulesTest : public vmrApiTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/vmrrulesXXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        rulesFolder() = pattern;
+        const std::string made = zpdfRun("'" + kSupport + "make-rule-pdfs.sh' '" + rulesFolder() + "'");
+        ASSERT_THAT(made, HasSubstr("4")) << made;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!rulesFolder().empty())
+            std::system(("rm -rf '" + rulesFolder() + "'").c_str());
+    }
+
+protected:
+    std::string input(const char* maker)
+    {
+        const std::string bytes = vmrReadFile(rulesFolder() + "/" + maker + ".pdf");
+        EXPECT_FALSE(bytes.empty()) << maker;
+        const std::string copy = path(std::string(maker) + ".pdf");
+        vmrWriteFile(copy, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        return copy;
+    }
+    // Page n of a PDF as pdftoppm draws it at the resolution.
+    vmrPicture drawn(const std::string& pdf, int n, int resolution)
+    {
+        const std::string ppm = path("page.ppm");
+        zpdfRun("pdftoppm -r " + std::to_string(resolution) + " -f " + std::to_string(n) + " -l " +
+                std::to_string(n) + " '" + pdf + "' > '" + ppm + "'");
+        return vmrReadNetpbm(vmrReadFile(ppm));
+    }
+    // Each page's ink against the peer's, both ways: a rule or frame cut
+    // short, turned round or misplaced leaves ink of one without the other.
+    void expectSameInk(const vmrPicture& ours, const vmrPicture& theirs, const std::string& what)
+    {
+        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0) << what;
+        ASSERT_NEAR(static_cast<double>(theirs.height), static_cast<double>(ours.height), 2.0) << what;
+        const InkMask a = inkOf(ours), b = inkOf(theirs);
+        EXPECT_LT(unmatchedInk(b, a, 3), 0.02) << what << ": the peer's ink missing from ours";
+        EXPECT_LT(unmatchedInk(a, b, 3), 0.02) << what << ": our ink where the peer has none";
+    }
+};
+
+} // namespace
+
+// Rules and frames at the edges of A4, letter, legal, A3 landscape and
+// tabloid pages of every maker span in PNG output what they span in
+// pdftoppm's picture of the input: a rule longer than 819.2 points (A3's
+// and tabloid's, a legal page's margin rule, a filled bar 1119 points wide)
+// neither stops short nor turns round.
+TEST_F(PdfRulesTest, PngOutputDrawsLongRulesAndFramesWhereThePeerDoes)
+{
+    // At 100 pels an inch: the pictures of twenty pages stay quick to judge.
+    writeIni("Resolution=100\n");
+    for (const char* m : kRuleMakers) {
+        const std::string pdf = input(m);
+        std::string console;
+        ASSERT_EQ(0, runVelmora({"-pdfin", "-PNG", pdf}, &console)) << m << console;
+        for (int n = 1; n <= kRulePages; ++n) {
+            const std::string what = std::string(m) + " page " + std::to_string(n);
+            const std::string png = path(std::string(m) + ".1." + std::to_string(n) + ".png");
+            zpdfRun("pngtopnm '" + png + "' > '" + path("ours.ppm") + "'");
+            expectSameInk(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))), drawn(pdf, n, 100), what);
+        }
+    }
+}
+
+// The same pages through PDF output, both drawn by pdftoppm.
+TEST_F(PdfRulesTest, PdfOutputKeepsLongRulesAndFrames)
+{
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const char* m : kRuleMakers) {
+        const std::string pdf = input(m);
+        std::string console;
+        ASSERT_EQ(0, runVelmora({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << m << console;
+        const std::string ours = path("out/") + m + ".pdf";
+        for (int n = 1; n <= kRulePages; ++n)
+            expectSameInk(drawn(ours, n, 72), drawn(pdf, n, 72), std::string(m) + " page " + std::to_string(n));
+    }
+}
+
+// A page tree with a bad kid (a missing object, the tree itself) gives the
+// pages it can: each readable page is converted, each bad kid is a numbered
+// warning, and only a tree with no readable page fails (E231).
+TEST_F(PdfMakersTest, PagesOfADamagedPageTreeAreConverted)
+{
+    auto file = [](const std::string& kids, int count) {
+        const std::string font = "/Resources << /Font << /F1 5 0 R >> >>";
+        return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + font + " >>",
+                           vmrPdfStream("BT /F1 12 Tf 72 700 Td (The good page survives) Tj ET"),
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R " + font + " >>",
+                           vmrPdfStream("BT /F1 12 Tf 72 700 Td (Another readable page) Tj ET")});
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        int pages; // pages pdftotext gives; 0: the run fails
+    } cases[] = {
+        {"a missing kid between two pages", file("3 0 R 99 0 R 6 0 R", 3), 2},
+        {"the tree its own kid", file("3 0 R 2 0 R 6 0 R", 3), 2},
+        {"a missing first kid", file("99 0 R 3 0 R", 2), 1},
+        {"no readable kid", file("99 0 R 2 0 R", 2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = path("tree.pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
+        std::remove(path("tree.txt").c_str());
+        std::string console;
+        const int rc = run({"-pdfin", "-ASCII", pdf}, &console);
+        const std::string expected = pdftotext(pdf, "tree.expected");
+        if (c.pages == 0) {
+            EXPECT_NE(0, rc);
+            EXPECT_THAT(console, HasSubstr("E231"));
+            EXPECT_TRUE(vmrReadFile(path("tree.txt")).empty());
+            continue;
+        }
+        ASSERT_EQ(0, rc) << console;
+        EXPECT_THAT(console, HasSubstr("W026"));
+        expectSameWords(expected, path("tree.txt"));
+        EXPECT_THAT(vmrReadFile(path("tree.txt")), HasSubstr("The good page survives"));
+        // PDF output holds the same pages.
+        zpdfRun("rm -rf '" + path("out") + "'; mkdir '" + path("out") + "'");
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        EXPECT_THAT(zpdfRun("pdfinfo '" + path("out/tree.pdf") + "'"),
+                    ::testing::ContainsRegex("Pages: +" + std::to_string(c.pages) + "\n"));
+    }
+}
+
+// A page whose MediaBox is 3e9 points high (beyond any count of its units),
+// with a rule, a filled bar and a line up its height, is held to the range
+// of the page's units: text, PDF and AFP output convert it without a fault.
+TEST_F(PdfMakersTest, APageBeyondAnyDeviceCountIsHeldToItsRange)
+{
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const char* height : {"3000000000", "100000000000000000000"}) {
+        SCOPED_TRACE(height);
+        vmrPdfSpec spec;
+        spec.pages = {"2 w 36 100 m 1155 100 l S 36 200 1119 20 re f 0 0 m 0 3000000000 l S "
+                      "BT /F1 12 Tf 72 700 Td (A very tall page) Tj ET"};
+        spec.page = "/MediaBox [0 0 612 " + std::string(height) + "] /Resources << /Font << /F1 " +
+                    std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+        std::string bytes = vmrPdf(spec);
+        // The fixture's own MediaBox blanked out, the page's stands (offsets kept).
+        bytes.replace(bytes.find("/MediaBox [0 0 612 792] "), 24, std::string(24, ' '));
+        vmrWriteFile(path("tall.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        for (const char* type : {"-ASCII", "-PDF", "-AFP"}) {
+            SCOPED_TRACE(type);
+            std::string console;
+            EXPECT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("tall.pdf")}, &console)) << console;
+        }
+    }
+}
+
+// A two-column index whose left entries' leaders run under the right
+// column's entries: text output keeps both columns' words as pdftotext reads
+// them, neither written over the other nor run together.
+TEST_F(PdfMakersTest, IndexColumnsThatRunIntoEachOtherKeepTheirWords)
+{
+    std::string content;
+    for (int i = 0; i < 5; ++i) {
+        const std::string y = std::to_string(700 - 14 * i), n = std::to_string(i);
+        content += "BT /F1 10 Tf 72 " + y + " Td (asn1_expand_octet_string" + n + " . . . . . . 12) Tj ET ";
+        content += "BT /F1 10 Tf 300 " + y + " Td (asn1_read_value_type" + n + " . . 14) Tj ET\n";
+    }
+    vmrPdfSpec spec;
+    spec.pages = {content};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("index.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("index.pdf")}));
+    expectSameWords(pdftotext(path("index.pdf"), "index.expected"), path("index.txt"));
 }

@@ -316,6 +316,8 @@ TEST_F(PictureTest, ImagesKeepTheirPolarityColourAndSize)
     const std::vector<Output> outputs = {
         {"-PDF", ".pdf", false, false, 2},  {"-PDF", ".pdf", true, false, 2},  {"-PNG", ".png", false, true, 2},
         {"-PNG", ".png", true, false, 0},   {"-TIFF -LZW", ".tif", true, false, 0},
+        // Colour TIFF without a compression named: LZW, not black and white.
+        {"-TIFF", ".tif", true, false, 0},
         {"-JPEG", ".jpg", true, false, 12},
     };
     // The runs go four at a time; each writes into a folder of its own and
@@ -606,6 +608,134 @@ TEST_F(PictureTest, PageFilesAreNamedStablyAndStandardOutputHoldsOneFile)
     // A full standard output fails the run.
     EXPECT_EQ(75, runProgram("full", "-TIFF -so " + input, &err, true, "/dev/full"));
     EXPECT_THAT(err, HasSubstr("E075: Unable to write data into the stream: File standard output"));
+}
+
+// Standard output's TIFF is written page by page: the run's memory stays
+// within 1.3 times from 10 to 60 pages (it held the whole file, growing
+// with every page).
+TEST_F(PictureTest, TiffToStandardOutputKeepsItsMemoryFlat)
+{
+    // FOP's two-page document over and over, its pages written
+    // uncompressed at 100 pels an inch: about 1 MB a page.
+    auto peakOf = [&](int pages) -> long {
+        std::string afp;
+        std::string all = vmrReadFile(sample("fop-twopages.afp"));
+        for (int i = 0; i < pages / 2; ++i)
+            afp += all;
+        const std::string input = path("p" + std::to_string(pages) + ".afp");
+        EXPECT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(afp.begin(), afp.end())));
+        std::string out;
+        // Memory the sanitiser keeps back after it is freed is not the
+        // program's.
+        const std::string command = "cd '" + path("") +
+                                    "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1 "
+                                    "/usr/bin/time -f %M " +
+                                    VMR_VELMORA_PROGRAM + " -q -TIFF -UNCOMPRESSED -pr:100 -so '" + input + "' 2>&1 >'" +
+                                    path("out.tif") + "'";
+        EXPECT_EQ(0, shell(command, &out)) << out;
+        std::string count;
+        shell("tiffinfo '" + path("out.tif") + "' 2>/dev/null | grep -c 'TIFF Directory'", &count);
+        EXPECT_EQ(std::to_string(pages) + "\n", count);
+        // The last line: the peak resident size in kB.
+        const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
+        return std::atol(out.c_str() + (last == std::string::npos ? 0 : last + 1));
+    };
+    const long few = peakOf(10), many = peakOf(60);
+    ASSERT_GT(few, 0);
+    EXPECT_LE(static_cast<double>(many), 1.3 * static_cast<double>(few)) << few << " kB, then " << many << " kB";
+}
+
+// Grey raster output gives every colour picture its luminance, as the
+// colour page shows it: a progressive JPEG, GIF and PCX pictures of many
+// colours and a yellow picture (255, 200, 0) drawn after a grey ramp on the
+// same page (FOP's AFP, IOCA and native JPEG container) are on 99 % of
+// their pels within 64 levels of the luminance of the same page drawn with
+// -c, and the yellow stays light. Pictures were posterised (14 % of a
+// progressive JPEG's pels more than 64 levels off) and the yellow was drawn
+// at level 76.
+TEST_F(PictureTest, GreyOutputKeepsEachPicturesLuminance)
+{
+    std::string ppm = "P6\n240 160\n255\n";
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x) {
+            ppm += static_cast<char>(127 + 127 * std::sin(x / 17.0));
+            ppm += static_cast<char>(127 + 127 * std::sin(y / 11.0 + x / 29.0));
+            ppm += static_cast<char>(127 + 127 * std::cos((x + y) / 23.0));
+        }
+    std::string ramp = "P5\n256 64\n255\n";
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            ramp += static_cast<char>(x);
+    std::string yellow = "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i)
+        yellow += std::string("\xff\xc8\x00", 3);
+    ASSERT_TRUE(vmrWriteFile(path("photo.ppm"), std::vector<unsigned char>(ppm.begin(), ppm.end())));
+    ASSERT_TRUE(vmrWriteFile(path("ramp.pgm"), std::vector<unsigned char>(ramp.begin(), ramp.end())));
+    ASSERT_TRUE(vmrWriteFile(path("yellow.ppm"), std::vector<unsigned char>(yellow.begin(), yellow.end())));
+    const std::string fo = "<?xml version=\"1.0\"?>\n"
+                           "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+                           "<fo:simple-page-master master-name=\"p\" page-width=\"120mm\" page-height=\"160mm\" "
+                           "margin=\"10mm\"><fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+                           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+                           "<fo:block line-height=\"0\"><fo:external-graphic src=\"ramp.png\" content-width=\"60mm\" "
+                           "content-height=\"15mm\"/></fo:block><fo:block line-height=\"0\"><fo:external-graphic "
+                           "src=\"yellow.gif\" content-width=\"40mm\" content-height=\"20mm\"/></fo:block>"
+                           "<fo:block line-height=\"0\"><fo:external-graphic src=\"photo.jpg\" content-width=\"80mm\" "
+                           "content-height=\"50mm\"/></fo:block></fo:flow></fo:page-sequence></fo:root>\n";
+    ASSERT_TRUE(vmrWriteFile(path("pics.fo"), std::vector<unsigned char>(fo.begin(), fo.end())));
+    const std::string colour = "<?xml version=\"1.0\"?>\n<fop version=\"1.0\"><renderers><renderer "
+                               "mime=\"application/x-afp\"><images mode=\"color\"/></renderer></renderers></fop>\n";
+    ASSERT_TRUE(vmrWriteFile(path("colour.xconf"), std::vector<unsigned char>(colour.begin(), colour.end())));
+    ASSERT_EQ(0, shell("cd '" + path("") + "' && cjpeg -progressive -quality 90 photo.ppm > photo.jpg && " +
+                       "pnmtopng ramp.pgm > ramp.png && ppmtogif yellow.ppm > yellow.gif 2>/dev/null && " +
+                       "ppmtopcx yellow.ppm > yellow.pcx 2>/dev/null && ppmtopcx -24bit photo.ppm > photo.pcx " +
+                       "2>/dev/null && pnmquant 256 photo.ppm 2>/dev/null | ppmtogif > photo.gif 2>/dev/null && " +
+                       "fop -q -c colour.xconf -fo pics.fo -afp ioca.afp >/dev/null 2>&1 && fop -q -c '" +
+                       sample("fop-native-images.xconf") + "' -fo pics.fo -afp native.afp >/dev/null 2>&1"));
+
+    int run = 0;
+    struct Case {
+        const char* input;
+        const char* format;
+    } cases[] = {{"ioca.afp", "-PNG"},  {"native.afp", "-PNG"}, {"photo.jpg", "-PNG"},
+                 {"photo.gif", "-PNG"}, {"photo.pcx", "-PNG"},  {"yellow.pcx", "-PNG"},
+                 {"ioca.afp", "-GIF"},  {"ioca.afp", "-PCX"},   {"native.afp", "-JPEG"}};
+    for (const Case& c : cases) {
+        const char* input = c.input;
+        const char* format = c.format;
+        {
+            SCOPED_TRACE(std::string(input) + " " + format);
+            auto shown = [&](bool withColour) {
+                const std::string folder = "g" + std::to_string(++run);
+                std::string err;
+                EXPECT_EQ(0, runProgram(folder, std::string(format) + (withColour ? " -c '" : " '") + path(input) +
+                                                     "'", &err))
+                    << err;
+                std::vector<std::string> files = filesIn(folder);
+                return files.empty() ? vmrPicture() : pictureOf(path(folder + "/" + files[0]));
+            };
+            const vmrPicture grey = shown(false), inColour = shown(true);
+            ASSERT_FALSE(grey.rgb.empty());
+            ASSERT_EQ(grey.width, inColour.width);
+            ASSERT_EQ(grey.height, inColour.height);
+            long pels = 0, off = 0, yellowPels = 0, yellowLevels = 0;
+            for (size_t i = 0; i + 2 < inColour.rgb.size(); i += 3) {
+                const Rgb c{inColour.rgb[i], inColour.rgb[i + 1], inColour.rgb[i + 2]};
+                if (c.r > 250 && c.g > 250 && c.b > 250)
+                    continue;
+                ++pels;
+                off += std::abs(grey.rgb[i] - greyOf(c).r) > 64 ? 1 : 0;
+                if (c.r > 220 && c.g > 170 && c.g < 230 && c.b < 60) {
+                    ++yellowPels;
+                    yellowLevels += grey.rgb[i];
+                }
+            }
+            ASSERT_GT(pels, 0);
+            EXPECT_LE(static_cast<double>(off), 0.01 * static_cast<double>(pels)) << off << " of " << pels;
+            if (yellowPels > 0)
+                EXPECT_NEAR(194, static_cast<double>(yellowLevels) / static_cast<double>(yellowPels), 20);
+        }
+    }
 }
 
 // Every raster format gives the same bytes through the memory and file

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,14 +142,14 @@ const std::vector<std::string> kOverlayLines = {"OVERLAY WORDS"};
 // its own lines.
 // The code page may be one the print file names but does not carry.
 vmrBytes printFile(const RasterFont& font, const char* codePage = kCodePage,
-                   const std::vector<std::string>& lines = kPageLines)
+                   const std::vector<std::string>& lines = kPageLines, bool carried = false)
 {
-    const bool carried = std::string(codePage) == kCodePage;
+    carried = carried || std::string(codePage) == kCodePage;
     const vmrBytes overlay = vmrJoin({vmrField(0xA8DF, name8("O1")), vmrField(0xA8C9), mapCodedFont(codePage),
                                       descriptor(0xA6AF), vmrField(0xA9C9), textObject(240, 1200, kOverlayLines),
                                       vmrField(0xA9DF, name8("O1"))});
     const vmrBytes group = vmrJoin({vmrField(0xA8C6), resource(kCharSet, "4000000000000000", font.charSet),
-                                    carried ? resource(kCodePage, "4100000000000000", font.codePage) : vmrBytes(),
+                                    carried ? resource(codePage, "4100000000000000", font.codePage) : vmrBytes(),
                                     resource("O1", "FC00000000000000", overlay), vmrField(0xA9C6)});
     const vmrBytes page = vmrJoin({vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9), mapCodedFont(codePage),
                                    descriptor(0xA6AF), vmrField(0xA9C9),
@@ -383,13 +384,16 @@ TEST_F(velmoraPrintFileFontsTest, OutlineFontKeepsTheSizeItsMapNamesInEveryOutpu
     struct Case {
         unsigned twips;
         int capitalPels; // the capitals' height at 240 dpi
-    } cases[] = {{540, 65}, {180, 22}};
+    } cases[] = {{540, 65}, {180, 22}, {0, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.twips);
+        // Without the size the map names (no X'1F') the font is drawn at 10
+        // points, with a warning, never a tenth of a point.
         const vmrBytes group = vmrJoin(
             {vmrTriplet(0x02, vmrJoin({vmrHex("8600"), name8("CZH200")})),
              vmrTriplet(0x02, vmrJoin({vmrHex("8500"), name8("T1V10500")})), vmrTriplet(0x24, vmrHex("0501")),
-             vmrTriplet(0x1F, vmrJoin({vmrHex("0505"), be(c.twips, 2), be(c.twips, 2), vmrHex("00")}))});
+             c.twips == 0 ? vmrBytes()
+                          : vmrTriplet(0x1F, vmrJoin({vmrHex("0505"), be(c.twips, 2), be(c.twips, 2), vmrHex("00")}))});
         const vmrBytes page = vmrJoin(
             {vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9),
              vmrField(0xAB8A, vmrJoin({be(static_cast<unsigned>(group.size()) + 2, 2), group})), descriptor(0xA6AF),
@@ -398,6 +402,7 @@ TEST_F(velmoraPrintFileFontsTest, OutlineFontKeepsTheSizeItsMapNamesInEveryOutpu
         std::string console;
         ASSERT_EQ(0, velmora("-PNG -pr:240 outline.afp", &console)) << console;
         ASSERT_EQ(0, velmora("-PDF outline.afp", &console)) << console;
+        EXPECT_EQ(c.twips == 0, console.find("CZH200 is mapped without a size") != std::string::npos) << console;
         // The rows with ink.
         auto inkedRows = [](const vmrPicture& p) {
             int rows = 0;
@@ -958,4 +963,54 @@ TEST_F(velmoraPrintFileFontsTest, NopsInsideAPageStayInsideIt)
             order += "NOP ";
     }
     EXPECT_EQ("BNG BPG NOP NOP EPG BPG NOP NOP EPG ENG BNG BPG NOP NOP EPG ENG ", order);
+}
+
+namespace
+{
+
+// A code page of the print file's resource group under a name with no
+// number in it and no CPGID in its descriptor, that maps only the letters
+// given (no blank) and names as its default a character the set lacks.
+vmrBytes ownCodePage(const RasterFont& font, const std::string& name, const char* letters)
+{
+    vmrBytes index;
+    for (const char* c = letters; *c != 0; ++c)
+        index = vmrJoin({index, vmrEbcdic(vmrFocaGcgid(font.glyphOf(*c))), vmrHex("00"), vmrEbcdic(std::string(1, *c))});
+    const vmrBytes descriptor =
+        vmrJoin({vmrEbcdic("OWN PAGE                        "), vmrHex("0008"),
+                 be(static_cast<unsigned>(std::strlen(letters)), 4), vmrHex("FFFF FFFF")});
+    const vmrBytes control = vmrJoin({vmrEbcdic("NOSUCH01"), vmrHex("00 0A 00 40 88")});
+    return vmrJoin({vmrField(0xA887, name8(name)), vmrField(0xA687, descriptor), vmrField(0xA787, control),
+                    vmrField(0x8C87, index), vmrField(0xA987, name8(name))});
+}
+
+} // namespace
+
+// A code page the print file carries without a CPGID is the print file's
+// own, found by its name: its text is drawn in the raster set in every
+// output, with no warning that a code page "AAAA" is missing. A code it does
+// not map (the blank here) is no failure of the file: it moves by the set's
+// blank, in PDF and PDF/A as in raster output.
+TEST_F(velmoraPrintFileFontsTest, CodePageWithoutCpgidIsFoundInThePrintFile)
+{
+    RasterFont font = rasterFont();
+    font.codePage = ownCodePage(font, "T1AAAAAA", "ABCDEF");
+    write("own.afp", printFile(font, "T1AAAAAA", {"ABC FED", "FACE DEAF"}, true));
+    std::string console;
+    for (const char* format : {"-PDF", "-PDFA:B", "-PNG -pr:240", "-ASCII"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(0, velmora(std::string(format) + " own.afp", &console)) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("E086"))) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("W024"))) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("Unable to load codepage"))) << console;
+    }
+    const std::string fonts = zpdfRun("pdffonts '" + path("own.pdf") + "'");
+    EXPECT_THAT(fonts, HasSubstr("C0TEST01_T1AAAAAA")) << fonts;
+    EXPECT_THAT(fonts, ::testing::Not(HasSubstr("Helvetica"))) << fonts;
+    const std::string text = zpdfRun("pdftotext '" + path("own.pdf") + "' -");
+    EXPECT_THAT(text, HasSubstr("ABC FED")) << text;
+    EXPECT_THAT(text, HasSubstr("FACE DEAF")) << text;
+    int status = 0;
+    const std::string verdict = zpdfPreflightA1b(path("own.pdf"), &status);
+    EXPECT_EQ(0, status) << verdict;
 }

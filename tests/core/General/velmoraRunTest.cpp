@@ -2141,3 +2141,229 @@ TEST_F(CommandLineTest, ImagesDirectlyInAPageLandAtTheirObjectAreaPosition)
     SCOPED_TRACE("PNG");
     expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
 }
+
+namespace
+{
+// An IOCA image object directly in a page at (x, y): its object area of
+// areaWidth x areaHeight units of 240 an inch, mapped by mapping, holding
+// width x height bilevel pels at 240 an inch (rows of whole bytes, 1 ink),
+// with an IDE Size parameter or without one (one bit a pel all the same).
+vmrBytes mappedImage(const char* name, int x, int y, int areaWidth, int areaHeight, unsigned char mapping, int width,
+                     int height, const vmrBytes& rows, bool ideSize)
+{
+    const vmrBytes area =
+        vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                 vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(areaWidth, 3), bigEndian(areaHeight, 3)}))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 00"),
+                                       vmrHex("000000 000000 0000 2D00 00")});
+    const vmrBytes segment =
+        vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
+                 vmrHex("95 02 03 01"), ideSize ? vmrHex("96 01 01") : vmrBytes(), vmrHex("FE 92"),
+                 bigEndian(static_cast<int>(rows.size()), 2), rows, vmrHex("93 00 71 00")});
+    return vmrJoin({vmrField(0xA8FB, vmrEbcdic(name)), vmrField(0xA8C7), vmrField(0xA66B, area),
+                    vmrField(0xAC6B, position), vmrField(0xABFB, vmrJoin({vmrHex("0005 03 04"), {mapping}})),
+                    vmrField(0xA6FB, vmrJoin({vmrHex("00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
+                                              vmrHex("F7 02 01 0A")})),
+                    vmrField(0xA9C7), vmrField(0xEEFB, segment), vmrField(0xA9FB, vmrEbcdic(name))});
+}
+
+// The first page of a PDF, PNG or TIFF output as its outside reader draws
+// it, PDF at 240 pixels an inch.
+vmrPicture shownPage(const std::string& file)
+{
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".pdf") == 0)
+        return vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -gray -f 1 -l 1 -singlefile '" + file + "' 2>/dev/null"));
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0)
+        return vmrReadNetpbm(zpdfRun("pngtopnm '" + file + "' 2>/dev/null"));
+    return vmrShownByLibtiff(file);
+}
+
+// The share of dark pels of a page picture inside a rectangle given in
+// units of 240 an inch on a page 2040 units wide.
+double darkShare(const vmrPicture& p, int x, int y, int width, int height)
+{
+    const double scale = p.width / 2040.0;
+    const auto x0 = static_cast<uint32_t>(x * scale), y0 = static_cast<uint32_t>(y * scale);
+    const auto x1 = static_cast<uint32_t>((x + width) * scale), y1 = static_cast<uint32_t>((y + height) * scale);
+    long dark = 0, all = 0;
+    for (uint32_t row = y0; row < y1 && row < p.height; ++row)
+        for (uint32_t column = x0; column < x1 && column < p.width; ++column, ++all)
+            dark += p.rgb[(static_cast<size_t>(row) * p.width + column) * 3] < 128 ? 1 : 0;
+    return all > 0 ? static_cast<double>(dark) / static_cast<double>(all) : -1;
+}
+} // namespace
+
+// A bilevel IOCA tile inks as its tile says in every output, whether its
+// image names its IDE size or leaves it to the default of one bit a pel, and
+// whether it is replicated over its area (X'50') or drawn once scaled to it
+// (X'60'): 11 of the tile's 64 pels are ink. Replicated tiles without an IDE
+// size were drawn as solid black bars in PNG and TIFF.
+TEST_F(CommandLineTest, BilevelTilesInkAsTheirTilesSayWithOrWithoutAnIdeSize)
+{
+    const vmrBytes tile = vmrHex("81 40 20 18 08 04 02 81");
+    struct Area {
+        const char* name;
+        int x, y;
+        unsigned char mapping;
+        bool ideSize;
+    };
+    const std::vector<Area> areas = {{"REPIDE  ", 240, 240, 0x50, true},
+                                     {"REPNOIDE", 720, 240, 0x50, false},
+                                     {"ONEIDE  ", 240, 720, 0x60, true},
+                                     {"ONENOIDE", 720, 720, 0x60, false}};
+    vmrBytes objects;
+    for (const Area& a : areas)
+        objects = vmrJoin({objects, mappedImage(a.name, a.x, a.y, 384, 384, a.mapping, 8, 8, tile, a.ideSize)});
+    ASSERT_TRUE(vmrWriteFile(path("tiles.afp"), document({}, page(1, objects))));
+    for (const std::vector<std::string>& output :
+         std::vector<std::vector<std::string>>{{"-PDF"}, {"-PNG"}, {"-TIFF"}, {"-PNG", "-c"}, {"-TIFF", "-c"}}) {
+        SCOPED_TRACE(output[0] + (output.size() > 1 ? " -c" : ""));
+        for (const std::string& name : filesStartingWith("tiles."))
+            if (name != "tiles.afp")
+                std::remove(path(name).c_str());
+        std::vector<std::string> args = output;
+        args.push_back(path("tiles.afp"));
+        std::string console;
+        ASSERT_EQ(0, run(args, &console)) << console;
+        std::vector<std::string> written = filesStartingWith("tiles.");
+        written.erase(std::remove(written.begin(), written.end(), "tiles.afp"), written.end());
+        ASSERT_EQ(1u, written.size());
+        const vmrPicture shown = shownPage(path(written[0]));
+        ASSERT_FALSE(shown.rgb.empty()) << written[0];
+        for (const Area& a : areas) {
+            SCOPED_TRACE(a.name);
+            EXPECT_NEAR(11.0 / 64, darkShare(shown, a.x, a.y, 384, 384), 0.05);
+        }
+    }
+}
+
+// Every mapping option draws a picture over the same pels in PDF as in
+// PNG: a 48 x 24 black picture in areas of 240 x 120 units positioned
+// (X'00'), positioned and trimmed (X'10'), scaled to fit (X'20'), replicated
+// (X'50') and scaled to fill (X'60'); and FOP's JPEG object container mapped
+// to fit an 80 x 25 mm area its picture (3 by 2) does not share the shape of.
+// PDF drew scale to fit 37.7 x 25.1 mm, centred; PNG and FOP's own PDF fill
+// the area.
+TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
+{
+    const vmrBytes black(6 * 24, 0xFF);
+    vmrBytes objects;
+    const unsigned char mappings[] = {0x00, 0x10, 0x20, 0x50, 0x60};
+    int y = 240;
+    for (unsigned char mapping : mappings) {
+        const std::string name = "MAP" + std::to_string(mapping) + "     ";
+        objects = vmrJoin({objects, mappedImage(name.substr(0, 8).c_str(), 240, y, 240, 120, mapping, 48, 24, black,
+                                                true)});
+        y += 240;
+    }
+    ASSERT_TRUE(vmrWriteFile(path("mapped.afp"), document({}, page(1, objects))));
+    // FOP's page: the picture as a native JPEG object container, mapped to
+    // fit, in an 80 x 25 mm area.
+    std::string ppm = "P5\n300 200\n255\n" + std::string(300 * 200, '\0');
+    ASSERT_TRUE(vmrWriteFile(path("pic.pgm"), vmrBytes(ppm.begin(), ppm.end())));
+    const std::string fo = "<?xml version=\"1.0\"?>\n"
+                           "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+                           "<fo:simple-page-master master-name=\"p\" page-width=\"210mm\" page-height=\"297mm\" "
+                           "margin=\"20mm\"><fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+                           "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+                           "<fo:block line-height=\"0\"><fo:external-graphic src=\"pic.jpg\" content-width=\"80mm\" "
+                           "content-height=\"25mm\" scaling=\"non-uniform\"/></fo:block></fo:flow></fo:page-sequence>"
+                           "</fo:root>\n";
+    ASSERT_TRUE(vmrWriteFile(path("fill.fo"), vmrBytes(fo.begin(), fo.end())));
+    ASSERT_EQ(0, std::system(("cd '" + path("") + "' && cjpeg pic.pgm > pic.jpg && fop -q -c '" +
+                              sample("fop-native-images.xconf") + "' -fo fill.fo -afp fill.afp >/dev/null 2>&1 && " +
+                              "fop -q -fo fill.fo -pdf fop-fill.pdf >/dev/null 2>&1")
+                                 .c_str()));
+
+    for (const char* stem : {"mapped", "fill"}) {
+        SCOPED_TRACE(stem);
+        const std::string input = path(std::string(stem) + ".afp");
+        std::string console;
+        ASSERT_EQ(0, run({"-PDF", input}, &console)) << console;
+        const std::vector<std::vector<int>> pdf = pdfInk(path(std::string(stem) + ".pdf"), path("output"));
+        ASSERT_EQ(0, run({"-PNG", input}, &console)) << console;
+        const std::vector<std::string> images = filesStartingWith(std::string(stem) + ".1.");
+        ASSERT_EQ(1u, images.size());
+        const std::vector<std::vector<int>> png =
+            inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12);
+        expectSameInk(pdf, png);
+        if (std::string(stem) == "fill") {
+            // FOP's PDF fills the area: 80 x 25 mm from 20 mm in, at 240
+            // pixels an inch.
+            expectSameInk(pdfInk(path("fop-fill.pdf"), path("fop")), pdf);
+            ASSERT_EQ(1u, pdf.size());
+            EXPECT_NEAR(80 / 25.4 * 240, pdf[0][3] - pdf[0][2] + 1, 4);
+        } else {
+            ASSERT_EQ(5u, pdf.size());
+            // Scale to fit fills its area as scale to fill does.
+            EXPECT_NEAR(240, pdf[2][3] - pdf[2][2] + 1, 2);
+            EXPECT_NEAR(120, pdf[2][1] - pdf[2][0] + 1, 2);
+        }
+    }
+}
+
+// What a script adds to a page comes back from every output: its text (no
+// font named) and a GIF picture read back from AFP output (with the
+// resource file it writes) as from PDF and text output. A picture AFP
+// output cannot classify (PNG) ends the run with E092 and no output. AFP
+// output left the text out, and wrote an include without its
+// classification or its resource (unreadable: "E009: Missing Mandatory
+// Triplet"), exit 0.
+TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
+{
+    std::string ppm = "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i)
+        ppm += std::string("\xff\xc8\x00", 3);
+    ASSERT_TRUE(vmrWriteFile(path("yellow.ppm"), vmrBytes(ppm.begin(), ppm.end())));
+    ASSERT_EQ(0, std::system(("ppmtogif '" + path("yellow.ppm") + "' > '" + path("yellow.gif") + "' 2>/dev/null && " +
+                              "pnmtopng '" + path("yellow.ppm") + "' > '" + path("yellow.png") + "' 2>/dev/null")
+                                 .c_str()));
+    auto script = [&](const std::string& picture) {
+        const std::string text =
+            "sub initialize { vmr::Page->bootstrap; vmr::Text->bootstrap; 0 }\nsub initializeDoc { 0 }\n"
+            "sub initializePage { $main::page = shift; 0 }\nsub velmora { 0 }\n"
+            "sub finalizePage { my $p = $main::page; my $t = vmr::Text->new; $t->setText('SCRIPTADDED'); "
+            "$t->setXPos(240); $t->setYPos(480); $p->addText($t); $p->addImage('" +
+            path(picture) + "', 240, 960, 480, 240, 0); 0 }\nsub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+        const std::string file = path(picture + ".pm");
+        EXPECT_TRUE(vmrWriteFile(file, vmrBytes(text.begin(), text.end())));
+        return file;
+    };
+    const std::string input = sample("fop-twopages.afp");
+    for (const char* folder : {"direct", "afp", "back", "png"})
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0755));
+    std::string console;
+    // PDF and text output directly, and PDF and text of the AFP output.
+    ASSERT_EQ(0, run({"-PDF", "-c", "-DOC_COLD", "-op:" + path("direct") + "/", "-sp:" + script("yellow.gif"), input},
+                     &console))
+        << console;
+    ASSERT_EQ(0, run({"-AFP", "-DOC_COLD", "-op:" + path("afp") + "/", "-sp:" + script("yellow.gif"), input},
+                     &console))
+        << console;
+    const std::string afp = path("afp/fop-twopages.1.afp");
+    ASSERT_EQ(0, run({"-PDF", "-c", "-rf:" + path("afp/fop-twopages.1.rgp"), "-op:" + path("back") + "/", afp},
+                     &console))
+        << console;
+    ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("afp/fop-twopages.1.rgp"), "-op:" + path("back") + "/", afp}, &console))
+        << console;
+    for (const std::string& pdf : {path("direct/fop-twopages.1.pdf"), path("back/fop-twopages.1.pdf")}) {
+        SCOPED_TRACE(pdf);
+        const std::string words = zpdfRun("pdftotext '" + pdf + "' -");
+        EXPECT_EQ(2, zpdfCount(words, "SCRIPTADDED")) << words;
+        const std::string list = zpdfRun("pdfimages -list '" + pdf + "'");
+        EXPECT_EQ(2, zpdfCount(list, " image      64    64 ")) << list;
+    }
+    EXPECT_EQ(2, zpdfCount(vmrReadFile(path("back/fop-twopages.1.txt")), "SCRIPTADDED"));
+    // The text stands where the PDF output puts it.
+    const std::vector<std::vector<int>> direct = pdfInk(path("direct/fop-twopages.1.pdf"), path("d"));
+    const std::vector<std::vector<int>> back = pdfInk(path("back/fop-twopages.1.pdf"), path("b"));
+    ASSERT_EQ(direct.size(), back.size());
+    for (size_t b = 0; b < direct.size(); ++b) {
+        EXPECT_NEAR(direct[b][0], back[b][0], 8) << "block " << b;
+        EXPECT_NEAR(direct[b][2], back[b][2], 8) << "block " << b;
+    }
+
+    EXPECT_EQ(92, std::abs(run({"-AFP", "-DOC_COLD", "-op:" + path("png") + "/", "-sp:" + script("yellow.png"), input},
+                               &console)));
+    EXPECT_THAT(console, HasSubstr("E092: Unsupported image type PNG for AFP Container Objects."));
+}

@@ -1085,6 +1085,10 @@ TEST(zorIniTest, FilenamePatternBuildsNames)
         {"\"%1$s_%1$05d\",SPOOLNAME,PAGEID", 7, 1, "ABC_00007"},
         {"\"a%s\",", 1, 1, nullptr},
         {"\"\"", 1, 1, ""},
+        // A format without quotes is taken whole, UTF-8 letters and all.
+        {"abcdef", 1, 1, "abcdef"},
+        {"\xc3\xa9\xe2\x82\xac", 1, 1, "\xc3\xa9\xe2\x82\xac"},
+        {"a_%s,SPOOLNAME", 1, 1, "a_ABC"},
     };
     for (const Case& c : cases) {
         auto ini = makeIni();

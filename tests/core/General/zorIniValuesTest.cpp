@@ -293,15 +293,28 @@ TEST_F(IniValuesTest, TiffHuffmanFailsTheValidation)
     EXPECT_THAT(console.text(), HasSubstr("Error! Unsupported Tiff sub format type: HUFFMAN. Aborting...\n"));
 }
 
-TEST_F(IniValuesTest, TiffG4WithColourSwitchesColourOff)
+// Colour TIFF: a run that names no compression takes LZW and keeps its
+// colour; one that names a fax compression is refused by number (it was
+// written in black and white).
+TEST_F(IniValuesTest, TiffWithColourTakesLzwOrRefusesAFaxCompression)
 {
     set("OutputFormat", "TIFF");
-    set("FormatType", "G4");
     set("Color", "on");
-    vmrConsoleCapture console;
     EXPECT_TRUE(ini()->validateSelf());
-    EXPECT_FALSE(ini()->isColor());
-    EXPECT_THAT(console.text(), HasSubstr("Warning! Color is not supported for TIFF G4 output format. Creating B/W pages... \n"));
+    EXPECT_TRUE(ini()->isColor());
+    EXPECT_STREQ("TIFF LZW", zorIni::getFormatTypeName(ini()->getFormatType()));
+    for (const char* named : {"G4", "G4_FAX", "G3"}) {
+        SCOPED_TRACE(named);
+        set("OutputFormat", "TIFF");
+        set("FormatType", named);
+        set("Color", "on");
+        vmrConsoleCapture console;
+        zorException* e = vmrThrown([&] { (void)ini()->validateSelf(); });
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(50, e->getErrorCode());
+        EXPECT_THAT(vmrMessageOf(e), HasSubstr("E050: Color (-c command line option or Color INI parameter) not "
+                                               "allowed for TIFF G"));
+    }
 }
 
 TEST_F(IniValuesTest, PDFAWithSecurityIsError50)

@@ -65,8 +65,15 @@ TEST(JSONBuilderTest, EscapesQuotedValues)
         {"\"a/b\\c\td\"e\"", "\"a\\/b\\\\c\\td\\\"e\""},
         {"\"line\nfeed\rcr\bbs\ffeed\"", "\"line\\nfeed\\rcr\\bbs\\ffeed\""},
         {"\"bell\x07 esc\x1b\"", "\"bell\\u0007 esc\\u001B\""},
-        {"\"unclosed", "\"unclose\""},
-        {"\"", ""},
+        // A text without its closing quote, and a lone quote, are texts.
+        {"\"unclosed", "\"\\\"unclosed\""},
+        {"\"", "\"\\\"\""},
+        // Bare values: numbers and words the service stores without quotes.
+        {"-12.5e3", "-12.5e3"},
+        {"0", "0"},
+        {"html", "\"html\""},
+        {"12abc", "\"12abc\""},
+        {"true", "true"},
         {"\"caf\xc3\xa9\"", "\"caf\xc3\xa9\""},
     };
     for (const Case& c : cases) {

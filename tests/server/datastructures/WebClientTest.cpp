@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -207,13 +208,30 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
                         "/&responseformat=json&statuscallback=" + listener.url("cb");
     std::string started = answer("/services/asyncTransform", query, port);
     EXPECT_NE(std::string::npos, started.find("\"ReturnCode\": 0")) << started;
+    // The status address is the service's own, never the client's Host.
+    std::string own = std::regex_replace(listener.url("services/getStatus"), std::regex("/"), "\\/");
     EXPECT_NE(std::string::npos,
-              started.find("\"Status\": \"Started Asynchronous transformation, use 'GetStatus' API (http:\\/\\/"
-                           "print.example:" + std::to_string(port) +
-                           "\\/services\\/getStatus?jobid=J42) to monitor transformation.\"")) << started;
+              started.find("\"Status\": \"Started Asynchronous transformation, use 'GetStatus' API (" + own +
+                           "?jobid=J42) to monitor transformation.\"")) << started;
+    EXPECT_EQ(std::string::npos, started.find("print.example")) << started;
+    // The id is claimed before the answer: its job file, and the claim the
+    // re-post carries, readable by the service alone.
+    EXPECT_EQ(0, access(path("services/J42_working").c_str(), F_OK));
+    struct stat claim;
+    ASSERT_EQ(0, stat(path("services/J42_claim").c_str(), &claim));
+    EXPECT_EQ(0600u, claim.st_mode & 0777);
     std::string log = posts(listener, 1);
     EXPECT_NE(std::string::npos, log.find("POST /services/vmrtransformation.async multipart/form-data")) << log;
     EXPECT_NE(std::string::npos, log.find("|127.0.0.1:")) << log;
+    auto fileText = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string posted = fileText(path("cb/post-1.body"));
+    EXPECT_NE(std::string::npos, posted.find("name=\"jobclaim\"\r\n\r\n" + fileText(path("services/J42_claim")) + "\r\n"))
+        << posted;
     EXPECT_EQ(std::string::npos, log.find("print.example")) << log;
 
     // Refusals come at once and forward nothing.
@@ -224,6 +242,8 @@ TEST_F(FrontDoorTest, AnswersAtOnceWithTheStatusAddressAndForwardsTheForm)
     } cases[] = {
         {"/services/asynctransform", "jobid=J50", "Invalid request type to process."},
         {"/services/asyncTransform", "jobid=../x", "Invalid JobId parameter"},
+        {"/services/asyncTransform", "jobid=J42", "Invalid JobId parameter on asynchronous transform request: the job "
+                                                  "id is in use"},
         {"/services/asyncTransform", "", "Missing or empty JobId parameter"},
         {"/services/asyncTransform", "jobid=J51&statuscallback=ftp://h/cb",
          "Unsupported protocol in status callback URL (ftp:\\/\\/h\\/cb). Only http protocol is supported."},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <cstring>
 #include <fstream>
 #include <netinet/in.h>
@@ -402,6 +403,36 @@ TEST_F(ServiceSettingsTest, ConnectionsStayOutOfTheServicesOwnNetworkUnlessAHost
     EXPECT_TRUE(srvSettings.mayConnect(l, "localhost"));
     EXPECT_TRUE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&v6), "[::1]"));
     EXPECT_FALSE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&meta), "metadata"));
+
+    // Every address of the machine's interfaces, in public ranges too, is
+    // refused like the loopback until a line names it.
+    ifaddrs* all = nullptr;
+    ASSERT_EQ(0, getifaddrs(&all));
+    int seen = 0;
+    for (ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || (i->ifa_addr->sa_family != AF_INET && i->ifa_addr->sa_family != AF_INET6))
+            continue;
+        sockaddr_storage own{};
+        memcpy(&own, i->ifa_addr, i->ifa_addr->sa_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+        const sockaddr* a = reinterpret_cast<sockaddr*>(&own);
+        const std::string text = svrAddressText(a);
+        EXPECT_TRUE(svrIsOwnAddress(a)) << text;
+        settings("");
+        EXPECT_FALSE(srvSettings.mayConnect(a, nullptr)) << text;
+        settings("AllowedHost: " + text + "\n");
+        EXPECT_TRUE(srvSettings.mayConnect(a, nullptr)) << text;
+        if (i->ifa_addr->sa_family == AF_INET) {
+            // The same address carried in IPv6.
+            sockaddr_storage mapped = address(("::ffff:" + text).c_str());
+            settings("");
+            EXPECT_FALSE(srvSettings.mayConnect(reinterpret_cast<sockaddr*>(&mapped), nullptr)) << text;
+        }
+        ++seen;
+    }
+    freeifaddrs(all);
+    EXPECT_GT(seen, 0);
+    sockaddr_storage stranger = address("8.8.8.8");
+    EXPECT_FALSE(svrIsOwnAddress(reinterpret_cast<sockaddr*>(&stranger)));
 }
 
 TEST_F(ServiceSettingsTest, OnlyFilesOfRequestCacheFoldersAreTheRequestsOwn)

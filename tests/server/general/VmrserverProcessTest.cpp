@@ -9,7 +9,12 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <ctime>
 #include <fstream>
+#include <iostream>
+#include <memory>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <regex>
 #include <sstream>
@@ -970,6 +975,297 @@ TEST_F(HostileBehindApache, ReachNothingInsideRunNoScriptOfTheirsAndWriteOnlyThe
     stop();
 }
 
+// A listener no request may reach: connections the kernel completes wait in
+// its queue, so connections() counts every one made, accepted or not.
+class Trap {
+public:
+    explicit Trap(const std::string& address)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
+            return;
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        socklen_t length = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+            return;
+        }
+        port = ntohs(a.sin_port);
+        host = address;
+    }
+    ~Trap()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    Trap(const Trap&) = delete;
+    Trap& operator=(const Trap&) = delete;
+    bool running() const { return fd >= 0; }
+    std::string at() const { return host + ":" + std::to_string(port); }
+    int connections()
+    {
+        int n = 0;
+        for (int c; (c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++n)
+            close(c);
+        return n;
+    }
+    int port = 0;
+    std::string host;
+
+private:
+    int fd = -1;
+};
+
+// An IPv4 address of one of the machine's interfaces outside the loopback;
+// empty when it has none.
+std::string ownAddress()
+{
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return std::string();
+    std::string found;
+    for (ifaddrs* i = all; i != nullptr && found.empty(); i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0 ||
+            (i->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        char text[INET_ADDRSTRLEN] = {0};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+        if (strncmp(text, "127.", 4) != 0)
+            found = text;
+    }
+    freeifaddrs(all);
+    return found;
+}
+
+// The installed settings, a loopback listener and one on the machine's own
+// address: pages, inputs, callbacks and sockets of pages reach neither; jobs
+// claim their ids; answers say what was written.
+TEST_F(HostileBehindApache, ReachNoListenerOfTheMachineAndAnswerWhatWasWritten)
+{
+    std::string out = installedSettings();
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(0, mkdir(path("data").c_str(), 0777));
+    statement = fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
+    std::ofstream(path("data/a.afp")) << statement;
+    Trap loopback("127.0.0.1");
+    ASSERT_TRUE(loopback.running());
+    const std::string own = ownAddress();
+    std::unique_ptr<Trap> mine(own.empty() ? nullptr : new Trap(own));
+    if (!mine)
+        std::cout << "[ NOTE     ] the machine has no address outside the loopback: the own-address rows are skipped\n";
+    // Error records of failed runs: the folder keeps three. Processes
+    // enough that ten requests at once are served at once.
+    setenv("VMR_RIG_ENV", "VMRSERVER_MAX_ERROR_FILES=3", 1);
+    setenv("VMR_RIG_PROCESSES", "12", 1);
+    url = start();
+    unsetenv("VMR_RIG_ENV");
+    unsetenv("VMR_RIG_PROCESSES");
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    ASSERT_EQ("200", send("version", ""));
+    auto status = [&] { return shell("jq -r .Status " + path("client/answer.json")); };
+    auto validJson = [&] {
+        int rc = 0;
+        shell("jq -e . " + path("client/answer.json") + " >/dev/null", &rc);
+        return rc == 0;
+    };
+    const std::string refused = "the address lies in the service's own network";
+
+    // Pages whose sockets, frames and images go to the listeners: scripts
+    // are off, the rest goes through the proxy and is refused.
+    std::vector<std::string> targets = {loopback.at(), "2130706433:" + std::to_string(loopback.port)};
+    if (mine)
+        targets.push_back(mine->at());
+    for (const std::string& target : targets) {
+        std::string page = statement;
+        statement = "<html><body><p>Socket page</p><script>var w = new WebSocket('ws://" + target +
+                    "/'); var s = new WebSocket('wss://" + target + "/'); var x = new XMLHttpRequest(); "
+                    "x.open('GET', 'http://" + target + "/x', false); try { x.send(); } catch (e) {} "
+                    "document.write('<p>reached ' + x.status + '</p>');</script></body></html>\n";
+        EXPECT_EQ("200", send("transform", multipart({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "ws.html")))
+            << target << " " << fileText(path("client/answer.json"));
+        EXPECT_EQ(std::string::npos, shell("pdftotext " + path("client/answer.json") + " -").find("reached"));
+        statement = "<html><body><p>Framing page</p><iframe src=\"http://" + target + "/f\"></iframe><img src=\"http://" +
+                    target + "/i.png\"></body></html>\n";
+        EXPECT_EQ("422", send("transform", multipart({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"},
+                                                      {"responseformat", "json"}},
+                                                     "frames.html")))
+            << target;
+        EXPECT_NE(std::string::npos, status().find("HttpErrorCode: 403")) << target << " " << status();
+        statement = page;
+    }
+    if (mine) {
+        // An input address and an HTML page's address on the own address:
+        // refused alike whether anything listens there or not.
+        const std::string form = " -d responseformat=json -d outputformat=ascii -d outputmode=file";
+        EXPECT_EQ("422", send("transform", form + " -d inputurls=http://" + mine->at() + "/a.afp"));
+        const std::string open = status();
+        EXPECT_NE(std::string::npos, open.find(refused)) << open;
+        int closedPort = 0;
+        {
+            Trap closing(own);
+            closedPort = closing.port;
+        }
+        EXPECT_EQ("422", send("transform", form + " -d inputurls=http://" + own + ":" + std::to_string(closedPort) +
+                                               "/a.afp"));
+        EXPECT_EQ(std::regex_replace(open, std::regex("ReqId=[0-9]+|:[0-9]+/"), ""),
+                  std::regex_replace(status(), std::regex("ReqId=[0-9]+|:[0-9]+/"), ""));
+        EXPECT_EQ("422", send("transform", " -d responseformat=json -d outputformat=pdf -d vmr_InputFormat=html -d "
+                                           "inputurls=http://" + mine->at() + "/p.html"));
+        // A job's status callback to the own address is refused; the job is done.
+        EXPECT_EQ("200", send("asyncTransform", form + " -d jobid=OWN1 -d inputurls=" + path("data/a.afp") +
+                                                    " -d statuscallback=http://" + mine->at() + "/status"))
+            << status();
+        std::string job;
+        for (int i = 0; i < 300 && (job = shell("cat " + path("services/vmrserver/OWN1_done") + " 2>/dev/null")).empty(); ++i)
+            usleep(100000);
+        EXPECT_NE(std::string::npos, job.find("Status:\"Done\"")) << job;
+    }
+
+    // Ten requests at once with one new job id: one starts, nine are refused
+    // at once; the one job runs.
+    std::string ten = shell("for i in $(seq 10); do curl -s -o " + path("client/ten-$i.json") +
+                            " -w '%{http_code}\\n' " + url + "/services/asyncTransform -d jobid=TEN -d responseformat=json"
+                            " -d outputformat=ascii -d outputmode=file -d inputurls=" + path("data/a.afp") +
+                            " & done; wait");
+    EXPECT_EQ(1, std::count(ten.begin(), ten.end(), '\n') == 10 ? std::stoi(shell("printf '" + ten + "' | grep -c '^200$'"))
+                                                                : -1)
+        << ten;
+    EXPECT_EQ("9\n", shell("grep -l 'the job id is in use' " + path("client/ten-*.json") + " | wc -l")) << ten;
+    std::string done;
+    for (int i = 0; i < 300 && (done = shell("cat " + path("services/vmrserver/TEN_done") + " 2>/dev/null")).empty(); ++i)
+        usleep(100000);
+    EXPECT_NE(std::string::npos, done.find("Status:\"Done\"")) << done;
+    EXPECT_EQ("", shell("ls " + path("services/vmrserver") + " | grep -v '_done$' | grep -v '^log$'"));
+    // The Started answer names the service's own address, not a Host header.
+    EXPECT_EQ("200", send("asyncTransform", " -H 'Host: elsewhere.example:81' -d responseformat=json -d jobid=HOST1 "
+                                            "-d outputformat=ascii -d outputmode=file -d inputurls=" + path("data/a.afp")));
+    EXPECT_EQ(std::string::npos, status().find("elsewhere")) << status();
+    EXPECT_NE(std::string::npos, status().find(url + "/services/getStatus?jobid=HOST1")) << status();
+    for (int i = 0; i < 300 && access(path("services/vmrserver/HOST1_done").c_str(), F_OK) != 0; ++i)
+        usleep(100000);
+
+    // Answers true to what was written.
+    const std::string plain = " -d responseformat=json -d outputformat=ascii -d outputmode=file -d inputurls=" +
+                              path("data/a.afp");
+    // A transform by GET runs nothing.
+    const std::string files = shell("ls " + out);
+    EXPECT_EQ("405", shell("curl -s -o " + path("client/answer.json") + " -w '%{http_code}' '" + url +
+                           "/services/transform?responseformat=json&outputformat=ascii&outputmode=file&inputurls=" +
+                           path("data/a.afp") + "'"));
+    EXPECT_NE(std::string::npos, status().find("transform takes POST requests only")) << status();
+    EXPECT_EQ(files, shell("ls " + out));
+    // HTML in memory is refused with its reason, in valid JSON.
+    EXPECT_EQ("422", send("transform", multipart({{"outputformat", "html"}, {"responseformat", "json"}}, "s.afp")));
+    EXPECT_TRUE(validJson()) << fileText(path("client/answer.json"));
+    EXPECT_NE(std::string::npos, status().find("html is written to files only")) << status();
+    // Sixteen uploads: refused, none dropped silently.
+    {
+        std::string many;
+        for (int i = 0; i < 16; ++i)
+            many += " -F 'inputbuffer=@" + path("data/a.afp") + ";filename=s" + std::to_string(i) + ".afp'";
+        EXPECT_EQ("422", send("transform", " -F responseformat=json -F outputformat=ascii" + many));
+        EXPECT_NE(std::string::npos, status().find("one upload per request (16 sent)")) << status();
+    }
+    // A field above 8 MiB and a long upload name: refused with the reason, in JSON.
+    std::ofstream(path("client/big.txt")) << std::string(9 * 1024 * 1024, 'v');
+    EXPECT_EQ("422", send("transform", " -F responseformat=json -F 'big=<" + path("client/big.txt") + "' -F 'inputbuffer=@" +
+                                           path("data/a.afp") + "'"));
+    EXPECT_TRUE(validJson()) << fileText(path("client/answer.json"));
+    EXPECT_NE(std::string::npos, status().find("(VMRSERVER_MAX_FIELD_BYTES)")) << status();
+    EXPECT_EQ("422", send("transform", " -F responseformat=json -F 'inputbuffer=@" + path("data/a.afp") + ";filename=" +
+                                           std::string(2000, 'n') + ".afp'"));
+    EXPECT_TRUE(validJson()) << fileText(path("client/answer.json"));
+    EXPECT_NE(std::string::npos, status().find("Request parsing failed. Reason: an upload's file name of 2004 bytes, above 200")) << status();
+    // A file-name pattern is taken whole, UTF-8 letters too.
+    for (const std::string& pattern : {std::string("abcdef"), std::string("\xc3\xa9\xe2\x82\xac")}) {
+        EXPECT_EQ("200", send("transform", plain + " --data-urlencode vmr_FilenamePattern=" + pattern)) << status();
+        EXPECT_EQ(0, access((out + pattern + ".txt").c_str(), F_OK)) << pattern << ": " << shell("ls " + out);
+    }
+    // The library's own form, a quoted format and its words, is taken too.
+    EXPECT_EQ("200", send("transform", plain + " --data-urlencode 'vmr_FilenamePattern=\"quoted_%05d\",DOCID'"))
+        << status();
+    EXPECT_NE("", shell("ls " + out + " | grep '^quoted_0000[0-9]'")) << shell("ls " + out);
+    // Failed runs leave at most three error records.
+    std::string garbage = statement;
+    statement = "garbage that no reader takes";
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ("422", send("transform", multipart({{"outputformat", "pdf"}, {"responseformat", "json"}}, "g.afp")));
+    statement = garbage;
+    EXPECT_EQ("3\n", shell("ls " + path("services/vmrserver/log") + " | grep -c '^error_.*\\.txt$'"));
+
+    stop();
+    EXPECT_EQ(0, loopback.connections());
+    if (mine)
+        EXPECT_EQ(0, mine->connections());
+}
+
+// The converter's limits: a page that eats memory is stopped at the memory
+// limit, a page that spins at the processor limit, each with its numbered
+// error, when the module file turns scripts on.
+TEST_F(HostileBehindApache, ConverterPagesAreStoppedAtTheirLimits)
+{
+    std::string out = installedSettings();
+    ASSERT_FALSE(out.empty());
+    std::ofstream(path("mod_h2x.prop")) << "global_web.enableJavascript:true\nglobal_load.stopSlowScripts:false\n"
+                                        << "global_load.jsdelay:1500\n";
+    setenv("VMR_RIG_ENV", "VMRSERVER_H2X_MEMORY_MB=400 VMRSERVER_H2X_CPU_SECONDS=5", 1);
+    url = start();
+    unsetenv("VMR_RIG_ENV");
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    auto status = [&] { return shell("jq -r .Status " + path("client/answer.json")); };
+
+    // With scripts on, a page's own sockets reach no listener of the machine.
+    Trap loopback("127.0.0.1");
+    ASSERT_TRUE(loopback.running());
+    const std::string own = ownAddress();
+    std::unique_ptr<Trap> mine(own.empty() ? nullptr : new Trap(own));
+    std::string script;
+    for (const std::string& target : {loopback.at(), mine ? mine->at() : loopback.at()})
+        script += "var w" + std::to_string(script.size()) + " = new WebSocket('ws://" + target + "/'); w" +
+                  std::to_string(script.size()) + ".onopen = function () { document.body.innerHTML += 'opened'; };";
+    statement = "<html><body><p>Socket page</p><script>" + script + "</script></body></html>\n";
+    EXPECT_EQ("200", send("transform", multipart({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"}}, "ws.html")))
+        << fileText(path("client/answer.json"));
+    EXPECT_EQ(std::string::npos, shell("pdftotext " + path("client/answer.json") + " -").find("opened"));
+    EXPECT_EQ(0, loopback.connections());
+    if (mine)
+        EXPECT_EQ(0, mine->connections());
+    struct Case {
+        const char* page;
+        const char* limit;
+    } cases[] = {
+        {"<html><body><script>var a = []; for (;;) { var b = new Uint8Array(16777216); "
+         "for (var k = 0; k < b.length; k += 4096) b[k] = 1; a.push(b); }</script></body></html>\n",
+         "wkhtmltopdf was stopped at its memory limit of 400 MB (VMRSERVER_H2X_MEMORY_MB)"},
+        {"<html><body><script>while (true) {}</script></body></html>\n",
+         "wkhtmltopdf was stopped at its processor time limit of 5 s (VMRSERVER_H2X_CPU_SECONDS)"},
+    };
+    for (const Case& c : cases) {
+        statement = c.page;
+        time_t start = time(nullptr);
+        EXPECT_EQ("422", send("transform", multipart({{"vmr_InputFormat", "html"}, {"outputformat", "pdf"},
+                                                      {"responseformat", "json"}},
+                                                     "eat.html")));
+        time_t end = time(nullptr);
+        EXPECT_NE(std::string::npos, status().find("E101: H2X Module Error: ")) << status();
+        EXPECT_NE(std::string::npos, status().find(c.limit)) << status();
+        EXPECT_LT(end - start, 60) << c.limit;
+    }
+    stop();
+    // The converter's peak data memory, as the service measured it.
+    std::smatch peak;
+    std::string log = fileText(path("server.log"));
+    ASSERT_TRUE(std::regex_search(log, peak, std::regex("memory limit at ([0-9]+) MB of data memory"))) << log;
+    EXPECT_LE(std::stoi(peak[1].str()), 400);
+    std::cout << "[ FIGURE   ] converter's peak data memory at the 400 MB limit: " << peak[1].str() << " MB\n";
+}
+
 } // namespace
 
 // Asynchronous transforms through Apache: the front door answers at once and
@@ -1023,7 +1319,9 @@ TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
     EXPECT_EQ("0\nStarted Asynchronous transformation, use 'GetStatus' API (" + url +
                   "/services/getStatus?jobid=J42) to monitor transformation.\n",
               shell("jq -r '.ReturnCode, .Status' body.txt"));
-    std::string working = waitFor("cat " + path("services/vmrserver/J42_working") + " 2>/dev/null");
+    // The front door claims the id at once; the job takes the claim over.
+    std::string working = waitFor("test ! -e " + path("services/vmrserver/J42_claim") + " && cat " +
+                                  path("services/vmrserver/J42_working") + " 2>/dev/null");
     std::smatch pid;
     ASSERT_TRUE(std::regex_search(working, pid, std::regex("JobPID:\"([0-9]+)\""))) << working;
     EXPECT_EQ("J42|" + pid[1].str() + "|" + input + "|-\n", getStatus("J42"));

@@ -117,7 +117,8 @@ TEST_F(h2xConverterTest, APageBecomesAnImage)
     EXPECT_EQ(1, wkhtmltoimage_set_global_setting(global, "fmt", "png"));
     EXPECT_EQ(1, wkhtmltoimage_set_global_setting(global, "screenWidth", "200"));
     wkhtmltoimage_converter* c = wkhtmltoimage_create_converter(global, nullptr);
-    ASSERT_EQ(1, wkhtmltoimage_convert(c));
+    wkhtmltoimage_set_error_callback(c, [](wkhtmltoimage_converter*, const char* t) { gErrors.push_back(t); });
+    ASSERT_EQ(1, wkhtmltoimage_convert(c)) << (gErrors.empty() ? "" : gErrors[0]);
     const unsigned char* data = nullptr;
     long length = wkhtmltoimage_get_output(c, &data);
     ASSERT_GT(length, 8);

@@ -214,13 +214,16 @@ TEST_F(RequestFlowTest, UnreadableRequestsAreRefusedBeforeTheForm)
                               {"CONTENT_LENGTH", c.length}},
                              c.body);
         cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-        EXPECT_EQ("Request parsing failed.", svrThrownText([&] { FCGIRequestParser::readForm(io); })) << c.length;
+        EXPECT_EQ(0u, svrThrownText([&] { FCGIRequestParser::readForm(io); }).find("Request parsing failed. Reason: "))
+            << c.length;
     }
     setenv("VMRSERVER_MAX_CONTENT_LENGTH", "2", 1);
     vmrFcgiMemory memory({{"REQUEST_METHOD", "POST"}, {"SCRIPT_NAME", "/services/version"}, {"CONTENT_LENGTH", "3"}},
                          "a=1");
     cgicc::FCgiIO io(memory.inStream(), memory.outStream(), memory.params());
-    EXPECT_EQ("Request parsing failed.", svrThrownText([&] { FCGIRequestParser::readForm(io); }));
+    EXPECT_EQ("Request parsing failed. Reason: a body of 3 bytes, above the limit of 2 bytes "
+              "(VMRSERVER_MAX_CONTENT_LENGTH)",
+              svrThrownText([&] { FCGIRequestParser::readForm(io); }));
     unsetenv("VMRSERVER_MAX_CONTENT_LENGTH");
 }
 
@@ -359,26 +362,33 @@ TEST_F(UploadFormTest, MalformedOrOversizedBodiesAreRefusedAndLeaveNothing)
         const char* what;
         std::string type;
         std::string body;
+        const char* reason;
     } cases[] = {
-        {"no closing delimiter", "multipart/form-data; boundary=B", part + "\r\n--B\r\n"},
-        {"cut inside an upload", "multipart/form-data; boundary=B", part},
-        {"no boundary", "multipart/form-data", part + "\r\n--B--\r\n"},
+        {"no closing delimiter", "multipart/form-data; boundary=B", part + "\r\n--B\r\n", "without its closing delimiter"},
+        {"cut inside an upload", "multipart/form-data; boundary=B", part, "without its closing delimiter"},
+        {"no boundary", "multipart/form-data", part + "\r\n--B--\r\n", "a multipart body without boundary"},
         {"a header without end", "multipart/form-data; boundary=B",
-         "--B\r\nContent-Disposition: form-data; name=\"a\"" + std::string(20000, ' ')},
-        {"fields above the limit", "multipart/form-data; boundary=B", field + std::string(5000, 'v') + "\r\n--B--\r\n"},
-        {"a field with the boundary", "multipart/form-data; boundary=B", field + "x--B\r\n--B--\r\n"},
-        {"a plain body above the limit", "application/x-www-form-urlencoded", "a=" + std::string(5000, 'v')},
+         "--B\r\nContent-Disposition: form-data; name=\"a\"" + std::string(20000, ' '), "a part header of more than"},
+        {"fields above the limit", "multipart/form-data; boundary=B", field + std::string(5000, 'v') + "\r\n--B--\r\n",
+         "above the limit of 4096 bytes (VMRSERVER_MAX_FIELD_BYTES)"},
+        {"a field with the boundary", "multipart/form-data; boundary=B", field + "x--B\r\n--B--\r\n",
+         "a part that holds its body's boundary"},
+        {"a plain body above the limit", "application/x-www-form-urlencoded", "a=" + std::string(5000, 'v'),
+         "above the limit of 4096 bytes for fields"},
         {"seventeen uploads", "multipart/form-data; boundary=B",
          [&] {
              std::string many;
              for (int i = 0; i < 17; ++i)
                  many += part + "\r\n";
              return many + "--B--\r\n";
-         }()},
+         }(),
+         "more than 16 uploads"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<svrForm> form;
-        EXPECT_EQ("Request parsing failed.", read(c.body, c.type, form)) << c.what;
+        std::string refused = read(c.body, c.type, form);
+        EXPECT_EQ(0u, refused.find("Request parsing failed. Reason: ")) << c.what << ": " << refused;
+        EXPECT_NE(std::string::npos, refused.find(c.reason)) << c.what << ": " << refused;
         EXPECT_TRUE(tempEntries().empty()) << c.what;
     }
     // Within the limit the same shapes are read.

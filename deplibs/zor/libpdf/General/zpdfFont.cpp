@@ -377,6 +377,28 @@ int zpdfPredefinedIndex(const char* name)
     return -1;
 }
 
+bool zpdfWinAnsiUnassigned(unsigned char code)
+{
+    return code < 32 || code == 127 || code == 129 || code == 141 || code == 143 || code == 144 || code == 157;
+}
+
+bool zpdfShowsBlankForUnassigned(const _zpdf_font* font)
+{
+    // Plain WinAnsiEncoding only: differences may give any code a glyph,
+    // and a font whose widths stop short of the blank has none to show.
+    if (font == nullptr || font->kind == 3 || font->kind == 6 || font->encodingName == nullptr ||
+        !sameText(font->encodingName, "WinAnsiEncoding"))
+        return false;
+    if (font->encodingDict != nullptr && font->encodingDict->differences != nullptr &&
+        font->encodingDict->differencesLength > 0)
+        return false;
+    if (font->fontTypeName != nullptr && sameText(font->fontTypeName, "Type3"))
+        return false;
+    return font->kind == 0 || font->kind == 1 ||
+           (font->widths != nullptr && font->firstChar <= ' ' && font->lastChar >= ' ' &&
+            font->widths[' ' - font->firstChar] != 0);
+}
+
 _zpdf_font* zpdfCurrentFont(_zpdf_doc* doc)
 {
     if (doc == nullptr || doc->currentFont < 0 || doc->currentFont >= doc->fontCount)
@@ -1020,13 +1042,19 @@ float zpdf_stringWidth(_zpdf_doc* doc, const char* text, int64_t length)
         // re-encoding tables; a width is one lookup per byte.
         const bool plain = font->encodingCode <= 0 || font->fontIndex == 12 || font->fontIndex == 13;
         const uint16_t* row = font->widths;
+        const bool blanks = zpdfShowsBlankForUnassigned(font);
         for (int64_t i = 0; i < length; ++i) {
-            const int code = plain ? p[i] : zpdf_encode2WinAnsi[font->encodingCode - 1][p[i]];
+            int code = plain ? p[i] : zpdf_encode2WinAnsi[font->encodingCode - 1][p[i]];
+            if (blanks && zpdfWinAnsiUnassigned(static_cast<unsigned char>(code)))
+                code = ' ';
             sum += row[code] * s + cs + (code == 32 ? ws : 0.0f);
         }
     } else {
+        const bool blanks = zpdfShowsBlankForUnassigned(font);
         for (int64_t i = 0; i < length; ++i) {
-            const int code = p[i];
+            int code = p[i];
+            if (blanks && zpdfWinAnsiUnassigned(static_cast<unsigned char>(code)))
+                code = ' ';
             if (code < font->firstChar || code > font->lastChar || font->widths == nullptr) {
                 zpdf_Error(doc, 1, ZPDF_MODULE,
                            "Missing width information for character %d (0x%02X), where width is available in between %d (0x%02X) and %d (0x%02X)",

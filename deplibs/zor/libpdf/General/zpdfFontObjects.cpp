@@ -1,6 +1,7 @@
 // The font objects of the file: font dictionaries with their widths and
 // encodings, ToUnicode maps, descriptors, composite descendants, embedded
 // programs, Type 3 glyph procedures, and the named encoding dictionaries.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,10 +283,121 @@ void writeDescendant(_zpdf_doc* doc, const _zpdf_font* f)
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
-void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e)
+uint32_t be32At(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t be16At(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+void putBe32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+// The sum of a table's 32-bit words, its last word padded with zeros.
+uint32_t tableSum(const std::vector<unsigned char>& font, size_t offset, size_t length)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < length; i += 4) {
+        unsigned char word[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < 4 && i + k < length; ++k)
+            word[k] = font[offset + i + k];
+        sum += be32At(word);
+    }
+    return sum;
+}
+
+} // namespace
+
+// The program with one cmap encoding (see zpdfPrivate.h); a program that
+// cannot be read as TrueType is written as it is.
+std::vector<unsigned char> zpdfTrueTypeWithOneCmap(const unsigned char* data, size_t size)
+{
+    std::vector<unsigned char> none;
+    if (data == nullptr || size < 12)
+        return none;
+    const size_t tables = be16At(data + 4);
+    if (12 + 16 * tables > size)
+        return none;
+    size_t cmapEntry = 0, headOffset = 0, headLength = 0;
+    for (size_t i = 0; i < tables; ++i) {
+        const unsigned char* r = data + 12 + 16 * i;
+        const size_t offset = be32At(r + 8), length = be32At(r + 12);
+        if (offset > size || length > size - offset)
+            return none;
+        if (std::memcmp(r, "cmap", 4) == 0)
+            cmapEntry = 12 + 16 * i;
+        else if (std::memcmp(r, "head", 4) == 0) {
+            headOffset = offset;
+            headLength = length;
+        }
+    }
+    if (cmapEntry == 0)
+        return none;
+    const size_t cmap = be32At(data + cmapEntry + 8), cmapLength = be32At(data + cmapEntry + 12);
+    if (cmapLength < 4)
+        return none;
+    const size_t count = be16At(data + cmap + 2);
+    if (count <= 1 || 4 + 8 * count > cmapLength)
+        return none;
+    size_t chosen = 0;
+    for (size_t pass = 0; pass < 3 && chosen == 0; ++pass)
+        for (size_t i = 0; i < count && chosen == 0; ++i) {
+            const unsigned char* r = data + cmap + 4 + 8 * i;
+            const uint32_t platform = be16At(r), encoding = be16At(r + 2);
+            if ((pass == 0 && platform == 3 && encoding == 0) || (pass == 1 && platform == 1 && encoding == 0) ||
+                pass == 2)
+                chosen = 4 + 8 * i;
+        }
+    const size_t sub = be32At(data + cmap + chosen + 4);
+    if (sub + 8 > cmapLength)
+        return none;
+    const unsigned char* s = data + cmap + sub;
+    const uint32_t format = be16At(s);
+    size_t subLength = 0;
+    if (format == 0 || format == 2 || format == 4 || format == 6)
+        subLength = be16At(s + 2);
+    else if (format == 8 || format == 10 || format == 12 || format == 13)
+        subLength = be32At(s + 4);
+    else if (format == 14)
+        subLength = be32At(s + 2);
+    if (subLength < 4 || subLength > cmapLength - sub || 12 + subLength > cmapLength)
+        return none;
+    std::vector<unsigned char> font(data, data + size);
+    std::vector<unsigned char> table(12 + subLength, 0);
+    table[3] = 1;                                              // version 0, one encoding
+    std::memcpy(&table[4], data + cmap + chosen, 4);           // its platform and encoding
+    putBe32(&table[8], 12);                                    // the subtable follows
+    std::memcpy(&table[12], s, subLength);
+    std::memset(&font[cmap], 0, cmapLength);
+    std::memcpy(&font[cmap], table.data(), table.size());
+    putBe32(&font[cmapEntry + 12], static_cast<uint32_t>(table.size()));
+    putBe32(&font[cmapEntry + 4], tableSum(font, cmap, table.size()));
+    // The whole program's check sum adjustment in the head table.
+    if (headLength >= 12) {
+        putBe32(&font[headOffset + 8], 0);
+        const uint32_t total = tableSum(font, 0, font.size());
+        putBe32(&font[headOffset + 8], 0xB1B0AFBAu - total);
+    }
+    return font;
+}
+
+namespace {
+
+void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, e->objectNumber);
-    const int32_t length = e->program != nullptr ? e->program->length : 0;
+    int32_t length = e->program != nullptr ? e->program->length : 0;
+    unsigned char* program = e->program != nullptr ? e->program->buffer : nullptr;
+    std::vector<unsigned char> single;
+    // A TrueType program (version 1.0 or "true") of a symbolic font.
+    if (doc->pdfaEnabled && (flags & 4) != 0 && length > 12 && program != nullptr &&
+        (std::memcmp(program, "\0\1\0\0", 4) == 0 || std::memcmp(program, "true", 4) == 0)) {
+        single = zpdfTrueTypeWithOneCmap(program, static_cast<size_t>(length));
+        if (!single.empty()) {
+            program = single.data();
+            length = static_cast<int32_t>(single.size());
+        }
+    }
     zpdfPrintf(doc, "<<\n/Length %ld\n/Length1 %ld\n", static_cast<long>(length),
                static_cast<long>(e->kind == 0 ? e->length1 : length));
     if (e->kind == 0)
@@ -294,7 +406,7 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e)
         zpdfPrintf(doc, "/Metadata %d 0 R\n", e->metadataObject);
     _zpdf_pdfWrite(doc, ">>");
     if (length > 0)
-        _zpdf_WriteStream(doc, e->program->buffer, static_cast<size_t>(length), e->objectNumber, 0);
+        _zpdf_WriteStream(doc, program, static_cast<size_t>(length), e->objectNumber, 0);
     else
         _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
@@ -369,7 +481,7 @@ int zpdfWriteFonts(_zpdf_doc* doc)
             if (isType3(f))
                 writeGlyphProcedures(doc, e);
             else
-                writeFontData(doc, e);
+                writeFontData(doc, e, d->flags);
             e->state = 2;
         }
     }

@@ -118,6 +118,17 @@ void zpdfCopyField(char* field, size_t size, const char* text);
 void zpdfFreeFonts(_zpdf_doc* doc);
 // The font in force, or null.
 _zpdf_font* zpdfCurrentFont(_zpdf_doc* doc);
+// A code WinAnsiEncoding leaves without a character (controls, 127, 129,
+// 141, 143, 144, 157).
+bool zpdfWinAnsiUnassigned(unsigned char code);
+// Whether the font shows such a code as its blank: plain WinAnsiEncoding
+// with a blank of its own.
+bool zpdfShowsBlankForUnassigned(const _zpdf_font* font);
+// PDF/A asks of a symbolic TrueType program that its cmap table hold one
+// encoding: the program with the others left out ((3,0) kept, else (1,0),
+// else the first). Empty when it has one already or is no TrueType program
+// that can be read.
+std::vector<unsigned char> zpdfTrueTypeWithOneCmap(const unsigned char* data, size_t size);
 // Index of a predefined font name (0 to 51), or -1.
 int zpdfPredefinedIndex(const char* name);
 // The next free external-font record, made on use; null when the table is

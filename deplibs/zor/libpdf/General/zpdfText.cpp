@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "zpdfPrivate.h"
 
@@ -68,7 +69,18 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
     if (font != nullptr && ((font->fontTypeName != nullptr && std::strcmp(font->fontTypeName, "Type3") == 0) ||
                             (font->encodingDict != nullptr && font->encodingDict->name == nullptr) || font->kind == 6))
         doc->hexStringMode = 1;
-    showInPieces(doc, text, length, doc->hexStringMode ? 16000 : 32000, op);
+    if (font != nullptr && !doc->hexStringMode && zpdfShowsBlankForUnassigned(font)) {
+        // A code WinAnsiEncoding leaves without a character (a control code,
+        // the substitute byte of a code page that lacked the letter) has no
+        // glyph in any font: it shows the blank in its place.
+        std::string shown(text, static_cast<size_t>(length));
+        for (char& c : shown)
+            if (zpdfWinAnsiUnassigned(static_cast<unsigned char>(c)))
+                c = ' ';
+        showInPieces(doc, shown.data(), length, 32000, op);
+    } else {
+        showInPieces(doc, text, length, doc->hexStringMode ? 16000 : 32000, op);
+    }
     doc->hexStringMode = saved;
 }
 

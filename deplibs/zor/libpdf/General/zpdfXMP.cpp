@@ -160,6 +160,45 @@ int _zpdf_metadata_writePDFAIdentificationSchemaForDocument(const _zpdf_doc* doc
     return xmlTextWriterEndElement(w);
 }
 
+// PDF/A admits a schema outside its own list only with its description in
+// the packet: the PDF/UA identification is one of them.
+const char pdfuaIdExtension[] =
+    "\n    <rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\""
+    " xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\""
+    " xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+    "      <pdfaExtension:schemas>\n"
+    "        <rdf:Bag>\n"
+    "          <rdf:li rdf:parseType=\"Resource\">\n"
+    "            <pdfaSchema:schema>PDF/UA Universal Accessibility Schema</pdfaSchema:schema>\n"
+    "            <pdfaSchema:namespaceURI>http://www.aiim.org/pdfua/ns/id/</pdfaSchema:namespaceURI>\n"
+    "            <pdfaSchema:prefix>pdfuaid</pdfaSchema:prefix>\n"
+    "            <pdfaSchema:property>\n"
+    "              <rdf:Seq>\n"
+    "                <rdf:li rdf:parseType=\"Resource\">\n"
+    "                  <pdfaProperty:name>part</pdfaProperty:name>\n"
+    "                  <pdfaProperty:valueType>Integer</pdfaProperty:valueType>\n"
+    "                  <pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "                  <pdfaProperty:description>Indicates, which part of ISO 14289 standard is followed</pdfaProperty:description>\n"
+    "                </rdf:li>\n"
+    "                <rdf:li rdf:parseType=\"Resource\">\n"
+    "                  <pdfaProperty:name>amd</pdfaProperty:name>\n"
+    "                  <pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+    "                  <pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "                  <pdfaProperty:description>Optional PDF/UA amendment identifier</pdfaProperty:description>\n"
+    "                </rdf:li>\n"
+    "                <rdf:li rdf:parseType=\"Resource\">\n"
+    "                  <pdfaProperty:name>corr</pdfaProperty:name>\n"
+    "                  <pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+    "                  <pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "                  <pdfaProperty:description>Optional PDF/UA corrigenda identifier</pdfaProperty:description>\n"
+    "                </rdf:li>\n"
+    "              </rdf:Seq>\n"
+    "            </pdfaSchema:property>\n"
+    "          </rdf:li>\n"
+    "        </rdf:Bag>\n"
+    "      </pdfaExtension:schemas>\n"
+    "    </rdf:Description>";
+
 int _zpdf_metadata_writePDFUAIdentificationSchemaForDocument(const _zpdf_doc* doc, xmlTextWriterPtr w)
 {
     if (doc == nullptr || w == nullptr)
@@ -169,6 +208,15 @@ int _zpdf_metadata_writePDFUAIdentificationSchemaForDocument(const _zpdf_doc* do
                                      doc->pdfuaAmendmentMinor, doc->pdfuaCorrigendumMajor,
                                      doc->pdfuaCorrigendumMinor));
     return xmlTextWriterEndElement(w);
+}
+
+// The description of the PDF/UA identification schema, for a file that is
+// PDF/A as well.
+int writePDFUAIdentificationExtension(const _zpdf_doc* doc, xmlTextWriterPtr w)
+{
+    if (doc == nullptr || w == nullptr)
+        return -1;
+    return xmlTextWriterWriteRaw(w, X(pdfuaIdExtension));
 }
 
 int _zpdf_metadata_writeMediaManagementSchemaForDocument(const _zpdf_doc* doc, xmlTextWriterPtr w)
@@ -292,7 +340,7 @@ struct Packet {
     }
 };
 
-enum Schema { PDF, XMP, DC, PDFAID, PDFUAID, XMPMM, EXTRA };
+enum Schema { PDF, XMP, DC, PDFAID, PDFUAID, XMPMM, EXTRA, PDFUAEXT };
 
 struct SchemaWriter {
     int (*write)(const _zpdf_doc*, xmlTextWriterPtr);
@@ -307,6 +355,7 @@ const SchemaWriter schemaWriters[] = {
     {_zpdf_metadata_writePDFUAIdentificationSchemaForDocument, -11},
     {_zpdf_metadata_writeMediaManagementSchemaForDocument, -12},
     {_zpdf_metadata_writeAdditionalMetadataForDocument, -13},
+    {writePDFUAIdentificationExtension, -11},
 };
 
 int64_t documentPacket(_zpdf_doc* doc, unsigned char** out, std::initializer_list<Schema> schemas)
@@ -419,7 +468,7 @@ int64_t _zpdf_metadata_generateDocumentInfoForPDFUA(_zpdf_doc* doc, unsigned cha
 
 int64_t _zpdf_metadata_generateDocumentInfoForPDFA_UA(_zpdf_doc* doc, unsigned char** out)
 {
-    return documentPacket(doc, out, {PDF, XMP, DC, PDFAID, PDFUAID, XMPMM, EXTRA});
+    return documentPacket(doc, out, {PDF, XMP, DC, PDFAID, PDFUAEXT, PDFUAID, XMPMM, EXTRA});
 }
 
 int64_t _zpdf_metadata_generateFontInfo(_zpdf_doc* doc, _zpdf_ext_font* font, unsigned char** out)

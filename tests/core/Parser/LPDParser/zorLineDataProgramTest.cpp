@@ -929,8 +929,9 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
                             return b.page == static_cast<int>(p + 1) && b.text == w;
                         })) << w << " on PDF page " << p + 1;
-            // AFP: the same pages read back, each with its words (a page
-            // definition that names no font prints in the resident Courier).
+            // AFP: the same pages read back, each with its words (the page
+            // definition and the composed text name no font: the printer's
+            // resident font prints them).
             ASSERT_EQ(0, run(program() + " -mmdin -sft:ASA_500_RDW -AFP -q -so in.dat", "out.afp"))
                 << vmrReadFile(path("run.err"));
             ASSERT_EQ(0, run(program() + " -q -so out.afp -ASCII", "back.txt")) << vmrReadFile(path("run.err"));

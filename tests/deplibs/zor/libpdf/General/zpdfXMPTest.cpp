@@ -68,7 +68,9 @@ TEST(zpdfXMP, SchemasOfEachPacket)
     } cases[] = {
         {_zpdf_metadata_generateDocumentInfoForPDFA, V{"pdf", "xmp", "dc", "pdfaid", "xmpMM"}},
         {_zpdf_metadata_generateDocumentInfoForPDFUA, V{"pdf", "dc", "pdfuaid"}},
-        {_zpdf_metadata_generateDocumentInfoForPDFA_UA, V{"pdf", "xmp", "dc", "pdfaid", "pdfuaid", "xmpMM"}},
+        // PDF/A admits the PDF/UA identification with its extension schema.
+        {_zpdf_metadata_generateDocumentInfoForPDFA_UA,
+         V{"pdf", "xmp", "dc", "pdfaid", "pdfaExtension", "pdfuaid", "xmpMM"}},
     };
     for (const auto& c : cases) {
         const std::string xml = packetOf(c.generate, d.doc);
