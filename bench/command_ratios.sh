@@ -12,6 +12,8 @@
 #   AFP to PDF       5,000 pages  against pdftotext
 #   AFP to G4 TIFF     500 pages, 150 dpi, against pdftoppm -r 150 -gray
 #   AFP to PNG         500 pages, 150 dpi, against pdftoppm -r 150 -mono
+#   PDF to text        the bash manual as man -t and ps2pdf set it (some 90
+#                      pages), against pdftotext reading the same file
 # then the peak resident size (/usr/bin/time) of 50,000 pages (the
 # statement's page groups ten times in one document) against 5,000, for
 # text, PDF, AFP to a file and AFP to standard output, and of 2,000
@@ -20,9 +22,10 @@
 #
 # VELMORA defaults to install/bin/velmora of this checkout (cmake --install
 # build --prefix install); FOLDER (default /tmp/vmrBenchCommand) keeps the
-# statements between runs. Needs fop, poppler-utils, perl and GNU time.
-# Prints each pair, then the table, and exits 1 when a figure misses its
-# mark: text 8x, PDF 4x, G4 TIFF 1.5x, peak RSS within 1.3x.
+# statements and the manual between runs. Needs fop, poppler-utils, perl,
+# GNU time, man, groff and Ghostscript. Prints each pair, then the table,
+# and exits 1 when a figure misses its mark: text 8x, PDF 4x, G4 TIFF 1.5x,
+# PDF input to text 1x, peak RSS within 1.3x.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 velmora="$(realpath "${1:-$root/install/bin/velmora}")"
@@ -70,6 +73,13 @@ derive() { # KIND SOURCE TARGET COUNT
   ' "$1" "$2" "$3" "$4"
 }
 derive repeat "$folder/statement5000.afp" "$folder/statement50000.afp" 10
+# A manual of many pages, its Times and Courier embedded by Ghostscript.
+manual="$folder/bash-manual.pdf"
+if [ ! -s "$manual" ]; then
+  man -t bash >"$manual.ps" && ps2pdf "$manual.ps" "$manual.tmp" && mv "$manual.tmp" "$manual"
+  rm -f "$manual.ps"
+fi
+manualPages=$(pdfinfo "$manual" | awk '/^Pages:/ { print $2 }')
 derive printfiles "$folder/statement500.afp" "$folder/printfiles200.afp" 200
 derive printfiles "$folder/statement500.afp" "$folder/printfiles2000.afp" 2000
 
@@ -117,6 +127,8 @@ paired tiff "AFP to G4 TIFF at 150 dpi, 500 pages" -- "$velmora" -TIFF -G4 -pr:1
   -- pdftoppm -r 150 -gray "$folder/statement500.pdf" page
 paired png "AFP to PNG at 150 dpi, 500 pages" -- "$velmora" -PNG -pr:150 -q "$folder/statement500.afp" \
   -- pdftoppm -r 150 -mono "$folder/statement500.pdf" page
+paired pdfin "PDF to text, the bash manual, $manualPages pages" -- "$velmora" -pdfin -ASCII -q "$manual" \
+  -- pdftotext "$manual" out.txt
 
 # Peak resident size in KB of one run, its output to a file in a fresh
 # folder or, with "so" first, to standard output.
@@ -152,6 +164,7 @@ echo "| AFP to text, 5,000 pages, against pdftotext | ${figure[text]}x | 8x | $(
 echo "| AFP to PDF, 5,000 pages, against pdftotext | ${figure[pdf]}x | 4x | $(mark "${figure[pdf]}" ">=" 4) |"
 echo "| AFP to G4 TIFF at 150 dpi, 500 pages, against pdftoppm -r 150 -gray | ${figure[tiff]}x | 1.5x | $(mark "${figure[tiff]}" ">=" 1.5) |"
 echo "| AFP to PNG at 150 dpi, 500 pages, against pdftoppm -r 150 -mono | ${figure[png]}x | - | - |"
+echo "| PDF to text, the bash manual ($manualPages pages), against pdftotext | ${figure[pdfin]}x | 1x | $(mark "${figure[pdfin]}" ">=" 1) |"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 row() { # LABEL SMALL LARGE
   local r

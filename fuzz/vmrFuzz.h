@@ -20,6 +20,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +145,39 @@ struct Refusals
     std::string text;
 };
 
+// True when the process replays files named on its command line or
+// minimizes one (libFuzzer's -minimize_crash children): one input that ends
+// in a numbered message is then the answer, not a search that found nothing.
+inline bool replaysFiles()
+{
+    FILE* f = fopen("/proc/self/cmdline", "rb");
+    if (f == nullptr)
+        return false;
+    std::string all;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+        all.append(buffer, n);
+    fclose(f);
+    bool first = true;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\0', at);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string argument = all.substr(at, end - at);
+        at = end + 1;
+        if (first) {
+            first = false;
+            continue;
+        }
+        if (argument.rfind("-minimize_crash", 0) == 0 || argument.rfind("-cleanse_crash", 0) == 0)
+            return true;
+        struct stat st;
+        if (!argument.empty() && argument[0] != '-' && stat(argument.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 inline Refusals& refusals()
 {
     static Refusals tally;
@@ -153,7 +187,7 @@ inline Refusals& refusals()
         checked = true;
         atexit([] {
             const Refusals& r = refusals();
-            if (r.inputs == 0 || r.refused != r.inputs || r.mixed)
+            if (r.inputs == 0 || r.refused != r.inputs || r.mixed || replaysFiles())
                 return;
             fprintf(stderr,
                     "vmrFuzz: all %zu inputs ended in message %d, the harness searches nothing:\n%s\n",

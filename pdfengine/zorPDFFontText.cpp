@@ -24,6 +24,13 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
         return;
     const char* p = text->c_str();
     int left = text->getLength();
+    // A character takes a byte at least.
+    const size_t most = static_cast<size_t>(std::max(left, 0));
+    out.codePoints.reserve(most);
+    out.charIDs.reserve(most);
+    out.unicodes.reserve(most);
+    out.advances.reserve(most);
+    out.spacedByWords.reserve(most);
     while (left > 0) {
         CharCode code = 0;
         const Unicode* u = nullptr;

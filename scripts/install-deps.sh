@@ -11,7 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev lld ninja-build ccache
   # libraries the SDK links against
   libfreetype-dev libgd-dev libpoppler-private-dev libjpeg-dev libtiff-dev libpng-dev libgif-dev
-  libxml2-dev libossp-uuid-dev zlib1g-dev libperl-dev libzint-dev libssl-dev
+  libxml2-dev libossp-uuid-dev zlib1g-dev libdeflate-dev libperl-dev libzint-dev libssl-dev
   # fontconfig finds the system's fonts for fonts a document names but does not carry
   libfontconfig-dev
   # web service

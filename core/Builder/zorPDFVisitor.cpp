@@ -45,28 +45,35 @@ void pdfTrace(zorIni* ini, const char* line)
         std::fputs(line, stderr);
 }
 
-// "\nModule Name: %s\nLevel Number: %d\nMsg: %s" of a library report.
-void composeReport(char (&out)[1024], int level, const char* module, const char* format, va_list args)
+// A library report: what failed and in which file on the first line, then
+// "\nModule Name: %s\nLevel Number: %d\nMsg: %s".
+void composeReport(char (&out)[1024], int level, const char* module, const char* format, va_list args,
+                   const char* file)
 {
     char message[512];
     int n = std::vsnprintf(message, sizeof message - 2, format != nullptr ? format : "", args);
     size_t used = n < 0 ? 0 : std::strlen(message);
+    std::string first(message, used);
+    while (!first.empty() && (first.back() == '.' || first.back() == '\n'))
+        first.pop_back();
+    if (file != nullptr && *file != '\0' && first.find(file) == std::string::npos)
+        first += std::string(" (") + file + ")";
     std::snprintf(message + used, sizeof message - used, ".\n");
-    std::snprintf(out, sizeof out, "\nModule Name: %s\nLevel Number: %d\nMsg: %s", module != nullptr ? module : "",
-                  level, message);
+    std::snprintf(out, sizeof out, "%s.\nModule Name: %s\nLevel Number: %d\nMsg: %s", first.c_str(),
+                  module != nullptr ? module : "", level, message);
 }
 
 // A library error becomes the active engine's pending error 86; replace
 // false keeps the first error of a sequence.
 void reportLibraryError(int level, const char* module, const char* format, va_list args, bool replace)
 {
+    zorVisitor* active = zorPDFVisitor::pmvParentVisitor;
     char composed[1024];
-    composeReport(composed, level, module, format, args);
+    composeReport(composed, level, module, format, args, active != nullptr ? active->getOutputFileName() : nullptr);
     if (level == LEVEL_NO_MEMORY) {
         zorVisitor::setMemAllocExcpMsg(composed);
         return;
     }
-    zorVisitor* active = zorPDFVisitor::pmvParentVisitor;
     if (active == nullptr || (!replace && active->getCurrentException() != nullptr))
         return;
     active->setCurrentException(new zorException(__FILE__, __LINE__, zorException::PDF_LIBRARY_ERROR,

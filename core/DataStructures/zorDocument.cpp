@@ -369,6 +369,8 @@ void zorDocument::writePage(zorVisitor* visitor, zorPage* page)
 {
     if (visitor == nullptr || page == nullptr)
         return;
+    // A run asked to end stops between pages.
+    zorUtils::checkStopSignal();
     zorMedia* content = dynamic_cast<zorMedia*>(page);
     if (content != nullptr && !content->isBounded())
         content->bind();

@@ -721,6 +721,16 @@ void zorGlobalRes::deleteTagLists()
 
 // --------------------------------------------------------------- lifecycle
 
+void zorGlobalRes::releasePrintFileResources()
+{
+    static const ListKey kinds[] = {KEY_OVERLAY, KEY_PAGESEGMENT, KEY_GOCA, KEY_OBJECTCONTAINER};
+    for (ListKey k : kinds) {
+        delete lists[k][zorResParser::SPOOL_LEVEL];
+        lists[k][zorResParser::SPOOL_LEVEL] = nullptr;
+        indexes[k][zorResParser::SPOOL_LEVEL].reset();
+    }
+}
+
 void zorGlobalRes::deleteSpoolGlobalResList()
 {
     mediumMapCursor = nullptr;

@@ -148,6 +148,13 @@ public:
     // --- end of an input file: every resource list and per-file cache goes,
     // and with them the resource aliases of the file
     void deleteSpoolGlobalResList();
+    // --- end of a print file: its inline overlays, page segments, graphics
+    // and object containers (the images of its resource group) go, so that
+    // memory stays flat over concatenated print files. Its fonts, code pages,
+    // form definitions and medium maps stay: writers hold on to fonts until
+    // their output ends, and a print file without a form definition of its
+    // own goes on with the one before.
+    void releasePrintFileResources();
 
     // --- global resource listing in the log
     void printShortForms();

@@ -16,6 +16,17 @@ int main(int argc, char** argv)
     // being killed half-way without a word.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // A request to end (SIGTERM, SIGINT, SIGHUP) waits, blocked, for the
+    // library to see it between pages: the run then ends with its numbered
+    // message and removes the files it was writing, instead of leaving
+    // them cut short. One that comes after the last page finds the run
+    // whole and ends nothing.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGHUP);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
     int rc = _velmora_m(argc, argv);
     if (rc >= 0)
         return 0;

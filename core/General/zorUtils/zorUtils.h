@@ -231,6 +231,11 @@ public:
     static int removeDirectory(const char* path, bool recursive);
     static char* getSystemTempPath();   // new text ending in '/', or null
     static char* getProcessId();        // sTempFileName; do not free
+    // A program that blocks SIGTERM, SIGINT and SIGHUP while it converts
+    // asks for its run to end: one of them pending ends the run with error
+    // 13 naming the signal, so the run removes what it wrote. Nothing
+    // happens where they are not blocked (the web service has its own).
+    static void checkStopSignal();
     static char* generateUniqueFileName(const char* prefix, const char* ext, unsigned int n);
 
     // =====================================================================

@@ -554,6 +554,25 @@ char* zorUtils::getProcessId()
     return sTempFileName;
 }
 
+void zorUtils::checkStopSignal()
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return;
+    static const struct {
+        int number;
+        const char* name;
+    } stops[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& stop : stops)
+        if (sigismember(&pending, stop.number) == 1) {
+            char text[128];
+            snprintf(text, sizeof text, "The run was ended by %s; the files it was writing are removed.",
+                     stop.name);
+            throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR,
+                                   true, text);
+        }
+}
+
 char* zorUtils::generateUniqueFileName(const char* prefix, const char* ext, unsigned int n)
 {
     if (prefix == nullptr || ext == nullptr)

@@ -522,10 +522,9 @@ bool zorUtils::doesAFPSOCAColorExist(unsigned long value, int space, unsigned lo
             if (er != r || eg != g || eb != b)
                 continue;
             // An entry of another name matches without naming a code.
-            for (const NamedCode& nc : kNamedCodes) {
-                if (zorString::compare(c->getName(), nc.name, true)) {
-                    if (code)
-                        *code = nc.code;
+            for (size_t i = 0; code != nullptr && i < sizeof kNamedCodes / sizeof kNamedCodes[0]; ++i) {
+                if (zorString::compare(c->getName(), kNamedCodes[i].name, true)) {
+                    *code = kNamedCodes[i].code;
                     break;
                 }
             }

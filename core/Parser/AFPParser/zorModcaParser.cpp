@@ -247,6 +247,7 @@ void zorModcaParser::initialize()
     replaceText(currentPageGroupName, nullptr);
     parserStatus = STATUS_PARSING;
     documentCount = 0;
+    documentSinceResourceGroup = false;
     edtInPageGroup = false;
     inPageGroup = false;
     zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->setDocIndexList(nullptr);
@@ -365,6 +366,7 @@ zorStructuredField* zorModcaParser::parseTillBDT()
             break;
         case kEPF:
             beginOrEndField("EPF", "End Print File", 0x02);
+            endPrintFile();
             break;
         case kBDT:
             beginDocument();
@@ -373,8 +375,13 @@ zorStructuredField* zorModcaParser::parseTillBDT()
         case kBPG:
         case kBMO:
             currentDocOffset = pmIOStream->getCurrentFileOffset();
+            documentSinceResourceGroup = true;
             return field;
         case kBRG:
+            // A resource group after a document begins the next print file
+            // of a concatenated input (one without BPF and EPF).
+            if (documentSinceResourceGroup)
+                endPrintFile();
             zorGlobalDSPool::getSingleton()->getResGroupParser()->parse(currentField);
             break;
         case kIMM:
@@ -385,6 +392,15 @@ zorStructuredField* zorModcaParser::parseTillBDT()
             break;
         }
     }
+}
+
+void zorModcaParser::endPrintFile()
+{
+    // Its documents are written by now: the images and objects of its
+    // resource group are no longer asked for, and a print file after it
+    // brings its own.
+    documentSinceResourceGroup = false;
+    zorGlobalDSPool::getSingleton()->getGlobalRes()->releasePrintFileResources();
 }
 
 void zorModcaParser::beginDocument()
@@ -416,6 +432,7 @@ void zorModcaParser::beginDocument()
     }
     setSFIFound(FOUND_BDT);
     resetSFIFound(FOUND_EDT);
+    documentSinceResourceGroup = true;
     // The document's index entries are its own: those of the document
     // before (written by now) would answer for its page groups of the same
     // name, and a print file of many documents would keep them all.

@@ -90,6 +90,8 @@ public:
 private:
     void parse();
     zorStructuredField* parseTillBDT();
+    // The end of a print file: the inline resources it alone used go.
+    void endPrintFile();
     void parseOneDoc(zorStructuredField* first);
     void beginDocument();
     void endDocument();
@@ -147,6 +149,9 @@ private:
     unsigned char sfiFound;
     int currentFieldId;
     int documentCount;
+    // A document began since the last resource group at print file level:
+    // the next such group begins the next print file.
+    bool documentSinceResourceGroup = false;
     int pageGroupDepth;
     int pageGroupNesting;
     long currentDocOffset;

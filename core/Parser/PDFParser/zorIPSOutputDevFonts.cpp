@@ -265,10 +265,27 @@ void zorIPSOutputDev::setupFonts(Page* pdfPage, Dict* resources)
     Object fonts = resources->lookup("Font");
     if (!fonts.isDict())
         return;
+    zorPDFTextFonts& run = textRun();
+    if (run.document != pdfDocument) {
+        run.fonts.clear();
+        run.setUp.clear();
+        run.document = pdfDocument;
+    }
+    bool done = true;
+    for (int i = 0; done && i < fonts.dictGetLength(); ++i) {
+        const Object& entry = fonts.dictGetValNF(i);
+        done = entry.isRef() && run.setUp.count({entry.getRef().num, entry.getRef().gen}) != 0;
+    }
+    if (done)
+        return;
     GfxResources engineResources(xref, resources, nullptr);
     for (int i = 0; i < fonts.dictGetLength(); ++i) {
         const std::shared_ptr<GfxFont> made = engineResources.lookupFont(fonts.dictGetKey(i));
         GfxFont* font = made.get();
+        // A Type 3 font is set up with each page's resources.
+        const Object& entry = fonts.dictGetValNF(i);
+        if (entry.isRef() && (font == nullptr || font->getType() != fontType3))
+            run.setUp.insert({entry.getRef().num, entry.getRef().gen});
         if (font == nullptr || !font->isOk())
             continue;
         if (font->getType() == fontType3) {

@@ -310,6 +310,7 @@ zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font, Dict* fontDict)
     textRun();
     if (textFonts->document != pdfDocument) {
         textFonts->fonts.clear();
+        textFonts->setUp.clear();
         textFonts->document = pdfDocument;
     }
     const Ref* id = font->getID();
@@ -435,7 +436,8 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
     static const char* const byValue[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
     if (unicode >= 0xFB00 && unicode <= 0xFB06)
         return byValue[unicode - 0xFB00];
-    if (name == nullptr)
+    // Every name below begins with "f" or "u".
+    if (name == nullptr || (name[0] != 'f' && name[0] != 'u'))
         return nullptr;
     static const struct {
         const char* name;

@@ -5,6 +5,7 @@
 #define ZORPDFTEXTFONTS_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <utility>
@@ -53,6 +54,10 @@ struct zorPDFTextFont {
 struct zorPDFTextFonts {
     const PDFDoc* document = nullptr;
     std::map<std::pair<int, int>, zorPDFTextFont> fonts;
+    // The fonts, by reference, whose page set-up is done: a later page
+    // that names only these needs none (making its fonts again, their
+    // programs read and parsed, would be most of its time).
+    std::set<std::pair<int, int>> setUp;
     std::string folder;      // made on first use; empty until then
     bool keepFolder = false; // DevTest keeps the files
     // The SpaceGlyphNames option between commas, made on first use.

@@ -340,7 +340,9 @@ TEST_F(PdfOutputRunTest, TooManyPagesEndTheRunWithoutAFile)
 {
     const std::string afp = writeAfp("six.afp", afpDocument(6, A4_WIDTH, A4_HEIGHT, 240));
     EXPECT_LT(run(afp, {{"ImmediatePageWrite", "on"}, {"PDFDocLimits", "5,200"}}), 0);
-    EXPECT_THAT(errors(), HasSubstr("E086: PDF Library Error: "));
+    // The first line says what failed and names the file.
+    EXPECT_THAT(errors(), ::testing::ContainsRegex("E086: PDF Library Error: Too many pages: 5\\. Increase limit by "
+                                        "zpdf_open\\(\\) \\([^\n]*six[^\n]*\\.pdf\\)\\.\n"));
     EXPECT_THAT(errors(), HasSubstr("\nModule Name: zorPDFLib\nLevel Number: 1\n"
                                     "Msg: Too many pages: 5. Increase limit by zpdf_open()"));
     EXPECT_THAT(errors(), HasSubstr("Function Name : initializePage()->zpdf_pageInit()\nReturn Code : -1"));
@@ -379,6 +381,7 @@ TEST_F(PdfOutputRunTest, FailuresEndTheRunWithTheirMessageAndNoFile)
     ASSERT_EQ(0, mkdir(output.c_str(), 0700));
     calls().clear();
     EXPECT_LT(run(sample("fop-twopages.afp")), 0);
+    EXPECT_THAT(errors(), HasSubstr("E086: PDF Library Error: Cannot open " + output + " for PDF output.\n"));
     EXPECT_THAT(errors(), HasSubstr("Msg: Cannot open " + output + " for PDF output.\n"));
     EXPECT_THAT(errors(), HasSubstr("Function Name : InitPDFDoc()->zpdf_init()"));
     ASSERT_EQ(0, rmdir(output.c_str()));

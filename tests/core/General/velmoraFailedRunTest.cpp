@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "vmrAfpFixture.h"
 #include "vmrAfpRepeat.h"
@@ -99,6 +101,9 @@ TEST_F(FailedRunTest, EveryFormatEndsWholeOrWithItsNumberAndNoFile)
     write("statement.afp", sample("fop-statement40.afp"));
     // Cut in its fourth page.
     write("cut.afp", sample("fop-statement5.afp").substr(0, 1900));
+    // A whole print file with an image in its resource group (AFP output
+    // has written its resource file by then), then the cut one.
+    write("cutlate.afp", sample("fop-image.afp") + sample("fop-statement5.afp").substr(0, 1900));
     // Two pages that carry their TrueType font, then five that need one of
     // the system, where the system has none.
     write("fonts.afp", sample("fop-twopages-ttf.afp") + sample("fop-statement5.afp"));
@@ -118,6 +123,7 @@ TEST_F(FailedRunTest, EveryFormatEndsWholeOrWithItsNumberAndNoFile)
     const Condition conditions[] = {
         {"full disk", fullDisk + "velmora -q -op:full", "statement.afp", "full", false},
         {"cut print file", "velmora -q -op:out", "cut.afp", "out", false},
+        {"cut after a resource file", "velmora -q -op:out", "cutlate.afp", "out", false},
         {"no font", "FONTCONFIG_FILE=$PWD/fonts.conf velmora -q -op:out", "fonts.afp", "out", true},
         {"broken record", "velmora -lpdin -sft:ASA_500_RDW -q -op:out", "report.dat", "out", false},
     };
@@ -223,5 +229,56 @@ TEST_F(FailedRunTest, StandardOutputThatCannotTakeTheOutputIsANumberedFailure)
         const std::regex numbered("(^|\n)E[0-9]{3}: ");
         EXPECT_EQ(1, std::distance(std::sregex_iterator(err.begin(), err.end(), numbered), std::sregex_iterator()))
             << err;
+    }
+}
+
+// A run that SIGTERM, SIGINT or SIGHUP ends while it writes stops between
+// pages with its numbered message and leaves none of its files, in every
+// format (each signal meets several of them).
+TEST_F(FailedRunTest, EndingSignalsLeaveNoFileAndANumberedMessage)
+{
+    // Long enough to be caught writing.
+    std::string big;
+    const std::string one = sample("fop-statement40.afp");
+    for (int i = 0; i < 100; ++i)
+        big += one;
+    write("big.afp", big);
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    struct Case {
+        int signal;
+        const char* name;
+        const char* option;
+    } cases[] = {{SIGTERM, "SIGTERM", "-PDF"}, {SIGINT, "SIGINT", "-TIFF"},  {SIGHUP, "SIGHUP", "-AFP"},
+                 {SIGTERM, "SIGTERM", "-PNG"}, {SIGINT, "SIGINT", "-ASCII"}, {SIGHUP, "SIGHUP", "-PDF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.option);
+        empty("out");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir) != 0 || freopen(path("run.err").c_str(), "w", stderr) == nullptr ||
+                freopen("/dev/null", "w", stdout) == nullptr)
+                _exit(127);
+            execl(VMR_VELMORA_PROGRAM, "velmora", "-q", "-op:out", c.option, "big.afp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Signalled once its first file is there.
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 6000 && namesIn(path("out")).empty(); ++wait) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended != 0)
+                break;
+            usleep(10000);
+        }
+        ASSERT_EQ(0, ended) << "the run ended before it was signalled";
+        ASSERT_EQ(0, kill(child, c.signal));
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const std::string err = vmrReadFile(path("run.err"));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(13, WEXITSTATUS(status)) << err;
+        EXPECT_THAT(err, HasSubstr(std::string("E013: The run was ended by ") + c.name)) << err;
+        const std::vector<std::string> left = namesIn(path("out"));
+        EXPECT_TRUE(left.empty()) << left.front();
     }
 }

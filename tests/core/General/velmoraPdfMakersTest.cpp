@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -298,14 +299,6 @@ TEST_F(PdfMakersTest, DamagedCopiesFollowPdfinfosVerdict)
 {
     const std::string whole = vmrReadFile(maker("ghostscript"));
     ASSERT_FALSE(whole.empty());
-    auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string copy = whole;
-        const size_t at = copy.find(from);
-        EXPECT_NE(std::string::npos, at) << from;
-        if (at != std::string::npos)
-            copy.replace(at, from.size(), to);
-        return copy;
-    };
     auto flipped = [&](const std::string& near, size_t offset) {
         std::string copy = whole;
         const size_t at = copy.find(near);
@@ -319,16 +312,26 @@ TEST_F(PdfMakersTest, DamagedCopiesFollowPdfinfosVerdict)
     for (size_t line = zeroed.find(" n", table); line != std::string::npos; line = zeroed.find(" n", line + 2))
         if (line >= 16 && zeroed[line - 6] == ' ')
             zeroed.replace(line - 16, 10, "0000000000");
-    const std::string pages = whole.substr(whole.find("/Pages ") + 7, whole.find(" 0 R", whole.find("/Pages ")) -
-                                                                          whole.find("/Pages ") - 7);
+    // The catalog's entry, not the tree node's "/Type /Pages".
+    std::smatch catalogPages;
+    const size_t catalog = whole.rfind(" obj", whole.find("/Catalog"));
+    ASSERT_NE(std::string::npos, catalog);
+    const std::string catalogObject = whole.substr(catalog, whole.find("endobj", catalog) - catalog);
+    ASSERT_TRUE(std::regex_search(catalogObject, catalogPages, std::regex("/Pages ([0-9]+) 0 R")));
+    const std::string pages = catalogPages[1];
+    auto inCatalog = [&](const std::string& to) {
+        std::string copy = whole;
+        copy.replace(catalog + catalogPages.position(0), catalogPages.length(0), to);
+        return copy;
+    };
     struct Copy {
         const char* what;
         std::string bytes;
     };
     const std::vector<Copy> copies = {
         {"cross-reference offsets zeroed", zeroed},
-        {"page tree null", replaced("/Pages " + pages + " 0 R", "/Pages null" + std::string(pages.size() + 4 - 4, ' '))},
-        {"page tree an array", replaced("/Pages " + pages + " 0 R", "/Pages [" + pages + "]  ")},
+        {"page tree null", inCatalog("/Pages null" + std::string(pages.size(), ' '))},
+        {"page tree an array", inCatalog("/Pages [" + pages + "]  ")},
         {"kids flipped", flipped("/Kids", 1)},
         {"page type flipped", flipped("/Type/Page/", 6)},
         {"trailer flipped", flipped("trailer", 2)},
@@ -351,6 +354,11 @@ TEST_F(PdfMakersTest, DamagedCopiesFollowPdfinfosVerdict)
         size_t given = 0;
         for (char ch : expected)
             given += ch == '\f';
+        // A catalog without a page tree is the engine's refusal.
+        if (std::string(c.what) == "page tree null") {
+            EXPECT_NE(0, rc);
+            EXPECT_THAT(console, HasSubstr("E231")) << console;
+        }
         if (exitOf(info) != 0 || given < counted) {
             EXPECT_NE(0, rc) << infoText;
             EXPECT_THAT(console, ::testing::ContainsRegex("E[0-9]+:")) << console;
@@ -463,36 +471,51 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
     }
 }
 
-// Ligature glyphs that a ToUnicode map gives as U+FB00 to U+FB03 read as
+// Ligature glyphs that a ToUnicode map gives as U+FB00 to U+FB06 read as
 // their letters in the text, and are written as their letters in AFP
-// output, which reads back with the same words.
+// output, which reads back with the same words: with glyph names that say
+// the ligature (/fi) and with names that say nothing (/g2), where the map is
+// all there is.
 TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
 {
     const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lig def\n"
                              "1 begincodespacerange <00> <FF> endcodespacerange\n"
-                             "4 beginbfchar <02> <FB01> <03> <FB02> <04> <FB00> <05> <FB03> endbfchar\n"
+                             "6 beginbfchar <02> <FB01> <03> <FB02> <04> <FB00> <05> <FB03> <06> <FB04> <07> <FB06>"
+                             " endbfchar\n"
                              "endcmap CMapName currentdict /CMap defineresource pop end end";
-    vmrPdfSpec spec;
-    spec.pages = {"BT /F1 12 Tf 72 700 Td (The \\002le \\003ow and the di\\004erent o\\005ce) Tj ET"};
-    const int font = vmrPdfFirstExtra(1);
-    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
-                  "/WinAnsiEncoding /Differences [2 /fi /fl /ff /ffi] >> /ToUnicode " +
-                      std::to_string(font + 1) + " 0 R >>",
-                  vmrPdfStream(cmap)};
-    const std::string bytes = vmrPdf(spec);
-    vmrWriteFile(path("lig.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("lig.pdf")}));
-    EXPECT_THAT(vmrReadFile(path("lig.txt")), HasSubstr("The file flow and the different office"));
-    expectSameWords(pdftotext(path("lig.pdf"), "lig.expected"), path("lig.txt"));
+    // Widths of their own, so that no glyph name is looked up for one.
+    std::string widths;
+    for (int code = 2; code <= 126; ++code)
+        widths += " 500";
+    const char* namings[] = {"/fi /fl /ff /ffi /ffl /st", "/g2 /g3 /g4 /g5 /g6 /g7"};
+    for (const char* names : namings) {
+        SCOPED_TRACE(names);
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 12 Tf 72 700 Td (The \\002le \\003ow and the di\\004erent o\\005ce, ba\\006e \\007ill) Tj ET"};
+        const int font = vmrPdfFirstExtra(1);
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 2 /LastChar 126 /Widths [" +
+                          widths + "] /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [2 " +
+                          names + "] >> /ToUnicode " + std::to_string(font + 1) + " 0 R >>",
+                      vmrPdfStream(cmap)};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("lig.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path("lig.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("lig.pdf")}));
+        EXPECT_THAT(vmrReadFile(path("lig.txt")), HasSubstr("The file flow and the different office, baffle still"));
+        expectSameWords(pdftotext(path("lig.pdf"), "lig.expected"), path("lig.txt"));
 
-    std::string console;
-    ASSERT_EQ(0, run({"-pdfin", "-AFP", path("lig.pdf")}, &console)) << console;
-    std::vector<std::string> args = {"-ASCII", path("lig.afp")};
-    if (!vmrReadFile(path("lig.rgp")).empty())
-        args.insert(args.begin(), "-rf:" + path("lig.rgp"));
-    ASSERT_EQ(0, run(args, &console)) << console;
-    expectSameWords(path("lig.expected"), path("lig.txt"));
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", path("lig.pdf")}, &console)) << console;
+        std::vector<std::string> args = {"-ASCII", path("lig.afp")};
+        if (!vmrReadFile(path("lig.rgp")).empty())
+            args.insert(args.begin(), "-rf:" + path("lig.rgp"));
+        std::remove(path("lig.txt").c_str());
+        ASSERT_EQ(0, run(args, &console)) << console;
+        expectSameWords(path("lig.expected"), path("lig.txt"));
+        std::remove(path("lig.afp").c_str());
+        std::remove(path("lig.rgp").c_str());
+    }
 }
 
 namespace

@@ -26,6 +26,7 @@
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrHeapPeak.h"
 #include "vmrPicture.h"
 #include "zorBufferStream.h"
 #include "zorUtils.h"
@@ -1062,6 +1063,30 @@ TEST(velmoraProgramTest, OutputCutShortEndsTheRunWithItsReason)
                                    ", ErrorMsg: No space left on device"));
         EXPECT_FALSE(exists(output));
     }
+}
+
+// TIFF output on a full disk: the message's first line says what failed,
+// in which file and why.
+TEST(velmoraProgramTest, TiffOnAFullDiskNamesTheFileAndTheCause)
+{
+    ScratchFolder scratch;
+    const std::string full = scratch.file("full");
+    ASSERT_EQ(0, mkdir(full.c_str(), 0755));
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " + full + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { std::system(("umount " + folder).c_str()); }
+    } unmount{full};
+    std::string out, err;
+    EXPECT_NE(0, runIn(scratch.path,
+                       std::string(VMR_VELMORA_PROGRAM) + " -TIFF -q -op:" + full + " " +
+                           vmrApiTest::sample("fop-statement40.afp"),
+                       &out, &err));
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_THAT(first, ::testing::ContainsRegex("^E[0-9]{3}: "));
+    EXPECT_THAT(first, HasSubstr(full + "/fop-statement40.tif: No space left on device")) << err;
+    EXPECT_EQ("", zpdfRun("ls " + full));
 }
 
 TEST(velmoraProgramTest, StandardInputIsDetectedLikeABuffer)
@@ -2366,4 +2391,72 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
     EXPECT_EQ(92, std::abs(run({"-AFP", "-DOC_COLD", "-op:" + path("png") + "/", "-sp:" + script("yellow.png"), input},
                                &console)));
     EXPECT_THAT(console, HasSubstr("E092: Unsupported image type PNG for AFP Container Objects."));
+}
+
+// Concatenated print files, each with its inline resource group (an IOCA
+// image): what a print file's group brought goes when the print file ends,
+// so ten times the print files take no more memory at their peak (text and
+// AFP; a PDF file's cross-reference grows with its pages), and every page
+// still shows its own print file's image.
+TEST_F(MemoryFamilyTest, ConcatenatedPrintFilesKeepMemoryFlat)
+{
+    const std::string one = vmrReadFile(sample("fop-image.afp"));
+    auto concatenated = [&](int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i)
+            all += one;
+        return all;
+    };
+    const std::string small = concatenated(200), large = concatenated(2000);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    ASSERT_TRUE(vmrWriteFile(path("in/p200.afp"), std::vector<unsigned char>(small.begin(), small.end())));
+    ASSERT_TRUE(vmrWriteFile(path("in/p2000.afp"), std::vector<unsigned char>(large.begin(), large.end())));
+    for (const char* format : {"-ASCII", "-AFP"}) {
+        SCOPED_TRACE(format);
+        size_t peaks[2];
+        const char* inputs[2] = {"p200.afp", "p2000.afp"};
+        for (int i = 0; i < 2; ++i) {
+            std::string console;
+            int rc = -1;
+            peaks[i] =
+                vmrPeakHeapGrowth([&] { rc = runVelmora({format, "-q", path("in/") + inputs[i]}, &console); });
+            ASSERT_EQ(0, rc) << console;
+        }
+        // A print file kept to the end costs about a kilobyte here (1.8 MB
+        // over the 1,800 more); the half megabyte is room for what other
+        // tests of the process leave to be made on first use.
+        EXPECT_LE(peaks[1], peaks[0] * 13 / 10 + 512 * 1024)
+            << "200 print files: " << peaks[0] << " bytes, 2,000: " << peaks[1];
+    }
+    // The last print file's image still reaches its page.
+    ASSERT_EQ(0, runVelmora({"-PDF", "-q", path("in/p200.afp")}));
+    EXPECT_THAT(zpdfRun("pdfimages -list '" + path("p200.pdf") + "' | tail -n +3 | wc -l"), HasSubstr("200"));
+}
+
+// A temporary folder that is full from the start: the contents of finished
+// pages, their images among them, stay in memory and the PDF is whole, with
+// every image a run with room has.
+TEST_F(MemoryFamilyTest, FullTempPathKeepsTheImagesInMemory)
+{
+    const std::string spool = path("spool");
+    ASSERT_EQ(0, mkdir(spool.c_str(), 0755));
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " + spool + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { std::system(("umount " + folder).c_str()); }
+    } unmount{spool};
+    std::system(("dd if=/dev/zero of=" + spool + "/fill bs=1k count=64 2>/dev/null").c_str());
+    ASSERT_TRUE(vmrWriteFile(path("in.afp"), bytesOf(sample("fop-images.afp"))));
+    std::string console;
+    ASSERT_EQ(0, runVelmora({"-PDF", "-q", path("in.afp")}, &console)) << console;
+    const std::string images = zpdfRun("pdfimages -list '" + path("in.pdf") + "'");
+    ASSERT_EQ(0, std::remove(path("in.pdf").c_str()));
+    writeIni("TempPath=" + spool + "/\n");
+    ASSERT_EQ(0, runVelmora({"-PDF", "-q", path("in.afp")}, &console)) << console;
+    int status = -1;
+    zpdfRun("qpdf --check '" + path("in.pdf") + "'", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(images, zpdfRun("pdfimages -list '" + path("in.pdf") + "'"));
+    EXPECT_GT(std::count(images.begin(), images.end(), '\n'), 3);
 }

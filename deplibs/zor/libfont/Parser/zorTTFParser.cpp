@@ -1,8 +1,10 @@
 #include "zorTTFParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -713,7 +715,10 @@ void zorTTFParser::readBuiltinEncoding()
     for (int c = 0; c < 256; c++)
     {
         const tt_glyph_entry& e = list->entries[glyphParser.getIndex(list.get(), numbers[c])];
-        widths[c] = (int16_t)std::floor(0.5 + (double)e.advanceWidth * 1000.0 / list->unitsPerEm);
+        // A small units per em makes widths of many ems: they stop at the
+        // largest width the table holds.
+        double width = std::floor(0.5 + (double)e.advanceWidth * 1000.0 / list->unitsPerEm);
+        widths[c] = (int16_t)std::min(width, (double)INT16_MAX);
     }
     representation->setFirstUsedChar(0);
     representation->setLastUsedChar(255);

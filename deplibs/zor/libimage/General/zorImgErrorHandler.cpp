@@ -1,6 +1,8 @@
 #include "zorImgErrorHandler.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "zorImgException.h"
 #include "zorImgLogger.h"
@@ -78,21 +80,35 @@ void zorImgErrorHandler::resetLibTIFFHandlers()
 }
 
 void zorImgErrorHandler::libTIFFMessage(const char* module, const char* format, va_list args, char* text,
-                                        size_t size)
+                                        size_t size, const char* fileName, int cause)
 {
     char message[LIB_MESSAGE_SIZE] = {0};
     if (format != nullptr)
         std::vsnprintf(message, sizeof message - 2, format, args);
+    // The first line says what failed, in which file and why; the lines
+    // after it keep libtiff's own module and text.
+    std::string first = message;
+    if (fileName != nullptr && *fileName != '\0')
+        first += std::string(" in ") + fileName;
+    if (cause != 0)
+        first += std::string(": ") + std::strerror(cause);
     std::strcat(message, ".\n");
-    std::snprintf(text, size, "\nFile Name: %s\nLibTiffMsg: %s", module != nullptr ? module : "", message);
+    std::snprintf(text, size, "%s.\nFile Name: %s\nLibTiffMsg: %s", first.c_str(), module != nullptr ? module : "",
+                  message);
 }
 
 void zorImgErrorHandler::libTIFF_Error(const char* module, const char* format, va_list args)
 {
+    libTIFF_Error(module, format, args, nullptr, 0);
+}
+
+void zorImgErrorHandler::libTIFF_Error(const char* module, const char* format, va_list args, const char* fileName,
+                                       int cause)
+{
     if (pmCurrentException != nullptr)
         return; // the first error of a call wins
     char text[LIB_TEXT_SIZE];
-    libTIFFMessage(module, format, args, text, sizeof text);
+    libTIFFMessage(module, format, args, text, sizeof text, fileName, cause);
     pmCurrentException = new zorImgException(__FILE__, __LINE__, MSG_TIFF_LIBRARY,
                                              zorImgException::ZORIMG_SEVERITY_ERROR, true, text);
 }
@@ -102,11 +118,16 @@ void zorImgErrorHandler::libTIFF_ErrorExt(thandle_t, const char* module, const c
     libTIFF_Error(module, format, args);
 }
 
-int zorImgErrorHandler::libTIFF_ErrorExtR(TIFF*, void*, const char* module, const char* format, va_list args)
+int zorImgErrorHandler::libTIFF_ErrorExtR(TIFF* tif, void*, const char* module, const char* format, va_list args)
 {
+    // A failed write leaves its cause in errno (the disk is full, the file
+    // too large); other errors are the data's and have none.
+    const int cause = errno;
     if (!bTIFFHandlersActive)
         return 0;
-    libTIFF_Error(module, format, args);
+    const bool writing = format != nullptr && (std::strstr(format, "rite error") != nullptr ||
+                                               std::strstr(format, "Error writing") != nullptr);
+    libTIFF_Error(module, format, args, tif != nullptr ? TIFFFileName(tif) : nullptr, writing ? cause : 0);
     return 1;
 }
 
@@ -124,7 +145,7 @@ void zorImgErrorHandler::libTIFF_Warning(const char* module, const char* format,
     if (logger == nullptr)
         return;
     char text[LIB_TEXT_SIZE];
-    libTIFFMessage(module, format, args, text, sizeof text);
+    libTIFFMessage(module, format, args, text, sizeof text, nullptr, 0);
     logger->logWarn("%s", text);
 }
 

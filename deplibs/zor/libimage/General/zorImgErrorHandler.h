@@ -93,7 +93,11 @@ public:
     static thread_local bool bTIFFHandlersActive;
 
 private:
-    static void libTIFFMessage(const char* module, const char* format, va_list args, char* text, size_t size);
+    // "<message>[ in <file>][: <cause>]." on the first line, then
+    // "File Name: <module>" and "LibTiffMsg: <message>." on the next.
+    static void libTIFFMessage(const char* module, const char* format, va_list args, char* text, size_t size,
+                               const char* fileName, int cause);
+    static void libTIFF_Error(const char* module, const char* format, va_list args, const char* fileName, int cause);
 };
 
 // Brackets an operation's TIFF calls (setLibTIFFHandlers and

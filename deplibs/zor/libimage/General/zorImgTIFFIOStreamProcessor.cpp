@@ -47,7 +47,12 @@ TIFF* open(zorImgIOStream* stream, bool write)
         initTIFFStreamWriteContext(c, stream);
     else
         initTIFFStreamReadContext(c, stream);
-    TIFF* tif = zorTIFFClientOpen(write ? "(zorStreamOutput)" : "(zorStreamInput)", write ? "w" : "r", c,
+    // The stream's own name, where it has one, is what libtiff's messages
+    // name.
+    const char* name = stream->getName();
+    if (name == nullptr || *name == '\0')
+        name = write ? "(zorStreamOutput)" : "(zorStreamInput)";
+    TIFF* tif = zorTIFFClientOpen(name, write ? "w" : "r", c,
                                   zorImg_iosrm_TIFF_IOSRM_R_Read,
                                   write ? zorImg_iosrm_TIFF_IOSRM_W_Write : zorImg_iosrm_TIFF_IOSRM_R_Write,
                                   zorImg_iosrm_TIFF_IOSRM_Seek, zorImg_iosrm_TIFF_IOSRM_Close,

@@ -1,11 +1,13 @@
-// Flate encoding of a file (streamed through deflate in 16 KiB pieces) or of
-// a buffer, into a complete zlib stream for /FlateDecode. Every failure is
+// Flate encoding of a file (streamed through zlib's deflate in 16 KiB
+// pieces) or of a buffer (through libdeflate, whole), into a complete zlib
+// stream for /FlateDecode. Every failure is
 // reported at its own negative level, frees what the call allocated and
 // closes the file; the output record then holds no data and status -1.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "zpdfPrivate.h"
@@ -15,6 +17,9 @@ namespace {
 const char fileModule[] = "Zlib Flate Encoder (file)";
 const char bufferModule[] = "Zlib Flate Encoder (buffer)";
 const size_t chunkSize = 16384;
+// The level of every buffer's Flate stream: the usual default, which
+// libdeflate meets in well under half zlib's time and with smaller streams.
+const int flateLevel = 6;
 
 void resetOutput(_zpdf_flate_output* out)
 {
@@ -47,37 +52,31 @@ uint64_t zpdfFlateCapacity(uint64_t n)
 int zpdfCompress(_zpdf_doc* doc, unsigned char* dest, unsigned long* destLength, const unsigned char* source,
                  unsigned long sourceLength)
 {
-    auto* z = static_cast<z_stream*>(doc->deflater);
-    if (z == nullptr) {
-        z = static_cast<z_stream*>(std::calloc(1, sizeof(z_stream)));
-        if (z == nullptr)
+    auto* compressor = static_cast<libdeflate_compressor*>(doc->deflater);
+    if (compressor == nullptr) {
+        compressor = libdeflate_alloc_compressor(flateLevel);
+        if (compressor == nullptr)
             return Z_MEM_ERROR;
-        const int rc = deflateInit(z, Z_DEFAULT_COMPRESSION);
-        if (rc != Z_OK) {
-            std::free(z);
-            return rc;
-        }
-        doc->deflater = z;
-    } else if (const int rc = deflateReset(z); rc != Z_OK) {
-        return rc;
+        doc->deflater = compressor;
     }
-    // Lengths of one call stay below 4 GiB: the streams' lengths are 32-bit.
-    z->next_in = const_cast<Bytef*>(source);
-    z->avail_in = static_cast<uInt>(sourceLength);
-    z->next_out = dest;
-    z->avail_out = static_cast<uInt>(*destLength);
-    const int rc = deflate(z, Z_FINISH);
-    if (rc != Z_STREAM_END)
-        return rc == Z_OK ? Z_BUF_ERROR : rc;
-    *destLength = z->total_out;
-    return Z_OK;
+    const size_t packed = libdeflate_zlib_compress(compressor, source, sourceLength, dest, *destLength);
+    if (packed != 0) {
+        *destLength = packed;
+        return Z_OK;
+    }
+    // Data that does not shrink may not fit the room its caller gave for
+    // zlib's own worst case: zlib's stored blocks do.
+    uLongf length = *destLength;
+    const int rc = compress2(dest, &length, source, sourceLength, flateLevel);
+    if (rc == Z_OK)
+        *destLength = length;
+    return rc;
 }
 
 void zpdfFreeDeflater(_zpdf_doc* doc)
 {
-    if (auto* z = static_cast<z_stream*>(doc->deflater)) {
-        deflateEnd(z);
-        std::free(z);
+    if (auto* compressor = static_cast<libdeflate_compressor*>(doc->deflater)) {
+        libdeflate_free_compressor(compressor);
         doc->deflater = nullptr;
     }
 }

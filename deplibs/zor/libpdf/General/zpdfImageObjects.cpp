@@ -3,6 +3,7 @@
 // The filter follows the stored data: a record says what its bytes are
 // (kind, and for raw samples the compression applied), so the dictionary
 // never claims a filter the data do not carry.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -101,17 +102,25 @@ FILE* openSpool(_zpdf_doc* doc)
 }
 
 // Moves a record's bytes to the end of the spool; a record that cannot go
-// stays in memory as before.
+// stays in memory as before. The bytes are written past any buffer, so that
+// a full folder shows here and not when they are read back: only a record
+// whose every byte reached the file leaves memory.
 void spool(_zpdf_doc* doc, _zpdf_image* image)
 {
     FILE* file = openSpool(doc);
-    if (file == nullptr || fseeko(file, static_cast<off_t>(doc->imageSpoolSize), SEEK_SET) != 0)
+    if (file == nullptr)
         return;
+    const int fd = fileno(file);
     const size_t length = static_cast<size_t>(image->length);
-    if (std::fwrite(image->data, 1, length, file) != length) {
-        // Whatever part went out is written over by the next record.
-        std::clearerr(file);
-        return;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, image->data + done, length - done,
+                                   static_cast<off_t>(doc->imageSpoolSize + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // whatever part went out is written over by the next record
+        done += static_cast<size_t>(n);
     }
     image->spoolOffset = static_cast<int64_t>(doc->imageSpoolSize);
     image->spooled = 1;
@@ -127,9 +136,17 @@ int spooledData(_zpdf_doc* doc, _zpdf_image* image, unsigned char** data, int64_
     const size_t size = static_cast<size_t>(image->length);
     unsigned char* bytes = static_cast<unsigned char*>(std::malloc(size + 1));
     _zpdf_malloc_check(bytes);
-    if (file == nullptr || bytes == nullptr || std::fflush(file) != 0 ||
-        fseeko(file, static_cast<off_t>(image->spoolOffset), SEEK_SET) != 0 ||
-        std::fread(bytes, 1, size, file) != size) {
+    size_t done = 0;
+    while (file != nullptr && bytes != nullptr && done < size) {
+        const ssize_t n = ::pread(fileno(file), bytes + done, size - done,
+                                  static_cast<off_t>(image->spoolOffset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (file == nullptr || bytes == nullptr || done != size) {
         std::free(bytes);
         zpdf_Error(doc, 1, ZPDF_MODULE, "Cannot read back the data of image %s", image->resourceName);
         return -1;

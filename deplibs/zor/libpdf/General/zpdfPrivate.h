@@ -290,10 +290,10 @@ int _zpdf_WriteEncryption(_zpdf_doc* doc, int objectNumber);
 void zpdfWriteString(_zpdf_doc* doc, const char* bytes, size_t length, int objectNumber);
 // Room the Flate encoders give the compressed form of n bytes.
 uint64_t zpdfFlateCapacity(uint64_t n);
-// zlib's compress() through the document's own deflate stream, reset for
-// every buffer: the same bytes as compress(), without setting up and
-// releasing zlib's state (some 270 KiB) for every stream. Released by
-// zpdfFreeDeflater (zpdf_close).
+// A zlib stream of a buffer (zlib's compress() return codes) through the
+// document's own libdeflate compressor, made on first use, so its state is
+// not set up and released for every stream. Released by zpdfFreeDeflater
+// (zpdf_close).
 int zpdfCompress(_zpdf_doc* doc, unsigned char* dest, unsigned long* destLength, const unsigned char* source,
                  unsigned long sourceLength);
 void zpdfFreeDeflater(_zpdf_doc* doc);

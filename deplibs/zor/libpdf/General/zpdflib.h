@@ -655,7 +655,7 @@ typedef struct _zpdf_doc {
     int pageChunkCount;
     int pageObjectCount;          /* pages written */
     _zpdf_memoryStream* textScratchStream;
-    void* deflater;  /* the document's zlib stream (z_stream), made on first use */
+    void* deflater;  /* the document's Flate compressor (libdeflate), made on first use */
     FILE* outputFile;
     FILE* currentContentFile;
     int maxAnnotations;

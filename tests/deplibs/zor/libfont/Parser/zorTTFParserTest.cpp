@@ -255,6 +255,16 @@ TEST_F(zorTTFParserTest, PostVersionsAndMissingTables)
     EXPECT_EQ(reason("Table hmtx not found"), parseBytes(renamed({"hmtx"})));
 }
 
+TEST_F(zorTTFParserTest, WidthsOfManyEmsStopAtTheLargestWidth)
+{
+    // Two units per em: glyph 0 (1,229 units) would be 614,500 thousandths.
+    const std::string font = vmrReadFile(ttfFixture("DejaVuSans-mac6.ttf"));
+    ASSERT_EQ("", parseBytes(ttfPatch(font, "head", 18, be16(2))));
+    EXPECT_EQ(32767, rep->getUsedCharWidthArray()[0]);
+    ASSERT_EQ("", parseBytes(ttfPatch(font, "head", 18, be16(4096))));
+    EXPECT_EQ(300, rep->getUsedCharWidthArray()[0]);
+}
+
 TEST_F(zorTTFParserTest, DamagedFontsGiveE120)
 {
     const std::string font = vmrReadFile(ttfFixture("DejaVuSans-mac6.ttf"));

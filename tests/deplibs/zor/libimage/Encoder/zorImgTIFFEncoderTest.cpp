@@ -292,8 +292,12 @@ TEST_F(TIFFEncoderTest, LongRunsHoldOnePageAtATime)
         encoder.finalize();
     }
     // Every page reads back, directory by directory, as written.
-    const std::string info = imgRun("tiffinfo -D '" + file + "'", true);
-    EXPECT_EQ(std::string::npos, info.find("rror")) << info.substr(0, 2000);
+    // The fields from standard output alone: tiffinfo's warnings about the
+    // writer's private tags go to standard error and, mixed in, could split
+    // a line of fields. Errors there still fail.
+    const std::string info = imgRun("tiffinfo -D '" + file + "' 2>/dev/null");
+    const std::string complaints = imgRun("tiffinfo -D '" + file + "' 2>&1 >/dev/null");
+    EXPECT_EQ(std::string::npos, complaints.find("rror")) << complaints.substr(0, 2000);
     const std::string mark = "TIFF Directory at offset";
     int directories = 0;
     for (size_t at = info.find(mark); at != std::string::npos; ++directories) {

@@ -106,7 +106,11 @@ TEST_F(zorImgExceptionTest, TIFFLibraryErrorBecomesOnePendingException)
     zorImgException* pending = zorImgErrorHandler::getCurrentException();
     ASSERT_NE(nullptr, pending);
     std::string first = pending->getExcMsg();
-    EXPECT_EQ(0u, first.find("ZIL020: TIFF Library Error: \nFile Name: ")) << first;
+    // The first line says what failed and in which file.
+    EXPECT_EQ(0u, first.find("ZIL020: TIFF Library Error: Not a TIFF")) << first;
+    const std::string line = first.substr(0, first.find('\n'));
+    EXPECT_NE(std::string::npos, line.find(" in " + path("text.tif") + ".")) << first;
+    EXPECT_NE(std::string::npos, first.find("\nFile Name: ")) << first;
     EXPECT_NE(std::string::npos, first.find("LibTiffMsg: ")) << first;
     // A second error of the same call does not replace the first.
     EXPECT_EQ(nullptr, zorTIFFOpen(path("missing.tif").c_str(), "r", zorImgErrorHandler::tiffHandlers()));

@@ -169,6 +169,29 @@ TEST_F(zpdfAttachments, FileEncoderMakesACompleteZlibStream)
     std::free(buffer.data);
 }
 
+// The page, font and pattern writers give a buffer's stream the room of
+// zlib's own bound: bytes that do not shrink fit it too, and inflate back.
+TEST(zpdfFlate, BytesThatDoNotShrinkFitZlibsBound)
+{
+    zpdfTestDocument t;
+    for (const size_t n : {size_t{1}, size_t{100}, size_t{70000}, size_t{300000}}) {
+        std::string noise(n, '\0');
+        uint32_t x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<char>(x);
+        }
+        unsigned long length = compressBound(static_cast<uLong>(n));
+        std::vector<unsigned char> packed(length);
+        ASSERT_EQ(Z_OK, zpdfCompress(t.doc, packed.data(), &length, reinterpret_cast<const unsigned char*>(noise.data()),
+                                     static_cast<unsigned long>(n)))
+            << n;
+        EXPECT_EQ(noise, inflate(packed.data(), static_cast<int64_t>(length), n)) << n;
+    }
+}
+
 TEST_F(zpdfAttachments, FileEncoderRefusals)
 {
     vmrWriteFile(path("empty"), {});
