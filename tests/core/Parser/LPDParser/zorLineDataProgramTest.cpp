@@ -929,6 +929,26 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
                             return b.page == static_cast<int>(p + 1) && b.text == w;
                         })) << w << " on PDF page " << p + 1;
+            // AFP: the same pages read back, each with its words (the page
+            // definition and the composed text name no font: the printer's
+            // resident font prints them).
+            ASSERT_EQ(0, run(program() + " -mmdin -sft:ASA_500_RDW -AFP -q -so in.dat", "out.afp"))
+                << vmrReadFile(path("run.err"));
+            ASSERT_EQ(0, run(program() + " -q -so out.afp -ASCII", "back.txt")) << vmrReadFile(path("run.err"));
+            const auto back = textPages(vmrReadFile(path("back.txt")));
+            ASSERT_EQ(c.pages.size(), back.size()) << vmrReadFile(path("back.txt"));
+            for (size_t p = 0; p < c.pages.size(); ++p) {
+                std::vector<std::string> want, got;
+                for (const std::string& row : c.pages[p])
+                    for (const std::string& w : split(row))
+                        want.push_back(w);
+                for (const std::string& row : back[p])
+                    for (const std::string& w : split(row))
+                        got.push_back(w);
+                std::sort(want.begin(), want.end());
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(want, got) << "AFP page " << p + 1;
+            }
         }
     }
 }
