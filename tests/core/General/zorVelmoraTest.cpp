@@ -565,7 +565,11 @@ TEST_F(VelmoraTest, HTMLEngineGetsTheOutputScriptsMethods)
 
 TEST_F(VelmoraTest, ColdSetUpEndsWithAnErrorWhenTheSettingsAllowNoRun)
 {
+    // The script runs first (it may change the settings); the check after it
+    // refuses the run.
+    std::ofstream(path("cold.pm"), std::ios::binary) << "sub initialize { 0 }\n";
     settings()->setOPFileCreationMode(zorIni::FCM_DOC_COLD);
+    settings()->setScriptFilename(path("cold.pm").c_str());
     settings()->setOutputFormat("TIFF");
     settings()->setFormatType("HUFFMAN");
     zorVelmora kernel;
